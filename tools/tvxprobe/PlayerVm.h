@@ -8,6 +8,8 @@
 #include <string>
 
 namespace qorex {
+struct CompiledBlockDescriptor;
+class DomainEnv;
 class DomainManager;
 class ScriptEnv;
 }
@@ -23,8 +25,10 @@ class PlayerVm {
 public:
     // 'debugging': the core has its debugger object (messages carry templates).
     // 'movieURL': where the probe's movie comes from.
+    // 'movieBlock': a block compiled into the program, decoded as the
+    // movie's code (an error in its initializer goes to the uncaught report).
     PlayerVm(bool debugging, uint32_t gcMode, const std::string& movieURL = "app:/probe.qvx",
-             int32_t contentVersion = 32);
+             int32_t contentVersion = 32, const CompiledBlockDescriptor* movieBlock = nullptr);
     ~PlayerVm();
     PlayerVm(const PlayerVm&) = delete;
     PlayerVm& operator=(const PlayerVm&) = delete;
@@ -35,6 +39,8 @@ public:
     coreplayer::PlayerToplevel* toplevel();
     ScriptEnv* lookupScript();
     DomainManager& domains();
+    // The movie's domain.
+    DomainEnv* movieDomain();
 
 private:
     struct State;

@@ -33,6 +33,17 @@ namespace qorex::tvxprobe {
 
 namespace {
 
+// The global object defining 'name': the movie's domain first when given,
+// then the libraries seen from 'lookup'.
+Atom findDefinitionStrict(DomainManager& domains, ScriptEnv* lookup, const Multiname& name, DomainEnv* movieDomain)
+{
+    if (movieDomain) {
+        if (ScriptEnv* script = domains.findScriptEnvByMultiname(movieDomain, name))
+            return script->initGlobal()->atom();
+    }
+    return qorex::findDefinitionStrict(domains, lookup, name);
+}
+
 // One evaluation. Atoms live only in locals and stack arrays, which the
 // collector scans, or in the collected objects made from them.
 class Evaluation {
@@ -41,9 +52,11 @@ public:
     // With 'isPackage', leading reads that spell a package name qualify the
     // name after them ("zolvo.xml.XMLParser").
     using PackageTest = std::function<bool(const String*)>;
-    Evaluation(DomainManager& domains, ScriptEnv* lookup, Toplevel* toplevel, PackageTest isPackage = nullptr)
+    // With 'movieDomain', names are looked up there first.
+    Evaluation(DomainManager& domains, ScriptEnv* lookup, Toplevel* toplevel, PackageTest isPackage = nullptr,
+               DomainEnv* movieDomain = nullptr)
         : m_domains(domains), m_lookup(lookup), m_toplevel(toplevel), m_core(toplevel->core()),
-          m_isPackage(std::move(isPackage))
+          m_isPackage(std::move(isPackage)), m_movieDomain(movieDomain)
     { }
 
     Atom run(const Expression& expression)
@@ -53,7 +66,7 @@ public:
         size_t first = packageSteps(expression, ns);
         const std::string& name = expression.steps[first].name;
         Multiname qualified(ns, m_core->strings().internStringUTF8(name.data(), int32_t(name.size())));
-        Atom value = findDefinitionStrict(m_domains, m_lookup, qualified);
+        Atom value = findDefinitionStrict(m_domains, m_lookup, qualified, m_movieDomain);
         for (size_t i = first; i < expression.steps.size(); ++i) {
             const Step& step = expression.steps[i];
             Atom result = apply(value, step, construct && step.call, i == first ? qualified : publicName(step.name));
@@ -150,6 +163,7 @@ private:
     Toplevel* m_toplevel;
     OxmCore* m_core;
     PackageTest m_isPackage;
+    DomainEnv* m_movieDomain;
 };
 
 } // namespace
@@ -167,7 +181,10 @@ tvxrun::VmOptions collectorOnly(uint32_t gcMode)
 
 Prober::Prober(uint32_t gcMode) : Prober(collectorOnly(gcMode)) { }
 
-Prober::Prober(const PlayerProbe& player) : m_player(std::make_unique<PlayerVm>(player.debugging, player.gcMode, player.movieURL, player.contentVersion)) { }
+Prober::Prober(const PlayerProbe& player)
+    : m_player(std::make_unique<PlayerVm>(player.debugging, player.gcMode, player.movieURL, player.contentVersion, player.movieBlock)),
+      m_playerProbe(player)
+{ }
 
 Prober::~Prober() = default;
 
@@ -179,11 +196,21 @@ tvxrun::Outcome Prober::evaluateParsed(const Expression& expression, bool withMe
         try {
             coreplayer::PlayerToplevel* toplevel = m_player->toplevel();
             coreplayer::PlayerOxmCore* player = m_player->core();
-            auto isPackage = [player](const String* name) { return player->isPackageName(name); };
+            const PlayerProbe& probe = m_playerProbe;
+            auto isPackage = [player, &probe](const String* name) {
+                if (player->isPackageName(name))
+                    return true;
+                const std::string text = tvxrun::utf8(const_cast<String*>(name));
+                for (size_t i = 0; i < probe.moviePackageCount; ++i)
+                    if (probe.moviePackages[i] && text == probe.moviePackages[i])
+                        return true;
+                return false;
+            };
             // The expression runs as the movie's code (an error unlinks the frame).
             MethodFrame movieCode;
             movieCode.enter(core, toplevel->domainEnvironment()->asCodeContext());
-            Atom result = Evaluation(m_player->domains(), m_player->lookupScript(), toplevel, isPackage).run(expression);
+            DomainEnv* movieDomain = m_playerProbe.movieBlock ? m_player->movieDomain() : nullptr;
+            Atom result = Evaluation(m_player->domains(), m_player->lookupScript(), toplevel, isPackage, movieDomain).run(expression);
             String* text = core->atomToString(result);
             movieCode.exit(core);
             return {tvxrun::Outcome::Kind::Returned, tvxrun::utf8(text)};
@@ -215,6 +242,8 @@ tvxrun::Outcome Prober::evaluate(std::string_view text, bool withMessage)
 }
 
 coreplayer::PlayerToplevel* Prober::playerToplevel() { return m_player ? m_player->toplevel() : nullptr; }
+
+DomainEnv* Prober::movieDomain() { return m_player ? m_player->movieDomain() : nullptr; }
 
 tvxrun::Outcome Prober::constantString(int64_t index)
 {

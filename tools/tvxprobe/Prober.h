@@ -19,6 +19,11 @@ namespace coreplayer {
 class PlayerToplevel;
 }
 
+namespace qorex {
+struct CompiledBlockDescriptor;
+class DomainEnv;
+}
+
 namespace qorex::tvxprobe {
 
 struct Expression;
@@ -34,6 +39,12 @@ struct PlayerProbe {
     std::string movieURL = "app:/probe.qvx";
     // The probe movie's content version (the size limits of bitmaps follow it).
     int32_t contentVersion = 32;
+    // A block compiled into the program, decoded as the probe movie's code
+    // (its names are found before the libraries'), with its sorted package
+    // names, so that dotted reads name its classes; null for none.
+    const CompiledBlockDescriptor* movieBlock = nullptr;
+    const char* const* moviePackages = nullptr;
+    size_t moviePackageCount = 0;
 };
 
 class Prober {
@@ -57,6 +68,8 @@ public:
     tvxrun::Outcome constantString(int64_t index);
     // The movie's toplevel of a player probe; null for a builtin probe.
     coreplayer::PlayerToplevel* playerToplevel();
+    // The probe movie's domain, where its block lives; null for a builtin probe.
+    DomainEnv* movieDomain();
 
 private:
     // 'expression' as the parser made it, within its list and nesting limits.
@@ -64,6 +77,7 @@ private:
 
     std::unique_ptr<tvxrun::BuiltinVm> m_vm;       // null for a player probe
     std::unique_ptr<PlayerVm> m_player;            // null for a builtin probe
+    PlayerProbe m_playerProbe;
 };
 
 } // namespace qorex::tvxprobe

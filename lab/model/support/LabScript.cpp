@@ -1,0 +1,80 @@
+#include "lab/model/support/LabScript.h"
+
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/exec/helpers/ExecHelpers.h"
+
+namespace lab::script {
+
+using namespace qorex;
+
+ClassClosure* blockClass(Env env, uint32_t name)
+{
+    Atom cls = qorex::script::global(env, name);
+    if (!isObjectAtom(cls))
+        env.toplevel()->throwTypeError(kNullReference);
+    return atomPointer<ClassClosure>(cls);
+}
+
+String* newText(Env env, std::string_view utf8)
+{
+    return env.core()->strings().newStringUTF8(utf8.data(), int32_t(utf8.size()));
+}
+
+Atom textAtom(Env env, std::string_view utf8) { return newText(env, utf8)->toAtom(); }
+
+std::string utf8(String* text)
+{
+    if (!text)
+        return {};
+    StringUtf8Copy copy(text);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+namespace {
+constinit qorex::script::Literal kLength {"length"};
+constinit qorex::script::Literal kPush {"push"};
+
+OxmObject* receiverOf(Env env, Atom object)
+{
+    if (object == kUndefinedAtom)
+        env.toplevel()->throwTypeError(kUndefinedTerm);
+    if (!isObjectAtom(object))
+        env.toplevel()->throwTypeError(kNullReference);
+    return atomPointer<OxmObject>(object);
+}
+} // namespace
+
+Atom getIndexed(Env env, Atom object, Atom key) { return receiverOf(env, object)->getAtomProperty(key); }
+
+void setIndexed(Env env, Atom object, Atom key, Atom value) { receiverOf(env, object)->setAtomProperty(key, value); }
+
+Atom getIndexed(Env env, Atom object, uint32_t index) { return receiverOf(env, object)->getUintProperty(index); }
+
+void setIndexed(Env env, Atom object, uint32_t index, Atom value) { receiverOf(env, object)->setUintProperty(index, value); }
+
+void setNamed(Env env, Atom object, String* name, Atom value)
+{
+    OxmCore* core = env.core();
+    Multiname multiname(core->namespaces().getPublicNamespace(kMaxApiVersion), core->strings().internString(name));
+    Toplevel* toplevel = env.toplevel();
+    toplevel->setProperty(object, multiname, value, ExecHelpers::vtableOf(toplevel, object));
+}
+
+void push(Env env, Atom array, Atom value) { qorex::script::callProperty(env, array, kPush, {value}); }
+
+uint32_t arrayLength(Env env, Atom array)
+{
+    return qorex::script::toUint32(env, qorex::script::getProperty(env, array, kLength));
+}
+
+} // namespace lab::script

@@ -1,0 +1,49 @@
+#pragma once
+// What the lab's compiled bodies share on the typed layer: the block's
+// classes by name, texts in and out of the VM, and reads and writes by a
+// property name that is a value (an array index, a dictionary key).
+
+#include "vm/core/atoms/Atom.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <string>
+#include <string_view>
+
+namespace qorex {
+class ClassClosure;
+class OxmObject;
+class String;
+}
+
+namespace lab::script {
+
+// The typed layer's operations, beside the lab's own.
+using namespace qorex::script;
+
+// The class object the block's global 'name' holds (a pool multiname of
+// the running block, classes::<C>::names::self); TypeError 1009 when unset.
+qorex::ClassClosure* blockClass(Env env, uint32_t name);
+
+// A new VM string of UTF-8 text, and a VM string's UTF-8 text ("" for null).
+qorex::String* newText(Env env, std::string_view utf8);
+qorex::Atom textAtom(Env env, std::string_view utf8);
+std::string utf8(qorex::String* text);
+
+// object[key] and object[key] = value, as the script's bracket access
+// performs them: TypeError 1009 for null, 1010 for undefined.
+qorex::Atom getIndexed(Env env, qorex::Atom object, qorex::Atom key);
+void setIndexed(Env env, qorex::Atom object, qorex::Atom key, qorex::Atom value);
+qorex::Atom getIndexed(Env env, qorex::Atom object, uint32_t index);
+void setIndexed(Env env, qorex::Atom object, uint32_t index, qorex::Atom value);
+// array.push(value).
+void push(Env env, qorex::Atom array, qorex::Atom value);
+
+// object.name = value with a public name known only at run time, through
+// the object's traits (a setter runs; a sealed object without the name
+// raises ReferenceError 1056).
+void setNamed(Env env, qorex::Atom object, qorex::String* name, qorex::Atom value);
+
+// The length of an Array value.
+uint32_t arrayLength(Env env, qorex::Atom array);
+
+} // namespace lab::script
