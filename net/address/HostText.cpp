@@ -75,7 +75,8 @@ bool normalizeURLHostAddress(std::string& url)
         rebuilt += address.toString();
         if (port >= 0)
             rebuilt += ":" + std::to_string(port);
-        rebuilt += rest.substr(*end);
+        // Without a port, whatever follows the host stays as written (a lone ":" included).
+        rebuilt += rest.substr(port >= 0 ? *end : host.size());
         url = std::move(rebuilt);
         return true;
     }

@@ -47,6 +47,8 @@ TEST(HostText, NormalizeURLHostAddress)
         { "https://010.0.0.001/x", "https://10.0.0.1/x" },
         { "XmlSocket://[2001:db8::1]:1024", "xmlsocket://[2001:db8:0:0:0:0:0:1]:1024" },
         { "ftp://10.0.0.1", "ftp://10.0.0.1" },
+        { "http://8.8.5.8::x", "http://8.8.5.8::x" },     // a colon without a port is kept
+        { "http://[::0]:/x", "http://[::]:/x" },
         { "http://www.example.com/", nullptr },
         { "http://[::1/", nullptr },
         { "http://::1/", nullptr },
