@@ -9,7 +9,7 @@
 #include "player/core/security/NavigationTables.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
-#include "player/core/url/IPAddress.h"
+#include "net/address/IPAddress.h"
 #include "player/core/url/UrlSchemes.h"
 #include "player/core/url/UrlText.h"
 #include "player/core/urlvars/VariableUnescape.h"
@@ -278,9 +278,9 @@ std::string CorePlayer::getURLDomain(std::string_view url, bool exact)
     // A network URL: its host, an IP address canonical, else the exact or wider domain.
     if (isNetworkSchemeURL(url)) {
         UrlResolution parsed(url);
-        std::string canonical;
-        if (parseIPAddress(parsed.host(), &canonical))
-            return canonical;
+        qnet::IPAddress address;
+        if (address.parse(parsed.host(), true))
+            return address.toString();
         if (exact || parsed.host().empty())
             return parsed.host();
         return nonExactDomain(parsed.host());

@@ -1,6 +1,6 @@
 #include "player/core/url/UrlResolution.h"
 
-#include "player/core/url/IPAddress.h"
+#include "net/address/IPAddress.h"
 #include "player/core/url/UrlText.h"
 
 #include <unistd.h>
@@ -252,10 +252,10 @@ bool UrlResolution::isUsable() const
 
 void UrlResolution::canonicalizeHost()
 {
-    std::string canonical;
-    if (!parseIPAddress(m_host, &canonical))
+    qnet::IPAddress address;
+    if (!address.parse(m_host, true))
         return;
-    m_host = m_host.starts_with('[') ? "[" + canonical + "]" : canonical;
+    m_host = address.toString();
     rebuild();
 }
 

@@ -60,7 +60,10 @@ TEST(MultipartBody, RefusalsOfHandMadeBodies)
         { "text after a delimiter", type, "--XyZ junk\r\n\r\n1\r\n--XyZ--\r\n", 1 },
         { "text after the closing delimiter", type, field + "--XyZ-- junk\r\n", 1 },
         { "no delimiter at all", type, "just text", 1 },
-        { "not UTF-8", type, "--XyZ\r\n\r\n\xFF\xFE\r\n--XyZ--\r\n", 1 },
+        // Bodies are bytes: a binary value is a field, a binary upload still a file.
+        { "a binary field", type, std::string("--XyZ\r\n\r\n\xFF\x00\xFE\r\n--XyZ--\r\n", 23), 0 },
+        { "a binary file", type,
+            std::string("--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"b\"\r\n\r\n\x00\xFF\r\n--XyZ--\r\n", 78), 1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkMultipartBody(c.contentType, c.body), c.refused) << c.what;

@@ -1,6 +1,6 @@
 #include "vm/builtins/regexp/RegExpMatch.h"
 
-#include "vm/builtins/regexp/MatchLimits.h"
+#include "vm/core/pcre/MatchLimits.h"
 #include "vm/builtins/regexp/RegExpSubject.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"

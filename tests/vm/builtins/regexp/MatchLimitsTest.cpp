@@ -2,7 +2,7 @@
 // backtracking on a thread with a small stack gives up instead of
 // overflowing it.
 
-#include "vm/builtins/regexp/MatchLimits.h"
+#include "vm/core/pcre/MatchLimits.h"
 #include "vm/core/pcre/PcreRegex.h"
 
 #include <gtest/gtest.h>

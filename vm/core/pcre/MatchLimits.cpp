@@ -1,4 +1,4 @@
-#include "vm/builtins/regexp/MatchLimits.h"
+#include "vm/core/pcre/MatchLimits.h"
 
 #include "base/vmpi/VMPIThreads.h"
 #include "vm/core/pcre/PcreRegex.h"

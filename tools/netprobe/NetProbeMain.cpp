@@ -1,0 +1,145 @@
+// netprobe: asks the network engine what it makes of a text or a host.
+//   netprobe ip TEXT           the canonical address, its family and classes
+//   netprobe idna TEXT         the ASCII form of a host name (UTF-8 in)
+//   netprobe resolve HOST PORT the resolved addresses, in resolver order
+//   netprobe connect HOST PORT connects, prints both ends, closes
+// Exit status: 0 done, 1 refused or failed, 2 usage.
+
+#include "base/text/unicode/UnicodeConversion.h"
+#include "net/address/IPAddress.h"
+#include "net/idna/IdnaDomain.h"
+#include "net/sockets/BSDSocket.h"
+#include "net/sockets/HostResolution.h"
+#include "net/sockets/SocketAddress.h"
+#include "net/sockets/SocketNames.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netdb.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: netprobe ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT\n");
+    return 2;
+}
+
+bool parsePort(const char* text, int& port)
+{
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < 0 || value > 65535)
+        return false;
+    port = int(value);
+    return true;
+}
+
+const char* familyName(int32_t family)
+{
+    return family == qnet::kFamilyIPv6 ? "ipv6" : family == qnet::kFamilyIPv4 ? "ipv4" : "other";
+}
+
+int probeIP(const char* text)
+{
+    qnet::IPAddress address;
+    if (!address.parse(text, true) && !address.parse(text, false)) {
+        std::fprintf(stderr, "netprobe: not an IP address: %s\n", text);
+        return 1;
+    }
+    std::printf("%s %s", address.toString().c_str(),
+        address.family() == qnet::IPAddress::Family::IPv6 ? "ipv6" : "ipv4");
+    const std::pair<bool, const char*> classes[] = { { address.isLoopback(), "loopback" },
+        { address.isUnspecified(), "unspecified" }, { address.isIPv4Mapped(), "mapped" },
+        { address.isIPv4Compatible(), "compatible" }, { address.isLinkLocal(), "link-local" },
+        { address.isPrivate(), "private" } };
+    for (const auto& [is, name] : classes) {
+        if (is)
+            std::printf(" %s", name);
+    }
+    std::printf("\n");
+    return 0;
+}
+
+int probeIdna(const char* text)
+{
+    size_t length = std::strlen(text);
+    std::vector<uint16_t> units(length + 1);
+    size_t count = base::utf8ToUTF16Buffer(text, length, units.data(), units.size());
+    if (count > 0 && units[count - 1] == 0)
+        --count;
+    std::vector<char> output(qnet::kIdnaDomainCapacity + 1, 0);
+    int32_t capacity = qnet::kIdnaDomainCapacity;
+    int32_t error = 0;
+    int rc = qnet::idnaDomainToASCII(reinterpret_cast<const char16_t*>(units.data()), int32_t(count), output.data(),
+        &capacity, &error);
+    if (rc == 1) {
+        std::fprintf(stderr, "netprobe: idna: no host name given\n");
+        return 1;
+    }
+    if (rc != 0) {
+        std::fprintf(stderr, "netprobe: idna: %s: error %d\n", text, error);
+        return 1;
+    }
+    std::printf("%.*s\n", int(capacity), output.data());
+    return 0;
+}
+
+int probeResolve(const char* host, int port)
+{
+    qnet::AddressList list;
+    int code = qnet::resolveHost(host, port, 0, &list, true);
+    if (code != 0) {
+        std::fprintf(stderr, "netprobe: resolve %s: %s\n", host, gai_strerror(code));
+        return 1;
+    }
+    for (addrinfo* entry = list.get(); entry; entry = entry->ai_next) {
+        qnet::SocketAddress address;
+        address.set(entry->ai_addr, entry->ai_addrlen);
+        qnet::SocketName name;
+        qnet::formatSocketAddress(address, name);
+        std::printf("%s %s %u\n", familyName(name.family), name.text.c_str(), unsigned(name.port));
+    }
+    return 0;
+}
+
+int probeConnect(const char* host, int port)
+{
+    qnet::BSDSocket socket;
+    if (!socket.connect(host, port, false)) {
+        std::fprintf(stderr, "netprobe: connect %s %d: failed\n", host, port);
+        return 1;
+    }
+    int32_t peerFamily = 0, localFamily = 0;
+    std::string peer = socket.getPeerAddress(&peerFamily);
+    std::string local = socket.getLocalAddress(&localFamily);
+    std::printf("connected %s %s %u from %s %u\n", familyName(peerFamily), peer.c_str(), unsigned(socket.getPeerPort()),
+        local.c_str(), unsigned(socket.getLocalPort()));
+    socket.close();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return usage();
+    std::string command = argv[1];
+    if (command == "ip" && argc == 3)
+        return probeIP(argv[2]);
+    if (command == "idna" && argc == 3)
+        return probeIdna(argv[2]);
+    int port = 0;
+    if ((command == "resolve" || command == "connect") && argc == 4) {
+        if (!parsePort(argv[3], port)) {
+            std::fprintf(stderr, "netprobe: not a port: %s\n", argv[3]);
+            return 2;
+        }
+        return command == "resolve" ? probeResolve(argv[2], port) : probeConnect(argv[2], port);
+    }
+    return usage();
+}
