@@ -54,6 +54,8 @@ public:
     }
 
     void traceOutput(const char* text) override { traceLines.emplace_back(text); }
+    int allowsPointerWithhold() override { return withholdAllowed; }
+    void pointerWithholdChanged(bool withholding) override { withholdChanges.push_back(withholding); }
     int32_t defaultScriptTimeoutMs() override { return platformTimeoutMs; }
     int queryHostPageURL(int& status, std::string& url) override
     {
@@ -94,6 +96,8 @@ public:
     std::vector<int> cursorCodes;
     std::vector<std::string> commands;
     std::vector<std::string> alerts;
+    int withholdAllowed = 1;
+    std::vector<bool> withholdChanges;
 };
 
 inline void TestPlayer::openURLInSystem(const URLRequest& request)

@@ -269,6 +269,22 @@ TEST(ViewGesture, ARecordWithBeginAndEndBitsIsTwoGesturesBeginFirst)
     EXPECT_EQ(w.dispatched(), Lines {});
 }
 
+// The view withholds pointer input only where the player allows it, and
+// tells the player of each change.
+TEST(ViewPointer, WithholdingNeedsThePlayersLeaveAndIsAnnounced)
+{
+    ViewWorld w;
+    w.view->setPointerInputWithheld(true);
+    w.view->setPointerInputWithheld(true);
+    EXPECT_TRUE(w.view->isPointerInputWithheld());
+    w.view->setPointerInputWithheld(false);
+    EXPECT_EQ(w.player->withholdChanges, (std::vector<bool> {true, false}));
+    w.player->withholdAllowed = 0;
+    w.view->setPointerInputWithheld(true);
+    EXPECT_FALSE(w.view->isPointerInputWithheld());
+    EXPECT_EQ(w.player->withholdChanges.size(), 2u);
+}
+
 TEST(ViewLifecycle, ReplacingTheClientDeletesTheOldOneAndTheDefaultClientAnswersItsDefaults)
 {
     struct Counted final : DefaultViewClient {
