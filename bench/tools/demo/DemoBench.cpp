@@ -1,9 +1,10 @@
-// The demo movie at 1024x768 as scripts/main plays it headless: 120 frames
-// on the manual clock (frame scripts, timelines, the Graphics drawings and
-// the software paint of the dirty rectangles), with render workers off, 1
-// and 4. Figure: ms_per_frame, qvxrun's own summary (wall clock of the frame
-// steps and their paint, start-up and file writing left out), against the
-// frame budget at 60 frames per second, budget_ms = 16.7.
+// The demo movie at 1024x768 as scripts/main plays it headless: 120 ticks
+// of the player's own frame step on the manual clock (timelines, frame
+// scripts, the Graphics drawings and the software paint of the dirty
+// rectangles, all inside DoPlay), with render workers off, 1 and 4. Figure:
+// ms_per_frame, qvxrun's own summary (wall clock of the ticks, start-up and
+// file writing left out), against the frame budget at 60 frames per second,
+// budget_ms = 16.7.
 //
 // Shared development machine (8 processors, load about 26), release build:
 //   render workers off   4.5 ms per frame
