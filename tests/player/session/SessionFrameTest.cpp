@@ -4,16 +4,11 @@
 // rectangles the display update draws, and the buttons re-tested under a
 // pointer that stands still.
 
-#include "player/session/PlayerSession.h"
-#include "player/session/RunWorld.h"
+#include "tests/player/session/SessionRun.h"
 
-#include "base/Clock.h"
-#include "player/core/platform/LinuxPlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/runner/ScriptPlayer.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
-#include "player/host/PlayerEntryGuard.h"
 #include "scriptblocks/sessiontest/SessiontestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
@@ -21,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,54 +23,7 @@
 namespace coreplayer {
 namespace {
 
-// A player with one session over 'movie', loaded and started at clock 0.
-class SessionRun {
-public:
-    explicit SessionRun(const std::vector<uint8_t>& movie) : m_world("")
-    {
-        std::string error;
-        m_player = m_world.start(0, error);
-        if (!m_player) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        SessionOptions options;
-        options.trace = [this](std::string_view line) {
-            if (line.rfind("vm: ", 0) == 0)
-                lines.emplace_back(line.substr(4));
-        };
-        PlayerEntryGuard::enter(*m_player, [&] { m_session = std::make_unique<PlayerSession>(*m_player, options); });
-        m_session->enter([&] { m_session->loadBytes(movie, 0, {}); });
-        EXPECT_TRUE(m_session->movie().started());
-        m_session->enter([&] { m_session->start(StageSetup {}); });
-    }
-    ~SessionRun()
-    {
-        if (!m_player)
-            return;
-        PlayerEntryGuard::enter(*m_player, [&] { m_session.reset(); });
-        delete m_player;
-        m_world.terminate();
-    }
-
-    // One tick at the player's next frame time (the first at the start: it shows frame 1).
-    void tick()
-    {
-        if (m_ticks++ > 0)
-            m_world.clock().setNanos(uint64_t(std::llrint(m_player->nextFrameTime() * 1e6)));
-        ASSERT_TRUE(m_player->tick());
-    }
-
-    LinuxPlayer& player() { return *m_player; }
-    PlayerSession& session() { return *m_session; }
-    std::vector<std::string> lines;
-
-private:
-    RunWorld m_world;
-    LinuxPlayer* m_player = nullptr;
-    std::unique_ptr<PlayerSession> m_session;
-    int m_ticks = 0;
-};
+using test::SessionRun;
 
 qvx::Shape square(uint16_t size, qvx::Rgba colour)
 {
