@@ -124,6 +124,14 @@ ScriptPlayer& PlayerSession::movie() const { return *m_parts->movie; }
 DisplayList& PlayerSession::displayList() const { return *m_parts->list; }
 PlayerOxmCore& PlayerSession::core() const { return *m_parts->core; }
 
+void PlayerSession::screenSize(const StageSetup& setup, int32_t& width, int32_t& height) const
+{
+    width = height = 0;
+    m_parts->movie->getFrameSize(width, height);
+    width = std::max(setup.width > 0 ? setup.width : width, 1);
+    height = std::max(setup.height > 0 ? setup.height : height, 1);
+}
+
 void PlayerSession::start(const StageSetup& setup)
 {
     Parts& p = *m_parts;
@@ -136,9 +144,7 @@ void PlayerSession::start(const StageSetup& setup)
         p.list->setBackgroundColour(*setup.background);
     // The screen: the movie drawn in software at the stage size.
     int32_t width = 0, height = 0;
-    p.movie->getFrameSize(width, height);
-    width = std::max(setup.width > 0 ? setup.width : width, 1);
-    height = std::max(setup.height > 0 ? setup.height : height, 1);
+    screenSize(setup, width, height);
     m_screen = std::make_unique<SoftwareDisplayContext>(nullptr, m_player.globals().pixelStoreLock(), width, height);
     p.drawing.emplace(*p.list, m_player, &m_player.globals());
     p.list->setRenderTarget(m_screen.get());

@@ -87,6 +87,9 @@ public:
     std::string playFailure(size_t fileBytes) const;
 
     // ---- Start ----
+    // The screen's size for 'setup' (pixels, at least 1 × 1): the setup's,
+    // else the loaded movie's.
+    void screenSize(const StageSetup& setup, int32_t& width, int32_t& height) const;
     // The screen at the stage size, the Stage (movies running VM code),
     // the document objects waiting and the queued actions, then the movie
     // clock: the next tick shows the first frame, the one after the next.
@@ -94,6 +97,7 @@ public:
 
     // ---- Views ----
     // The stage's View over 'client' (owned by the View); one at a time.
+    // Opened before start, the View is there when the document object is made.
     View& openView(std::unique_ptr<ViewClient> client);
     void closeView();
     View* view() const { return m_view.get(); }

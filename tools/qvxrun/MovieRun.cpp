@@ -181,6 +181,23 @@ bool MovieRunner::load(std::string& failure)
         if (!failure.empty())
             return false;
     }
+    // The stage's View (a window, or the headless client of replayed input)
+    // is there before the document object is made.
+    int32_t width = 0, height = 0;
+    m_session->screenSize(StageSetup {}, width, height);
+    bool opened = true;
+    m_session->enter([&] {
+        if (m_options.window) {
+            m_window = StageWindow::open(*m_session, width, height, failure);
+            opened = m_window != nullptr;
+        } else if (!m_input.empty()) {
+            auto client = std::make_unique<RecordingViewClient>(width, height);
+            m_recording = client.get();
+            m_stage = std::make_unique<MovieStage>(*m_session, std::move(client));
+        }
+    });
+    if (!opened)
+        return false;
     m_session->enter([&] { m_session->start(StageSetup {}); });
     return true;
 }
@@ -266,20 +283,6 @@ int MovieRunner::run(std::string& failure)
     }
     std::string writeFailure;
     m_session->setPresenter([&](const LockablePixelStore& screen, const uint8_t* pixels) { present(screen, pixels, writeFailure); });
-    const LockablePixelStore& screen = *m_session->screen()->getScreenSurface();
-    bool opened = true;
-    m_session->enter([&] {
-        if (m_options.window) {
-            m_window = StageWindow::open(*m_session, screen.width(), screen.height(), failure);
-            opened = m_window != nullptr;
-        } else if (!m_input.empty()) {
-            auto client = std::make_unique<RecordingViewClient>(screen.width(), screen.height());
-            m_recording = client.get();
-            m_stage = std::make_unique<MovieStage>(*m_session, std::move(client));
-        }
-    });
-    if (!opened)
-        return 1;
     ScriptPlayer& movie = m_session->movie();
     const auto began = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration busy {};

@@ -180,10 +180,14 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     setup.background = options.background;
     setup.rate = options.rate;
     setup.version = options.version;
+    // The stage's view takes the input events; it is there before the document object is made.
+    int32_t width = 0, height = 0;
+    session->screenSize(setup, width, height);
+    if (!input.empty())
+        session->enter([&] { view = &session->openView(std::make_unique<RecordingViewClient>(width, height)); });
     session->enter([&] { session->start(setup); });
-    const LockablePixelStore& screen = *session->screen()->getScreenSurface();
     if (options.window) {
-        window = WindowPresenter::open(screen.width(), screen.height(), error);
+        window = WindowPresenter::open(width, height, error);
         if (!window) {
             fprintf(stderr, "qvxrun: %s\n", error.c_str());
             return finish(1);
@@ -218,9 +222,6 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
             }
         }
     });
-    // The stage's view takes the input events.
-    if (!input.empty())
-        session->enter([&] { view = &session->openView(std::make_unique<RecordingViewClient>(screen.width(), screen.height())); });
     DisplayList& list = session->displayList();
     size_t nextInput = 0;
     auto deliverInput = [&](int64_t nowMs) {

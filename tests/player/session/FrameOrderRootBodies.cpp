@@ -5,16 +5,17 @@
 #include "scriptblocks/sessiontest/SessiontestScriptBodies.h"
 #include "scriptblocks/sessiontest/classes/FrameOrderRoot.h"
 
+#include "tests/tools/qvxrun/ClipBodySupport.h"
+
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>
 
 namespace qorex::scriptblocks::sessiontest {
+
+using namespace cliptest::support;
 
 namespace {
 
@@ -24,21 +25,13 @@ constinit script::Literal kType {"type"};
 constinit script::Literal kCurrentFrame {"currentFrame"};
 constinit script::Literal kTotalFrames {"totalFrames"};
 constinit script::Literal kNumChildren {"numChildren"};
-constinit script::Literal kAddEventListener {"addEventListener"};
 constinit script::Literal kAddFrameScript {"addFrameScript"};
 
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
-void log(script::Env env, OxmObject* self, const std::string& what)
+void logAt(script::Env env, OxmObject* self, const std::string& what)
 {
     const Atom me = self->atom();
-    static_cast<coreplayer::PlayerOxmCore*>(env.core())
-        ->consoleWriteLine(what + " frame=" + text(env, script::getProperty(env, me, kCurrentFrame)) +
-                           " children=" + text(env, script::getProperty(env, me, kNumChildren)));
+    log(env, what + " frame=" + text(env, script::getProperty(env, me, kCurrentFrame)) + " children=" +
+                 text(env, script::getProperty(env, me, kNumChildren)));
 }
 
 } // namespace
@@ -49,8 +42,7 @@ void FrameOrderRootBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom me = self->atom();
     const Atom heard = script::getProperty(env, me, kHeard);
     for (const char* type : { "enterFrame", "frameConstructed", "exitFrame" })
-        script::callProperty(env, me, kAddEventListener,
-            {script::toAtom(env, env.core()->strings().newStringUTF8(type)), heard});
+        listen(env, me, type, heard);
     const int32_t frames = script::toInt32(env, script::getProperty(env, me, kTotalFrames));
     const Atom frameScript = script::getProperty(env, me, kScript);
     for (int32_t f = 0; f < frames; ++f)
@@ -59,9 +51,9 @@ void FrameOrderRootBodies::instanceInit(script::Env env, OxmObject* self)
 
 void FrameOrderRootBodies::heard(script::Env env, OxmObject* self, OxmObject* event)
 {
-    log(env, self, text(env, script::getProperty(env, event->atom(), kType)));
+    logAt(env, self, text(env, script::getProperty(env, event->atom(), kType)));
 }
 
-void FrameOrderRootBodies::script(script::Env env, OxmObject* self) { log(env, self, "script"); }
+void FrameOrderRootBodies::script(script::Env env, OxmObject* self) { logAt(env, self, "script"); }
 
 } // namespace qorex::scriptblocks::sessiontest

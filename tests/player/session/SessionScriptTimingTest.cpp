@@ -4,41 +4,25 @@
 // interval on the manual clock.
 
 #include "tests/player/session/SessionRun.h"
+#include "tests/tools/qvxrun/ClipBlockMovie.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
-#include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace coreplayer::test {
 namespace {
 
-// 'frames' empty frames whose document class is 'documentClass' of the cliptest block, at 24 per second.
-std::vector<uint8_t> clipBlockMovie(const char* documentClass, int frames)
-{
-    qvx::CompiledBlockId block;
-    std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
-    qvx::QvxWriter w(13, qvx::Rect { 0, 11000, 0, 8000 }, 24 << 8);
-    w.fileAttributes(0x08);
-    w.doTvxReference(block);
-    w.symbolClass({ { 0, documentClass } });
-    for (int i = 0; i < frames; ++i)
-        w.showFrame();
-    w.end();
-    return w.finish();
-}
-
 // The lines the movie's code logged over 'ticks' ticks; a run that fails
 // or aborts its content is reported.
 std::vector<std::string> runLines(const char* documentClass, int movieFrames, int ticks)
 {
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
-    SessionRun run(clipBlockMovie(documentClass, movieFrames));
+    SessionRun run(clipBlockMovie(documentClass, {}, movieFrames));
     run.ticks(ticks);
     EXPECT_FALSE(run.player().contentAborted());
     EXPECT_TRUE(run.session().scriptError().empty()) << run.session().scriptError();
