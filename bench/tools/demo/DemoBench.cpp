@@ -6,10 +6,11 @@
 // file writing left out), against the frame budget at 60 frames per second,
 // budget_ms = 16.7.
 //
-// Shared development machine (8 processors, load about 26), release build:
-//   render workers off   4.5 ms per frame
-//   1 render worker      3.9 ms per frame
-//   4 render workers     4.7 ms per frame
+// Shared development machine (15 processors, load about 25 to 40), release
+// build, the player's own frame step:
+//   render workers off   3.8 ms per frame
+//   1 render worker      4.6 ms per frame
+//   4 render workers     5.0 ms per frame
 // About a quarter of the budget. After the first frame only the dirty
 // rectangles are painted (the spinner, the curve, the counter), so the
 // workers gain little; a whole 1024x768 repaint costs far more.
