@@ -66,6 +66,15 @@ public:
             ASSERT_NO_FATAL_FAILURE(tick());
     }
 
+    // The trace lines as the headless runner prints them: "vm: <line>\n" each.
+    std::string vmLines() const
+    {
+        std::string out;
+        for (const std::string& line : lines)
+            out += "vm: " + line + "\n";
+        return out;
+    }
+
     LinuxPlayer& player() { return *m_player; }
     PlayerSession& session() { return *m_session; }
     std::vector<std::string> lines;
