@@ -128,6 +128,43 @@ TEST(SessionFrame, TheDisplayUpdateDrawsDirtyRectanglesOnlyWhereAFrameChangedSom
     EXPECT_EQ(run.player().displayUpdates(), 4);
 }
 
+// One frame: a square that never moves.
+std::vector<uint8_t> stillSquareMovie()
+{
+    qvx::QvxWriter w(10, qvx::Rect { 0, 2000, 0, 2000 }, 30 << 8);
+    w.defineShape(1, 1, square(400, { 200, 0, 0, 255 }));
+    w.placeObject(placed(1, 1)).showFrame();
+    w.end();
+    return w.finish();
+}
+
+// An adaptive high quality whose ticks all run late drops to level 0; the
+// display lists then refit their views, so the still movie is painted again
+// at the new quality on the next display update, and only then.
+TEST(SessionFrame, ALateAdaptiveQualityDropRefitsTheViewsAndRepaintsTheStage)
+{
+    SessionRun run(stillSquareMovie());
+    run.session().enter([&] { run.session().openView(std::make_unique<RecordingViewClient>(100, 100)); });
+    ASSERT_NO_FATAL_FAILURE(run.ticks(2));
+    ASSERT_EQ(run.player().dirtyRectCount(), 0) << "a still frame draws nothing";
+    run.player().setRenderQuality(2, true);
+    // Each frame takes 200 ms of the player's clock: every tick is late.
+    run.player().frameObserver = [&](LinuxPlayer&) { run.advanceClock(200); };
+    int dropped = -1;
+    for (int tick = 0; tick < 20 && dropped < 0; ++tick) {
+        ASSERT_NO_FATAL_FAILURE(run.tick());
+        if (run.player().renderQuality() == 0)
+            dropped = tick;
+        else
+            EXPECT_EQ(run.player().dirtyRectCount(), 0) << "tick " << tick << " at quality 2";
+    }
+    ASSERT_GE(dropped, 0) << "late ticks never lowered the quality";
+    run.player().frameObserver = nullptr;
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    EXPECT_GT(run.player().dirtyRectCount(), 0) << "the refitted view repaints the stage";
+    run.session().enter([&] { run.session().closeView(); });
+}
+
 // A button under the pointer on frame 1, moved away on frame 2.
 std::vector<uint8_t> movingButtonMovie()
 {

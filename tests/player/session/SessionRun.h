@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -53,11 +54,13 @@ public:
     SessionRun(const SessionRun&) = delete;
     SessionRun& operator=(const SessionRun&) = delete;
 
-    // One tick.
+    // One tick (the clock never goes back: a frame that took longer than
+    // its interval delays the next).
     void tick()
     {
+        base::ManualClock& clock = m_world.clock();
         if (m_ticks++ > 0)
-            m_world.clock().setNanos(uint64_t(std::llrint(m_player->nextFrameTime() * 1e6)));
+            clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(m_player->nextFrameTime() * 1e6))));
         ASSERT_TRUE(m_player->tick());
     }
     void ticks(int n)
@@ -74,6 +77,9 @@ public:
             out += "vm: " + line + "\n";
         return out;
     }
+
+    // Moves the player's clock on (from inside a tick: the frame takes that long).
+    void advanceClock(int64_t ms) { m_world.clock().advanceMillis(ms); }
 
     LinuxPlayer& player() { return *m_player; }
     PlayerSession& session() { return *m_session; }
