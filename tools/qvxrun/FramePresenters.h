@@ -5,10 +5,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace coreplayer {
 
 class LockablePixelStore;
+
+// The frames of "--snapshots N,N,...": frame numbers 0 to 1000000; false
+// with the item that is not one in 'error'.
+bool parseSnapshotList(const std::string& text, std::vector<int>& out, std::string& error);
+// Whether frame 'frame' is written: every frame when none are listed.
+bool snapshotWanted(const std::vector<int>& snapshots, int frame);
 
 // Writes a 32-bit store as a binary PPM (P6) file; false with a message.
 bool writePpm(const std::string& path, const LockablePixelStore& store, const uint8_t* pixels, std::string& error);

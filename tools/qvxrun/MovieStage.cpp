@@ -1,30 +1,22 @@
 #include "tools/qvxrun/MovieStage.h"
 
-#include "player/core/platform/LinuxPlayer.h"
 #include "player/display/list/DisplayList.h"
+#include "player/events/view/View.h"
 #include "player/events/view/ViewClient.h"
+#include "player/session/PlayerSession.h"
 
 namespace coreplayer {
 
-MovieStage::MovieStage(LinuxPlayer& player, DisplayList& list, PlayerOxmCore& core, std::unique_ptr<ViewClient> client)
-    : m_player(player)
-    , m_list(list)
-    , m_pointer(player)
-    , m_view(&player, &list)
-    , m_replay(player, list, m_view)
+MovieStage::MovieStage(PlayerSession& session, std::unique_ptr<ViewClient> client)
+    : m_session(session)
+    , m_view(session.openView(std::move(client)))
+    , m_replay(session.player(), session.displayList(), m_view)
 {
-    m_view.setViewClient(std::move(client));
-    list.setView(&m_view);
-    player.setOxmCore(&core);
 }
 
-MovieStage::~MovieStage()
-{
-    m_list.setView(nullptr);
-    m_player.setOxmCore(nullptr);
-}
+MovieStage::~MovieStage() { m_session.closeView(); }
 
-void MovieStage::prepareHitTests() { m_list.calcRender(); }
+void MovieStage::prepareHitTests() { m_session.displayList().calcRender(); }
 
 void MovieStage::replay(const InputLine& line)
 {

@@ -1,27 +1,24 @@
 #pragma once
-// The stage of a movie run that takes pointer and key input: the player's
-// pointer input and a View over the run's display list with a given client
-// (the headless recording client, or an SDL window). The player reaches the
-// run's VM core while the stage lasts. Input handed to the View runs inside
-// the player's entry guard, as the platform shell's does.
+// The stage of a movie run that takes pointer and key input: the session's
+// View over a given client (the headless recording client, or an SDL
+// window) and the replay of input lines into it. Input handed to the View
+// runs inside the player's entry guard, as the platform shell's does.
 
-#include "player/events/pointer/PointerInput.h"
-#include "player/events/view/View.h"
 #include "tools/qvxrun/InputReplay.h"
 
 #include <memory>
 
 namespace coreplayer {
 
-class DisplayList;
-class LinuxPlayer;
-class PlayerOxmCore;
+class PlayerSession;
+class View;
 class ViewClient;
 struct InputLine;
 
 class MovieStage {
 public:
-    MovieStage(LinuxPlayer& player, DisplayList& list, PlayerOxmCore& core, std::unique_ptr<ViewClient> client);
+    // Made and destroyed inside an entry of the session's player.
+    MovieStage(PlayerSession& session, std::unique_ptr<ViewClient> client);
     ~MovieStage();
     MovieStage(const MovieStage&) = delete;
     MovieStage& operator=(const MovieStage&) = delete;
@@ -33,10 +30,8 @@ public:
     void replay(const InputLine& line);
 
 private:
-    LinuxPlayer& m_player;
-    DisplayList& m_list;
-    PointerInput m_pointer;
-    View m_view;
+    PlayerSession& m_session;
+    View& m_view;
     InputReplay m_replay;
 };
 

@@ -10,6 +10,10 @@
 
 int main(int argc, char** argv)
 {
+    // The code of the example movies (examples/movies) and of the demo (examples/demo) is built in.
+    qorex::ScopedCompiledBlock examples(&qorex::scriptblocks::docclass::descriptor);
+    qorex::ScopedCompiledBlock parts(&qorex::scriptblocks::docparts::descriptor);
+    qorex::ScopedCompiledBlock demo(&qorex::scriptblocks::demo::descriptor);
     // A first argument that is not an option names a movie to load and run.
     if (argc > 1 && argv[1][0] != '-') {
         coreplayer::MovieRunOptions movie;
@@ -21,16 +25,12 @@ int main(int argc, char** argv)
             return 2;
         }
         VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
-        // The code of the example movies (examples/movies) and of the demo (examples/demo) is built in.
-        qorex::ScopedCompiledBlock examples(&qorex::scriptblocks::docclass::descriptor);
-        qorex::ScopedCompiledBlock parts(&qorex::scriptblocks::docparts::descriptor);
-        qorex::ScopedCompiledBlock demo(&qorex::scriptblocks::demo::descriptor);
         return coreplayer::runMovie(movie, stdout);
     }
     coreplayer::QvxRunOptions options;
     std::string error;
     if (!coreplayer::parseQvxRunOptions(argc, argv, options, error)) {
-        fprintf(stderr, "qvxrun: %s\nusage: qvxrun [--rate FPS] [--frames N] [--url URL] [--version V] [--start-ms MS] [--sandbox DIR]\n              [--size WxH] [--background RRGGBB] [--ppm DIR] [--png DIR] [--window]\n",
+        fprintf(stderr, "qvxrun: %s\nusage: qvxrun [--rate FPS] [--frames N] [--url URL] [--version V] [--start-ms MS] [--sandbox DIR]\n              [--size WxH] [--background RRGGBB] [--ppm DIR] [--png DIR] [--snapshots N,N,...] [--window]\n",
             error.c_str());
         return 2;
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace coreplayer {
 
@@ -19,25 +20,29 @@ struct QvxRunOptions {
     std::string sandbox;                  // the sandbox directory (empty: a temporary one)
     std::string ppmDir;                   // writes frame-NNNN.ppm there after each frame
     std::string pngDir;                   // writes frame-NNNN.png there after each frame
+    std::vector<int> snapshots;           // the frames written (none given: every frame)
     bool window = false;                  // shows the frames in an SDL2 window
-    int width = 550;                      // the stage size in pixels
-    int height = 400;
-    uint32_t background = 0xffffffff;     // the stage background, opaque ARGB
+    int width = 0;                        // the stage size in pixels (0: the movie's)
+    int height = 0;
+    std::optional<uint32_t> background;   // the stage background, opaque ARGB (none: the movie's)
     std::string inputPath;                // timed input events (InputLines.h); empty: none
 };
 
 // Parses the command line; false with a message in 'error' on bad input.
 bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::string& error);
 
-// Loads the root movie, writing a line to 'log' for each report of its
-// stream ("load: open", "load: progress L/T", "load: complete", "load:
-// failed"); a load that fails ends the run with status 1. Then runs the
-// player; each frame prints "t=<ms> timer=<getTimer> frame=<n> dirty=<n>".
-// After each frame the display list renders into a software display context
-// whose present writes the PPM file and updates the window. With an input
-// file, the events due by a frame's time go to the stage's view before the
-// frame, each printing "input: t=<ms> <word> code=<key code> focus=<name of
-// the tab focus or ->".
+// Loads the root movie into a player session, writing a line to 'log' for
+// each report of its stream ("load: open", "load: progress L/T", "load:
+// complete", "load: failed"); a load that fails ends the run with status 1.
+// Then ticks the player (frame 0 at the start, frame f at its next frame
+// time); after each tick it prints "t=<ms> timer=<getTimer> frame=<frames
+// the player ran> dirty=<rectangles its last display update drew>
+// current=<the root timeline's frame>". The player paints into the
+// session's software display context, whose present writes the PPM and PNG
+// files (frame-NNNN by the tick's number) and updates the window. With an
+// input file, the events due by a tick's time go to the stage's view before
+// the tick, each printing "input: t=<ms> <word> code=<key code> focus=<name
+// of the tab focus or ->".
 int runQvx(const QvxRunOptions& options, FILE* out, FILE* log = stderr);
 
 } // namespace coreplayer

@@ -12,8 +12,7 @@ struct StageWindow::Sdl {
     std::unique_ptr<SdlEventPump> pump;
 };
 
-std::unique_ptr<StageWindow> StageWindow::open(LinuxPlayer& player, DisplayList& list, PlayerOxmCore& core, int32_t width,
-                                               int32_t height, std::string& error)
+std::unique_ptr<StageWindow> StageWindow::open(PlayerSession& session, int32_t width, int32_t height, std::string& error)
 {
     auto client = std::make_unique<SdlStageView>("qvxrun", width, height, false);
     if (!client->ok()) {
@@ -27,7 +26,7 @@ std::unique_ptr<StageWindow> StageWindow::open(LinuxPlayer& player, DisplayList&
     s.canvas = WindowCanvas::create(client->window(), width, height, error);
     if (!s.canvas)
         return nullptr;
-    w->m_stage = std::make_unique<MovieStage>(player, list, core, std::move(client));
+    w->m_stage = std::make_unique<MovieStage>(session, std::move(client));
     s.pump = std::make_unique<SdlEventPump>(*s.stageView, w->m_stage->view());
     return w;
 }

@@ -11,16 +11,14 @@
 
 namespace coreplayer {
 
-class DisplayList;
-class LinuxPlayer;
 class LockablePixelStore;
-class PlayerOxmCore;
+class PlayerSession;
 
 class StageWindow {
 public:
     // Null, with a message in 'error', when SDL2 cannot open the window.
-    static std::unique_ptr<StageWindow> open(LinuxPlayer& player, DisplayList& list, PlayerOxmCore& core, int32_t width,
-                                             int32_t height, std::string& error);
+    // Made and destroyed inside an entry of the session's player.
+    static std::unique_ptr<StageWindow> open(PlayerSession& session, int32_t width, int32_t height, std::string& error);
     ~StageWindow();
     StageWindow(const StageWindow&) = delete;
     StageWindow& operator=(const StageWindow&) = delete;

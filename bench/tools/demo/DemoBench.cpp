@@ -1,14 +1,16 @@
-// The demo movie at 1024x768 as scripts/main plays it headless: 120 frames
-// on the manual clock (frame scripts, timelines, the Graphics drawings and
-// the software paint of the dirty rectangles), with render workers off, 1
-// and 4. Figure: ms_per_frame, qvxrun's own summary (wall clock of the frame
-// steps and their paint, start-up and file writing left out), against the
-// frame budget at 60 frames per second, budget_ms = 16.7.
+// The demo movie at 1024x768 as scripts/main plays it headless: 120 ticks
+// of the player's own frame step on the manual clock (timelines, frame
+// scripts, the Graphics drawings and the software paint of the dirty
+// rectangles, all inside DoPlay), with render workers off, 1 and 4. Figure:
+// ms_per_frame, qvxrun's own summary (wall clock of the ticks, start-up and
+// file writing left out), against the frame budget at 60 frames per second,
+// budget_ms = 16.7.
 //
-// Shared development machine (8 processors, load about 26), release build:
-//   render workers off   4.5 ms per frame
-//   1 render worker      3.9 ms per frame
-//   4 render workers     4.7 ms per frame
+// Shared development machine (15 processors, load about 25 to 40), release
+// build, the player's own frame step:
+//   render workers off   3.8 ms per frame
+//   1 render worker      4.6 ms per frame
+//   4 render workers     5.0 ms per frame
 // About a quarter of the budget. After the first frame only the dirty
 // rectangles are painted (the spinner, the curve, the counter), so the
 // workers gain little; a whole 1024x768 repaint costs far more.

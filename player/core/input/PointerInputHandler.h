@@ -77,6 +77,9 @@ public:
     virtual void startDrag(SObject* node, bool lockCenter, bool hasBounds, double left, double top, double right,
                            double bottom) = 0;
     virtual void stopDrag() = 0;
+    // Forgets the last press (and its click time) once it is older than
+    // the double-click time at 'nowMs' (player clock); every tick asks.
+    virtual void forgetStalePress(int64_t nowMs) { }
     virtual bool dragging() const = 0;
     // The drag of live touch point 'touchId' (other ids are ignored), as
     // the mouse drag but from the point's present position; stopping it

@@ -52,6 +52,7 @@ struct GestureData;
 struct TouchEventData;
 class BitmapCache;
 class BroadcastHooks;
+class FrameSession;
 class IntervalMgr;
 class CTGlobals;
 class GradientRampCache;
@@ -243,6 +244,11 @@ public:
     // VM core; none: nothing is broadcast). Not owned.
     void setBroadcastHooks(BroadcastHooks* hooks) { m_broadcastHooks = hooks; }
     BroadcastHooks* broadcastHooks() const { return m_broadcastHooks; }
+    // The composition of the player's movie the frame step drives
+    // (player/core/player/FrameSession.h; none: nothing advances or paints).
+    // Not owned.
+    void setFrameSession(FrameSession* session) { m_frameSession = session; }
+    FrameSession* frameSession() const { return m_frameSession; }
 
     // ---- Pointer input (player/core/input/PointerInputHandler.h) ----
     // What the view calls with platform pointer input. Each answers false
@@ -321,8 +327,10 @@ public:
     int displayRateLevel() const { return m_displayRateLevel; }
     int32_t minDisplayInterval() const { return m_minDisplayInterval; }
     int displayUpdates() const { return m_displayUpdates; }
-    // Dirty rectangles of the main display list (none before display lists exist).
-    int dirtyRectCount() const { return 0; }
+    // The dirty rectangles the last display update drew.
+    int dirtyRectCount() const { return m_dirtyRectCount; }
+    // The kind of the main display list's display context; -1 none.
+    int mainDisplayContextKind() const;
     bool movieStarted() const { return m_movieStarted; }
     void setMovieStarted(bool started) { m_movieStarted = started; }
     bool memoryPurgeRequested() const { return m_memoryPurgeRequested; }
@@ -709,6 +717,7 @@ private:
     void storeVersionVariable();
     void accumulateMetrics();
     void advanceFrameClockForStart();
+    void retestButtons();
     void runURLRequestQueueEntry(URLRequest* request, bool drop);
     void refuseURLRequest(URLRequest& request);
     void onURLRequestPermission(CrossDomainRequest& permission, bool allowed);
@@ -736,6 +745,7 @@ private:
     // VM
     PlayerOxmCore* m_oxmCore = nullptr;
     BroadcastHooks* m_broadcastHooks = nullptr;
+    FrameSession* m_frameSession = nullptr;
     PointerInputHandler* m_pointerInput = nullptr;
     // timers
     std::unique_ptr<IntervalMgr> m_intervals;
@@ -789,6 +799,7 @@ private:
     bool m_audioStopGuard = false;
     std::atomic<bool> m_memoryPurgeRequested { false };
     int m_displayUpdates = 0;
+    int m_dirtyRectCount = 0;
     // script stacks
     std::unique_ptr<KKgc::RootedPointerArray> m_scriptStacks[4];
     std::unique_ptr<KKgc::RootedPointerArray> m_pendingTextFieldValues;

@@ -5,6 +5,8 @@
 #include "gc/heap/GCHeap.h"
 #include "player/core/broadcast/BroadcastHooks.h"
 #include "player/core/clock/FrameClock.h"
+#include "player/core/input/PointerInputHandler.h"
+#include "player/core/player/FrameSession.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
@@ -21,9 +23,8 @@ namespace {
 constexpr int kLogStats = 0;
 constexpr int kDirectDisplayContext = 1;
 constexpr int kBackgroundApiVersion = 32;
-
-// The display context kind of the main display list (none yet: -1).
-int mainDisplayContextKind() { return -1; }
+// The refresh mode of a view refitted after a quality change.
+constexpr int kQualityRefresh = 2;
 
 struct TickNestingScope {
     explicit TickNestingScope(int& n) : nesting(n) { ++nesting; }
@@ -44,7 +45,7 @@ void DoPlay(CorePlayer* player, int timerDriven, int)
         // where the content may, and always without a direct display context.
         bool frameWork = player->isApplicationActive()
             || (player->m_apiVersion >= kBackgroundApiVersion && player->canRunInBackground())
-            || mainDisplayContextKind() != kDirectDisplayContext;
+            || player->mainDisplayContextKind() != kDirectDisplayContext;
         if (!frameWork)
             return;
         // Past the gate: network and idle work, the frame when due, then statistics.
@@ -93,8 +94,12 @@ bool CorePlayer::processNetworkAndIdle(int timerDriven)
     std::vector<EventListener*> listeners = m_eventListeners;
     for (EventListener* listener : listeners)
         listener->tick(*this);
+    // A press older than the double-click time no longer makes a double click.
+    const int64_t now = nowMs();
+    if (m_pointerInput)
+        m_pointerInput->forgetStalePress(now);
     // The tick's time, and one frame due unless paused.
-    m_tickStartTime = nowMs();
+    m_tickStartTime = now;
     m_framesDue = m_paused ? 0 : 1;
     // A timer tick before the next frame's time only collects finished sounds.
     if (timerDriven == 1 && m_tickStartTime < frameClockMs(m_nextFrameTime)) {
@@ -121,17 +126,21 @@ bool CorePlayer::processFrame()
     m_lastFrameTime = m_tickStartTime;
     m_frameBaseTime = advanceFrameClock(m_frameBaseTime, m_framesDue, m_rootMovie.frameInterval(), m_tickStartTime);
     m_nextFrameTime = m_frameBaseTime;
+    // The bitmap cache ages its items once per tick that runs frames.
+    m_bitmapCache->tick();
     // Every frame due but one is a skipped one.
     int n = m_framesDue;
     if (n >= 2)
         m_framesSkipped += n - 1;
     m_framesRun += n;
-    // Each due frame runs; aborted content stops the rest.
+    // Each due frame: the timelines' tags, "enterFrame", the host's frame
+    // hook, the interval timers (aborted content stops the rest), finished
+    // sounds, then the queued script work.
     while (m_framesDue > 0) {
         --m_framesDue;
+        if (m_frameSession)
+            m_frameSession->advanceTimelines();
         ++m_rootMovie.currentFrame;
-        m_bitmapCache->tick();
-        // The enterFrame broadcast, the host's frame hook and the interval pass.
         if (m_oxmCore && m_broadcastHooks)
             m_broadcastHooks->enterFrame();
         onFrame();
@@ -140,12 +149,24 @@ bool CorePlayer::processFrame()
         if (m_contentAborted)
             return true;
         processSoundCompletions();
+        if (m_frameSession)
+            m_frameSession->runQueuedActions();
     }
-    // Then the loader streams and the URL requests.
+    // Then the loader streams, the URL requests and the buttons under a
+    // pointer that stood still while the frame moved things.
     drainLoaderStreams(false);
     DoURLRequests(false);
+    retestButtons();
     return true;
 }
+
+void CorePlayer::retestButtons()
+{
+    if (m_frameSession && !m_closing && !m_contentAborted)
+        m_frameSession->retestButtons();
+}
+
+int CorePlayer::mainDisplayContextKind() const { return m_frameSession ? m_frameSession->mainDisplayContextKind() : -1; }
 
 void CorePlayer::advanceFrameClockForStart()
 {
@@ -226,8 +247,8 @@ void CorePlayer::updateFrameStatistics()
 
 void CorePlayer::renderAllViews()
 {
-    // Each display list's view renders and presents here once display lists exist.
     ++m_displayUpdates;
+    m_dirtyRectCount = m_frameSession ? m_frameSession->renderViews() : 0;
 }
 
 void CorePlayer::accumulateMetrics()
@@ -279,16 +300,15 @@ void CorePlayer::adaptRenderQuality()
             ++m_fastFrames;
         int n = m_qualitySamples++;
         // After five samples and ten frames at one quality, a third of late
-        // ticks drops quality 2 to 0; a third of fast ones sets 1.
+        // ticks drops quality 2 to 0; a third of fast ones sets 1. The
+        // display lists then refit their views to the new quality.
         if (n >= 4 && m_framesSinceQualityChange > 10) {
-            if (m_renderQuality == 2) {
-                if (3 * m_lateFrames > n + 1) {
-                    m_renderQuality = 0;
-                    m_framesSinceQualityChange = 0;
-                }
-            } else if (3 * m_fastFrames > n + 1) {
-                m_renderQuality = 1;
+            const bool late = m_renderQuality == 2;
+            if (late ? 3 * m_lateFrames > n + 1 : 3 * m_fastFrames > n + 1) {
+                m_renderQuality = late ? 0 : 1;
                 m_framesSinceQualityChange = 0;
+                if (m_frameSession)
+                    m_frameSession->handleViewResize(kQualityRefresh);
             }
         }
         ++m_framesSinceQualityChange;

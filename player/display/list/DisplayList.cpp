@@ -167,6 +167,7 @@ void DisplayList::invalidateRect(const SRECT& rect) { m_surface->invalidateRect(
 void DisplayList::render()
 {
     m_rendering = true;
+    m_drawnRects = 0;
     calcRender();
     const int32_t aa = antialiasFactor();
     // A context that refuses to begin leaves the whole surface dirty.
@@ -194,10 +195,12 @@ void DisplayList::render()
             drawDirtyRects(rects, n);
             for (int32_t i = 0; i < n; ++i)
                 addUpdateRect(rects[i]);
+            m_drawnRects = n;
         } else {
             for (int32_t i = 0; i < n; ++i) {
                 drawDirtyRects(&rects[i], 1);
                 addUpdateRect(rects[i]);
+                ++m_drawnRects;
                 if (m_player && m_player->contentAborted())
                     break;
             }

@@ -142,6 +142,8 @@ public:
     void setVisibleRect(const SRECT& rect) { m_visibleRect = rect; }
     bool rendering() const { return m_rendering; }
     int32_t drawCalls() const { return m_drawCalls; }
+    // The dirty rectangles the last render drew.
+    int32_t drawnRectCount() const { return m_drawnRects; }
     const std::vector<SRECT>& directRects() const { return m_directRects; }
 
     // The state the walks start from at the root: the stage matrix (twips
@@ -451,6 +453,7 @@ private:
     FloatTriple m_deviceScale[2];
     bool m_rendering = false;
     int32_t m_drawCalls = 0;
+    int32_t m_drawnRects = 0;
     StageViewPort* m_view = nullptr;
     uint32_t m_layoutFlags = kShowAll;
     bool m_layoutFrozen = false;

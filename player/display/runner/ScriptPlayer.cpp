@@ -143,10 +143,10 @@ void ScriptPlayer::setAvailable(int32_t available)
 
 int32_t ScriptPlayer::lastLoadedFrame() const
 {
-    // Complete data lets the timeline read past its last frame to the End
-    // tag, and past the header's count when the tags hold more frames.
+    // Complete data lets the timeline read every frame its tags hold, up to
+    // the End tag and past the header's count.
     if (m_fullyLoaded)
-        return std::max<int32_t>(frameCount(), m_framesLoaded);
+        return kAllFramesLoaded;
     return m_framesLoaded - 1;
 }
 

@@ -190,8 +190,10 @@ public:
     int32_t framesLoaded() const { return m_framesLoaded; }
     void setFramesLoaded(int32_t frames) { m_framesLoaded = frames; }
     // The main timeline's limit: the last complete frame while data is
-    // missing; once all of it is there, the frame count (or the frames
-    // counted, when more), so that the timeline reaches its End tag.
+    // missing; once all of it is there, kAllFramesLoaded (the format's
+    // frame limit), so that the timeline reaches its End tag whatever the
+    // header's count says.
+    static constexpr int32_t kAllFramesLoaded = 16000;
     int32_t lastLoadedFrame() const;
     bool fullyLoaded() const { return m_fullyLoaded; }
     bool failed() const { return m_failed; }

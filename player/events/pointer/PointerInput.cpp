@@ -319,14 +319,18 @@ bool PointerInput::otherUp(SObject* node, int32_t clickCount, uint32_t downSlot,
     return any;
 }
 
-bool PointerInput::move(SObject* hit, SObject* node, int32_t code)
+void PointerInput::forgetStalePress(int64_t nowMs)
 {
-    bool any = false;
-    const int64_t now = m_host.nowMs();
-    if (m_lastClickTime && slot(kLastLeft) && now - *m_lastClickTime > kDoubleClickMs) {
+    if (m_lastClickTime && slot(kLastLeft) && nowMs - *m_lastClickTime > kDoubleClickMs) {
         setSlot(kLastLeft, nullptr);
         m_lastClickTime.reset();
     }
+}
+
+bool PointerInput::move(SObject* hit, SObject* node, int32_t code)
+{
+    bool any = false;
+    forgetStalePress(m_host.nowMs());
     if (code == mouse::kMove || code == mouse::kMoveRelative) {
         any |= mouse(node, "mouseMove", true, nullptr, 0, code == mouse::kMoveRelative);
         m_lastClickTime.reset();

@@ -67,6 +67,7 @@ public:
                    double bottom) override;
     // Records the drop target on the dragged node (SObject::dropTarget).
     void stopDrag() override;
+    void forgetStalePress(int64_t nowMs) override;
     bool dragging() const override { return m_drag.dragging; }
     // A touch point's drag runs the mouse drag's steps with its own state
     // and position swapped in; the mouse drag is left as it was.

@@ -326,6 +326,19 @@ bool View::buttonPoint(int32_t x, int32_t y, bool mouseIsDown, int clickCount)
     return changed;
 }
 
+bool View::retestButtons(bool deviceHasCursor)
+{
+    const PlayerInputState& in = input();
+    const bool known = deviceHasCursor ? in.lastPressState >= PlayerInputState::kReleased : in.lastPressState == PlayerInputState::kPressed;
+    if (!known || in.modal || in.lastMouseList != m_displayList || m_player->isClosing())
+        return false;
+    const int32_t x = in.lastMouseX;
+    const int32_t y = in.lastMouseY;
+    bool handled = buttonPoint(x, y, in.mouseIsDown, 0);
+    handled |= m_host->handleMouseEvent(*m_displayList, ViewInputHost::kRefreshAtPoint, x, y, 0);
+    return handled;
+}
+
 int View::updateCursor()
 {
     PlayerInputState& in = input();

@@ -89,6 +89,12 @@ public:
     bool mouseWheel(int32_t x, int32_t y, int32_t delta);
     // Moves button states and focus to what is under the point.
     bool buttonPoint(int32_t x, int32_t y, bool mouseIsDown, int clickCount);
+    // The frame step's re-test: when the pointer state counts as known
+    // (pressed or released on a device with a cursor, else only pressed),
+    // no modal state is set and the pointer was last over this view's
+    // list, the button states follow what is now under the last pointer
+    // point and the pointer input refreshes its roll-over state there.
+    bool retestButtons(bool deviceHasCursor);
     bool touchEvent(const TouchSample& touch);
     bool gestureEvent(const GestureRecord& gesture);
 

@@ -17,6 +17,7 @@ class ViewInputHost {
 public:
     // Mouse action codes.
     static constexpr int kMove = 1;
+    static constexpr int kRefreshAtPoint = 2;
     static constexpr int kDown = 3;
     static constexpr int kUp = 4;
     static constexpr int kDoubleClick = 10;

@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +131,36 @@ TEST_F(DemoRun, HeadlessFramesMatchTheReferencesAndRepeatByteForByte)
         EXPECT_TRUE(ours == reference) << "differs from the reference; see make-references.sh";
     }
     EXPECT_FALSE(fs::exists(m_dir / "a" / frameName(2))) << "only the chosen frames are written";
+}
+
+// The demo as the bundle's main movie, loaded through the player's stream:
+// the same player frame step plays the same frames, and each frame line
+// shows the dirty rectangles its display update drew (the spinner, the
+// curve and the counter change on every frame of the demo).
+TEST_F(DemoRun, TheBundlesMainMoviePlaysTheSameFramesThroughThePlayersStream)
+{
+    ASSERT_EQ(headless(m_dir / "movie", "1,30,90"), 0);
+    fs::create_directories(m_dir / "sandbox" / "bundle");
+    fs::copy_file(QX_DEMO, m_dir / "sandbox" / "bundle" / "main.qvx");
+    std::string errors;
+    ASSERT_EQ(run("--sandbox " + quoted(m_dir / "sandbox") + " --frames 120 --png " + quoted(m_dir / "bundle") +
+                      " --snapshots 1,30,90 >" + quoted(m_dir / "lines.txt"),
+                  errors),
+              0)
+        << errors;
+    for (int frame : { 1, 30, 90 }) {
+        const std::string bundle = readFile(m_dir / "bundle" / frameName(frame));
+        ASSERT_FALSE(bundle.empty()) << frame;
+        EXPECT_TRUE(bundle == readFile(m_dir / "movie" / frameName(frame))) << "frame " << frame << " differs between the modes";
+    }
+    std::istringstream lines(readFile(m_dir / "lines.txt"));
+    int frames = 0;
+    for (std::string line; std::getline(lines, line); ++frames) {
+        const size_t at = line.find(" dirty=");
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_GT(std::atoi(line.c_str() + at + 7), 0) << line;
+    }
+    EXPECT_EQ(frames, 120);
 }
 
 // The button's plate is at (60, 670)-(180, 726), the diamond's centre at

@@ -1,8 +1,9 @@
 #pragma once
-// A writer-made movie of two frames whose document class is a class of the
-// cliptest block, run by qvxrun's movie mode in process with pointer lines.
+// A cliptest movie (ClipBlockMovie.h) run by qvxrun's movie mode in process
+// with pointer lines.
 
 #include "tools/qvxrun/MovieRun.h"
+#include "tests/tools/qvxrun/ClipBlockMovie.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
@@ -24,34 +25,6 @@
 #include <vector>
 
 namespace coreplayer::test {
-
-// 'placed': names of empty one-frame sprites placed on frame 1, at depths 1, 2, ...
-// 'frames': the main timeline's frame count.
-inline std::vector<uint8_t> clipBlockMovie(const char* documentClass, std::initializer_list<const char*> placed = {}, int frames = 2)
-{
-    qvx::CompiledBlockId block;
-    std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
-    qvx::QvxWriter w(13, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
-    w.fileAttributes(0x08);
-    uint16_t depth = 0;
-    for (const char* name : placed) {
-        ++depth;
-        qvx::TagList sprite;
-        sprite.showFrame();
-        w.defineSprite(depth, sprite);
-        qvx::Placement p;
-        p.depth = depth;
-        p.character = depth;
-        p.name = name;
-        w.placeObject(p);
-    }
-    w.doTvxReference(block);
-    w.symbolClass({{0, documentClass}});
-    for (int i = 0; i < frames; ++i)
-        w.showFrame();
-    w.end();
-    return w.finish();
-}
 
 struct ClipBlockRun {
     int status = -1;

@@ -100,22 +100,27 @@ std::vector<Frame> parse(const std::string& output)
 
 TEST(QvxRun, A120FpsMovieRunsSixtyFramesInOneSecondOnTheManualClock)
 {
-    // The rate is the movie header's.
+    // The rate is the movie header's. The start's tick shows the first
+    // frame; the player runs one frame in each tick after it. The first
+    // display update paints the whole stage, and nothing of the empty
+    // movie changes after it.
     MovieSandbox sandbox(120);
     std::string first;
-    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 60", first), 0);
+    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 61", first), 0);
     std::vector<Frame> frames = parse(first);
-    ASSERT_EQ(frames.size(), 60u);
+    ASSERT_EQ(frames.size(), 61u);
     for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_EQ(frames[i].frame, int(i + 1));
-        EXPECT_EQ(frames[i].dirty, 0);
-        if (i > 0) {
+        EXPECT_EQ(frames[i].frame, int(i));
+        if (i == 0) {
+            EXPECT_GT(frames[i].dirty, 0);
+        } else {
+            EXPECT_EQ(frames[i].dirty, 0) << i;
             EXPECT_NEAR(frames[i].t - frames[i - 1].t, 16.666666666666668, 2e-6) << i;
         }
     }
     EXPECT_NEAR(frames.back().t, 1000.0, 1.0);
     std::string second;
-    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 60", second), 0);
+    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 61", second), 0);
     EXPECT_EQ(first, second);
 }
 
@@ -208,7 +213,7 @@ void drawFirstFrame(const std::vector<uint8_t>& file, DrawnFrame& frame)
     ASSERT_FALSE(dir.empty());
     std::string output;
     const int status = runBinary(sandbox.arguments() + "--frames 1 --size 100x80 --ppm " + dir, output);
-    const bool read = status == 0 && readPpm(dir + "/frame-0001.ppm", frame.w, frame.h, frame.rgb);
+    const bool read = status == 0 && readPpm(dir + "/frame-0000.ppm", frame.w, frame.h, frame.rgb);
     std::system(("rm -rf " + dir).c_str());
     ASSERT_EQ(status, 0) << output;
     ASSERT_TRUE(read);
@@ -220,7 +225,7 @@ TEST(QvxRun, WritesEachFrameAsAPpmOfTheBackgroundColour)
     struct Case { const char* arguments; int width, height; uint8_t r, g, b; };
     const Case cases[] = {
         { "--background 3366cc --size 40x30", 40, 30, 0x33, 0x66, 0xcc },
-        { "", 550, 400, 0xff, 0xff, 0xff },   // the default stage: white, 550 x 400
+        { "", 550, 400, 0xff, 0xff, 0xff },   // the default stage: the movie's 550 x 400, white
     };
     for (const Case& c : cases) {
         std::string dir = temporaryDirectory();
@@ -230,13 +235,13 @@ TEST(QvxRun, WritesEachFrameAsAPpmOfTheBackgroundColour)
         ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 3 --ppm " + dir + "/out " + c.arguments, output), 0)
             << c.arguments;
         EXPECT_EQ(parse(output).size(), 3u);
-        for (int frame = 1; frame <= 4; ++frame) {
+        for (int frame = 0; frame <= 3; ++frame) {
             char name[64];
             snprintf(name, sizeof name, "/out/frame-%04d.ppm", frame);
             std::string path = dir + name;
             int w = 0, h = 0;
             std::vector<uint8_t> rgb;
-            if (frame == 4) {
+            if (frame == 3) {
                 EXPECT_FALSE(readPpm(path, w, h, rgb)) << "three frames, three files";
                 continue;
             }
@@ -277,7 +282,7 @@ TEST(QvxRun, WritesThePngOfEachFrameBesideThePpm)
     std::string output;
     ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 2 --size 100x80 --ppm " + dir + " --png " + dir + "/png", output), 0)
         << output;
-    for (const char* frame : { "frame-0001", "frame-0002" }) {
+    for (const char* frame : { "frame-0000", "frame-0001" }) {
         const std::string png = dir + "/png/" + frame + ".png";
         EXPECT_EQ(std::system(("pngcheck -q " + png + " > /dev/null").c_str()), 0) << png;
         int w = 0, h = 0;
@@ -359,8 +364,9 @@ TEST(QvxRun, InProcessRunLoadsTheMovieThroughItsStream)
     std::vector<std::string> log;
     ASSERT_EQ(runInProcess(options, sandbox, frames, log), 0);
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_NEAR(frames[0].t, 1000.0 / 12, 1e-5);
-    EXPECT_NEAR(frames[2].t, 3000.0 / 12, 1e-5);
+    EXPECT_EQ(frames[0].t, 0.0);
+    EXPECT_NEAR(frames[1].t, 1000.0 / 12, 1e-5);
+    EXPECT_NEAR(frames[2].t, 2000.0 / 12, 1e-5);
 
     // Open, progress up to the whole file, complete: in that order, once each.
     std::vector<std::string> lines;

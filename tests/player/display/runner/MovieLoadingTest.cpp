@@ -245,14 +245,20 @@ TEST_F(MovieLoadingTest, PlainBodyKeepsOnlyItsAnnouncedLength)
 
 TEST_F(MovieLoadingTest, CompleteMovieCountsFramesPastItsHeaderCount)
 {
-    // The header says 2 frames; the tags hold 5. All of them play.
+    // The header says 2 frames; the tags hold 5. All of them play: the
+    // limit is the last complete frame while bytes are missing, and the
+    // format's frame limit once all are there.
     qvx::QvxWriter w = framesMovie(5);
     w.setFrameCount(2);
     const std::vector<uint8_t> file = w.finish();
     ScriptPlayer* movie = newMovie();
-    push(*movie, file, 9);
+    const std::vector<uint8_t> firstPart(file.begin(), file.end() - 1);
+    push(*movie, firstPart, 9);
+    EXPECT_FALSE(movie->fullyLoaded());
+    EXPECT_EQ(movie->lastLoadedFrame(), movie->framesLoaded() - 1);
+    movie->pushData(file.data() + firstPart.size(), 1);
     EXPECT_EQ(movie->framesLoaded(), 5);
-    EXPECT_EQ(movie->lastLoadedFrame(), 5);
+    EXPECT_EQ(movie->lastLoadedFrame(), 16000);
     // Started on frame 0.
     EXPECT_EQ(movie->currentFrame(), 0);
     for (int i = 0; i < 4; ++i)

@@ -29,7 +29,7 @@ std::string runBridgeMovie(int frames)
 
 TEST(BridgeRun, ObjectsPublishedAcrossALoadArriveAsBridges)
 {
-    EXPECT_EQ(runBridgeMovie(3),
+    EXPECT_EQ(runBridgeMovie(4),
               "parent bridge before any content: undefined\n"
               "child bridge before any content: SecurityError #3206: Error #3206\n"
               "parent reads its own object back: true\n"

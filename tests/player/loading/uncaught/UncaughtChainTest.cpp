@@ -15,9 +15,10 @@
 namespace coreplayer {
 namespace {
 
-std::string runRoot(const char* documentClass)
+std::string runRoot(const char* documentClass, int frames = 4)
 {
     LoaderMovie movie;
+    movie.frames = frames;
     movie.code = &qorex::scriptblocks::uncaughtroot::descriptor;
     movie.documentClass = documentClass;
     movie.loadedCode = {&qorex::scriptblocks::uncaughtchild::descriptor};
@@ -32,7 +33,7 @@ TEST(UncaughtChain, LoadersCaptureAndBubbleAroundTheContentsLoaderInfo)
     // raised and nobody heard, and an error of the content's frame script,
     // take the same way. The nested content's error passes the outer pair
     // (LoaderInfo, then Loader) before its own Loader, and back.
-    EXPECT_EQ(runRoot("UncaughtRoot"),
+    EXPECT_EQ(runRoot("UncaughtRoot", 5),
               "frame 1\n"
               "frame 2\n"
               "fail with report\n"
@@ -62,6 +63,7 @@ TEST(UncaughtChain, LoadersCaptureAndBubbleAroundTheContentsLoaderInfo)
               "loader phase 3 on [object Loader] error Error: frame script\n"
               "Error: frame script\n"
               "frame 3\n"
+              "frame 4\n"
               "nested content fails\n"
               "info phase 1 on [object LoaderInfo] error Error: deep\n"
               "loader phase 1 on [object Loader] error Error: deep\n"

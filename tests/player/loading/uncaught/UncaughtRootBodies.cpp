@@ -173,7 +173,7 @@ void UncaughtRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
         script::callProperty(env, content, script::Literal {"nest"}, {childMovie(env)});
         script::callProperty(env, content, script::Literal {"scriptFrame"});
     }
-    if (n == 3) {
+    if (n == 4) {
         log(env, "nested content fails");
         const Atom nested = script::getProperty(env, script::getProperty(env, content, script::Literal {"nested"}), kContent);
         script::callProperty(env, nested, script::Literal {"failWith"}, {str(env, "deep")});

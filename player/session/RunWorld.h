@@ -6,10 +6,9 @@
 #include "player/core/CTGlobals.h"
 #include "platform/threads/ProcessorCount.h"
 #include "player/core/platform/LinuxPlayer.h"
-#include "tools/qvxrun/RunSandbox.h"
+#include "player/session/RunSandbox.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -22,16 +21,16 @@ public:
     RunWorld(const RunWorld&) = delete;
     RunWorld& operator=(const RunWorld&) = delete;
 
-    // Starts the globals with the clock at 'startMs' and makes the player;
-    // prints why and answers null when either cannot be had.
     // Before start: 0 turns the render workers off, n > 0 runs the process
     // as a device of n + 1 processors (n workers, one in reserve).
     void setRenderWorkers(int32_t workers) { m_renderWorkers = workers; }
 
-    LinuxPlayer* start(int64_t startMs = 0)
+    // Starts the globals with the clock at 'startMs' and makes the player;
+    // null, with the reason in 'error', when either cannot be had.
+    LinuxPlayer* start(int64_t startMs, std::string& error)
     {
         if (!m_sandbox.ready()) {
-            fprintf(stderr, "qvxrun: no sandbox directory\n");
+            error = "no sandbox directory";
             return nullptr;
         }
         GlobalsOptions options;
@@ -47,7 +46,7 @@ public:
         auto* player = static_cast<LinuxPlayer*>(m_globals->createPlayer(nullptr, nullptr));
         if (!player) {
             terminate();
-            fprintf(stderr, "qvxrun: no player\n");
+            error = "no player";
         }
         return player;
     }

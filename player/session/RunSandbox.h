@@ -17,7 +17,7 @@ public:
         if (!given.empty()) {
             m_root = given;
         } else {
-            std::string pattern = std::filesystem::temp_directory_path() / "qvxrun-XXXXXX";
+            std::string pattern = std::filesystem::temp_directory_path() / "player-XXXXXX";
             if (mkdtemp(pattern.data()))
                 m_root = m_owned = pattern;
         }

@@ -1,0 +1,32 @@
+#pragma once
+// What the frame step asks of whoever composes the player's movie: its
+// display lists and their views, its timelines and its VM core. The owner
+// installs it on the player (CorePlayer::setFrameSession) for as long as
+// those parts live; without one a frame runs only the player's own
+// services (clock, timers, requests) and nothing is painted.
+
+namespace coreplayer {
+
+class FrameSession {
+public:
+    virtual ~FrameSession() = default;
+    // Every live timeline runs its next frame's tags, the last listed first.
+    virtual void advanceTimelines() = 0;
+    // The frame's queued script work: movie roots waiting for their
+    // document objects, then the VM core's queue (constructions,
+    // "frameConstructed", frame scripts, "exitFrame").
+    virtual void runQueuedActions() = 0;
+    // Each view whose display list has a known pointer re-tests its buttons
+    // at the last pointer point and refreshes the roll-over state there.
+    virtual void retestButtons() = 0;
+    // Each view paints its display list's dirty rectangles into its display
+    // context and presents it; answers the rectangles drawn.
+    virtual int renderViews() = 0;
+    // The kind of the main display list's display context (0 software,
+    // 1 direct, 2 GPU); -1 without a view or context.
+    virtual int mainDisplayContextKind() const = 0;
+    // Every display list refits its view (a render-quality change).
+    virtual void handleViewResize(int refreshMode) = 0;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,257 @@
+#include "player/session/PlayerSession.h"
+
+#include "player/core/CTGlobals.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
+#include "player/display/stage/StageObject.h"
+#include "player/events/broadcast/ScriptBroadcasts.h"
+#include "player/events/view/View.h"
+#include "player/events/view/ViewResize.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/PlayerCodeContext.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/session/SessionCodeSeams.h"
+#include "player/session/SessionParts.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/frames/MethodFrame.h"
+#include "vm/core/strings/StringCopies.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+// "<ErrorClass>: Error #<id>: ..." of a thrown value.
+std::string describeError(PlayerOxmCore& core, qorex::Exception* e)
+{
+    if (!e)
+        return "an uncaught error";
+    qorex::ExceptionFrame frame(&core);
+    try {
+        qorex::StringUtf8Copy text(core.atomToString(e->atom()));
+        return std::string(text.data(), size_t(text.length()));
+    } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
+        return "an uncaught error";
+    }
+}
+
+} // namespace
+
+PlayerSession::PlayerSession(LinuxPlayer& player, SessionOptions options)
+    : m_player(player), m_options(std::move(options)), m_parts(std::make_unique<Parts>())
+{
+    Parts& p = *m_parts;
+    KKgc::GC* gc = player.gc();
+    p.list.emplace(&player, gc);
+    DisplayTreeState& tree = player.displayTree();
+    tree.rootList = &*p.list;
+    tree.timelines = &p.registry;
+    p.list->setTimelineRegistry(&p.registry);
+    p.core.emplace(gc, &player, false);
+    PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
+    PlayerOxmCore& core = *p.core;
+    core.setUncaughtObserver([this](qorex::Exception* e) {
+        if (m_scriptError.empty())
+            m_scriptError = describeError(*m_parts->core, e);
+    });
+    core.setHeadlessTraceSink([this](std::string_view line) {
+        if (m_options.trace)
+            m_options.trace("vm: " + std::string(line));
+    });
+    // Uncaught errors go to the "uncaughtError" listeners before the report.
+    p.uncaught.emplace(core);
+    SessionCodeSeams::TraceSink trace;
+    if (m_options.traceTimeline && m_options.trace)
+        trace = m_options.trace;
+    p.seams.emplace(gc, core, std::move(trace));
+    // Timeline-placed nodes get their display objects.
+    p.hooks.emplace(player);
+    p.answers.emplace(core);
+    p.hooks->setObjectAnswers(&*p.answers);
+    p.seams->installLookups();
+    // The player's VM core and broadcasts are this session's while it lives.
+    p.broadcasts.emplace(player, core, *p.list);
+    p.queued.emplace(core, player);
+    p.host.emplace(&player, &*p.seams);
+    p.movie.emplace(*p.host);
+    p.movie->attachDisplayList(&*p.list, false);
+    p.movie->setUrl(m_options.url);
+    p.movie->setResponseHeaders(m_options.headers);
+    // Pointer input reaches the display objects; Sprite drags go through it.
+    p.pointer.emplace(player);
+    player.setFrameSession(this);
+}
+
+PlayerSession::~PlayerSession()
+{
+    Parts& p = *m_parts;
+    m_player.setFrameSession(nullptr);
+    if (m_screen)
+        p.list->setRenderTarget(nullptr);
+    {
+        PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
+        closeView();
+        if (p.streams)
+            m_player.setStreamMovieFactory(nullptr);
+        p.streams.reset();
+        p.stream.reset();
+        p.drawing.reset();
+        p.pointer.reset();
+        p.movie.reset();
+        p.host.reset();
+        p.queued.reset();
+        p.broadcasts.reset();
+        // Forgets the session's tree state once everything that edits the tree is gone.
+        m_player.displayTree() = DisplayTreeState();
+        p.answers.reset();
+        p.hooks.reset();
+        p.seams.reset();
+        p.uncaught.reset();
+    }
+    p.core.reset();
+    p.list.reset();
+    m_screen.reset();
+}
+
+ScriptPlayer& PlayerSession::movie() const { return *m_parts->movie; }
+DisplayList& PlayerSession::displayList() const { return *m_parts->list; }
+PlayerOxmCore& PlayerSession::core() const { return *m_parts->core; }
+
+void PlayerSession::screenSize(const StageSetup& setup, int32_t& width, int32_t& height) const
+{
+    width = height = 0;
+    m_parts->movie->getFrameSize(width, height);
+    width = std::max(setup.width > 0 ? setup.width : width, 1);
+    height = std::max(setup.height > 0 ? setup.height : height, 1);
+}
+
+void PlayerSession::start(const StageSetup& setup)
+{
+    Parts& p = *m_parts;
+    RootMovie& root = m_player.rootMovie();
+    if (setup.rate)
+        root.frameRate = *setup.rate;
+    if (setup.version)
+        root.version = *setup.version;
+    if (setup.background)
+        p.list->setBackgroundColour(*setup.background);
+    // The screen: the movie drawn in software at the stage size.
+    int32_t width = 0, height = 0;
+    screenSize(setup, width, height);
+    m_screen = std::make_unique<SoftwareDisplayContext>(nullptr, m_player.globals().pixelStoreLock(), width, height);
+    p.drawing.emplace(*p.list, m_player, &m_player.globals());
+    p.list->setRenderTarget(m_screen.get());
+    // The first frame's objects, then the clock.
+    makeStage();
+    runQueuedActions();
+    m_player.startMovieClock();
+}
+
+// The Stage of the list, made as code of the movie (its owner), for a
+// movie that runs VM code.
+void PlayerSession::makeStage()
+{
+    Parts& p = *m_parts;
+    PlayerOxmCore& core = *p.core;
+    if (!p.movie->runsVmCode() || !p.list->root())
+        return;
+    PlayerToplevel* top = core.toplevelFor(p.seams->scriptMovie(*p.movie));
+    if (!top)
+        return;
+    qorex::MethodFrame code;
+    code.enter(&core, top->domainEnvironment()->asCodeContext());
+    {
+        // Closed before the code frame leaves: closing restores the method
+        // frame saved at its opening, which would relink 'code'.
+        qorex::ExceptionFrame frame(&core);
+        try {
+            StageObject::create(core, *top, *p.list);
+        } catch (const qorex::ScriptException&) {
+            frame.beginCatch();
+            core.handleUncaughtException(core.errors().pendingException(), top, &p.seams->scriptMovie(*p.movie));
+        }
+    }
+    code.exit(&core);
+}
+
+View& PlayerSession::openView(std::unique_ptr<ViewClient> client)
+{
+    closeView();
+    m_view = std::make_unique<View>(&m_player, &*m_parts->list);
+    m_view->setViewClient(std::move(client));
+    m_parts->list->setView(m_view.get());
+    return *m_view;
+}
+
+void PlayerSession::closeView()
+{
+    if (!m_view)
+        return;
+    m_parts->list->setView(nullptr);
+    m_view.reset();
+}
+
+void PlayerSession::setPresenter(SoftwareDisplayContext::Presenter presenter)
+{
+    if (m_screen)
+        m_screen->setPresenter(std::move(presenter));
+}
+
+void PlayerSession::advanceTimelines()
+{
+    TimelineListIterator timelines(m_parts->registry.timelines);
+    while (ListedTimeline* listed = timelines.next()) {
+        if (auto* timeline = dynamic_cast<ScriptThread*>(listed))
+            timeline->advanceFrame();
+    }
+}
+
+void PlayerSession::runQueuedActions()
+{
+    PlayerOxmCore& core = *m_parts->core;
+    for (std::string& name : m_parts->seams->constructWaiting(core)) {
+        if (m_options.constructed)
+            m_options.constructed(name);
+        m_constructed.push_back(std::move(name));
+    }
+    core.executeQueuedActions();
+}
+
+void PlayerSession::retestButtons()
+{
+    if (!m_view || m_player.input().lastMouseList != &*m_parts->list)
+        return;
+    // Hit tests see the tree as the frame left it: its bounds brought up to
+    // date, and no answer kept from before the frame's tags moved things.
+    DisplayList& list = *m_parts->list;
+    list.calcRender();
+    list.clearHitTestCache();
+    // The Mouse class's supportsCursor answer.
+    m_view->retestButtons(m_player.supportsCursorChoice() != 0);
+}
+
+int PlayerSession::renderViews()
+{
+    if (!m_screen)
+        return 0;
+    DisplayList& list = *m_parts->list;
+    // "render" to the listeners a Stage.invalidate() reaches, then the paint.
+    if (!m_player.contentAborted())
+        broadcastRender(&*m_parts->core, list);
+    list.render();
+    m_screen->present();
+    return list.drawnRectCount();
+}
+
+int PlayerSession::mainDisplayContextKind() const { return m_screen ? int(m_screen->kind()) : -1; }
+
+void PlayerSession::handleViewResize(int refreshMode) { coreplayer::handleViewResize(*m_parts->list, refreshMode); }
+
+} // namespace coreplayer

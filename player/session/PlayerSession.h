@@ -1,0 +1,151 @@
+#pragma once
+// One movie played by one player: the composition root of everything a
+// played movie needs above the player core. It holds the root display list
+// and its software display context, the timeline registry and the runner's
+// host, the VM core with its seams (compiled blocks, symbol classes,
+// document objects), the display tree's hooks, the queued-actions phase,
+// the broadcasts, the Stage, the player's pointer input and, when one is
+// opened, the stage's View. Installed as the player's FrameSession, it is
+// what CorePlayer::processFrame and renderAllViews drive: every runner (the
+// headless runner's modes, the shell) makes a session, loads the movie into
+// it, starts it and ticks the player.
+//
+// Made, used and destroyed inside entries of its player (enter() opens
+// one); the player ticks outside them. The player outlives the session.
+
+#include "player/core/player/FrameSession.h"
+#include "player/display/context/SoftwareDisplayContext.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace coreplayer {
+
+class DisplayList;
+class LinuxPlayer;
+class PlayerOxmCore;
+class ScriptPlayer;
+class View;
+class ViewClient;
+
+struct SessionOptions {
+    using LineSink = std::function<void(std::string_view line)>;
+    // The URL the movie is loaded from, and the response's headers.
+    std::string url = "app:/main.qvx";
+    std::vector<std::pair<std::string, std::string>> headers;
+    // The scripts' trace lines ("vm: ...") and, with traceTimeline, the
+    // hand-off of blocks and symbol classes ("timeline: ...").
+    LineSink trace;
+    bool traceTimeline = false;
+    // The stream's reports of a load through the player ("load: open", ...).
+    LineSink loadReport;
+    // The name of each document class constructed.
+    std::function<void(const std::string& name)> constructed;
+};
+
+// How start() sets up the stage.
+struct StageSetup {
+    // The screen's size in pixels; 0: the movie's.
+    int32_t width = 0;
+    int32_t height = 0;
+    // The stage background (opaque ARGB); none: the movie's.
+    std::optional<uint32_t> background;
+    // Overrides of the header's frame rate and version.
+    std::optional<double> rate;
+    std::optional<int> version;
+};
+
+class PlayerSession final : public FrameSession {
+public:
+    PlayerSession(LinuxPlayer& player, SessionOptions options);
+    ~PlayerSession() override;
+    PlayerSession(const PlayerSession&) = delete;
+    PlayerSession& operator=(const PlayerSession&) = delete;
+
+    // Runs 'work' inside an entry of the session's player; false when the
+    // entry did not run to its end (refused, aborted, shut down).
+    template<typename Work>
+    bool enter(Work&& work);
+
+    // ---- Loading ----
+    // The movie's bytes pushed into the movie loader in pieces of 'piece'
+    // bytes (0: all at once), then completed; 'afterPiece' (may be empty)
+    // hears the number of each piece pushed.
+    void loadBytes(const std::vector<uint8_t>& bytes, size_t piece, const std::function<void(int piece)>& afterPiece);
+    // The movie through the player's stream from the sandbox's bundle (the
+    // options' URL); empty when it loaded and started, else why not.
+    std::string loadThroughPlayer();
+    // Why a movie loaded from 'fileBytes' bytes cannot play, as an
+    // "Error #<id>: <what>" text; empty when it can.
+    std::string playFailure(size_t fileBytes) const;
+
+    // ---- Start ----
+    // The screen's size for 'setup' (pixels, at least 1 × 1): the setup's,
+    // else the loaded movie's.
+    void screenSize(const StageSetup& setup, int32_t& width, int32_t& height) const;
+    // The screen at the stage size, the Stage (movies running VM code),
+    // the document objects waiting and the queued actions, then the movie
+    // clock: the next tick shows the first frame, the one after the next.
+    void start(const StageSetup& setup);
+
+    // ---- Views ----
+    // The stage's View over 'client' (owned by the View); one at a time.
+    // Opened before start, the View is there when the document object is made.
+    View& openView(std::unique_ptr<ViewClient> client);
+    void closeView();
+    View* view() const { return m_view.get(); }
+    // Called with the screen after each paint (a file writer, a window).
+    void setPresenter(SoftwareDisplayContext::Presenter presenter);
+    SoftwareDisplayContext* screen() const { return m_screen.get(); }
+
+    // ---- What the run shows ----
+    LinuxPlayer& player() const { return m_player; }
+    ScriptPlayer& movie() const;
+    DisplayList& displayList() const;
+    PlayerOxmCore& core() const;
+    // The first uncaught script error, as "<ErrorClass>: Error #<id>: ..."; empty: none.
+    const std::string& scriptError() const { return m_scriptError; }
+    const std::vector<std::string>& constructedClasses() const { return m_constructed; }
+
+    // ---- FrameSession ----
+    void advanceTimelines() override;
+    void runQueuedActions() override;
+    void retestButtons() override;
+    int renderViews() override;
+    int mainDisplayContextKind() const override;
+    void handleViewResize(int refreshMode) override;
+
+private:
+    struct Parts;
+    void makeStage();
+
+    LinuxPlayer& m_player;
+    SessionOptions m_options;
+    std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<SoftwareDisplayContext> m_screen;
+    std::unique_ptr<View> m_view;
+    std::string m_scriptError;
+    std::vector<std::string> m_constructed;
+};
+
+} // namespace coreplayer
+
+#include "player/core/platform/LinuxPlayer.h"
+#include "player/host/PlayerEntryGuard.h"
+
+namespace coreplayer {
+
+template<typename Work>
+bool PlayerSession::enter(Work&& work)
+{
+    return PlayerEntryGuard::enter(m_player, std::forward<Work>(work)) == EntryResult::Ran;
+}
+
+} // namespace coreplayer

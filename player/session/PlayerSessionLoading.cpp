@@ -1,0 +1,130 @@
+// The session's loads: a movie's bytes pushed into the movie loader, or the
+// root movie through the player's stream from the bundle, and why a loaded
+// movie cannot play.
+
+#include "player/session/PlayerSession.h"
+
+#include "player/core/security/SecurityContext.h"
+#include "player/core/url/UrlResolution.h"
+#include "player/host/messages/PlayerErrorIds.h"
+#include "player/session/SessionParts.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+// Services of the message queue a load through the player may take before
+// the session gives up on it (the bundle posts all of a file's reports at
+// once, so one pass delivers them).
+constexpr int kLoadPasses = 16;
+
+std::string errorText(int id, const std::string& what) { return "Error #" + std::to_string(id) + ": " + what; }
+
+} // namespace
+
+void ReportingRootStream::parseHeader()
+{
+    say("load: open");
+    ScriptPlayerStream::parseHeader();
+}
+
+void ReportingRootStream::progress(int64_t loaded, int64_t total, bool final)
+{
+    say("load: progress " + std::to_string(loaded) + "/" + std::to_string(total));
+    ScriptPlayerStream::progress(loaded, total, final);
+}
+
+void ReportingRootStream::complete(int contentVersion)
+{
+    say("load: complete");
+    ScriptPlayerStream::complete(contentVersion);
+}
+
+void ReportingRootStream::failed(int contentVersion)
+{
+    say("load: failed");
+    ScriptPlayerStream::failed(contentVersion);
+}
+
+void ReportingRootStream::say(const std::string& line) const
+{
+    if (m_report)
+        m_report(line);
+}
+
+void PlayerSession::loadBytes(const std::vector<uint8_t>& bytes, size_t piece, const std::function<void(int piece)>& afterPiece)
+{
+    ScriptPlayer& movie = *m_parts->movie;
+    movie.setBytesTotal(int32_t(bytes.size()));
+    movie.onOpen();
+    if (piece == 0)
+        piece = bytes.size();
+    int n = 1;
+    for (size_t at = 0; at < bytes.size(); at += piece, ++n) {
+        movie.pushData(bytes.data() + at, int32_t(std::min(piece, bytes.size() - at)));
+        if (afterPiece)
+            afterPiece(n);
+    }
+    movie.streamComplete(true, movie.version());
+}
+
+std::string PlayerSession::loadThroughPlayer()
+{
+    Parts& p = *m_parts;
+    p.stream.emplace(*p.movie, m_options.loadReport);
+    p.streams.emplace(*p.stream);
+    m_player.setStreamMovieFactory(&*p.streams);
+    LoaderContext loader { &m_player.securityContexts().applicationContext(), 2 };
+    if (!m_player.loadMovie(m_options.url, true, loader, false, nullptr))
+        return "the stream did not start";
+    // Inside this entry no message can shut the player down.
+    for (int pass = 0; p.stream->state() == ScriptPlayerStream::State::Loading && pass < kLoadPasses; ++pass)
+        m_player.serviceAsyncMessages(m_player.asyncBudgetAfterTick());
+    const ScriptPlayer& movie = *p.movie;
+    switch (p.stream->state()) {
+    case ScriptPlayerStream::State::Idle:
+    case ScriptPlayerStream::State::Loading:
+        return "the load did not end";
+    case ScriptPlayerStream::State::Failed:
+        return "the stream failed";
+    case ScriptPlayerStream::State::Complete:
+        break;
+    }
+    // Unrecognised bytes reach the movie reader, which refuses them with a status.
+    if (movie.contentKind() == ScriptPlayer::kContentUnknown)
+        return "not a movie";
+    if (movie.status() != ScriptPlayer::kStatusOk)
+        return "load status " + std::to_string(movie.status());
+    if (m_player.contentAborted())
+        return "the content was aborted";
+    if (movie.contentKind() != ScriptPlayer::kContentMovie || !movie.headerParsed())
+        return "not a movie";
+    if (!movie.started())
+        return "the movie did not start";
+    m_player.rootMovie().url = m_player.rootResolution().url();
+    return {};
+}
+
+std::string PlayerSession::playFailure(size_t fileBytes) const
+{
+    const ScriptPlayer& movie = *m_parts->movie;
+    if (movie.status() == ScriptPlayer::kStatusOutOfMemory)
+        return errorText(kLoadNeverCompleted, "the announced length is too large");
+    if (!movie.headerParsed() || movie.status() == ScriptPlayer::kStatusInvalidHeader)
+        return errorText(kUnknownContentType, "not a movie");
+    if (movie.status() == ScriptPlayer::kStatusDecompressionFailed)
+        return errorText(kLoadNeverCompleted, "the body does not decompress");
+    if (movie.status() != ScriptPlayer::kStatusOk)
+        return errorText(kLoadNeverCompleted, "load status " + std::to_string(movie.status()));
+    if (movie.framesLoaded() < int32_t(movie.header().frameCount) || movie.bytesAvailable() < movie.totalLength())
+        return errorText(kLoadNeverCompleted, std::to_string(movie.framesLoaded()) + " of " +
+                                                   std::to_string(movie.header().frameCount) + " frames in " +
+                                                   std::to_string(fileBytes) + " bytes");
+    if (!movie.started())
+        return errorText(kLoadNeverCompleted, "the movie did not start");
+    return {};
+}
+
+} // namespace coreplayer

@@ -1,0 +1,117 @@
+#include "player/session/SessionCodeSeams.h"
+
+#include "player/display/node/SObject.h"
+#include "player/display/objects/DisplayObject.h"
+#include "player/display/objects/QueuedActions.h"
+#include "player/display/runner/LoaderCallbacks.h"
+#include "player/display/runner/MovieCharacter.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "vm/core/atoms/Atom.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/traits/Traits.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+SessionCodeSeams::SessionCodeSeams(KKgc::GC* gc, PlayerOxmCore& core, TraceSink trace)
+    : MovieCodeSeams(gc, core), m_trace(std::move(trace))
+{
+}
+
+void SessionCodeSeams::handleBytecodeBlock(ScriptPlayer& movie, const DataSpan& block, bool run)
+{
+    if (m_trace)
+        m_trace("timeline: block frame=" + std::to_string(movie.currentFrame() + 1) + " bytes=" + std::to_string(block.length) +
+                (run ? "" : " lazy"));
+    MovieCodeSeams::handleBytecodeBlock(movie, block, run);
+}
+
+bool SessionCodeSeams::bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character)
+{
+    const bool bound = MovieCodeSeams::bindSymbolClass(movie, className, character);
+    if (m_trace)
+        m_trace(std::string("timeline: symbol ") + className + " " +
+                (character ? "id=" + std::to_string(character->id) : std::string("document")) + (bound ? "" : " failed"));
+    return bound;
+}
+
+bool SessionCodeSeams::queueRootConstruction(SObject* node)
+{
+    auto* timeline = dynamic_cast<ScriptThread*>(node->timeline());
+    if (!timeline || !timeline->movie())
+        return false;
+    m_waiting.push_back({timeline->movie(), node});
+    return true;
+}
+
+void SessionCodeSeams::movieUnloaded(ScriptPlayer& movie)
+{
+    std::erase_if(m_waiting, [&](const WaitingRoot& w) { return w.movie == &movie; });
+    if (m_constructing == &movie)
+        m_constructing = nullptr;
+    MovieCodeSeams::movieUnloaded(movie);
+}
+
+std::vector<std::string> SessionCodeSeams::constructWaiting(PlayerOxmCore& core)
+{
+    std::vector<std::string> names;
+    while (!m_waiting.empty()) {
+        const WaitingRoot waiting = m_waiting.front();
+        m_waiting.erase(m_waiting.begin());
+        m_constructing = waiting.movie;
+        std::string name = construct(*waiting.movie, waiting.root, core);
+        const bool made = !name.empty();
+        if (made)
+            names.push_back(std::move(name));
+        // The Loader hears "init" once its content's document object
+        // exists, unless the constructor unloaded the content.
+        LoaderCallbacks* loader = m_constructing ? m_constructing->loader() : nullptr;
+        const bool kept = m_constructing != nullptr;
+        m_constructing = nullptr;
+        if (loader)
+            loader->onFirstFrame(*waiting.movie);
+        else if (auto* phase = dynamic_cast<QueuedActions*>(core.queuedActionsPhase()); phase && kept && made)
+            phase->rootConstructed(waiting.root);
+    }
+    return names;
+}
+
+std::string SessionCodeSeams::construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core)
+{
+    qorex::ClassClosure* cls = documentClass(movie);
+    if (!cls)
+        return {};
+    // The root is parked for the document object's constructor to take.
+    core.setPendingNode(root);
+    qorex::ExceptionFrame frame(&core);
+    try {
+        qorex::Atom argv[1] = { cls->atom() };
+        cls->construct(0, argv);
+    } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
+        core.setPendingNode(nullptr);
+        core.handleUncaughtException(core.errors().pendingException(), scriptMovie(movie).toplevel(), &scriptMovie(movie));
+        return {};
+    }
+    core.setPendingNode(nullptr);
+    if (DisplayObject* object = DisplayObject::ofNode(root)) {
+        object->setFlag(DisplayObject::kUnderConstruction, false);
+        QueuedActions::announceConstructed(root);
+    }
+    qorex::String* name = cls->ivtable()->traits()->name();
+    if (!name)
+        return "?";
+    qorex::StringUtf8Copy copy(name);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+} // namespace coreplayer

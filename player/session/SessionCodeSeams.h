@@ -1,0 +1,52 @@
+#pragma once
+// The VM seams of a session's movie: the movie's compiled blocks and symbol
+// classes go to the VM core (MovieCodeSeams), a movie root (the session's
+// movie or a Loader's content) waits here for its document object, and
+// constructWaiting makes those objects. The hand-off can be traced as
+// "timeline: ..." lines.
+
+#include "player/display/vmcode/MovieCodeSeams.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coreplayer {
+
+class PlayerOxmCore;
+class SObject;
+
+class SessionCodeSeams final : public MovieCodeSeams {
+public:
+    using TraceSink = std::function<void(std::string_view line)>;
+
+    // 'trace' (may be empty) gets a line for each block and symbol class handed over.
+    SessionCodeSeams(KKgc::GC* gc, PlayerOxmCore& core, TraceSink trace);
+
+    void handleBytecodeBlock(ScriptPlayer& movie, const DataSpan& block, bool run) override;
+    bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
+    bool queueRootConstruction(SObject* node) override;
+    void movieUnloaded(ScriptPlayer& movie) override;
+
+    // Constructs the document class of each root that waits for it, in
+    // queue order; the names of the classes constructed. A Loader's content
+    // tells its Loader; other roots' LoaderInfos hear "init" at the end of
+    // the queued-actions phase.
+    std::vector<std::string> constructWaiting(PlayerOxmCore& core);
+
+private:
+    struct WaitingRoot {
+        ScriptPlayer* movie;
+        SObject* root;
+    };
+    // The class name; empty when the movie has no document class or its
+    // constructor threw (reported as uncaught).
+    std::string construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core);
+
+    TraceSink m_trace;
+    std::vector<WaitingRoot> m_waiting;
+    ScriptPlayer* m_constructing = nullptr;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,59 @@
+#pragma once
+// What a PlayerSession holds, made in this order and destroyed in the
+// reverse one (PlayerSession.cpp); the two halves of the session's code
+// share it.
+
+#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/objects/DisplayNodeAnswers.h"
+#include "player/display/objects/QueuedActions.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/TimelineHost.h"
+#include "player/display/streams/ScriptPlayerStream.h"
+#include "player/display/timeline/TimelineRegistry.h"
+#include "player/events/broadcast/InstalledBroadcasts.h"
+#include "player/events/nodes/NodeEventHooks.h"
+#include "player/events/pointer/PointerInput.h"
+#include "player/events/uncaught/UncaughtErrors.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/session/PlayerSession.h"
+#include "player/session/SessionCodeSeams.h"
+
+#include <optional>
+
+namespace coreplayer {
+
+// The root movie's stream, reporting each of its stages.
+class ReportingRootStream final : public ScriptPlayerStream {
+public:
+    ReportingRootStream(ScriptPlayer& movie, const SessionOptions::LineSink& report) : ScriptPlayerStream(movie), m_report(report) { }
+
+    void parseHeader() override;
+    void progress(int64_t loaded, int64_t total, bool final) override;
+    void complete(int contentVersion) override;
+    void failed(int contentVersion) override;
+
+private:
+    void say(const std::string& line) const;
+    const SessionOptions::LineSink& m_report;
+};
+
+struct PlayerSession::Parts {
+    std::optional<DisplayList> list;
+    TimelineRegistry registry;
+    std::optional<PlayerOxmCore> core;
+    std::optional<UncaughtErrorEventDispatcher> uncaught;
+    std::optional<SessionCodeSeams> seams;
+    std::optional<NodeEventHooks> hooks;
+    std::optional<DisplayNodeAnswers> answers;
+    std::optional<InstalledBroadcasts> broadcasts;
+    std::optional<QueuedActions> queued;
+    std::optional<TimelineHost> host;
+    std::optional<ScriptPlayer> movie;
+    std::optional<PointerInput> pointer;
+    std::optional<SoftwareListDrawing> drawing;
+    std::optional<ReportingRootStream> stream;
+    std::optional<RootMovieStreams> streams;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,204 @@
+// A player session ticked the way the platform ticks it: nothing but the
+// player's own frame step (DoPlay through LinuxPlayer::tick) on the manual
+// clock. Writer-made movies show the order of a frame's work, the dirty
+// rectangles the display update draws, and the buttons re-tested under a
+// pointer that stands still.
+
+#include "tests/player/session/SessionRun.h"
+
+#include "player/display/list/DisplayList.h"
+#include "player/events/view/RecordingViewClient.h"
+#include "player/events/view/View.h"
+#include "scriptblocks/sessiontest/SessiontestBlockIds.h"
+#include "tools/qvx/QvxWriter.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+namespace {
+
+using test::SessionRun;
+
+qvx::Shape square(uint16_t size, qvx::Rgba colour)
+{
+    qvx::Shape s;
+    s.bounds = { 0, size, 0, size };
+    s.fills = { colour };
+    s.moveTo(0, 0).fill0(1).lineBy(size, 0).lineBy(0, size).lineBy(-int32_t(size), 0).lineBy(0, -int32_t(size));
+    return s;
+}
+
+qvx::Placement placed(uint16_t depth, uint16_t character, int32_t x = 0, int32_t y = 0)
+{
+    qvx::Placement p;
+    p.depth = depth;
+    p.character = character;
+    p.matrix = qvx::Matrix { 0x10000, 0, 0, 0x10000, x, y };
+    return p;
+}
+
+qvx::Placement moved(uint16_t depth, int32_t x, int32_t y)
+{
+    qvx::Placement p;
+    p.depth = depth;
+    p.move = true;
+    p.matrix = qvx::Matrix { 0x10000, 0, 0, 0x10000, x, y };
+    return p;
+}
+
+// Three frames, each placing one more square; FrameOrderRoot logs what it hears.
+std::vector<uint8_t> frameOrderMovie()
+{
+    qvx::CompiledBlockId block;
+    std::copy_n(qorex::scriptblocks::sessiontest::descriptor.identifier, block.size(), block.begin());
+    qvx::QvxWriter w(13, qvx::Rect { 0, 4000, 0, 4000 }, 24 << 8);
+    w.fileAttributes(0x08);
+    w.defineShape(1, 1, square(200, { 0, 0, 200, 255 }));
+    w.placeObject(placed(1, 1));
+    w.doTvxReference(block);
+    w.symbolClass({ { 0, "FrameOrderRoot" } });
+    w.showFrame();
+    w.placeObject(placed(2, 1, 400, 0)).showFrame();
+    w.placeObject(placed(3, 1, 800, 0)).showFrame();
+    w.end();
+    return w.finish();
+}
+
+// The frame's tags run first: "enterFrame" already sees the frame and the
+// child its PlaceObject made; then "frameConstructed", the frame script and
+// "exitFrame". Only the player's tick runs here, so a frame step that left
+// the timelines to its caller would show frame 1 to every listener.
+TEST(SessionFrame, AFrameRunsItsTagsThenEnterFrameFrameConstructedItsScriptAndExitFrame)
+{
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::sessiontest::descriptor);
+    SessionRun run(frameOrderMovie());
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    run.lines.clear();
+    for (int frame = 2; frame <= 3; ++frame) {
+        ASSERT_NO_FATAL_FAILURE(run.tick());
+        const std::string at = " frame=" + std::to_string(frame) + " children=" + std::to_string(frame);
+        EXPECT_EQ(run.lines, (std::vector<std::string> { "enterFrame" + at, "frameConstructed" + at, "script" + at, "exitFrame" + at }))
+            << "frame " << frame;
+        EXPECT_EQ(run.session().movie().currentFrame(), frame - 1);
+        run.lines.clear();
+    }
+    EXPECT_EQ(run.player().framesRun(), 2);
+}
+
+// Frame 2 moves the square, frame 3 changes nothing, frame 4 moves it back.
+std::vector<uint8_t> movingSquareMovie()
+{
+    qvx::QvxWriter w(10, qvx::Rect { 0, 2000, 0, 2000 }, 30 << 8);
+    w.defineShape(1, 1, square(400, { 200, 0, 0, 255 }));
+    w.placeObject(placed(1, 1)).showFrame();
+    w.placeObject(moved(1, 1000, 1000)).showFrame();
+    w.showFrame();
+    w.placeObject(moved(1, 0, 0)).showFrame();
+    w.end();
+    return w.finish();
+}
+
+TEST(SessionFrame, TheDisplayUpdateDrawsDirtyRectanglesOnlyWhereAFrameChangedSomething)
+{
+    SessionRun run(movingSquareMovie());
+    EXPECT_EQ(run.player().mainDisplayContextKind(), 0) << "the session's software context";
+    struct Step {
+        const char* what;
+        bool changes;
+    };
+    const Step steps[] = {
+        { "the first frame paints the whole stage", true },
+        { "the square moves", true },
+        { "nothing moves", false },
+        { "the square moves back", true },
+    };
+    for (const Step& step : steps) {
+        ASSERT_NO_FATAL_FAILURE(run.tick());
+        if (step.changes)
+            EXPECT_GT(run.player().dirtyRectCount(), 0) << step.what;
+        else
+            EXPECT_EQ(run.player().dirtyRectCount(), 0) << step.what;
+    }
+    EXPECT_EQ(run.player().displayUpdates(), 4);
+}
+
+// One frame: a square that never moves.
+std::vector<uint8_t> stillSquareMovie()
+{
+    qvx::QvxWriter w(10, qvx::Rect { 0, 2000, 0, 2000 }, 30 << 8);
+    w.defineShape(1, 1, square(400, { 200, 0, 0, 255 }));
+    w.placeObject(placed(1, 1)).showFrame();
+    w.end();
+    return w.finish();
+}
+
+// An adaptive high quality whose ticks all run late drops to level 0; the
+// display lists then refit their views, so the still movie is painted again
+// at the new quality on the next display update, and only then.
+TEST(SessionFrame, ALateAdaptiveQualityDropRefitsTheViewsAndRepaintsTheStage)
+{
+    SessionRun run(stillSquareMovie());
+    run.session().enter([&] { run.session().openView(std::make_unique<RecordingViewClient>(100, 100)); });
+    ASSERT_NO_FATAL_FAILURE(run.ticks(2));
+    ASSERT_EQ(run.player().dirtyRectCount(), 0) << "a still frame draws nothing";
+    run.player().setRenderQuality(2, true);
+    // Each frame takes 200 ms of the player's clock: every tick is late.
+    run.player().frameObserver = [&](LinuxPlayer&) { run.advanceClock(200); };
+    int dropped = -1;
+    for (int tick = 0; tick < 20 && dropped < 0; ++tick) {
+        ASSERT_NO_FATAL_FAILURE(run.tick());
+        if (run.player().renderQuality() == 0)
+            dropped = tick;
+        else
+            EXPECT_EQ(run.player().dirtyRectCount(), 0) << "tick " << tick << " at quality 2";
+    }
+    ASSERT_GE(dropped, 0) << "late ticks never lowered the quality";
+    run.player().frameObserver = nullptr;
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    EXPECT_GT(run.player().dirtyRectCount(), 0) << "the refitted view repaints the stage";
+    run.session().enter([&] { run.session().closeView(); });
+}
+
+// A button under the pointer on frame 1, moved away on frame 2.
+std::vector<uint8_t> movingButtonMovie()
+{
+    qvx::QvxWriter w(10, qvx::Rect { 0, 4000, 0, 4000 }, 30 << 8);
+    w.defineShape(1, 1, square(1000, { 0, 150, 0, 255 }));
+    qvx::ButtonRecord record;
+    record.states = 0x0f;
+    record.character = 1;
+    record.depth = 1;
+    w.defineButton2(2, false, { record });
+    w.placeObject(placed(1, 2)).showFrame();
+    w.placeObject(moved(1, 3000, 3000)).showFrame();
+    w.end();
+    return w.finish();
+}
+
+// The pointer stands still over the button while frame 2 moves the button
+// away: the frame step's re-test at the last pointer point lets go of it.
+TEST(SessionFrame, AButtonThatMovesAwayFromAStillPointerIsLetGoByTheFrameStep)
+{
+    SessionRun run(movingButtonMovie());
+    DisplayList& list = run.session().displayList();
+    View* view = nullptr;
+    run.session().enter([&] { view = &run.session().openView(std::make_unique<RecordingViewClient>(200, 200)); });
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    run.session().enter([&] {
+        list.calcRender();
+        view->mouseMove(25, 25, true, false);
+    });
+    ASSERT_NE(list.pointerButton().trackedNode(), nullptr) << "the pointer rests on the button";
+    ASSERT_NO_FATAL_FAILURE(run.tick());
+    EXPECT_EQ(list.pointerButton().trackedNode(), nullptr) << "frame 2 moved the button from under the pointer";
+    run.session().enter([&] { run.session().closeView(); });
+}
+
+} // namespace
+} // namespace coreplayer
