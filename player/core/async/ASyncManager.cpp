@@ -39,6 +39,48 @@ void ASyncManager::cancelObjectsOf(const CorePlayer* player)
     }
 }
 
+void ASyncManager::cancelAll()
+{
+    std::lock_guard hold(m_lock);
+    for (auto& [id, object] : m_objects) {
+        if (object->m_cancelled)
+            continue;
+        object->m_cancelled = true;
+        object->onCancel();
+    }
+}
+
+ASyncObject* ASyncManager::findCancelled(int32_t id) const
+{
+    std::lock_guard hold(m_lock);
+    auto it = m_objects.find(id);
+    return it != m_objects.end() && it->second->m_cancelled ? it->second : nullptr;
+}
+
+ASyncManager::Iterator::Iterator(ASyncManager& manager, const CorePlayer* player)
+    : m_manager(manager)
+    , m_hold(manager.m_lock)
+    , m_player(player)
+{
+    m_ids.reserve(manager.m_objects.size());
+    for (auto& [id, object] : manager.m_objects) {
+        if (!player || object->m_player == player)
+            m_ids.push_back(id);
+    }
+}
+
+ASyncManager::Iterator::~Iterator() = default;
+
+ASyncObject* ASyncManager::Iterator::next()
+{
+    while (m_at < m_ids.size()) {
+        auto it = m_manager.m_objects.find(m_ids[m_at++]);
+        if (it != m_manager.m_objects.end() && (!m_player || it->second->m_player == m_player))
+            return it->second;
+    }
+    return nullptr;
+}
+
 ASyncObject* ASyncManager::find(int32_t id) const
 {
     std::lock_guard hold(m_lock);
