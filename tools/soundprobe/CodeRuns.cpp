@@ -4,6 +4,7 @@
 #include "media/sound/SoundFormat.h"
 #include "media/sound/decoders/SoundDecoder.h"
 #include "media/sound/g711/G711.h"
+#include "media/sound/speech/SpeechCodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +22,7 @@ struct Named {
 constexpr Named kCodes[] = {
     {"pcm", SoundCodec::Pcm},        {"adpcm", SoundCodec::Adpcm},        {"mp3", SoundCodec::Mp3}, {"pcmle", SoundCodec::PcmLittleEndian},
     {"alaw", SoundCodec::G711ALaw}, {"ulaw", SoundCodec::G711MuLaw}, {"speex", SoundCodec::Speex},
+    {"nellymoser16k", SoundCodec::Nellymoser16k}, {"nellymoser8k", SoundCodec::Nellymoser8k}, {"nellymoser", SoundCodec::Nellymoser},
 };
 
 uint32_t u16At(const std::vector<uint8_t>& b, size_t at) { return b[at] | uint32_t(b[at + 1]) << 8; }
@@ -50,7 +52,8 @@ DecodedSound decodeSound(const DecodeRequest& request, const std::vector<uint8_t
     const SoundCodec codec = SoundCodec(request.code);
     const bool g711 = codec == SoundCodec::G711ALaw || codec == SoundCodec::G711MuLaw;
     const bool speex = codec == SoundCodec::Speex;
-    const bool mono = g711 || speex;
+    const bool nelly = codec == SoundCodec::Nellymoser16k || codec == SoundCodec::Nellymoser8k || codec == SoundCodec::Nellymoser;
+    const bool mono = g711 || speex || nelly;
     SoundDef def;
     def.format = SoundFormat::make(codec, rateIndex, request.sixteenBit, request.stereo && !mono);
     def.data = bytes.data();
@@ -61,7 +64,9 @@ DecodedSound decodeSound(const DecodeRequest& request, const std::vector<uint8_t
 
     DecodedSound out;
     out.channels = SoundFormat::channels(def.format);
-    out.rate = g711 ? 8000 : speex ? 16000 : SoundFormat::sampleRate(def.format);
+    out.rate = g711 || codec == SoundCodec::Nellymoser8k ? 8000
+               : speex || codec == SoundCodec::Nellymoser16k ? 16000
+                                                               : SoundFormat::sampleRate(def.format);
     std::unique_ptr<SoundDecoder> decoder = SoundDecoder::create(request.code << SoundFormat::kCodecShift);
     if (!decoder)
         return out;
@@ -99,6 +104,30 @@ DecodedSound decodeSound(const DecodeRequest& request, const std::vector<uint8_t
         }
         done += n;
     }
+    return out;
+}
+
+std::vector<uint8_t> encodeNellymoser(const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> out;
+    SpeechCodecHandle* encoder = nullptr;
+    if (SpeechCodec::createEncoder(&encoder) != SpeechCodec::kOk)
+        return out;
+    std::vector<int16_t> packet(SpeechCodec::kPacketSamples);
+    uint8_t bytes[SpeechCodec::kPacketBytes];
+    for (size_t at = 0; at < samples.size(); at += packet.size()) {
+        // The last packet is padded with silence.
+        std::fill(packet.begin(), packet.end(), 0);
+        std::copy(samples.begin() + long(at), samples.begin() + long(std::min(samples.size(), at + packet.size())), packet.begin());
+        SpeechPacket p;
+        p.samples = packet.data();
+        p.data = bytes;
+        p.dataLength = sizeof bytes;
+        if (SpeechCodec::encode(encoder, &p) != SpeechCodec::kOk)
+            break;
+        out.insert(out.end(), bytes, bytes + sizeof bytes);
+    }
+    SpeechCodec::destroyEncoder(&encoder);
     return out;
 }
 

@@ -31,12 +31,15 @@ struct Wav16 {
     int32_t channels = 0;
 };
 
-// pcm, adpcm, mp3, pcmle, alaw, ulaw, speex.
+// pcm, adpcm, mp3, pcmle, nellymoser16k, nellymoser8k, nellymoser, alaw,
+// ulaw, speex.
 bool codeByName(const std::string& name, uint32_t& code);
 bool isDeclaredRate(int32_t rate);
 
 DecodedSound decodeSound(const DecodeRequest& request, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> encodeG711(const std::vector<int16_t>& samples, bool alaw);
+// 64-byte packets of 256 samples each.
+std::vector<uint8_t> encodeNellymoser(const std::vector<int16_t>& samples);
 
 // A 16-bit PCM WAV file; false for anything else.
 bool readWav16(const std::vector<uint8_t>& file, Wav16& out);

@@ -5,12 +5,15 @@
 //       with --fixed, the synthesis output before conversion as raw floats
 //       (little-endian, interleaved, 1.0 full scale);
 //   soundprobe decode CODE IN OUT.wav [--rate HZ] [--stereo] [--8bit] [--block BYTES]
-//       the sound decoder of CODE (pcm, adpcm, mp3, pcmle, alaw, ulaw,
-//       speex) over IN as the data of one sound, declared at HZ (5512,
+//       the sound decoder of CODE (pcm, adpcm, mp3, pcmle, nellymoser16k,
+//       nellymoser8k, nellymoser, alaw, ulaw, speex) over IN as the data of
+//       one sound, declared at HZ (5512,
 //       11025, 22050 or 44100; 44100 when not given); G.711 data is taken in
 //       blocks of BYTES (160 when not given), Speex data as one block;
-//   soundprobe encode alaw|ulaw IN.wav OUT
-//       16-bit mono WAV samples as G.711 bytes.
+//   soundprobe encode nellymoser|alaw|ulaw IN.wav OUT
+//       16-bit mono WAV samples as speech-codec packets or G.711 bytes.
+// (decode mp3 without options runs the frame decoder; with --rate, the
+// sound decoder.)
 //
 // Prints one line saying what was written.
 
@@ -33,7 +36,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: soundprobe decode mp3 IN OUT.wav [--fixed OUT.f32]\n"
                          "       soundprobe decode CODE IN OUT.wav [--rate HZ] [--stereo] [--8bit] [--block BYTES]\n"
-                         "       soundprobe encode alaw|ulaw IN.wav OUT\n");
+                         "       soundprobe encode nellymoser|alaw|ulaw IN.wav OUT\n");
     return 2;
 }
 
@@ -105,10 +108,11 @@ int decodeCode(const std::vector<std::string>& args)
     return 0;
 }
 
-int encodeG711(const std::vector<std::string>& args)
+int encode(const std::vector<std::string>& args)
 {
     const bool alaw = args[1] == "alaw";
-    if (!alaw && args[1] != "ulaw")
+    const bool nelly = args[1] == "nellymoser";
+    if (!alaw && !nelly && args[1] != "ulaw")
         return usage();
     std::vector<uint8_t> bytes;
     if (!readFile(args[2], bytes))
@@ -116,7 +120,7 @@ int encodeG711(const std::vector<std::string>& args)
     soundprobe::Wav16 wav;
     if (!soundprobe::readWav16(bytes, wav) || wav.channels != 1)
         return fail("not a 16-bit mono WAV file:", args[2]);
-    const std::vector<uint8_t> codes = soundprobe::encodeG711(wav.samples, alaw);
+    const std::vector<uint8_t> codes = nelly ? soundprobe::encodeNellymoser(wav.samples) : soundprobe::encodeG711(wav.samples, alaw);
     if (!writeBytes(args[3], codes.data(), codes.size()))
         return fail("cannot write", args[3]);
     std::printf("bytes %zu\n", codes.size());
@@ -131,7 +135,7 @@ int main(int argc, char** argv)
     if (args.size() < 4)
         return usage();
     if (args[0] == "encode")
-        return args.size() == 4 ? encodeG711(args) : usage();
+        return args.size() == 4 ? encode(args) : usage();
     if (args[0] != "decode")
         return usage();
     if (args[1] == "mp3" && (args.size() == 4 || args[4] == "--fixed")) {

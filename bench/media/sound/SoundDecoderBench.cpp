@@ -86,6 +86,8 @@ const std::vector<Sound>& sounds()
         made.push_back({"adpcm 4-bit stereo", SoundFormat::make(SoundCodec::Adpcm, 3, true, true), adpcm});
         made.push_back({"mp3 44.1k stereo", SoundFormat::make(SoundCodec::Mp3, 3, true, true), lameFile()});
         made.push_back({"mp3 at 22.05k declared", SoundFormat::make(SoundCodec::Mp3, 2, true, true), made.back().data});
+        // Any bytes are speech-codec packets.
+        made.push_back({"nellymoser 8k", SoundFormat::make(SoundCodec::Nellymoser8k, 0, true, false), noise(64 * 2000, 4)});
         made.push_back({"g711 a-law", SoundFormat::make(SoundCodec::G711ALaw, 0, true, false), noise(960, 3)});
         made.push_back({"speex wideband", SoundFormat::make(SoundCodec::Speex, 1, true, false), speexBlock(8)});
         return made;
@@ -110,7 +112,7 @@ int64_t decodeSound(SoundDecoder& decoder, SoundDef& def, std::vector<int16_t>& 
     }
     decoder.start(&def, 1, 0);
     const SoundCodec codec = SoundFormat::codec(def.format);
-    const bool counted = codec == SoundCodec::Pcm || codec == SoundCodec::Adpcm;
+    const bool counted = codec == SoundCodec::Pcm || codec == SoundCodec::Adpcm || codec == SoundCodec::Nellymoser8k;
     const int64_t limit = counted ? def.sampleCount : int64_t(1) << 22;
     for (int32_t n; frames < limit && (n = decoder.decode(out.data(), int32_t(std::min<int64_t>(kBufferFrames, limit - frames)), 0)) > 0;)
         frames += n;
@@ -139,7 +141,7 @@ void BM_Decode(benchmark::State& state)
     state.counters["frames_per_cpu_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_Decode)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 // 32 MP3 channels each fill one output buffer per iteration.
 void BM_ThirtyTwoMp3ChannelsPerBuffer(benchmark::State& state)

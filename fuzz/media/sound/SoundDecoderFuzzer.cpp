@@ -24,7 +24,8 @@ void check(bool condition)
 }
 
 constexpr SoundCodec kCodes[] = {
-    SoundCodec::Pcm, SoundCodec::Adpcm, SoundCodec::Mp3, SoundCodec::PcmLittleEndian, SoundCodec::G711ALaw, SoundCodec::G711MuLaw, SoundCodec::Speex,
+    SoundCodec::Pcm, SoundCodec::Adpcm, SoundCodec::Mp3, SoundCodec::PcmLittleEndian, SoundCodec::Nellymoser16k, SoundCodec::Nellymoser8k,
+    SoundCodec::Nellymoser, SoundCodec::G711ALaw, SoundCodec::G711MuLaw, SoundCodec::Speex,
 };
 
 } // namespace

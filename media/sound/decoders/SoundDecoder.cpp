@@ -5,6 +5,7 @@
 #include "media/sound/decoders/AdpcmSoundDecoder.h"
 #include "media/sound/decoders/G711SoundDecoder.h"
 #include "media/sound/decoders/Mp3SoundDecoder.h"
+#include "media/sound/decoders/NellymoserSoundDecoder.h"
 #include "media/sound/decoders/PcmSoundDecoder.h"
 #include "media/sound/decoders/SpeexSoundDecoder.h"
 
@@ -33,11 +34,15 @@ std::unique_ptr<SoundDecoder> SoundDecoder::create(uint32_t codeShifted)
     case SoundCodec::G711ALaw:
     case SoundCodec::G711MuLaw:
         return std::make_unique<G711SoundDecoder>();
+    case SoundCodec::Nellymoser16k:
+    case SoundCodec::Nellymoser8k:
+    case SoundCodec::Nellymoser:
+        return std::make_unique<NellymoserSoundDecoder>();
     case SoundCodec::Speex:
         return std::make_unique<SpeexSoundDecoder>();
     default:
-        // Nellymoser (4-6) and script sounds (16) have no decoder yet; AAC
-        // (10) and every other code have none.
+        // Script sounds (16) have no decoder yet; AAC (10) and every other
+        // code have none.
         return nullptr;
     }
 }

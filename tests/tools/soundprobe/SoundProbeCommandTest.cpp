@@ -98,6 +98,27 @@ TEST(SoundProbeCommand, EncodesAndDecodesEachCode)
         std::remove(coded.c_str());
         std::remove(back.c_str());
     }
+    {
+        // The speech codec: 128 samples of codec delay, and a coded tone.
+        const std::string coded = test::scratchPath("nelly");
+        const std::string back = test::scratchPath("nelly.wav");
+        runCommand(probe() + " encode nellymoser " + wav + " " + coded);
+        EXPECT_EQ(test::readBytes(coded).size(), (input.size() + 255) / 256 * 64);
+        const std::string line = runCommand(probe() + " decode nellymoser8k " + coded + " " + back);
+        EXPECT_NE(line.find("rate 8000 channels 1"), std::string::npos) << line;
+        const Bytes decoded = test::readBytes(back);
+        ASSERT_GE(decoded.size(), 44 + input.size() * 2);
+        double signal = 0, noise = 0;
+        for (size_t i = 512; i < input.size(); ++i) {
+            int16_t s;
+            std::memcpy(&s, decoded.data() + 44 + 2 * i, 2);
+            signal += double(input[i - 128]) * input[i - 128];
+            noise += double(s - input[i - 128]) * (s - input[i - 128]);
+        }
+        EXPECT_GE(10 * std::log10(signal / noise), 8.0);
+        std::remove(coded.c_str());
+        std::remove(back.c_str());
+    }
     const std::string pcm = test::scratchPath("raw.pcm");
     const std::string back = test::scratchPath("pcm.wav");
     test::writeBytes(pcm, Bytes(file.begin() + 44, file.end()));

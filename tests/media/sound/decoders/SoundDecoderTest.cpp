@@ -8,10 +8,12 @@
 #include "media/sound/decoders/AdpcmSoundDecoder.h"
 #include "media/sound/decoders/G711SoundDecoder.h"
 #include "media/sound/decoders/Mp3SoundDecoder.h"
+#include "media/sound/decoders/NellymoserSoundDecoder.h"
 #include "media/sound/decoders/PcmSoundDecoder.h"
 #include "media/sound/decoders/SoundDecoderCache.h"
 #include "media/sound/decoders/SpeexSoundDecoder.h"
 #include "media/sound/g711/G711.h"
+#include "media/sound/speech/SpeechCodec.h"
 #include "tests/media/sound/GuardedBytes.h"
 #include "tests/media/sound/MpegFixtures.h"
 #include "tests/media/sound/decoders/AdpcmStreams.h"
@@ -57,6 +59,7 @@ TEST(SoundDecoder, EachCodeGetsItsDecoder)
     } rows[] = {
         {0, &typeid(PcmSoundDecoder)},   {48, &typeid(PcmSoundDecoder)},   {16, &typeid(AdpcmSoundDecoder)},
         {32, &typeid(Mp3SoundDecoder)},  {112, &typeid(G711SoundDecoder)}, {128, &typeid(G711SoundDecoder)},
+        {64, &typeid(NellymoserSoundDecoder)}, {80, &typeid(NellymoserSoundDecoder)}, {96, &typeid(NellymoserSoundDecoder)},
         {176, &typeid(SpeexSoundDecoder)}, {144, nullptr}, {160, nullptr}, {192, nullptr}, {240, nullptr}, {3, nullptr},
     };
     for (const Row& row : rows) {
@@ -286,6 +289,37 @@ TEST(SpeexSoundDecoder, BlocksDecodeAsLibspeexDoes)
     fresh.start(&small, 1, 0);
     EXPECT_EQ(fresh.decode(ours.data(), 320, 0), 0);
     EXPECT_EQ(fresh.decodeOrConceal(ours.data(), 320), 320);
+}
+
+TEST(NellymoserSoundDecoder, WholePacketsOnlyAndSkipsLandOnDecodedSamples)
+{
+    // Three packets and 40 bytes of a fourth, from the speech encoder.
+    std::vector<int16_t> input = toneSamples(4 * 256, 1, 23);
+    SpeechCodecHandle* encoder = nullptr;
+    ASSERT_EQ(SpeechCodec::createEncoder(&encoder), 0);
+    Bytes data(4 * 64);
+    for (int32_t p = 0; p < 4; ++p) {
+        SpeechPacket packet;
+        packet.samples = input.data() + p * 256;
+        packet.data = data.data();
+        packet.dataLength = uint16_t(data.size());
+        packet.writeByte = uint16_t(p * 64);
+        ASSERT_EQ(SpeechCodec::encode(encoder, &packet), 0);
+    }
+    SpeechCodec::destroyEncoder(&encoder);
+    data.resize(3 * 64 + 40);
+    SoundDef def = definition(SoundFormat::make(SoundCodec::Nellymoser8k, 0, true, false), data);
+    NellymoserSoundDecoder decoder;
+    const std::vector<int16_t> all = decodeAll(decoder, def, 1000, 100);
+    decoder.start(&def, 1, 0);
+    std::vector<int16_t> out(1000);
+    EXPECT_EQ(decoder.decode(out.data(), 1000, 0), 768);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 768, all.begin()));
+    // Skipping within the first packet decodes it: the rest matches.
+    decoder.start(&def, 1, 0);
+    EXPECT_EQ(decoder.decode(nullptr, 100, 0), 100);
+    EXPECT_EQ(decoder.decode(out.data(), 200, 0), 200);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 200, all.begin() + 100));
 }
 
 TEST(G711SoundDecoder, BlocksAreExpandedAndLateOnesConcealed)
