@@ -2,27 +2,13 @@
 
 #include "media/sound/SoundDef.h"
 #include "media/sound/SoundFormat.h"
+#include "media/sound/decoders/AdpcmTables.h"
 
 #include <algorithm>
 
 namespace coreplayer {
 
 namespace {
-
-// The IMA/DVI ADPCM step sizes.
-constexpr int32_t kSteps[89] = {
-    7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60, 66, 73, 80, 88, 97, 107, 118,
-    130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166,
-    1282, 1411, 1552, 1707, 1878, 2066, 2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845,
-    8630, 9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
-};
-
-// Index changes by the magnitude bits of a code, per code size 2 to 5.
-constexpr int32_t kIndex2[] = {-1, 2};
-constexpr int32_t kIndex3[] = {-1, -1, 2, 4};
-constexpr int32_t kIndex4[] = {-1, -1, -1, -1, 2, 4, 6, 8};
-constexpr int32_t kIndex5[] = {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16};
-constexpr const int32_t* kIndexTables[4] = {kIndex2, kIndex3, kIndex4, kIndex5};
 
 constexpr int32_t kHeaderBits = 16 + 6;
 
@@ -89,7 +75,7 @@ bool AdpcmSoundDecoder::skipBits(int64_t bits)
 int32_t AdpcmSoundDecoder::decodeFrames(int16_t* out, int32_t frames)
 {
     const int32_t channels = m_stereo ? 2 : 1;
-    const int32_t* indexTable = kIndexTables[m_codeSize - 2];
+    const int32_t* indexTable = kAdpcmIndexTables[m_codeSize - 2];
     const uint32_t signBit = 1u << (m_codeSize - 1);
     for (int32_t f = 0; f < frames; ++f, ++m_frameCount) {
         if (m_frameCount % kPacketFrames == 0) {
@@ -108,7 +94,7 @@ int32_t AdpcmSoundDecoder::decodeFrames(int16_t* out, int32_t frames)
             return f;
         for (int32_t c = 0; c < channels; ++c) {
             const uint32_t code = take(m_codeSize);
-            const int32_t step = kSteps[m_index[c]];
+            const int32_t step = kAdpcmSteps[m_index[c]];
             const uint32_t magnitude = code & (signBit - 1);
             int32_t diff = step >> (m_codeSize - 1);
             for (int32_t k = 0; k < m_codeSize - 1; ++k) {

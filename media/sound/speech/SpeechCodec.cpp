@@ -163,7 +163,7 @@ int32_t destroy(SpeechCodecHandle** handle, uint8_t kind)
 
 int16_t toSample(float v)
 {
-    return int16_t(std::clamp(v, -32768.0f, 32767.0f));
+    return std::isnan(v) ? 0 : int16_t(std::clamp(v, -32768.0f, 32767.0f));
 }
 
 // Band values (log2 energy × 1024) spread over the coefficients, and the
@@ -171,7 +171,9 @@ int16_t toSample(float v)
 void spreadBands(const int32_t (&values)[kBands], float (&perCoefficient)[kSpeechCoefficients], float (&gains)[kSpeechCoefficients])
 {
     for (int32_t b = 0; b < kBands; ++b) {
-        const float gain = float(std::exp2(values[b] / 2048.0));
+        // Damaged packets can step the energy far past any sample level:
+        // the gain stays finite, so no coefficient becomes infinite.
+        const float gain = float(std::exp2(std::clamp(values[b] / 2048.0, -64.0, 64.0)));
         for (int32_t k = kSpeechBandStarts[b]; k < kSpeechBandStarts[b + 1]; ++k) {
             perCoefficient[k] = float(values[b]);
             gains[k] = gain;

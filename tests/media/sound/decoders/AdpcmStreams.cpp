@@ -1,5 +1,8 @@
 #include "tests/media/sound/decoders/AdpcmStreams.h"
 
+#include "media/sound/decoders/AdpcmTables.h"
+#include "tests/media/sound/MsbBitWriter.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -13,38 +16,10 @@ namespace coreplayer::test {
 
 namespace {
 
-class BitWriter {
-public:
-    void put(uint32_t value, int32_t bits)
-    {
-        for (int32_t i = bits - 1; i >= 0; --i) {
-            if (m_used == 0)
-                m_bytes.push_back(0);
-            if ((value >> i) & 1)
-                m_bytes.back() |= uint8_t(0x80 >> m_used);
-            m_used = (m_used + 1) & 7;
-        }
-    }
-    std::vector<uint8_t> take() { return std::move(m_bytes); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    int32_t m_used = 0;
-};
-
 uint32_t bitAt(const Packet& p, int64_t bit)
 {
     return (p[size_t(bit / 8)] >> (7 - bit % 8)) & 1;
 }
-
-constexpr int32_t kSteps[89] = {
-    7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60, 66, 73, 80, 88, 97, 107, 118,
-    130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166,
-    1282, 1411, 1552, 1707, 1878, 2066, 2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845,
-    8630, 9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
-};
-const std::vector<int32_t> kIndexChanges[4] = {
-    {-1, 2}, {-1, -1, 2, 4}, {-1, -1, -1, -1, 2, 4, 6, 8}, {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16}};
 
 struct AvCodec {
     AVCodecContext* context = nullptr;
@@ -142,7 +117,7 @@ std::vector<Packet> encodeAdpcm(const std::vector<int16_t>& samples, int32_t cha
     int32_t predictor[2] = {};
     int32_t index[2] = {};
     for (size_t start = 0; start < frames; start += kAdpcmPacketFrames) {
-        BitWriter bits;
+        MsbBitWriter bits;
         bits.put(uint32_t(codeSize - 2), 2);
         for (int32_t c = 0; c < channels; ++c) {
             predictor[c] = samples[start * size_t(channels) + size_t(c)];
@@ -151,7 +126,7 @@ std::vector<Packet> encodeAdpcm(const std::vector<int16_t>& samples, int32_t cha
         }
         for (size_t f = start + 1; f < std::min(frames, start + kAdpcmPacketFrames); ++f) {
             for (int32_t c = 0; c < channels; ++c) {
-                const int32_t step = kSteps[index[c]];
+                const int32_t step = kAdpcmSteps[index[c]];
                 int32_t difference = samples[f * size_t(channels) + size_t(c)] - predictor[c];
                 uint32_t code = 0;
                 if (difference < 0) {
@@ -167,7 +142,7 @@ std::vector<Packet> encodeAdpcm(const std::vector<int16_t>& samples, int32_t cha
                     }
                 }
                 predictor[c] = std::clamp(code & signBit ? predictor[c] - reconstructed : predictor[c] + reconstructed, -32768, 32767);
-                index[c] = std::clamp(index[c] + kIndexChanges[codeSize - 2][code & (signBit - 1)], 0, 88);
+                index[c] = std::clamp(index[c] + kAdpcmIndexTables[codeSize - 2][code & (signBit - 1)], 0, 88);
                 bits.put(code, codeSize);
             }
         }
@@ -178,7 +153,7 @@ std::vector<Packet> encodeAdpcm(const std::vector<int16_t>& samples, int32_t cha
 
 std::vector<uint8_t> joinPackets(const std::vector<Packet>& packets, int32_t channels, int32_t codeSize)
 {
-    BitWriter bits;
+    MsbBitWriter bits;
     bits.put(uint32_t(codeSize - 2), 2);
     for (const Packet& p : packets) {
         const int64_t packetBits = std::min<int64_t>(int64_t(p.size()) * 8, 2 + (22 + int64_t(kAdpcmPacketFrames - 1) * codeSize) * channels);
