@@ -3,6 +3,7 @@
 #include <mad.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -60,6 +61,11 @@ void Mp3Decoder::reset()
     if (!m_mad)
         m_mad = std::make_unique<Mad>();
     mad_stream_init(&m_mad->stream);
+    // libmad allocates the layer III bit reservoir on first use without
+    // clearing it, and a damaged stream can read reservoir bytes no frame
+    // wrote: a cleared one keeps such output the same from run to run.
+    // mad_stream_finish frees it.
+    m_mad->stream.main_data = static_cast<unsigned char(*)[MAD_BUFFER_MDLEN]>(std::calloc(1, MAD_BUFFER_MDLEN));
     mad_frame_init(&m_mad->frame);
     mad_synth_init(&m_mad->synth);
     m_buffer.reset();

@@ -1,33 +1,13 @@
 #include "tests/media/sound/Layer1Writer.h"
 
+#include "tests/media/sound/MsbBitWriter.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace coreplayer::test {
 
 namespace {
-
-class BitWriter {
-public:
-    explicit BitWriter(std::vector<uint8_t>& out)
-        : m_out(out)
-    {
-    }
-    void put(uint32_t value, int32_t bits)
-    {
-        for (int32_t i = bits - 1; i >= 0; --i) {
-            if (m_used == 0)
-                m_out.push_back(0);
-            if ((value >> i) & 1)
-                m_out.back() |= uint8_t(0x80 >> m_used);
-            m_used = (m_used + 1) & 7;
-        }
-    }
-
-private:
-    std::vector<uint8_t>& m_out;
-    int32_t m_used = 0;
-};
 
 constexpr int32_t kSubbands = 32;
 constexpr int32_t kSamples = 12;
@@ -119,7 +99,7 @@ std::vector<uint8_t> writeLayer1(const Layer1Stream& s)
     std::vector<uint8_t> out;
     for (int32_t f = 0; f < s.frames; ++f) {
         const size_t start = out.size();
-        BitWriter bits(out);
+        MsbBitWriter bits(out);
         bits.put(0xFFF >> 1, 11);
         bits.put(s.version == 0 ? 3 : 2, 2);
         bits.put(3, 2); // layer I

@@ -5,12 +5,10 @@
 #include "media/sound/SoundDef.h"
 #include "media/sound/SoundFormat.h"
 #include "media/sound/SoundXform.h"
+#include "tests/media/sound/GuardedBytes.h"
 #include "tests/media/sound/MpegFixtures.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace coreplayer {
 namespace {
@@ -81,29 +79,6 @@ TEST(SoundXform, CombinedTransformsApplyTheFirstThenTheSecond)
     }
 }
 
-// 'bytes' at the very end of a readable page, the next page unreadable: a
-// read past the data faults.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(const std::vector<uint8_t>& bytes)
-    {
-        m_page = size_t(sysconf(_SC_PAGESIZE));
-        m_size = ((bytes.size() + m_page - 1) / m_page + 1) * m_page;
-        m_base = static_cast<uint8_t*>(mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        mprotect(m_base + m_size - m_page, m_page, PROT_NONE);
-        m_data = m_base + m_size - m_page - bytes.size();
-        std::copy(bytes.begin(), bytes.end(), m_data);
-    }
-    ~GuardedBytes() { munmap(m_base, m_size); }
-    const uint8_t* data() const { return m_data; }
-
-private:
-    size_t m_page = 0;
-    size_t m_size = 0;
-    uint8_t* m_base = nullptr;
-    uint8_t* m_data = nullptr;
-};
-
 TEST(SoundDef, TheSampleCountIsLoweredToWhatTheDataHolds)
 {
     using test::Bytes;
@@ -121,7 +96,7 @@ TEST(SoundDef, TheSampleCountIsLoweredToWhatTheDataHolds)
 
     const Bytes bytes1000(1000, 0x80);
     const Bytes nelly(640, 0);
-    const GuardedBytes noBytes(Bytes {});
+    const test::GuardedBytes noBytes(Bytes {});
     const uint32_t mp3Format = SoundFormat::make(SoundCodec::Mp3, 3, true, false);
     struct Row {
         const char* what;

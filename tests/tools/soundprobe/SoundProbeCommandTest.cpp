@@ -66,6 +66,70 @@ TEST(SoundProbeCommand, DecodesAnMp3ToWavAndFloats)
         std::remove(path.c_str());
 }
 
+// Round trips through the tool: G.711 encoded and decoded again (30 samples
+// late, the concealment's delay), and PCM handed through.
+TEST(SoundProbeCommand, EncodesAndDecodesEachCode)
+{
+    const std::string wav = test::scratchPath("tone.wav");
+    test::writeToneWav(wav, 8000, 1, 0.5);
+    const Bytes file = test::readBytes(wav);
+    ASSERT_GT(file.size(), 44u + 7000u);
+    std::vector<int16_t> input((file.size() - 44) / 2);
+    std::memcpy(input.data(), file.data() + 44, input.size() * 2);
+    for (const char* law : {"alaw", "ulaw"}) {
+        SCOPED_TRACE(law);
+        const std::string coded = test::scratchPath(law);
+        const std::string back = test::scratchPath("back.wav");
+        runCommand(probe() + " encode " + law + " " + wav + " " + coded);
+        const Bytes codes = test::readBytes(coded);
+        ASSERT_EQ(codes.size(), input.size());
+        const std::string line = runCommand(probe() + " decode " + law + " " + coded + " " + back);
+        EXPECT_NE(line.find("rate 8000 channels 1"), std::string::npos) << line;
+        const Bytes decoded = test::readBytes(back);
+        ASSERT_EQ(decoded.size(), 44 + codes.size() * 2);
+        int32_t worst = 0;
+        for (size_t i = 30; i < codes.size(); ++i) {
+            int16_t s;
+            std::memcpy(&s, decoded.data() + 44 + 2 * i, 2);
+            worst = std::max(worst, std::abs(s - input[i - 30]));
+        }
+        // One G.711 step at the tone's peak (0.4 of full scale) is 512.
+        EXPECT_LE(worst, 512);
+        std::remove(coded.c_str());
+        std::remove(back.c_str());
+    }
+    {
+        // The speech codec: 128 samples of codec delay, and a coded tone.
+        const std::string coded = test::scratchPath("nelly");
+        const std::string back = test::scratchPath("nelly.wav");
+        runCommand(probe() + " encode nellymoser " + wav + " " + coded);
+        EXPECT_EQ(test::readBytes(coded).size(), (input.size() + 255) / 256 * 64);
+        const std::string line = runCommand(probe() + " decode nellymoser8k " + coded + " " + back);
+        EXPECT_NE(line.find("rate 8000 channels 1"), std::string::npos) << line;
+        const Bytes decoded = test::readBytes(back);
+        ASSERT_GE(decoded.size(), 44 + input.size() * 2);
+        double signal = 0, noise = 0;
+        for (size_t i = 512; i < input.size(); ++i) {
+            int16_t s;
+            std::memcpy(&s, decoded.data() + 44 + 2 * i, 2);
+            signal += double(input[i - 128]) * input[i - 128];
+            noise += double(s - input[i - 128]) * (s - input[i - 128]);
+        }
+        EXPECT_GE(10 * std::log10(signal / noise), 8.0);
+        std::remove(coded.c_str());
+        std::remove(back.c_str());
+    }
+    const std::string pcm = test::scratchPath("raw.pcm");
+    const std::string back = test::scratchPath("pcm.wav");
+    test::writeBytes(pcm, Bytes(file.begin() + 44, file.end()));
+    runCommand(probe() + " decode pcm " + pcm + " " + back + " --rate 11025 --stereo");
+    const Bytes decoded = test::readBytes(back);
+    ASSERT_EQ(decoded.size(), file.size());
+    EXPECT_TRUE(std::equal(decoded.begin() + 44, decoded.end(), file.begin() + 44));
+    for (const std::string& path : {wav, pcm, back})
+        std::remove(path.c_str());
+}
+
 TEST(SoundProbeCommand, RefusesBadArgumentsAndInput)
 {
     const std::string junk = test::scratchPath("junk.mp3");
@@ -78,6 +142,9 @@ TEST(SoundProbeCommand, RefusesBadArgumentsAndInput)
     } rows[] = {
         {"no arguments", "", 2},
         {"an unknown code", "decode ogg " + junk + " " + out, 2},
+        {"a rate no format has", "decode pcm " + junk + " " + out + " --rate 8000", 2},
+        {"an encoder that does not exist", "encode speex " + junk + " " + out, 2},
+        {"no WAV file to encode", "encode alaw " + junk + " " + out, 1},
         {"an unknown option", "decode mp3 " + junk + " " + out + " --loud", 2},
         {"a missing file", "decode mp3 /nonexistent/in.mp3 " + out, 1},
         {"no frames", "decode mp3 " + junk + " " + out, 1},
