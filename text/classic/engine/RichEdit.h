@@ -125,6 +125,26 @@ public:
     // Maximal stretches of one (character, paragraph) format pair.
     std::vector<Run> getTextRuns(int32_t begin, int32_t end) const;
 
+    // ---- Breaking, metrics and reflow ----
+    // The language code of the field's font (1 without one).
+    int32_t fieldLanguage();
+    bool isBreakAfter(int32_t pos);
+    bool isWordSeparator(int32_t pos);
+    struct LineMetrics {
+        bool valid = false;
+        int32_t ascent = 0, descent = 0, leading = 0, height = 0;
+    };
+    LineMetrics lineMetrics(int32_t lineIndex);
+    // The x reached after characters first..end-1 of a line (from the
+    // line's start, or from 'first' when 'relative'); 'endX' the pen there.
+    double measureLine(int32_t lineIndex, int32_t first, int32_t end, int32_t* endX, bool relative, bool noAlign,
+        double startX);
+    // Rebuilds the lines from firstLine on, leaving the last keepTail alone.
+    void reflow(int32_t firstLine, int32_t keepTail);
+    int32_t wrapLines(int32_t lineIndex, int32_t averageCharWidth);
+    void wrapLinesOld(int32_t lineIndex, int32_t averageCharWidth);
+    const EParaFormat& paraFormatOfLine(int32_t lineIndex) const;
+
     // ---- Editing ----
     // Replaces the selection with n units; false when the format tables are
     // full (the text is then unchanged).
@@ -212,6 +232,23 @@ private:
     void insertSegments(const std::vector<EChar>& chars, bool userInput, bool overwrite, int32_t& caret);
     bool insertUserText(const std::u16string& text);
     void scrollToCaret() { }
+    bool charAt(int32_t pos, EChar& out) const;
+    const ECharFormat& charFormatOf(const EChar& c) const;
+    // A line's start x (indents and margins) and its available width.
+    struct LineEdges {
+        int32_t offset = 0, leftMargin = 0, rightMargin = 0, start = 0, room = 0;
+    };
+    LineEdges lineEdges(int32_t lineIndex);
+    double measureRun(const ELine& l, int32_t from, int32_t to, int32_t measurableEnd, double pen, double startX);
+    double walkLine(int32_t lineIndex, const LineEdges& edges, int32_t first, int32_t end, double startX);
+    double charsWidth(int32_t lineIndex, int32_t from, int32_t to);
+    struct WrapEdges {
+        int32_t left = 0, right = 0;
+    };
+    WrapEdges wrapEdges(int32_t lineIndex);
+    bool splitLineAfter(int32_t lineIndex, int32_t last);
+    enum class Joined { Done, Split, Again };
+    Joined finishLine(int32_t& lineIndex);
 
     KKgc::GC* m_gc;
     CorePlayer* m_player;
