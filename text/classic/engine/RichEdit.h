@@ -247,8 +247,7 @@ private:
     };
     WrapEdges wrapEdges(int32_t lineIndex);
     bool splitLineAfter(int32_t lineIndex, int32_t last);
-    enum class Joined { Done, Split, Again };
-    Joined finishLine(int32_t& lineIndex);
+    bool finishLine(int32_t& lineIndex);
 
     KKgc::GC* m_gc;
     CorePlayer* m_player;

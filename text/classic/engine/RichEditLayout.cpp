@@ -310,28 +310,30 @@ bool RichEdit::splitLineAfter(int32_t lineIndex, int32_t last)
     return true;
 }
 
-// A line's end after the break point: trailing paragraph breaks split
-// inner ones off, a line without one takes in the next line.
-RichEdit::Joined RichEdit::finishLine(int32_t& lineIndex)
+// A line's end after the break point: an inner paragraph break splits the
+// rest off (the wrap goes on with it), a line without a break takes in the
+// next line (and is wrapped again); false when the paragraph is complete.
+bool RichEdit::finishLine(int32_t& lineIndex)
 {
     ELine& l = line(lineIndex);
     if (l.count() >= 2)
         for (int32_t i = 0; i < l.count() - 1; ++i)
             if (isParagraphBreak(l.at(i).code)) {
                 splitLineAfter(lineIndex, i);
-                return Joined::Split;
+                ++lineIndex;
+                return true;
             }
     if (l.endsParagraph()) {
         if (lineIndex == lineCount() - 1)
             insertLine(lineCount());
-        return Joined::Done;
+        return false;
     }
     if (lineIndex == lineCount() - 1)
-        return Joined::Done;
+        return false;
     ELine& next = line(lineIndex + 1);
     l.insertChars(l.count(), next.chars(), next.count(), false);
     deleteLines(lineIndex + 1, lineIndex + 1);
-    return Joined::Again;
+    return true;
 }
 
 double RichEdit::charsWidth(int32_t lineIndex, int32_t from, int32_t to)
@@ -442,11 +444,8 @@ int32_t RichEdit::wrapLines(int32_t lineIndex, int32_t estimate)
                 continue;
             }
         }
-        const Joined joined = finishLine(lineIndex);
-        if (joined == Joined::Done)
+        if (!finishLine(lineIndex))
             break;
-        if (joined == Joined::Split)
-            ++lineIndex;
     }
     return lineIndex;
 }
@@ -533,11 +532,8 @@ void RichEdit::wrapLinesOld(int32_t lineIndex, int32_t estimate)
                 return;
             }
         }
-        const Joined joined = finishLine(lineIndex);
-        if (joined == Joined::Done)
+        if (!finishLine(lineIndex))
             return;
-        if (joined == Joined::Split)
-            ++lineIndex;
     }
 }
 
