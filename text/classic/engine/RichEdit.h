@@ -145,6 +145,23 @@ public:
     void wrapLinesOld(int32_t lineIndex, int32_t averageCharWidth);
     const EParaFormat& paraFormatOfLine(int32_t lineIndex) const;
 
+    // ---- Geometry and scrolling (layout units) ----
+    // The x where character 'offset' of a line starts, aligned unless 'raw';
+    // 'endX' the x of the line's end.
+    double xOfChar(int32_t lineIndex, int32_t offset, int32_t* endX, bool raw);
+    // The offset whose start x is x, or where x falls (bisection).
+    int32_t charAtX(int32_t lineIndex, int32_t x, bool raw);
+    int32_t textWidth();
+    int32_t textHeight();
+    int32_t maxScrollV();
+    void setScrollV(int32_t v);
+    int32_t scrollLines(int32_t delta);
+    int32_t visibleLineCount();
+    int32_t heightAboveScroll();
+    int32_t maxScrollH();
+    void setScrollH(int32_t v);
+    void scrollToCaret();
+
     // ---- Editing ----
     // Replaces the selection with n units; false when the format tables are
     // full (the text is then unchanged).
@@ -231,7 +248,9 @@ private:
     std::vector<EChar> filterUnits(const char16_t* units, int32_t n, bool userInput, uint16_t charIndex, uint16_t paraIndex);
     void insertSegments(const std::vector<EChar>& chars, bool userInput, bool overwrite, int32_t& caret);
     bool insertUserText(const std::u16string& text);
-    void scrollToCaret() { }
+    // Lines that count for the text's height: the last empty one of a
+    // read-only field does not.
+    int32_t countedLines() const;
     bool charAt(int32_t pos, EChar& out) const;
     const ECharFormat& charFormatOf(const EChar& c) const;
     // A line's start x (indents and margins) and its available width.
@@ -239,6 +258,8 @@ private:
         int32_t offset = 0, leftMargin = 0, rightMargin = 0, start = 0, room = 0;
     };
     LineEdges lineEdges(int32_t lineIndex);
+    int64_t alignmentShift(int32_t lineIndex, const LineEdges& e, int32_t end, bool trailingOff, bool lastSpacingOff,
+        double startX);
     double measureRun(const ELine& l, int32_t from, int32_t to, int32_t measurableEnd, double pen, double startX);
     double walkLine(int32_t lineIndex, const LineEdges& edges, int32_t first, int32_t end, double startX);
     double charsWidth(int32_t lineIndex, int32_t from, int32_t to);

@@ -219,38 +219,11 @@ double RichEdit::measureLine(int32_t lineIndex, int32_t first, int32_t end, int3
     DevicePass pass(*m_device);
     lineMetrics(lineIndex);
     const int32_t version = getMovieVersion();
-    ELine& l = line(lineIndex);
-    const EParaFormat& p = paraFormatOfLine(lineIndex);
     const LineEdges e = lineEdges(lineIndex);
     double pen = walkLine(lineIndex, e, first, end, startX);
     double result = relative ? pen - e.start : pen;
-    if (!noAlign && p.align != EParaFormat::kLeft && (p.align != EParaFormat::kJustify || versions::appliesVersion8Rules(version))) {
-        const bool v8 = versions::appliesVersion8Rules(version);
-        // Trailing breaks and spaces: off the width from version 8.
-        double trailing = 0;
-        int32_t trailingCount = 0, k = l.count() - 1;
-        bool lastOfParagraph = lineIndex == lineCount() - 1;
-        for (; k >= 0 && isParagraphBreak(l.at(k).code); --k)
-            lastOfParagraph |= l.at(k).code == 10;
-        for (; v8 && k >= 0 && isSpace(l.at(k).code); --k, ++trailingCount)
-            trailing += measureRun(l, k, k + 1, k + 1, 0, 0);
-        const double width = walkLine(lineIndex, e, 0, INT32_MAX, startX) - e.start - (v8 ? trailing : 0);
-        int64_t shift = 0;
-        if (p.align == EParaFormat::kRight)
-            shift = int64_t(e.room - width) - 1;
-        else if (p.align == EParaFormat::kCenter)
-            shift = int64_t(e.room - width) >> 1;
-        else if (!lastOfParagraph) {
-            int32_t before = 0, total = 0;
-            for (int32_t i = 0; i < l.count(); ++i)
-                if (l.at(i).code == 32) {
-                    total += 1;
-                    before += i >= 1 && i < end ? 1 : 0;
-                }
-            const int32_t spaces = total - trailingCount;
-            if (spaces >= 1)
-                shift = spaces < before ? int64_t(e.room - width) : int64_t(before) * int64_t(e.room - width) / spaces;
-        }
+    if (!noAlign) {
+        const int64_t shift = alignmentShift(lineIndex, e, end, versions::appliesVersion8Rules(version), false, startX);
         if (shift >= 1) {
             pen += double(shift);
             result += double(shift);
@@ -259,6 +232,42 @@ double RichEdit::measureLine(int32_t lineIndex, int32_t first, int32_t end, int3
     if (endX)
         *endX = int32_t(std::clamp<double>(pen, INT32_MIN, INT32_MAX));
     return result;
+}
+
+int64_t RichEdit::alignmentShift(int32_t lineIndex, const LineEdges& e, int32_t end, bool trailingOff, bool lastSpacingOff,
+    double startX)
+{
+    const EParaFormat& p = paraFormatOfLine(lineIndex);
+    if (p.align == EParaFormat::kLeft)
+        return 0;
+    ELine& l = line(lineIndex);
+    // Trailing breaks and spaces; a trailing 10 or the last line ends a paragraph.
+    double trailing = 0;
+    int32_t trailingCount = 0, k = l.count() - 1;
+    bool lastOfParagraph = lineIndex == lineCount() - 1;
+    for (; k >= 0 && isParagraphBreak(l.at(k).code); --k)
+        lastOfParagraph |= l.at(k).code == 10;
+    for (; trailingOff && k >= 0 && isSpace(l.at(k).code); --k, ++trailingCount)
+        trailing += measureRun(l, k, k + 1, k + 1, 0, 0);
+    double width = walkLine(lineIndex, e, 0, INT32_MAX, startX) - e.start - (trailingOff ? trailing : 0);
+    if (p.align == EParaFormat::kRight)
+        return int64_t(e.room - width) - 1;
+    if (p.align == EParaFormat::kCenter)
+        return int64_t(e.room - width) >> 1;
+    if (lastOfParagraph || !versions::appliesVersion8Rules(getMovieVersion()))
+        return 0;
+    if (lastSpacingOff && k >= 0)
+        width -= toLayoutUnits(charFormatOf(l.at(k)).letterSpacing, false);
+    int32_t before = 0, total = 0;
+    for (int32_t i = 0; i < l.count(); ++i)
+        if (l.at(i).code == 32) {
+            total += 1;
+            before += i >= 1 && i < end ? 1 : 0;
+        }
+    const int32_t spaces = total - trailingCount;
+    if (spaces < 1)
+        return 0;
+    return spaces < before ? int64_t(e.room - width) : int64_t(before) * int64_t(e.room - width) / spaces;
 }
 
 void RichEdit::reflow(int32_t firstLine, int32_t keepTail)

@@ -1,0 +1,118 @@
+// Positions on laid-out lines and scrolling: every character's start x
+// leads back to the character, alignment moves the positions, the text's
+// height leaves out a read-only field's trailing empty line, vertical
+// scrolling stops when everything fits, and the caret pulls the view
+// sideways in steps of max(16, width / 4).
+
+#include "tests/text/classic/FieldTestSupport.h"
+
+#include "text/classic/engine/EChar.h"
+
+namespace coreplayer::test {
+namespace {
+
+using text::RichEdit;
+
+std::string field(int32_t width, int32_t height, const std::string& flags, const std::string& layout = "")
+{
+    return "DefineEditText id=3 bounds=0," + std::to_string(width) + ",0," + std::to_string(height)
+        + " font=1 height=240 flags=" + flags + (layout.empty() ? "" : " layout=" + layout) + "\nPlaceObject depth=1 id=3\n";
+}
+
+using Geometry = FieldTest;
+
+TEST_F(Geometry, EveryCharacterStartLeadsBackToIt)
+{
+    for (const char* layout : { "0,0,0,0,0", "2,0,0,0,0", "1,100,200,50,0" }) {
+        FieldMovie m(10, field(8000, 2000, "0x120", layout));
+        RichEdit* f = m.field();
+        const std::u16string text = u"AVATAR Toy, WAVE.";
+        ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+        int32_t end = 0;
+        double previous = -1;
+        for (int32_t i = 0; i <= int32_t(text.size()); ++i) {
+            const double x = f->xOfChar(0, i, &end, false);
+            EXPECT_GT(x, previous) << layout << " " << i;
+            EXPECT_EQ(f->charAtX(0, int32_t(x), false), i) << layout << " " << i;
+            previous = x;
+        }
+        EXPECT_EQ(end, int32_t(previous)) << "the end x is the x after the last character";
+        if (std::string(layout)[0] == '2') {
+            // Centred: shifted by half the room the text leaves.
+            const double raw = f->xOfChar(0, 0, nullptr, true);
+            const int32_t rawEnd = int32_t(f->xOfChar(0, int32_t(text.size()), nullptr, true));
+            EXPECT_EQ(int32_t(f->xOfChar(0, 0, nullptr, false)), int32_t(raw) + ((8000 - (rawEnd - int32_t(raw))) >> 1));
+        }
+    }
+}
+
+TEST_F(Geometry, AZeroWidthCharacterSharesItsNeighboursX)
+{
+    FieldMovie m(10, field(8000, 2000, "0x120"));
+    RichEdit* f = m.field();
+    ASSERT_TRUE(f->insertText(u"a\u4e00b", 3, false, true));
+    EXPECT_EQ(f->xOfChar(0, 1, nullptr, false), f->xOfChar(0, 2, nullptr, false)) << "no glyph, no advance";
+    EXPECT_EQ(f->charAtX(0, int32_t(f->xOfChar(0, 1, nullptr, false)), false), 1);
+}
+
+TEST_F(Geometry, HeightAndVerticalScrolling)
+{
+    {
+        // Everything fits: no vertical scrolling.
+        FieldMovie m(10, field(4000, 4000, "0x160"));
+        RichEdit* f = m.field();
+        ASSERT_TRUE(f->insertText(u"one\rtwo", 7, false, true));
+        EXPECT_EQ(f->maxScrollV(), 0);
+        EXPECT_EQ(f->visibleLineCount(), 2);
+    }
+    {
+        FieldMovie m(10, field(4000, 700, "0x160"));
+        RichEdit* f = m.field();
+        ASSERT_TRUE(f->insertText(u"1\r2\r3\r4\r5", 9, false, true));
+        const RichEdit::LineMetrics line = f->lineMetrics(0);
+        // 700 twips hold two lines of 276 + 0.
+        ASSERT_EQ(line.height, line.ascent + line.descent);
+        EXPECT_EQ(f->visibleLineCount(), 700 / line.height);
+        EXPECT_EQ(f->maxScrollV(), 5 - 700 / line.height);
+        f->setScrollV(99);
+        EXPECT_EQ(f->scrollV, f->maxScrollV());
+        EXPECT_EQ(f->heightAboveScroll(), f->scrollV * line.height);
+        f->setSelection(0, 0, false, false);
+        f->scrollToCaret();
+        EXPECT_EQ(f->scrollV, 0) << "the caret's line comes into view";
+    }
+    // A read-only field's trailing empty line takes no height.
+    for (bool readOnly : { false, true }) {
+        FieldMovie m(10, field(4000, 4000, readOnly ? "0x168" : "0x160"));
+        RichEdit* f = m.field();
+        ASSERT_TRUE(f->insertText(u"a\rb\r", 4, false, true));
+        ASSERT_EQ(f->lineCount(), 3);
+        const int32_t lineHeight = f->lineMetrics(0).height;
+        EXPECT_EQ(f->textHeight(), (readOnly ? 2 : 3) * lineHeight) << readOnly;
+    }
+}
+
+TEST_F(Geometry, TheCaretScrollsSidewaysInSteps)
+{
+    FieldMovie m(10, field(2000, 400, "0x100"));
+    RichEdit* f = m.field();
+    const std::u16string text = u"A long single line of text that runs past the edge";
+    ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+    f->setSelection(f->length(), f->length(), false, false);
+    f->scrollToCaret();
+    const int32_t caret = int32_t(f->xOfChar(0, f->length(), nullptr, false));
+    const int32_t step = std::max(16, 2000 / 4);
+    const int32_t over = caret - (2000 - 4);
+    EXPECT_EQ(f->scrollH, (over + step - 1) / step * step);
+    EXPECT_LE(f->scrollH, f->maxScrollH());
+    f->setSelection(0, 0, false, false);
+    f->scrollToCaret();
+    EXPECT_EQ(f->scrollH, 0);
+    // A word-wrapped field never scrolls sideways.
+    f->flags |= RichEdit::kWordWrap;
+    f->setScrollH(300);
+    EXPECT_EQ(f->scrollH, 0);
+}
+
+} // namespace
+} // namespace coreplayer::test
