@@ -11,6 +11,7 @@
 namespace coreplayer::test {
 namespace {
 
+using text::ELine;
 using text::RichEdit;
 
 std::string field(int32_t width, int32_t height, const std::string& flags, const std::string& layout = "")
@@ -44,6 +45,41 @@ TEST_F(Geometry, EveryCharacterStartLeadsBackToIt)
             EXPECT_EQ(int32_t(f->xOfChar(0, 0, nullptr, false)), int32_t(raw) + ((8000 - (rawEnd - int32_t(raw))) >> 1));
         }
     }
+}
+
+// A point a quarter into a character's box gives the character; three
+// quarters in, the place after it.
+TEST_F(Geometry, PointsInsideCharacterBoxesFindTheirCharacters)
+{
+    FieldMovie m(10, field(3000, 4000, "0x160", "2,0,0,0,0"));
+    RichEdit* f = m.field();
+    const std::u16string text = u"Wavy lines of text, centred.";
+    ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+    ASSERT_GT(f->lineCount(), 1);
+    int32_t top = f->layoutRect.ymin;
+    for (int32_t l = 0; l < f->lineCount(); ++l) {
+        const RichEdit::LineMetrics metrics = f->lineMetrics(l);
+        const int32_t y = top + metrics.height / 2;
+        const ELine& line = f->line(l);
+        for (int32_t i = 0; i < line.count(); ++i) {
+            const double x0 = f->xOfChar(l, i, nullptr, false), x1 = f->xOfChar(l, i + 1, nullptr, false);
+            if (x1 - x0 < 8)
+                continue;   // a break or a hairline: no room for a quarter
+            const int32_t index = f->lineOffset(l) + i;
+            EXPECT_EQ(f->charIndexAtPoint(int32_t(x0 + (x1 - x0) / 4), y), index) << l << " " << i;
+            EXPECT_EQ(f->charIndexAtPoint(int32_t(x0 + 3 * (x1 - x0) / 4), y), index + 1) << l << " " << i;
+        }
+        top += metrics.height;
+    }
+    // Below the text: the last line.
+    EXPECT_EQ(f->charIndexAtPoint(f->layoutRect.xmin, f->layoutRect.ymax), f->lineOffset(f->lineCount() - 1));
+    int32_t line = 0, offset = 0;
+    f->pointToCharacter(0, f->layoutRect.ymax, line, offset, true, true);
+    EXPECT_EQ(line, -1) << "strict: no line under the point";
+    // A narrower layout rectangle makes the layout stale; moving it does not from version 8.
+    EXPECT_TRUE(f->setLayoutRect(SRECT { 0, 2000, 0, 4000 }));
+    EXPECT_FALSE(f->setLayoutRect(SRECT { 100, 2100, 0, 4000 }));
+    EXPECT_FALSE(f->setLayoutRect(SRECT { 100, 2100, 0, 4000 }));
 }
 
 TEST_F(Geometry, AZeroWidthCharacterSharesItsNeighboursX)

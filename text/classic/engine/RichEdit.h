@@ -161,6 +161,13 @@ public:
     int32_t maxScrollH();
     void setScrollH(int32_t v);
     void scrollToCaret();
+    // The line and offset under a point; with 'strict' (-1, -1) off the lines.
+    void pointToCharacter(int32_t x, int32_t y, int32_t& lineIndex, int32_t& offset, bool nearest, bool strict);
+    // The caret position for a press at a point.
+    int32_t charIndexAtPoint(int32_t x, int32_t y);
+    // True when the layout went stale and the lines must be rebuilt.
+    bool setLayoutRect(const SRECT& r);
+    void invalidateAllMetrics();
 
     // ---- Editing ----
     // Replaces the selection with n units; false when the format tables are
@@ -204,6 +211,7 @@ public:
     int32_t scrollV = 0;
     int32_t scrollH = 0;
     bool textBoundsValid = false;
+    bool lastWordWrap = false;
     bool layoutMatrixInvertible = true;
     int32_t cachedTextWidth = -1;
     int32_t cachedMaxLineHeight = -1;

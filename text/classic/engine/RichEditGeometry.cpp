@@ -224,4 +224,80 @@ void RichEdit::scrollToCaret()
     }
 }
 
+void RichEdit::pointToCharacter(int32_t x, int32_t y, int32_t& lineIndex, int32_t& offset, bool nearest, bool strict)
+{
+    lineIndex = offset = 0;
+    if (lineCount() == 0)
+        return;
+    DevicePass pass(*m_device);
+    const int32_t yc = std::clamp(y, layoutRect.ymin, layoutRect.ymax);
+    int64_t top = layoutRect.ymin;
+    int32_t found = -1;
+    for (int32_t i = std::clamp(scrollV, 0, lineCount() - 1); i < lineCount(); ++i) {
+        const int64_t bottom = top + lineMetrics(i).height;
+        const bool last = i == lineCount() - 1 || bottom >= layoutRect.ymax;
+        if ((yc >= top && yc < bottom) || (!strict && last)) {
+            found = i;
+            break;
+        }
+        if (last)
+            break;
+        top = bottom;
+    }
+    if (found < 0) {
+        lineIndex = offset = -1;
+        return;
+    }
+    lineIndex = found;
+    const int32_t xc = std::clamp(x, layoutRect.xmin, layoutRect.xmax);
+    const int32_t m = charAtX(found, xc + scrollH, false);
+    offset = m;
+    if (m > 0 && m <= line(found).count()) {
+        if (nearest) {
+            const double mid = (xOfChar(found, m - 1, nullptr, false) + xOfChar(found, m, nullptr, false)) / 2 - scrollH;
+            offset = xc < mid ? m - 1 : m;
+        } else {
+            offset = m - 1;
+        }
+    }
+}
+
+int32_t RichEdit::charIndexAtPoint(int32_t x, int32_t y)
+{
+    int32_t lineIndex = 0, offset = 0;
+    pointToCharacter(x, y, lineIndex, offset, true, false);
+    return charIndex(lineIndex, offset);
+}
+
+void RichEdit::invalidateAllMetrics()
+{
+    m_charFormats.forEach([](ECharFormat& f) { f.invalidateMetrics(); });
+    charFormat.invalidateMetrics();
+    for (auto& l : m_lines)
+        l->invalidateMetrics();
+    textBoundsValid = false;
+    cachedTextWidth = cachedMaxLineHeight = -1;
+}
+
+bool RichEdit::setLayoutRect(const SRECT& r)
+{
+    const bool wrap = flags & kWordWrap;
+    const bool sameSize = r.xmax - r.xmin == layoutRect.xmax - layoutRect.xmin && r.ymax - r.ymin == layoutRect.ymax - layoutRect.ymin;
+    const bool sameOrigin = r.xmin == layoutRect.xmin && r.ymin == layoutRect.ymin;
+    if (sameSize && sameOrigin && wrap == lastWordWrap)
+        return false;
+    layoutRect = r;
+    const bool wrapChanged = wrap != lastWordWrap;
+    lastWordWrap = wrap;
+    bool stale = false;
+    if (!sameSize || wrapChanged || !versions::appliesVersion8Rules(getMovieVersion())) {
+        invalidateAllMetrics();
+        stale = true;
+    }
+    if (scrollV != 0)
+        setScrollV(scrollV);
+    setScrollH(scrollH);
+    return stale;
+}
+
 } // namespace coreplayer::text
