@@ -82,6 +82,42 @@ TEST_F(Geometry, PointsInsideCharacterBoxesFindTheirCharacters)
     EXPECT_FALSE(f->setLayoutRect(SRECT { 100, 2100, 0, 4000 }));
 }
 
+// autoSize centre keeps the middle of the bounds; the box is the text with
+// 40 twips around it.
+TEST_F(Geometry, AutoSizeAndLineMetricsInPixels)
+{
+    for (int32_t size : { RichEdit::kAutoSizeLeft, RichEdit::kAutoSizeCenter, RichEdit::kAutoSizeRight }) {
+        FieldMovie m(10, field(4000, 1000, "0x108"));
+        RichEdit* f = m.field();
+        ASSERT_TRUE(f->insertText(u"Centre", 6, false, true));
+        f->autoSize = size;
+        const int32_t w = f->textWidth() + 80;
+        const SRECT b = f->calcTextBounds();
+        EXPECT_EQ(b.xmax - b.xmin, size == RichEdit::kAutoSizeCenter ? w / 2 * 2 : w) << size;
+        if (size == RichEdit::kAutoSizeCenter) {
+            EXPECT_EQ(b.xmin, 2000 - w / 2);
+        } else if (size == RichEdit::kAutoSizeRight) {
+            EXPECT_EQ(b.xmax, 4000);
+        } else {
+            EXPECT_EQ(b.xmin, 0);
+        }
+        EXPECT_EQ(b.ymax, f->textHeight() + 80);
+        EXPECT_TRUE(f->boundsChanged);
+    }
+    // Negative leading is reported negative from version 10, as its size below.
+    for (int32_t version : { 9, 10 }) {
+        FieldMovie m(version, field(4000, 1000, "0x100", "0,0,0,0,-60"));
+        RichEdit* f = m.field();
+        ASSERT_TRUE(f->insertText(u"Hi", 2, false, true));
+        RichEdit::TextLineMetrics metrics;
+        ASSERT_TRUE(f->getLineMetrics(0, metrics));
+        EXPECT_DOUBLE_EQ(metrics.leading, version >= 10 ? -3.0 : 3.0);
+        EXPECT_DOUBLE_EQ(metrics.ascent, f->lineMetrics(0).ascent / 20.0);
+        EXPECT_GT(metrics.width, 0);
+        EXPECT_FALSE(f->getLineMetrics(1, metrics));
+    }
+}
+
 TEST_F(Geometry, AZeroWidthCharacterSharesItsNeighboursX)
 {
     FieldMovie m(10, field(8000, 2000, "0x120"));

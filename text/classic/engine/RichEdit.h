@@ -168,6 +168,13 @@ public:
     // True when the layout went stale and the lines must be rebuilt.
     bool setLayoutRect(const SRECT& r);
     void invalidateAllMetrics();
+    // With autoSize: the bounds (twips) recomputed from the text.
+    SRECT calcTextBounds();
+    struct TextLineMetrics {
+        double x = 0, width = 0, ascent = 0, descent = 0, height = 0, leading = 0;
+    };
+    // In pixels; false for a line outside the text.
+    bool getLineMetrics(int32_t lineIndex, TextLineMetrics& out);
 
     // ---- Editing ----
     // Replaces the selection with n units; false when the format tables are

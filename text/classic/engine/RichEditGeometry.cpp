@@ -15,6 +15,7 @@ namespace {
 
 constexpr int32_t kMinScrollStep = 16;
 constexpr int32_t kCaretMargin = 4;
+constexpr int32_t kGutter = 40;   // twips around the text of a field
 
 int32_t roundUpTo(int32_t v, int32_t step) { return step > 0 ? int32_t((int64_t(v) + step - 1) / step * step) : v; }
 
@@ -298,6 +299,67 @@ bool RichEdit::setLayoutRect(const SRECT& r)
         setScrollV(scrollV);
     setScrollH(scrollH);
     return stale;
+}
+
+SRECT RichEdit::calcTextBounds()
+{
+    if (autoSize == kAutoSizeNone || textBoundsValid)
+        return bounds;
+    DevicePass pass(*m_device);
+    int64_t a = 0;
+    if (versions::appliesVersion8Rules(getMovieVersion()))
+        for (int32_t i = 0; i < lineCount(); ++i) {
+            const LineEdges e = lineEdges(i);
+            a = std::max<int64_t>(a, int64_t(e.rightMargin) + std::max<int64_t>(0, int64_t(e.offset) + e.leftMargin));
+        }
+    int64_t width = a + textWidth();
+    if (isEditable()) {
+        charFormat.ensureMetrics(*m_device, getMovieVersion());
+        width += charFormat.tabUnit / 2;
+    }
+    SRECT box { 0, int32_t(std::min<int64_t>(width, INT32_MAX)), 0, textHeight() };
+    if (!(flags & kEmbedFonts)) {
+        SRECT mapped;
+        MATRIX::transformRect(pixelMatrix, box, mapped);
+        box = mapped;
+    }
+    box = { box.xmin - kGutter, box.xmax + kGutter, box.ymin - kGutter, box.ymax + kGutter };
+    const SRECT before = bounds;
+    if (!(flags & kWordWrap)) {
+        const int32_t w = box.xmax - box.xmin;
+        if (autoSize == kAutoSizeRight) {
+            bounds.xmin = bounds.xmax - w;
+        } else if (autoSize == kAutoSizeCenter) {
+            const int32_t middle = (bounds.xmin + bounds.xmax) / 2;
+            bounds.xmin = middle - w / 2;
+            bounds.xmax = middle + w / 2;
+        } else {
+            bounds.xmax = bounds.xmin + w;
+        }
+    }
+    bounds.ymax = box.ymax + bounds.ymin - box.ymin;
+    boundsChanged |= !(bounds == before);
+    scrollV = scrollH = 0;
+    textBoundsValid = true;
+    return bounds;
+}
+
+bool RichEdit::getLineMetrics(int32_t lineIndex, TextLineMetrics& out)
+{
+    if (lineIndex < 0 || lineIndex >= lineCount())
+        return false;
+    DevicePass pass(*m_device);
+    const LineMetrics m = lineMetrics(lineIndex);
+    out.ascent = layoutToPixels(m.ascent);
+    out.descent = layoutToPixels(m.descent);
+    out.height = layoutToPixels(m.height);
+    const double leading = layoutToPixels(m.leading < 0 ? -m.leading : m.leading);
+    out.leading = m.leading < 0 && getMovieVersion() >= 10 ? -leading : leading;
+    int32_t end = 0;
+    const double start = xOfChar(lineIndex, 0, &end, false);
+    out.x = layoutToPixels(int32_t(start));
+    out.width = layoutToPixels(int32_t(end - int32_t(start)));
+    return true;
 }
 
 } // namespace coreplayer::text
