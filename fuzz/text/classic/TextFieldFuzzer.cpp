@@ -70,10 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     font->data = glyphs.empty() ? nullptr : glyphs.data();
     font->dataLength = int32_t(glyphs.size());
     font->fontDefinition().kerning[uint32_t('A') << 16 | 'V'] = -80;
+    // The name record a definition's font id leads to: flags, language, "Fz".
+    const uint8_t nameRecord[] = { data[1], 1, 2, 'F', 'z' };
+    font->fontDefinition().glyphData = { nameRecord, int32_t(sizeof nameRecord) };
     dictionary.registerFont(CharacterDictionary::FontTable::Fonts, CharacterDictionary::fontKey(0, "Fz"), font);
 
-    MovieCharacter* edit = dictionary.create(w.movie, kTextId);
-    edit->kind = kCharEditText;
+    // The node owns its character.
+    auto* edit = new MovieCharacter(w.movie, kTextId, kCharEditText, 37);
     edit->bounds = { 0, 4000, 0, 2000 };
     edit->data = definition.empty() ? nullptr : definition.data();
     edit->dataLength = int32_t(definition.size());
@@ -129,7 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     w.movie->displayNode()->unlinkChild(node);
     node->release();
-    dictionary.remove(kTextId, true, player);
     dictionary.remove(kFontId, true, player);
     if (text::EDevice::openPasses() != 0)
         __builtin_trap();

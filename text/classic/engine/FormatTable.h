@@ -56,6 +56,9 @@ public:
     {
         return index >= 0 && size_t(index) < m_entries.size() ? &m_entries[size_t(index)] : nullptr;
     }
+    // An entry whose cached metrics the caller fills (they take no part in
+    // equality or the hash); the index must be in the table.
+    Format& mutableAt(int32_t index) { return m_entries[size_t(index)]; }
     int32_t count() const { return int32_t(m_entries.size()); }
     size_t bytes() const { return m_entries.capacity() * sizeof(Format); }
     // Changes every entry in place; the index is rebuilt after.

@@ -125,6 +125,57 @@ public:
     // Maximal stretches of one (character, paragraph) format pair.
     std::vector<Run> getTextRuns(int32_t begin, int32_t end) const;
 
+    // ---- Breaking, metrics and reflow ----
+    // The language code of the field's font (1 without one).
+    int32_t fieldLanguage();
+    bool isBreakAfter(int32_t pos);
+    bool isWordSeparator(int32_t pos);
+    struct LineMetrics {
+        bool valid = false;
+        int32_t ascent = 0, descent = 0, leading = 0, height = 0;
+    };
+    LineMetrics lineMetrics(int32_t lineIndex);
+    // The x reached after characters first..end-1 of a line (from the
+    // line's start, or from 'first' when 'relative'); 'endX' the pen there.
+    double measureLine(int32_t lineIndex, int32_t first, int32_t end, int32_t* endX, bool relative, bool noAlign,
+        double startX);
+    // Rebuilds the lines from firstLine on, leaving the last keepTail alone.
+    void reflow(int32_t firstLine, int32_t keepTail);
+    int32_t wrapLines(int32_t lineIndex, int32_t averageCharWidth);
+    void wrapLinesOld(int32_t lineIndex, int32_t averageCharWidth);
+    const EParaFormat& paraFormatOfLine(int32_t lineIndex) const;
+
+    // ---- Geometry and scrolling (layout units) ----
+    // The x where character 'offset' of a line starts, aligned unless 'raw';
+    // 'endX' the x of the line's end.
+    double xOfChar(int32_t lineIndex, int32_t offset, int32_t* endX, bool raw);
+    // The offset whose start x is x, or where x falls (bisection).
+    int32_t charAtX(int32_t lineIndex, int32_t x, bool raw);
+    int32_t textWidth();
+    int32_t textHeight();
+    int32_t maxScrollV();
+    void setScrollV(int32_t v);
+    int32_t scrollLines(int32_t delta);
+    int32_t visibleLineCount();
+    int32_t heightAboveScroll();
+    int32_t maxScrollH();
+    void setScrollH(int32_t v);
+    void scrollToCaret();
+    // The line and offset under a point; with 'strict' (-1, -1) off the lines.
+    void pointToCharacter(int32_t x, int32_t y, int32_t& lineIndex, int32_t& offset, bool nearest, bool strict);
+    // The caret position for a press at a point.
+    int32_t charIndexAtPoint(int32_t x, int32_t y);
+    // True when the layout went stale and the lines must be rebuilt.
+    bool setLayoutRect(const SRECT& r);
+    void invalidateAllMetrics();
+    // With autoSize: the bounds (twips) recomputed from the text.
+    SRECT calcTextBounds();
+    struct TextLineMetrics {
+        double x = 0, width = 0, ascent = 0, descent = 0, height = 0, leading = 0;
+    };
+    // In pixels; false for a line outside the text.
+    bool getLineMetrics(int32_t lineIndex, TextLineMetrics& out);
+
     // ---- Editing ----
     // Replaces the selection with n units; false when the format tables are
     // full (the text is then unchanged).
@@ -167,6 +218,7 @@ public:
     int32_t scrollV = 0;
     int32_t scrollH = 0;
     bool textBoundsValid = false;
+    bool lastWordWrap = false;
     bool layoutMatrixInvertible = true;
     int32_t cachedTextWidth = -1;
     int32_t cachedMaxLineHeight = -1;
@@ -211,7 +263,27 @@ private:
     std::vector<EChar> filterUnits(const char16_t* units, int32_t n, bool userInput, uint16_t charIndex, uint16_t paraIndex);
     void insertSegments(const std::vector<EChar>& chars, bool userInput, bool overwrite, int32_t& caret);
     bool insertUserText(const std::u16string& text);
-    void scrollToCaret() { }
+    // Lines that count for the text's height: the last empty one of a
+    // read-only field does not.
+    int32_t countedLines() const;
+    bool charAt(int32_t pos, EChar& out) const;
+    const ECharFormat& charFormatOf(const EChar& c) const;
+    // A line's start x (indents and margins) and its available width.
+    struct LineEdges {
+        int32_t offset = 0, leftMargin = 0, rightMargin = 0, start = 0, room = 0;
+    };
+    LineEdges lineEdges(int32_t lineIndex);
+    int64_t alignmentShift(int32_t lineIndex, const LineEdges& e, int32_t end, bool trailingOff, bool lastSpacingOff,
+        double startX);
+    double measureRun(const ELine& l, int32_t from, int32_t to, int32_t measurableEnd, double pen, double startX);
+    double walkLine(int32_t lineIndex, const LineEdges& edges, int32_t first, int32_t end, double startX);
+    double charsWidth(int32_t lineIndex, int32_t from, int32_t to);
+    struct WrapEdges {
+        int32_t left = 0, right = 0;
+    };
+    WrapEdges wrapEdges(int32_t lineIndex);
+    bool splitLineAfter(int32_t lineIndex, int32_t last);
+    bool finishLine(int32_t& lineIndex);
 
     KKgc::GC* m_gc;
     CorePlayer* m_player;

@@ -129,10 +129,24 @@ bool RichEdit::insertText(const char16_t* units, int32_t n, bool userInput, bool
     textBoundsValid = false;
     cachedTextWidth = cachedMaxLineHeight = -1;
     int32_t caret = m_selectionEnd;
+    const int32_t firstLine = lineIndex;
     insertSegments(chars, userInput, overwrite, caret);
     if (selectAfterInsertAll) {
         m_selectionBegin = m_selectionEnd = lastSelectionBegin = lastSelectionEnd = caret;
-    } else if (caret != m_selectionEnd && !keepSelectionOnInsert) {
+        accountMemory();
+        return true;
+    }
+    if (flags & kWordWrap) {
+        // Wrapping starts a line early from version 7 (the line before may
+        // take the new text's first word); older content keeps the lines
+        // after the insertion as they were.
+        int32_t lastLine = 0, lastOffset = 0;
+        findLineOfChar(caret, lastLine, lastOffset);
+        const bool v7 = versions::reflowsFromLineBefore(version);
+        const int32_t first = v7 && firstLine > 0 ? firstLine - 1 : firstLine;
+        reflow(first, v7 ? 0 : std::max(0, lineCount() - 1 - lastLine));
+    }
+    if (caret != m_selectionEnd && !keepSelectionOnInsert) {
         setSelection(caret, caret, deferScroll, true);
     }
     accountMemory();

@@ -1,0 +1,262 @@
+// Line breaking and reflow: the break tests by rule set (the prohibition
+// tables, hyphens by language, surrogate pairs, the Shift-JIS tables), and
+// paragraphs wrapped in fields of fixed width against the widths FreeType
+// gives the same font: every line fits, no line could take the next word,
+// spaces and breaks hang at line ends, long words fill lines character by
+// character from version 9, and every line keeps at least one character.
+
+#include "tests/text/classic/FieldTestSupport.h"
+
+#include "text/classic/engine/BreakRules.h"
+#include "text/classic/engine/EChar.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace coreplayer::test {
+namespace {
+
+using namespace text::breaks;
+using text::RichEdit;
+
+TEST(BreakRules, TablesAndKinsoku)
+{
+    EXPECT_EQ(tableSize('A'), 44);
+    EXPECT_EQ(tableSize('B'), 119);
+    EXPECT_EQ(tableSize('C'), 35);
+    EXPECT_EQ(tableSize('D'), 18);
+    struct Case {
+        uint16_t ch, next;
+        bool kinsoku;
+    } cases[] = {
+        { 0x4E00, 0x4E8C, true },    // between two ideographs
+        { 0x4E00, 0x3001, false },   // never before 、
+        { 0x4E00, 0x3002, false },   // nor 。
+        { 0x300C, 0x4E00, false },   // never after 「
+        { '1', 0xFF05, false },      // never between a digit and ％
+        { 0xFF04, '5', false },      // nor a prefix currency and a digit
+        { 0xFF04, 0x4E00, true },
+        { 'a', 'b', false },         // neither wide: only around spaces and hyphens
+        { 'a', '-', true },
+        { ' ', 'b', true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(canBreakKinsoku(c.ch, c.next), c.kinsoku) << std::hex << c.ch << " " << c.next;
+}
+
+TEST(BreakRules, RuleSetsDifferOnHyphensAndPairs)
+{
+    struct Case {
+        uint16_t ch, next;
+        int32_t language;
+        bool canBreak, wrap;
+    } cases[] = {
+        { 'a', '-', 1, true, false },    // before a hyphen: word rules of 6-9 only
+        { '-', 'a', 1, true, true },
+        { 'a', ' ', 1, true, true },
+        { 'a', '-', 0, false, false },   // language 0: after a hyphen or space only
+        { '-', 'a', 0, true, true },
+        { ' ', 'a', 0, true, true },
+        { 0xD83D, 0xDE00, 1, true, false },   // the halves of a pair stay together in reflow
+        { 0x4E00, 0x3002, 2, false, false },
+        { 0x4E00, 0x4E8C, 2, true, true },
+        { 0x4E00, 0x4E8C, 0, false, false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(canBreak(c.ch, c.next, c.language), c.canBreak) << std::hex << c.ch << " " << c.next << " " << c.language;
+        EXPECT_EQ(canBreakWrap(c.ch, c.next, c.language), c.wrap) << std::hex << c.ch << " " << c.next << " " << c.language;
+    }
+}
+
+TEST(BreakRules, ShiftJisTablesAndTheLegacyTest)
+{
+    struct Member {
+        int32_t table;
+        uint16_t code;
+        bool in;
+    } members[] = {
+        { 1, 0x0024, true }, { 1, 0x8165, true }, { 1, 0x8166, false }, { 1, 0x8192, true },
+        { 2, 0x00A7, true }, { 2, 0x00B1, false }, { 2, 0x8149, true }, { 2, 0x82EC, true }, { 2, 0x8396, true },
+        { 2, 0x8397, false }, { 3, 0x81E6, true }, { 3, 0x81E9, false }, { 4, 0x87A0, true }, { 4, 0x87B6, false },
+        { 4, 0x87C1, true }, { 5, 0x0024, false },
+    };
+    for (const Member& m : members)
+        EXPECT_EQ(inShiftJisTable(m.table, m.code), m.in) << m.table << " " << std::hex << m.code;
+    // A Japanese font on a double-byte code page: the tables decide.
+    EXPECT_FALSE(canBreakLegacy(0x8165, 0x82A0, true, true));    // after an opening bracket
+    EXPECT_FALSE(canBreakLegacy(0x82A0, 0x8141, true, true));    // before a closing mark
+    EXPECT_TRUE(canBreakLegacy(0x82A0, 0x82A2, true, true));
+    EXPECT_FALSE(canBreakLegacy('1', 0x8193, true, true));       // a digit before a unit
+    // Otherwise only after a space or hyphen.
+    EXPECT_FALSE(canBreakLegacy(0x82A0, 0x82A2, true, false));
+    EXPECT_TRUE(canBreakLegacy('-', 'a', false, true));
+}
+
+// FreeType's advances of DejaVu Sans in the fixture's units, as the device
+// scales them (integer twips at 'size').
+class Advances {
+public:
+    explicit Advances(int32_t size) : m_size(size)
+    {
+        FT_Init_FreeType(&m_library);
+        FT_New_Face(m_library, QX_DEJAVU_TTF, 0, &m_face);
+    }
+    ~Advances()
+    {
+        FT_Done_Face(m_face);
+        FT_Done_FreeType(m_library);
+    }
+    int64_t of(char16_t c)
+    {
+        FT_Load_Char(m_face, c, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+        return int64_t(m_face->glyph->advance.x) * 10 * m_size / 20480;
+    }
+    int64_t of(const std::u16string& s)
+    {
+        int64_t w = 0;
+        for (char16_t c : s)
+            w += of(c);
+        return w;
+    }
+
+private:
+    int32_t m_size;
+    FT_Library m_library = nullptr;
+    FT_Face m_face = nullptr;
+};
+
+std::string wrappedField(int32_t width)
+{
+    return "DefineEditText id=3 bounds=0," + std::to_string(width) + ",0,4000 font=1 height=240 flags=0x160\n"
+        "PlaceObject depth=1 id=3\n";
+}
+
+std::u16string trimmed(std::u16string s)
+{
+    while (!s.empty() && (s.back() == u' ' || s.back() == u'\r' || s.back() == u'\n'))
+        s.pop_back();
+    return s;
+}
+
+using WordBoundaries = FieldTest;
+
+// Below version 10 a word boundary needs both characters; from 10 the
+// first one alone decides.
+TEST_F(WordBoundaries, ByVersion)
+{
+    struct Case {
+        int32_t version;
+        int32_t pos;
+        bool breakAfter, separator;
+    } cases[] = {
+        { 9, 1, true, true },     // b before a space
+        { 10, 1, false, false },  // from 10 only 'b' is looked at
+        { 10, 2, true, true },    // the space itself
+        { 9, 4, false, false },   // the last character has no next one
+        { 10, 5, false, false },  // outside the text
+    };
+    for (const Case& c : cases) {
+        FieldMovie m(c.version, wrappedField(4000));
+        RichEdit* f = m.field();
+        ASSERT_TRUE(f->insertText(u"ab cd", 5, false, true));
+        EXPECT_EQ(f->fieldLanguage(), 1);
+        EXPECT_EQ(f->isBreakAfter(c.pos), c.breakAfter) << c.version << " " << c.pos;
+        EXPECT_EQ(f->isWordSeparator(c.pos), c.separator) << c.version << " " << c.pos;
+    }
+}
+
+using Reflow = FieldTest;
+
+TEST_F(Reflow, ParagraphsWrapAtWordsThatFit)
+{
+    const std::u16string text = u"The quick brown fox jumps over the lazy dog, and then the dog naps in the warm sun.";
+    for (int32_t version : { 7, 8, 9, 10 }) {
+        for (int32_t width : { 1500, 2400, 3700 }) {
+            FieldMovie m(version, wrappedField(width));
+            RichEdit* f = m.field();
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+            Advances advances(240);
+            const auto lines = lineTexts(*f);
+            std::u16string joined;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                joined += lines[i];
+                const std::u16string visible = trimmed(lines[i]);
+                SCOPED_TRACE("version " + std::to_string(version) + " width " + std::to_string(width) + " line " + std::to_string(i)
+                    + " '" + narrow(lines[i]) + "'");
+                EXPECT_LE(advances.of(visible), width) << "the words on the line fit";
+                if (i > 0 && !lines[i].empty()) {
+                    EXPECT_NE(lines[i].front(), u' ') << "spaces hang at the end of the line before";
+                }
+                // The older reflow also fills by words, one split per pass.
+                if (i + 1 < lines.size() && !lines[i + 1].empty()) {
+                    const std::u16string& next = lines[i + 1];
+                    const std::u16string word = next.substr(0, next.find(u' '));
+                    EXPECT_GT(advances.of(lines[i] + word), width) << "the next word would not fit";
+                }
+            }
+            EXPECT_EQ(joined, text);
+            EXPECT_GT(lines.size(), 1u);
+        }
+    }
+}
+
+TEST_F(Reflow, LongWordsFillLinesFromVersion9AndEveryLineKeepsACharacter)
+{
+    const std::u16string word = u"Supercalifragilisticexpialidocious";
+    Advances advances(240);
+    {
+        FieldMovie m(9, wrappedField(1200));
+        RichEdit* f = m.field();
+        ASSERT_TRUE(f->insertText(word.data(), int32_t(word.size()), false, true));
+        const auto lines = lineTexts(*f);
+        ASSERT_GT(lines.size(), 1u);
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            EXPECT_LE(advances.of(lines[i]), 1200) << narrow(lines[i]);
+            EXPECT_GE(advances.of(lines[i] + lines[i + 1].substr(0, 1)), 1200) << "filled to the edge: " << narrow(lines[i]);
+        }
+    }
+    {
+        // Narrower than any glyph: one character a line.
+        FieldMovie m(10, wrappedField(60));
+        RichEdit* f = m.field();
+        ASSERT_TRUE(f->insertText(u"abc", 3, false, true));
+        EXPECT_EQ(lineTexts(*f), (std::vector<std::u16string> { u"a", u"b", u"c" }));
+    }
+}
+
+TEST_F(Reflow, TrailingSpacesAndABreakHang)
+{
+    FieldMovie m(10, wrappedField(1500));
+    RichEdit* f = m.field();
+    const std::u16string text = u"Hello     \rworld wide web";
+    ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+    const auto lines = lineTexts(*f);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], u"Hello     \r");
+    EXPECT_EQ(fieldText(*f), text);
+}
+
+TEST_F(Reflow, LineMetricsAndAlignment)
+{
+    FieldMovie m(10, "DefineEditText id=3 bounds=0,4000,0,4000 font=1 height=400 flags=0x160 layout=2,0,0,0,-100\n"
+        "PlaceObject depth=1 id=3\n");
+    RichEdit* f = m.field();
+    ASSERT_TRUE(f->insertText(u"Hi", 2, false, true));
+    const RichEdit::LineMetrics metrics = f->lineMetrics(0);
+    EXPECT_TRUE(metrics.valid);
+    EXPECT_EQ(metrics.ascent, 1901 * 10 * 400 / 20480);
+    EXPECT_EQ(metrics.descent, 483 * 10 * 400 / 20480);
+    EXPECT_EQ(metrics.leading, -100);
+    EXPECT_EQ(metrics.height, metrics.ascent + metrics.descent - 100);
+    // Centred: shifted by (room - width) >> 1.
+    Advances advances(400);
+    const int64_t width = advances.of(u"Hi");
+    int32_t endX = 0;
+    const double end = f->measureLine(0, 0, 2, &endX, false, false, 0);
+    EXPECT_EQ(int64_t(end), width + ((4000 - width) >> 1));
+    EXPECT_EQ(f->measureLine(0, 0, 2, nullptr, false, true, 0), double(width)) << "no alignment asked";
+}
+
+} // namespace
+} // namespace coreplayer::test
