@@ -4,6 +4,7 @@
 // font dictionary and its Private DICT.
 // Bad fonts must give error words, never a read outside the input.
 
+#include "text/engine/fonts/cff/CffCharStringInterpreter.h"
 #include "text/engine/fonts/cff/CffFont.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/core/Tag.h"
@@ -20,6 +21,18 @@ using namespace fontengine;
 namespace {
 
 volatile int64_t g_sink;
+
+// Sums what a charstring draws.
+struct SummingPath : CffPathSink {
+    int64_t sum = 0;
+    void moveTo(int32_t x, int32_t y) override { sum += x ^ y; }
+    void lineTo(int32_t x, int32_t y) override { sum += x - y; }
+    void curveTo(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) override
+    {
+        sum += a + b + c + d + e + f;
+    }
+    void closePath() override { ++sum; }
+};
 
 uint32_t glyphCount(FontEngineContext* context, FontFace* face)
 {
@@ -43,12 +56,22 @@ int64_t exerciseCff(FontEngineContext* context, FontFace* face)
     if (!font)
         return error;
     int64_t sum = font->glyphCount() + font->globalSubrCount();
-    for (uint32_t glyph = 0; glyph <= font->glyphCount() && !error; ++glyph) {
+    SummingPath path;
+    CffCharStringInterpreter interpreter(context, &error);
+    for (uint32_t glyph = 0; glyph <= font->glyphCount(); ++glyph) {
+        // A fresh error word for each glyph: one bad glyph does not stop
+        // the others.
+        error = 0;
         CffRange range = font->charstring(glyph);
         sum += range.start + range.length;
         if (font->selectFontDict(glyph))
             sum += font->stdVW() + font->localSubrCount() + font->hasLowContrast();
+        int32_t width = 0;
+        error = 0;
+        interpreter.run(font, &path, glyph, &width);
+        sum += width + interpreter.horizontalStemCount() + interpreter.verticalStemCount();
     }
+    sum += path.sum;
     for (uint32_t i = 0; i < 4; ++i)
         sum += font->globalSubr(i).length + font->localSubr(i).length;
     font->release();

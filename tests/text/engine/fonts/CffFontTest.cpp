@@ -2,6 +2,7 @@
 // FDSelect rules, and the CID-keyed CFF of Noto Sans CJK against fontTools'
 // reading of it (charstring extents, FDSelect, Private DICT values).
 
+#include "text/engine/fonts/cff/CffCharStringInterpreter.h"
 #include "text/engine/fonts/cff/CffFont.h"
 #include "text/engine/fonts/cff/CffNumbers.h"
 #include "text/engine/fonts/core/EngineErrors.h"
@@ -61,6 +62,8 @@ struct Program {
     std::vector<uint8_t> privateDict = {0x8b, 0x8b, 20};  // defaultWidthX 0... placeholder operands
     uint32_t nameOffSize = 1;
     uint32_t glyphs = 3;
+    std::vector<std::vector<uint8_t>> charstrings;  // replaces 'glyphs' endchars
+    std::vector<std::vector<uint8_t>> globalSubrs;
 };
 
 // Header, Name, Top DICT (CharStrings, Private), empty String and Global
@@ -69,11 +72,9 @@ std::vector<uint8_t> buildCff(const Program& p)
 {
     std::vector<uint8_t> head = {1, 0, 4, 1};
     std::vector<uint8_t> names = cffIndex(p.names, p.nameOffSize);
-    std::vector<uint8_t> charstrings;
-    {
-        std::vector<std::vector<uint8_t>> glyphs(p.glyphs, std::vector<uint8_t>{14});  // endchar
-        charstrings = cffIndex(glyphs);
-    }
+    std::vector<uint8_t> charstrings = cffIndex(
+        p.charstrings.empty() ? std::vector<std::vector<uint8_t>>(p.glyphs, std::vector<uint8_t>{14}) : p.charstrings);
+    std::vector<uint8_t> globals = cffIndex(p.globalSubrs, 2);
     // The Top DICT's size does not depend on the offsets (5-byte integers).
     auto top = [&](uint32_t charStringsAt, uint32_t privateAt) {
         std::vector<uint8_t> d;
@@ -86,11 +87,11 @@ std::vector<uint8_t> buildCff(const Program& p)
         return d;
     };
     uint32_t topIndexSize = uint32_t(cffIndex({top(0, 0)}).size());
-    uint32_t charStringsAt = uint32_t(head.size() + names.size() + topIndexSize + 2 + 2);
+    uint32_t charStringsAt = uint32_t(head.size() + names.size() + topIndexSize + 2 + globals.size());
     uint32_t privateAt = charStringsAt + uint32_t(charstrings.size());
     Bytes out;
     out.append(head).append(names).append(cffIndex({top(charStringsAt, privateAt)}));
-    out.u16(0).u16(0);  // String and Global Subr INDEXes
+    out.u16(0).append(globals);  // String and Global Subr INDEXes
     out.append(charstrings).append(p.privateDict);
     return out.data;
 }
@@ -298,6 +299,120 @@ TEST(CffFont, RefusesAnFdArrayOf257Dictionaries)
     OpenedCff f(all.data);
     EXPECT_EQ(f.font, nullptr);
     EXPECT_EQ(f.error, errors::kCffFdArrayCount);
+}
+
+// Path calls as text: "M x y", "L x y", "C ...", "Z", whole font units.
+struct PathText : CffPathSink {
+    std::string text;
+    void put(const char* op, std::initializer_list<int32_t> v)
+    {
+        text += op;
+        for (int32_t c : v)
+            text += " " + std::to_string(c / 65536);
+        text += ";";
+    }
+    void moveTo(int32_t x, int32_t y) override { put("M", {x, y}); }
+    void lineTo(int32_t x, int32_t y) override { put("L", {x, y}); }
+    void curveTo(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) override
+    {
+        put("C", {a, b, c, d, e, f});
+    }
+    void closePath() override { text += "Z;"; }
+};
+
+// Runs glyph 0 of a program with the given charstring and global subrs.
+struct GlyphRun {
+    GlyphRun(std::vector<uint8_t> charstring, std::vector<std::vector<uint8_t>> globals = {})
+    {
+        Program p;
+        p.charstrings = {std::move(charstring)};
+        p.globalSubrs = std::move(globals);
+        // nominalWidthX 100, defaultWidthX 500.
+        p.privateDict = {0xf8, 0x88, 20, 0x8b + 100, 21};
+        OpenedCff f(buildCff(p));
+        if (f.font) {
+            CffCharStringInterpreter interpreter(systemHeapContext(), &f.error);
+            ok = interpreter.run(f.font, &path, 0, &width);
+            width /= 65536;
+        }
+        error = f.error;
+    }
+    uint32_t error = 0;
+    bool ok = false;
+    PathText path;
+    int32_t width = 0;
+};
+
+// Type 2 bytes for a small integer.
+uint8_t n(int v) { return uint8_t(v + 139); }
+
+TEST(CffCharStringInterpreter, WidthsPathsAndTheirLimits)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> charstring;
+        std::string path;
+        int32_t width;
+        uint32_t error;
+    };
+    const Case cases[] = {
+        {"rmoveto with three operands takes the width", {n(50), n(10), n(20), 21, n(30), 6, 14},
+         "M 10 20;L 40 20;Z;", 150, 0},
+        {"no width operand keeps defaultWidthX", {n(10), n(20), 21, 14}, "M 10 20;Z;", 500, 0},
+        {"arithmetic clears the stack", {n(1), n(2), 12, 10, n(30), n(40), 21, 14}, "M 30 40;Z;", 500, 0},
+        {"no endchar ends as if it were there", {n(5), n(6), 21, n(10), 7}, "M 5 6;L 5 16;Z;", 500, 0},
+        {"endchar with four operands is refused", {n(1), n(2), n(3), n(4), 14}, "", 500,
+         errors::kCharstringComposition},
+        {"endchar with one operand is the width", {n(-20), 14}, "", 80, 0},
+        {"hvcurveto with a final operand",
+         {n(0), n(0), 21, n(10), n(20), n(30), n(40), n(5), 31, 14}, "M 0 0;C 10 0 30 30 35 70;Z;", 500, 0},
+        {"hflex", {n(0), n(0), 21, n(10), n(10), n(5), n(10), n(10), n(10), n(10), 12, 34, 14},
+         "M 0 0;C 10 0 20 5 30 5;C 40 5 50 0 60 0;Z;", 500, 0},
+        {"a return at the top level", {11}, "", 500, errors::kCharstringReturnAtTop},
+    };
+    for (const auto& c : cases) {
+        GlyphRun r(c.charstring);
+        EXPECT_EQ(r.path.text, c.path) << c.name;
+        EXPECT_EQ(r.width, c.width) << c.name;
+        EXPECT_EQ(r.error, c.error) << c.name;
+    }
+}
+
+TEST(CffCharStringInterpreter, SubroutineNestingAndBiases)
+{
+    // Global subr 0 calls itself down to a depth: each level pushes nothing
+    // and calls subr 0 again while the main charstring's counter... Type 2
+    // has no counters, so chain subrs 0 -> 1 -> ... -> k with k returning.
+    auto chain = [](int levels) {
+        std::vector<std::vector<uint8_t>> subrs;
+        for (int i = 0; i < levels; ++i) {
+            if (i + 1 < levels)
+                subrs.push_back({n(i + 1 - 107), 29, 11});
+            else
+                subrs.push_back({n(7), n(8), 21, 11});
+        }
+        return subrs;
+    };
+    GlyphRun ten({n(-107), 29, 14}, chain(10));
+    EXPECT_EQ(ten.error, 0u);
+    EXPECT_EQ(ten.path.text, "M 7 8;Z;");
+    GlyphRun eleven({n(-107), 29, 14}, chain(11));
+    EXPECT_EQ(errorKind(eleven.error), 15u);
+
+    // The bias follows the INDEX size: subr 0 is reached through -bias.
+    struct Bias {
+        uint32_t count;
+        int32_t bias;
+    } const biases[] = {{1239, 107}, {1240, 1131}, {33900, 32768}};
+    for (auto b : biases) {
+        EXPECT_EQ(CffCharStringInterpreter::subroutineBias(b.count), b.bias);
+        std::vector<std::vector<uint8_t>> subrs(b.count, std::vector<uint8_t>{11});
+        subrs[0] = {n(3), n(4), 21, 11};
+        std::vector<uint8_t> main = {28, uint8_t(uint32_t(-b.bias) >> 8), uint8_t(-b.bias), 29, 14};
+        GlyphRun r(main, subrs);
+        EXPECT_EQ(r.error, 0u) << b.count;
+        EXPECT_EQ(r.path.text, "M 3 4;Z;") << b.count;
+    }
 }
 
 } // namespace

@@ -90,6 +90,7 @@ public:
     uint32_t fontDictCount() const { return m_fdArray.count; }
 
     uint32_t* errorWord() const { return m_error; }
+    FontTableReader* reader() const { return m_reader; }
 
 private:
     friend struct CffDictParser;
