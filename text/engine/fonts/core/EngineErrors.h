@@ -39,6 +39,7 @@ enum class ErrorModule : uint8_t {
     CharstringInterpreter = 44,
     CffParser = 45,
     OperandStack = 51,
+    ScalerInterface = 49,
     NameTable = 74,
 };
 
@@ -130,6 +131,10 @@ constexpr uint32_t kStackOverflow = errorCode(10, M::OperandStack, K::IndexOutOf
 constexpr uint32_t kStackUnderflow = errorCode(20, M::OperandStack, K::IndexOutOfRange);
 constexpr uint32_t kStackNotInteger = errorCode(30, M::OperandStack, K::IndexOutOfRange);
 constexpr uint32_t kStackArgument = errorCode(40, M::OperandStack, K::IndexOutOfRange);
+
+// The glyph scaler's outline recorder and curve conversion.
+constexpr uint32_t kOutlineGrowFailed = errorCode(10, M::ScalerInterface, K::GrowBufferFailed);
+constexpr uint32_t kOutlineFlatten = errorCode(20, M::ScalerInterface, K::LimitReached);
 
 // BASE.
 constexpr uint32_t kBaseVersion = errorCode(33, M::BaseTable, K::MalformedData);
