@@ -36,7 +36,7 @@ std::vector<uint8_t> cffIndex(const std::vector<std::vector<uint8_t>>& entries, 
     uint32_t offset = 1;
     auto putOffset = [&](uint32_t v) {
         for (int i = int(offSize) - 1; i >= 0; --i)
-            b.u8(v >> (8 * i));
+            b.u8(i < 4 ? v >> (8 * i) : 0);  // offSize 5 has a zero top byte
     };
     putOffset(offset);
     for (const auto& e : entries) {
