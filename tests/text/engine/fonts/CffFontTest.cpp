@@ -96,21 +96,16 @@ std::vector<uint8_t> buildCff(const Program& p)
     return out.data;
 }
 
-struct OpenedCff {
-    explicit OpenedCff(std::vector<uint8_t> data) : bytes(std::move(data))
+struct OpenedCff : testing::MemoryTable {
+    explicit OpenedCff(std::vector<uint8_t> data) : MemoryTable(std::move(data))
     {
-        reader = FontTableReader::createFromMemory(systemHeapContext(), &error, bytes.data(), int32_t(bytes.size()));
         font = CffFont::open(systemHeapContext(), &error, reader);
     }
     ~OpenedCff()
     {
         if (font)
             font->release();
-        reader->release();
     }
-    std::vector<uint8_t> bytes;
-    uint32_t error = 0;
-    FontTableReader* reader;
     CffFont* font;
 };
 
