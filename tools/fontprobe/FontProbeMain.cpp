@@ -1,13 +1,17 @@
-// fontprobe FONT[#face] --info | --cmap | --advances | --kern L R [--kern L R ...]
+// fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L R [--kern L R ...]
 //
 // Opens one face of a font file with the font engine and prints, one item a
 // line: --info the face's units per em, line metrics, the 12 baselines, OS/2
 // and post values; --cmap every mapped code point of 0..0x10FFFF with its
 // glyph ("0x41 36"); --advances each glyph's horizontal and vertical
 // metrics ("glyph advance lsb vadvance tsb vorigin"); --kern the kerning of
-// glyph pairs ("L R x"). A failure prints "error module=M kind=K site=S"
+// glyph pairs ("L R x"); --cff the CFF program of a CFF face: its glyph
+// count, each glyph's charstring length and font dictionary, and the
+// Private DICT values of each font dictionary (16.16 values as integers).
+// A failure prints "error module=M kind=K site=S"
 // and exits 1; bad arguments exit 2.
 
+#include "text/engine/fonts/cff/CffFont.h"
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/core/Tag.h"
@@ -30,7 +34,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: fontprobe FONT[#face] --info | --cmap | --advances | --kern L R [--kern L R ...]\n");
+    std::fprintf(stderr, "usage: fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L R [--kern L R ...]\n");
     return 2;
 }
 
@@ -109,6 +113,52 @@ void printAdvances(FontEngineContext* context, FontFace* face, uint32_t* error)
     }
 }
 
+void printPrivate(CffFont* font, int32_t dict)
+{
+    const CffPrivateDict& p = font->privateDict();
+    std::printf("private %d", dict);
+    const std::pair<const char*, const CffBlueArray*> arrays[] = {
+        {"blueValues", &p.blueValues}, {"otherBlues", &p.otherBlues}, {"familyBlues", &p.familyBlues},
+        {"familyOtherBlues", &p.familyOtherBlues}, {"stemSnapH", &p.stemSnapH}, {"stemSnapV", &p.stemSnapV}};
+    for (auto [name, array] : arrays) {
+        std::printf(" %s", name);
+        for (uint32_t i = 0; i < array->count; ++i)
+            std::printf(",%d", array->values[i]);
+    }
+    std::printf(" stdHW %d stdVW %d blueScale %d blueShift %d blueFuzz %d defaultWidthX %d nominalWidthX %d"
+                " localSubrs %u\n",
+                p.stdHW, p.stdVW, p.blueScale, p.blueShift, p.blueFuzz, p.defaultWidthX, p.nominalWidthX,
+                font->localSubrCount());
+}
+
+void printCff(FontEngineContext* context, FontFace* face, uint32_t* error)
+{
+    FontTableReader* table = face->table(FaceTable::Cff);
+    if (!table) {
+        std::printf("cff none\n");
+        return;
+    }
+    CffFont* font = CffFont::open(context, error, table);
+    if (!font)
+        return;
+    std::printf("cff glyphs %u cid %d fontDicts %u globalSubrs %u\n", font->glyphCount(), int(font->isCid()),
+                font->fontDictCount(), font->globalSubrCount());
+    if (!font->isCid())
+        printPrivate(font, -1);
+    std::vector<bool> printed(font->fontDictCount(), false);
+    for (uint32_t glyph = 0; glyph < font->glyphCount() && !*error; ++glyph) {
+        CffRange range = font->charstring(glyph);
+        uint32_t dict = font->fontDictOf(glyph);
+        std::printf("glyph %u length %u fd %u\n", glyph, range.length, dict);
+        if (font->isCid() && dict < printed.size() && !printed[dict]) {
+            font->selectFontDict(glyph);
+            printPrivate(font, font->currentFontDict());
+            printed[dict] = true;
+        }
+    }
+    font->release();
+}
+
 bool parseGlyph(const char* text, uint32_t* glyph)
 {
     char* end = nullptr;
@@ -144,7 +194,7 @@ int main(int argc, char** argv)
                 return usage();
             pairs.emplace_back(left, right);
         }
-    } else if ((mode != "--info" && mode != "--cmap" && mode != "--advances") || argc != 3) {
+    } else if ((mode != "--info" && mode != "--cmap" && mode != "--advances" && mode != "--cff") || argc != 3) {
         return usage();
     }
 
@@ -168,6 +218,8 @@ int main(int argc, char** argv)
             printCmap(face, &error);
         else if (mode == "--advances")
             printAdvances(context, face, &error);
+        else if (mode == "--cff")
+            printCff(context, face, &error);
         else
             for (auto [left, right] : pairs) {
                 int32_t x, y;

@@ -1,7 +1,11 @@
 // Font bytes from outside: the memory source, every face it holds (up to
-// four), every accessor over every glyph and the cmap of every character.
+// four), every accessor over every glyph, the cmap of every character, and
+// for CFF faces the CFF program: every charstring's extent, every glyph's
+// font dictionary and its Private DICT.
 // Bad fonts must give error words, never a read outside the input.
 
+#include "text/engine/fonts/cff/CffCharStringInterpreter.h"
+#include "text/engine/fonts/cff/CffFont.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/core/Tag.h"
 #include "text/engine/fonts/face/FontFace.h"
@@ -18,6 +22,18 @@ namespace {
 
 volatile int64_t g_sink;
 
+// Sums what a charstring draws.
+struct SummingPath : CffPathSink {
+    int64_t sum = 0;
+    void moveTo(int32_t x, int32_t y) override { sum += x ^ y; }
+    void lineTo(int32_t x, int32_t y) override { sum += x - y; }
+    void curveTo(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) override
+    {
+        sum += a + b + c + d + e + f;
+    }
+    void closePath() override { ++sum; }
+};
+
 uint32_t glyphCount(FontEngineContext* context, FontFace* face)
 {
     uint32_t error = 0;
@@ -28,6 +44,38 @@ uint32_t glyphCount(FontEngineContext* context, FontFace* face)
     uint32_t count = maxp->readU16(&error, 4);
     maxp->release();
     return count + 2;  // and two past the end
+}
+
+int64_t exerciseCff(FontEngineContext* context, FontFace* face)
+{
+    FontTableReader* table = face->table(FaceTable::Cff);
+    if (!table)
+        return 0;
+    uint32_t error = 0;
+    CffFont* font = CffFont::open(context, &error, table);
+    if (!font)
+        return error;
+    int64_t sum = font->glyphCount() + font->globalSubrCount();
+    SummingPath path;
+    CffCharStringInterpreter interpreter(context, &error);
+    for (uint32_t glyph = 0; glyph <= font->glyphCount(); ++glyph) {
+        // A fresh error word for each glyph: one bad glyph does not stop
+        // the others.
+        error = 0;
+        CffRange range = font->charstring(glyph);
+        sum += range.start + range.length;
+        if (font->selectFontDict(glyph))
+            sum += font->stdVW() + font->localSubrCount() + font->hasLowContrast();
+        int32_t width = 0;
+        error = 0;
+        interpreter.run(font, &path, glyph, &width);
+        sum += width + interpreter.horizontalStemCount() + interpreter.verticalStemCount();
+    }
+    sum += path.sum;
+    for (uint32_t i = 0; i < 4; ++i)
+        sum += font->globalSubr(i).length + font->localSubr(i).length;
+    font->release();
+    return sum;
 }
 
 void exercise(FontEngineContext* context, FontFace* face)
@@ -57,6 +105,7 @@ void exercise(FontEngineContext* context, FontFace* face)
         sum += face->baseline(&error, i, false) + face->baseline(&error, i, true);
     FaceMetrics4 box = face->ideographicEmBox();
     sum += box.v[0] + box.v[3] + face->syntheticBoldStrength() + face->syntheticBoldContrastStrength();
+    sum += exerciseCff(context, face);
     face->purge();
     sum += face->glyphForChar(&error, 0x4E00);
     g_sink = sum;

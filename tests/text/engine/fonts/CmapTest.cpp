@@ -105,21 +105,16 @@ TEST(CmapFormats, VariationSequences)
 }
 
 // A cmap table of hand-made records over one subtable.
-struct HandCmap {
-    explicit HandCmap(const Bytes& b) : bytes(b.data)
+struct HandCmap : testing::MemoryTable {
+    explicit HandCmap(const Bytes& b) : MemoryTable(b.data)
     {
-        reader = FontTableReader::createFromMemory(systemHeapContext(), &error, bytes.data(), int32_t(bytes.size()));
         table = CmapTable::open(systemHeapContext(), &error, reader);
     }
     ~HandCmap()
     {
         if (table)
             table->close();
-        reader->release();
     }
-    std::vector<uint8_t> bytes;
-    uint32_t error = 0;
-    FontTableReader* reader;
     CmapTable* table;
 };
 

@@ -7,6 +7,7 @@
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/tables/FontTableReader.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +91,21 @@ inline std::map<uint32_t, uint16_t> readExpectedCmap(const std::string& name)
         mapping[cp] = uint16_t(glyph);
     return mapping;
 }
+
+// A memory table reader over bytes it owns. 'error' is the word the
+// reader's and its users' failures go to.
+struct MemoryTable {
+    explicit MemoryTable(std::vector<uint8_t> data) : bytes(std::move(data))
+    {
+        reader = FontTableReader::createFromMemory(systemHeapContext(), &error, bytes.data(), int32_t(bytes.size()));
+    }
+    ~MemoryTable() { reader->release(); }
+    MemoryTable(const MemoryTable&) = delete;
+    MemoryTable& operator=(const MemoryTable&) = delete;
+    std::vector<uint8_t> bytes;
+    uint32_t error = 0;
+    FontTableReader* reader;
+};
 
 // A face over font bytes (or a fixture font), closed with its source.
 struct OpenedFace {

@@ -23,15 +23,8 @@ using testing::ErrorParts;
 using testing::parts;
 
 // A memory reader that releases itself.
-struct Table {
-    explicit Table(const Bytes& b) : bytes(b.data)
-    {
-        uint32_t error = 0;
-        reader = FontTableReader::createFromMemory(systemHeapContext(), &error, bytes.data(), int32_t(bytes.size()));
-    }
-    ~Table() { reader->release(); }
-    std::vector<uint8_t> bytes;
-    FontTableReader* reader;
+struct Table : testing::MemoryTable {
+    explicit Table(const Bytes& b) : MemoryTable(b.data) {}
 };
 
 TEST(MetricsTable, GlyphsPastTheLongMetricsShareTheLastAdvance)

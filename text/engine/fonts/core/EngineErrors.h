@@ -36,6 +36,10 @@ enum class ErrorModule : uint8_t {
     Kern = 19,
     Vorg = 26,
     GrowableArray = 43,
+    CharstringInterpreter = 44,
+    CffParser = 45,
+    OperandStack = 51,
+    ScalerInterface = 49,
     NameTable = 74,
 };
 
@@ -92,6 +96,45 @@ constexpr uint32_t kKernCount = errorCode(61, M::Kern, K::MalformedData);
 constexpr uint32_t kKernNoMemory = errorCode(62, M::Kern, K::OutOfMemory);
 constexpr uint32_t kNameHeader = errorCode(70, M::NameTable, K::MalformedData);
 constexpr uint32_t kNameStringOutside = errorCode(71, M::NameTable, K::MalformedData);
+
+// CFF font programs and their operand stack.
+constexpr uint32_t kCffNoMemory = errorCode(10, M::CffParser, K::OutOfMemory);
+constexpr uint32_t kCffVersion = errorCode(20, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffNameCount = errorCode(21, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffOffSize = errorCode(22, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffNoCharStrings = errorCode(23, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffFdArrayCount = errorCode(24, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffIndexEntry = errorCode(25, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffDictByte = errorCode(30, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffDictEscape = errorCode(31, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffDictOverrun = errorCode(32, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffCharstringType = errorCode(33, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffUnsupportedFlavour = errorCode(34, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffCidFontType = errorCode(35, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffOperator16 = errorCode(36, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffRealNibble = errorCode(40, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffRealExponent = errorCode(41, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffRealMagnitude = errorCode(42, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffNoPrivate = errorCode(50, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffFdSelectFormat = errorCode(60, M::CffParser, K::MalformedData);
+constexpr uint32_t kCffFdSelectRange = errorCode(61, M::CffParser, K::MalformedData);
+constexpr uint32_t kCharstringErrorWord = errorCode(10, M::CharstringInterpreter, K::InvalidArgument);
+constexpr uint32_t kCharstringBudget = errorCode(20, M::CharstringInterpreter, K::LimitReached);
+constexpr uint32_t kCharstringNesting = errorCode(21, M::CharstringInterpreter, K::LimitReached);
+constexpr uint32_t kCharstringReturnAtTop = errorCode(22, M::CharstringInterpreter, K::LimitReached);
+constexpr uint32_t kCharstringSubroutine = errorCode(23, M::CharstringInterpreter, K::LimitReached);
+constexpr uint32_t kCharstringHintCount = errorCode(24, M::CharstringInterpreter, K::LimitReached);
+constexpr uint32_t kCharstringComposition = errorCode(25, M::CharstringInterpreter, K::LimitReached);
+constexpr uint32_t kCharstringPastTable = errorCode(30, M::CharstringInterpreter, K::MalformedData);
+constexpr uint32_t kCharstringPastEnd = errorCode(31, M::CharstringInterpreter, K::MalformedData);
+constexpr uint32_t kStackOverflow = errorCode(10, M::OperandStack, K::IndexOutOfRange);
+constexpr uint32_t kStackUnderflow = errorCode(20, M::OperandStack, K::IndexOutOfRange);
+constexpr uint32_t kStackNotInteger = errorCode(30, M::OperandStack, K::IndexOutOfRange);
+constexpr uint32_t kStackArgument = errorCode(40, M::OperandStack, K::IndexOutOfRange);
+
+// The glyph scaler's outline recorder and curve conversion.
+constexpr uint32_t kOutlineGrowFailed = errorCode(10, M::ScalerInterface, K::GrowBufferFailed);
+constexpr uint32_t kOutlineFlatten = errorCode(20, M::ScalerInterface, K::LimitReached);
 
 // BASE.
 constexpr uint32_t kBaseVersion = errorCode(33, M::BaseTable, K::MalformedData);

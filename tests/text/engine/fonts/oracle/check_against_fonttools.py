@@ -2,7 +2,9 @@
 """Compares what fontprobe reads from real fonts with fontTools' reading of
 the same files (what a ttx dump shows): the chosen cmap over every code
 point, each glyph's advances, side bearings and vertical origin, the line
-metrics, baselines, OS/2 and post values, and kern pairs.
+metrics, baselines, OS/2 and post values, kern pairs, and for CFF faces the
+CFF program (glyph count, each charstring's length and font dictionary, the
+Private DICT values of every font dictionary).
 
     check_against_fonttools.py FONTPROBE FONT...
 
@@ -184,6 +186,63 @@ def kern_pairs(font):
     return pairs
 
 
+def fixed(value):
+    return int(round(value * 65536))
+
+
+def close(got, want):
+    """16.16 values equal, within one unit where the DICT holds a real."""
+    return got == want or (abs(got - want) <= 1)
+
+
+def check_cff(fontprobe, arg, label, font):
+    cff = font["CFF "].cff
+    top = cff.topDictIndex[0]
+    cid = hasattr(top, "ROS")
+    offsets = top.CharStrings.charStringsIndex.offsets
+    lines = probe(fontprobe, arg, "--cff")
+    head = lines[0].split()
+    want_head = ["cff", "glyphs", str(len(offsets) - 1), "cid", str(int(cid)), "fontDicts",
+                 str(len(top.FDArray) if cid else 0), "globalSubrs", str(len(cff.GlobalSubrs))]
+    check(head == want_head, "%s: %s, fontTools gives %s" % (label, head, want_head))
+    glyph_rows = 0
+    for line in lines[1:]:
+        words = line.split()
+        if words[0] == "glyph":
+            g, length, fd = int(words[1]), int(words[3]), int(words[5])
+            want_fd = top.FDSelect[g] if cid else 0
+            check(length == offsets[g + 1] - offsets[g] and fd == want_fd,
+                  "%s: glyph %d length %d fd %d, fontTools gives %d and %d" %
+                  (label, g, length, fd, offsets[g + 1] - offsets[g], want_fd))
+            glyph_rows += 1
+            continue
+        fd = int(words[1])
+        private = top.FDArray[fd].Private if cid else top.Private
+        values = dict(zip(words[2::2], words[3::2]))
+        arrays = {w.split(",")[0]: [int(v) for v in w.split(",")[1:]] for w in words[2:8]}
+        for name, attr in (("blueValues", "BlueValues"), ("otherBlues", "OtherBlues"),
+                           ("familyBlues", "FamilyBlues"), ("familyOtherBlues", "FamilyOtherBlues"),
+                           ("stemSnapH", "StemSnapH"), ("stemSnapV", "StemSnapV")):
+            want = [fixed(v) for v in (getattr(private, attr, None) or [])]
+            got = arrays[name]
+            check(len(got) == len(want) and all(close(a, b) for a, b in zip(got, want)),
+                  "%s: fd %d %s %s, fontTools gives %s" % (label, fd, name, got, want))
+        scalars = {
+            "stdHW": fixed(private.StdHW) if getattr(private, "StdHW", None) is not None else -1,
+            "stdVW": fixed(private.StdVW) if getattr(private, "StdVW", None) is not None else -1,
+            "blueScale": fixed(private.BlueScale),
+            "blueShift": fixed(private.BlueShift),
+            "blueFuzz": fixed(private.BlueFuzz),
+            "defaultWidthX": fixed(private.defaultWidthX),
+            "nominalWidthX": fixed(private.nominalWidthX),
+            "localSubrs": len(private.Subrs) if hasattr(private, "Subrs") else 0,
+        }
+        for name, want in scalars.items():
+            check(close(int(values[name]), want), "%s: fd %d %s %s, fontTools gives %s" %
+                  (label, fd, name, values[name], want))
+    check(glyph_rows == len(offsets) - 1, "%s: %d glyph rows" % (label, glyph_rows))
+
+
 def check(condition, message):
     if not condition:
         print("FAIL " + message)
@@ -224,6 +283,8 @@ def check_face(fontprobe, path, index, font, face_count):
         value = int(line.split()[2])
         check(value == kern_value(font, l, r), "%s: kern %d %d is %d, fontTools gives %d" %
               (label, l, r, value, kern_value(font, l, r)))
+    if "CFF " in font and not ("glyf" in font and "loca" in font):
+        check_cff(fontprobe, arg, label, font)
     print("ok %s: %d mapped, %d glyphs, %d kern pairs" % (label, len(got), len(advances), len(pairs)))
 
 

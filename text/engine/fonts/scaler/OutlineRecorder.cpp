@@ -1,0 +1,125 @@
+#include "text/engine/fonts/scaler/OutlineRecorder.h"
+
+#include "text/engine/fonts/core/EngineErrors.h"
+#include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/scaler/CurveConversion.h"
+
+#include <cstring>
+
+namespace fontengine {
+
+OutlineRecorder::OutlineRecorder(FontEngineContext* context, uint32_t* error)
+    : m_error(error), m_overflowWords(context, error)
+{
+}
+
+void OutlineRecorder::begin(GlyphOutline& outline, OutlineMode mode)
+{
+    m_outline = &outline;
+    m_mode = mode == OutlineMode::Native ? OutlineMode::Cubics : mode;
+    m_position = 0;
+    m_limit = (outline.words ? outline.capacity + 3 : 0) / 4;
+    m_overflow = false;
+    m_overflowWords.clear();
+    m_xMin = m_yMin = INT32_MAX;
+    m_xMax = m_yMax = INT32_MIN;
+    outline.moveCount = outline.lineCount = outline.quadCount = outline.cubicCount = 0;
+}
+
+void OutlineRecorder::addToBox(PathPoint p)
+{
+    m_xMin = p.x < m_xMin ? p.x : m_xMin;
+    m_yMin = p.y < m_yMin ? p.y : m_yMin;
+    m_xMax = p.x > m_xMax ? p.x : m_xMax;
+    m_yMax = p.y > m_yMax ? p.y : m_yMax;
+}
+
+void OutlineRecorder::record(PathKind kind, const PathPoint* points, int count)
+{
+    if (*m_error)
+        return;
+    uint32_t words[7];
+    uint32_t n = 0;
+    words[n++] = uint32_t(kind);
+    for (int i = 0; i < count; ++i) {
+        words[n++] = uint32_t(points[i].x);
+        words[n++] = uint32_t(points[i].y);
+    }
+    // 1-2. In place while a whole seven-word slot fits strictly below the
+    // limit; after that everything goes to the overflow array.
+    if (!m_overflow && m_position + 7 < m_limit) {
+        std::memcpy(m_outline->words + m_position, words, n * 4);
+        m_position += n;
+    } else {
+        m_overflow = true;
+        for (uint32_t i = 0; i < n; ++i)
+            m_overflowWords.append(words[i]);
+    }
+    // 3-4.
+    GlyphOutline& o = *m_outline;
+    switch (kind) {
+    case PathKind::Move: ++o.moveCount; return;
+    case PathKind::Line: ++o.lineCount; break;
+    case PathKind::Quadratic: ++o.quadCount; break;
+    case PathKind::Cubic: ++o.cubicCount; break;
+    }
+    for (int i = 0; i < count; ++i)
+        addToBox(points[i]);
+}
+
+void OutlineRecorder::move(const PathElement& e) { record(PathKind::Move, &e.p1, 1); }
+
+void OutlineRecorder::line(const PathElement& e) { record(PathKind::Line, &e.p1, 1); }
+
+void OutlineRecorder::quadratic(const PathElement& e)
+{
+    if (m_mode == OutlineMode::Quadratics) {
+        const PathPoint points[2] = {e.p1, e.p2};
+        record(PathKind::Quadratic, points, 2);
+        return;
+    }
+    cubic(raiseToCubic(e));
+}
+
+void OutlineRecorder::cubic(const PathElement& e)
+{
+    switch (m_mode) {
+    case OutlineMode::Quadratics:
+        splitIntoQuadratics(e, *this);
+        break;
+    case OutlineMode::Lines:
+        if (!flattenCubic(e, *this))
+            setEngineError(m_error, errors::kOutlineFlatten);
+        break;
+    default: {
+        const PathPoint points[3] = {e.p1, e.p2, e.p3};
+        record(PathKind::Cubic, points, 3);
+        break;
+    }
+    }
+}
+
+void OutlineRecorder::commit(FontEngineContext* output, GlyphOutline& outline)
+{
+    uint32_t extra = m_overflowWords.count();
+    uint32_t total = m_position + extra;
+    if (extra) {
+        void* grown = output->reallocate(output, outline.words, size_t(total) * 4);
+        if (!grown) {
+            setEngineError(m_error, errors::kOutlineGrowFailed);
+            outline.wordCount = 0;
+            return;
+        }
+        outline.words = static_cast<uint32_t*>(grown);
+        outline.capacity = total * 4;
+        std::memcpy(outline.words + m_position, m_overflowWords.data(), size_t(extra) * 4);
+    }
+    outline.wordCount = total;
+    bool valid = m_xMax >= m_xMin && m_yMax >= m_yMin;
+    outline.xMin = valid ? m_xMin : 0;
+    outline.yMin = valid ? m_yMin : 0;
+    outline.xMax = valid ? m_xMax : 0;
+    outline.yMax = valid ? m_yMax : 0;
+}
+
+} // namespace fontengine
