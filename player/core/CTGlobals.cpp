@@ -12,6 +12,7 @@
 #include "platform/files/CTFileManager.h"
 #include "platform/security/SecureRandomSource.h"
 #include "platform/threads/BackgroundThreadManager.h"
+#include "platform/threads/ThreadLog.h"
 #include "player/core/ConfigFiles.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
@@ -52,6 +53,12 @@ std::atomic<CTGlobals*> s_current { nullptr };
 // Serialises the creation of an owned heap between start-up and player
 // creation on several threads (GCHeap::init takes the heap's spin lock itself).
 std::mutex s_heapCreationLock;
+
+// The platform threads' life-event lines go to the players' life-events log.
+void logThreadLine(const char* line)
+{
+    logCategoryMessage(kLogPlayerLifeEvents, "%s", line);
+}
 
 } // namespace
 
@@ -157,6 +164,7 @@ void CTGlobals::build()
     m_loggingFileManager = std::make_unique<platform::CTFileManager>(m_options.sandboxRoot, m_settings.useBrokerProcess);
     setLoggingFileManager(m_loggingFileManager.get());
     setLogCategoryMask(m_settings.logCategoryMask);
+    platform::setThreadLogSink(logThreadLine);
 }
 
 void CTGlobals::readConfiguration()
@@ -201,6 +209,7 @@ void CTGlobals::release()
     m_configDirectory.clear();
     m_gpuInfoFile.clear();
     m_traceRedirect.reset();
+    platform::setThreadLogSink(nullptr);
     setLoggingFileManager(nullptr);
     m_loggingFileManager.reset();
     setLogCategoryMask(0);
