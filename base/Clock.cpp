@@ -18,18 +18,10 @@ int64_t wallMillis()
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-int64_t wallMicrosNow()
-{
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
 namespace {
 class SystemClock final : public Clock {
 public:
     uint64_t nowNanos() const override { return monotonicNanos(); }
-    int64_t wallMicros() const override { return wallMicrosNow(); }
 };
 }
 

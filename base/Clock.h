@@ -13,9 +13,8 @@ uint64_t monotonicNanos();
 inline uint64_t monotonicMicros() { return monotonicNanos() / 1000; }
 inline uint64_t monotonicMillis() { return monotonicNanos() / 1000000; }
 
-// Wall-clock milliseconds and microseconds since 1970-01-01 UTC (CLOCK_REALTIME).
+// Wall-clock milliseconds since 1970-01-01 UTC (CLOCK_REALTIME).
 int64_t wallMillis();
-int64_t wallMicrosNow();
 
 class Clock {
 public:
@@ -23,9 +22,6 @@ public:
     virtual uint64_t nowNanos() const = 0;
     uint64_t nowMicros() const { return nowNanos() / 1000; }
     uint64_t nowMillis() const { return nowNanos() / 1000000; }
-    // Wall-clock microseconds since 1970-01-01 UTC: CLOCK_REALTIME for the
-    // system clock, a fixed origin plus the monotonic reading for a manual one.
-    virtual int64_t wallMicros() const = 0;
 
     // The process's real monotonic clock.
     static Clock& system();
@@ -34,18 +30,14 @@ public:
 // A clock that moves only when told to. Safe to read from several threads.
 class ManualClock final : public Clock {
 public:
-    explicit ManualClock(uint64_t startNanos = 0, int64_t wallOriginMicros = 0)
-        : m_now(startNanos), m_wallOriginMicros(wallOriginMicros) { }
+    explicit ManualClock(uint64_t startNanos = 0) : m_now(startNanos) { }
     uint64_t nowNanos() const override { return m_now.load(std::memory_order_acquire); }
-    // The wall origin is the wall time at monotonic reading 0.
-    int64_t wallMicros() const override { return m_wallOriginMicros + int64_t(nowNanos() / 1000); }
     void advanceNanos(uint64_t n) { m_now.fetch_add(n, std::memory_order_acq_rel); }
     void advanceMillis(uint64_t ms) { advanceNanos(ms * 1000000); }
     void setNanos(uint64_t n) { m_now.store(n, std::memory_order_release); }
 
 private:
     std::atomic<uint64_t> m_now;
-    int64_t m_wallOriginMicros;
 };
 
 } // namespace base

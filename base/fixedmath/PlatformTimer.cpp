@@ -4,17 +4,20 @@
 
 #include <atomic>
 #include <cmath>
+#include <ctime>
 
 namespace base {
 
 namespace {
 std::atomic<const Clock*> g_clock { nullptr };
 std::atomic<uint64_t> g_startMicros { 0 };
+std::atomic<int64_t> g_wallOriginMicros { 0 };
 constexpr double kWrapMillis = 2147483648.0;
 } // namespace
 
-void installPlatformClock(const Clock* clock, uint64_t startMicros)
+void installPlatformClock(const Clock* clock, uint64_t startMicros, int64_t wallOriginMicros)
 {
+    g_wallOriginMicros.store(wallOriginMicros, std::memory_order_release);
     g_clock.store(clock, std::memory_order_release);
     g_startMicros.store(startMicros, std::memory_order_release);
 }
@@ -27,7 +30,11 @@ const Clock& platformClock()
 
 double PlatformGetCurrentTimeMs()
 {
-    return double(platformClock().wallMicros()) / 1000.0;
+    if (const Clock* clock = g_clock.load(std::memory_order_acquire))
+        return double(g_wallOriginMicros.load(std::memory_order_acquire) + int64_t(clock->nowMicros())) / 1000.0;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1000000.0;
 }
 
 uint64_t PlatformGetMonotonicMicros()

@@ -18,7 +18,6 @@
 #include "base/SpinLock.h"
 #include "base/fixedmath/FastRandom.h"
 #include "gc/collector/GCConfig.h"
-#include "platform/threads/TMutex.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "player/core/GlobalsSettings.h"
 #include "player/core/async/ASyncManager.h"
@@ -42,7 +41,7 @@ class OOMListener;
 class PlayerList;
 class TraceRedirect;
 
-using TMutex = platform::TMutex;
+using TMutex = KKgc::PlatformCriticalSection;
 
 struct GlobalsOptions {
     // The sandbox of the platform file manager; the configuration files

@@ -20,7 +20,7 @@
 #include "player/core/player/PlayerRasterHost.h"
 #include "player/core/player/PlayerURLState.h"
 #include "player/core/security/SecurityContext.h"
-#include "platform/threads/ThreadList.h"
+#include "player/core/services/ThreadList.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/raster/color/GradientRampCache.h"
 
@@ -48,7 +48,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_parent(parent)
     , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
     , m_securityContexts(std::make_unique<SecurityContextTable>())
-    , m_threadList(std::make_unique<platform::ThreadList>())
+    , m_threadList(std::make_unique<ThreadList>())
 {
     // The collector (owned when made for this player), the player's root, the globals.
     if (ownsGC)

@@ -42,7 +42,6 @@ class GCWeakRef;
 }
 
 namespace qorex { class OxmObject; }
-namespace platform { class ThreadList; }
 
 namespace coreplayer {
 
@@ -74,6 +73,7 @@ class PolicyFileDecider;
 class StreamMovieFactory;
 class StreamProvider;
 class BundleStreamProvider;
+class ThreadList;
 class UrlResolution;
 class URLStream;
 struct LoadRequest;
@@ -469,7 +469,7 @@ public:
     void setDebuggerConnection(DebuggerConnection* connection) { m_debugger = connection; }
     DebuggerConnection* debuggerConnection() const { return m_debugger; }
     void debuggerNotifyURL(std::string_view url, std::string_view contextURL, int messageId);
-    platform::ThreadList& threadList() { return *m_threadList; }
+    ThreadList& threadList() { return *m_threadList; }
 
     // ---- URL and navigation security ----
     SecurityContextTable& securityContexts() { return *m_securityContexts; }
@@ -854,7 +854,7 @@ private:
     // URL requests, streams and security
     std::unique_ptr<PlayerURLState> m_url;
     std::unique_ptr<SecurityContextTable> m_securityContexts;
-    std::unique_ptr<platform::ThreadList> m_threadList;
+    std::unique_ptr<ThreadList> m_threadList;
     std::unique_ptr<PlatformDragManager> m_dragManager;
     SecurityContext* m_rootSecurityContext = nullptr;
     DebuggerConnection* m_debugger = nullptr;

@@ -12,7 +12,7 @@
 #include "player/core/broadcast/BroadcastHooks.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/services/HostNames.h"
-#include "platform/threads/ThreadList.h"
+#include "player/core/services/ThreadList.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "render/bitmaps/core/BitmapCache.h"
 

@@ -21,7 +21,10 @@ namespace {
 // Installs a clock for the test and restores the system clock after.
 class InstalledClock {
 public:
-    InstalledClock(const Clock& clock, uint64_t startMicros) { installPlatformClock(&clock, startMicros); }
+    InstalledClock(const Clock& clock, uint64_t startMicros, int64_t wallOriginMicros = 0)
+    {
+        installPlatformClock(&clock, startMicros, wallOriginMicros);
+    }
     ~InstalledClock() { installPlatformClock(nullptr); }
 };
 
@@ -41,8 +44,8 @@ TEST(PlatformTimer, CountsFromTheStartStampRoundsAndWrapsBelowTwoToThe31)
     for (const Case& c : cases)
         EXPECT_EQ(platformTimerFromMicros(c.elapsedMicros), c.timer) << c.elapsedMicros;
 
-    ManualClock clock(9000000000000000ull, 1700000000123456);
-    InstalledClock installed(clock, clock.nowMicros() - (wrap - 1000) * 1000);
+    ManualClock clock(9000000000000000ull);
+    InstalledClock installed(clock, clock.nowMicros() - (wrap - 1000) * 1000, 1700000000123456);
     EXPECT_EQ(PlatformGetTimer(), int32_t(wrap - 1000));
     clock.advanceMillis(1500);
     EXPECT_EQ(PlatformGetTimer(), 500) << "continues from 0 after the wrap";

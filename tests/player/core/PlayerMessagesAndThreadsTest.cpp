@@ -2,7 +2,7 @@
 // debugger; URL resolution against the player's bases; the thread list.
 
 #include "player/core/security/SecurityContext.h"
-#include "platform/threads/ThreadList.h"
+#include "player/core/services/ThreadList.h"
 #include "player/core/url/UrlResolution.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/core/URLTestSupport.h"
@@ -84,7 +84,7 @@ TEST(PlayerURLs, ResolvedAgainstTheContextOrThePlayersBase)
 
 TEST(ThreadList, HoldsAtMost31AndShiftsOnRemove)
 {
-    platform::ThreadList list;
+    ThreadList list;
     // Stand-in identities: the list never touches the threads.
     char slots[40];
     auto thread = [&](int i) { return reinterpret_cast<platform::TSafeThread*>(&slots[i]); };
