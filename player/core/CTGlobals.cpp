@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/FatalStop.h"
+#include "base/fixedmath/PlatformTimer.h"
 #include "base/text/strings/ZolvoString.h"
 #include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
@@ -109,6 +110,8 @@ void CTGlobals::startup()
 {
     GCHeap::initGlobalLockOnce();
     m_startTime = base::wallMillis();
+    // The platform timer counts from here (a stamp taken earlier stays).
+    (void)base::PlatformGetStartTimeMicros();
     createOwnedHeap();
     if (!m_globalsLock)
         m_globalsLock = std::make_unique<TMutex>();
