@@ -34,7 +34,7 @@ void seedFastRandom(FastRandomState& state, uint32_t timerValue)
 int32_t randomFastNext(FastRandomState& state)
 {
     if (state.seed == 0)
-        seedFastRandom(state, PlatformGetTimer());
+        seedFastRandom(state, uint32_t(PlatformGetTimer()));
     // Galois shift register step.
     uint32_t next = (state.seed >> 1) ^ ((state.seed & 1) ? state.mask : 0);
     state.seed = next;

@@ -54,7 +54,7 @@ private:
 
     std::atomic<int32_t> m_jobType { 0 };
     std::atomic<void*> m_jobData { nullptr };
-    TSafeThread m_thread;
+    TSafeThread m_thread { ThreadType::Background, TSafeThread::HeapGuard::None };
     std::atomic<bool> m_stop { false };
     PlatformEvent m_start;
     PlatformEvent m_done;

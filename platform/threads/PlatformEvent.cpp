@@ -1,5 +1,7 @@
 #include "platform/threads/PlatformEvent.h"
 
+#include "platform/threads/PlatformSleep.h"
+
 #include <cerrno>
 #include <ctime>
 
@@ -47,23 +49,22 @@ void PlatformEvent::wait()
 
 bool PlatformEvent::waitFor(uint32_t milliseconds)
 {
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += milliseconds / 1000;
-    deadline.tv_nsec += long(milliseconds % 1000) * 1000000;
-    if (deadline.tv_nsec >= 1000000000) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000;
+    if (milliseconds == kNoLimit) {
+        wait();
+        return true;
     }
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const timespec deadline = deadlineAfter(now, milliseconds);
     pthread_mutex_lock(&m_mutex);
-    while (!m_set) {
-        if (pthread_cond_timedwait(&m_condition, &m_mutex, &deadline) == ETIMEDOUT)
-            break;
-    }
-    bool was = m_set;
-    m_set = false;
+    bool failed = false;
+    while (!m_set && !failed)
+        failed = pthread_cond_timedwait(&m_condition, &m_mutex, &deadline) != 0;
+    bool signalled = m_set && !failed;
+    if (signalled)
+        m_set = false;
     pthread_mutex_unlock(&m_mutex);
-    return was;
+    return signalled;
 }
 
 } // namespace platform

@@ -1,9 +1,8 @@
 #include "player/core/CTGlobals.h"
 
-#include "player/core/DiagnosticLog.h"
-
 #include "base/Clock.h"
 #include "base/FatalStop.h"
+#include "base/fixedmath/PlatformTimer.h"
 #include "base/text/strings/ZolvoString.h"
 #include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
@@ -14,6 +13,7 @@
 #include "platform/files/CTFileManager.h"
 #include "platform/security/SecureRandomSource.h"
 #include "platform/threads/BackgroundThreadManager.h"
+#include "platform/threads/ThreadLog.h"
 #include "player/core/ConfigFiles.h"
 #include "player/core/DiagnosticLog.h"
 #include "player/core/LogCategories.h"
@@ -55,6 +55,12 @@ std::atomic<CTGlobals*> s_current { nullptr };
 // Serialises the creation of an owned heap between start-up and player
 // creation on several threads (GCHeap::init takes the heap's spin lock itself).
 std::mutex s_heapCreationLock;
+
+// The platform threads' life-event lines go to the players' life-events log.
+void logThreadLine(const char* line)
+{
+    logCategoryMessage(kLogPlayerLifeEvents, "%s", line);
+}
 
 } // namespace
 
@@ -108,6 +114,8 @@ void CTGlobals::startup()
         m_diagnosticLog = std::make_unique<DiagnosticLog>();
     GCHeap::initGlobalLockOnce();
     m_startTime = base::wallMillis();
+    // The platform timer counts from here (a stamp taken earlier stays).
+    (void)base::PlatformGetStartTimeMicros();
     createOwnedHeap();
     if (!m_globalsLock)
         m_globalsLock = std::make_unique<TMutex>();
@@ -165,6 +173,7 @@ void CTGlobals::build()
     m_loggingFileManager = std::make_unique<platform::CTFileManager>(m_options.sandboxRoot, m_settings.useBrokerProcess);
     setLoggingFileManager(m_loggingFileManager.get());
     setLogCategoryMask(m_settings.logCategoryMask);
+    platform::setThreadLogSink(logThreadLine);
 }
 
 void CTGlobals::readConfiguration()
@@ -211,6 +220,7 @@ void CTGlobals::release()
     m_traceRedirect.reset();
     if (m_diagnosticLog)
         m_diagnosticLog->route(false);   // the trace log is closed
+    platform::setThreadLogSink(nullptr);
     setLoggingFileManager(nullptr);
     m_loggingFileManager.reset();
     setLogCategoryMask(0);

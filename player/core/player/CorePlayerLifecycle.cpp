@@ -12,6 +12,7 @@
 #include "player/core/broadcast/BroadcastHooks.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/services/HostNames.h"
+#include "player/core/services/ThreadList.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "render/bitmaps/core/BitmapCache.h"
 
@@ -184,6 +185,7 @@ void CorePlayer::pause()
     stopPlayTimer();
     logCategory(kLogLifeEvents, "Player paused [%s]\r\n", m_rootMovie.fileName().c_str());
     m_paused = true;
+    m_threadList->markAllForSuspend();
 }
 
 void CorePlayer::resume()
@@ -191,6 +193,7 @@ void CorePlayer::resume()
     if (!m_paused)
         return;
     m_paused = false;
+    m_threadList->resumeAll();
     restartPlayTimer();
     logCategory(kLogLifeEvents, "Player resumed [%s]\r\n", m_rootMovie.fileName().c_str());
     dispatchThrottleEvent("resume", m_rootMovie.frameRate);

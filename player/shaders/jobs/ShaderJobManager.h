@@ -64,7 +64,7 @@ private:
         std::atomic<bool> quit { false };
         std::atomic<bool> busy { false };
         int32_t index = 0;
-        platform::TSafeThread thread;
+        platform::TSafeThread thread { platform::ThreadType::ShaderJobManager };
         platform::PlatformEvent wake;
         platform::PlatformEvent done;
     };

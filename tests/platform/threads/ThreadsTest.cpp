@@ -91,6 +91,44 @@ TEST(PlatformEvent, ReleasesAWaiterOnAnotherThread)
     EXPECT_FALSE(go.waitFor(0));   // the wait consumed the signal
 }
 
+TEST(PlatformEvent, TimedWaitsEndOnTimeOutAndWaitsWithoutLimitForASignal)
+{
+    PlatformEvent event;
+    event.signal();
+    EXPECT_TRUE(event.waitFor(25));   // already signalled: at once, and consumed
+    uint64_t before = base::monotonicMillis();
+    EXPECT_FALSE(event.waitFor(25));
+    EXPECT_GE(base::monotonicMillis() - before, 25u);
+    std::thread signaller([&] {
+        sleepMillis(20);
+        event.signal();
+    });
+    EXPECT_TRUE(event.waitFor(PlatformEvent::kNoLimit));
+    signaller.join();
+}
+
+TEST(PlatformSleep, DeadlinesKeepTheirNanosecondsBelowOneSecond)
+{
+    struct Case {
+        timespec start;
+        uint32_t millis;
+        timespec expected;
+    };
+    const Case cases[] = {
+        { { 10, 0 }, 1500, { 11, 500000000 } },
+        { { 10, 999999999 }, 1, { 11, 999999 } },
+        { { 10, 999999999 }, 999, { 11, 998999999 } },
+        { { 10, 500000000 }, 500, { 11, 0 } },
+        { { 10, 1999999999 }, 0, { 11, 999999999 } },   // a start that is itself not normalised
+        { { 0, 0 }, 0xffffffffu, { 4294967, 295000000 } },
+    };
+    for (const Case& c : cases) {
+        timespec out = deadlineAfter(c.start, c.millis);
+        EXPECT_EQ(out.tv_sec, c.expected.tv_sec) << c.start.tv_nsec << " + " << c.millis;
+        EXPECT_EQ(out.tv_nsec, c.expected.tv_nsec) << c.start.tv_nsec << " + " << c.millis;
+    }
+}
+
 TEST(PlatformSleep, SleepsAtLeastTheTimeAsked)
 {
     uint64_t before = base::monotonicMicros();

@@ -1,15 +1,17 @@
-#include "player/core/services/ThreadList.h"
+#include "platform/threads/ThreadList.h"
 
-namespace coreplayer {
+#include "platform/threads/TSafeThread.h"
 
-void ThreadList::add(platform::TSafeThread* thread)
+namespace platform {
+
+void ThreadList::add(TSafeThread* thread)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_count < kCapacity)
         m_threads[m_count++] = thread;
 }
 
-void ThreadList::remove(platform::TSafeThread* thread)
+void ThreadList::remove(TSafeThread* thread)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     for (size_t i = 0; i < m_count; ++i) {
@@ -28,10 +30,24 @@ size_t ThreadList::size() const
     return m_count;
 }
 
-platform::TSafeThread* ThreadList::at(size_t index) const
+TSafeThread* ThreadList::at(size_t index) const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return index < m_count ? m_threads[index] : nullptr;
 }
 
-} // namespace coreplayer
+void ThreadList::markAllForSuspend()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (size_t i = 0; i < m_count; ++i)
+        m_threads[i]->markForSuspend();
+}
+
+void ThreadList::resumeAll()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (size_t i = 0; i < m_count; ++i)
+        m_threads[i]->resume();
+}
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+// The block a LocalConnection shares between movies: its header says
+// whether the block is set up (first word 1) and holds the listener count.
+// The platform subclass finds the block and guards it; this base only
+// stores it and writes or checks the header.
+//
+// This is the part of the transport the platform layer needs; the
+// LocalConnection classes and the rest of the block's layout come with the
+// real-time subsystem.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace realtime {
+
+class SharedMemoryTransport {
+public:
+    // Byte offset of the listener count in the block.
+    static constexpr size_t kListenerCountOffset = 40976;
+
+    SharedMemoryTransport() = default;
+    virtual ~SharedMemoryTransport() = default;
+    SharedMemoryTransport(const SharedMemoryTransport&) = delete;
+    SharedMemoryTransport& operator=(const SharedMemoryTransport&) = delete;
+
+    // Stores 'block'; a new block gets its header: words 0 and 1 set to 1,
+    // words 2 and 3 and the listener count to 0.
+    void setBlock(void* block, bool isNew);
+    void* block() const { return m_block; }
+    // A block whose first word is 1.
+    bool isValid() const;
+
+    // The platform's guard of the block: the lock depth of the calling
+    // thread after the call (0: not taken).
+    virtual int32_t lock() = 0;
+    virtual void unlock() = 0;
+    // The tick count (sixtieths of a second) of the last acquisition.
+    virtual uint32_t lockTime() const = 0;
+
+private:
+    void* m_block = nullptr;
+};
+
+} // namespace realtime

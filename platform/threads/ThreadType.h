@@ -1,0 +1,26 @@
+#pragma once
+// The type numbers of the runtime's platform threads (identification only)
+// and the priorities their owners ask for.
+
+#include <cstdint>
+
+namespace platform {
+
+enum class ThreadType : int32_t {
+    Untyped = 0,             // process monitors, stream workers, sockets
+    ShaderJobManager = 97,
+    Background = 98,         // render workers and the background work manager
+    ActionRunner = 99,
+    TcpReader = 112,
+    ScriptTimeout = 118,     // the script time-out watchdog
+};
+
+// Linux has no counterpart of the time-constraint policy: the priority is
+// recorded, not applied.
+enum class ThreadPriority : int32_t {
+    Normal = 0,
+    Low = 1,                 // treated like Normal
+    TimeConstraint = 2,
+};
+
+} // namespace platform

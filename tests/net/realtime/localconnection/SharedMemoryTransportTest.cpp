@@ -1,0 +1,191 @@
+// The LocalConnection transport over emulated segments and real named
+// semaphores. The shared kind's semaphore is system-wide: these tests hold
+// a RESOURCE_LOCK on its name, and the per-user cases use user ids made
+// from the test's pid so parallel runs meet nowhere.
+
+#include "net/realtime/localconnection/LinuxSharedMemoryTransport.h"
+#include "platform/sharedmemory/SharedSegments.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace realtime {
+namespace {
+
+using platform::SemaphoreKind;
+
+// A per-user id no real account has, different per test process.
+uint32_t testUid(uint32_t salt)
+{
+    return 0x40000000u + uint32_t(getpid()) * 4 + salt;
+}
+
+// The semaphore's value, through a handle of our own.
+int semaphoreValue(const std::string& name)
+{
+    sem_t* sem = sem_open(name.c_str(), 0);
+    if (sem == SEM_FAILED)
+        return -1;
+    int value = -1;
+    sem_getvalue(sem, &value);
+    sem_close(sem);
+    return value;
+}
+
+TEST(UserHash, AgreesWithAPythonComputation)
+{
+    const uint32_t uids[] = { 0, 1, 501, 1000, 65534, 0x7fffffffu, 0xffffffffu };
+    std::string script = "M=0xffffffff\nfor u in [";
+    for (uint32_t uid : uids)
+        script += std::to_string(uid) + ",";
+    script += "]:\n h=(u+(~(u<<15)&M))&M; h^=h>>10; h=(h+(h<<3))&M; h^=h>>6; h=(h*16389)&M; h^=h>>16\n print(h or 1)\n";
+    std::string command = "python3 -c '" + script + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    for (uint32_t uid : uids) {
+        unsigned long expected = 0;
+        ASSERT_EQ(fscanf(pipe, "%lu", &expected), 1) << "python3 is needed";
+        EXPECT_EQ(platform::userHash(uid), uint32_t(expected)) << uid;
+    }
+    pclose(pipe);
+    EXPECT_EQ(platform::userHash(501), 59918130u);
+    EXPECT_EQ(platform::semaphoreName(SemaphoreKind::PerUser, 501), "/59918130");
+    EXPECT_EQ(platform::segmentKey(SemaphoreKind::PerUser, 501), 59918130u);
+}
+
+TEST(SharedMemoryTransport, TwoTransportsShareOneBlockAndOnlyTheFirstInitialisesIt)
+{
+    auto first = std::make_unique<LinuxSharedMemoryTransport>(SemaphoreKind::Shared);
+    ASSERT_NE(first->block(), nullptr);
+    EXPECT_TRUE(first->isValid());
+    auto* words = static_cast<uint32_t*>(first->block());
+    EXPECT_EQ(words[0], 1u);
+    EXPECT_EQ(words[1], 1u);
+    words[2] = 77;   // what a listener would have written
+    LinuxSharedMemoryTransport second(SemaphoreKind::Shared);
+    EXPECT_EQ(second.block(), first->block());
+    EXPECT_EQ(second.segmentId(), first->segmentId());
+    EXPECT_EQ(words[2], 77u) << "the second transport rewrote the header";
+
+    // While a transport lives its semaphore exists: an exclusive create fails.
+    sem_t* exclusive = sem_open("/TessarantaSemaphoreDig", O_CREAT | O_EXCL, 0666, 1);
+    EXPECT_EQ(exclusive, SEM_FAILED);
+    EXPECT_EQ(errno, EEXIST);
+
+    // The segment goes with its last transport.
+    int32_t id = first->segmentId();
+    first.reset();
+    platform::SegmentStatus status;
+    EXPECT_EQ(platform::sharedSegmentControl(id, platform::SegmentCommand::Status, &status), 0);
+    EXPECT_EQ(status.attachedCount, 1);
+}
+
+TEST(SharedMemoryTransport, TheLastTransportRemovesItsSegment)
+{
+    int32_t id;
+    {
+        LinuxSharedMemoryTransport only(SemaphoreKind::PerUser, testUid(0));
+        ASSERT_NE(only.block(), nullptr);
+        id = only.segmentId();
+    }
+    platform::SegmentStatus status;
+    EXPECT_EQ(platform::sharedSegmentControl(id, platform::SegmentCommand::Status, &status), -1);
+    EXPECT_EQ(platform::sharedSegmentControl(id, platform::SegmentCommand::Set, nullptr), -1);
+    EXPECT_EQ(platform::sharedSegmentDetach(&status), -1);
+    sem_unlink(platform::semaphoreName(SemaphoreKind::PerUser, testUid(0)).c_str());
+}
+
+TEST(SharedMemoryTransport, NestedLocksOnOneThreadWaitAndPostOnce)
+{
+    const uint32_t uid = testUid(1);
+    const std::string name = platform::semaphoreName(SemaphoreKind::PerUser, uid);
+    {
+        LinuxSharedMemoryTransport transport(SemaphoreKind::PerUser, uid);
+        ASSERT_NE(transport.block(), nullptr);
+        EXPECT_EQ(semaphoreValue(name), 1);
+        EXPECT_EQ(transport.lock(), 1);
+        EXPECT_EQ(semaphoreValue(name), 0);
+        EXPECT_EQ(transport.lock(), 2);
+        EXPECT_EQ(semaphoreValue(name), 0);
+        transport.unlock();
+        EXPECT_EQ(semaphoreValue(name), 0);
+        transport.unlock();
+        EXPECT_EQ(semaphoreValue(name), 1);
+        // An unlock without a lock gives nothing back.
+        transport.unlock();
+        EXPECT_EQ(semaphoreValue(name), 1);
+    }
+    sem_unlink(name.c_str());
+}
+
+TEST(SharedMemoryTransport, TransportsMadeOnManyThreadsAtOnceShareTheSegmentTables)
+{
+    const uint32_t uid = testUid(3);
+    std::atomic<int> withBlock { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                LinuxSharedMemoryTransport transport(SemaphoreKind::PerUser, uid);
+                if (transport.block() && transport.isValid())
+                    ++withBlock;
+                if (transport.lock() == 1)
+                    transport.unlock();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(withBlock.load(), 8 * 200);
+    // Every transport is gone, so no segment of the key is left.
+    platform::SegmentOpening after = platform::sharedSegmentOpen(int32_t(platform::segmentKey(SemaphoreKind::PerUser, uid)), 16);
+    EXPECT_FALSE(after.existed);
+    platform::sharedSegmentRemoveIfUnused(after.id);
+    EXPECT_EQ(after.id, 0);
+    sem_unlink(platform::semaphoreName(SemaphoreKind::PerUser, uid).c_str());
+}
+
+TEST(SharedMemoryTransport, ASemaphoreLeftTakenByAKilledProcessFailsAfterTheBoundedWait)
+{
+    const uint32_t uid = testUid(2);
+    const std::string name = platform::semaphoreName(SemaphoreKind::PerUser, uid);
+    sem_unlink(name.c_str());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sem_t* sem = sem_open(name.c_str(), O_CREAT, 0600, 1u);
+        if (sem == SEM_FAILED || sem_wait(sem) != 0)
+            _exit(2);
+        kill(getpid(), SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(semaphoreValue(name), 0);
+
+    auto before = std::chrono::steady_clock::now();
+    LinuxSharedMemoryTransport transport(SemaphoreKind::PerUser, uid);
+    auto waited = std::chrono::steady_clock::now() - before;
+    EXPECT_EQ(transport.block(), nullptr);
+    EXPECT_EQ(transport.segmentId(), 0);
+    EXPECT_EQ(transport.lock(), 0);
+    EXPECT_GE(waited, std::chrono::milliseconds(platform::kSemaphoreWaitMillis));
+    sem_unlink(name.c_str());
+}
+
+} // namespace
+} // namespace realtime
