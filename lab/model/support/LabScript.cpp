@@ -62,12 +62,24 @@ Atom getIndexed(Env env, Atom object, uint32_t index) { return receiverOf(env, o
 
 void setIndexed(Env env, Atom object, uint32_t index, Atom value) { receiverOf(env, object)->setUintProperty(index, value); }
 
-void setNamed(Env env, Atom object, String* name, Atom value)
+namespace {
+Multiname publicName(Env env, String* name)
 {
     OxmCore* core = env.core();
-    Multiname multiname(core->namespaces().getPublicNamespace(kMaxApiVersion), core->strings().internString(name));
+    return Multiname(core->namespaces().getPublicNamespace(kMaxApiVersion), core->strings().internString(name));
+}
+} // namespace
+
+void setNamed(Env env, Atom object, String* name, Atom value)
+{
     Toplevel* toplevel = env.toplevel();
-    toplevel->setProperty(object, multiname, value, ExecHelpers::vtableOf(toplevel, object));
+    toplevel->setProperty(object, publicName(env, name), value, ExecHelpers::vtableOf(toplevel, object));
+}
+
+Atom getNamed(Env env, Atom object, std::string_view name)
+{
+    Toplevel* toplevel = env.toplevel();
+    return toplevel->getProperty(object, publicName(env, newText(env, name)), ExecHelpers::vtableOf(toplevel, object));
 }
 
 void push(Env env, Atom array, Atom value) { qorex::script::callProperty(env, array, kPush, {value}); }

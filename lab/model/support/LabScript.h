@@ -42,6 +42,8 @@ void push(Env env, qorex::Atom array, qorex::Atom value);
 // the object's traits (a setter runs; a sealed object without the name
 // raises ReferenceError 1056).
 void setNamed(Env env, qorex::Atom object, qorex::String* name, qorex::Atom value);
+// object.name, the same way (a getter runs).
+qorex::Atom getNamed(Env env, qorex::Atom object, std::string_view name);
 
 // The length of an Array value.
 uint32_t arrayLength(Env env, qorex::Atom array);

@@ -1,0 +1,72 @@
+// Delayer on the typed layer: one single-shot Timer per call, the tag
+// table keeping the last one made under each tag. A second call under a
+// tag does not stop the first: both run, and the tag then names only the
+// second.
+
+#include "scriptblocks/lab/classes/Delayer.h"
+
+#include "lab/model/support/LabScript.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/natives/MathNatives.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+namespace qorex::scriptblocks::lab {
+
+namespace {
+
+using script::Env;
+using script::Literal;
+
+constinit Literal kAddEventListener {"addEventListener"};
+constinit Literal kStart {"start"};
+constinit Literal kStop {"stop"};
+constinit Literal kRunning {"running"};
+
+// Frames of the delay in frame counts: 1/24 s each.
+constexpr double kFramesPerSecond = 24;
+
+Atom timerOf(Env env, ClassClosure* self, String* tag)
+{
+    return ::lab::script::getIndexed(env, atomOrNull(DelayerStaticSlots::get_tagPool(self)), script::toAtom(env, tag));
+}
+
+} // namespace
+
+void DelayerBodies::classInit(Env env, ClassClosure* self)
+{
+    Atom dictionary = env.toplevel()->getBuiltinClass(BuiltinClassId::Dictionary)->atom();
+    DelayerStaticSlots::set_tagPool(self, atomPointer<OxmObject>(script::construct(env, dictionary, {kTrueAtom})));
+}
+
+void DelayerBodies::static_delayedFunctionCall(Env env, ClassClosure* self, String* tag, int32_t delay, OxmObject* action,
+                                               bool inMilliseconds)
+{
+    const double ms = inMilliseconds ? delay : script::toInt32(env, script::toAtom(env, MathNatives::round(delay * 1000 / kFramesPerSecond)));
+    auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    Atom timer = script::construct(env, toplevel->playerClass(player::classes::Timer::id)->atom(),
+                                   {script::toAtom(env, ms), script::toAtom(env, int32_t(1))});
+    ::lab::script::setIndexed(env, atomOrNull(DelayerStaticSlots::get_tagPool(self)), script::toAtom(env, tag), timer);
+    script::callProperty(env, timer, kAddEventListener, {::lab::script::textAtom(env, "timer"), atomOrNull(action)});
+    script::callProperty(env, timer, kStart);
+}
+
+void DelayerBodies::static_delayedStop(Env env, ClassClosure* self, String* tag)
+{
+    Atom timer = timerOf(env, self, tag);
+    if (isNullOrUndefinedAtom(timer))
+        return;
+    script::callProperty(env, timer, kStop);
+    ::lab::script::setIndexed(env, atomOrNull(DelayerStaticSlots::get_tagPool(self)), script::toAtom(env, tag), kNullObjectAtom);
+}
+
+bool DelayerBodies::static_isDelaying(Env env, ClassClosure* self, String* tag)
+{
+    Atom timer = timerOf(env, self, tag);
+    return !isNullOrUndefinedAtom(timer) && script::toBoolean(env, script::getProperty(env, timer, kRunning));
+}
+
+} // namespace qorex::scriptblocks::lab

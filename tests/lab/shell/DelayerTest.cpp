@@ -1,0 +1,139 @@
+// Delayer on a player whose interval manager runs on the manual clock: the
+// lab block decoded as the movie's code, the calls' functions the push of
+// an Array, so each call leaves its timer event in that Array.
+
+#include "tests/player/host/BoundPlayerProgram.h"
+
+#include "scriptblocks/lab/LabBlockIds.h"
+#include "scriptblocks/lab/classes/Delayer.h"
+
+#include "lab/model/support/LabScript.h"
+#include "lab/shell/code/LabCode.h"
+#include "player/core/intervals/IntervalMgr.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/tvx/TvxFormat.h"
+#include "vm/exec/helpers/ExecHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+
+namespace lab::test {
+namespace {
+
+namespace ids = qorex::scriptblocks::lab;
+using coreplayer::test::BoundPlayer;
+using coreplayer::test::PlayerFixture;
+
+// Runs 'body' as the lab's code on a fresh player; 'runTo' advances the
+// manual clock in 10 ms frames, each with the interval manager's pass.
+void withDelayer(const std::function<void(qorex::script::Env, qorex::ClassClosure*, const std::function<void(double)>&)>& body)
+{
+    PlayerFixture fixture;
+    BoundPlayer bound(fixture);
+    qorex::ScopedCompiledBlock code(&ids::descriptor);
+    double now = 0;
+    auto runTo = [&](double until) {
+        for (now += 10; now <= until; now += 10) {
+            fixture.setMs(now);
+            bound.player()->intervals()->framePass();
+        }
+        now -= 10;
+    };
+    bound.enter([&] {
+        std::array<uint8_t, qorex::kTvxReferenceFormLength> reference {};
+        std::memcpy(reference.data() + 4, ids::descriptor.identifier, qorex::kCompiledBlockIdLength);
+        bound.core()->decodeBytecodeBlock(reference.data(), reference.size(), bound.movie(), false);
+        coreplayer::test::Thrown raised = bound.raisedBy([&] {
+            LabCode lab(bound.toplevel(), bound.movie().domainEnv());
+            qorex::script::Env env = lab.env();
+            body(env, script::blockClass(env, ids::classes::Delayer::names::self), runTo);
+        });
+        EXPECT_FALSE(raised.raised) << "#" << raised.id;
+    });
+}
+
+// A new log and the function that pushes its argument into it: the log's
+// own push method (in the builtin namespace), bound to the log.
+std::pair<qorex::Atom, qorex::Atom> newLog(qorex::script::Env env)
+{
+    qorex::Atom log = script::newArray(env);
+    qorex::OxmCore* core = env.core();
+    qorex::Namespace* builtin = core->namespaces().internNamespace(core->namespaces().newNamespaceForURI(
+        core->strings().internConstantString("http://qorex.dev/2026/TV3"), qorex::NamespaceKind::Public));
+    qorex::Multiname push(builtin, core->strings().internConstantString("push"));
+    qorex::Toplevel* toplevel = env.toplevel();
+    return {log, toplevel->getProperty(log, push, qorex::ExecHelpers::vtableOf(toplevel, log))};
+}
+
+void schedule(qorex::script::Env env, qorex::ClassClosure* delayer, const char* tag, int32_t delay, qorex::Atom action, bool ms = true)
+{
+    script::callStatic(env, delayer, ids::classes::Delayer::static_delayedFunctionCall,
+                       {script::textAtom(env, tag), script::toAtom(env, delay), action, script::toAtom(env, ms)});
+}
+
+bool delaying(qorex::script::Env env, qorex::ClassClosure* delayer, const char* tag)
+{
+    return script::toBoolean(env, script::callStatic(env, delayer, ids::classes::Delayer::static_isDelaying, {script::textAtom(env, tag)}));
+}
+
+void stop(qorex::script::Env env, qorex::ClassClosure* delayer, const char* tag)
+{
+    script::callStatic(env, delayer, ids::classes::Delayer::static_delayedStop, {script::textAtom(env, tag)});
+}
+
+TEST(Delayer, FramesAreTwentyFourths)
+{
+    withDelayer([](qorex::script::Env env, qorex::ClassClosure* delayer, const std::function<void(double)>& runTo) {
+        auto [log, push] = newLog(env);
+        EXPECT_FALSE(delaying(env, delayer, "h1"));
+        schedule(env, delayer, "h1", 48, push, false);
+        EXPECT_TRUE(delaying(env, delayer, "h1"));
+        runTo(1990);
+        EXPECT_EQ(script::arrayLength(env, log), 0u);
+        EXPECT_TRUE(delaying(env, delayer, "h1"));
+        runTo(2000);
+        EXPECT_EQ(script::arrayLength(env, log), 1u);
+        EXPECT_FALSE(delaying(env, delayer, "h1"));
+        runTo(5000);
+        EXPECT_EQ(script::arrayLength(env, log), 1u) << "once only";
+    });
+}
+
+TEST(Delayer, OneTagTwiceRunsBothAndStopsTheSecond)
+{
+    withDelayer([](qorex::script::Env env, qorex::ClassClosure* delayer, const std::function<void(double)>& runTo) {
+        auto [first, pushFirst] = newLog(env);
+        auto [second, pushSecond] = newLog(env);
+        schedule(env, delayer, "swaptext", 100, pushFirst);
+        schedule(env, delayer, "swaptext", 200, pushSecond);
+        runTo(500);
+        EXPECT_EQ(script::arrayLength(env, first), 1u);
+        EXPECT_EQ(script::arrayLength(env, second), 1u);
+
+        auto [third, pushThird] = newLog(env);
+        auto [fourth, pushFourth] = newLog(env);
+        schedule(env, delayer, "pickup", 100, pushThird);
+        schedule(env, delayer, "pickup", 200, pushFourth);
+        stop(env, delayer, "pickup");
+        EXPECT_FALSE(delaying(env, delayer, "pickup"));
+        runTo(1000);
+        EXPECT_EQ(script::arrayLength(env, third), 1u) << "the first is not cancelled";
+        EXPECT_EQ(script::arrayLength(env, fourth), 0u);
+        // Stopping a tag that ran, or one never used, does nothing.
+        stop(env, delayer, "pickup");
+        stop(env, delayer, "never");
+    });
+}
+
+} // namespace
+} // namespace lab::test
