@@ -28,6 +28,8 @@ SdlStageView::~SdlStageView()
 {
     if (!m_window)
         return;
+    if (m_cursor)
+        SDL_FreeCursor(m_cursor);
     SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+struct SDL_Cursor;
 struct SDL_Window;
 
 namespace coreplayer {
@@ -46,9 +47,21 @@ public:
     void getDisplayRect(SRECT& out) override;
     void invalidateRect(const SRECT& rect) override;
     void getScreenRect(SRECT& screen, SRECT& usable) override;
+    // Hidden: the pointer is not shown; arrow and ibeam: SDL's system
+    // cursors of those shapes; button and hand: SDL's hand. A registered
+    // cursor becomes a colour cursor of its pixels and hot spot.
+    void setCursor(int32_t kind) override;
+    void setCustomCursor(const CursorImage& image) override;
+    // The kind shown now (View::kCursorCustom for a registered cursor;
+    // -1 before the View chose one).
+    int32_t cursorShown() const { return m_cursorShown; }
 
 private:
+    void show(SDL_Cursor* cursor, int32_t kind);
+
     SDL_Window* m_window = nullptr;
+    SDL_Cursor* m_cursor = nullptr;
+    int32_t m_cursorShown = -1;
     std::string m_error;
     SRECT m_dirty;
     bool m_redrawPending = false;

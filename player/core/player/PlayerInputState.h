@@ -3,7 +3,11 @@
 // is taken at all, the pressed buttons, the last mouse point, stage
 // panning, the forced cursor, mouse lock and the touch input choice.
 
+#include "player/core/player/CursorImage.h"
+
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace coreplayer {
 
@@ -30,8 +34,11 @@ struct PlayerInputState {
     bool softKeyboardByClick = false;
     // Set while an input event that counts as a user action is handled.
     bool userGesture = false;
-    // The Mouse class's cursor: 0 auto, 1 arrow, 2 button, 3 hand, 4 ibeam.
+    // The Mouse class's cursor: 0 auto, 1 arrow, 2 button, 3 hand, 4 ibeam,
+    // 5 the registered cursor named by customCursor.
     int forcedCursor = 0;
+    std::map<std::string, CursorImage> registeredCursors;
+    std::string customCursor;
     // The last tracked object's cursor answer (compared, never followed);
     // cleared when a useHandCursor is set.
     const void* handCursorObject = nullptr;

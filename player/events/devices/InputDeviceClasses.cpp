@@ -1,18 +1,23 @@
 #include "player/events/devices/InputDeviceClasses.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/events/devices/MouseCursorImage.h"
 #include "player/events/view/ShellInput.h"
 #include "player/events/view/View.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
 
 #include <cstring>
+#include <string>
 
 namespace qorex {
 
 using coreplayer::CorePlayer;
+using coreplayer::CursorImage;
+using coreplayer::PlayerInputState;
 using coreplayer::EnumName;
 using coreplayer::PlayerOxmCore;
 using coreplayer::PlayerToplevel;
@@ -38,6 +43,20 @@ constexpr EnumName kCursors[] = {
 };
 
 String* latin1(OxmCore* core, const char* text) { return core->strings().internStringLatin1(text); }
+
+std::string utf8(String* s)
+{
+    StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+bool isBuiltinCursor(String* name)
+{
+    for (const EnumName* e = kCursors; e->name; ++e)
+        if (String::equalsLatin1(name, e->name, int32_t(std::strlen(e->name))))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -81,35 +100,70 @@ String* MouseClass::get_cursor()
     CorePlayer* p = player();
     if (!p || !p->supportsCursorChoice())
         return nullptr;
-    int& forced = p->input().forcedCursor;
+    PlayerInputState& in = p->input();
+    if (in.forcedCursor == View::kCursorCustom && in.registeredCursors.count(in.customCursor))
+        return core()->strings().newStringUTF8(in.customCursor.data(), int32_t(in.customCursor.size()));
+    int& forced = in.forcedCursor;
     if (forced < 0 || forced > View::kCursorIBeam)
         forced = 0;
     return latin1(core(), kCursors[forced].name);
 }
 
+// The five names take their kinds; a registered name (one that is none of
+// the five) chooses that cursor; anything else is refused.
 void MouseClass::set_cursor(String* name)
 {
-    int32_t kind = playerToplevel()->enumStringToInt(kCursors, "cursor", name);
-    if (CorePlayer* p = player()) {
-        p->input().forcedCursor = kind;
-        View* view = p->mainView();
-        if (view && view->canUpdateCursor())
-            view->refreshCursor();
+    CorePlayer* p = player();
+    if (name && !isBuiltinCursor(name) && p && p->input().registeredCursors.count(utf8(name))) {
+        p->input().customCursor = utf8(name);
+        choose(View::kCursorCustom);
+        return;
     }
+    int32_t kind = playerToplevel()->enumStringToInt(kCursors, "cursor", name);
+    if (p)
+        choose(kind);
 }
 
+void MouseClass::choose(int32_t kind)
+{
+    CorePlayer* p = player();
+    p->input().forcedCursor = kind;
+    View* view = p->mainView();
+    if (view && view->canUpdateCursor())
+        view->refreshCursor();
+}
+
+// Registering again under a name replaces its image, and the view shows
+// the new one at once when that name is the cursor now.
 void MouseClass::registerCursor(String* name, OxmObject* cursor)
 {
     PlayerToplevel* top = playerToplevel();
     top->checkNullArgument(name ? name->toAtom() : kNullObjectAtom, "name");
     top->checkNullArgument(cursor ? cursor->atom() : kNullObjectAtom, "cursor");
-    // Custom cursor images are not drawn on this platform: registering
-    // one leaves the cursor choice as it is.
+    CursorImage image = coreplayer::readMouseCursorData(top, cursor);
+    CorePlayer* p = player();
+    if (!p)
+        return;
+    PlayerInputState& in = p->input();
+    const std::string key = utf8(name);
+    in.registeredCursors[key] = std::move(image);
+    if (in.forcedCursor == View::kCursorCustom && in.customCursor == key)
+        choose(View::kCursorCustom);
 }
 
+// Unregistering the cursor in use goes back to "auto".
 void MouseClass::unregisterCursor(String* name)
 {
     playerToplevel()->checkNullArgument(name ? name->toAtom() : kNullObjectAtom, "name");
+    CorePlayer* p = player();
+    if (!p)
+        return;
+    PlayerInputState& in = p->input();
+    const std::string key = utf8(name);
+    if (!in.registeredCursors.erase(key))
+        return;
+    if (in.forcedCursor == View::kCursorCustom && in.customCursor == key)
+        choose(0);
 }
 
 bool MouseClass::get_supportsCursor()

@@ -42,7 +42,8 @@ public:
 
     void hide() { setVisible(false); }
     void show() { setVisible(true); }
-    // Null when the player offers no cursor choice.
+    // Null when the player offers no cursor choice; the registered name
+    // while a registered cursor is chosen.
     String* get_cursor();
     void set_cursor(String* name);
     void registerCursor(String* name, OxmObject* cursor);
@@ -53,6 +54,8 @@ public:
 private:
     // Answers whether the mouse was visible.
     bool setVisible(bool show);
+    // Stores the forced kind and lets the main view show it.
+    void choose(int32_t kind);
 };
 
 class MultitouchClass final : public InputDeviceClass {

@@ -5,6 +5,8 @@
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/events/view/View.h"
 
+#include <cstdio>
+
 namespace coreplayer {
 
 namespace {
@@ -129,5 +131,16 @@ PlatformObject* RecordingViewClient::createPlatformObject(int32_t a) { record("c
 PlatformVideoPlane* RecordingViewClient::createPlatformVideoPlane(int32_t a) { record("createPlatformVideoPlane " + std::to_string(a)); return nullptr; }
 bool RecordingViewClient::clientQuery68() { record("clientQuery68"); return false; }
 void RecordingViewClient::setCursor(int32_t kind) { record("setCursor " + std::to_string(kind)); }
+void RecordingViewClient::setCustomCursor(const CursorImage& image)
+{
+    std::string line = "setCustomCursor " + std::to_string(image.width) + "x" + std::to_string(image.height) + " hot " +
+                       std::to_string(image.hotX) + " " + std::to_string(image.hotY);
+    char hex[12];
+    for (uint32_t pixel : image.pixels) {
+        std::snprintf(hex, sizeof hex, " %08x", pixel);
+        line += hex;
+    }
+    record(std::move(line));
+}
 
 } // namespace coreplayer

@@ -105,6 +105,8 @@ public:
     PlatformVideoPlane* createPlatformVideoPlane(int32_t a) override;
     bool clientQuery68() override;
     void setCursor(int32_t kind) override;
+    // "setCustomCursor <w>x<h> hot <x> <y> <pixel> ...", pixels in hex ARGB.
+    void setCustomCursor(const CursorImage& image) override;
 
 private:
     void record(std::string line) { calls.push_back(std::move(line)); }

@@ -343,6 +343,8 @@ int View::updateCursor()
 {
     PlayerInputState& in = input();
     bool hidden = m_player->cursorHidden() || isMouseLocked();
+    if (in.forcedCursor == kCursorCustom && !in.registeredCursors.count(in.customCursor))
+        in.forcedCursor = 0;
     int kind;
     if (in.forcedCursor != 0)
         kind = hidden ? kCursorHidden : in.forcedCursor;
@@ -390,7 +392,10 @@ void View::refreshCursor()
 {
     const int kind = updateCursor();
     m_player->setPlatformCursor(kind);
-    m_client->setCursor(kind);
+    if (kind == kCursorCustom)
+        m_client->setCustomCursor(input().registeredCursors.at(input().customCursor));
+    else
+        m_client->setCursor(kind);
 }
 
 bool View::canUpdateCursor() { return !isMouseLocked() && m_client->isMouseInside(); }

@@ -51,6 +51,8 @@ public:
     static constexpr int kCursorButton = 2;
     static constexpr int kCursorHand = 3;
     static constexpr int kCursorIBeam = 4;
+    // The registered cursor the Mouse class chose (PlayerInputState::customCursor).
+    static constexpr int kCursorCustom = 5;
 
     // An input filter: answering true consumes the event.
     class EventListener {

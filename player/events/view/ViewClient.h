@@ -6,6 +6,7 @@
 // comment gives the slot. Operations without a platform meaning here keep
 // their slot under a numbered name. The View owns its client.
 
+#include "player/core/player/CursorImage.h"
 #include "render/raster/geometry/SRect.h"
 
 #include <cstdint>
@@ -100,6 +101,8 @@ public:
     virtual bool clientQuery68() { return false; }                             // 68
     // The cursor kind the View chose (View::kCursorHidden ... kCursorIBeam).
     virtual void setCursor(int32_t kind) { }                                   // 69
+    // The registered cursor the View chose in place of a kind.
+    virtual void setCustomCursor(const CursorImage& image) { }                 // 70
 
     View* view() const { return m_view; }
     void setView(View* view) { m_view = view; }

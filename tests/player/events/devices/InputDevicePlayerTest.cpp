@@ -1,8 +1,10 @@
 // Mouse and Multitouch as script code of a player's movie reaches them:
-// the cursor names, hiding and showing through the main view's cursor,
-// the input mode and mapTouchToMouse.
+// the cursor names, registered cursors shown by the main view's client,
+// hiding and showing through the main view's cursor, the input mode and
+// mapTouchToMouse.
 
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "tests/player/events/devices/CursorScript.h"
 #include "tests/player/events/PlayerMovieCode.h"
 #include "tests/player/events/view/ViewWorld.h"
 #include "tests/player/host/core/HeadlessCoreFixture.h"
@@ -12,6 +14,9 @@
 #include "vm/core/strings/String.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace coreplayer::test {
 namespace {
@@ -50,6 +55,78 @@ TEST(MouseClassTest, TheCursorTakesTheFiveNamesAndRefusesOthers)
         EXPECT_EQ(w.player->input().forcedCursor, 0);
         EXPECT_EQ(text(top->getPublicProperty(mouse, core->strings().internStringLatin1("supportsCursor")), core), "true");
     });
+}
+
+// A 3 x 2 cursor: opaque red, transparent, half-transparent green; opaque
+// blue, white, black.
+const std::vector<uint32_t> kPin = {0xffff0000, 0x00000000, 0x8000ff00, 0xff0000ff, 0xffffffff, 0xff000000};
+
+TEST(MouseClassTest, ARegisteredCursorIsShownByTheViewsClientUntilUnregistered)
+{
+    ViewWorld w;
+    w.player->setMainView(w.view.get());
+    asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
+        CursorScript s(core, top);
+        // The hot spot's y lies below the frame: it is kept on its last row.
+        s.registerCursor("pin", s.cursorData(s.list({s.bitmap(3, 2, kPin)}), 1.9, 7));
+        EXPECT_EQ(w.client->count("setCustomCursor"), 0u) << "registering alone shows nothing";
+        s.choose("pin");
+        EXPECT_EQ(s.cursor(), "pin");
+        EXPECT_EQ(w.client->calls.back(), "setCustomCursor 3x2 hot 1 1 ffff0000 00000000 8000ff00 ff0000ff ffffffff ff000000");
+        // Registering the chosen name again shows the new image at once.
+        s.registerCursor("pin", s.cursorData(s.list({s.bitmap(1, 1, {0xff00ff00}), s.bitmap(2, 2, {})}), 0, 0));
+        EXPECT_EQ(w.client->calls.back(), "setCustomCursor 1x1 hot 0 0 ff00ff00");
+        s.choose("ibeam");
+        EXPECT_EQ(w.client->calls.back(), "setCursor 4");
+        s.choose("pin");
+        s.unregisterCursor("pin");
+        EXPECT_EQ(w.client->calls.back(), "setCursor 1");
+        EXPECT_EQ(s.cursor(), "auto");
+        Raised r = raisedBy(core, [&] { s.choose("pin"); });
+        EXPECT_EQ(r.id, 2008);
+        s.unregisterCursor("never registered");
+        // The five names keep their kinds even when registered.
+        s.registerCursor("hand", s.cursorData(s.list({s.bitmap(1, 1, {0xff00ff00})}), 0, 0));
+        s.choose("hand");
+        EXPECT_EQ(w.client->calls.back(), "setCursor 3");
+        EXPECT_EQ(s.cursor(), "hand");
+    });
+    EXPECT_EQ(w.player->cursorCodes, (std::vector<int> {View::kCursorCustom, View::kCursorCustom, View::kCursorIBeam, View::kCursorCustom,
+                                                        View::kCursorArrow, View::kCursorHand}));
+}
+
+TEST(MouseClassTest, RegisterCursorRefusesDataWithoutABitmapFrame)
+{
+    ViewWorld w;
+    w.player->setMainView(w.view.get());
+    asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
+        CursorScript s(core, top);
+        struct Case {
+            const char* what;
+            std::function<Atom()> data;
+            int32_t classId;
+            int32_t id;
+        };
+        const Case cases[] = {
+            {"no data", [&] { return s.cursorData(kNullObjectAtom, 0, 0); }, int32_t(BuiltinClassId::ArgumentError), 2008},
+            {"an empty list", [&] { return s.cursorData(s.list({}), 0, 0); }, int32_t(BuiltinClassId::ArgumentError), 2008},
+            {"a list of a string", [&] { return s.cursorData(s.list({s.str("pin")}), 0, 0); }, int32_t(BuiltinClassId::ArgumentError), 2008},
+            {"a frame wider than 256", [&] { return s.cursorData(s.list({s.bitmap(257, 1, {})}), 0, 0); }, int32_t(BuiltinClassId::ArgumentError), 2008},
+            {"a null cursor", [&] { return kNullObjectAtom; }, int32_t(BuiltinClassId::TypeError), 2007},
+        };
+        for (const Case& c : cases) {
+            Raised r = raisedBy(core, [&] { s.registerCursor("pin", c.data()); });
+            EXPECT_EQ(r.classId, c.classId) << c.what;
+            EXPECT_EQ(r.id, c.id) << c.what;
+            Raised chosen = raisedBy(core, [&] { s.choose("pin"); });
+            EXPECT_EQ(chosen.id, 2008) << c.what << ": nothing was registered";
+        }
+        // A 256-pixel side is still taken.
+        s.registerCursor("wide", s.cursorData(s.list({s.bitmap(256, 1, {})}), 300, 0));
+        s.choose("wide");
+        EXPECT_EQ(w.client->calls.back().substr(0, 35), "setCustomCursor 256x1 hot 255 0 000");
+    });
+    EXPECT_EQ(w.client->count("setCursor"), 0u);
 }
 
 TEST(MouseClassTest, HideThenShowRestoresTheViewsCursor)
