@@ -11,6 +11,8 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/functions/FunctionObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/names/Multiname.h"
@@ -120,6 +122,20 @@ String* elementAliasOf(Toplevel* toplevel, ObjectVectorObject* vector)
     if (!element)
         element = builtinTraits(toplevel->core(), BuiltinType::Object);
     return toplevel->getAliasFromTraits(element);
+}
+
+bool isFunctionValue(Atom value)
+{
+    return isObjectAtom(value) && dynamic_cast<FunctionObject*>(atomPointer<OxmObject>(value)) != nullptr;
+}
+
+String* enumeratedNameString(OxmCore* core, Atom name)
+{
+    if (isStringAtom(name))
+        return atomPointer<String>(name);
+    if (isIntegerAtom(name))
+        return core->intToString(integerAtomValue(name));
+    return core->atomToString(name);
 }
 
 void callWriteExternal(ObjectSerializer* serializer, OxmObject* object)

@@ -12,6 +12,7 @@
 namespace qorex {
 
 class ArrayObject;
+class OxmCore;
 class ObjectDeserializer;
 class ObjectSerializer;
 class OxmObject;
@@ -30,6 +31,11 @@ uint8_t vectorMarkerOf(OxmObject* object);
 bool isExternalizable(Toplevel* toplevel, Traits* type);
 // The alias of an object vector's element class (Object for Vector.<*>).
 String* elementAliasOf(Toplevel* toplevel, ObjectVectorObject* vector);
+
+// True for a function object (never written as a property).
+bool isFunctionValue(Atom value);
+// The String form of an enumerated property name (integer names as decimal digits).
+String* enumeratedNameString(OxmCore* core, Atom name);
 
 void callWriteExternal(ObjectSerializer* serializer, OxmObject* object);
 void callReadExternal(ObjectDeserializer* deserializer, OxmObject* object);

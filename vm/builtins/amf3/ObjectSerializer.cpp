@@ -38,21 +38,6 @@ namespace {
 
 constexpr uint32_t kTableCapacityWords = 16;
 
-bool isFunction(Atom value)
-{
-    return isObjectAtom(value) && dynamic_cast<FunctionObject*>(atomPointer<OxmObject>(value)) != nullptr;
-}
-
-// The String form of an enumerated name (integer names as decimal digits).
-String* nameString(OxmCore* core, Atom name)
-{
-    if (isStringAtom(name))
-        return atomPointer<String>(name);
-    if (isIntegerAtom(name))
-        return core->intToString(integerAtomValue(name));
-    return core->atomToString(name);
-}
-
 } // namespace
 
 ObjectSerializer::ObjectSerializer(Toplevel* toplevel, DataOutput& output)
@@ -156,7 +141,7 @@ void ObjectSerializer::writeAtom(Atom value)
         writeDouble(boxedDoubleValue(value));
         return;
     case AtomTag::kObject:
-        if (isFunction(value)) {
+        if (isFunctionValue(value)) {
             writeByte(kUndefined);
             return;
         }
@@ -232,16 +217,16 @@ void ObjectSerializer::writeArray(ArrayObject* array)
     int32_t index = array->nextNameIndex(0);
     uint32_t dense = 0;
     for (; index > 0 && dense < denseLimit; index = array->nextNameIndex(index)) {
-        if (isFunction(array->nextValue(index)))
+        if (isFunctionValue(array->nextValue(index)))
             break;
         ++dense;
     }
     writeU29(dense << 1 | 1);
     for (; index > 0; index = array->nextNameIndex(index)) {
         Atom value = array->nextValue(index);
-        if (isFunction(value))
+        if (isFunctionValue(value))
             continue;
-        writeString(nameString(core(), array->nextName(index)));
+        writeString(enumeratedNameString(core(), array->nextName(index)));
         writeAtom(value);
     }
     writeU29(1);
@@ -308,9 +293,9 @@ void ObjectSerializer::writeDynamicPart(OxmObject* object)
     } else {
         for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
             Atom value = object->nextValue(index);
-            if (isFunction(value))
+            if (isFunctionValue(value))
                 continue;
-            String* name = nameString(core(), object->nextName(index));
+            String* name = enumeratedNameString(core(), object->nextName(index));
             if (name->isEmpty())
                 continue;
             writeString(name);

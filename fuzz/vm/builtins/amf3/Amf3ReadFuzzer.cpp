@@ -3,16 +3,9 @@
 // what is written reads again.
 
 #include "tests/vm/builtins/amf3/Amf3Streams.h"
-#include "tests/vm/builtins/vector/VectorNatives.h"
-#include "fuzz/support/MiniFuzzRuntime.h"
+#include "fuzz/support/Amf3ReaderClasses.h"
 #include "vm/builtins/amf3/ObjectDeserializer.h"
 #include "vm/builtins/amf3/ObjectSerializer.h"
-#include "vm/builtins/bytes/ByteArrayClass.h"
-#include "vm/builtins/bytes/ByteArrayObject.h"
-#include "vm/builtins/dictionary/DictionaryClass.h"
-#include "vm/builtins/dictionary/DictionaryObject.h"
-#include "vm/builtins/vector/TypedVectorClass.h"
-#include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
@@ -26,25 +19,6 @@ using namespace qorex;
 
 namespace {
 
-// The classes the reader makes: ByteArray, Dictionary and the vectors.
-test::MiniRuntime::Extensions readerClasses()
-{
-    test::MiniRuntime::Extensions e;
-    e.nativeClasses = [](std::vector<NativeClassEntry>& classes) {
-        classes.push_back(test::nativeClassEntry(BuiltinClassId::ByteArray, sizeof(ByteArrayClass), sizeof(ByteArrayObject)));
-        classes.push_back(test::nativeClassEntry(BuiltinClassId::Dictionary, sizeof(DictionaryClass), sizeof(DictionaryObject)));
-        test::addVectorNatives(classes);
-    };
-    e.classObject = [](int32_t id, DispatchTable* cvtable, ClassClosure*) -> ClassClosure* {
-        switch (BuiltinClassId(id)) {
-        case BuiltinClassId::ByteArray: return ByteArrayClass::create(cvtable);
-        case BuiltinClassId::Dictionary: return DictionaryClass::create(KKgc::pageHeaderOf(cvtable)->gc, cvtable);
-        default: return test::makeVectorClass(BuiltinClassId(id), cvtable);
-        }
-    };
-    return e;
-}
-
 fuzz::MiniFuzzRuntime* g_fuzz;
 
 Atom readValue(Toplevel* toplevel, const uint8_t* data, size_t size)
@@ -57,7 +31,7 @@ Atom readValue(Toplevel* toplevel, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_fuzz = new fuzz::MiniFuzzRuntime(readerClasses());
+    g_fuzz = new fuzz::MiniFuzzRuntime(fuzz::amf3ReaderClasses());
     g_fuzz->builtins->installEmptyBodies();   // constructors of the classes read
     std::atexit([] { delete g_fuzz; });
     return 0;

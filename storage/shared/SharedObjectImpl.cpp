@@ -1,0 +1,179 @@
+#include "storage/shared/SharedObjectImpl.h"
+
+#include "gc/roots/GCRoot.h"
+#include "storage/shared/SharedObjectNames.h"
+#include "vm/builtins/amf3/Amf3Types.h"
+#include "vm/builtins/amf3/ObjectDeserializer.h"
+#include "vm/builtins/amf3/ObjectSerializer.h"
+#include "vm/builtins/bytes/PlainByteStreams.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <cstdio>
+
+namespace storage {
+
+using namespace qorex;
+
+namespace {
+
+constexpr uint32_t kAmf3Encoding = 3;
+
+bool isAmf3(uint32_t encoding) { return encoding > 2; }
+
+} // namespace
+
+SharedObjectImpl::SharedObjectImpl(Toplevel* toplevel, std::string name, SharedObjectPaths paths, bool secure)
+    : m_toplevel(toplevel),
+      m_name(!name.empty() && name.front() == '/' ? name.substr(1) : std::move(name)),
+      m_paths(std::move(paths)),
+      m_secure(secure),
+      m_root(std::make_unique<KKgc::GCRoot>(toplevel->core()->gc(), m_rooted, sizeof m_rooted))
+{
+}
+
+SharedObjectImpl::~SharedObjectImpl() = default;
+
+OxmCore* SharedObjectImpl::core() const
+{
+    return m_toplevel->core();
+}
+
+void SharedObjectImpl::setData(OxmObject* data)
+{
+    m_rooted[0] = data;
+    m_cachedImage.clear();
+}
+
+Bytes SharedObjectImpl::serialize(bool& empty) const
+{
+    empty = true;
+    Bytes image = beginSharedObjectImage(m_name, m_reservedFlags);
+    if (!isAmf3(m_objectEncoding))
+        m_toplevel->throwError(kNotImplemented);
+    VectorOutput section(m_toplevel->core());
+    section.writeUnsignedInt(kAmf3Encoding);
+    if (OxmObject* object = data()) {
+        ObjectSerializer writer(m_toplevel, section);
+        for (int32_t index = object->nextNameIndex(0); index > 0; index = object->nextNameIndex(index)) {
+            const Atom value = object->nextValue(index);
+            if (isFunctionValue(value))
+                continue;
+            writer.writeString(enumeratedNameString(m_toplevel->core(), object->nextName(index)));
+            writer.writeAtom(value);
+            writer.writeByte(0);
+            empty = false;
+        }
+    }
+    image.insert(image.end(), section.bytes().begin(), section.bytes().end());
+    finishSharedObjectImage(image, m_paths.relativePath);
+    return image;
+}
+
+void SharedObjectImpl::detectChanges()
+{
+    bool empty;
+    Bytes image = serialize(empty);
+    if (image != m_cachedImage) {
+        m_cachedImage = std::move(image);
+        m_dirty = true;
+    }
+}
+
+bool SharedObjectImpl::flush(double minimumDiskSpace, bool)
+{
+    // The storage limit answers "none" here, so the usage rule never refuses.
+    detectChanges();
+    if (!m_dirty)
+        return true;
+    (void)minimumDiskSpace;
+    bool empty;
+    const Bytes image = serialize(empty);
+    if (m_paths.filePath.empty())
+        return false;
+    if (!writeFile(image, empty))
+        return false;
+    m_dirty = false;
+    return true;
+}
+
+bool SharedObjectImpl::writeFile(const Bytes& image, bool empty)
+{
+    const std::string& target = m_paths.filePath;
+    if (empty) {
+        const bool removed = writeSharedObjectFile(target, {});
+        if (!m_paths.legacyFilePath.empty() && m_paths.legacyFilePath != target)
+            std::remove(m_paths.legacyFilePath.c_str());
+        m_paths.existingFile.clear();
+        return removed;
+    }
+    if (!writeSharedObjectFile(target, image))
+        return false;
+    m_paths.existingFile = target;
+    return true;
+}
+
+void SharedObjectImpl::readFile()
+{
+    const bool migrating = m_paths.existingFile.empty();
+    const std::string source = migrating ? m_paths.legacyRawPath : m_paths.existingFile;
+    if (source.empty())
+        return;
+    const std::optional<Bytes> file = readWholeFile(source);
+    if (!file)
+        return;
+    loadImage(*file);
+    if (migrating) {
+        m_dirty = true;
+        if (flush())
+            std::remove(source.c_str());
+    }
+    const bool wasDirty = m_dirty;
+    detectChanges();
+    m_dirty = wasDirty;
+}
+
+void SharedObjectImpl::loadImage(const Bytes& file)
+{
+    const auto header = parseSharedObjectHeader(file.data(), file.size());
+    if (!header)
+        return;
+    if (header->version >= 4)
+        m_reservedFlags = header->reservedFlags;
+    if (equalsIgnoringAsciiCase(header->name, m_name))
+        readProperties(file, header->propertiesBegin, header->propertiesEnd);
+}
+
+void SharedObjectImpl::readProperties(const Bytes& file, size_t begin, size_t end)
+{
+    OxmObject* object = data();
+    if (!object)
+        return;
+    // Every read is bounded by the end of tag 2, so a count running past it
+    // raises EOFError rather than reading the tags after it.
+    BytesInput section(m_toplevel->core(), file.data() + begin, end - begin);
+    ObjectDeserializer reader(m_toplevel, section);
+    const uint32_t encoding = reader.readUnsignedInt();
+    if (!isAmf3(encoding))
+        m_toplevel->throwError(kNotImplemented);
+    m_objectEncoding = encoding;
+    while (section.available() > 0) {
+        String* name = reader.readString();
+        const Atom value = reader.readAtom();
+        reader.readUnsignedByte();
+        object->setAtomProperty(m_toplevel->core()->strings().internString(name)->toAtom(), value);
+    }
+}
+
+uint32_t SharedObjectImpl::size() const
+{
+    bool empty;
+    const Bytes image = serialize(empty);
+    return empty ? 0 : uint32_t(image.size());
+}
+
+} // namespace storage

@@ -1,0 +1,130 @@
+#include "storage/shared/SharedObjectList.h"
+
+#include "storage/shared/SharedObjectNames.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ScriptException.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+namespace storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool hasSharedObjectExtension(const std::string& name)
+{
+    if (name.size() < 4)
+        return false;
+    const std::string_view ext = std::string_view(name).substr(name.size() - 4);
+    for (const char* known : { ".sol", ".ssl", ".sor", ".ssr" })
+        if (equalsIgnoringAsciiCase(ext, known))
+            return true;
+    return false;
+}
+
+// Deletes the shared-object files below 'folder' and then every folder the
+// deletion left empty; other files stay. Links are not followed.
+void deleteSharedObjectTree(const std::string& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        return;
+    std::vector<fs::path> folders;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::file_status st = it->symlink_status(ec);
+        if (fs::is_directory(st))
+            folders.push_back(it->path());
+        else if (fs::is_regular_file(st) && hasSharedObjectExtension(it->path().filename().string()))
+            fs::remove(it->path(), ec);
+    }
+    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) { return a.native().size() > b.native().size(); });
+    folders.push_back(folder);
+    for (const fs::path& f : folders)
+        if (fs::is_empty(f, ec))
+            fs::remove(f, ec);
+}
+
+} // namespace
+
+uint32_t folderTreeUsage(const std::string& folder, const std::string& excluded)
+{
+    std::error_code ec;
+    uint64_t total = 0;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!fs::is_regular_file(it->symlink_status(ec)) || equalsIgnoringAsciiCase(it->path().string(), excluded))
+            continue;
+        const uintmax_t size = fs::file_size(it->path(), ec);
+        if (!ec)
+            total += size;
+    }
+    return uint32_t(std::min<uint64_t>(total, std::numeric_limits<uint32_t>::max()));
+}
+
+SharedObjectList::~SharedObjectList()
+{
+    flushAll();
+}
+
+SharedObjectImpl* SharedObjectList::find(const std::string& identity, bool secure) const
+{
+    for (const auto& object : m_objects)
+        if (object->isSecure() == secure && equalsIgnoringAsciiCase(object->identity(), identity))
+            return object.get();
+    return nullptr;
+}
+
+SharedObjectImpl* SharedObjectList::add(std::unique_ptr<SharedObjectImpl> object)
+{
+    m_objects.insert(m_objects.begin(), std::move(object));
+    return m_objects.front().get();
+}
+
+void SharedObjectList::remove(SharedObjectImpl* object)
+{
+    auto it = std::find_if(m_objects.begin(), m_objects.end(), [&](const auto& o) { return o.get() == object; });
+    if (it == m_objects.end())
+        return;
+    flushQuietly(**it);
+    m_objects.erase(it);
+}
+
+void SharedObjectList::flushAll()
+{
+    for (const auto& object : m_objects)
+        flushQuietly(*object);
+}
+
+void SharedObjectList::flushQuietly(SharedObjectImpl& object)
+{
+    try {
+        object.flush();
+    } catch (const qorex::ScriptException&) {
+        qorex::CoreErrors::of(object.core()).clearPendingException();
+    }
+}
+
+uint32_t SharedObjectList::deleteAllSharedObjects(const SharedObjectOrigin& origin)
+{
+    SharedObjectPaths paths;
+    if (!sharedObjectFilePath(m_store, origin, "/", "dummy", false, paths))
+        return 0;
+    deleteSharedObjectTree(paths.legacyFolder);
+    deleteSharedObjectTree(paths.folder);
+    for (const auto& object : m_objects)
+        if (equalsIgnoringAsciiCase(object->paths().folder, paths.folder))
+            object->setDirty();
+    return folderTreeUsage(paths.folder);
+}
+
+uint32_t SharedObjectList::sharedObjectDiskUsage(const SharedObjectOrigin& origin)
+{
+    SharedObjectPaths paths;
+    if (!sharedObjectFilePath(m_store, origin, "/", "dummy", false, paths))
+        return 0;
+    return folderTreeUsage(paths.folder);
+}
+
+} // namespace storage

@@ -1,0 +1,55 @@
+#pragma once
+// The live shared objects of one player and its store. The list owns them:
+// destroying it flushes and destroys every object still on it. A frame's
+// pass and a player reset flush every object whose data changed.
+
+#include "storage/shared/SharedObjectImpl.h"
+#include "storage/shared/SharedObjectStore.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace storage {
+
+class SharedObjectList {
+public:
+    explicit SharedObjectList(const platform::CTFileManager& files) : m_store(files) { }
+    ~SharedObjectList();
+    SharedObjectList(const SharedObjectList&) = delete;
+    SharedObjectList& operator=(const SharedObjectList&) = delete;
+
+    SharedObjectStore& store() { return m_store; }
+
+    // The live object with this identity (ASCII case ignored) and secure flag.
+    SharedObjectImpl* find(const std::string& identity, bool secure) const;
+    // Puts the object at the front of the list and gives it the next list id.
+    SharedObjectImpl* add(std::unique_ptr<SharedObjectImpl> object);
+    // Flushes the object and destroys it.
+    void remove(SharedObjectImpl* object);
+    size_t size() const { return m_objects.size(); }
+
+    // Flushes every object; only changed ones are written. A script error
+    // raised by one object's flush is cleared and the others go on.
+    void flushAll();
+
+    // Removes the shared-object files of the origin's domain (the files with
+    // a shared-object extension, then the folders left empty) and marks its
+    // live objects dirty so that their next flush writes them again. Answers
+    // the domain's usage afterwards.
+    uint32_t deleteAllSharedObjects(const SharedObjectOrigin& origin);
+    // Bytes of the files in the domain's folder, saturated to 32 bits.
+    uint32_t sharedObjectDiskUsage(const SharedObjectOrigin& origin);
+
+private:
+    void flushQuietly(SharedObjectImpl& object);
+
+    SharedObjectStore m_store;
+    std::vector<std::unique_ptr<SharedObjectImpl>> m_objects;   // front first
+};
+
+// The sum of the file sizes under 'folder' (recursively), except the file
+// 'excluded' (ASCII case ignored); saturated to 32 bits.
+uint32_t folderTreeUsage(const std::string& folder, const std::string& excluded = {});
+
+} // namespace storage

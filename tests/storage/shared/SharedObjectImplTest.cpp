@@ -1,0 +1,263 @@
+// The shared-object core over a real store: the exact file of a small
+// object, flushes that write only changes, loading and its tolerance rules,
+// migration, and a write killed before its rename.
+
+#include "storage/shared/SharedObjectImpl.h"
+#include "storage/shared/SharedObjectList.h"
+#include "tests/platform/files/TempSandbox.h"
+#include "tests/vm/core/toplevel/MiniToplevel.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/strings/String.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace storage {
+namespace {
+
+using namespace qorex;
+using qorex::test::MiniToplevelTest;
+
+// data {a: 1}, encoding 3, named "prefs".
+const Bytes kPrefsImage = { 0x00, 0xBF, 0x00, 0x00, 0x00, 0x1A, 0x54, 0x43, 0x53, 0x4F, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00,
+                            0x00, 0x05, 0x70, 0x72, 0x65, 0x66, 0x73, 0x00, 0x00, 0x00, 0x03, 0x03, 0x61, 0x04, 0x01, 0x00 };
+
+class SharedObjectImplTest : public MiniToplevelTest {
+protected:
+    platform::test::TempSandbox sandbox;
+    platform::CTFileManager files { sandbox.root() };
+    SharedObjectStore store { files };
+
+    void SetUp() override
+    {
+        MiniToplevelTest::SetUp();
+        installEmptyBodies();   // constructors of the objects read back
+    }
+    std::unique_ptr<SharedObjectImpl> openObject(const std::string& name)
+    {
+        SharedObjectPaths paths;
+        EXPECT_TRUE(sharedObjectFilePath(store, SharedObjectOrigin::fromUrl("http://h/m.qvx"), "/", name, false, paths));
+        auto object = std::make_unique<SharedObjectImpl>(m_toplevel, name, paths, false);
+        object->setData(newObject());
+        object->readFile();
+        return object;
+    }
+    Atom key(const char* name) { return core()->strings().internStringLatin1(name)->toAtom(); }
+    void set(SharedObjectImpl& o, const char* name, Atom value) { o.data()->setAtomProperty(key(name), value); }
+    Atom get(SharedObjectImpl& o, const char* name) { return o.data()->getAtomProperty(key(name)); }
+    std::string prefsFile() { return store.mainRoot() + "/h/prefs.sol"; }
+    void plant(const std::string& path, const Bytes& bytes)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(writeSharedObjectFile(path, bytes));
+    }
+    static Bytes fileBytes(const std::string& path) { return readWholeFile(path).value_or(Bytes {}); }
+};
+
+TEST_P(SharedObjectImplTest, FlushWritesTheExactImageAndOnlyChanges)
+{
+    auto prefs = openObject("prefs");
+    set(*prefs, "a", makeIntegerAtom(1));
+    ASSERT_TRUE(prefs->flush());
+    EXPECT_EQ(fileBytes(prefsFile()), kPrefsImage);
+    EXPECT_FALSE(std::filesystem::exists(temporaryPathOf(prefsFile())));
+    EXPECT_EQ(prefs->size(), 32u);
+
+    // An unchanged flush leaves the file alone: its old time stays.
+    const timespec past[2] = { { 1000000, 0 }, { 1000000, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, prefsFile().c_str(), past, 0), 0);
+    ASSERT_TRUE(prefs->flush());
+    struct stat st;
+    ASSERT_EQ(::stat(prefsFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000);
+
+    set(*prefs, "a", makeIntegerAtom(2));
+    ASSERT_TRUE(prefs->flush());
+    EXPECT_EQ(fileBytes(prefsFile()).at(30), 0x02);
+
+    // No properties left: no file.
+    prefs->data()->deleteAtomProperty(key("a"));
+    ASSERT_TRUE(prefs->flush());
+    EXPECT_FALSE(std::filesystem::exists(prefsFile()));
+    EXPECT_EQ(prefs->size(), 0u);
+}
+
+TEST_P(SharedObjectImplTest, ValuesComeBackInANewObject)
+{
+    {
+        auto prefs = openObject("prefs");
+        OxmObject* nested = newObject();
+        set(*prefs, "a", makeIntegerAtom(7));
+        set(*prefs, "nested", nested->atom());
+        nested->setAtomProperty(key("a"), core()->strings().internStringLatin1("text")->toAtom());
+        set(*prefs, "skip", newFunction([](MethodEnv*, int32_t, Atom*) -> Atom { return kUndefinedAtom; })->atom());
+        ASSERT_TRUE(prefs->flush());
+    }
+    auto again = openObject("prefs");
+    EXPECT_EQ(get(*again, "a"), makeIntegerAtom(7));
+    const Atom nested = get(*again, "nested");
+    ASSERT_TRUE(isObjectAtom(nested));
+    EXPECT_EQ(qorex::test::utf8Of(core()->atomToString(atomPointer<OxmObject>(nested)->getAtomProperty(key("a")))), "text");
+    EXPECT_EQ(get(*again, "skip"), kUndefinedAtom);
+    EXPECT_FALSE(again->isDirty());
+    // Loading primed the image: flushing the loaded state writes nothing.
+    const timespec past[2] = { { 1000000, 0 }, { 1000000, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, prefsFile().c_str(), past, 0), 0);
+    EXPECT_TRUE(again->flush());
+    struct stat st;
+    ASSERT_EQ(::stat(prefsFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000);
+}
+
+TEST_P(SharedObjectImplTest, LoadIgnoresFilesThatFailTheHeaderChecks)
+{
+    auto withVersion = [](uint8_t version) {
+        Bytes b = kPrefsImage;
+        b[11] = version;
+        if (version < 4) {
+            b.erase(b.begin() + 12, b.begin() + 16);
+            b[5] = 0x16;
+        }
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool loads;
+    };
+    Bytes wrongTag = kPrefsImage;
+    wrongTag[1] = 0xFF;
+    Bytes wrongSignature = kPrefsImage;
+    wrongSignature[9] = 'X';
+    Bytes pastEnd = kPrefsImage;
+    pastEnd[5] = 0x1B;
+    Bytes upperName = kPrefsImage;
+    std::copy_n("PREFS", 5, upperName.begin() + 18);
+    Bytes otherName = kPrefsImage;
+    otherName[18] = 'q';
+    const Case cases[] = {
+        { "whole", kPrefsImage, true },       { "nine bytes", Bytes(kPrefsImage.begin(), kPrefsImage.begin() + 9), false },
+        { "tag 3 first", wrongTag, false },   { "signature", wrongSignature, false },
+        { "length past end", pastEnd, false }, { "version 5", withVersion(5), false },
+        { "version 2", withVersion(2), true }, { "version 3", withVersion(3), true },
+        { "name in capitals", upperName, true }, { "another name", otherName, false },
+    };
+    for (const Case& c : cases) {
+        plant(prefsFile(), c.file);
+        auto prefs = openObject("prefs");
+        EXPECT_EQ(get(*prefs, "a"), c.loads ? makeIntegerAtom(1) : kUndefinedAtom) << c.what;
+    }
+}
+
+TEST_P(SharedObjectImplTest, PropertyReadsStopAtTheEndOfTheirTag)
+{
+    // The name claims 4 bytes but tag 2 ends after 1; tag 3 follows with more.
+    Bytes file = kPrefsImage;
+    file.resize(29);
+    file[27] = 0x09;
+    file[5] = uint8_t(file.size() - 6);
+    finishSharedObjectImage(file, "/bcdefgh");
+    plant(prefsFile(), file);
+    expectScriptError(core(), [&] { openObject("prefs"); }, BuiltinClassId::EOFError, 2030, {});
+}
+
+TEST_P(SharedObjectImplTest, EncodingZeroWaitsForAnAmf0Codec)
+{
+    auto prefs = openObject("prefs");
+    prefs->setObjectEncoding(0);
+    set(*prefs, "a", makeIntegerAtom(1));
+    expectScriptError(core(), [&] { prefs->flush(); }, BuiltinClassId::Error, 1001, {});
+    Bytes amf0 = kPrefsImage;
+    amf0[26] = 0;
+    plant(prefsFile(), amf0);
+    expectScriptError(core(), [&] { openObject("prefs"); }, BuiltinClassId::Error, 1001, {});
+}
+
+TEST_P(SharedObjectImplTest, TheOldestLocationIsMigrated)
+{
+    // The oldest location keeps the name unescaped; only a name that escaping
+    // changes has one apart from the others.
+    const std::string name = "caf\xC3\xA9";
+    Bytes image;
+    {
+        auto first = openObject(name);
+        set(*first, "a", makeIntegerAtom(1));
+        bool empty;
+        image = first->serialize(empty);
+    }
+    SharedObjectPaths paths;
+    ASSERT_TRUE(sharedObjectFilePath(store, SharedObjectOrigin::fromUrl("http://h/m.qvx"), "/", name, false, paths));
+    ASSERT_NE(paths.legacyRawPath, paths.legacyFilePath);
+    plant(paths.legacyRawPath, image);
+    auto migrated = openObject(name);
+    EXPECT_EQ(get(*migrated, "a"), makeIntegerAtom(1));
+    EXPECT_EQ(fileBytes(store.mainRoot() + "/h/cafC#3A#9.sol"), image);
+    EXPECT_FALSE(std::filesystem::exists(paths.legacyRawPath));
+}
+
+TEST_P(SharedObjectImplTest, AWriteKilledBeforeItsRenameKeepsTheOldFile)
+{
+    auto prefs = openObject("prefs");
+    set(*prefs, "a", makeIntegerAtom(1));
+    ASSERT_TRUE(prefs->flush());
+    set(*prefs, "a", makeIntegerAtom(2));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setBeforeRenameHook([] { ::kill(::getpid(), SIGKILL); });
+        prefs->flush();
+        ::_exit(0);   // the hook was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(fileBytes(prefsFile()), kPrefsImage);
+    const Bytes pending = fileBytes(temporaryPathOf(prefsFile()));
+    ASSERT_EQ(pending.size(), kPrefsImage.size());
+    EXPECT_EQ(pending[30], 0x02);
+    // The next flush replaces both.
+    ASSERT_TRUE(prefs->flush());
+    EXPECT_EQ(fileBytes(prefsFile())[30], 0x02);
+    EXPECT_FALSE(std::filesystem::exists(temporaryPathOf(prefsFile())));
+}
+
+TEST_P(SharedObjectImplTest, TheListFlushesOnDestructionAndDeletesADomain)
+{
+    const std::string other = store.legacyRoot() + "/h/notes.txt";
+    std::filesystem::create_directories(store.legacyRoot() + "/h");
+    sandbox.write("Documents/h/notes.txt", "kept");
+    {
+        SharedObjectList list(files);
+        SharedObjectPaths paths;
+        ASSERT_TRUE(sharedObjectFilePath(list.store(), SharedObjectOrigin::fromUrl("http://H/m.qvx"), "/", "prefs", false, paths));
+        auto made = std::make_unique<SharedObjectImpl>(m_toplevel, "prefs", paths, false);
+        made->setData(newObject());
+        SharedObjectImpl* prefs = list.add(std::move(made));
+        EXPECT_EQ(list.find("/H/PREFS/", false), prefs);
+        EXPECT_EQ(list.find("/h/prefs/", true), nullptr);
+        set(*prefs, "a", makeIntegerAtom(1));
+        list.flushAll();
+        EXPECT_EQ(list.sharedObjectDiskUsage(SharedObjectOrigin::fromUrl("http://h/other.qvx")), 32u);
+
+        EXPECT_EQ(list.deleteAllSharedObjects(SharedObjectOrigin::fromUrl("http://h/m.qvx")), 0u);
+        EXPECT_FALSE(std::filesystem::exists(prefsFile()));
+        EXPECT_TRUE(std::filesystem::exists(other));
+        EXPECT_TRUE(prefs->isDirty());
+        set(*prefs, "b", makeIntegerAtom(2));
+    }
+    auto again = openObject("prefs");
+    EXPECT_EQ(get(*again, "a"), makeIntegerAtom(1));
+    EXPECT_EQ(get(*again, "b"), makeIntegerAtom(2));
+}
+
+QX_CORE_TEST_MODES(SharedObjectImplTest);
+
+} // namespace
+} // namespace storage
