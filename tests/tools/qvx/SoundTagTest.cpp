@@ -1,0 +1,110 @@
+#include "tools/qvx/Mp3Frames.h"
+#include "tools/qvx/QvxText.h"
+#include "tools/qvx/qvxdump/MovieDump.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string hex(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string soundLine(const std::string& dump)
+{
+    const size_t at = dump.find("DefineSound ");
+    return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
+}
+
+std::string dumpOf(const std::string& text) { return qvxdump::dumpMovie(qvx::readMovieText(text).writer.finish()); }
+
+const std::string kHeader = "movie version=13 frame=0,12800,0,22720 rate=30\n";
+
+// An ID3v2 tag (ten bytes of header, four of body) in front of the frames.
+std::vector<uint8_t> withId3(std::vector<uint8_t> frames)
+{
+    std::vector<uint8_t> out { 'I', 'D', '3', 4, 0, 0, 0, 0, 0, 4, 1, 2, 3, 4 };
+    out.insert(out.end(), frames.begin(), frames.end());
+    return out;
+}
+
+// The MP3 form counts the samples of whole frames, drops what is not a frame
+// (a tag in front, a cut frame behind) and reads back through the dump.
+TEST(SoundTag, Mp3FormCountsWholeFramesAndRoundTrips)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> mp3;
+        const char* line;
+    };
+    std::vector<uint8_t> cut = qvx::silentMp3(3);
+    cut.resize(cut.size() - 100);
+    const Case cases[] = {
+        { "three frames", qvx::silentMp3(3), "DefineSound length=633 id=7 format=2 rate=44100 bits=16 channels=1 samples=3456 seek=1105 bytes=624" },
+        { "an ID3 tag first", withId3(qvx::silentMp3(2)), "DefineSound length=425 id=7 format=2 rate=44100 bits=16 channels=1 samples=2304 seek=1105 bytes=416" },
+        { "a cut last frame", cut, "DefineSound length=425 id=7 format=2 rate=44100 bits=16 channels=1 samples=2304 seek=1105 bytes=416" },
+    };
+    for (const Case& c : cases) {
+        const std::string text = kHeader + "DefineSound id=7 seek=1105 mp3=" + hex(c.mp3) + "\nShowFrame\nEnd\n";
+        EXPECT_EQ(soundLine(dumpOf(text)), c.line) << c.what;
+    }
+}
+
+TEST(SoundTag, RawFormKeepsItsFields)
+{
+    const std::string text = kHeader + "DefineSound id=3 flags=0x3a samples=99 bytes=0102030405\nShowFrame\nEnd\n";
+    EXPECT_EQ(soundLine(dumpOf(text)), "DefineSound length=12 id=3 format=3 rate=22050 bits=16 channels=1 samples=99 bytes=5");
+}
+
+TEST(SoundTag, Mp3WithoutAFrameOrAtANamelessRateIsRefused)
+{
+    std::vector<uint8_t> at48k = qvx::silentMp3(1);
+    at48k[2] = 0x54;   // rate index 1: 48000 Hz, frames of 192 bytes
+    at48k.resize(192);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> mp3;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "no frame", { 1, 2, 3, 4, 5, 6 }, "line 2: no whole MP3 layer III frame at offset 0" },
+        { "a frame cut short", std::vector<uint8_t>(qvx::silentMp3(1).begin(), qvx::silentMp3(1).begin() + 100),
+          "line 2: no whole MP3 layer III frame at offset 0" },
+        { "48 kHz", at48k, "line 2: an MP3 at 48000 Hz has no sound tag rate" },
+    };
+    for (const Case& c : cases) {
+        try {
+            qvx::readMovieText(kHeader + "DefineSound id=1 mp3=" + hex(c.mp3) + "\n");
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const qvx::QvxTextError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+    }
+}
+
+// A sound tag cut inside its fields, or announcing more bytes than the file
+// holds, is reported by the reader and read no further.
+TEST(SoundTag, CutOrOverlongTagsAreReportedNotRead)
+{
+    const std::string cutFields = kHeader + "Tag code=14 bytes=070002\nShowFrame\nEnd\n";
+    EXPECT_NE(soundLine(dumpOf(cutFields)).find("<short>"), std::string::npos) << dumpOf(cutFields);
+
+    qvx::TextMovie movie = qvx::readMovieText(kHeader + "ShowFrame\n");
+    // A long tag header announcing 5000 bytes, followed by 20.
+    movie.writer.rawBytes(std::vector<uint8_t> { 0xbf, 0x03, 0x88, 0x13, 0, 0 });
+    movie.writer.rawBytes(std::vector<uint8_t>(20, 0));
+    const std::string dump = qvxdump::dumpMovie(movie.writer.finish());
+    EXPECT_EQ(dump.find("samples="), std::string::npos) << dump;
+    EXPECT_NE(dump.find("error"), std::string::npos) << dump;
+}
+
+} // namespace
