@@ -1,9 +1,14 @@
+#include "tests/player/loading/Mp3Fixtures.h"
 #include "tools/qvx/Mp3Frames.h"
 #include "tools/qvx/QvxText.h"
 #include "tools/qvx/qvxdump/MovieDump.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -59,6 +64,48 @@ TEST(SoundTag, Mp3FormCountsWholeFramesAndRoundTrips)
     }
 }
 
+// The samples per channel mpg123 decodes from the file (without an info frame
+// it decodes every frame whole).
+long decodedSamples(const std::vector<uint8_t>& mp3)
+{
+    const std::string stem = "/tmp/qx_soundtag_" + std::to_string(getpid());
+    {
+        std::ofstream out(stem + ".mp3", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(mp3.data()), std::streamsize(mp3.size()));
+    }
+    const std::string count = coreplayer::test::runCommand("mpg123 -q -w " + stem + ".wav " + stem + ".mp3 && soxi -s " + stem + ".wav");
+    std::remove((stem + ".mp3").c_str());
+    std::remove((stem + ".wav").c_str());
+    return std::atol(count.c_str());
+}
+
+// Files from sox and lame: the rate and channels the tag states are python3-
+// mutagen's, its sample count what mpg123 decodes from the same file.
+TEST(SoundTag, Mp3FormAgreesWithAnOutsideReader)
+{
+    struct Case {
+        int32_t rate;
+        bool mono;
+        const char* fields;
+    };
+    const Case cases[] = {
+        { 44100, true, "rate=44100 bits=16 channels=1" },
+        { 44100, false, "rate=44100 bits=16 channels=2" },
+        { 22050, true, "rate=22050 bits=16 channels=1" },
+    };
+    for (const Case& c : cases) {
+        const coreplayer::test::EncodedMp3 mp3 = coreplayer::test::encodeTone(c.rate, 64, 0.4, c.mono);
+        const std::string text = kHeader + "DefineSound id=2 mp3=" + hex(mp3.bytes) + "\nShowFrame\nEnd\n";
+        const std::string line = soundLine(dumpOf(text));
+        const long samples = decodedSamples(mp3.bytes);
+        ASSERT_GT(samples, 0);
+        EXPECT_NE(line.find(std::string(" format=2 ") + c.fields + " samples=" + std::to_string(samples) + " seek=0 bytes="
+                            + std::to_string(mp3.bytes.size())),
+                  std::string::npos)
+            << c.rate << (c.mono ? " mono: " : " stereo: ") << line << " / decoded samples " << samples << ", file bytes " << mp3.bytes.size();
+    }
+}
+
 TEST(SoundTag, RawFormKeepsItsFields)
 {
     const std::string text = kHeader + "DefineSound id=3 flags=0x3a samples=99 bytes=0102030405\nShowFrame\nEnd\n";
@@ -67,6 +114,8 @@ TEST(SoundTag, RawFormKeepsItsFields)
 
 TEST(SoundTag, Mp3WithoutAFrameOrAtANamelessRateIsRefused)
 {
+    std::vector<uint8_t> cut = qvx::silentMp3(1);
+    cut.resize(100);
     std::vector<uint8_t> at48k = qvx::silentMp3(1);
     at48k[2] = 0x54;   // rate index 1: 48000 Hz, frames of 192 bytes
     at48k.resize(192);
@@ -77,8 +126,7 @@ TEST(SoundTag, Mp3WithoutAFrameOrAtANamelessRateIsRefused)
     };
     const Case cases[] = {
         { "no frame", { 1, 2, 3, 4, 5, 6 }, "line 2: no whole MP3 layer III frame at offset 0" },
-        { "a frame cut short", std::vector<uint8_t>(qvx::silentMp3(1).begin(), qvx::silentMp3(1).begin() + 100),
-          "line 2: no whole MP3 layer III frame at offset 0" },
+        { "a frame cut short", cut, "line 2: no whole MP3 layer III frame at offset 0" },
         { "48 kHz", at48k, "line 2: an MP3 at 48000 Hz has no sound tag rate" },
     };
     for (const Case& c : cases) {
@@ -96,15 +144,17 @@ TEST(SoundTag, Mp3WithoutAFrameOrAtANamelessRateIsRefused)
 TEST(SoundTag, CutOrOverlongTagsAreReportedNotRead)
 {
     const std::string cutFields = kHeader + "Tag code=14 bytes=070002\nShowFrame\nEnd\n";
-    EXPECT_NE(soundLine(dumpOf(cutFields)).find("<short>"), std::string::npos) << dumpOf(cutFields);
+    EXPECT_EQ(soundLine(dumpOf(cutFields)), "DefineSound length=3 <short>");
+    const std::string cutSeek = kHeader + "Tag code=14 bytes=07002e40000000ff\nShowFrame\nEnd\n";
+    EXPECT_EQ(soundLine(dumpOf(cutSeek)), "DefineSound length=8 id=7 format=2 rate=44100 bits=16 channels=1 samples=64 <short>");
 
     qvx::TextMovie movie = qvx::readMovieText(kHeader + "ShowFrame\n");
     // A long tag header announcing 5000 bytes, followed by 20.
     movie.writer.rawBytes(std::vector<uint8_t> { 0xbf, 0x03, 0x88, 0x13, 0, 0 });
     movie.writer.rawBytes(std::vector<uint8_t>(20, 0));
     const std::string dump = qvxdump::dumpMovie(movie.writer.finish());
-    EXPECT_EQ(dump.find("samples="), std::string::npos) << dump;
-    EXPECT_NE(dump.find("error"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("DefineSound"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("error: incomplete tag"), std::string::npos) << dump;
 }
 
 } // namespace

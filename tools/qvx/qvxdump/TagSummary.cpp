@@ -151,12 +151,16 @@ std::string hexBytes(StreamParser& p, int32_t n)
 std::string sound(StreamParser& p)
 {
     static constexpr int kRates[4] = { 5512, 11025, 22050, 44100 };
+    if (p.end() - p.position() < 7)
+        return " <short>";
     const uint16_t id = p.getWord();
     const uint8_t flags = p.getByte();
     const uint32_t samples = p.getDWord();
     const int kind = flags >> 4;
     std::string out = format(" id=%u format=%d rate=%d bits=%d channels=%d samples=%u", id, kind, kRates[(flags >> 2) & 3],
                              (flags & 2) ? 16 : 8, (flags & 1) ? 2 : 1, samples);
+    if (kind == 2 && p.end() - p.position() < 2)
+        return out + " <short>";
     if (kind == 2)
         out += format(" seek=%d", int16_t(p.getWord()));
     return out + format(" bytes=%d", p.end() - p.position());
