@@ -1,6 +1,8 @@
 #pragma once
 // Walks the frame headers of an MPEG audio layer III stream: what a sound tag
-// must state about it (rate, channels, samples) without decoding it.
+// must state about it (rate, channels, samples) without decoding it. The
+// writer keeps its own reading of the headers, apart from the player's, so
+// that a movie written here checks the player's reader.
 
 #include <cstdint>
 #include <span>

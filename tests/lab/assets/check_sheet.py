@@ -13,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 
+from asset_report import finish
+
 SNAPSHOTS = [0, 1, 2, 3, 4, 10, 30, 36, 51]   # frame indices from 0
 
 
@@ -44,10 +46,7 @@ def main():
                 failures.append(f"{name}: no reference")
             elif not filecmp.cmp(os.path.join(first, name), kept, shallow=False):
                 failures.append(f"{name}: differs from the reference")
-    for f in failures:
-        print("FAIL", f)
-    print(f"{len(SNAPSHOTS)} frames, {len(failures)} failures")
-    return 1 if failures else 0
+    return finish(failures, f"{len(SNAPSHOTS)} frames")
 
 
 if __name__ == "__main__":

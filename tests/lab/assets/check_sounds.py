@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Checks the lab's built sounds: check_sounds.py SOUND_DIR.
+"""Checks the lab's built sounds: check_sounds.py SOUND_DIR [MAKE_SOUNDS].
 
 Every name of the table has a file; mpg123 decodes each, sox reads 44100 Hz
 and a length above zero from the decoded file; no two sounds decode alike;
 at the seam of each looped sound (the last 100 ms, then the first 100 ms once
-the 1105-sample lead-in is skipped) the RMS levels differ by 3 dB or less."""
+the 1105-sample lead-in is skipped) the RMS levels differ by 3 dB or less.
+With MAKE_SOUNDS, a second run of that script must give the same files."""
 import hashlib
 import math
 import os
@@ -12,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 import wave
+
+from asset_report import finish
 
 NAMES = """About Activate Zivuru_paired Zivuru_unpaired AntiG Begin Blender Boil Bop Burn_small Cap CapOff CapOn
 Discovery Drip1 Drip2 Drip3 Drip4 Explosion_gas Explosion_large Explosion_medium Explosion_small Fall_metal
@@ -71,13 +74,17 @@ def main():
                 gap = abs(20 * math.log10(tail / head))
                 if gap > 3:
                     failures.append(f"{name}: the seam differs by {gap:.2f} dB")
+        if len(sys.argv) > 2:
+            again = os.path.join(tmp, "again")
+            subprocess.run([sys.argv[2], again], check=True)
+            for name in NAMES:
+                with open(os.path.join(folder, f"Au_{name}.mp3"), "rb") as a, open(os.path.join(again, f"Au_{name}.mp3"), "rb") as b:
+                    if a.read() != b.read():
+                        failures.append(f"{name}: a second run made other bytes")
     extra = sorted(set(f[3:-4] for f in os.listdir(folder) if f.startswith("Au_")) - set(NAMES))
     if extra:
         failures.append("files the table does not name: " + ", ".join(extra))
-    for f in failures:
-        print("FAIL", f)
-    print(f"{len(NAMES)} sounds checked, {len(failures)} failures")
-    return 1 if failures else 0
+    return finish(failures, f"{len(NAMES)} sounds checked")
 
 
 if __name__ == "__main__":

@@ -11,6 +11,8 @@ import re
 import subprocess
 import sys
 
+from asset_report import finish
+
 
 def parse(dump):
     sprites, sounds, classes = {}, {}, {}
@@ -75,10 +77,7 @@ def main():
         s = sounds.get(sid)
         if not s or s["format"] != "2" or s["rate"] != "44100" or int(s["samples"]) <= 0:
             failures.append(f"{n}: not a 44100 Hz MP3 sound with samples: {s}")
-    for f in failures:
-        print("FAIL", f)
-    print(f"{len(sprites)} clips, {len(au)} sounds, {len(failures)} failures")
-    return 1 if failures else 0
+    return finish(failures, f"{len(sprites)} clips, {len(au)} sounds")
 
 
 if __name__ == "__main__":
