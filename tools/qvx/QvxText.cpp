@@ -94,6 +94,7 @@ public:
     explicit Fields(Line& line) : m_line(line) { }
 
     bool has(const std::string& key) const { return m_line.fields.count(key) != 0; }
+    [[noreturn]] void error(const std::string& message) const { fail(m_line, message); }
     const std::string& raw(const std::string& key)
     {
         auto it = m_line.fields.find(key);
@@ -813,6 +814,17 @@ bool readTag(Fields& f, TagList& tags)
         const uint16_t samples = uint16_t(f.integer("samples", 0, 0xffff));
         const std::vector<uint8_t> data = f.has("zeros") ? std::vector<uint8_t>(size_t(f.integer("zeros", 0, 0xffffff)), 0) : f.hex("bytes");
         tags.soundStreamBlock(samples, uint16_t(f.integerOr("seek", samples, 0, 0xffff)), data);
+    } else if (k == "DefineSound") {
+        const uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
+        if (f.has("mp3")) {
+            try {
+                tags.defineSoundMp3(id, f.hex("mp3"), uint16_t(f.integerOr("seek", 0, 0, 0xffff)));
+            } catch (const std::invalid_argument& e) {
+                f.error(e.what());
+            }
+        } else {
+            tags.defineSound(id, uint8_t(f.integer("flags", 0, 0xff)), uint32_t(f.integer("samples", 0, UINT32_MAX)), f.hex("bytes"));
+        }
     } else if (k == "DefineSoundWithFlags") {
         tags.defineSoundWithFlags(uint16_t(f.integer("id", 0, 0xffff)), uint8_t(f.integer("format", 0, 0xff)),
                                   uint32_t(f.integer("samples", 0, UINT32_MAX)), uint16_t(f.integerOr("seek", 0, 0, 0xffff)), f.hex("bytes"));

@@ -28,7 +28,7 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     DefineButton = 7, DefineMorphShape = 46, DefineMorphShape2 = 84,
     ImportAssets = 57, DoInitAction = 59, DefineVideoStream = 60, VideoFrame = 61, DefineFontInfo2 = 62,
     ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, EnableTelemetry = 93,
-    DefineText = 11, DefineText2 = 33, DefineEditText = 37, SoundStreamHead = 18, SoundStreamBlock = 19, DefineSoundWithFlags = 1022;
+    DefineText = 11, DefineText2 = 33, DefineEditText = 37, SoundStreamHead = 18, SoundStreamBlock = 19, DefineSound = 14, DefineSoundWithFlags = 1022;
 }
 
 struct Rect {
@@ -346,6 +346,12 @@ public:
     TagList& soundStreamBlock(uint16_t samples, uint16_t seek, std::span<const uint8_t> data);
     // Tag 1022: a sound of a loaded file, its format byte, 44.1 kHz sample count and seek samples.
     TagList& defineSoundWithFlags(uint16_t id, uint8_t format, uint32_t samples, uint16_t seek, std::span<const uint8_t> data);
+    // Tag 14 as given: the format byte (format << 4 | rate << 2 | 16-bit << 1 | stereo), sample count, data.
+    TagList& defineSound(uint16_t id, uint8_t flags, uint32_t samples, std::span<const uint8_t> data);
+    // Tag 14 around an MP3 file: rate, channels and sample count come from its frame headers (an ID3v2
+    // tag in front is skipped); 'seek' is the count of lead-in samples a player skips. Throws
+    // std::invalid_argument when the data holds no whole frame or a rate the tag cannot name.
+    TagList& defineSoundMp3(uint16_t id, std::span<const uint8_t> mp3, uint16_t seek);
 
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
     uint16_t showFrames() const { return m_showFrames; }

@@ -2,6 +2,7 @@
 // Container seeds begin with two bytes that seed the piece sizes.
 
 #include "tools/qvx/BitWriter.h"
+#include "tools/qvx/Mp3Frames.h"
 #include "tools/qvx/QvxWriter.h"
 #include "tools/qvx/RecordEncoding.h"
 
@@ -44,6 +45,12 @@ qvx::QvxWriter movie(uint8_t version, int variant)
     std::vector<uint8_t> block(20, uint8_t(variant));
     qvx::CompiledBlockId id {};
     std::copy(block.begin(), block.end(), id.begin());
+    // An event sound: whole frames, or (variant 3) a count beyond a cut frame.
+    const std::vector<uint8_t> mp3 = qvx::silentMp3(uint32_t(1 + variant));
+    if (variant == 3)
+        w.defineSound(10, 0x2e, 1u << 20, std::span(mp3).first(mp3.size() - 50));
+    else
+        w.defineSoundMp3(10, mp3, uint16_t(variant * 500));
     w.doTvxReference(id).defineBinaryData(9, block).removeObject2(1).showFrame().end();
     return w;
 }

@@ -26,7 +26,7 @@ constexpr Name kNames[] = {
     { 87, "DefineBinaryData" }, { 94, "PlaceObject4" },
     { 3, "FreeCharacter" }, { 12, "DoAction" }, { 13, "DefineFontInfo" }, { 34, "DefineButton2" }, { 48, "DefineFont2" },
     { 57, "ImportAssets" }, { 59, "DoInitAction" }, { 60, "DefineVideoStream" }, { 61, "VideoFrame" },
-    { 62, "DefineFontInfo2" }, { 65, "ScriptLimits" }, { 66, "SetTabIndex" }, { 75, "DefineFont3" }, { 93, "EnableTelemetry" },
+    { 62, "DefineFontInfo2" }, { 65, "ScriptLimits" }, { 66, "SetTabIndex" }, { 75, "DefineFont3" }, { 93, "EnableTelemetry" }, { 14, "DefineSound" },
 };
 
 
@@ -147,6 +147,25 @@ std::string hexBytes(StreamParser& p, int32_t n)
     return out;
 }
 
+// The format byte spelled out; an MP3 body starts with its seek samples.
+std::string sound(StreamParser& p)
+{
+    static constexpr int kRates[4] = { 5512, 11025, 22050, 44100 };
+    if (p.end() - p.position() < 7)
+        return " <short>";
+    const uint16_t id = p.getWord();
+    const uint8_t flags = p.getByte();
+    const uint32_t samples = p.getDWord();
+    const int kind = flags >> 4;
+    std::string out = format(" id=%u format=%d rate=%d bits=%d channels=%d samples=%u", id, kind, kRates[(flags >> 2) & 3],
+                             (flags & 2) ? 16 : 8, (flags & 1) ? 2 : 1, samples);
+    if (kind == 2 && p.end() - p.position() < 2)
+        return out + " <short>";
+    if (kind == 2)
+        out += format(" seek=%d", int16_t(p.getWord()));
+    return out + format(" bytes=%d", p.end() - p.position());
+}
+
 void nestedTags(StreamParser& p, int32_t available, int depth, std::string& out)
 {
     int32_t spriteEnd = p.end();
@@ -229,6 +248,7 @@ void summariseTag(StreamParser& p, int code, int32_t length, int32_t available, 
         p.getDWord();   // reserved
         line += format(" bytes=%d", p.end() - p.position());
         break;
+    case 14: line += sound(p); break;
     default: break;
     }
     if (p.underrun() || p.position() > p.end())

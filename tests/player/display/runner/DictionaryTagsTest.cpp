@@ -6,6 +6,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/SceneData.h"
+#include "tools/qvx/Mp3Frames.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,48 @@ TEST(DictionaryTags, DefinitionsRecordTheirSpansAndTheFirstDefinitionOfAnIdWins)
     const uint16_t header = uint16_t(bits->data[0] | bits->data[1] << 8);
     EXPECT_EQ(header >> 6, 36);
     EXPECT_EQ(bits->position, offsetIn(*movie, bits->data));
+}
+
+// The writer's MP3 sound tag: the sound's span holds its format byte, sample
+// count, seek and the whole frames. A tag cut inside its fields, or one whose
+// length runs past the file, defines nothing and never reads past its bytes.
+TEST(DictionaryTags, Mp3SoundTagsWholeCutAndPastTheFile)
+{
+    std::vector<uint8_t> frames = qvx::silentMp3(2);
+    frames.resize(frames.size() - 9);   // the second frame cut
+    {
+        RunnerFixture f;
+        qvx::QvxWriter w = movieOf();
+        w.defineSoundMp3(5, frames, 1105);
+        ScriptPlayer* movie = runFirstFrame(f, w);
+        ASSERT_TRUE(movie);
+        MovieCharacter* sound = movie->dictionary().entry(5);
+        ASSERT_TRUE(sound);
+        EXPECT_EQ(sound->kind, kCharSound);
+        const std::vector<uint8_t> fields(sound->data, sound->data + 7);
+        EXPECT_EQ(fields, (std::vector<uint8_t> { 0x2e, 0x80, 0x04, 0, 0, 0x51, 0x04 })) << "1152 samples, seek 1105";
+        EXPECT_EQ(sound->dataLength, 7 + 208) << "only the whole frame is kept";
+    }
+    {
+        RunnerFixture f;
+        qvx::QvxWriter w = movieOf();
+        w.raw(14, std::vector<uint8_t> { 6 });
+        ScriptPlayer* movie = runFirstFrame(f, w);
+        ASSERT_TRUE(movie);
+        EXPECT_FALSE(movie->dictionary().entry(6)) << "a tag shorter than its id";
+    }
+    {
+        RunnerFixture f;
+        qvx::QvxWriter w = movieOf();
+        w.showFrame();
+        // A long DefineSound header announcing 5000 bytes, then 20.
+        w.rawBytes(std::vector<uint8_t> { 0xbf, 0x03, 0x88, 0x13, 0, 0, 7, 0, 0x2e, 1, 0, 0, 0 });
+        w.rawBytes(std::vector<uint8_t>(20, 0xff));
+        ScriptPlayer* movie = f.load(w);
+        ASSERT_TRUE(movie);
+        movie->runToFrame(1);
+        EXPECT_FALSE(movie->dictionary().entry(7)) << "a tag past the file is never defined";
+    }
 }
 
 TEST(DictionaryTags, AFreedCharacterStaysShownAndItsIdCanBeDefinedAgain)

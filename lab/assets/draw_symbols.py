@@ -1,0 +1,381 @@
+#!/usr/bin/env python3
+"""Draws the lab's symbols as the movie's text form: draw_symbols.py OUT [--sheet].
+
+Writes symbols.qvxs.in (the shapes, the clips with their frames, labels and
+named children, and the SymbolClass line binding clips to class names), or
+with --sheet the contact-sheet movie that places every clip on one stage.
+Units are twips (20 a pixel); every clip is drawn centred on its origin.
+symbols.qvxs.in is checked in; a test runs this script and compares."""
+import math
+import sys
+
+GLASS, GLASS_EDGE = "#d6ecf7cc", "#7fa7bd"
+LIQUID, LIQUID_DARK = "#3a8fd6", "#2a6fb0"
+FLAME, FLAME_CORE = "#ff9a1f", "#fff2b0"
+PANEL, INK, STEEL, STEEL_DARK = "#f4f1ea", "#1e2a38", "#aab4bd", "#4c555e"
+LANGUAGES = ["en", "zh", "tw", "jp", "ko"]
+
+
+class Art:
+    def __init__(self):
+        self.lines = []
+        self.next_id = 100
+        self.bounds = {}    # id -> [xmin, xmax, ymin, ymax] of shapes and clips drawn so far
+        self.open_clip = None
+        self.classes = []   # (id, class name), in order
+        self.sheet = []     # (id, class name) of the clips the contact sheet shows
+
+    def new_id(self):
+        self.next_id += 1
+        return self.next_id
+
+    def comment(self, text):
+        self.lines.append("# " + text)
+
+    # --- shapes -------------------------------------------------------------
+    def shape(self, outlines, fill, line=None):
+        """outlines: lists of absolute points, or ("q", control, anchor) items after the first point."""
+        xs, ys = [], []
+        path = []
+        for n, outline in enumerate(outlines):
+            start = outline[0]
+            path.append(f"M {start[0]},{start[1]}")
+            if n == 0:
+                path.append("F1 1" + (" L 1" if line else ""))
+            at = start
+            xs.append(start[0]); ys.append(start[1])
+            for item in outline[1:] + [start]:
+                if isinstance(item, tuple) and item and item[0] == "q":
+                    _, c, a = item
+                    path.append(f"q {c[0] - at[0]},{c[1] - at[1]},{a[0] - c[0]},{a[1] - c[1]}")
+                    xs += [c[0], a[0]]; ys += [c[1], a[1]]
+                    at = a
+                else:
+                    if item != at:
+                        path.append(f"l {item[0] - at[0]},{item[1] - at[1]}")
+                    xs.append(item[0]); ys.append(item[1])
+                    at = item
+        i = self.new_id()
+        pad = 40 if line else 0
+        bounds = f"{min(xs) - pad},{max(xs) + pad},{min(ys) - pad},{max(ys) + pad}"
+        lines = f" lines={line}" if line else ""
+        self.bounds[i] = [min(xs) - pad, max(xs) + pad, min(ys) - pad, max(ys) + pad]
+        self.lines.append(f'DefineShape version=3 id={i} bounds={bounds} fills={fill}{lines} path="{" ".join(path)}"')
+        return i
+
+    def rect(self, w, h, fill, line=None, x=0, y=0):
+        l, t = x - w // 2, y - h // 2
+        return self.shape([[(l, t), (l + w, t), (l + w, t + h), (l, t + h)]], fill, line)
+
+    def rounded(self, w, h, r, fill, line=None, x=0, y=0):
+        l, t, rr, b = x - w // 2, y - h // 2, x + w // 2, y + h // 2
+        o = [(l + r, t), (rr - r, t), ("q", (rr, t), (rr, t + r)), (rr, b - r), ("q", (rr, b), (rr - r, b)),
+             (l + r, b), ("q", (l, b), (l, b - r)), (l, t + r), ("q", (l, t), (l + r, t))]
+        return self.shape([o], fill, line)
+
+    def ellipse(self, rx, ry, fill, line=None, x=0, y=0):
+        o = [(x + rx, y)]
+        k = 1 / math.cos(math.pi / 8)
+        for s in range(8):
+            mid, end = (s + 0.5) * math.pi / 4, (s + 1) * math.pi / 4
+            o.append(("q", (x + round(rx * k * math.cos(mid)), y + round(ry * k * math.sin(mid))),
+                      (x + round(rx * math.cos(end)), y + round(ry * math.sin(end)))))
+        return self.shape([o[:-1] + [("q", o[-1][1], o[0])]], fill, line)
+
+    def circle(self, r, fill, line=None, x=0, y=0):
+        return self.ellipse(r, r, fill, line, x, y)
+
+    def polygon(self, points, fill, line=None):
+        return self.shape([list(points)], fill, line)
+
+    def flame(self, w, h, fill):
+        """A teardrop standing on its round end, its tip up."""
+        hw = w // 2
+        o = [(0, -h // 2), ("q", (hw, -h // 6), (hw, h // 4)), ("q", (hw, h // 2), (0, h // 2)),
+             ("q", (-hw, h // 2), (-hw, h // 4)), ("q", (-hw, -h // 6), (0, -h // 2))]
+        return self.shape([o[:-1] + [o[-1]]], fill)
+
+    def text_field(self, w, h):
+        i = self.new_id()
+        self.lines.append(f"DefineEditText id={i} bounds={-w // 2},{w // 2},{-h // 2},{h // 2} flags=0x1000 color=#1e2a38ff")
+        return i
+
+    # --- clips --------------------------------------------------------------
+    def clip(self, cls, frames=1, labels=None, parts=(), named=(), spans=(), motion=None, sheet=True):
+        """A sprite of 'frames' frames.
+
+        parts: unnamed ids placed on frame 1 (back to front), each id or (id, matrix);
+        named: (name, id) or (name, id, matrix) placed on frame 1 above the parts;
+        spans: (name or None, id, first, last[, matrix]) shown on frames first..last;
+        motion: frame -> matrix of the first part on frames after the first."""
+        labels = labels or {}
+        i = self.new_id()
+        self.open_clip = i
+        self.lines.append(f"Sprite id={i} frames={frames}")
+        for f in range(1, frames + 1):
+            if f in labels:
+                self.lines.append(f'FrameLabel name="{labels[f]}"')
+            if f == 1:
+                for d, p in enumerate(parts):
+                    pid, m = p if isinstance(p, tuple) else (p, None)
+                    self.place(1 + d, pid, None, m)
+                for d, n in enumerate(named):
+                    self.place(20 + d, n[1], n[0], n[2] if len(n) > 2 else None)
+            for d, s in enumerate(spans):
+                if f == s[2]:
+                    self.place(40 + d, s[1], s[0], s[4] if len(s) > 4 else None)
+                if f == s[3] + 1:
+                    self.lines.append(f"RemoveObject2 depth={40 + d}")
+            if motion and parts and f > 1:
+                self.lines.append(f"PlaceObject version=2 depth=1 move=1 matrix={matrix_text(motion(f))}")
+            self.lines.append("ShowFrame")
+        self.lines.append("EndSprite")
+        self.open_clip = None
+        if cls:
+            self.classes.append((i, cls))
+            if sheet:
+                self.sheet.append((i, cls))
+        return i
+
+    def grow_bounds(self, cid, matrix):
+        """Widens the open clip's bounds by a child's, placed by matrix (its rotation taken as none)."""
+        if self.open_clip is None or cid not in self.bounds:
+            return
+        x, y, s, _ = matrix
+        b = self.bounds[cid]
+        mine = self.bounds.setdefault(self.open_clip, [x + b[0] * s, x + b[1] * s, y + b[2] * s, y + b[3] * s])
+        mine[0], mine[1] = min(mine[0], x + b[0] * s), max(mine[1], x + b[1] * s)
+        mine[2], mine[3] = min(mine[2], y + b[2] * s), max(mine[3], y + b[3] * s)
+
+    def place(self, depth, cid, name=None, matrix=None):
+        line = f"PlaceObject version=2 depth={depth} id={cid}"
+        if matrix:
+            line += f" matrix={matrix_text(matrix)}"
+        self.grow_bounds(cid, matrix or at(0, 0))
+        if name:
+            line += f' name="{name}"'
+        self.lines.append(line)
+
+
+def at(x, y, s=1.0, r=0.0):
+    """A placement: translate to (x, y), scale by s, rotate by r radians."""
+    return (int(x), int(y), s, r)
+
+
+def matrix_text(m):
+    x, y, s, r = m
+    c, n = s * math.cos(r), s * math.sin(r)
+    return f"{c:.4f},{n:.4f},{-n:.4f},{c:.4f},{x},{y}"
+
+
+def grow(frames, lo, hi, x=0, y=0):
+    return lambda f: at(x, y, lo + (hi - lo) * (f - 1) / max(1, frames - 1))
+
+
+def rise(frames, dy, dx=0):
+    return lambda f: at(dx * (f - 1) / max(1, frames - 1), dy * (f - 1) / max(1, frames - 1))
+
+
+def pulse(frames, lo, hi):
+    return lambda f: at(0, 0, lo + (hi - lo) * (0.5 - 0.5 * math.cos(2 * math.pi * (f - 1) / max(1, frames - 1))))
+
+
+def draw(a):
+    a.comment("The lab's symbols, drawn for a 640 x 1136 stage; text fields are empty and filled by the code.")
+
+    # Flames, smoke and sparks, used by the effects below.
+    a.comment("Flame particles of the match: dots that follow the finger, fly off, or flare.")
+    dot = a.flame(260, 420, FLAME + "dd")
+    core = a.flame(120, 200, FLAME_CORE + "ff")
+    dot26 = a.clip("main_5_zva.iFlameDot_26", 19, parts=[dot, core], motion=pulse(19, 0.8, 1.2))
+    dot27 = a.clip("main_5_zva.iFlameDotExt_27", 41, parts=[a.circle(90, FLAME + "cc")], motion=rise(41, -900, 120))
+    dot28 = a.clip("main_5_zva.iFlameDotBlast_28", 7, parts=[a.circle(200, FLAME_CORE + "cc")], motion=grow(7, 0.4, 2.2))
+    a.comment("iFlame: 1 unlit, 2 burning, 3 going out; its class stops at 1 and 3.")
+    iflame = a.clip("iFlame", 3, spans=[(None, dot26, 2, 2), (None, dot28, 2, 2), (None, dot27, 3, 3)])
+
+    puff = a.circle(420, "#c9cfd6aa")
+    star = a.circle(140, "#fff6c8dd")
+    smoke2 = a.clip("main_5_zva.Smoke2_62", 67, parts=[puff], motion=lambda f: at(0, -14 * f, 0.3 + f / 60))
+    smokestar = a.clip("main_5_zva.SmokeStar_63", 40, parts=[star], motion=rise(40, -1400, 200))
+    fire = a.flame(700, 1100, "#ff7a1fcc")
+    smokeflame = a.clip("main_5_zva.SmokeFlame_29", 78, parts=[fire, a.flame(360, 600, FLAME_CORE + "cc")],
+                        motion=lambda f: at(0, 0, 0.8 + 0.25 * math.sin(f / 3)))
+    ign = a.clip("main_5_zva.MoreIgnEffect_30", 13, parts=[a.circle(300, FLAME_CORE + "aa")], motion=grow(13, 0.5, 1.6))
+
+    a.comment("Effect: 1 idle; BigExplosion 2-10; SmallBurn 11-51 (loops 25-40); LargeBurn 52-93 (loops 65-80);")
+    a.comment("its class returns to 1 at 10, 51 and 93.")
+    blast = a.circle(1800, "#ffd54acc")
+    ring = a.circle(1200, "#ff7a1f99")
+    a.clip("Effect", 93, labels={2: "BigExplosion", 11: "SmallBurn", 52: "LargeBurn"},
+           spans=[(None, blast, 2, 10), (None, ring, 3, 10, at(0, 0, 1.3)), (None, ign, 2, 10),
+                  (None, smokeflame, 11, 51, at(0, 0, 0.5)), (None, smoke2, 11, 51, at(0, -300, 0.6)),
+                  (None, smokeflame, 52, 93), (None, smoke2, 52, 93, at(0, -600)), (None, smokestar, 52, 93)])
+
+    # The piece's picture.
+    a.comment("ImageColor: frames 1-30 solid lumps, 31 library liquid, 32 coloured gas, 34 metal, 35 non-metal,")
+    a.comment("36 colourless gas, 37 vessel liquid; 31 and 37 hold the liquid as 'body'.")
+    lumps = [a.polygon([(round(520 * (0.75 + 0.25 * math.sin(k * 7 + n)) * math.cos(k * math.pi / 4)),
+                         round(520 * (0.75 + 0.25 * math.sin(k * 7 + n)) * math.sin(k * math.pi / 4))) for k in range(8)],
+                       "#d9d9d9ff", "20:#8a8f99") for n in range(30)]
+    drop_body = a.clip(None, 1, parts=[a.flame(700, 1000, "#ffffffff")])
+    metal = a.polygon([(-560, -240), (-200, -480), (540, -320), (600, 260), (120, 480), (-520, 300)], "#c7ced4ff", "30:#6b747c")
+    nonmetal = a.polygon([(-420, -520), (460, -380), (560, 420), (-100, 560), (-560, 120)], "#e0d9c6ff", "30:#8a8270")
+    gas = a.circle(560, "#ffffff88")
+    spans = [(None, lumps[f - 1], f, f) for f in range(1, 31)]
+    spans += [("body", drop_body, 31, 31), (None, gas, 32, 33), (None, metal, 34, 34), (None, nonmetal, 35, 35),
+              (None, a.circle(560, "#ffffff33", "20:#ffffff"), 36, 36), ("body", drop_body, 37, 37, at(0, 0, 1.2))]
+    image_color = a.clip(None, 37, spans=spans)
+    a.clip("Material", 1, named=[("ImageColor", image_color)])
+    material = a.classes[-1][0]
+
+    mask_rect = a.rect(1400, 1400, "#ffffffff", x=0, y=700)
+    qmask = a.clip(None, 1, named=[("Mask", mask_rect)])
+    effect = [i for i, c in a.classes if c == "Effect"][0]
+    a.comment("Mass: a solid piece; que0 the picture, que1 its copy under the liquid, ques the shadow.")
+    a.clip("Mass", 1, named=[("qMask", qmask), ("ques", material, at(60, 80, 1.0)), ("que0", material), ("que1", material),
+                             ("movEffect", effect)])
+
+    # The vessel's liquid and its effects.
+    a.clip("LiquidBase", 1, parts=[a.ellipse(6400, 900, LIQUID_DARK + "ff")])
+    stream = a.rect(240, 4000, LIQUID + "cc", x=0, y=-2000)
+    a.comment("PourIn: 1 idle; 2-9 the stream starts (its class stops at 9); 10-16 it ends and returns to 1.")
+    a.clip("PourIn", 16, parts=[stream],
+           motion=lambda f: at(0, 0, 0.05 if f == 1 else min(1.0, (f - 1) / 8) if f <= 9 else max(0.05, 1 - (f - 9) / 7)))
+    a.clip("Bubble", 1, parts=[a.circle(200, "#ffffff55", "20:#ffffffcc"), a.circle(50, "#ffffffdd", x=-80, y=-80)])
+    a.clip("AirBubble", 1, parts=[a.circle(160, "#ffffff33", "20:#ffffff99")])
+    a.clip("FreezeEffect", 1, parts=[a.polygon([(0, -300), (80, -80), (300, 0), (80, 80), (0, 300), (-80, 80), (-300, 0), (-80, -80)], "#e8f6ffdd")])
+    a.clip("SolutionEffect", 1, parts=[a.ellipse(120, 420, "#ffffff66")])
+    a.clip("Spark", 1, parts=[a.circle(80, FLAME_CORE + "ff"), a.circle(160, FLAME + "66")])
+    a.clip("Leak", 45, parts=[a.ellipse(500, 160, LIQUID + "cc")], motion=lambda f: at(0, 0, 0.2 + f / 30))
+    a.clip("LiquidDrop", 12, parts=[a.flame(300, 440, LIQUID + "ee")], motion=rise(12, 900))
+    a.clip("Smoke", 1, named=[("g", a.clip(None, 1, parts=[puff]))])
+    a.clip("Vortex", 1, named=[("vortex", a.clip(None, 1, parts=[a.ellipse(1600, 500, LIQUID + "44", "60:" + LIQUID_DARK),
+                                                                 a.ellipse(900, 280, LIQUID + "66", "40:" + LIQUID_DARK)]))])
+    a.clip("GasReagent", 11, parts=[a.circle(500, "#e6f2e0aa")], motion=grow(11, 0.3, 2.0))
+
+    # Instruments.
+    a.clip("Heater", 1, named=[("movHeater", iflame)])
+    a.clip("BurnerLine", 1, parts=[a.rect(12800, 300, STEEL_DARK + "ff")])
+    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88"), a.rect(12800, 100, FLAME_CORE + "cc")])
+    a.clip("CoolerLine", 1, parts=[a.rect(12800, 300, "#5a7c99ff")])
+    a.clip("CoolerLight", 1, parts=[a.rect(12800, 300, "#8fd3ff88"), a.rect(12800, 100, "#e8f6ffcc")])
+    a.clip("FilterLight", 1, parts=[a.rect(12800, 480, "#f1ece0ee", "20:#b9b19c"),
+                                    a.rect(12400, 40, "#d8d0ba", y=-120), a.rect(12400, 40, "#d8d0ba", y=120)])
+    a.clip("CapLight", 1, parts=[a.rounded(13000, 600, 280, STEEL + "ff", "30:" + STEEL_DARK)])
+    a.clip("SeparatorImage", 1, parts=[a.rect(12800, 200, "#c7ced4ee", "20:" + STEEL_DARK)])
+    a.clip("BlenderBlade", 1, named=[("blade", a.polygon([(-900, -60), (0, -160), (900, -60), (900, 60), (0, 160), (-900, 60)], "#c7ced4ff", "20:" + STEEL_DARK)),
+                                     ("bevel", a.circle(260, STEEL + "ff", "30:" + STEEL_DARK))])
+    a.clip("BlenderLight", 1, parts=[a.circle(400, "#8fd3ff66")])
+
+    line = a.rect(60, 1200, GLASS_EDGE + "ff")
+    back = a.rect(600, 1200, GLASS)
+    corner = lambda: a.clip(None, 1, named=[("movBack", back), ("movLine", line, at(-270, 0))])
+    plain_corner = lambda: a.clip(None, 1, parts=[a.shape([[(-300, -300), (300, -300), ("q", (-300, -300), (-300, 300))]], GLASS)])
+    a.clip("CapCorner", 1, named=[("movLeftCorner", corner(), at(-6000, 0)), ("movRightCorner", corner(), at(6000, 0, -1.0))])
+    a.clip("FilterCorner", 1, named=[("movLeftCorner", plain_corner(), at(-6000, 0)), ("movRightCorner", plain_corner(), at(6000, 0, -1.0))])
+    a.clip("RoundCorner", 1, named=[("movLeftCorner", plain_corner(), at(-6000, 0)), ("movRightCorner", plain_corner(), at(6000, 0, -1.0))])
+
+    ruler_ticks = [a.rect(300 if k % 5 == 0 else 160, 30, INK + "aa", x=-150 + (75 if k % 5 else 0), y=-9000 + k * 900) for k in range(21)]
+    a.clip("Ruler", 1, parts=[a.rect(400, 18400, "#ffffff33")] + ruler_ticks)
+    a.clip("MeterBar", 1, parts=[a.rect(200, 2000, LIQUID + "ff")])
+    a.clip("Background", 1, parts=[a.rect(12800, 22720, "#e9eef2ff")])
+    a.clip("Bevel", 1, parts=[a.rounded(2000, 2000, 300, "#ffffff22", "30:#ffffff88")])
+    a.clip("Masker", 1, parts=[a.rect(2000, 2000, "#000000ff")])
+    a.clip("ContentMask", 1, parts=[a.rect(12800, 22720, "#1e2a38cc")])
+
+    # Shelf and panels.
+    name_label = a.clip("ReagentName", 1, named=[("txtName", a.text_field(2400, 440)), ("txtName2", a.text_field(2400, 360), at(0, 420))])
+    a.clip("Letterph", 1, parts=[a.rounded(900, 900, 200, PANEL + "ff", "20:" + INK)], named=[("txtLetter", a.text_field(800, 800))])
+    help_box = a.clip(None, 1, parts=[a.rounded(1600, 500, 150, "#fff6c8ee", "20:" + INK)])
+    a.clip("Reagent", 1, parts=[a.rounded(2000, 2000, 300, "#ffffff22")],
+           named=[("que0", material), ("txt", name_label, at(0, -1300)), ("HelpBox", help_box, at(0, 1200))])
+    a.clip("LiquidReagent", 1, named=[("que0", material)])
+    box = a.rounded(3000, 700, 200, "#ffffffff")
+    box_up = a.rounded(3000, 700, 200, "#fff6c8ff")
+    mov_box = a.clip(None, 3, spans=[(None, box, 1, 1), (None, box_up, 2, 2), (None, box, 3, 3, at(0, 0, 1.1))])
+    a.comment("Selector: movBox frame 1 the box for a piece, 2 for a label near the top.")
+    a.clip("Selector", 1, named=[("movBox", mov_box), ("txt", name_label)])
+    button = lambda color: a.clip(None, 1, parts=[a.rounded(1800, 600, 200, color, "20:" + INK)])
+    a.clip("InfoBox", 1, named=[("movBox", a.clip(None, 1, parts=[a.rounded(11000, 4000, 300, PANEL + "ee", "30:" + INK)])),
+                                ("txtInfo", a.text_field(10400, 3400)),
+                                ("btnCancel", button("#e6ecf1ff"), at(-2000, 2600)), ("btnSave", button("#cfe8f5ff"), at(2000, 2600))])
+    a.clip("MeterBox", 1, parts=[a.rect(2560, 22720, INK + "cc", x=1280)],
+           named=[("txtInfo2", a.text_field(1200, 20000), at(700, 0)), ("txtInfo", a.text_field(1200, 20000), at(1900, 0))])
+    a.clip("SectionSelect", 1, named=[("Bar", a.clip(None, 1, parts=[a.rect(12000, 120, INK + "66")])),
+                                      ("Mask", a.clip(None, 1, parts=[a.rect(12000, 800, "#ffffffff")])),
+                                      ("movFlipper", a.clip(None, 1, parts=[a.rounded(2400, 600, 300, "#ffffffcc")]))])
+
+    # Language-drawn texts and the tool demonstrations.
+    a.comment("toolText (each movTxt): one frame per interface language, labelled with its code.")
+    tags = [a.rounded(2400, 480, 200, c) for c in ["#3a8fd6ff", "#d6453aff", "#3ab07aff", "#b03a8fff", "#d6a23aff"]]
+    tool_text = a.clip("toolText", 5, labels={k + 1: lang for k, lang in enumerate(LANGUAGES)},
+                       spans=[(None, tags[k], k + 1, k + 1) for k in range(5)])
+    icon = lambda color: a.clip(None, 1, parts=[a.circle(700, color, "30:" + INK)], named=[("movTxt", tool_text, at(0, 1000, 0.6))])
+    btn = a.circle(600, "#ffffffaa", "30:" + INK)
+    buttons = [("btn" + n, a.clip(None, 1, parts=[btn]), at(-4000 + 1000 * k, 0, 0.6))
+               for k, n in enumerate(["Zivuru", "Blender", "Burner", "Condensor", "Filter", "Lid", "Match", "Meter", "Separator"])]
+    icons = [("icon" + n, icon(c), at(-4000 + 2000 * k, 2000, 0.6))
+             for k, (n, c) in enumerate([("Blender", "#cfe8f5ff"), ("Condensor", "#8fd3ffff"), ("Filter", "#f1ece0ff"),
+                                         ("Meter", "#dfe6ecff"), ("Separator", "#c7ced4ff")])]
+    animation = a.clip("main_5_zva.ToolAnimation_82", 1, named=buttons + icons + [("movTxt", tool_text, at(0, -2000))])
+    a.clip("Setting", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 16000, PANEL + "f0")])),
+                                ("Animation", animation), ("btnClose", a.clip(None, 1, parts=[a.circle(400, INK + "ff")]), at(5400, -7400))])
+    demos = []
+    for n in ["Zivuru", "Blender", "Burner", "Condensor", "Filter", "Lid", "Match", "Meter", "Separator"]:
+        hand = a.circle(300, "#f2c9a8ff", "20:#8a6a50")
+        demo = a.clip(None, 30, parts=[hand], named=[("movTxt", tool_text, at(0, 2400))], motion=rise(30, -1600, 2000))
+        demos.append((n, demo))
+    a.comment("VideoShow: the nine demonstrations, each an animation from frame 2.")
+    a.clip("VideoShow", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 12000, "#ffffffee")]))] + demos)
+
+    # Icons of the document class.
+    a.comment("MenuIcon and ZivuruIcon: frames 1, 2 and 11 are the looks the code picks.")
+    flask = a.polygon([(-200, -700), (200, -700), (200, -200), (600, 600), (-600, 600), (-200, -200)], GLASS, "40:" + INK)
+    flask_full = a.polygon([(-420, 200), (420, 200), (600, 600), (-600, 600)], LIQUID + "ff")
+    a.clip("MenuIcon", 11, parts=[flask], spans=[(None, flask_full, 2, 11)])
+    tools = a.clip("main_5_zva.ZivUruTools_7", 8, named=[("Back", a.circle(700, "#ffffffcc", "30:" + INK))],
+                   spans=[(None, a.circle(300, LIQUID + "ff"), 2, 8)])
+    mute = a.clip("main_5_zva.MuteZivuru_6", 2, spans=[(None, a.rect(900, 120, "#d6453aff"), 2, 2, at(0, 0, 1, 0.7))])
+    a.clip("ZivuruIcon", 20, named=[("ZivUruTools", tools), ("movMute", mute)],
+           spans=[(None, a.circle(900, "#3ab07a55"), 11, 20)])
+    a.clip("TutorialIcon", 2, parts=[a.circle(700, "#ffffffcc", "30:" + INK)], named=[("iconNew", a.clip(None, 1, parts=[a.circle(200, "#d6453aff")]), at(500, -500))],
+           spans=[(None, a.rect(120, 600, INK + "ff"), 2, 2)])
+    a.clip("InfoIcon2", 2, parts=[a.circle(700, "#ffffffcc", "30:" + INK)], spans=[(None, a.circle(120, INK + "ff"), 2, 2)])
+    a.clip("ArrowIn", 1, named=[("arrow", a.clip(None, 1, parts=[a.polygon([(0, -800), (500, 0), (160, 0), (160, 800), (-160, 800), (-160, 0), (-500, 0)], "#ffffffee", "30:" + INK)]))])
+    a.clip("welcome", 1, parts=[a.rounded(9000, 2400, 300, PANEL + "ee", "30:" + INK)],
+           named=[("txtDemo", a.text_field(8400, 800), at(0, -400)), ("txtDemo2", a.text_field(8400, 800), at(0, 500))])
+    a.clip("dragger", 1, parts=[a.circle(300, "#ffffff66")])
+    a.clip("infoIcon", 1, parts=[a.circle(300, "#ffffff66"), a.rect(80, 300, INK + "ff")])
+    a.comment("Logo_1: plays once; its class stops and hides it at 107.")
+    a.clip("main_5_zva.Logo_1", 107, parts=[flask, flask_full], motion=lambda f: at(0, 0, min(1.0, 0.2 + f / 30)))
+
+
+def symbols_text():
+    a = Art()
+    draw(a)
+    a.lines.append("SymbolClass symbols=" + ",".join(f'{i}:"{c}"' for i, c in a.classes))
+    return "\n".join(a.lines) + "\n"
+
+
+def sheet_text():
+    """Every named clip on a 640 x 1136 stage in a grid, scaled to fit its cell; the root timeline runs
+    as long as the longest clip, so frame N of the sheet shows every clip at its own frame N."""
+    a = Art()
+    draw(a)
+    out = ["movie version=13 frame=0,12800,0,22720 rate=30", "FileAttributes flags=0x08", "SetBackgroundColor color=#e9eef2"]
+    out += a.lines
+    columns, cell_w, cell_h = 6, 12800 // 6, 22720 // 12
+    for n, (cid, _) in enumerate(a.sheet):
+        b = a.bounds.get(cid, [-1000, 1000, -1000, 1000])
+        scale = min(0.85 * cell_w / max(1, b[1] - b[0]), 0.85 * cell_h / max(1, b[3] - b[2]), 1.0)
+        x = cell_w * (n % columns) + cell_w // 2 - scale * (b[0] + b[1]) / 2
+        y = cell_h * (n // columns) + cell_h // 2 - scale * (b[2] + b[3]) / 2
+        out.append(f"PlaceObject version=2 depth={n + 1} id={cid} matrix={matrix_text(at(x, y, round(scale, 4)))}")
+    out += ["ShowFrame"] * 107 + ["End"]
+    return "\n".join(out) + "\n"
+
+
+if __name__ == "__main__":
+    text = sheet_text() if "--sheet" in sys.argv[2:] else symbols_text()
+    with open(sys.argv[1], "w") as f:
+        f.write(text)
