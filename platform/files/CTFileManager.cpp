@@ -1,5 +1,7 @@
 #include "platform/files/CTFileManager.h"
 
+#include "platform/files/FileErrors.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,7 +88,47 @@ bool CTFileManager::createDirectories(const std::string& path) const
 bool CTFileManager::createLayout() const
 {
     return createDirectories(bundleDirectory()) && createDirectories(documentsDirectory())
-        && createDirectories(applicationSupportDirectory()) && createDirectories(temporaryDirectory());
+        && createDirectories(applicationSupportDirectory()) && createDirectories(cachesDirectory())
+        && createDirectories(desktopDirectory()) && createDirectories(temporaryDirectory());
+}
+
+namespace {
+
+// 1-3: the template in 'folder', mkstemp or mkdtemp, then the mode.
+int32_t makeTemporary(const std::string& folder, bool isFolder, std::string& out)
+{
+    std::string name = folder + "/ZolvoTmp.XXXXXX";
+    if (isFolder) {
+        if (!mkdtemp(name.data()))
+            return kFileIOError;
+        (void)chmod(name.c_str(), 0755);
+    } else {
+        int fd = mkstemp(name.data());
+        if (fd < 0)
+            return kFileIOError;
+        close(fd);
+        (void)chmod(name.c_str(), 0644);
+    }
+    out = name;
+    return 0;
+}
+
+} // namespace
+
+int32_t CTFileManager::createTempFile(std::string& out, const std::string& folder) const
+{
+    std::string full;
+    if (!resolve(folder.empty() ? temporaryDirectory() : folder, full))
+        return kIllegalPathName;
+    return makeTemporary(full, false, out);
+}
+
+int32_t CTFileManager::createTempFolder(std::string& out, const std::string& folder) const
+{
+    std::string full;
+    if (!resolve(folder.empty() ? temporaryDirectory() : folder, full))
+        return kIllegalPathName;
+    return makeTemporary(full, true, out);
 }
 
 bool CTFileManager::logsFolder(std::string& out) const

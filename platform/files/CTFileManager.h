@@ -4,7 +4,8 @@
 //   <root>/bundle                          the application bundle (read-only by use)
 //   <root>/Documents, Documents/Logs       user documents and the log folder
 //   <root>/Library/Application Support
-//   <root>/tmp
+//   <root>/Library/Caches, <root>/Desktop
+//   <root>/tmp, tmp/.mirel/Zolvo_Player      temporary files, the runtime's own
 // Every path is normalised lexically (".", ".." and repeated "/" removed; a
 // relative path counts from the root) and refused unless it lies inside the
 // root. Symbolic links are not resolved. One object may serve several
@@ -30,8 +31,20 @@ public:
     std::string documentsDirectory() const { return m_root + "/Documents"; }
     std::string applicationSupportDirectory() const { return m_root + "/Library/Application Support"; }
     std::string temporaryDirectory() const { return m_root + "/tmp"; }
+    std::string cachesDirectory() const { return m_root + "/Library/Caches"; }
+    std::string desktopDirectory() const { return m_root + "/Desktop"; }
+    // Not made by createLayout.
+    std::string runtimeTemporaryDirectory() const { return temporaryDirectory() + "/.mirel/Zolvo_Player"; }
 
-    // Makes the four directories of the layout when missing.
+    // A new empty file (mkstemp) or folder (mkdtemp) named "ZolvoTmp.XXXXXX"
+    // in 'folder' (the temporary directory when empty), mode 0644 or 0755.
+    // 0 with its path in 'out', or the file error id (2038 when the system
+    // refuses; 3000 for a folder outside the sandbox).
+    [[nodiscard]] int32_t createTempFile(std::string& out, const std::string& folder = std::string()) const;
+    [[nodiscard]] int32_t createTempFolder(std::string& out, const std::string& folder = std::string()) const;
+
+    // Makes the directories of the layout (bundle, Documents, Library/
+    // Application Support, Library/Caches, Desktop, tmp) when missing.
     [[nodiscard]] bool createLayout() const;
     // Documents/Logs, made when missing; false when it cannot be made.
     [[nodiscard]] bool logsFolder(std::string& out) const;

@@ -16,13 +16,39 @@ TEST(CTFileManager, MakesThePhoneLayoutAndTheLogsFolder)
     TempSandbox sandbox;
     ASSERT_TRUE(sandbox.ready());
     CTFileManager files(sandbox.root() + "/");
-    for (const char* folder : { "bundle", "Documents", "Library/Application Support", "tmp" })
+    for (const char* folder : { "bundle", "Documents", "Library/Application Support", "Library/Caches", "Desktop", "tmp" })
         EXPECT_TRUE(std::filesystem::is_directory(sandbox.path(folder))) << folder;
     std::string logs;
     EXPECT_FALSE(sandbox.exists("Documents/Logs"));
     ASSERT_TRUE(files.logsFolder(logs));
     EXPECT_EQ(logs, sandbox.path("Documents/Logs"));
     EXPECT_TRUE(std::filesystem::is_directory(logs));
+}
+
+TEST(CTFileManager, TemporaryFilesAndFoldersAreNewEachTimeWithTheirModes)
+{
+    TempSandbox sandbox;
+    ASSERT_TRUE(sandbox.ready());
+    CTFileManager files(sandbox.root());
+    EXPECT_EQ(files.runtimeTemporaryDirectory(), sandbox.path("tmp/.mirel/Zolvo_Player"));
+    std::string first, second, folder, inside;
+    ASSERT_EQ(files.createTempFile(first), 0);
+    ASSERT_EQ(files.createTempFile(second), 0);
+    ASSERT_EQ(files.createTempFolder(folder), 0);
+    ASSERT_EQ(files.createTempFile(inside, folder), 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(sandbox.path("tmp/ZolvoTmp."), 0), 0u) << first;
+    EXPECT_EQ(first.size(), sandbox.path("tmp/ZolvoTmp.XXXXXX").size());
+    EXPECT_EQ(inside.rfind(folder + "/ZolvoTmp.", 0), 0u) << inside;
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(fs::is_regular_file(first) && fs::file_size(first) == 0);
+    EXPECT_EQ(fs::status(first).permissions(), fs::perms(0644));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0755));
+    std::string none;
+    EXPECT_EQ(files.createTempFile(none, "/etc"), 3000) << "outside the sandbox";
+    EXPECT_EQ(files.createTempFolder(none, sandbox.path("tmp/missing/deeper")), 2038);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(CTFileManager, ResolvesOnlyPathsInsideTheSandbox)
