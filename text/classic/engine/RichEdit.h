@@ -105,6 +105,9 @@ public:
     // The line of pos and the offset in it; past the end of a text that ends
     // with a paragraph break, (lineCount, 0).
     void findLineOfChar(int32_t pos, int32_t& lineIndex, int32_t& offset) const;
+    // The stored line holding character 'pos' (0..length), or -1 for a
+    // position outside the text or on the implicit line past a final break.
+    int32_t lineOfStoredChar(int32_t pos) const;
     int32_t charIndex(int32_t lineIndex, int32_t offset) const;
     int32_t lineLength(int32_t index) const;
     int32_t getLineLength(int32_t index) const;

@@ -97,13 +97,19 @@ int32_t RichEdit::lineOffset(int32_t lineIndex) const
     return index;
 }
 
-int32_t RichEdit::paragraphBegin(int32_t pos) const
+int32_t RichEdit::lineOfStoredChar(int32_t pos) const
 {
     if (pos < 0 || pos > m_length)
         return -1;
     int32_t lineIndex = 0, offset = 0;
     findLineOfChar(pos, lineIndex, offset);
-    if (lineIndex >= lineCount())
+    return lineIndex < lineCount() ? lineIndex : -1;
+}
+
+int32_t RichEdit::paragraphBegin(int32_t pos) const
+{
+    int32_t lineIndex = lineOfStoredChar(pos);
+    if (lineIndex < 0)
         return -1;
     while (lineIndex > 0) {
         const ELine& previous = *m_lines[size_t(lineIndex - 1)];
@@ -116,11 +122,8 @@ int32_t RichEdit::paragraphBegin(int32_t pos) const
 
 int32_t RichEdit::paragraphEnd(int32_t pos) const
 {
-    if (pos < 0 || pos > m_length)
-        return -1;
-    int32_t lineIndex = 0, offset = 0;
-    findLineOfChar(pos, lineIndex, offset);
-    if (lineIndex >= lineCount())
+    int32_t lineIndex = lineOfStoredChar(pos);
+    if (lineIndex < 0)
         return -1;
     for (; lineIndex < lineCount(); ++lineIndex) {
         const ELine& l = *m_lines[size_t(lineIndex)];
