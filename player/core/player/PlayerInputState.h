@@ -37,8 +37,10 @@ struct PlayerInputState {
     // The Mouse class's cursor: 0 auto, 1 arrow, 2 button, 3 hand, 4 ibeam,
     // 5 the registered cursor named by customCursor.
     int forcedCursor = 0;
-    std::map<std::string, CursorImage> registeredCursors;
+    std::map<std::string, RegisteredCursor> registeredCursors;
     std::string customCursor;
+    // The player's time (ms) customCursor was chosen: its frame 0.
+    int64_t customCursorSince = 0;
     // The last tracked object's cursor answer (compared, never followed);
     // cleared when a useHandCursor is set.
     const void* handCursorObject = nullptr;

@@ -16,7 +16,7 @@
 namespace qorex {
 
 using coreplayer::CorePlayer;
-using coreplayer::CursorImage;
+using coreplayer::RegisteredCursor;
 using coreplayer::PlayerInputState;
 using coreplayer::EnumName;
 using coreplayer::PlayerOxmCore;
@@ -128,6 +128,8 @@ void MouseClass::choose(int32_t kind)
 {
     CorePlayer* p = player();
     p->input().forcedCursor = kind;
+    if (kind == View::kCursorCustom)
+        p->input().customCursorSince = p->clock().nowMs();
     View* view = p->mainView();
     if (view && view->canUpdateCursor())
         view->refreshCursor();
@@ -140,13 +142,13 @@ void MouseClass::registerCursor(String* name, OxmObject* cursor)
     PlayerToplevel* top = playerToplevel();
     top->checkNullArgument(name ? name->toAtom() : kNullObjectAtom, "name");
     top->checkNullArgument(cursor ? cursor->atom() : kNullObjectAtom, "cursor");
-    CursorImage image = coreplayer::readMouseCursorData(top, cursor);
+    RegisteredCursor registered = coreplayer::readMouseCursorData(top, cursor);
     CorePlayer* p = player();
     if (!p)
         return;
     PlayerInputState& in = p->input();
     const std::string key = utf8(name);
-    in.registeredCursors[key] = std::move(image);
+    in.registeredCursors[key] = std::move(registered);
     if (in.forcedCursor == View::kCursorCustom && in.customCursor == key)
         choose(View::kCursorCustom);
 }

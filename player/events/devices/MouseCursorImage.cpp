@@ -29,12 +29,12 @@ struct Reader {
     double number(Atom object, const char* property) { return core->atomToNumber(get(object, property)); }
     [[noreturn]] void refuse() { top->throwArgumentError(kNotAcceptedValue, name("cursor")); }
 
-    // The first frame of the list, a BitmapData.
-    Atom firstFrame(Atom data)
+    // Entry 'index' of the list, a BitmapData.
+    Atom frameOf(Atom data, uint32_t index)
     {
         if (!isObjectAtom(data))
             refuse();
-        Atom frame = atomPointer<OxmObject>(data)->getUintProperty(0);
+        Atom frame = atomPointer<OxmObject>(data)->getUintProperty(index);
         if (!isObjectAtom(frame) || !top->instanceOf(frame, top->playerClass(classes::BitmapData::id)->atom()))
             refuse();
         return frame;
@@ -57,25 +57,39 @@ struct Reader {
 
 int32_t inside(double value, int32_t side) { return std::clamp(truncateToInt32(value), 0, side - 1); }
 
-} // namespace
-
-CursorImage readMouseCursorData(PlayerToplevel* top, OxmObject* cursorData)
+CursorImage readFrame(Reader& r, Atom frame, double hotX, double hotY)
 {
-    Reader r {top, top->core()};
-    const Atom data = cursorData->atom();
-    Atom frame = r.firstFrame(r.get(data, "data"));
     CursorImage image;
     image.width = truncateToInt32(r.number(frame, "width"));
     image.height = truncateToInt32(r.number(frame, "height"));
     if (image.width < 1 || image.height < 1 || image.width > kMaxCursorSide || image.height > kMaxCursorSide)
         r.refuse();
-    Atom hotSpot = r.get(data, "hotSpot");
-    image.hotX = inside(r.number(hotSpot, "x"), image.width);
-    image.hotY = inside(r.number(hotSpot, "y"), image.height);
-    const double rate = r.number(data, "frameRate");
-    image.frameRate = std::isnan(rate) ? 0 : rate;
+    image.hotX = inside(hotX, image.width);
+    image.hotY = inside(hotY, image.height);
     image.pixels = r.pixels(frame, image.width, image.height);
     return image;
+}
+
+} // namespace
+
+RegisteredCursor readMouseCursorData(PlayerToplevel* top, OxmObject* cursorData)
+{
+    Reader r {top, top->core()};
+    const Atom data = cursorData->atom();
+    const Atom list = r.get(data, "data");
+    Atom hotSpot = r.get(data, "hotSpot");
+    const double hotX = r.number(hotSpot, "x");
+    const double hotY = r.number(hotSpot, "y");
+    // An empty list (or one without a length) still needs its first frame.
+    const uint32_t count = isObjectAtom(list) ? std::max(doubleToUint32(r.number(list, "length")), 1u) : 1;
+    if (count > kMaxCursorFrames)
+        r.refuse();
+    RegisteredCursor cursor;
+    for (uint32_t i = 0; i < count; ++i)
+        cursor.frames.push_back(readFrame(r, r.frameOf(list, i), hotX, hotY));
+    const double rate = r.number(data, "frameRate");
+    cursor.frameRate = std::isnan(rate) ? 0 : rate;
+    return cursor;
 }
 
 } // namespace coreplayer

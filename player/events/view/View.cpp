@@ -8,6 +8,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/events/view/DisplayListInputHost.h"
+#include "player/events/view/ViewCursorTicker.h"
 #include "player/events/view/ViewInputHost.h"
 #include "player/events/view/ViewStage3D.h"
 #include "player/host/PlayerEntryGuard.h"
@@ -56,6 +57,8 @@ View::~View()
 {
     if (m_stage3DTicker && m_player)
         m_player->removeEventListener(m_stage3DTicker.get());
+    if (m_cursorTicker && m_player)
+        m_player->removeEventListener(m_cursorTicker.get());
     releaseDisplayContext();
 }
 
@@ -392,10 +395,35 @@ void View::refreshCursor()
 {
     const int kind = updateCursor();
     m_player->setPlatformCursor(kind);
-    if (kind == kCursorCustom)
-        m_client->setCustomCursor(input().registeredCursors.at(input().customCursor));
-    else
+    m_cursorFrame = kNoCursorFrame;
+    if (kind != kCursorCustom) {
         m_client->setCursor(kind);
+        return;
+    }
+    const PlayerInputState& in = input();
+    const RegisteredCursor& cursor = in.registeredCursors.at(in.customCursor);
+    m_cursorFrame = cursor.frameAt(m_player->clock().nowMs() - in.customCursorSince);
+    m_client->setCustomCursor(cursor.frames[m_cursorFrame]);
+    if (cursor.frames.size() > 1 && !m_cursorTicker) {
+        m_cursorTicker = std::make_unique<CursorTicker>(*this);
+        m_player->addEventListener(m_cursorTicker.get());
+    }
+}
+
+void View::tickCursor()
+{
+    if (m_cursorFrame == kNoCursorFrame || m_cursor != kCursorCustom || !canUpdateCursor())
+        return;
+    const PlayerInputState& in = input();
+    auto found = in.registeredCursors.find(in.customCursor);
+    if (in.forcedCursor != kCursorCustom || found == in.registeredCursors.end())
+        return;
+    const RegisteredCursor& cursor = found->second;
+    const size_t frame = cursor.frameAt(m_player->clock().nowMs() - in.customCursorSince);
+    if (frame == m_cursorFrame)
+        return;
+    m_cursorFrame = frame;
+    m_client->setCustomCursor(cursor.frames[frame]);
 }
 
 bool View::canUpdateCursor() { return !isMouseLocked() && m_client->isMouseInside(); }

@@ -16,6 +16,7 @@
 #include "player/video/stagevideo/StageVideoPlanes.h"
 #include "render/raster/geometry/SRect.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,6 +33,7 @@ class DisplayContext;
 class DisplayList;
 class EventDispatcherObject;
 class SObject;
+class CursorTicker;
 class Stage3DTicker;
 class StageVideoSource;
 class ViewStage3D;
@@ -104,8 +106,12 @@ public:
     // or a button-mode sprite: 2, or 1 when its useHandCursor is false, the
     // answer kept for that object), else hand over a pan area or arrow.
     int updateCursor();
-    // updateCursor's kind to the player's platform cursor and the client.
+    // updateCursor's kind to the player's platform cursor and the client;
+    // a registered cursor hands the client its frame due now.
     void refreshCursor();
+    // The frame of the registered cursor shown now that is due by the
+    // player's clock, handed to the client when it changed (once per tick).
+    void tickCursor();
     int cursor() const { return m_cursor; }
     bool canUpdateCursor();
     bool isMouseLocked();
@@ -323,6 +329,11 @@ private:
     KKgc::GCRoot m_stage3DRoot;
     ViewStage3D* m_stage3DSlot = nullptr;
     std::unique_ptr<Stage3DTicker> m_stage3DTicker;
+    // The registered cursor's frame the client was last handed, or
+    // kNoCursorFrame while it shows a kind.
+    static constexpr size_t kNoCursorFrame = size_t(-1);
+    size_t m_cursorFrame = kNoCursorFrame;
+    std::unique_ptr<CursorTicker> m_cursorTicker;
     StageVideoPlanes m_videoPlanes;
     int32_t m_stageVideoCount = 0;
     int32_t m_stageVideoDepth = 0;

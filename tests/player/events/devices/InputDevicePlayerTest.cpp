@@ -1,7 +1,7 @@
 // Mouse and Multitouch as script code of a player's movie reaches them:
-// the cursor names, registered cursors shown by the main view's client,
-// hiding and showing through the main view's cursor, the input mode and
-// mapTouchToMouse.
+// the cursor names, registered cursors shown (and their frames stepped on
+// the player's clock) by the main view's client, hiding and showing through
+// the main view's cursor, the input mode and mapTouchToMouse.
 
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/events/devices/CursorScript.h"
@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace coreplayer::test {
@@ -111,6 +114,16 @@ TEST(MouseClassTest, RegisterCursorRefusesDataWithoutABitmapFrame)
             {"no data", [&] { return s.cursorData(kNullObjectAtom, 0, 0); }, int32_t(BuiltinClassId::ArgumentError), 2008},
             {"an empty list", [&] { return s.cursorData(s.list({}), 0, 0); }, int32_t(BuiltinClassId::ArgumentError), 2008},
             {"a list of a string", [&] { return s.cursorData(s.list({s.str("pin")}), 0, 0); }, int32_t(BuiltinClassId::ArgumentError), 2008},
+            {"a later entry that is no BitmapData", [&] { return s.cursorData(s.list({s.bitmap(1, 1, {}), s.num(1)}), 0, 0); },
+             int32_t(BuiltinClassId::ArgumentError), 2008},
+            {"a later frame taller than 256", [&] { return s.cursorData(s.list({s.bitmap(1, 1, {}), s.bitmap(1, 257, {})}), 0, 0); },
+             int32_t(BuiltinClassId::ArgumentError), 2008},
+            {"more than 256 frames",
+             [&] {
+                 std::vector<Atom> frames(257, s.bitmap(1, 1, {}));
+                 return s.cursorData(top->newArray(frames.data(), uint32_t(frames.size()))->atom(), 0, 0);
+             },
+             int32_t(BuiltinClassId::ArgumentError), 2008},
             {"a frame wider than 256", [&] { return s.cursorData(s.list({s.bitmap(257, 1, {})}), 0, 0); }, int32_t(BuiltinClassId::ArgumentError), 2008},
             {"a null cursor", [&] { return kNullObjectAtom; }, int32_t(BuiltinClassId::TypeError), 2007},
         };
@@ -127,6 +140,91 @@ TEST(MouseClassTest, RegisterCursorRefusesDataWithoutABitmapFrame)
         EXPECT_EQ(w.client->calls.back().substr(0, 35), "setCustomCursor 256x1 hot 255 0 000");
     });
     EXPECT_EQ(w.client->count("setCursor"), 0u);
+}
+
+// The recorded setCustomCursor lines, in order.
+std::vector<std::string> customCursorCalls(const RecordingViewClient& client)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : client.calls)
+        if (line.compare(0, 16, "setCustomCursor ") == 0)
+            out.push_back(line);
+    return out;
+}
+
+TEST(MouseClassTest, ARegisteredCursorOfSeveralFramesAdvancesAtItsFrameRateOnThePlayersClock)
+{
+    ViewWorld w;
+    w.player->setMainView(w.view.get());
+    const std::string red = "setCustomCursor 1x1 hot 0 0 ffff0000";
+    const std::string green = "setCustomCursor 1x1 hot 0 0 ff00ff00";
+    // The hot spot is kept inside each frame on its own.
+    const std::string blue = "setCustomCursor 2x1 hot 1 0 ff0000ff ff0000ff";
+    asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
+        CursorScript s(core, top);
+        Atom data = s.cursorData(s.list({s.bitmap(1, 1, {0xffff0000}), s.bitmap(1, 1, {0xff00ff00}), s.bitmap(2, 1, {0xff0000ff, 0xff0000ff})}),
+                                 1, 0);
+        s.set(data, "frameRate", s.num(10));
+        s.registerCursor("spin", data);
+        w.fixture.setMs(1000);
+        s.choose("spin");
+        // Ticks at these times after the choice: a frame each 100 ms,
+        // handed only when it changes, back to the first after the last.
+        for (double ms : {0, 50, 99, 100, 150, 200, 299, 300, 310}) {
+            w.fixture.setMs(1000 + ms);
+            w.player->processNetworkAndIdle(0);
+        }
+        EXPECT_EQ(customCursorCalls(*w.client), (std::vector<std::string> {red, green, blue, red}));
+        // Choosing it again starts at the first frame, from that moment.
+        w.fixture.setMs(1450);
+        s.choose("ibeam");
+        s.choose("spin");
+        w.fixture.setMs(1549);
+        w.player->processNetworkAndIdle(0);
+        w.fixture.setMs(1550);
+        w.player->processNetworkAndIdle(0);
+        // Another kind stops the frames.
+        s.choose("hand");
+        w.fixture.setMs(2000);
+        w.player->processNetworkAndIdle(0);
+        EXPECT_EQ(customCursorCalls(*w.client), (std::vector<std::string> {red, green, blue, red, red, green}));
+        EXPECT_EQ(w.client->count("setCursor"), 2u);
+    });
+}
+
+TEST(MouseClassTest, ACursorWithoutARateOrWithOneFrameStaysOnItsFirstFrame)
+{
+    struct Case {
+        const char* what;
+        double frameRate;
+        int frames;
+    };
+    const Case cases[] = {
+        {"rate 0", 0, 3},
+        {"a negative rate (stored as 0)", -5, 3},
+        {"rate NaN", std::nan(""), 3},
+        {"an infinite rate", std::numeric_limits<double>::infinity(), 3},
+        {"one frame", 10, 1},
+    };
+    for (const Case& c : cases) {
+        ViewWorld w;
+        w.player->setMainView(w.view.get());
+        asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
+            CursorScript s(core, top);
+            std::vector<Atom> frames;
+            for (int i = 0; i < c.frames; ++i)
+                frames.push_back(s.bitmap(1, 1, {0xff000000u + uint32_t(i)}));
+            Atom data = s.cursorData(top->newArray(frames.data(), uint32_t(frames.size()))->atom(), 0, 0);
+            s.set(data, "frameRate", s.num(c.frameRate));
+            s.registerCursor("still", data);
+            s.choose("still");
+            for (double ms : {100, 250, 5000}) {
+                w.fixture.setMs(ms);
+                w.player->processNetworkAndIdle(0);
+            }
+        });
+        EXPECT_EQ(customCursorCalls(*w.client), (std::vector<std::string> {"setCustomCursor 1x1 hot 0 0 ff000000"})) << c.what;
+    }
 }
 
 TEST(MouseClassTest, HideThenShowRestoresTheViewsCursor)
