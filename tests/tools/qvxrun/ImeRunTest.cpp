@@ -5,8 +5,8 @@
 // answered ("vm: ime: ...").
 
 #include "tests/tools/qvxrun/ClipBlockRun.h"
-#include "tools/qvxrun/ImeInputLines.h"
-#include "tools/qvxrun/InputScript.h"
+#include "player/session/replay/ImeInputLines.h"
+#include "player/session/replay/InputScript.h"
 
 #include <gtest/gtest.h>
 

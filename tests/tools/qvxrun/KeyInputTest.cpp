@@ -2,8 +2,8 @@
 // which tab keys move the keyboard focus over three buttons of a movie.
 
 #include "tools/qvx/QvxWriter.h"
-#include "tools/qvxrun/InputScript.h"
-#include "tools/qvxrun/KeyInputLines.h"
+#include "player/session/replay/InputScript.h"
+#include "player/session/replay/KeyInputLines.h"
 #include "tools/qvxrun/QvxRunner.h"
 
 #include <gtest/gtest.h>

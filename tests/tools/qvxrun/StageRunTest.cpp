@@ -6,7 +6,7 @@
 
 #include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/RunQvxrun.h"
-#include "tools/qvxrun/InputScript.h"
+#include "player/session/replay/InputScript.h"
 #include "player/core/player/CorePlayer.h"
 
 #include <gtest/gtest.h>
