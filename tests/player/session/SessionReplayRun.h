@@ -5,6 +5,7 @@
 // the first tick at clock 0, each later one at the player's next frame
 // time, and after each tick the lines due before the next one (all of them
 // after the last), each at its own time inside the player's entry guard.
+// Without lines the session opens no View.
 
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
@@ -71,7 +72,10 @@ inline SessionReplay replaySession(const std::vector<uint8_t>& movie, const std:
     session->enter([&] { session->loadBytes(movie, 0, {}); });
     int32_t width = 0, height = 0;
     session->screenSize(StageSetup {}, width, height);
+    // No lines, no View: the movie plays as it does without a stage.
     session->enter([&] {
+        if (lines.empty())
+            return;
         auto client = std::make_unique<RecordingViewClient>(width, height);
         recording = client.get();
         stage = std::make_unique<MovieStage>(*session, std::move(client));
