@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ struct SessionReplay {
     std::string withCursor;   // the same with the "cursor:" lines among them
 };
 
-inline SessionReplay replaySession(const std::vector<uint8_t>& movie, const std::string& input, int frames = 2)
+// 'prepare' sets up the player before the movie loads.
+inline SessionReplay replaySession(const std::vector<uint8_t>& movie, const std::string& input, int frames = 2,
+                                   const std::function<void(CorePlayer&)>& prepare = {})
 {
     SessionReplay run;
     std::vector<InputLine> lines;
@@ -54,6 +57,8 @@ inline SessionReplay replaySession(const std::vector<uint8_t>& movie, const std:
         ADD_FAILURE() << error;
         return run;
     }
+    if (prepare)
+        prepare(*player);
     auto log = [&](const std::string& line, bool cursor) {
         if (!cursor)
             run.lines += line + "\n";
