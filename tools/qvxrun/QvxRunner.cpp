@@ -14,7 +14,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "tools/qvxrun/FrameLoop.h"
 #include "tools/qvxrun/FramePresenters.h"
-#include "tools/qvxrun/KeyInputLines.h"
+#include "player/session/replay/KeyInputLines.h"
 
 #include <cerrno>
 #include <cinttypes>

@@ -3,7 +3,7 @@
 // (SdlStageView), its events reach the View through the shell loop's pump
 // (SdlEventPump), and each presented frame is shown in it.
 
-#include "tools/qvxrun/MovieStage.h"
+#include "player/session/replay/MovieStage.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,9 +2,9 @@
 // accepted file's times never decrease and its pointer lines give actions
 // inside the reader's limits, its input-method lines indexes from -1.
 
-#include "tools/qvxrun/ImeInputLines.h"
-#include "tools/qvxrun/InputScript.h"
-#include "tools/qvxrun/PointerWords.h"
+#include "player/session/replay/ImeInputLines.h"
+#include "player/session/replay/InputScript.h"
+#include "player/session/replay/PointerWords.h"
 
 #include <cmath>
 #include <cstddef>

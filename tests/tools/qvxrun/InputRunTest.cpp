@@ -4,7 +4,7 @@
 // "vm:" lines, compared exactly.
 
 #include "tests/tools/qvxrun/RunQvxrun.h"
-#include "tools/qvxrun/InputScript.h"
+#include "player/session/replay/InputScript.h"
 
 #include <gtest/gtest.h>
 

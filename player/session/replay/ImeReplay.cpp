@@ -1,4 +1,4 @@
-#include "tools/qvxrun/ImeReplay.h"
+#include "player/session/replay/ImeReplay.h"
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "player/display/list/DisplayList.h"
@@ -9,7 +9,7 @@
 #include "player/events/view/View.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/text/Utf16Text.h"
-#include "tools/qvxrun/ImeInputLines.h"
+#include "player/session/replay/ImeInputLines.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"

@@ -1,12 +1,12 @@
 // Input-method sessions as a movie's code sees them: ImeRoot (the cliptest
 // block) is the document class, ime lines drive the bridge on the root
-// through the View of qvxrun's movie mode, and the log holds what the
+// through the View of a player session, and the log holds what the
 // script client was asked ("vm: <member> ...") and what each operation
 // answered ("vm: ime: ...").
 
-#include "tests/tools/qvxrun/ClipBlockRun.h"
-#include "tools/qvxrun/ImeInputLines.h"
-#include "tools/qvxrun/InputScript.h"
+#include "tests/player/session/SessionReplayRun.h"
+#include "player/session/replay/ImeInputLines.h"
+#include "player/session/replay/InputScript.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 // The log without the "input:" lines, which restate the input.
 std::string replay(const char* documentClass, const std::string& input)
 {
-    const test::ClipBlockRun run = test::runClipBlockMovie(documentClass, input);
+    const test::SessionReplay run = test::replaySession(documentClass, input);
     EXPECT_EQ(run.status, 0);
     std::string out;
     size_t at = 0;

@@ -8,7 +8,7 @@
 // and "cmd" with commas.
 
 #include "player/core/input/ZolvoKey.h"
-#include "tools/qvxrun/InputScript.h"
+#include "player/session/replay/InputScript.h"
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
 // Touch drags as a movie's code sees them: TouchDragRoot (the cliptest
-// block) is the document class of a writer-made movie, touch lines drive
-// qvxrun's movie mode in process, and the log is its "input:" and "vm:"
-// lines, compared exactly.
+// block) is the document class of a writer-made movie, touch lines are
+// replayed into a player session's View, and the log is its "input:" and
+// "vm:" lines, compared exactly.
 
-#include "tests/tools/qvxrun/ClipBlockRun.h"
+#include "tests/player/session/SessionReplayRun.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST(TouchDragRun, EachTouchPointDragsWithItsOwnStateAndEndsOverItsDropTarget)
         // Stopped: the piece stays where it was dropped.
         "input: 120 touch 0x02 4 20 300\n"
         "input: 130 touch 0x01 4 40 300\nvm: touch 4: piece at 350,150 target at 300,100\n";
-    const test::ClipBlockRun run = test::runClipBlockMovie("TouchDragRoot", input);
+    const test::SessionReplay run = test::replaySession("TouchDragRoot", input);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.lines, expected);
 }
@@ -60,7 +60,7 @@ TEST(TouchDragRun, ATouchDragLeavesTheMouseDragAsItWas)
         // While the mouse drags, an end sample moves the touch drag first.
         "input: 40 touch 0x04 7 100 100\nvm: touch 7 ended: piece at 11,11 dropTarget=floor\n"
         "input: 50 mouse 1 330 130\nvm: mouse: piece at 11,11 target at 320,120\n";
-    const test::ClipBlockRun run = test::runClipBlockMovie("TouchDragRoot", input);
+    const test::SessionReplay run = test::replaySession("TouchDragRoot", input);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.lines, expected);
 }

@@ -1,9 +1,10 @@
 // The cursor the View asks of its client as the pointer passes over
 // button-mode sprites: HandCursorRoot (the cliptest block) is the document
-// class of a writer-made movie, and qvxrun prints each request as a
-// "cursor:" line among the "input:" and "vm:" lines.
+// class of a writer-made movie, pointer lines are replayed into a player
+// session's View, and each request is logged as a "cursor:" line among
+// the "input:" and "vm:" lines.
 
-#include "tests/tools/qvxrun/ClipBlockRun.h"
+#include "tests/player/session/SessionReplayRun.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(HandCursorRun, AButtonModeSpriteAsksForTheButtonCursorUnlessItsUseHandCurso
         "input: 50 mouse 4 30 30\ncursor: 1\n"
         "input: 60 mouse 1 220 30\ncursor: 1\n"
         "input: 70 mouse 1 30 30\ncursor: 1\n";
-    const test::ClipBlockRun run = test::runClipBlockMovie("HandCursorRoot", input);
+    const test::SessionReplay run = test::replaySession("HandCursorRoot", input);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.withCursor, expected);
 }

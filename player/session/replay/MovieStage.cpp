@@ -1,4 +1,4 @@
-#include "tools/qvxrun/MovieStage.h"
+#include "player/session/replay/MovieStage.h"
 
 #include "player/display/list/DisplayList.h"
 #include "player/events/view/View.h"

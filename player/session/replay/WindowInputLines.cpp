@@ -1,4 +1,4 @@
-#include "tools/qvxrun/WindowInputLines.h"
+#include "player/session/replay/WindowInputLines.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "tools/qvxrun/PointerWords.h"
+#include "player/session/replay/PointerWords.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tools/qvxrun/KeyInputLines.h"
+#include "player/session/replay/KeyInputLines.h"
 
 #include <charconv>
 

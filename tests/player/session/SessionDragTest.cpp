@@ -1,9 +1,9 @@
 // Sprite dragging, its drop target and the objects under a point as a
 // movie's code sees them: DragRoot (the cliptest block) is the document
-// class of a writer-made movie, pointer lines drive qvxrun's movie mode in
-// process, and the log is its "input:" and "vm:" lines, compared exactly.
+// class of a writer-made movie, pointer lines are replayed into a player
+// session's View, and the log is its "input:" and "vm:" lines, compared exactly.
 
-#include "tests/tools/qvxrun/ClipBlockRun.h"
+#include "tests/player/session/SessionReplayRun.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 std::string replay(const std::string& input)
 {
-    const test::ClipBlockRun run = test::runClipBlockMovie("DragRoot", input);
+    const test::SessionReplay run = test::replaySession("DragRoot", input);
     EXPECT_EQ(run.status, 0);
     return run.lines;
 }

@@ -4,7 +4,7 @@
 // it is given throws or crashes. The 2D coordinate conversions map through
 // the identity instead.
 
-#include "tests/tools/qvxrun/ClipBlockRun.h"
+#include "tests/player/session/SessionReplayRun.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 TEST(NodelessRun, EveryNativeOfASpriteWithoutANodeAnswersNullFalseOrZero)
 {
-    const test::ClipBlockRun run = test::runClipBlockMovie("NodelessRoot", "");
+    const test::SessionReplay run = test::replaySession("NodelessRoot", "");
     EXPECT_EQ(run.status, 0);
     const std::set<std::string> plain {"null", "false", "0", "undefined"};
     // A point (1, 2), a point (1.26, -2.5) (twips: 1.25) and null, each way.

@@ -1,9 +1,9 @@
 // PlaceObject4 metadata as script sees it: a writer-made movie whose first
 // frame places empty sprites with AMF3 data after their placement fields,
-// run by qvxrun's movie mode with MetaDataRoot (the cliptest block) as its
+// played by a player session with MetaDataRoot (the cliptest block) as its
 // document class, which reads each child's metaData after a collection.
 
-#include "tests/tools/qvxrun/ClipBlockRun.h"
+#include "tests/player/session/SessionReplayRun.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST(MetaDataRun, PlaceObject4DataBecomesTheChildsMetaDataAndBadDataIsReportedNo
     w.showFrame();
     w.showFrame();
     w.end();
-    const test::ClipBlockRun run = test::runClipBlockMovie(w.finish(), "MetaDataRoot", "");
+    const test::SessionReplay run = test::replaySession(w.finish(), "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.lines,
               // The reads that failed are reported as uncaught, in tag order:

@@ -4,7 +4,7 @@
 // window) and the replay of input lines into it. Input handed to the View
 // runs inside the player's entry guard, as the platform shell's does.
 
-#include "tools/qvxrun/InputReplay.h"
+#include "player/session/replay/InputReplay.h"
 
 #include <memory>
 

@@ -12,7 +12,7 @@
 //   gesture <type> <phase> <x> <y> type: gestureZoom, gesturePan, ...;
 //                                  phase: 1 begin, 2 update, 4 end, 8 all
 
-#include "tools/qvxrun/InputScript.h"
+#include "player/session/replay/InputScript.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // gives the view's client a new size in device pixels (1 to 16384 each),
 // after which the window is laid out again as a platform resize does.
 
-#include "tools/qvxrun/InputScript.h"
+#include "player/session/replay/InputScript.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "tools/qvxrun/InputScript.h"
+#include "player/session/replay/InputScript.h"
 
-#include "tools/qvxrun/ImeInputLines.h"
-#include "tools/qvxrun/KeyInputLines.h"
-#include "tools/qvxrun/WindowInputLines.h"
-#include "tools/qvxrun/PointerWords.h"
+#include "player/session/replay/ImeInputLines.h"
+#include "player/session/replay/KeyInputLines.h"
+#include "player/session/replay/WindowInputLines.h"
+#include "player/session/replay/PointerWords.h"
 
 #include <cerrno>
 #include <cmath>

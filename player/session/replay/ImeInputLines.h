@@ -15,7 +15,7 @@
 // <text> is one UTF-8 field; indexes are whole numbers from -1 to 2^31-1.
 
 #include "player/events/ime/ViewIme.h"
-#include "tools/qvxrun/InputScript.h"
+#include "player/session/replay/InputScript.h"
 
 #include <cstdint>
 #include <string>

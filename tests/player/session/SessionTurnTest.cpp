@@ -1,11 +1,10 @@
 // Presses on a sprite turned in 3D as a movie's code sees them: TurnRoot
 // (the cliptest block) is the document class of a writer-made movie,
-// pointer lines drive qvxrun's movie mode in process, and each "down" line
-// (target, the event's local point, the card's hitTestPoint and
+// pointer lines are replayed into a player session's View, and each "down"
+// line (target, the event's local point, the card's hitTestPoint and
 // globalToLocal) is checked against glm's projection of the card.
 
-#include "tools/qvxrun/MovieRun.h"
-#include "tests/tools/qvxrun/MovieRunOutput.h"
+#include "tests/player/session/SessionReplayRun.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "tests/player/display/draw/GlmTurnView.h"
@@ -42,26 +41,14 @@ std::vector<uint8_t> turnMovie()
     return w.finish();
 }
 
-// The console lines of the run that start with 'prefix', without it.
+// The logged lines of the run that start with 'prefix', without it.
 std::vector<std::string> runLines(const std::string& input, const std::string& prefix)
 {
-    const std::string base = testing::TempDir() + "turn-" + std::to_string(getpid());
-    {
-        const std::vector<uint8_t> movie = turnMovie();
-        std::ofstream(base + ".qvx", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-        std::ofstream(base + ".txt", std::ios::binary) << input;
-    }
-    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
-    MovieRunOptions options;
-    options.path = base + ".qvx";
-    options.inputPath = base + ".txt";
-    options.frames = 2;
-    const test::MovieRunOutput run = test::runMovieCapturing(options);
+    const test::SessionReplay run = test::replaySession(turnMovie(), input, 2);
     EXPECT_EQ(run.status, 0);
-    std::remove((base + ".qvx").c_str());
-    std::remove((base + ".txt").c_str());
     std::vector<std::string> lines;
-    for (const std::string& line : run.lines()) {
+    std::istringstream in(run.lines);
+    for (std::string line; std::getline(in, line);) {
         if (line.rfind(prefix, 0) == 0)
             lines.push_back(line.substr(prefix.size()));
     }

@@ -1,4 +1,4 @@
-#include "tools/qvxrun/ImeInputLines.h"
+#include "player/session/replay/ImeInputLines.h"
 
 #include <array>
 #include <limits>
