@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -120,8 +122,10 @@ TEST(MouseClassTest, RegisterCursorRefusesDataWithoutABitmapFrame)
              int32_t(BuiltinClassId::ArgumentError), 2008},
             {"more than 256 frames",
              [&] {
-                 std::vector<Atom> frames(257, s.bitmap(1, 1, {}));
-                 return s.cursorData(top->newArray(frames.data(), uint32_t(frames.size()))->atom(), 0, 0);
+                 // On the stack, which the collector scans, not in a vector it cannot see.
+                 Atom frames[257];
+                 std::fill(std::begin(frames), std::end(frames), s.bitmap(1, 1, {}));
+                 return s.cursorData(top->newArray(frames, uint32_t(std::size(frames)))->atom(), 0, 0);
              },
              int32_t(BuiltinClassId::ArgumentError), 2008},
             {"a frame wider than 256", [&] { return s.cursorData(s.list({s.bitmap(257, 1, {})}), 0, 0); }, int32_t(BuiltinClassId::ArgumentError), 2008},
@@ -211,10 +215,10 @@ TEST(MouseClassTest, ACursorWithoutARateOrWithOneFrameStaysOnItsFirstFrame)
         w.player->setMainView(w.view.get());
         asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
             CursorScript s(core, top);
-            std::vector<Atom> frames;
+            Atom frames[3] = {};   // on the stack, which the collector scans
             for (int i = 0; i < c.frames; ++i)
-                frames.push_back(s.bitmap(1, 1, {0xff000000u + uint32_t(i)}));
-            Atom data = s.cursorData(top->newArray(frames.data(), uint32_t(frames.size()))->atom(), 0, 0);
+                frames[i] = s.bitmap(1, 1, {0xff000000u + uint32_t(i)});
+            Atom data = s.cursorData(top->newArray(frames, uint32_t(c.frames))->atom(), 0, 0);
             s.set(data, "frameRate", s.num(c.frameRate));
             s.registerCursor("still", data);
             s.choose("still");
