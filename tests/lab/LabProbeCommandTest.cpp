@@ -1,38 +1,18 @@
 // The labprobe command: its output and exit status.
 
 #include "tests/lab/LabWorld.h"
+#include "tests/support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 
 namespace lab::test {
 namespace {
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-};
+using qx::test::CommandRun;
 
-CommandRun labprobe(const std::string& arguments)
-{
-    const char* program = std::getenv("LABPROBE");
-    CommandRun run;
-    if (!program)
-        return run;
-    FILE* pipe = popen((std::string(program) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[256];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        run.out.append(buffer, n);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+CommandRun labprobe(const std::string& arguments) { return qx::test::runCommand("LABPROBE", arguments); }
 
 TEST(LabProbeCommand, OutputAndStatus)
 {

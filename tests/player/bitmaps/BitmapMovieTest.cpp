@@ -7,6 +7,8 @@
 #include "scriptblocks/docclass/DocclassBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 
+#include "tests/support/RunCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,29 +22,8 @@
 
 namespace {
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-};
-
-CommandRun runCommand(const char* variable, const std::string& arguments)
-{
-    CommandRun run;
-    const char* binary = std::getenv(variable);
-    if (!binary) {
-        ADD_FAILURE() << variable << " names no binary (run through ctest)";
-        return run;
-    }
-    FILE* pipe = popen((std::string(binary) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using qx::test::CommandRun;
+using qx::test::runCommand;
 
 struct Image {
     int width = 0, height = 0;
