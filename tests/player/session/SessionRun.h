@@ -25,7 +25,9 @@ namespace coreplayer::test {
 
 class SessionRun {
 public:
-    explicit SessionRun(const std::vector<uint8_t>& movie) : m_world("")
+    // 'mustStart' false: a movie the player may refuse to start (its
+    // content aborted on loading).
+    explicit SessionRun(const std::vector<uint8_t>& movie, bool mustStart = true) : m_world("")
     {
         std::string error;
         m_player = m_world.start(0, error);
@@ -40,7 +42,9 @@ public:
         };
         PlayerEntryGuard::enter(*m_player, [&] { m_session = std::make_unique<PlayerSession>(*m_player, options); });
         m_session->enter([&] { m_session->loadBytes(movie, 0, {}); });
-        EXPECT_TRUE(m_session->movie().started());
+        if (mustStart) {
+            EXPECT_TRUE(m_session->movie().started());
+        }
         m_session->enter([&] { m_session->start(StageSetup {}); });
     }
     ~SessionRun()

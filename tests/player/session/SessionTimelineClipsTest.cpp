@@ -1,9 +1,9 @@
 // MovieClip and SimpleButton as a movie's code sees them: writer-made
 // movies whose document classes (the cliptest block) drive their timelines
-// and write what they see, run by qvxrun's movie mode in process.
+// and write what they see, in a player session ticked by nothing but the
+// player.
 
-#include "tools/qvxrun/MovieRun.h"
-#include "tests/tools/qvxrun/MovieRunOutput.h"
+#include "tests/player/session/SessionRun.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "tools/qvx/BitWriter.h"
@@ -15,10 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,30 +32,21 @@ qvx::CompiledBlockId clipBlock()
     return id;
 }
 
-// Runs 'movie' for 'frames' frames; the console lines of its code ("vm: "
-// stripped), and the construct lines.
-std::vector<std::string> runLines(const std::vector<uint8_t>& movie, int frames, std::vector<std::string>* constructs = nullptr)
+// Runs 'movie' for 'frames' ticks; the console lines of its code ("vm: "
+// stripped), and the construct lines; 'started' is whether the player
+// started the movie.
+std::vector<std::string> runLines(const std::vector<uint8_t>& movie, int frames, std::vector<std::string>* constructs = nullptr,
+                                  bool* started = nullptr)
 {
-    const std::string path = testing::TempDir() + "clip-" + std::to_string(getpid()) + ".qvx";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-    }
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
-    MovieRunOptions options;
-    options.path = path;
-    options.frames = frames;
-    const test::MovieRunOutput run = test::runMovieCapturing(options);
-    EXPECT_EQ(run.status, 0);
-    std::remove(path.c_str());
-    std::vector<std::string> lines;
-    for (const std::string& line : run.lines()) {
-        if (line.rfind("vm: ", 0) == 0)
-            lines.push_back(line.substr(4));
-        else if (constructs && line.rfind("construct: ", 0) == 0)
-            constructs->push_back(line);
-    }
-    return lines;
+    test::SessionRun run(movie, !started);
+    run.ticks(frames);
+    if (started)
+        *started = run.session().movie().started();
+    if (constructs)
+        for (const std::string& name : run.session().constructedClasses())
+            constructs->push_back("construct: " + name);
+    return run.lines;
 }
 
 Placement placed(uint16_t depth, uint16_t character, const char* name)
@@ -111,7 +98,7 @@ std::vector<uint8_t> seekMovie()
     return w.finish();
 }
 
-TEST(TimelineClips, TheSeekTableOverTwoScenesAndTheirLabels)
+TEST(SessionTimelineClips, TheSeekTableOverTwoScenesAndTheirLabels)
 {
     std::vector<std::string> constructs;
     const std::vector<std::string> lines = runLines(seekMovie(), 2, &constructs);
@@ -166,7 +153,7 @@ std::vector<uint8_t> scriptMovie()
     return w.finish();
 }
 
-TEST(TimelineClips, FrameScriptsRunOnTheirFramesAndGotosWaitForThemToReturn)
+TEST(SessionTimelineClips, FrameScriptsRunOnTheirFramesAndGotosWaitForThemToReturn)
 {
     std::vector<std::string> constructs;
     const std::vector<std::string> lines = runLines(scriptMovie(), 6, &constructs);
@@ -217,7 +204,7 @@ std::vector<uint8_t> buttonMovie()
     return w.finish();
 }
 
-TEST(TimelineClips, ButtonsShowTheirStateObjectsAsTheirModeChangesAndMorphShapesGetTheirClass)
+TEST(SessionTimelineClips, ButtonsShowTheirStateObjectsAsTheirModeChangesAndMorphShapesGetTheirClass)
 {
     const std::vector<std::string> lines = runLines(buttonMovie(), 1);
     const std::vector<std::string> expected = {
@@ -295,7 +282,7 @@ std::vector<uint8_t> phaseMovie(const char* documentClass)
     return w.finish();
 }
 
-TEST(TimelineClips, PlacedNodesGetTheirBoundOrDefaultClassesParentsFirst)
+TEST(SessionTimelineClips, PlacedNodesGetTheirBoundOrDefaultClassesParentsFirst)
 {
     std::vector<std::string> constructs;
     std::vector<std::string> lines = runLines(phaseMovie("PhaseRoot"), 3, &constructs);
@@ -333,10 +320,12 @@ TEST(TimelineClips, PlacedNodesGetTheirBoundOrDefaultClassesParentsFirst)
     EXPECT_EQ(constructs, std::vector<std::string> {"construct: PhaseRoot"});
 }
 
-TEST(TimelineClips, ADocumentClassThatIsNoSpriteAbortsTheContent)
+TEST(SessionTimelineClips, ADocumentClassThatIsNoSpriteAbortsTheContent)
 {
     std::vector<std::string> constructs;
-    const std::vector<std::string> lines = runLines(phaseMovie("NotDisplay"), 2, &constructs);
+    bool started = true;
+    const std::vector<std::string> lines = runLines(phaseMovie("NotDisplay"), 2, &constructs, &started);
+    EXPECT_FALSE(started);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("TypeError: Error #2023", 0), 0u) << lines[0];
     // Nothing of the movie's code runs: no object is made for any node.
