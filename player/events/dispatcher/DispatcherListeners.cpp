@@ -360,16 +360,22 @@ DisplayEventLists::Broadcast broadcastOf(CountedType type)
 
 DisplayEventLists* listsOf(DisplayList* list) { return list ? list->eventLists() : nullptr; }
 
-// The frame-label list a FrameLabel joins: its display list's, or (as a
-// FrameLabel has none) the player's main display list's.
-BroadcastList* frameLabelList(EventDispatcherObject* self)
+// The lists a dispatcher's frame broadcasts join: its display list's, or,
+// off every list (a display object not added yet, a FrameLabel), the
+// player's main display list's, so that it hears the frames all the same.
+DisplayEventLists* broadcastListsOf(EventDispatcherObject* self)
 {
     DisplayList* list = self->displayList();
     if (!list) {
         CorePlayer* player = self->playerCore() ? self->playerCore()->corePlayer() : nullptr;
         list = player ? player->displayTree().rootList : nullptr;
     }
-    DisplayEventLists* lists = listsOf(list);
+    return listsOf(list);
+}
+
+BroadcastList* frameLabelList(EventDispatcherObject* self)
+{
+    DisplayEventLists* lists = broadcastListsOf(self);
     return lists ? &lists->broadcast(DisplayEventLists::Broadcast::FrameLabel) : nullptr;
 }
 
@@ -396,8 +402,10 @@ void EventDispatcherObject::noteAdded(int32_t index, PlayerCodeContext* context)
     bool displayObject = target && target->isDisplayObject();
     CountedType frame = frameBroadcastOf(index);
     if (frame != CountedType::Count) {
-        if (displayObject && t.count(frame)++ == 0 && lists)
-            lists->broadcast(broadcastOf(frame)).add(this);
+        if (!displayObject || t.count(frame)++ != 0)
+            return;
+        if (DisplayEventLists* broadcasts = broadcastListsOf(this))
+            broadcasts->broadcast(broadcastOf(frame)).add(this);
         return;
     }
     PlayerBroadcasts& player = playerCore()->broadcasts();
@@ -469,8 +477,9 @@ void EventDispatcherObject::noteRemoved(int32_t index, PlayerCodeContext* contex
     };
     CountedType frame = frameBroadcastOf(index);
     if (frame != CountedType::Count) {
-        if (displayObject && lists)
-            countDown(frame, &lists->broadcast(broadcastOf(frame)));
+        DisplayEventLists* broadcasts = broadcastListsOf(this);
+        if (displayObject && broadcasts)
+            countDown(frame, &broadcasts->broadcast(broadcastOf(frame)));
         return;
     }
     PlayerBroadcasts& player = playerCore()->broadcasts();
@@ -525,7 +534,7 @@ void EventDispatcherObject::removeFromFlatListeners(FunctionObject* listener)
 void EventDispatcherObject::leaveSideRegistrations()
 {
     EventListenerTables& t = *m_listeners;
-    if (DisplayEventLists* lists = listsOf(displayList())) {
+    if (DisplayEventLists* lists = broadcastListsOf(this)) {
         for (CountedType frame : {CountedType::EnterFrame, CountedType::FrameConstructed, CountedType::ExitFrame})
             if (t.count(frame) != 0)
                 lists->broadcast(broadcastOf(frame)).remove(this);

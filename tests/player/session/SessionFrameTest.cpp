@@ -91,6 +91,32 @@ TEST(SessionFrame, AFrameRunsItsTagsThenEnterFrameFrameConstructedItsScriptAndEx
     EXPECT_EQ(run.player().framesRun(), 2);
 }
 
+// Three empty frames with OffListRoot as the document class.
+std::vector<uint8_t> offListMovie()
+{
+    qvx::CompiledBlockId block;
+    std::copy_n(qorex::scriptblocks::sessiontest::descriptor.identifier, block.size(), block.begin());
+    qvx::QvxWriter w(13, qvx::Rect { 0, 4000, 0, 4000 }, 24 << 8);
+    w.fileAttributes(0x08);
+    w.doTvxReference(block);
+    w.symbolClass({ { 0, "OffListRoot" } });
+    for (int f = 0; f < 3; ++f)
+        w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+// A display object that listens for "enterFrame" before any display list
+// holds it (a Sprite just made, a clock for tweens) joins the main list's
+// broadcast and hears every frame; one that stops listening leaves it.
+TEST(SessionFrame, DisplayObjectsOffTheListHearEnterFrameUntilTheyStopListening)
+{
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::sessiontest::descriptor);
+    SessionRun run(offListMovie());
+    ASSERT_NO_FATAL_FAILURE(run.ticks(3));
+    EXPECT_EQ(run.lines, (std::vector<std::string> { "kept enterFrame frame=2", "dropped enterFrame frame=2", "kept enterFrame frame=3" }));
+}
+
 // Frame 2 moves the square, frame 3 changes nothing, frame 4 moves it back.
 std::vector<uint8_t> movingSquareMovie()
 {
