@@ -124,7 +124,12 @@ public:
     void invalidateAll();
     // In sub-samples; grown by two pixels.
     void invalidateRect(const SRECT& rect);
-    void requestFullUpdate() { m_needsFullUpdate = true; }
+    // A hit answered before the next full update would see the old tree.
+    void requestFullUpdate()
+    {
+        m_needsFullUpdate = true;
+        m_hitTestValid = false;
+    }
     bool needsFullUpdate() const { return m_needsFullUpdate; }
 
     // ---- The pass ----

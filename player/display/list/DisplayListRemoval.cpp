@@ -231,7 +231,6 @@ int32_t DisplayList::removeNode(CorePlayer* player, NodeLink link, DisplayList* 
     node->propagateChildChanged();
     if (list) {
         list->requestFullUpdate();
-        list->m_hitTestValid = false;
         list->forgetTrackedNode(node);
     }
     // Unlink it.
