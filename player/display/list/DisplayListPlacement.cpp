@@ -210,6 +210,9 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     node->setColorTransform(record.colorTransform);
     // The timeline first: the name rules read the movie's version.
     node->setScriptThread(parent ? parent->timeline() : nullptr);
+    // Script code made its object: script-3 content even without a timeline.
+    if (record.scriptObject)
+        node->setFlags(SObject::kTv3Movie);
     // Unnamed buttons, sprites and script-VM nodes get "instanceN".
     if (!record.name) {
         const bool tv3Movie = character->owner && character->owner->isTv3Content();
@@ -253,7 +256,7 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
                 return nullptr;
         }
         if (versions::constructsClips(characterMovieVersion(node)) && makeOwnTimeline(player, node, Role::Button, record)
-            && !insideRebuild(node))
+            && !insideRebuild(node) && !record.scriptObject)
             constructClip(player, node);
         return node;
     }
@@ -261,8 +264,16 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     case kCharScriptSprite: {
         const Role role = type == kCharScriptSprite ? Role::Movie : record.attachedByScript ? Role::AttachedSprite : Role::Sprite;
         if (NodeTimeline* timeline = makeOwnTimeline(player, node, role, record)) {
-            if (!startClip(player, node, timeline, record) && type == kCharScriptSprite)
+            if (record.scriptObject) {
+                // Its object exists (script code made it): nothing to
+                // construct; the timeline shows its first frame at once.
+                node->recomputeScaleAndRotation();
+                timeline->setStateFlags(NodeTimeline::kConstructed);
+                if (timeline->seekFrame(0) == NodeTimeline::kSeekDestroyed)
+                    return nullptr;
+            } else if (!startClip(player, node, timeline, record) && type == kCharScriptSprite) {
                 return nullptr;
+            }
         }
         return node;
     }

@@ -60,7 +60,8 @@ struct PlaceRecord {
     bool visible = true;
     uint32_t opaqueBackground = 0;
     bool hasOpaqueBackgroundColour = false;
-    // A script display object to bind (opaque to the display code).
+    // A script display object to bind (opaque to the display code): the
+    // object script code made, so the node is not constructed again.
     const void* scriptObject = nullptr;
     // The placement's metadata object (collected; the record lives on the
     // stack while it is placed), which the new node holds for its display object.

@@ -46,10 +46,15 @@ bool DisplayObjectBodies::hitTestObject(script::Env, DisplayObject* self, Displa
 
 void SpriteBodies::instanceInit(script::Env env, SpriteObject* self)
 {
-    if (self->node())
+    if (self->node()) {
         coreplayer::requireNodeKind(*self, coreplayer::kCharSprite, &isSpriteNode);
-    else
+    } else if (coreplayer::SCharacter* symbol = coreplayer::boundSymbolCharacter(*self, coreplayer::kCharSprite)) {
+        // A library symbol's class: the node plays the symbol's timeline.
+        if (!coreplayer::createBoundNode(*self, symbol))
+            coreplayer::refuseInvalidData(*self);
+    } else {
         coreplayer::createDisplayNode(*self, coreplayer::kCharSprite);
+    }
     eb::constructBase(env, self, {});
     self->constructChildren();
 }

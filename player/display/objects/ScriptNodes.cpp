@@ -2,14 +2,18 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/list/PlaceRecord.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/DisplayObject.h"
 #include "player/host/messages/PlayerErrorIds.h"
+#include "player/host/oxmcore/CharacterClassLookups.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/traits/Traits.h"
 
 #include <string>
 
@@ -54,6 +58,54 @@ void createDisplayNode(DisplayObject& object, int32_t kind)
     object.setSObject(node);
 }
 
+[[noreturn]] void refuseInvalidData(DisplayObject& object)
+{
+    PlayerOxmCore* core = object.playerCore();
+    if (CorePlayer* player = core->corePlayer())
+        player->setContentAborted();
+    PlayerToplevel* top = object.playerToplevel();
+    ScriptMovie* movie = top->currentScriptPlayer();
+    qorex::String* url = movie ? core->strings().newStringUTF8(movie->url().c_str()) : nullptr;
+    core->throwPlayerError(top->playerClass(qorex::scriptblocks::player::classes::InvalidQVXError::id), kInvalidData, url);
+}
+
+SCharacter* boundSymbolCharacter(DisplayObject& object, int32_t kind)
+{
+    PlayerOxmCore* core = object.playerCore();
+    if (!core)
+        return nullptr;
+    for (const qorex::Traits* traits = object.traits(); traits; traits = traits->base()) {
+        SCharacter* character = characterForClass(core, traits);
+        if (!character)
+            continue;
+        const int32_t found = character->kind == kCharScriptSprite ? kCharSprite : character->kind;
+        if (found != kind)
+            refuseInvalidData(object);
+        return character;
+    }
+    return nullptr;
+}
+
+bool createBoundNode(DisplayObject& object, SCharacter* character)
+{
+    PlayerOxmCore* core = object.playerCore();
+    CorePlayer* player = core ? core->corePlayer() : nullptr;
+    if (!player)
+        return false;
+    PlaceRecord record;
+    record.flags = PlaceRecord::kHasCharacter | PlaceRecord::kHasMatrix | PlaceRecord::kHasColorTransform;
+    record.character = character;
+    // Made by script: a timeline it is later put under leaves it alone.
+    record.scriptPlaced = true;
+    record.scriptObject = &object;
+    SObject* node = DisplayList::placeObject(player, nullptr, record);
+    if (!node)
+        return false;
+    node->setFlags(SObject::kDetached);
+    object.setSObject(node);
+    return true;
+}
+
 void requireNodeKind(DisplayObject& object, int32_t kind, bool (*accepted)(const SObject* node))
 {
     SObject* node = object.node();
@@ -62,13 +114,7 @@ void requireNodeKind(DisplayObject& object, int32_t kind, bool (*accepted)(const
     if (SCharacter* character = node->character())
         character->kind = kind;
     node->setCharacter(node->character(), node->flags() & SObject::kOwnsCharacter);
-    PlayerOxmCore* core = object.playerCore();
-    if (CorePlayer* player = core->corePlayer())
-        player->setContentAborted();
-    PlayerToplevel* top = object.playerToplevel();
-    ScriptMovie* movie = top->currentScriptPlayer();
-    qorex::String* url = movie ? core->strings().newStringUTF8(movie->url().c_str()) : nullptr;
-    core->throwPlayerError(top->playerClass(qorex::scriptblocks::player::classes::InvalidQVXError::id), kInvalidData, url);
+    refuseInvalidData(object);
 }
 
 } // namespace coreplayer

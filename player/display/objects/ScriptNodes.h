@@ -10,12 +10,29 @@ namespace coreplayer {
 
 class DisplayObject;
 class PlayerOxmCore;
+class SCharacter;
 class SObject;
 
 // Binds 'object' (which has none) to a new node of character kind 'kind'
 // (kCharSprite, kCharShape, or kCharButton: the empty default button
 // 0xfff6), on the player of the object's VM core when it has one.
 void createDisplayNode(DisplayObject& object, int32_t kind);
+
+// The library character bound to the object's class, or to the nearest of
+// its base classes with a binding (SymbolClass entries of the movies of the
+// object's core); null when none. A binding to a character of another kind
+// than 'kind' (a loaded movie counts as a sprite) aborts the content and
+// raises InvalidQVXError 2136.
+SCharacter* boundSymbolCharacter(DisplayObject& object, int32_t kind);
+
+// Binds 'object' (which has none) to a new node of 'character', placed as
+// script code places it: outside every display list, at the identity, with
+// its own timeline at its first frame. False when no node could be made.
+bool createBoundNode(DisplayObject& object, SCharacter* character);
+
+// Aborts the content and raises InvalidQVXError 2136 with the URL of the
+// running movie.
+[[noreturn]] void refuseInvalidData(DisplayObject& object);
 
 // A node handed over must have the object's kind ('accepted' answers it):
 // otherwise the character becomes 'kind', the content is aborted and

@@ -104,9 +104,11 @@ void SimpleButtonObject::construct()
         buildStates();
         return;
     }
-    // No symbol table binds a button character to a class yet: every
-    // button script code makes is the empty default button.
-    createDisplayNode(*this, kCharButton);
+    // A library button's class builds the states of its symbol; any other
+    // is the empty default button.
+    SCharacter* symbol = boundSymbolCharacter(*this, kCharButton);
+    if (!symbol || !createBoundNode(*this, symbol))
+        createDisplayNode(*this, kCharButton);
     buildStates();
 }
 
@@ -130,7 +132,7 @@ void SimpleButtonObject::buildStates()
             if (r.id == definition->id)
                 continue;
             SCharacter* shown = definition->owner ? definition->owner->findCharacter(r.id) : nullptr;
-            if (!shown)
+                    if (!shown)
                 continue;
             for (int32_t s = 0; s < kStates; ++s) {
                 if (!(r.flags & kStateBits[s]))

@@ -21,6 +21,7 @@
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
 
 namespace coreplayer {
 
@@ -172,6 +173,24 @@ qorex::ClassClosure* MovieCodeSeams::classForNode(const SObject* node)
     return top->hasDefinition(code.domainEnv(), text) ? top->getClassForTypeName(code.domainEnv(), text) : nullptr;
 }
 
+namespace {
+
+// Whether the qualified class name 'name' ("a.b.C" or "a.b::C") may be the
+// class named 'local': false only when their local names plainly differ.
+bool mayName(const std::string& name, const qorex::String* local)
+{
+    if (!local)
+        return true;
+    const size_t cut = name.find_last_of(".:");
+    const std::string_view tail = cut == std::string::npos ? std::string_view(name) : std::string_view(name).substr(cut + 1);
+    for (unsigned char c : tail)
+        if (c >= 0x80)
+            return true;
+    return qorex::String::equalsLatin1(local, tail.data(), int32_t(tail.size()));
+}
+
+}
+
 SCharacter* MovieCodeSeams::characterForClass(const qorex::Traits* traits)
 {
     if (!traits)
@@ -179,6 +198,9 @@ SCharacter* MovieCodeSeams::characterForClass(const qorex::Traits* traits)
     for (auto& [player, code] : m_movies) {
         PlayerToplevel* top = m_core.toplevelFor(code->movie);
         for (const auto& [name, id] : code->classes) {
+            // Most bindings name another class: their local names differ.
+            if (!mayName(name, traits->name()))
+                continue;
             qorex::String* text = m_core.strings().internStringUTF8(name.data(), int32_t(name.size()));
             if (!top->hasDefinition(code->movie.domainEnv(), text))
                 continue;
