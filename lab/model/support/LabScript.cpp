@@ -1,5 +1,7 @@
 #include "lab/model/support/LabScript.h"
 
+#include "player/host/toplevel/PlayerToplevel.h"
+
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -87,6 +89,12 @@ void push(Env env, Atom array, Atom value) { qorex::script::callProperty(env, ar
 uint32_t arrayLength(Env env, Atom array)
 {
     return qorex::script::toUint32(env, qorex::script::getProperty(env, array, kLength));
+}
+
+Atom playerInstance(Env env, uint32_t classId, Args args)
+{
+    auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    return qorex::script::construct(env, toplevel->playerClass(classId)->atom(), args);
 }
 
 } // namespace lab::script

@@ -48,4 +48,8 @@ qorex::Atom getNamed(Env env, qorex::Atom object, std::string_view name);
 // The length of an Array value.
 uint32_t arrayLength(Env env, qorex::Atom array);
 
+// A new instance of the player library's class 'classId'
+// (scriptblocks::player::classes::<C>::id).
+qorex::Atom playerInstance(Env env, uint32_t classId, Args args = {});
+
 } // namespace lab::script

@@ -29,6 +29,7 @@ namespace {
 using script::Env;
 using script::Literal;
 using ::lab::script::blockClass;
+using ::lab::script::playerInstance;
 using ::lab::script::textAtom;
 
 constinit Literal kAddEventListener {"addEventListener"};
@@ -38,12 +39,6 @@ constinit Literal kStart {"start"};
 constinit Literal kStop {"stop"};
 constinit Literal kDelay {"delay"};
 constinit Literal kUpdateAfterEvent {"updateAfterEvent"};
-
-Atom playerInstance(Env env, uint32_t classId, script::Args args = {})
-{
-    auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    return script::construct(env, toplevel->playerClass(classId)->atom(), args);
-}
 
 // A new TweenEvent of 'type' with the tween's time and position as they are now.
 void dispatch(Env env, OxmObject* self, const char* type)

@@ -2,63 +2,34 @@
 // lab block decoded as the movie's code, the calls' functions the push of
 // an Array, so each call leaves its timer event in that Array.
 
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/lab/LabHarness.h"
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Delayer.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/code/LabCode.h"
-#include "player/core/intervals/IntervalMgr.h"
 #include "vm/core/classes/ClassClosure.h"
-#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"
-#include "vm/core/tvx/TvxFormat.h"
 #include "vm/exec/helpers/ExecHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
 #include <functional>
 
 namespace lab::test {
 namespace {
 
 namespace ids = qorex::scriptblocks::lab;
-using coreplayer::test::BoundPlayer;
-using coreplayer::test::PlayerFixture;
 
-// Runs 'body' as the lab's code on a fresh player; 'runTo' advances the
-// manual clock in 10 ms frames, each with the interval manager's pass.
+// Runs 'body' with the Delayer class on the lab's harness.
 void withDelayer(const std::function<void(qorex::script::Env, qorex::ClassClosure*, const std::function<void(double)>&)>& body)
 {
-    PlayerFixture fixture;
-    BoundPlayer bound(fixture);
-    qorex::ScopedCompiledBlock code(&ids::descriptor);
-    double now = 0;
-    auto runTo = [&](double until) {
-        for (now += 10; now <= until; now += 10) {
-            fixture.setMs(now);
-            bound.player()->intervals()->framePass();
-        }
-        now -= 10;
-    };
-    bound.enter([&] {
-        std::array<uint8_t, qorex::kTvxReferenceFormLength> reference {};
-        std::memcpy(reference.data() + 4, ids::descriptor.identifier, qorex::kCompiledBlockIdLength);
-        bound.core()->decodeBytecodeBlock(reference.data(), reference.size(), bound.movie(), false);
-        coreplayer::test::Thrown raised = bound.raisedBy([&] {
-            LabCode lab(bound.toplevel(), bound.movie().domainEnv());
-            qorex::script::Env env = lab.env();
-            body(env, script::blockClass(env, ids::classes::Delayer::names::self), runTo);
-        });
-        EXPECT_FALSE(raised.raised) << "#" << raised.id;
+    LabHarness().run([&](qorex::script::Env env, const LabHarness::Clock& runTo) {
+        body(env, script::blockClass(env, ids::classes::Delayer::names::self), runTo);
     });
 }
 
