@@ -8,6 +8,11 @@
 //     character added (Pango has no incremental layout).
 // Both sides measure with kerning off; the field's figures include its font
 // device passes.
+//
+// On the shared development machine (load about 30, CPU time): reflow of
+// 100 KB 26 ms (2348 lines) against Pango's 162 ms (2354 lines); a typed
+// character at the end of 1000 lines 13 us against Pango's 45 ms for the
+// whole text again.
 
 #include "tests/text/classic/FieldTestSupport.h"
 
@@ -56,22 +61,32 @@ std::string fieldLines(int32_t height)
         + " font=1 height=240 flags=0x160\nPlaceObject depth=1 id=3\n";
 }
 
+// The field of 'movie' holding 'bytes' of paragraphs; null (the state
+// marked) when it cannot be made.
+text::RichEdit* filledField(FieldMovie& movie, size_t bytes, benchmark::State& state)
+{
+    text::RichEdit* f = movie.field();
+    const std::u16string text = widen(paragraphs(bytes));
+    if (!f || !f->insertText(text.data(), int32_t(text.size()), false, true)) {
+        state.SkipWithError("no field");
+        return nullptr;
+    }
+    return f;
+}
+
 void BM_FieldReflow100KB(benchmark::State& state)
 {
     FieldMovie movie(10, fieldLines(20000));
-    text::RichEdit* f = movie.field();
-    const std::u16string text = widen(paragraphs(kLargeText));
-    if (!f || !f->insertText(text.data(), int32_t(text.size()), false, true)) {
-        state.SkipWithError("no field");
+    text::RichEdit* f = filledField(movie, kLargeText, state);
+    if (!f)
         return;
-    }
     for (auto _ : state) {
         f->invalidateAllMetrics();
         f->reflow(0, 0);
         benchmark::DoNotOptimize(f->lineCount());
     }
     state.counters["lines"] = f->lineCount();
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f->length()));
 }
 BENCHMARK(BM_FieldReflow100KB)->Unit(benchmark::kMillisecond);
 
@@ -129,17 +144,14 @@ void BM_PangoLayout100KB(benchmark::State& state)
 BENCHMARK(BM_PangoLayout100KB)->Unit(benchmark::kMillisecond);
 
 // About 1000 lines at 300 px.
-constexpr size_t kThousandLines = 56 * 1000;
+constexpr size_t kThousandLines = 43500;
 
 void BM_FieldTypeAtEnd1000Lines(benchmark::State& state)
 {
     FieldMovie movie(10, fieldLines(20000));
-    text::RichEdit* f = movie.field();
-    const std::u16string text = widen(paragraphs(kThousandLines));
-    if (!f || !f->insertText(text.data(), int32_t(text.size()), false, true)) {
-        state.SkipWithError("no field");
+    text::RichEdit* f = filledField(movie, kThousandLines, state);
+    if (!f)
         return;
-    }
     for (auto _ : state) {
         f->setSelection(f->length(), f->length(), true, false);
         f->insertText(u"x", 1, true, true);
