@@ -54,6 +54,9 @@ PlayerSession::PlayerSession(LinuxPlayer& player, SessionOptions options)
     tree.rootList = &*p.list;
     tree.timelines = &p.registry;
     p.list->setTimelineRegistry(&p.registry);
+    // Edit-text nodes get their text fields on first draw.
+    p.fields.emplace(gc);
+    tree.textFields = &*p.fields;
     p.core.emplace(gc, &player, false);
     PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
     PlayerOxmCore& core = *p.core;
@@ -110,6 +113,7 @@ PlayerSession::~PlayerSession()
         p.broadcasts.reset();
         // Forgets the session's tree state once everything that edits the tree is gone.
         m_player.displayTree() = DisplayTreeState();
+        p.fields.reset();
         p.answers.reset();
         p.hooks.reset();
         p.seams.reset();

@@ -18,6 +18,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionCodeSeams.h"
+#include "text/classic/view/FieldRegistry.h"
 
 #include <optional>
 
@@ -51,6 +52,7 @@ struct PlayerSession::Parts {
     std::optional<TimelineHost> host;
     std::optional<ScriptPlayer> movie;
     std::optional<PointerInput> pointer;
+    std::optional<text::FieldRegistry> fields;
     std::optional<SoftwareListDrawing> drawing;
     std::optional<ReportingRootStream> stream;
     std::optional<RootMovieStreams> streams;

@@ -1,7 +1,8 @@
 // An edit-text definition and an embedded font's glyph data from the
 // input, run through a text field: the field is made from the definition,
-// text goes in through script insertion and typing, and every line is
-// measured and drawn with the font. Nothing may read past the bytes, crash
+// text goes in through script insertion and typing, every line is measured
+// and drawn with the font, then the field draws itself, answers its point
+// queries and runs the old reflow. Nothing may read past the bytes, crash
 // or hang; corrupt font data aborts the content.
 //
 // Input: a tag byte (bit 0: DefineFont3, else DefineFont2), the font flags,
@@ -124,6 +125,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         field->device().drawRect(0, 0, 1000, 500, 0xff000000u, 0xffffffffu, true, true);
         field->device().setCanvas(nullptr);
     }
+    // The field's own drawing, its point queries and character boxes.
+    field->flags |= text::RichEdit::kBorder | text::RichEdit::kBackground;
+    field->draw(&canvas, nullptr, nullptr);
+    for (int32_t i = 0; i <= field->length(); ++i) {
+        SRECT box;
+        if (field->getCharBoundaries(i, box, i == field->length()))
+            (void)field->getCharIndexAtPoint((box.xmin + box.xmax) / 40.0, (box.ymin + box.ymax) / 40.0);
+    }
+    (void)field->getCharIndexNearestPoint(double(int8_t(data[0])), 1e9);
+    (void)field->getLineIndexAtPoint(-1e9, double(int8_t(data[1])));
+    field->reflowOld(0);
     if (nodeEdges.edges)
         target.context.addShape(nodeEdges.edges, nodeEdges.colors, 0, nullptr);
     if (fieldEdges.edges)

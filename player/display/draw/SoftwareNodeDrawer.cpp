@@ -11,6 +11,7 @@
 #include "player/display/render/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/display/text/TextFields.h"
 #include "player/loading/shapes/MorphShapeReader.h"
 #include "player/loading/shapes/ShapeParser.h"
 #include "render/raster/color/RColor.h"
@@ -71,6 +72,14 @@ ShapeEdgeRequest edgeRequest(const NodeDrawRequest& r, NodeEdges& out)
 }
 
 ScriptPlayer* movieOf(const SCharacter& c) { return dynamic_cast<ScriptPlayer*>(c.owner); }
+
+// The text field the player keeps for an edit-text node, if any.
+RichEditView* textFieldOf(const SObject& node)
+{
+    CorePlayer* player = node.player();
+    TextFields* fields = player ? player->displayTree().textFields : nullptr;
+    return fields ? fields->richEditOf(node) : nullptr;
+}
 
 void abortContent(const SObject& node)
 {
@@ -182,7 +191,9 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
         buildBitmapNodeEdges(r, *cache);
         break;
     case kCharEditText:
-        if (m_seam)
+        if (RichEditView* field = textFieldOf(node))
+            field->buildEdges(r, *cache);
+        else if (m_seam)
             m_seam->drawDeviceText(r, *cache);
         break;
     default:

@@ -13,6 +13,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/VersionRules.h"
 #include "player/display/text/GlyphSelection.h"
+#include "player/display/text/TextFields.h"
 #include "player/display/timeline/NodeTimeline.h"
 
 #include <algorithm>
@@ -86,8 +87,12 @@ TwipsRect SObject::getLocalBounds(bool withStrokes) const
     }
     if (!m_character)
         return TwipsRect::empty();
-    if (m_characterType == kCharEditText)
-        return TwipsRect::empty();   // text bounds belong to the text engine, which is not here
+    if (m_characterType == kCharEditText) {
+        // The text field keeps the rectangle (autoSize moves it).
+        TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
+        RichEditView* field = fields ? fields->richEditOf(*this) : nullptr;
+        return field ? TwipsRect(field->bounds()) : TwipsRect::empty();
+    }
     // Shapes of the older formats keep only the bounds with strokes.
     if (withStrokes || !versions::separatesStrokeBounds(movieVersion()) || m_character->edgeBounds.isEmpty())
         return TwipsRect(m_character->bounds);

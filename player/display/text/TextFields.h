@@ -5,6 +5,8 @@
 // text's glyph outlines to the raster. The text-field subsystem answers
 // these through the player's TextFields; without one, edit text has none.
 
+#include "render/raster/geometry/SRect.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,7 +16,8 @@ class BlendStack;
 class RColor;
 class SObject;
 struct ColorTransform;
-struct SRECT;
+struct NodeDrawRequest;
+struct NodeEdges;
 struct TransformState;
 
 // A platform drawing target over a dirty rectangle: a clip scope of a
@@ -33,6 +36,8 @@ public:
 
     virtual ~RichEditView() = default;
     virtual uint32_t flags() const = 0;
+    // The field's rectangle in twips, as autoSize left it.
+    virtual SRECT bounds() = 0;
     virtual int32_t textLength() const = 0;
     // Characters from..to - 1, line ends written as 'lineSeparator'.
     virtual std::u16string getTextRange(int32_t from, int32_t to, const char16_t* lineSeparator) = 0;
@@ -41,6 +46,9 @@ public:
     virtual void drawToCanvas(TextCanvas& canvas, const BlendStack* blend, const SRECT* clipPixels) = 0;
     // The glyph outlines into the raster, clipped by 'clip' (null: none).
     virtual void addGlyphOutlines(const TransformState& state, SObject& node, RColor* clip) = 0;
+    // The background, border and glyph outlines as the node's edges, for
+    // the software drawer (nothing for a hit test).
+    virtual void buildEdges(const NodeDrawRequest& request, NodeEdges& out) = 0;
 };
 
 class TextFields {

@@ -186,5 +186,114 @@ TEST_F(Geometry, TheCaretScrollsSidewaysInSteps)
     EXPECT_EQ(f->scrollH, 0);
 }
 
+// The run cache against measuring characters directly: for every offset of
+// a line of two formats and tabs, the cached runs give the x measureLine
+// gives, and after an edit they follow the new text.
+TEST_F(Geometry, CachedRunsGiveTheXThatMeasuringGives)
+{
+    FieldMovie m(10, field(8000, 2000, "0x100"));
+    RichEdit* f = m.field();
+    ASSERT_TRUE(f->insertText(u"AVo\tWey ", 8, false, true));
+    f->charFormat.size = -400;
+    f->charFormat.invalidateMetrics();
+    ASSERT_TRUE(f->insertText(u"Toy.\tLe", 7, false, true));
+    auto agree = [&](const char* when) {
+        ASSERT_EQ(f->lineCount(), 1) << when;
+        for (int32_t i = 0; i <= f->line(0).count(); ++i)
+            EXPECT_EQ(f->xOfChar(0, i, nullptr, false), f->measureLine(0, 0, i, nullptr, false, true, 0)) << when << " " << i;
+    };
+    agree("as typed");
+    ASSERT_NE(f->line(0).runCache, nullptr);
+    EXPECT_EQ(f->line(0).runCache->runs.size(), 6u) << "two tabs between four runs of two formats";
+    f->setSelection(1, 1, true, false);
+    ASSERT_TRUE(f->insertText(u"WW", 2, false, true));
+    agree("after an insertion");
+}
+
+// A tab past the last stop leaves the pen where it is; one before it goes
+// to the stop (its x counted from the layout origin plus the left margin).
+TEST_F(Geometry, TabsGoToTheNextStopOrStay)
+{
+    FieldMovie m(10, field(8000, 2000, "0x100"));
+    RichEdit* f = m.field();
+    f->paraFormat.tabStops = { 30 };
+    ASSERT_TRUE(f->insertText(u"A\tB\tC", 5, false, true));
+    EXPECT_EQ(f->xOfChar(0, 2, nullptr, false), 30 * 20.0) << "to the stop at 30 px";
+    EXPECT_EQ(f->xOfChar(0, 4, nullptr, false), f->xOfChar(0, 3, nullptr, false)) << "no stop left: the tab does not move";
+}
+
+std::string bigField(int32_t height, const std::string& flags)
+{
+    return "DefineEditText id=3 bounds=0,6000,0," + std::to_string(height) + " font=1 height=720 flags=" + flags
+        + "\nPlaceObject depth=1 id=3\n";
+}
+
+// Every character's box, read back as a pixel point at its middle, finds
+// that character and its line, for fields of both offset rules.
+TEST_F(Geometry, CharacterBoxesAndPointQueriesAgree)
+{
+    for (int32_t version : { 8, 10 }) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        FieldMovie m(version, bigField(4000, "0x120"));
+        RichEdit* f = m.field();
+        const std::u16string text = u"Wim. Ay\rToy";
+        ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+        for (int32_t i = 0; i < f->length(); ++i) {
+            if (text[size_t(i)] == u'\r')
+                continue;
+            SRECT box;
+            ASSERT_TRUE(f->getCharBoundaries(i, box, false)) << i;
+            EXPECT_GT(box.xmax, box.xmin);
+            const double x = (box.xmin + box.xmax) / 40.0, y = (box.ymin + box.ymax) / 40.0;
+            EXPECT_EQ(f->getCharIndexAtPoint(x, y), i) << "at " << x << "," << y;
+            EXPECT_EQ(f->getCharIndexNearestPoint(x, y), i);
+            EXPECT_EQ(f->getLineIndexAtPoint(x, y), i < 8 ? 0 : 1);
+        }
+        SRECT first, caretBox;
+        ASSERT_TRUE(f->getCharBoundaries(0, first, false));
+        EXPECT_EQ(first.xmin, version >= 9 ? 40 : 0) << "placed fields of 9 on count from the field's corner";
+        // The end of the text has a caret box and no character box.
+        EXPECT_FALSE(f->getCharBoundaries(f->length(), caretBox, false));
+        ASSERT_TRUE(f->getCharBoundaries(f->length(), caretBox, true));
+        EXPECT_EQ(caretBox.xmin, caretBox.xmax);
+        // Right of the last character of a line: no character, nearest the line's end.
+        SRECT last;
+        ASSERT_TRUE(f->getCharBoundaries(6, last, false));
+        const double middle = (last.ymin + last.ymax) / 40.0;
+        EXPECT_EQ(f->getCharIndexAtPoint(last.xmax / 20.0 + 30, middle), -1);
+        EXPECT_EQ(f->getCharIndexAtPoint(-50, middle), -1);
+        EXPECT_EQ(f->getLineIndexAtPoint(10, -50), -1);
+        // Below the last line: the text's length.
+        EXPECT_EQ(f->getCharIndexNearestPoint(5, 190), f->length());
+    }
+}
+
+TEST_F(Geometry, CharacterBoxesOfScrolledAndEmptyPlaces)
+{
+    {
+        FieldMovie m(10, field(8000, 2000, "0x120"));
+        RichEdit* f = m.field();
+        ASSERT_TRUE(f->insertText(u"a\u4e00b", 3, false, true));
+        SRECT box;
+        EXPECT_FALSE(f->getCharBoundaries(1, box, false)) << "a character of no width has no box";
+        EXPECT_TRUE(f->getCharBoundaries(2, box, false));
+        EXPECT_FALSE(f->getCharBoundaries(-1, box, true));
+    }
+    // Lines out of view have no boxes; below 13 a box's top counts every
+    // line above it, from 13 only those from the first visible one.
+    for (int32_t version : { 12, 13 }) {
+        FieldMovie m(version, field(4000, 700, "0x160"));
+        RichEdit* f = m.field();
+        ASSERT_TRUE(f->insertText(u"1\r2\r3\r4\r5\r6\r7", 13, false, true));
+        f->setScrollV(2);
+        ASSERT_EQ(f->scrollV, 2);
+        SRECT box;
+        EXPECT_FALSE(f->getCharBoundaries(0, box, false)) << "line 0 is above the view";
+        ASSERT_TRUE(f->getCharBoundaries(4, box, false));
+        const int32_t height = f->lineMetrics(0).height;
+        EXPECT_EQ(box.ymin, 40 + (version >= 13 ? 0 : 2 * height)) << version;
+    }
+}
+
 } // namespace
 } // namespace coreplayer::test

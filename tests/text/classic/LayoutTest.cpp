@@ -225,6 +225,45 @@ TEST_F(Reflow, LongWordsFillLinesFromVersion9AndEveryLineKeepsACharacter)
     }
 }
 
+TEST_F(Reflow, TheOldPassAfterTypingSplitsOverflowingLinesAndJoinsBrokenOnes)
+{
+    const std::u16string text = u"The quick brown fox jumps over the lazy dog.";
+    Advances advances(240);
+    for (int32_t version : { 5, 6 }) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        FieldMovie m(version, wrappedField(1500));
+        RichEdit* f = m.field();
+        ASSERT_NE(f, nullptr);
+        // One long line laid out without wrapping, then the old pass alone.
+        f->flags &= ~RichEdit::kWordWrap;
+        ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+        ASSERT_EQ(f->lineCount(), 1);
+        f->flags |= RichEdit::kWordWrap;
+        f->reflowOld(0);
+        auto lines = lineTexts(*f);
+        ASSERT_GT(lines.size(), 2u);
+        for (const std::u16string& l : lines)
+            EXPECT_LE(advances.of(trimmed(l)), 1500) << narrow(l);
+        EXPECT_EQ(fieldText(*f), text);
+        // Deleting the first line's words leaves it short: the pass takes the
+        // next line back in and splits again where the edge falls.
+        const int32_t firstLength = int32_t(lines[0].size());
+        f->flags &= ~RichEdit::kWordWrap;
+        f->deleteRange(0, firstLength - 1);
+        f->flags |= RichEdit::kWordWrap;
+        f->reflowOld(0);
+        lines = lineTexts(*f);
+        EXPECT_EQ(fieldText(*f), text.substr(size_t(firstLength - 1)));
+        ASSERT_GT(lines.size(), 1u);
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            const std::u16string& next = lines[i + 1];
+            const size_t from = next.find_first_not_of(u' ');
+            const std::u16string word = next.substr(0, next.find(u' ', from));
+            EXPECT_GT(advances.of(lines[i] + word), 1500) << "the next word would not fit after '" << narrow(lines[i]) << "'";
+        }
+    }
+}
+
 TEST_F(Reflow, TrailingSpacesAndABreakHang)
 {
     FieldMovie m(10, wrappedField(1500));

@@ -14,9 +14,18 @@ namespace coreplayer::text {
 
 class RichEdit;
 
-// What the run measurement keeps for a line (filled by the layout code).
+// A line measured into runs: each a tab alone or a stretch of one
+// character format, with its advance in layout units. Positions, hit tests
+// and drawing read it; any change of the line drops it.
+struct LineRun {
+    int32_t count = 0;
+    double advance = 0;
+    bool tab = false;
+};
 struct LineRunCache {
-    std::vector<int32_t> widths;
+    double start = 0;   // the pen where the runs begin
+    double end = 0;     // and where they end
+    std::vector<LineRun> runs;
 };
 
 class ELine {

@@ -18,6 +18,11 @@ inline bool reflowsFromLineBefore(int32_t v) { return v >= 7; }
 inline bool appliesVersion8Rules(int32_t v) { return v >= 8; }
 // Image positions shift with insertions and images are placed again.
 inline bool replacesImagesOnInsert(int32_t v) { return v >= 9; }
+// The device matrix is joined in float form with its translation snapped;
+// a negative line leading is reported negative.
+inline bool snapsDeviceTranslation(int32_t v) { return v >= 10; }
+// Character boxes count line tops from the first visible line.
+inline bool boxesFollowScroll(int32_t v) { return v >= 13; }
 // Pasted lone carriage returns become line feeds.
 inline bool pastesLineFeeds(int32_t v) { return v >= 13; }
 

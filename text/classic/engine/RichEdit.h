@@ -35,6 +35,7 @@ class SObject;
 namespace coreplayer::text {
 
 class EDevice;
+struct GlyphCanvas;
 
 inline bool charFormatsEqual(const ECharFormat& a, const ECharFormat& b) { return ECharFormat::equals(a, b); }
 inline bool paraFormatsEqual(const EParaFormat& a, const EParaFormat& b) { return a.equals(b); }
@@ -61,6 +62,7 @@ public:
         kHasLayout = 0x2000,
         kAutoSizeBit = 0x4000,
         kHasFontClass = 0x8000,
+        kHideText = 0x20000,
         kScrollHSet = 0x80000,
         kRichClipboard = 0x100000,
         kBackground = 0x200000,
@@ -146,6 +148,9 @@ public:
     void reflow(int32_t firstLine, int32_t keepTail);
     int32_t wrapLines(int32_t lineIndex, int32_t averageCharWidth);
     void wrapLinesOld(int32_t lineIndex, int32_t averageCharWidth);
+    // The pass after typing below version 7: lines from lineIndex split where
+    // they overflow and joined where they lost their break.
+    void reflowOld(int32_t lineIndex);
     const EParaFormat& paraFormatOfLine(int32_t lineIndex) const;
 
     // ---- Geometry and scrolling (layout units) ----
@@ -173,11 +178,30 @@ public:
     void invalidateAllMetrics();
     // With autoSize: the bounds (twips) recomputed from the text.
     SRECT calcTextBounds();
+    // The script queries at a point in pixels of the field's space: the
+    // character under it (-1 off the text), the nearest character, the
+    // line under it (-1 off the text).
+    int32_t getCharIndexAtPoint(double x, double y);
+    int32_t getCharIndexNearestPoint(double x, double y);
+    int32_t getLineIndexAtPoint(double x, double y);
+    // The box (twips, the field's space) of character 'index', or with
+    // 'caret' the zero-width caret box before it; false for an index outside
+    // the text, a character of no width or a line out of view.
+    bool getCharBoundaries(int32_t index, SRECT& rect, bool caret);
     struct TextLineMetrics {
         double x = 0, width = 0, ascent = 0, descent = 0, height = 0, leading = 0;
     };
     // In pixels; false for a line outside the text.
     bool getLineMetrics(int32_t lineIndex, TextLineMetrics& out);
+
+    // ---- Device mapping and drawing ----
+    // Follows the node's matrices to the device; true when the translation
+    // or the scale changed (the layout rectangle is then installed again).
+    bool updateDeviceMatrix();
+    // Background and border, then the visible lines, into the canvas;
+    // lines wholly outside 'clip' (layout units) are skipped, and
+    // 'overrideRect' replaces the background's rectangle.
+    void draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrideRect);
 
     // ---- Editing ----
     // Replaces the selection with n units; false when the format tables are
@@ -276,16 +300,39 @@ private:
         int32_t offset = 0, leftMargin = 0, rightMargin = 0, start = 0, room = 0;
     };
     LineEdges lineEdges(int32_t lineIndex);
+    bool startsParagraph(int32_t lineIndex) const;
+    // The owner was placed from an edit-text definition (not made by script).
+    bool placedFromDefinition() const;
+    void drawLines(const SRECT* clip);
+    void drawLineRuns(int32_t lineIndex, int32_t top, const LineMetrics& m);
+    // The pixel queries' point in layout units, from the layout origin.
+    void pixelPointToLayout(double x, double y, int32_t& lx, int32_t& ly);
+    // The line whose span holds layout y 'y' walking from scrollV (stopping
+    // at the last line or the one reaching the bottom); the characters
+    // before it and its top in 'before' and 'top'.
+    int32_t lineAtLayoutY(int32_t y, int32_t& before, int64_t& top);
+    // The shift of a line's positions by its alignment; 'lineEnd' the pen at
+    // the line's end when known (else measured).
     int64_t alignmentShift(int32_t lineIndex, const LineEdges& e, int32_t end, bool trailingOff, bool lastSpacingOff,
-        double startX);
+        double startX, const double* lineEnd = nullptr);
     double measureRun(const ELine& l, int32_t from, int32_t to, int32_t measurableEnd, double pen, double startX);
-    double walkLine(int32_t lineIndex, const LineEdges& edges, int32_t first, int32_t end, double startX);
+    // The pen after characters first..end-1, from the line's start x; each
+    // run measured on the way is added to 'runs' when given.
+    double walkLine(int32_t lineIndex, const LineEdges& edges, int32_t first, int32_t end, double startX,
+        std::vector<LineRun>* runs = nullptr);
+    // The line's runs, measured once while the line stays as it is.
+    const LineRunCache& lineRuns(int32_t lineIndex, const LineEdges& edges);
+    // The unaligned x of character 'offset' from the runs: whole runs add
+    // their advance, only a run the offset falls inside is measured.
+    double xInRuns(int32_t lineIndex, const LineRunCache& runs, int32_t offset);
     double charsWidth(int32_t lineIndex, int32_t from, int32_t to);
     struct WrapEdges {
         int32_t left = 0, right = 0;
     };
     WrapEdges wrapEdges(int32_t lineIndex);
     bool splitLineAfter(int32_t lineIndex, int32_t last);
+    // The older rules' break test between characters t - 1 and t.
+    bool oldBreakBefore(const ELine& l, int32_t t, int32_t language);
     bool finishLine(int32_t& lineIndex);
 
     KKgc::GC* m_gc;
@@ -301,6 +348,7 @@ private:
     int32_t m_selectionBegin = 0, m_selectionEnd = 0;
     int32_t m_movieVersion = 0;
     size_t m_reportedBytes = 0;
+    bool m_deviceMatrixKnown = false;
 };
 
 } // namespace coreplayer::text

@@ -29,10 +29,11 @@ double RichEdit::xOfChar(int32_t lineIndex, int32_t offset, int32_t* endX, bool 
     lineMetrics(lineIndex);
     const int32_t version = getMovieVersion();
     const LineEdges e = lineEdges(lineIndex);
-    double x = walkLine(lineIndex, e, 0, std::max(offset, 0), 0);
-    double end = endX || !raw ? walkLine(lineIndex, e, 0, INT32_MAX, 0) : x;
+    const LineRunCache& runs = lineRuns(lineIndex, e);
+    double x = xInRuns(lineIndex, runs, std::max(offset, 0));
+    double end = runs.end;
     if (!raw) {
-        const int64_t shift = alignmentShift(lineIndex, e, offset, versions::roundsSmallText(version), true, 0);
+        const int64_t shift = alignmentShift(lineIndex, e, offset, versions::roundsSmallText(version), true, 0, &runs.end);
         if (shift >= 1) {
             x += double(shift);
             end += double(shift);

@@ -145,6 +145,8 @@ bool RichEdit::insertText(const char16_t* units, int32_t n, bool userInput, bool
         const bool v7 = versions::reflowsFromLineBefore(version);
         const int32_t first = v7 && firstLine > 0 ? firstLine - 1 : firstLine;
         reflow(first, v7 ? 0 : std::max(0, lineCount() - 1 - lastLine));
+        if (!v7 && firstLine > 0)
+            reflowOld(firstLine - 1);
     }
     if (caret != m_selectionEnd && !keepSelectionOnInsert) {
         setSelection(caret, caret, deferScroll, true);

@@ -145,9 +145,8 @@ RichEdit::LineEdges RichEdit::lineEdges(int32_t lineIndex)
 {
     const EParaFormat& p = paraFormatOfLine(lineIndex);
     const int32_t version = getMovieVersion();
-    const bool startsParagraph = lineIndex == 0 || line(lineIndex - 1).count() == 0 || line(lineIndex - 1).endsParagraph();
     LineEdges e;
-    e.offset = (startsParagraph ? toLayoutUnits(p.indent, false) : 0) + toLayoutUnits(p.blockIndent, false)
+    e.offset = (startsParagraph(lineIndex) ? toLayoutUnits(p.indent, false) : 0) + toLayoutUnits(p.blockIndent, false)
         + (p.bullet ? toLayoutUnits(EParaFormat::kBulletIndent, false) : 0);
     e.leftMargin = toLayoutUnits(p.leftMargin, false);
     e.rightMargin = toLayoutUnits(p.rightMargin, false);
@@ -173,7 +172,8 @@ double RichEdit::measureRun(const ELine& l, int32_t from, int32_t to, int32_t me
     return m_device->measureText(&l.at(from), next, to - from, nullptr, nullptr, nullptr, pen + startX);
 }
 
-double RichEdit::walkLine(int32_t lineIndex, const LineEdges& e, int32_t first, int32_t end, double startX)
+double RichEdit::walkLine(int32_t lineIndex, const LineEdges& e, int32_t first, int32_t end, double startX,
+    std::vector<LineRun>* runs)
 {
     ELine& l = line(lineIndex);
     const EParaFormat& p = paraFormatOfLine(lineIndex);
@@ -183,6 +183,7 @@ double RichEdit::walkLine(int32_t lineIndex, const LineEdges& e, int32_t first, 
     for (int32_t i = std::max(first, 0); i < limit;) {
         const EChar& c = l.at(i);
         if (c.code == kTab && !(flags & kPassword)) {
+            const double before = pen;
             ECharFormat& f = m_charFormats.mutableAt(c.charFormatIndex);
             f.ensureMetrics(*m_device, getMovieVersion());
             if (p.tabStops.empty()) {
@@ -199,14 +200,51 @@ double RichEdit::walkLine(int32_t lineIndex, const LineEdges& e, int32_t first, 
                     }
                 }
             }
+            if (runs)
+                runs->push_back({ 1, pen - before, true });
             ++i;
             continue;
         }
         int32_t j = i + 1;
         while (j < limit && l.at(j).charFormatIndex == c.charFormatIndex && (l.at(j).code != kTab || (flags & kPassword)))
             ++j;
-        pen += measureRun(l, i, j, measurableEnd, pen, startX);
+        const double width = measureRun(l, i, j, measurableEnd, pen, startX);
+        if (runs)
+            runs->push_back({ j - i, width, false });
+        pen += width;
         i = j;
+    }
+    return pen;
+}
+
+const LineRunCache& RichEdit::lineRuns(int32_t lineIndex, const LineEdges& e)
+{
+    ELine& l = line(lineIndex);
+    // Tabs advance to stops counted from the layout origin, so runs made
+    // from another start x are measured again.
+    if (!l.runCache || l.runCache->start != e.start) {
+        auto cache = std::make_unique<LineRunCache>();
+        cache->start = e.start;
+        cache->runs.reserve(16);
+        cache->end = walkLine(lineIndex, e, 0, INT32_MAX, 0, &cache->runs);
+        l.runCache = std::move(cache);
+    }
+    return *l.runCache;
+}
+
+double RichEdit::xInRuns(int32_t lineIndex, const LineRunCache& cache, int32_t offset)
+{
+    const ELine& l = line(lineIndex);
+    const int32_t measurableEnd = l.endsParagraph() ? l.count() - 1 : l.count();
+    double pen = cache.start;
+    int32_t counted = 0;
+    for (const LineRun& run : cache.runs) {
+        if (offset <= counted)
+            return pen;
+        if (offset < counted + run.count && !run.tab)
+            return pen + measureRun(l, counted, offset, measurableEnd, pen, 0);
+        pen += run.advance;
+        counted += run.count;
     }
     return pen;
 }
@@ -235,7 +273,7 @@ double RichEdit::measureLine(int32_t lineIndex, int32_t first, int32_t end, int3
 }
 
 int64_t RichEdit::alignmentShift(int32_t lineIndex, const LineEdges& e, int32_t end, bool trailingOff, bool lastSpacingOff,
-    double startX)
+    double startX, const double* lineEnd)
 {
     const EParaFormat& p = paraFormatOfLine(lineIndex);
     if (p.align == EParaFormat::kLeft)
@@ -249,7 +287,7 @@ int64_t RichEdit::alignmentShift(int32_t lineIndex, const LineEdges& e, int32_t 
         lastOfParagraph |= l.at(k).code == 10;
     for (; trailingOff && k >= 0 && isSpace(l.at(k).code); --k, ++trailingCount)
         trailing += measureRun(l, k, k + 1, k + 1, 0, 0);
-    double width = walkLine(lineIndex, e, 0, INT32_MAX, startX) - e.start - (trailingOff ? trailing : 0);
+    double width = (lineEnd ? *lineEnd : walkLine(lineIndex, e, 0, INT32_MAX, startX)) - e.start - (trailingOff ? trailing : 0);
     if (p.align == EParaFormat::kRight)
         return int64_t(e.room - width) - 1;
     if (p.align == EParaFormat::kCenter)
@@ -462,14 +500,8 @@ int32_t RichEdit::wrapLines(int32_t lineIndex, int32_t estimate)
 void RichEdit::wrapLinesOld(int32_t lineIndex, int32_t estimate)
 {
     DevicePass pass(*m_device);
-    const int32_t version = getMovieVersion();
     const int32_t language = fieldLanguage();
-    auto breakPair = [&](const ELine& l, int32_t t) {
-        if (!versions::usesUnicodeText(version))
-            return breaks::canBreakLegacy(l.at(t - 1).code, l.at(t).code,
-                charFormatOf(l.at(t - 1)).flags & ECharFormat::kJapaneseFont, base::isDoubleByteSystemCodePage());
-        return breaks::canBreak(l.at(t - 1).code, l.at(t).code, language);
-    };
+    auto breakPair = [&](const ELine& l, int32_t t) { return oldBreakBefore(l, t, language); };
     for (int32_t guard = 0; lineIndex < lineCount() && guard < 1 << 20; ++guard) {
         ELine& l = line(lineIndex);
         const int32_t count = l.count();
@@ -543,6 +575,52 @@ void RichEdit::wrapLinesOld(int32_t lineIndex, int32_t estimate)
         }
         if (!finishLine(lineIndex))
             return;
+    }
+}
+
+bool RichEdit::oldBreakBefore(const ELine& l, int32_t t, int32_t language)
+{
+    if (!versions::usesUnicodeText(getMovieVersion()))
+        return breaks::canBreakLegacy(l.at(t - 1).code, l.at(t).code,
+            charFormatOf(l.at(t - 1)).flags & ECharFormat::kJapaneseFont, base::isDoubleByteSystemCodePage());
+    return breaks::canBreak(l.at(t - 1).code, l.at(t).code, language);
+}
+
+void RichEdit::reflowOld(int32_t lineIndex)
+{
+    DevicePass pass(*m_device);
+    const int32_t language = fieldLanguage();
+    lineIndex = std::max(lineIndex, 0);
+    for (int32_t guard = 0; lineIndex < lineCount() && guard < 1 << 20; ++guard) {
+        ELine& l = line(lineIndex);
+        const int32_t count = l.count();
+        if ((flags & kWordWrap) && count >= 1) {
+            int32_t endX = 0;
+            xOfChar(lineIndex, 0, &endX, true);
+            const int32_t right = std::max(layoutRect.xmin, layoutRect.xmax - toLayoutUnits(paraFormatOfLine(lineIndex).rightMargin, false));
+            if (endX >= right) {
+                // n: the last character that ends left of the edge.
+                int32_t n = std::min(count - 1, charAtX(lineIndex, right, true));
+                while (n > 0 && xOfChar(lineIndex, n + 1, nullptr, true) >= right)
+                    --n;
+                int32_t last = -1;
+                if (count >= 2)
+                    for (int32_t i = 0; i <= n && last < 0; ++i)
+                        if (isParagraphBreak(l.at(i).code))
+                            last = i;
+                for (int32_t t = std::min(n + 1, count - 1); last < 0 && t >= 1; --t)
+                    if (oldBreakBefore(l, t, language))
+                        last = t - 1;
+                if (last < 0)
+                    last = n - 1;
+                if (last > 0 && splitLineAfter(lineIndex, last)) {
+                    ++lineIndex;
+                    continue;
+                }
+            }
+        }
+        if (!finishLine(lineIndex))
+            break;
     }
 }
 

@@ -23,6 +23,7 @@ namespace {
 class RecordingField final : public RichEditView {
 public:
     uint32_t flags() const override { return m_flags; }
+    SRECT bounds() override { return SRECT { 0, 2000, 0, 400 }; }
     int32_t textLength() const override { return int32_t(text.size()); }
     std::u16string getTextRange(int32_t from, int32_t to, const char16_t*) override { return text.substr(size_t(from), size_t(to - from)); }
     void setDrawColorTransform(const ColorTransform& ct) override { drawTransform = ct; }
@@ -32,6 +33,7 @@ public:
         clipped = clip != nullptr;
     }
     void addGlyphOutlines(const TransformState&, SObject&, RColor*) override { ++outlineDraws; }
+    void buildEdges(const NodeDrawRequest&, NodeEdges&) override { }
 
     uint32_t m_flags = 0;
     std::u16string text = u"field";

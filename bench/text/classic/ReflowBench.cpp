@@ -1,0 +1,177 @@
+// A text field's line breaking against the anchor, Pango laying out the
+// same text at the same width with the same face (DejaVu Sans at 12 px; the
+// field's font is made from that file):
+//   - reflow of 100 KB of paragraphs at 300 px from the first line, every
+//     line's metrics dropped first (what a width change costs);
+//   - one character typed at the end of a 1000-line field (insertion and the
+//     reflow it starts), against Pango laying out the text with the
+//     character added (Pango has no incremental layout).
+// Both sides measure with kerning off; the field's figures include its font
+// device passes.
+//
+// On the shared development machine (load about 30, CPU time): reflow of
+// 100 KB 26 ms (2348 lines) against Pango's 162 ms (2354 lines); a typed
+// character at the end of 1000 lines 13 us against Pango's 45 ms for the
+// whole text again.
+
+#include "tests/text/classic/FieldTestSupport.h"
+
+#include <benchmark/benchmark.h>
+#include <pango/pangocairo.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+using namespace coreplayer;
+using namespace coreplayer::test;
+
+namespace {
+
+constexpr int32_t kWidthPixels = 300;
+constexpr size_t kLargeText = 100 * 1024;
+
+// Words of the font's letters in paragraphs of about 60 words; the same
+// text on every run.
+std::string paragraphs(size_t bytes)
+{
+    static const char* const words[] = { "the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "and", "then",
+        "naps", "in", "warm", "sun", "while", "birds", "sing", "above", "hedges", "of", "green", "fields", "beyond",
+        "village", "church", "bells", "ring", "every", "hour", "calling", "people", "home", "Meanwhile", "rivers" };
+    std::mt19937 random(7);
+    std::string out;
+    int inParagraph = 0;
+    while (out.size() < bytes) {
+        out += words[random() % (sizeof words / sizeof *words)];
+        if (++inParagraph == 60) {
+            out += ".\r";
+            inParagraph = 0;
+        } else {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+std::u16string widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string fieldLines(int32_t height)
+{
+    return "DefineEditText id=3 bounds=0," + std::to_string(kWidthPixels * 20) + ",0," + std::to_string(height)
+        + " font=1 height=240 flags=0x160\nPlaceObject depth=1 id=3\n";
+}
+
+// The field of 'movie' holding 'bytes' of paragraphs; null (the state
+// marked) when it cannot be made.
+text::RichEdit* filledField(FieldMovie& movie, size_t bytes, benchmark::State& state)
+{
+    text::RichEdit* f = movie.field();
+    const std::u16string text = widen(paragraphs(bytes));
+    if (!f || !f->insertText(text.data(), int32_t(text.size()), false, true)) {
+        state.SkipWithError("no field");
+        return nullptr;
+    }
+    return f;
+}
+
+void BM_FieldReflow100KB(benchmark::State& state)
+{
+    FieldMovie movie(10, fieldLines(20000));
+    text::RichEdit* f = filledField(movie, kLargeText, state);
+    if (!f)
+        return;
+    for (auto _ : state) {
+        f->invalidateAllMetrics();
+        f->reflow(0, 0);
+        benchmark::DoNotOptimize(f->lineCount());
+    }
+    state.counters["lines"] = f->lineCount();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f->length()));
+}
+BENCHMARK(BM_FieldReflow100KB)->Unit(benchmark::kMillisecond);
+
+struct PangoLayout {
+    PangoLayout()
+    {
+        map = pango_cairo_font_map_get_default();
+        context = pango_font_map_create_context(map);
+        layout = pango_layout_new(context);
+        PangoFontDescription* face = pango_font_description_from_string("DejaVu Sans");
+        pango_font_description_set_absolute_size(face, 12 * PANGO_SCALE);
+        pango_layout_set_font_description(layout, face);
+        pango_font_description_free(face);
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_font_features_new("kern 0"));
+        pango_layout_set_attributes(layout, attributes);
+        pango_attr_list_unref(attributes);
+        pango_layout_set_width(layout, kWidthPixels * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+    }
+    ~PangoLayout()
+    {
+        g_object_unref(layout);
+        g_object_unref(context);
+    }
+    int lines(const std::string& text)
+    {
+        pango_layout_set_text(layout, text.data(), int(text.size()));
+        return pango_layout_get_line_count(layout);
+    }
+    PangoFontMap* map;
+    PangoContext* context;
+    ::PangoLayout* layout;
+};
+
+// Pango reads paragraph breaks as line feeds.
+std::string forPango(std::string text)
+{
+    for (char& c : text)
+        if (c == '\r')
+            c = '\n';
+    return text;
+}
+
+void BM_PangoLayout100KB(benchmark::State& state)
+{
+    PangoLayout pango;
+    const std::string text = forPango(paragraphs(kLargeText));
+    int lines = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lines = pango.lines(text));
+    state.counters["lines"] = lines;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_PangoLayout100KB)->Unit(benchmark::kMillisecond);
+
+// About 1000 lines at 300 px.
+constexpr size_t kThousandLines = 43500;
+
+void BM_FieldTypeAtEnd1000Lines(benchmark::State& state)
+{
+    FieldMovie movie(10, fieldLines(20000));
+    text::RichEdit* f = filledField(movie, kThousandLines, state);
+    if (!f)
+        return;
+    for (auto _ : state) {
+        f->setSelection(f->length(), f->length(), true, false);
+        f->insertText(u"x", 1, true, true);
+        state.PauseTiming();
+        f->deleteRange(f->length() - 1, f->length());
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = f->lineCount();
+}
+BENCHMARK(BM_FieldTypeAtEnd1000Lines)->Unit(benchmark::kMicrosecond);
+
+void BM_PangoAppendAtEnd1000Lines(benchmark::State& state)
+{
+    PangoLayout pango;
+    const std::string text = forPango(paragraphs(kThousandLines)) + "x";
+    int lines = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lines = pango.lines(text));
+    state.counters["lines"] = lines;
+}
+BENCHMARK(BM_PangoAppendAtEnd1000Lines)->Unit(benchmark::kMicrosecond);
+
+} // namespace

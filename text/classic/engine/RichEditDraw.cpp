@@ -1,0 +1,204 @@
+// The field's layout-to-device matrix, kept in step with the node's place
+// on the stage, and the drawing of the field through its device:
+// background and border, then each visible line's runs with their
+// underlines and bullets.
+
+#include "text/classic/engine/RichEdit.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
+#include "text/classic/engine/FieldVersions.h"
+#include "text/classic/fonts/EDevice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace coreplayer::text {
+
+namespace {
+
+constexpr int32_t kGutter = 40;             // twips between the border and the text
+constexpr int32_t kBulletOffset = 360;      // twips left of the text
+constexpr uint16_t kBullet = 0x2022;
+constexpr uint16_t kLegacyBullet = 149;
+constexpr uint16_t kTab = 9;
+constexpr uint32_t kBlack = 0xff000000;
+
+int32_t fixedTerm(double v) { return int32_t(std::lround(v * 65536.0)); }
+
+bool linearTermsDiffer(const MATRIX& m, const MATRIX& n, bool floatForm)
+{
+    const double a[4] = { MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m), MATRIX::getD(m) };
+    const double b[4] = { MATRIX::getA(n), MATRIX::getB(n), MATRIX::getC(n), MATRIX::getD(n) };
+    for (int i = 0; i < 4; ++i)
+        if (floatForm ? float(a[i]) != float(b[i]) : fixedTerm(a[i]) != fixedTerm(b[i]))
+            return true;
+    return false;
+}
+
+}
+
+bool RichEdit::startsParagraph(int32_t lineIndex) const
+{
+    return lineIndex == 0 || line(lineIndex - 1).count() == 0 || line(lineIndex - 1).endsParagraph();
+}
+
+bool RichEdit::updateDeviceMatrix()
+{
+    if (!m_owner)
+        return false;
+    const int32_t version = getMovieVersion();
+    const bool floatPlayer = m_player && m_player->contentVersion() >= 8;
+    const bool embedded = flags & kEmbedFonts;
+    // The node's matrices up to the root, or to the root of a cached
+    // surface, which draws its children in its own space.
+    MATRIX walk;
+    MATRIX::setIdentity(walk, floatPlayer);
+    bool reachedRoot = true;
+    for (SObject* n = m_owner; n; n = n->parent()) {
+        if (n != m_owner && n->parent() && n->childSurface() != n->surface()) {
+            reachedRoot = false;
+            break;
+        }
+        MATRIX own = n->matrix();
+        MATRIX::concat(walk, own, walk);
+    }
+    DisplayList* list = m_owner->getDisplayList();
+    const int32_t antialias = DisplayList::antialiasFactorOf(list);
+    MATRIX scale;
+    if (list && reachedRoot) {
+        scale = list->stageMatrix();
+        if (!embedded) {
+            MATRIX down;
+            MATRIX::setScaleFloat(1.0f / float(antialias), 1.0f / float(antialias), down);
+            MATRIX::concat(scale, down, scale);
+        }
+    } else {
+        const float s = embedded ? float(antialias) / 20.0f : 0.05f;
+        MATRIX::setScaleFloat(s, s, scale);
+    }
+    MATRIX device;
+    if (versions::snapsDeviceTranslation(version) && walk.isFloat() && scale.isFloat())
+        MATRIX::concatToFloat(walk, scale, device, true);
+    else
+        MATRIX::concat(walk, scale, device);
+    const bool translationChanged = device.tx != layoutMatrix.tx || device.ty != layoutMatrix.ty;
+    const bool floatCompare = versions::appliesVersion8Rules(version) && floatPlayer && device.isFloat() && layoutMatrix.isFloat();
+    const bool scaleChanged = boundsChanged || linearTermsDiffer(device, layoutMatrix, floatCompare);
+    // A new field installs its first matrix whatever it is.
+    if (!translationChanged && !scaleChanged && m_deviceMatrixKnown)
+        return false;
+    m_deviceMatrixKnown = true;
+    boundsChanged = false;
+    if (scaleChanged)
+        invalidateAllMetrics();
+    layoutMatrix = device;
+    layoutMatrixInvertible = MATRIX::invert(layoutMatrix, pixelMatrix, floatPlayer) != 0;
+    SRECT r { bounds.xmin + kGutter, bounds.xmax - kGutter, bounds.ymin + kGutter, bounds.ymax - kGutter };
+    if (r.xmin > r.xmax)
+        r.xmin = r.xmax = (bounds.xmin + bounds.xmax) / 2;
+    if (r.ymin > r.ymax)
+        r.ymin = r.ymax = (bounds.ymin + bounds.ymax) / 2;
+    if (!embedded) {
+        SRECT mapped;
+        MATRIX::transformRect(layoutMatrix, r, mapped);
+        r = mapped;
+    }
+    if (setLayoutRect(r) || (!embedded && scaleChanged))
+        reflow(0, 0);
+    return true;
+}
+
+void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrideRect)
+{
+    DevicePass pass(*m_device);
+    m_device->setCanvas(canvas);
+    updateDeviceMatrix();
+    const bool embedded = flags & kEmbedFonts;
+    if (embedded && !layoutMatrixInvertible) {
+        m_device->setCanvas(nullptr);
+        return;
+    }
+    if (flags & (kBackground | kBorder)) {
+        SRECT box = bounds;
+        if (overrideRect)
+            box = *overrideRect;
+        else if (!embedded)
+            MATRIX::transformRect(layoutMatrix, bounds, box);
+        m_device->drawRect(box.xmin, box.ymin, box.xmax, box.ymax, borderColor, backgroundColor, flags & kBorder,
+            flags & kBackground);
+    }
+    if (!(flags & kHideText) && (embedded || !layoutRect.isEmpty()))
+        drawLines(clip);
+    m_device->setCanvas(nullptr);
+}
+
+void RichEdit::drawLines(const SRECT* clip)
+{
+    if (lineCount() == 0)
+        return;
+    const int32_t first = std::clamp(scrollV, 0, maxScrollV());
+    int64_t y = layoutRect.ymin;
+    for (int32_t i = first; i < lineCount(); ++i) {
+        const LineMetrics m = lineMetrics(i);
+        if (i != first && y + m.ascent + m.descent > layoutRect.ymax)
+            break;
+        // Lines wholly above or below the clip are not drawn.
+        const bool culled = clip && (y + m.height < clip->ymin || y > clip->ymax);
+        if (!culled)
+            drawLineRuns(i, int32_t(y), m);
+        y += m.height;
+        if (y > layoutRect.ymax || (clip && y > clip->ymax))
+            break;
+    }
+}
+
+void RichEdit::drawLineRuns(int32_t lineIndex, int32_t top, const LineMetrics& m)
+{
+    const int32_t version = getMovieVersion();
+    ELine& l = line(lineIndex);
+    const EParaFormat& p = paraFormatOfLine(lineIndex);
+    const bool password = flags & kPassword;
+    const bool justify = p.align == EParaFormat::kJustify && versions::appliesVersion8Rules(version);
+    const int32_t end = l.endsParagraph() ? l.count() - 1 : l.count();
+    const int32_t baseline = top + m.ascent;
+    bool bulletDue = p.bullet && startsParagraph(lineIndex);
+    std::vector<EChar> stars;
+    for (int32_t a = 0; a < end;) {
+        if (l.at(a).code == kTab && !password) {
+            ++a;
+            continue;
+        }
+        // A run: one format, no tab, and on a justified line no space inside.
+        int32_t b = a + 1;
+        while (b < end && l.at(b).charFormatIndex == l.at(a).charFormatIndex && (password || l.at(b).code != kTab)
+            && !(justify && l.at(b - 1).code == 32))
+            ++b;
+        const ECharFormat& f = charFormatOf(l.at(a));
+        const double x = xOfChar(lineIndex, a, nullptr, false) - scrollH;
+        const EChar* chars = &l.at(a);
+        if (password) {
+            stars.assign(size_t(b - a), EChar { '*', l.at(a).charFormatIndex, l.at(a).paraFormatIndex });
+            chars = stars.data();
+        }
+        m_device->selectFormat(f, version);
+        m_device->drawText(x, baseline, chars, b < end ? &l.at(b) : nullptr, b - a, f.color);
+        if (f.flags & ECharFormat::kUnderline) {
+            const double runEnd = xOfChar(lineIndex, b, nullptr, false) - scrollH;
+            const int32_t y = top + m.ascent + m.descent / 2;
+            m_device->drawLine(int32_t(x), y, int32_t(std::min<double>(layoutRect.xmax, runEnd)), y, f.color, 0);
+        }
+        if (bulletDue) {
+            bulletDue = false;
+            const EChar bullet { versions::usesUnicodeText(version) ? kBullet : kLegacyBullet, l.at(a).charFormatIndex,
+                l.at(a).paraFormatIndex };
+            const uint32_t colour = versions::appliesVersion8Rules(version) ? f.color : kBlack;
+            m_device->selectFormat(f, version);
+            m_device->drawText(x - toLayoutUnits(kBulletOffset, false), baseline, &bullet, nullptr, 1, colour);
+        }
+        a = b;
+    }
+}
+
+} // namespace coreplayer::text

@@ -1,0 +1,51 @@
+#pragma once
+// The text fields of a player's edit-text nodes, as the display code asks
+// for them (TextFields): a node's field is made on first use from its
+// definition, laid out in the node's place on the stage, filled with the
+// definition's initial text, and kept (rooted for the collector) until the
+// node leaves the display.
+
+#include "gc/containers/GCList.h"
+#include "gc/roots/GCRoot.h"
+#include "player/display/text/TextFields.h"
+#include "text/classic/engine/FieldServices.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace KKgc {
+class GC;
+}
+
+namespace coreplayer::text {
+
+class RichEdit;
+
+class FieldRegistry final : public TextFields {
+public:
+    explicit FieldRegistry(KKgc::GC* gc);
+    ~FieldRegistry() override;
+    FieldRegistry(const FieldRegistry&) = delete;
+    FieldRegistry& operator=(const FieldRegistry&) = delete;
+
+    RichEditView* richEditOf(const SObject& node) override;
+    // The field of an edit-text node, made when it has none; null for
+    // other nodes and for nodes outside every display list.
+    RichEdit* fieldOf(SObject& node);
+    // Fields kept, for nodes still on display.
+    size_t size() const { return m_views.size(); }
+    FieldServices& services() { return m_services; }
+
+private:
+    class View;
+    void forgetDetached();
+    void fillInitialText(RichEdit& field);
+
+    FieldServices m_services;
+    // Rooted before the list allocates.
+    KKgc::GCRoot m_root;
+    KKgc::GCList<RichEdit> m_fields;
+    std::unordered_map<const SObject*, std::unique_ptr<View>> m_views;
+};
+
+} // namespace coreplayer::text
