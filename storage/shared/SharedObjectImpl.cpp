@@ -36,7 +36,11 @@ SharedObjectImpl::SharedObjectImpl(Toplevel* toplevel, std::string name, SharedO
 {
 }
 
-SharedObjectImpl::~SharedObjectImpl() = default;
+SharedObjectImpl::~SharedObjectImpl()
+{
+    if (m_owner)
+        m_owner->sharedObjectDestroyed();
+}
 
 OxmCore* SharedObjectImpl::core() const
 {

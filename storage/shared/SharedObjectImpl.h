@@ -26,6 +26,17 @@ class Toplevel;
 
 namespace storage {
 
+// The script object a live shared object serves, told when the shared
+// object goes (at a player reset, at the end of its VM core, or once the
+// script object was released and the list dropped it).
+class SharedObjectOwner {
+public:
+    virtual void sharedObjectDestroyed() = 0;
+
+protected:
+    ~SharedObjectOwner() = default;
+};
+
 class SharedObjectImpl {
 public:
     // 'name' may carry one leading "/", which is not stored.
@@ -42,6 +53,16 @@ public:
     bool isDirty() const { return m_dirty; }
     void setDirty() { m_dirty = true; }
     uint32_t objectEncoding() const { return m_objectEncoding; }
+    // Null before one is set and after release(): the script object is gone
+    // and nothing hands this object out again.
+    SharedObjectOwner* owner() const { return m_owner; }
+    void setOwner(SharedObjectOwner* owner) { m_owner = owner; }
+    bool isReleased() const { return m_released; }
+    void release()
+    {
+        m_owner = nullptr;
+        m_released = true;
+    }
     void setObjectEncoding(uint32_t encoding) { m_objectEncoding = encoding; }
 
     // The script object whose enumerable properties are stored. Kept alive
@@ -77,6 +98,8 @@ private:
     SharedObjectPaths m_paths;
     bool m_secure;
     bool m_dirty = false;
+    bool m_released = false;
+    SharedObjectOwner* m_owner = nullptr;
     uint32_t m_objectEncoding = 3;
     uint32_t m_reservedFlags = 0;
     Bytes m_cachedImage;

@@ -3,6 +3,7 @@
 #include "storage/shared/SharedObjectNames.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -97,11 +98,43 @@ void SharedObjectList::flushAll()
         flushQuietly(*object);
 }
 
+void SharedObjectList::framePass()
+{
+    flushAndDrop([](const SharedObjectImpl& object) { return object.isReleased(); });
+}
+
+void SharedObjectList::destroyAll()
+{
+    flushAndDrop([](const SharedObjectImpl&) { return true; });
+}
+
+void SharedObjectList::destroyObjectsOf(const qorex::OxmCore* core)
+{
+    flushAndDrop([core](const SharedObjectImpl& object) { return object.core() == core; });
+}
+
+// Every object is flushed; those 'drop' picks are then destroyed. An
+// object's flush may not reach the list, so the walk keeps no iterator
+// across it.
+template<class Drop> void SharedObjectList::flushAndDrop(Drop drop)
+{
+    for (size_t i = 0; i < m_objects.size();) {
+        SharedObjectImpl& object = *m_objects[i];
+        flushQuietly(object);
+        if (drop(object))
+            m_objects.erase(m_objects.begin() + ptrdiff_t(i));
+        else
+            ++i;
+    }
+}
+
 void SharedObjectList::flushQuietly(SharedObjectImpl& object)
 {
+    qorex::ExceptionFrame frame(object.core());
     try {
         object.flush();
     } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
         qorex::CoreErrors::of(object.core()).clearPendingException();
     }
 }

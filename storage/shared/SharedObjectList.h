@@ -1,7 +1,10 @@
 #pragma once
 // The live shared objects of one player and its store. The list owns them:
 // destroying it flushes and destroys every object still on it. A frame's
-// pass and a player reset flush every object whose data changed.
+// pass and a player reset flush every object whose data changed; the frame
+// pass also drops (after a last flush) the objects whose script object was
+// released. Each object belongs to the VM core of its toplevel, which
+// destroys its objects before it goes.
 
 #include "storage/shared/SharedObjectImpl.h"
 #include "storage/shared/SharedObjectStore.h"
@@ -32,6 +35,11 @@ public:
     // Flushes every object; only changed ones are written. A script error
     // raised by one object's flush is cleared and the others go on.
     void flushAll();
+    // flushAll, dropping released objects after their flush.
+    void framePass();
+    // Flushes and destroys every object, or every object of 'core'.
+    void destroyAll();
+    void destroyObjectsOf(const qorex::OxmCore* core);
 
     // Removes the shared-object files of the origin's domain (the files with
     // a shared-object extension, then the folders left empty) and marks its
@@ -43,6 +51,7 @@ public:
 
 private:
     void flushQuietly(SharedObjectImpl& object);
+    template<class Drop> void flushAndDrop(Drop drop);
 
     SharedObjectStore m_store;
     std::vector<std::unique_ptr<SharedObjectImpl>> m_objects;   // front first

@@ -2,6 +2,7 @@
 // guard's protocol.
 
 #include "player/core/player/CorePlayer.h"
+#include "storage/shared/SharedObjectList.h"
 
 #include "player/core/drag/PlatformDragManager.h"
 #include "gc/collector/GC.h"
@@ -49,6 +50,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
     , m_securityContexts(std::make_unique<SecurityContextTable>())
     , m_threadList(std::make_unique<ThreadList>())
+    , m_sharedObjects(std::make_unique<storage::SharedObjectList>(globals.fileManager()))
 {
     // The collector (owned when made for this player), the player's root, the globals.
     if (ownsGC)
@@ -163,6 +165,8 @@ void CorePlayer::teardown()
             while (!m_url->streams.empty())
                 releaseStream(m_url->streams.back().get());
             unloadMovies();
+            // Shared objects of a VM core that outlives the player, while it still exists.
+            m_sharedObjects->destroyAll();
             m_oxmCore = nullptr;
             m_legacyObject = m_rootVariables = m_capabilities = nullptr;
             m_legacy.reset();

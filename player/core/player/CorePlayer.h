@@ -42,6 +42,7 @@ class GCWeakRef;
 }
 
 namespace qorex { class OxmObject; }
+namespace storage { class SharedObjectList; }
 
 namespace coreplayer {
 
@@ -479,6 +480,13 @@ public:
     void debuggerNotifyURL(std::string_view url, std::string_view contextURL, int messageId);
     ThreadList& threadList() { return *m_threadList; }
 
+    // ---- Local shared objects ----
+    // The player's live shared objects and their store. Each due frame
+    // flushes the changed ones; a reset flushes them all and a full reset
+    // of the root player destroys them (each VM core destroys its own
+    // before it goes).
+    storage::SharedObjectList& sharedObjects() { return *m_sharedObjects; }
+
     // ---- URL and navigation security ----
     SecurityContextTable& securityContexts() { return *m_securityContexts; }
     SecurityContext* rootSecurityContext() const { return m_rootSecurityContext; }
@@ -866,6 +874,7 @@ private:
     std::unique_ptr<PlayerURLState> m_url;
     std::unique_ptr<SecurityContextTable> m_securityContexts;
     std::unique_ptr<ThreadList> m_threadList;
+    std::unique_ptr<storage::SharedObjectList> m_sharedObjects;
     std::unique_ptr<PlatformDragManager> m_dragManager;
     SecurityContext* m_rootSecurityContext = nullptr;
     DebuggerConnection* m_debugger = nullptr;

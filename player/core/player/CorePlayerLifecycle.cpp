@@ -2,6 +2,7 @@
 // platform events and the memory-status reaction.
 
 #include "player/core/player/CorePlayer.h"
+#include "storage/shared/SharedObjectList.h"
 
 #include "base/ScopedCount.h"
 #include "gc/collector/GC.h"
@@ -56,6 +57,11 @@ void CorePlayer::resetPlayer(bool full)
     m_globals.asyncManager().cancelObjectsOf(this);
     // Listeners and movies go; the next movie starts afresh.
     m_eventListeners.clear();
+    // Shared objects are written out; the root player's go with its content.
+    if (full && isRootPlayer())
+        m_sharedObjects->destroyAll();
+    else
+        m_sharedObjects->flushAll();
     unloadMovies();
     m_movieStarted = false;
     m_startReported = false;

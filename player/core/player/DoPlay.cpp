@@ -1,6 +1,7 @@
 // The frame driver: one DoPlay call is one tick of a player.
 
 #include "player/core/player/CorePlayer.h"
+#include "storage/shared/SharedObjectList.h"
 
 #include "gc/heap/GCHeap.h"
 #include "player/core/broadcast/BroadcastHooks.h"
@@ -135,7 +136,7 @@ bool CorePlayer::processFrame()
     m_framesRun += n;
     // Each due frame: the timelines' tags, "enterFrame", the host's frame
     // hook, the interval timers (aborted content stops the rest), finished
-    // sounds, then the queued script work.
+    // sounds, the queued script work, then the shared objects' flush.
     while (m_framesDue > 0) {
         --m_framesDue;
         if (m_frameSession)
@@ -151,6 +152,7 @@ bool CorePlayer::processFrame()
         processSoundCompletions();
         if (m_frameSession)
             m_frameSession->runQueuedActions();
+        m_sharedObjects->framePass();
     }
     // Then the loader streams, the URL requests and the buttons under a
     // pointer that stood still while the frame moved things.

@@ -14,6 +14,7 @@
 #include "player/host/console/ConsoleLineWriter.h"
 #include "player/host/debugger/PlayerDebuggerAgent.h"
 #include "player/host/oxmcore/PlayerConstantStrings.h"
+#include "storage/shared/SharedObjectList.h"
 #include "player/host/oxmcore/PlayerEnvironmentHooks.h"
 #include "platform/device/DeviceProfile.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -63,6 +64,11 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
 
 PlayerOxmCore::~PlayerOxmCore()
 {
+    // This core's shared objects are written out while their data still exists.
+    if (m_player) {
+        PlayerOxmCoreEnterScope current(this, PlayerOxmCoreEnterScope::WatchdogEntry::No);
+        m_player->sharedObjects().destroyObjectsOf(this);
+    }
     destroyCoreServices(*this);
     PlayerOxmCoreEnterScope::forgetCore(this);
     m_linkedWatchdog = nullptr;

@@ -6,6 +6,8 @@
 
 #include "tests/tools/qvxrun/RunQvxrun.h"
 
+#include "tests/platform/files/TempSandbox.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,6 +165,23 @@ TEST(MovieRun, TheDocumentClassTakesOverTheRootAfterBothBlocksOfItsFrame)
         const std::vector<int> expectedCounts = *piece ? std::vector<int> { 0, 1 } : std::vector<int> { 1 };
         EXPECT_EQ(counts, expectedCounts);
         EXPECT_EQ(lines.back(), "status=0 frames-loaded=1 started=1 aborted=0 constructed=1");
+    }
+}
+
+// A value a movie keeps in a shared object outlives the run: the first run
+// over a sandbox stores and flushes it, the second reads it back from the
+// store's file.
+TEST(MovieRun, ASharedObjectKeepsItsValueAcrossRunsOverOneSandbox)
+{
+    platform::test::TempSandbox sandbox;
+    const std::string arguments = std::string(QX_SHARED_PREFS) + " --frames 2 --sandbox " + sandbox.root();
+    const char* expected[] = { "vm: SharedPrefs: n=undefined flush=flushed", "vm: SharedPrefs: n=5" };
+    for (const char* line : expected) {
+        SCOPED_TRACE(line);
+        std::string output;
+        ASSERT_EQ(test::runQvxrun(arguments, output, false), 0) << output;
+        const std::vector<std::string> lines = splitLines(output);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << output;
     }
 }
 

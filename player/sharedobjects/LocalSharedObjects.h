@@ -1,0 +1,43 @@
+#pragma once
+// Where the player's shared objects come from: the store's view of the
+// content a security context holds, and the folders whose backup mark the
+// class's preventBackup reads and writes.
+
+#include "storage/shared/SharedObjectPaths.h"
+
+#include <array>
+#include <string>
+
+namespace platform {
+class CTFileManager;
+}
+
+namespace coreplayer {
+
+class CorePlayer;
+class SecurityContext;
+
+// The application's "Local Store" folder in the sandbox. The descriptor's
+// application and publisher ids are not known to the player yet, so the
+// folder sits directly under the application-support folder.
+std::string applicationLocalStore(const platform::CTFileManager& files);
+
+// The origin of content of 'context': application content keeps its shared
+// objects under the Local Store; local files are local or local with
+// network by their sandbox; anything else is known by its URL.
+storage::SharedObjectOrigin sharedObjectOrigin(const CorePlayer& player, const SecurityContext& context);
+
+// The paths of a local shared object for content of 'context', under the
+// store's rules: other domains' content only where the player's settings
+// allow it, secure objects only for content served over https, and a name
+// and local path the store accepts. False when refused.
+bool localSharedObjectPaths(CorePlayer& player, const SecurityContext& context, const std::string& name,
+                            const std::string& localPath, bool secure, storage::SharedObjectPaths& out);
+
+// Whether the context's realm is version-independent (trusted); false for none.
+bool inTrustedRealm(const SecurityContext* context);
+
+// The "#SharedObjects" folders of the Local Store and of Documents.
+std::array<std::string, 2> sharedObjectBackupFolders(const platform::CTFileManager& files);
+
+} // namespace coreplayer

@@ -1,0 +1,192 @@
+// SharedObject's class natives: finding or making the live shared object of
+// a name for the calling content, the per-domain deletion and usage, and
+// the class's two settings (the default object encoding and the backup
+// wish).
+
+#include "player/sharedobjects/SharedObjectNatives.h"
+
+#include "gc/barriers/GCWeakRef.h"
+#include "gc/collector/GC.h"
+#include "platform/files/BackupExclusion.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/host/messages/PlayerErrorIds.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/net/script/CallerContext.h"
+#include "player/sharedobjects/LocalSharedObjects.h"
+#include "storage/shared/SharedObjectList.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/strings/StringCopies.h"
+
+#include <memory>
+
+namespace qorex {
+
+using coreplayer::CorePlayer;
+using coreplayer::PlayerToplevel;
+using coreplayer::SecurityContext;
+
+namespace {
+
+constexpr int32_t kCannotCreateSharedObject = 2134;
+// preventBackup takes effect from this content version on.
+constexpr int kFirstBackupAwareVersion = 29;
+// allowNetworking "none".
+constexpr int kNoNetworking = 2;
+
+std::string utf8(String* s)
+{
+    if (!s)
+        return {};
+    StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+struct Caller {
+    PlayerToplevel* top;
+    CorePlayer* player;          // null on a core without a player
+    SecurityContext* context;    // null when no movie code runs
+};
+
+CorePlayer* playerOf(ClassClosure* cls) { return static_cast<PlayerToplevel*>(cls->toplevel())->playerCore()->corePlayer(); }
+
+Caller callerOf(ClassClosure* cls)
+{
+    auto* top = static_cast<PlayerToplevel*>(cls->toplevel());
+    return { top, top->playerCore()->corePlayer(), coreplayer::callerSecurityContext(top) };
+}
+
+// SecurityError 2146 while the player's allowNetworking is "none".
+void refuseWithoutNetworking(const Caller& caller, const char* operation)
+{
+    if (!caller.player || caller.player->allowNetworkingMode() != kNoNetworking)
+        return;
+    CoreStrings& strings = CoreStrings::of(caller.top->core());
+    caller.top->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kNetworkingRefused,
+                                  strings.newStringUTF8(coreplayer::securityContextURL(caller.context).c_str()),
+                                  strings.newStringUTF8(operation),
+                                  strings.newStringUTF8(caller.player->allowNetworkingName()));
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The domain a deleteAll or getDiskUsage URL names ("http://a." stands for "http://").
+storage::SharedObjectOrigin domainOrigin(std::string url)
+{
+    if (startsWith(url, "http://a."))
+        url = "http://" + url.substr(9);
+    return storage::SharedObjectOrigin::fromUrl(std::move(url));
+}
+
+} // namespace
+
+SharedObjectClass::SharedObjectClass(DispatchTable* cvtable) : ClassClosure(cvtable) { initialise(); }
+
+SharedObjectClass::SharedObjectClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
+    : ClassClosure(cvtable, createInstance)
+{
+    initialise();
+}
+
+// A folder that does not exist yet counts as the stored wish, false here.
+void SharedObjectClass::initialise()
+{
+    m_defaultObjectEncoding = 3;
+    m_preventBackup = false;
+    m_preventBackup = get_preventBackupImpl();
+}
+
+SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath, bool secure)
+{
+    const Caller caller = callerOf(this);
+    if (!name)
+        caller.top->throwNullArgumentError("name");
+    refuseWithoutNetworking(caller, "SharedObject.getLocal");
+    if (!caller.player || !caller.context)
+        caller.top->throwError(kCannotCreateSharedObject);
+    const std::string text = utf8(name);
+    storage::SharedObjectPaths paths;
+    if (!coreplayer::localSharedObjectPaths(*caller.player, *caller.context, text, utf8(localPath), secure, paths))
+        caller.top->throwError(kCannotCreateSharedObject);
+
+    // A live object is handed out again while its script object lives; one
+    // whose script object was released is written out and made afresh.
+    storage::SharedObjectList& list = caller.player->sharedObjects();
+    if (storage::SharedObjectImpl* live = list.find(paths.identity, secure)) {
+        // Through the collector's weak reference: an object it found dead is
+        // not handed out, even before its finalizer ran.
+        auto* owner = static_cast<SharedObjectObject*>(live->owner());
+        if (owner && core()->gc()->getWeakRef(owner)->get())
+            return owner;
+        list.remove(live);
+    }
+    Atom argv[1] = { atom() };
+    auto* object = static_cast<SharedObjectObject*>(atomPointer<OxmObject>(construct(0, argv)));
+    auto shared = std::make_unique<storage::SharedObjectImpl>(caller.top, text, std::move(paths), secure);
+    shared->setObjectEncoding(m_defaultObjectEncoding);
+    object->attach(shared.get());
+    // A file that cannot be read leaves nothing behind on the list.
+    shared->readFile();
+    list.add(std::move(shared));
+    return object;
+}
+
+// Remote shared objects live on a media server; without a connection to
+// one, every request passes its checks and is then refused.
+SharedObjectObject* SharedObjectClass::getRemote(String* name, String*, Atom persistence, bool)
+{
+    const Caller caller = callerOf(this);
+    if (!name)
+        caller.top->throwNullArgumentError("name");
+    const bool persistenceAccepted = isBooleanAtom(persistence) || (isStringAtom(persistence) && !isNullOrUndefinedAtom(persistence));
+    if (!persistenceAccepted) {
+        CoreStrings& strings = CoreStrings::of(core());
+        caller.top->throwArgumentError(coreplayer::kIncorrectType, strings.newStringUTF8("2"), strings.newStringUTF8("String or Boolean"));
+    }
+    refuseWithoutNetworking(caller, "SharedObject.getRemote");
+    caller.top->throwError(kCannotCreateSharedObject);
+}
+
+int32_t SharedObjectClass::deleteAll(String* url)
+{
+    const Caller caller = callerOf(this);
+    if (!url)
+        caller.top->throwNullArgumentError("url");
+    if (!caller.player || !coreplayer::inTrustedRealm(caller.context))
+        caller.top->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
+    return int32_t(caller.player->sharedObjects().deleteAllSharedObjects(domainOrigin(utf8(url))));
+}
+
+int32_t SharedObjectClass::getDiskUsage(String* url)
+{
+    const Caller caller = callerOf(this);
+    if (!url)
+        caller.top->throwNullArgumentError("url");
+    if (!caller.player || !coreplayer::inTrustedRealm(caller.context))
+        caller.top->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
+    return int32_t(caller.player->sharedObjects().sharedObjectDiskUsage(domainOrigin(utf8(url))));
+}
+
+bool SharedObjectClass::get_preventBackupImpl()
+{
+    CorePlayer* player = playerOf(this);
+    if (!player || player->contentVersion() < kFirstBackupAwareVersion)
+        return false;
+    bool prevented = true;
+    for (const std::string& folder : coreplayer::sharedObjectBackupFolders(player->globals().fileManager()))
+        prevented = prevented && platform::isExcludedFromBackup(folder).value_or(m_preventBackup);
+    return prevented;
+}
+
+void SharedObjectClass::set_preventBackupImpl(bool value)
+{
+    m_preventBackup = value;
+    CorePlayer* player = playerOf(this);
+    if (!player || player->contentVersion() < kFirstBackupAwareVersion)
+        return;
+    for (const std::string& folder : coreplayer::sharedObjectBackupFolders(player->globals().fileManager()))
+        platform::setExcludedFromBackup(folder, value);
+}
+
+} // namespace qorex
