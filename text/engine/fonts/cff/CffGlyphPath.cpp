@@ -129,7 +129,8 @@ void CffGlyphPath::moveTo(int32_t x, int32_t y)
     m_point = m_contourStart = {x, y};
     m_movePending = true;
     rebuildIfNew();
-    m_opening = m_current;
+    if (m_run.hints->hinted)
+        m_opening.copyFrom(m_current);
 }
 
 void CffGlyphPath::emitLine(PathPoint to, CffHintMap& map)
@@ -158,7 +159,7 @@ void CffGlyphPath::emit(const Element& element, CffHintMap& map)
     m_lastDevice = e.p3;
 }
 
-void CffGlyphPath::flushAgainst(Element& next)
+void CffGlyphPath::flushAgainst(Element& next, CffHintMap& map)
 {
     Element& q = m_queue;
     bool joined = true;
@@ -181,9 +182,9 @@ void CffGlyphPath::flushAgainst(Element& next)
         if (joined)
             q.p[3] = next.p[0] = corner;
     }
-    emit(q, m_current);
+    emit(q, map);
     if (!joined)
-        emitLine(next.p[0], m_current);
+        emitLine(next.p[0], map);
     m_queued = false;
 }
 
@@ -203,7 +204,7 @@ void CffGlyphPath::push(const Element& e)
     }
     Element next = e;
     if (m_queued)
-        flushAgainst(next);
+        flushAgainst(next, m_current);
     m_queue = next;
     m_queued = true;
 }
@@ -249,9 +250,7 @@ void CffGlyphPath::closePath()
         // The closing join, against the contour's first segment, under the
         // map the contour was opened with.
         Element first{PathKind::Line, {m_firstStart, {}, {}, m_firstNext}};
-        CffHintMap saved = m_current;
-        m_current = m_opening;
-        flushAgainst(first);
+        flushAgainst(first, m_run.hints->hinted ? m_opening : m_current);
         if (!(m_lastDevice == m_moveDevice)) {
             PathElement back;
             back.kind = PathKind::Line;
@@ -260,7 +259,6 @@ void CffGlyphPath::closePath()
             m_run.sink->line(back);
             m_lastDevice = m_moveDevice;
         }
-        m_current = saved;
     }
     m_open = false;
     m_queued = false;

@@ -51,7 +51,7 @@ private:
     PathPoint offsetFor(PathPoint from, PathPoint to) const;
     void addArea(PathPoint from, PathPoint to);
     void push(const Element& e);
-    void flushAgainst(Element& next);
+    void flushAgainst(Element& next, CffHintMap& map);
     void emit(const Element& e, CffHintMap& map);
     void emitLine(PathPoint to, CffHintMap& map);
     void rebuildIfNew();

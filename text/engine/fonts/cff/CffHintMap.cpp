@@ -11,7 +11,6 @@ namespace fontengine {
 
 namespace {
 
-constexpr int32_t kOne = 0x10000;
 constexpr int32_t kHalf = 0x8000;
 constexpr int32_t kGhostTopWidth = -20 << 16;
 constexpr int32_t kGhostBottomWidth = -21 << 16;
@@ -24,6 +23,15 @@ int32_t ceilDistance(int32_t v) { return int32_t(((int64_t(v) + 0xFFFF) & ~int64
 int32_t floorDistance(int32_t v) { return int32_t((int64_t(v) & ~int64_t(0xFFFF)) - v); }
 
 } // namespace
+
+void CffHintMap::copyFrom(const CffHintMap& other)
+{
+    m_setup = other.m_setup;
+    m_count = other.m_count;
+    m_last = other.m_last;
+    m_valid = other.m_valid;
+    std::copy(other.m_edges, other.m_edges + other.m_count, m_edges);
+}
 
 CffHintEdge CffHintMap::edgeFromStem(GrowableArray<CffStem>& stems, uint32_t index, bool bottom) const
 {

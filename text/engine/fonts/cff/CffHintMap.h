@@ -36,6 +36,8 @@ public:
 
     void init(const CffHintSetup* setup) { m_setup = setup, m_count = 0, m_last = 0, m_valid = false; }
     void invalidate() { m_valid = false; }
+    // This map becomes a copy of 'other' (its edges in use only).
+    void copyFrom(const CffHintMap& other);
     bool valid() const { return m_valid; }
 
     // Builds the map for 'mask' over the horizontal stems. 'initial' is the

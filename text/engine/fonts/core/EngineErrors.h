@@ -157,6 +157,7 @@ constexpr uint32_t kCffScalerImageTooLarge = errorCode(21, M::CffScaler, K::Limi
 constexpr uint32_t kScanCoordinate = errorCode(10, M::ScanConverter, K::ValueOutOfRange);
 constexpr uint32_t kScanFlatten = errorCode(20, M::ScanConverter, K::LimitReached);
 constexpr uint32_t kScanBufferSmall = errorCode(30, M::ScanConverter, K::LimitReached);
+constexpr uint32_t kScanTooManySegments = errorCode(40, M::ScanConverter, K::LimitReached);
 
 // BASE.
 constexpr uint32_t kBaseVersion = errorCode(33, M::BaseTable, K::MalformedData);

@@ -66,6 +66,10 @@ void CoverageRasterizer::append(const Segment& s)
 {
     if (*m_error)
         return;
+    if (m_segments.count() >= kMaxSegments) {
+        setEngineError(m_error, errors::kScanTooManySegments);
+        return;
+    }
     if (!makeRoom(m_segments, 1)) {
         setEngineError(m_error, errors::kArrayNoMemory);
         return;

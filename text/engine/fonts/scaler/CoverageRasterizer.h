@@ -13,8 +13,9 @@
 //
 // Per glyph: reset, feed, close, pixelBounds, imageSize, render. The arrays
 // keep their capacity between glyphs. Coordinates of 32767 pixels or more
-// are kind 17 (the line is dropped), curves that cannot be flattened kind
-// 15, array growth kind 1; later steps see the error word and stop.
+// are kind 17 (the line is dropped), curves that cannot be flattened and
+// outlines of more than kMaxSegments cell segments (80 MB of them) kind 15,
+// array growth kind 1; later steps see the error word and stop.
 
 #include "text/engine/fonts/math/GrowableArray.h"
 #include "text/engine/fonts/scaler/PathElement.h"
@@ -33,6 +34,7 @@ struct PixelBounds {
 class CoverageRasterizer final : public PathSink {
 public:
     static constexpr int32_t kCoordinateLimit = 0x7FFF0000;
+    static constexpr uint32_t kMaxSegments = 1u << 22;
 
     CoverageRasterizer(FontEngineContext* context, uint32_t* error);
 
