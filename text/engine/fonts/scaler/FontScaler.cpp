@@ -87,51 +87,48 @@ bool FontScaler::matrixInRange(const ScalerMatrix& m)
     return std::abs(int64_t(m.tx)) <= kMaxTranslation && std::abs(int64_t(m.ty)) <= kMaxTranslation;
 }
 
-bool FontScaler::finish(uint32_t* error, bool ok)
+template<typename Run, typename Clear>
+bool FontScaler::request(uint32_t* error, const ScalerMatrix& matrix, Run run, Clear clear)
 {
+    m_error = 0;
+    bool ok = false;
+    if (!matrixInRange(matrix))
+        setEngineError(&m_error, errors::kScalerMatrix);
+    else
+        ok = run();
     if (!ok && !m_error)
         setEngineError(&m_error, errors::kScalerNoFace);
-    if (m_error)
-        setEngineError(error, m_error);
-    return m_error == 0;
+    if (!m_error)
+        return true;
+    setEngineError(error, m_error);
+    clear();
+    return false;
 }
 
 bool FontScaler::getGlyphOutline(uint32_t* error, uint32_t glyph, const ScalerMatrix& matrix, GlyphOutline& outline)
 {
-    m_error = 0;
-    glyph &= 0xFFFF;
-    bool ok = false;
-    if (!matrixInRange(matrix))
-        setEngineError(&m_error, errors::kScalerMatrix);
-    else
-        ok = m_cff->outline(glyph, matrix, m_options, m_outlineMode, m_recorder, m_output, outline);
-    if (!finish(error, ok)) {
-        outline.xMin = outline.yMin = outline.xMax = outline.yMax = 0;
-        outline.moveCount = outline.lineCount = outline.quadCount = outline.cubicCount = 0;
-        outline.wordCount = 0;
-        outline.penX = matrix.tx;
-        outline.penY = matrix.ty;
-        return false;
-    }
-    return true;
+    return request(
+        error, matrix,
+        [&] { return m_cff->outline(glyph & 0xFFFF, matrix, m_options, m_outlineMode, m_recorder, m_output, outline); },
+        [&] {
+            outline.xMin = outline.yMin = outline.xMax = outline.yMax = 0;
+            outline.moveCount = outline.lineCount = outline.quadCount = outline.cubicCount = 0;
+            outline.wordCount = 0;
+            outline.penX = matrix.tx;
+            outline.penY = matrix.ty;
+        });
 }
 
 bool FontScaler::getGlyphBitmap(uint32_t* error, uint32_t glyph, const ScalerMatrix& matrix, GlyphBitmap& bitmap)
 {
-    m_error = 0;
-    glyph &= 0xFFFF;
-    bool ok = false;
-    if (!matrixInRange(matrix))
-        setEngineError(&m_error, errors::kScalerMatrix);
-    else
-        ok = m_cff->bitmap(glyph, matrix, m_options, m_renderMode, m_raster, m_output, bitmap);
-    if (!finish(error, ok)) {
-        bitmap.width = bitmap.height = bitmap.left = bitmap.top = bitmap.pitch = 0;
-        bitmap.penX = matrix.tx;
-        bitmap.penY = matrix.ty;
-        return false;
-    }
-    return true;
+    return request(
+        error, matrix,
+        [&] { return m_cff->bitmap(glyph & 0xFFFF, matrix, m_options, m_renderMode, m_raster, m_output, bitmap); },
+        [&] {
+            bitmap.width = bitmap.height = bitmap.left = bitmap.top = bitmap.pitch = 0;
+            bitmap.penX = matrix.tx;
+            bitmap.penY = matrix.ty;
+        });
 }
 
 } // namespace fontengine

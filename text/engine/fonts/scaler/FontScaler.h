@@ -57,7 +57,11 @@ public:
     FontScaler(FontEngineContext* context, FontEngineContext* output, FontFace* face);
 
 private:
-    bool finish(uint32_t* error, bool ok);
+    // Clears the scaler's error, checks the matrix, runs the technology's
+    // flow; on failure the code goes to 'error' and 'clear' empties the
+    // result.
+    template<typename Run, typename Clear>
+    bool request(uint32_t* error, const ScalerMatrix& matrix, Run run, Clear clear);
 
     FontEngineContext* m_context;
     FontEngineContext* m_output;

@@ -1,5 +1,7 @@
 #include "text/engine/fonts/scaler/ScalerTransform.h"
 
+#include "text/engine/fonts/math/FixedMath.h"
+
 namespace fontengine {
 
 namespace {
@@ -23,24 +25,6 @@ i128 roundDivide(i128 n, i128 d)
 {
     i128 half = d / 2;
     return n >= 0 ? (n + half) / d : -((-n + half) / d);
-}
-
-uint64_t squareRoot128(unsigned __int128 v)
-{
-    unsigned __int128 r = 0;
-    unsigned __int128 bit = (unsigned __int128)1 << 126;
-    while (bit > v)
-        bit >>= 2;
-    while (bit) {
-        if (v >= r + bit) {
-            v -= r + bit;
-            r = (r >> 1) + bit;
-        } else {
-            r >>= 1;
-        }
-        bit >>= 2;
-    }
-    return uint64_t(r);
 }
 
 } // namespace
