@@ -1,4 +1,5 @@
 // fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L R [--kern L R ...]
+// fontprobe FONT[#face] --glyph G --matrix a,b,c,d,tx,ty --outline | --bitmap KIND --png FILE ...
 //
 // Opens one face of a font file with the font engine and prints, one item a
 // line: --info the face's units per em, line metrics, the 12 baselines, OS/2
@@ -7,7 +8,9 @@
 // metrics ("glyph advance lsb vadvance tsb vorigin"); --kern the kerning of
 // glyph pairs ("L R x"); --cff the CFF program of a CFF face: its glyph
 // count, each glyph's charstring length and font dictionary, and the
-// Private DICT values of each font dictionary (16.16 values as integers).
+// Private DICT values of each font dictionary (16.16 values as integers);
+// the glyph modes (tools/fontprobe/GlyphProbe.h) print one glyph's outline
+// records or bitmap placement.
 // A failure prints "error module=M kind=K site=S"
 // and exits 1; bad arguments exit 2.
 
@@ -18,6 +21,7 @@
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
+#include "tools/fontprobe/GlyphProbe.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +38,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L R [--kern L R ...]\n");
+    std::fprintf(stderr, "usage: fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L R [--kern L R ...]\n"
+                         "       fontprobe FONT[#face] --glyph G --matrix a,b,c,d,tx,ty --outline [--outline-mode N]\n"
+                         "                 | --bitmap gray|lcd|mono --png FILE  [--hint on|off] [--darken on|off]\n");
     return 2;
 }
 
@@ -186,7 +192,12 @@ int main(int argc, char** argv)
     }
     std::string mode = argv[2];
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    if (mode == "--kern") {
+    fontprobe::GlyphRequest glyphRequest;
+    bool glyphMode = mode == "--glyph" || mode == "--matrix";
+    if (glyphMode) {
+        if (!fontprobe::parseGlyphRequest(argc, argv, 2, glyphRequest))
+            return usage();
+    } else if (mode == "--kern") {
         for (int i = 2; i < argc; i += 3) {
             uint32_t left, right;
             if (std::strcmp(argv[i], "--kern") || i + 2 >= argc || !parseGlyph(argv[i + 1], &left)
@@ -211,8 +222,11 @@ int main(int argc, char** argv)
     FontTableSource* source = FontTableSource::createFromMemory(context, &error, bytes.data(),
                                                                 uint32_t(bytes.size()), 0, &faceCount);
     FontFace* face = error ? nullptr : FontFace::open(context, &error, source, faceIndex);
+    bool written = true;
     if (face) {
-        if (mode == "--info")
+        if (glyphMode)
+            written = fontprobe::runGlyphRequest(context, face, glyphRequest, &error);
+        else if (mode == "--info")
             printInfo(face, faceCount, &error);
         else if (mode == "--cmap")
             printCmap(face, &error);
@@ -230,5 +244,9 @@ int main(int argc, char** argv)
     FontFace::close(face);
     if (source)
         source->destroy(source);
+    if (!written) {
+        std::fprintf(stderr, "fontprobe: cannot write %s\n", glyphRequest.png.c_str());
+        return 2;
+    }
     return error ? reportError(error) : 0;
 }

@@ -1,7 +1,9 @@
 // Font bytes from outside: the memory source, every face it holds (up to
 // four), every accessor over every glyph, the cmap of every character, and
 // for CFF faces the CFF program: every charstring's extent, every glyph's
-// font dictionary and its Private DICT.
+// font dictionary and its Private DICT, and a few glyphs through the glyph
+// scaler (outlines in every mode, bitmaps in every render mode, hinted and
+// darkened, upright and rotated).
 // Bad fonts must give error words, never a read outside the input.
 
 #include "text/engine/fonts/cff/CffCharStringInterpreter.h"
@@ -9,6 +11,7 @@
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/core/Tag.h"
 #include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/scaler/FontScaler.h"
 #include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
 
@@ -78,6 +81,41 @@ int64_t exerciseCff(FontEngineContext* context, FontFace* face)
     return sum;
 }
 
+int64_t exerciseScaler(FontEngineContext* context, FontFace* face)
+{
+    uint32_t error = 0;
+    FontScaler* scaler = FontScaler::create(context, &error, face, context, 1, 3);
+    if (!scaler)
+        return error;
+    const ScalerMatrix matrices[] = {{13 << 16, 0, 0, -(13 << 16), 5 << 15, 20 << 16},
+                                     {30000, -40000, 41000, 29000, -(3 << 16), 7 << 16}};
+    GlyphOutline outline;
+    GlyphBitmap bitmap;
+    int64_t sum = scaler->glyphCount();
+    // The first twelve glyphs and the one past the end.
+    for (uint32_t i = 0; i <= 12; ++i) {
+        uint32_t glyph = i < 12 ? i : scaler->glyphCount();
+        for (uint32_t k = 0; k < 4; ++k) {
+            const ScalerMatrix& m = matrices[k % 2];
+            error = 0;
+            scaler->setOutlineMode(&error, k);
+            scaler->getGlyphOutline(&error, glyph, m, outline);
+            sum += outline.wordCount + outline.xMax + outline.penX;
+            error = 0;
+            scaler->setRenderMode(&error, k % 3);
+            scaler->setOptions(&error, k == 3 ? 15 : 3);
+            scaler->getGlyphBitmap(&error, glyph, m, bitmap);
+            sum += bitmap.width * 3 + bitmap.height + bitmap.left;
+            if (bitmap.pixels && bitmap.height > 0)
+                sum += bitmap.pixels[bitmap.height / 2 * bitmap.pitch];
+        }
+    }
+    context->free(context, outline.words);
+    context->free(context, bitmap.pixels);
+    FontScaler::destroy(scaler);
+    return sum;
+}
+
 void exercise(FontEngineContext* context, FontFace* face)
 {
     int64_t sum = 0;
@@ -106,6 +144,7 @@ void exercise(FontEngineContext* context, FontFace* face)
     FaceMetrics4 box = face->ideographicEmBox();
     sum += box.v[0] + box.v[3] + face->syntheticBoldStrength() + face->syntheticBoldContrastStrength();
     sum += exerciseCff(context, face);
+    sum += exerciseScaler(context, face);
     face->purge();
     sum += face->glyphForChar(&error, 0x4E00);
     g_sink = sum;

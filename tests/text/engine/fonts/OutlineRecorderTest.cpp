@@ -8,6 +8,7 @@
 #include "text/engine/fonts/scaler/CurveConversion.h"
 #include "text/engine/fonts/scaler/OutlineRecorder.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
+#include "tests/text/engine/fonts/ScalerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,42 +18,11 @@
 namespace fontengine {
 namespace {
 
-constexpr int32_t kPx = 65536;
-
-PathElement element(PathKind kind, PathPoint start, PathPoint p1, PathPoint p2 = {}, PathPoint p3 = {})
-{
-    PathElement e;
-    e.kind = kind;
-    e.start = start;
-    e.p1 = p1;
-    e.p2 = p2;
-    e.p3 = p3;
-    return e;
-}
-
-// The records of an outline as (kind, points) lists.
-struct Record {
-    uint32_t kind;
-    std::vector<PathPoint> points;
-};
-std::vector<Record> records(const GlyphOutline& o)
-{
-    std::vector<Record> out;
-    for (uint32_t i = 0; i < o.wordCount;) {
-        uint32_t kind = o.words[i++];
-        uint32_t n = kind == 1 || kind == 2 ? 1 : kind == 3 ? 2 : 3;
-        Record r{kind, {}};
-        for (uint32_t k = 0; k < n; ++k, i += 2)
-            r.points.push_back({int32_t(o.words[i]), int32_t(o.words[i + 1])});
-        out.push_back(r);
-    }
-    return out;
-}
-
-struct Outline {
-    ~Outline() { std::free(outline.words); }
-    GlyphOutline outline;
-};
+using testing::element;
+using testing::kPx;
+using testing::Outline;
+using testing::Record;
+using testing::records;
 
 TEST(OutlineRecorder, WritesInPlaceWhileASlotFitsAndGrowsExactlyOtherwise)
 {

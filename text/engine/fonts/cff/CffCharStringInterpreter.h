@@ -60,6 +60,11 @@ public:
     uint32_t horizontalStemCount() { return m_hStems.count(); }
     uint32_t verticalStemCount() { return m_vStems.count(); }
     const CffHintMask& hintMask() const { return m_mask; }
+    // The glyph path reads the stems and the current mask while the glyph
+    // runs; its hint maps store device edges in the stems and clear the
+    // mask's new flag.
+    GrowableArray<CffStem>& horizontalStems() { return m_hStems; }
+    CffHintMask& currentMask() { return m_mask; }
     // Subroutine bias for an INDEX of 'count' entries.
     static int32_t subroutineBias(uint32_t count);
 

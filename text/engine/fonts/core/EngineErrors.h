@@ -38,6 +38,8 @@ enum class ErrorModule : uint8_t {
     GrowableArray = 43,
     CharstringInterpreter = 44,
     CffParser = 45,
+    CffScaler = 46,
+    ScanConverter = 47,
     OperandStack = 51,
     ScalerInterface = 49,
     NameTable = 74,
@@ -135,6 +137,27 @@ constexpr uint32_t kStackArgument = errorCode(40, M::OperandStack, K::IndexOutOf
 // The glyph scaler's outline recorder and curve conversion.
 constexpr uint32_t kOutlineGrowFailed = errorCode(10, M::ScalerInterface, K::GrowBufferFailed);
 constexpr uint32_t kOutlineFlatten = errorCode(20, M::ScalerInterface, K::LimitReached);
+
+// The scaler interface.
+constexpr uint32_t kScalerNoMemory = errorCode(30, M::ScalerInterface, K::OutOfMemory);
+constexpr uint32_t kScalerRenderMode = errorCode(31, M::ScalerInterface, K::InvalidArgument);
+constexpr uint32_t kScalerOptions = errorCode(32, M::ScalerInterface, K::InvalidArgument);
+constexpr uint32_t kScalerOutlineMode = errorCode(33, M::ScalerInterface, K::InvalidArgument);
+constexpr uint32_t kScalerTrueType = errorCode(34, M::ScalerInterface, K::Unsupported);
+constexpr uint32_t kScalerMatrix = errorCode(35, M::ScalerInterface, K::ValueOutOfRange);
+constexpr uint32_t kScalerNoFace = errorCode(36, M::ScalerInterface, K::InvalidArgument);
+
+// The CFF scaler and its glyph path.
+constexpr uint32_t kCffScalerGlyphIndex = errorCode(10, M::CffScaler, K::InvalidArgument);
+constexpr uint32_t kCffScalerNoTable = errorCode(11, M::CffScaler, K::MissingTable);
+constexpr uint32_t kCffScalerBitmapGrow = errorCode(20, M::CffScaler, K::GrowBufferFailed);
+constexpr uint32_t kCffScalerImageTooLarge = errorCode(21, M::CffScaler, K::LimitReached);
+
+// The scan converter.
+constexpr uint32_t kScanCoordinate = errorCode(10, M::ScanConverter, K::ValueOutOfRange);
+constexpr uint32_t kScanFlatten = errorCode(20, M::ScanConverter, K::LimitReached);
+constexpr uint32_t kScanBufferSmall = errorCode(30, M::ScanConverter, K::LimitReached);
+constexpr uint32_t kScanTooManySegments = errorCode(40, M::ScanConverter, K::LimitReached);
 
 // BASE.
 constexpr uint32_t kBaseVersion = errorCode(33, M::BaseTable, K::MalformedData);

@@ -42,10 +42,18 @@ int32_t roundedDivide(__int128 n, int64_t d)
     return saturate(floorDivide(2 * n + dd, 2 * dd));
 }
 
-uint64_t isqrt(uint64_t v)
+int32_t floorToMultiple3(int32_t v)
 {
-    uint64_t r = 0;
-    uint64_t bit = uint64_t(1) << 62;
+    int64_t q = floorDivide(v, 3);
+    return int32_t(q * 3);
+}
+
+} // namespace
+
+uint64_t squareRoot128(unsigned __int128 v)
+{
+    unsigned __int128 r = 0;
+    unsigned __int128 bit = (unsigned __int128)1 << 126;
     while (bit > v)
         bit >>= 2;
     while (bit) {
@@ -57,16 +65,8 @@ uint64_t isqrt(uint64_t v)
         }
         bit >>= 2;
     }
-    return r;
+    return uint64_t(r);
 }
-
-int32_t floorToMultiple3(int32_t v)
-{
-    int64_t q = floorDivide(v, 3);
-    return int32_t(q * 3);
-}
-
-} // namespace
 
 int32_t fixedMultiply(int32_t a, int32_t b)
 {
@@ -93,7 +93,7 @@ int32_t fracSquareRoot(int32_t a)
     if (a < 0)
         return kMin;
     uint64_t v = uint64_t(a) << 30;
-    uint64_t r = isqrt(v);
+    uint64_t r = squareRoot128(v);
     // The remainder v - r^2 above r means the root's next bit is set.
     if (v - r * r > r)
         ++r;
@@ -104,7 +104,7 @@ int32_t squareRoot64(int64_t value)
 {
     if (value < 0)
         return kMin;
-    return saturate(isqrt(uint64_t(value)));
+    return saturate(squareRoot128(uint64_t(value)));
 }
 
 int32_t divide64By32(int64_t value, int32_t divisor)

@@ -27,6 +27,8 @@ int32_t fracSquareRoot(int32_t a);
 // floor(sqrt(value)); negative gives 0x80000000, a root above 0x7FFFFFFF
 // gives 0x7FFFFFFF. The root of a 32.32 sum of 16.16 squares is 16.16.
 int32_t squareRoot64(int64_t value);
+// floor(sqrt(value)) of an unsigned 128-bit value.
+uint64_t squareRoot128(unsigned __int128 value);
 // value / divisor rounded like fixedDivide.
 int32_t divide64By32(int64_t value, int32_t divisor);
 // a x b / c from the 64-bit product, nearest with halves away from zero

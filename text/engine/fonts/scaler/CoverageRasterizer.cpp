@@ -1,0 +1,394 @@
+#include "text/engine/fonts/scaler/CoverageRasterizer.h"
+
+#include "text/engine/fonts/core/EngineErrors.h"
+#include "text/engine/fonts/math/FixedMath.h"
+#include "text/engine/fonts/scaler/CurveConversion.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace fontengine {
+
+namespace {
+
+constexpr int32_t kOne = 0x10000;
+// Inside lengths are kept as sums of two x values: a pixel is 2 << 16.
+constexpr int64_t kPixel2 = int64_t(2) << 16;
+// Each band is cut at most this often at crossings; hostile outlines with
+// thousands of segments in one cell then lose exactness, never time.
+constexpr int kMaxCrossingCuts = 64;
+
+int32_t floorToPixel(int32_t v) { return v >> 16; }
+int32_t ceilToPixel(int32_t v) { return int32_t((int64_t(v) + 0xFFFF) >> 16); }
+
+// The coordinate at 'at' on a line from (a0, b0) to (a1, b1) along the
+// other axis; b0 != b1.
+int32_t interpolate(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t at)
+{
+    int64_t num = (int64_t(a1) - a0) * (int64_t(at) - b0);
+    int64_t den = int64_t(b1) - b0;
+    return int32_t(a0 + num / den);
+}
+
+// Doubles the array's room when an append would find it full, so that a
+// large glyph costs a few reallocations, not one per ten elements.
+template<typename T>
+bool makeRoom(GrowableArray<T>& array, uint32_t more)
+{
+    uint64_t need = uint64_t(array.count()) + more;
+    if (need <= array.capacity())
+        return true;
+    uint64_t grown = std::max<uint64_t>(need, uint64_t(array.capacity()) * 2 + 64);
+    return grown < 0x10000000 && array.reserve(uint32_t(grown));
+}
+
+} // namespace
+
+CoverageRasterizer::CoverageRasterizer(FontEngineContext* context, uint32_t* error)
+    : m_error(error), m_segments(context, error), m_breaks(context, error), m_active(context, error), m_edges(context, error),
+      m_cover(context, error), m_run(context, error)
+{
+    reset();
+}
+
+void CoverageRasterizer::reset()
+{
+    m_segments.clear();
+    m_current = m_contourStart = PathPoint{};
+    m_contourOpen = false;
+    m_xMin = m_yMin = INT32_MAX;
+    m_xMax = m_yMax = INT32_MIN;
+    m_bounds = PixelBounds{};
+}
+
+void CoverageRasterizer::append(const Segment& s)
+{
+    if (*m_error)
+        return;
+    if (m_segments.count() >= kMaxSegments) {
+        setEngineError(m_error, errors::kScanTooManySegments);
+        return;
+    }
+    if (!makeRoom(m_segments, 1)) {
+        setEngineError(m_error, errors::kArrayNoMemory);
+        return;
+    }
+    m_segments.append(s);
+}
+
+void CoverageRasterizer::addRowPiece(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t direction)
+{
+    // ya < yb within one pixel row; cut at every whole column strictly
+    // between xa and xb. Segments keep x at their top and at their bottom.
+    int32_t px = xa, py = ya;
+    if (xa != xb) {
+        bool right = xb > xa;
+        int64_t boundary = right ? (int64_t(floorToPixel(xa)) + 1) << 16 : (int64_t(ceilToPixel(xa)) - 1) << 16;
+        int64_t step = right ? kOne : -kOne;
+        for (; right ? boundary < xb : boundary > xb; boundary += step) {
+            int32_t y = std::clamp(interpolate(ya, xa, yb, xb, int32_t(boundary)), py, yb);
+            if (y > py)
+                append({px, py, int32_t(boundary), y, direction});
+            px = int32_t(boundary);
+            py = y;
+        }
+    }
+    if (yb > py)
+        append({px, py, xb, yb, direction});
+}
+
+void CoverageRasterizer::lineTo(PathPoint to)
+{
+    if (*m_error)
+        return;
+    if (std::abs(int64_t(to.x)) >= kCoordinateLimit || std::abs(int64_t(to.y)) >= kCoordinateLimit) {
+        setEngineError(m_error, errors::kScanCoordinate);
+        return;
+    }
+    m_xMin = std::min(m_xMin, to.x);
+    m_yMin = std::min(m_yMin, to.y);
+    m_xMax = std::max(m_xMax, to.x);
+    m_yMax = std::max(m_yMax, to.y);
+    PathPoint from = m_current;
+    m_current = to;
+    if (from.y == to.y)
+        return;
+    int32_t direction = to.y > from.y ? 1 : -1;
+    if (direction < 0)
+        std::swap(from, to);
+    // Cut at every whole row, then each row piece at every whole column.
+    int32_t y = from.y, x = from.x;
+    while (y < to.y && !*m_error) {
+        int32_t rowEnd = std::min<int64_t>(to.y, (int64_t(floorToPixel(y)) + 1) << 16);
+        int32_t xEnd = rowEnd == to.y ? to.x : interpolate(from.x, from.y, to.x, to.y, rowEnd);
+        addRowPiece(x, y, xEnd, rowEnd, direction);
+        x = xEnd;
+        y = rowEnd;
+    }
+}
+
+void CoverageRasterizer::move(const PathElement& e)
+{
+    if (m_contourOpen && !(m_current == m_contourStart))
+        lineTo(m_contourStart);
+    m_current = m_contourStart = e.p1;
+    m_contourOpen = true;
+}
+
+void CoverageRasterizer::line(const PathElement& e)
+{
+    m_contourOpen = true;
+    lineTo(e.p1);
+}
+
+void CoverageRasterizer::quadratic(const PathElement& e) { cubic(raiseToCubic(e)); }
+
+void CoverageRasterizer::cubic(const PathElement& e)
+{
+    m_contourOpen = true;
+    if (!flattenCubic(e, *this))
+        setEngineError(m_error, errors::kScanFlatten);
+}
+
+void CoverageRasterizer::close()
+{
+    if (m_contourOpen && !(m_current == m_contourStart))
+        lineTo(m_contourStart);
+    m_contourOpen = false;
+    if (m_xMax < m_xMin || m_yMax < m_yMin)
+        return;
+    m_bounds = {floorToPixel(m_xMin), floorToPixel(m_yMin), ceilToPixel(m_xMax), ceilToPixel(m_yMax)};
+}
+
+PixelBounds CoverageRasterizer::pixelBounds(RenderMode mode, uint32_t options)
+{
+    if (mode == RenderMode::Lcd && m_bounds.x1 > m_bounds.x0) {
+        int32_t margin = options & scaleroptions::kLightLcdFilter ? 1 : 2;
+        m_bounds.x0 = roundDownToMultipleOf3(m_bounds.x0 - margin);
+        m_bounds.x1 = roundUpToMultipleOf3(m_bounds.x1 + margin);
+    }
+    return m_bounds;
+}
+
+uint64_t CoverageRasterizer::imageSize() const
+{
+    if (*m_error)
+        return 0;
+    return uint64_t(int64_t(m_bounds.x1) - m_bounds.x0) * uint64_t(int64_t(m_bounds.y1) - m_bounds.y0);
+}
+
+void CoverageRasterizer::addInterval(int64_t start, int64_t end, int64_t height)
+{
+    // [start, end) in doubled 16.16 relative to x0, clamped to the row.
+    int64_t limit = int64_t(m_rowWidth) * kPixel2;
+    start = std::clamp<int64_t>(start, 0, limit);
+    end = std::clamp<int64_t>(end, 0, limit);
+    if (end <= start)
+        return;
+    int64_t* cover = m_cover.data();
+    int64_t* run = m_run.data();
+    int64_t cs = start / kPixel2, ce = end / kPixel2;
+    if (cs == ce) {
+        cover[cs] += height * (end - start);
+        return;
+    }
+    cover[cs] += height * ((cs + 1) * kPixel2 - start);
+    run[cs + 1] += height * kPixel2;
+    run[ce] -= height * kPixel2;
+    cover[ce] += height * (end - ce * kPixel2);
+}
+
+uint32_t CoverageRasterizer::collectEdges(const uint32_t* active, uint32_t count, int32_t ya, int32_t yb)
+{
+    // The active segments at the band's two ends, in their order at the top
+    // (ties by the bottom), which is their order through the band when no
+    // two of them cross inside it.
+    const Segment* segments = m_segments.data();
+    Edge* edges = m_edges.data();
+    for (uint32_t i = 0; i < count; ++i) {
+        const Segment& s = segments[active[i]];
+        int32_t xa = s.y0 == ya ? s.x0 : interpolate(s.x0, s.y0, s.x1, s.y1, ya);
+        int32_t xb = s.y1 == yb ? s.x1 : interpolate(s.x0, s.y0, s.x1, s.y1, yb);
+        edges[i] = {int64_t(xa) + xb, xa, xb, s.direction};
+    }
+    std::sort(edges, edges + count,
+              [](const Edge& l, const Edge& r) { return l.xa != r.xa ? l.xa < r.xa : l.xb < r.xb; });
+    return count;
+}
+
+bool CoverageRasterizer::renderRow(uint32_t first, uint32_t end, uint8_t* out)
+{
+    const int32_t xOrigin2 = m_bounds.x0 * 2;  // doubled pixels
+    std::memset(m_cover.data(), 0, size_t(m_rowWidth + 2) * sizeof(int64_t));
+    std::memset(m_run.data(), 0, size_t(m_rowWidth + 2) * sizeof(int64_t));
+    Segment* segments = m_segments.data();
+    // Band limits: every segment end in the row.
+    m_breaks.clear();
+    if (!makeRoom(m_breaks, 2 * (end - first)))
+        return false;
+    for (uint32_t i = first; i < end; ++i) {
+        m_breaks.append(segments[i].y0);
+        m_breaks.append(segments[i].y1);
+    }
+    int32_t* breaks = m_breaks.data();
+    std::sort(breaks, breaks + m_breaks.count());
+    uint32_t breakCount = uint32_t(std::unique(breaks, breaks + m_breaks.count()) - breaks);
+
+    m_active.clear();
+    if (!makeRoom(m_active, end - first))
+        return false;
+    uint32_t next = first;  // segments are sorted by y0 within the row
+    if (!makeRoom(m_edges, end - first))
+        return false;
+    m_edges.resize(end - first);
+    Edge* edges = m_edges.data();
+    for (uint32_t b = 0; b + 1 < breakCount; ++b) {
+        int32_t ya = breaks[b], yb = breaks[b + 1];
+        // Update the active set: drop ended segments, add starting ones.
+        uint32_t kept = 0;
+        uint32_t* active = m_active.data();
+        for (uint32_t i = 0; i < m_active.count(); ++i)
+            if (segments[active[i]].y1 > ya)
+                active[kept++] = active[i];
+        m_active.resize(kept);
+        while (next < end && segments[next].y0 <= ya) {
+            if (segments[next].y1 > ya)
+                m_active.append(next);
+            ++next;
+        }
+        uint32_t count = m_active.count();
+        if (count == 0)
+            continue;
+        active = m_active.data();
+        int cuts = 0;
+        while (ya < yb) {
+            int32_t bandEnd = yb;
+            uint32_t n = collectEdges(active, count, ya, yb);
+            // Two segments that swap places cross inside the band, and the
+            // first crossing is between neighbours at the top: end the band
+            // there, a unit later at the earliest so that the band advances.
+            for (uint32_t i = 0; i + 1 < n && cuts < kMaxCrossingCuts; ++i) {
+                int64_t da = int64_t(edges[i + 1].xa) - edges[i].xa;
+                int64_t db = int64_t(edges[i].xb) - edges[i + 1].xb;
+                if (db > 0) {
+                    int64_t yc = ya + ((int64_t(yb) - ya) * da + (da + db) - 1) / (da + db);
+                    if (yc < bandEnd)
+                        bandEnd = int32_t(std::max<int64_t>(yc, int64_t(ya) + 1));
+                }
+            }
+            if (bandEnd != yb) {
+                ++cuts;
+                n = collectEdges(active, count, ya, bandEnd);
+            }
+            // Walk in the order of the mean x over the band: a crossing
+            // less than a unit below the top leaves the top order wrong.
+            std::sort(edges, edges + n, [](const Edge& l, const Edge& r) { return l.sum < r.sum; });
+            int64_t height = int64_t(bandEnd) - ya;
+            int32_t winding = 0;
+            int64_t start = 0;
+            for (uint32_t i = 0; i < n; ++i) {
+                int32_t before = winding;
+                winding += edges[i].direction;
+                if (before == 0 && winding != 0)
+                    start = edges[i].sum - xOrigin2 * int64_t(kOne);
+                else if (before != 0 && winding == 0)
+                    addInterval(start, edges[i].sum - xOrigin2 * int64_t(kOne), height);
+            }
+            if (winding != 0)
+                addInterval(start, int64_t(m_rowWidth) * kPixel2, height);
+            ya = bandEnd;
+        }
+    }
+    // Coverage in 16.16 (a whole pixel is 1.0), then the byte.
+    int64_t run = 0;
+    for (int32_t c = 0; c < m_rowWidth; ++c) {
+        run += m_run.data()[c];
+        int64_t area = m_cover.data()[c] + run;  // 16.16 height times doubled 16.16 length
+        int64_t v = (area + (int64_t(1) << 16)) >> 17;
+        v = std::clamp<int64_t>(v, 0, kOne);
+        out[c] = v == 0 ? 0 : uint8_t(std::min<int64_t>(255, (v - v / 256 + 128) >> 8));
+    }
+    return true;
+}
+
+bool CoverageRasterizer::render(uint8_t* pixels, uint64_t capacity)
+{
+    if (*m_error)
+        return false;
+    uint64_t size = imageSize();
+    if (size == 0)
+        return true;
+    if (!pixels || size > capacity) {
+        setEngineError(m_error, errors::kScanBufferSmall);
+        return false;
+    }
+    m_rowWidth = m_bounds.x1 - m_bounds.x0;
+    if (!m_cover.resize(uint32_t(m_rowWidth + 2)) || !m_run.resize(uint32_t(m_rowWidth + 2)))
+        return false;
+    // Rows in order, each row's segments by their top.
+    Segment* segments = m_segments.data();
+    uint32_t count = m_segments.count();
+    std::sort(segments, segments + count, [](const Segment& l, const Segment& r) {
+        int32_t lr = l.y0 >> 16, rr = r.y0 >> 16;
+        return lr != rr ? lr < rr : l.y0 < r.y0;
+    });
+    uint32_t i = 0;
+    for (int32_t row = m_bounds.y0; row < m_bounds.y1; ++row) {
+        uint8_t* out = pixels + uint64_t(row - m_bounds.y0) * uint32_t(m_rowWidth);
+        while (i < count && (segments[i].y0 >> 16) < row)
+            ++i;
+        uint32_t end = i;
+        while (end < count && (segments[end].y0 >> 16) == row)
+            ++end;
+        if (end == i) {
+            std::memset(out, 0, size_t(m_rowWidth));
+            continue;
+        }
+        if (!renderRow(i, end, out))
+            return false;
+        i = end;
+    }
+    return !*m_error;
+}
+
+void lcdFilterRows(uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, bool light)
+{
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = pixels + int64_t(y) * pitch;
+        // A sliding window of the unfiltered values, two to each side.
+        int32_t m2 = 0, m1 = 0;
+        int32_t c0 = width > 0 ? row[0] : 0;
+        int32_t p1 = width > 1 ? row[1] : 0;
+        int32_t p2 = width > 2 ? row[2] : 0;
+        for (int32_t j = 0; j < width; ++j) {
+            int32_t value = light ? (2 * (m1 + c0 + p1) + 3) / 6 : (m2 + 11 * m1 + 12 * c0 + 11 * p1 + p2 + 18) / 36;
+            row[j] = uint8_t(std::min(255, value));
+            m2 = m1;
+            m1 = c0;
+            c0 = p1;
+            p1 = p2;
+            p2 = j + 3 < width ? row[j + 3] : 0;
+        }
+    }
+}
+
+void packMonochrome(uint8_t* pixels, int32_t width, int32_t height, int32_t threshold)
+{
+    int32_t pitch = (width + 7) / 8;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* gray = pixels + int64_t(y) * width;
+        uint8_t* bits = pixels + int64_t(y) * pitch;
+        for (int32_t byte = 0; byte < pitch; ++byte) {
+            uint32_t value = 0;
+            int32_t n = std::min(8, width - byte * 8);
+            for (int32_t k = 0; k < n; ++k)
+                value = value << 1 | (gray[byte * 8 + k] >= threshold ? 1u : 0u);
+            // Reading this row's gray bytes ahead of writing is safe: byte
+            // 'byte' of the packed row lies at or before gray byte 8 * byte.
+            bits[byte] = uint8_t(value << (8 - n));
+        }
+    }
+}
+
+} // namespace fontengine

@@ -1,0 +1,99 @@
+#pragma once
+// Turns one glyph outline, fed through the path sink, into an 8-bit
+// coverage image: exact area anti-aliasing under the non-zero winding rule,
+// integer arithmetic only. Device space is 16.16 with y growing downwards,
+// one pixel per unit (LCD images arrive three times wider).
+//
+// Every line is cut where it crosses a whole pixel row or column, so each
+// stored segment lies inside one pixel cell. A row is rendered in
+// horizontal bands bounded by the segments' ends and by crossings of two
+// segments; inside a band every edge is straight and within one column, so
+// the inside length at mid-height times the band height is the exact area
+// per pixel.
+//
+// Per glyph: reset, feed, close, pixelBounds, imageSize, render. The arrays
+// keep their capacity between glyphs. Coordinates of 32767 pixels or more
+// are kind 17 (the line is dropped), curves that cannot be flattened and
+// outlines of more than kMaxSegments cell segments (80 MB of them) kind 15,
+// array growth kind 1; later steps see the error word and stop.
+
+#include "text/engine/fonts/math/GrowableArray.h"
+#include "text/engine/fonts/scaler/PathElement.h"
+#include "text/engine/fonts/scaler/ScalerTypes.h"
+
+#include <cstdint>
+
+namespace fontengine {
+
+struct FontEngineContext;
+
+struct PixelBounds {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+class CoverageRasterizer final : public PathSink {
+public:
+    static constexpr int32_t kCoordinateLimit = 0x7FFF0000;
+    static constexpr uint32_t kMaxSegments = 1u << 22;
+
+    CoverageRasterizer(FontEngineContext* context, uint32_t* error);
+
+    void reset();
+    void move(const PathElement& e) override;
+    void line(const PathElement& e) override;
+    void quadratic(const PathElement& e) override;
+    void cubic(const PathElement& e) override;
+    // Closes the open contour and turns the box of line targets into whole
+    // pixel bounds (zero for an empty outline).
+    void close();
+
+    // The bounds to render; LCD images get two subpixels of margin (one
+    // with the light filter) and whole pixels of three subpixels.
+    PixelBounds pixelBounds(RenderMode mode, uint32_t options);
+    // Bytes of the image at the current bounds, 64-bit; 0 after an error.
+    uint64_t imageSize() const;
+    // Fills 'pixels' row by row, (x1 - x0) bytes a row. A buffer smaller
+    // than the image is kind 15.
+    bool render(uint8_t* pixels, uint64_t capacity);
+
+private:
+    struct Segment {
+        int32_t x0, y0, x1, y1;  // y0 < y1; inside one pixel cell
+        int32_t direction;       // +1 drawn downwards, -1 upwards
+    };
+    struct Edge {
+        int64_t sum;  // x at the band's top plus x at its bottom
+        int32_t xa, xb, direction;
+    };
+    void lineTo(PathPoint to);
+    uint32_t collectEdges(const uint32_t* active, uint32_t count, int32_t ya, int32_t yb);
+    void addRowPiece(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t direction);
+    void append(const Segment& s);
+    bool renderRow(uint32_t first, uint32_t end, uint8_t* out);
+    void addInterval(int64_t start, int64_t end, int64_t height);
+
+    uint32_t* m_error;
+    GrowableArray<Segment> m_segments;
+    GrowableArray<int32_t> m_breaks;
+    GrowableArray<uint32_t> m_active;
+    GrowableArray<Edge> m_edges;
+    GrowableArray<int64_t> m_cover;
+    GrowableArray<int64_t> m_run;
+    PathPoint m_current, m_contourStart;
+    bool m_contourOpen = false;
+    int32_t m_xMin = 0, m_yMin = 0, m_xMax = 0, m_yMax = 0;
+    PixelBounds m_bounds;
+    int32_t m_rowWidth = 0;
+};
+
+// The LCD filters, in place on each row of 'width' subpixels (zero outside
+// the row): five taps (1 11 12 11 1) / 36, or with 'light' three taps
+// (2 2 2) / 6.
+void lcdFilterRows(uint8_t* pixels, int32_t width, int32_t height, int32_t pitch, bool light);
+
+// Packs each row of 'width' coverage bytes to bits, most significant first,
+// a bit set at or above 'threshold'; rows start on new bytes, (width + 7) / 8
+// bytes each. In place: the packed rows are never longer than the gray ones.
+void packMonochrome(uint8_t* pixels, int32_t width, int32_t height, int32_t threshold);
+
+} // namespace fontengine

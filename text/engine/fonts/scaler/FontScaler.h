@@ -1,0 +1,78 @@
+#pragma once
+// The only entry into glyph rendering: turns one glyph of one face into a
+// transformed outline (a word stream of move, line and curve records) or a
+// coverage bitmap, for any 2x3 transform. One scaler belongs to one face
+// and keeps a per-size state, so many glyphs of one size cost one set-up.
+// CFF faces are scaled here; TrueType faces are refused with kind 4.
+//
+// Every call takes the caller's error word (first error wins). A failed
+// request leaves a zeroed result with the pen at the origin, and the
+// scaler stays usable. Not thread-safe: one thread at a time.
+
+#include "text/engine/fonts/scaler/CoverageRasterizer.h"
+#include "text/engine/fonts/scaler/GlyphOutline.h"
+#include "text/engine/fonts/scaler/OutlineRecorder.h"
+#include "text/engine/fonts/scaler/ScalerTypes.h"
+
+#include <cstdint>
+
+namespace fontengine {
+
+class CffScaler;
+class FontFace;
+struct FontEngineContext;
+
+class FontScaler {
+public:
+    static constexpr int32_t kMaxLinear = 2000 << 16;
+    static constexpr int32_t kMaxTranslation = 24000 << 16;
+
+    // Null with the error word set: no memory (1), a render mode above 2 or
+    // options above 15 (3), a TrueType face (4), or the CFF program's own
+    // failure. 'output' grows the caller's outline and bitmap buffers.
+    static FontScaler* create(FontEngineContext* context, uint32_t* error, FontFace* face, FontEngineContext* output,
+                              uint32_t renderMode, uint32_t options);
+    static void destroy(FontScaler* scaler);
+
+    // Out-of-range values are kind 3 and keep the old setting.
+    void setRenderMode(uint32_t* error, uint32_t mode);
+    void setOptions(uint32_t* error, uint32_t options);
+    void setOutlineMode(uint32_t* error, uint32_t mode);
+    RenderMode renderMode() const { return m_renderMode; }
+    uint32_t options() const { return m_options; }
+    OutlineMode outlineMode() const { return m_outlineMode; }
+
+    uint32_t glyphCount() const;
+
+    // The glyph index is taken as 16 bits; one at or past the count is kind 3.
+    bool getGlyphOutline(uint32_t* error, uint32_t glyph, const ScalerMatrix& matrix, GlyphOutline& outline);
+    bool getGlyphBitmap(uint32_t* error, uint32_t glyph, const ScalerMatrix& matrix, GlyphBitmap& bitmap);
+
+    CffScaler* cff() const { return m_cff; }
+
+    // Linear entries of at most 2000.0 and a translation of at most 24000.0.
+    static bool matrixInRange(const ScalerMatrix& m);
+
+    // Made by create only.
+    FontScaler(FontEngineContext* context, FontEngineContext* output, FontFace* face);
+
+private:
+    // Clears the scaler's error, checks the matrix, runs the technology's
+    // flow; on failure the code goes to 'error' and 'clear' empties the
+    // result.
+    template<typename Run, typename Clear>
+    bool request(uint32_t* error, const ScalerMatrix& matrix, Run run, Clear clear);
+
+    FontEngineContext* m_context;
+    FontEngineContext* m_output;
+    FontFace* m_face;
+    uint32_t m_error = 0;
+    RenderMode m_renderMode = RenderMode::Gray;
+    uint32_t m_options = 0;
+    OutlineMode m_outlineMode = OutlineMode::Native;
+    CffScaler* m_cff = nullptr;
+    OutlineRecorder m_recorder;
+    CoverageRasterizer m_raster;
+};
+
+} // namespace fontengine

@@ -1,0 +1,158 @@
+#include "tools/fontprobe/GlyphProbe.h"
+
+#include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/scaler/FontScaler.h"
+#include "tools/fontprobe/GrayPng.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace fontengine;
+
+namespace fontprobe {
+
+namespace {
+
+bool parseMatrix(const char* text, int32_t out[6])
+{
+    const char* p = text;
+    for (int i = 0; i < 6; ++i) {
+        char* end = nullptr;
+        double v = std::strtod(p, &end);
+        if (end == p || !std::isfinite(v) || std::fabs(v) > 32767.0)
+            return false;
+        out[i] = int32_t(std::lround(v * 65536.0));
+        if (i < 5 && *end != ',')
+            return false;
+        if (i == 5 && *end)
+            return false;
+        p = end + 1;
+    }
+    return true;
+}
+
+bool parseSwitch(const char* text, bool* out)
+{
+    if (!std::strcmp(text, "on"))
+        return *out = true, true;
+    if (!std::strcmp(text, "off"))
+        return *out = false, true;
+    return false;
+}
+
+void printOutline(const GlyphOutline& o)
+{
+    std::printf("box %d %d %d %d\n", o.xMin, o.yMin, o.xMax, o.yMax);
+    std::printf("pen %d %d\n", o.penX, o.penY);
+    std::printf("counts %u %u %u %u\n", o.moveCount, o.lineCount, o.quadCount, o.cubicCount);
+    static const char* const kNames[] = {"", "move", "line", "quad", "cubic"};
+    static const uint32_t kWords[] = {0, 2, 2, 4, 6};
+    for (uint32_t i = 0; i < o.wordCount;) {
+        uint32_t kind = o.words[i++];
+        if (kind < 1 || kind > 4 || i + kWords[kind] > o.wordCount)
+            break;
+        std::printf("%s", kNames[kind]);
+        for (uint32_t k = 0; k < kWords[kind]; ++k)
+            std::printf(" %d", int32_t(o.words[i++]));
+        std::printf("\n");
+    }
+}
+
+} // namespace
+
+bool parseGlyphRequest(int argc, char** argv, int first, GlyphRequest& r)
+{
+    bool haveGlyph = false, haveMatrix = false, haveBitmap = false;
+    for (int i = first; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--outline") {
+            r.outline = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return false;
+        const char* value = argv[++i];
+        char* end = nullptr;
+        if (option == "--glyph") {
+            unsigned long g = std::strtoul(value, &end, 0);
+            if (!*value || *end || g > 0xFFFF)
+                return false;
+            r.glyph = uint32_t(g);
+            haveGlyph = true;
+        } else if (option == "--matrix") {
+            if (!parseMatrix(value, r.matrix))
+                return false;
+            haveMatrix = true;
+        } else if (option == "--outline-mode") {
+            unsigned long m = std::strtoul(value, &end, 10);
+            if (!*value || *end || m > 3)
+                return false;
+            r.outlineMode = uint32_t(m);
+        } else if (option == "--bitmap") {
+            std::string kind = value;
+            r.renderMode = kind == "mono" ? 0 : kind == "gray" ? 1 : kind == "lcd" ? 2 : 3;
+            if (r.renderMode > 2)
+                return false;
+            haveBitmap = true;
+        } else if (option == "--png") {
+            r.png = value;
+        } else if (option == "--hint") {
+            if (!parseSwitch(value, &r.hint))
+                return false;
+        } else if (option == "--darken") {
+            if (!parseSwitch(value, &r.darken))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return haveGlyph && haveMatrix && (r.outline != haveBitmap) && (!haveBitmap || !r.png.empty());
+}
+
+bool runGlyphRequest(FontEngineContext* context, FontFace* face, const GlyphRequest& r, uint32_t* error)
+{
+    uint32_t options = (r.hint ? scaleroptions::kHinting : 0) | (r.darken ? scaleroptions::kDarkening : 0);
+    FontScaler* scaler = FontScaler::create(context, error, face, context, r.renderMode, options);
+    if (!scaler)
+        return true;
+    ScalerMatrix m{r.matrix[0], r.matrix[1], r.matrix[2], r.matrix[3], r.matrix[4], r.matrix[5]};
+    bool written = true;
+    if (r.outline) {
+        scaler->setOutlineMode(error, r.outlineMode);
+        GlyphOutline outline;
+        if (scaler->getGlyphOutline(error, r.glyph, m, outline))
+            printOutline(outline);
+        context->free(context, outline.words);
+    } else {
+        GlyphBitmap bitmap;
+        if (scaler->getGlyphBitmap(error, r.glyph, m, bitmap)) {
+            std::printf("bitmap %d %d %d %d %d %d %d\n", bitmap.width, bitmap.height, bitmap.left, bitmap.top,
+                        bitmap.pitch, bitmap.penX, bitmap.penY);
+            if (bitmap.width > 0 && bitmap.height > 0) {
+                int32_t channels = r.renderMode == 2 ? 3 : 1;
+                std::vector<uint8_t> gray;
+                const uint8_t* pixels = bitmap.pixels;
+                int32_t pitch = bitmap.pitch;
+                if (r.renderMode == 0) {
+                    // One byte a pixel for the picture.
+                    gray.resize(size_t(bitmap.width) * size_t(bitmap.height));
+                    for (int32_t y = 0; y < bitmap.height; ++y)
+                        for (int32_t x = 0; x < bitmap.width; ++x)
+                            gray[size_t(y) * bitmap.width + x]
+                                = (bitmap.pixels[y * bitmap.pitch + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+                    pixels = gray.data();
+                    pitch = bitmap.width;
+                }
+                written = writePng(r.png, bitmap.width, bitmap.height, channels, pixels, pitch);
+            }
+        }
+        context->free(context, bitmap.pixels);
+    }
+    FontScaler::destroy(scaler);
+    return written;
+}
+
+} // namespace fontprobe
