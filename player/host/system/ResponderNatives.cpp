@@ -1,6 +1,10 @@
 #include "player/host/system/ResponderNatives.h"
 
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
+#include "player/host/realm/ScriptMovie.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {
@@ -8,7 +12,11 @@ namespace qorex {
 ResponderObject::ResponderObject(DispatchTable* vtable, OxmObject* delegate) : OxmObject(vtable, delegate)
 {
     CodeContext* context = core()->findCodeContext();
-    m_domainEnv = context ? coreplayer::PlayerCodeContext::from(context)->domainEnv() : nullptr;
+    coreplayer::PlayerCodeContext* code = context ? coreplayer::PlayerCodeContext::from(context) : nullptr;
+    m_domainEnv = code ? code->domainEnv() : nullptr;
+    coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(core())->corePlayer();
+    if (player && code && code->movie())
+        m_creatorContext = &player->securityContexts().contextForURL(code->movie()->url(), code->movie()->version());
 }
 
 ResponderObject::~ResponderObject()

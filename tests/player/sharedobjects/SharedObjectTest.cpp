@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 const std::vector<uint8_t> kPrefsFile = { 0x00, 0xBF, 0x00, 0x00, 0x00, 0x1A, 0x54, 0x43, 0x53, 0x4F, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00,
                                           0x00, 0x05, 0x70, 0x72, 0x65, 0x66, 0x73, 0x00, 0x00, 0x00, 0x03, 0x03, 0x61, 0x04, 0x01, 0x00 };
 
+// keep(name, v) sets data.a of getLocal(name) to v and keeps nothing;
 // open(name), openWith(name, localPath, secure), fresh() a SharedObject made
 // with new; flush(o), size(o), clear(o), close(o), setFps(o, f), send(o, a,
 // b), connect(o, c), setProperty(o, name, v) call the methods of o;
@@ -67,6 +68,9 @@ const std::string kProgram = R"(
     .param *
 .method setProperty
     .param *
+    .param *
+    .param *
+.method keep
     .param *
     .param *
 .method preventBackup
@@ -149,6 +153,16 @@ const std::string kProgram = R"(
     getlocal3
     callpropvoid "setProperty", 2
     returnvoid
+.body keep max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.net"), "SharedObject")
+    getlocal1
+    callproperty "getLocal", 1
+    getproperty "data"
+    getlocal2
+    setproperty "a"
+    returnvoid
 .body preventBackup max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -178,6 +192,7 @@ const std::string kProgram = R"(
     .trait method "send" send
     .trait method "connect" connect
     .trait method "setProperty" setProperty
+    .trait method "keep" keep
     .trait method "preventBackup" preventBackup
     .trait method "setPreventBackup" setPreventBackup
 )";
@@ -437,6 +452,30 @@ TEST(SharedObject, AResetWritesAndEndsTheObjects)
         SharedObjectObject* again = run.open("prefs");
         EXPECT_NE(again, prefs);
         EXPECT_EQ(run.get(again, "a"), makeIntegerAtom(1));
+    });
+}
+
+// A script object nobody holds any more: once collected, the next frame's
+// pass writes its data and drops it, and a new object of the name reads it.
+TEST(SharedObject, AReleasedObjectIsWrittenAndMadeAfresh)
+{
+    SharedObjectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        run.bound.call("keep", { run.text("temp"), makeIntegerAtom(7) });
+    });
+    storage::SharedObjectList& list = run.bound.player()->sharedObjects();
+    ASSERT_EQ(list.size(), 1u);
+    run.bound.enter([&] {
+        for (int i = 0; i < 3; ++i)
+            run.bound.player()->gc()->collect();
+    });
+    run.bound.enter([&] { list.framePass(); });
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_EQ(sharedObjectFiles(run.root()).size(), 1u);
+    run.bound.enter([&] {
+        SharedObjectObject* again = run.open("temp");
+        EXPECT_EQ(run.get(again, "a"), makeIntegerAtom(7));
     });
 }
 

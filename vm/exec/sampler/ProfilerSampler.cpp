@@ -1,5 +1,7 @@
 #include "vm/exec/sampler/ProfilerSampler.h"
 
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
+
 #include "base/vmpi/VMPIAlloc.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCPageHeader.h"
@@ -59,6 +61,8 @@ ProfilerSampler::ProfilerSampler(OxmCore* core, const SamplerOptions& options)
     , m_pseudoFrameNames(core->gc(), 128)
     , m_maxBufferBytes(options.maxBufferBytes)
     , m_useTickThread(options.tickThread)
+    , m_lock(std::make_unique<KKgc::PlatformCriticalSection>())
+    , m_polls(std::make_unique<PollIntervalRecorder>(*options.clock))
 {
     KKgc::Sampler::setHeapSamplingEnabled(true);
     // The core's own collector, which is the calling thread's as a rule.
@@ -84,6 +88,13 @@ ProfilerSampler* ProfilerSampler::makeFor(OxmCore* core, const SamplerOptions& o
     auto* sampler = new ProfilerSampler(core, options);
     core->attachSampler(sampler);
     return sampler;
+}
+
+void ProfilerSampler::recordPoll()
+{
+    KKgc::PlatformCriticalSectionLock hold(*m_lock);
+    ++m_pollCount;
+    m_polls->record();
 }
 
 void ProfilerSampler::addPseudoFrameName(const char* text)

@@ -17,7 +17,9 @@
 #include "gc/roots/GCRoot.h"
 #include "gc/sampling/AllocationSampler.h"
 #include "gc/sampling/CollectorPhases.h"
+#include "gc/util/locks/PlatformCriticalSection.h"
 #include "vm/core/frames/CallStackEntry.h"
+#include "vm/exec/sampler/PollIntervalRecorder.h"
 #include "vm/exec/sampler/SampleLayout.h"
 
 #include <cstdint>
@@ -115,6 +117,13 @@ public:
     void enterCollectorPhase(KKgc::CollectorPhase phase) override;
     void leaveCollectorPhase() override;
 
+    // ---- Worker polls. ----
+    // One poll of a worker: counted and its interval recorded on the
+    // sampler's clock, under the sampler's lock. Any thread.
+    void recordPoll();
+    uint64_t pollCount() const { return m_pollCount; }
+    const PollIntervalRecorder& pollIntervals() const { return *m_polls; }
+
     // ---- State. ----
     OxmCore* core() const { return m_core; }
     uint64_t generation() const { return m_generation; }
@@ -170,6 +179,11 @@ private:
     String* m_phaseLabels[kCollectorPhases] = {};
     std::optional<CallStackEntry> m_phaseEntries[kMaxPhaseDepth];
     int m_phaseDepth = 0;
+    // Worker polls: the recorder's tables are large, so they live outside
+    // the conservatively scanned sampler.
+    std::unique_ptr<KKgc::PlatformCriticalSection> m_lock;
+    std::unique_ptr<PollIntervalRecorder> m_polls;
+    uint64_t m_pollCount = 0;
 };
 
 // Labels a pseudo-entry: the interned string of 'text' without making one,

@@ -10,10 +10,12 @@
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/telemetry/Telemetry.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace coreplayer::test {
 namespace {
@@ -379,6 +381,90 @@ TEST(SupportClasses, WindowOptionNamesReadBackOrRaise2004)
             EXPECT_EQ(thrown.id, 2004);
             EXPECT_EQ(run.asText(run.property(thrown.exception->atom(), "name")), "ArgumentError");
         }
+    });
+}
+
+// A telemetry sink that records the labels of the spans begun.
+class SpanRecorder final : public qorex::Telemetry {
+public:
+    bool isActive() const override { return true; }
+    void writeText(const char*, const char*, int32_t) override { }
+    void beginSpan(const char* label) override { spans.push_back(label); }
+    std::vector<std::string> spans;
+};
+
+// boom(v) throws v; makeBoom() a function of boom; makeEcho() a function
+// answering its argument; respondTo(r, s) a Responder of r and s.
+const std::string kResponderProgram = R"(
+.method boom
+    .param *
+.method echo
+    .param *
+.method makeBoom
+.method makeEcho
+.method respondTo
+    .param *
+    .param *
+.method init
+.body boom max_stack=1 local_count=2 init_scope_depth=1 max_scope_depth=1
+    getlocal1
+    throw
+.body echo max_stack=1 local_count=2 init_scope_depth=1 max_scope_depth=1
+    getlocal1
+    returnvalue
+.body makeBoom max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    newfunction boom
+    returnvalue
+.body makeEcho max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    newfunction echo
+    returnvalue
+.body respondTo max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "Responder")
+    getlocal1
+    getlocal2
+    constructprop qname(package("zolvo.net"), "Responder"), 2
+    returnvalue
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    returnvoid
+.script init
+    .trait method "makeBoom" makeBoom
+    .trait method "makeEcho" makeEcho
+    .trait method "respondTo" respondTo
+)";
+
+// invoke: a throwing result function answers false and is reported once as
+// uncaught; a null status function calls nothing; a function that returns
+// answers true; every call has its span.
+TEST(SupportClasses, ResponderInvokeReportsErrorsAsUncaughtAndRecordsItsSpan)
+{
+    SupportRun run;
+    SpanRecorder telemetry;
+    int uncaught = 0;
+    run.bound.core()->setUncaughtObserver([&](qorex::Exception*) { ++uncaught; });
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kResponderProgram, true));
+        Atom boom = run.bound.call("makeBoom");
+        Atom echo = run.bound.call("makeEcho");
+        auto* throwing = atomPointer<ResponderObject>(run.bound.call("respondTo", {boom, kNullObjectAtom}));
+        EXPECT_NE(throwing->creatorContext(), nullptr);
+        run.bound.core()->setTelemetry(&telemetry);
+        EXPECT_FALSE(ResponderObject::invoke(throwing, throwing->result(), run.text("answer")));
+        EXPECT_EQ(uncaught, 1);
+        EXPECT_FALSE(ResponderObject::invoke(throwing, throwing->status(), run.text("status")));
+        EXPECT_EQ(uncaught, 1);
+        auto* plain = atomPointer<ResponderObject>(run.bound.call("respondTo", {echo, kNullObjectAtom}));
+        EXPECT_TRUE(ResponderObject::invoke(plain, plain->result(), run.text("answer")));
+        EXPECT_EQ(uncaught, 1);
+        run.bound.core()->setTelemetry(nullptr);
+        EXPECT_EQ(telemetry.spans, (std::vector<std::string> {".as.respondercall", ".as.respondercall", ".as.respondercall"}));
     });
 }
 
