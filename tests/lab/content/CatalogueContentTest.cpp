@@ -4,11 +4,22 @@
 
 #include "tests/lab/LabWorld.h"
 
+#include "scriptblocks/lab/classes/Chem.h"
+#include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/Liquid.h"
+#include "scriptblocks/lab/classes/LiquidMass.h"
+#include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/classes/pHer.h"
+
 #include "lab/model/csv/CsvRecords.h"
+#include "lab/model/support/LabScript.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -104,6 +115,43 @@ TEST_F(CatalogueContent, ClassroomReactionsAsReviewed)
         EXPECT_EQ(reaction(row[0], "Modulus.join(\"-\")"), row[3]);
         EXPECT_EQ(reaction(row[0], "con.temp1") + "-" + reaction(row[0], "con.temp2"), row[4]);
         EXPECT_EQ(reaction(row[0], "con.State.join(\"-\")"), row[5]);
+    }
+}
+
+// The pH of a liquid holding a tenth of a mole of one dissolved reagent,
+// with the catalogue's own molar masses and acid and base constants.
+TEST_F(CatalogueContent, PhOfATenthOfAMoleWithTheCataloguesConstants)
+{
+    namespace ids = qorex::scriptblocks::lab;
+    ASSERT_EQ(prober.startup().kind, Kind::Returned) << prober.startup().text;
+    const struct {
+        const char* code;
+        double ph;
+    } cases[] = {
+        {"HCl", 2.302585},                                    // strong acid, one H per unit: ln 10
+        {"H2SO4", -std::log(0.2)},                            // two per unit
+        {"NaOH", 14 + std::log(0.1)},                         // strong base
+        {"CH3COOH", -std::log(std::sqrt(0.1 * 1.8e-5))},      // weak acid
+        {"NH4OH", 14 + std::log(std::sqrt(0.1 * 1.8e-5))},    // weak base
+        {"NaCl", 7},                                          // neither
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        double ph = 0;
+        qorex::tvxrun::Outcome outcome = prober.run([&](qorex::script::Env env) {
+            qorex::ClassClosure* database = script::blockClass(env, ids::classes::Database::names::self);
+            qorex::OxmObject* chem = ids::DatabaseBodies::static_GetChem(env, database, script::newText(env, c.code));
+            ASSERT_NE(chem, nullptr);
+            qorex::Atom liquid = script::construct(env, script::blockClass(env, ids::classes::Liquid::names::self)->atom());
+            ids::mainStaticSlots::set_MainLiquid(script::blockClass(env, ids::classes::main::names::self), liquid);
+            qorex::Atom component = script::construct(env, script::blockClass(env, ids::classes::LiquidMass::names::self)->atom(),
+                                                      {chem->atom(), script::toAtom(env, 0.1 * ids::ChemSlots::get_Mm(chem)),
+                                                       script::toAtom(env, 25.0), qorex::kTrueAtom});
+            script::push(env, qorex::atomOrNull(ids::LiquidSlots::get_chemList(qorex::atomPointer<qorex::OxmObject>(liquid))), component);
+            ph = ids::pHerBodies::static_getPh(env, script::blockClass(env, ids::classes::pHer::names::self));
+        });
+        ASSERT_EQ(outcome.kind, Kind::Returned) << outcome.text;
+        EXPECT_NEAR(ph, c.ph, 1e-6);
     }
 }
 
