@@ -1,8 +1,10 @@
-// The liquid's and the gas's component lists, and the removal of a spent
-// component, on the typed layer.
+// The liquid's and the gas's component lists, the removal of a spent
+// component, and the liquid's water and aqua-regia queries, on the typed layer.
 
+#include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Gas.h"
 #include "scriptblocks/lab/classes/Liquid.h"
+#include "scriptblocks/lab/classes/LiquidMass.h"
 
 #include "lab/model/support/LabScript.h"
 #include "player/events/bodies/EventBodySupport.h"
@@ -38,6 +40,32 @@ void LiquidBodies::instanceInit(Env env, OxmObject* self)
 }
 
 void LiquidBodies::removeChem(Env env, OxmObject* self, Atom component) { removeFrom(env, LiquidSlots::get_chemList(self), component); }
+
+// The first component, living or not, whose code is 'code'.
+OxmObject* LiquidBodies::getWater(Env env, OxmObject* self)
+{
+    Atom list = atomOrNull(LiquidSlots::get_chemList(self));
+    for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
+        OxmObject* component = ::lab::script::notNull(env, atomPointer<OxmObject>(::lab::script::getIndexed(env, list, i)));
+        if (::lab::script::utf8(ChemSlots::get_CName(::lab::script::notNull(env, LiquidMassSlots::get_chem(component)))) == "H2O")
+            return component;
+    }
+    return nullptr;
+}
+
+// Aqua regia: exactly two components, living or not, of nitric or hydrochloric acid.
+bool LiquidBodies::isAquaRegia(Env env, OxmObject* self)
+{
+    Atom list = atomOrNull(LiquidSlots::get_chemList(self));
+    int acids = 0;
+    for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
+        OxmObject* component = ::lab::script::notNull(env, atomPointer<OxmObject>(::lab::script::getIndexed(env, list, i)));
+        const std::string code = ::lab::script::utf8(ChemSlots::get_CName(::lab::script::notNull(env, LiquidMassSlots::get_chem(component))));
+        if (code == "HNO3" || code == "HCl")
+            ++acids;
+    }
+    return acids == 2;
+}
 
 void GasBodies::instanceInit(Env env, OxmObject* self)
 {
