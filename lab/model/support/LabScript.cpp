@@ -98,6 +98,13 @@ qorex::OxmObject* notNull(Env env, qorex::OxmObject* object)
     return object;
 }
 
+Atom notNull(Env env, Atom value)
+{
+    if (isNullOrUndefinedAtom(value))
+        env.toplevel()->throwTypeError(kNullReference);
+    return value;
+}
+
 Atom playerInstance(Env env, uint32_t classId, Args args)
 {
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
