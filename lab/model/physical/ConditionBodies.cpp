@@ -3,12 +3,12 @@
 
 #include "scriptblocks/lab/classes/ConPasser.h"
 #include "scriptblocks/lab/classes/Con.h"
-#include "scriptblocks/lab/classes/Delayer.h"
 #include "scriptblocks/lab/classes/Reaction.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
+#include "lab/shell/utilities/HelpHint.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -29,7 +29,6 @@ constinit Literal kGetTemp {"getTemp"};
 constinit Literal kIsSolute {"isSolute"};
 constinit Literal kY {"y"};
 constinit Literal kSpeed {"speed"};
-constinit Literal kShowHelp {"showHelp"};
 
 constexpr double kPiece = 1, kLiquid = 2, kGas = 3, kSolute = 4;
 constexpr const char* kHintTag = "h1";
@@ -67,26 +66,16 @@ bool pairMatches(Env env, OxmObject* con, double first, double second, bool reve
                     : matches(env, con, 0, first) && matches(env, con, 1, second);
 }
 
-// The match hint: once, for a piece lying low and nearly still, while no
-// help is shown, the match's help has not been given and none is waiting.
+// The match hint, for a piece lying low and nearly still.
 void maybeScheduleMatchHint(Env env, ClassClosure* self, Atom piece)
 {
-    ClassClosure* main = blockClass(env, classes::main::names::self);
-    if (!script::equals(env, ::lab::script::getIndexed(env, atomOrNull(mainStaticSlots::get_helped(main)), 1u), script::toAtom(env, int32_t(0))))
-        return;
-    if (!script::equals(env, script::toAtom(env, mainStaticSlots::get_whatHelp(main)), ::lab::script::textAtom(env, "")))
-        return;
-    const double low = WindowBodies::static_getHeight(env, blockClass(env, classes::Window::names::self), 90);
-    if (!(script::toNumber(env, script::getProperty(env, piece, kY)) > low))
-        return;
-    if (!(script::toNumber(env, script::getProperty(env, piece, kSpeed)) < 10))
-        return;
-    ClassClosure* delayer = blockClass(env, classes::Delayer::names::self);
-    String* tag = ::lab::script::newText(env, kHintTag);
-    if (DelayerBodies::static_isDelaying(env, delayer, tag))
-        return;
-    Atom action = script::getProperty(env, self->atom(), classes::ConPasser::names::showMatchHelp);
-    DelayerBodies::static_delayedFunctionCall(env, delayer, tag, kHintDelay, atomPointer<OxmObject>(action), true);
+    auto lowAndStill = [&] {
+        const double low = WindowBodies::static_getHeight(env, blockClass(env, classes::Window::names::self), 90);
+        return script::toNumber(env, script::getProperty(env, piece, kY)) > low
+            && script::toNumber(env, script::getProperty(env, piece, kSpeed)) < 10;
+    };
+    ::lab::scheduleHelpHint(env, 1, kHintTag, kHintDelay, script::getProperty(env, self->atom(), classes::ConPasser::names::showMatchHelp),
+                            lowAndStill);
 }
 
 } // namespace
@@ -143,10 +132,6 @@ bool ConPasserBodies::static_TestLiquidLiquid(Env env, ClassClosure*, Atom l1, A
     return pairMatches(env, con, liquidState(env, l1), liquidState(env, l2), reversed);
 }
 
-void ConPasserBodies::static_showMatchHelp(Env env, ClassClosure*)
-{
-    ClassClosure* main = blockClass(env, classes::main::names::self);
-    script::callProperty(env, main->atom(), kShowHelp, {::lab::script::textAtom(env, "Match")});
-}
+void ConPasserBodies::static_showMatchHelp(Env env, ClassClosure*) { ::lab::showHelp(env, "Match"); }
 
 } // namespace qorex::scriptblocks::lab

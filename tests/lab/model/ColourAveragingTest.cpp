@@ -206,17 +206,19 @@ TEST(ColourAveraging, PropertiesOverRandomComponentLists)
         for (int trial = 0; trial < 20; ++trial) {
             SCOPED_TRACE(trial);
             const size_t n = 1 + random() % 5;
-            std::vector<OxmObject*> chems;
+            // The chemicals in a script Array on the stack, where the collector sees them.
+            Atom chemArray = script::newArray(m.env);
             std::vector<double> masses;
             for (size_t i = 0; i < n; ++i) {
-                chems.push_back(m.chem("X", {double(random() % 0x1000000), 0.05 + (random() % 95) / 100.0}));
+                script::push(m.env, chemArray, m.chem("X", {double(random() % 0x1000000), 0.05 + (random() % 95) / 100.0})->atom());
                 masses.push_back(0.5 + (random() % 1000) / 10.0);
             }
+            auto chem = [&](size_t i) { return qorex::atomPointer<OxmObject>(script::getIndexed(m.env, chemArray, uint32_t(i))); };
             auto listOf = [&](bool reversed, double scale) {
                 Atom list = script::newArray(m.env);
                 for (size_t k = 0; k < n; ++k) {
                     const size_t i = reversed ? n - 1 - k : k;
-                    script::push(m.env, list, m.component(chems[i], masses[i] * scale, false, false));
+                    script::push(m.env, list, m.component(chem(i), masses[i] * scale, false, false));
                 }
                 return list;
             };
@@ -224,12 +226,12 @@ TEST(ColourAveraging, PropertiesOverRandomComponentLists)
             if (n == 1) {
                 // Its own colour and opacity, but for the truncation: (r·m)/m can come out a
                 // hair below r in doubles, and the integer part is then r − 1.
-                const uint32_t own = ids::ChemSlots::get_Color2(chems[0]);
+                const uint32_t own = ids::ChemSlots::get_Color2(chem(0));
                 for (int shift : {16, 8, 0}) {
                     const int drop = channel(own, shift) - channel(base, shift);
                     EXPECT_TRUE(drop == 0 || drop == 1) << shift << ": " << drop;
                 }
-                EXPECT_NEAR(m.alpha(listOf(false, 1)), ids::ChemSlots::get_Alpha2(chems[0]), 1e-15);
+                EXPECT_NEAR(m.alpha(listOf(false, 1)), ids::ChemSlots::get_Alpha2(chem(0)), 1e-15);
             }
             for (auto [reversed, scale] : {std::pair {true, 1.0}, std::pair {false, 3.0}}) {
                 const uint32_t other = uint32_t(m.colour(listOf(reversed, scale)));
