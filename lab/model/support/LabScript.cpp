@@ -91,6 +91,20 @@ uint32_t arrayLength(Env env, Atom array)
     return qorex::script::toUint32(env, qorex::script::getProperty(env, array, kLength));
 }
 
+qorex::OxmObject* notNull(Env env, qorex::OxmObject* object)
+{
+    if (!object)
+        env.toplevel()->throwTypeError(kNullReference);
+    return object;
+}
+
+Atom notNull(Env env, Atom value)
+{
+    if (isNullOrUndefinedAtom(value))
+        env.toplevel()->throwTypeError(kNullReference);
+    return value;
+}
+
 Atom playerInstance(Env env, uint32_t classId, Args args)
 {
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());

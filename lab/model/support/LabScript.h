@@ -48,6 +48,11 @@ qorex::Atom getNamed(Env env, qorex::Atom object, std::string_view name);
 // The length of an Array value.
 uint32_t arrayLength(Env env, qorex::Atom array);
 
+// 'object' itself; TypeError 1009 when it is null (a property read on null).
+qorex::OxmObject* notNull(Env env, qorex::OxmObject* object);
+// 'value' itself; TypeError 1009 when it is null or undefined.
+qorex::Atom notNull(Env env, qorex::Atom value);
+
 // A new instance of the player library's class 'classId'
 // (scriptblocks::player::classes::<C>::id).
 qorex::Atom playerInstance(Env env, uint32_t classId, Args args = {});

@@ -2,10 +2,10 @@
 // that follows a long shake.
 
 #include "scriptblocks/lab/classes/Ameter.h"
-#include "scriptblocks/lab/classes/Delayer.h"
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
+#include "lab/shell/utilities/HelpHint.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -19,39 +19,18 @@ namespace {
 using script::Env;
 using script::Literal;
 using ::lab::script::blockClass;
-using ::lab::script::newText;
 using ::lab::script::textAtom;
 
 constinit Literal kAccelerationX {"accelerationX"};
 constinit Literal kAccelerationY {"accelerationY"};
 constinit Literal kAccelerationZ {"accelerationZ"};
 constinit Literal kRealVolume {"realVolume"};
-constinit Literal kShowHelp {"showHelp"};
 
 constexpr double kShakeStep = 0.3;
 constexpr double kMaxShaking = 50;
 constexpr double kKept = 0.1;   // the filtered value's weight, beside FACTOR's 0.9
 constexpr const char* kHintTag = "h2";
 constexpr int32_t kHintDelay = 3000;
-
-// The hint after a long shake: once, while no help is shown, the lid's help
-// has not been given and none is already waiting.
-void scheduleLidHint(Env env, ClassClosure* self)
-{
-    ClassClosure* main = blockClass(env, classes::main::names::self);
-    Atom helped = atomOrNull(mainStaticSlots::get_helped(main));
-    if (!script::equals(env, ::lab::script::getIndexed(env, helped, 2u), script::toAtom(env, int32_t(0))))
-        return;
-    String* whatHelp = mainStaticSlots::get_whatHelp(main);
-    if (!script::equals(env, script::toAtom(env, whatHelp), textAtom(env, "")))
-        return;
-    ClassClosure* delayer = blockClass(env, classes::Delayer::names::self);
-    String* tag = newText(env, kHintTag);
-    if (DelayerBodies::static_isDelaying(env, delayer, tag))
-        return;
-    Atom action = script::getProperty(env, self->atom(), classes::Ameter::names::showLidHelp);
-    DelayerBodies::static_delayedFunctionCall(env, delayer, tag, kHintDelay, atomPointer<OxmObject>(action), true);
-}
 
 } // namespace
 
@@ -95,7 +74,8 @@ void AmeterBodies::static_accUpdateHandler(Env env, ClassClosure* self, OxmObjec
         else
             shaking2 += 0.5;
         if (shaking > 5)
-            scheduleLidHint(env, self);
+            ::lab::scheduleHelpHint(env, 2, kHintTag, kHintDelay,
+                                    script::getProperty(env, self->atom(), classes::Ameter::names::showLidHelp));
         if (shaking > kMaxShaking)
             shaking = kMaxShaking;
         if (shaking2 > kMaxShaking)
@@ -113,10 +93,6 @@ void AmeterBodies::static_accUpdateHandler(Env env, ClassClosure* self, OxmObjec
     AmeterStaticSlots::set_angle(self, std::atan2(nx, ny));
 }
 
-void AmeterBodies::static_showLidHelp(Env env, ClassClosure*)
-{
-    ClassClosure* main = blockClass(env, classes::main::names::self);
-    script::callProperty(env, main->atom(), kShowHelp, {textAtom(env, "Lid")});
-}
+void AmeterBodies::static_showLidHelp(Env env, ClassClosure*) { ::lab::showHelp(env, "Lid"); }
 
 } // namespace qorex::scriptblocks::lab

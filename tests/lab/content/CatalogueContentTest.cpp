@@ -4,12 +4,25 @@
 
 #include "tests/lab/LabWorld.h"
 
+#include "scriptblocks/lab/classes/AverageColor.h"
+#include "scriptblocks/lab/classes/Chem.h"
+#include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/Liquid.h"
+#include "scriptblocks/lab/classes/LiquidMass.h"
+#include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/classes/pHer.h"
+
 #include "lab/model/csv/CsvRecords.h"
+#include "lab/model/support/LabScript.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace lab::test {
@@ -105,6 +118,74 @@ TEST_F(CatalogueContent, ClassroomReactionsAsReviewed)
         EXPECT_EQ(reaction(row[0], "con.temp1") + "-" + reaction(row[0], "con.temp2"), row[4]);
         EXPECT_EQ(reaction(row[0], "con.State.join(\"-\")"), row[5]);
     }
+}
+
+// A liquid of the catalogue's chemicals, each dissolved with the moles given
+// (the catalogue's own molar masses), measured as the lab's code.
+double measureLiquid(probe::LabProber& prober, std::initializer_list<std::pair<const char*, double>> solutes,
+                     const std::function<double(qorex::script::Env, qorex::Atom list)>& measure)
+{
+    namespace ids = qorex::scriptblocks::lab;
+    double result = 0;
+    qorex::tvxrun::Outcome outcome = prober.run([&](qorex::script::Env env) {
+        qorex::ClassClosure* database = script::blockClass(env, ids::classes::Database::names::self);
+        qorex::Atom liquid = script::construct(env, script::blockClass(env, ids::classes::Liquid::names::self)->atom());
+        ids::mainStaticSlots::set_MainLiquid(script::blockClass(env, ids::classes::main::names::self), liquid);
+        qorex::Atom list = qorex::atomOrNull(ids::LiquidSlots::get_chemList(qorex::atomPointer<qorex::OxmObject>(liquid)));
+        for (auto [code, moles] : solutes) {
+            qorex::OxmObject* chem = ids::DatabaseBodies::static_GetChem(env, database, script::newText(env, code));
+            ASSERT_NE(chem, nullptr) << code;
+            script::push(env, list, script::construct(env, script::blockClass(env, ids::classes::LiquidMass::names::self)->atom(),
+                                                      {chem->atom(), script::toAtom(env, moles * ids::ChemSlots::get_Mm(chem)),
+                                                       script::toAtom(env, 25.0), qorex::kTrueAtom}));
+        }
+        result = measure(env, list);
+    });
+    EXPECT_EQ(outcome.kind, Kind::Returned) << outcome.text;
+    return result;
+}
+
+// The pH of a liquid holding a tenth of a mole of one dissolved reagent,
+// with the catalogue's own molar masses and acid and base constants.
+TEST_F(CatalogueContent, PhOfATenthOfAMoleWithTheCataloguesConstants)
+{
+    namespace ids = qorex::scriptblocks::lab;
+    ASSERT_EQ(prober.startup().kind, Kind::Returned) << prober.startup().text;
+    const struct {
+        const char* code;
+        double ph;
+    } cases[] = {
+        {"HCl", 2.302585},                                    // strong acid, one H per unit: ln 10
+        {"H2SO4", -std::log(0.2)},                            // two per unit
+        {"NaOH", 14 + std::log(0.1)},                         // strong base
+        {"CH3COOH", -std::log(std::sqrt(0.1 * 1.8e-5))},      // weak acid
+        {"NH4OH", 14 + std::log(std::sqrt(0.1 * 1.8e-5))},    // weak base
+        {"NaCl", 7},                                          // neither
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const double ph = measureLiquid(prober, {{c.code, 0.1}}, [](qorex::script::Env env, qorex::Atom) {
+            return ids::pHerBodies::static_getPh(env, script::blockClass(env, ids::classes::pHer::names::self));
+        });
+        EXPECT_NEAR(ph, c.ph, 1e-6);
+    }
+}
+
+// Litmus dissolved with a tenth of a mole of the catalogue's acid or base,
+// or alone (neutral): the indicator's three colours.
+TEST_F(CatalogueContent, LitmusColoursTheLiquidByItsPh)
+{
+    namespace ids = qorex::scriptblocks::lab;
+    ASSERT_EQ(prober.startup().kind, Kind::Returned) << prober.startup().text;
+    auto colour = [&](std::initializer_list<std::pair<const char*, double>> solutes) {
+        return measureLiquid(prober, solutes, [](qorex::script::Env env, qorex::Atom list) {
+            return ids::AverageColorBodies::static_CalcColor(env, script::blockClass(env, ids::classes::AverageColor::names::self),
+                                                             qorex::atomPointer<qorex::OxmObject>(list));
+        });
+    };
+    EXPECT_EQ(colour({{"Litmus", 0.01}, {"HCl", 0.1}}), 16711680);
+    EXPECT_EQ(colour({{"Litmus", 0.01}, {"NaOH", 0.1}}), 255);
+    EXPECT_EQ(colour({{"Litmus", 0.01}}), 10040268);
 }
 
 } // namespace

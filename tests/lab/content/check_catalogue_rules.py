@@ -28,6 +28,7 @@ CORRUPTIONS = [
     ("cdb.csv", "CO2", "BP", "-56.6", "mp-bp"),
     ("cdb.csv", "NaCl", "Solubility", "-1", "solubility"),
     ("cdb.csv", "H2O", "Solubility", "1", "solubility"),
+    ("cdb.csv", "AgCl", "Solubility", "0.00019", "solubility"),
     ("cdb.csv", "Fe", "Solubility", "5000", "solubility"),
     ("cdb.csv", "CuSO4", "Color4", "16777216", "colour"),
     ("cdb.csv", "CuSO4", "Color1", "1.5", "colour"),
