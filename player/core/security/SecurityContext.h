@@ -110,7 +110,7 @@ private:
 };
 
 // One violation of the local sandbox rules, as reported to the table.
-struct SecurityViolation {
+struct SecurityViolationReport {
     std::string callerURL;
     std::string other;   // the other URL, or a host
     int contentVersion = 0;
@@ -134,14 +134,14 @@ public:
 
     void reportViolation(std::string callerURL, std::string other, int contentVersion);
     // The reports so far, oldest first (at most kMaxViolations kept).
-    const std::vector<SecurityViolation>& violations() const { return m_violations; }
+    const std::vector<SecurityViolationReport>& violations() const { return m_violations; }
     static constexpr size_t kMaxViolations = 64;
 
 private:
     std::vector<std::unique_ptr<SecurityDomain>> m_domains;
     std::vector<std::unique_ptr<SecurityContext>> m_contexts;
     SecurityContext* m_application;
-    std::vector<SecurityViolation> m_violations;
+    std::vector<SecurityViolationReport> m_violations;
 };
 
 } // namespace coreplayer

@@ -24,7 +24,7 @@ protected:
     {
         return player->securityContexts().makeContext(url, sandbox, version);
     }
-    const std::vector<SecurityViolation>& violations() { return player->securityContexts().violations(); }
+    const std::vector<SecurityViolationReport>& violations() { return player->securityContexts().violations(); }
 
     PlayerFixture fixture;
     TestPlayer* player;

@@ -3,6 +3,7 @@
 // and end write, the compiled methods' commands and answers (through a
 // recording handler), setProperty's change test, and the class settings.
 
+#include "player/core/security/SecurityContext.h"
 #include "player/sharedobjects/SharedObjectNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "storage/shared/SharedObjectList.h"
@@ -36,6 +37,7 @@ const std::vector<uint8_t> kPrefsFile = { 0x00, 0xBF, 0x00, 0x00, 0x00, 0x1A, 0x
                                           0x00, 0x05, 0x70, 0x72, 0x65, 0x66, 0x73, 0x00, 0x00, 0x00, 0x03, 0x03, 0x61, 0x04, 0x01, 0x00 };
 
 // keep(name, v) sets data.a of getLocal(name) to v and keeps nothing;
+// deleteAll(url) and diskUsage(url) call the class's deleteAll and getDiskUsage;
 // open(name), openWith(name, localPath, secure), fresh() a SharedObject made
 // with new; flush(o), size(o), clear(o), close(o), setFps(o, f), send(o, a,
 // b), connect(o, c), setProperty(o, name, v) call the methods of o;
@@ -72,6 +74,10 @@ const std::string kProgram = R"(
     .param *
 .method keep
     .param *
+    .param *
+.method deleteAll
+    .param *
+.method diskUsage
     .param *
 .method preventBackup
 .method setPreventBackup
@@ -163,6 +169,20 @@ const std::string kProgram = R"(
     getlocal2
     setproperty "a"
     returnvoid
+.body deleteAll max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.net"), "SharedObject")
+    getlocal1
+    callproperty "deleteAll", 1
+    returnvalue
+.body diskUsage max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.net"), "SharedObject")
+    getlocal1
+    callproperty "getDiskUsage", 1
+    returnvalue
 .body preventBackup max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -193,6 +213,8 @@ const std::string kProgram = R"(
     .trait method "connect" connect
     .trait method "setProperty" setProperty
     .trait method "keep" keep
+    .trait method "deleteAll" deleteAll
+    .trait method "diskUsage" diskUsage
     .trait method "preventBackup" preventBackup
     .trait method "setPreventBackup" setPreventBackup
 )";
@@ -476,6 +498,32 @@ TEST(SharedObject, AReleasedObjectIsWrittenAndMadeAfresh)
     run.bound.enter([&] {
         SharedObjectObject* again = run.open("temp");
         EXPECT_EQ(run.get(again, "a"), makeIntegerAtom(7));
+    });
+}
+
+// deleteAll and getDiskUsage answer only content of a trusted realm; there
+// they measure and delete the domain's shared-object files.
+TEST(SharedObject, DeleteAllAndDiskUsageOfADomain)
+{
+    SharedObjectRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        SharedObjectObject* prefs = run.open("prefs");
+        run.set(prefs, "a", makeIntegerAtom(1));
+        ASSERT_EQ(run.asText(run.bound.call("flush", { prefs->atom() })), "flushed");
+        Thrown refused = run.raised("diskUsage", { run.text("http://example.com") });
+        EXPECT_EQ(refused.id, 2014);
+        EXPECT_EQ(run.raised("deleteAll", { kNullObjectAtom }).id, 2007);
+
+        run.bound.player()->securityContexts().contextForURL("http://example.com/game/run.qvx", 32).setTrustedRealm(true);
+        EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://example.com") }), makeIntegerAtom(32));
+        EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://a.example.com") }), makeIntegerAtom(32));
+        EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://other.example") }), makeIntegerAtom(0));
+        EXPECT_EQ(run.bound.call("deleteAll", { run.text("http://example.com") }), makeIntegerAtom(0));
+        EXPECT_TRUE(sharedObjectFiles(run.root()).empty());
+        // The live object is written again by its next flush.
+        EXPECT_EQ(run.asText(run.bound.call("flush", { prefs->atom() })), "flushed");
+        EXPECT_EQ(sharedObjectFiles(run.root()).size(), 1u);
     });
 }
 
