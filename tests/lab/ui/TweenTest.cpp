@@ -84,6 +84,43 @@ void withTweens(const std::function<void(TweenWorld&)>& body)
     delete player;
 }
 
+// A tween on its own timer, made in a frame of its own and kept by nothing
+// but its clock (the timer's weak listener); its events are recorded.
+[[gnu::noinline]] void startUnkeptTween(TweenWorld& t, qorex::Atom sprite)
+{
+    qorex::ClassClosure* cls = script::blockClass(t.env, ids::classes::Tween::names::self);
+    qorex::Atom made = script::construct(t.env, cls->atom(), {sprite, t.w.str("x"), qorex::kNullObjectAtom, t.w.num(0), t.w.num(120),
+                                                              t.w.num(12), qorex::kFalseAtom});
+    qorex::Atom listener = t.w.listener([&t](coreplayer::EventObject* e) { t.events.push_back(script::utf8(e->get_type())); });
+    for (const char* type : {"motionChange", "motionFinish"})
+        t.w.call(made, "addEventListener", {t.w.str(type), listener});
+    ids::TweenBodies::set_FPS(t.env, qorex::atomPointer<qorex::OxmObject>(made), 10);
+}
+
+// Overwrites the stack below the caller, so no stale copy of a pointer is left for the scan.
+[[gnu::noinline]] void scrubStack()
+{
+    volatile char area[64 * 1024];
+    for (size_t i = 0; i < sizeof area; ++i)
+        area[i] = 0;
+}
+
+TEST(Tween, ATweenKeptOnlyByItsClockIsCollectedWithoutFiring)
+{
+    withTweens([](TweenWorld& t) {
+        qorex::Atom sprite = t.w.make("Sprite");
+        startUnkeptTween(t, sprite);
+        scrubStack();
+        t.w.player->gc()->collect();
+        t.w.player->gc()->collect();
+        for (int i = 0; i < 14; ++i)
+            t.frame(100);
+        EXPECT_EQ(t.count("motionChange"), 0);
+        EXPECT_EQ(t.count("motionFinish"), 0);
+        EXPECT_EQ(t.w.number(sprite, "x"), 0);
+    });
+}
+
 TEST(Tween, TwelveTicksGiveTwelveChangesAndOneFinish)
 {
     withTweens([](TweenWorld& t) {
