@@ -10,6 +10,8 @@
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "media/sound/output/AudioQueueOutput.h"
+#include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/security/SecureRandomSource.h"
 #include "platform/threads/BackgroundThreadManager.h"
@@ -191,8 +193,63 @@ void CTGlobals::readConfiguration()
     m_configDirectory = directory;
 }
 
+class CTGlobals::SoundOwner final : public SoundMixOwner {
+public:
+    explicit SoundOwner(CTGlobals& globals) : m_globals(globals) { }
+    KKgc::PlatformCriticalSection& soundLock() override { return m_globals.soundLock(); }
+    int64_t soundClockMs() const override
+    {
+        return int64_t((m_globals.clock().nowNanos() - m_globals.clockStartNanos()) / 1000000);
+    }
+
+private:
+    CTGlobals& m_globals;
+};
+
+SoundMix* CTGlobals::soundMix()
+{
+    if (AudioQueueOutput* made = m_soundMix.load(std::memory_order_acquire))
+        return made;
+    PlatformCriticalSectionLock hold(*m_globalsLock);
+    if (AudioQueueOutput* made = m_soundMix.load(std::memory_order_acquire))
+        return made;
+    if (!m_soundLock)
+        m_soundLock = std::make_unique<TMutex>();
+    m_soundOwner = std::make_unique<SoundOwner>(*this);
+    // The clocked sinks play on the players' clock (manual in headless runs).
+    platform::AudioBackEnd::setClock(m_clock);
+    AudioQueueOutput* output = AudioQueueOutput::create();
+    output->init(m_soundOwner.get());
+    m_soundMix.store(output, std::memory_order_release);
+    return output;
+}
+
+SoundMix* CTGlobals::soundMixIfMade() const
+{
+    return m_soundMix.load(std::memory_order_acquire);
+}
+
+void CTGlobals::soundClockTick()
+{
+    if (AudioQueueOutput* output = m_soundMix.load(std::memory_order_acquire))
+        output->clockTick();
+}
+
+void CTGlobals::releaseSoundMix()
+{
+    AudioQueueOutput* output = m_soundMix.exchange(nullptr, std::memory_order_acq_rel);
+    if (!output)
+        return;
+    output->shutdown();
+    output->destroy();
+    m_soundOwner.reset();
+    platform::AudioBackEnd::setClock(nullptr);
+}
+
 void CTGlobals::release()
 {
+    // The mixer first: its channels belong to players that are gone.
+    releaseSoundMix();
     if (GCHeap* heap = GCHeap::instance(); heap && m_memoryListener)
         heap->removeMemoryStatusListener(m_memoryListener.get());
     m_memoryListener.reset();

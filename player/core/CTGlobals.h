@@ -36,8 +36,10 @@ class CTFileManager;
 
 namespace coreplayer {
 
+class AudioQueueOutput;
 class CorePlayer;
 class DiagnosticLog;
+class SoundMix;
 class OOMListener;
 class PlayerList;
 class TraceRedirect;
@@ -147,12 +149,24 @@ public:
     bool mouseButtonDown() const { return m_mouseButtonDown; }
     void setMouseButtonDown(bool down) { m_mouseButtonDown = down; }
 
+    // The process's sound mixer over the platform audio output, made on
+    // first use (under the globals lock) and shut down with the last
+    // shutdown; soundMixIfMade is null until then. Its sound lock is
+    // recursive; the output's callback takes the platform entry guard first,
+    // then this lock.
+    SoundMix* soundMix();
+    SoundMix* soundMixIfMade() const;
+    KKgc::PlatformCriticalSection& soundLock() { return *m_soundLock; }
+    // Each player tick: the clocked audio sinks play what is due.
+    void soundClockTick();
+
     // The initialised globals of the process, or null.
     static CTGlobals* current();
 
 private:
     void build();
     void release();
+    void releaseSoundMix();
     void createOwnedHeap();
     void readConfiguration();
 
@@ -167,6 +181,10 @@ private:
     std::unique_ptr<platform::CTFileManager> m_loggingFileManager;
     std::unique_ptr<TMutex> m_globalsLock;
     std::unique_ptr<TMutex> m_secondaryLock;
+    class SoundOwner;
+    std::unique_ptr<TMutex> m_soundLock;
+    std::unique_ptr<SoundOwner> m_soundOwner;
+    std::atomic<AudioQueueOutput*> m_soundMix { nullptr };
     std::unique_ptr<PlayerList> m_playerList;
     std::unique_ptr<OOMListener> m_memoryListener;
     std::unique_ptr<TraceRedirect> m_traceRedirect;

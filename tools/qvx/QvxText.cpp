@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -178,6 +180,16 @@ public:
         for (size_t i = 0; i < text.size(); i += 2)
             out.push_back(uint8_t(parseInteger("0x" + text.substr(i, 2), key, 0, 255)));
         return out;
+    }
+    // The bytes of the file the value names (a quoted string or a bare path).
+    std::vector<uint8_t> fileBytes(const std::string& key)
+    {
+        const std::string& text = raw(key);
+        const std::string path = !text.empty() && text.front() == '"' ? string(text, key) : text;
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            fail(m_line, "'" + key + "': cannot read " + path);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     Rgba colour(const std::string& text, const std::string& what)
     {
@@ -816,12 +828,17 @@ bool readTag(Fields& f, TagList& tags)
         tags.soundStreamBlock(samples, uint16_t(f.integerOr("seek", samples, 0, 0xffff)), data);
     } else if (k == "DefineSound") {
         const uint16_t id = uint16_t(f.integer("id", 0, 0xffff));
-        if (f.has("mp3")) {
+        // file=PATH holds the sound's bytes: an MP3 file read like mp3=, or,
+        // with format= (the format byte) and samples=, the data as it is.
+        const bool fromFile = f.has("file");
+        if (f.has("mp3") || (fromFile && !f.has("format"))) {
             try {
-                tags.defineSoundMp3(id, f.hex("mp3"), uint16_t(f.integerOr("seek", 0, 0, 0xffff)));
+                tags.defineSoundMp3(id, fromFile ? f.fileBytes("file") : f.hex("mp3"), uint16_t(f.integerOr("seek", 0, 0, 0xffff)));
             } catch (const std::invalid_argument& e) {
                 f.error(e.what());
             }
+        } else if (fromFile) {
+            tags.defineSound(id, uint8_t(f.integer("format", 0, 0xff)), uint32_t(f.integer("samples", 0, UINT32_MAX)), f.fileBytes("file"));
         } else {
             tags.defineSound(id, uint8_t(f.integer("flags", 0, 0xff)), uint32_t(f.integer("samples", 0, UINT32_MAX)), f.hex("bytes"));
         }

@@ -10,6 +10,7 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "tools/qvxrun/AudioOption.h"
 #include "tools/qvxrun/FrameLoop.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "player/session/replay/InputScript.h"
@@ -383,6 +384,9 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
             options.url = value;
         } else if (name == "--sandbox") {
             options.sandbox = value;
+        } else if (name == "--audio") {
+            if (!parseAudioOption(value, options.audio, error))
+                return false;
         } else if (name == "--ppm" && *value) {
             options.ppmDir = value;
         } else if (name == "--png" && *value) {
@@ -426,6 +430,7 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
 
 int runMovie(const MovieRunOptions& options, FILE* out)
 {
+    selectAudioOutput(options.audio, options.window);
     std::ifstream in(options.path, std::ios::binary);
     if (!in) {
         fprintf(stderr, "qvxrun: %s: Error #%d: cannot read the file\n", options.path.c_str(), kURLNotFound);

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         if (!coreplayer::parseMovieRunOptions(argc, argv, movie, error)) {
             fprintf(stderr, "qvxrun: %s\nusage: qvxrun MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]\n"
                             "              [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--png DIR] [--scene DIR] [--snapshots N,N,...]\n"
-                            "              [--input FILE] [--window] [--summary] [--workers N]\n", error.c_str());
+                            "              [--input FILE] [--window] [--summary] [--workers N] [--audio sdl|null|FILE.wav]\n", error.c_str());
             return 2;
         }
         VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     coreplayer::QvxRunOptions options;
     std::string error;
     if (!coreplayer::parseQvxRunOptions(argc, argv, options, error)) {
-        fprintf(stderr, "qvxrun: %s\nusage: qvxrun [--rate FPS] [--frames N] [--url URL] [--version V] [--start-ms MS] [--sandbox DIR]\n              [--size WxH] [--background RRGGBB] [--ppm DIR] [--png DIR] [--snapshots N,N,...] [--window]\n",
+        fprintf(stderr, "qvxrun: %s\nusage: qvxrun [--rate FPS] [--frames N] [--url URL] [--version V] [--start-ms MS] [--sandbox DIR]\n              [--size WxH] [--background RRGGBB] [--ppm DIR] [--png DIR] [--snapshots N,N,...] [--window]\n              [--audio sdl|null|FILE.wav]\n",
             error.c_str());
         return 2;
     }

@@ -12,6 +12,7 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "tools/qvxrun/AudioOption.h"
 #include "tools/qvxrun/FrameLoop.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "player/session/replay/KeyInputLines.h"
@@ -98,6 +99,9 @@ bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::stri
             options.background = colour;
         } else if (name == "--sandbox") {
             options.sandbox = value;
+        } else if (name == "--audio") {
+            if (!parseAudioOption(value, options.audio, error))
+                return false;
         } else if (name == "--input" && *value) {
             options.inputPath = value;
         } else if (name == "--rate" && numeric && number >= 0 && number <= 65535) {
@@ -118,6 +122,7 @@ bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::stri
 
 int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
 {
+    selectAudioOutput(options.audio, options.window);
     std::vector<InputLine> input;
     if (!options.inputPath.empty()) {
         std::string error;

@@ -22,6 +22,7 @@ struct QvxRunOptions {
     std::string pngDir;                   // writes frame-NNNN.png there after each frame
     std::vector<int> snapshots;           // the frames written (none given: every frame)
     bool window = false;                  // shows the frames in an SDL2 window
+    std::string audio;                    // --audio sdl|null|FILE.wav (AudioOption.h)
     int width = 0;                        // the stage size in pixels (0: the movie's)
     int height = 0;
     std::optional<uint32_t> background;   // the stage background, opaque ARGB (none: the movie's)

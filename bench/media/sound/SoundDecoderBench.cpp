@@ -3,6 +3,7 @@
 // buffer (23.2 ms at 44.1 kHz, the output's buffer) against that buffer's
 // duration.
 
+#include "bench/media/sound/LameSweep.h"
 #include "media/sound/SoundDef.h"
 #include "media/sound/SoundFormat.h"
 #include "media/sound/decoders/SoundDecoder.h"
@@ -35,19 +36,6 @@ std::vector<uint8_t> noise(size_t bytes, uint32_t seed)
         b = uint8_t(seed >> 24);
     }
     return out;
-}
-
-std::vector<uint8_t> lameFile()
-{
-    const std::string path = "/tmp/qx_decbench_" + std::to_string(getpid()) + ".mp3";
-    const std::string line = "sox -n -b 16 -r 44100 -c 2 -t wav - synth 20 sine 220-3000 vol 0.4 2>/dev/null | lame --quiet -t -b 128 - " + path;
-    std::vector<uint8_t> bytes;
-    if (std::system(line.c_str()) == 0) {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::remove(path.c_str());
-    return bytes;
 }
 
 // Wideband frames of a tone, as one block.
@@ -84,7 +72,7 @@ const std::vector<Sound>& sounds()
         std::vector<uint8_t> adpcm = noise(1 << 20, 2);
         adpcm[0] = 0x80 | (adpcm[0] & 0x3F);
         made.push_back({"adpcm 4-bit stereo", SoundFormat::make(SoundCodec::Adpcm, 3, true, true), adpcm});
-        made.push_back({"mp3 44.1k stereo", SoundFormat::make(SoundCodec::Mp3, 3, true, true), lameFile()});
+        made.push_back({"mp3 44.1k stereo", SoundFormat::make(SoundCodec::Mp3, 3, true, true), bench::lameSweep()});
         made.push_back({"mp3 at 22.05k declared", SoundFormat::make(SoundCodec::Mp3, 2, true, true), made.back().data});
         // Any bytes are speech-codec packets.
         made.push_back({"nellymoser 8k", SoundFormat::make(SoundCodec::Nellymoser8k, 0, true, false), noise(64 * 2000, 4)});

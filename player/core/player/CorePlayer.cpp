@@ -233,6 +233,7 @@ CorePlayer::~CorePlayer()
         heap->removeMemoryStatusListener(this);
     if (!m_closing)
         CorePlayer::teardown();
+    stopSounds();
     // Messages that arrived after the prune; then the lock they were queued under.
     {
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);

@@ -10,6 +10,7 @@
 // only getTimer (slot 137) wraps below 2^31.
 
 #include "gc/heap/MemoryStatus.h"
+#include "media/sound/mixer/SoundChannelLinks.h"
 #include "player/core/async/MessageQueue.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/clock/RunningAverage.h"
@@ -91,7 +92,7 @@ public:
     virtual const void* second() const = 0;
 };
 
-class CorePlayer : public KKgc::MemoryStatusListener {
+class CorePlayer : public KKgc::MemoryStatusListener, public SoundChannelHost {
 public:
     // Told of platform events (kinds 5..8, 10..12, 13 with data), ticks and
     // URL variables that name a click tag.
@@ -205,6 +206,19 @@ public:
     void removeEventListener(EventListener* listener);
     void memoryStatusChange(KKgc::MemoryStatus oldStatus, KKgc::MemoryStatus newStatus) final { memoryStatusChanged(oldStatus, newStatus); }
 
+    // Sound: the mixer's view of this player (its channels, their
+    // completions on the next frame, the suspended and muted flags).
+    void noteSoundActivity(bool on) override { m_soundActivity += on ? 1 : -1; }
+    void queueSoundCompletion(CSoundChannel* channel) override;
+    bool soundSuspended() const override { return m_soundSuspended.load(std::memory_order_relaxed); }
+    bool soundMuted() const override { return m_soundMuted.load(std::memory_order_relaxed); }
+    SoundXform globalSoundXform() const override;
+    void setSoundSuspended(bool suspended) { m_soundSuspended = suspended; }
+    void setSoundMuted(bool muted) { m_soundMuted = muted; }
+    int32_t soundActivity() const { return m_soundActivity; }
+    // Once per frame: reaps finished channels and reports the completed ones.
+    void processSoundCompletions();
+
     bool isRootFromVendorHost() const;
     bool multicoreRenderingEnabled() const { return true; }
     int contentVersion() const;
@@ -306,7 +320,10 @@ public:
     void adaptDisplayRate();
     void updateFrameStatistics();
     void adaptRenderQuality();
-    void processSoundCompletions();
+    // The per-tick sound work: pending starts, the idle close, the clocked output.
+    void tickSound();
+    // Stops this player's channels and drops its unreported completions.
+    void stopSounds();
     void startMovieClock();
     bool restartPlayTimer();
     bool startPlayTimer(int32_t ms);
@@ -792,6 +809,10 @@ private:
     int64_t m_lastHeapSample = 0;
     int64_t m_lastMetricsLine = 0;
     SoundLatencyRing m_soundLatency;
+    std::atomic<bool> m_soundSuspended { false };
+    std::atomic<bool> m_soundMuted { false };
+    int32_t m_soundActivity = 0;
+    std::vector<CSoundChannel*> m_soundCompletions;   // under m_completionLock
     int m_renderQuality = 1;
     bool m_adaptiveQuality = false;
     int m_framesSinceQualityChange = 1000;

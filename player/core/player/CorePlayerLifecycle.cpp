@@ -7,6 +7,7 @@
 #include "base/ScopedCount.h"
 #include "gc/collector/GC.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "media/sound/mixer/SoundMix.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
@@ -54,6 +55,7 @@ void CorePlayer::resetPlayer(bool full)
     if (m_intervals)
         m_intervals->clear();
     stopPlayTimer();
+    stopSounds();
     m_globals.asyncManager().cancelObjectsOf(this);
     // Listeners and movies go; the next movie starts afresh.
     m_eventListeners.clear();
@@ -192,6 +194,8 @@ void CorePlayer::pause()
     logCategory(kLogLifeEvents, "Player paused [%s]\r\n", m_rootMovie.fileName().c_str());
     m_paused = true;
     m_threadList->markAllForSuspend();
+    if (SoundMix* mix = m_globals.soundMixIfMade())
+        mix->closeIfOnlyPlayer(this);
 }
 
 void CorePlayer::resume()
@@ -200,6 +204,8 @@ void CorePlayer::resume()
         return;
     m_paused = false;
     m_threadList->resumeAll();
+    if (SoundMix* mix = m_globals.soundMixIfMade())
+        mix->resumePlayer(this);
     restartPlayTimer();
     logCategory(kLogLifeEvents, "Player resumed [%s]\r\n", m_rootMovie.fileName().c_str());
     dispatchThrottleEvent("resume", m_rootMovie.frameRate);

@@ -99,6 +99,7 @@ bool CorePlayer::processNetworkAndIdle(int timerDriven)
     const int64_t now = nowMs();
     if (m_pointerInput)
         m_pointerInput->forgetStalePress(now);
+    tickSound();
     // The tick's time, and one frame due unless paused.
     m_tickStartTime = now;
     m_framesDue = m_paused ? 0 : 1;
@@ -315,11 +316,6 @@ void CorePlayer::adaptRenderQuality()
         }
         ++m_framesSinceQualityChange;
     }
-}
-
-void CorePlayer::processSoundCompletions()
-{
-    // Finished channels come from the sound mixer once it exists.
 }
 
 bool CorePlayer::startPlayTimer(int32_t ms)

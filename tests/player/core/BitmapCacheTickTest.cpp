@@ -12,17 +12,6 @@
 namespace coreplayer::test {
 namespace {
 
-// Frames until 'frames' more have been processed.
-void runFrames(PlayerFixture& fixture, TestPlayer* player, int frames)
-{
-    int target = player->framesRun() + frames;
-    for (int guard = 0; player->framesRun() < target && guard < 10 * frames; ++guard) {
-        fixture.setMs(player->nextFrameTime());
-        player->tick();
-    }
-    ASSERT_EQ(player->framesRun(), target);
-}
-
 class SetupBuilder final : public BitsBuilder {
 public:
     void buildBits(SBitmapCore& bitmap) override
@@ -53,11 +42,11 @@ TEST(PlayerBitmapCache, ABitmapNotDrawnForTenSecondsOfFramesIsPurged)
         idle.requireBits();
         ASSERT_EQ(cache.totalBytes(), 512u);
         for (uint32_t frame = 0; frame < c.ageLimit; ++frame) {
-            runFrames(fixture, player, 1);
+            advanceFrames(fixture, player, 1);
             drawn.cacheItem()->touch();   // drawn every frame
         }
         EXPECT_TRUE(idle.hasBits());
-        runFrames(fixture, player, 1);
+        advanceFrames(fixture, player, 1);
         EXPECT_FALSE(idle.hasBits());
         EXPECT_TRUE(drawn.hasBits());
         EXPECT_EQ(cache.useCounter() - start, c.ageLimit + 1);
@@ -80,7 +69,7 @@ TEST(PlayerBitmapCache, MemoryPressurePurgesEverythingPurgeableAtTheNextTick)
     b.lockBits(false);   // locked: kept on a machine with several processors
     player->memoryStatusChange(KKgc::MemoryStatus::Normal, KKgc::MemoryStatus::FreeMemoryRequest);
     EXPECT_TRUE(a.hasBits());   // nothing happens off the frame driver
-    runFrames(fixture, player, 1);
+    advanceFrames(fixture, player, 1);
     EXPECT_FALSE(a.hasBits());
     EXPECT_EQ(b.hasBits(), cache.processorCount() > 1);
     b.unlockBits();

@@ -13,6 +13,8 @@
 #include "tests/gc/GCTestSupport.h"
 #include "tests/player/core/GlobalsFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -119,5 +121,16 @@ struct CountingMessage final : NetworkASyncMessageImpl {
     std::atomic<int>* destroyed;
     std::function<void()> hook;
 };
+
+// Ticks at each next frame's time until 'frames' more frames have run.
+inline void advanceFrames(PlayerFixture& fixture, TestPlayer* player, int frames)
+{
+    int target = player->framesRun() + frames;
+    for (int guard = 0; player->framesRun() < target && guard < 10 * frames; ++guard) {
+        fixture.setMs(player->nextFrameTime());
+        player->tick();
+    }
+    ASSERT_EQ(player->framesRun(), target);
+}
 
 } // namespace coreplayer::test

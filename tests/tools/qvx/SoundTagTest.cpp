@@ -112,6 +112,28 @@ TEST(SoundTag, RawFormKeepsItsFields)
     EXPECT_EQ(soundLine(dumpOf(text)), "DefineSound length=12 id=3 format=3 rate=22050 bits=16 channels=1 samples=99 bytes=5");
 }
 
+// file= reads the sound's bytes from a file: an MP3 exactly as mp3= would
+// take it, with format= the data as given; a missing file is reported.
+TEST(SoundTag, FileFormReadsTheBytesFromAFile)
+{
+    const std::string path = "/tmp/qx_soundtag_" + std::to_string(getpid()) + ".mp3";
+    const std::vector<uint8_t> mp3 = withId3(qvx::silentMp3(2));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(mp3.data()), std::streamsize(mp3.size()));
+    const std::string fromFile = soundLine(dumpOf(kHeader + "DefineSound id=7 seek=1105 file=" + path + "\nShowFrame\nEnd\n"));
+    EXPECT_EQ(fromFile, soundLine(dumpOf(kHeader + "DefineSound id=7 seek=1105 mp3=" + hex(mp3) + "\nShowFrame\nEnd\n")));
+    EXPECT_EQ(fromFile, "DefineSound length=425 id=7 format=2 rate=44100 bits=16 channels=1 samples=2304 seek=1105 bytes=416");
+    EXPECT_EQ(soundLine(dumpOf(kHeader + "DefineSound id=3 format=0x3a samples=99 file=\"" + path + "\"\nShowFrame\nEnd\n")),
+        "DefineSound length=" + std::to_string(7 + mp3.size()) + " id=3 format=3 rate=22050 bits=16 channels=1 samples=99 bytes="
+            + std::to_string(mp3.size()));
+    std::remove(path.c_str());
+    try {
+        qvx::readMovieText(kHeader + "DefineSound id=1 file=" + path + "\n");
+        ADD_FAILURE() << "a missing file was accepted";
+    } catch (const qvx::QvxTextError& e) {
+        EXPECT_EQ(std::string(e.what()), "line 2: 'file': cannot read " + path);
+    }
+}
+
 TEST(SoundTag, Mp3WithoutAFrameOrAtANamelessRateIsRefused)
 {
     std::vector<uint8_t> cut = qvx::silentMp3(1);

@@ -1,0 +1,36 @@
+// Outside bytes as the start of MP3 data: the ID3v2 header and every frame
+// read to the end, and the ID3v1 block. Each frame must move the reader on,
+// and every text must be valid for its length.
+//
+// Corpus: tags written by python3-mutagen, e.g. from make-id3-corpus.sh in
+// this folder.
+
+#include "media/sound/id3/Id3Reader.h"
+#include "media/sound/id3/Id3v1.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace coreplayer;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Id3Reader reader;
+    const int64_t tagSize = reader.parseHeader(data, size);
+    if (tagSize > 0) {
+        if (uint64_t(tagSize) > size)
+            std::abort();
+        std::string id, text;
+        bool hasText = false;
+        // At most one frame per 10 bytes of tag.
+        int64_t frames = 0;
+        while (reader.readFrame(id, text, hasText)) {
+            if (id.size() != 4 || ++frames > tagSize / 10)
+                std::abort();
+        }
+    }
+    Id3v1Fields fields;
+    readId3v1(data, size, fields);
+    return 0;
+}

@@ -1,0 +1,68 @@
+// The player's side of the sound mixer: the per-tick work, finished
+// channels reported once per frame, and stopping the player's sounds.
+
+#include "player/core/player/CorePlayer.h"
+
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "media/sound/mixer/SoundMix.h"
+#include "player/core/CTGlobals.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+
+namespace coreplayer {
+
+void CorePlayer::queueSoundCompletion(CSoundChannel* channel)
+{
+    KKgc::PlatformCriticalSectionLock hold(*m_completionLock);
+    m_soundCompletions.push_back(channel);
+}
+
+SoundXform CorePlayer::globalSoundXform() const
+{
+    return m_oxmCore ? m_oxmCore->soundTransform() : SoundXform {};
+}
+
+void CorePlayer::tickSound()
+{
+    SoundMix* mix = m_globals.soundMixIfMade();
+    if (!mix)
+        return;
+    m_globals.soundClockTick();
+    mix->startPendingChannels(this);
+    mix->closeWhenIdle();
+}
+
+void CorePlayer::processSoundCompletions()
+{
+    SoundMix* mix = m_globals.soundMixIfMade();
+    if (!mix)
+        return;
+    mix->reap();
+    std::vector<CSoundChannel*> done;
+    {
+        KKgc::PlatformCriticalSectionLock hold(*m_completionLock);
+        done.swap(m_soundCompletions);
+    }
+    for (CSoundChannel* channel : done) {
+        if (channel->scriptChannel)
+            channel->scriptChannel->channelCompleted();
+        channel->dropScriptChannel();
+        channel->release();
+    }
+}
+
+void CorePlayer::stopSounds()
+{
+    if (SoundMix* mix = m_globals.soundMixIfMade())
+        mix->stopPlayer(this);
+    std::vector<CSoundChannel*> done;
+    {
+        KKgc::PlatformCriticalSectionLock hold(*m_completionLock);
+        done.swap(m_soundCompletions);
+    }
+    for (CSoundChannel* channel : done) {
+        channel->dropScriptChannel();
+        channel->release();
+    }
+}
+
+} // namespace coreplayer
