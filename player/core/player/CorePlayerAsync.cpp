@@ -23,12 +23,15 @@ int32_t CorePlayer::asyncBudgetAfterTick() const
 
 void CorePlayer::postAsyncMessage(NetworkASyncMessageImpl* message)
 {
+    // The id is read before the message is queued: once it is, the main
+    // thread may run and dispose of it at any moment.
+    const int32_t targetId = message->targetId();
     bool wasEmpty;
     {
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
         wasEmpty = m_messageQueue.append(message);
     }
-    if (wasEmpty && m_globals.asyncManager().findActive(message->targetId()))
+    if (wasEmpty && m_globals.asyncManager().findActive(targetId))
         requestAsyncServicing();
 }
 
