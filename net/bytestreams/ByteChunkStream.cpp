@@ -158,6 +158,21 @@ uint32_t ByteChunkStream::read(void* buffer, uint32_t length, bool peek)
     return length;
 }
 
+uint32_t ByteChunkStream::contiguousReadable(const uint8_t** bytes) const
+{
+    *bytes = nullptr;
+    Chunk* chunk = m_head;
+    uint32_t offset = m_readPosition;
+    while (chunk && offset >= chunk->dataSize) {
+        offset -= chunk->dataSize;
+        chunk = chunk->next;
+    }
+    if (!chunk || isEmpty())
+        return 0;
+    *bytes = chunk->data + offset;
+    return std::min(available(), chunk->dataSize - offset);
+}
+
 bool ByteChunkStream::skip(uint32_t count)
 {
     if (count > available())

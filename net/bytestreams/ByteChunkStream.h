@@ -42,6 +42,10 @@ public:
     void setReadPosition(int64_t) override { }
     int64_t getReadPosition() const override { return 0; }
 
+    // The readable bytes that lie in one chunk from the read position: their
+    // start in 'bytes' and their count (0 and null when empty).
+    uint32_t contiguousReadable(const uint8_t** bytes) const;
+
     void freeAll();
     uint32_t capacity() const { return m_capacity; }
     uint32_t chunkCount() const;

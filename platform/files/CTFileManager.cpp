@@ -2,6 +2,7 @@
 
 #include "platform/files/FileErrors.h"
 
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,6 +58,48 @@ CTFileManager::CTFileManager(const std::string& root, int useBrokerProcess)
     : m_root(normalise(root))
     , m_useBrokerProcess(useBrokerProcess)
 {
+}
+
+bool CTFileManager::urlToPath(const std::string& url, std::string& out) const
+{
+    auto startsWith = [&](std::string_view prefix) {
+        if (url.size() < prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
+                return false;
+        }
+        return true;
+    };
+    std::string folder;
+    size_t at;
+    if (startsWith("app:/")) {
+        folder = bundleDirectory();
+        at = 5;
+    } else if (startsWith("app-storage:/")) {
+        folder = applicationSupportDirectory();
+        at = 13;
+    } else {
+        return false;
+    }
+    std::string_view rest = std::string_view(url).substr(at);
+    if (rest.starts_with("/localhost/"))
+        rest.remove_prefix(11);
+    else if (rest.starts_with("//"))
+        rest.remove_prefix(2);
+    std::string path = folder + "/";
+    for (size_t i = 0; i < rest.size() && rest[i] != '?' && rest[i] != '#'; ++i) {
+        char c = rest[i];
+        if (c == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            c = char(std::stoi(std::string(rest.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        }
+        if (c == '\0')
+            return false;
+        path.push_back(c);
+    }
+    return resolve(path, out);
 }
 
 bool CTFileManager::resolve(const std::string& path, std::string& out) const

@@ -51,6 +51,11 @@ public:
 
     // The normalised absolute form of 'path' when it lies inside the root.
     [[nodiscard]] bool resolve(const std::string& path, std::string& out) const;
+    // The path an application URL names: "app:/x" in the bundle and
+    // "app-storage:/x" in Application Support ("%XX" decoded, "//localhost/"
+    // after the colon allowed). False for other URLs, a zero byte or a path
+    // outside the sandbox.
+    [[nodiscard]] bool urlToPath(const std::string& url, std::string& out) const;
 
     // Null when the path is outside the sandbox, the mode is invalid
     // (isValidOpenMode) or the system refuses.

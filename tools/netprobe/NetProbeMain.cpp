@@ -3,6 +3,8 @@
 //   netprobe idna TEXT         the ASCII form of a host name (UTF-8 in)
 //   netprobe resolve HOST PORT the resolved addresses, in resolver order
 //   netprobe connect HOST PORT connects, prints both ends, closes
+//   netprobe url BASE REF      REF resolved against BASE ("" for none) and
+//                              the parsed record, one field a line
 // Exit status: 0 done, 1 refused or failed, 2 usage.
 
 #include "base/text/unicode/UnicodeConversion.h"
@@ -12,6 +14,7 @@
 #include "net/sockets/HostResolution.h"
 #include "net/sockets/SocketAddress.h"
 #include "net/sockets/SocketNames.h"
+#include "player/core/url/UrlResolution.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +27,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: netprobe ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT\n");
+    std::fprintf(stderr, "usage: netprobe ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF\n");
     return 2;
 }
 
@@ -122,6 +125,25 @@ int probeConnect(const char* host, int port)
     return 0;
 }
 
+const char* kindName(coreplayer::UrlKind kind)
+{
+    static const char* const kNames[] = { "web", "ftp", "file", "real-time", "network share", "application",
+        "application storage", "ad" };
+    return kNames[int(kind)];
+}
+
+int probeURL(const char* baseText, const char* reference)
+{
+    coreplayer::UrlResolution base(baseText);
+    coreplayer::UrlResolution url;
+    url.set(reference, *baseText ? &base : nullptr);
+    std::printf("url: %s\nhost: %s\nauthorityHost: %s\npath: %s\nport: %d\nexplicitPort: %d\nkind: %d %s\n"
+                "hasRoot: %s\n",
+        url.url().c_str(), url.host().c_str(), url.authorityHost().c_str(), url.path().c_str(), int(url.port()),
+        int(url.explicitPort()), int(url.kind()), kindName(url.kind()), url.hasRoot() ? "yes" : "no");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,6 +155,8 @@ int main(int argc, char** argv)
         return probeIP(argv[2]);
     if (command == "idna" && argc == 3)
         return probeIdna(argv[2]);
+    if (command == "url" && argc == 4)
+        return probeURL(argv[2], argv[3]);
     int port = 0;
     if ((command == "resolve" || command == "connect") && argc == 4) {
         if (!parsePort(argv[3], port)) {

@@ -8,6 +8,7 @@
 #include "player/bitmaps/engine/BitmapDrawing.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/url/UrlResolution.h"
+#include "player/core/url/UrlSchemes.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
@@ -62,7 +63,8 @@ public:
     int32_t checkAccess(const std::string& drawer, const std::string& owner) override
     {
         const UrlResolution a(drawer), b(owner);
-        const bool same = a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
+        const bool same = urlScheme(a.url()) == urlScheme(b.url()) && a.getHost() == b.getHost()
+            && a.getPort() == b.getPort();
         return same ? 1 : int32_t(SecurityViolation::Access);
     }
 };

@@ -1,8 +1,39 @@
 #include "player/core/async/ASyncManager.h"
 
+#include "player/core/async/ASyncStream.h"
+#include "player/core/async/NetworkASyncMessageImpl.h"
+#include "player/core/player/CorePlayer.h"
+
+#include <thread>
+
 namespace coreplayer {
 
-int32_t ASyncManager::add(ASyncObject* object)
+void ASyncObject::cancelAndRelease()
+{
+    m_cancelled.store(true, std::memory_order_release);
+    onCancel();
+}
+
+void ASyncObject::postMessage(NetworkASyncMessageImpl* message, CorePlayer* player)
+{
+    CorePlayer* to = player ? player : this->player();
+    if (cancelled() || !to) {
+        delete message;
+        return;
+    }
+    message->m_targetId = m_id;
+    to->postAsyncMessage(message);
+}
+
+ASyncManager::~ASyncManager()
+{
+    for (auto& [id, object] : m_objects) {
+        if (object->m_adopted)
+            delete object;
+    }
+}
+
+int32_t ASyncManager::registerObject(ASyncObject* object)
 {
     std::lock_guard hold(m_lock);
     int32_t id = m_nextId++;
@@ -14,6 +45,18 @@ int32_t ASyncManager::add(ASyncObject* object)
     return id;
 }
 
+int32_t ASyncManager::add(ASyncObject* object)
+{
+    object->m_adopted = false;
+    return registerObject(object);
+}
+
+int32_t ASyncManager::adopt(std::unique_ptr<ASyncObject> object)
+{
+    object->m_adopted = true;
+    return registerObject(object.release());
+}
+
 void ASyncManager::remove(ASyncObject* object)
 {
     std::lock_guard hold(m_lock);
@@ -22,39 +65,208 @@ void ASyncManager::remove(ASyncObject* object)
         m_objects.erase(it);
 }
 
+ASyncObject* ASyncManager::lookup(int32_t id) const
+{
+    auto it = m_objects.find(id);
+    return it == m_objects.end() ? nullptr : it->second;
+}
+
+template<typename Pick>
+std::vector<ASyncObject*> ASyncManager::collect(Pick&& pick) const
+{
+    std::lock_guard hold(m_lock);
+    std::vector<ASyncObject*> picked;
+    for (auto& [id, object] : m_objects) {
+        if (pick(*object))
+            picked.push_back(object);
+    }
+    return picked;
+}
+
 void ASyncManager::cancel(int32_t id)
 {
     std::lock_guard hold(m_lock);
-    auto it = m_objects.find(id);
-    if (it != m_objects.end())
-        it->second->m_cancelled = true;
+    if (ASyncObject* object = lookup(id))
+        object->m_cancelled = true;
 }
 
 void ASyncManager::cancelObjectsOf(const CorePlayer* player)
 {
     std::lock_guard hold(m_lock);
     for (auto& [id, object] : m_objects) {
-        if (object->m_player == player)
+        if (object->player() == player)
             object->m_cancelled = true;
     }
+}
+
+void ASyncManager::cancelOne(ASyncObject* object)
+{
+    if (!object->cancelled())
+        object->cancelAndRelease();
 }
 
 void ASyncManager::cancelAll()
 {
     std::lock_guard hold(m_lock);
-    for (auto& [id, object] : m_objects) {
-        if (object->m_cancelled)
-            continue;
-        object->m_cancelled = true;
-        object->onCancel();
-    }
+    for (auto& [id, object] : m_objects)
+        cancelOne(object);
+}
+
+ASyncObject* ASyncManager::findActive(int32_t id) const
+{
+    std::lock_guard hold(m_lock);
+    ASyncObject* object = lookup(id);
+    return object && !object->cancelled() ? object : nullptr;
 }
 
 ASyncObject* ASyncManager::findCancelled(int32_t id) const
 {
     std::lock_guard hold(m_lock);
-    auto it = m_objects.find(id);
-    return it != m_objects.end() && it->second->m_cancelled ? it->second : nullptr;
+    ASyncObject* object = lookup(id);
+    return object && object->cancelled() ? object : nullptr;
+}
+
+ASyncStreamCallback* ASyncManager::findStream(ASyncManager* manager, int32_t id, bool alsoCancelled)
+{
+    if (!manager)
+        return nullptr;
+    ASyncObject* object = alsoCancelled ? manager->findCancelled(id) : manager->findActive(id);
+    return object ? object->streamCallback() : nullptr;
+}
+
+bool ASyncManager::hasObjectsOf(const CorePlayer* player) const
+{
+    std::lock_guard hold(m_lock);
+    for (auto& [id, object] : m_objects) {
+        if (object->player() == player && !object->cancelled())
+            return true;
+    }
+    return false;
+}
+
+bool ASyncManager::keepsMessageThroughPrune(int32_t id, const CorePlayer* player) const
+{
+    std::lock_guard hold(m_lock);
+    const ASyncObject* object = lookup(id);
+    return object && !object->cancelled() && !object->m_finished && object->player() != player;
+}
+
+void ASyncManager::purge(const CorePlayer* player)
+{
+    std::lock_guard hold(m_lock);
+    for (auto it = m_objects.begin(); it != m_objects.end();) {
+        ASyncObject* object = it->second;
+        CorePlayer* owner = object->player();
+        if (object->m_adopted && object->isDeletable() && (!player || !owner || owner == player)) {
+            it = m_objects.erase(it);
+            delete object;
+            continue;
+        }
+        if (owner && (owner->isClosing() || owner->mustShutdown())) {
+            if (ASyncStreamCallback* callback = object->streamCallback())
+                callback->onError();
+        }
+        ++it;
+    }
+}
+
+void ASyncManager::sleepMilliseconds(int32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void ASyncManager::shutdownPlayer(CorePlayer& player, const std::function<void(int32_t ms)>& sleep)
+{
+    { std::lock_guard hold(m_lock); }
+    std::vector<int32_t> ids;
+    bool busy = false;
+    {
+        Iterator it(*this, &player);
+        while (ASyncObject* object = it.next()) {
+            ids.push_back(object->id());
+            if (!object->idle()) {
+                busy = true;
+                object->abort();
+            }
+        }
+    }
+    player.pruneAsyncMessages();
+    auto endWork = [](ASyncObject& object) {
+        if (object.cancelled())
+            return;
+        if (ASyncStreamCallback* callback = object.streamCallback())
+            callback->onError();
+        object.cancelAndRelease();
+    };
+    if (!busy) {
+        Iterator it(*this, &player);
+        while (ASyncObject* object = it.next())
+            endWork(*object);
+    } else {
+        // The objects stay ours to wait for after their player is cleared
+        // (their late messages then go nowhere).
+        // The rounds are bounded too, so a clock that does not move (a
+        // manual one nobody advances) cannot hold the shutdown for ever.
+        const int64_t deadline = player.clock().nowMs() + kShutdownWaitMs;
+        int64_t rounds = kShutdownWaitMs / kShutdownStepMs;
+        for (int64_t now = player.clock().nowMs(); now < deadline && rounds-- > 0; now = player.clock().nowMs()) {
+            bool stillBusy = false;
+            {
+                std::lock_guard hold(m_lock);
+                for (int32_t id : ids) {
+                    ASyncObject* object = lookup(id);
+                    if (!object)
+                        continue;
+                    endWork(*object);
+                    object->m_player.store(nullptr, std::memory_order_release);
+                    if (!object->idle()) {
+                        object->requestShutdown(deadline - now, kShutdownWaitMs);
+                        stillBusy = stillBusy || !object->idle();
+                    }
+                }
+            }
+            if (!stillBusy)
+                break;
+            sleep(kShutdownStepMs);
+        }
+    }
+    purge(&player);
+}
+
+void ASyncManager::closeStreamsOfTarget(const void* target, bool includeSockets)
+{
+    std::vector<ASyncObject*> picked = collect([&](ASyncObject& object) {
+        ASyncStreamCallback* callback = object.streamCallback();
+        if (callback && callback->loadTarget() == target)
+            return true;
+        return includeSockets && object.getStream() && object.scriptPlayerIs(target);
+    });
+    for (ASyncObject* object : picked) {
+        if (ASyncStreamCallback* callback = object->streamCallback())
+            callback->onError();
+        else if (ASyncStream* stream = object->getStream())
+            stream->setState(ASyncStream::kClosed, false);
+    }
+}
+
+void ASyncManager::abortPlayerLoads(const CorePlayer* player)
+{
+    std::vector<ASyncObject*> picked = collect([&](ASyncObject& object) {
+        ASyncStreamCallback* callback = object.streamCallback();
+        return object.player() == player && callback && !callback->replacesLevelZero();
+    });
+    for (ASyncObject* object : picked)
+        object->streamCallback()->onError();
+}
+
+bool ASyncManager::postIfActive(ASyncObject* object, NetworkASyncMessageImpl* message, CorePlayer* player, int32_t id)
+{
+    std::lock_guard hold(m_lock);
+    ASyncObject* active = lookup(id);
+    if (!active || active->cancelled())
+        return false;
+    object->postMessage(message, player);
+    return true;
 }
 
 ASyncManager::Iterator::Iterator(ASyncManager& manager, const CorePlayer* player)
@@ -64,7 +276,7 @@ ASyncManager::Iterator::Iterator(ASyncManager& manager, const CorePlayer* player
 {
     m_ids.reserve(manager.m_objects.size());
     for (auto& [id, object] : manager.m_objects) {
-        if (!player || object->m_player == player)
+        if (!player || object->player() == player)
             m_ids.push_back(id);
     }
 }
@@ -74,40 +286,11 @@ ASyncManager::Iterator::~Iterator() = default;
 ASyncObject* ASyncManager::Iterator::next()
 {
     while (m_at < m_ids.size()) {
-        auto it = m_manager.m_objects.find(m_ids[m_at++]);
-        if (it != m_manager.m_objects.end() && (!m_player || it->second->m_player == m_player))
-            return it->second;
+        ASyncObject* object = m_manager.lookup(m_ids[m_at++]);
+        if (object && (!m_player || object->player() == m_player))
+            return object;
     }
     return nullptr;
-}
-
-ASyncObject* ASyncManager::find(int32_t id) const
-{
-    std::lock_guard hold(m_lock);
-    auto it = m_objects.find(id);
-    if (it == m_objects.end() || it->second->m_cancelled)
-        return nullptr;
-    return it->second;
-}
-
-bool ASyncManager::hasObjectsOf(const CorePlayer* player) const
-{
-    std::lock_guard hold(m_lock);
-    for (auto& [id, object] : m_objects) {
-        if (object->m_player == player && !object->m_cancelled)
-            return true;
-    }
-    return false;
-}
-
-bool ASyncManager::keepsMessageThroughPrune(int32_t id, const CorePlayer* player) const
-{
-    std::lock_guard hold(m_lock);
-    auto it = m_objects.find(id);
-    if (it == m_objects.end())
-        return false;
-    const ASyncObject* object = it->second;
-    return !object->m_cancelled && !object->m_finished && object->m_player != player;
 }
 
 } // namespace coreplayer

@@ -23,6 +23,7 @@ public:
 
 private:
     friend class MessageQueue;
+    friend class ASyncObject;   // stamps the id of the object posting it
     NetworkASyncMessageImpl* m_next = nullptr;
     int32_t m_targetId;
 };

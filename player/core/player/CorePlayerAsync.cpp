@@ -23,12 +23,15 @@ int32_t CorePlayer::asyncBudgetAfterTick() const
 
 void CorePlayer::postAsyncMessage(NetworkASyncMessageImpl* message)
 {
+    // The id is read before the message is queued: once it is, the main
+    // thread may run and dispose of it at any moment.
+    const int32_t targetId = message->targetId();
     bool wasEmpty;
     {
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
         wasEmpty = m_messageQueue.append(message);
     }
-    if (wasEmpty && m_globals.asyncManager().find(message->targetId()))
+    if (wasEmpty && m_globals.asyncManager().findActive(targetId))
         requestAsyncServicing();
 }
 
@@ -52,7 +55,10 @@ bool CorePlayer::runAsyncMessages(int32_t budgetMs)
     ASyncManager& manager = m_globals.asyncManager();
     for (bool first = true;; first = false) {
         // The next message, under the queue lock; a run already in progress keeps the queue.
+        // The manager's lock is never taken under the queue lock: a thread
+        // posting through postIfActive holds them in the other order.
         NetworkASyncMessageImpl* message;
+        bool overBudget = false;
         {
             KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
             if (first && m_messageQueue.running)
@@ -64,17 +70,19 @@ bool CorePlayer::runAsyncMessages(int32_t budgetMs)
             }
             // The budget, checked before every message but the first; what is
             // left waits for the next service.
-            if (elapsed > budgetMs) {
-                if (manager.hasObjectsOf(this))
-                    requestAsyncServicing();
+            overBudget = elapsed > budgetMs;
+            message = overBudget ? nullptr : m_messageQueue.takeHead();
+            if (overBudget)
                 m_messageQueue.running = false;
-                return true;
-            }
-            message = m_messageQueue.takeHead();
+        }
+        if (overBudget) {
+            if (manager.hasObjectsOf(this))
+                requestAsyncServicing();
+            return true;
         }
         // Outside the lock, inside the entry guard, and only while its target is registered.
         std::unique_ptr<NetworkASyncMessageImpl> owned(message);
-        if (ASyncObject* target = manager.find(message->targetId())) {
+        if (ASyncObject* target = manager.findActive(message->targetId())) {
             EntryResult result = PlayerEntryGuard::enter(*this, [&] { message->run(target); });
             if (result == EntryResult::ShutDown)
                 return false;   // the player is gone
@@ -94,6 +102,8 @@ void CorePlayer::pruneAsyncMessages()
     ASyncManager& manager = m_globals.asyncManager();
     NetworkASyncMessageImpl* dropped;
     {
+        // The manager's lock first, as postIfActive takes them.
+        ASyncManager::Hold managerHold(manager);
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
         m_messageQueue.running = true;
         dropped = m_messageQueue.removeUnless([&](const NetworkASyncMessageImpl& message) {

@@ -17,6 +17,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace coreplayer {
 
@@ -145,7 +146,17 @@ URLStream* CorePlayer::loadMovie(std::string_view pathOrURL, bool textIsUTF8, Lo
             text = converted;
         VMPI_free(converted);
     }
-    m_url->root.setPathOrURL(text, isPath);
+    if (!isPath) {
+        m_url->root.set(text);
+    } else {
+        // A relative path counts from the current directory.
+        if (text.empty() || text[0] != '/') {
+            char cwd[4096];
+            if (getcwd(cwd, sizeof cwd))
+                text = std::string(cwd) + "/" + text;
+        }
+        m_url->root.setPathOrURL(text, true, false);
+    }
     preloadMovies(m_globals);
     LoadRequest load;
     load.url = m_url->root.url();
@@ -171,7 +182,7 @@ void CorePlayer::drainLoaderStreams(bool forReset)
     if (m_url->loaderStreams.empty())
         return;
     for (int32_t id : m_url->loaderStreams.detachAll()) {
-        auto* stream = static_cast<URLStream*>(manager.find(id));
+        auto* stream = static_cast<URLStream*>(manager.findActive(id));
         if (!stream)
             continue;
         if (!forReset && !stream->start())
@@ -186,7 +197,7 @@ void CorePlayer::dropFinishedStreams()
     auto& streams = m_url->streams;
     streams.erase(std::remove_if(streams.begin(), streams.end(),
                       [&](const std::unique_ptr<URLStream>& s) {
-                          if (!s->finished() && manager.find(s->id()))
+                          if (!s->finished() && manager.findActive(s->id()))
                               return false;
                           manager.remove(s.get());
                           return true;

@@ -133,16 +133,16 @@ int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* con
     // An unusable URL is not refused here.
     UrlResolution resolved;
     resolveURL(resolved, url, context);
-    if (!resolved.isUsable())
+    if (!resolved.hasRoot())
         return 1;
     // Restricted ports, outside the trusted sandboxes.
     if (sandbox != SandboxType::LocalTrusted && sandbox != SandboxType::Application
-        && (resolved.kind() == UrlKind::Http || resolved.kind() == UrlKind::Ftp)
-        && isRestrictedPort(resolved.port(), resolved.kind() == UrlKind::Ftp))
+        && (resolved.kind() == UrlKind::Web || resolved.kind() == UrlKind::Ftp)
+        && isRestrictedPort(resolved.getPort(), resolved.kind() == UrlKind::Ftp))
         return 9;
     auto inbound = [&] { return refuse(5, ConsoleMessage::kLocalInbound); };
     auto outbound = [&] {
-        m_securityContexts->reportViolation(context->realURL(), resolved.host(), context->contentVersion());
+        m_securityContexts->reportViolation(context->realURL(), resolved.getHost(), context->contentVersion());
         return refuse(6, ConsoleMessage::kLocalOutbound);
     };
     // A realm policy answers first.
@@ -264,11 +264,11 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
     char decision = scriptAccessDecision(always, sandboxRow(c), sandboxColumn(h));
     if (decision == 'D') {
         UrlResolution hostURL(host->realURL());
-        m_securityContexts->reportViolation(caller->realURL(), isLocal(h) ? host->realURL() : hostURL.host(),
+        m_securityContexts->reportViolation(caller->realURL(), isLocal(h) ? host->realURL() : hostURL.getHost(),
             caller->contentVersion());
     } else if (decision == 'd') {
         UrlResolution callerURL(caller->realURL());
-        m_securityContexts->reportViolation(host->realURL(), callerURL.host(), caller->contentVersion());
+        m_securityContexts->reportViolation(host->realURL(), callerURL.getHost(), caller->contentVersion());
     }
     return decision == 'Y';
 }
@@ -278,19 +278,20 @@ std::string CorePlayer::getURLDomain(std::string_view url, bool exact)
     // A network URL: its host, an IP address canonical, else the exact or wider domain.
     if (isNetworkSchemeURL(url)) {
         UrlResolution parsed(url);
+        const std::string& host = parsed.getHost();
         qnet::IPAddress address;
-        if (address.parse(parsed.host(), true))
+        if (address.parse(host, true))
             return address.toString();
-        if (exact || parsed.host().empty())
-            return parsed.host();
-        return nonExactDomain(parsed.host());
+        if (exact || host.empty())
+            return host;
+        return nonExactDomain(host);
     }
     // An XML socket URL is read as HTTP.
     if (startsWithNoCase(url, "xmlsocket://"))
         return getURLDomain("http://" + std::string(url.substr(12)) + "/", exact);
     // So is a network path.
     UrlResolution parsed(url);
-    if (parsed.kind() == UrlKind::NetworkPath)
+    if (parsed.kind() == UrlKind::NetworkShare)
         return getURLDomain("http://" + parsed.host() + "/", exact);
     // Anything else is its own domain.
     return std::string(url);
@@ -325,7 +326,7 @@ bool CorePlayer::isSameURLDomain(std::string_view a, std::string_view b, bool ex
 bool CorePlayer::isSameURLDomainForRequest(std::string_view url, const UrlResolution& resolution, bool exact)
 {
     UrlResolution parsed(url);
-    if (!isNetworkSchemeURL(url) && parsed.kind() != UrlKind::NetworkPath)
+    if (!isNetworkSchemeURL(url) && parsed.kind() != UrlKind::NetworkShare)
         return false;
     return isSameURLDomain(url, resolution.url(), exact);
 }
@@ -374,10 +375,9 @@ int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> requ
             resolveURLForNavigation(resolved, text, context);
         else
             resolveURL(resolved, text, context);
-        resolved.canonicalizeHost();
         request->target() = resolved;
         request->setTargetURL(resolved.url());
-        if (!resolved.isAbsolute())
+        if (urlScheme(resolved.url()).empty())
             return decide(true);
     }
     const std::string& target = request->targetURL();

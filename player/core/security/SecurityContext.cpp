@@ -16,7 +16,7 @@ const char* sandboxTypeName(SandboxType type)
 SandboxType sandboxForURL(std::string_view url)
 {
     UrlResolution resolution(url);
-    if (resolution.kind() == UrlKind::App || resolution.kind() == UrlKind::AppStorage)
+    if (resolution.kind() == UrlKind::Application || resolution.kind() == UrlKind::ApplicationStorage)
         return SandboxType::Application;
     return resolution.isFile() ? SandboxType::LocalWithFile : SandboxType::Remote;
 }

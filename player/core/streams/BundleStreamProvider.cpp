@@ -1,10 +1,10 @@
 #include "player/core/streams/BundleStreamProvider.h"
 
 #include "base/BufferLimits.h"
-#include "base/text/strings/CStringUtils.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/streams/StreamMessages.h"
+#include "player/core/url/UrlConversions.h"
 #include "player/core/url/UrlText.h"
 
 #include <algorithm>
@@ -14,23 +14,14 @@ namespace coreplayer {
 
 namespace {
 
-// %XX escapes decoded; false when one decodes a zero byte.
-bool percentDecodePath(const std::string& path, std::string& out)
+// A "file://" URL whose host part is empty or "localhost".
+bool isLocalFileURL(const std::string& url)
 {
-    out.clear();
-    for (size_t i = 0; i < path.size(); ++i) {
-        uint8_t byte;
-        if (path[i] == '%' && i + 2 < path.size()
-            && base::hexPairToByte(path[i + 1], path[i + 2], &byte) == 2) {
-            if (byte == 0)
-                return false;
-            out.push_back(char(byte));
-            i += 2;
-        } else {
-            out.push_back(path[i]);
-        }
-    }
-    return true;
+    if (!startsWithNoCase(url, "file://"))
+        return false;
+    std::string_view host = std::string_view(url).substr(7);
+    host = host.substr(0, std::min(host.find('/'), host.size()));
+    return host.empty() || equalsNoCase(host, "localhost");
 }
 
 bool readBundleFile(const platform::CTFileManager& files, const std::string& path, std::vector<uint8_t>& bytes)
@@ -57,12 +48,11 @@ BundleStreamProvider::BundleStreamProvider(const platform::CTFileManager& files,
 BundleStreamProvider::Mapping BundleStreamProvider::bundlePath(const UrlResolution& url, std::string& path) const
 {
     std::string decoded;
-    if (url.kind() == UrlKind::App) {
-        if (!percentDecodePath(url.path(), decoded))
+    if (url.kind() == UrlKind::Application) {
+        if (!m_files.urlToPath(url.url(), decoded))
             return Mapping::Outside;
-        decoded = m_files.bundleDirectory() + "/" + decoded;
-    } else if (url.kind() == UrlKind::File && (url.host().empty() || equalsNoCase(url.host(), "localhost"))) {
-        if (!percentDecodePath(url.path(), decoded))
+    } else if (url.kind() == UrlKind::File && isLocalFileURL(url.url())) {
+        if (!URLToNativePath(m_files, url.url(), decoded, false, true) || decoded.find('\0') != std::string::npos)
             return Mapping::Outside;
     } else {
         return Mapping::NotBundle;

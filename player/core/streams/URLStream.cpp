@@ -1,5 +1,6 @@
 #include "player/core/streams/URLStream.h"
 
+#include "player/core/player/CorePlayer.h"
 #include "player/core/requests/URLRequestParties.h"
 
 namespace coreplayer {
@@ -15,6 +16,12 @@ URLStream::~URLStream() = default;
 bool URLStream::start()
 {
     return m_provider.start(*this);
+}
+
+void URLStream::onError()
+{
+    if (CorePlayer* owner = player())
+        owner->onStreamFailed(*this);
 }
 
 bool URLStream::takeFailureReport()

@@ -20,10 +20,12 @@ class StreamMovie;
 class StreamProvider;
 class URLRequestListener;
 
-class URLStream final : public ASyncObject, public StreamRequest {
+class URLStream final : public ASyncObject, public StreamRequest, private ASyncStreamCallback {
 public:
     URLStream(CorePlayer* player, StreamProvider& provider);
     ~URLStream() override;
+
+    ASyncStreamCallback* streamCallback() override { return this; }
 
     // Set up before start, with the request's fields (StreamRequest).
     UrlResolution url;
@@ -44,6 +46,14 @@ public:
     bool takeFailureReport();
 
 private:
+    // The manager's view: a failure goes to the player's stream report.
+    void onError() override;
+    const void* loadTarget() const override { return target.object; }
+    bool replacesLevelZero() const override
+    {
+        return target.kind == LoadTarget::Kind::Level && target.level == 0;
+    }
+
     StreamProvider& m_provider;
     bool m_requestComplete = false;
     bool m_failureReported = false;

@@ -1,11 +1,52 @@
 #include "player/core/url/UrlSchemes.h"
 
-#include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlText.h"
 
 #include <string>
 
 namespace coreplayer {
+
+size_t urlPrefixLength(std::string_view text, bool* blob)
+{
+    static constexpr std::string_view kWrappers[] = { "pcast:", "feed:", "jar:", "mhtml:" };
+    size_t skipped = 0;
+    if (blob)
+        *blob = false;
+    for (bool found = true; found;) {
+        found = false;
+        for (std::string_view wrapper : kWrappers) {
+            if (startsWithNoCase(text.substr(skipped), wrapper)) {
+                skipped += wrapper.size();
+                found = true;
+            }
+        }
+        if (!found && startsWithNoCase(text.substr(skipped), "blob:")) {
+            skipped += 5;
+            found = true;
+            if (blob)
+                *blob = true;
+        }
+    }
+    return skipped;
+}
+
+std::string urlScheme(std::string_view text)
+{
+    if (text.empty() || !isAsciiAlpha(text[0]))
+        return {};
+    for (size_t i = 1; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == ':') {
+            std::string scheme;
+            for (char s : text.substr(0, i))
+                scheme.push_back(asciiLower(s));
+            return scheme;
+        }
+        if (!isAsciiAlnum(c) && c != '+' && c != '-' && c != '.')
+            return {};
+    }
+    return {};
+}
 
 bool isNetworkSchemeURL(std::string_view url)
 {
@@ -18,7 +59,7 @@ bool isNetworkSchemeURL(std::string_view url)
 
 bool isScriptURL(std::string_view url)
 {
-    url.remove_prefix(urlWrapperLength(url));
+    url.remove_prefix(urlPrefixLength(url));
     size_t colon = url.find(':');
     if (colon == std::string_view::npos)
         return false;

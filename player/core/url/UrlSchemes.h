@@ -1,9 +1,20 @@
 #pragma once
 // Scheme and target tests of the player's URL rules.
 
+#include <string>
 #include <string_view>
 
 namespace coreplayer {
+
+// The length of the leading "pcast:", "feed:", "jar:" and "mhtml:"
+// wrappers of 'text' (any case, repeated), and of a "blob:" after them,
+// after which the wrappers are skipped again. 'blob' tells whether a
+// "blob:" was among them.
+size_t urlPrefixLength(std::string_view text, bool* blob = nullptr);
+
+// The scheme of 'text' in lower case (its leading letter, then letters,
+// digits, '+', '-' and '.', ended by ':'), or empty when it has none.
+std::string urlScheme(std::string_view text);
 
 // Begins with "http://", "https://", "ftp://" or "rtmp://" (any case).
 bool isNetworkSchemeURL(std::string_view url);

@@ -26,6 +26,18 @@ constexpr bool isAsciiAlnum(char c)
     return isAsciiAlpha(c) || isAsciiDigit(c);
 }
 
+// '/' or '\', the two separators of URL and share paths.
+constexpr bool isPathSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+// The characters trimmed around a URL: tab, LF, CR and space.
+constexpr bool isURLWhiteSpace(char c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
 constexpr bool equalsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

@@ -277,7 +277,7 @@ void LoaderObject::detachStream()
     // The URL stream, while it lives, reaches no movie any more.
     CorePlayer* player = m_host ? m_host->player() : nullptr;
     if (player && m_streamId) {
-        auto* stream = dynamic_cast<URLStream*>(player->globals().asyncManager().find(m_streamId));
+        auto* stream = dynamic_cast<URLStream*>(player->globals().asyncManager().findActive(m_streamId));
         if (stream && stream->movie == m_stream.get())
             stream->movie = nullptr;
     }

@@ -68,12 +68,11 @@ void checkApplicationSandbox(script::Env env)
 
 bool startsWithHttp(const std::string& url) { return url.size() >= 7 && std::equal(url.begin(), url.begin() + 7, "http://", [](char a, char b) { return std::tolower(uint8_t(a)) == b; }); }
 
-// Scheme, "://", host and "/"; empty for a file URL or one without a host.
+// Scheme, "://", authority and "/" of a web URL; empty for any other.
 std::string origin(const coreplayer::UrlResolution& url)
 {
-    if (url.isFile() || url.host().empty() || url.scheme().empty())
-        return {};
-    return url.scheme() + "://" + url.host() + "/";
+    coreplayer::UrlResolution out;
+    return url.getOrigin(out) ? out.url() : std::string();
 }
 
 }

@@ -223,13 +223,13 @@ bool lookupHostCredentials(PlayerToplevel* top, const UrlResolution& url, std::s
     password.clear();
     ClassClosure* defaults = top->playerClass(scriptblocks::player::classes::URLRequestDefaults::id);
     const Atom table = scriptblocks::player::URLRequestDefaultsStaticSlots::get__loginCredentials(defaults);
-    if (!isObjectAtom(table) || isNullOrUndefinedAtom(table) || url.host().empty())
+    if (!isObjectAtom(table) || isNullOrUndefinedAtom(table) || url.getHost().empty())
         return false;
     OxmCore* core = top->core();
     auto entryFor = [&](const std::string& key) { return top->getPublicProperty(table, core->strings().internString(core->strings().newStringUTF8(key.c_str(), int32_t(key.size())))); };
-    Atom entry = entryFor(url.host() + ":" + std::to_string(url.port()));
-    if (!isObjectAtom(entry) && (url.port() == 80 || url.port() == 443))
-        entry = entryFor(url.host());
+    Atom entry = entryFor(url.getHost() + ":" + std::to_string(url.getPort()));
+    if (!isObjectAtom(entry) && (url.getPort() == 80 || url.getPort() == 443))
+        entry = entryFor(url.getHost());
     if (!isObjectAtom(entry) || isNullOrUndefinedAtom(entry))
         return false;
     const Atom u = top->getPublicProperty(entry, core->strings().internStringLatin1("user"));

@@ -270,16 +270,18 @@ TEST(URLRequest, RedirectedURLs)
         EXPECT_EQ(run.attempt("call1", {r, run.text("useRedirectedURL"), source}), "#2037");
         EXPECT_EQ(run.attempt("call1", {run.make(), run.text("useRedirectedURL"), source}), "#2007");
         native(source)->setResponseURL("https://moved.example/x/y/z.qvx?k=v");
+        // The response's origin and the path of the URL to load: everything
+        // after its host and port, the query included.
         ASSERT_EQ(run.attempt("call1", {r, run.text("useRedirectedURL"), source}), "undefined");
-        EXPECT_EQ(native(r)->redirectedURL(), "http://moved.example/dir/file.txt");
-        EXPECT_EQ(effectiveURL(native(r)), "http://moved.example/dir/file.txt");
+        EXPECT_EQ(native(r)->redirectedURL(), "http://moved.example/dir/file.txt?q=1");
+        EXPECT_EQ(effectiveURL(native(r)), "http://moved.example/dir/file.txt?q=1");
         // The whole URL: the response's folder, then the last part of the URL
         // to load (itself the redirected one, once there is one).
         Atom fresh = run.make("http://target.example/dir/file.txt?q=1");
         ASSERT_EQ(run.attempt("call2", {fresh, run.text("useRedirectedURL"), source, kTrueAtom}), "undefined");
         EXPECT_EQ(native(fresh)->redirectedURL(), "https://moved.example/x/y/file.txt?q=1");
         ASSERT_EQ(run.attempt("call2", {r, run.text("useRedirectedURL"), source, kTrueAtom}), "undefined");
-        EXPECT_EQ(native(r)->redirectedURL(), "https://moved.example/x/y/file.txt");
+        EXPECT_EQ(native(r)->redirectedURL(), "https://moved.example/x/y/file.txt?q=1");
         ASSERT_EQ(run.attempt("call1", {r, run.text("useRedirectedURL"), kNullObjectAtom}), "undefined");
         EXPECT_EQ(native(r)->redirectedURL(), "");
     });

@@ -37,6 +37,13 @@ TEST_F(NetProbeCommand, AnswersForTexts)
         { "resolve '[::1]' 80", 0, "ipv6 ::1 80\n" },
         { "resolve '[::1' 80", 1, "" },
         { "resolve 127.0.0.1 70000", 2, "" },
+        { "url http://h.example/a/b/d ../c", 0,
+            "url: http://h.example/a/c\nhost: h.example\nauthorityHost: h.example\npath: /a/c\nport: 80\n"
+            "explicitPort: -1\nkind: 0 web\nhasRoot: yes\n" },
+        { "url '' 'file:///Users/a%20b/c'", 0,
+            "url: file:///Users/a%20b/c\nhost: \nauthorityHost: \npath: Users:a b:c\nport: 80\n"
+            "explicitPort: 80\nkind: 2 file\nhasRoot: yes\n" },
+        { "url x", 2, "" },
         { "frobnicate x", 2, "" },
     };
     for (const Case& c : cases) {
