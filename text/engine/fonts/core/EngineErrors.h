@@ -157,6 +157,9 @@ constexpr uint32_t kCffScalerImageTooLarge = errorCode(21, M::CffScaler, K::Limi
 // TrueType set-up.
 constexpr uint32_t kMaxpMissing = errorCode(10, M::TrueTypeSetup, K::MissingTable);
 constexpr uint32_t kMaxpMalformed = errorCode(11, M::TrueTypeSetup, K::MalformedData);
+constexpr uint32_t kTableAccessTag = errorCode(20, M::TrueTypeSetup, K::InvalidArgument);
+constexpr uint32_t kTableAccessNoMemory = errorCode(21, M::TrueTypeSetup, K::OutOfMemory);
+constexpr uint32_t kTableAccessRelease = errorCode(22, M::TrueTypeSetup, K::OutOfMemory);
 
 // The scan converter.
 constexpr uint32_t kScanCoordinate = errorCode(10, M::ScanConverter, K::ValueOutOfRange);
