@@ -144,13 +144,7 @@ int64_t exerciseTrueTypeGlyphs(FontFace* face)
                     break;
             }
         } else if (code == 0) {
-            SimpleGlyphOut out;
-            out.onCurve = on.data();
-            out.xs = xs.data();
-            out.ys = ys.data();
-            out.starts = starts.data();
-            out.ends = ends.data();
-            out.pointCapacity = out.contourCapacity = capacity;
+            SimpleGlyphOut out(on.data(), xs.data(), ys.data(), starts.data(), ends.data(), capacity, capacity);
             uint32_t points = 0, contours = 0;
             sum += readSimpleGlyph(fragment, header, maxp, out, &points, &contours);
             for (uint32_t i = 0; i < out.points; ++i)

@@ -1,9 +1,13 @@
 // The TrueType glyph readers on hand-built loca, glyf and maxp bytes: the
 // lookup with decreasing entries, headers, simple glyphs with wrapping
-// coordinates and repeated flags, component records, and their codes.
+// coordinates and repeated flags, component records, and their codes; and
+// the emission of contours with implied midpoints.
 
+#include "text/engine/fonts/scaler/OutlineRecorder.h"
 #include "text/engine/fonts/truetype/TrueTypeGlyphData.h"
+#include "text/engine/fonts/truetype/TrueTypePathEmission.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
+#include "tests/text/engine/fonts/ScalerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,18 +51,7 @@ struct Points {
     std::vector<uint8_t> on = std::vector<uint8_t>(100);
     std::vector<int32_t> xs = std::vector<int32_t>(100), ys = std::vector<int32_t>(100);
     std::vector<int32_t> starts = std::vector<int32_t>(10), ends = std::vector<int32_t>(10);
-    SimpleGlyphOut out()
-    {
-        SimpleGlyphOut o;
-        o.onCurve = on.data();
-        o.xs = xs.data();
-        o.ys = ys.data();
-        o.starts = starts.data();
-        o.ends = ends.data();
-        o.pointCapacity = 100;
-        o.contourCapacity = 10;
-        return o;
-    }
+    SimpleGlyphOut out() { return {on.data(), xs.data(), ys.data(), starts.data(), ends.data(), 100, 10}; }
 };
 
 TEST(TrueTypeGlyphData, MaxpMustBeVersionOneOf32Bytes)
@@ -306,6 +299,38 @@ TEST(TrueTypeGlyphData, ComponentRecords)
     EXPECT_EQ(values[1], 300);
     EXPECT_EQ(readCvt(nullptr, values, 2, &count), 0);
     EXPECT_EQ(count, 0u);
+}
+
+TEST(TrueTypeGlyphData, ContoursOfOffCurvePointsAndSinglePoints)
+{
+    // Four off-curve points: the contour starts and ends at the midpoint of
+    // the last and the first. A lone point draws nothing. A contour whose
+    // first point is off curve starts at its last point.
+    constexpr int32_t u = 0x10000;
+    int32_t xs[] = {0, 2 * u, 2 * u, 0, 9 * u, 5 * u, 6 * u, 5 * u};
+    int32_t ys[] = {0, 0, 2 * u, 2 * u, 9 * u, 0, 1 * u, 2 * u};
+    uint8_t on[] = {0, 0, 0, 0, 1, 0, 1, 1};
+    int32_t ends[] = {3, 4, 7};
+    uint32_t error = 0;
+    OutlineRecorder recorder(systemHeapContext(), &error);
+    testing::Outline o;
+    recorder.begin(o.outline, OutlineMode::Quadratics);
+    emitTrueTypeContours({xs, ys, on, ends, 3}, recorder);
+    recorder.commit(systemHeapContext(), o.outline);
+    auto r = testing::records(o.outline);
+    std::vector<std::vector<int32_t>> got;
+    for (const auto& rec : r) {
+        std::vector<int32_t> v{int32_t(rec.kind)};
+        for (PathPoint p : rec.points) {
+            v.push_back(p.x / (u / 2));
+            v.push_back(p.y / (u / 2));
+        }
+        got.push_back(v);
+    }
+    // In half units.
+    EXPECT_EQ(got, (std::vector<std::vector<int32_t>>{
+                       {1, 0, 2}, {3, 0, 0, 2, 0}, {3, 4, 0, 4, 2}, {3, 4, 4, 2, 4}, {3, 0, 4, 0, 2},
+                       {1, 10, 4}, {3, 10, 0, 12, 2}, {2, 10, 4}}));
 }
 
 } // namespace

@@ -1,21 +1,80 @@
 // The TrueType glyph readers over every glyph of the Debian TrueType fonts
 // against FreeType's unscaled, unassembled reading of the same bytes (the
 // oracle only): simple glyphs point for point with their on-curve flags
-// and contour ends, composites component for component.
+// and contour ends, composites component for component, and each simple
+// outline's moves, lines and quadratics as FreeType decomposes it.
 
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/truetype/TrueTypeGlyphData.h"
+#include "text/engine/fonts/truetype/TrueTypePathEmission.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <vector>
 
 namespace fontengine {
 namespace {
+
+// Path records: the kind, then the points (16.16).
+struct Recording : PathSink {
+    std::vector<int64_t> words;
+    void add(PathKind kind, std::initializer_list<PathPoint> points)
+    {
+        words.push_back(int64_t(kind));
+        for (PathPoint p : points) {
+            words.push_back(p.x);
+            words.push_back(p.y);
+        }
+    }
+    void move(const PathElement& e) override { add(PathKind::Move, {e.p1}); }
+    void line(const PathElement& e) override { add(PathKind::Line, {e.p1}); }
+    void quadratic(const PathElement& e) override { add(PathKind::Quadratic, {e.p1, e.p2}); }
+    void cubic(const PathElement& e) override { add(PathKind::Cubic, {e.p1, e.p2, e.p3}); }
+};
+
+// FreeType's decomposition of its outline, in font units times 65536.
+std::vector<int64_t> decomposed(FT_Outline& outline)
+{
+    Recording r;
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* user) {
+        static_cast<Recording*>(user)->add(PathKind::Move, {PathPoint{int32_t(to->x), int32_t(to->y)}});
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* user) {
+        static_cast<Recording*>(user)->add(PathKind::Line, {PathPoint{int32_t(to->x), int32_t(to->y)}});
+        return 0;
+    };
+    funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+        static_cast<Recording*>(user)->add(PathKind::Quadratic, {PathPoint{int32_t(c->x), int32_t(c->y)},
+                                                                 PathPoint{int32_t(to->x), int32_t(to->y)}});
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) { return 1; };
+    funcs.shift = 16;
+    FT_Outline_Decompose(&outline, &funcs, &r);
+    // FreeType draws a contour of one point as a move and a line to it; the
+    // engine skips such contours (they are hinting anchors that draw nothing).
+    std::vector<int64_t> kept;
+    const std::vector<int64_t>& w = r.words;
+    for (size_t i = 0; i < w.size();) {
+        bool lone = w[i] == int64_t(PathKind::Move) && i + 6 <= w.size() && w[i + 3] == int64_t(PathKind::Line)
+            && w[i + 4] == w[i + 1] && w[i + 5] == w[i + 2] && (i + 6 == w.size() || w[i + 6] == int64_t(PathKind::Move));
+        if (lone) {
+            i += 6;
+            continue;
+        }
+        size_t n = w[i] == int64_t(PathKind::Quadratic) ? 5 : 3;
+        kept.insert(kept.end(), w.begin() + i, w.begin() + i + n);
+        i += n;
+    }
+    return kept;
+}
 
 const char* const kFonts[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -71,14 +130,7 @@ TEST(TrueTypeGlyphsAgainstFreeType, SimpleGlyphsAndComponentsOfEveryGlyph)
                     }
                 }
             } else {
-                SimpleGlyphOut out;
-                out.onCurve = on.data();
-                out.xs = xs.data();
-                out.ys = ys.data();
-                out.starts = starts.data();
-                out.ends = ends.data();
-                out.pointCapacity = capacity;
-                out.contourCapacity = capacity;
+                SimpleGlyphOut out(on.data(), xs.data(), ys.data(), starts.data(), ends.data(), capacity, capacity);
                 uint32_t points = 0, contours = 0;
                 ASSERT_EQ(readSimpleGlyph(fragment, header, maxp, out, &points, &contours), 0)
                     << path << " glyph " << glyph;
@@ -96,6 +148,15 @@ TEST(TrueTypeGlyphsAgainstFreeType, SimpleGlyphsAndComponentsOfEveryGlyph)
                     for (uint32_t i = 0; same && i < out.points; ++i)
                         same = o.points[i].x == xs[i] - shift && o.points[i].y == ys[i]
                             && (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON) == (on[i] == 1);
+                    // The emitted path, in 16.16 font units.
+                    std::vector<int32_t> fx(out.points), fy(out.points);
+                    for (uint32_t i = 0; i < out.points; ++i) {
+                        fx[i] = (xs[i] - shift) * 65536;
+                        fy[i] = ys[i] * 65536;
+                    }
+                    Recording ours;
+                    emitTrueTypeContours({fx.data(), fy.data(), on.data(), ends.data(), out.contours}, ours);
+                    same = same && ours.words == decomposed(slot->outline);
                 }
             }
             tables.release(fragment);

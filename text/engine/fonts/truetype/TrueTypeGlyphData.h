@@ -71,6 +71,9 @@ private:
 // Where a simple glyph's points go; the arrays hold 'pointCapacity' points
 // and 'contourCapacity' contours (the caller sizes them from maxp).
 struct SimpleGlyphOut {
+    SimpleGlyphOut() = default;
+    SimpleGlyphOut(uint8_t* on, int32_t* x, int32_t* y, int32_t* s, int32_t* e, uint32_t points, uint32_t contours)
+        : onCurve(on), xs(x), ys(y), starts(s), ends(e), pointCapacity(points), contourCapacity(contours) {}
     uint8_t* onCurve = nullptr;
     int32_t* xs = nullptr;
     int32_t* ys = nullptr;
