@@ -12,34 +12,25 @@ struct Emitter {
     PathSink& sink;
     PathPoint pen;
 
-    void move(PathPoint to)
+    // One element from the pen; 'to' is its end, 'control' a quadratic's.
+    void emit(PathKind kind, PathPoint to, PathPoint control = {})
     {
         PathElement e;
-        e.kind = PathKind::Move;
+        e.kind = kind;
         e.start = pen;
-        e.p1 = to;
-        sink.move(e);
-        pen = to;
-    }
-    void line(PathPoint to)
-    {
-        PathElement e;
-        e.kind = PathKind::Line;
-        e.start = pen;
-        e.p1 = to;
-        sink.line(e);
-        pen = to;
-    }
-    void quadratic(PathPoint control, PathPoint to)
-    {
-        PathElement e;
-        e.kind = PathKind::Quadratic;
-        e.start = pen;
-        e.p1 = control;
+        e.p1 = kind == PathKind::Quadratic ? control : to;
         e.p2 = to;
-        sink.quadratic(e);
+        if (kind == PathKind::Move)
+            sink.move(e);
+        else if (kind == PathKind::Line)
+            sink.line(e);
+        else
+            sink.quadratic(e);
         pen = to;
     }
+    void move(PathPoint to) { emit(PathKind::Move, to); }
+    void line(PathPoint to) { emit(PathKind::Line, to); }
+    void quadratic(PathPoint control, PathPoint to) { emit(PathKind::Quadratic, to, control); }
 };
 
 } // namespace
