@@ -3,7 +3,8 @@
 // for CFF faces the CFF program: every charstring's extent, every glyph's
 // font dictionary and its Private DICT, and a few glyphs through the glyph
 // scaler (outlines in every mode, bitmaps in every render mode, hinted and
-// darkened, upright and rotated).
+// darkened, upright and rotated); for TrueType faces every glyph through
+// the glyf readers (header, points or component records).
 // Bad fonts must give error words, never a read outside the input.
 
 #include "text/engine/fonts/cff/CffCharStringInterpreter.h"
@@ -14,7 +15,9 @@
 #include "text/engine/fonts/scaler/FontScaler.h"
 #include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
+#include "text/engine/fonts/truetype/TrueTypeGlyphData.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -116,6 +119,42 @@ int64_t exerciseScaler(FontEngineContext* context, FontFace* face)
     return sum;
 }
 
+int64_t exerciseTrueTypeGlyphs(FontFace* face)
+{
+    uint32_t error = 0;
+    MaxpLimits maxp;
+    if (!readMaxp(&error, face->table(FaceTable::Maxp), maxp))
+        return error;
+    TrueTypeGlyphTables tables(face->table(FaceTable::Loca), face->table(FaceTable::Glyf),
+                               face->indexToLocFormat() != 0, maxp.numGlyphs);
+    uint32_t capacity = uint32_t(std::max(maxp.maxPoints, maxp.maxCompositePoints)) + 8;
+    std::vector<uint8_t> on(capacity);
+    std::vector<int32_t> xs(capacity), ys(capacity), starts(capacity), ends(capacity);
+    int64_t sum = 0;
+    for (uint32_t glyph = 0; glyph <= maxp.numGlyphs; ++glyph) {
+        GlyphFragment fragment;
+        GlyphHeader header;
+        int32_t code = tables.readGlyphHeader(glyph, fragment, header);
+        sum += code + header.xMax;
+        if (code == 0 && header.kind == GlyphKind::Composite) {
+            ComponentRecord c;
+            for (uint32_t i = 0; i < 64 && readComponent(fragment, c) == 0; ++i) {
+                sum += c.glyph + c.arg1 + c.xy;
+                if (c.last)
+                    break;
+            }
+        } else if (code == 0) {
+            SimpleGlyphOut out(on.data(), xs.data(), ys.data(), starts.data(), ends.data(), capacity, capacity);
+            uint32_t points = 0, contours = 0;
+            sum += readSimpleGlyph(fragment, header, maxp, out, &points, &contours);
+            for (uint32_t i = 0; i < out.points; ++i)
+                sum += xs[i] ^ ys[i] ^ on[i];
+        }
+        tables.release(fragment);
+    }
+    return sum;
+}
+
 void exercise(FontEngineContext* context, FontFace* face)
 {
     int64_t sum = 0;
@@ -145,6 +184,7 @@ void exercise(FontEngineContext* context, FontFace* face)
     sum += box.v[0] + box.v[3] + face->syntheticBoldStrength() + face->syntheticBoldContrastStrength();
     sum += exerciseCff(context, face);
     sum += exerciseScaler(context, face);
+    sum += exerciseTrueTypeGlyphs(face);
     face->purge();
     sum += face->glyphForChar(&error, 0x4E00);
     g_sink = sum;

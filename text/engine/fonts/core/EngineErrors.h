@@ -42,6 +42,7 @@ enum class ErrorModule : uint8_t {
     ScanConverter = 47,
     OperandStack = 51,
     ScalerInterface = 49,
+    TrueTypeSetup = 52,
     NameTable = 74,
 };
 
@@ -152,6 +153,13 @@ constexpr uint32_t kCffScalerGlyphIndex = errorCode(10, M::CffScaler, K::Invalid
 constexpr uint32_t kCffScalerNoTable = errorCode(11, M::CffScaler, K::MissingTable);
 constexpr uint32_t kCffScalerBitmapGrow = errorCode(20, M::CffScaler, K::GrowBufferFailed);
 constexpr uint32_t kCffScalerImageTooLarge = errorCode(21, M::CffScaler, K::LimitReached);
+
+// TrueType set-up.
+constexpr uint32_t kMaxpMissing = errorCode(10, M::TrueTypeSetup, K::MissingTable);
+constexpr uint32_t kMaxpMalformed = errorCode(11, M::TrueTypeSetup, K::MalformedData);
+constexpr uint32_t kTableAccessTag = errorCode(20, M::TrueTypeSetup, K::InvalidArgument);
+constexpr uint32_t kTableAccessNoMemory = errorCode(21, M::TrueTypeSetup, K::OutOfMemory);
+constexpr uint32_t kTableAccessRelease = errorCode(22, M::TrueTypeSetup, K::OutOfMemory);
 
 // The scan converter.
 constexpr uint32_t kScanCoordinate = errorCode(10, M::ScanConverter, K::ValueOutOfRange);

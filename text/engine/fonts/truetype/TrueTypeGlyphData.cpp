@@ -1,0 +1,339 @@
+#include "text/engine/fonts/truetype/TrueTypeGlyphData.h"
+
+#include "text/engine/fonts/core/EngineErrors.h"
+
+#include <algorithm>
+
+namespace fontengine {
+
+namespace {
+
+using namespace ttcodes;
+
+bool take(GlyphFragment& f, uint32_t n) { return f.end - f.position >= n && f.position <= f.end; }
+
+uint32_t u8(GlyphFragment& f) { return f.bytes[f.position++]; }
+uint32_t u16(GlyphFragment& f)
+{
+    uint32_t v = uint32_t(f.bytes[f.position]) << 8 | f.bytes[f.position + 1];
+    f.position += 2;
+    return v;
+}
+int32_t s16(GlyphFragment& f) { return int16_t(u16(f)); }
+
+} // namespace
+
+bool readMaxp(uint32_t* error, FontTableReader* maxp, MaxpLimits& out)
+{
+    if (!maxp) {
+        setEngineError(error, errors::kMaxpMissing);
+        return false;
+    }
+    uint32_t local = 0;
+    if (maxp->length() != 32 || maxp->readU32(&local, 0) != 0x00010000 || local) {
+        setEngineError(error, errors::kMaxpMalformed);
+        return false;
+    }
+    out.version = 0x00010000;
+    uint16_t* fields[] = {&out.numGlyphs, &out.maxPoints, &out.maxContours, &out.maxCompositePoints,
+                          &out.maxCompositeContours, &out.maxZones, &out.maxTwilightPoints, &out.maxStorage,
+                          &out.maxFunctionDefs, &out.maxInstructionDefs, &out.maxStackElements,
+                          &out.maxSizeOfInstructions, &out.maxComponentElements, &out.maxComponentDepth};
+    for (uint32_t i = 0; i < 14; ++i)
+        *fields[i] = maxp->readU16(&local, 4 + 2 * i);
+    return true;
+}
+
+uint32_t TrueTypeGlyphTables::locaEntry(uint32_t* error, uint32_t i)
+{
+    return m_longLoca ? m_loca->readU32(error, 4 * i) : uint32_t(m_loca->readU16(error, 2 * i)) * 2;
+}
+
+int32_t TrueTypeGlyphTables::locateGlyph(uint32_t glyph, uint32_t* offsetOut, uint32_t* lengthOut)
+{
+    *offsetOut = *lengthOut = 0;
+    if (!m_loca)
+        return kMissingTable;
+    uint32_t error = 0;
+    uint32_t offset = locaEntry(&error, glyph);
+    uint32_t next = locaEntry(&error, glyph + 1);
+    if (error)
+        return kNoBytes;
+    uint32_t glyfLength = m_glyf ? uint32_t(std::max(m_glyf->length(), 0)) : 0;
+    int64_t length = int64_t(next) - offset;
+    if (m_longLoca) {
+        // Decreasing entries: the distance to the next larger one.
+        if (next < offset) {
+            bool found = false;
+            uint32_t last = next;
+            for (uint32_t i = glyph + 2; i <= m_glyphCount; ++i) {
+                uint32_t entryError = 0;
+                uint32_t e = locaEntry(&entryError, i);
+                if (entryError)
+                    break;
+                last = e;
+                if (e > offset) {
+                    length = int64_t(e) - offset;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                length = last == offset ? 0 : offset < glyfLength ? int64_t(glyfLength) - offset : 0;
+        }
+        if (offset >= glyfLength)
+            length = 0;
+        else if (int64_t(offset) + length > glyfLength)
+            length = int64_t(glyfLength) - offset;
+    }
+    *offsetOut = offset;
+    // A short table's decreasing entries keep their negative length, which
+    // the header refuses as shorter than itself.
+    *lengthOut = uint32_t(int32_t(length));
+    return 0;
+}
+
+int32_t TrueTypeGlyphTables::readGlyphHeader(uint32_t glyph, GlyphFragment& fragment, GlyphHeader& header)
+{
+    header = GlyphHeader{};
+    fragment = GlyphFragment{};
+    uint32_t offset = 0, length = 0;
+    if (int32_t code = locateGlyph(glyph, &offset, &length))
+        return code;
+    // 1.
+    if (length == 0) {
+        header.kind = GlyphKind::Empty;
+        header.contours = 1;
+        return 0;
+    }
+    // 2.
+    if (int32_t(length) < 10)
+        return kPastFragment;
+    if (!m_glyf)
+        return kMissingTable;
+    uint32_t error = 0;
+    fragment.mapping.offset = offset;
+    fragment.mapping.length = int32_t(length);
+    m_glyf->map(&error, fragment.mapping);
+    if (error || !fragment.mapping.pointer || uint32_t(fragment.mapping.length) != length) {
+        release(fragment);
+        return kNoBytes;
+    }
+    fragment.bytes = fragment.mapping.pointer;
+    fragment.end = length;
+    // 3.
+    int32_t contours = s16(fragment);
+    if (contours < -1) {
+        release(fragment);
+        return kBadContourCount;
+    }
+    if (contours == -1) {
+        header.kind = GlyphKind::Composite;
+        header.contours = 0;
+    } else if (contours == 0 && length == 10) {
+        header.kind = GlyphKind::Empty;
+        header.contours = 1;
+    } else {
+        header.kind = GlyphKind::Simple;
+        header.contours = contours;
+    }
+    // 4.
+    header.xMin = s16(fragment);
+    header.yMin = s16(fragment);
+    header.xMax = s16(fragment);
+    header.yMax = s16(fragment);
+    if (header.xMin > header.xMax || header.yMin > header.yMax) {
+        release(fragment);
+        return kBadBox;
+    }
+    return 0;
+}
+
+void TrueTypeGlyphTables::release(GlyphFragment& fragment)
+{
+    if (fragment.mapping.handle && m_glyf)
+        m_glyf->unmap(fragment.mapping);
+    fragment.bytes = nullptr;
+    fragment.position = fragment.end = 0;
+}
+
+int32_t readSimpleGlyph(GlyphFragment& f, const GlyphHeader& header, const MaxpLimits& maxp, SimpleGlyphOut& out,
+                        uint32_t* pointTotal, uint32_t* contourTotal)
+{
+    out.points = 0;
+    out.contours = 0;
+    out.instructions = nullptr;
+    out.instructionLength = 0;
+    if (header.kind != GlyphKind::Simple) {
+        if (out.pointCapacity < 1 || out.contourCapacity < 1)
+            return kBadPoints;
+        out.onCurve[0] = 1;
+        out.xs[0] = out.ys[0] = 0;
+        out.starts[0] = out.ends[0] = 0;
+        out.contours = 1;
+        return 0;
+    }
+    // 1.
+    uint32_t contours = uint32_t(header.contours);
+    if (contours < 1 || contours > maxp.maxContours || contours > out.contourCapacity)
+        return kBadContours;
+    if (!take(f, 2 * contours + 2))
+        return kPastFragment;
+    // 2.
+    *contourTotal += contours;
+    if (*contourTotal > std::max(maxp.maxContours, maxp.maxCompositeContours))
+        return kBadContours;
+    // 3.
+    int32_t previous = -1;
+    for (uint32_t c = 0; c < contours; ++c) {
+        int32_t end = int32_t(u16(f));
+        if (end <= previous || (c > 0 && previous >= int32_t(maxp.maxPoints)))
+            return kBadPoints;
+        out.starts[c] = previous + 1;
+        out.ends[c] = end;
+        previous = end;
+    }
+    uint32_t points = uint32_t(previous) + 1;
+    if (points > maxp.maxPoints || points > out.pointCapacity)
+        return kBadPoints;
+    // 4.
+    *pointTotal += points;
+    if (*pointTotal > std::max(maxp.maxPoints, maxp.maxCompositePoints))
+        return kBadPoints;
+    out.instructionLength = u16(f);
+    if (!take(f, out.instructionLength))
+        return kPastFragment;
+    out.instructions = f.bytes + f.position;
+    f.position += out.instructionLength;
+    // 5. Flags with repeats.
+    uint8_t* flags = out.onCurve;
+    for (uint32_t i = 0; i < points;) {
+        if (!take(f, 1))
+            return kPastFragment;
+        uint8_t flag = uint8_t(u8(f));
+        flags[i++] = flag;
+        if (flag & 8) {
+            if (!take(f, 1))
+                return kPastFragment;
+            uint32_t repeat = u8(f);
+            if (repeat > points - i)
+                return kBadPoints;  // a repeat left over past the last point
+            for (uint32_t r = 0; r < repeat; ++r)
+                flags[i++] = flag;
+        }
+    }
+    // 6. Coordinates, running in 16 bits.
+    auto coordinates = [&](int32_t* values, uint8_t shortBit, uint8_t sameBit) -> int32_t {
+        int16_t at = 0;
+        for (uint32_t i = 0; i < points; ++i) {
+            uint8_t flag = flags[i];
+            if (flag & shortBit) {
+                if (!take(f, 1))
+                    return kPastFragment;
+                int32_t delta = int32_t(u8(f));
+                at = int16_t(at + ((flag & sameBit) ? delta : -delta));
+            } else if (!(flag & sameBit)) {
+                if (!take(f, 2))
+                    return kPastFragment;
+                at = int16_t(at + s16(f));
+            }
+            values[i] = at;
+        }
+        return 0;
+    };
+    if (int32_t code = coordinates(out.xs, 2, 16))
+        return code;
+    if (int32_t code = coordinates(out.ys, 4, 32))
+        return code;
+    // 7.
+    for (uint32_t i = 0; i < points; ++i)
+        flags[i] &= 1;
+    out.points = points;
+    out.contours = contours;
+    return 0;
+}
+
+int32_t readComponent(GlyphFragment& f, ComponentRecord& out)
+{
+    out = ComponentRecord{};
+    if (!take(f, 4))
+        return kPastFragment;
+    out.flags = uint16_t(u16(f));
+    out.glyph = uint16_t(u16(f));
+    uint16_t flags = out.flags;
+    out.offsets = flags & 0x0002;
+    if (flags & 0x0001) {
+        if (!take(f, 4))
+            return kPastFragment;
+        out.arg1 = out.offsets ? s16(f) : int32_t(u16(f));
+        out.arg2 = out.offsets ? s16(f) : int32_t(u16(f));
+    } else {
+        if (!take(f, 2))
+            return kPastFragment;
+        out.arg1 = out.offsets ? int32_t(int8_t(u8(f))) : int32_t(u8(f));
+        out.arg2 = out.offsets ? int32_t(int8_t(u8(f))) : int32_t(u8(f));
+    }
+    out.roundToGrid = flags & 0x0004;
+    out.useMyMetrics = flags & 0x0200;
+    out.hasInstructions = flags & 0x0100;
+    // UNSCALED_COMPONENT_OFFSET wins over SCALED_COMPONENT_OFFSET.
+    out.scaledOffsets = (flags & 0x0800) && !(flags & 0x1000);
+    auto twoDotFourteen = [&]() { return s16(f) * 4; };
+    if (flags & 0x0080) {
+        if (!take(f, 8))
+            return kPastFragment;
+        out.hasMatrix = true;
+        out.xx = twoDotFourteen();
+        out.xy = twoDotFourteen();
+        out.yx = twoDotFourteen();
+        out.yy = twoDotFourteen();
+    } else if (flags & 0x0040) {
+        if (!take(f, 4))
+            return kPastFragment;
+        out.hasMatrix = true;
+        out.xx = twoDotFourteen();
+        out.yy = twoDotFourteen();
+    } else if (flags & 0x0008) {
+        if (!take(f, 2))
+            return kPastFragment;
+        out.hasMatrix = true;
+        out.xx = out.yy = twoDotFourteen();
+    }
+    out.last = !(flags & 0x0020);
+    return 0;
+}
+
+int32_t readCompositeInstructions(GlyphFragment& f, const uint8_t** instructions, uint32_t* length)
+{
+    *instructions = nullptr;
+    *length = 0;
+    if (!take(f, 2))
+        return kPastFragment;
+    uint32_t n = u16(f);
+    if (!take(f, n))
+        return kPastFragment;
+    *instructions = f.bytes + f.position;
+    *length = n;
+    f.position += n;
+    return 0;
+}
+
+int32_t readCvt(FontTableReader* cvt, int32_t* values, uint32_t capacity, uint32_t* count)
+{
+    *count = 0;
+    if (!cvt)
+        return 0;
+    int32_t length = cvt->length();
+    if (length < 0)
+        return kNoBytes;
+    uint32_t n = std::min(uint32_t(length) / 2, capacity);
+    uint32_t error = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        values[i] = cvt->readS16(&error, 2 * i);
+    if (error)
+        return kNoBytes;
+    *count = n;
+    return 0;
+}
+
+} // namespace fontengine
