@@ -54,7 +54,10 @@ private:
     RichEdit& m_field;
 };
 
-FieldRegistry::FieldRegistry(KKgc::GC* gc) : m_root(gc, &m_fields, sizeof m_fields), m_fields(gc, 0) { }
+FieldRegistry::FieldRegistry(KKgc::GC* gc) : m_root(gc, &m_fields, sizeof m_fields), m_fields(gc, 0)
+{
+    m_services.deviceFonts = &m_deviceFonts;
+}
 
 FieldRegistry::~FieldRegistry() = default;
 
