@@ -10,6 +10,12 @@
 #include "text/classic/fonts/DeviceFontNames.h"
 #include "text/classic/fonts/DeviceFonts.h"
 #include "text/classic/fonts/PlatformEDevice.h"
+#include "text/classic/fonts/DeviceDrawTarget.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
+#include "player/display/list/DisplayList.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -214,6 +220,147 @@ TEST(DeviceFontFields, RunsMeasureFreeTypesAdvancesOfTheFace)
     device.selectFormat(f->charFormat, 10);
     const std::vector<text::EChar> han = charsOf(u"中文");
     EXPECT_GT(device.measureText(han.data(), nullptr, 2), 2 * 12 - 2) << "two full-width glyphs at 12 px";
+}
+
+// FreeType's grey rendering of a glyph, drawn by the target and by cairo
+// (cairo-ft, hinting off, grey) at the same whole-pixel pen: the same
+// pixels within one step a channel.
+TEST(DeviceDrawing, GlyphsAreCairosWithinOneStep)
+{
+    text::DeviceFontCache cache;
+    const std::shared_ptr<DeviceFont> latin = cache.font("Arial", 24, 0);
+    const std::shared_ptr<DeviceFont> han = cache.fallbackFor(0x4e2d, 24, 0);
+    ASSERT_TRUE(latin && han);
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    constexpr int32_t kSize = 64;
+    for (const auto& [font, code] : { std::pair { latin, 0x57u }, std::pair { latin, 0x67u }, std::pair { latin, 0x2083u },
+             std::pair { han, 0x4e2du }, std::pair { han, 0x6587u } }) {
+        const uint32_t glyph = font->glyphOf(code);
+        ASSERT_NE(glyph, 0u) << std::hex << code;
+        coreplayer::testing::Target ours(kSize, kSize, kStoreArgb);
+        text::DeviceDrawTarget target(ours.store);
+        const double pen = 16;
+        target.drawGlyphs(font->face(), 1.0, &glyph, &pen, 1, 44, 0xff000000u);
+
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_New_Face(library, font->file().c_str(), font->faceIndex(), &face), 0);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+        cairo_t* cr = cairo_create(surface);
+        cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr, options);
+        cairo_set_font_face(cr, cairoFace);
+        cairo_set_font_size(cr, 24);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        const cairo_glyph_t g { glyph, 16, 44 };
+        cairo_show_glyphs(cr, &g, 1);
+        cairo_surface_flush(surface);
+        int worst = 0, inked = 0;
+        const uint8_t* theirs = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x) {
+                const uint32_t a = reinterpret_cast<const uint32_t*>(ours.store.getPixels() + int64_t(y) * ours.store.getRowBytes())[x];
+                const uint32_t b = reinterpret_cast<const uint32_t*>(theirs + int64_t(y) * stride)[x];
+                worst = std::max(worst, coreplayer::testing::channelDifference(a, b));
+                inked += (a >> 24) > 128 ? 1 : 0;
+            }
+        EXPECT_LE(worst, 1) << std::hex << code;
+        EXPECT_GT(inked, 20) << std::hex << code;
+        cairo_font_options_destroy(options);
+        cairo_font_face_destroy(cairoFace);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+}
+
+std::string drawnField(int32_t width, int32_t height, const std::string& flags)
+{
+    return "DefineFont version=2 id=5 name=\"Arial\" language=4\nDefineEditText id=3 bounds=0," + std::to_string(width)
+        + ",0," + std::to_string(height) + " font=5 height=240 color=#c00000ff flags=" + flags + "\nPlaceObject depth=1 id=3\n";
+}
+
+// The field's node at one pixel per 20 twips.
+void showAtPixelScale(FieldMovie& m)
+{
+    DisplayList& list = *m.node->getDisplayList();
+    const float scale = float(list.antialiasFactor()) / 20.0f;
+    MATRIX::setScaleFloat(scale, scale, list.stageMatrix());
+}
+
+TEST(DeviceDrawing, AFieldDrawsLatinSubscriptsAndChineseThroughItsTarget)
+{
+    FieldMovie m(10, drawnField(4000, 1200, "0x820"), false);
+    RichEdit* f = m.field();
+    ASSERT_NE(f, nullptr);
+    showAtPixelScale(m);
+    ASSERT_TRUE(f->updateDeviceMatrix());
+    EXPECT_EQ(f->layoutRect, (SRECT { 2, 198, 2, 58 })) << "the bounds less the gutter, in pixels";
+    const std::u16string text = u"H₂O ₀₁₂₃₄₅₆₇₈₉ 中文名";
+    ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+    // No character is left to the missing glyph: the face or its fallback has it.
+    EXPECT_EQ(text::preferredLanguage(), "zh-CN");
+    text::DeviceFontCache cache;
+    const std::shared_ptr<DeviceFont> face = cache.font("Arial", 12, 0);
+    for (char16_t c : text) {
+        if (face->glyphOf(c))
+            continue;
+        const std::shared_ptr<DeviceFont> other = cache.fallbackFor(c, 12, 0);
+        ASSERT_NE(other, nullptr) << std::hex << int(c);
+        EXPECT_EQ(other->familyName(), "Noto Sans CJK SC") << std::hex << int(c);
+    }
+    coreplayer::testing::Target store(220, 80, kStoreArgb);
+    text::DeviceDrawTarget target(store.store);
+    const text::PlatformClipScope scope { &target, SRECT::empty() };
+    f->draw(nullptr, nullptr, nullptr, &scope);
+    auto pixel = [&](int32_t x, int32_t y) {
+        return reinterpret_cast<const uint32_t*>(store.store.getPixels() + int64_t(y) * store.store.getRowBytes())[x];
+    };
+    auto red = [&](int32_t x0, int32_t x1) {
+        int n = 0;
+        for (int32_t y = 2; y < 20; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                const uint32_t p = pixel(x, y);
+                n += (p >> 16 & 0xff) > 150 && (p >> 8 & 0xff) < 90 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_EQ(pixel(100, 30), 0xffffffffu) << "the background";
+    EXPECT_EQ(pixel(100, 0) & 0xffffff, 0u) << "the border";
+    int32_t endX = 0;
+    f->xOfChar(0, 0, &endX, false);
+    ASSERT_GT(endX, 100);
+    EXPECT_GT(red(2, 40), 20) << "the Latin run";
+    EXPECT_GT(red(endX - 36, endX), 40) << "the Chinese run";
+    EXPECT_EQ(red(endX + 2, 198), 0) << "nothing after the text";
+}
+
+// A 100000-pixel format renders only what falls in the clip: a 200 × 100
+// window into the middle of a full block, which comes out wholly covered.
+TEST(DeviceDrawing, HugeGlyphsRenderOnlyInsideTheClip)
+{
+    FieldMovie m(10, drawnField(4000, 2000, "0x20"), false);
+    RichEdit* f = m.field();
+    ASSERT_NE(f, nullptr);
+    showAtPixelScale(m);
+    f->charFormat.size = -100000 * 20;
+    f->charFormat.invalidateMetrics();
+    ASSERT_TRUE(f->insertText(u"\u2588", 1, false, true));
+    coreplayer::testing::Target store(200, 100, kStoreArgb);
+    constexpr int32_t kLeft = 20000, kTop = 70000;
+    text::DeviceDrawTarget target(store.store, kLeft, kTop);
+    const text::PlatformClipScope scope { &target, SRECT { kLeft, kLeft + 200, kTop, kTop + 100 } };
+    f->draw(nullptr, nullptr, nullptr, &scope);
+    EXPECT_EQ(target.largestRenderWidth(), 200);
+    EXPECT_EQ(target.largestRenderHeight(), 100);
+    const uint32_t* first = reinterpret_cast<const uint32_t*>(store.store.getPixels());
+    EXPECT_EQ(first[0], 0xffc00000u) << "the block's red covers the window";
 }
 
 } // namespace

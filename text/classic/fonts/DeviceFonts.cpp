@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace coreplayer::text {
@@ -19,6 +20,21 @@ FcConfig* fontConfig()
 {
     static FcConfig* config = FcInitLoadConfigAndFonts();
     return config;
+}
+
+// The CJK face a language prefers for characters a font lacks.
+const char* cjkFamilyFor(const std::string& language)
+{
+    auto starts = [&](const char* prefix) { return language.rfind(prefix, 0) == 0; };
+    if (starts("zh-TW") || starts("zh-HK") || starts("zh-MO") || starts("zh-Hant"))
+        return "Noto Sans CJK TC";
+    if (starts("zh"))
+        return "Noto Sans CJK SC";
+    if (starts("ko"))
+        return "Noto Sans CJK KR";
+    if (starts("ja"))
+        return "Noto Sans CJK JP";
+    return nullptr;
 }
 
 bool validUtf8(const std::string& s)
@@ -60,8 +76,9 @@ bool fileOf(FcPattern* match, std::string& file, int32_t& index)
 
 }
 
-DeviceFont::DeviceFont(FT_FaceRec_* face, std::string requested, int32_t pixelSize, uint32_t style)
-    : m_face(face), m_requested(std::move(requested)), m_pixelSize(pixelSize), m_style(style)
+DeviceFont::DeviceFont(FT_FaceRec_* face, std::string requested, int32_t pixelSize, uint32_t style, std::string file,
+    int32_t index)
+    : m_face(face), m_requested(std::move(requested)), m_pixelSize(pixelSize), m_style(style), m_file(std::move(file)), m_index(index)
 {
 }
 
@@ -102,11 +119,12 @@ std::shared_ptr<DeviceFont> DeviceFontCache::open(const std::string& file, int32
     FT_Face face = nullptr;
     if (!m_library || FT_New_Face(m_library, file.c_str(), index, &face) != 0)
         return nullptr;
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize > 0 ? pixelSize : 1)) != 0 && !FT_IS_SCALABLE(face)) {
+    const int32_t faceSize = std::clamp(pixelSize, 1, DeviceFont::kMaxFaceSize);
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(faceSize)) != 0 && !FT_IS_SCALABLE(face)) {
         FT_Done_Face(face);
         return nullptr;
     }
-    return std::make_shared<DeviceFont>(face, requested, pixelSize, style);
+    return std::make_shared<DeviceFont>(face, requested, pixelSize, style, file, index);
 }
 
 std::shared_ptr<DeviceFont> DeviceFontCache::createDeviceFont(const std::string& name, int32_t pixelSize, uint32_t style)
@@ -116,6 +134,9 @@ std::shared_ptr<DeviceFont> DeviceFontCache::createDeviceFont(const std::string&
         return nullptr;
     FcPattern* pattern = requestPattern(pixelSize, style);
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    // A name is matched as a Latin font is (the locale's language would pull
+    // unknown names to a CJK face).
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("en"));
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -161,6 +182,8 @@ std::shared_ptr<DeviceFont> DeviceFontCache::fallbackFor(uint32_t codePoint, int
         return nullptr;
     FcPattern* pattern = requestPattern(pixelSize, style);
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(preferredLanguage().c_str()));
+    if (const char* family = cjkFamilyFor(preferredLanguage()))
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcCharSet* wanted = FcCharSetCreate();
     FcCharSetAddChar(wanted, codePoint);
     FcPatternAddCharSet(pattern, FC_CHARSET, wanted);

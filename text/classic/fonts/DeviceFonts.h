@@ -24,7 +24,8 @@ class DeviceFont {
 public:
     static constexpr uint32_t kBold = 0x2, kItalic = 0x1;
 
-    DeviceFont(FT_FaceRec_* face, std::string requested, int32_t pixelSize, uint32_t style);
+    DeviceFont(FT_FaceRec_* face, std::string requested, int32_t pixelSize, uint32_t style, std::string file = {},
+        int32_t index = 0);
     ~DeviceFont();
     DeviceFont(const DeviceFont&) = delete;
     DeviceFont& operator=(const DeviceFont&) = delete;
@@ -33,6 +34,13 @@ public:
     const std::string& requestedName() const { return m_requested; }
     uint32_t style() const { return m_style; }
     int32_t pixelSize() const { return m_pixelSize; }
+    // The face is set to at most kMaxFaceSize pixels; outlines are scaled by
+    // this up to the font's size.
+    static constexpr int32_t kMaxFaceSize = 2048;
+    double outlineScale() const { return m_pixelSize > kMaxFaceSize ? double(m_pixelSize) / kMaxFaceSize : 1.0; }
+    // The font file and the face's index in it.
+    const std::string& file() const { return m_file; }
+    int32_t faceIndex() const { return m_index; }
     std::string familyName() const;
     std::string styleName() const;
     int32_t unitsPerEm() const;
@@ -49,6 +57,8 @@ private:
     std::string m_requested;
     int32_t m_pixelSize;
     uint32_t m_style;
+    std::string m_file;
+    int32_t m_index;
 };
 
 class DeviceFontCache {

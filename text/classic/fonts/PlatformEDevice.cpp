@@ -5,6 +5,7 @@
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
+#include "text/classic/fonts/DeviceDrawTarget.h"
 #include "text/classic/fonts/DeviceFontNames.h"
 
 #include <algorithm>
@@ -116,7 +117,7 @@ DeviceFont* PlatformEDevice::resolveFont()
     return m_font.get();
 }
 
-double PlatformEDevice::layoutGlyphs(const EChar* chars, int32_t count, int32_t version)
+double PlatformEDevice::layoutGlyphs(const EChar* chars, int32_t count, int32_t version, const GlyphDrawing* drawing)
 {
     DeviceFont* font = resolveFont();
     if (!font || count <= 0)
@@ -124,9 +125,21 @@ double PlatformEDevice::layoutGlyphs(const EChar* chars, int32_t count, int32_t 
     const double size = double(font->pixelSize());
     const int32_t spacing = versions::appliesVersion8Rules(version) && owner() && currentFormat().letterSpacing
         ? owner()->toLayoutUnits(currentFormat().letterSpacing, true) : 0;
-    std::shared_ptr<DeviceFont> fallback;
+    std::shared_ptr<DeviceFont> fallback, runFallback;
     const DeviceFont* runFace = font;
     double total = 0, run = 0;
+    std::vector<uint32_t> glyphs;
+    std::vector<double> pens;
+    // A run of one face is drawn from its start on a whole pixel.
+    auto flush = [&] {
+        if (drawing && !glyphs.empty())
+            drawing->target->drawGlyphs(runFace->face(), runFace->outlineScale(), glyphs.data(), pens.data(),
+                int32_t(glyphs.size()), drawing->baseline, drawing->colour);
+        glyphs.clear();
+        pens.clear();
+        total += run;
+        run = 0;
+    };
     for (int32_t i = 0; i < count; ++i) {
         uint32_t code = chars[i].code;
         if (isHighSurrogate(uint16_t(code)) && i + 1 < count && isLowSurrogate(chars[i + 1].code))
@@ -138,17 +151,22 @@ double PlatformEDevice::layoutGlyphs(const EChar* chars, int32_t count, int32_t 
             glyph = face->glyphOf(code);
         }
         if (face != runFace) {
-            total += run;
-            run = 0;
+            flush();
             runFace = face;
+            runFallback = fallback;
         }
         const double scale = size / face->unitsPerEm();
         double advance = (double(face->advanceOf(glyph)) + (spacing / scale)) * scale;
         if (isWhiteSpace(code))
             advance = wholePixelSpace(run, advance);
+        if (drawing) {
+            glyphs.push_back(glyph);
+            pens.push_back(std::trunc(drawing->x + total) + run);
+        }
         run += advance;
     }
-    return std::trunc(total + run);
+    flush();
+    return std::trunc(total);
 }
 
 double PlatformEDevice::measureDeviceText(const EChar* chars, int32_t count, int32_t version, int32_t* height)
@@ -156,7 +174,48 @@ double PlatformEDevice::measureDeviceText(const EChar* chars, int32_t count, int
     DeviceFont* font = resolveFont();
     if (height)
         *height = font ? int32_t(font->ascender() - font->descender()) : 0;
-    return font ? layoutGlyphs(chars, count, version) : 0;
+    return font ? layoutGlyphs(chars, count, version, nullptr) : 0;
+}
+
+void PlatformEDevice::drawDeviceText(double x, double y, const EChar* chars, int32_t count, uint32_t colour, int32_t version)
+{
+    auto* target = static_cast<DeviceDrawTarget*>(this->target());
+    if (!target || !resolveFont())
+        return;
+    const GlyphDrawing drawing { target, x, y, owner() ? ColorTransform::applyToColor(owner()->colorTransform, colour) : colour };
+    layoutGlyphs(chars, count, version, &drawing);
+}
+
+void PlatformEDevice::beginDevice(const PlatformClipScope* scope)
+{
+    auto* target = static_cast<DeviceDrawTarget*>(this->target());
+    m_clipPushed = target && scope && !scope->clip.isEmpty();
+    if (m_clipPushed)
+        target->pushClip(scope->clip);
+}
+
+void PlatformEDevice::finishDevice()
+{
+    auto* target = static_cast<DeviceDrawTarget*>(this->target());
+    if (target && m_clipPushed)
+        target->popClip();
+    m_clipPushed = false;
+}
+
+void PlatformEDevice::fillDeviceRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour)
+{
+    if (auto* target = static_cast<DeviceDrawTarget*>(this->target()))
+        target->fillRect(left, top, right, bottom, colour | 0xff000000u);
+}
+
+void PlatformEDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t kind)
+{
+    if (mode() != kDeviceFonts) {
+        EDevice::drawLine(x1, y1, x2, y2, colour, kind);
+        return;
+    }
+    if (auto* target = static_cast<DeviceDrawTarget*>(this->target()))
+        target->drawLine(x1, y1, x2, y2, owner() ? ColorTransform::applyToColor(owner()->colorTransform, colour) : colour);
 }
 
 void PlatformEDevice::getDeviceMetrics(int32_t& ascent, int32_t& descent, int32_t& tabUnit)
