@@ -76,9 +76,9 @@ bool fileOf(FcPattern* match, std::string& file, int32_t& index)
 
 }
 
-DeviceFont::DeviceFont(FT_FaceRec_* face, std::string requested, int32_t pixelSize, uint32_t style, std::string file,
-    int32_t index)
-    : m_face(face), m_requested(std::move(requested)), m_pixelSize(pixelSize), m_style(style), m_file(std::move(file)), m_index(index)
+DeviceFont::DeviceFont(std::shared_ptr<FT_LibraryRec_> library, FT_FaceRec_* face, std::string requested, int32_t pixelSize,
+    uint32_t style, std::string file, int32_t index)
+    : m_library(std::move(library)), m_face(face), m_requested(std::move(requested)), m_pixelSize(pixelSize), m_style(style), m_file(std::move(file)), m_index(index)
 {
 }
 
@@ -101,30 +101,25 @@ int32_t DeviceFont::advanceOf(uint32_t glyph) const
 
 DeviceFontCache::DeviceFontCache()
 {
-    if (FT_Init_FreeType(&m_library) != 0)
-        m_library = nullptr;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) == 0)
+        m_library = std::shared_ptr<FT_LibraryRec_>(library, [](FT_Library l) { FT_Done_FreeType(l); });
 }
 
-DeviceFontCache::~DeviceFontCache()
-{
-    m_entries.clear();
-    m_fallbacks.clear();
-    if (m_library)
-        FT_Done_FreeType(m_library);
-}
+DeviceFontCache::~DeviceFontCache() = default;
 
 std::shared_ptr<DeviceFont> DeviceFontCache::open(const std::string& file, int32_t index, const std::string& requested,
     int32_t pixelSize, uint32_t style)
 {
     FT_Face face = nullptr;
-    if (!m_library || FT_New_Face(m_library, file.c_str(), index, &face) != 0)
+    if (!m_library || FT_New_Face(m_library.get(), file.c_str(), index, &face) != 0)
         return nullptr;
     const int32_t faceSize = std::clamp(pixelSize, 1, DeviceFont::kMaxFaceSize);
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(faceSize)) != 0 && !FT_IS_SCALABLE(face)) {
         FT_Done_Face(face);
         return nullptr;
     }
-    return std::make_shared<DeviceFont>(face, requested, pixelSize, style, file, index);
+    return std::make_shared<DeviceFont>(m_library, face, requested, pixelSize, style, file, index);
 }
 
 std::shared_ptr<DeviceFont> DeviceFontCache::createDeviceFont(const std::string& name, int32_t pixelSize, uint32_t style)

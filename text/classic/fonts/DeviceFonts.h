@@ -24,8 +24,10 @@ class DeviceFont {
 public:
     static constexpr uint32_t kBold = 0x2, kItalic = 0x1;
 
-    DeviceFont(FT_FaceRec_* face, std::string requested, int32_t pixelSize, uint32_t style, std::string file = {},
-        int32_t index = 0);
+    // The font keeps the FreeType library its face came from: a field's font
+    // may outlive the player's cache.
+    DeviceFont(std::shared_ptr<FT_LibraryRec_> library, FT_FaceRec_* face, std::string requested, int32_t pixelSize,
+        uint32_t style, std::string file = {}, int32_t index = 0);
     ~DeviceFont();
     DeviceFont(const DeviceFont&) = delete;
     DeviceFont& operator=(const DeviceFont&) = delete;
@@ -53,6 +55,7 @@ public:
     int32_t advanceOf(uint32_t glyph) const;
 
 private:
+    std::shared_ptr<FT_LibraryRec_> m_library;
     FT_FaceRec_* m_face;
     std::string m_requested;
     int32_t m_pixelSize;
@@ -84,7 +87,7 @@ private:
     std::shared_ptr<DeviceFont> open(const std::string& file, int32_t index, const std::string& requested, int32_t pixelSize,
         uint32_t style);
 
-    FT_LibraryRec_* m_library = nullptr;
+    std::shared_ptr<FT_LibraryRec_> m_library;
     std::list<std::shared_ptr<DeviceFont>> m_entries;   // most recent first
     std::list<std::shared_ptr<DeviceFont>> m_fallbacks;
 };
