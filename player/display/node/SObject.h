@@ -324,6 +324,9 @@ public:
     // ---- Render walk (SObjectRender.cpp) ----
     void renderNode(RenderPass& pass, const TransformState& parent, RColor* clip);
     void updateForRender(RenderPass& pass, const TransformState& state, RColor* clip);
+    // Device-font text of an edit-text node, drawn into the raster's store
+    // over each dirty rectangle once what lies below is painted.
+    void renderDeviceText(RenderPass& pass, const TransformState& state, RColor* clip);
     // Draws a clip layer and what it masks; answers the first sibling after
     // the masked range.
     SObject* updateClipBrackets(RenderPass& pass, const TransformState& state, RColor* clip);

@@ -15,6 +15,9 @@
 #include "player/display/render/TransformState.h"
 #include "player/display/surface/CachedSurface.h"
 #include "player/display/surface/RenderSurface.h"
+#include "player/display/text/TextFields.h"
+#include "player/display/text/TextNodes.h"
+#include "render/raster/context/RasterContext.h"
 #include "render/raster/blend/BlendMode.h"
 
 namespace coreplayer {
@@ -166,6 +169,44 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
     }
 }
 
+void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, RColor* clip)
+{
+    TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
+    RichEditView* edit = fields ? fields->richEditOf(*this) : nullptr;
+    RasterContext* context = pass.raster.rasterContext();
+    if (!edit || (edit->flags() & RichEditView::kEmbeddedOutlines) || !context || !context->store)
+        return;
+    // A field with no text, border or background draws nothing: nothing is
+    // painted early for it.
+    if (edit->textLength() == 0 && !(edit->flags() & (RichEditView::kBorder | RichEditView::kBackground)))
+        return;
+    // The field lays out in the stage's pixels: not inside a cached surface.
+    for (const SObject* n = this; n; n = n->parent())
+        if (n->aux().cacheSurface)
+            return;
+    const int32_t rects = std::max(context->dirtyCount, 1);
+    for (int32_t i = 0; i < rects; ++i) {
+        TextCanvas canvas;
+        canvas.hasStore = true;
+        canvas.store = context->store;
+        SRECT dirty = context->dirtyCount ? context->dirtyRects[i] : context->clip;
+        if (dirty.isEmpty())
+            continue;
+        SRECT::divideBySubsamples(dirty, pass.raster.antialias());
+        SRECT::intersect(canvas.clip, dirty, context->pixelClip);
+        if (canvas.clip.isEmpty())
+            continue;
+        TextDrawRequest request;
+        request.node = this;
+        request.edit = edit;
+        request.state = &state;
+        request.canvas = &canvas;
+        request.pass = &pass;
+        request.clip = clip;
+        drawText(request);
+    }
+}
+
 void SObject::updateForRender(RenderPass& pass, const TransformState& state, RColor* clip)
 {
     RenderRaster& raster = pass.raster;
@@ -183,6 +224,8 @@ void SObject::updateForRender(RenderPass& pass, const TransformState& state, RCo
             if (shape.edges && !raster.addShape(shape.edges, shape.colors, clip ? reinterpret_cast<uintptr_t>(clip) : RenderRaster::kNoClip,
                     state.blend.empty() ? nullptr : &state.blend))
                 setDrewNothing(true);
+            if (m_characterType == kCharEditText)
+                renderDeviceText(pass, state, clip);
         } else {
             setDrewNothing(true);
         }

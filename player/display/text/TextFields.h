@@ -13,6 +13,7 @@
 namespace coreplayer {
 
 class BlendStack;
+class LockablePixelStore;
 class RColor;
 class SObject;
 struct ColorTransform;
@@ -24,6 +25,8 @@ struct TransformState;
 // pixel store (none for a view without one).
 struct TextCanvas {
     bool hasStore = false;
+    LockablePixelStore* store = nullptr;   // locked while the canvas is drawn on
+    SRECT clip;                            // pixels of the store; empty: all of it
     uint8_t pixelFormat = 1;          // 0: 16 bits per pixel
     bool acceptsDeviceText = true;    // plain stores do; texture surfaces and views of other stores do not
     bool hasDrawingInterface = false;
@@ -33,6 +36,8 @@ class RichEditView {
 public:
     static constexpr uint32_t kEmbeddedOutlines = 0x100;
     static constexpr uint32_t kSnapshotText = 0x400;
+    static constexpr uint32_t kBorder = 0x800;
+    static constexpr uint32_t kBackground = 0x200000;
 
     virtual ~RichEditView() = default;
     virtual uint32_t flags() const = 0;

@@ -67,14 +67,6 @@ private:
     FT_Face m_face = nullptr;
 };
 
-std::vector<EChar> charsOf(const std::u16string& s)
-{
-    std::vector<EChar> out;
-    for (char16_t c : s)
-        out.push_back({ uint16_t(c), 0, 0 });
-    return out;
-}
-
 // The small-text copy of the fixture's first font, as font 4 named "Small".
 std::string smallTextFont()
 {

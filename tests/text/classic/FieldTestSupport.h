@@ -98,6 +98,15 @@ inline std::vector<std::u16string> lineTexts(const text::RichEdit& f)
     return out;
 }
 
+// Characters of the first formats.
+inline std::vector<text::EChar> charsOf(const std::u16string& s)
+{
+    std::vector<text::EChar> out;
+    for (char16_t c : s)
+        out.push_back({ uint16_t(c), 0, 0 });
+    return out;
+}
+
 // Every test leaves no device pass open.
 class FieldTest : public ::testing::Test {
 protected:

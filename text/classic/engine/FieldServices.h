@@ -60,8 +60,12 @@ public:
     virtual bool richPaste(RichEdit&, const std::string&) { return false; }
 };
 
+class DeviceFontCache;
+
 struct FieldServices {
     Clipboard* clipboard = nullptr;
+    // The player's last device fonts; null: each field keeps its own.
+    DeviceFontCache* deviceFonts = nullptr;
     FieldScriptSide* scriptSide = nullptr;
     // The process globals' insert mode; off means typing overwrites.
     bool insertMode = true;

@@ -12,7 +12,7 @@
 #include "player/display/runner/ScriptThread.h"
 #include "text/classic/engine/EditTextDefinition.h"
 #include "text/classic/engine/FieldVersions.h"
-#include "text/classic/fonts/EDevice.h"
+#include "text/classic/fonts/PlatformEDevice.h"
 
 #include <cmath>
 
@@ -117,7 +117,7 @@ RichEdit::RichEdit(KKgc::GC* gc, CorePlayer* player, ScriptPlayer* movie, SObjec
     , m_movie(movie)
     , m_owner(nullptr)
     , m_services(services)
-    , m_device(std::make_unique<EDevice>(this))
+    , m_device(std::make_unique<PlatformEDevice>(this))
 {
     KKgc::GC::writeBarrier(gc, this, &m_owner, owner);
 }

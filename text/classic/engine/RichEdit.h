@@ -36,6 +36,7 @@ namespace coreplayer::text {
 
 class EDevice;
 struct GlyphCanvas;
+struct PlatformClipScope;
 
 inline bool charFormatsEqual(const ECharFormat& a, const ECharFormat& b) { return ECharFormat::equals(a, b); }
 inline bool paraFormatsEqual(const EParaFormat& a, const EParaFormat& b) { return a.equals(b); }
@@ -201,7 +202,8 @@ public:
     // Background and border, then the visible lines, into the canvas;
     // lines wholly outside 'clip' (layout units) are skipped, and
     // 'overrideRect' replaces the background's rectangle.
-    void draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrideRect);
+    // 'scope' gives device fonts their drawing target.
+    void draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrideRect, const PlatformClipScope* scope = nullptr);
 
     // ---- Editing ----
     // Replaces the selection with n units; false when the format tables are

@@ -110,9 +110,9 @@ bool RichEdit::updateDeviceMatrix()
     return true;
 }
 
-void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrideRect)
+void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrideRect, const PlatformClipScope* scope)
 {
-    DevicePass pass(*m_device);
+    DevicePass pass(*m_device, scope);
     m_device->setCanvas(canvas);
     updateDeviceMatrix();
     const bool embedded = flags & kEmbedFonts;

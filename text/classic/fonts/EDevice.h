@@ -135,6 +135,8 @@ protected:
     virtual void finishDevice() { }
     void resetTarget();
     void abortContent() const;
+    // The drawing target of the pass (a device-font half's own kind).
+    void* target() const { return m_target; }
 
 private:
     // What a run's measuring and drawing share.

@@ -7,6 +7,8 @@
 #include "player/display/render/TransformState.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "text/classic/fonts/DeviceDrawTarget.h"
 #include "text/classic/fonts/EDevice.h"
 
 #include <vector>
@@ -27,10 +29,22 @@ public:
         return m_field.getTextRange16(from, to, lineSeparator);
     }
     void setDrawColorTransform(const ColorTransform& transform) override { m_field.colorTransform = transform; }
-    void drawToCanvas(TextCanvas&, const BlendStack*, const SRECT*) override
+    void drawToCanvas(TextCanvas& canvas, const BlendStack*, const SRECT* clipPixels) override
     {
+        if (!canvas.store)
+            return;
         // Device fonts draw through the device-font half of the field's device.
-        m_field.draw(nullptr, nullptr, nullptr);
+        DeviceDrawTarget target(*canvas.store);
+        SRECT clip = canvas.clip.isEmpty() ? SRECT { 0, canvas.store->width(), 0, canvas.store->height() } : canvas.clip;
+        if (clipPixels) {
+            SRECT both;
+            SRECT::intersect(both, clip, *clipPixels);
+            clip = both;
+        }
+        if (clip.isEmpty())
+            return;
+        const PlatformClipScope scope { &target, clip };
+        m_field.draw(nullptr, nullptr, nullptr, &scope);
     }
     // The software drawer takes the outlines as the node's edges
     // (buildEdges), which the render walk adds to the raster.
@@ -54,7 +68,10 @@ private:
     RichEdit& m_field;
 };
 
-FieldRegistry::FieldRegistry(KKgc::GC* gc) : m_root(gc, &m_fields, sizeof m_fields), m_fields(gc, 0) { }
+FieldRegistry::FieldRegistry(KKgc::GC* gc) : m_root(gc, &m_fields, sizeof m_fields), m_fields(gc, 0)
+{
+    m_services.deviceFonts = &m_deviceFonts;
+}
 
 FieldRegistry::~FieldRegistry() = default;
 

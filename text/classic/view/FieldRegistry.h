@@ -9,6 +9,7 @@
 #include "gc/roots/GCRoot.h"
 #include "player/display/text/TextFields.h"
 #include "text/classic/engine/FieldServices.h"
+#include "text/classic/fonts/DeviceFonts.h"
 
 #include <memory>
 #include <unordered_map>
@@ -41,6 +42,7 @@ private:
     void forgetDetached();
     void fillInitialText(RichEdit& field);
 
+    DeviceFontCache m_deviceFonts;
     FieldServices m_services;
     // Rooted before the list allocates.
     KKgc::GCRoot m_root;

@@ -1,0 +1,98 @@
+// Device-font text drawn by a field's device: a run of 44 glyphs laid out
+// (fontconfig's face, FreeType's advances) and drawn grey into a 32-bit
+// store, per second, against the anchor, cairo_show_glyphs drawing the same
+// glyph ids at the same pens with the same face (cairo-ft, hinting off,
+// grey) onto an image surface. Glyph images are not cached on our side.
+//
+// On the shared development machine (load about 30): 255 k glyphs a second
+// laid out and drawn, against cairo's 2.8 M (cairo keeps each glyph's image;
+// the device renders every outline again).
+
+#include "tests/text/classic/FieldTestSupport.h"
+
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "text/classic/fonts/DeviceDrawTarget.h"
+#include "text/classic/fonts/PlatformEDevice.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo-ft.h>
+#include <cairo.h>
+
+#include <cstdlib>
+
+using namespace coreplayer;
+using namespace coreplayer::test;
+
+namespace {
+
+// The project's faces, before fontconfig first loads.
+const bool g_projectFonts = setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 0) == 0;
+
+const std::u16string kRun = u"The quick brown fox jumps over the lazy dog.";
+constexpr int32_t kWidth = 480, kHeight = 40, kPixels = 16;
+
+void BM_FieldDeviceGlyphs(benchmark::State& state)
+{
+    FieldMovie movie(10, "DefineFont version=2 id=5 name=\"Arial\"\nDefineEditText id=3 bounds=0,9600,0,800 font=5 height=320 flags=0x20\n"
+                         "PlaceObject depth=1 id=3\n", false);
+    text::RichEdit* f = movie.field();
+    if (!f || !g_projectFonts) {
+        state.SkipWithError("no field");
+        return;
+    }
+    MATRIX::setScaleFloat(0.05f, 0.05f, f->layoutMatrix);
+    base::SpinLock lock;
+    CpuPixelStore store(lock, kWidth, kHeight, kStoreArgb);
+    store.lock(nullptr, 0);
+    text::DeviceDrawTarget target(store);
+    const text::PlatformClipScope scope { &target, SRECT::empty() };
+    const std::vector<text::EChar> chars = charsOf(kRun);
+    for (auto _ : state) {
+        text::DevicePass pass(f->device(), &scope);
+        f->device().selectFormat(f->charFormat, 10);
+        f->device().drawText(4, 28, chars.data(), nullptr, int32_t(chars.size()), 0xff000000u);
+    }
+    store.unlock(false);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(chars.size()));
+}
+BENCHMARK(BM_FieldDeviceGlyphs)->Unit(benchmark::kMicrosecond);
+
+void BM_CairoShowGlyphs(benchmark::State& state)
+{
+    text::DeviceFontCache cache;
+    const std::shared_ptr<text::DeviceFont> font = cache.font("Arial", kPixels, 0);
+    if (!font) {
+        state.SkipWithError("no font");
+        return;
+    }
+    std::vector<cairo_glyph_t> glyphs;
+    double pen = 4;
+    for (char16_t c : kRun) {
+        const uint32_t glyph = font->glyphOf(c);
+        glyphs.push_back({ glyph, pen, 28 });
+        pen += double(font->advanceOf(glyph)) * kPixels / font->unitsPerEm();
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(font->face(), 0);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, options);
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, kPixels);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    for (auto _ : state) {
+        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+        cairo_surface_flush(surface);
+    }
+    cairo_font_options_destroy(options);
+    cairo_font_face_destroy(face);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(glyphs.size()));
+}
+BENCHMARK(BM_CairoShowGlyphs)->Unit(benchmark::kMicrosecond);
+
+} // namespace
