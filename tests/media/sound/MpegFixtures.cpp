@@ -30,7 +30,8 @@ void writeBytes(const std::string& path, const Bytes& bytes)
 void writeToneWav(const std::string& path, int32_t rate, int32_t channels, double seconds)
 {
     // A low and a high tone, under full scale so no decoder clips.
-    runCommand("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " + path + " synth "
+    // -R: repeatable dither, so every run encodes the same bytes.
+    runCommand("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " + path + " synth "
                + std::to_string(seconds) + " sine 440 sine 3100 vol 0.4 2>&1");
 }
 

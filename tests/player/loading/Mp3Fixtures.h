@@ -42,7 +42,7 @@ inline EncodedMp3 encodeTone(int32_t rate, int32_t kbps, double seconds, bool mo
     const std::string mp3 = stem + ".mp3";
     char resample[16];
     std::snprintf(resample, sizeof resample, "%g", rate / 1000.0);
-    runCommand("sox -n -r " + std::to_string(rate) + " -c " + (mono ? "1" : "2") + " -b 16 " + wav + " synth "
+    runCommand("sox -R -n -r " + std::to_string(rate) + " -c " + (mono ? "1" : "2") + " -b 16 " + wav + " synth "
                + std::to_string(seconds) + " sine 440 2>&1");
     runCommand("lame --quiet -t --cbr -b " + std::to_string(kbps) + " --resample " + std::string(resample) + (mono ? " -m m " : " ")
                + wav + " " + mp3 + " 2>&1");
