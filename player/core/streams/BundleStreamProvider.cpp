@@ -35,11 +35,11 @@ bool percentDecodePath(const std::string& path, std::string& out)
 
 bool readBundleFile(const platform::CTFileManager& files, const std::string& path, std::vector<uint8_t>& bytes)
 {
-    auto file = files.open(path, platform::OpenMode::kRead);
+    auto file = files.openForReading(path);
     if (!file)
         return false;
-    int64_t size = file->size();
-    if (size < 0 || uint64_t(size) > base::kMaxBufferBytes)
+    uint64_t size = file->size();
+    if (size > base::kMaxBufferBytes)
         return false;
     bytes.resize(size_t(size));
     size_t got = 0;
