@@ -1,7 +1,8 @@
 // Arbitrary bytes as an absolute path through both path-to-URL converters:
 // every URL is "file://" and printable ASCII with no byte the converter
 // should have escaped, and a path with no NUL comes back from the URL as
-// it went in (less a final "/" the file form drops).
+// it went in (less the final "/" the reader drops, and for the file form
+// the one it drops itself).
 
 #include "platform/files/FileURL.h"
 
@@ -9,6 +10,12 @@
 #include <string>
 
 namespace {
+
+// Less one final "/", unless it is the whole text.
+std::string withoutFinalSlash(const std::string& text)
+{
+    return text.size() > 1 && text.back() == '/' ? text.substr(0, text.size() - 1) : text;
+}
 
 void checkURL(const std::string& url, const char* keep)
 {
@@ -43,10 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         return 0;
     }
-    std::string expected = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+    // The reader drops a final "/"; the file form has dropped one already.
+    std::string expected = withoutFinalSlash(path);
     if (status != platform::URLPathStatus::Ok || back != expected)
         abort();
-    if (platform::fileURLToPath(fileURL, false, back) != platform::URLPathStatus::Ok || back != expected)
+    if (platform::fileURLToPath(fileURL, false, back) != platform::URLPathStatus::Ok || back != withoutFinalSlash(expected))
         abort();
     return 0;
 }
