@@ -1,6 +1,7 @@
 #include "platform/files/CTFileManager.h"
 
 #include "platform/files/FileErrors.h"
+#include "platform/files/FileURL.h"
 
 #include <cctype>
 #include <cerrno>
@@ -38,11 +39,6 @@ std::string normalise(const std::string& path)
     return out.empty() ? "/" : out;
 }
 
-bool makeDirectory(const std::string& path)
-{
-    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
 } // namespace
 
 bool isValidOpenMode(uint32_t mode)
@@ -60,7 +56,7 @@ CTFileManager::CTFileManager(const std::string& root, int useBrokerProcess)
 {
 }
 
-bool CTFileManager::urlToPath(const std::string& url, std::string& out) const
+bool CTFileManager::applicationURLToPath(const std::string& url, std::string& out) const
 {
     auto startsWith = [&](std::string_view prefix) {
         if (url.size() < prefix.size())
@@ -102,6 +98,24 @@ bool CTFileManager::urlToPath(const std::string& url, std::string& out) const
     return resolve(path, out);
 }
 
+CTFileManager::~CTFileManager() = default;
+
+bool CTFileManager::fail(int32_t id) const
+{
+    setLastError(id);
+    return false;
+}
+
+bool CTFileManager::failWithErrno() const
+{
+    return fail(fileErrorFromErrno(errno));
+}
+
+bool CTFileManager::resolveOrFail(const std::string& path, std::string& out) const
+{
+    return resolve(path, out) || fail(kIllegalPathName);
+}
+
 bool CTFileManager::resolve(const std::string& path, std::string& out) const
 {
     if (path.empty())
@@ -113,26 +127,11 @@ bool CTFileManager::resolve(const std::string& path, std::string& out) const
     return true;
 }
 
-bool CTFileManager::createDirectories(const std::string& path) const
-{
-    std::string full;
-    if (!resolve(path, full))
-        return false;
-    for (size_t at = m_root.size() + 1; at <= full.size(); ++at) {
-        if (at == full.size() || full[at] == '/') {
-            if (!makeDirectory(full.substr(0, at)))
-                return false;
-        }
-    }
-    struct stat status;
-    return stat(full.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 bool CTFileManager::createLayout() const
 {
-    return createDirectories(bundleDirectory()) && createDirectories(documentsDirectory())
-        && createDirectories(applicationSupportDirectory()) && createDirectories(cachesDirectory())
-        && createDirectories(desktopDirectory()) && createDirectories(temporaryDirectory());
+    return createFolders(bundleDirectory()) && createFolders(documentsDirectory())
+        && createFolders(applicationSupportDirectory()) && createFolders(cachesDirectory())
+        && createFolders(desktopDirectory()) && createFolders(temporaryDirectory());
 }
 
 namespace {
@@ -174,56 +173,75 @@ int32_t CTFileManager::createTempFolder(std::string& out, const std::string& fol
     return makeTemporary(full, true, out);
 }
 
+int32_t CTFileManager::createTempFileIn(const std::string& folder, std::string& out) const
+{
+    (void)createFolders(folder);
+    return createTempFile(out, folder);
+}
+
+bool CTFileManager::makeTempName(std::string& out) const
+{
+    std::string name = temporaryDirectory() + "/temp.XXXXXX";
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    close(fd);
+    out = std::move(name);
+    return true;
+}
+
 bool CTFileManager::logsFolder(std::string& out) const
 {
     out = documentsDirectory() + "/Logs";
-    return createDirectories(out);
+    return createFolders(out);
 }
 
-std::unique_ptr<PlatformFile> CTFileManager::open(const std::string& path, uint32_t mode) const
+std::string CTFileManager::expandTilde(const std::string& path) const
 {
-    std::string full;
-    if (!isValidOpenMode(mode) || !resolve(path, full))
-        return nullptr;
-    bool reads = mode & OpenMode::kRead;
-    bool writes = mode & OpenMode::kWrite;
-    int flags = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
-    if (mode & OpenMode::kCreate)
-        flags |= O_CREAT;
-    if (mode & OpenMode::kTruncate)
-        flags |= O_TRUNC;
-    if (mode & OpenMode::kAppend)
-        flags |= O_APPEND;
-    if (mode & OpenMode::kExclusive)
-        flags |= O_CREAT | O_EXCL;
-    int fd = ::open(full.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return nullptr;
-    return std::make_unique<PlatformFile>(fd, full);
+    if (path == "~" || path.rfind("~/", 0) == 0)
+        return m_root + path.substr(1);
+    return path;
 }
 
-bool CTFileManager::exists(const std::string& path) const
+bool CTFileManager::pathToURL(const std::string& path, std::string& url) const
 {
-    std::string full;
-    return resolve(path, full) && access(full.c_str(), F_OK) == 0;
-}
-
-bool CTFileManager::removeFile(const std::string& path) const
-{
-    std::string full;
-    return resolve(path, full) && unlink(full.c_str()) == 0;
-}
-
-bool CTFileManager::volumeSpace(const std::string& path, uint64_t& freeBytes, uint64_t& totalBytes) const
-{
-    freeBytes = totalBytes = 0;
-    std::string full;
-    struct statvfs volume;
-    if (!resolve(path, full) || statvfs(full.c_str(), &volume) != 0)
+    if (path.empty())
         return false;
-    freeBytes = uint64_t(volume.f_bavail) * volume.f_frsize;
-    totalBytes = uint64_t(volume.f_blocks) * volume.f_frsize;
+    std::string expanded = expandTilde(path);
+    url = platform::pathToURL(expanded[0] == '/' ? expanded : m_root + "/" + expanded);
     return true;
+}
+
+bool CTFileManager::pathToFileURL(const std::string& path, std::string& url) const
+{
+    if (path.empty())
+        return false;
+    std::string expanded = expandTilde(path);
+    url = platform::pathToFileURL(expanded[0] == '/' ? expanded : m_root + "/" + expanded);
+    return true;
+}
+
+bool CTFileManager::urlToPathWith(const std::string& url, bool strict, std::string& path) const
+{
+    switch (fileURLToPath(url, strict, path)) {
+    case URLPathStatus::Ok:
+        return true;
+    case URLPathStatus::DecodedNul:
+        return fail(kIllegalPathName);
+    case URLPathStatus::Empty:
+        break;
+    }
+    return false;
+}
+
+bool CTFileManager::urlToPath(const std::string& url, std::string& path) const
+{
+    return urlToPathWith(url, false, path);
+}
+
+bool CTFileManager::urlToPathStrict(const std::string& url, std::string& path) const
+{
+    return urlToPathWith(url, true, path);
 }
 
 bool CTFileManager::canonicalPathStep(const std::string& path, std::string& out)

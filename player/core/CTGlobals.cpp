@@ -20,6 +20,7 @@
 #include "player/core/DiagnosticLog.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
+#include "player/core/platform/CTVirtualGlobals.h"
 #include "player/core/platform/LinuxPlayer.h"
 #include "player/core/player/CorePlayer.h"
 
@@ -167,6 +168,7 @@ void CTGlobals::build()
     m_gpuInfoFile = "gpu.txt";
     // The platform part: publish, read the files from the bundle.
     s_current.store(this, std::memory_order_release);
+    m_virtualGlobals = std::make_unique<CTVirtualGlobals>(*this);
     readConfiguration();
     if (m_diagnosticLog)
         m_diagnosticLog->route(m_traceRedirect != nullptr);
@@ -282,6 +284,7 @@ void CTGlobals::release()
     m_loggingFileManager.reset();
     setLogCategoryMask(0);
     s_current.store(nullptr, std::memory_order_release);
+    m_virtualGlobals.reset();
     // Last: this may destroy an aborted heap.
     if (m_holdsHeap) {
         m_holdsHeap = false;
@@ -297,13 +300,13 @@ void CTGlobals::terminate()
     // The leak report's file, opened while the heap still exists.
     if (!GCHeap::instance())
         return;
-    std::unique_ptr<platform::PlatformFile> leakFile;
+    std::unique_ptr<platform::CTFileHandle> leakFile;
     if (m_settings.enableLeakFile) {
         platform::CTFileManager files(m_options.sandboxRoot);
         std::string folder;
         if (files.logsFolder(folder)) {
             namespace OpenMode = platform::OpenMode;
-            leakFile = files.open(folder + "/leaks.txt",
+            leakFile = files.openFile(folder + "/leaks.txt",
                 OpenMode::kRead | OpenMode::kWrite | OpenMode::kCreate | OpenMode::kTruncate);
         }
     }
@@ -314,7 +317,7 @@ void CTGlobals::terminate()
     if (leakFile) {
         base::ZolvoString text("Leaked bytes: ");
         text.appendInt(int32_t(leaked > INT32_MAX ? INT32_MAX : leaked), 10);
-        leakFile->write(text.c_str(), size_t(text.length()));
+        (void)leakFile->writeChecked(text.c_str(), size_t(text.length()));
     }
 }
 

@@ -43,6 +43,7 @@ class SoundMix;
 class OOMListener;
 class PlayerList;
 class TraceRedirect;
+class VirtualGlobals;
 
 using TMutex = KKgc::PlatformCriticalSection;
 
@@ -67,6 +68,9 @@ struct GlobalsOptions {
     // workers, so paints, filters and conversions run on the calling thread
     // (their output is the same either way).
     bool renderWorkersOff = false;
+    // Deterministic mode: background work items run on the thread that
+    // queues them, with no worker thread.
+    bool backgroundWorkOnCallingThread = false;
 };
 
 class CTGlobals {
@@ -131,6 +135,9 @@ public:
     // The players' clock and its reading at construction (time 0 of getTimer).
     const base::Clock& clock() const { return *m_clock; }
     uint64_t clockStartNanos() const { return m_clockStartNanos; }
+    // The platform services object (sensor sources, screen DPI): made by
+    // the first initialize, gone with the last shutdown; null outside.
+    VirtualGlobals* virtualGlobals() const { return m_virtualGlobals.get(); }
     // The registry of asynchronous objects.
     ASyncManager& asyncManager() { return m_asyncManager; }
     // The globals' spin lock: guards the lock count and dirty rectangle of
@@ -188,6 +195,7 @@ private:
     std::unique_ptr<PlayerList> m_playerList;
     std::unique_ptr<OOMListener> m_memoryListener;
     std::unique_ptr<TraceRedirect> m_traceRedirect;
+    std::unique_ptr<VirtualGlobals> m_virtualGlobals;
     std::unique_ptr<platform::BackgroundThreadManager> m_backgroundThreads;
     std::string m_configDirectory;
     std::string m_gpuInfoFile;

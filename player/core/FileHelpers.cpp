@@ -14,11 +14,11 @@ bool readWholeFile(const CTFileManager& files, const std::string& path, std::vec
 {
     bytes.clear();
     length = 0;
-    auto file = files.open(path, OpenMode::kRead);
+    auto file = files.openForReading(path);
     if (!file)
         return false;
-    int64_t size = file->size();
-    if (size < 0 || uint64_t(size) > SIZE_MAX - 2)
+    uint64_t size = file->size();
+    if (size > SIZE_MAX - 2)
         return false;
     bytes.resize(size_t(size) + 2, 0);
     size_t got = 0;
@@ -42,13 +42,13 @@ bool readTextFile(const CTFileManager& files, const std::string& path, std::stri
 
 size_t writeWholeFile(const CTFileManager& files, const std::string& path, const void* data, size_t length, uint32_t mode)
 {
-    auto file = files.open(path, mode);
-    return file ? file->write(data, length) : 0;
+    auto file = files.openFile(path, mode);
+    return file && file->writeChecked(data, length) ? length : 0;
 }
 
 bool readExactly(const CTFileManager& files, const std::string& path, void* buffer, size_t length)
 {
-    auto file = files.open(path, OpenMode::kRead);
+    auto file = files.openForReading(path);
     size_t got = 0;
     return file && file->read(buffer, length, got) && got == length;
 }
@@ -58,7 +58,7 @@ bool ensureParentDirectory(const CTFileManager& files, const std::string& path)
     size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return false;
-    return slash == 0 || files.createDirectories(path.substr(0, slash));
+    return slash == 0 || files.createFolders(path.substr(0, slash));
 }
 
 bool appendToLogFile(const CTFileManager& files, const std::string& name, const std::string& text, bool truncate)
@@ -66,9 +66,8 @@ bool appendToLogFile(const CTFileManager& files, const std::string& name, const 
     std::string folder;
     if (!files.logsFolder(folder) || (!truncate && text.empty()))
         return false;
-    uint32_t mode = OpenMode::kWrite | OpenMode::kCreate | (truncate ? OpenMode::kTruncate : OpenMode::kAppend);
-    auto file = files.open(folder + "/" + name, mode);
-    return file && !text.empty() && file->write(text.data(), text.size()) > 0;
+    auto file = files.openForWriting(folder + "/" + name, truncate);
+    return file && !text.empty() && file->appendChecked(text.data(), text.size());
 }
 
 bool canonicalizePath(std::string& path)

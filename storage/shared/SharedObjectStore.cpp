@@ -65,7 +65,7 @@ const std::string& SharedObjectStore::mainRoot()
     if (!m_mainRoot.empty())
         return m_mainRoot;
     const std::string base = m_files.documentsDirectory() + "/#SharedObjects";
-    if (!m_files.createDirectories(base))
+    if (!m_files.createFolders(base))
         return m_mainRoot;
     std::string folder = firstStoreFolder(base);
     if (folder.empty()) {
@@ -74,7 +74,7 @@ const std::string& SharedObjectStore::mainRoot()
         if (!source || source->fill(random, sizeof random) != SecureRandomSource::FillResult::Done)
             return m_mainRoot;
         folder = storeFolderName(random);
-        if (!m_files.createDirectories(base + "/" + folder))
+        if (!m_files.createFolders(base + "/" + folder))
             return m_mainRoot;
     }
     m_mainRoot = base + "/" + folder;

@@ -13,6 +13,7 @@
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "player/core/async/BackgroundWorkManager.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/CTGlobals.h"
@@ -51,6 +52,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_securityContexts(std::make_unique<SecurityContextTable>())
     , m_threadList(std::make_unique<ThreadList>())
     , m_sharedObjects(std::make_unique<storage::SharedObjectList>(globals.fileManager()))
+    , m_backgroundWork(std::make_unique<BackgroundWorkSlot>(*this))
 {
     // The collector (owned when made for this player), the player's root, the globals.
     if (ownsGC)
@@ -160,6 +162,7 @@ void CorePlayer::teardown()
             m_broadcastHooks = nullptr;
             m_intervals.reset();
             // Asynchronous work for the player; the queue lock is still alive here.
+            m_backgroundWork->close();
             m_globals.asyncManager().cancelObjectsOf(this);
             pruneAsyncMessages();
             while (!m_url->streams.empty())
@@ -217,6 +220,11 @@ void CorePlayer::destroyOwnedCollector()
     }
     m_ownedGC.reset();
     m_gc = nullptr;
+}
+
+BackgroundWorkManager* CorePlayer::getBackgroundWorkManager()
+{
+    return m_closing ? nullptr : m_backgroundWork->get();
 }
 
 PlatformDragManager* CorePlayer::dragManager()

@@ -77,6 +77,8 @@ class StreamMovieFactory;
 class StreamProvider;
 class BundleStreamProvider;
 class ThreadList;
+class BackgroundWorkManager;
+class BackgroundWorkSlot;
 class UrlResolution;
 class URLStream;
 struct LoadRequest;
@@ -496,6 +498,12 @@ public:
     DebuggerConnection* debuggerConnection() const { return m_debugger; }
     void debuggerNotifyURL(std::string_view url, std::string_view contextURL, int messageId);
     ThreadList& threadList() { return *m_threadList; }
+    // The player's background work manager, made and started on first use;
+    // null once the player closes.
+    BackgroundWorkManager* getBackgroundWorkManager();
+    // The player's managers, the current one and those retired or aborted
+    // whose workers have not ended yet.
+    BackgroundWorkSlot& backgroundWork() { return *m_backgroundWork; }
 
     // ---- Local shared objects ----
     // The player's live shared objects and their store. Each due frame
@@ -896,6 +904,7 @@ private:
     std::unique_ptr<SecurityContextTable> m_securityContexts;
     std::unique_ptr<ThreadList> m_threadList;
     std::unique_ptr<storage::SharedObjectList> m_sharedObjects;
+    std::unique_ptr<BackgroundWorkSlot> m_backgroundWork;
     std::unique_ptr<PlatformDragManager> m_dragManager;
     SecurityContext* m_rootSecurityContext = nullptr;
     DebuggerConnection* m_debugger = nullptr;

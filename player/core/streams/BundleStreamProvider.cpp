@@ -26,11 +26,11 @@ bool isLocalFileURL(const std::string& url)
 
 bool readBundleFile(const platform::CTFileManager& files, const std::string& path, std::vector<uint8_t>& bytes)
 {
-    auto file = files.open(path, platform::OpenMode::kRead);
+    auto file = files.openForReading(path);
     if (!file)
         return false;
-    int64_t size = file->size();
-    if (size < 0 || uint64_t(size) > base::kMaxBufferBytes)
+    uint64_t size = file->size();
+    if (size > base::kMaxBufferBytes)
         return false;
     bytes.resize(size_t(size));
     size_t got = 0;
@@ -49,7 +49,7 @@ BundleStreamProvider::Mapping BundleStreamProvider::bundlePath(const UrlResoluti
 {
     std::string decoded;
     if (url.kind() == UrlKind::Application) {
-        if (!m_files.urlToPath(url.url(), decoded))
+        if (!m_files.applicationURLToPath(url.url(), decoded))
             return Mapping::Outside;
     } else if (url.kind() == UrlKind::File && isLocalFileURL(url.url())) {
         if (!URLToNativePath(m_files, url.url(), decoded, false, true) || decoded.find('\0') != std::string::npos)

@@ -104,7 +104,7 @@ bool URLToNativePath(const platform::CTFileManager& files, std::string_view url,
                 out.push_back(path[i]);
             }
         }
-    } else if (!files.urlToPath(text, out)) {
+    } else if (!files.applicationURLToPath(text, out)) {
         out.clear();
         return false;
     }

@@ -1,4 +1,5 @@
 #include "platform/files/CTFileManager.h"
+#include "platform/files/VolumeSpace.h"
 #include "tests/platform/files/TempSandbox.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +79,9 @@ TEST(CTFileManager, ResolvesOnlyPathsInsideTheSandbox)
             EXPECT_EQ(out, c.resolved) << c.path;
         }
     }
-    EXPECT_EQ(files.open("/etc/hostname", OpenMode::kRead), nullptr);
-    EXPECT_FALSE(files.createDirectories(root + "/../qx-outside"));
+    EXPECT_EQ(files.openFile("/etc/hostname", OpenMode::kRead), nullptr);
+    EXPECT_EQ(files.getLastError(), 3000);
+    EXPECT_FALSE(files.createFolders(root + "/../qx-outside"));
 }
 
 TEST(CTFileManager, WritesReadsAndAppends)
@@ -88,26 +90,31 @@ TEST(CTFileManager, WritesReadsAndAppends)
     CTFileManager files(sandbox.root());
     std::string path = files.temporaryDirectory() + "/data.bin";
     {
-        auto file = files.open(path, OpenMode::kWrite | OpenMode::kCreate | OpenMode::kTruncate);
+        auto file = files.openFile(path, OpenMode::kWrite | OpenMode::kCreate | OpenMode::kTruncate);
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(file->write("hello", 5), 5u);
-        EXPECT_EQ(file->append(" world", 6), 6u);
+        EXPECT_TRUE(file->write("hello", 5));
+        EXPECT_TRUE(file->append(" world", 6));
     }
     EXPECT_EQ(sandbox.read("tmp/data.bin"), "hello world");
-    auto file = files.open(path, OpenMode::kRead);
+    auto file = files.openFile(path, OpenMode::kRead);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->size(), 11);
+    EXPECT_EQ(file->size(), 11u);
     char buffer[32] = {};
     size_t got = 0;
     ASSERT_TRUE(file->read(buffer, sizeof(buffer), got));
     EXPECT_EQ(std::string(buffer, got), "hello world");
     EXPECT_TRUE(files.exists(path));
-    EXPECT_TRUE(files.removeFile(path));
+    EXPECT_TRUE(files.deleteFile(path));
     EXPECT_FALSE(files.exists(path));
-    EXPECT_EQ(files.open(path, OpenMode::kRead), nullptr);
-    // Exclusive creation refuses an existing file.
-    EXPECT_NE(files.open(path, OpenMode::kWrite | OpenMode::kExclusive), nullptr);
-    EXPECT_EQ(files.open(path, OpenMode::kWrite | OpenMode::kExclusive), nullptr);
+    EXPECT_FALSE(files.deleteFile(path));
+    EXPECT_EQ(files.getLastError(), 3003);
+    // A new temporary name each time, in the sandbox's temporary folder.
+    auto first = files.openFile(path, OpenMode::kWrite | OpenMode::kTempName);
+    auto second = files.openFile(path, OpenMode::kWrite | OpenMode::kTempName);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->path(), second->path());
+    EXPECT_EQ(first->path().rfind(sandbox.path("tmp/temp."), 0), 0u) << first->path();
+    EXPECT_FALSE(files.exists(path));
 }
 
 TEST(CTFileManager, OpenModesNeedReadOrWriteAndCreationNeedsWrite)
@@ -128,7 +135,7 @@ TEST(CTFileManager, VolumeSpaceAgreesWithDf)
     TempSandbox sandbox;
     CTFileManager files(sandbox.root());
     uint64_t freeBytes = 0, totalBytes = 0;
-    ASSERT_TRUE(files.volumeSpace(files.documentsDirectory(), freeBytes, totalBytes));
+    ASSERT_TRUE(files.getVolumeSpace(files.documentsDirectory(), freeBytes, totalBytes));
     // df's size column in 1-byte blocks is the volume's total.
     std::string command = "df --output=size -B1 '" + sandbox.root() + "' | tail -1";
     FILE* df = popen(command.c_str(), "r");
@@ -138,12 +145,12 @@ TEST(CTFileManager, VolumeSpaceAgreesWithDf)
     pclose(df);
     EXPECT_EQ(totalBytes, dfTotal);
     EXPECT_LE(freeBytes, totalBytes);
-    EXPECT_FALSE(files.volumeSpace("/etc", freeBytes, totalBytes));
+    EXPECT_FALSE(files.getVolumeSpace("/etc", freeBytes, totalBytes));
     EXPECT_EQ(freeBytes, 0u);
     EXPECT_EQ(totalBytes, 0u);
 }
 
-TEST(PlatformFile, WritesNeedMoreThanAHundredthOfTheVolumeFree)
+TEST(VolumeSpace, WritesNeedMoreThanAHundredthOfTheVolumeFree)
 {
     struct Case {
         uint64_t freeBytes, totalBytes;
@@ -152,7 +159,7 @@ TEST(PlatformFile, WritesNeedMoreThanAHundredthOfTheVolumeFree)
         { 2, 100, true }, { 1, 100, false }, { 0, 0, false }, { 11, 1000, true }, { 10, 1000, false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PlatformFile::hasRoomToWrite(c.freeBytes, c.totalBytes), c.room) << c.freeBytes << "/" << c.totalBytes;
+        EXPECT_EQ(hasRoomToWrite(c.freeBytes, c.totalBytes), c.room) << c.freeBytes << "/" << c.totalBytes;
 }
 
 } // namespace

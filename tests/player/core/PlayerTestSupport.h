@@ -29,13 +29,15 @@ namespace coreplayer::test {
 // and not deleted by the test go with the fixture.
 class PlayerFixture {
 public:
-    explicit PlayerFixture(const ConfigFiles& files = {}, bool renderWorkersOff = false)
+    explicit PlayerFixture(const ConfigFiles& files = {}, bool renderWorkersOff = false,
+        bool backgroundWorkOnCallingThread = false)
         : sandbox(files)
         , clock(0)
     {
         GlobalsOptions options = sandbox.options(false, false);
         options.clock = &clock;
         options.renderWorkersOff = renderWorkersOff;
+        options.backgroundWorkOnCallingThread = backgroundWorkOnCallingThread;
         globals = std::make_unique<CTGlobals>(options);
         globals->startup();
         globals->setPlayerFactory(&makeTestPlayer);
