@@ -309,6 +309,9 @@ private:
     void drawLineRuns(int32_t lineIndex, int32_t top, const LineMetrics& m);
     // The pixel queries' point in layout units, from the layout origin.
     void pixelPointToLayout(double x, double y, int32_t& lx, int32_t& ly);
+    // The same point in layout coordinates ('px', 'py'); whether it lies in
+    // the layout rectangle (below its top edge, within its width).
+    bool layoutPointInside(double x, double y, int64_t& px, int64_t& py);
     // The line whose span holds layout y 'y' walking from scrollV (stopping
     // at the last line or the one reaching the bottom); the characters
     // before it and its top in 'before' and 'top'.

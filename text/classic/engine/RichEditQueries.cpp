@@ -58,15 +58,22 @@ int32_t RichEdit::lineAtLayoutY(int32_t y, int32_t& before, int64_t& top)
     }
 }
 
+bool RichEdit::layoutPointInside(double x, double y, int64_t& px, int64_t& py)
+{
+    int32_t lx = 0, ly = 0;
+    pixelPointToLayout(x, y, lx, ly);
+    px = int64_t(layoutRect.xmin) + lx;
+    py = int64_t(layoutRect.ymin) + ly;
+    return px >= layoutRect.xmin && px <= layoutRect.xmax && ly >= 0 && py <= layoutRect.ymax;
+}
+
 int32_t RichEdit::getCharIndexAtPoint(double x, double y)
 {
     if (lineCount() == 0)
         return -1;
     DevicePass pass(*m_device);
-    int32_t lx = 0, ly = 0;
-    pixelPointToLayout(x, y, lx, ly);
-    const int64_t px = int64_t(layoutRect.xmin) + lx, py = int64_t(layoutRect.ymin) + ly;
-    if (px < layoutRect.xmin || px > layoutRect.xmax || ly < 0 || py > layoutRect.ymax)
+    int64_t px = 0, py = 0;
+    if (!layoutPointInside(x, y, px, py))
         return -1;
     int32_t before = 0;
     int64_t top = 0;
@@ -101,10 +108,8 @@ int32_t RichEdit::getLineIndexAtPoint(double x, double y)
     if (lineCount() == 0)
         return -1;
     DevicePass pass(*m_device);
-    int32_t lx = 0, ly = 0;
-    pixelPointToLayout(x, y, lx, ly);
-    const int64_t px = int64_t(layoutRect.xmin) + lx, py = int64_t(layoutRect.ymin) + ly;
-    if (px < layoutRect.xmin || px > layoutRect.xmax || ly < 0 || py > layoutRect.ymax)
+    int64_t px = 0, py = 0;
+    if (!layoutPointInside(x, y, px, py))
         return -1;
     int32_t before = 0;
     int64_t top = 0;
