@@ -1,7 +1,7 @@
 // Tweens on a display world's player, on their own timer (an FPS set), the
-// player's interval manager stepped on the manual clock; their events as a
-// listener receives them. (The frame clock is the shared clip's enter-frame
-// event, which this player does not broadcast to a clip on no display list.)
+// player's interval manager stepped on the manual clock, or on the frame
+// clock (the "enterFrame" of the tweens' shared clip, which is on no display
+// list); their events as a listener receives them.
 
 #include "tests/player/display/objects/DisplayWorld.h"
 
@@ -12,6 +12,7 @@
 #include "lab/shell/code/LabCode.h"
 #include "gc/collector/GC.h"
 #include "player/core/intervals/IntervalMgr.h"
+#include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/event/EventObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
@@ -118,6 +119,24 @@ TEST(Tween, ATweenKeptOnlyByItsClockIsCollectedWithoutFiring)
         EXPECT_EQ(t.count("motionChange"), 0);
         EXPECT_EQ(t.count("motionFinish"), 0);
         EXPECT_EQ(t.w.number(sprite, "x"), 0);
+    });
+}
+
+// Without an FPS a tween counts frames: each "enterFrame" the player
+// broadcasts reaches the shared clip, though no display list holds it.
+TEST(Tween, OnTheFrameClockTwelveFramesGiveTwelveChanges)
+{
+    withTweens([](TweenWorld& t) {
+        qorex::Atom sprite = t.w.make("Sprite");
+        qorex::OxmObject* tween = t.tween(sprite, "x", 0, 120, 12);
+        EXPECT_TRUE(ids::TweenSlots::get_isPlaying(tween));
+        for (int i = 0; i < 12; ++i)
+            coreplayer::broadcastEnterFrame(&t.w.core, t.w.list);
+        EXPECT_EQ(t.count("motionChange"), 12);
+        EXPECT_EQ(t.w.number(sprite, "x"), 120);
+        coreplayer::broadcastEnterFrame(&t.w.core, t.w.list);
+        EXPECT_EQ(t.count("motionFinish"), 1);
+        EXPECT_FALSE(ids::TweenSlots::get_isPlaying(tween));
     });
 }
 
