@@ -23,6 +23,9 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 
+#include <climits>
+#include <span>
+
 namespace coreplayer {
 
 struct MovieCodeSeams::MovieCode {
@@ -218,6 +221,11 @@ void MovieCodeSeams::installLookups()
     CharacterClassLookups lookups;
     lookups.characterForClass = [this](const qorex::Traits* traits) { return characterForClass(traits); };
     lookups.classForCharacter = [this](const SCharacter* character) { return classForCharacter(character); };
+    lookups.binaryDataForClass = [this](const qorex::Traits* traits) {
+        const SCharacter* c = characterForClass(traits);
+        const bool kept = c && c->kind == kCharBinaryData && c->data && c->dataLength > 0 && c->dataLength != INT_MAX;
+        return kept ? std::span<const uint8_t>(c->data, size_t(c->dataLength)) : std::span<const uint8_t>();
+    };
     installCharacterClassLookups(&m_core, std::move(lookups));
     m_lookupsInstalled = true;
 }

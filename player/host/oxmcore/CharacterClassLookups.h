@@ -4,8 +4,10 @@
 // SymbolClass entries), per player core: the movie code seams install them,
 // the bitmap classes ask them. A core without any answers null.
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 namespace qorex {
@@ -23,6 +25,9 @@ struct CharacterClassLookups {
     std::function<SCharacter*(const qorex::Traits* traits)> characterForClass;
     // The class bound to 'character'.
     std::function<qorex::ClassClosure*(const SCharacter* character)> classForCharacter;
+    // The bytes of the binary data the class of instances with 'traits' is
+    // bound to; empty when it is bound to none.
+    std::function<std::span<const uint8_t>(const qorex::Traits* traits)> binaryDataForClass;
 };
 
 namespace characterlookups {
@@ -79,6 +84,19 @@ inline qorex::ClassClosure* classForCharacter(const PlayerOxmCore* core, const S
         lookup = found->second.classForCharacter;
     }
     return lookup(character);
+}
+
+inline std::span<const uint8_t> binaryDataForClass(const PlayerOxmCore* core, const qorex::Traits* traits)
+{
+    std::function<std::span<const uint8_t>(const qorex::Traits*)> lookup;
+    {
+        std::lock_guard<std::mutex> hold(characterlookups::registryLock());
+        auto found = characterlookups::registry().find(core);
+        if (found == characterlookups::registry().end() || !found->second.binaryDataForClass)
+            return {};
+        lookup = found->second.binaryDataForClass;
+    }
+    return lookup(traits);
 }
 
 } // namespace coreplayer

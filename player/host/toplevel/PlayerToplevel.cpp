@@ -4,6 +4,7 @@
 #include "gc/collector/GC.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/serialization/PlayerByteStreamHost.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
@@ -98,6 +99,8 @@ PlayerToplevel* PlayerToplevel::create(PlayerOxmCore* core, DomainEnv* libraryEn
 }
 
 PlayerToplevel::~PlayerToplevel() = default;
+
+qorex::ByteStreamHost* PlayerToplevel::byteStreamHost() { return &PlayerByteStreamHost::instance(); }
 
 bool PlayerToplevel::gcTrace(GC* gc, size_t cursor)
 {

@@ -99,6 +99,8 @@ public:
     ScriptMovie* currentScriptPlayer();
     qorex::DomainEnv* currentDomainEnvironment();
     qorex::DomainEnv* currentDomainEnv() override;
+    // The player's: byte arrays of classes bound to embedded data start with its bytes.
+    qorex::ByteStreamHost* byteStreamHost() override;
 
     // ---- Argument checks (the parameter's name is a C string). ----
     void checkNullArgument(qorex::Atom value, const char* name);

@@ -1,7 +1,8 @@
 // Classes a movie's library binds to its symbols, made with `new` by script
 // code: a sprite symbol's class (or a subclass of it) gets a node that
 // holds the symbol's children and plays its timeline, a button symbol's
-// class builds the symbol's states, and an unbound class stays empty.
+// class builds the symbol's states, a ByteArray class bound to binary data
+// starts with its bytes, and an unbound class stays empty.
 
 #include "tests/player/session/SessionRun.h"
 
@@ -37,7 +38,8 @@ qvx::ButtonRecord record(uint8_t states, uint16_t character)
 }
 
 // Sprite 3: a 10-pixel square named "dot", three frames. Button 10: up
-// shows the 10-pixel square, down a 20-pixel one. Four root frames.
+// shows the 10-pixel square, down a 20-pixel one. Binary data 5: "hello".
+// Four root frames.
 std::vector<uint8_t> symbolMovie()
 {
     qvx::CompiledBlockId block;
@@ -56,8 +58,10 @@ std::vector<uint8_t> symbolMovie()
     sprite.showFrame();
     w.defineSprite(3, sprite);
     w.defineButton2(10, false, { record(0x1, 1), record(0x4, 4) });
+    const uint8_t hello[] = { 'h', 'e', 'l', 'l', 'o' };
+    w.defineBinaryData(5, hello);
     w.doTvxReference(block);
-    w.symbolClass({ { 3, "SymbolClip" }, { 10, "SymbolButton" }, { 0, "SymbolRoot" } });
+    w.symbolClass({ { 3, "SymbolClip" }, { 10, "SymbolButton" }, { 5, "HelloBytes" }, { 0, "SymbolRoot" } });
     for (int f = 0; f < 4; ++f)
         w.showFrame();
     w.end();
@@ -75,6 +79,8 @@ TEST(SessionSymbolClasses, NewOfABoundClassGetsItsSymbolsChildrenStatesAndPlayin
         "sub [object SubSymbolClip] children=1 frames=3 current=1",
         "plain children=0 frames=1 current=1",
         "button up=[object Shape] width=10 down=[object Shape] width=20",
+        // A ByteArray bound to binary data starts with its bytes, read from 0.
+        "bytes length=5 position=0 text=hello",
         // Made by script, the clip plays its own timeline from frame 1 and
         // loops over its three frames.
         "frame clip current=2",

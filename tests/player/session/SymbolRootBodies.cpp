@@ -1,9 +1,10 @@
-// SymbolRoot makes a SymbolClip, a SubSymbolClip, a plain MovieClip and a
-// SymbolButton with `new`, logging for each what its node holds; it keeps
+// SymbolRoot makes a SymbolClip, a SubSymbolClip, a plain MovieClip, a
+// SymbolButton and a HelloBytes with `new`, logging for each what its node holds; it keeps
 // the SymbolClip on its display list and logs the clip's frame at each
 // "enterFrame" it hears.
 
 #include "scriptblocks/sessiontest/SessiontestScriptBodies.h"
+#include "scriptblocks/sessiontest/classes/HelloBytes.h"
 #include "scriptblocks/sessiontest/classes/SubSymbolClip.h"
 #include "scriptblocks/sessiontest/classes/SymbolButton.h"
 #include "scriptblocks/sessiontest/classes/SymbolClip.h"
@@ -32,6 +33,9 @@ constinit script::Literal kCurrentFrame {"currentFrame"};
 constinit script::Literal kUpState {"upState"};
 constinit script::Literal kDownState {"downState"};
 constinit script::Literal kWidth {"width"};
+constinit script::Literal kLength {"length"};
+constinit script::Literal kPosition {"position"};
+constinit script::Literal kReadUTFBytes {"readUTFBytes"};
 
 std::string describeClip(script::Env env, Atom clip)
 {
@@ -57,6 +61,11 @@ void SymbolRootBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom down = script::getProperty(env, button, kDownState);
     log(env, "button up=" + text(env, up) + " width=" + text(env, script::getProperty(env, up, kWidth)) + " down=" + text(env, down) +
                  " width=" + text(env, script::getProperty(env, down, kWidth)));
+    const Atom bytes = script::construct(env, script::global(env, classes::HelloBytes::names::self), {});
+    const Atom length = script::getProperty(env, bytes, kLength);
+    const std::string position = text(env, script::getProperty(env, bytes, kPosition));
+    log(env, "bytes length=" + text(env, length) + " position=" + position +
+                 " text=" + text(env, script::callProperty(env, bytes, kReadUTFBytes, {length})));
     script::setProperty(env, me, kClip, clip);
     script::callProperty(env, me, kAddChild, {clip});
     listen(env, me, "enterFrame", script::getProperty(env, me, kHeard));
@@ -70,6 +79,8 @@ void SymbolRootBodies::heard(script::Env env, OxmObject* self, OxmObject*)
 void SymbolClipBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
 
 void SubSymbolClipBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
+
+void HelloBytesBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
 
 void SymbolButtonBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
 

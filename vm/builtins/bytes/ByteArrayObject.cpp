@@ -102,6 +102,11 @@ ByteArrayClass* ByteArrayObject::byteArrayClass() const
 
 ByteStreamHost& ByteArrayObject::host() const
 {
+    // An embedding's toplevel may bring its own; else the class's.
+    if (Toplevel* t = toplevel()) {
+        if (ByteStreamHost* own = t->byteStreamHost())
+            return *own;
+    }
     ByteArrayClass* cls = byteArrayClass();
     return cls ? cls->host() : ByteStreamHost::vmHost();
 }

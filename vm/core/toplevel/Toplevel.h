@@ -16,6 +16,7 @@ namespace KKgc { class GC; }
 
 namespace qorex {
 
+class ByteStreamHost;
 class BuiltinClassSource;
 class BuiltinClassTable;
 class BytecodeEnv;
@@ -173,6 +174,8 @@ public:
     virtual bool sandboxPermits() { return true; }
     // The symbol bound to the object's class; the VM answers the object.
     virtual Atom findClassSymbol(Atom object) { return object; }
+    // What this toplevel's byte arrays call out to (null: the VM's own).
+    virtual ByteStreamHost* byteStreamHost() { return nullptr; }
     // The domain environment of its bytecode environment.
     virtual DomainEnv* currentDomainEnv();
     // A class slot of a library's global object read before its class was

@@ -1,0 +1,18 @@
+#pragma once
+// What the player's byte arrays call out to: the VM's operations, and a
+// new array of a class bound to a movie's embedded binary data (or of a
+// subclass of one) starts with a copy of those bytes, at position 0.
+
+#include "vm/builtins/bytes/ByteStreamHost.h"
+
+namespace coreplayer {
+
+class PlayerByteStreamHost final : public qorex::ByteStreamHost {
+public:
+    void newByteArray(qorex::ByteArrayObject* array) override;
+
+    // Stateless: one for every player toplevel.
+    static PlayerByteStreamHost& instance();
+};
+
+} // namespace coreplayer
