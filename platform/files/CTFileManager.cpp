@@ -1,9 +1,9 @@
 #include "platform/files/CTFileManager.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "platform/files/FileErrors.h"
 #include "platform/files/FileURL.h"
 
-#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,43 +58,25 @@ CTFileManager::CTFileManager(const std::string& root, int useBrokerProcess)
 
 bool CTFileManager::applicationURLToPath(const std::string& url, std::string& out) const
 {
-    auto startsWith = [&](std::string_view prefix) {
-        if (url.size() < prefix.size())
-            return false;
-        for (size_t i = 0; i < prefix.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
-                return false;
-        }
-        return true;
-    };
     std::string folder;
-    size_t at;
-    if (startsWith("app:/")) {
+    const char* after = nullptr;
+    if ((after = base::strstartsWithNoCase(url.c_str(), "app:/")))
         folder = bundleDirectory();
-        at = 5;
-    } else if (startsWith("app-storage:/")) {
+    else if ((after = base::strstartsWithNoCase(url.c_str(), "app-storage:/")))
         folder = applicationSupportDirectory();
-        at = 13;
-    } else {
+    else
         return false;
-    }
-    std::string_view rest = std::string_view(url).substr(at);
+    std::string_view rest = std::string_view(url).substr(size_t(after - url.c_str()));
     if (rest.starts_with("/localhost/"))
         rest.remove_prefix(11);
     else if (rest.starts_with("//"))
         rest.remove_prefix(2);
-    std::string path = folder + "/";
-    for (size_t i = 0; i < rest.size() && rest[i] != '?' && rest[i] != '#'; ++i) {
-        char c = rest[i];
-        if (c == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1]))
-            && std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
-            c = char(std::stoi(std::string(rest.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        }
-        if (c == '\0')
-            return false;
-        path.push_back(c);
-    }
+    // One decode of the path (a query or fragment ends it); a decoded NUL
+    // would cut the path short at the system call.
+    const std::string decoded = percentDecode(rest.substr(0, rest.find_first_of("?#")));
+    if (decoded.find('\0') != std::string::npos)
+        return false;
+    const std::string path = folder + "/" + decoded;
     return resolve(path, out);
 }
 

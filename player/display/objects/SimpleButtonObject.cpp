@@ -70,17 +70,6 @@ bool SimpleButtonObject::gcTrace(KKgc::GC* gc, size_t cursor)
     return false;
 }
 
-void SimpleButtonObject::invalidData()
-{
-    PlayerOxmCore* core = playerCore();
-    if (CorePlayer* p = player())
-        p->setContentAborted();
-    PlayerToplevel* t = top();
-    ScriptMovie* movie = t->currentScriptPlayer();
-    String* url = movie ? CoreStrings::of(core).newStringUTF8(movie->url().c_str()) : nullptr;
-    core->throwPlayerError(t->playerClass(scriptblocks::player::classes::InvalidQVXError::id), kInvalidData, url);
-}
-
 // ---- Construction ----
 
 void SimpleButtonObject::construct()
@@ -88,7 +77,7 @@ void SimpleButtonObject::construct()
     PlayerOxmCore* core = playerCore();
     // Aborted content is invalid data.
     if (player() && player()->contentAborted())
-        invalidData();
+        refuseInvalidData(*this);
     SObject* own = node();
     if (own) {
         // A placed button is set on its parent under its instance name.
@@ -100,7 +89,7 @@ void SimpleButtonObject::construct()
                 top()->setPublicProperty(parentObject->atom(), name, atom());
         }
         if (own->characterType() != kCharButton)
-            invalidData();
+            refuseInvalidData(*this);
         buildStates();
         return;
     }

@@ -66,9 +66,6 @@ private:
     void reshowIfShown(int32_t mode);
     // Builds the four states from the node's button character.
     void buildStates();
-    // The button's own answer to a bad character: the content is aborted
-    // and InvalidQVXError 2136 raised.
-    [[noreturn]] void invalidData();
 
     KKgc::RCPtr<DisplayObject> m_upState;
     KKgc::RCPtr<DisplayObject> m_overState;
