@@ -36,12 +36,6 @@ class CSoundChannel;
 class SCharacter;
 class SoundChannelObject;
 
-// The definition of a DefineSound asset (tag 14, the body after the
-// character id: format byte, sample count, for MP3 the seek samples, then
-// the data). False, with 'def' untouched, for a body too short to hold its
-// header or a format the decoders do not take.
-bool soundDefFromAsset(const uint8_t* body, int32_t length, SoundDef& def);
-
 class SoundObject final : public EventDispatcherObject {
 public:
     SoundObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);

@@ -34,8 +34,6 @@ constexpr int32_t kInvalidSound = 2068;
 constexpr uint32_t kMp3FormatMask = 0xFF70;
 constexpr uint32_t kMp3FormatBits = 0x20;
 
-int32_t readLE32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
-
 void setText(Toplevel* top, Atom target, const char* name, const std::string& value)
 {
     CoreStrings& strings = CoreStrings::of(top->core());
@@ -44,32 +42,6 @@ void setText(Toplevel* top, Atom target, const char* name, const std::string& va
 }
 
 } // namespace
-
-bool soundDefFromAsset(const uint8_t* body, int32_t length, SoundDef& def)
-{
-    if (!body || length < 5 || length == INT_MAX)
-        return false;
-    const uint32_t format = body[0];
-    if (!isSupportedFormatByte(format))
-        return false;
-    const bool mp3 = SoundFormat::codec(format) == SoundCodec::Mp3;
-    const int32_t header = mp3 ? 7 : 5;
-    if (length < header)
-        return false;
-    SoundDef made;
-    made.format = format;
-    made.sampleCount = readLE32(body + 1);
-    if (made.sampleCount < 0)
-        made.sampleCount = 0;
-    if (mp3)
-        made.latencySeek = int16_t(uint16_t(body[5] | body[6] << 8));
-    made.data = body + header;
-    made.dataLength = length - header;
-    made.loadedCompletely = true;
-    validateSampleCount(made);
-    def = made;
-    return true;
-}
 
 SoundObject::SoundObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate)
 {
@@ -103,7 +75,7 @@ void SoundObject::_load(URLRequestObject* stream, bool, double bufferTime)
     }
     const SCharacter* asset = boundAsset();
     SoundDef def;
-    if (!asset || !soundDefFromAsset(asset->data, asset->dataLength, def))
+    if (!asset || asset->dataLength == INT_MAX || !soundDefFromTagBody(asset->data, asset->dataLength, def))
         return;
     m_def = def;
     m_bytesLoaded = uint32_t(m_def.dataLength);

@@ -137,7 +137,7 @@ std::string formatNumber(double v)
     return buffer;
 }
 
-TEST(SoundMovie, BoundClassesPlayCompleteAndReport)
+TEST(SoundClassMovie, BoundClassesPlayCompleteAndReport)
 {
     const EncodedMp3 tone = encodeTone(44100, 128, 1.5);
     ASSERT_FALSE(tone.bytes.empty());
@@ -196,7 +196,7 @@ std::vector<int16_t> wavSamples(const std::string& wav)
 
 // Played once from its start, the tone reaches the file sink as the
 // system's decoder decodes it, after the silence before the channel came.
-TEST(SoundMovie, PlayedToneInTheFileSinkEqualsTheDecodersSamples)
+TEST(SoundClassMovie, PlayedToneInTheFileSinkEqualsTheDecodersSamples)
 {
     const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
     ASSERT_FALSE(tone.bytes.empty());
