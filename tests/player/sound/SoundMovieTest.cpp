@@ -178,9 +178,12 @@ TEST(SoundClassMovie, BoundClassesPlayCompleteAndReport)
     ASSERT_GE(lines.size(), expected.size()) << run.text;
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(lines[i], expected[i]) << run.text;
-    // Heard once, on the kept channel, which then reads 1000 ms plus what it played: the rest of the sound.
-    ASSERT_EQ(lines.size(), expected.size() + 1) << run.text;
-    EXPECT_EQ(lines.back(), "complete target=channel position=" + length) << run.text;
+    // Heard once on each: the kept channel, which then reads 1000 ms plus
+    // what it played (the rest of the sound), and the one that only the
+    // mixer held, started at 1200 ms.
+    ASSERT_EQ(lines.size(), expected.size() + 2) << run.text;
+    EXPECT_EQ(lines[expected.size()], "unheld complete position=" + length) << run.text;
+    EXPECT_EQ(lines[expected.size() + 1], "complete target=channel position=" + length) << run.text;
 }
 
 std::vector<int16_t> wavSamples(const std::string& wav)

@@ -2,7 +2,9 @@
 // and logs what script code reads of them: sizes and length, the refused
 // calls, a channel started at 1000 ms (kept, and heard when it completes),
 // a stopped channel's position, a channel's transform, the mixer's channel
-// limit and the tag fields of id3. PlayOnceRoot plays Tone once.
+// limit and the tag fields of id3; a channel no script holds is still
+// heard when it completes, across full collections. PlayOnceRoot plays
+// Tone once.
 
 #include "player/sound/SoundNatives.h"
 #include "scriptblocks/soundtest/SoundtestScriptBodies.h"
@@ -17,7 +19,9 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "gc/collector/GC.h"
 #include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>
@@ -32,6 +36,9 @@ namespace {
 
 constinit script::Literal kChannel {"channel"};
 constinit script::Literal kCompleted {"completed"};
+constinit script::Literal kUnheld {"unheld"};
+constinit script::Literal kFrame {"frame"};
+constinit script::Literal kFrames {"frames"};
 constinit script::Literal kPlay {"play"};
 constinit script::Literal kStop {"stop"};
 constinit script::Literal kLoad {"load"};
@@ -88,6 +95,9 @@ void SoundRootBodies::instanceInit(script::Env env, OxmObject* self)
                  " leftPeak=" + read(env, channel, kLeftPeak) + " rightPeak=" + read(env, channel, kRightPeak));
     script::setProperty(env, me, kChannel, channel);
     listen(env, channel, "soundComplete", script::getProperty(env, me, kCompleted));
+    // Not kept by script: the mixer keeps it through the collections of the first frames.
+    listen(env, script::callProperty(env, tone, kPlay, {num(env, 1200)}), "soundComplete", script::getProperty(env, me, kUnheld));
+    listen(env, me, "enterFrame", script::getProperty(env, me, kFrame));
 
     // Stopped: position keeps the last read before stop.
     const Atom stopped = script::callProperty(env, sub, kPlay, {num(env, 250)});
@@ -105,7 +115,7 @@ void SoundRootBodies::instanceInit(script::Env env, OxmObject* self)
                  attempt(env, [&] { script::setProperty(env, quiet, kSoundTransform, kNullObjectAtom); }));
     script::callProperty(env, quiet, kStop);
 
-    // The mixer takes 32 channels; the kept one is the first.
+    // The mixer takes 32 channels; the kept and the unheld one are the first two.
     std::vector<Atom> admitted;
     Atom refused = kUndefinedAtom;
     for (int i = 0; i < 40; ++i) {
@@ -117,7 +127,7 @@ void SoundRootBodies::instanceInit(script::Env env, OxmObject* self)
         // Each is held by the mixer while it plays.
         admitted.push_back(c);
     }
-    log(env, "admitted " + std::to_string(admitted.size() + 1) + " then " + text(env, refused));
+    log(env, "admitted " + std::to_string(admitted.size() + 2) + " then " + text(env, refused));
     for (Atom c : admitted)
         script::callProperty(env, c, kStop);
     const Atom again = script::callProperty(env, tone, kPlay);
@@ -139,6 +149,20 @@ void SoundRootBodies::completed(script::Env env, OxmObject* self, OxmObject* eve
     const Atom channel = script::getProperty(env, self->atom(), kChannel);
     const bool same = script::getProperty(env, event->atom(), kTarget) == channel;
     log(env, std::string("complete target=") + (same ? "channel" : "other") + " position=" + read(env, channel, kPosition));
+}
+
+void SoundRootBodies::unheld(script::Env env, OxmObject*, OxmObject* event)
+{
+    log(env, "unheld complete position=" + read(env, script::getProperty(env, event->atom(), kTarget), kPosition));
+}
+
+// Full collections in the first frames, while both channels play.
+void SoundRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
+{
+    const int32_t n = script::toInt32(env, script::getProperty(env, self->atom(), kFrames)) + 1;
+    script::setProperty(env, self->atom(), kFrames, script::toAtom(env, n));
+    if (n <= 4)
+        env.core()->gc()->collect();
 }
 
 void PlayOnceRootBodies::instanceInit(script::Env env, OxmObject* self)
