@@ -80,6 +80,18 @@ void EDevice::endDevice()
     resetTarget();
 }
 
+void EDevice::clipRect(const SRECT& rect)
+{
+    if (m_mode == kDeviceFonts)
+        clipDeviceRect(rect);
+}
+
+void EDevice::unclipRect()
+{
+    if (m_mode == kDeviceFonts)
+        unclipDevice();
+}
+
 void EDevice::resetTarget()
 {
     m_target = nullptr;

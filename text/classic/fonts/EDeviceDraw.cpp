@@ -46,6 +46,8 @@ int32_t snapToSubsamples(int32_t t, int32_t factor)
 
 }
 
+void EDevice::addEdges(REdge* edges, NodeEdges& list) { prependEdges(edges, list); }
+
 void EDevice::setCanvas(GlyphCanvas* canvas)
 {
     m_canvas = canvas;
@@ -118,6 +120,11 @@ void EDevice::addRectangle(const SRECT& layout, uint32_t colour, NodeEdges& list
 
 void EDevice::fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour)
 {
+    if (drawsDeviceOutlines()) {
+        if (m_canvas->field)
+            addRectangle(SRECT { left, right, top, bottom }, colour | 0xff000000u, *m_canvas->field);
+        return;
+    }
     if (m_mode == kDeviceFonts) {
         fillDeviceRect(left, top, right, bottom, colour);
         return;
@@ -143,7 +150,7 @@ void EDevice::drawRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
 
 void EDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t kind)
 {
-    if (m_mode != kEmbeddedFonts || !m_canvas)
+    if ((m_mode != kEmbeddedFonts && !drawsDeviceOutlines()) || !m_canvas)
         return;
     NodeEdges* list = kind == 1 ? m_canvas->field : m_canvas->node;
     RColor* source = list ? solidColorSource(colour, *list) : nullptr;

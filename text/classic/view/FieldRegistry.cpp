@@ -5,6 +5,7 @@
 #include "player/display/draw/SoftwareNodeDrawer.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"
+#include "player/display/text/TextNodes.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -14,6 +15,20 @@
 #include <vector>
 
 namespace coreplayer::text {
+
+namespace {
+
+// Device text is drawn as outlines inside a cached surface (its pixels are
+// not the stage's store) and where the colour transform asks for outlines.
+bool deviceTextAsOutlines(const SObject& node, const ColorTransform& ct)
+{
+    for (const SObject* n = &node; n; n = n->parent())
+        if (n->aux().cacheSurface)
+            return true;
+    return alphaForcesOutlines(node, ct);
+}
+
+}
 
 // What the display code sees of one field.
 class FieldRegistry::View final : public RichEditView {
@@ -61,6 +76,19 @@ public:
         canvas.display = r.display;
         canvas.clipLayer = r.node && r.node->aux().clipDepth != 0;
         m_field.colorTransform = r.state->colorTransform;
+        if (!(m_field.flags & RichEdit::kEmbedFonts)) {
+            // Device text goes to the pixel store after the raster, except
+            // where it must be outlines: layout pixels back to the node's
+            // twips, then as the node is drawn.
+            if (!r.node || !deviceTextAsOutlines(*r.node, r.state->colorTransform))
+                return;
+            m_field.updateDeviceMatrix();
+            if (!m_field.layoutMatrixInvertible)
+                return;
+            canvas.deviceOutlines = true;
+            MATRIX toNode = m_field.pixelMatrix, toDevice = r.state->matrix;
+            MATRIX::concat(toNode, toDevice, canvas.layoutToDevice);
+        }
         m_field.draw(&canvas, nullptr, nullptr);
     }
 
@@ -74,6 +102,17 @@ FieldRegistry::FieldRegistry(KKgc::GC* gc) : m_root(gc, &m_fields, sizeof m_fiel
 }
 
 FieldRegistry::~FieldRegistry() = default;
+
+namespace {
+
+class FontChecker final : public DeviceFontChecker {
+public:
+    bool deviceFontExists(const std::string& name) override { return text::deviceFontExists(name); }
+};
+
+}
+
+std::unique_ptr<DeviceFontChecker> FieldRegistry::makeDeviceFontChecker() { return std::make_unique<FontChecker>(); }
 
 RichEditView* FieldRegistry::richEditOf(const SObject& node)
 {
