@@ -130,11 +130,13 @@ void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrid
             flags & kBackground);
     }
     if (!(flags & kHideText) && (embedded || !layoutRect.isEmpty())) {
-        // Device text stays inside the layout rectangle, scrolled or not.
-        if (!embedded)
+        // Device text stays inside the layout rectangle, scrolled or not;
+        // embedded text when the field scrolls sideways.
+        const bool clipped = !embedded || (!(flags & kWordWrap) && (scrollH != 0 || maxScrollH() > 0));
+        if (clipped)
             m_device->clipRect(layoutRect);
         drawLines(clip);
-        if (!embedded)
+        if (clipped)
             m_device->unclipRect();
     }
     m_device->setCanvas(nullptr);

@@ -20,6 +20,7 @@
 
 namespace coreplayer {
 class RasterHost;
+class RasterPool;
 class RColor;
 class RasterContext;
 struct EdgeDisplayState;
@@ -105,10 +106,17 @@ public:
     // any other a line of the display node.
     virtual void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t kind);
     // Clips what the pass draws next to 'rect' (layout units) until
-    // unclipRect. Device fonts clip their target; the embedded half does
-    // not clip.
+    // unclipRect. Device fonts clip their target; the embedded half clips
+    // its glyphs and underlines sideways (when the layout matrix keeps
+    // axes), by moving what lies beyond the rectangle's left and right
+    // edges onto them.
     void clipRect(const SRECT& rect);
     void unclipRect();
+    // The edges of a filled shape cut to the strip xmin ≤ x ≤ xmax: pieces
+    // beyond it are moved onto its sides, where they add no area, so the
+    // fill inside is unchanged and nothing is filled outside. New edges
+    // come from 'pool'; the list returned replaces 'edges'.
+    static REdge* clampEdgesToStrip(REdge* edges, int32_t xmin, int32_t xmax, RasterPool& pool);
 
     // ---- Embedded fonts ----
     // The embedded font a format names, or false (no font, no layout,
@@ -153,6 +161,11 @@ protected:
     GlyphCanvas* canvas() const { return m_canvas; }
     // Puts 'edges' (linked by next) at the head of the list's edges.
     static void addEdges(REdge* edges, NodeEdges& list);
+    // 'edges' cut to the pass's sideways clip, when one is set.
+    REdge* clippedEdges(REdge* edges, RasterPool& pool) const
+    {
+        return m_edgeClip ? clampEdgesToStrip(edges, m_edgeClipMin, m_edgeClipMax, pool) : edges;
+    }
 
 private:
     // What a run's measuring and drawing share.
@@ -173,6 +186,9 @@ private:
     RichEdit* m_owner;
     void* m_target = nullptr;
     SRECT m_clipRect;
+    // The embedded half's sideways clip, device sub-samples.
+    bool m_edgeClip = false;
+    int32_t m_edgeClipMin = 0, m_edgeClipMax = 0;
     Mode m_mode = kNone;
     bool m_formatSelected = false;
     int32_t m_depth = 0;

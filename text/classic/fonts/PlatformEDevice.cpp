@@ -195,7 +195,7 @@ void PlatformEDevice::addOutlines(const DeviceFont& face, const uint32_t* glyphs
     builder.leftColor = source;
     builder.fillRule = REdge::kRuleNonZero;
     addGlyphOutlines(face.face(), face.outlineScale(), glyphs, pens, count, baseline, canvas()->layoutToDevice, builder);
-    addEdges(builder.edges(), node);
+    addEdges(clippedEdges(builder.edges(), node.pool), node);
 }
 
 void PlatformEDevice::drawDeviceText(double x, double y, const EChar* chars, int32_t count, uint32_t colour, int32_t version)
