@@ -18,14 +18,31 @@ namespace coreplayer::text {
 
 namespace {
 
+// A mask clips the node or one of its ancestors: a script mask, or a clip
+// layer below it among its siblings whose clip depth reaches it.
+bool masked(const SObject& node)
+{
+    for (const SObject* n = &node; n; n = n->parent()) {
+        if (n->aux().maskPartner && !(n->flags() & SObject::kIsMask))
+            return true;
+        const SObject* parent = n->parent();
+        for (const SObject* s = parent ? parent->firstChild() : nullptr; s && s != n; s = s->nextSibling())
+            if (s->aux().clipDepth != 0 && s->depth() < n->depth() && int32_t(s->aux().clipDepth) >= n->depth())
+                return true;
+    }
+    return false;
+}
+
 // Device text is drawn as outlines inside a cached surface (its pixels are
-// not the stage's store) and where the colour transform asks for outlines.
+// not the stage's store), under a mask (the raster clips edges to the
+// mask's shape; the pixel store would take the text unclipped), and where
+// the colour transform asks for outlines.
 bool deviceTextAsOutlines(const SObject& node, const ColorTransform& ct)
 {
     for (const SObject* n = &node; n; n = n->parent())
         if (n->aux().cacheSurface)
             return true;
-    return alphaForcesOutlines(node, ct);
+    return masked(node) || alphaForcesOutlines(node, ct);
 }
 
 }
@@ -46,7 +63,9 @@ public:
     void setDrawColorTransform(const ColorTransform& transform) override { m_field.colorTransform = transform; }
     void drawToCanvas(TextCanvas& canvas, const BlendStack*, const SRECT* clipPixels) override
     {
-        if (!canvas.store)
+        // Text given as the node's outlines is not drawn again.
+        const SObject* node = m_field.owner();
+        if (!canvas.store || (node && deviceTextAsOutlines(*node, m_field.colorTransform)))
             return;
         // Device fonts draw through the device-font half of the field's device.
         DeviceDrawTarget target(*canvas.store);

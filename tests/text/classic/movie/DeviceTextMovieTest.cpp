@@ -1,8 +1,8 @@
 // Device-font fields played by qvxrun: the preferred language qvxrun --lang
 // sets picks the fallback face of the Han characters (the test's
 // environment says zh_CN), a bad language is refused before anything plays,
-// letters under an alpha-halving colour transform are drawn, lighter, and
-// a field cached as a bitmap draws its letters.
+// letters under an alpha-halving colour transform are drawn, lighter, a
+// field cached as a bitmap draws its letters, and a mask clips them.
 
 #include "tests/support/RunCommand.h"
 
@@ -122,6 +122,17 @@ TEST(DeviceTextMovie, AFieldCachedAsABitmapDrawsItsLetters)
     auto red = [](const uint8_t* p) { return p[0] > 200 && p[1] < 90 && p[2] < 90; };
     EXPECT_GT(f.count(10, 200, 210, 260, red), 200);
     EXPECT_EQ(f.count(215, 200, f.width, 260, red), 0) << "only where the letters are";
+}
+
+// The mask covers pixels 10 to 60 of the row of letters (which run to 130).
+TEST(DeviceTextMovie, ATimelineMaskClipsTheLetters)
+{
+    const Frame f = firstFrame("");
+    ASSERT_GT(f.height, 340);
+    auto red = [](const uint8_t* p) { return p[0] > 200 && p[1] < 90 && p[2] < 90; };
+    auto painted = [](const uint8_t* p) { return p[0] < 250 || p[1] < 250 || p[2] < 250; };
+    EXPECT_GT(f.count(10, 280, 60, 340, red), 100) << "inside the mask";
+    EXPECT_EQ(f.count(61, 280, f.width, 340, painted), 0) << "nothing outside it";
 }
 
 } // namespace
