@@ -10,6 +10,7 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "text/classic/fonts/DeviceFonts.h"
 #include "tools/qvxrun/AudioOption.h"
 #include "tools/qvxrun/FrameLoop.h"
 #include "tools/qvxrun/FramePresenters.h"
@@ -387,6 +388,8 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
         } else if (name == "--audio") {
             if (!parseAudioOption(value, options.audio, error))
                 return false;
+        } else if (name == "--lang" && *value) {
+            options.language = value;
         } else if (name == "--ppm" && *value) {
             options.ppmDir = value;
         } else if (name == "--png" && *value) {
@@ -431,6 +434,10 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
 int runMovie(const MovieRunOptions& options, FILE* out)
 {
     selectAudioOutput(options.audio, options.window);
+    if (!options.language.empty() && !text::setPreferredLanguage(options.language)) {
+        fprintf(stderr, "qvxrun: bad language: %s\n", options.language.c_str());
+        return 2;
+    }
     std::ifstream in(options.path, std::ios::binary);
     if (!in) {
         fprintf(stderr, "qvxrun: %s: Error #%d: cannot read the file\n", options.path.c_str(), kURLNotFound);

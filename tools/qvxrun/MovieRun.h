@@ -36,6 +36,7 @@ struct MovieRunOptions {
     std::vector<int> snapshots;            // the frames written (none given: every frame)
     bool window = false;                   // played in an SDL2 window in real time
     std::string audio;                     // --audio sdl|null|FILE.wav (AudioOption.h)
+    std::string language;                  // --lang: the preferred language of device-font fallbacks
     bool framesGiven = false;              // --frames given (a window plays until it is closed otherwise)
     bool summary = false;                  // one summary line in place of the frame lines
     int renderWorkers = -1;                // 0 off, else that many render workers (-1: the machine's)
@@ -45,7 +46,7 @@ struct MovieRunOptions {
 
 // Parses "MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]
 // [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--png DIR] [--scene DIR] [--input FILE]
-// [--snapshots N,N,...] [--window] [--summary] [--workers N] [--audio sdl|null|FILE.wav]"; false with a
+// [--snapshots N,N,...] [--window] [--summary] [--workers N] [--audio sdl|null|FILE.wav] [--lang TAG]"; false with a
 // message in 'error'.
 bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::string& error);
 

@@ -5,6 +5,7 @@
 #include "player/display/draw/SoftwareNodeDrawer.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"
+#include "player/display/text/TextNodes.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -14,6 +15,37 @@
 #include <vector>
 
 namespace coreplayer::text {
+
+namespace {
+
+// A mask clips the node or one of its ancestors: a script mask, or a clip
+// layer below it among its siblings whose clip depth reaches it.
+bool masked(const SObject& node)
+{
+    for (const SObject* n = &node; n; n = n->parent()) {
+        if (n->aux().maskPartner && !(n->flags() & SObject::kIsMask))
+            return true;
+        const SObject* parent = n->parent();
+        for (const SObject* s = parent ? parent->firstChild() : nullptr; s && s != n; s = s->nextSibling())
+            if (s->aux().clipDepth != 0 && s->depth() < n->depth() && int32_t(s->aux().clipDepth) >= n->depth())
+                return true;
+    }
+    return false;
+}
+
+// Device text is drawn as outlines inside a cached surface (its pixels are
+// not the stage's store), under a mask (the raster clips edges to the
+// mask's shape; the pixel store would take the text unclipped), and where
+// the colour transform asks for outlines.
+bool deviceTextAsOutlines(const SObject& node, const ColorTransform& ct)
+{
+    for (const SObject* n = &node; n; n = n->parent())
+        if (n->aux().cacheSurface)
+            return true;
+    return masked(node) || alphaForcesOutlines(node, ct);
+}
+
+}
 
 // What the display code sees of one field.
 class FieldRegistry::View final : public RichEditView {
@@ -31,7 +63,9 @@ public:
     void setDrawColorTransform(const ColorTransform& transform) override { m_field.colorTransform = transform; }
     void drawToCanvas(TextCanvas& canvas, const BlendStack*, const SRECT* clipPixels) override
     {
-        if (!canvas.store)
+        // Text given as the node's outlines is not drawn again.
+        const SObject* node = m_field.owner();
+        if (!canvas.store || (node && deviceTextAsOutlines(*node, m_field.colorTransform)))
             return;
         // Device fonts draw through the device-font half of the field's device.
         DeviceDrawTarget target(*canvas.store);
@@ -61,6 +95,19 @@ public:
         canvas.display = r.display;
         canvas.clipLayer = r.node && r.node->aux().clipDepth != 0;
         m_field.colorTransform = r.state->colorTransform;
+        if (!(m_field.flags & RichEdit::kEmbedFonts)) {
+            // Device text goes to the pixel store after the raster, except
+            // where it must be outlines: layout pixels back to the node's
+            // twips, then as the node is drawn.
+            if (!r.node || !deviceTextAsOutlines(*r.node, r.state->colorTransform))
+                return;
+            m_field.updateDeviceMatrix();
+            if (!m_field.layoutMatrixInvertible)
+                return;
+            canvas.deviceOutlines = true;
+            MATRIX toNode = m_field.pixelMatrix, toDevice = r.state->matrix;
+            MATRIX::concat(toNode, toDevice, canvas.layoutToDevice);
+        }
         m_field.draw(&canvas, nullptr, nullptr);
     }
 
@@ -74,6 +121,17 @@ FieldRegistry::FieldRegistry(KKgc::GC* gc) : m_root(gc, &m_fields, sizeof m_fiel
 }
 
 FieldRegistry::~FieldRegistry() = default;
+
+namespace {
+
+class FontChecker final : public DeviceFontChecker {
+public:
+    bool deviceFontExists(const std::string& name) override { return text::deviceFontExists(name); }
+};
+
+}
+
+std::unique_ptr<DeviceFontChecker> FieldRegistry::makeDeviceFontChecker() { return std::make_unique<FontChecker>(); }
 
 RichEditView* FieldRegistry::richEditOf(const SObject& node)
 {

@@ -30,6 +30,7 @@ public:
     FieldRegistry& operator=(const FieldRegistry&) = delete;
 
     RichEditView* richEditOf(const SObject& node) override;
+    std::unique_ptr<DeviceFontChecker> makeDeviceFontChecker() override;
     // The field of an edit-text node, made when it has none; null for
     // other nodes and for nodes outside every display list.
     RichEdit* fieldOf(SObject& node);
