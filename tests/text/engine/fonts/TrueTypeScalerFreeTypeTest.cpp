@@ -168,10 +168,11 @@ TEST_P(TrueTypeAgainstFreeType, UnhintedOutlinesOfEveryGlyphFrom8To72Pixels)
     const Case cases[] = {{8, 8, 0},   {9, 9, 0},   {11, 11, 0}, {12, 12, 0}, {13, 13, 0},   {16, 16, 0},
                           {20, 20, 0}, {24, 24, 0}, {32, 32, 0}, {48, 48, 0}, {72, 72, 0},   {24, 12, 0},
                           {12, 30, 0}, {16, 16, 0.5}, {40, 40, -2.2}};
-    // Which glyphs are composites: each of their points sums two rounded
-    // terms (the component's point and its offset), and a tie may round
-    // the other way in each (the engine rounds halves up, FreeType away
-    // from zero), so they may differ by 2/64 pixel.
+    // Which glyphs are composites: each of their points sums two or, in a
+    // nested composite, three rounded terms (the component's point and the
+    // offsets), and a tie may round the other way in each (the engine
+    // rounds halves up, FreeType away from zero), so they may differ by
+    // 3/64 pixel.
     std::vector<bool> composite(count);
     for (uint32_t glyph = 0; glyph < count; ++glyph) {
         ASSERT_EQ(FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE), 0);
@@ -200,7 +201,7 @@ TEST_P(TrueTypeAgainstFreeType, UnhintedOutlinesOfEveryGlyphFrom8To72Pixels)
             // FreeType rounds the turned points to 64ths once more and finds
             // implied midpoints by a truncating halving of those: they may
             // differ by up to 3/64 pixel.
-            int64_t tolerance = (composite[glyph] ? 2 : 1) * kSixtyFourth + (c.rotation != 0 ? 2 * kSixtyFourth : 0);
+            int64_t tolerance = (composite[glyph] ? 3 : 1) * kSixtyFourth + (c.rotation != 0 ? 2 * kSixtyFourth : 0);
             if ((d < 0 || d > tolerance) && mismatches++ < 8)
                 ADD_FAILURE() << GetParam() << " glyph " << glyph << " at " << c.xPpem << "x" << c.yPpem
                               << " rotated " << c.rotation << ": difference " << d;
