@@ -64,8 +64,12 @@ struct Fragments {
 const uint8_t* get(uint32_t tag, uint32_t offset, uint32_t length, void* client)
 {
     auto* f = static_cast<Fragments*>(client);
-    FaceTable which = tag == makeTag("maxp") ? FaceTable::Maxp : tag == makeTag("loca") ? FaceTable::Loca
-                                                                                           : FaceTable::Glyf;
+    FaceTable which = tag == makeTag("maxp")   ? FaceTable::Maxp
+        : tag == makeTag("loca")               ? FaceTable::Loca
+        : tag == makeTag("cvt ")               ? FaceTable::Cvt
+        : tag == makeTag("fpgm")               ? FaceTable::Fpgm
+        : tag == makeTag("prep")               ? FaceTable::Prep
+                                               : FaceTable::Glyf;
     TableMapping m;
     m.offset = offset;
     m.length = int32_t(length);
@@ -104,6 +108,110 @@ struct KeyFixture {
     ScalerKeyInput input;
     uint64_t fontSize = 0, glyphSize = 0;
 };
+
+// The composite fixture (truetype-components): glyph ids in its order.
+enum FixtureGlyph : uint32_t {
+    kSquare = 1, kWide, kMirrored, kMatched, kMetrics, kBothOffsets, kNested, kTooMany, kMinusTwo, kZeroContours
+};
+
+// One font unit is 1/64 pixel at 15.625 pixels per em of a 1000-unit font,
+// so outlines come out exact: a unit is 1024 in 16.16.
+constexpr int32_t kUnit = 1024;
+const ScalerMatrix kUnitMatrix{1024000, 0, 0, 1024000, 0, 0};
+
+TEST(TrueTypeComponents, PlacementMirroringAndMetrics)
+{
+    testing::OpenedFace face("truetype-components");
+    ASSERT_NE(face.face, nullptr) << face.error;
+    uint32_t error = 0;
+    FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 1, 0);
+    ASSERT_NE(scaler, nullptr) << error;
+    struct Case {
+        uint32_t glyph;
+        int32_t xMin, yMin, xMax, yMax, advance;  // font units
+        uint32_t moves;
+    } cases[] = {
+        {kSquare, 0, 0, 100, 100, 150, 1},
+        // Mirrored in x, then moved right by 300.
+        {kMirrored, 200, 0, 300, 100, 200, 1},
+        // The second square's point 0 on the first's point 2 (100, 100);
+        // the third's points 1000 lie beyond maxPoints and match point 0
+        // with point 0.
+        {kMatched, 0, 0, 200, 200, 200, 3},
+        // USE_MY_METRICS on the second component: its advance of 900, not
+        // the composite's 333.
+        {kMetrics, 0, 0, 600, 100, 900, 2},
+        // Flags 11 and 12 together: the offset stays unscaled (100, not 150).
+        {kBothOffsets, 100, 0, 250, 150, 200, 1},
+    };
+    for (const Case& c : cases) {
+        Outline o;
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, c.glyph, kUnitMatrix, o.outline)) << c.glyph << " " << error;
+        EXPECT_EQ(o.outline.xMin, c.xMin * kUnit) << c.glyph;
+        EXPECT_EQ(o.outline.yMin, c.yMin * kUnit) << c.glyph;
+        EXPECT_EQ(o.outline.xMax, c.xMax * kUnit) << c.glyph;
+        EXPECT_EQ(o.outline.yMax, c.yMax * kUnit) << c.glyph;
+        EXPECT_EQ(o.outline.penX, c.advance * kUnit) << c.glyph;
+        EXPECT_EQ(o.outline.moveCount, c.moves) << c.glyph;
+    }
+    // The broken glyphs fail the request, hinted or not (kind 15), and the
+    // scaler stays usable.
+    for (uint32_t options : {0u, 1u})
+        for (uint32_t glyph : {kNested, kTooMany, kMinusTwo, kZeroContours}) {
+            scaler->setOptions(&error, options);
+            error = 0;
+            Outline o;
+            EXPECT_FALSE(scaler->getGlyphOutline(&error, glyph, kUnitMatrix, o.outline)) << glyph;
+            EXPECT_EQ(errorKind(error), 15u) << glyph;
+            EXPECT_EQ(o.outline.wordCount, 0u);
+            error = 0;
+            EXPECT_TRUE(scaler->getGlyphOutline(&error, kSquare, kUnitMatrix, o.outline));
+        }
+    FontScaler::destroy(scaler);
+}
+
+// The loader's own codes for the broken glyphs, and the reversed mark a
+// mirroring component leaves on its contours.
+TEST(TrueTypeComponents, LoaderCodesAndReversedContours)
+{
+    using namespace ttcodes;
+    KeyFixture k(testing::readFile(testing::fixturePath("truetype-components.otf")));
+    ASSERT_NE(k.face.face, nullptr);
+    ASSERT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), 0);
+    std::vector<uint64_t> fontBlock(k.fontSize / 8 + 1), glyphBlock(k.glyphSize / 8 + 1);
+    k.input.fontBlock = reinterpret_cast<uint8_t*>(fontBlock.data());
+    k.input.glyphBlock = reinterpret_cast<uint8_t*>(glyphBlock.data());
+    writeGuard(k.input.glyphBlock, k.glyphSize);
+    k.input.matrix.m[0][0] = k.input.matrix.m[1][1] = 1024000;
+    k.input.matrix.m[2][2] = 0x40000000;
+    uint32_t flags = 0;
+    ASSERT_EQ(ScalerKey::newTransformation(k.input, &flags), 0);
+    struct Case {
+        uint32_t glyph;
+        int32_t code;
+    };
+    for (Case c : {Case{kNested, kComponentLimit}, Case{kTooMany, kComponentLimit}, Case{kMinusTwo, kBadContourCount},
+                   Case{kZeroContours, kBadContours}, Case{kMatched, 0}}) {
+        for (bool gridFit : {false, true}) {
+            GlyphOutputRecord out;
+            GlyphRequest request;
+            ASSERT_EQ(ScalerKey::newGlyph(k.input, c.glyph, out), 0);
+            int32_t code = gridFit ? ScalerKey::gridFitOutline(k.input, out, request)
+                                   : ScalerKey::plainOutline(k.input, out, request);
+            EXPECT_EQ(code, c.code) << c.glyph << (gridFit ? " grid-fitted" : " plain");
+        }
+    }
+    const GlyphBlockLayout& l = k.key.glyphLayout;
+    for (uint32_t glyph : {kSquare, kMirrored}) {
+        GlyphOutputRecord out;
+        GlyphRequest request;
+        ASSERT_EQ(ScalerKey::newGlyph(k.input, glyph, out), 0);
+        ASSERT_EQ(ScalerKey::plainOutline(k.input, out, request), 0);
+        HintZone zone = zoneOver(k.input.glyphBlock + l.zone, l.points, l.contours);
+        EXPECT_EQ(zone.contourFlags[0] & kContourReversed, glyph == kMirrored ? kContourReversed : 0) << glyph;
+        EXPECT_TRUE(guardIntact(k.input.glyphBlock, k.glyphSize));
+    }
+}
 
 TEST(TrueTypeScalerKey, CallSequenceAndInputChecks)
 {
