@@ -638,7 +638,9 @@ void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags
     }
     // 4. The device transform.
     const int32_t* d = r.device;
-    if (!(d[0] == kOne && d[1] == 0 && d[2] == 0 && d[3] == kOne))
+    if (d[1] == 0 && d[2] == 0 && (d[0] == kOne || d[0] == -kOne) && (d[3] == kOne || d[3] == -kOne))
+        transformPoints(all, xs, ys, Matrix22{d[0], 0, 0, d[3]}, kOne, kOne, kOne, kOne);
+    else
         for (uint32_t i = 0; i < all; ++i) {
             int32_t x = xs[i], y = ys[i];
             xs[i] = saturate(int64_t(fixedMultiply(d[0], x)) + fixedMultiply(d[2], y));
