@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -333,10 +334,11 @@ TEST(TrueTypeScaler, GuardWordsHintingAndRenderModes)
     FontScaler::destroy(scaler);
 }
 
-// Synthetic bold of DejaVu Sans: the stem of "l" (a plain rectangle drawn
-// clockwise) widens by the x amount on both sides and rises by twice the y
-// amount at the top; its foot stays on the baseline.
-TEST(TrueTypeScaler, SyntheticBoldWidensAStem)
+// Synthetic bold of DejaVu Sans, and stem darkening (option 2) of the
+// regular face: the stem of "l" (a plain rectangle drawn clockwise) widens
+// by the x amount on both sides and rises by twice the y amount at the
+// top; its foot stays on the baseline.
+TEST(TrueTypeScaler, SyntheticBoldAndDarkeningWidenAStem)
 {
     FaceStyle bold;
     bold.bold = true;
@@ -346,23 +348,68 @@ TEST(TrueTypeScaler, SyntheticBoldWidensAStem)
     ASSERT_TRUE(emboldened.face->syntheticBold());
     uint32_t error = 0;
     FontScaler* plain = FontScaler::create(systemHeapContext(), &error, regular.face, systemHeapContext(), 1, 0);
-    FontScaler* boldScaler
-        = FontScaler::create(systemHeapContext(), &error, emboldened.face, systemHeapContext(), 1, 0);
-    ASSERT_NE(boldScaler, nullptr);
+    ASSERT_NE(plain, nullptr);
     uint16_t l = regular.face->glyphForChar(&error, 'l');
-    const ScalerMatrix m{100 * kPx, 0, 0, 100 * kPx, 0, 0};
-    Outline a, b;
-    ASSERT_TRUE(plain->getGlyphOutline(&error, l, m, a.outline));
-    ASSERT_TRUE(boldScaler->getGlyphOutline(&error, l, m, b.outline));
-    EmboldenAmounts amounts = boldScaler->trueType()->amounts();
-    ASSERT_LT(amounts.x, 0);  // stored negated
-    ASSERT_GT(amounts.y, 0);
-    EXPECT_EQ(b.outline.xMin, a.outline.xMin + amounts.x);
-    EXPECT_EQ(b.outline.xMax, a.outline.xMax - amounts.x);
-    EXPECT_EQ(b.outline.yMax, a.outline.yMax + 2 * amounts.y);
-    EXPECT_EQ(b.outline.yMin, a.outline.yMin);
+    struct Case {
+        FontFace* face;
+        uint32_t options;
+        int32_t ppem;
+    };
+    for (Case c : {Case{emboldened.face, 0, 100}, Case{emboldened.face, 0, 12}, Case{regular.face, 2, 12},
+                   Case{regular.face, 2, 16}}) {
+        FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, c.face, systemHeapContext(), 1, c.options);
+        ASSERT_NE(scaler, nullptr);
+        const ScalerMatrix m{c.ppem * kPx, 0, 0, c.ppem * kPx, 0, 0};
+        Outline a, b;
+        ASSERT_TRUE(plain->getGlyphOutline(&error, l, m, a.outline));
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, l, m, b.outline));
+        EmboldenAmounts amounts = scaler->trueType()->amounts();
+        ASSERT_LT(amounts.x, 0) << c.ppem;  // stored negated
+        ASSERT_GT(amounts.y, 0) << c.ppem;
+        EXPECT_EQ(b.outline.xMin, a.outline.xMin + amounts.x) << c.ppem;
+        EXPECT_EQ(b.outline.xMax, a.outline.xMax - amounts.x) << c.ppem;
+        EXPECT_EQ(b.outline.yMax, a.outline.yMax + 2 * amounts.y) << c.ppem;
+        EXPECT_EQ(b.outline.yMin, a.outline.yMin) << c.ppem;
+        FontScaler::destroy(scaler);
+    }
     FontScaler::destroy(plain);
-    FontScaler::destroy(boldScaler);
+}
+
+// The request mode and factors of each render mode, and hinting in the
+// oversampled mode: a glyph with instructions that (without the
+// interpreter) never anchors is rendered again unhinted, so its outline is
+// the plain one.
+TEST(TrueTypeScaler, RenderModeFactorsAndTheUnhintedRetry)
+{
+    testing::OpenedFace face(testing::readFile(kDejaVu));
+    uint32_t error = 0;
+    FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 0, 0);
+    ASSERT_NE(scaler, nullptr);
+    const ScalerMatrix m{17 * kPx, 0, 0, -17 * kPx, kPx / 3, kPx / 7};
+    struct Case {
+        uint32_t renderMode, mode, xFactor, yFactor;
+    };
+    uint16_t a = face.face->glyphForChar(&error, 'a');
+    for (Case c : {Case{0, 0, 1, 1}, Case{1, 7, 8, 1}, Case{2, 7, 6, 1}}) {
+        scaler->setRenderMode(&error, c.renderMode);
+        Outline plain, hinted;
+        scaler->setOptions(&error, 0);
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, a, m, plain.outline));
+        const GlyphRequest& r = scaler->trueType()->request();
+        EXPECT_EQ(r.mode, c.mode);
+        EXPECT_EQ(r.xFactor, c.xFactor);
+        EXPECT_EQ(r.yFactor, c.yFactor);
+        scaler->setOptions(&error, 1);
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, a, m, hinted.outline));
+        bool same = plain.outline.wordCount == hinted.outline.wordCount
+            && std::equal(plain.outline.words, plain.outline.words + plain.outline.wordCount, hinted.outline.words);
+        // Outside the oversampled mode the hinted path keeps its snapped
+        // origin and advance.
+        EXPECT_EQ(same, c.mode == 7) << c.renderMode;
+        EXPECT_EQ((hinted.outline.penX - m.tx) % kPx == 0, c.mode == 0) << c.renderMode;
+        EXPECT_EQ(error, 0u);
+    }
+    FontScaler::destroy(scaler);
 }
 
 } // namespace

@@ -47,6 +47,7 @@ public:
     int32_t monoThreshold() const { return m_monoThreshold; }
     const ScalerKey* key() const { return m_key; }
     EmboldenAmounts amounts() const { return m_savedAmounts; }
+    const GlyphRequest& request() const { return m_request; }
     // The state of the work blocks' guard words.
     bool guardsIntact() const;
 
