@@ -277,6 +277,25 @@ TEST(TrueTypeScalerKey, UnitsPerEmAndMaxpLimits)
         EXPECT_EQ(errorKind(error), c.code == 0 ? 0u : 7u) << c.units;
         FontScaler::destroy(scaler);
     }
+    // maxp values beyond the limits, and a glyph block past 512000 bytes
+    // (65527 points already take it there, as do 65535 component
+    // elements), are 5120; the contour limit lies below the block's.
+    struct Field {
+        size_t offset;  // in maxp
+        uint32_t value;
+        int32_t code;
+    };
+    for (Field f : {Field{6, 10000, 0}, Field{6, 65527, kBadBox}, Field{10, 65528, kBadBox}, Field{8, 32767, 0},
+                    Field{8, 32768, kBadBox}, Field{12, 32768, kBadBox}, Field{30, 65535, kBadBox}}) {
+        std::vector<uint8_t> font = testing::readFile(kDejaVu);
+        write16(font, read32(font, recordOf(font, "maxp") + 8) + f.offset, f.value);
+        KeyFixture k(std::move(font));
+        ASSERT_NE(k.face.face, nullptr);
+        EXPECT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), f.code) << f.offset << " " << f.value;
+        if (f.code == 0) {
+            EXPECT_LE(k.glyphSize, kMaxGlyphBlockBytes);
+        }
+    }
     // maxp one byte short.
     std::vector<uint8_t> font = testing::readFile(kDejaVu);
     size_t maxp = recordOf(font, "maxp");
