@@ -289,14 +289,41 @@ std::vector<uint8_t> freetypeCoverage(FT_Library library, const Contours& contou
     return pixels;
 }
 
-// The gray bitmap of every tenth glyph at four sizes against FreeType's
-// smooth rasterizer given the same outline (its points whole 64ths of a
-// pixel, as FreeType reads them: the glyph's origin is put on the grid).
-// Where two contours reach one pixel FreeType adds their signed areas, so
-// overlapping strokes count twice there while the scan converter applies
-// the non-zero rule; those pixels are counted apart (each contour rendered
-// alone tells them). Everywhere else the two agree within 1 on all but a
-// few pixels in ten thousand, where the curves are flattened differently.
+// The scan converter's coverage of closed line contours, with its box.
+std::vector<uint8_t> ourCoverage(const Contours& contours, GlyphBitmap& box)
+{
+    uint32_t error = 0;
+    CoverageRasterizer raster(systemHeapContext(), &error);
+    for (const auto& c : contours) {
+        PathPoint start{int32_t(c[0].x), int32_t(c[0].y)}, at = start;
+        raster.move(testing::element(PathKind::Move, at, start));
+        for (size_t i = 1; i <= c.size(); ++i) {
+            PathPoint to = i < c.size() ? PathPoint{int32_t(c[i].x), int32_t(c[i].y)} : start;
+            raster.line(testing::element(PathKind::Line, at, to));
+            at = to;
+        }
+    }
+    raster.close();
+    PixelBounds bounds = raster.pixelBounds(RenderMode::Gray, 0);
+    std::vector<uint8_t> pixels(size_t(raster.imageSize()));
+    raster.render(pixels.data(), pixels.size());
+    box.left = bounds.x0;
+    box.top = bounds.y0;
+    box.width = bounds.x1 - bounds.x0;
+    box.height = bounds.y1 - bounds.y0;
+    return error ? std::vector<uint8_t>() : pixels;
+}
+
+// Gray bitmaps of every tenth glyph at four sizes. Each is the scan
+// conversion of the glyph's outline flattened to lines (outline mode 3).
+// That outline, its points rounded to 64ths (the precision FreeType reads),
+// goes through the scan converter and through FreeType's smooth
+// rasterizer. Where two contours reach one pixel FreeType adds their
+// signed areas, so overlapping strokes count twice there while the scan
+// converter applies the non-zero rule; those pixels are counted apart
+// (each contour rendered alone tells them). Elsewhere the two agree
+// within 1 on all but about one pixel in a thousand, which differs by 2
+// where FreeType rounds its cell areas.
 TEST_P(TrueTypeAgainstFreeType, GrayBitmapsAgainstTheSmoothRasterizer)
 {
     Opened o(GetParam());
@@ -306,54 +333,62 @@ TEST_P(TrueTypeAgainstFreeType, GrayBitmapsAgainstTheSmoothRasterizer)
     Bitmap ours;
     uint32_t error = 0;
     o.scaler->setOutlineMode(&error, 3);
-    uint64_t pixels = 0, shared = 0, beyondOne = 0, bitmaps = 0;
+    uint64_t pixels = 0, shared = 0, beyondOne = 0, bitmaps = 0, unlike = 0;
     int largest = 0;
     for (int32_t ppem : {9, 14, 24, 40}) {
-        // An origin on the 64th grid keeps every scaled point there.
         const ScalerMatrix m{ppem * kPx, 0, 0, -ppem * kPx, 5 * kPx + 3 * 1024, 30 * kPx + 40 * 1024};
         for (uint32_t glyph = 0; glyph < count; glyph += 10) {
             uint32_t error = 0;
             ASSERT_TRUE(o.scaler->getGlyphOutline(&error, glyph, m, outline.outline));
             ASSERT_TRUE(o.scaler->getGlyphBitmap(&error, glyph, m, ours.bitmap)) << "error " << error;
+            Contours lines = contoursOf(outline.outline);
+            GlyphBitmap box;
+            std::vector<uint8_t> fromOutline = ourCoverage(lines, box);
+            // (An empty glyph's bitmap keeps the origin's whole pixels as
+            // its place.)
+            bool empty = ours.bitmap.width == 0 || ours.bitmap.height == 0;
+            bool same = box.width == ours.bitmap.width && box.height == ours.bitmap.height
+                && (empty || (box.left == ours.bitmap.left && box.top == ours.bitmap.top))
+                && std::equal(fromOutline.begin(), fromOutline.end(), ours.bitmap.pixels);
+            if (!same && unlike++ < 5)
+                ADD_FAILURE() << "glyph " << glyph << " at " << ppem << " px: the bitmap is not its outline's";
             if (ours.bitmap.width == 0)
                 continue;
             ++bitmaps;
-            Contours contours = contoursOf(outline.outline);
-            for (auto& c : contours)
+            Contours grid = lines;
+            for (auto& c : grid)
                 for (Point& p : c) {
                     p.x = std::llround(p.x / 1024.0) * 1024;
                     p.y = std::llround(p.y / 1024.0) * 1024;
                 }
-            std::vector<uint8_t> theirs = freetypeCoverage(o.library, contours, ours.bitmap);
+            std::vector<uint8_t> mine = ourCoverage(grid, box);
+            std::vector<uint8_t> theirs = freetypeCoverage(o.library, grid, box);
+            ASSERT_EQ(mine.size(), theirs.size());
             std::vector<uint8_t> reached(theirs.size(), 0);
-            for (const auto& c : contours) {
-                std::vector<uint8_t> alone = freetypeCoverage(o.library, Contours{c}, ours.bitmap);
+            for (const auto& c : grid) {
+                std::vector<uint8_t> alone = freetypeCoverage(o.library, Contours{c}, box);
                 for (size_t i = 0; i < alone.size(); ++i)
                     reached[i] += alone[i] != 0;
             }
-            for (int32_t y = 0; y < ours.bitmap.height; ++y)
-                for (int32_t x = 0; x < ours.bitmap.width; ++x) {
-                    size_t i = size_t(y) * ours.bitmap.width + x;
-                    ++pixels;
-                    if (reached[i] > 1) {
-                        ++shared;
-                        continue;
-                    }
-                    int d = std::abs(int(ours.at(x, y)) - int(theirs[i]));
-                    largest = std::max(largest, d);
-                    beyondOne += d > 1;
+            for (size_t i = 0; i < theirs.size(); ++i) {
+                ++pixels;
+                if (reached[i] > 1) {
+                    ++shared;
+                    continue;
                 }
+                int d = std::abs(int(mine[i]) - int(theirs[i]));
+                largest = std::max(largest, d);
+                beyondOne += d > 1;
+            }
         }
     }
     std::printf("%s: %llu bitmaps, %llu pixels (%llu reached by several contours), %llu beyond 1 (largest %d)\n",
                 GetParam(), (unsigned long long)bitmaps, (unsigned long long)pixels, (unsigned long long)shared,
                 (unsigned long long)beyondOne, largest);
+    EXPECT_EQ(unlike, 0u);
     EXPECT_GT(bitmaps, 100u);
-    // The flattened outline is rounded to 64ths for FreeType, which moves
-    // an edge by up to 1/128 pixel: a few pixels in a hundred differ by 2
-    // to 5.
-    EXPECT_LT(beyondOne * 50, pixels - shared);
-    EXPECT_LE(largest, 6);
+    EXPECT_LT(beyondOne * 500, pixels - shared);
+    EXPECT_LE(largest, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianFonts, TrueTypeAgainstFreeType, ::testing::ValuesIn(kFonts),
