@@ -214,6 +214,86 @@ TEST_P(TrueTypeAgainstFreeType, UnhintedOutlinesOfEveryGlyphFrom8To72Pixels)
     EXPECT_GT(composites, 100u);
 }
 
+// The exact outline of a glyph at 'sx', 'sy' pixels per font unit: FreeType's
+// unscaled points (components placed in font units), scaled in floating
+// point, with the implied midpoints and the anchors the engine emits.
+Contours exactContours(const FT_Outline& o, double sx, double sy)
+{
+    Contours out;
+    int first = 0;
+    for (int c = 0; c < o.n_contours; first = o.contours[c] + 1, ++c) {
+        int last = o.contours[c];
+        if (last - first < 1)
+            continue;
+        auto at = [&](int i) {
+            return Point{std::llround(o.points[i].x * sx * 65536), std::llround(o.points[i].y * sy * 65536),
+                         FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON};
+        };
+        auto mid = [&](int i, int j) {
+            return Point{std::llround((o.points[i].x + o.points[j].x) * sx * 32768),
+                         std::llround((o.points[i].y + o.points[j].y) * sy * 32768), true};
+        };
+        std::vector<Point> points;
+        bool firstOn = at(first).on, lastOn = at(last).on;
+        Point anchor = firstOn ? at(first) : lastOn ? at(last) : mid(last, first);
+        points.push_back(anchor);
+        for (int i = firstOn ? first + 1 : first; i <= last; ++i) {
+            Point p = at(i);
+            points.push_back(p);
+            if (p.on)
+                continue;
+            int next = i == last ? first : i + 1;
+            if (at(next).on) {
+                points.push_back(at(next));
+                if (i != last)
+                    ++i;
+            } else {
+                points.push_back(i == last ? anchor : mid(i, next));
+            }
+        }
+        out.push_back(points);
+    }
+    normalise(out);
+    return out;
+}
+
+// Upright outlines against the exact ones: a point of a simple glyph is
+// two roundings to 64ths away (its own and that of the origin it is placed
+// against: at most 1/64 pixel), and a component's point adds the rounding
+// of each offset above it, or of its scaling after a transforming
+// component (at most 2/64 in these fonts).
+TEST_P(TrueTypeAgainstFreeType, UprightOutlinesWithinTheirRoundingOfTheExactOnes)
+{
+    Opened o(GetParam());
+    ASSERT_NE(o.scaler, nullptr);
+    uint32_t count = o.scaler->glyphCount();
+    double unitsPerEm = o.ft->units_per_EM;
+    Outline ours;
+    uint32_t mismatches = 0;
+    for (int32_t ppem : {8, 12, 16, 24, 72}) {
+        const ScalerMatrix m{ppem * kPx, 0, 0, ppem * kPx, 0, 0};
+        int64_t largest = 0;
+        for (uint32_t glyph = 0; glyph < count; ++glyph) {
+            uint32_t error = 0;
+            ASSERT_TRUE(o.scaler->getGlyphOutline(&error, glyph, m, ours.outline));
+            ASSERT_EQ(FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+            bool composite = FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE) == 0
+                && o.ft->glyph->format == FT_GLYPH_FORMAT_COMPOSITE;
+            ASSERT_EQ(FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+            int64_t d = largestDifference(contoursOf(ours.outline),
+                                          exactContours(o.ft->glyph->outline, ppem / unitsPerEm, ppem / unitsPerEm));
+            largest = std::max(largest, d);
+            int64_t tolerance = composite ? 2 * kSixtyFourth : kSixtyFourth;
+            if ((d < 0 || d > tolerance + 1) && mismatches++ < 8)
+                ADD_FAILURE() << GetParam() << " glyph " << glyph << " at " << ppem << " px: " << d
+                              << " from the exact outline";
+        }
+        std::printf("%s %d px: largest distance from the exact outline %lld / 65536 px\n", GetParam(), ppem,
+                    (long long)largest);
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
 TEST_P(TrueTypeAgainstFreeType, AdvancesOfEveryGlyph)
 {
     Opened o(GetParam());
