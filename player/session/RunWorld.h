@@ -30,7 +30,7 @@ public:
     LinuxPlayer* start(int64_t startMs, std::string& error)
     {
         if (!m_sandbox.ready()) {
-            error = "no sandbox directory";
+            error = "no sandbox directory: " + m_sandbox.reason();
             return nullptr;
         }
         GlobalsOptions options;

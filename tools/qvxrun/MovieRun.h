@@ -44,11 +44,6 @@ struct MovieRunOptions {
     std::function<void(CorePlayer&)> prepare;
 };
 
-// Parses "MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]
-// [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--png DIR] [--scene DIR] [--input FILE]
-// [--snapshots N,N,...] [--window] [--summary] [--workers N] [--audio sdl|null|FILE.wav] [--lang TAG]"; false with a
-// message in 'error'.
-bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::string& error);
 
 // Lines: "load: header ...", "load: piece ...", "load: complete ..." (with
 // --trace load), "timeline: ..." (with --trace timeline), "frame=<n>

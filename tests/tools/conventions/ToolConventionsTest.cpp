@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ const Tool kTools[] = {
     { "rasterscene", QX_RASTERSCENE, "{IN} {OUT}/out.pam", "--workers 16 {IN} {OUT}/out.pam", "rasterscene: {IN}: JSON:" },
     { "qvxwrite", QX_QVXWRITE, "{IN} {OUT}/out.qvx", "--body gzip {IN} {OUT}/out.qvx", "qvxwrite: {IN}: line 1:" },
     { "declgen", QX_DECLGEN, "--block b --out-dir {OUT} {IN}", nullptr, "declgen: {IN}:1:" },
+    { "qvxrun", QX_QVXRUN, "{IN} --frames 1", "{IN} --frames -1", "qvxrun: {IN}: Error #2124: not a movie" },
     { "soundprobe", QX_SOUNDPROBE, "decode mp3 {IN} {OUT}/out.wav", "--rate 7 decode pcm {IN} {OUT}/out.wav",
       "soundprobe: no MPEG audio frame in {IN}" },
 };
@@ -154,6 +156,31 @@ TEST_F(ToolConventions, AMissingFileAFolderAndRandomBytesAreRefusedWithTheReason
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
         }
     }
+}
+
+// qvxrun's own refusals: a window with no display fails at once instead of
+// playing unseen; a frame that cannot be written fails the run; a relative
+// sandbox folder that does not exist yet is made.
+TEST_F(ToolConventions, QvxrunFailsAtOnceWithoutADisplayOrAPlaceForItsFrames)
+{
+    const Tool& qvxrun = *std::find_if(std::begin(kTools), std::end(kTools), [](const Tool& t) { return std::string(t.name) == "qvxrun"; });
+    const std::string movie = "'" + std::string(QX_DEMO) + "'";
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + std::string(QX_QVXRUN) + "' " + movie +
+                                  " --window >/dev/null 2>'" + (m_dir / "err.txt").string() + "'";
+    const int status = std::system(noDisplay.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(qorex::test::readFile(m_dir / "err.txt").find("no window: no display"), std::string::npos)
+        << qorex::test::readFile(m_dir / "err.txt");
+
+    const Run unwritable = run(qvxrun, movie + " --frames 2 --png /proc/no-such-folder --snapshots 1");
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("cannot write /proc/no-such-folder/frame-0001.png"), std::string::npos) << unwritable.err;
+
+    const std::string relative = "cd '" + m_dir.string() + "' && '" + std::string(QX_QVXRUN) + "' --sandbox relative/sandbox " +
+                                 movie + " --frames 2 --summary >/dev/null";
+    EXPECT_EQ(std::system(relative.c_str()), 0);
+    EXPECT_TRUE(fs::is_directory(m_dir / "relative" / "sandbox" / "Library")) << "made in the working folder, with its layout";
 }
 
 } // namespace
