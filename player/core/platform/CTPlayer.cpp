@@ -5,13 +5,20 @@
 #include "platform/runloop/RunLoop.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/CTPlayerTimerGlue.h"
+#include "player/core/requests/URLRequest.h"
 #include "player/core/services/ConsoleMessages.h"
 
 #include "player/host/PlayerEntryGuard.h"
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
 #include <strings.h>
+
+extern char** environ;
 
 namespace coreplayer {
 
@@ -119,6 +126,39 @@ void CTPlayer::appendRuntimeQuery(std::string& text)
     text += "&runtimeType=c&os=i&osVer="
         + platform::DeviceProfile::osDescription(device.systemName, device.systemVersion, device.machine, true)
         + "&arch=" + device.cpuArchitecture + "&lang=" + device.languageCode();
+}
+
+std::string CTPlayer::systemURLText(const std::string& url, const std::string& query)
+{
+    size_t start = url.find_first_not_of("\t\n\r ");
+    std::string text = start == std::string::npos ? std::string() : url.substr(start);
+    bool endsWithQuery = text.size() >= query.size() && text.compare(text.size() - query.size(), query.size(), query) == 0;
+    if (!query.empty() && !endsWithQuery)
+        text += "?" + query;
+    return text;
+}
+
+void CTPlayer::openURLInSystem(const URLRequest& request)
+{
+    std::string query;
+    if (request.hasPostData())
+        query.assign(request.postData().begin(), request.postData().end());
+    std::string text = systemURLText(request.url, query);
+    if (text.empty())
+        return;
+    if (!m_opensURLsInSystem) {
+        fprintf(stderr, "openURLInSystem: %s\n", text.c_str());
+        return;
+    }
+    char program[] = "xdg-open";
+    char* argv[] = { program, text.data(), nullptr };
+    pid_t child = 0;
+    if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) {
+        fprintf(stderr, "openURLInSystem: xdg-open could not be started for %s\n", text.c_str());
+        return;
+    }
+    // Not waited for here; reaped when it ends.
+    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
 }
 
 void CTPlayer::traceOutput(const char* text)

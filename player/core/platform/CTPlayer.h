@@ -99,8 +99,16 @@ public:
     // The platform alert with the two texts; it does not wait for an answer.
     void showModalAlert(const char* title, const char* message) override;
     using CorePlayer::openURLInSystem;
-    // Nothing leaves a headless player.
-    void openURLInSystem(const URLRequest&) override { }
+    // Navigation the player does not load itself: in a window run the
+    // system's opener (xdg-open, no shell in between) is started with the
+    // text and not waited for; a headless run only writes
+    // "openURLInSystem: <text>" to standard error.
+    void openURLInSystem(const URLRequest& request) override;
+    void setOpensURLsInSystem(bool on) { m_opensURLsInSystem = on; }
+    // The text opened: 'url' without its leading tabs, line feeds,
+    // carriage returns and blanks, then "?" and the query data unless the
+    // URL already ends with exactly that data.
+    static std::string systemURLText(const std::string& url, const std::string& query);
     void initBasePath() override { m_basePath = "."; }
     // The identifier's name (the platform's message texts).
     void localizedMessage(std::string& out, int index) override;
@@ -146,6 +154,7 @@ private:
     // A posting of the playing player's service is waiting to run.
     std::atomic<bool> m_postingPending { false };
     bool m_quitRequested = false;
+    bool m_opensURLsInSystem = false;
     int m_contentWidth = 0;
     int m_contentHeight = 0;
     int m_touchscreenKind = 0;

@@ -246,6 +246,35 @@ TEST(PlatformPlayer, UsagePingFields)
     EXPECT_EQ(query, "v=1&runtimeType=c&os=i&osVer=iPhone%20OS%209.3%20Linux1%2C1&arch=ARM&lang=pt");
 }
 
+TEST(PlatformPlayer, TheURLTextTheSystemIsAskedToOpen)
+{
+    struct Case {
+        const char* url;
+        const char* query;
+        const char* text;
+    } cases[] = {
+        {" \t\r\nhttp://example.com/a", "", "http://example.com/a"},
+        {"http://example.com/a", "x=1&y=2", "http://example.com/a?x=1&y=2"},
+        {"http://example.com/a?x=1&y=2", "x=1&y=2", "http://example.com/a?x=1&y=2"},   // not twice
+        {"http://example.com/a?x=1", "y=2", "http://example.com/a?x=1?y=2"},
+        {"  mailto:lab@example.com ", "", "mailto:lab@example.com "},
+        {" \t ", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTPlayer::systemURLText(c.url, c.query), c.text) << c.url;
+
+    // Headless, the text is only written out.
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    URLRequest request(*player);
+    request.url = "  http://example.com/lab";
+    const char query[] = "page=2";
+    request.setPostData(reinterpret_cast<const uint8_t*>(query), sizeof query - 1);
+    ::testing::internal::CaptureStderr();
+    player->CTPlayer::openURLInSystem(request);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "openURLInSystem: http://example.com/lab?page=2\n");
+}
+
 TEST(PlatformPlayer, DIDareruvAnswers)
 {
     PlayerFixture fixture;
