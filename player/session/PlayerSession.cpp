@@ -44,7 +44,7 @@ std::string describeError(PlayerOxmCore& core, qorex::Exception* e)
 
 } // namespace
 
-PlayerSession::PlayerSession(LinuxPlayer& player, SessionOptions options)
+PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     : m_player(player), m_options(std::move(options)), m_parts(std::make_unique<Parts>())
 {
     Parts& p = *m_parts;

@@ -29,7 +29,7 @@
 namespace coreplayer {
 
 class DisplayList;
-class LinuxPlayer;
+class CTPlayer;
 class PlayerOxmCore;
 class ScriptPlayer;
 class View;
@@ -64,7 +64,7 @@ struct StageSetup {
 
 class PlayerSession final : public FrameSession {
 public:
-    PlayerSession(LinuxPlayer& player, SessionOptions options);
+    PlayerSession(CTPlayer& player, SessionOptions options);
     ~PlayerSession() override;
     PlayerSession(const PlayerSession&) = delete;
     PlayerSession& operator=(const PlayerSession&) = delete;
@@ -106,7 +106,7 @@ public:
     SoftwareDisplayContext* screen() const { return m_screen.get(); }
 
     // ---- What the run shows ----
-    LinuxPlayer& player() const { return m_player; }
+    CTPlayer& player() const { return m_player; }
     ScriptPlayer& movie() const;
     DisplayList& displayList() const;
     PlayerOxmCore& core() const;
@@ -126,7 +126,7 @@ private:
     struct Parts;
     void makeStage();
 
-    LinuxPlayer& m_player;
+    CTPlayer& m_player;
     SessionOptions m_options;
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<SoftwareDisplayContext> m_screen;
@@ -137,7 +137,7 @@ private:
 
 } // namespace coreplayer
 
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/host/PlayerEntryGuard.h"
 
 namespace coreplayer {

@@ -2,7 +2,7 @@
 
 #include "tools/support/ToolOptions.h"
 
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -87,7 +87,7 @@ int countChildren(SObject* node)
 class MovieRunner {
 public:
     MovieRunner(const MovieRunOptions& options, const std::vector<uint8_t>& file, const std::vector<InputLine>& input,
-                RunWorld& world, LinuxPlayer& player, FILE* out)
+                RunWorld& world, CTPlayer& player, FILE* out)
         : m_options(options), m_file(file), m_input(input), m_world(world), m_player(&player), m_out(out)
     {
     }
@@ -122,7 +122,7 @@ private:
     const std::vector<uint8_t>& m_file;
     const std::vector<InputLine>& m_input;
     RunWorld& m_world;
-    LinuxPlayer* m_player;
+    CTPlayer* m_player;
     FILE* m_out;
     std::unique_ptr<PlayerSession> m_session;
     std::unique_ptr<StageWindow> m_window;
@@ -368,7 +368,7 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     }
     RunWorld world(options.sandbox);
     world.setRenderWorkers(options.renderWorkers);
-    LinuxPlayer* player = world.start(0, error);
+    CTPlayer* player = world.start(0, error);
     if (!player) {
         fprintf(stderr, "qvxrun: %s\n", error.c_str());
         return 1;

@@ -1,7 +1,7 @@
 #include "tools/qvxrun/QvxRunner.h"
 
 #include "base/Clock.h"
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -53,7 +53,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     }
     RunWorld world(options.sandbox);
     std::string error;
-    LinuxPlayer* player = world.start(int64_t(options.startMs), error);
+    CTPlayer* player = world.start(int64_t(options.startMs), error);
     if (!player) {
         fprintf(stderr, "qvxrun: %s\n", error.c_str());
         return 1;

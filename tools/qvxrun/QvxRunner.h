@@ -1,5 +1,5 @@
 #pragma once
-// The headless runner: the process globals and one Linux player on a
+// The headless runner: the process globals and one platform player on a
 // manual clock, ticked at each scheduled frame time for a number of frames.
 // Output never depends on the real clock, so two runs print the same bytes.
 
