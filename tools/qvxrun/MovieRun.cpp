@@ -148,6 +148,7 @@ bool MovieRunner::load(std::string& failure)
     session.url = m_options.url;
     session.headers = m_options.headers;
     session.traceTimeline = m_options.traceTimeline;
+    session.traceText = m_options.traceText;
     session.trace = [this](std::string_view line) { fprintf(m_out, "%.*s\n", int(line.size()), line.data()); };
     if (!m_options.summary)
         session.constructed = [this](const std::string& name) { fprintf(m_out, "construct: %s\n", name.c_str()); };
@@ -410,6 +411,8 @@ bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::
                     options.traceLoad = true;
                 } else if (item == "timeline") {
                     options.traceTimeline = true;
+                } else if (item == "text") {
+                    options.traceText = true;
                 } else {
                     error = "bad trace: " + item;
                     return false;

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         coreplayer::MovieRunOptions movie;
         std::string error;
         if (!coreplayer::parseMovieRunOptions(argc, argv, movie, error)) {
-            fprintf(stderr, "qvxrun: %s\nusage: qvxrun MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]\n"
+            fprintf(stderr, "qvxrun: %s\nusage: qvxrun MOVIE [--piece N] [--frames N] [--trace load,timeline,text] [--url URL]\n"
                             "              [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--png DIR] [--scene DIR] [--snapshots N,N,...]\n"
                             "              [--input FILE] [--window] [--summary] [--workers N] [--audio sdl|null|FILE.wav]\n", error.c_str());
             return 2;
