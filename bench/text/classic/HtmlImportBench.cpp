@@ -5,6 +5,10 @@
 //   - libxml2: parsing to a tree, no layout at all.
 // The text is paragraphs of words with FONT COLOR and SIZE, B and I runs,
 // as the lab's info boxes write them.
+//
+// On the shared development machine (load about 37, CPU time): the field's
+// import and reflow of the 100 KB (44.6 k characters, 1045 lines) 15.7 ms
+// against libxml2's 6.6 ms for the parse alone.
 
 #include "tests/text/classic/FieldTestSupport.h"
 

@@ -73,6 +73,16 @@ TEST_F(HtmlText, DialectCasesExportExactly)
         { 10, "0x200", "<font color=\"FF0000\">a</font>", "a", "<P ALIGN=\"LEFT\">" + kFont + "a</FONT></P>" },
         { 10, "0x200", "<font color='#ff8000' face='Serif' letterspacing='1.5' kerning='true'>a</font>", "a",
             "<P ALIGN=\"LEFT\"><FONT FACE=\"Serif\" SIZE=\"12\" COLOR=\"#FF8000\" LETTERSPACING=\"1.5\" KERNING=\"1\">a</FONT></P>" },
+        // The lab's equation lines: quoted in single quotes, a size with
+        // decimals, subscript digits, a line feed for a space. Runs nest:
+        // a format not on the FONT stack opens one more FONT.
+        { 10, "0x220", "<FONT COLOR='#33CCFF' SIZE='17.664'>H\xe2\x82\x82O</FONT><FONT COLOR='#FFFFFF' SIZE='17.664'> + </FONT>"
+                       "<FONT COLOR='#666666' SIZE='17.664'>Cl\xe2\x82\x82\ngas</FONT>",
+            "H?O + Cl?\ngas",
+            "<P ALIGN=\"LEFT\"><FONT FACE=\"DejaVu Sans\" SIZE=\"17\" COLOR=\"#33CCFF\" LETTERSPACING=\"0\" KERNING=\"0\">"
+            "H\xe2\x82\x82O<FONT COLOR=\"#FFFFFF\"> + <FONT COLOR=\"#666666\">Cl\xe2\x82\x82</FONT></FONT></FONT></P>"
+            "<P ALIGN=\"LEFT\"><FONT FACE=\"DejaVu Sans\" SIZE=\"17\" COLOR=\"#666666\" LETTERSPACING=\"0\" KERNING=\"0\">"
+            "gas</FONT></P>" },
         // A closing I inside B is ignored.
         { 10, "0x200", "<b>x</i>y</b>z", "xyz", "<P ALIGN=\"LEFT\">" + kFont + "<B>xy</B>z</FONT></P>" },
         { 10, "0x200", "<i><u>a</u></i>", "a", "<P ALIGN=\"LEFT\">" + kFont + "<I><U>a</U></I></FONT></P>" },

@@ -16,14 +16,6 @@ namespace {
 
 constexpr const char* kExportAlignNames[] = { "LEFT", "RIGHT", "CENTER", "JUSTIFY" };
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
 // One unit (or a surrogate pair, both consumed) in the movie's encoding.
 void appendUnit(std::string& out, const ELine& l, int32_t& i, int32_t lineEnd, int32_t version)
 {
@@ -167,7 +159,7 @@ private:
 
     bool sameFace(const ECharFormat& a, const ECharFormat& b) const
     {
-        return equalsIgnoringCase(a.font().nameFor(m_version), b.font().nameFor(m_version));
+        return equalsIgnoringAsciiCase(a.font().nameFor(m_version), b.font().nameFor(m_version));
     }
     bool sameFont(const ECharFormat& a, const ECharFormat& b) const
     {

@@ -46,16 +46,10 @@ constexpr const char* kMediaExtensions[] = { ".jpg", ".qvx", ".JPG", ".QVX", ".p
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
 TagIndex tagIndex(std::string_view name)
 {
     for (int32_t i = 0; i < kOtherTag; ++i)
-        if (equalsIgnoringCase(name, kTagNames[i]))
+        if (equalsIgnoringAsciiCase(name, kTagNames[i]))
             return TagIndex(i);
     return kOtherTag;
 }
@@ -324,7 +318,7 @@ struct RichEdit::HtmlImport {
     HtmlImport(RichEdit& f, int32_t v) : field(f), version(v) { }
 
     int32_t topKind() const { return stack.empty() ? kNotSet : stack.back().kind; }
-    bool topNamed(std::string_view name) const { return !stack.empty() && equalsIgnoringCase(stack.back().name, name); }
+    bool topNamed(std::string_view name) const { return !stack.empty() && equalsIgnoringAsciiCase(stack.back().name, name); }
     void push(std::string name)
     {
         stack.push_back({ std::move(name), field.charFormat, field.paraFormat, kBlock });
@@ -409,7 +403,7 @@ struct RichEdit::HtmlImport {
             }
             if (const std::string* kerning = token.attribute("kerning")) {
                 int32_t k = 0;
-                if (equalsIgnoringCase(*kerning, "true"))
+                if (equalsIgnoringAsciiCase(*kerning, "true"))
                     f.flags |= ECharFormat::kKerning;
                 else if (parseDecimalPrefix(*kerning, k))
                     f.flags = k ? f.flags | ECharFormat::kKerning : f.flags & ~ECharFormat::kKerning;
@@ -488,7 +482,7 @@ struct RichEdit::HtmlImport {
             tag.hspace = n;
             attribute("HSPACE", std::to_string(n));
         }
-        if (const std::string* check = token.attribute("checkPolicyFile"); check && equalsIgnoringCase(*check, "true")) {
+        if (const std::string* check = token.attribute("checkPolicyFile"); check && equalsIgnoringAsciiCase(*check, "true")) {
             tag.checkPolicyFile = true;
             attribute("CHECKPOLICYFILE", "true");
         }
@@ -531,7 +525,7 @@ struct RichEdit::HtmlImport {
             if (const std::string* align = token.attribute("align")) {
                 field.paraFormat.align = 0;
                 for (int32_t i = 0; i < 4; ++i)
-                    if (equalsIgnoringCase(*align, kAlignNames[i]))
+                    if (equalsIgnoringAsciiCase(*align, kAlignNames[i]))
                         field.paraFormat.align = i;
             }
             styledBlock = found;

@@ -17,19 +17,9 @@ namespace {
 bool isWhite(char c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
-
 bool startsWithIgnoringCase(std::string_view text, size_t at, std::string_view prefix)
 {
-    return text.size() - at >= prefix.size() && equalsIgnoringCase(text.substr(at, prefix.size()), prefix);
+    return text.size() - at >= prefix.size() && equalsIgnoringAsciiCase(text.substr(at, prefix.size()), prefix);
 }
 
 int hexValue(char c)
@@ -111,6 +101,16 @@ bool encodeReference(uint32_t n, int32_t version, bool codePage, std::string& ou
 
 }
 
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
 bool parseDecimalPrefix(std::string_view text, int32_t& out)
 {
     size_t i = 0;
@@ -144,7 +144,7 @@ void XMLToken::clear()
 const std::string* XMLToken::attribute(std::string_view name) const
 {
     for (auto it = attributes.rbegin(); it != attributes.rend(); ++it)
-        if (equalsIgnoringCase(it->name, name))
+        if (equalsIgnoringAsciiCase(it->name, name))
             return &it->value;
     return nullptr;
 }
@@ -218,7 +218,7 @@ void XMLTokenizer::decodeEntities(std::string& text, int32_t version, bool codeP
             decoded = referenceNumber(name.substr(1), n) && encodeReference(n, version, codePage, out);
         } else {
             for (const XMLEntity& e : kXMLEntities)
-                if (equalsIgnoringCase(name, e.name)) {
+                if (equalsIgnoringAsciiCase(name, e.name)) {
                     if (e.character < 0x80)
                         out += char(e.character);
                     else if (version < 6)
