@@ -339,6 +339,28 @@ TEST_F(HtmlText, DefinitionDefaultsWithoutAFont)
         "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">x</FONT></P>");
 }
 
+TEST_F(HtmlText, DeletingARangeWrapsTheLinesAgain)
+{
+    const std::string words = "the quick brown fox jumps over the lazy dog and runs far away into the woods";
+    for (int32_t version : { 6, 10 }) {
+        std::vector<std::u16string> expected;
+        {
+            FieldMovie fresh(version, editText("0x60"));
+            RichEdit* f = fresh.field();
+            ASSERT_NE(f, nullptr);
+            f->importHtml("the " + words.substr(30), true);
+            expected = lineTexts(*f);
+        }
+        FieldMovie m(version, editText("0x60"));
+        RichEdit* f = m.field();
+        ASSERT_NE(f, nullptr);
+        f->importHtml(words, true);
+        ASSERT_GT(f->lineCount(), 2) << version;
+        f->deleteRange(4, 30);
+        EXPECT_EQ(lineTexts(*f), expected) << version;
+    }
+}
+
 // ---- Binding ----
 
 TEST_F(HtmlText, LegacyFieldsBoundToOneNameChain)
