@@ -17,6 +17,7 @@
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/fonts/EDevice.h"
 #include "text/classic/format/XMLTokenizer.h"
+#include "vm/core/telemetry/Telemetry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -229,6 +230,8 @@ void RichEdit::cutCharFormats()
 
 int32_t RichEdit::importHtml(const std::string& text, bool asHtml)
 {
+    const qorex::TelemetrySpan span(m_player && m_player->oxmCore() ? m_player->oxmCore()->telemetry() : nullptr,
+        ".rend.text.set");
     DevicePass pass(*m_device);
     const int32_t version = getMovieVersion();
     // 1. The mode.
