@@ -265,6 +265,30 @@ TEST_F(HtmlText, ExportsSurviveReimport)
     EXPECT_EQ(f->charFormatAt(f->line(z).at(offset).charFormatIndex)->color, 0xff000000u);
 }
 
+TEST_F(HtmlText, WriterMoviesInitialHtmlSurvivesReimport)
+{
+    const std::pair<const char*, const char*> texts[] = {
+        { "<p align='center'><font color='#FF0000' size='20'>Red</font> and <b>bold</b></p>",
+            "<P ALIGN=\"CENTER\"><FONT FACE=\"DejaVu Sans\" SIZE=\"20\" COLOR=\"#FF0000\"" },
+        { "<textformat leftmargin='4' tabstops='30,60'><li>a<tab>b</li></textformat><a href='x' target='_top'>l</a>",
+            "<TEXTFORMAT LEFTMARGIN=\"4\" TABSTOPS=\"30,60\"><LI>" },
+        { "<img src='pic.png' width='20' height='10' vspace='3'>under",
+            "<IMG SRC=\"pic.png\" WIDTH=\"20\" HEIGHT=\"10\" VSPACE=\"3\">" },
+    };
+    for (const auto& [html, part] : texts) {
+        FieldMovie m(10, editText("0x2a0", std::string("text=\"") + html + "\""));
+        ASSERT_NE(m.node, nullptr) << html;
+        text::FieldRegistry registry(m.node->collector());
+        RichEdit* f = registry.fieldOf(*m.node);
+        ASSERT_NE(f, nullptr) << html;
+        const std::string first = f->getHtmlText();
+        EXPECT_NE(first.find(part), std::string::npos) << first;
+        f->importHtml("", true);
+        f->importHtml(first, true);
+        EXPECT_EQ(f->getHtmlText(), first) << html;
+    }
+}
+
 TEST_F(HtmlText, ImageRecordsAndTheirMarkup)
 {
     FieldMovie m(10, editText("0x220"));
