@@ -9,6 +9,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
+#include "tests/player/display/text/StaticTextMovies.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/EDevice.h"
 #include "text/classic/format/XMLTokenizer.h"
@@ -27,7 +28,7 @@ struct World {
     explicit World(int32_t version) : f(version)
     {
         const std::string text = "movie version=" + std::to_string(version)
-            + " frame=0,8000,0,6000 rate=12\nDefineEditText id=3 bounds=0,3000,0,2000 height=240 flags=0x1260\n"
+            + " frame=0,8000,0,6000 rate=12\nDefineEditText id=3 bounds=0,3000,0,2000 flags=0x1260\n"
               "PlaceObject depth=1 id=3\nShowFrame\nEnd\n";
         qvx::TextMovie m = qvx::readMovieText(text);
         movie = f.load(m.writer);
