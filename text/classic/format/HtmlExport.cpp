@@ -163,8 +163,9 @@ private:
     }
     bool sameFont(const ECharFormat& a, const ECharFormat& b) const
     {
-        return sameFace(a, b) && a.size == b.size && a.color == b.color
-            && (a.flags & ECharFormat::kKerning) == (b.flags & ECharFormat::kKerning) && a.letterSpacing == b.letterSpacing;
+        // The numbers first: deep stacks are searched for every run.
+        return a.size == b.size && a.color == b.color && a.letterSpacing == b.letterSpacing
+            && (a.flags & ECharFormat::kKerning) == (b.flags & ECharFormat::kKerning) && sameFace(a, b);
     }
 
     void openRun(const ECharFormat& f, uint16_t index, RunPart part)
