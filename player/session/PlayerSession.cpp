@@ -57,6 +57,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     // Edit-text nodes get their text fields on first draw.
     p.fields.emplace(gc);
     tree.textFields = &*p.fields;
+    if (m_options.traceText && m_options.trace)
+        p.fields->traceText(m_options.trace);
     p.core.emplace(gc, &player, false);
     PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
     PlayerOxmCore& core = *p.core;

@@ -44,6 +44,8 @@ struct SessionOptions {
     // hand-off of blocks and symbol classes ("timeline: ...").
     LineSink trace;
     bool traceTimeline = false;
+    // With trace: each text field's htmlText when it changes ("text: ...").
+    bool traceText = false;
     // The stream's reports of a load through the player ("load: open", ...).
     LineSink loadReport;
     // The name of each document class constructed.

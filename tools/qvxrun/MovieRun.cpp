@@ -140,6 +140,7 @@ bool MovieRunner::load(std::string& failure)
     session.url = m_options.url;
     session.headers = m_options.headers;
     session.traceTimeline = m_options.traceTimeline;
+    session.traceText = m_options.traceText;
     session.trace = [this](std::string_view line) { fprintf(m_out, "%.*s\n", int(line.size()), line.data()); };
     if (!m_options.summary)
         session.constructed = [this](const std::string& name) { fprintf(m_out, "construct: %s\n", name.c_str()); };

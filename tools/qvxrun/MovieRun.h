@@ -26,6 +26,7 @@ struct MovieRunOptions {
     int frames = 3;
     bool traceLoad = false;                // a line per piece and at the stages of the load
     bool traceTimeline = false;            // the hand-off and the frame's display children
+    bool traceText = false;                // each text field's htmlText when it changes
     std::string url = "app:/main.qvx";     // the URL the movie is loaded from
     std::vector<std::pair<std::string, std::string>> headers;   // the response's headers
     std::string sandbox;

@@ -1,6 +1,5 @@
 #include "text/classic/view/FieldRegistry.h"
 
-#include "base/text/unicode/UnicodeConversion.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/draw/SoftwareNodeDrawer.h"
 #include "player/display/node/SObject.h"
@@ -11,6 +10,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "text/classic/fonts/DeviceDrawTarget.h"
 #include "text/classic/fonts/EDevice.h"
+#include "text/classic/format/BoundVariables.h"
 
 #include <vector>
 
@@ -161,6 +161,18 @@ RichEdit* FieldRegistry::fieldOf(SObject& node)
     return field;
 }
 
+void FieldRegistry::traceText(std::function<void(std::string_view line)> sink)
+{
+    if (!sink) {
+        m_services.textChanged = nullptr;
+        return;
+    }
+    m_services.textChanged = [sink = std::move(sink)](RichEdit& field) {
+        const SObject* node = field.owner();
+        sink("text: depth=" + std::to_string(node ? node->depth() : -1) + " " + field.getHtmlText());
+    };
+}
+
 void FieldRegistry::forgetDetached()
 {
     for (auto it = m_views.begin(); it != m_views.end();) {
@@ -177,23 +189,12 @@ void FieldRegistry::forgetDetached()
 
 void FieldRegistry::fillInitialText(RichEdit& field)
 {
-    // HTML text is read by the HTML import; plain text goes in as it is.
-    if (!field.hasInitialText || field.initialText.empty() || (field.flags & RichEdit::kHtml))
-        return;
-    std::u16string units;
-    const std::string& bytes = field.initialText;
-    if (versions::usesUnicodeText(field.getMovieVersion())) {
-        const size_t n = base::utf8ToUTF16Buffer(bytes.data(), bytes.size(), nullptr, 0);
-        std::vector<uint16_t> buffer(n + 1);
-        const size_t written = base::utf8ToUTF16Buffer(bytes.data(), bytes.size(), buffer.data(), buffer.size());
-        units.assign(buffer.begin(), buffer.begin() + std::ptrdiff_t(written));
-        while (!units.empty() && units.back() == 0)
-            units.pop_back();
-    } else {
-        for (unsigned char c : bytes)
-            units += char16_t(c);
-    }
-    field.insertText(units.data(), int32_t(units.size()), false, true);
+    // Bound legacy fields show their variable; every other field (script-VM
+    // content has no path) its initial text, plain or HTML.
+    if (!m_services.variables)
+        m_services.variables = std::make_shared<BoundVariables>(field.player());
+    field.rebindVariable();
+    field.syncFromVariable();
 }
 
 } // namespace coreplayer::text

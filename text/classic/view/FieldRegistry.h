@@ -11,7 +11,9 @@
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/fonts/DeviceFonts.h"
 
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 namespace KKgc {
@@ -37,6 +39,9 @@ public:
     // Fields kept, for nodes still on display.
     size_t size() const { return m_views.size(); }
     FieldServices& services() { return m_services; }
+    // Each field's htmlText as a line ("text: depth=N ...") whenever its
+    // content is replaced.
+    void traceText(std::function<void(std::string_view line)> sink);
 
 private:
     class View;
