@@ -3,6 +3,8 @@
 
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 
+#include "text/engine/fonts/unicode/UnicodeTables.h"
+
 namespace fontengine {
 namespace {
 
@@ -171,6 +173,21 @@ uint32_t UnicodeProps::lookupRange(const uint32_t* table, int32_t window1End, in
     }
     return table[lo];
 }
+
+namespace {
+
+uint32_t lookup(const RangeTable& t, int32_t c)
+{
+    return UnicodeProps::lookupRange(t.entries, t.window1End, t.window2End, t.count, c);
+}
+
+} // namespace
+
+int UnicodeProps::isWhiteSpace(int32_t c) { return int(lookup(kTableG, c) >> 21 & 1); }
+
+int UnicodeProps::isDefaultIgnorable(int32_t c) { return (lookup(kTableH, c) >> 21 & 3) == 1 ? 1 : 0; }
+
+int UnicodeProps::isVariationSelector(int32_t c) { return (lookup(kTableH, c) >> 21 & 3) == 3 ? 1 : 0; }
 
 uint32_t UnicodeProps::findExact(const uint32_t* table, int32_t count, uint32_t mask, uint32_t key, uint32_t fallback)
 {

@@ -50,6 +50,12 @@ struct UnicodeProps {
     static uint32_t findExact(const uint32_t* table, int32_t count, uint32_t mask, uint32_t key,
         uint32_t fallback);
 
+    // Properties from the generated tables: 0 outside 0-0x10FFFF.
+    static int isWhiteSpace(int32_t c);
+    // Default-ignorable code points other than the variation selectors.
+    static int isDefaultIgnorable(int32_t c);
+    static int isVariationSelector(int32_t c);
+
     // L V, LV T or L V T to a precomposed syllable; -1 otherwise.
     static int32_t composeHangul(const int32_t* codePoints, int32_t count);
 
