@@ -1,0 +1,77 @@
+// Locale strings and break classes from outside. The input is a locale
+// string whose entry must come from the table; the same bytes, read as
+// line-break, word-break and cluster classes (any value, in range or not)
+// and as UTF-16 units, drive the iterators, which must move forward, stay
+// within the text and end.
+
+#include "text/engine/fonts/unicode/LocaleTable.h"
+#include "text/engine/fonts/unicode/UnicodeProps.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+using namespace fontengine;
+
+namespace {
+
+int classAt(const void* context, int32_t index)
+{
+    const auto* bytes = static_cast<const std::vector<int>*>(context);
+    return (*bytes)[size_t(index)];
+}
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const LocaleEntry* entry = LocaleTable::fromString(reinterpret_cast<const char*>(data), size);
+    const LocaleEntry* first = LocaleTable::entries();
+    check(entry >= first && entry < first + LocaleTable::kEntryCount);
+    for (const LocaleEntry* e = entry; e; e = LocaleTable::parent(e))
+        check(e >= first && e < first + LocaleTable::kEntryCount);
+
+    // Signed bytes, so negative and large classes come through too.
+    std::vector<int> classes(data, data + size);
+    for (int& c : classes)
+        c = int(int8_t(c));
+    ClassSource source {classAt, &classes};
+    int32_t n = int32_t(size);
+    for (int32_t pos = 0; pos < n;) {
+        int status = 0;
+        int32_t next = UnicodeProps::lineBreakIterator(pos, n, source, &status);
+        check(next > pos && next <= n && (status == kBreakMandatory || status == kBreakAllowed));
+        pos = next;
+    }
+    for (int32_t pos = 0; pos < n;) {
+        int32_t next = UnicodeProps::wordBreakIterator(pos, n, source);
+        check(next > pos && next <= n);
+        pos = next;
+    }
+    for (int32_t pos = 0; pos < n;) {
+        int32_t next = UnicodeProps::findClusterEnd(pos, n, source);
+        check(next >= pos && next <= n);
+        pos = next > pos ? next : pos + 1;
+    }
+
+    std::vector<uint16_t> units(size / 2);
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = uint16_t(data[2 * i] | data[2 * i + 1] << 8);
+    int32_t pos = 0;
+    int32_t count = int32_t(units.size());
+    for (;;) {
+        int32_t before = pos;
+        int32_t c = UnicodeProps::nextCodePointUtf16(units.data(), pos, count);
+        if (c == -1)
+            break;
+        check(pos > before && pos <= count && (c == -2 || (c >= 0 && c <= 0x10FFFF)));
+    }
+    return 0;
+}

@@ -1,0 +1,91 @@
+// The generated tables against the data they were written from: every code
+// point's lookup equals the source ranges the generator wrote beside its
+// output, plus the table shapes and windows.
+
+#include "text/engine/fonts/unicode/UnicodeProps.h"
+#include "text/engine/fonts/unicode/UnicodeTables.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fontengine {
+namespace {
+
+constexpr int32_t kLimit = 0x110000;
+
+TEST(UnicodeTables, ShapesAndWindows)
+{
+    for (const RangeTable* t : {&kTableG, &kTableH}) {
+        ASSERT_GE(t->count, 2);
+        EXPECT_EQ(t->entries[0] & 0x1FFFFF, 0u);
+        EXPECT_EQ(t->entries[t->count - 1], uint32_t(kLimit));
+        for (int32_t i = 1; i < t->count; ++i)
+            EXPECT_LT(t->entries[i - 1] & 0x1FFFFF, t->entries[i] & 0x1FFFFF);
+        // The windows hold every code point of their span.
+        EXPECT_LE(t->entries[t->window1End] & 0x1FFFFF, 127u);
+        EXPECT_GT(t->entries[t->window1End + 1] & 0x1FFFFF, 127u);
+        EXPECT_LE(t->entries[t->window2End] & 0x1FFFFF, 255u);
+        EXPECT_GT(t->entries[t->window2End + 1] & 0x1FFFFF, 255u);
+    }
+    EXPECT_EQ(kTableG.count, 24);
+    EXPECT_EQ(kTableH.count, 34);
+}
+
+TEST(UnicodeTables, EdgeValues)
+{
+    EXPECT_EQ(UnicodeProps::isWhiteSpace(0x20), 1);
+    EXPECT_EQ(UnicodeProps::isWhiteSpace(0x85), 1);
+    EXPECT_EQ(UnicodeProps::isWhiteSpace(0x180E), 1);  // white space in 5.1
+    EXPECT_EQ(UnicodeProps::isWhiteSpace(0x200B), 0);
+    EXPECT_EQ(UnicodeProps::isDefaultIgnorable(0xAD), 1);
+    EXPECT_EQ(UnicodeProps::isDefaultIgnorable(0xFE00), 0);  // a variation selector
+    EXPECT_EQ(UnicodeProps::isVariationSelector(0xFE00), 1);
+    EXPECT_EQ(UnicodeProps::isVariationSelector(0xE01EF), 1);
+    EXPECT_EQ(UnicodeProps::isVariationSelector(0xAD), 0);
+    for (int32_t c : {-1, kLimit, int32_t(0x7FFFFFFF), int32_t(0x80000000)}) {
+        EXPECT_EQ(UnicodeProps::isWhiteSpace(c), 0) << c;
+        EXPECT_EQ(UnicodeProps::isDefaultIgnorable(c), 0) << c;
+        EXPECT_EQ(UnicodeProps::isVariationSelector(c), 0) << c;
+    }
+}
+
+TEST(UnicodeTables, EveryCodePointEqualsTheSourceData)
+{
+    std::ifstream in(UNICODE_SOURCE_RANGES);
+    if (!in)
+        GTEST_SKIP() << "no source ranges at " << UNICODE_SOURCE_RANGES << " (the Unicode data package is missing)";
+    std::map<std::string, std::vector<uint8_t>> has;
+    std::string name;
+    int32_t begin, end;
+    while (in >> name >> begin >> end) {
+        auto& bits = has[name];
+        bits.resize(kLimit);
+        ASSERT_TRUE(begin >= 0 && begin < end && end <= kLimit) << name;
+        for (int32_t c = begin; c < end; ++c)
+            bits[c] = 1;
+    }
+    for (const char* needed : {"White_Space", "Default_Ignorable_Code_Point", "Variation_Selector"}) {
+        ASSERT_TRUE(has.count(needed)) << needed;
+    }
+    const auto& white = has["White_Space"];
+    const auto& ignorable = has["Default_Ignorable_Code_Point"];
+    const auto& selector = has["Variation_Selector"];
+    int mismatches = 0;
+    for (int32_t c = 0; c < kLimit && mismatches < 20; ++c) {
+        int expectWhite = white[c];
+        int expectSelector = selector[c];
+        int expectIgnorable = ignorable[c] && !selector[c];
+        if (UnicodeProps::isWhiteSpace(c) != expectWhite || UnicodeProps::isVariationSelector(c) != expectSelector
+            || UnicodeProps::isDefaultIgnorable(c) != expectIgnorable) {
+            ADD_FAILURE() << "U+" << std::hex << c;
+            ++mismatches;
+        }
+    }
+}
+
+} // namespace
+} // namespace fontengine

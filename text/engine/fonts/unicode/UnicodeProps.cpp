@@ -1,0 +1,340 @@
+// The range lookup, Hangul composition, UTF-16 decoding, the cluster
+// machine and the line-break and word-break iterators.
+
+#include "text/engine/fonts/unicode/UnicodeProps.h"
+
+#include "text/engine/fonts/unicode/UnicodeTables.h"
+
+namespace fontengine {
+namespace {
+
+constexpr uint32_t kStartMask = 0x1FFFFF;
+
+// Line-break pair values, one row per class before the break, one digit per
+// class after it in the order OP CL QU GL | NS EX SY IS | PR PO NU AL |
+// ID IN HY BA | BB B2 ZW CM | WJ H2 H3 JL | JV JT CB.
+// 0 no break, 1 break, 2 break only after spaces, 3 break only without them.
+constexpr const char* kPairRows[27] = {
+    "0000 0000 0000 0000 0000 0000 000", // OP
+    "1022 0000 2211 1122 1102 0111 111", // CL
+    "0022 2000 2222 2222 2202 0222 222", // QU
+    "2022 2000 2222 2222 2202 0222 222", // GL
+    "1022 2000 1111 1122 1102 0111 111", // NS
+    "1022 2000 1111 1122 1102 0111 111", // EX
+    "1022 2000 1121 1122 1102 0111 111", // SY
+    "1022 2000 1122 1122 1102 0111 111", // IS
+    "2022 2000 1122 2122 1102 0222 221", // PR
+    "2022 2000 1122 1122 1102 0111 111", // PO
+    "1022 2000 2222 1222 1102 0111 111", // NU
+    "1022 2000 1122 1222 1102 0111 111", // AL
+    "1022 2000 1211 1222 1102 0111 111", // ID
+    "1022 2000 1111 1222 1102 0111 111", // IN
+    "1021 2000 1121 1122 1102 0111 111", // HY
+    "1021 2000 1111 1122 1102 0111 111", // BA
+    "2022 2000 2222 2222 2202 0222 221", // BB
+    "1022 2000 1111 1122 1002 0111 111", // B2
+    "1311 1333 1111 1111 1101 3111 111", // ZW
+    "1022 2000 1122 1222 1102 0111 111", // CM
+    "2022 2000 2222 2222 2202 0222 222", // WJ
+    "1022 2000 1211 1222 1102 0111 221", // H2
+    "1022 2000 1211 1222 1102 0111 121", // H3
+    "1022 2000 1211 1222 1102 0222 211", // JL
+    "1022 2000 1211 1222 1102 0111 221", // JV
+    "1022 2000 1211 1222 1102 0111 121", // JT
+    "1022 1000 1111 1111 1102 0111 111", // CB
+};
+
+struct PairTable {
+    uint8_t v[27][27];
+};
+
+constexpr PairTable makePairTable()
+{
+    PairTable t {};
+    for (int r = 0; r < 27; ++r) {
+        int column = 0;
+        for (const char* p = kPairRows[r]; *p; ++p)
+            if (*p != ' ')
+                t.v[r][column++] = uint8_t(*p - '0');
+    }
+    return t;
+}
+
+constexpr PairTable kPairs = makePairTable();
+
+constexpr bool rowsWellFormed()
+{
+    for (int r = 0; r < 27; ++r) {
+        int digits = 0;
+        for (const char* p = kPairRows[r]; *p; ++p) {
+            if (*p == ' ')
+                continue;
+            if (*p < '0' || *p > '3')
+                return false;
+            ++digits;
+        }
+        if (digits != 27)
+            return false;
+    }
+    return true;
+}
+static_assert(rowsWellFormed());
+
+// The cluster machine: 18 states by 13 classes. 18 ends the cluster before
+// the unit, 19 backs up to the mark; bit 7 marks the unit's position.
+constexpr uint8_t M = 0x80;
+constexpr uint8_t kClusterTable[18][13] = {
+    {0, 0, 2, 3, 18, 18, 6, 18, 18, 18, 0, 18, 18},
+    {18, 1, 18, 18, 18, 18, 18, 18, 18, 18, 1, 18, 18},
+    {0, 2, 2, 18, 18, 18, 18, 18, 18, 18, 2, 18, 18},
+    {0, 3, 18, 3, 14 | M, 18, 6, 18, 18, 18, 3, 15 | M, 18},
+    {18, 4, 18, 18, 18, 18, 18, 18, 18, 18, 4, 18, 18},
+    {18, 5, 18, 18, 18, 18, 18, 18, 18, 18, 5, 18, 18},
+    {0, 6, 18, 3, 18, 16 | M, 6, 18, 18, 18, 6, 17 | M, 18},
+    {18, 7, 18, 18, 18, 18, 18, 18, 18, 18, 7, 18, 18},
+    {18, 18, 18, 18, 18, 18, 18, 18, 18, 9, 18, 18, 18},
+    {18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18},
+    {18, 1, 18, 18, 18, 18, 18, 18, 18, 18, 10, 18, 18},
+    {18, 11, 18, 18, 18, 18, 18, 18, 18, 18, 11, 18, 18},
+    {18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18},
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+    {19, 14, 19, 3, 19, 19, 19, 19, 19, 19, 14, 19, 19},
+    {19, 15, 19, 3, 19, 19, 19, 19, 19, 19, 15, 19, 19},
+    {19, 16, 19, 19, 19, 19, 6, 19, 19, 19, 16, 19, 19},
+    {19, 17, 19, 19, 19, 19, 6, 19, 19, 19, 17, 19, 19},
+};
+constexpr int kClusterStart = 13;
+constexpr int kClusterEndBefore = 18;
+constexpr int kClusterBackUp = 19;
+
+// The word-boundary machine over the 13 word-break classes (columns:
+// ExtendNumLet Format Katakana ALetter MidLetter MidNum Numeric Other CR LF
+// Extend MidNumLet Newline). States: 0 start, 1 after letters, 2 after
+// digits, 3 after katakana, 4 after a connector, 5 after anything else,
+// 6 after CR, 7 after a line end, 8 letters then a middle mark (tentative),
+// 9 digits then a middle mark (tentative). B ends the word before the unit,
+// K backs up to the middle mark; M marks the unit's position. Format and
+// Extend keep the state of the unit before them.
+constexpr uint8_t B = 18;
+constexpr uint8_t K = 19;
+constexpr uint8_t kWordTable[10][13] = {
+    {4, 5, 3, 1, 5, 5, 2, 5, 6, 7, 5, 5, 7},
+    {4, 1, B, 1, 8 | M, B, 2, B, B, B, 1, 8 | M, B},
+    {4, 2, B, 1, B, 9 | M, 2, B, B, B, 2, 9 | M, B},
+    {4, 3, 3, B, B, B, B, B, B, B, 3, B, B},
+    {4, 4, 3, 1, B, B, 2, B, B, B, 4, B, B},
+    {B, 5, B, B, B, B, B, B, B, B, 5, B, B},
+    {B, B, B, B, B, B, B, B, B, 7, B, B, B},
+    {B, B, B, B, B, B, B, B, B, B, B, B, B},
+    {K, 8, K, 1, K, K, K, K, K, K, 8, K, K},
+    {K, 9, K, K, K, K, 2, K, K, K, 9, K, K},
+};
+constexpr int kWordTentativeFirst = 8;
+
+int lineClass(ClassSource classes, int32_t index)
+{
+    int c = classes.at(index);
+    if (c < 0 || c >= kLineBreakClassCount || c >= kLbAI)
+        return kLbAL;  // AI, SA, SG, XX and anything unknown
+    return c;
+}
+
+} // namespace
+
+uint32_t UnicodeProps::lookupRange(const uint32_t* table, int32_t window1End, int32_t window2End, int32_t count,
+    int32_t c)
+{
+    if (c < 0 || c > 0x10FFFF || !table || count < 2)
+        return 0;
+    int32_t lo, hi;
+    if (c < 128) {
+        lo = 0;
+        hi = window1End;
+    } else if (c < 256) {
+        lo = window1End;
+        hi = window2End;
+    } else {
+        lo = window2End;
+        hi = count - 2;
+    }
+    if (lo < 0)
+        lo = 0;
+    if (hi > count - 2)
+        hi = count - 2;
+    if (lo > hi)
+        lo = hi;
+    // The last entry in [lo, hi] whose start is <= c.
+    while (lo < hi) {
+        int32_t mid = lo + (hi - lo + 1) / 2;
+        if (int32_t(table[mid] & kStartMask) <= c)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return table[lo];
+}
+
+namespace {
+
+uint32_t lookup(const RangeTable& t, int32_t c)
+{
+    return UnicodeProps::lookupRange(t.entries, t.window1End, t.window2End, t.count, c);
+}
+
+} // namespace
+
+int UnicodeProps::isWhiteSpace(int32_t c) { return int(lookup(kTableG, c) >> 21 & 1); }
+
+int UnicodeProps::isDefaultIgnorable(int32_t c) { return (lookup(kTableH, c) >> 21 & 3) == 1 ? 1 : 0; }
+
+int UnicodeProps::isVariationSelector(int32_t c) { return (lookup(kTableH, c) >> 21 & 3) == 3 ? 1 : 0; }
+
+uint32_t UnicodeProps::findExact(const uint32_t* table, int32_t count, uint32_t mask, uint32_t key, uint32_t fallback)
+{
+    if (!table)
+        return fallback;
+    int32_t lo = 0, hi = count - 1;
+    while (lo <= hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        uint32_t v = table[mid] & mask;
+        if (v == key)
+            return table[mid];
+        if (v < key)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return fallback;
+}
+
+int32_t UnicodeProps::composeHangul(const int32_t* s, int32_t count)
+{
+    if (!s)
+        return -1;
+    if (count == 2) {
+        if (s[0] >= 0x1100 && s[0] <= 0x1112 && s[1] >= 0x1161 && s[1] <= 0x1175)
+            return (s[1] + 21 * s[0]) * 28 - 2639516;
+        if (s[0] >= 0xAC00 && s[0] <= 0xD7A3 && (s[0] - 0xAC00) % 28 == 0) {
+            int32_t t = s[1] - 0x11A7;
+            return t >= 0 && t <= 27 ? s[0] + t : -1;
+        }
+        return -1;
+    }
+    if (count == 3 && s[0] >= 0x1100 && s[0] <= 0x1112 && s[1] >= 0x1161 && s[1] <= 0x1175 && s[2] >= 0x11A7
+        && s[2] <= 0x11C2)
+        return s[2] + (s[1] + 21 * s[0]) * 28 - 2644035;
+    return -1;
+}
+
+int32_t UnicodeProps::nextCodePointUtf16(const uint16_t* units, int32_t& pos, int32_t count)
+{
+    if (!units || pos < 0 || pos >= count)
+        return -1;
+    uint16_t u = units[pos++];
+    if (u < 0xD800 || u > 0xDFFF)
+        return u;
+    if (u <= 0xDBFF && pos < count && units[pos] >= 0xDC00 && units[pos] <= 0xDFFF) {
+        uint16_t trail = units[pos++];
+        return 0x10000 + ((u & 0x3FF) << 10 | (trail & 0x3FF));
+    }
+    while (pos < count && units[pos] >= 0xDC00 && units[pos] <= 0xDFFF)
+        ++pos;
+    return -2;
+}
+
+int32_t UnicodeProps::findClusterEnd(int32_t first, int32_t end, ClassSource classes)
+{
+    int state = kClusterStart;
+    int32_t mark = first;
+    for (int32_t i = first; i < end; ++i) {
+        int c = classes.at(i);
+        if (c < 0 || c > 12)
+            c = 7;  // a class the machine does not know counts as 7
+        int next = kClusterTable[state][c];
+        if (next == kClusterEndBefore)
+            return i;
+        if (next == kClusterBackUp)
+            return mark;
+        if (next & M) {
+            mark = i;
+            next &= ~M;
+        }
+        state = next;
+    }
+    return state > kClusterStart ? mark : end;
+}
+
+int UnicodeProps::linePairValue(int before, int after)
+{
+    if (before < 0 || before > kLbCB || after < 0 || after > kLbCB)
+        return 0;
+    return kPairs.v[before][after];
+}
+
+int32_t UnicodeProps::lineBreakIterator(int32_t start, int32_t end, ClassSource lineClasses, int* status)
+{
+    int unused;
+    int& kind = status ? *status : unused;
+    kind = kBreakMandatory;
+    if (start >= end)
+        return end;
+    int c = lineClass(lineClasses, start);
+    bool spaces = false;
+    if (c == kLbSP) {
+        c = kLbWJ;
+        spaces = true;
+    } else if (c == kLbBK || c == kLbLF || c == kLbNL) {
+        return start + 1;
+    }
+    for (int32_t i = start + 1; i < end; ++i) {
+        int e = lineClass(lineClasses, i);
+        if (c == kLbCR)
+            return e == kLbLF ? i + 1 : i;
+        if (e == kLbCR) {
+            c = kLbCR;
+            continue;
+        }
+        if (e == kLbSP) {
+            spaces = true;
+            continue;
+        }
+        if (e == kLbBK || e == kLbLF || e == kLbNL)
+            return i + 1;
+        int v = kPairs.v[c][e];
+        if (v == 1 || (v == 2 && spaces) || (v == 3 && !spaces)) {
+            kind = kBreakAllowed;
+            return i;
+        }
+        if (!(e == kLbCM && !spaces)) {
+            c = e;
+            spaces = false;
+        }
+    }
+    return end;
+}
+
+int32_t UnicodeProps::wordBreakIterator(int32_t position, int32_t end, ClassSource wordClasses)
+{
+    if (position >= end)
+        return end;
+    int state = 0;
+    int32_t mark = position;
+    for (int32_t i = position; i < end; ++i) {
+        int c = wordClasses.at(i);
+        if (c < 0 || c >= kWordBreakClassCount)
+            c = kWbOther;
+        int next = kWordTable[state][c];
+        if (next == B)
+            return i;
+        if (next == K)
+            return mark;
+        if (next & M) {
+            mark = i;
+            next &= ~M;
+        }
+        state = next;
+    }
+    return state >= kWordTentativeFirst ? mark : end;
+}
+
+} // namespace fontengine
