@@ -466,6 +466,52 @@ TEST(LiquidSurface, TheTiltEasesButAJumpOfMoreThanHalfATurnIsTakenAtOnce)
     });
 }
 
+TEST(LiquidSurface, TurnedPastTheSideOpenEverythingLeavesAtOnce)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 60);
+        v.solo("NaCl", 5);
+        OxmObject* water = v.component(0);
+        // Held at 88.2 degrees, then a jump past the bottom to -100 degrees:
+        // taken at once, and the next frame's angle is past 89.55 degrees.
+        v.tilt(120);
+        v.frames(300);
+        v.tilt(-100);
+        v.frame();
+        EXPECT_EQ(v.parts().size(), 2u);
+        v.frame();
+        EXPECT_LT(v.number(v.liquid, "angle"), -1.5629814196964147);
+        EXPECT_TRUE(v.parts().empty());
+        EXPECT_FALSE(ids::LiquidMassSlots::get_Life(water));
+        EXPECT_EQ(ids::LiquidMassSlots::get_mass(water), 0);
+        // The masses that left were remembered under the components' indices.
+        Atom remembered = qorex::atomOrNull(ids::LiquidSlots::get_pourTrafficList(v.liquid));
+        EXPECT_EQ(qorex::script::toNumber(v.env, script::getIndexed(v.env, remembered, 0u)), 60);
+        EXPECT_EQ(qorex::script::toNumber(v.env, script::getIndexed(v.env, remembered, 1u)), 5);
+        v.frame();
+        EXPECT_FALSE(qorex::script::toBoolean(v.env, script::getNamed(v.env, v.liquid->atom(), "visible")));
+    });
+}
+
+TEST(Liquid, PourAccountingTexts)
+{
+    withVessel([](Vessel& v) {
+        auto text = [&](qorex::String* s) { return script::utf8(s); };
+        EXPECT_EQ(text(ids::LiquidBodies::getAllChem(v.env, v.liquid)), "");
+        v.pour("H2O", 60);
+        v.solo("NaCl", 5);
+        ids::LiquidBodies::rememberAllChemVolume(v.env, v.liquid);
+        v.call(v.liquid, "addVolume", {v.n(-10)});
+        const std::vector<Part> parts = v.parts();
+        auto numberText = [&](double n) { return script::utf8(qorex::script::toString(v.env, v.n(n))); };
+        EXPECT_EQ(text(ids::LiquidBodies::getAllChem(v.env, v.liquid)), "H2O_NaCl_");
+        EXPECT_EQ(text(ids::LiquidBodies::getAllChemVolume(v.env, v.liquid)),
+                  numberText(std::fabs(60 - parts[0].mass)) + "_" + numberText(std::fabs(5 - parts[1].mass)) + "_");
+        ids::LiquidMassSlots::set_temp(v.component(1), 31.5);
+        EXPECT_EQ(text(ids::LiquidBodies::getAllChemTemp(v.env, v.liquid)), "25_31.5_");
+    });
+}
+
 TEST(LiquidSurface, AStepLeadsByAtMostFiftyDegrees)
 {
     withVessel([](Vessel& v) {
