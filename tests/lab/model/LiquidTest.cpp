@@ -333,6 +333,52 @@ TEST(Liquid, FreezesAtAboutOnePointFourThreeDegreesAndThaws)
     });
 }
 
+TEST(Liquid, SubmergedPiecesRaiseTheLevelByATenthOfTheirVolume)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 100 * 0.997);
+        // Stand-in pieces with the fields and operations the liquid reads:
+        // isDrawn and getVolume are a component's isSolute and getVolume.
+        Atom lib = qorex::atomOrNull(ids::mainStaticSlots::get_MassLib(v.main()));
+        double counted = 0;
+        auto add = [&](const char* key, bool life, bool body, bool drawn) {
+            Atom c = qorex::script::construct(v.env, script::blockClass(v.env, ids::classes::LiquidMass::names::self)->atom(),
+                                              {v.chem("H2O")->atom(), v.n(50), v.n(25), qorex::script::toAtom(v.env, drawn)});
+            Atom piece = qorex::script::newObject(
+                v.env, {script::textAtom(v.env, "Life"), qorex::script::toAtom(v.env, life), script::textAtom(v.env, "body"),
+                        body ? qorex::script::newObject(v.env, {}) : qorex::kNullObjectAtom, script::textAtom(v.env, "isDrawn"),
+                        script::getNamed(v.env, c, "isSolute"), script::textAtom(v.env, "getVolume"), script::getNamed(v.env, c, "getVolume")});
+            script::setIndexed(v.env, lib, script::textAtom(v.env, key), piece);
+            if (life && body && drawn)
+                counted += 0.1 * ids::LiquidMassBodies::getVolume(v.env, qorex::atomPointer<OxmObject>(c));
+        };
+        add("M1", true, true, true);
+        add("M2", true, true, false);
+        add("M3", false, true, true);
+        add("M4", true, false, true);
+        add("M5", true, true, true);
+        script::setIndexed(v.env, lib, script::textAtom(v.env, "M6"), qorex::kNullObjectAtom);
+        ASSERT_GT(counted, 0);
+        EXPECT_DOUBLE_EQ(qorex::script::toNumber(v.env, v.call(v.liquid, "getMassVolume")), counted);
+        v.frame();
+        EXPECT_DOUBLE_EQ(v.number(v.liquid, "realVolume"), 100 + counted);
+    });
+}
+
+TEST(Liquid, AnExistingComponentGrowsOverTime)
+{
+    withVessel([](Vessel& v) {
+        v.call(v.liquid, "addToVolume", {v.n(30), v.chem("H2O")->atom(), v.n(25), v.n(2)});
+        expectParts(v.parts(), {{"H2O", 30, 25, false, true}});
+        // More of it: the target mass grows at once, the mass over two seconds.
+        v.call(v.liquid, "addToVolume", {v.n(10), v.chem("H2O")->atom(), v.n(45), v.n(2)});
+        expectParts(v.parts(), {{"H2O", 30, 25 + 20 * 10.0 / 40, false, true}});
+        EXPECT_NEAR(ids::LiquidMassSlots::get_tomass(v.component(0)), 30 + 10 * 0.997, 1e-12);
+        v.call(v.liquid, "addToSoloVolume", {v.n(4), v.chem("NaCl")->atom(), v.n(25), v.n(1)});
+        expectParts(v.parts(), {{"H2O", 30, 30, false, true}, {"NaCl", 4, 25, true, true}});
+    });
+}
+
 TEST(Liquid, ComponentQueries)
 {
     withVessel([](Vessel& v) {
@@ -542,6 +588,21 @@ TEST(LiquidSurface, LockedAndMoreThanHalfFullTheEmptySpaceIsTheWedge)
         EXPECT_NEAR(v.number(v.liquid, "liquidX"), kW - (kH - y) / a, 1e-6);
         EXPECT_NEAR(v.number(v.liquid, "liquidWidth"), (kW - (kW - (kH - y) / a)) * 2, 1e-6);
     });
+}
+
+TEST(LiquidSurface, TheDepthFollowsTheDevicesZReading)
+{
+    for (double z : {0.0, 0.1, 0.5, -0.9}) {
+        SCOPED_TRACE(z);
+        withVessel([&](Vessel& v) {
+            v.pour("H2O", 100);
+            ids::AmeterStaticSlots::set_zfact(v.ameter(), z);
+            v.frames(300);
+            const double target = std::fabs(z) > 0.12 ? std::fabs(z) * kH * 0.2 : kH * 0.03 * 0.2;
+            EXPECT_DOUBLE_EQ(v.number(v.liquid, "targetDepth"), target);
+            EXPECT_NEAR(v.number(v.liquid, "depth"), target, 1e-6);
+        });
+    }
 }
 
 TEST(LiquidSurface, SubmergedDistanceAndDepthScale)
@@ -768,7 +829,9 @@ TEST(Gas, TheTintFadesInSlowly)
         // A hundred frames cover 1 - 0.992^100 of the way.
         EXPECT_NEAR(v.number(v.gas, "talpha"), target * (1 - std::pow(0.992, 100)), 1e-9);
         EXPECT_NEAR(v.number(v.gas, "alpha"), v.number(v.gas, "talpha"), 1.0 / 256);
-        // The sprite takes the mixture's colour.
+        // A full-screen rectangle, tinted with the mixture's colour.
+        EXPECT_NEAR(v.number(ids::GasSlots::get_sprite(v.gas), "width"), kW, 1e-9);
+        EXPECT_NEAR(v.number(ids::GasSlots::get_sprite(v.gas), "height"), kH, 1e-9);
         OxmObject* sprite = ids::GasSlots::get_sprite(v.gas);
         Atom transform = script::getNamed(v.env, script::getNamed(v.env, sprite->atom(), "transform"), "colorTransform");
         EXPECT_EQ(qorex::script::toNumber(v.env, script::getNamed(v.env, transform, "color")),

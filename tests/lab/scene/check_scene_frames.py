@@ -108,6 +108,7 @@ def main():
     if abs(top - want) > 1:
         sys.exit(f"the surface is drawn at row {top}, not within 1 px of {want:.2f}")
     print(f"{len(frames)} frames identical over {len(runs)} runs")
+    shutil.rmtree(work, ignore_errors=True)
 
 
 main()
