@@ -24,7 +24,7 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "tools/labprobe/LabProber.h"
-#include "tools/qvxrun/FrameLoop.h"
+#include "base/Clock.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "tools/tvxrun/TvxRunner.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
@@ -32,6 +32,7 @@
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -109,6 +110,105 @@ std::string asLab(PlayerSession& session, Body&& body)
 
 } // namespace
 
+struct SceneSession::Parts {
+    qorex::ScopedCompiledBlock block {&ids::descriptor};
+    coreplayer::RunWorld world {""};
+    coreplayer::LinuxPlayer* player = nullptr;
+    std::unique_ptr<PlayerSession> session;
+};
+
+SceneSession::SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers)
+    : m_parts(std::make_unique<Parts>())
+{
+    const DataTexts data = readDataFolder(csvFolder);
+    std::string movieText;
+    if (!data.error.empty()) {
+        m_error = data.error;
+        return;
+    }
+    if (!readFile(moviePath, movieText)) {
+        m_error = "cannot read " + moviePath;
+        return;
+    }
+    const std::vector<uint8_t> movieBytes(movieText.begin(), movieText.end());
+    m_parts->world.setRenderWorkers(renderWorkers);
+    m_parts->player = m_parts->world.start(0, m_error);
+    if (!m_parts->player)
+        return;
+    coreplayer::PlayerEntryGuard::enter(*m_parts->player,
+                                        [&] { m_parts->session = std::make_unique<PlayerSession>(*m_parts->player, coreplayer::SessionOptions {}); });
+    PlayerSession& session = *m_parts->session;
+    session.enter([&] {
+        session.loadBytes(movieBytes, 0, {});
+        int32_t width = 0, height = 0;
+        session.screenSize(coreplayer::StageSetup {}, width, height);
+        session.openView(std::make_unique<coreplayer::RecordingViewClient>(width, height));
+        session.start(coreplayer::StageSetup {});
+    });
+    m_error = run([&](qorex::script::Env env) {
+        qorex::script::callStatic(env, script::blockClass(env, ids::classes::Loc::names::self), ids::classes::Loc::static_init);
+        qorex::script::callStatic(env, script::blockClass(env, ids::classes::Database::names::self), ids::classes::Database::static_init);
+        completeLoad(env, DataFile::Chemicals, data.chemicals);
+        completeLoad(env, DataFile::Reactions, data.reactions);
+    });
+}
+
+SceneSession::~SceneSession()
+{
+    if (m_parts->player) {
+        if (m_parts->session)
+            coreplayer::PlayerEntryGuard::enter(*m_parts->player, [&] { m_parts->session.reset(); });
+        delete m_parts->player;
+    }
+    m_parts->world.terminate();
+}
+
+std::string SceneSession::run(const std::function<void(qorex::script::Env)>& body)
+{
+    PlayerSession* session = m_parts->session.get();
+    if (!session)
+        return m_error.empty() ? "no session" : m_error;
+    std::string failure;
+    const bool ran = session->enter([&] {
+        failure = asLab(*session, body);
+        if (failure.empty())
+            session->runQueuedActions();
+    });
+    if (failure.empty())
+        failure = session->scriptError();
+    if (failure.empty() && !ran)
+        failure = "the player refused the entry";
+    return failure;
+}
+
+qorex::OxmObject* SceneSession::stage() const
+{
+    return static_cast<qorex::OxmObject*>(coreplayer::StageObject::ofList(m_parts->session->displayList()));
+}
+
+bool SceneSession::tick(int frame)
+{
+    coreplayer::LinuxPlayer& player = *m_parts->player;
+    base::ManualClock& clock = m_parts->world.clock();
+    if (frame > 0)
+        clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(player.nextFrameTime() * 1e6))));
+    if (!player.tick()) {
+        // The player shut itself down and took what the session held.
+        (void)m_parts->session.release();
+        m_parts->player = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void SceneSession::setPresenter(std::function<void(coreplayer::LockablePixelStore&)> presenter)
+{
+    PlayerSession& session = *m_parts->session;
+    session.setPresenter([&session, presenter](const coreplayer::LockablePixelStore&, const uint8_t*) {
+        presenter(*session.screen()->getScreenSurface());
+    });
+}
+
 int runScene(const SceneRunOptions& options, FILE* out)
 {
     std::string text;
@@ -122,111 +222,53 @@ int runScene(const SceneRunOptions& options, FILE* out)
         std::fprintf(stderr, "labprobe: %s: %s\n", options.scenePath.c_str(), error.c_str());
         return 2;
     }
-    const DataTexts data = readDataFolder(options.csvFolder);
-    std::string movieText;
-    if (!data.error.empty() || !readFile(options.moviePath, movieText)) {
-        std::fprintf(stderr, "labprobe: %s\n", data.error.empty() ? ("cannot read " + options.moviePath).c_str() : data.error.c_str());
+    // Kept to the end of the process (see SceneSession).
+    SceneSession& session = *new SceneSession(options.moviePath, options.csvFolder, options.renderWorkers);
+    if (!session.error().empty()) {
+        std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
         return 1;
     }
-    const std::vector<uint8_t> movieBytes(movieText.begin(), movieText.end());
     if (!options.pngDir.empty()) {
         std::error_code ignored;
         std::filesystem::create_directories(options.pngDir, ignored);
     }
-
-    qorex::ScopedCompiledBlock block(&ids::descriptor);
-    coreplayer::RunWorld world("");
-    world.setRenderWorkers(options.renderWorkers);
-    coreplayer::LinuxPlayer* player = world.start(0, error);
-    if (!player) {
-        std::fprintf(stderr, "labprobe: %s\n", error.c_str());
-        return 1;
-    }
     scene::SceneDriver driver(script);
+    std::string failure = session.run([&](qorex::script::Env env) { driver.setUp(env, script::notNull(env, session.stage())); });
+    int current = 0;
+    session.setPresenter([&](coreplayer::LockablePixelStore& screen) {
+        if (options.pngDir.empty() || !failure.empty())
+            return;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", current);
+        std::string writeError;
+        if (!coreplayer::writePng((std::filesystem::path(options.pngDir) / name).string(), screen, writeError))
+            failure = writeError;
+    });
     const int frames = options.frames >= 0 ? options.frames : script.lastFrame();
-    int status = 0;
-    {
-        std::unique_ptr<PlayerSession> session;
-        coreplayer::PlayerEntryGuard::enter(*player, [&] { session = std::make_unique<PlayerSession>(*player, coreplayer::SessionOptions {}); });
-        int current = 0;
-        std::string failure;
-        session->enter([&] {
-            session->loadBytes(movieBytes, 0, {});
-            int32_t width = 0, height = 0;
-            session->screenSize(coreplayer::StageSetup {}, width, height);
-            session->openView(std::make_unique<coreplayer::RecordingViewClient>(width, height));
-            session->start(coreplayer::StageSetup {});
-            failure = asLab(*session, [&](qorex::script::Env env) {
-                qorex::script::callStatic(env, script::blockClass(env, ids::classes::Loc::names::self), ids::classes::Loc::static_init);
-                qorex::script::callStatic(env, script::blockClass(env, ids::classes::Database::names::self), ids::classes::Database::static_init);
-                completeLoad(env, DataFile::Chemicals, data.chemicals);
-                completeLoad(env, DataFile::Reactions, data.reactions);
-                coreplayer::StageObject* stage = coreplayer::StageObject::ofList(session->displayList());
-                driver.setUp(env, script::notNull(env, static_cast<qorex::OxmObject*>(stage)));
-            });
-            // The vessel is made as the document's construction makes it: the
-            // frame work its clips queued runs in the same phase.
-            if (failure.empty())
-                session->runQueuedActions();
-        });
-        if (failure.empty() && !session->scriptError().empty())
-            failure = session->scriptError();
-        session->setPresenter([&](const coreplayer::LockablePixelStore&, const uint8_t*) {
-            if (options.pngDir.empty() || !failure.empty())
-                return;
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%04d.png", current);
-            std::string writeError;
-            if (!coreplayer::writePng((std::filesystem::path(options.pngDir) / name).string(), *session->screen()->getScreenSurface(), writeError))
-                failure = writeError;
-        });
-        coreplayer::FrameLoop loop;
-        loop.before = [&](int f) {
-            if (!failure.empty())
-                return false;
-            current = f;
-            std::string stepError;
-            session->enter([&] {
-                failure = asLab(*session, [&](qorex::script::Env env) {
-                    if (!driver.beforeFrame(env, f, stepError))
-                        return;
-                });
-            });
-            if (failure.empty())
-                failure = stepError;
-            return failure.empty();
-        };
-        loop.after = [&](int f) {
-            if (failure.empty())
-                failure = session->scriptError();
-            if (!failure.empty())
-                return false;
-            scene::SceneReadings r;
-            session->enter([&] { failure = asLab(*session, [&](qorex::script::Env env) { r = driver.readings(env); }); });
-            if (!failure.empty())
-                return false;
-            std::fprintf(out, "frame=%d volume=%s temp=%s color=0x%06X alpha=%s angle=%s depth=%s\n", f, shortest(r.volume).c_str(),
-                         shortest(r.temperature).c_str(), r.colour, shortest(r.alpha).c_str(), shortest(r.angle).c_str(),
-                         shortest(r.depth).c_str());
-            return true;
-        };
-        int ran = 0;
-        const coreplayer::FrameLoop::End end = loop.run(*player, world.clock(), frames, ran);
-        if (end == coreplayer::FrameLoop::End::ShutDown) {
-            (void)session.release();
-            world.terminate();
+    for (int f = 0; f < frames && failure.empty(); ++f) {
+        current = f;
+        std::string stepError;
+        failure = session.run([&](qorex::script::Env env) { (void)driver.beforeFrame(env, f, stepError); });
+        if (failure.empty())
+            failure = stepError;
+        if (!failure.empty())
+            break;
+        if (!session.tick(f)) {
             std::fprintf(stderr, "labprobe: the player shut down\n");
             return 1;
         }
-        if (!failure.empty()) {
-            std::fprintf(stderr, "labprobe: %s: %s\n", options.scenePath.c_str(), failure.c_str());
-            status = 1;
-        }
-        coreplayer::PlayerEntryGuard::enter(*player, [&] { session.reset(); });
+        scene::SceneReadings r;
+        failure = session.run([&](qorex::script::Env env) { r = driver.readings(env); });
+        if (!failure.empty())
+            break;
+        std::fprintf(out, "frame=%d volume=%s temp=%s color=0x%06X alpha=%s angle=%s depth=%s\n", f, shortest(r.volume).c_str(),
+                     shortest(r.temperature).c_str(), r.colour, shortest(r.alpha).c_str(), shortest(r.angle).c_str(), shortest(r.depth).c_str());
     }
-    delete player;
-    world.terminate();
-    return status;
+    if (!failure.empty()) {
+        std::fprintf(stderr, "labprobe: %s: %s\n", options.scenePath.c_str(), failure.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace lab::probe

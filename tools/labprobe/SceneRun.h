@@ -5,10 +5,60 @@
 // liquid's readings; with a folder, each frame is written there as
 // frame-NNNN.png.
 
+#include "vm/exec/script/Script.h"
+
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 
+namespace qorex {
+class OxmObject;
+}
+
+namespace coreplayer {
+class LockablePixelStore;
+class PlayerSession;
+}
+
 namespace lab::probe {
+
+// The lab's scene movie loaded in a player session on the manual clock,
+// with a View of the stage's size, started, and the catalogue of a data
+// folder installed. The lab's code runs in it through 'run'; 'tick' plays
+// one frame. Made outside the player's entries, and kept for the life of
+// the process: tearing a session down after the lab's code made clips
+// bound to the movie's symbols reads the session's timeline host after it
+// is gone (the clips' timelines outlive it in the collector), so runners
+// end without destroying it.
+class SceneSession {
+public:
+    SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers);
+    // Only for a session that never started (error() not empty).
+    ~SceneSession();
+    SceneSession(const SceneSession&) = delete;
+    SceneSession& operator=(const SceneSession&) = delete;
+
+    // Why the session could not start ("cannot read ..." or a script error); empty when it did.
+    const std::string& error() const { return m_error; }
+    // 'body' as the lab's code inside an entry of the player; the error that
+    // escaped it (or the first uncaught one of the session), empty when none.
+    // Frame work the body queued (a clip's first frame script) runs in the
+    // same entry, as in the phase of a document's construction.
+    std::string run(const std::function<void(qorex::script::Env)>& body);
+    // The Stage object (in a body).
+    qorex::OxmObject* stage() const;
+    // Frame 'frame' of the player: frame 0 at the clock's start, each later
+    // one at the player's next frame time. False when the player shut down.
+    bool tick(int frame);
+    void setPresenter(std::function<void(coreplayer::LockablePixelStore&)> presenter);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+    std::string m_error;
+};
 
 struct SceneRunOptions {
     std::string scenePath;     // the scene script

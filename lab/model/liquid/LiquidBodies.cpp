@@ -3,6 +3,10 @@
 // and freezing, the colour's easing, the per-frame relaxation of the
 // temperatures with boiling, the surface depth, and the pour accounting.
 
+#include "scriptblocks/lab/classes/Au_Boil.h"
+#include "scriptblocks/lab/classes/Au_Pour_fast.h"
+#include "scriptblocks/lab/classes/Au_Pour_fast_large.h"
+#include "scriptblocks/lab/classes/Au_Pour_fast_small.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/AverageColor.h"
 #include "scriptblocks/lab/classes/ConvertColor.h"
@@ -539,6 +543,7 @@ void LiquidBodies::calcTemp(Env env, OxmObject* self)
     // Boiling: an average above 45 degrees.
     double a = getAvgTemp(env, self) - room;
     if (a > 20) {
+        ::lab::liquid::streamSound(env, classes::Au_Boil::names::self, (a - 20) / 800, 0);
         if (a > 100)
             a = 100;
         const double t = a - 20;
@@ -548,6 +553,9 @@ void LiquidBodies::calcTemp(Env env, OxmObject* self)
             const double y = LiquidSlots::get_liquidY(self);
             createBubble(env, self, 0, ::lab::liquid::screenY(env, y) + y * ::lab::liquid::random(env), MathNatives::round(t / 20));
         }
+    } else {
+        // Not boiling, or an empty vessel's not-a-number average.
+        ::lab::liquid::stopSound(env, classes::Au_Boil::names::self);
     }
 }
 
@@ -608,6 +616,13 @@ void LiquidBodies::clearLiquid(Env env, OxmObject* self)
 {
     if (lengthOf(env, list(self)) == 0)
         return;
+    const double volume = LiquidSlots::get_realVolume(self);
+    if (volume < 50)
+        ::lab::liquid::playSound(env, classes::Au_Pour_fast::names::self, 0.6);
+    else if (volume > 150)
+        ::lab::liquid::playSound(env, classes::Au_Pour_fast_large::names::self, 0.8);
+    else
+        ::lab::liquid::playSound(env, classes::Au_Pour_fast_small::names::self, 0.8);
     rememberAllChemVolume(env, self);
     for (uint32_t i = 0; i < lengthOf(env, list(self)); ++i)
         if (OxmObject* c = componentAt(env, list(self), i); c && living(c))

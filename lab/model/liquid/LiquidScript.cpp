@@ -3,6 +3,7 @@
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Macro.h"
+#include "scriptblocks/lab/classes/SoundBot.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -82,6 +83,23 @@ void removeFrom(Env env, OxmObject* list, Atom entry)
 }
 
 std::string codeOfChem(Env env, OxmObject* chem) { return script::utf8(ids::ChemSlots::get_CName(script::notNull(env, chem))); }
+
+namespace {
+ClassClosure* soundBot(Env env) { return script::blockClass(env, ids::classes::SoundBot::names::self); }
+OxmObject* newSound(Env env, uint32_t soundClass)
+{
+    return qorex::atomPointer<OxmObject>(qorex::script::construct(env, script::blockClass(env, soundClass)->atom()));
+}
+} // namespace
+
+void playSound(Env env, uint32_t soundClass, double volume) { ids::SoundBotBodies::static_play(env, soundBot(env), newSound(env, soundClass), volume); }
+
+void streamSound(Env env, uint32_t soundClass, double volume, double loops)
+{
+    ids::SoundBotBodies::static_stream(env, soundBot(env), newSound(env, soundClass), volume, loops);
+}
+
+void stopSound(Env env, uint32_t soundClass) { ids::SoundBotBodies::static_streamStop(env, soundBot(env), newSound(env, soundClass)); }
 
 Atom graphicsOf(Env env, Atom sprite) { return script::getProperty(env, sprite, kGraphics); }
 

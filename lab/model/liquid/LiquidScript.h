@@ -57,6 +57,12 @@ void removeFrom(Env env, qorex::OxmObject* list, Atom entry);
 // The chemical's code (CName) of a component, a gas record or a Chem.
 std::string codeOfChem(Env env, qorex::OxmObject* chem);
 
+// SoundBot's play, stream and streamStop of a new instance of the sound
+// class the block's pool name 'soundClass' names.
+void playSound(Env env, uint32_t soundClass, double volume);
+void streamSound(Env env, uint32_t soundClass, double volume, double loops);
+void stopSound(Env env, uint32_t soundClass);
+
 // The graphics of a sprite, and calls on it by name.
 Atom graphicsOf(Env env, Atom sprite);
 Atom newMatrix(Env env);

@@ -1,13 +1,13 @@
-// The vessel's liquid column and gas layer on a 640 × 1136 stage, with the
-// lab's catalogue installed: the add operations, heat, volume and its cap,
+// The vessel's liquid column and gas layer on the lab's scene movie (a
+// 640 × 1136 stage with the lab's artwork and sounds), with the lab's
+// catalogue installed: the add operations, heat, volume and its cap,
 // freezing, the colour's easing, the tilted surface and its drawing, and the
 // gas's leak and tint. Public operations are called by their script names;
 // the frame steps, which are private, through their compiled bodies.
 
-#include "tests/player/display/stage/StageWorld.h"
-
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Ameter.h"
+#include "scriptblocks/lab/classes/Au_Freeze.h"
 #include "scriptblocks/lab/classes/AverageColor.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Database.h"
@@ -16,17 +16,20 @@
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/LiquidMass.h"
 #include "scriptblocks/lab/classes/Loc.h"
+#include "scriptblocks/lab/classes/SoundBot.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
-#include "lab/model/loader/CatalogueFeed.h"
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/LabCode.h"
+#include "tools/labprobe/SceneRun.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
-#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
-#include "vm/core/tvx/TvxFormat.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/toplevel/Toplevel.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +48,6 @@ namespace lab::test {
 namespace {
 
 namespace ids = qorex::scriptblocks::lab;
-using coreplayer::test::DisplayWorld;
-using coreplayer::test::StageWorld;
 using qorex::Atom;
 using qorex::OxmObject;
 using qorex::script::Env;
@@ -56,15 +57,6 @@ constexpr double kW = 640;
 constexpr double kH = 1136;
 constexpr double kRes = 3944;    // the phone's screen area per millilitre
 constexpr uint32_t kSeed = 20261230;
-
-std::string contentFile(const char* name)
-{
-    const char* dir = std::getenv("LAB_CONTENT");
-    std::ifstream in(std::string(dir ? dir : "lab/content") + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Part {
     std::string code;
@@ -126,56 +118,71 @@ struct Vessel {
         for (int i = 0; i < count; ++i)
             frame();
     }
+    // The channel SoundBot keeps for a sound class: undefined before any
+    // stream, null once stopped.
+    Atom kept(const char* soundClass)
+    {
+        Atom table = ids::SoundBotStaticSlots::get_sclib(script::blockClass(env, ids::classes::SoundBot::names::self));
+        return script::getNamed(env, table, soundClass);
+    }
+    double keptVolume(const char* soundClass)
+    {
+        return qorex::script::toNumber(env, script::getNamed(env, script::getNamed(env, kept(soundClass), "soundTransform"), "volume"));
+    }
     double random() { return static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->random(); }
     void seed(uint32_t value) { static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = value; }
 
     static constexpr qorex::script::Literal kIsLock {"isLock"};
 };
 
-// 'body' with a liquid and a gas laid out on the stage of a 640 × 1136
-// phone as the document class lays them out, the catalogue installed, the
-// device upright, the lid, the filter and the blender open (objects with
-// only the flags the liquid reads).
+// 'body' with a liquid and a gas laid out on the stage of the lab's scene
+// movie (a 640 × 1136 phone; its artwork and sounds bound to the lab's
+// classes) as the document class lays them out, the catalogue installed,
+// the device upright, the lid, the filter and the blender open (objects
+// with only the flags the liquid reads).
 void withVessel(const std::function<void(Vessel&)>& body)
 {
-    const std::string chemicals = contentFile("cdb.csv");
-    const std::string reactions = contentFile("rdb.csv");
-    ASSERT_FALSE(chemicals.empty()) << "LAB_CONTENT";
-    coreplayer::test::runStage([&](DisplayWorld& w, StageWorld& s) {
-        qorex::ScopedCompiledBlock code(&ids::descriptor);
-        std::array<uint8_t, qorex::kTvxReferenceFormLength> reference {};
-        std::memcpy(reference.data() + 4, ids::descriptor.identifier, qorex::kCompiledBlockIdLength);
-        w.core.decodeBytecodeBlock(reference.data(), reference.size(), w.movie, false);
-        s.client->clientRect = {0, 1280, 0, 2272};
-        ASSERT_TRUE(w.list.scaleFactors().set(coreplayer::ScaleFactors::kContents, 2));
-        const std::string raised = w.raised([&] {
-            LabCode lab(w.top, w.movie.domainEnv());
-            Env env = lab.env();
-            static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = kSeed;
-            OxmObject* stage = qorex::atomPointer<OxmObject>(s.stage);
-            ids::WindowBodies::static_init(env, script::blockClass(env, ids::classes::Window::names::self), stage);
-            qorex::script::callStatic(env, script::blockClass(env, ids::classes::Loc::names::self), ids::classes::Loc::static_init);
-            qorex::script::callStatic(env, script::blockClass(env, ids::classes::Database::names::self), ids::classes::Database::static_init);
-            completeLoad(env, DataFile::Chemicals, chemicals);
-            completeLoad(env, DataFile::Reactions, reactions);
-            qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
-            ids::AmeterBodies::static_init(env, script::blockClass(env, ids::classes::Ameter::names::self));
-            for (auto set : {&ids::mainStaticSlots::set_MainCap, &ids::mainStaticSlots::set_MainFilter})
-                set(main, qorex::script::newObject(env, {script::textAtom(env, "isLock"), qorex::kFalseAtom}));
-            ids::mainStaticSlots::set_MainBlender(main, qorex::script::newObject(env, {script::textAtom(env, "isOpen"), qorex::kFalseAtom}));
-            Atom gas = qorex::script::construct(env, script::blockClass(env, ids::classes::Gas::names::self)->atom());
-            Atom liquid = qorex::script::construct(env, script::blockClass(env, ids::classes::Liquid::names::self)->atom());
-            ids::mainStaticSlots::set_MainGas(main, gas);
-            ids::mainStaticSlots::set_MainLiquid(main, liquid);
-            Vessel v {env, qorex::atomPointer<OxmObject>(liquid), qorex::atomPointer<OxmObject>(gas)};
-            v.call(stage, "addChild", {gas});
-            v.call(stage, "addChild", {liquid});
-            v.call(v.gas, "init");
-            v.call(v.liquid, "init");
-            body(v);
-        });
-        EXPECT_EQ(raised, "");
+    const char* movie = std::getenv("LAB_SCENE_MOVIE");
+    const char* content = std::getenv("LAB_CONTENT");
+    ASSERT_TRUE(movie && content) << "LAB_SCENE_MOVIE and LAB_CONTENT name the scene movie and the catalogue";
+    // One session for the process (see SceneSession); each vessel is new,
+    // and so are the registry's entries and SoundBot's kept channels.
+    static probe::SceneSession* shared = nullptr;
+    if (!shared) {
+        shared = new probe::SceneSession(movie, content, 0);
+        ASSERT_EQ(shared->error(), "");
+        // The movie's first frame, before any vessel is made.
+        ASSERT_TRUE(shared->tick(0));
+    }
+    probe::SceneSession& session = *shared;
+    const std::string raised = session.run([&](Env env) {
+        static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = kSeed;
+        OxmObject* stage = session.stage();
+        // The previous vessel leaves the stage; the movie's root (child 0) stays.
+        for (double n = qorex::script::toNumber(env, script::getNamed(env, stage->atom(), "numChildren")); n > 1; --n)
+            qorex::script::callFunction(env, script::getNamed(env, stage->atom(), "removeChildAt"), stage->atom(), {qorex::script::toAtom(env, n - 1)});
+        ids::WindowBodies::static_init(env, script::blockClass(env, ids::classes::Window::names::self), stage);
+        qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
+        ids::mainStaticSlots::set_Running(main, true);
+        Atom dictionary = env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Dictionary)->atom();
+        ids::mainStaticSlots::set_MassLib(main, qorex::atomPointer<OxmObject>(qorex::script::construct(env, dictionary, {qorex::kFalseAtom})));
+        ids::SoundBotStaticSlots::set_sclib(script::blockClass(env, ids::classes::SoundBot::names::self), qorex::script::newObject(env));
+        ids::AmeterBodies::static_init(env, script::blockClass(env, ids::classes::Ameter::names::self));
+        for (auto set : {&ids::mainStaticSlots::set_MainCap, &ids::mainStaticSlots::set_MainFilter})
+            set(main, qorex::script::newObject(env, {script::textAtom(env, "isLock"), qorex::kFalseAtom}));
+        ids::mainStaticSlots::set_MainBlender(main, qorex::script::newObject(env, {script::textAtom(env, "isOpen"), qorex::kFalseAtom}));
+        Atom gas = qorex::script::construct(env, script::blockClass(env, ids::classes::Gas::names::self)->atom());
+        Atom liquid = qorex::script::construct(env, script::blockClass(env, ids::classes::Liquid::names::self)->atom());
+        ids::mainStaticSlots::set_MainGas(main, gas);
+        ids::mainStaticSlots::set_MainLiquid(main, liquid);
+        Vessel v {env, qorex::atomPointer<OxmObject>(liquid), qorex::atomPointer<OxmObject>(gas)};
+        v.call(stage, "addChild", {gas});
+        v.call(stage, "addChild", {liquid});
+        v.call(v.gas, "init");
+        v.call(v.liquid, "init");
+        body(v);
     });
+    EXPECT_EQ(raised, "");
 }
 
 void expectParts(const std::vector<Part>& got, const std::vector<Part>& want)
@@ -288,6 +295,30 @@ TEST(Liquid, QueriesOfTheEmptyVessel)
     });
 }
 
+TEST(Liquid, BoilingKeepsItsSoundAtTheAveragesVolume)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 100);
+        ids::LiquidBodies::calcTemp(v.env, v.liquid);
+        EXPECT_EQ(v.kept("Au_Boil"), qorex::kUndefinedAtom);
+        // Above 45 degrees on average: the boiling sound at (a - 20) / 800.
+        for (double temp : {60.0, 95.0}) {
+            SCOPED_TRACE(temp);
+            ids::LiquidMassSlots::set_temp(v.component(0), temp);
+            ids::LiquidBodies::calcTemp(v.env, v.liquid);
+            const double a = qorex::script::toNumber(v.env, v.call(v.liquid, "getAvgTemp")) - 25;
+            ASSERT_GT(a, 20);
+            EXPECT_EQ(script::utf8(qorex::script::toString(v.env, v.kept("Au_Boil"))), "[object SoundChannel]");
+            // The channel keeps its volume in hundredths.
+            EXPECT_NEAR(v.keptVolume("Au_Boil"), (a - 20) / 800, 0.01);
+        }
+        // Cooled below it, the sound stops.
+        ids::LiquidMassSlots::set_temp(v.component(0), 40);
+        ids::LiquidBodies::calcTemp(v.env, v.liquid);
+        EXPECT_TRUE(qorex::isNullAtom(v.kept("Au_Boil")));
+    });
+}
+
 TEST(Liquid, VolumeStopsAtEightyPerCentOfTheScreen)
 {
     withVessel([](Vessel& v) {
@@ -316,6 +347,16 @@ TEST(Liquid, FreezesAtAboutOnePointFourThreeDegreesAndThaws)
         v.call(v.liquid, "getTotalVolume");
         EXPECT_EQ(v.number(v.liquid, "visco"), 0);
         EXPECT_TRUE(ids::LiquidSlots::get_isFrozen(v.liquid));
+        // Freezing plays its sound on a kept channel; stopped, it is not
+        // started again while the liquid stays frozen: Freeze runs once.
+        EXPECT_EQ(script::utf8(qorex::script::toString(v.env, v.kept("Au_Freeze"))), "[object SoundChannel]");
+        EXPECT_NEAR(v.keptVolume("Au_Freeze"), 0.1, 0.01);
+        v.call(script::blockClass(v.env, ids::classes::SoundBot::names::self), "streamStop",
+               {qorex::script::construct(v.env, script::blockClass(v.env, ids::classes::Au_Freeze::names::self)->atom())});
+        ASSERT_TRUE(qorex::isNullAtom(v.kept("Au_Freeze")));
+        for (int i = 0; i < 3; ++i)
+            v.call(v.liquid, "getTotalVolume");
+        EXPECT_TRUE(qorex::isNullAtom(v.kept("Au_Freeze")));
         // Frozen: pieces add no volume, the depth stands still and the tilt no longer eases.
         EXPECT_EQ(qorex::script::toNumber(v.env, v.call(v.liquid, "getMassVolume")), 0);
         ids::LiquidBodies::calcDepth(v.env, v.liquid);
@@ -330,6 +371,10 @@ TEST(Liquid, FreezesAtAboutOnePointFourThreeDegreesAndThaws)
         v.call(v.liquid, "getTotalVolume");
         EXPECT_FALSE(ids::LiquidSlots::get_isFrozen(v.liquid));
         EXPECT_NEAR(v.number(v.liquid, "visco"), 0.2, 1e-15);
+        // Frozen again: a new freezing, a new sound.
+        ids::LiquidMassSlots::set_temp(v.component(0), 1);
+        v.call(v.liquid, "getTotalVolume");
+        EXPECT_FALSE(qorex::isNullOrUndefinedAtom(v.kept("Au_Freeze")));
     });
 }
 
