@@ -718,8 +718,13 @@ TEST(LiquidSurface, TheDrawnBodyAndSurfaceSpanTheirGeometry)
         OxmObject* surface = ids::LiquidSlots::get_Surface(v.liquid);
         EXPECT_NEAR(v.number(surface, "height"), depth, 1.01);
         EXPECT_EQ(script::utf8(qorex::script::toString(v.env, script::getNamed(v.env, surface->atom(), "blendMode"))), "screen");
-        // The bottom artwork follows the depth and the body's opacity.
+        // The bottom artwork: 1.4 W wide at the bottom centre, twice the
+        // depth high, fading with the body's opacity.
         OxmObject* base = ids::LiquidSlots::get_base(v.liquid);
+        EXPECT_NEAR(v.number(base, "width"), 1.4 * kW, 0.05);
+        EXPECT_NEAR(v.number(base, "height"), 2 * depth, 0.05);
+        EXPECT_EQ(v.number(base, "x"), kW / 2);
+        EXPECT_EQ(v.number(base, "y"), kH);
         EXPECT_NEAR(v.number(base, "alpha"), (1 - v.number(v.liquid, "colorAlpha")) * 0.2, 1.0 / 256);
         // The gradient stops of the surface and of the body.
         EXPECT_EQ(script::arrayLength(v.env, qorex::atomOrNull(ids::LiquidSlots::get_ratioArraySurface(v.liquid))), 2u);
