@@ -239,7 +239,7 @@ def draw(a):
     a.clip("LiquidBase", 1, parts=[a.ellipse(6400, 900, LIQUID_DARK + "ff")])
     stream = a.rect(240, 4000, LIQUID + "cc", x=0, y=-2000)
     a.comment("PourIn: 1 idle; 2-9 the stream starts (its class stops at 9); 10-16 it ends and returns to 1.")
-    a.clip("PourIn", 16, parts=[stream],
+    a.clip("PourIn", 16, parts=[(stream, at(0, 0, 0.05))],
            motion=lambda f: at(0, 0, 0.05 if f == 1 else min(1.0, (f - 1) / 8) if f <= 9 else max(0.05, 1 - (f - 9) / 7)))
     a.clip("Bubble", 1, parts=[a.circle(200, "#ffffff55", "20:#ffffffcc"), a.circle(50, "#ffffffdd", x=-80, y=-80)])
     a.clip("AirBubble", 1, parts=[a.circle(160, "#ffffff33", "20:#ffffff99")])

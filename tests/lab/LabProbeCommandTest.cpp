@@ -14,6 +14,17 @@ using qx::test::CommandRun;
 
 CommandRun labprobe(const std::string& arguments) { return qx::test::runCommand("LABPROBE", arguments); }
 
+const std::string kUsage = "usage: labprobe [--csv DIR] [--debugger] [--gc=greedy] EXPRESSION\n"
+                           "       labprobe --scene FILE --csv DIR [--frames N] [--png DIR] [--workers N] [--movie FILE]\n";
+
+std::string content()
+{
+    const char* dir = std::getenv("LAB_CONTENT");
+    return dir ? dir : "lab/content";
+}
+
+std::string scene(const char* name) { return fixtures() + "/scenes/" + name; }
+
 TEST(LabProbeCommand, OutputAndStatus)
 {
     struct Case {
@@ -27,7 +38,7 @@ TEST(LabProbeCommand, OutputAndStatus)
         {csv + "'com.zent.data.db.Database.InstallReaction([[\"k\", \"1\"]])'", 1, "TypeError #1010\n"},
         {"--csv /nonexistent 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: cannot read /nonexistent/cdb.csv\n"},
         {"'com.zent.data.db.Database.GetChem('", 2, ""},
-        {"", 64, "usage: labprobe [--csv DIR] [--debugger] [--gc=greedy] EXPRESSION\n"},
+        {"", 64, kUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -37,6 +48,47 @@ TEST(LabProbeCommand, OutputAndStatus)
             EXPECT_EQ(run.out, c.out);
         }
     }
+}
+
+TEST(LabProbeCommand, Scenes)
+{
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out;
+    };
+    const std::string csv = " --csv " + content();
+    // 100 g of water: 100 / 0.997 mL from the first frame that runs the
+    // liquid's frame routine on.
+    const std::string water = "frame=0 volume=0 temp=25 color=0x000000 alpha=NaN angle=0 depth=1\n"
+                              "frame=1 volume=100.30090270812437 temp=25 color=0xB0D8FF alpha=0.3 angle=0 depth=";
+    const Case cases[] = {
+        {"--scene " + scene("water.scene") + csv + " --frames 2", 0, water},
+        {"--scene " + scene("bad.scene") + csv, 2, "labprobe: " + scene("bad.scene") + ": line 3: bad frame\n"},
+        {"--scene " + scene("unknown.scene") + csv + " --frames 5", 1, "labprobe: " + scene("unknown.scene") + ": line 2: no chemical XYZZY\n"},
+        {"--scene /nonexistent.scene" + csv, 1, "labprobe: cannot read /nonexistent.scene\n"},
+        {"--scene " + scene("water.scene") + " --csv /nonexistent", 1, "labprobe: cannot read /nonexistent/cdb.csv\n"},
+        {"--scene " + scene("water.scene") + csv + " --movie /nonexistent.qvx", 1, "labprobe: cannot read /nonexistent.qvx\n"},
+        {"--scene " + scene("water.scene"), 64, kUsage},
+        {"--scene " + scene("water.scene") + csv + " 'com.zent.core.utilities.Loc.LG'", 64, kUsage},
+        {"--frames 3 'com.zent.core.utilities.Loc.LG'", 64, kUsage},
+        {"--scene " + scene("water.scene") + csv + " --frames -1", 64, kUsage},
+        {"--scene " + scene("water.scene") + csv + " --workers 16", 64, kUsage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        CommandRun run = labprobe(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        // Readings start the output; a failure's line is anywhere in it.
+        if (c.status == 0)
+            EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
+        else
+            EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
+    // The unknown chemical's step stops the run before its frame.
+    const CommandRun stopped = labprobe("--scene " + scene("unknown.scene") + csv + " --frames 5");
+    EXPECT_NE(stopped.out.find("frame=1 "), std::string::npos);
+    EXPECT_EQ(stopped.out.find("frame=2 "), std::string::npos);
 }
 
 TEST(LabProbeCommand, LanguageOfTheEnvironment)

@@ -1,0 +1,484 @@
+// The liquid's surface on the typed layer: the frame routine, the tilt
+// that eases after the device, where the surface lies for a volume and a
+// tilt inside the screen, and the drawing of the surface ellipse, the
+// gradient body and the bottom artwork through the display list's Graphics.
+
+#include "scriptblocks/lab/classes/Au_Freeze.h"
+#include "scriptblocks/lab/classes/Liquid.h"
+#include "scriptblocks/lab/classes/PointTransform.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+
+#include "lab/model/liquid/LiquidScript.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/natives/MathNatives.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qorex::scriptblocks::lab {
+
+namespace {
+
+using script::Env;
+using script::Literal;
+using ::lab::liquid::number;
+using ::lab::liquid::screenHeight;
+using ::lab::liquid::screenWidth;
+using ::lab::liquid::screenY;
+using ::lab::script::blockClass;
+using ::lab::script::textAtom;
+
+constexpr double kPi = std::numbers::pi;
+
+constinit Literal kClear {"clear"};
+constinit Literal kLineStyle {"lineStyle"};
+constinit Literal kBeginGradientFill {"beginGradientFill"};
+constinit Literal kEndFill {"endFill"};
+constinit Literal kMoveTo {"moveTo"};
+constinit Literal kLineTo {"lineTo"};
+constinit Literal kCurveTo {"curveTo"};
+constinit Literal kCreateGradientBox {"createGradientBox"};
+constinit Literal kRotate {"rotate"};
+constinit Literal kX {"x"};
+constinit Literal kY {"y"};
+constinit Literal kRotation {"rotation"};
+constinit Literal kHeight {"height"};
+constinit Literal kAlpha {"alpha"};
+constinit Literal kWidth {"width"};
+constinit Literal kVortex {"vortex"};
+
+void set(Env env, OxmObject* object, const Literal& name, double value) { script::setProperty(env, atomOrNull(object), name, number(env, value)); }
+
+// An invisible outline: the fills alone are seen.
+void invisibleOutline(Env env, Atom graphics, uint32_t colour)
+{
+    script::callProperty(env, graphics, kLineStyle,
+                         {number(env, 1), script::toAtom(env, colour), number(env, 0), kFalseAtom, textAtom(env, "normal"), kNullObjectAtom,
+                          kNullObjectAtom, number(env, 3)});
+}
+
+void gradientFill(Env env, Atom graphics, const char* type, OxmObject* colours, OxmObject* alphas, OxmObject* ratios, Atom matrix)
+{
+    script::callProperty(env, graphics, kBeginGradientFill,
+                         {textAtom(env, type), atomOrNull(colours), atomOrNull(alphas), atomOrNull(ratios), matrix, textAtom(env, "pad"),
+                          textAtom(env, "rgb"), number(env, 0)});
+}
+
+void lineTo(Env env, Atom graphics, double x, double y) { script::callProperty(env, graphics, kLineTo, {number(env, x), number(env, y)}); }
+
+void curveTo(Env env, Atom graphics, double cx, double cy, double x, double y)
+{
+    script::callProperty(env, graphics, kCurveTo, {number(env, cx), number(env, cy), number(env, x), number(env, y)});
+}
+
+struct Point2 {
+    double x;
+    double y;
+};
+
+// 'p' turned about 'centre' by 'angle', by the lab's own point rotation.
+Point2 rotated(Env env, Point2 p, Point2 centre, double angle)
+{
+    auto point = [&](Point2 q) {
+        return atomPointer<OxmObject>(
+            ::lab::script::playerInstance(env, player::classes::Point::id, {number(env, q.x), number(env, q.y)}));
+    };
+    ClassClosure* transform = blockClass(env, classes::PointTransform::names::self);
+    OxmObject* r = PointTransformBodies::static_rotatePoint(env, transform, point(p), point(centre), angle);
+    return {script::toNumber(env, script::getProperty(env, r->atom(), kX)), script::toNumber(env, script::getProperty(env, r->atom(), kY))};
+}
+
+void flat(Env env, OxmObject* self)
+{
+    LiquidSlots::set_liquidX(self, screenWidth(env) / 2);
+    LiquidSlots::set_liquidY(self, LiquidSlots::get_liquidHeight(self));
+    LiquidSlots::set_liquidWidth(self, screenWidth(env));
+}
+
+} // namespace
+
+void LiquidBodies::redraw(Env env, OxmObject* self)
+{
+    if (!::lab::liquid::running(env))
+        return;
+    calcAngle(env, self);
+    calcColor(env, self);
+    calcVolume(env, self);
+    calcTemp(env, self);
+    if (LiquidSlots::get_realVolume(self) > 0) {
+        calcDepth(env, self);
+        calcWave(env, self);
+        reposition(env, self);
+    } else {
+        LiquidSlots::set_depth(self, 0);
+    }
+    setPlaces(env, self);
+    if (LiquidSlots::get_realVolume(self) > 0) {
+        drawSurface(env, self);
+        drawBelowLiquid(env, self);
+    }
+    drawVolatilize(env, self);
+    drawPourin(env, self);
+    drawBase(env, self);
+}
+
+void LiquidBodies::calcAngle(Env env, OxmObject* self)
+{
+    double target = ::lab::liquid::tilt(env);
+    double net = LiquidSlots::get_netAngle(self);
+    LiquidSlots::set_targetAngle(self, target);
+    // A step of more than half a turn is taken at once.
+    if (std::fabs(target - net) > kPi) {
+        LiquidSlots::set_netAngle(self, target);
+        return;
+    }
+    const double lead = LiquidSlots::get_rotationThreshold(self);
+    if (net - target > lead)
+        target = net - lead;
+    else if (target - net > lead)
+        target = net + lead;
+    // Past the side the surface is held at 88.2 degrees; upside down it pours.
+    if (!::lab::liquid::capLocked(env) && !::lab::liquid::filterLocked(env)) {
+        const double h = screenHeight(env);
+        const double ratio = LiquidSlots::get_pourSpeedRatio(self);
+        if (target > kPi / 2) {
+            if (::lab::liquid::headDown(env))
+                pourOut(env, self, h * 0.5 * ratio * target / kPi * 5);
+            target = kPi * 0.5 * 0.98;
+        } else if (target < -kPi / 2) {
+            if (::lab::liquid::headDown(env))
+                pourOut(env, self, h * 0.5 * ratio * std::fabs(target) / kPi * 5);
+            target = -kPi * 0.5 * 0.98;
+        }
+    }
+    LiquidSlots::set_targetAngle(self, target);
+    const double limit = LiquidSlots::get_waveForceThreshold(self);
+    const double force = std::clamp((net - target) * 180 / kPi, -limit, limit);
+    if (LiquidSlots::get_realVolume(self) > 0) {
+        const double d = std::fabs(net - target);
+        if (d > LiquidSlots::get_waveThreshold(self))
+            startWave(env, self, force);
+        if (d > LiquidSlots::get_bubbleThreshold(self) && ::lab::liquid::random(env) < LiquidSlots::get_bubbleRate(self))
+            createBubble(env, self, 0, 0, 1);
+    }
+    // A viscous liquid follows faster, and faster still while it turns fast.
+    const double turned = std::fabs(net - LiquidSlots::get_previousAngle(self));
+    LiquidSlots::set_previousAngle(self, net);
+    const double visco = LiquidSlots::get_visco(self);
+    net += (visco * 0.42 + turned / 180 * visco * 2) * (target - net) * ::lab::liquid::macroTW(env);
+    LiquidSlots::set_netAngle(self, net);
+    LiquidSlots::set_angle(self, net + LiquidSlots::get_waveAngle(self));
+}
+
+double LiquidBodies::getTriTan(Env env, OxmObject*, double area)
+{
+    const double w = screenWidth(env);
+    return 2 * area / (w * w);
+}
+
+double LiquidBodies::getPourTan(Env env, OxmObject*, double area)
+{
+    const double h = screenHeight(env);
+    return h / (area * 2 / h);
+}
+
+void LiquidBodies::reposition(Env env, OxmObject* self)
+{
+    const double w = screenWidth(env), h = screenHeight(env);
+    const double v = LiquidSlots::get_liquidVolume(self);
+    const double angle = LiquidSlots::get_angle(self);
+    const double t = MathNatives::tan(angle);
+    double a = std::fabs(t);
+    const double tri = getTriTan(env, self, v), pour = getPourTan(env, self, v);
+    LiquidSlots::set_liquidHeight(self, v / w);
+    const double real = LiquidSlots::get_realVolume(self);
+    if (real == 0 || std::isnan(real)) {
+        pourStop(env, self);
+        return;
+    }
+    const double ratio = LiquidSlots::get_pourSpeedRatio(self);
+    if (::lab::liquid::capLocked(env) || ::lab::liquid::filterLocked(env)) {
+        // Closed: nothing leaves over the rim; the liquid may lie against the top.
+        if (std::fabs(angle) >= LiquidSlots::get_tooMuchAngle(self))
+            pourOut(env, self, 10);
+        else
+            pourStop(env, self);
+        const bool up = std::fabs(angle) > kPi / 2;
+        double x, y, width;
+        if (LiquidSlots::get_liquidHeight(self) > h / 2) {
+            // More than half full: the empty space above is the wedge.
+            const double empty = h * w - v;
+            const double tri2 = getTriTan(env, self, empty), pour2 = getPourTan(env, self, empty);
+            if (a < tri2) {
+                x = w / 2, y = LiquidSlots::get_liquidHeight(self), width = w;
+            } else if (a < pour2) {
+                y = h - MathNatives::sqrt(2 * a * empty) * 0.5;
+                x = w - (h - y) / a;
+                width = (w - x) * 2;
+            } else {
+                if (::lab::liquid::filterLocked(env))
+                    pourOut(env, self, 10);
+                y = h / 2, x = v / h, width = h / a;
+            }
+        } else if (a < tri) {
+            x = w / 2, y = LiquidSlots::get_liquidHeight(self), width = w;
+        } else if (a < pour) {
+            y = MathNatives::sqrt(2 * a * v) * 0.5;
+            x = y / a;
+            width = x * 2;
+        } else {
+            if (::lab::liquid::filterLocked(env))
+                pourOut(env, self, 20);
+            y = h / 2, x = v / h, width = h / a;
+        }
+        if (angle < 0)
+            x = w - x;
+        if (up)
+            y = h - y;
+        LiquidSlots::set_liquidX(self, x);
+        LiquidSlots::set_liquidY(self, y);
+        LiquidSlots::set_liquidWidth(self, width);
+        return;
+    }
+    if (std::fabs(angle) >= LiquidSlots::get_tooMuchAngle(self)) {
+        clearLiquid(env, self);
+        return;
+    }
+    if (t > tri) {
+        // A wedge against the left wall.
+        const double y = MathNatives::sqrt(2 * t * v) * 0.5;
+        LiquidSlots::set_liquidY(self, y);
+        LiquidSlots::set_liquidX(self, y / t);
+        LiquidSlots::set_liquidWidth(self, y / t * 2);
+        if (t > pour)
+            pourOut(env, self, (y * 2 - h) * ratio);
+        else
+            pourStop(env, self);
+    } else if (t < -tri) {
+        // A wedge against the right wall.
+        a = -t;
+        const double y = MathNatives::sqrt(2 * a * v) * 0.5;
+        LiquidSlots::set_liquidY(self, y);
+        LiquidSlots::set_liquidX(self, w - y / a);
+        LiquidSlots::set_liquidWidth(self, y * 2 / a);
+        if (a > pour)
+            pourOut(env, self, (y * 2 - h) * ratio);
+        else
+            pourStop(env, self);
+    } else {
+        // Flat across: the high end may stand above the rim.
+        flat(env, self);
+        const double e = std::fabs(t * LiquidSlots::get_liquidX(self)) + LiquidSlots::get_liquidY(self) - h;
+        if (e > 0)
+            pourOut(env, self, e * ratio);
+        else
+            pourStop(env, self);
+    }
+}
+
+void LiquidBodies::setPlaces(Env env, OxmObject* self)
+{
+    const double sy = screenY(env, LiquidSlots::get_liquidY(self));
+    const double x = LiquidSlots::get_liquidX(self);
+    const double r = LiquidSlots::get_angle(self) * 180 / kPi;
+    for (OxmObject* layer : {LiquidSlots::get_BubblePlace(self), LiquidSlots::get_DropPlace(self)}) {
+        set(env, layer, kY, sy);
+        set(env, layer, kX, x);
+        set(env, layer, kRotation, r);
+    }
+    OxmObject* stream = LiquidSlots::get_LiquidPourIn(self);
+    set(env, stream, kY, sy);
+    set(env, stream, kX, screenWidth(env) / 2);
+    set(env, stream, kHeight, sy + 20);
+    OxmObject* smoke = LiquidSlots::get_SmokePlace(self);
+    set(env, smoke, kY, sy);
+    set(env, smoke, kX, x);
+}
+
+void LiquidBodies::drawSurface(Env env, OxmObject* self)
+{
+    OxmObject* surface = LiquidSlots::get_Surface(self);
+    set(env, surface, kX, LiquidSlots::get_liquidX(self));
+    set(env, surface, kY, screenY(env, LiquidSlots::get_liquidY(self)));
+    Atom graphics = ::lab::liquid::graphicsOf(env, atomOrNull(surface));
+    script::callProperty(env, graphics, kClear);
+    invisibleOutline(env, graphics, 0x000000);
+    const double depth = LiquidSlots::get_depth(self), angle = LiquidSlots::get_angle(self);
+    Atom m = ::lab::liquid::newMatrix(env);
+    LiquidSlots::set_ratioArraySurface(self, atomPointer<OxmObject>(script::newArray(env, {number(env, 195), number(env, 255)})));
+    script::callProperty(env, m, kCreateGradientBox,
+                         {number(env, screenWidth(env) * 1.4), number(env, depth * 1.4), number(env, 0), number(env, -screenWidth(env, 50) * 1.4),
+                          number(env, -depth)});
+    script::callProperty(env, m, kRotate, {number(env, angle)});
+    gradientFill(env, graphics, "radial", LiquidSlots::get_colorArraySurface(self), LiquidSlots::get_alphaArraySurface(self),
+                 LiquidSlots::get_ratioArraySurface(self), m);
+    const double width = LiquidSlots::get_liquidWidth(self), wave = LiquidSlots::get_wave(self);
+    halfElipse(env, self, surface, 0, 0, width, depth, true, angle, wave, false);
+    halfElipse(env, self, surface, 0, 0, width, depth, false, angle, wave, false);
+    script::callProperty(env, graphics, kEndFill);
+}
+
+void LiquidBodies::halfElipse(Env env, OxmObject* self, OxmObject* canvas, double x, double y, double width, double depth, bool upper,
+                              double angle, double wave, bool)
+{
+    // Four quadratic curves of a circle of radius h, squashed to a half
+    // height of depth / 2; the wave slants them.
+    const double h = std::fabs(width / MathNatives::cos(angle)) * 0.5;
+    const double s = upper ? -1 : 1;
+    const double side = angle < 0 ? -1 : 1;
+    const double w = s * wave;
+    const double q = s * depth / (2 * h);
+    const double k = std::numbers::sqrt2;
+    const double uv[9][2] = {
+        {side * h, 0},
+        {side * h + w * k / 2, w * k / 4 + h * (k - 1)},
+        {side * h * k / 2 + w * k / 2, w + h * k / 2},
+        {side * h * (k - 1) + w, h + w * k / 2},
+        {w * k / 2, h},
+        {-side * h * (k - 1) + w, h - w * k / 2},
+        {-side * h * k / 2 + w * k / 2, h * k / 2 - w},
+        {-side * h + w * k / 2, h * (k - 1) - w * k / 4},
+        {-side * h, 0},
+    };
+    Point2 r[9];
+    for (int i = 0; i < 9; ++i)
+        r[i] = rotated(env, {x + uv[i][0], y + uv[i][1] * q}, {x, y}, angle);
+    LiquidSlots::set_startX(self, r[0].x);
+    LiquidSlots::set_startY(self, r[0].y);
+    // The swirl pulls the middle of the surface down.
+    const double ct = LiquidSlots::get_ct(self);
+    Atom graphics = ::lab::liquid::graphicsOf(env, atomOrNull(canvas));
+    script::callProperty(env, graphics, kMoveTo, {number(env, r[0].x), number(env, r[0].y)});
+    curveTo(env, graphics, r[1].x, r[1].y + ct, r[2].x, r[2].y + 1.1 * ct);
+    curveTo(env, graphics, r[3].x, r[3].y + 1.1 * ct, r[4].x, r[4].y + 1.4 * ct);
+    curveTo(env, graphics, r[5].x, r[5].y + 1.4 * ct, r[6].x, r[6].y + 1.1 * ct);
+    curveTo(env, graphics, r[7].x, r[7].y + ct, r[8].x, r[8].y);
+}
+
+void LiquidBodies::drawBelowLiquid(Env env, OxmObject* self)
+{
+    OxmObject* below = LiquidSlots::get_Below(self);
+    Atom graphics = ::lab::liquid::graphicsOf(env, atomOrNull(below));
+    script::callProperty(env, graphics, kClear);
+    invisibleOutline(env, graphics, 0xFFFFFF);
+    const double w = screenWidth(env), h = screenHeight(env);
+    const double angle = LiquidSlots::get_angle(self), depth = LiquidSlots::get_depth(self);
+    const double x = LiquidSlots::get_liquidX(self);
+    const double sy = screenY(env, LiquidSlots::get_liquidY(self));
+    // The body runs from the surface along the screen edges it lies against.
+    double ty;
+    Point2 corners[3];
+    if (angle < -kPi / 2) {
+        ty = -sy;
+        corners[0] = {0, 0}, corners[1] = {w, 0}, corners[2] = {w, h};
+    } else if (angle < 0) {
+        ty = sy - depth;
+        corners[0] = {w, 0}, corners[1] = {w, h}, corners[2] = {0, h};
+    } else if (angle > kPi / 2) {
+        ty = -sy;
+        corners[0] = {w, 0}, corners[1] = {0, 0}, corners[2] = {0, h};
+    } else {
+        ty = sy - depth;
+        corners[0] = {0, 0}, corners[1] = {0, h}, corners[2] = {w, h};
+    }
+    Atom m = ::lab::liquid::newMatrix(env);
+    script::callProperty(env, m, kCreateGradientBox,
+                         {number(env, h / 2), number(env, h / 2), number(env, angle + kPi / 2), number(env, x - w / 2), number(env, ty)});
+    gradientFill(env, graphics, "linear", LiquidSlots::get_colorArray(self), LiquidSlots::get_alphaArray(self), LiquidSlots::get_ratioArray(self), m);
+    halfElipse(env, self, below, x, sy, LiquidSlots::get_liquidWidth(self), depth, true, angle, LiquidSlots::get_wave(self), true);
+    for (const Point2& corner : corners)
+        lineTo(env, graphics, corner.x, corner.y);
+    lineTo(env, graphics, LiquidSlots::get_startX(self), LiquidSlots::get_startY(self));
+    script::callProperty(env, graphics, kEndFill);
+}
+
+void LiquidBodies::drawBase(Env env, OxmObject* self)
+{
+    OxmObject* base = LiquidSlots::get_base(self);
+    set(env, base, kHeight, LiquidSlots::get_depth(self) * 2);
+    set(env, base, kAlpha, (1 - getBelowAlpha(env, self)) * 0.2);
+}
+
+void LiquidBodies::drawVolatilize(Env env, OxmObject* self)
+{
+    if (isAquaRegia(env, self))
+        createSmoke(env, self, 1, 0, 0);
+}
+
+void LiquidBodies::Freeze(Env env, OxmObject* self) { createFreeze(env, self, self); }
+
+double LiquidBodies::getBelowAlpha(Env env, OxmObject* self)
+{
+    return script::toNumber(env, ::lab::script::getIndexed(env, atomOrNull(LiquidSlots::get_alphaArray(self)), 0u));
+}
+
+double LiquidBodies::getDepthScale(Env env, OxmObject* self) { return LiquidSlots::get_depth(self) / screenWidth(env); }
+
+double LiquidBodies::getSubmerged(Env env, OxmObject* self, double x, double y)
+{
+    ClassClosure* transform = blockClass(env, classes::PointTransform::names::self);
+    return -PointTransformBodies::static_PointToLineDistance(env, transform, LiquidSlots::get_liquidX(self),
+                                                            screenY(env, LiquidSlots::get_liquidY(self)), LiquidSlots::get_angle(self), x, y);
+}
+
+// ---- The waves' springs ----
+
+void LiquidBodies::calcWave(Env env, OxmObject* self)
+{
+    // The swirl decays.
+    const double ct = LiquidSlots::get_ct(self);
+    LiquidSlots::set_ct(self, ct > 0 ? ct - 0.5 : 0);
+    // The blender's vortex follows the swirl (it is not on the display list).
+    OxmObject* vortex = LiquidSlots::get_theVortex(self);
+    const double shown = LiquidSlots::get_ct(self) / screenHeight(env, 3) * 0.1;
+    set(env, vortex, kAlpha, shown);
+    set(env, vortex, kX, LiquidSlots::get_liquidX(self));
+    set(env, vortex, kY, screenY(env, LiquidSlots::get_liquidY(self)) - LiquidSlots::get_depth(self) * 0.5);
+    Atom child = script::getProperty(env, atomOrNull(vortex), kVortex);
+    if (isObjectAtom(child)) {
+        script::setProperty(env, child, kWidth, number(env, screenWidth(env)));
+        script::setProperty(env, child, kHeight,
+                            number(env, LiquidSlots::get_depth(self) * (screenHeight(env, 8) * shown * 30) / screenHeight(env, 20)));
+        script::setProperty(env, child, kRotation, number(env, LiquidSlots::get_angle(self) / kPi * 180));
+    }
+    const double tw = ::lab::liquid::macroTW(env);
+    const double w = screenWidth(env);
+    const double visco = LiquidSlots::get_visco(self);
+    // The amplitude's spring.
+    double wave = LiquidSlots::get_wave(self), speed = LiquidSlots::get_waveSpeed(self);
+    if (wave != 0)
+        speed -= w * visco * 0.5 * (wave / w) * tw;
+    speed *= 0.9;
+    wave += speed * tw;
+    if (std::fabs(wave) < screenWidth(env, 4) && std::fabs(speed) < 4)
+        wave = speed = 0;
+    LiquidSlots::set_wave(self, wave);
+    LiquidSlots::set_waveSpeed(self, speed);
+    // The angle's spring.
+    double kick = LiquidSlots::get_waveAngle(self), kickSpeed = LiquidSlots::get_waveAngleSpeed(self);
+    if (kick != 0)
+        kickSpeed -= kick * 0.001 * tw;
+    kickSpeed *= 0.9;
+    kick += kickSpeed * tw;
+    if (std::fabs(kick) < 1 && std::fabs(kickSpeed) < 2)
+        kick = kickSpeed = 0;
+    LiquidSlots::set_waveAngle(self, kick);
+    LiquidSlots::set_waveAngleSpeed(self, kickSpeed);
+}
+
+// The pouring and the effect clips these call come with the pouring and
+// effects code; until then they leave the vessel as it is. Freezing's
+// sound is there; its crystal clip comes with the effect clips.
+void LiquidBodies::createFreeze(Env env, OxmObject*, OxmObject*) { ::lab::liquid::streamSound(env, classes::Au_Freeze::names::self, 0.1, 0); }
+void LiquidBodies::pourOut(Env, OxmObject*, double) { }
+void LiquidBodies::pourStop(Env, OxmObject*) { }
+void LiquidBodies::drawPourin(Env, OxmObject*) { }
+Atom LiquidBodies::startWave(Env, OxmObject*, double) { return kUndefinedAtom; }
+Atom LiquidBodies::startSpread(Env, OxmObject*, double, double) { return kUndefinedAtom; }
+void LiquidBodies::createBubble(Env, OxmObject*, double, double, double) { }
+void LiquidBodies::createSmoke(Env, OxmObject*, double, double, double) { }
+
+} // namespace qorex::scriptblocks::lab

@@ -1,0 +1,132 @@
+#include "lab/shell/scene/SceneDriver.h"
+
+#include "scriptblocks/lab/classes/Ameter.h"
+#include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/Gas.h"
+#include "scriptblocks/lab/classes/Liquid.h"
+#include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/classes/main.h"
+
+#include "lab/model/support/LabScript.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace lab::scene {
+
+namespace {
+
+namespace ids = qorex::scriptblocks::lab;
+using qorex::Atom;
+using qorex::ClassClosure;
+using qorex::OxmObject;
+using qorex::script::Env;
+
+constinit qorex::script::Literal kAddChild {"addChild"};
+constinit qorex::script::Literal kIsLock {"isLock"};
+
+ClassClosure* mainClass(Env env) { return script::blockClass(env, ids::classes::main::names::self); }
+
+OxmObject* liquid(Env env) { return qorex::atomPointer<OxmObject>(script::notNull(env, ids::mainStaticSlots::get_MainLiquid(mainClass(env)))); }
+OxmObject* gas(Env env) { return qorex::atomPointer<OxmObject>(script::notNull(env, ids::mainStaticSlots::get_MainGas(mainClass(env)))); }
+
+Atom instrument(Env env, bool locked) { return qorex::script::newObject(env, {script::textAtom(env, "isLock"), qorex::script::toAtom(env, locked)}); }
+
+// The filtered readings a device held still at 'degrees' leaves.
+void tilt(Env env, double degrees, double z)
+{
+    ClassClosure* ameter = script::blockClass(env, ids::classes::Ameter::names::self);
+    const double a = degrees * std::numbers::pi / 180;
+    const double x = std::sin(a), y = std::cos(a);
+    ids::AmeterStaticSlots::set_xfact(ameter, x);
+    ids::AmeterStaticSlots::set_yfact(ameter, y);
+    ids::AmeterStaticSlots::set_zfact(ameter, z);
+    ids::AmeterStaticSlots::set_angle(ameter, std::atan2(x, y));
+}
+
+} // namespace
+
+void SceneDriver::setUp(Env env, OxmObject* stage)
+{
+    ids::WindowBodies::static_init(env, script::blockClass(env, ids::classes::Window::names::self), stage);
+    ids::AmeterBodies::static_init(env, script::blockClass(env, ids::classes::Ameter::names::self));
+    ClassClosure* main = mainClass(env);
+    ids::mainStaticSlots::set_MainCap(main, instrument(env, false));
+    ids::mainStaticSlots::set_MainFilter(main, instrument(env, false));
+    ids::mainStaticSlots::set_MainBlender(main, qorex::script::newObject(env, {script::textAtom(env, "isOpen"), qorex::kFalseAtom}));
+    Atom layer = qorex::script::construct(env, script::blockClass(env, ids::classes::Gas::names::self)->atom());
+    ids::mainStaticSlots::set_MainGas(main, layer);
+    qorex::script::callProperty(env, stage->atom(), kAddChild, {layer});
+    ids::GasBodies::init(env, qorex::atomPointer<OxmObject>(layer));
+    Atom column = qorex::script::construct(env, script::blockClass(env, ids::classes::Liquid::names::self)->atom());
+    ids::mainStaticSlots::set_MainLiquid(main, column);
+    qorex::script::callProperty(env, stage->atom(), kAddChild, {column});
+    ids::LiquidBodies::init(env, qorex::atomPointer<OxmObject>(column));
+}
+
+bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
+{
+    ClassClosure* main = mainClass(env);
+    ClassClosure* database = script::blockClass(env, ids::classes::Database::names::self);
+    for (; m_next < m_script.steps.size() && m_script.steps[m_next].frame <= frame; ++m_next) {
+        const SceneStep& s = m_script.steps[m_next];
+        OxmObject* chem = nullptr;
+        if (s.kind == SceneStep::Kind::Pour || s.kind == SceneStep::Kind::Solo || s.kind == SceneStep::Kind::Gas) {
+            chem = ids::DatabaseBodies::static_GetChem(env, database, script::newText(env, s.code));
+            if (!chem) {
+                error = "line " + std::to_string(s.line) + ": no chemical " + s.code;
+                return false;
+            }
+        }
+        switch (s.kind) {
+        case SceneStep::Kind::Pour:
+            ids::LiquidBodies::addVolume(env, liquid(env), s.value, chem, s.extra);
+            break;
+        case SceneStep::Kind::Solo:
+            ids::LiquidBodies::addSoloVolume(env, liquid(env), s.value, chem, s.extra);
+            break;
+        case SceneStep::Kind::Gas:
+            ids::GasBodies::addGas(env, gas(env), chem, s.value);
+            break;
+        case SceneStep::Kind::Tilt:
+            tilt(env, s.value, s.extra);
+            break;
+        case SceneStep::Kind::Burner:
+            m_burner = s.value;
+            break;
+        case SceneStep::Kind::Lid:
+            qorex::script::setProperty(env, ids::mainStaticSlots::get_MainCap(main), kIsLock, qorex::script::toAtom(env, s.on));
+            break;
+        case SceneStep::Kind::Filter:
+            qorex::script::setProperty(env, ids::mainStaticSlots::get_MainFilter(main), kIsLock, qorex::script::toAtom(env, s.on));
+            break;
+        case SceneStep::Kind::Running:
+            ids::mainStaticSlots::set_Running(main, s.on);
+            break;
+        }
+    }
+    if (ids::mainStaticSlots::get_Running(main)) {
+        ids::GasBodies::update(env, gas(env));
+        if (m_burner != 0)
+            ids::LiquidBodies::addThermal(env, liquid(env), m_burner);
+    }
+    return true;
+}
+
+SceneReadings SceneDriver::readings(Env env) const
+{
+    OxmObject* l = liquid(env);
+    SceneReadings r;
+    r.volume = ids::LiquidSlots::get_realVolume(l);
+    r.temperature = ids::LiquidBodies::getAvgTemp(env, l);
+    r.colour = uint32_t(qorex::script::toInt32(env, qorex::script::toAtom(env, ids::LiquidSlots::get_color(l))));
+    r.alpha = ids::LiquidSlots::get_colorAlpha(l);
+    r.angle = ids::LiquidSlots::get_angle(l);
+    r.depth = ids::LiquidSlots::get_depth(l);
+    return r;
+}
+
+} // namespace lab::scene

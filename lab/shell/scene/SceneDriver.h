@@ -1,0 +1,51 @@
+#pragma once
+// Plays a scripted vessel on the lab's own code: the liquid and the gas
+// made as the document class makes them, on a stage that Window measures,
+// and each frame's steps of the script applied before the frame runs. While
+// the simulation runs, each frame also does what the document's frame
+// handler does for these two: the gas's step and the burner's heat. The
+// lid, the filter and the blender are objects carrying only the flags the
+// liquid and its colour read (isLock, isOpen).
+//
+// Everything runs as the lab's code (a LabCode's environment) inside an
+// entry of the player; script errors escape as the runtime's exceptions.
+
+#include "lab/shell/scene/SceneScript.h"
+
+#include "vm/exec/script/Script.h"
+
+#include <string>
+
+namespace qorex {
+class OxmObject;
+}
+
+namespace lab::scene {
+
+struct SceneReadings {
+    double volume = 0;       // realVolume, mL
+    double temperature = 0;  // getAvgTemp
+    uint32_t colour = 0;     // the shown colour, 0xRRGGBB
+    double alpha = 0;        // its opacity
+    double angle = 0;        // the surface angle, radians
+    double depth = 0;        // the surface ellipse's depth, px
+};
+
+class SceneDriver {
+public:
+    explicit SceneDriver(const SceneScript& script) : m_script(script) { }
+
+    // The vessel on 'stage' (a Stage object); the catalogue must be installed.
+    void setUp(qorex::script::Env env, qorex::OxmObject* stage);
+    // The steps of frame 'frame', then the frame handler's share. False with
+    // the line and the reason in 'error' for a step naming an unknown chemical.
+    bool beforeFrame(qorex::script::Env env, int frame, std::string& error);
+    SceneReadings readings(qorex::script::Env env) const;
+
+private:
+    const SceneScript& m_script;
+    size_t m_next = 0;
+    double m_burner = 0;
+};
+
+} // namespace lab::scene

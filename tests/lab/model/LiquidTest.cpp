@@ -1,0 +1,893 @@
+// The vessel's liquid column and gas layer on the lab's scene movie (a
+// 640 × 1136 stage with the lab's artwork and sounds), with the lab's
+// catalogue installed: the add operations, heat, volume and its cap,
+// freezing, the colour's easing, the tilted surface and its drawing, and the
+// gas's leak and tint. Public operations are called by their script names;
+// the frame steps, which are private, through their compiled bodies.
+
+#include "scriptblocks/lab/LabBlockIds.h"
+#include "scriptblocks/lab/classes/Ameter.h"
+#include "scriptblocks/lab/classes/Au_Freeze.h"
+#include "scriptblocks/lab/classes/AverageColor.h"
+#include "scriptblocks/lab/classes/Chem.h"
+#include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/Gas.h"
+#include "scriptblocks/lab/classes/GasMass.h"
+#include "scriptblocks/lab/classes/Liquid.h"
+#include "scriptblocks/lab/classes/LiquidMass.h"
+#include "scriptblocks/lab/classes/Loc.h"
+#include "scriptblocks/lab/classes/SoundBot.h"
+#include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+
+#include "lab/model/support/LabScript.h"
+#include "lab/shell/code/LabCode.h"
+#include "tools/labprobe/SceneRun.h"
+#include "vm/builtins/primitives/MathClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace lab::test {
+namespace {
+
+namespace ids = qorex::scriptblocks::lab;
+using qorex::Atom;
+using qorex::OxmObject;
+using qorex::script::Env;
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kW = 640;
+constexpr double kH = 1136;
+constexpr double kRes = 3944;    // the phone's screen area per millilitre
+constexpr uint32_t kSeed = 20261230;
+
+struct Part {
+    std::string code;
+    double mass;
+    double temp;
+    bool solute;
+    bool living;
+};
+
+struct Vessel {
+    Env env;
+    OxmObject* liquid;
+    OxmObject* gas;
+
+    qorex::ClassClosure* main() { return script::blockClass(env, ids::classes::main::names::self); }
+    qorex::ClassClosure* ameter() { return script::blockClass(env, ids::classes::Ameter::names::self); }
+    Atom n(double v) { return qorex::script::toAtom(env, v); }
+    OxmObject* chem(const char* code)
+    {
+        OxmObject* c = ids::DatabaseBodies::static_GetChem(env, script::blockClass(env, ids::classes::Database::names::self), script::newText(env, code));
+        EXPECT_NE(c, nullptr) << code;
+        return c;
+    }
+    // object.name(args) by the script's own name lookup.
+    Atom call(OxmObject* object, const char* name, qorex::script::Args args = {})
+    {
+        return qorex::script::callFunction(env, script::getNamed(env, object->atom(), name), object->atom(), args);
+    }
+    double number(OxmObject* object, const char* name) { return qorex::script::toNumber(env, script::getNamed(env, object->atom(), name)); }
+    void pour(const char* code, double amount, double temp = 25) { call(liquid, "addVolume", {n(amount), chem(code)->atom(), n(temp)}); }
+    void solo(const char* code, double amount, double temp = 25) { call(liquid, "addSoloVolume", {n(amount), chem(code)->atom(), n(temp)}); }
+    std::vector<Part> parts()
+    {
+        std::vector<Part> out;
+        Atom list = qorex::atomOrNull(ids::LiquidSlots::get_chemList(liquid));
+        for (uint32_t i = 0; i < script::arrayLength(env, list); ++i) {
+            OxmObject* c = qorex::atomPointer<OxmObject>(script::getIndexed(env, list, i));
+            out.push_back({script::utf8(ids::ChemSlots::get_CName(ids::LiquidMassSlots::get_chem(c))), ids::LiquidMassSlots::get_mass(c),
+                           ids::LiquidMassSlots::get_temp(c), ids::LiquidMassSlots::get_soluted(c), ids::LiquidMassSlots::get_Life(c)});
+        }
+        return out;
+    }
+    OxmObject* component(size_t index)
+    {
+        return qorex::atomPointer<OxmObject>(script::getIndexed(env, qorex::atomOrNull(ids::LiquidSlots::get_chemList(liquid)), uint32_t(index)));
+    }
+    // The device held still at 'degrees'.
+    void tilt(double degrees)
+    {
+        const double a = degrees * kPi / 180;
+        ids::AmeterStaticSlots::set_xfact(ameter(), std::sin(a));
+        ids::AmeterStaticSlots::set_yfact(ameter(), std::cos(a));
+        ids::AmeterStaticSlots::set_angle(ameter(), std::atan2(std::sin(a), std::cos(a)));
+    }
+    void lid(bool locked) { qorex::script::setProperty(env, ids::mainStaticSlots::get_MainCap(main()), kIsLock, qorex::script::toAtom(env, locked)); }
+    void frame() { ids::LiquidBodies::redraw(env, liquid); }
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            frame();
+    }
+    // The channel SoundBot keeps for a sound class: undefined before any
+    // stream, null once stopped.
+    Atom kept(const char* soundClass)
+    {
+        Atom table = ids::SoundBotStaticSlots::get_sclib(script::blockClass(env, ids::classes::SoundBot::names::self));
+        return script::getNamed(env, table, soundClass);
+    }
+    double keptVolume(const char* soundClass)
+    {
+        return qorex::script::toNumber(env, script::getNamed(env, script::getNamed(env, kept(soundClass), "soundTransform"), "volume"));
+    }
+    double random() { return static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->random(); }
+    void seed(uint32_t value) { static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = value; }
+
+    static constexpr qorex::script::Literal kIsLock {"isLock"};
+};
+
+// 'body' with a liquid and a gas laid out on the stage of the lab's scene
+// movie (a 640 × 1136 phone; its artwork and sounds bound to the lab's
+// classes) as the document class lays them out, the catalogue installed,
+// the device upright, the lid, the filter and the blender open (objects
+// with only the flags the liquid reads).
+void withVessel(const std::function<void(Vessel&)>& body)
+{
+    const char* movie = std::getenv("LAB_SCENE_MOVIE");
+    const char* content = std::getenv("LAB_CONTENT");
+    ASSERT_TRUE(movie && content) << "LAB_SCENE_MOVIE and LAB_CONTENT name the scene movie and the catalogue";
+    // One session for the process (see SceneSession); each vessel is new,
+    // and so are the registry's entries and SoundBot's kept channels.
+    static probe::SceneSession* shared = nullptr;
+    if (!shared) {
+        shared = new probe::SceneSession(movie, content, 0);
+        ASSERT_EQ(shared->error(), "");
+        // The movie's first frame, before any vessel is made.
+        ASSERT_TRUE(shared->tick(0));
+    }
+    probe::SceneSession& session = *shared;
+    const std::string raised = session.run([&](Env env) {
+        static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = kSeed;
+        OxmObject* stage = session.stage();
+        // The previous vessel leaves the stage; the movie's root (child 0) stays.
+        for (double n = qorex::script::toNumber(env, script::getNamed(env, stage->atom(), "numChildren")); n > 1; --n)
+            qorex::script::callFunction(env, script::getNamed(env, stage->atom(), "removeChildAt"), stage->atom(), {qorex::script::toAtom(env, n - 1)});
+        ids::WindowBodies::static_init(env, script::blockClass(env, ids::classes::Window::names::self), stage);
+        qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
+        ids::mainStaticSlots::set_Running(main, true);
+        Atom dictionary = env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Dictionary)->atom();
+        ids::mainStaticSlots::set_MassLib(main, qorex::atomPointer<OxmObject>(qorex::script::construct(env, dictionary, {qorex::kFalseAtom})));
+        ids::SoundBotStaticSlots::set_sclib(script::blockClass(env, ids::classes::SoundBot::names::self), qorex::script::newObject(env));
+        ids::AmeterBodies::static_init(env, script::blockClass(env, ids::classes::Ameter::names::self));
+        for (auto set : {&ids::mainStaticSlots::set_MainCap, &ids::mainStaticSlots::set_MainFilter})
+            set(main, qorex::script::newObject(env, {script::textAtom(env, "isLock"), qorex::kFalseAtom}));
+        ids::mainStaticSlots::set_MainBlender(main, qorex::script::newObject(env, {script::textAtom(env, "isOpen"), qorex::kFalseAtom}));
+        Atom gas = qorex::script::construct(env, script::blockClass(env, ids::classes::Gas::names::self)->atom());
+        Atom liquid = qorex::script::construct(env, script::blockClass(env, ids::classes::Liquid::names::self)->atom());
+        ids::mainStaticSlots::set_MainGas(main, gas);
+        ids::mainStaticSlots::set_MainLiquid(main, liquid);
+        Vessel v {env, qorex::atomPointer<OxmObject>(liquid), qorex::atomPointer<OxmObject>(gas)};
+        v.call(stage, "addChild", {gas});
+        v.call(stage, "addChild", {liquid});
+        v.call(v.gas, "init");
+        v.call(v.liquid, "init");
+        body(v);
+    });
+    EXPECT_EQ(raised, "");
+}
+
+void expectParts(const std::vector<Part>& got, const std::vector<Part>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].code, want[i].code);
+        EXPECT_NEAR(got[i].mass, want[i].mass, 1e-9);
+        EXPECT_NEAR(got[i].temp, want[i].temp, 1e-9);
+        EXPECT_EQ(got[i].solute, want[i].solute);
+        EXPECT_EQ(got[i].living, want[i].living);
+    }
+}
+
+TEST(Liquid, PouringInMakesOneComponentPerChemicalAndState)
+{
+    const double water = 0.997;   // H2O's liquid density
+    const struct {
+        const char* name;
+        std::function<void(Vessel&)> pours;
+        std::vector<Part> want;
+    } cases[] = {
+        {"a new chemical starts at room temperature", [](Vessel& v) { v.pour("H2O", 100, 80); }, {{"H2O", 100, 25, false, true}}},
+        {"more of it mixes its temperature and adds density x volume",
+         [](Vessel& v) {
+             v.pour("H2O", 100);
+             v.pour("H2O", 100, 80);
+         },
+         {{"H2O", 100 + water * 100, 52.5, false, true}}},
+        {"a solution brings nine tenths of water and half its amount dissolved", [](Vessel& v) { v.pour("Litmus", 100); },
+         {{"H2O", 90, 25, false, true}, {"Litmus", 50, 25, true, true}}},
+        {"dissolved and undissolved are two components",
+         [](Vessel& v) {
+             v.pour("H2O", 50);
+             v.solo("H2O", 10);
+             v.solo("H2O", 10, 25);
+         },
+         {{"H2O", 50, 25, false, true}, {"H2O", 10 + water * 10, 25, true, true}}},
+        {"a melting piece's liquid keeps the piece's temperature",
+         [](Vessel& v) { v.call(v.liquid, "addMeltVolume", {v.n(0.1), v.chem("H2O")->atom(), v.n(40)}); }, {{"H2O", 0.1, 40, false, true}}},
+        {"a positive amount without a chemical adds nothing",
+         [](Vessel& v) {
+             v.pour("H2O", 100);
+             v.call(v.liquid, "addVolume", {v.n(50)});
+             v.call(v.liquid, "addVolume", {v.n(50), qorex::kNullObjectAtom, v.n(25)});
+         },
+         {{"H2O", 100, 25, false, true}}},
+        {"an outflow without a chemical is shared by mass",
+         [](Vessel& v) {
+             v.pour("H2O", 60);
+             v.pour("HNO3", 40);
+             v.call(v.liquid, "addVolume", {v.n(-10)});
+         },
+         // The water goes first; the acid's share is taken of the total left.
+         {{"H2O", 60 - 0.6 * 10 * water, 25, false, true},
+          {"HNO3", 40 - 40 / (100 - 6 * water) * 10 * 1.51, 25, false, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        withVessel([&](Vessel& v) {
+            c.pours(v);
+            expectParts(v.parts(), c.want);
+        });
+    }
+}
+
+TEST(Liquid, HeatGoesToEachComponentByItsState)
+{
+    // 5 units: the water takes 5000 (11.96 degrees, capped at +1 a call),
+    // the dissolved salt 5 (5 / 0.864 / 10 degrees).
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 100);
+        v.solo("NaCl", 10);
+        v.call(v.liquid, "addThermal", {v.n(5)});
+        expectParts(v.parts(), {{"H2O", 100, 26, false, true}, {"NaCl", 10, 25 + 5 / 0.864 / 10, true, true}});
+        // The salt's rise is capped too.
+        v.call(v.liquid, "addThermal", {v.n(20)});
+        EXPECT_NEAR(v.parts()[1].temp, 26 + 5 / 0.864 / 10, 1e-9);
+        // Cooling has no cap.
+        v.call(v.liquid, "addThermal", {v.n(-0.418)});
+        EXPECT_NEAR(v.parts()[0].temp, 27 - 0.418 * 1000 / 4.18 / 100, 1e-9);
+    });
+}
+
+TEST(Liquid, QueriesOfTheEmptyVessel)
+{
+    withVessel([](Vessel& v) {
+        EXPECT_TRUE(std::isnan(qorex::script::toNumber(v.env, v.call(v.liquid, "getAvgTemp"))));
+        EXPECT_EQ(qorex::script::toNumber(v.env, v.call(v.liquid, "getDensity")), 0);
+        ids::LiquidSlots::set_visco(v.liquid, 0.3);
+        EXPECT_EQ(qorex::script::toNumber(v.env, v.call(v.liquid, "getTotalVolume")), 0);
+        EXPECT_EQ(v.number(v.liquid, "visco"), 0.7);
+        EXPECT_FALSE(ids::LiquidSlots::get_isFrozen(v.liquid));
+        // No boiling from a not-a-number average: the temperature step draws
+        // no random number, where water at 90 degrees draws one each frame.
+        auto drawsOf = [&](bool hot) {
+            v.seed(7);
+            const double first = v.random();
+            v.seed(7);
+            if (hot) {
+                v.pour("H2O", 100);
+                ids::LiquidMassSlots::set_temp(v.component(0), 90);
+            }
+            ids::LiquidBodies::calcTemp(v.env, v.liquid);
+            return v.random() != first;
+        };
+        EXPECT_FALSE(drawsOf(false));
+        EXPECT_TRUE(drawsOf(true));
+    });
+}
+
+TEST(Liquid, BoilingKeepsItsSoundAtTheAveragesVolume)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 100);
+        ids::LiquidBodies::calcTemp(v.env, v.liquid);
+        EXPECT_EQ(v.kept("Au_Boil"), qorex::kUndefinedAtom);
+        // Above 45 degrees on average: the boiling sound at (a - 20) / 800.
+        for (double temp : {60.0, 95.0}) {
+            SCOPED_TRACE(temp);
+            ids::LiquidMassSlots::set_temp(v.component(0), temp);
+            ids::LiquidBodies::calcTemp(v.env, v.liquid);
+            const double a = qorex::script::toNumber(v.env, v.call(v.liquid, "getAvgTemp")) - 25;
+            ASSERT_GT(a, 20);
+            EXPECT_EQ(script::utf8(qorex::script::toString(v.env, v.kept("Au_Boil"))), "[object SoundChannel]");
+            // The channel keeps its volume in hundredths.
+            EXPECT_NEAR(v.keptVolume("Au_Boil"), (a - 20) / 800, 0.01);
+        }
+        // Cooled below it, the sound stops.
+        ids::LiquidMassSlots::set_temp(v.component(0), 40);
+        ids::LiquidBodies::calcTemp(v.env, v.liquid);
+        EXPECT_TRUE(qorex::isNullAtom(v.kept("Au_Boil")));
+    });
+}
+
+TEST(Liquid, VolumeStopsAtEightyPerCentOfTheScreen)
+{
+    withVessel([](Vessel& v) {
+        const double cap = kW * kH / kRes;
+        EXPECT_DOUBLE_EQ(qorex::script::toNumber(v.env, v.call(v.liquid, "getCapVolume")), cap);
+        v.pour("H2O", 100 * 0.997);
+        v.frame();
+        EXPECT_NEAR(v.number(v.liquid, "realVolume"), 100, 1e-9);
+        EXPECT_NEAR(v.number(v.liquid, "liquidVolume"), 100 * kRes, 1e-6);
+        for (int i = 0; i < 5; ++i) {
+            v.pour("H2O", 40);
+            v.frame();
+            EXPECT_LE(v.number(v.liquid, "realVolume"), 0.8 * cap);
+        }
+        EXPECT_DOUBLE_EQ(v.number(v.liquid, "realVolume"), 0.8 * cap);
+    });
+}
+
+TEST(Liquid, FreezesAtAboutOnePointFourThreeDegreesAndThaws)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 100);
+        // Down to 1.4 degrees (undissolved: heat × 1000 ÷ KH ÷ mass).
+        v.call(v.liquid, "addThermal", {v.n(-(25 - 1.4) * 4.18 * 100 / 1000)});
+        ASSERT_NEAR(v.parts()[0].temp, 1.4, 1e-9);
+        v.call(v.liquid, "getTotalVolume");
+        EXPECT_EQ(v.number(v.liquid, "visco"), 0);
+        EXPECT_TRUE(ids::LiquidSlots::get_isFrozen(v.liquid));
+        // Freezing plays its sound on a kept channel; stopped, it is not
+        // started again while the liquid stays frozen: Freeze runs once.
+        EXPECT_EQ(script::utf8(qorex::script::toString(v.env, v.kept("Au_Freeze"))), "[object SoundChannel]");
+        EXPECT_NEAR(v.keptVolume("Au_Freeze"), 0.1, 0.01);
+        v.call(script::blockClass(v.env, ids::classes::SoundBot::names::self), "streamStop",
+               {qorex::script::construct(v.env, script::blockClass(v.env, ids::classes::Au_Freeze::names::self)->atom())});
+        ASSERT_TRUE(qorex::isNullAtom(v.kept("Au_Freeze")));
+        for (int i = 0; i < 3; ++i)
+            v.call(v.liquid, "getTotalVolume");
+        EXPECT_TRUE(qorex::isNullAtom(v.kept("Au_Freeze")));
+        // Frozen: pieces add no volume, the depth stands still and the tilt no longer eases.
+        EXPECT_EQ(qorex::script::toNumber(v.env, v.call(v.liquid, "getMassVolume")), 0);
+        ids::LiquidBodies::calcDepth(v.env, v.liquid);
+        const double depth = v.number(v.liquid, "depth");
+        ids::LiquidBodies::calcDepth(v.env, v.liquid);
+        EXPECT_EQ(v.number(v.liquid, "depth"), depth);
+        v.tilt(30);
+        ids::LiquidBodies::calcAngle(v.env, v.liquid);
+        EXPECT_EQ(v.number(v.liquid, "angle"), 0);
+        // At 2 degrees it is liquid again, 0.7 - 1/2 viscous.
+        ids::LiquidMassSlots::set_temp(v.component(0), 2);
+        v.call(v.liquid, "getTotalVolume");
+        EXPECT_FALSE(ids::LiquidSlots::get_isFrozen(v.liquid));
+        EXPECT_NEAR(v.number(v.liquid, "visco"), 0.2, 1e-15);
+        // Frozen again: a new freezing, a new sound.
+        ids::LiquidMassSlots::set_temp(v.component(0), 1);
+        v.call(v.liquid, "getTotalVolume");
+        EXPECT_FALSE(qorex::isNullOrUndefinedAtom(v.kept("Au_Freeze")));
+    });
+}
+
+TEST(Liquid, SubmergedPiecesRaiseTheLevelByATenthOfTheirVolume)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 100 * 0.997);
+        // Stand-in pieces with the fields and operations the liquid reads:
+        // isDrawn and getVolume are a component's isSolute and getVolume.
+        Atom lib = qorex::atomOrNull(ids::mainStaticSlots::get_MassLib(v.main()));
+        double counted = 0;
+        auto add = [&](const char* key, bool life, bool body, bool drawn) {
+            Atom c = qorex::script::construct(v.env, script::blockClass(v.env, ids::classes::LiquidMass::names::self)->atom(),
+                                              {v.chem("H2O")->atom(), v.n(50), v.n(25), qorex::script::toAtom(v.env, drawn)});
+            Atom piece = qorex::script::newObject(
+                v.env, {script::textAtom(v.env, "Life"), qorex::script::toAtom(v.env, life), script::textAtom(v.env, "body"),
+                        body ? qorex::script::newObject(v.env, {}) : qorex::kNullObjectAtom, script::textAtom(v.env, "isDrawn"),
+                        script::getNamed(v.env, c, "isSolute"), script::textAtom(v.env, "getVolume"), script::getNamed(v.env, c, "getVolume")});
+            script::setIndexed(v.env, lib, script::textAtom(v.env, key), piece);
+            if (life && body && drawn)
+                counted += 0.1 * ids::LiquidMassBodies::getVolume(v.env, qorex::atomPointer<OxmObject>(c));
+        };
+        add("M1", true, true, true);
+        add("M2", true, true, false);
+        add("M3", false, true, true);
+        add("M4", true, false, true);
+        add("M5", true, true, true);
+        script::setIndexed(v.env, lib, script::textAtom(v.env, "M6"), qorex::kNullObjectAtom);
+        ASSERT_GT(counted, 0);
+        EXPECT_DOUBLE_EQ(qorex::script::toNumber(v.env, v.call(v.liquid, "getMassVolume")), counted);
+        v.frame();
+        EXPECT_DOUBLE_EQ(v.number(v.liquid, "realVolume"), 100 + counted);
+    });
+}
+
+TEST(Liquid, AnExistingComponentGrowsOverTime)
+{
+    withVessel([](Vessel& v) {
+        v.call(v.liquid, "addToVolume", {v.n(30), v.chem("H2O")->atom(), v.n(25), v.n(2)});
+        expectParts(v.parts(), {{"H2O", 30, 25, false, true}});
+        // More of it: the target mass grows at once, the mass over two seconds.
+        v.call(v.liquid, "addToVolume", {v.n(10), v.chem("H2O")->atom(), v.n(45), v.n(2)});
+        expectParts(v.parts(), {{"H2O", 30, 25 + 20 * 10.0 / 40, false, true}});
+        EXPECT_NEAR(ids::LiquidMassSlots::get_tomass(v.component(0)), 30 + 10 * 0.997, 1e-12);
+        v.call(v.liquid, "addToSoloVolume", {v.n(4), v.chem("NaCl")->atom(), v.n(25), v.n(1)});
+        expectParts(v.parts(), {{"H2O", 30, 30, false, true}, {"NaCl", 4, 25, true, true}});
+    });
+}
+
+TEST(Liquid, ComponentQueries)
+{
+    withVessel([](Vessel& v) {
+        EXPECT_FALSE(qorex::script::toBoolean(v.env, v.call(v.liquid, "isAquaRegia")));
+        v.pour("HNO3", 5);
+        v.solo("HNO3", 5);
+        // Two nitric-acid components count as two: aqua regia.
+        EXPECT_TRUE(qorex::script::toBoolean(v.env, v.call(v.liquid, "isAquaRegia")));
+        v.pour("Blue", 10);
+        EXPECT_EQ(qorex::atomPointer<OxmObject>(v.call(v.liquid, "getWater")), v.component(2));
+        EXPECT_EQ(qorex::atomPointer<OxmObject>(v.call(v.liquid, "getTinter")), v.component(3));
+        EXPECT_EQ(qorex::atomPointer<OxmObject>(v.call(v.liquid, "getSolo", {v.chem("HNO3")->atom()})), v.component(1));
+        EXPECT_EQ(qorex::atomPointer<OxmObject>(v.call(v.liquid, "getNoSolo", {v.chem("HNO3")->atom()})), v.component(0));
+        EXPECT_TRUE(qorex::isNullAtom(v.call(v.liquid, "getSolo", {v.chem("NaCl")->atom()})));
+        // Density by mass of the living components.
+        const std::vector<Part> parts = v.parts();
+        double weighted = 0, mass = 0;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            weighted += parts[i].mass * ids::LiquidMassBodies::getDensity(v.env, v.component(i));
+            mass += parts[i].mass;
+        }
+        EXPECT_DOUBLE_EQ(qorex::script::toNumber(v.env, v.call(v.liquid, "getDensity")), weighted / mass);
+        v.call(v.liquid, "removeAllChem");
+        EXPECT_TRUE(v.parts().empty());
+    });
+}
+
+TEST(Liquid, TheFrameRoutineRunsOnlyWhileTheLabRuns)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 100);
+        Atom event = script::playerInstance(v.env, qorex::scriptblocks::player::classes::Event::id, {script::textAtom(v.env, "enterFrame")});
+        ids::mainStaticSlots::set_Running(v.main(), false);
+        v.call(v.liquid, "dispatchEvent", {event});
+        EXPECT_EQ(v.number(v.liquid, "realVolume"), 0);
+        ids::mainStaticSlots::set_Running(v.main(), true);
+        v.call(v.liquid, "dispatchEvent", {event});
+        EXPECT_NEAR(v.number(v.liquid, "realVolume"), 100 / 0.997, 1e-9);
+        EXPECT_TRUE(qorex::script::toBoolean(v.env, script::getNamed(v.env, v.liquid->atom(), "visible")));
+        // The last component spent: hidden, parked at the bottom centre.
+        v.call(v.liquid, "removeAllChem");
+        v.call(v.liquid, "dispatchEvent", {event});
+        EXPECT_FALSE(qorex::script::toBoolean(v.env, script::getNamed(v.env, v.liquid->atom(), "visible")));
+        EXPECT_EQ(v.number(v.liquid, "liquidX"), kW / 2);
+        EXPECT_EQ(v.number(v.liquid, "liquidY"), 0);
+        EXPECT_EQ(v.number(v.liquid, "depth"), 0);
+    });
+}
+
+// The surface for a volume and a tilt, from the wedge geometry: the
+// midpoint of the surface line and its horizontal span.
+struct Surface {
+    double x;
+    double y;
+    double width;
+};
+
+Surface openSurface(double volume, double angle)
+{
+    const double t = std::tan(angle);
+    const double tri = 2 * volume / (kW * kW);
+    if (t > tri) {
+        const double y = std::sqrt(2 * t * volume) * 0.5;
+        return {y / t, y, y / t * 2};
+    }
+    if (t < -tri) {
+        const double y = std::sqrt(-2 * t * volume) * 0.5;
+        return {kW + y / t, y, -y * 2 / t};
+    }
+    return {kW / 2, volume / kW, kW};
+}
+
+TEST(LiquidSurface, TiltTable)
+{
+    const double volume = 100 * kRes;
+    const struct {
+        const char* name;
+        double degrees;
+        double wantDegrees;
+    } cases[] = {
+        {"upright", 0, 0},
+        {"30 degrees: still flat across", 30, 30},
+        {"89 degrees: a wedge against the left wall", 89, 89},
+        {"-70 degrees: a wedge against the right wall", -70, -70},
+        {"past the side the surface is held at 88.2 degrees", 120, 88.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        withVessel([&](Vessel& v) {
+            v.pour("H2O", 100 * 0.997);
+            v.tilt(c.degrees);
+            v.frames(300);
+            const double angle = v.number(v.liquid, "angle");
+            EXPECT_NEAR(angle, c.wantDegrees * kPi / 180, 1e-9);
+            const Surface want = openSurface(volume, angle);
+            EXPECT_NEAR(v.number(v.liquid, "liquidX"), want.x, 1e-6);
+            EXPECT_NEAR(v.number(v.liquid, "liquidY"), want.y, 1e-6);
+            EXPECT_NEAR(v.number(v.liquid, "liquidWidth"), want.width, 1e-6);
+            EXPECT_NEAR(v.number(v.liquid, "liquidHeight"), volume / kW, 1e-9);
+        });
+    }
+}
+
+TEST(LiquidSurface, TheTiltEasesButAJumpOfMoreThanHalfATurnIsTakenAtOnce)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 50);
+        v.frame();
+        // A step of 40 degrees: eased by (visco × 0.42) × TW the first frame
+        // (water at 25 degrees is 0.7 - 1/25 viscous).
+        v.tilt(40);
+        const double visco = v.number(v.liquid, "visco");
+        EXPECT_NEAR(visco, 0.7 - 1.0 / 25, 1e-15);
+        v.frame();
+        EXPECT_NEAR(v.number(v.liquid, "angle"), 40 * kPi / 180 * visco * 0.42 * 2 / 3, 1e-12);
+        // With the lid on the surface turns past the side; from 170 degrees
+        // to -170 the step is 340 degrees: taken at once, angle unchanged.
+        v.lid(true);
+        v.tilt(170);
+        v.frames(300);
+        const double before = v.number(v.liquid, "angle");
+        EXPECT_NEAR(before, 170 * kPi / 180, 1e-9);
+        v.tilt(-170);
+        v.frame();
+        EXPECT_DOUBLE_EQ(v.number(v.liquid, "netAngle"), -170 * kPi / 180);
+        EXPECT_EQ(v.number(v.liquid, "angle"), before);
+        v.frame();
+        EXPECT_DOUBLE_EQ(v.number(v.liquid, "angle"), -170 * kPi / 180);
+        // Upside down and locked, the liquid lies against the top edge.
+        EXPECT_NEAR(v.number(v.liquid, "liquidY"), kH - 50 / 0.997 * kRes / kW, 1e-6);
+    });
+}
+
+TEST(LiquidSurface, TurnedPastTheSideOpenEverythingLeavesAtOnce)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 60);
+        v.solo("NaCl", 5);
+        OxmObject* water = v.component(0);
+        // Held at 88.2 degrees, then a jump past the bottom to -100 degrees:
+        // taken at once, and the next frame's angle is past 89.55 degrees.
+        v.tilt(120);
+        v.frames(300);
+        v.tilt(-100);
+        v.frame();
+        EXPECT_EQ(v.parts().size(), 2u);
+        v.frame();
+        EXPECT_LT(v.number(v.liquid, "angle"), -1.5629814196964147);
+        EXPECT_TRUE(v.parts().empty());
+        EXPECT_FALSE(ids::LiquidMassSlots::get_Life(water));
+        EXPECT_EQ(ids::LiquidMassSlots::get_mass(water), 0);
+        // The masses that left were remembered under the components' indices.
+        Atom remembered = qorex::atomOrNull(ids::LiquidSlots::get_pourTrafficList(v.liquid));
+        EXPECT_EQ(qorex::script::toNumber(v.env, script::getIndexed(v.env, remembered, 0u)), 60);
+        EXPECT_EQ(qorex::script::toNumber(v.env, script::getIndexed(v.env, remembered, 1u)), 5);
+        v.frame();
+        EXPECT_FALSE(qorex::script::toBoolean(v.env, script::getNamed(v.env, v.liquid->atom(), "visible")));
+    });
+}
+
+TEST(Liquid, PourAccountingTexts)
+{
+    withVessel([](Vessel& v) {
+        auto text = [&](qorex::String* s) { return script::utf8(s); };
+        EXPECT_EQ(text(ids::LiquidBodies::getAllChem(v.env, v.liquid)), "");
+        v.pour("H2O", 60);
+        v.solo("NaCl", 5);
+        ids::LiquidBodies::rememberAllChemVolume(v.env, v.liquid);
+        v.call(v.liquid, "addVolume", {v.n(-10)});
+        const std::vector<Part> parts = v.parts();
+        auto numberText = [&](double n) { return script::utf8(qorex::script::toString(v.env, v.n(n))); };
+        EXPECT_EQ(text(ids::LiquidBodies::getAllChem(v.env, v.liquid)), "H2O_NaCl_");
+        EXPECT_EQ(text(ids::LiquidBodies::getAllChemVolume(v.env, v.liquid)),
+                  numberText(std::fabs(60 - parts[0].mass)) + "_" + numberText(std::fabs(5 - parts[1].mass)) + "_");
+        ids::LiquidMassSlots::set_temp(v.component(1), 31.5);
+        EXPECT_EQ(text(ids::LiquidBodies::getAllChemTemp(v.env, v.liquid)), "25_31.5_");
+    });
+}
+
+TEST(LiquidSurface, AStepLeadsByAtMostFiftyDegrees)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 50);
+        v.frame();
+        v.tilt(80);
+        v.frame();
+        EXPECT_NEAR(v.number(v.liquid, "targetAngle"), 50 * kPi / 180, 1e-12);
+        v.tilt(-80);
+        v.frame();
+        EXPECT_NEAR(v.number(v.liquid, "targetAngle"), v.number(v.liquid, "previousAngle") - 50 * kPi / 180, 1e-12);
+    });
+}
+
+TEST(LiquidSurface, LockedAndMoreThanHalfFullTheEmptySpaceIsTheWedge)
+{
+    withVessel([](Vessel& v) {
+        v.lid(true);
+        v.pour("H2O", 140 * 0.997);
+        v.tilt(60);
+        v.frames(300);
+        const double volume = 140 * kRes;
+        const double empty = kW * kH - volume;
+        const double a = std::tan(v.number(v.liquid, "angle"));
+        ASSERT_GT(a, 2 * empty / (kW * kW));
+        const double y = kH - std::sqrt(2 * a * empty) * 0.5;
+        EXPECT_NEAR(v.number(v.liquid, "liquidY"), y, 1e-6);
+        EXPECT_NEAR(v.number(v.liquid, "liquidX"), kW - (kH - y) / a, 1e-6);
+        EXPECT_NEAR(v.number(v.liquid, "liquidWidth"), (kW - (kW - (kH - y) / a)) * 2, 1e-6);
+    });
+}
+
+TEST(LiquidSurface, TheDepthFollowsTheDevicesZReading)
+{
+    for (double z : {0.0, 0.1, 0.5, -0.9}) {
+        SCOPED_TRACE(z);
+        withVessel([&](Vessel& v) {
+            v.pour("H2O", 100);
+            ids::AmeterStaticSlots::set_zfact(v.ameter(), z);
+            v.frames(300);
+            const double target = std::fabs(z) > 0.12 ? std::fabs(z) * kH * 0.2 : kH * 0.03 * 0.2;
+            EXPECT_DOUBLE_EQ(v.number(v.liquid, "targetDepth"), target);
+            EXPECT_NEAR(v.number(v.liquid, "depth"), target, 1e-6);
+        });
+    }
+}
+
+TEST(LiquidSurface, SubmergedDistanceAndDepthScale)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 100);
+        v.frames(3);
+        const double x = v.number(v.liquid, "liquidX");
+        const double y = kH - v.number(v.liquid, "liquidY");
+        auto submerged = [&](double px, double py) {
+            return qorex::script::toNumber(v.env, v.call(v.liquid, "getSubmerged", {v.n(px), v.n(py)}));
+        };
+        EXPECT_NEAR(submerged(x, y), 0, 1e-12);
+        EXPECT_NEAR(submerged(x, y - 10), 10, 1e-12);
+        EXPECT_NEAR(submerged(x + 100, y + 25), -25, 1e-12);
+        EXPECT_DOUBLE_EQ(qorex::script::toNumber(v.env, v.call(v.liquid, "getDepthScale")), v.number(v.liquid, "depth") / kW);
+    });
+}
+
+// The coordinates of the paths drawn in a sprite's graphics, as the drawing
+// reads back: in twentieths of a pixel.
+constexpr double kTwip = 0.05;
+std::vector<double> pathOf(Vessel& v, OxmObject* sprite)
+{
+    Atom graphics = script::getNamed(v.env, sprite->atom(), "graphics");
+    Atom data = qorex::script::callFunction(v.env, script::getNamed(v.env, graphics, "readGraphicsData"), graphics, {});
+    std::vector<double> out;
+    for (uint32_t i = 0; i < script::arrayLength(v.env, data); ++i) {
+        Atom item = script::getIndexed(v.env, data, i);
+        // Paths have a winding rule; fills and strokes do not.
+        if (!qorex::script::hasProperty(v.env, item, script::textAtom(v.env, "winding")))
+            continue;
+        Atom coordinates = script::getNamed(v.env, item, "data");
+        for (uint32_t j = 0; j < script::arrayLength(v.env, coordinates); ++j)
+            out.push_back(qorex::script::toNumber(v.env, script::getIndexed(v.env, coordinates, j)));
+    }
+    return out;
+}
+
+TEST(LiquidSurface, TheDrawnBodyAndSurfaceSpanTheirGeometry)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 100 * 0.997);
+        v.frames(200);
+        const double depth = v.number(v.liquid, "depth");
+        // The resting depth: 3 % of the height times the depth ratio.
+        EXPECT_NEAR(depth, kH * 0.03 * 0.2, 1e-6);
+        // The body's outline as drawn: the far half of the surface ellipse
+        // from its right end over the top to its left end, then along the
+        // screen's edges by the top-left, bottom-left and bottom-right corners.
+        const double sy = kH - 100 * kRes / kW;
+        const std::vector<double> outline = pathOf(v, ids::LiquidSlots::get_Below(v.liquid));
+        const std::vector<std::pair<double, double>> at = {
+            {0, kW}, {1, sy}, {8, kW / 2}, {9, sy - depth / 2}, {16, 0}, {17, sy},
+            {18, 0}, {19, 0}, {20, 0}, {21, kH}, {22, kW}, {23, kH}, {24, kW}, {25, sy}};
+        ASSERT_EQ(outline.size(), 26u);
+        for (const auto& [index, value] : at)
+            EXPECT_NEAR(outline[size_t(index)], value, kTwip) << index;
+        // The surface: both halves around the sprite's origin at the midpoint.
+        OxmObject* drawn = ids::LiquidSlots::get_Surface(v.liquid);
+        EXPECT_EQ(v.number(drawn, "x"), kW / 2);
+        EXPECT_NEAR(v.number(drawn, "y"), sy, 1e-9);
+        const std::vector<double> ellipse = pathOf(v, drawn);
+        ASSERT_EQ(ellipse.size(), 36u);
+        EXPECT_NEAR(ellipse[9], -depth / 2, kTwip);
+        EXPECT_NEAR(ellipse[27], depth / 2, kTwip);
+        EXPECT_NEAR(qorex::script::toNumber(v.env, v.call(v.liquid, "getLiquidWidth")), kW, 1.01);
+        OxmObject* surface = ids::LiquidSlots::get_Surface(v.liquid);
+        EXPECT_NEAR(v.number(surface, "height"), depth, 1.01);
+        EXPECT_EQ(script::utf8(qorex::script::toString(v.env, script::getNamed(v.env, surface->atom(), "blendMode"))), "screen");
+        // The bottom artwork: 1.4 W wide at the bottom centre, twice the
+        // depth high, fading with the body's opacity.
+        OxmObject* base = ids::LiquidSlots::get_base(v.liquid);
+        EXPECT_NEAR(v.number(base, "width"), 1.4 * kW, 0.05);
+        EXPECT_NEAR(v.number(base, "height"), 2 * depth, 0.05);
+        EXPECT_EQ(v.number(base, "x"), kW / 2);
+        EXPECT_EQ(v.number(base, "y"), kH);
+        EXPECT_NEAR(v.number(base, "alpha"), (1 - v.number(v.liquid, "colorAlpha")) * 0.2, 1.0 / 256);
+        // The gradient stops of the surface and of the body.
+        EXPECT_EQ(script::arrayLength(v.env, qorex::atomOrNull(ids::LiquidSlots::get_ratioArraySurface(v.liquid))), 2u);
+        EXPECT_TRUE(ids::LiquidSlots::get_ratioArray(v.liquid) == nullptr);
+    });
+}
+
+// The frame on which the shown colour first lies within the dead band of
+// the target, from 'from' by the easing of 5 % a frame in whole steps.
+int framesToSettle(uint32_t from, uint32_t target)
+{
+    double c[3] = {double(from >> 16 & 0xff), double(from >> 8 & 0xff), double(from & 0xff)};
+    const double t[3] = {double(target >> 16 & 0xff), double(target >> 8 & 0xff), double(target & 0xff)};
+    for (int frame = 1; frame < 1000; ++frame) {
+        bool settled = true;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(c[i] - t[i]) > 2) {
+                const double next = c[i] + (t[i] - c[i]) * 0.05;
+                c[i] = t[i] > c[i] ? std::ceil(next) : std::floor(next);
+            }
+            settled = settled && std::fabs(c[i] - t[i]) <= 2;
+        }
+        if (settled)
+            return frame;
+    }
+    return -1;
+}
+
+TEST(LiquidColour, LitmusInAcidTurnsRedWithinTheEasing)
+{
+    withVessel([](Vessel& v) {
+        v.pour("Litmus", 40);
+        v.frames(400);
+        const uint32_t purple = uint32_t(v.number(v.liquid, "color"));
+        v.pour("HCl", 20);
+        const double target = ids::AverageColorBodies::static_CalcColor(
+            v.env, script::blockClass(v.env, ids::classes::AverageColor::names::self), ids::LiquidSlots::get_chemList(v.liquid));
+        const uint32_t red = uint32_t(target);
+        ASSERT_GT(red >> 16 & 0xff, (purple >> 16 & 0xff) + 40) << std::hex << purple << " " << red;
+        const int want = framesToSettle(purple, red);
+        ASSERT_GT(want, 20);
+        int settledAt = -1;
+        for (int frame = 1; frame <= 400 && settledAt < 0; ++frame) {
+            v.frame();
+            const uint32_t shown = uint32_t(v.number(v.liquid, "color"));
+            bool inBand = true;
+            for (int shift : {16, 8, 0})
+                inBand = inBand && std::abs(int(shown >> shift & 0xff) - int(red >> shift & 0xff)) <= 2;
+            if (inBand)
+                settledAt = frame;
+        }
+        EXPECT_EQ(settledAt, want);
+        // The body's gradient: the colour and its tint, the opacity and a tenth of it.
+        Atom colours = qorex::atomOrNull(ids::LiquidSlots::get_colorArray(v.liquid));
+        const uint32_t shown = uint32_t(v.number(v.liquid, "color"));
+        const int r = shown >> 16 & 0xff, g = shown >> 8 & 0xff, b = shown & 0xff;
+        EXPECT_EQ(qorex::script::toNumber(v.env, script::getIndexed(v.env, colours, 1u)), double(uint32_t((r - 10) << 16 | (g + 16) << 8 | (b + 30))));
+        Atom alphas = qorex::atomOrNull(ids::LiquidSlots::get_alphaArray(v.liquid));
+        EXPECT_DOUBLE_EQ(qorex::script::toNumber(v.env, script::getIndexed(v.env, alphas, 1u)), v.number(v.liquid, "colorAlpha") * 0.1);
+    });
+}
+
+TEST(LiquidColour, OpacityEasesFivePerCentOutsideItsDeadBand)
+{
+    withVessel([](Vessel& v) {
+        // Water first: an empty vessel takes its colour at once.
+        v.pour("H2O", 50);
+        v.frame();
+        v.pour("Blue", 20);
+        const double target = ids::AverageColorBodies::static_CalcAlpha(
+            v.env, script::blockClass(v.env, ids::classes::AverageColor::names::self), ids::LiquidSlots::get_chemList(v.liquid));
+        ASSERT_GT(std::fabs(target - v.number(v.liquid, "colorAlpha")), 0.1);
+        double shown = v.number(v.liquid, "colorAlpha");
+        for (int i = 0; i < 200; ++i) {
+            v.frame();
+            if (std::fabs(target - shown) > 0.01)
+                shown += (target - shown) * 0.05;
+            ASSERT_DOUBLE_EQ(v.number(v.liquid, "colorAlpha"), shown) << i;
+        }
+        EXPECT_LE(std::fabs(target - shown), 0.01);
+    });
+}
+
+// ---- The gas ----
+
+double gasMass(Vessel& v, const char* code)
+{
+    Atom list = qorex::atomOrNull(ids::GasSlots::get_chemList(v.gas));
+    for (uint32_t i = 0; i < script::arrayLength(v.env, list); ++i) {
+        OxmObject* record = qorex::atomPointer<OxmObject>(script::getIndexed(v.env, list, i));
+        if (script::utf8(ids::ChemSlots::get_CName(ids::GasMassSlots::get_chem(record))) == code)
+            return ids::GasMassSlots::get_mass(record);
+    }
+    return -1;
+}
+
+TEST(Gas, AddingGas)
+{
+    withVessel([](Vessel& v) {
+        EXPECT_EQ(gasMass(v, "O2"), 99999);
+        EXPECT_EQ(gasMass(v, "N2"), 99999);
+        for (double tiny : {0.01, 0.005, 0.0, -5.0, std::nan("")})
+            v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(tiny)});
+        EXPECT_EQ(gasMass(v, "Cl2"), -1);
+        v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(500)});
+        EXPECT_EQ(gasMass(v, "Cl2"), 10);
+        v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(500)});
+        EXPECT_EQ(gasMass(v, "Cl2"), 510);
+        v.call(v.gas, "addGas", {v.chem("O2")->atom(), v.n(500)});
+        EXPECT_EQ(gasMass(v, "O2"), 99999);
+    });
+}
+
+TEST(Gas, TippedOverWithoutTheLidEveryGasButTheAtmosphereLeaks)
+{
+    withVessel([](Vessel& v) {
+        v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(500)});
+        v.tilt(180);
+        // With the lid on nothing leaks.
+        v.lid(true);
+        for (int i = 0; i < 10; ++i)
+            v.call(v.gas, "update");
+        EXPECT_EQ(gasMass(v, "Cl2"), 10);
+        v.lid(false);
+        double kept = 10;
+        int frames = 0;
+        while (kept * 0.8 >= 0.01) {
+            v.call(v.gas, "update");
+            kept *= 0.8;
+            ++frames;
+            ASSERT_DOUBLE_EQ(gasMass(v, "Cl2"), kept) << frames;
+        }
+        EXPECT_EQ(frames, 30);
+        v.call(v.gas, "update");
+        EXPECT_EQ(gasMass(v, "Cl2"), -1);
+        EXPECT_EQ(gasMass(v, "O2"), 99999);
+        EXPECT_EQ(gasMass(v, "N2"), 99999);
+    });
+}
+
+TEST(Gas, TheTintFadesInSlowly)
+{
+    withVessel([](Vessel& v) {
+        v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(500)});
+        v.call(v.gas, "addGas", {v.chem("Cl2")->atom(), v.n(500)});
+        v.call(v.gas, "update");
+        const double target = v.number(v.gas, "colorAlpha");
+        EXPECT_GT(target, 0);
+        EXPECT_NEAR(v.number(v.gas, "talpha"), target * 0.008, 1e-12);
+        for (int i = 0; i < 99; ++i)
+            v.call(v.gas, "update");
+        // A hundred frames cover 1 - 0.992^100 of the way.
+        EXPECT_NEAR(v.number(v.gas, "talpha"), target * (1 - std::pow(0.992, 100)), 1e-9);
+        EXPECT_NEAR(v.number(v.gas, "alpha"), v.number(v.gas, "talpha"), 1.0 / 256);
+        // A full-screen rectangle, tinted with the mixture's colour.
+        EXPECT_NEAR(v.number(ids::GasSlots::get_sprite(v.gas), "width"), kW, 1e-9);
+        EXPECT_NEAR(v.number(ids::GasSlots::get_sprite(v.gas), "height"), kH, 1e-9);
+        OxmObject* sprite = ids::GasSlots::get_sprite(v.gas);
+        Atom transform = script::getNamed(v.env, script::getNamed(v.env, sprite->atom(), "transform"), "colorTransform");
+        EXPECT_EQ(qorex::script::toNumber(v.env, script::getNamed(v.env, transform, "color")),
+                  double(uint32_t(v.number(v.gas, "color")) & 0xFFFFFF));
+    });
+}
+
+} // namespace
+} // namespace lab::test

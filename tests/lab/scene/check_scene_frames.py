@@ -1,0 +1,114 @@
+"""labprobe --scene on a scripted vessel: the frames written as PNG are
+byte-identical over two runs and with 0, 1 and 4 render workers, and so are
+the printed readings; in the upright frames the surface meets the left wall
+at the height the wedge geometry gives for the poured water, within 1 px.
+
+usage: check_scene_frames.py LABPROBE CONTENT_DIR SCENE WORKDIR"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+W, H, RES = 640, 1136, 3944          # the phone's stage and its area per mL
+UPRIGHT_FRAME = 29
+BACKGROUND = (0xE9, 0xEE, 0xF2)
+
+
+def png_pixels(path):
+    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, colour = header[:4]
+    assert depth == 8 and colour in (2, 6), header
+    step = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * step
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - step] if i >= step else 0
+            b = previous[i]
+            c = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def run(labprobe, content, scene, out, workers):
+    shutil.rmtree(out, ignore_errors=True)
+    done = subprocess.run([labprobe, "--scene", scene, "--csv", content, "--png", out, "--workers", str(workers)],
+                          capture_output=True, text=True, timeout=600)
+    if done.returncode != 0:
+        sys.exit(f"labprobe failed ({done.returncode}): {done.stderr}")
+    return done.stdout
+
+
+def water_density(content):
+    with open(os.path.join(content, "cdb.csv"), encoding="utf-8") as f:
+        names = f.readline().rstrip("\n").split(",")
+        for line in f:
+            cells = line.rstrip("\n").split(",")
+            if cells[0] == "H2O":
+                return float(cells[names.index("Density2")])
+    sys.exit("no H2O in the catalogue")
+
+
+def main():
+    labprobe, content, scene, work = sys.argv[1:5]
+    runs = [("first", 0), ("again", 0), ("one-worker", 1), ("four-workers", 4)]
+    outputs = {name: run(labprobe, content, scene, os.path.join(work, name), workers) for name, workers in runs}
+    frames = sorted(os.listdir(os.path.join(work, "first")))
+    lines = outputs["first"].splitlines()
+    if len(frames) != len(lines) or len(frames) < UPRIGHT_FRAME + 1:
+        sys.exit(f"{len(frames)} frames written, {len(lines)} lines printed")
+    for name, _ in runs[1:]:
+        if outputs[name] != outputs["first"]:
+            sys.exit(f"the readings of the {name} run differ")
+        for frame in frames:
+            a = open(os.path.join(work, "first", frame), "rb").read()
+            b = open(os.path.join(work, name, frame), "rb").read()
+            if a != b:
+                sys.exit(f"{frame} of the {name} run differs")
+    # The surface at the left wall: 100 g of water is 100 / density mL, a
+    # flat column of that area's height above the bottom edge.
+    want = H - 100 / water_density(content) * RES / W
+    width, height, rows = png_pixels(os.path.join(work, "first", f"frame-{UPRIGHT_FRAME:04d}.png"))
+    assert (width, height) == (W, H), (width, height)
+    x = 1
+    deep = rows[int(want) + 8][x]
+    full = abs(deep[0] - BACKGROUND[0])
+    if full < 8:
+        sys.exit(f"no liquid below the surface at ({x}, {int(want) + 8}): {deep}")
+    top = next(y for y in range(H) if abs(rows[y][x][0] - BACKGROUND[0]) * 2 >= full)
+    print(f"surface at the wall: row {top}, the geometry gives {want:.2f}")
+    if abs(top - want) > 1:
+        sys.exit(f"the surface is drawn at row {top}, not within 1 px of {want:.2f}")
+    print(f"{len(frames)} frames identical over {len(runs)} runs")
+    shutil.rmtree(work, ignore_errors=True)
+
+
+main()

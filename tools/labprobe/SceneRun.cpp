@@ -1,0 +1,274 @@
+#include "tools/labprobe/SceneRun.h"
+
+#include "scriptblocks/lab/LabBlockIds.h"
+#include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/Loc.h"
+
+#include "lab/model/loader/CatalogueFeed.h"
+#include "lab/model/support/LabScript.h"
+#include "lab/shell/code/LabCode.h"
+#include "lab/shell/scene/SceneDriver.h"
+#include "lab/shell/scene/SceneScript.h"
+#include "player/core/platform/LinuxPlayer.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
+#include "player/display/runner/TimelineSeams.h"
+#include "player/display/stage/StageObject.h"
+#include "player/events/view/RecordingViewClient.h"
+#include "player/host/PlayerEntryGuard.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/session/PlayerSession.h"
+#include "player/session/RunWorld.h"
+#include "tools/labprobe/LabProber.h"
+#include "base/Clock.h"
+#include "tools/qvxrun/FramePresenters.h"
+#include "tools/tvxrun/TvxRunner.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace lab::probe {
+
+namespace {
+
+namespace ids = qorex::scriptblocks::lab;
+using coreplayer::PlayerSession;
+
+bool readFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return !in.bad();
+}
+
+// The shortest text that reads back as the same number.
+std::string shortest(double value)
+{
+    if (value == 0)
+        return "0";
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value > 0 ? "Infinity" : "-Infinity";
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : "?";
+}
+
+// The movie's code: where the lab block was decoded, under its toplevel.
+struct MovieCode {
+    coreplayer::PlayerToplevel* toplevel = nullptr;
+    qorex::DomainEnv* domain = nullptr;
+};
+
+MovieCode movieCode(PlayerSession& session)
+{
+    coreplayer::ScriptPlayer& movie = session.movie();
+    auto* thread = movie.displayNode() ? dynamic_cast<coreplayer::ScriptThread*>(movie.displayNode()->timeline()) : nullptr;
+    coreplayer::ScriptMovie* code = thread ? thread->seams().movieCode(movie) : nullptr;
+    if (!code)
+        return {};
+    return {session.core().toplevelFor(*code), code->domainEnv()};
+}
+
+// 'body' as the lab's code; the escaping error's text, empty when none.
+template<typename Body>
+std::string asLab(PlayerSession& session, Body&& body)
+{
+    const MovieCode code = movieCode(session);
+    if (!code.toplevel)
+        return "the scene movie runs no code";
+    qorex::OxmCore* core = code.toplevel->core();
+    qorex::ExceptionFrame frame(core);
+    try {
+        LabCode lab(code.toplevel, code.domain);
+        body(lab.env());
+        return {};
+    } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
+        return qorex::tvxrun::errorText(core, core->errors().pendingException(), true);
+    }
+}
+
+} // namespace
+
+struct SceneSession::Parts {
+    qorex::ScopedCompiledBlock block {&ids::descriptor};
+    coreplayer::RunWorld world {""};
+    coreplayer::LinuxPlayer* player = nullptr;
+    std::unique_ptr<PlayerSession> session;
+};
+
+SceneSession::SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers)
+    : m_parts(std::make_unique<Parts>())
+{
+    const DataTexts data = readDataFolder(csvFolder);
+    std::string movieText;
+    if (!data.error.empty()) {
+        m_error = data.error;
+        return;
+    }
+    if (!readFile(moviePath, movieText)) {
+        m_error = "cannot read " + moviePath;
+        return;
+    }
+    const std::vector<uint8_t> movieBytes(movieText.begin(), movieText.end());
+    m_parts->world.setRenderWorkers(renderWorkers);
+    m_parts->player = m_parts->world.start(0, m_error);
+    if (!m_parts->player)
+        return;
+    coreplayer::PlayerEntryGuard::enter(*m_parts->player,
+                                        [&] { m_parts->session = std::make_unique<PlayerSession>(*m_parts->player, coreplayer::SessionOptions {}); });
+    PlayerSession& session = *m_parts->session;
+    session.enter([&] {
+        session.loadBytes(movieBytes, 0, {});
+        int32_t width = 0, height = 0;
+        session.screenSize(coreplayer::StageSetup {}, width, height);
+        session.openView(std::make_unique<coreplayer::RecordingViewClient>(width, height));
+        session.start(coreplayer::StageSetup {});
+    });
+    m_error = run([&](qorex::script::Env env) {
+        qorex::script::callStatic(env, script::blockClass(env, ids::classes::Loc::names::self), ids::classes::Loc::static_init);
+        qorex::script::callStatic(env, script::blockClass(env, ids::classes::Database::names::self), ids::classes::Database::static_init);
+        completeLoad(env, DataFile::Chemicals, data.chemicals);
+        completeLoad(env, DataFile::Reactions, data.reactions);
+    });
+}
+
+SceneSession::~SceneSession()
+{
+    if (m_parts->player) {
+        if (m_parts->session)
+            coreplayer::PlayerEntryGuard::enter(*m_parts->player, [&] { m_parts->session.reset(); });
+        delete m_parts->player;
+    }
+    m_parts->world.terminate();
+}
+
+std::string SceneSession::run(const std::function<void(qorex::script::Env)>& body)
+{
+    PlayerSession* session = m_parts->session.get();
+    if (!session)
+        return m_error.empty() ? "no session" : m_error;
+    std::string failure;
+    const bool ran = session->enter([&] {
+        failure = asLab(*session, body);
+        if (failure.empty())
+            session->runQueuedActions();
+    });
+    if (failure.empty())
+        failure = session->scriptError();
+    if (failure.empty() && !ran)
+        failure = "the player refused the entry";
+    return failure;
+}
+
+qorex::OxmObject* SceneSession::stage() const
+{
+    return static_cast<qorex::OxmObject*>(coreplayer::StageObject::ofList(m_parts->session->displayList()));
+}
+
+bool SceneSession::tick(int frame)
+{
+    coreplayer::LinuxPlayer& player = *m_parts->player;
+    base::ManualClock& clock = m_parts->world.clock();
+    if (frame > 0)
+        clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(player.nextFrameTime() * 1e6))));
+    if (!player.tick()) {
+        // The player shut itself down and took what the session held.
+        (void)m_parts->session.release();
+        m_parts->player = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void SceneSession::setPresenter(std::function<void(coreplayer::LockablePixelStore&)> presenter)
+{
+    PlayerSession& session = *m_parts->session;
+    session.setPresenter([&session, presenter](const coreplayer::LockablePixelStore&, const uint8_t*) {
+        presenter(*session.screen()->getScreenSurface());
+    });
+}
+
+int runScene(const SceneRunOptions& options, FILE* out)
+{
+    std::string text;
+    if (!readFile(options.scenePath, text)) {
+        std::fprintf(stderr, "labprobe: cannot read %s\n", options.scenePath.c_str());
+        return 1;
+    }
+    scene::SceneScript script;
+    std::string error;
+    if (!scene::parseScene(text, script, error)) {
+        std::fprintf(stderr, "labprobe: %s: %s\n", options.scenePath.c_str(), error.c_str());
+        return 2;
+    }
+    // Kept to the end of the process (see SceneSession).
+    SceneSession& session = *new SceneSession(options.moviePath, options.csvFolder, options.renderWorkers);
+    if (!session.error().empty()) {
+        std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
+        return 1;
+    }
+    if (!options.pngDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(options.pngDir, ignored);
+    }
+    scene::SceneDriver driver(script);
+    std::string failure = session.run([&](qorex::script::Env env) { driver.setUp(env, script::notNull(env, session.stage())); });
+    int current = 0;
+    session.setPresenter([&](coreplayer::LockablePixelStore& screen) {
+        if (options.pngDir.empty() || !failure.empty())
+            return;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", current);
+        std::string writeError;
+        if (!coreplayer::writePng((std::filesystem::path(options.pngDir) / name).string(), screen, writeError))
+            failure = writeError;
+    });
+    const int frames = options.frames >= 0 ? options.frames : script.lastFrame();
+    for (int f = 0; f < frames && failure.empty(); ++f) {
+        current = f;
+        std::string stepError;
+        failure = session.run([&](qorex::script::Env env) { (void)driver.beforeFrame(env, f, stepError); });
+        if (failure.empty())
+            failure = stepError;
+        if (!failure.empty())
+            break;
+        if (!session.tick(f)) {
+            std::fprintf(stderr, "labprobe: the player shut down\n");
+            return 1;
+        }
+        scene::SceneReadings r;
+        failure = session.run([&](qorex::script::Env env) { r = driver.readings(env); });
+        if (!failure.empty())
+            break;
+        std::fprintf(out, "frame=%d volume=%s temp=%s color=0x%06X alpha=%s angle=%s depth=%s\n", f, shortest(r.volume).c_str(),
+                     shortest(r.temperature).c_str(), r.colour, shortest(r.alpha).c_str(), shortest(r.angle).c_str(), shortest(r.depth).c_str());
+    }
+    if (!failure.empty()) {
+        std::fprintf(stderr, "labprobe: %s: %s\n", options.scenePath.c_str(), failure.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace lab::probe

@@ -1,0 +1,78 @@
+#pragma once
+// labprobe's scene mode: the lab's scene movie played headless on the
+// manual clock, with the catalogue installed and a scripted vessel
+// (lab/shell/scene) built on its stage. Each frame prints one line of the
+// liquid's readings; with a folder, each frame is written there as
+// frame-NNNN.png.
+
+#include "vm/exec/script/Script.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qorex {
+class OxmObject;
+}
+
+namespace coreplayer {
+class LockablePixelStore;
+class PlayerSession;
+}
+
+namespace lab::probe {
+
+// The lab's scene movie loaded in a player session on the manual clock,
+// with a View of the stage's size, started, and the catalogue of a data
+// folder installed. The lab's code runs in it through 'run'; 'tick' plays
+// one frame. Made outside the player's entries, and kept for the life of
+// the process: tearing a session down after the lab's code made clips
+// bound to the movie's symbols reads the session's timeline host after it
+// is gone (the clips' timelines outlive it in the collector), so runners
+// end without destroying it.
+class SceneSession {
+public:
+    SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers);
+    // Only for a session that never started (error() not empty).
+    ~SceneSession();
+    SceneSession(const SceneSession&) = delete;
+    SceneSession& operator=(const SceneSession&) = delete;
+
+    // Why the session could not start ("cannot read ..." or a script error); empty when it did.
+    const std::string& error() const { return m_error; }
+    // 'body' as the lab's code inside an entry of the player; the error that
+    // escaped it (or the first uncaught one of the session), empty when none.
+    // Frame work the body queued (a clip's first frame script) runs in the
+    // same entry, as in the phase of a document's construction.
+    std::string run(const std::function<void(qorex::script::Env)>& body);
+    // The Stage object (in a body).
+    qorex::OxmObject* stage() const;
+    // Frame 'frame' of the player: frame 0 at the clock's start, each later
+    // one at the player's next frame time. False when the player shut down.
+    bool tick(int frame);
+    void setPresenter(std::function<void(coreplayer::LockablePixelStore&)> presenter);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+    std::string m_error;
+};
+
+struct SceneRunOptions {
+    std::string scenePath;     // the scene script
+    std::string csvFolder;     // cdb.csv and rdb.csv
+    std::string moviePath;     // the scene movie
+    int frames = -1;           // -1: one after the script's last step
+    std::string pngDir;
+    int renderWorkers = 0;     // 0 off, else that many render workers
+};
+
+// Lines "frame=<n> volume=<mL> temp=<°C> color=0xRRGGBB alpha=<a>
+// angle=<rad> depth=<px>", numbers in the runtime's shortest form. 0 when
+// every frame ran, 1 for a file that cannot be read, a script error or a
+// step naming an unknown chemical, 2 for a scene that does not parse.
+int runScene(const SceneRunOptions& options, FILE* out);
+
+} // namespace lab::probe
