@@ -4,7 +4,7 @@
 
 #include "player/session/PlayerSession.h"
 
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/session/SessionParts.h"

@@ -5,7 +5,7 @@
 
 #include "player/core/requests/LoadTargets.h"
 #include "player/core/requests/URLRequestParties.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/streams/StreamMovie.h"
 #include "player/core/streams/URLStream.h"
