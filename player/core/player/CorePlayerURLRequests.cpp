@@ -198,7 +198,7 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
         kind = (request->flags & URLRequestFlags::kDataLoadMask) ? 1 : 2;
     bool allowed = classifyNavigationURL(resolved.url(), context, kind, false) == 1;
     if (allowed && request->hasPostData()) {
-        HttpHeaders headers(request->headers());
+        HttpHeaders headers(request->headers(), HttpHeaders::kAsGiven);
         std::string contentType;
         if (headers.getValue("Content-Type", contentType)) {
             const std::vector<uint8_t>& body = request->postData();
