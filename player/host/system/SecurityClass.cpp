@@ -83,6 +83,17 @@ String* SecurityClass::get_sandboxType()
     coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
     if (!movie)
         return nullptr;
+    // With a player: the legacy command of the caller's context.
+    coreplayer::CorePlayer* player = top->playerCore()->corePlayer();
+    if (coreplayer::SecurityContext* context =
+            player ? player->securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr) {
+        coreplayer::LegacySecurityCommand record;
+        record.command = 5;
+        runCommand(*player, context, record);
+        if (record.resultKind != coreplayer::LegacySecurityCommand::ResultKind::String)
+            return nullptr;
+        return CoreStrings::of(core()).newStringUTF8(record.stringResult.c_str());
+    }
     return CoreStrings::of(core()).newStringUTF8(coreplayer::movieSandbox(*top->playerCore(), *movie).name);
 }
 
