@@ -3,9 +3,13 @@
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/HttpHeaders.h"
+#include "player/core/streams/BundleStreamProvider.h"
 #include "player/core/streams/StreamMessages.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlConversions.h"
+
+#include <cstdio>
+#include <filesystem>
 
 namespace coreplayer {
 
@@ -53,7 +57,7 @@ private:
 
 } // namespace
 
-WebStreamProvider::WebStreamProvider(CorePlayer& player, StreamProvider& local,
+WebStreamProvider::WebStreamProvider(CorePlayer& player, BundleStreamProvider& local,
     const platform::UrlLoaderSettings& settings)
     : m_player(player)
     , m_local(local)
@@ -72,13 +76,53 @@ WebStreamProvider::WebStreamProvider(CorePlayer& player, StreamProvider& local,
 WebStreamProvider::~WebStreamProvider()
 {
     *m_self = nullptr;
+    m_stopReaders->store(true);
+    for (std::thread& reader : m_readers)
+        reader.join();
     m_loader.reset();
+}
+
+void WebStreamProvider::startReader(int32_t streamId, std::string path, uint64_t size)
+{
+    m_player.postAsyncMessage(new StreamMessage(streamId, StreamMessage::Kind::Open));
+    m_readers.emplace_back([player = &m_player, streamId, path = std::move(path), size, stop = m_stopReaders] {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            player->postAsyncMessage(new StreamMessage(streamId, StreamMessage::Kind::Failed));
+            return;
+        }
+        std::vector<uint8_t> block(kReaderBlock);
+        int64_t loaded = 0;
+        while (!stop->load()) {
+            size_t n = std::fread(block.data(), 1, block.size(), file);
+            if (n == 0)
+                break;
+            loaded += int64_t(n);
+            player->postAsyncMessage(StreamMessage::data(streamId, block.data(), n));
+            player->postAsyncMessage(StreamMessage::progress(streamId, loaded, int64_t(size)));
+        }
+        bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (!stop->load())
+            player->postAsyncMessage(new StreamMessage(streamId, failed ? StreamMessage::Kind::Failed
+                                                                        : StreamMessage::Kind::Complete));
+    });
 }
 
 bool WebStreamProvider::start(URLStream& stream)
 {
-    if (stream.url.kind() != UrlKind::Web)
+    if (stream.url.kind() != UrlKind::Web) {
+        std::string path;
+        if (m_local.bundlePath(stream.url, path) == BundleStreamProvider::Mapping::Path) {
+            std::error_code error;
+            uint64_t size = std::filesystem::file_size(path, error);
+            if (!error && size >= kReaderThreadSize) {
+                startReader(stream.id(), std::move(path), size);
+                return true;
+            }
+        }
         return m_local.start(stream);
+    }
     auto load = std::make_unique<Load>();
     load->streamId = stream.id();
     load->version = stream.contentVersion;
