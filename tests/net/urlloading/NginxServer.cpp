@@ -43,6 +43,19 @@ bool NginxServer::available() { return access(kNginx, X_OK) == 0; }
 NginxServer::NginxServer(const std::filesystem::path& folder, const std::string& locations)
     : m_folder(folder)
 {
+    start(locations, {}, {});
+}
+
+NginxServer::NginxServer(const std::filesystem::path& folder, const std::string& locations,
+    const std::string& certificate, const std::string& key)
+    : m_folder(folder)
+    , m_tls(true)
+{
+    start(locations, certificate, key);
+}
+
+void NginxServer::start(const std::string& locations, const std::string& certificate, const std::string& key)
+{
     if (!available())
         return;
     std::filesystem::create_directories(root());
@@ -65,7 +78,8 @@ NginxServer::NginxServer(const std::filesystem::path& folder, const std::string&
             << "  fastcgi_temp_path " << f << "/fastcgi;\n  uwsgi_temp_path " << f << "/uwsgi;\n"
             << "  scgi_temp_path " << f << "/scgi;\n"
             << "  default_type application/octet-stream;\n"
-            << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << f << "/www;\n"
+            << "  server {\n    listen 127.0.0.1:" << port << (m_tls ? " ssl" : "") << ";\n    root " << f << "/www;\n"
+            << (m_tls ? "    ssl_certificate " + certificate + ";\n    ssl_certificate_key " + key + ";\n" : std::string())
             << locations << "\n  }\n}\n";
         std::string config = (m_folder / "nginx.conf").string();
         const char* argv[] = { "nginx", "-p", f.c_str(), "-c", config.c_str(), nullptr };
@@ -103,7 +117,7 @@ NginxServer::~NginxServer()
 
 std::string NginxServer::url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
 }
 
 std::string NginxServer::accessLog() const

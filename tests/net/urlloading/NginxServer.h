@@ -16,6 +16,9 @@ public:
     // 'locations' is pasted into the server block; the document root is
     // root() ("www" in the folder). port() is 0 when nginx could not start.
     NginxServer(const std::filesystem::path& folder, const std::string& locations);
+    // The same over TLS with the given certificate and key (PEM files).
+    NginxServer(const std::filesystem::path& folder, const std::string& locations, const std::string& certificate,
+        const std::string& key);
     ~NginxServer();
     NginxServer(const NginxServer&) = delete;
     NginxServer& operator=(const NginxServer&) = delete;
@@ -29,7 +32,10 @@ public:
     std::string accessLog() const;
 
 private:
+    void start(const std::string& locations, const std::string& certificate, const std::string& key);
+
     std::filesystem::path m_folder;
+    bool m_tls = false;
     pid_t m_pid = -1;
     uint16_t m_port = 0;
 };

@@ -196,6 +196,32 @@ TEST_F(NetProbeFetch, CookiesStayInTheLoadersShare)
     EXPECT_NE(lines[3].find("cookie=\"-\""), std::string::npos) << lines[3];
 }
 
+// A private CA made for the test, a server certificate for 127.0.0.1 signed
+// by it, and nginx serving over TLS with that certificate.
+TEST_F(NetProbeFetch, HttpsTrustsTheGivenCAFile)
+{
+    if (access("/usr/bin/openssl", X_OK) != 0)
+        GTEST_SKIP() << "openssl is not installed";
+    std::filesystem::path tls = m_dir / "tls";
+    std::filesystem::create_directories(tls);
+    writeFile(tls / "ext.cnf", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    std::string d = quoted(tls);
+    std::string make = "cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2"
+        " -subj /CN=NetProbeTestCA 2>/dev/null && openssl req -newkey rsa:2048 -nodes -keyout server.key"
+        " -out server.csr -subj /CN=127.0.0.1 2>/dev/null && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key"
+        " -CAcreateserial -out server.pem -days 2 -extfile ext.cnf 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    NginxServer secure(m_dir / "nginx-tls", kLocations, (tls / "server.pem").string(), (tls / "server.key").string());
+    ASSERT_NE(secure.port(), 0) << readFile(m_dir / "nginx-tls" / "error.log");
+    writeFile(secure.root() / "file.txt", "hello");
+    std::string out, err;
+    std::string target = "fetch '" + secure.url("/file.txt") + "'";
+    EXPECT_EQ(run(target + " --ca-file " + quoted(tls / "ca.pem") + " >" + quoted(m_dir / "out.txt"), err), 0) << err;
+    EXPECT_EQ(readFile(m_dir / "out.txt"), "response 200 " + secure.url("/file.txt") + "\nopen 5\ndata 5\ncomplete\n");
+    EXPECT_EQ(run(target + " >" + quoted(m_dir / "out.txt"), err), 1);
+    EXPECT_EQ(readFile(m_dir / "out.txt"), "failure 60\n") << "a certificate the system store does not trust";
+}
+
 TEST_F(NetProbeFetch, BadArguments)
 {
     std::string out, err;
