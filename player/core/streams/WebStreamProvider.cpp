@@ -185,7 +185,7 @@ void WebStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& event)
         std::string length;
         load.expected = headers.getValue("Content-Length", length) ? std::atoll(length.c_str()) : 0;
         if (!load.redirect && responseOpens(load.status, false, load.version))
-            m_player.postAsyncMessage(new StreamMessage(id, StreamMessage::Kind::Open));
+            m_player.postAsyncMessage(new StreamMessage(id, StreamMessage::Kind::Open, load.status));
         load.url.set(event.url);
         return;
     }
@@ -208,7 +208,7 @@ void WebStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& event)
             std::unique_ptr<Load> owned = std::move(found->second);
             if (isRefusedRedirectScheme(next.url()) || next.kind() != UrlKind::Web
                 || !rewriteMethodForRedirect(owned->status, owned->method, owned->body, owned->hasBody)) {
-                m_player.postAsyncMessage(new StreamMessage(id, StreamMessage::Kind::Failed));
+                m_player.postAsyncMessage(new StreamMessage(id, StreamMessage::Kind::Failed, owned->status));
                 m_loads.erase(transfer);
                 return;
             }
@@ -219,8 +219,8 @@ void WebStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& event)
         bool completes = endCompletes(load.status, false);
         if (completes && load.loaded == 0)
             m_player.postAsyncMessage(StreamMessage::progress(id, 0, 0));
-        m_player.postAsyncMessage(new StreamMessage(id, completes ? StreamMessage::Kind::Complete
-                                                                  : StreamMessage::Kind::Failed));
+        m_player.postAsyncMessage(new StreamMessage(id,
+            completes ? StreamMessage::Kind::Complete : StreamMessage::Kind::Failed, load.status));
         m_loads.erase(found);
         return;
     }

@@ -1,6 +1,7 @@
-// The web stream provider's local loads: a file below 65537 bytes goes
-// through the bundle's provider at once, a larger one through a reader
-// thread; both arrive whole, in order, on the player's thread.
+// The web stream provider: local loads (a file below 65537 bytes through
+// the bundle's provider at once, a larger one through a reader thread) and
+// loads from nginx on a loopback port, with the events a load's listener
+// hears.
 
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/requests/LoadRequest.h"
@@ -8,18 +9,23 @@
 #include "player/core/streams/BundleStreamProvider.h"
 #include "player/core/streams/WebStreamProvider.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/net/urlloading/NginxServer.h"
 #include "tests/player/core/URLTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace coreplayer {
 namespace {
 
 using test::PlayerFixture;
+using test::RecordingListener;
 using test::RecordingMovies;
+using test::RecordingTargets;
 
 class WebStreams : public ::testing::Test {
 protected:
@@ -27,6 +33,8 @@ protected:
     {
         player = fixture.makePlayer();
         player->setStreamMovieFactory(&movies);
+        player->setLoadTargets(&targets);
+        targets.addMovie("_level1", nullptr);
         web = std::make_unique<WebStreamProvider>(*player, player->bundleStreams(), platform::UrlLoaderSettings {});
         player->setStreamProvider(web.get());
     }
@@ -39,10 +47,12 @@ protected:
 
     // Loads 'url' into level 1 and runs the player's passes until the
     // movie heard the end (bounded: a reader thread posts as it reads).
-    const std::vector<std::string>& load(const std::string& url)
+    const std::vector<std::string>& load(const std::string& url, std::vector<std::string>* heard = nullptr)
     {
         LoadRequest request;
         request.url = url;
+        if (heard)
+            request.listener = std::make_unique<RecordingListener>(*heard);
         request.target = LoadTarget::ofLevel(1);
         request.loaderContext = { &player->securityContexts().applicationContext(), 2 };
         EXPECT_NE(player->loadIntoTarget(std::move(request)), nullptr);
@@ -67,6 +77,7 @@ protected:
     PlayerFixture fixture;
     TestPlayer* player;
     RecordingMovies movies;
+    RecordingTargets targets;
     std::unique_ptr<WebStreamProvider> web;
 };
 
@@ -104,6 +115,53 @@ TEST_F(WebStreams, AMissingLocalFileFailsOnce)
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().rfind("failed", 0), 0u);
     EXPECT_EQ(web->readerThreadsStarted(), 0u);
+}
+
+TEST_F(WebStreams, TheListenerHearsStartProgressAndCompleteOfALocalLoad)
+{
+    fixture.sandbox.sandbox.write("bundle/large.bin", pattern(65537));
+    std::vector<std::string> heard;
+    load("app:/large.bin", &heard);
+    EXPECT_EQ(heard, (std::vector<std::string> { "onLoadStart clip", "onLoadProgress clip 65536/65537",
+                         "onLoadProgress clip 65537/65537", "onLoadComplete clip 0", "released" }));
+    heard.clear();
+    load("app:/absent.bin", &heard);
+    EXPECT_EQ(heard, (std::vector<std::string> { "onLoadError clip URLNotFound 0", "released" }))
+        << "no start before the failure";
+}
+
+TEST_F(WebStreams, LoadsFromNginxWithTheirStatusesAndListenerEvents)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    std::filesystem::path folder = std::filesystem::path(fixture.sandbox.sandbox.path("")) / "nginx";
+    qnet::testing::NginxServer server(folder, "location = /moved { return 302 /data.bin; }\n"
+                                              "location = /gone { return 404 \"gone\\n\"; }\n");
+    ASSERT_NE(server.port(), 0u);
+    const std::string body = pattern(200000);
+    {
+        std::ofstream file(server.root() / "data.bin", std::ios::binary);
+        file << body;
+    }
+    std::vector<std::string> heard;
+    const std::vector<std::string>& log = load(server.url("/moved"), &heard);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("complete", 0), 0u);
+    EXPECT_EQ(movies.last().bytes, body) << "the redirect was followed";
+    ASSERT_GE(heard.size(), 4u);
+    EXPECT_EQ(heard.front(), "onLoadStart clip");
+    EXPECT_EQ(heard[heard.size() - 2], "onLoadComplete clip 200");
+    EXPECT_EQ(heard[heard.size() - 3], "onLoadProgress clip 200000/200000");
+    EXPECT_EQ(web->liveTransfers(), 0u);
+
+    heard.clear();
+    const std::vector<std::string>& failed = load(server.url("/gone"), &heard);
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.back().rfind("failed", 0), 0u);
+    // The player's content is above version 9: the error body is delivered,
+    // the listener never heard a start.
+    EXPECT_EQ(movies.last().bytes, "gone\n");
+    EXPECT_EQ(heard, (std::vector<std::string> { "onLoadProgress clip 5/5", "onLoadError clip URLNotFound 404", "released" }));
 }
 
 } // namespace
