@@ -582,6 +582,18 @@ void TextFieldObject::dispatchScroll()
     dispatchSimpleEvent(this, core()->strings().internConstantString("scroll"), false, false);
 }
 
+const TextEditState* TextFieldObject::textEditState()
+{
+    RichEdit* f = field();
+    if (!f)
+        return nullptr;
+    m_editState.flags = f->flags;
+    m_editState.hasStyleSheet = f->hasStyleSheet;
+    m_editState.selectionStart = f->selectionBegin();
+    m_editState.selectionEnd = f->selectionEnd();
+    return &m_editState;
+}
+
 bool TextFieldObject::defaultTabEnabled()
 {
     RichEdit* f = field();

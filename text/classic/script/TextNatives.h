@@ -10,6 +10,7 @@
 // records; the object has no other state.
 
 #include "player/display/objects/InteractiveObject.h"
+#include "player/events/contextmenu/EditMenu.h"
 #include "text/classic/format/GlyphSettings.h"
 #include "text/classic/format/TextFormatRecord.h"
 #include "text/classic/view/FieldRegistry.h"
@@ -179,6 +180,9 @@ public:
     TextFormatObject* getTextFormat(int32_t beginIndex, int32_t endIndex);
     void setTextFormat(TextFormatObject* format, int32_t beginIndex, int32_t endIndex);
 
+    // The field's flags, style sheet and selection, as the edit menu reads them.
+    const TextEditState* textEditState() override;
+
     // ---- Events ----
     // A plain "change" (bubbling) or "scroll" event at the field.
     void dispatchChange();
@@ -211,6 +215,7 @@ private:
     // Used when the player has no field registry (a player core alone).
     std::unique_ptr<text::FieldServices> m_ownServices;
     bool m_condenseWhite = false;
+    TextEditState m_editState;
 };
 
 } // namespace coreplayer

@@ -72,6 +72,9 @@ TEST_P(TextProbeTest, AScriptFieldStartsDynamicEmptyAndOneHundredPixelsSquare)
         {"new zolvo.text.TextField().defaultTextFormat.align", "left"},
         {"new zolvo.text.TextField().defaultTextFormat.tabStops.length", "0"},
         {"new zolvo.text.TextField().defaultTextFormat.bold", "false"},
+        // A text field makes its own edit menu; other objects have none.
+        {"new zolvo.text.TextField().contextMenu", "[object ContextMenu]"},
+        {"new zolvo.display.Sprite().contextMenu", "null"},
     });
 }
 
@@ -274,6 +277,17 @@ TEST(TextFieldScript, SettersCheckAndConvertTheirValues)
         auto* object = atomPointer<TextFieldObject>(field);
         EXPECT_EQ(object->field()->flags & text::RichEdit::kNoSelect, uint32_t(text::RichEdit::kNoSelect));
         EXPECT_EQ(object->field()->charFormat.color, 0xff123456u);
+        // The edit menu reads the field's state: a password field gets no menu.
+        run.put(field, "text", run.text("abcd"));
+        object->field()->setSelection(1, 3, true, false);
+        ASSERT_NE(object->textEditState(), nullptr);
+        EXPECT_TRUE(object->textEditState()->hasSelection());
+        EXPECT_TRUE(object->textEditState()->editable());
+        EXPECT_TRUE(object->_isRichTextEditor());
+        EXPECT_EQ(run.get(field, "selectedText"), "bc");
+        run.put(field, "displayAsPassword", kTrueAtom);
+        EXPECT_FALSE(object->_isRichTextEditor());
+        EXPECT_EQ(run.get(run.field(), "contextMenu"), "[object ContextMenu]");
     });
 }
 
