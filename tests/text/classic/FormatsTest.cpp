@@ -6,6 +6,7 @@
 
 #include "text/classic/engine/ECharFormat.h"
 #include "text/classic/engine/EParaFormat.h"
+#include "text/classic/fonts/FontCompatibility.h"
 #include "text/classic/format/GlyphSettings.h"
 #include "player/display/runner/MovieCharacter.h"
 
@@ -162,6 +163,35 @@ TEST(GlyphSettingsOfMovies, TheTextSettingsRecordAndTheFontsHintReachTheirCharac
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->fontDefinition().csmHint, 2);
     }
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+// isFontCompatible's lookup on a movie embedding DejaVu Sans (regular) and
+// the capitals face: an empty or unknown name is not compatible; from
+// version 9 another style of the name stands in.
+TEST(FontCompatibility, FindsEmbeddedFontsByNameAndStyle)
+{
+    struct Row {
+        int32_t version;
+        const char* name;
+        const char16_t* style;
+        bool compatible;
+    };
+    for (const Row& r : {Row {10, "DejaVu Sans", u"", true}, Row {10, "DejaVu Sans", u"normal", true},
+             Row {10, "DejaVu Sans", u"bold", true}, Row {8, "DejaVu Sans", u"bold", false}, Row {10, "", u"", false},
+             Row {10, "Nowhere", u"", false}}) {
+        SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.version));
+        FieldMovie m(r.version, "");
+        ASSERT_FALSE(m.fixture.movies.empty());
+        EXPECT_EQ(text::embedsCompatibleFont(m.fixture.movies.front().get(), r.name, text::fontStyleByte(r.style)), r.compatible);
+    }
+    EXPECT_EQ(text::fontStyleByte(u"boldItalic"), 3);
+    EXPECT_EQ(text::fontStyleByte(u"BOLD"), 0);
 }
 
 } // namespace

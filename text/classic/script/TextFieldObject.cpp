@@ -15,6 +15,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "text/classic/engine/RichEdit.h"
+#include "text/classic/fonts/FontCompatibility.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -601,3 +602,19 @@ bool TextFieldObject::defaultTabEnabled()
 }
 
 } // namespace coreplayer
+
+namespace qorex {
+
+bool TextFieldClass::isFontCompatible(String* fontName, String* fontStyle)
+{
+    if (!fontName || fontName->length() == 0)
+        return false;
+    StringUtf8Copy name(fontName);
+    const std::u16string style = fontStyle ? coreplayer::unitsOf(fontStyle) : std::u16string();
+    auto* vmCore = static_cast<coreplayer::PlayerOxmCore*>(core());
+    coreplayer::CorePlayer* player = vmCore ? vmCore->corePlayer() : nullptr;
+    return coreplayer::text::embedsCompatibleFont(coreplayer::text::rootMovieOf(player),
+        std::string(name.data(), size_t(name.length())), coreplayer::text::fontStyleByte(style));
+}
+
+} // namespace qorex

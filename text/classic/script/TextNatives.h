@@ -229,6 +229,9 @@ using coreplayer::TextFormatObject;
 class TextFieldClass final : public ClassClosure {
 public:
     using ClassClosure::ClassClosure;
+    // False for a null or empty name; else whether the player's root movie
+    // embeds a usable font of that name and style.
+    bool isFontCompatible(String* fontName, String* fontStyle);
 };
 
 class TextRendererClass final : public ClassClosure {

@@ -173,6 +173,10 @@ TEST_P(TextProbeTest, ConstantAndRecordClasses)
         {"zolvo.text.TextRenderer.displayMode", "crt"},
         {"zolvo.text.TextRenderer.antiAliasType", "default"},
         {"zolvo.text.TextRenderer.maxLevel", "4"},
+        // Nothing embeds a font here.
+        {"zolvo.text.TextField.isFontCompatible(\"\", \"bold\")", "false"},
+        {"zolvo.text.TextField.isFontCompatible(null, null)", "false"},
+        {"zolvo.text.TextField.isFontCompatible(\"Times New Roman\", null)", "false"},
     });
 }
 
