@@ -7,6 +7,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/ScriptNodes.h"
 #include "player/display/runner/MovieCharacter.h"
@@ -339,9 +340,25 @@ void TextFieldObject::replaceSelectedText(String* value)
     RichEdit* f = field();
     if (!f)
         return;
-    // Without focus handling the current selection is the one replaced.
     const std::u16string units = unitsOf(value);
+    // From version 15 a field without the text focus replaces its last
+    // non-empty selection and keeps its current one.
+    SObject* own = node();
+    DisplayList* list = own ? own->getDisplayList() : nullptr;
+    const bool focused = list && list->textFocus() == own;
+    if (f->getMovieVersion() < 15 || focused) {
+        f->insertText(units.data(), int32_t(units.size()), false, false);
+        boundsChanged();
+        return;
+    }
+    const int32_t begin = f->selectionBegin(), end = f->selectionEnd();
+    const int32_t lastBegin = f->lastSelectionBegin, lastEnd = f->lastSelectionEnd;
+    f->setSelection(lastBegin, lastEnd, false, false);
     f->insertText(units.data(), int32_t(units.size()), false, false);
+    f->setSelection(lastBegin, lastEnd, false, false);
+    f->setSelection(std::min(begin, end), std::max(begin, end), false, false);
+    f->lastSelectionBegin = lastBegin;
+    f->lastSelectionEnd = lastEnd;
     boundsChanged();
 }
 

@@ -289,6 +289,14 @@ TEST(TextFieldScript, SettersCheckAndConvertTheirValues)
         EXPECT_TRUE(object->textEditState()->editable());
         EXPECT_TRUE(object->_isRichTextEditor());
         EXPECT_EQ(run.get(field, "selectedText"), "bc");
+        // Off the focus, replaceSelectedText goes to the last non-empty
+        // selection and the current one stays.
+        object->field()->setSelection(0, 0, true, false);
+        run.bound.call("call1", {field, run.text("replaceSelectedText"), run.text("XYZ")});
+        EXPECT_EQ(run.get(field, "text"), "aXYZd");
+        EXPECT_EQ(run.get(field, "selectionBeginIndex"), "0");
+        EXPECT_EQ(run.get(field, "selectionEndIndex"), "0");
+        EXPECT_EQ(run.attempt("call1", {field, run.text("replaceSelectedText"), kNullObjectAtom}), "#2007");
         run.put(field, "displayAsPassword", kTrueAtom);
         EXPECT_FALSE(object->_isRichTextEditor());
         EXPECT_EQ(run.get(run.field(), "contextMenu"), "[object ContextMenu]");
