@@ -148,6 +148,23 @@ void selectCSMRows(const CSMTable& table, bool movieOverrides, float size, int32
     upper = nullptr;
 }
 
+const CSMTable* findCSMTableForFont(const CSMTableList* movieTables, bool font4, const std::string& name, bool bold,
+    bool italic, int32_t csmHint)
+{
+    const CSMTableList& shared = builtInCSMTables();
+    if (font4)
+        return shared.find("Arial", CSMTable::kRegular);
+    const int32_t style = bold && italic ? CSMTable::kBoldItalic : italic ? CSMTable::kItalic : bold ? CSMTable::kBold : CSMTable::kRegular;
+    for (int32_t s : { style, int32_t(CSMTable::kRegular) }) {
+        if (const CSMTable* t = movieTables ? movieTables->find(name, s) : nullptr)
+            return t;
+        if (const CSMTable* t = shared.find(name, s))
+            return t;
+    }
+    const char* byHint = csmHint == 2 ? "Arial Black" : csmHint == 1 ? "Arial" : csmHint == 0 ? "Courier New" : "default";
+    return shared.find(byHint, CSMTable::kRegular);
+}
+
 int32_t colorTypeOf(uint32_t rgb)
 {
     const int32_t r = int32_t(rgb >> 16 & 0xff), g = int32_t(rgb >> 8 & 0xff), b = int32_t(rgb & 0xff);

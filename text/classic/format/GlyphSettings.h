@@ -67,6 +67,14 @@ const CSMTableList& builtInCSMTables();
 void selectCSMRows(const CSMTable& table, bool movieOverrides, float size, int32_t colorType, const CSMRow*& lower,
     const CSMRow*& upper);
 
+// The table an embedded font's glyphs use: a DefineFont4 font the shared
+// "Arial" regular table alone; others by name and style (bold italic 3,
+// italic 2, bold 1) in the movie's list, then the shared one, then both
+// again in the regular style; else the shared table the font's hint names
+// (2 "Arial Black", 1 "Arial", 0 "Courier New", any other "default").
+const CSMTable* findCSMTableForFont(const CSMTableList* movieTables, bool font4, const std::string& name, bool bold,
+    bool italic, int32_t csmHint);
+
 // The colour type of a text colour: light when 30 r + 59 g + 11 b > 20000.
 int32_t colorTypeOf(uint32_t rgb);
 

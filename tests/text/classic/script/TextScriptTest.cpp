@@ -488,6 +488,38 @@ TEST(CSMTables, FindFallsBackToBoldItalicOnlyForStyledRequests)
     EXPECT_EQ(movie.tables.find("Other", text::CSMTable::kBold), nullptr);
 }
 
+TEST(CSMTables, AnEmbeddedFontFindsItsTableByNameStyleAndHint)
+{
+    text::RenderingSettings movie;
+    movie.setTable("Georgia", text::CSMTable::kBold, 0, {text::CSMRow {10, 0, 0.4f, -0.5f}});
+    const text::CSMTableList& shared = text::builtInCSMTables();
+    struct Row {
+        bool font4;
+        const char* name;
+        bool bold, italic;
+        int32_t hint;
+        const text::CSMTable* expected;
+    };
+    const Row rows[] = {
+        {true, "Georgia", true, false, 0, shared.find("Arial", 0)},
+        // The movie's table first, then the shared one of the style.
+        {false, "Georgia", true, false, 0, movie.tables.find("Georgia", 1)},
+        {false, "Georgia", false, true, 0, shared.find("Georgia", 2)},
+        // No table of the style anywhere: the regular one.
+        {false, "Tahoma", true, true, 0, shared.find("Tahoma", 0)},
+        // No table of the name: the hint's.
+        {false, "Unknown", false, false, 2, shared.find("Arial Black", 0)},
+        {false, "Unknown", false, false, 1, shared.find("Arial", 0)},
+        {false, "Unknown", false, false, 0, shared.find("Courier New", 0)},
+        {false, "Unknown", false, false, 3, shared.find("default", 0)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.name) + " hint " + std::to_string(r.hint));
+        ASSERT_NE(r.expected, nullptr);
+        EXPECT_EQ(text::findCSMTableForFont(&movie.tables, r.font4, r.name, r.bold, r.italic, r.hint), r.expected);
+    }
+}
+
 TEST(CSMTables, RowsBracketAndInterpolateBySize)
 {
     text::CSMTable table;
