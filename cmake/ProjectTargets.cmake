@@ -23,6 +23,13 @@ if(QX_WERROR)
   endif()
 endif()
 
+# Every test and benchmark program links most of the tree with its debug
+# information; compressed, a build folder takes a fraction of the disk, and
+# debuggers read the compressed sections as they are.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+
 function(qx_apply_flags target)
   target_compile_options(${target} PRIVATE ${QX_COMMON_FLAGS})
   target_compile_features(${target} PUBLIC cxx_std_20)

@@ -66,6 +66,7 @@ constinit Literal kStartDrag { "startDrag" };
 constinit Literal kStopDrag { "stopDrag" };
 constinit Literal kButtonMode { "buttonMode" };
 constinit Literal kEnterFrame { "enterFrame" };
+constinit Literal kStage { "stage" };
 constinit Literal kMouseMove { "mouseMove" };
 constinit Literal kMouseUp { "mouseUp" };
 constinit Literal kMouseDown { "mouseDown" };
@@ -228,8 +229,12 @@ void DemoBodies::instanceInit(script::Env env, OxmObject* self)
     script::callProperty(env, me, kAddChild, { counter });
 
     listen(env, me, kEnterFrame, method(env, self, classes::Demo::names::onFrame));
-    listen(env, me, kMouseMove, method(env, self, classes::Demo::names::onPointerMove));
-    listen(env, me, kMouseUp, method(env, self, classes::Demo::names::onPointerUp));
+    // The pointer is followed, and a drag ends, wherever the pointer is: a
+    // move or release over the sky, the hills or nothing at all targets the
+    // Stage, which the movie's own clip never hears.
+    const Atom stage = script::getProperty(env, me, kStage);
+    listen(env, stage, kMouseMove, method(env, self, classes::Demo::names::onPointerMove));
+    listen(env, stage, kMouseUp, method(env, self, classes::Demo::names::onPointerUp));
     listen(env, atomOrNull(DemoSlots::get_button(self)), kClick, method(env, self, classes::Demo::names::onButtonClick));
     Atom handle = atomOrNull(DemoSlots::get_handle(self));
     script::setProperty(env, handle, kButtonMode, script::toAtom(env, true));

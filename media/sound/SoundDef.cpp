@@ -4,6 +4,7 @@
 #include "media/sound/SoundFormat.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace coreplayer {
 
@@ -62,6 +63,32 @@ void validateSampleCount(SoundDef& def)
     def.durationSamples = samplesHeld(def);
     if (def.durationSamples < def.sampleCount)
         def.sampleCount = int32_t(def.durationSamples);
+}
+
+bool soundDefFromTagBody(const uint8_t* body, int32_t length, SoundDef& def)
+{
+    if (!body || length < 5)
+        return false;
+    const uint32_t format = body[0];
+    if (!isSupportedFormatByte(format))
+        return false;
+    const bool mp3 = ((format & SoundFormat::kCodecMask) >> SoundFormat::kCodecShift) == uint32_t(SoundCodec::Mp3);
+    const int32_t header = mp3 ? 7 : 5;
+    if (length < header)
+        return false;
+    SoundDef made;
+    made.format = format;
+    const uint32_t count = uint32_t(body[1]) | uint32_t(body[2]) << 8 | uint32_t(body[3]) << 16 | uint32_t(body[4]) << 24;
+    // INT32_MAX stands for "no count yet" in the loading Sounds.
+    made.sampleCount = count > uint32_t(INT32_MAX - 1) ? INT32_MAX - 1 : int32_t(count);
+    if (mp3)
+        made.latencySeek = int16_t(uint16_t(body[5] | body[6] << 8));
+    made.data = body + header;
+    made.dataLength = length - header;
+    made.loadedCompletely = true;
+    validateSampleCount(made);
+    def = made;
+    return true;
 }
 
 } // namespace coreplayer

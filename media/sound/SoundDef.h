@@ -46,6 +46,13 @@ struct SoundDef {
 // keep their count.
 void validateSampleCount(SoundDef& def);
 
+// The definition of a movie's sound asset from the body of its DefineSound
+// tag after the character id: the format byte, the sample count (u32), for
+// MP3 the seek samples (s16), then the data, which 'def' borrows. The count
+// is lowered by validateSampleCount. False, with 'def' untouched, for a body
+// too short for its header or a format byte the decoders do not take.
+bool soundDefFromTagBody(const uint8_t* body, int32_t length, SoundDef& def);
+
 // Format bytes 0-143 and 160-191: codecs 0 to 8, 10 and 11.
 constexpr bool isSupportedFormatByte(uint32_t formatByte)
 {

@@ -1,8 +1,7 @@
 #include "platform/device/DeviceProfile.h"
 
-#include <sys/utsname.h>
-
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -13,14 +12,6 @@ namespace {
 
 constexpr const char* kKnownLanguages[] = {"en", "ja", "fr", "de", "ko", "es", "it", "pt", "ru",
     "sv", "pl", "hu", "cs", "tr", "fi", "da", "no", "nl"};
-
-std::string osText()
-{
-    utsname name {};
-    if (uname(&name) != 0)
-        return {};
-    return std::string(name.sysname) + " " + name.release + " " + name.machine;
-}
 
 // "en_GB.UTF-8@euro" → "en-GB".
 std::string languageTag(std::string_view entry)
@@ -49,15 +40,81 @@ std::vector<std::string> DeviceProfile::parseLanguages(const std::string& value)
     return languages;
 }
 
-DeviceProfile DeviceProfile::fromEnvironment()
+DeviceProfile DeviceProfile::standIn(bool pad)
 {
     DeviceProfile profile;
+    if (pad) {
+        profile.model = "iPad";
+        profile.pad = true;
+        profile.boundsWidth = 768;
+        profile.boundsHeight = 1024;
+    }
+    profile.applyShellScale(profile.shellScale);
+    return profile;
+}
+
+void DeviceProfile::applyShellScale(float scale)
+{
+    shellScale = scale;
+    screenWidth = int32_t(uint32_t(scale * boundsWidth));
+    screenHeight = int32_t(uint32_t(scale * boundsHeight));
+    screenDPI = densityRule(systemMajorVersion(), pad, shellScale, screenScale);
+    os = osDescription(systemName, systemVersion, machine, false);
+}
+
+int DeviceProfile::systemMajorVersion() const
+{
+    int major = 0;
+    std::from_chars(systemVersion.data(), systemVersion.data() + systemVersion.size(), major);
+    return major;
+}
+
+int32_t DeviceProfile::densityRule(int systemMajorVersion, bool pad, float shellScale, float screenScale)
+{
+    int32_t dpi = pad ? 132 : 163;
+    if (systemMajorVersion >= 4 && shellScale == 2 && screenScale == 2)
+        dpi = pad ? 264 : 326;
+    if (systemMajorVersion >= 8 && shellScale == 3)
+        return 401;
+    return dpi;
+}
+
+std::string DeviceProfile::osDescription(const std::string& systemName, const std::string& systemVersion,
+    const std::string& machine, bool urlEncoded)
+{
+    std::string text;
+    for (const std::string* part : { &systemName, &systemVersion, &machine }) {
+        if (part->empty())
+            continue;
+        if (!text.empty())
+            text += " ";
+        text += *part;
+    }
+    if (!urlEncoded)
+        return text;
+    std::string encoded;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || c == '-'
+            || c == '.') {
+            encoded.push_back(c);
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            encoded += escape;
+        }
+    }
+    return encoded;
+}
+
+DeviceProfile DeviceProfile::fromEnvironment(bool pad)
+{
+    DeviceProfile profile = standIn(pad);
     const char* language = std::getenv("LANGUAGE");
     if (!language || !*language)
         language = std::getenv("LANG");
     if (language)
         profile.languages = parseLanguages(language);
-    profile.os = osText();
     profile.touchscreenKind = touchscreenKindFromEnvironment();
     return profile;
 }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace coreplayer {
 
 namespace {
@@ -12,6 +14,12 @@ SRECT rectOf(const SDL_Rect& r) { return {r.x, r.x + r.w, r.y, r.y + r.h}; }
 
 SdlStageView::SdlStageView(const char* title, int32_t width, int32_t height, bool hidden)
 {
+    // Without a display SDL may fall back to a driver that shows nothing; a
+    // window nobody can see is refused unless a driver is asked for by name.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        m_error = "no window: no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         m_error = std::string("no window: ") + SDL_GetError();
         return;

@@ -21,7 +21,7 @@
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
 #include "player/core/platform/CTVirtualGlobals.h"
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/core/player/CorePlayer.h"
 
 #include <cstdarg>
@@ -74,9 +74,9 @@ CTGlobals* CTGlobals::current()
 
 namespace {
 
-CorePlayer* makeLinuxPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC)
+CorePlayer* makeCTPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC)
 {
-    return new LinuxPlayer(globals, gc, parent, ownsGC);
+    return new CTPlayer(globals, gc, parent, ownsGC);
 }
 
 } // namespace
@@ -85,7 +85,7 @@ CTGlobals::CTGlobals(GlobalsOptions options)
     : m_options(std::move(options))
     , m_clock(m_options.clock ? m_options.clock : &base::Clock::system())
     , m_clockStartNanos(m_clock->nowNanos())
-    , m_playerFactory(&makeLinuxPlayer)
+    , m_playerFactory(&makeCTPlayer)
     , m_fileManager(std::make_unique<platform::CTFileManager>(m_options.sandboxRoot))
 {
 }

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace base { class Clock; }
@@ -99,7 +100,7 @@ public:
     // configured from the settings. The player records the calling thread's
     // stack bounds. Delete the player to end it.
     CorePlayer* createPlayer(KKgc::GC* gc, CorePlayer* parent);
-    // The platform player createPlayer makes (the Linux player by default).
+    // The platform player createPlayer makes (CTPlayer by default).
     using PlayerFactory = CorePlayer* (*)(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC);
     void setPlayerFactory(PlayerFactory factory) { m_playerFactory = factory; }
 
@@ -167,6 +168,11 @@ public:
     // Each player tick: the clocked audio sinks play what is due.
     void soundClockTick();
 
+    // The test-automation configuration the launch was given (UTF-8), or
+    // none; script reads it as Configuration.testAutomationConfiguration.
+    const std::optional<std::string>& testAutomationConfiguration() const { return m_testAutomationConfiguration; }
+    void setTestAutomationConfiguration(std::optional<std::string> text) { m_testAutomationConfiguration = std::move(text); }
+
     // The initialised globals of the process, or null.
     static CTGlobals* current();
 
@@ -178,6 +184,7 @@ private:
     void readConfiguration();
 
     GlobalsOptions m_options;
+    std::optional<std::string> m_testAutomationConfiguration;
     std::unique_ptr<DiagnosticLog> m_diagnosticLog;
     const base::Clock* m_clock;
     uint64_t m_clockStartNanos;

@@ -94,6 +94,9 @@ struct GlobalsSettings {
 
     // oem.cfg (the device maker's file).
     int32_t screenDPI = 72;
+    // Whether oem.cfg (or the platform) gave screenDPI; otherwise the
+    // device's own density is reported.
+    bool screenDPIConfigured = false;
     uint32_t heapSoftLimitPages = 0;
     uint32_t heapHardLimitPages = 0;
     bool adaptRateEnable = false;

@@ -37,7 +37,7 @@ void applyHeapLimit(C c, V v, uint32_t& setting, uint32_t KKgc::GCHeapConfig::*l
 }
 
 constexpr ConfigKey kOemKeys[] = {
-    { "ScreenDPI", [](C c, V v) { c.settings.screenDPI = parseConfigInt(v); } },
+    { "ScreenDPI", [](C c, V v) { c.settings.screenDPI = parseConfigInt(v); c.settings.screenDPIConfigured = true; } },
     { "HeapSoftLimit", [](C c, V v) { applyHeapLimit(c, v, c.settings.heapSoftLimitPages, &KKgc::GCHeapConfig::softLimitPages); } },
     { "HeapHardLimit", [](C c, V v) { applyHeapLimit(c, v, c.settings.heapHardLimitPages, &KKgc::GCHeapConfig::hardLimitPages); } },
     { "AssetCacheSize", [](C c, V v) {

@@ -29,6 +29,7 @@ int32_t VirtualGlobals::getScreenDPI() const
 void VirtualGlobals::setScreenDPI(int32_t dpi)
 {
     m_globals.settings().screenDPI = dpi;
+    m_globals.settings().screenDPIConfigured = true;
 }
 
 SensorEventSource* VirtualGlobals::accelerometerSource(SensorEventSource* (*makeGeneric)())

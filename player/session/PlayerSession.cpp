@@ -44,7 +44,7 @@ std::string describeError(PlayerOxmCore& core, qorex::Exception* e)
 
 } // namespace
 
-PlayerSession::PlayerSession(LinuxPlayer& player, SessionOptions options)
+PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     : m_player(player), m_options(std::move(options)), m_parts(std::make_unique<Parts>())
 {
     Parts& p = *m_parts;
@@ -57,6 +57,8 @@ PlayerSession::PlayerSession(LinuxPlayer& player, SessionOptions options)
     // Edit-text nodes get their text fields on first draw.
     p.fields.emplace(gc);
     tree.textFields = &*p.fields;
+    if (m_options.traceText && m_options.trace)
+        p.fields->traceText(m_options.trace);
     p.core.emplace(gc, &player, false);
     PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
     PlayerOxmCore& core = *p.core;

@@ -29,7 +29,7 @@
 namespace coreplayer {
 
 class DisplayList;
-class LinuxPlayer;
+class CTPlayer;
 class PlayerOxmCore;
 class ScriptPlayer;
 class View;
@@ -44,6 +44,8 @@ struct SessionOptions {
     // hand-off of blocks and symbol classes ("timeline: ...").
     LineSink trace;
     bool traceTimeline = false;
+    // With trace: each text field's htmlText when it changes ("text: ...").
+    bool traceText = false;
     // The stream's reports of a load through the player ("load: open", ...).
     LineSink loadReport;
     // The name of each document class constructed.
@@ -64,7 +66,7 @@ struct StageSetup {
 
 class PlayerSession final : public FrameSession {
 public:
-    PlayerSession(LinuxPlayer& player, SessionOptions options);
+    PlayerSession(CTPlayer& player, SessionOptions options);
     ~PlayerSession() override;
     PlayerSession(const PlayerSession&) = delete;
     PlayerSession& operator=(const PlayerSession&) = delete;
@@ -106,7 +108,7 @@ public:
     SoftwareDisplayContext* screen() const { return m_screen.get(); }
 
     // ---- What the run shows ----
-    LinuxPlayer& player() const { return m_player; }
+    CTPlayer& player() const { return m_player; }
     ScriptPlayer& movie() const;
     DisplayList& displayList() const;
     PlayerOxmCore& core() const;
@@ -126,7 +128,7 @@ private:
     struct Parts;
     void makeStage();
 
-    LinuxPlayer& m_player;
+    CTPlayer& m_player;
     SessionOptions m_options;
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<SoftwareDisplayContext> m_screen;
@@ -137,7 +139,7 @@ private:
 
 } // namespace coreplayer
 
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/host/PlayerEntryGuard.h"
 
 namespace coreplayer {

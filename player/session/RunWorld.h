@@ -1,11 +1,11 @@
 #pragma once
 // The process side of a run: its sandbox, the manual clock, the process
-// globals started on them and one Linux player.
+// globals started on them and one platform player.
 
 #include "base/Clock.h"
 #include "player/core/CTGlobals.h"
 #include "platform/threads/ProcessorCount.h"
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/session/RunSandbox.h"
 
 #include <cstdint>
@@ -27,10 +27,10 @@ public:
 
     // Starts the globals with the clock at 'startMs' and makes the player;
     // null, with the reason in 'error', when either cannot be had.
-    LinuxPlayer* start(int64_t startMs, std::string& error)
+    CTPlayer* start(int64_t startMs, std::string& error)
     {
         if (!m_sandbox.ready()) {
-            error = "no sandbox directory";
+            error = "no sandbox directory: " + m_sandbox.reason();
             return nullptr;
         }
         GlobalsOptions options;
@@ -43,7 +43,7 @@ public:
         m_globals = std::make_unique<CTGlobals>(options);
         m_globals->startup();
         m_clock.setNanos(startMs * 1000000);
-        auto* player = static_cast<LinuxPlayer*>(m_globals->createPlayer(nullptr, nullptr));
+        auto* player = static_cast<CTPlayer*>(m_globals->createPlayer(nullptr, nullptr));
         if (!player) {
             terminate();
             error = "no player";

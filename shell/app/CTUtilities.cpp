@@ -79,4 +79,58 @@ const char* stringForLocalizedId(int id)
     return id >= 1 && id <= 101 ? kNames[id - 1] : "IDS_<?>";
 }
 
+bool isValidApplicationId(const std::optional<std::string>& id)
+{
+    if (!id || id->empty() || id->size() > 212)
+        return false;
+    for (char c : *id) {
+        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+bool isValidPublisherId(const std::optional<std::string>& id)
+{
+    if (!id || id->empty())
+        return true;
+    if (id->size() != 42 || id->compare(40, 2, ".1") != 0)
+        return false;
+    for (size_t i = 0; i < 40; ++i) {
+        char c = (*id)[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+int32_t storageNameSize(const std::optional<std::string>& applicationId, const std::optional<std::string>& publisherId)
+{
+    if (!isValidApplicationId(applicationId))
+        return -1;
+    if (!isValidPublisherId(publisherId))
+        return -2;
+    return kStorageNameUnavailable;
+}
+
+int32_t deriveStorageName(const std::optional<std::string>& applicationId,
+    const std::optional<std::string>& publisherId, char*, size_t length)
+{
+    int32_t checked = storageNameSize(applicationId, publisherId);
+    if (checked != kStorageNameUnavailable)
+        return checked;
+    return length == 0 ? -4 : kStorageNameUnavailable;
+}
+
+std::optional<std::string> storageNameForApplication(const std::optional<std::string>& applicationId,
+    const std::optional<std::string>& publisherId)
+{
+    // The size query answers no size on this platform (-1, -2 or -3), so
+    // no identifiers give a name.
+    (void)applicationId;
+    (void)publisherId;
+    return std::nullopt;
+}
+
 } // namespace shell

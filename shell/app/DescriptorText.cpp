@@ -1,5 +1,7 @@
 #include "shell/app/DescriptorText.h"
 
+#include "platform/device/DeviceProfile.h"
+
 namespace shell {
 
 namespace {
@@ -18,7 +20,8 @@ std::string text(bool value)
 
 DeviceIdentity standInDevice(bool pad)
 {
-    return DeviceIdentity { "Linux1,1", pad ? "iPad" : "iPhone" };
+    platform::DeviceProfile device = platform::DeviceProfile::standIn(pad);
+    return DeviceIdentity { device.machine, device.model };
 }
 
 std::vector<std::string> descriptorLines(const CTAppDescriptor& d)

@@ -7,6 +7,7 @@
 #include "tools/declgen/BlockEmitter.h"
 #include "tools/declgen/DeclParser.h"
 #include "tools/declgen/DeclResolver.h"
+#include "tools/support/ToolOptions.h"
 #include "tools/tvx/BlockValidator.h"
 
 namespace qorex::declgen {
@@ -47,12 +48,11 @@ std::variant<std::vector<DeclSource>, DeclError> readSources(const std::vector<s
 {
     std::vector<DeclSource> sources;
     for (const std::string& path : paths) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return DeclError {{path, 0}, "cannot read the file"};
-        std::ostringstream text;
-        text << in.rdbuf();
-        sources.push_back({path, text.str()});
+        std::string reason;
+        std::optional<std::string> text = tools::readFileBytes(path, reason);
+        if (!text)
+            return DeclError {{path, 0}, "cannot read the file: " + reason};
+        sources.push_back({path, std::move(*text)});
     }
     return sources;
 }

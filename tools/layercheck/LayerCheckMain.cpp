@@ -1,34 +1,48 @@
 // layercheck RULES ROOT: prints every quoted include below ROOT that runs
 // from a layer to one it does not build on (LayerRules.h has the rules
-// format). Exit status: 0 none, 1 some, 2 unreadable rules, 64 usage.
+// format). Exit status: 0 none, 1 some, 2 usage or unreadable rules.
 
 #include "tools/layercheck/IncludeScan.h"
+#include "tools/support/ToolOptions.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
+
+namespace {
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "layercheck",
+    .arguments = "RULES ROOT",
+    .about = "Prints every quoted include below ROOT that runs up a layer of RULES; exit status 1 when there is one.",
+    .options = {},
+    .minArguments = 2,
+    .maxArguments = 2,
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     using namespace qorex::layercheck;
-    if (argc != 3) {
-        std::fputs("usage: layercheck RULES ROOT\n", stderr);
-        return 64;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "layercheck: cannot read %s\n", argv[1]);
-        return 2;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    namespace tools = qorex::tools;
+    int status = 0;
+    const std::optional<tools::ToolOptions> options = tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    const std::string& rulesPath = options->arguments()[0];
+    const std::string& root = options->arguments()[1];
+    const std::optional<std::string> text = tools::readInputFile(kSpec.name, rulesPath);
+    if (!text)
+        return tools::kExitUsage;
     std::string error;
-    std::optional<LayerRules> rules = LayerRules::parse(text, error);
-    if (!rules) {
-        std::fprintf(stderr, "layercheck: %s: %s\n", argv[1], error.c_str());
-        return 2;
-    }
-    std::vector<Violation> found = scanTree(*rules, argv[2]);
+    std::optional<LayerRules> rules = LayerRules::parse(*text, error);
+    if (!rules)
+        return tools::fail(kSpec.name, rulesPath + ": " + error, tools::kExitUsage);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec))
+        return tools::fail(kSpec.name, "cannot scan " + root + ": " + (ec ? ec.message() : "Not a directory"), tools::kExitUsage);
+    std::vector<Violation> found = scanTree(*rules, root);
     for (const Violation& v : found)
         std::printf("%s\n", describe(v).c_str());
     if (!found.empty())

@@ -1,14 +1,14 @@
 #include "tools/qvxrun/FrameLoop.h"
 
 #include "base/Clock.h"
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace coreplayer {
 
-FrameLoop::End FrameLoop::run(LinuxPlayer& player, base::ManualClock& clock, int frames, int& ran) const
+FrameLoop::End FrameLoop::run(CTPlayer& player, base::ManualClock& clock, int frames, int& ran) const
 {
     ran = 0;
     for (int f = 0; frames < 0 || f < frames; ++f) {

@@ -11,7 +11,7 @@ namespace base { class ManualClock; }
 
 namespace coreplayer {
 
-class LinuxPlayer;
+class CTPlayer;
 
 struct FrameLoop {
     enum class End { Done, Stopped, ShutDown };
@@ -23,7 +23,7 @@ struct FrameLoop {
 
     // Runs 'frames' frames (negative: until a callback stops); 'ran' counts
     // the ticks made. ShutDown: the tick shut the player down and deleted it.
-    End run(LinuxPlayer& player, base::ManualClock& clock, int frames, int& ran) const;
+    End run(CTPlayer& player, base::ManualClock& clock, int frames, int& ran) const;
 };
 
 } // namespace coreplayer

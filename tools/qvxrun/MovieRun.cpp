@@ -1,6 +1,8 @@
 #include "tools/qvxrun/MovieRun.h"
 
-#include "player/core/platform/LinuxPlayer.h"
+#include "tools/support/ToolOptions.h"
+
+#include "player/core/platform/CTPlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -10,6 +12,7 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "text/classic/fonts/DeviceFonts.h"
 #include "tools/qvxrun/AudioOption.h"
 #include "tools/qvxrun/FrameLoop.h"
 #include "tools/qvxrun/FramePresenters.h"
@@ -33,17 +36,6 @@
 namespace coreplayer {
 
 namespace {
-
-bool parseCount(const char* text, long long low, long long high, long long& out)
-{
-    char* end = nullptr;
-    errno = 0;
-    long long value = std::strtoll(text, &end, 10);
-    if (!*text || *end || errno || value < low || value > high)
-        return false;
-    out = value;
-    return true;
-}
 
 const char* bodyName(uint8_t signature)
 {
@@ -95,7 +87,7 @@ int countChildren(SObject* node)
 class MovieRunner {
 public:
     MovieRunner(const MovieRunOptions& options, const std::vector<uint8_t>& file, const std::vector<InputLine>& input,
-                RunWorld& world, LinuxPlayer& player, FILE* out)
+                RunWorld& world, CTPlayer& player, FILE* out)
         : m_options(options), m_file(file), m_input(input), m_world(world), m_player(&player), m_out(out)
     {
     }
@@ -130,7 +122,7 @@ private:
     const std::vector<uint8_t>& m_file;
     const std::vector<InputLine>& m_input;
     RunWorld& m_world;
-    LinuxPlayer* m_player;
+    CTPlayer* m_player;
     FILE* m_out;
     std::unique_ptr<PlayerSession> m_session;
     std::unique_ptr<StageWindow> m_window;
@@ -148,6 +140,7 @@ bool MovieRunner::load(std::string& failure)
     session.url = m_options.url;
     session.headers = m_options.headers;
     session.traceTimeline = m_options.traceTimeline;
+    session.traceText = m_options.traceText;
     session.trace = [this](std::string_view line) { fprintf(m_out, "%.*s\n", int(line.size()), line.data()); };
     if (!m_options.summary)
         session.constructed = [this](const std::string& name) { fprintf(m_out, "construct: %s\n", name.c_str()); };
@@ -215,15 +208,17 @@ void MovieRunner::present(const LockablePixelStore& screen, const uint8_t* pixel
     const auto began = std::chrono::steady_clock::now();
     char name[32];
     std::string error;
+    // A frame that cannot be written fails the run (the first such reason is kept).
     if (!m_options.ppmDir.empty()) {
         std::snprintf(name, sizeof name, "frame-%04d.ppm", m_current);
-        if (!writePpm((std::filesystem::path(m_options.ppmDir) / name).string(), screen, pixels, error))
-            fprintf(stderr, "qvxrun: %s\n", error.c_str());
+        if (!writePpm((std::filesystem::path(m_options.ppmDir) / name).string(), screen, pixels, error) && failure.empty())
+            failure = error;
     }
     if (!m_options.pngDir.empty()) {
         std::snprintf(name, sizeof name, "frame-%04d.png", m_current);
-        if (!writePng((std::filesystem::path(m_options.pngDir) / name).string(), *m_session->screen()->getScreenSurface(), error))
-            fprintf(stderr, "qvxrun: %s\n", error.c_str());
+        if (!writePng((std::filesystem::path(m_options.pngDir) / name).string(), *m_session->screen()->getScreenSurface(), error) &&
+            failure.empty())
+            failure = error;
     }
     if (!m_options.sceneDir.empty()) {
         DisplayList& list = m_session->displayList();
@@ -342,101 +337,30 @@ int MovieRunner::run(std::string& failure)
     } else {
         fprintf(m_out, "status=%d frames-loaded=%d started=%d aborted=%d constructed=%zu\n", movie.status(), movie.framesLoaded(),
             movie.started() ? 1 : 0, m_player->contentAborted() ? 1 : 0, m_session->constructedClasses().size());
+        // After the trace, a movie that did not load ends the run as a failure.
+        failure = m_session->playFailure(m_file.size());
+        if (!failure.empty())
+            return 1;
     }
     return 0;
 }
 
 }
 
-bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::string& error)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name.rfind("--", 0) != 0) {
-            if (!options.path.empty()) {
-                error = "more than one movie: " + name;
-                return false;
-            }
-            options.path = name;
-            continue;
-        }
-        if (name == "--window" || name == "--summary") {
-            (name == "--window" ? options.window : options.summary) = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            error = "missing value for " + name;
-            return false;
-        }
-        const char* value = argv[++i];
-        long long number = 0;
-        if (name == "--piece" && parseCount(value, 1, 1 << 30, number)) {
-            options.piece = size_t(number);
-        } else if (name == "--frames" && parseCount(value, 0, 1000000, number)) {
-            options.frames = int(number);
-            options.framesGiven = true;
-        } else if (name == "--workers" && parseCount(value, 0, 15, number)) {
-            options.renderWorkers = int(number);
-        } else if (name == "--snapshots" && *value) {
-            if (!parseSnapshotList(value, options.snapshots, error))
-                return false;
-        } else if (name == "--url" && *value) {
-            options.url = value;
-        } else if (name == "--sandbox") {
-            options.sandbox = value;
-        } else if (name == "--audio") {
-            if (!parseAudioOption(value, options.audio, error))
-                return false;
-        } else if (name == "--ppm" && *value) {
-            options.ppmDir = value;
-        } else if (name == "--png" && *value) {
-            options.pngDir = value;
-        } else if (name == "--scene" && *value) {
-            options.sceneDir = value;
-        } else if (name == "--input" && *value) {
-            options.inputPath = value;
-        } else if (name == "--header" && std::strchr(value, ':')) {
-            const char* colon = std::strchr(value, ':');
-            const char* text = colon + 1;
-            while (*text == ' ')
-                ++text;
-            options.headers.emplace_back(std::string(value, colon), text);
-        } else if (name == "--trace") {
-            std::string list = value;
-            for (size_t at = 0; at <= list.size();) {
-                size_t comma = list.find(',', at);
-                std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-                if (item == "load") {
-                    options.traceLoad = true;
-                } else if (item == "timeline") {
-                    options.traceTimeline = true;
-                } else {
-                    error = "bad trace: " + item;
-                    return false;
-                }
-                at = comma == std::string::npos ? list.size() + 1 : comma + 1;
-            }
-        } else {
-            error = "bad option: " + name + " " + value;
-            return false;
-        }
-    }
-    if (options.path.empty()) {
-        error = "no movie";
-        return false;
-    }
-    return true;
-}
-
 int runMovie(const MovieRunOptions& options, FILE* out)
 {
     selectAudioOutput(options.audio, options.window);
-    std::ifstream in(options.path, std::ios::binary);
-    if (!in) {
-        fprintf(stderr, "qvxrun: %s: Error #%d: cannot read the file\n", options.path.c_str(), kURLNotFound);
+    if (!options.language.empty() && !text::setPreferredLanguage(options.language)) {
+        fprintf(stderr, "qvxrun: bad language: %s\n", options.language.c_str());
+        return 2;
+    }
+    std::string reason;
+    const std::optional<std::string> bytes = qorex::tools::readFileBytes(options.path, reason);
+    if (!bytes) {
+        fprintf(stderr, "qvxrun: %s: Error #%d: cannot read the file: %s\n", options.path.c_str(), kURLNotFound, reason.c_str());
         return 1;
     }
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> file(bytes->begin(), bytes->end());
     std::vector<InputLine> input;
     std::string error;
     if (!options.inputPath.empty() && !readInputFile(options.inputPath, input, error)) {
@@ -445,7 +369,7 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     }
     RunWorld world(options.sandbox);
     world.setRenderWorkers(options.renderWorkers);
-    LinuxPlayer* player = world.start(0, error);
+    CTPlayer* player = world.start(0, error);
     if (!player) {
         fprintf(stderr, "qvxrun: %s\n", error.c_str());
         return 1;

@@ -26,6 +26,7 @@ struct MovieRunOptions {
     int frames = 3;
     bool traceLoad = false;                // a line per piece and at the stages of the load
     bool traceTimeline = false;            // the hand-off and the frame's display children
+    bool traceText = false;                // each text field's htmlText when it changes
     std::string url = "app:/main.qvx";     // the URL the movie is loaded from
     std::vector<std::pair<std::string, std::string>> headers;   // the response's headers
     std::string sandbox;
@@ -36,6 +37,7 @@ struct MovieRunOptions {
     std::vector<int> snapshots;            // the frames written (none given: every frame)
     bool window = false;                   // played in an SDL2 window in real time
     std::string audio;                     // --audio sdl|null|FILE.wav (AudioOption.h)
+    std::string language;                  // --lang: the preferred language of device-font fallbacks
     bool framesGiven = false;              // --frames given (a window plays until it is closed otherwise)
     bool summary = false;                  // one summary line in place of the frame lines
     int renderWorkers = -1;                // 0 off, else that many render workers (-1: the machine's)
@@ -43,11 +45,6 @@ struct MovieRunOptions {
     std::function<void(CorePlayer&)> prepare;
 };
 
-// Parses "MOVIE [--piece N] [--frames N] [--trace load,timeline] [--url URL]
-// [--header 'Name: value']... [--sandbox DIR] [--ppm DIR] [--png DIR] [--scene DIR] [--input FILE]
-// [--snapshots N,N,...] [--window] [--summary] [--workers N] [--audio sdl|null|FILE.wav]"; false with a
-// message in 'error'.
-bool parseMovieRunOptions(int argc, char** argv, MovieRunOptions& options, std::string& error);
 
 // Lines: "load: header ...", "load: piece ...", "load: complete ..." (with
 // --trace load), "timeline: ..." (with --trace timeline), "frame=<n>

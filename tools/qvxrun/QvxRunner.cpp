@@ -1,7 +1,7 @@
 #include "tools/qvxrun/QvxRunner.h"
 
 #include "base/Clock.h"
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -32,94 +32,6 @@
 
 namespace coreplayer {
 
-namespace {
-
-bool parseNumber(const char* text, double& out)
-{
-    char* end = nullptr;
-    errno = 0;
-    double value = std::strtod(text, &end);
-    if (!*text || *end || errno || !std::isfinite(value))
-        return false;
-    out = value;
-    return true;
-}
-
-bool parseSize(const char* text, int& width, int& height)
-{
-    int w = 0, h = 0;
-    char tail = 0;
-    if (std::sscanf(text, "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 8192 || h > 8192)
-        return false;
-    width = w;
-    height = h;
-    return true;
-}
-
-bool parseColour(const char* text, uint32_t& out)
-{
-    char* end = nullptr;
-    if (std::strlen(text) != 6)
-        return false;
-    unsigned long v = std::strtoul(text, &end, 16);
-    if (*end)
-        return false;
-    out = 0xff000000u | uint32_t(v);
-    return true;
-}
-
-}
-
-bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::string& error)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--window") {
-            options.window = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            error = "missing value for " + name;
-            return false;
-        }
-        const char* value = argv[++i];
-        double number = 0;
-        bool numeric = parseNumber(value, number);
-        if (name == "--url") {
-            options.url = value;
-        } else if (name == "--ppm" && *value) {
-            options.ppmDir = value;
-        } else if (name == "--png" && *value) {
-            options.pngDir = value;
-        } else if (name == "--snapshots" && *value) {
-            if (!parseSnapshotList(value, options.snapshots, error))
-                return false;
-        } else if (name == "--size" && parseSize(value, options.width, options.height)) {
-        } else if (uint32_t colour = 0; name == "--background" && parseColour(value, colour)) {
-            options.background = colour;
-        } else if (name == "--sandbox") {
-            options.sandbox = value;
-        } else if (name == "--audio") {
-            if (!parseAudioOption(value, options.audio, error))
-                return false;
-        } else if (name == "--input" && *value) {
-            options.inputPath = value;
-        } else if (name == "--rate" && numeric && number >= 0 && number <= 65535) {
-            options.rate = number;
-        } else if (name == "--frames" && numeric && number >= 0 && number <= 10000000 && number == std::floor(number)) {
-            options.frames = int(number);
-        } else if (name == "--version" && numeric && number >= 1 && number <= 255 && number == std::floor(number)) {
-            options.version = int(number);
-        } else if (name == "--start-ms" && numeric && number >= 0 && number <= 1e15 && number == std::floor(number)) {
-            options.startMs = uint64_t(number);
-        } else {
-            error = "bad option: " + name + " " + value;
-            return false;
-        }
-    }
-    return true;
-}
-
 int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
 {
     selectAudioOutput(options.audio, options.window);
@@ -141,7 +53,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     }
     RunWorld world(options.sandbox);
     std::string error;
-    LinuxPlayer* player = world.start(int64_t(options.startMs), error);
+    CTPlayer* player = world.start(int64_t(options.startMs), error);
     if (!player) {
         fprintf(stderr, "qvxrun: %s\n", error.c_str());
         return 1;

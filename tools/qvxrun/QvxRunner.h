@@ -1,5 +1,5 @@
 #pragma once
-// The headless runner: the process globals and one Linux player on a
+// The headless runner: the process globals and one platform player on a
 // manual clock, ticked at each scheduled frame time for a number of frames.
 // Output never depends on the real clock, so two runs print the same bytes.
 
@@ -29,8 +29,6 @@ struct QvxRunOptions {
     std::string inputPath;                // timed input events (InputLines.h); empty: none
 };
 
-// Parses the command line; false with a message in 'error' on bad input.
-bool parseQvxRunOptions(int argc, char** argv, QvxRunOptions& options, std::string& error);
 
 // Loads the root movie into a player session, writing a line to 'log' for
 // each report of its stream ("load: open", "load: progress L/T", "load:

@@ -16,7 +16,7 @@ std::unique_ptr<StageWindow> StageWindow::open(PlayerSession& session, int32_t w
 {
     auto client = std::make_unique<SdlStageView>("qvxrun", width, height, false);
     if (!client->ok()) {
-        error = "no window: " + client->error();
+        error = client->error();
         return nullptr;
     }
     std::unique_ptr<StageWindow> w(new StageWindow());

@@ -5,51 +5,56 @@
 #include "tools/rasterscene/PamWriter.h"
 #include "tools/rasterscene/Scene.h"
 #include "tools/rasterscene/ScenePainter.h"
+#include "tools/support/ToolOptions.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+namespace {
+
+constexpr qorex::tools::OptionSpec kOptions[] = {
+    { "workers", "N", "render workers, 0 to 15 (default: the scene's own)" },
+};
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "rasterscene",
+    .arguments = "SCENE.json OUT.pam",
+    .about = "Paints a scene description with the software rasteriser and writes the picture as a PAM file.",
+    .options = kOptions,
+    .minArguments = 2,
+    .maxArguments = 2,
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: rasterscene SCENE.json OUT.pam [--workers N]\n");
-        return 2;
-    }
-    int workers = -1;
-    for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc)
-            workers = std::atoi(argv[++i]);
-        else {
-            std::fprintf(stderr, "rasterscene: unknown option %s\n", argv[i]);
-            return 2;
-        }
-    }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "rasterscene: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    namespace tools = qorex::tools;
+    int status = 0;
+    const std::optional<tools::ToolOptions> options = tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    int64_t workers = -1;
+    if (!options->integer("workers", 0, 15, workers, status))
+        return status;
+    const std::string& scenePath = options->arguments()[0];
+    const std::string& outPath = options->arguments()[1];
+    const std::optional<std::string> text = tools::readInputFile(kSpec.name, scenePath);
+    if (!text)
+        return tools::kExitFailure;
     rasterscene::Scene scene;
     std::string error;
-    if (!rasterscene::readScene(text.str(), scene, error)) {
-        std::fprintf(stderr, "rasterscene: %s: %s\n", argv[1], error.c_str());
-        return 1;
-    }
+    if (!rasterscene::readScene(*text, scene, error))
+        return tools::fail(kSpec.name, scenePath + ": " + error);
     if (workers >= 0)
-        scene.workers = std::min(workers, 15);
+        scene.workers = int(workers);
     // Run as a device with a processor for each worker and one in reserve.
     platform::PlatformSetProcessorCount(std::max(platform::PlatformGetProcessorCount(), scene.workers + 1));
     rasterscene::PaintResult image = rasterscene::paintScene(scene);
-    if (!rasterscene::writePam(image, argv[2])) {
-        std::fprintf(stderr, "rasterscene: cannot write %s\n", argv[2]);
-        return 1;
-    }
+    if (!rasterscene::writePam(image, outPath))
+        return tools::fail(kSpec.name, "cannot write " + outPath);
     std::printf("%dx%d format %d antialias %d workers %d\n", image.width, image.height, image.format, scene.antialias,
         image.workersUsed);
     return 0;

@@ -20,6 +20,7 @@
 #include "media/sound/Mp3WholeDecode.h"
 #include "tools/soundprobe/CodeRuns.h"
 #include "tools/soundprobe/WavFile.h"
+#include "tools/support/ToolOptions.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,21 +33,33 @@ namespace {
 
 using namespace coreplayer;
 
-int usage()
-{
-    std::fprintf(stderr, "usage: soundprobe decode mp3 IN OUT.wav [--fixed OUT.f32]\n"
-                         "       soundprobe decode CODE IN OUT.wav [--rate HZ] [--stereo] [--8bit] [--block BYTES]\n"
-                         "       soundprobe encode nellymoser|alaw|ulaw IN.wav OUT\n");
-    return 2;
-}
+constexpr qorex::tools::OptionSpec kOptions[] = {
+    { "fixed", "OUT.f32", "decode mp3: also the frame decoder's output before conversion, as raw floats" },
+    { "rate", "HZ", "the declared rate: 5512, 11025, 22050 or 44100 (default: 44100; runs the sound decoder)" },
+    { "stereo", "", "the data is declared stereo" },
+    { "8bit", "", "the data is declared 8-bit" },
+    { "block", "BYTES", "G.711 data is taken in blocks of BYTES (default: 160)" },
+};
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "soundprobe",
+    .arguments = "decode CODE IN OUT.wav | encode nellymoser|alaw|ulaw IN.wav OUT",
+    .about = "Runs the sound engine's decoders (CODE: pcm, adpcm, mp3, pcmle, nellymoser16k, nellymoser8k, nellymoser,\n"
+             "alaw, ulaw, speex) and encoders over a file and prints one line saying what was written.",
+    .options = kOptions,
+    .minArguments = 4,
+    .maxArguments = 4,
+};
+
+int usage(const std::string& why) { return qorex::tools::fail(kSpec.name, why, qorex::tools::kExitUsage); }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::optional<std::string> bytes = qorex::tools::readInputFile(kSpec.name, path);
+    if (!bytes)
         return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    out.assign(bytes->begin(), bytes->end());
+    return true;
 }
 
 bool writeBytes(const std::string& path, const void* bytes, size_t length)
@@ -66,7 +79,7 @@ int decodeMp3Frames(const std::string& in, const std::string& wav, const std::st
 {
     std::vector<uint8_t> bytes;
     if (!readFile(in, bytes))
-        return fail("cannot read", in);
+        return 1;
     const Mp3WholeDecode decoded = decodeWholeMp3(bytes.data(), bytes.size(), 0, !fixedPath.empty());
     if (decoded.frames == 0)
         return fail("no MPEG audio frame in", in);
@@ -79,28 +92,26 @@ int decodeMp3Frames(const std::string& in, const std::string& wav, const std::st
     return 0;
 }
 
-int decodeCode(const std::vector<std::string>& args)
+int decodeCode(const qorex::tools::ToolOptions& options)
 {
+    const std::vector<std::string>& args = options.arguments();
     soundprobe::DecodeRequest request;
     if (!soundprobe::codeByName(args[1], request.code))
-        return usage();
-    for (size_t i = 4; i < args.size(); ++i) {
-        if (args[i] == "--stereo")
-            request.stereo = true;
-        else if (args[i] == "--8bit")
-            request.sixteenBit = false;
-        else if (args[i] == "--rate" && i + 1 < args.size())
-            request.rate = std::atoi(args[++i].c_str());
-        else if (args[i] == "--block" && i + 1 < args.size())
-            request.blockBytes = std::atoi(args[++i].c_str());
-        else
-            return usage();
-    }
-    if (!soundprobe::isDeclaredRate(request.rate) || request.blockBytes < 1)
-        return usage();
+        return options.badValue("decode", args[1], "a sound code (pcm, adpcm, mp3, pcmle, nellymoser16k, nellymoser8k, "
+                                                   "nellymoser, alaw, ulaw, speex)");
+    request.stereo = options.has("stereo");
+    request.sixteenBit = !options.has("8bit");
+    int status = 0;
+    int64_t rate = request.rate, block = request.blockBytes;
+    if (!options.integer("rate", 1, 1 << 20, rate, status) || !options.integer("block", 1, 1 << 20, block, status))
+        return status;
+    if (!soundprobe::isDeclaredRate(int(rate)))
+        return options.badValue("rate", std::to_string(rate), "5512, 11025, 22050 or 44100");
+    request.rate = int(rate);
+    request.blockBytes = int(block);
     std::vector<uint8_t> bytes;
     if (!readFile(args[2], bytes))
-        return fail("cannot read", args[2]);
+        return 1;
     const soundprobe::DecodedSound sound = soundprobe::decodeSound(request, bytes);
     if (!soundprobe::writeWav16(args[3], sound.samples, sound.rate, sound.channels))
         return fail("cannot write", args[3]);
@@ -113,10 +124,10 @@ int encode(const std::vector<std::string>& args)
     const bool alaw = args[1] == "alaw";
     const bool nelly = args[1] == "nellymoser";
     if (!alaw && !nelly && args[1] != "ulaw")
-        return usage();
+        return usage("encode takes nellymoser, alaw or ulaw, not '" + args[1] + "'");
     std::vector<uint8_t> bytes;
     if (!readFile(args[2], bytes))
-        return fail("cannot read", args[2]);
+        return 1;
     soundprobe::Wav16 wav;
     if (!soundprobe::readWav16(bytes, wav) || wav.channels != 1)
         return fail("not a 16-bit mono WAV file:", args[2]);
@@ -131,17 +142,22 @@ int encode(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() < 4)
-        return usage();
-    if (args[0] == "encode")
-        return args.size() == 4 ? encode(args) : usage();
-    if (args[0] != "decode")
-        return usage();
-    if (args[1] == "mp3" && (args.size() == 4 || args[4] == "--fixed")) {
-        if (args.size() != 4 && args.size() != 6)
-            return usage();
-        return decodeMp3Frames(args[2], args[3], args.size() == 6 ? args[5] : std::string());
+    int status = 0;
+    const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    const std::vector<std::string>& args = options->arguments();
+    const bool soundDecoderOptions = options->has("rate") || options->has("stereo") || options->has("8bit") || options->has("block");
+    if (args[0] == "encode") {
+        if (soundDecoderOptions || options->has("fixed"))
+            return usage("encode takes no options");
+        return encode(args);
     }
-    return decodeCode(args);
+    if (args[0] != "decode")
+        return usage("the first argument is decode or encode, not '" + args[0] + "'");
+    if (options->has("fixed") && (args[1] != "mp3" || soundDecoderOptions))
+        return usage("--fixed is for the MPEG frame decoder alone (decode mp3 without other options)");
+    if (args[1] == "mp3" && !soundDecoderOptions)
+        return decodeMp3Frames(args[2], args[3], options->value("fixed").value_or(""));
+    return decodeCode(*options);
 }

@@ -1,4 +1,4 @@
-// tvxprobe [--player [--content-version N]] [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION:
+// tvxprobe [--player [--content-version N]] [--debugger] [--verbose WORDS] [--timeout SECONDS] [--gc greedy] EXPRESSION:
 // evaluates one call, construction or read on the builtin library, e.g.
 // 'new Date(0).getTime()', and prints the result's string form, or the
 // escaping error as "<ErrorClass> #<id>" (followed by its message with
@@ -13,7 +13,8 @@
 // one per line, each in double quotes.
 //
 // Exit status: 0 a result, 1 a script error, 2 an expression that does not
-// parse (or a constant index out of range), 3 the heap limit was reached, 64 usage.
+// parse (or a constant index out of range) or a usage error, 3 the heap
+// limit was reached.
 
 #include "gc/enter/HeapAbort.h"
 #include "tools/tvxprobe/Prober.h"
@@ -25,9 +26,21 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: tvxprobe [--player [--content-version N]] [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION\n"
-    "       tvxprobe --player --constant INDEX...\n";
+constexpr qorex::tools::OptionSpec kOptions[] = {
+    { "player", "", "evaluate on a headless player core with both library blocks (no time limit)" },
+    { "content-version", "N", "the probe movie's content version with --player, 1 to 99 (default: 32)" },
+    { "debugger", "", "follow an error with its message (with --player, make the debugger object)" },
+    { "constant", "", "with --player: the arguments are indexes of the core's constant strings to print" },
+};
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "tvxprobe",
+    .arguments = "EXPRESSION | --player --constant INDEX...",
+    .about = "Evaluates one call, construction or read on the builtin library ('new Date(0).getTime()') and prints\n"
+             "the result's string form, or the escaping error as \"<ErrorClass> #<id>\".",
+    .options = kOptions,
+    .sharedOptions = qorex::tvxrun::kVmOptions,
+};
 
 bool parseIndex(const char* text, int64_t& out)
 {
@@ -56,54 +69,47 @@ int printConstants(qorex::tvxprobe::Prober& prober, const std::vector<int64_t>& 
 
 int main(int argc, char** argv)
 {
+    int status = 0;
+    const std::optional<qorex::tools::ToolOptions> command = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!command)
+        return status;
     qorex::tvxrun::VmOptions options;
     options.scriptTimeout = std::chrono::seconds(15);
-    bool withMessage = false;
-    bool player = false;
-    bool constants = false;
-    int32_t contentVersion = 32;
-    bool versionGiven = false;
+    if (!qorex::tvxrun::readVmOptions(*command, options, status))
+        return status;
+    const bool withMessage = command->has("debugger");
+    const bool player = command->has("player");
+    const bool constants = command->has("constant");
+    int64_t contentVersion = 32;
+    if (!command->integer("content-version", 1, 99, contentVersion, status))
+        return status;
+    auto usageError = [&](const char* why) { return qorex::tools::fail(kSpec.name, why, qorex::tools::kExitUsage); };
+    if (command->has("content-version") && !player)
+        return usageError("--content-version needs --player");
     std::vector<int64_t> indexes;
     const char* expression = nullptr;
-    bool bad = false;
-    for (int i = 1; i < argc && !bad; ++i) {
-        std::string_view a = argv[i];
-        int64_t index = 0;
-        if (a == "--debugger")
-            withMessage = true;
-        else if (a == "--player")
-            player = true;
-        else if (a == "--content-version" && i + 1 < argc && parseIndex(argv[i + 1], index) && index >= 1 && index <= 99) {
-            contentVersion = int32_t(index);
-            versionGiven = true;
-            ++i;
-        } else if (a == "--constant")
-            constants = true;
-        else if (constants && parseIndex(argv[i], index))
+    if (constants) {
+        if (!player)
+            return usageError("--constant needs --player");
+        for (const std::string& a : command->arguments()) {
+            int64_t index = 0;
+            if (!parseIndex(a.c_str(), index))
+                return usageError(("'" + a + "' is not a constant index").c_str());
             indexes.push_back(index);
-        else if (qorex::tvxrun::parseVmOption(argc, argv, i, options, bad))
-            continue;
-        else if (!constants && !expression && !a.starts_with("--"))
-            expression = argv[i];
-        else
-            bad = true;
-    }
-    if (constants && (!player || expression || indexes.empty()))
-        bad = true;
-    if (versionGiven && !player)
-        bad = true;
-    if (bad || (!expression && !constants)) {
-        std::fputs(kUsage, stderr);
-        return 64;
+        }
+    } else if (command->arguments().size() != 1) {
+        return usageError("give one expression (quote it)");
+    } else {
+        expression = command->arguments()[0].c_str();
     }
     // Not unwound by an abort: the aborted heap is never torn down.
     qorex::tvxprobe::Prober* prober = player
-        ? new qorex::tvxprobe::Prober(qorex::tvxprobe::PlayerProbe {withMessage, options.gcMode, "app:/probe.qvx", contentVersion})
+        ? new qorex::tvxprobe::Prober(qorex::tvxprobe::PlayerProbe {withMessage, options.gcMode, "app:/probe.qvx", int32_t(contentVersion)})
         : new qorex::tvxprobe::Prober(options);
     qorex::tvxrun::Outcome outcome;
     try {
         if (constants) {
-            int status = printConstants(*prober, indexes);
+            status = printConstants(*prober, indexes);
             delete prober;
             return status;
         }

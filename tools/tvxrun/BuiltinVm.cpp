@@ -106,6 +106,24 @@ DomainEnv* BuiltinVm::programDomainEnv()
 
 void BuiltinVm::keepEntryScript(ScriptEnv* env) { m_state->rooted[1] = env; }
 
+bool readVmOptions(const tools::ToolOptions& options, VmOptions& vm, int& status)
+{
+    if (std::optional<std::string> words = options.value("verbose"))
+        vm.verbose = *words;
+    std::string mode;
+    if (!options.choice("gc", { "greedy" }, mode, status))
+        return false;
+    if (mode == "greedy")
+        vm.gcMode = KKgc::GCConfig::kModeGreedy;
+    double seconds = 0;
+    // Up to a day: beyond that the limit means nothing to a command-line run.
+    if (!options.number("timeout", 0.001, 86400, seconds, status))
+        return false;
+    if (seconds > 0)
+        vm.scriptTimeout = std::chrono::milliseconds(int64_t(std::ceil(seconds * 1000)));
+    return true;
+}
+
 bool parseVmOption(int argc, char** argv, int& i, VmOptions& options, bool& bad)
 {
     std::string_view a = argv[i];

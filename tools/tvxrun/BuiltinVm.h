@@ -5,11 +5,13 @@
 // interpreted, and the builtin library with its first Toplevel. Natives the
 // library does not bind yet raise Error 1001 when called.
 
+#include "tools/support/ToolOptions.h"
 #include "vm/core/atoms/Atom.h"
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,6 +65,17 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+// The options the VM's tools share: "--verbose WORDS", "--timeout SECONDS"
+// and "--gc greedy".
+inline constexpr tools::OptionSpec kVmOptions[] = {
+    { "verbose", "WORDS", "the VM's traces, comma-separated: interp (every instruction), verify, ..." },
+    { "timeout", "SECONDS", "the script time limit, above 0 and up to a day (default: 15)" },
+    { "gc", "MODE", "greedy: collection work on every allocation" },
+};
+// Takes them from a parsed command line into 'vm'; a bad value is reported,
+// sets 'status' and answers false.
+bool readVmOptions(const tools::ToolOptions& options, VmOptions& vm, int& status);
 
 // Reads the options both tools share at argv[i]: "--verbose=WORDS",
 // "--gc=greedy", "--timeout SECONDS" (a positive number; advances i past

@@ -1,4 +1,4 @@
-// tvxrun [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] [--full-teardown]
+// tvxrun [--verbose WORDS] [--timeout SECONDS] [--gc greedy] [--full-teardown]
 // PROGRAM [BLOCK...]: runs a TVX program (assembly text ending in ".tvxs", or a
 // binary block) and prints what its entry script returns, or the uncaught
 // error. Each further BLOCK (of either form) is offered to the program as a
@@ -11,7 +11,7 @@
 // ending process makes moot; --full-teardown, and every sanitizer build, tear
 // it all down first, for the leak checks. Exit
 // status: 0 returned, 1 uncaught error, 2 a program that could not be read
-// or assembled, 3 the heap limit was reached, 64 usage.
+// or assembled, or a usage error, 3 the heap limit was reached.
 
 #include "gc/enter/HeapAbort.h"
 #include "tools/tvxrun/TvxRunner.h"
@@ -37,40 +37,40 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+constexpr qorex::tools::OptionSpec kOptions[] = {
+    { "full-teardown", "", "tear the VM down before ending (always in sanitizer builds)" },
+};
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "tvxrun",
+    .arguments = "PROGRAM.tvxs|PROGRAM.tvx [BLOCK...]",
+    .about = "Runs a TVX program and prints what its entry script returns, or the uncaught error; each BLOCK is\n"
+             "offered to it as a shared property of its worker, named by the file's name.",
+    .options = kOptions,
+    .sharedOptions = qorex::tvxrun::kVmOptions,
+    .minArguments = 1,
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    int status = 0;
+    const std::optional<qorex::tools::ToolOptions> command = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!command)
+        return status;
     qorex::tvxrun::VmOptions options;
     options.scriptTimeout = std::chrono::seconds(15);
-    std::vector<const char*> paths;
-    bool bad = false;
-    bool fullTeardown = kSanitized;
-    for (int i = 1; i < argc && !bad; ++i) {
-        if (qorex::tvxrun::parseVmOption(argc, argv, i, options, bad))
-            continue;
-        if (std::string_view(argv[i]) == "--full-teardown")
-            fullTeardown = true;
-        else if (!std::string_view(argv[i]).starts_with("--"))
-            paths.push_back(argv[i]);
-        else
-            bad = true;
-    }
-    if (bad || paths.empty()) {
-        std::fputs("usage: tvxrun [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] [--full-teardown] "
-                   "PROGRAM.tvxs|PROGRAM.tvx "
-                   "[BLOCK.tvxs|BLOCK.tvx ...]\n",
-                   stderr);
-        return 64;
-    }
+    if (!qorex::tvxrun::readVmOptions(*command, options, status))
+        return status;
+    const bool fullTeardown = kSanitized || command->has("full-teardown");
+    const std::vector<std::string>& paths = command->arguments();
     std::string error;
     std::vector<std::vector<uint8_t>> blocks;
-    for (const char* path : paths) {
+    for (const std::string& path : paths) {
         blocks.push_back(qorex::tvxrun::readProgram(path, &error));
-        if (!error.empty()) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
-        }
+        if (!error.empty())
+            return qorex::tools::fail(kSpec.name, error, 2);
     }
     // Not unwound by an abort: the aborted heap is never torn down.
     auto* runner = new qorex::tvxrun::Runner(options);

@@ -34,12 +34,13 @@ std::vector<uint8_t> assembleProgram(std::string_view source, std::string* error
 
 std::vector<uint8_t> readProgram(const std::string& path, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path;
+    std::string reason;
+    const std::optional<std::string> file = tools::readFileBytes(path, reason);
+    if (!file) {
+        *error = "cannot read " + path + ": " + reason;
         return {};
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(file->begin(), file->end());
     if (!path.ends_with(".tvxs"))
         return bytes;
     std::vector<uint8_t> block = assembleProgram(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);

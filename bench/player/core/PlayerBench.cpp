@@ -13,7 +13,7 @@
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/intervals/IntervalTimer.h"
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/host/PlayerEntryGuard.h"
 
 #include <benchmark/benchmark.h>
@@ -43,7 +43,7 @@ struct World {
         options.clock = &clock;
         globals = std::make_unique<CTGlobals>(options);
         globals->startup();
-        player = static_cast<LinuxPlayer*>(globals->createPlayer(nullptr, nullptr));
+        player = static_cast<CTPlayer*>(globals->createPlayer(nullptr, nullptr));
         player->rootMovie().frameRate = 30;
         player->setMovieStarted(true);
         player->startMovieClock();
@@ -66,7 +66,7 @@ struct World {
     base::ManualClock clock;
     std::string root;
     std::unique_ptr<CTGlobals> globals;
-    LinuxPlayer* player = nullptr;
+    CTPlayer* player = nullptr;
     std::unique_ptr<Target> target;
     int32_t targetId = 0;
 };

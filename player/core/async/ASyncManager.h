@@ -77,6 +77,10 @@ public:
     virtual ASyncStream* getStream() { return nullptr; }
     // Stops the platform work at once (a socket closes its socket).
     virtual void abort() { }
+    // The per-tick service of network work (a connection reads what has
+    // arrived); the player's network timer and play step call it for each
+    // of its objects that is neither cancelled, finished nor busy.
+    virtual void serviceTick() { }
     // Asks the platform work to end within 'remainingMs' of 'totalMs'.
     virtual void requestShutdown(int64_t remainingMs, int64_t totalMs) { (void)remainingMs, (void)totalMs; }
 

@@ -1,8 +1,8 @@
 #pragma once
-// A platform player for tests: it answers like the Linux player and records
+// A platform player for tests: it answers like the platform player and records
 // what the core asked of the platform.
 
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 
 #include "player/core/requests/URLRequest.h"
 
@@ -13,9 +13,9 @@
 
 namespace coreplayer {
 
-class TestPlayer final : public LinuxPlayer {
+class TestPlayer final : public CTPlayer {
 public:
-    using LinuxPlayer::LinuxPlayer;
+    using CTPlayer::CTPlayer;
 
     int startTimer(int32_t interval, int32_t kind) override
     {
@@ -32,12 +32,12 @@ public:
     void requestAsyncServicing() override
     {
         ++servicingRequests;
-        LinuxPlayer::requestAsyncServicing();
+        CTPlayer::requestAsyncServicing();
     }
     void handleDIDareruv(const char* command, const char* arguments, int flag) override
     {
         commands.push_back(command ? command : "");
-        LinuxPlayer::handleDIDareruv(command, arguments, flag);
+        CTPlayer::handleDIDareruv(command, arguments, flag);
     }
     int wantsDepthAndStencil(int flag) override
     {
@@ -63,13 +63,13 @@ public:
         url = hostPageURL;
         return 0;
     }
-    using LinuxPlayer::openURLInSystem;
+    using CTPlayer::openURLInSystem;
     void openURLInSystem(const URLRequest& request) override;
     void localizedMessage(std::string& out, int index) override
     {
         auto it = messageTexts.find(index);
         if (it == messageTexts.end())
-            LinuxPlayer::localizedMessage(out, index);
+            CTPlayer::localizedMessage(out, index);
         else
             out = it->second;
     }

@@ -376,6 +376,11 @@ public:
     uint32_t queuedAsyncMessages() const;
     int32_t asyncBudgetInGate() const;
     int32_t asyncBudgetAfterTick() const;
+    // The per-tick service of the player's registered network objects:
+    // each one that is not cancelled, finished or busy (a platform thread
+    // works on it) gets its serviceTick; nothing while the player closes or
+    // its content was aborted.
+    void serviceNetworkObjects();
 
     // ---- Script time and collector hooks ----
     void setInScript(bool on);

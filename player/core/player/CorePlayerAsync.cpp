@@ -97,6 +97,20 @@ bool CorePlayer::runAsyncMessages(int32_t budgetMs)
     }
 }
 
+void CorePlayer::serviceNetworkObjects()
+{
+    if (m_closing || m_contentAborted)
+        return;
+    ASyncManager::Iterator objects(m_globals.asyncManager(), this);
+    while (ASyncObject* object = objects.next()) {
+        if (object->cancelled() || object->finished() || !object->idle())
+            continue;
+        object->serviceTick();
+        if (m_closing || m_contentAborted)
+            return;
+    }
+}
+
 void CorePlayer::pruneAsyncMessages()
 {
     ASyncManager& manager = m_globals.asyncManager();

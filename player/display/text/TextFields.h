@@ -8,6 +8,7 @@
 #include "render/raster/geometry/SRect.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace coreplayer {
@@ -56,11 +57,20 @@ public:
     virtual void buildEdges(const NodeDrawRequest& request, NodeEdges& out) = 0;
 };
 
+// Whether the device has a font for a name.
+class DeviceFontChecker {
+public:
+    virtual ~DeviceFontChecker() = default;
+    virtual bool deviceFontExists(const std::string& name) = 0;
+};
+
 class TextFields {
 public:
     virtual ~TextFields() = default;
     // The text field of an edit-text node; null when it has none.
     virtual RichEditView* richEditOf(const SObject& node) = 0;
+    // A checker of device font names; none without device fonts.
+    virtual std::unique_ptr<DeviceFontChecker> makeDeviceFontChecker() { return nullptr; }
 };
 
 } // namespace coreplayer

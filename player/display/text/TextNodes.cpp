@@ -54,6 +54,11 @@ int handled(TextDrawPath* out, TextDrawPath path)
 
 }
 
+bool alphaForcesOutlines(const SObject& node, const ColorTransform& ct)
+{
+    return node.movieVersion() >= kForcedOutlinesVersion && changesAlpha(ct);
+}
+
 int drawText(const TextDrawRequest& r, TextDrawPath* path)
 {
     SObject& node = *r.node;
@@ -73,7 +78,7 @@ int drawText(const TextDrawRequest& r, TextDrawPath* path)
     // Later versions force outlines for an alpha change or a clip that is not a rectangle.
     bool forced = false;
     if (node.movieVersion() >= kForcedOutlinesVersion && (!canvas || canvas->hasStore))
-        forced = changesAlpha(state.colorTransform) || (r.clip && !r.clipIsRectangle);
+        forced = alphaForcesOutlines(node, state.colorTransform) || (r.clip && !r.clipIsRectangle);
     // A 16-bit store takes outlines.
     if (canvas && canvas->hasStore && canvas->pixelFormat == 0) {
         edit.addGlyphOutlines(state, node, r.clip);

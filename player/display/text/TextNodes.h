@@ -18,6 +18,7 @@ class RColor;
 class RenderPass;
 class RichEditView;
 class SObject;
+struct ColorTransform;
 struct TextCanvas;
 struct TransformState;
 
@@ -43,5 +44,10 @@ struct TextDrawRequest {
 
 // 1 when the text was handled, 0 when the caller must draw outlines.
 int drawText(const TextDrawRequest& request, TextDrawPath* path = nullptr);
+
+// The colour transform alone forces the node's text to outlines: from
+// version 10, a transform that changes alpha (drawText's rule for a canvas
+// with a pixel store).
+bool alphaForcesOutlines(const SObject& node, const ColorTransform& ct);
 
 } // namespace coreplayer

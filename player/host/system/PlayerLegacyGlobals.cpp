@@ -31,12 +31,14 @@ LegacyGlobalObjects& PlayerOxmCore::legacyGlobals(int32_t contentVersion)
         const GlobalsSettings& settings = m_player->globals().settings();
         record.avHardwareDisable = settings.avHardwareDisable;
         record.localFileReadDisable = settings.localFileReadDisable;
-        record.screenDPI = device.screenDPI = settings.screenDPI;
+        if (settings.screenDPIConfigured)
+            device.screenDPI = settings.screenDPI;
         legacy = &m_player->legacy();
     } else {
         m_ownLegacy = std::make_unique<MinimalLegacyObjects>();
         legacy = m_ownLegacy.get();
     }
+    record.screenDPI = device.screenDPI;
     m_legacyGlobals = std::make_unique<LegacyGlobalObjects>(*legacy, record, DeviceCapabilities(device, contentVersion));
     return *m_legacyGlobals;
 }

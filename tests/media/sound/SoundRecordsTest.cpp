@@ -146,5 +146,57 @@ TEST(SoundDef, SupportedFormatBytes)
         EXPECT_FALSE(isSupportedFormatByte(b)) << b;
 }
 
+// DefineSound bodies: the header, the MP3 seek word, the data borrowed
+// after them, and the bodies refused before anything is read past them.
+TEST(SoundDef, DefinitionFromTheSoundTagBody)
+{
+    using test::Bytes;
+    Bytes mp3 = test::lameEncode(44100, 1, "-m m -b 64");
+    ASSERT_FALSE(mp3.empty());
+    const uint8_t mp3Mono = 0x2e;   // MP3, 44100 Hz, 16-bit, mono
+    Bytes mp3Body {mp3Mono, 0x00, 0x10, 0x00, 0x00, 0x51, 0x04};   // 4096 samples, seek 1105
+    mp3Body.insert(mp3Body.end(), mp3.begin(), mp3.end());
+    const Bytes pcmBody {0x03, 0xff, 0xff, 0xff, 0xff, 1, 0, 2, 0, 3, 0, 4, 0};   // PCM 5512 Hz stereo 16-bit, count 2^32 - 1
+    const test::GuardedBytes shortMp3(Bytes {mp3Mono, 1, 0, 0, 0, 0});
+    const test::GuardedBytes shortHeader(Bytes {0x03, 1, 0, 0});
+    const test::GuardedBytes unsupported(Bytes {0x90, 1, 0, 0, 0, 0, 0});
+    const test::GuardedBytes headerOnly(Bytes {0x03, 9, 0, 0, 0});
+    struct Row {
+        const char* what;
+        const uint8_t* body;
+        int32_t length;
+        bool accepted;
+        int32_t dataOffset;
+        int32_t seek;
+        int32_t count;
+    } rows[] = {
+        {"MP3: the seek word, then the frames", mp3Body.data(), int32_t(mp3Body.size()), true, 7, 1105, 4096},
+        // A count beyond the 31-bit range is lowered to the one frame the data holds.
+        {"PCM: no seek word", pcmBody.data(), int32_t(pcmBody.size()), true, 5, 0, 2},
+        {"PCM header alone", headerOnly.data(), 5, true, 5, 0, 0},
+        {"MP3 without its seek word", shortMp3.data(), 6, false, 0, 0, 0},
+        {"no room for the count", shortHeader.data(), 4, false, 0, 0, 0},
+        {"codec 9", unsupported.data(), 7, false, 0, 0, 0},
+        {"nothing", nullptr, 0, false, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SoundDef def;
+        def.sampleCount = -7;
+        EXPECT_EQ(soundDefFromTagBody(row.body, row.length, def), row.accepted);
+        if (!row.accepted) {
+            EXPECT_EQ(def.sampleCount, -7);
+            EXPECT_EQ(def.data, nullptr);
+            continue;
+        }
+        EXPECT_EQ(def.format, row.body[0]);
+        EXPECT_EQ(def.data, row.body + row.dataOffset);
+        EXPECT_EQ(def.dataLength, row.length - row.dataOffset);
+        EXPECT_EQ(def.latencySeek, row.seek);
+        EXPECT_EQ(def.sampleCount, row.count);
+        EXPECT_TRUE(def.loadedCompletely);
+    }
+}
+
 } // namespace
 } // namespace coreplayer

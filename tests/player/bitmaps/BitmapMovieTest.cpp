@@ -244,8 +244,8 @@ TEST(BitmapProbe, ConstructionFollowsTheContentVersionsLimits)
         EXPECT_EQ(run.status, std::string(c.out).find('#') == std::string::npos ? 0 : 1);
     }
     // The option belongs to player probes and takes a version.
-    EXPECT_EQ(runCommand("TVXPROBE", "--content-version 9 'Math.PI'").status, 64);
-    EXPECT_EQ(runCommand("TVXPROBE", "--player --content-version x 'Math.PI'").status, 64);
+    EXPECT_EQ(runCommand("TVXPROBE", "--content-version 9 'Math.PI'").status, 2);
+    EXPECT_EQ(runCommand("TVXPROBE", "--player --content-version x 'Math.PI'").status, 2);
 }
 
 // The argument names of the region operations' errors, which messages carry

@@ -16,7 +16,7 @@ using test::Target;
 std::vector<double> runFrames(PlayerFixture& fixture, TestPlayer* player, int frames)
 {
     std::vector<double> times;
-    player->frameObserver = [&](LinuxPlayer&) { times.push_back(double(fixture.clock.nowNanos()) / 1e6); };
+    player->frameObserver = [&](CTPlayer&) { times.push_back(double(fixture.clock.nowNanos()) / 1e6); };
     for (int guard = 0; int(times.size()) < frames && guard < 10 * frames; ++guard) {
         fixture.setMs(player->nextFrameTime());
         player->tick();
@@ -61,7 +61,7 @@ TEST(FrameDriver, RunsThroughTheScriptTimerWrapWithoutAStall)
     TestPlayer* player = fixture.makeStartedPlayer(30);
     std::vector<int32_t> timers;
     std::vector<double> times;
-    player->frameObserver = [&](LinuxPlayer& p) {
+    player->frameObserver = [&](CTPlayer& p) {
         timers.push_back(p.getTimer());
         times.push_back(double(fixture.clock.nowNanos()) / 1e6);
     };
@@ -120,7 +120,7 @@ TEST(FrameDriver, ATickThatUnregistersThePlayerStillLowersItsNesting)
     TestPlayer* player = fixture.makeStartedPlayer(30);
     Target target(player);
     int32_t id = fixture.asyncManager().add(&target);
-    player->frameObserver = [&](LinuxPlayer& p) { fixture.globals->removePlayer(&p); };
+    player->frameObserver = [&](CTPlayer& p) { fixture.globals->removePlayer(&p); };
     fixture.setMs(player->nextFrameTime());
     DoPlay(player, 1, 1);
     EXPECT_FALSE(CorePlayer::isRegistered(player));
@@ -173,7 +173,7 @@ TEST(FrameDriver, AdaptiveQualityDropsWhenLateAndRisesWhenFast)
         PlayerFixture fixture;
         TestPlayer* player = fixture.makeStartedPlayer(30);
         player->setRenderQuality(c.level, true);
-        player->frameObserver = [&](LinuxPlayer&) { fixture.clock.advanceMillis(c.workMs); };
+        player->frameObserver = [&](CTPlayer&) { fixture.clock.advanceMillis(c.workMs); };
         for (int i = 0; i < 20; ++i) {
             fixture.setMs(std::max(player->nextFrameTime(), double(fixture.clock.nowMillis())));
             player->tick();

@@ -1,5 +1,5 @@
 // A player session ticked the way the platform ticks it: nothing but the
-// player's own frame step (DoPlay through LinuxPlayer::tick) on the manual
+// player's own frame step (DoPlay through CTPlayer::tick) on the manual
 // clock. Writer-made movies show the order of a frame's work, the dirty
 // rectangles the display update draws, and the buttons re-tested under a
 // pointer that stands still.
@@ -175,7 +175,7 @@ TEST(SessionFrame, ALateAdaptiveQualityDropRefitsTheViewsAndRepaintsTheStage)
     ASSERT_EQ(run.player().dirtyRectCount(), 0) << "a still frame draws nothing";
     run.player().setRenderQuality(2, true);
     // Each frame takes 200 ms of the player's clock: every tick is late.
-    run.player().frameObserver = [&](LinuxPlayer&) { run.advanceClock(200); };
+    run.player().frameObserver = [&](CTPlayer&) { run.advanceClock(200); };
     int dropped = -1;
     for (int tick = 0; tick < 20 && dropped < 0; ++tick) {
         ASSERT_NO_FATAL_FAILURE(run.tick());

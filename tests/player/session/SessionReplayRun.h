@@ -14,7 +14,7 @@
 #include "tests/tools/qvxrun/ClipBlockMovie.h"
 
 #include "base/Clock.h"
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
@@ -52,7 +52,7 @@ inline SessionReplay replaySession(const std::vector<uint8_t>& movie, const std:
     }
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
     RunWorld world("");
-    LinuxPlayer* player = world.start(0, error);
+    CTPlayer* player = world.start(0, error);
     if (!player) {
         ADD_FAILURE() << error;
         return run;

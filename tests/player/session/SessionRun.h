@@ -8,7 +8,7 @@
 #include "player/session/RunWorld.h"
 
 #include "base/Clock.h"
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/host/PlayerEntryGuard.h"
 
@@ -85,13 +85,13 @@ public:
     // Moves the player's clock on (from inside a tick: the frame takes that long).
     void advanceClock(int64_t ms) { m_world.clock().advanceMillis(ms); }
 
-    LinuxPlayer& player() { return *m_player; }
+    CTPlayer& player() { return *m_player; }
     PlayerSession& session() { return *m_session; }
     std::vector<std::string> lines;
 
 private:
     RunWorld m_world;
-    LinuxPlayer* m_player = nullptr;
+    CTPlayer* m_player = nullptr;
     std::unique_ptr<PlayerSession> m_session;
     int m_ticks = 0;
 };

@@ -1,6 +1,7 @@
 // zolvo.media.SoundTransform as script code constructs it, through the
 // evaluator of `tvxprobe --player`: the constructor's volume and pan, and
-// the mix and pan that pan derives, in both collector modes.
+// the mix and pan that pan derives; and the sound classes on a player
+// without a movie; in both collector modes.
 
 #include "tools/tvxprobe/Prober.h"
 
@@ -53,6 +54,42 @@ TEST_P(SoundTransformProbeTest, ConstructorSetsVolumeThenPan)
             EXPECT_EQ(outcome.kind, Kind::Returned);
             EXPECT_EQ(outcome.text, expected[i]);
         }
+    }
+}
+
+// The sound classes with no movie behind them: no asset can be bound, so a
+// Sound is empty; the loader context's defaults and stores; a channel that
+// was never started.
+TEST_P(SoundTransformProbeTest, SoundClassesWithoutAMovie)
+{
+    struct Case {
+        const char* expression;
+        Kind kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"new zolvo.media.SoundLoaderContext().bufferTime", Kind::Returned, "1000"},
+        {"new zolvo.media.SoundLoaderContext().checkPolicyFile", Kind::Returned, "false"},
+        {"new zolvo.media.SoundLoaderContext(5, true).bufferTime", Kind::Returned, "5"},
+        {"new zolvo.media.SoundLoaderContext(5, true).checkPolicyFile", Kind::Returned, "true"},
+        {"new zolvo.media.Sound().length", Kind::Returned, "0"},
+        {"new zolvo.media.Sound().bytesTotal", Kind::Returned, "0"},
+        {"new zolvo.media.Sound().isBuffering", Kind::Returned, "false"},
+        {"new zolvo.media.Sound().url", Kind::Returned, "null"},
+        {"new zolvo.media.Sound().id3.songName", Kind::Returned, "null"},
+        {"new zolvo.media.Sound().play()", Kind::Raised, "ArgumentError #2068"},
+        {"new zolvo.media.Sound().close()", Kind::Raised, "IOError #2029"},
+        // No URL stream serves script objects yet: a request is refused at once.
+        {"new zolvo.media.Sound(new zolvo.net.URLRequest(\"a.mp3\"))", Kind::Raised, "IOError #2032"},
+        {"new zolvo.media.SoundChannel().position", Kind::Returned, "0"},
+        {"new zolvo.media.SoundChannel().leftPeak", Kind::Returned, "0"},
+        {"new zolvo.media.SoundChannel().soundTransform.leftToLeft", Kind::Returned, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        tvxrun::Outcome outcome = m_prober.evaluate(c.expression);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.text, c.text);
     }
 }
 

@@ -87,5 +87,45 @@ TEST(CTUtilities, NamesOfOrientationsAndMessageIdentifiers)
         EXPECT_STREQ(stringForLocalizedId(value), name) << value;
 }
 
+// The identifier checks and the answers of the storage-name derivation,
+// which is not available on this platform.
+TEST(CTUtilities, ApplicationAndPublisherIdentifiers)
+{
+    using Id = std::optional<std::string>;
+    const std::string hex40 = "0123456789abcdefABCDEF0123456789abcdef01";
+    struct Case {
+        Id application, publisher;
+        int32_t size;     // of the size query
+        int32_t derived;  // of the derivation into a buffer of 16 bytes
+    } cases[] = {
+        { "com.mirel.Lab-2", std::nullopt, -3, -3 },
+        { "com.mirel.Lab", "", -3, -3 },
+        { "com.mirel.Lab", hex40 + ".1", -3, -3 },
+        { std::string(212, 'a'), std::nullopt, -3, -3 },
+        { std::string(213, 'a'), std::nullopt, -1, -1 },
+        { "com.mirel Lab", std::nullopt, -1, -1 },
+        { "com_mirel", std::nullopt, -1, -1 },
+        { "", std::nullopt, -1, -1 },
+        { std::nullopt, std::nullopt, -1, -1 },
+        { "com.\xc3\xa9", std::nullopt, -1, -1 },
+        { "com.mirel.Lab", hex40, -2, -2 },                      // no ".1"
+        { "com.mirel.Lab", hex40 + ".2", -2, -2 },
+        { "com.mirel.Lab", "g" + hex40.substr(1) + ".1", -2, -2 },   // not hexadecimal
+        { "com.mirel.Lab", hex40 + "0.1", -2, -2 },
+        { "bad id", "bad", -1, -1 },                             // the application is checked first
+    };
+    char buffer[16];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.application.value_or("(none)") + " / " + c.publisher.value_or("(none)"));
+        EXPECT_EQ(isValidApplicationId(c.application), c.size != -1);
+        EXPECT_EQ(storageNameSize(c.application, c.publisher), c.size);
+        EXPECT_EQ(deriveStorageName(c.application, c.publisher, buffer, sizeof buffer), c.derived);
+        EXPECT_EQ(storageNameForApplication(c.application, c.publisher), std::nullopt);
+    }
+    EXPECT_TRUE(isValidPublisherId(std::nullopt));
+    EXPECT_EQ(deriveStorageName("com.mirel.Lab", std::nullopt, buffer, 0), -4);
+    EXPECT_EQ(deriveStorageName("bad id", std::nullopt, buffer, 0), -1);
+}
+
 } // namespace
 } // namespace shell

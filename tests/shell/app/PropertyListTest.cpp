@@ -136,8 +136,16 @@ std::string readFile(const std::string& path)
 
 TEST(PropertyList, ABinaryListConvertedToXMLByPlistutilReadsTheSame)
 {
-    if (std::system("command -v plistutil >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "plistutil (libplist-utils) is not installed";
+    // The installed tool, else the copy the set-up unpacks with its library.
+    std::string plistutil = "plistutil";
+    if (std::system("command -v plistutil >/dev/null 2>&1") != 0) {
+        const char* debs = std::getenv("QX_DEBS");
+        std::string unpacked = std::string(debs ? debs : "") + "/libplist-utils/usr/bin/plistutil";
+        std::string library = std::string(debs ? debs : "") + "/libplist3/usr/lib/x86_64-linux-gnu";
+        if (!debs || access(unpacked.c_str(), X_OK) != 0 || access(library.c_str(), R_OK) != 0)
+            GTEST_SKIP() << "plistutil (libplist-utils) is neither installed nor unpacked (scripts/setup)";
+        plistutil = "LD_LIBRARY_PATH=" + library + " " + unpacked;
+    }
     char folder[] = "/tmp/qx-plist-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::string base = folder;
@@ -151,8 +159,8 @@ TEST(PropertyList, ABinaryListConvertedToXMLByPlistutilReadsTheSame)
                                      "  <key>Nested</key><dict><key>Empty</key><string></string></dict>\n"
                                      "</dict>");
     std::ofstream(base + "/Info.plist", std::ios::binary) << source;
-    ASSERT_EQ(std::system(("plistutil -i " + base + "/Info.plist -o " + base + "/binary.plist -f bin").c_str()), 0);
-    ASSERT_EQ(std::system(("plistutil -i " + base + "/binary.plist -o " + base + "/back.plist -f xml").c_str()), 0);
+    ASSERT_EQ(std::system((plistutil + " -i " + base + "/Info.plist -o " + base + "/binary.plist -f bin").c_str()), 0);
+    ASSERT_EQ(std::system((plistutil + " -i " + base + "/binary.plist -o " + base + "/back.plist -f xml").c_str()), 0);
 
     PropertyValue original, converted, binary;
     PropertyListError error;

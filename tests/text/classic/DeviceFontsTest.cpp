@@ -11,8 +11,13 @@
 #include "text/classic/fonts/DeviceFonts.h"
 #include "text/classic/fonts/PlatformEDevice.h"
 #include "text/classic/fonts/DeviceDrawTarget.h"
+#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "render/raster/edges/EdgeBuilder.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
+#include "player/core/legacy/LegacyObjects.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/text/TextFields.h"
+#include "text/classic/view/FieldRegistry.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -21,7 +26,9 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace coreplayer::test {
 namespace {
@@ -65,9 +72,37 @@ TEST(DeviceFontNames, GenericNamesAndFallbacks)
         EXPECT_EQ(text::fallbackFontName(f.version, f.japaneseFont, f.language), f.name) << f.version << " " << f.language;
     EXPECT_EQ(text::japaneseFallbackFirst("MS Mincho"), "ヒラギノ明朝 Pro W3");
     EXPECT_EQ(text::japaneseFallbackFirst("Gothic"), "Osaka−等幅");
-    EXPECT_EQ(text::languageTagOf("zh_CN.UTF-8"), "zh-CN");
-    EXPECT_EQ(text::languageTagOf("fr_FR@euro:de"), "fr-FR");
-    EXPECT_EQ(text::languageTagOf("C"), "");
+}
+
+// Locale values and tags to the preferred language's tag; what is no
+// language leaves the preferred language as it was.
+TEST(DeviceFontNames, LanguageTagsFromLocalesAndTags)
+{
+    const struct {
+        const char* value;
+        const char* tag;
+    } cases[] = {
+        { "zh_CN.UTF-8", "zh-CN" }, { "fr_FR@euro:de", "fr-FR" }, { "ja", "ja" }, { "ko-KR", "ko-KR" },
+        { "zh-Hant", "zh-TW" }, { "zh-Hans_CN", "zh-CN" }, { "zh_TW.Big5", "zh-TW" },
+        { "C", "" }, { "POSIX", "" }, { "", "" }, { "e", "" }, { "english", "" }, { "zh--CN", "" }, { "zh-", "" },
+        { "zh_CN;rm -rf", "" }, { "de-\xff", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::languageTagOf(c.value), c.tag) << c.value;
+    const std::string before = text::preferredLanguage();
+    EXPECT_EQ(before, "zh-CN") << "LANGUAGE=zh_CN from the test's environment";
+    EXPECT_FALSE(text::setPreferredLanguage("C"));
+    EXPECT_FALSE(text::setPreferredLanguage("no language"));
+    EXPECT_EQ(text::preferredLanguage(), before);
+    EXPECT_TRUE(text::setPreferredLanguage("zh_TW.UTF-8"));
+    EXPECT_EQ(text::preferredLanguage(), "zh-TW");
+    // The fallback face follows: traditional Chinese for a character DejaVu lacks.
+    text::DeviceFontCache cache;
+    const std::shared_ptr<DeviceFont> han = cache.fallbackFor(0x9aa8, 16, 0);
+    ASSERT_NE(han, nullptr);
+    EXPECT_EQ(han->familyName(), "Noto Sans CJK TC");
+    EXPECT_TRUE(text::setPreferredLanguage(before));
+    EXPECT_EQ(text::preferredLanguage(), before);
 }
 
 TEST(DeviceFontCache, NamesResolveToTheProjectsFaces)
@@ -110,6 +145,45 @@ TEST(DeviceFontCache, NamesResolveToTheProjectsFaces)
     ASSERT_NE(han, nullptr);
     EXPECT_NE(han->glyphOf(0x4e2d), 0u);
     EXPECT_EQ(han->familyName().rfind("Noto", 0), 0u) << han->familyName();
+}
+
+// The project's families, listed once each into a legacy array after what
+// it held; the checker the display code gets says a font exists for every
+// name that is UTF-8 (the best match always gives one).
+TEST(DeviceFontCache, FamiliesAreListedAndNamesChecked)
+{
+    const std::vector<std::string>& families = text::deviceFontFamilies();
+    for (const char* family : { "DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Noto Sans CJK SC", "Noto Sans CJK TC",
+             "Noto Sans CJK JP", "Noto Sans CJK KR", "Noto Serif CJK JP" })
+        EXPECT_NE(std::find(families.begin(), families.end(), family), families.end()) << family;
+    for (size_t i = 0; i < families.size(); ++i) {
+        EXPECT_NE(families[i].rfind('.', 0), 0u) << families[i];
+        EXPECT_EQ(std::find(families.begin() + std::ptrdiff_t(i) + 1, families.end(), families[i]), families.end())
+            << families[i] << " twice";
+    }
+    MinimalLegacyObjects legacy;
+    LegacyObject* array = legacy.makeArray();
+    legacy.setMember(array, "0", std::string("Embedded"));
+    legacy.setMember(array, "length", 1.0);
+    text::enumerateDeviceFonts(&legacy, array);
+    ASSERT_EQ(legacy.toNumber(legacy.getMember(array, "length")), double(families.size() + 1));
+    EXPECT_EQ(legacy.toString(legacy.getMember(array, "0")), "Embedded");
+    EXPECT_EQ(legacy.toString(legacy.getMember(array, "1")), families[0]);
+    EXPECT_EQ(legacy.toString(legacy.getMember(array, std::to_string(families.size()))), families.back());
+    LegacyObject* fresh = legacy.makeArray();   // no length yet
+    text::enumerateDeviceFonts(&legacy, fresh);
+    EXPECT_EQ(legacy.toNumber(legacy.getMember(fresh, "length")), double(families.size()));
+    text::enumerateDeviceFonts(&legacy, nullptr);   // only lists
+
+    FieldMovie m(10, "DefineEditText id=3 bounds=0,2000,0,400 font=1 height=240 flags=0x20\nPlaceObject depth=1 id=3\n");
+    ASSERT_NE(m.node, nullptr);
+    text::FieldRegistry registry(m.node->collector());
+    TextFields& fields = registry;
+    const std::unique_ptr<DeviceFontChecker> checker = fields.makeDeviceFontChecker();
+    ASSERT_NE(checker, nullptr);
+    for (const char* name : { "Arial", "DejaVu Sans", "Heiti SC", "No Such Family", "_sans", "" })
+        EXPECT_TRUE(checker->deviceFontExists(name)) << name;
+    EXPECT_FALSE(checker->deviceFontExists("\x96\xbe\x92\xa9")) << "Shift-JIS is no UTF-8";
 }
 
 std::string deviceField(const std::string& fontLine, int32_t fontId)
@@ -341,26 +415,136 @@ TEST(DeviceDrawing, AFieldDrawsLatinSubscriptsAndChineseThroughItsTarget)
     EXPECT_EQ(red(endX + 2, 198), 0) << "nothing after the text";
 }
 
-// A 100000-pixel format renders only what falls in the clip: a 200 × 100
-// window into the middle of a full block, which comes out wholly covered.
-TEST(DeviceDrawing, HugeGlyphsRenderOnlyInsideTheClip)
+// Where device text must be outlines (GlyphCanvas::deviceOutlines), the
+// field's glyphs, background and border go to the raster as edges: the
+// same glyphs as the pixel target draws, within the raster's anti-aliasing
+// (4 × 4 sub-samples): each glyph's ink in place, and coverage close to
+// the target's over the whole run.
+TEST(DeviceDrawing, OutlinesMatchTheTargetsGlyphs)
 {
-    FieldMovie m(10, drawnField(4000, 2000, "0x20"), false);
+    FieldMovie m(10, drawnField(4000, 1200, "0x820"), false);
     RichEdit* f = m.field();
     ASSERT_NE(f, nullptr);
     showAtPixelScale(m);
-    f->charFormat.size = -100000 * 20;
-    f->charFormat.invalidateMetrics();
-    ASSERT_TRUE(f->insertText(u"\u2588", 1, false, true));
-    coreplayer::testing::Target store(200, 100, kStoreArgb);
-    constexpr int32_t kLeft = 20000, kTop = 70000;
-    text::DeviceDrawTarget target(store.store, kLeft, kTop);
-    const text::PlatformClipScope scope { &target, SRECT { kLeft, kLeft + 200, kTop, kTop + 100 } };
+    ASSERT_TRUE(f->updateDeviceMatrix());
+    const std::u16string text = u"Hgs₂ 中文";
+    ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+    constexpr int32_t kWidth = 220, kHeight = 70, kFactor = 4;
+    auto pixels = [](coreplayer::testing::Target& t) {
+        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
+        for (int32_t y = 0; y < kHeight; ++y)
+            std::memcpy(&out[size_t(y) * kWidth], t.store.getPixels() + int64_t(y) * t.store.getRowBytes(), size_t(kWidth) * 4);
+        return out;
+    };
+    coreplayer::testing::Target direct(kWidth, kHeight, kStoreArgb);
+    text::DeviceDrawTarget target(direct.store);
+    const text::PlatformClipScope scope { &target, SRECT::empty() };
     f->draw(nullptr, nullptr, nullptr, &scope);
-    EXPECT_EQ(target.largestRenderWidth(), 200);
-    EXPECT_EQ(target.largestRenderHeight(), 100);
-    const uint32_t* first = reinterpret_cast<const uint32_t*>(store.store.getPixels());
-    EXPECT_EQ(first[0], 0xffc00000u) << "the block's red covers the window";
+    const std::vector<uint32_t> drawn = pixels(direct);
+
+    coreplayer::testing::Target raster(kWidth, kHeight, kStoreArgb, kFactor);
+    NodeEdges edges;
+    edges.context = &raster.context;
+    EdgeDisplayState display;
+    display.antialias = kFactor;
+    text::GlyphCanvas canvas;
+    canvas.node = canvas.field = &edges;
+    canvas.host = &raster.host;
+    canvas.display = &display;
+    canvas.deviceOutlines = true;
+    MATRIX::setScaleFloat(float(kFactor), float(kFactor), canvas.layoutToDevice);
+    f->draw(&canvas, nullptr, nullptr);
+    ASSERT_NE(edges.edges, nullptr);
+    raster.context.addShape(edges.edges, edges.colors, 0, nullptr);
+    raster.context.flush();
+    const std::vector<uint32_t> outlined = pixels(raster);
+
+    EXPECT_EQ(outlined[size_t(30) * kWidth + 100], 0xffffffffu) << "the background";
+    EXPECT_EQ(outlined[size_t(0) * kWidth + 100] & 0xffffff, 0u) << "the border";
+    // Red ink: the green channel's distance from white.
+    auto ink = [&](const std::vector<uint32_t>& p, int32_t x0, int32_t x1) {
+        int64_t sum = 0;
+        for (int32_t y = 2; y < 30; ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                sum += 255 - int64_t(p[size_t(y) * kWidth + size_t(x)] >> 8 & 0xff);
+        return sum;
+    };
+    const int64_t all = ink(drawn, 2, 198);
+    ASSERT_GT(all, 20 * 255) << "the target drew the run";
+    EXPECT_NEAR(double(ink(outlined, 2, 198)), double(all), 0.06 * double(all));
+    // Glyph by glyph: the same ink in each column band of the run.
+    int32_t endX = 0;
+    f->xOfChar(0, 0, &endX, false);
+    for (int32_t x = 2; x + 8 <= endX; x += 8) {
+        const int64_t band = ink(drawn, x, x + 8);
+        EXPECT_NEAR(double(ink(outlined, x, x + 8)), double(band), 0.15 * double(band) + 2 * 255) << "columns " << x;
+    }
+    EXPECT_EQ(ink(outlined, endX + 2, 198), 0) << "nothing after the text";
+}
+
+// Scrolled sideways, device text stays inside the layout rectangle: no ink
+// in the two-pixel gutter on either side, though the line runs past both.
+TEST(DeviceDrawing, ScrolledTextIsClippedToTheLayoutRectangle)
+{
+    FieldMovie m(10, drawnField(2000, 600, "0x20"), false);
+    RichEdit* f = m.field();
+    ASSERT_NE(f, nullptr);
+    showAtPixelScale(m);
+    ASSERT_TRUE(f->updateDeviceMatrix());
+    ASSERT_EQ(f->layoutRect, (SRECT { 2, 98, 2, 28 }));
+    const std::u16string text(40, u'W');
+    ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+    auto inkIn = [&](int32_t scroll, int32_t x0, int32_t x1) {
+        f->scrollH = scroll;
+        coreplayer::testing::Target store(100, 30, kStoreArgb);
+        text::DeviceDrawTarget target(store.store);
+        const text::PlatformClipScope scope { &target, SRECT::empty() };
+        f->draw(nullptr, nullptr, nullptr, &scope);
+        int n = 0;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                n += reinterpret_cast<const uint32_t*>(store.store.getPixels() + int64_t(y) * store.store.getRowBytes())[x] >> 24 ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(f->maxScrollH(), 100);
+    EXPECT_GT(inkIn(5, 2, 98), 100) << "the scrolled line is drawn";
+    for (int32_t scroll : { 0, 5, 37 }) {
+        EXPECT_EQ(inkIn(scroll, 0, 2), 0) << "left of the layout rectangle, scrolled " << scroll;
+        EXPECT_EQ(inkIn(scroll, 98, 100), 0) << "right of the layout rectangle, scrolled " << scroll;
+    }
+}
+
+// A 100000-pixel format renders only what falls in the clip: a 200 × 100
+// window into the middle of a full block, which comes out wholly covered
+// (in a field large enough to hold it); in a 200 × 100 field the glyph is
+// cut to the field, and nothing larger than it is ever rendered.
+TEST(DeviceDrawing, HugeGlyphsRenderOnlyInsideTheClip)
+{
+    auto huge = [](int32_t widthTwips, int32_t heightTwips, int32_t left, int32_t top, int32_t& renderW, int32_t& renderH) {
+        FieldMovie m(10, drawnField(widthTwips, heightTwips, "0x20"), false);
+        RichEdit* f = m.field();
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return uint32_t(0);
+        showAtPixelScale(m);
+        f->charFormat.size = -100000 * 20;
+        f->charFormat.invalidateMetrics();
+        EXPECT_TRUE(f->insertText(u"\u2588", 1, false, true));
+        coreplayer::testing::Target store(200, 100, kStoreArgb);
+        text::DeviceDrawTarget target(store.store, left, top);
+        const text::PlatformClipScope scope { &target, SRECT { left, left + 200, top, top + 100 } };
+        f->draw(nullptr, nullptr, nullptr, &scope);
+        renderW = target.largestRenderWidth();
+        renderH = target.largestRenderHeight();
+        return reinterpret_cast<const uint32_t*>(store.store.getPixels())[0];
+    };
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(huge(4000000, 2000000, 20000, 70000, w, h), 0xffc00000u) << "the block's red covers the window";
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 100);
+    huge(4000, 2000, 0, 0, w, h);
+    EXPECT_LE(w, 196) << "cut to the layout rectangle";
+    EXPECT_LE(h, 96);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <cstring>
+#include <utility>
 
 namespace coreplayer::test {
 namespace {
@@ -51,7 +52,9 @@ struct Drawn {
     }
 };
 
-Drawn drawField(RichEdit& f, int32_t width, int32_t height, const SRECT* clip = nullptr)
+// 'strip', when given, cuts the drawn edges to x in [first, second] sub-samples.
+Drawn drawField(RichEdit& f, int32_t width, int32_t height, const SRECT* clip = nullptr,
+    const std::pair<int32_t, int32_t>* strip = nullptr)
 {
     coreplayer::testing::Target target(width, height, kStoreArgb, kAntialias);
     NodeEdges edges;
@@ -64,6 +67,8 @@ Drawn drawField(RichEdit& f, int32_t width, int32_t height, const SRECT* clip = 
     canvas.display = &display;
     MATRIX::setScaleFloat(float(kAntialias) / 20.0f, float(kAntialias) / 20.0f, canvas.layoutToDevice);
     f.draw(&canvas, clip, nullptr);
+    if (strip)
+        edges.edges = text::EDevice::clampEdgesToStrip(edges.edges, strip->first, strip->second, edges.pool);
     if (edges.edges) {
         target.context.addShape(edges.edges, edges.colors, 0, nullptr);
         target.context.flush();
@@ -189,6 +194,51 @@ TEST_F(FieldDraw, OnlyTheLinesThatFitAndAreNotCulledAreDrawn)
     const Drawn culled = drawField(*f, 220, 60, &clip);
     EXPECT_EQ(ink(culled, 0, line1), 0) << "the first line lies above the clip";
     EXPECT_GT(ink(culled, line1 + 1, line2), 20);
+}
+
+// Edges cut to a strip fill exactly what they filled inside it, and
+// nothing outside: glyph outlines (curves and lines) of a line of text cut
+// through the middle of its letters.
+TEST_F(FieldDraw, EdgesCutToAStripFillTheSameInsideIt)
+{
+    FieldMovie m(10, editText(4000, 800, "0x100"));
+    RichEdit* f = m.field();
+    ASSERT_TRUE(f->insertText(u"HgWoe", 5, false, true));
+    const Drawn whole = drawField(*f, 220, 60);
+    const std::pair<int32_t, int32_t> strip { 4 * 9 + 2, 4 * 31 + 1 };   // pixels 9 to 31, cut inside both
+    const Drawn cut = drawField(*f, 220, 60, nullptr, &strip);
+    auto ink = [](const Drawn& d, int32_t x0, int32_t x1) { return d.count(x0, 0, x1, 60, [&](int32_t x, int32_t y) { return d.red(x, y); }); };
+    ASSERT_GT(ink(whole, 10, 31), 20);
+    ASSERT_GT(ink(whole, 0, 9) + ink(whole, 32, 220), 20) << "the text reaches past the strip";
+    int differing = 0;
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 10; x < 31; ++x)
+            differing += whole.at(x, y) != cut.at(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "the same pixels inside the strip";
+    EXPECT_EQ(cut.count(0, 0, 9, 60, [&](int32_t x, int32_t y) { return !cut.clear(x, y); }), 0) << "nothing left of it";
+    EXPECT_EQ(cut.count(32, 0, 220, 60, [&](int32_t x, int32_t y) { return !cut.clear(x, y); }), 0) << "nothing right of it";
+}
+
+// A field whose text runs past its right side scrolls sideways: its glyphs
+// and underline are cut to the layout rectangle (2 to 198 pixels); the
+// border outside it is still drawn.
+TEST_F(FieldDraw, TextScrolledSidewaysStaysInsideTheLayoutRectangle)
+{
+    FieldMovie m(10, editText(4000, 800, "0x920"));
+    RichEdit* f = m.field();
+    const std::u16string text(40, u'W');
+    f->charFormat.flags |= text::ECharFormat::kUnderline;
+    ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+    ASSERT_GT(f->maxScrollH(), 1000);
+    for (int32_t scroll : { 0, 300, 1000 }) {
+        f->scrollH = scroll;
+        const Drawn d = drawField(*f, 220, 60);
+        auto ink = [&](int32_t x0, int32_t x1) { return d.count(x0, 1, x1, 39, [&](int32_t x, int32_t y) { return d.red(x, y); }); };
+        EXPECT_GT(ink(2, 198), 200) << scroll;
+        EXPECT_EQ(ink(0, 2), 0) << "left of the text, scrolled " << scroll;
+        EXPECT_EQ(ink(198, 220), 0) << "right of the text, scrolled " << scroll;
+        EXPECT_TRUE(d.grey(0, 20)) << "the left border";
+    }
 }
 
 // The layout matrix follows the node: a change of place or scale reports

@@ -225,6 +225,61 @@ TEST_F(Reflow, LongWordsFillLinesFromVersion9AndEveryLineKeepsACharacter)
     }
 }
 
+// One paragraph in a field 2000 twips wide (1920 of room from x 40), its
+// lines worked out by hand from the font's advances at 12 px (twips: space
+// 76, '-' 86, 'e' 147, 'i' 66, 'm' 233, 's' 125, …) and the average width of
+// the first characters (about 122, so the first guess is character 14):
+// - "between words," is 1904 wide and its space hangs;
+// - "after these well" is 1862 and its '-' would make 1948: version 7 breaks
+//   before the hyphen, later versions only after it;
+// - the long word has no break: the guess overflows and steps back to
+//   "Pneumonoultra" (1829; 'm' would make 2062); the next guess fits
+//   (1748) and the scan finds no word to add, so version 8 keeps 15
+//   characters where 9 fills on while below the edge (+'c' = 1879);
+// - "sis ends there." is 1758 and the three spaces would pass the edge:
+//   version 7 keeps one more space than fit and moves the 13 to a line of
+//   its own, later versions hang the spaces and the 13.
+TEST_F(Reflow, AParagraphWrapsWhereTheHandBuiltTableSays)
+{
+    const std::u16string text = u"Lines break between words, after these well-known hyphens, and keep their spaces:    "
+                                u"Pneumonoultramicroscopicsilicovolcanoconiosis ends there.   \rLast line";
+    using Lines = std::vector<std::u16string>;
+    const Lines common = { u"Lines break ", u"between words, " };
+    const Lines tail = { u"hyphens, and ", u"keep their ", u"spaces:    ", u"Pneumonoultra" };
+    auto joined = [](std::initializer_list<Lines> parts) {
+        Lines out;
+        for (const Lines& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const struct {
+        int32_t version;
+        Lines lines;
+    } cases[] = {
+        { 7, joined({ common, { u"after these well", u"-known " }, tail,
+                 { u"microscopicsili", u"covolcanoconio", u"sis ends there.   ", u"\r", u"Last line" } }) },
+        { 8, joined({ common, { u"after these ", u"well-known " }, tail,
+                 { u"microscopicsili", u"covolcanoconio", u"sis ends there.   \r", u"Last line" } }) },
+        { 9, joined({ common, { u"after these ", u"well-known " }, tail,
+                 { u"microscopicsilic", u"ovolcanoconiosi", u"s ends there.   \r", u"Last line" } }) },
+    };
+    for (const auto& c : cases) {
+        FieldMovie m(c.version, wrappedField(2000));
+        RichEdit* f = m.field();
+        ASSERT_NE(f, nullptr);
+        // As on stage: the layout rectangle 40 twips inside the bounds.
+        f->updateDeviceMatrix();
+        ASSERT_EQ(f->layoutRect.xmin, 40);
+        ASSERT_EQ(f->layoutRect.xmax, 1960);
+        ASSERT_TRUE(f->insertText(text.data(), int32_t(text.size()), false, true));
+        const Lines lines = lineTexts(*f);
+        EXPECT_EQ(lines.size(), c.lines.size()) << "version " << c.version;
+        for (size_t i = 0; i < std::min(lines.size(), c.lines.size()); ++i)
+            EXPECT_EQ(narrow(lines[i]), narrow(c.lines[i])) << "version " << c.version << " line " << i;
+        EXPECT_EQ(fieldText(*f), text) << "version " << c.version;
+    }
+}
+
 TEST_F(Reflow, TheOldPassAfterTypingSplitsOverflowingLinesAndJoinsBrokenOnes)
 {
     const std::u16string text = u"The quick brown fox jumps over the lazy dog.";

@@ -1,6 +1,6 @@
 # cmake -DNINJA=... -DBUILD_DIR=... -DOUTPUT=... -P GenerationInputs.cmake
 # Fails when making OUTPUT (a generated script block header) needs an object
-# or library other than base's, the TVX tools' and the generator's, or when
+# or library other than base's, the tools' shared support's, the TVX tools' and the generator's, or when
 # the build file lists its step after the collector's first compile step
 # (Ninja starts ready steps in the order they are listed): the block is to be
 # generated while the VM libraries still compile.
@@ -10,7 +10,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "ninja -t inputs ${OUTPUT} failed (${status})")
 endif()
 string(REPLACE "\n" ";" inputs "${inputs}")
-set(allowed "^(base/|tools/tvx/|tools/declgen/)")
+set(allowed "^(base/|tools/support/|tools/tvx/|tools/declgen/)")
 set(waited)
 set(built 0)
 foreach(input IN LISTS inputs)
@@ -37,4 +37,4 @@ endif()
 if(at_output GREATER at_collector)
   message(FATAL_ERROR "the build file lists ${OUTPUT} after the collector's compile steps")
 endif()
-message(STATUS "${OUTPUT}: ${built} built inputs, all from base, tools/tvx and tools/declgen; listed before the collector")
+message(STATUS "${OUTPUT}: ${built} built inputs, all from base, tools/support, tools/tvx and tools/declgen; listed before the collector")

@@ -190,8 +190,9 @@ TEST_F(DemoRun, AClickOnTheButtonAndADragShowInTheFramesThatFollow)
     // The diamond moved with the pointer and stayed where it was let go.
     EXPECT_TRUE(up.yellow(880, 620));
     EXPECT_FALSE(dragged.yellow(880, 620));
-    EXPECT_TRUE(dragged.yellow(700, 500));
-    EXPECT_TRUE(later.yellow(700, 500));
+    // (Its centre holds the curve's white end, where the pointer let go.)
+    EXPECT_TRUE(dragged.yellow(725, 500) && dragged.yellow(700, 525));
+    EXPECT_TRUE(later.yellow(725, 500) && later.yellow(700, 525));
     // The click stopped the spinner near (759, 341): its upper petals hold still.
     bool petals = false;
     for (int y = 240; y < 330 && !petals; ++y) {
@@ -288,6 +289,32 @@ TEST_F(DemoRun, TheDraggedDiamondKeepsInsideItsBounds)
     EXPECT_EQ(corner.yellowCentre(880, 600, 1024, 768), std::pair(974, 718));
     EXPECT_EQ(left.yellowCentre(0, 300, 200, 500), std::pair(50, 400));
     EXPECT_EQ(left.yellowCentre(880, 600, 1024, 768), std::pair(-1, -1)) << "the diamond left the corner";
+}
+
+// The curve's end, a white dot, follows the pointer over content that takes
+// no pointer input (the hills, the sky) as well as over the button; a drag
+// let go over the hills ends there, so later moves leave the diamond alone.
+TEST_F(DemoRun, TheCurveFollowsThePointerOverTheSkyAndADragEndsWhereverItIsLetGo)
+{
+    writeFile(m_dir / "input.txt",
+              "100 mouse 1 100 600\n"    // over the hills, after frame 6
+              "300 mouse 1 300 420\n"    // over the sky, after frame 18
+              "500 mouse 1 880 620\n"
+              "550 mouse 3 880 620\n"    // the diamond taken
+              "600 mouse 1 20 400\n"     // held at x 50 while the pointer goes on
+              "650 mouse 4 20 400\n"     // let go over the hills, off the diamond
+              "700 mouse 1 400 200\n");
+    ASSERT_EQ(headless(m_dir / "follow", "10,25,50", "--input " + quoted(m_dir / "input.txt")), 0);
+    const Picture hills = readPng(m_dir / "follow" / frameName(10));
+    const Picture sky = readPng(m_dir / "follow" / frameName(25));
+    const Picture after = readPng(m_dir / "follow" / frameName(50));
+    ASSERT_FALSE(hills.rgb.empty() || sky.rgb.empty() || after.rgb.empty());
+    const int white = 3 * 220;
+    EXPECT_GT(hills.brightness(100, 600), white);
+    EXPECT_LT(sky.brightness(100, 600), white) << "the dot left the hills";
+    EXPECT_GT(sky.brightness(300, 420), white);
+    EXPECT_GT(after.brightness(400, 200), white);
+    EXPECT_EQ(after.yellowCentre(0, 300, 200, 500), std::pair(50, 400)) << "the diamond stayed where it was let go";
 }
 
 // The demo movie with its zlib body inflated: the plain form, whose tags can be edited.

@@ -2,6 +2,7 @@
 // its timeline run, the load's lines.
 
 #include "tools/qvxrun/MovieRun.h"
+#include "tools/qvxrun/QvxRunCommand.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "tests/tools/qvxrun/RunQvxrun.h"
@@ -106,7 +107,8 @@ TEST(MovieRun, RefusedLoadsNeverStart)
         options.headers = c.headers;
         options.frames = 2;
         std::vector<std::string> lines;
-        ASSERT_EQ(runMovieLines(options, lines), 0);
+        // The trace is printed, then the run fails.
+        ASSERT_EQ(runMovieLines(options, lines), 1);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), c.last);
         for (const std::string& line : withPrefix(lines, "frame=", true))
@@ -185,23 +187,46 @@ TEST(MovieRun, ASharedObjectKeepsItsValueAcrossRunsOverOneSandbox)
     }
 }
 
+// What the command line turns into; refusals end with status 2 (the tools'
+// shared table test checks their messages).
 TEST(MovieRun, Options)
 {
-    const char* good[] = { "qvxrun", "m.qvx", "--piece", "7", "--frames", "2", "--trace", "load,timeline", "--header",
-        "Content-Type: text/plain" };
-    MovieRunOptions options;
-    std::string error;
-    ASSERT_TRUE(parseMovieRunOptions(10, const_cast<char**>(good), options, error)) << error;
+    const char* good[] = { "qvxrun", "--piece", "7", "m.qvx", "--frames=2", "--trace", "load,timeline", "--header",
+        "Content-Type:  text/plain" };
+    int status = -1;
+    std::optional<QvxRunCommand> command = readQvxRunCommand(9, const_cast<char**>(good), status);
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(command->movieForm);
+    const MovieRunOptions& options = command->movie;
     EXPECT_EQ(options.path, "m.qvx");
     EXPECT_EQ(options.piece, 7u);
     EXPECT_EQ(options.frames, 2);
+    EXPECT_TRUE(options.framesGiven);
     EXPECT_TRUE(options.traceLoad && options.traceTimeline);
     ASSERT_EQ(options.headers.size(), 1u);
     EXPECT_EQ(options.headers[0], (std::pair<std::string, std::string> { "Content-Type", "text/plain" }));
+    // Snapshots without --frames run up to the last one.
+    const char* snapshots[] = { "qvxrun", "m.qvx", "--snapshots", "1,30,90" };
+    command = readQvxRunCommand(4, const_cast<char**>(snapshots), status);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->movie.frames, 91);
+    EXPECT_FALSE(command->movie.framesGiven);
+    // Without a movie: the stage form and its options.
+    const char* stage[] = { "qvxrun", "--frames", "4", "--size", "320x200", "--background", "00ff80" };
+    command = readQvxRunCommand(7, const_cast<char**>(stage), status);
+    ASSERT_TRUE(command);
+    EXPECT_FALSE(command->movieForm);
+    EXPECT_EQ(command->stage.frames, 4);
+    EXPECT_EQ(command->stage.width, 320);
+    EXPECT_EQ(command->stage.height, 200);
+    EXPECT_EQ(command->stage.background, 0xff00ff80u);
     for (std::vector<const char*> bad : { std::vector<const char*> { "qvxrun", "m.qvx", "--piece", "0" },
-             { "qvxrun", "m.qvx", "--trace", "load,sound" }, { "qvxrun", "--frames", "2" }, { "qvxrun", "a.qvx", "b.qvx" } }) {
-        MovieRunOptions o;
-        EXPECT_FALSE(parseMovieRunOptions(int(bad.size()), const_cast<char**>(bad.data()), o, error)) << bad.back();
+             { "qvxrun", "m.qvx", "--trace", "load,sound" }, { "qvxrun", "a.qvx", "b.qvx" }, { "qvxrun", "m.qvx", "--size", "9x9" },
+             { "qvxrun", "--piece", "3" }, { "qvxrun", "--background", "12345" }, { "qvxrun" } }) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(readQvxRunCommand(int(bad.size()), const_cast<char**>(bad.data()), status)) << bad.back();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << bad.back();
     }
 }
 

@@ -40,9 +40,9 @@ TEST_F(TvxAsmCommand, ReportsErrorsWithFileAndLine)
     writeFile(m_dir / "bad.tasm", ".method m\n.body m max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=0\n    bogus\n");
     std::string err;
     EXPECT_EQ(run(m_dir / "bad.tasm", m_dir / "bad.tvx", err), 1);
-    EXPECT_EQ(err, (m_dir / "bad.tasm").string() + ": line 3: unknown instruction 'bogus'\n");
+    EXPECT_EQ(err, "tvxasm: " + (m_dir / "bad.tasm").string() + ": line 3: unknown instruction 'bogus'\n");
     EXPECT_FALSE(fs::exists(m_dir / "bad.tvx"));
 
     EXPECT_EQ(run(m_dir / "missing.tasm", m_dir / "out.tvx", err), 1);
-    EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
+    EXPECT_EQ(err, "tvxasm: cannot read " + (m_dir / "missing.tasm").string() + ": No such file or directory\n");
 }

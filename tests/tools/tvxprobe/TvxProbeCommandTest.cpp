@@ -42,14 +42,22 @@ CommandRun probe(const char* tvxprobe, const std::string& arguments)
     return run;
 }
 
-// One run of the command: its arguments and what it answers; a null 'err'
-// leaves standard error unchecked.
+// One run of the command: its arguments and what it answers; a null 'out'
+// or 'err' leaves that stream unchecked. A usage error's 'err' is its reason line,
+// which the usage text follows.
 struct ProbeCase {
     const char* arguments;
     int status;
     const char* out;
     const char* err = nullptr;
+    bool withUsage = false;
 };
+
+std::string usageText()
+{
+    const char* tvxprobe = std::getenv("TVXPROBE");
+    return tvxprobe ? probe(tvxprobe, "--help").out : std::string();
+}
 
 void expectRuns(std::initializer_list<ProbeCase> cases)
 {
@@ -59,16 +67,23 @@ void expectRuns(std::initializer_list<ProbeCase> cases)
         SCOPED_TRACE(c.arguments);
         CommandRun run = probe(tvxprobe, c.arguments);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
+        if (c.out) {
+            EXPECT_EQ(run.out, c.out);
+        }
         if (c.err) {
-            EXPECT_EQ(run.err, c.err);
+            EXPECT_EQ(run.err, std::string(c.err) + (c.withUsage ? usageText() : std::string()));
         }
     }
 }
 
-constexpr const char* kUsage =
-    "usage: tvxprobe [--player [--content-version N]] [--debugger] [--verbose=WORDS] [--timeout SECONDS] [--gc=greedy] EXPRESSION\n"
-    "       tvxprobe --player --constant INDEX...\n";
+TEST(TvxProbeCommand, HelpPrintsTheUsageOnStandardOutput)
+{
+    expectRuns({ { "--help", 0, nullptr, "" }, { "-h", 0, nullptr, "" } });
+    const std::string usage = usageText();
+    EXPECT_TRUE(usage.starts_with("usage: tvxprobe ")) << usage;
+    EXPECT_NE(usage.find("--content-version N"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("--timeout SECONDS"), std::string::npos) << usage;
+}
 
 TEST(TvxProbeCommand, PrintsResultsErrorsAndParseFaultsWithTheirStatus)
 {
@@ -79,9 +94,11 @@ TEST(TvxProbeCommand, PrintsResultsErrorsAndParseFaultsWithTheirStatus)
         {"--debugger 'new Array(3.5)'", 1, "RangeError #1005: Array index is not a positive integer (3.5).\n", ""},
         {"'new Array(3.5)' --debugger", 1, "RangeError #1005: Array index is not a positive integer (3.5).\n", ""},
         {"'Math.max(1,'", 2, "", "tvxprobe: column 12: expected a value\n"},
-        {"", 64, "", kUsage},
-        {"--verbose 'Math.PI'", 64, "", kUsage},
-        {"'Math.PI' 'Math.E'", 64, "", kUsage},
+        {"", 2, "", "", true},
+        {"--verbose 'Math.PI'", 2, "", "tvxprobe: give one expression (quote it)\n"},
+        {"--verbose=interp 'Math.PI' 'Math.E'", 2, "", "tvxprobe: give one expression (quote it)\n"},
+        {"--timeout 0 'Math.PI'", 2, "", "tvxprobe: --timeout: '0' is not a number from 0.001 to 86400\n"},
+        {"--bogus 'Math.PI'", 2, "", "tvxprobe: unknown option '--bogus'\n", true},
     });
 }
 
@@ -90,7 +107,8 @@ TEST(TvxProbeCommand, PlayerProbesRunOnAPlayerCoreWithBothBlocks)
     expectRuns({
         {"--player --constant 0 22 188 237 554", 0, "\"\"\n\"enterFrame\"\n\"zolvo\"\n\"<\"\n\"ISOBMFF\"\n", ""},
         {"--player --constant 555", 2, "", "tvxprobe: no constant string 555\n"},
-        {"--constant 1", 64, "", kUsage},
+        {"--constant 1", 2, "", "tvxprobe: --constant needs --player\n"},
+        {"--player --content-version 100 'Math.PI'", 2, "", "tvxprobe: --content-version: '100' is not a whole number from 1 to 99\n"},
         {"--player 'zolvo.xml.XMLNodeType.CDATA_NODE'", 0, "4\n", ""},
         {"--player 'new zolvo.errors.StackOverflowError(\"deep\", 1023).toString()'", 0, "Error: deep\n", ""},
         {"--player 'new zolvo.xml.XMLParser().startParse(null, true)'", 1, "TypeError #2007\n", ""},

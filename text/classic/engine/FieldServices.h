@@ -5,6 +5,8 @@
 // makes it. Without a clipboard the field sees the phone's stub, which
 // holds no text and ignores writes.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -58,8 +60,13 @@ public:
     virtual std::optional<std::string> richCopy(RichEdit&) { return std::nullopt; }
     // The rich-paste hook; false when it did not insert.
     virtual bool richPaste(RichEdit&, const std::string&) { return false; }
+    // Whether the display object has a "scroll" listener, and the event
+    // itself (the TextField script class fills both).
+    virtual bool willTriggerScroll(const RichEdit&) const { return false; }
+    virtual void dispatchScroll(RichEdit&) { }
 };
 
+class BoundVariables;
 class DeviceFontCache;
 
 struct FieldServices {
@@ -67,6 +74,12 @@ struct FieldServices {
     // The player's last device fonts; null: each field keeps its own.
     DeviceFontCache* deviceFonts = nullptr;
     FieldScriptSide* scriptSide = nullptr;
+    // The player's registry of fields bound to legacy variables; none: no
+    // field binds.
+    std::shared_ptr<BoundVariables> variables;
+    // Told after a field's content was replaced (htmlText, text, a bound
+    // variable); a runner's trace.
+    std::function<void(RichEdit&)> textChanged;
     // The process globals' insert mode; off means typing overwrites.
     bool insertMode = true;
 };

@@ -13,6 +13,7 @@
 #include "text/classic/engine/EditTextDefinition.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/fonts/PlatformEDevice.h"
+#include "text/classic/format/BoundVariables.h"
 
 #include <cmath>
 
@@ -22,10 +23,7 @@ namespace {
 
 constexpr int32_t kLayoutScaleFixed = 3276;          // 1/20 in 16.16, truncated
 constexpr int32_t kPixelScaleFixed = 20 * MATRIX::kOne;
-constexpr const char* kDefaultFace = "Times New Roman";
-constexpr int32_t kDefaultSize = -240;
 constexpr uint32_t kBorderToBackgroundShift = 10;
-constexpr uint8_t kNewerFontStyleBits = 0x43;
 
 ScriptPlayer* movieOfNode(const SObject* node)
 {
@@ -33,35 +31,6 @@ ScriptPlayer* movieOfNode(const SObject* node)
     auto* timeline = c ? dynamic_cast<ScriptThread*>(c->owner) : nullptr;
     return timeline ? timeline->movie() : nullptr;
 }
-
-// The font's name as its definition gives it; false when the record is cut.
-bool fontName(MovieCharacter& font, std::string& out, uint8_t& style, bool html)
-{
-    const FontDefinition* d = font.fontDefinitionIfAny();
-    if (!d)
-        return false;
-    if (font.tagCode == 48 || font.tagCode == 75) {
-        const DataSpan& span = d->glyphData;
-        if (!span.data || span.length < 3 || span.length < 3 + span.data[2])
-            return false;
-        out.assign(reinterpret_cast<const char*>(span.data + 3), span.data[2]);
-        style = uint8_t(d->fontFlags & (html ? 0x40 : kNewerFontStyleBits));
-        return true;
-    }
-    const DataSpan& info = d->info;
-    if (!info.data || info.length < 1 || info.length < 2 + info.data[0])
-        return false;
-    out.assign(reinterpret_cast<const char*>(info.data + 1), info.data[0]);
-    const uint8_t flags = info.data[1 + info.data[0]];
-    style = html ? 0 : uint8_t((flags & 0x02 ? ECharFormat::kBold : 0) | (flags & 0x04 ? ECharFormat::kItalic : 0));
-    if (flags >= 32 && flags <= 47)
-        style |= ECharFormat::kJapaneseFont;
-    return true;
-}
-
-}
-
-namespace {
 
 size_t mix(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
 
@@ -124,6 +93,8 @@ RichEdit::RichEdit(KKgc::GC* gc, CorePlayer* player, ScriptPlayer* movie, SObjec
 
 RichEdit::~RichEdit()
 {
+    if (m_boundIn)
+        m_boundIn->remove(m_variablePath, this);
     m_lines.clear();
     if (m_reportedBytes && m_gc)
         m_gc->heap()->signalExternalDeallocation(m_reportedBytes);
@@ -204,29 +175,7 @@ void RichEdit::readDefinition()
     hasInitialText = d.hasText;
     initialText = d.initialText;
     // The starting character format.
-    const int32_t version = getMovieVersion();
-    const int32_t size = -int32_t(d.height);
-    MovieCharacter* font = nullptr;
-    if ((flags & kHasFont) && m_movie)
-        font = dynamic_cast<MovieCharacter*>(m_movie->dictionary().find(d.fontId));
-    if (!(flags & kHasFont) && !d.hasFontClass) {
-        charFormat.setDefaults(kDefaultFace, kDefaultSize, 0, d.colour, version);
-        return;
-    }
-    charFormat.size = size;
-    charFormat.color = d.colour;
-    charFormat.invalidateMetrics();
-    if (!font || font->kind != kCharFont || font->tagCode == 91)
-        return;
-    std::string name;
-    uint8_t style = 0;
-    if (!fontName(*font, name, style, flags & kHtml)) {
-        if (m_player)
-            m_player->setContentAborted();
-        return;
-    }
-    charFormat.setFace(name, version);
-    charFormat.flags = (charFormat.flags & ~uint32_t(kNewerFontStyleBits)) | style;
+    applyDefinitionFormat(charFormat, nullptr);
 }
 
 int32_t RichEdit::getMovieVersion()

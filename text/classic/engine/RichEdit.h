@@ -16,6 +16,7 @@
 #include "text/classic/engine/ELine.h"
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/engine/FormatTable.h"
+#include "text/classic/format/ImageTag.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,7 @@ class SObject;
 
 namespace coreplayer::text {
 
+class BoundVariables;
 class EDevice;
 struct GlyphCanvas;
 struct PlatformClipScope;
@@ -230,6 +232,57 @@ public:
     bool canPaste() const;
     bool canClear() const;
 
+    // ---- Text and HTML in and out ----
+    // Replaces the content from plain text or htmlText: 1 when it was
+    // replaced, 0 when it already was that text and nothing asked for a
+    // rebuild.
+    int32_t importHtml(const std::string& text, bool asHtml);
+    // The source text with a style sheet, the HTML with the HTML flag, else
+    // the plain text with "\r" line ends; in the movie's 8-bit encoding.
+    std::string getHtmlText();
+    std::string exportHtml(int32_t start, int32_t end);
+    // Characters [start, end) without carriage returns, each line feed
+    // written as 'lineEnd'.
+    std::string getTextRange(int32_t start, int32_t end, const char* lineEnd = "\r");
+    // The movie's 8-bit text (UTF-8 from version 6, code-page bytes before)
+    // inserted at the insertion point with the current formats.
+    bool insertEncodedText(const char* bytes, size_t length, bool userInput);
+    bool insertUtf16Text(const char16_t* units, int32_t n, bool userInput, bool deferScroll);
+    // A null text inserts the empty text.
+    bool insertScriptText(const std::u16string* text, bool userInput);
+    // Resets the formats to what the definition record says ("Times New
+    // Roman" 12 pt black without one); 'para' may be null.
+    void applyDefinitionFormat(ECharFormat& format, EParaFormat* para);
+    // The IMG records in document order.
+    const std::vector<ImageTag>& imageTags() const { return m_imageTags; }
+    // The source text kept while a style sheet is attached.
+    std::string rawText;
+    bool condenseWhite = false;
+
+    // ---- Variable binding and scroll notification ----
+    // Stores the name and binds again.
+    void setVariableName(const std::string& name);
+    // Leaves the registry, resolves the variable's absolute path against
+    // the field's timeline (none for script-VM content) and registers
+    // under it.
+    void rebindVariable();
+    // Shows the bound variable's value, or the initial text (then also
+    // creating the variable with it); always 0.
+    int32_t syncFromVariable();
+    // Assigns the field's text to its bound variable.
+    void writeVariable();
+    // After a change of the node: when the scroll values moved, tells the
+    // script side ("scroll") or queues the legacy scroll action; 'reported'
+    // (may be null) says whether it did.
+    void notifyScroll(uint32_t changeFlags, bool* reported);
+    void setAutoSize(int32_t mode);
+    // The absolute path the field is registered under; empty when not.
+    const std::string& variablePath() const { return m_variablePath; }
+    bool variablePending = true;
+    bool syncingVariable = false;
+    int32_t reportedScrollV = 0, reportedMaxScrollV = 0, reportedScrollH = 0, reportedMaxScrollH = 0;
+    bool scrollEventQueued = false;
+
     // ---- Owner, player, device ----
     SObject* owner() const { return m_owner; }
     CorePlayer* player() const { return m_player; }
@@ -339,6 +392,17 @@ private:
     // The older rules' break test between characters t - 1 and t.
     bool oldBreakBefore(const ELine& l, int32_t t, int32_t language);
     bool finishLine(int32_t& lineIndex);
+
+    // Import and export helpers (format/).
+    struct HtmlImport;
+    void parseHtml(const std::string& text);
+    bool fontSizesUnlimited();
+    void cutCharFormats();
+    std::vector<ImageTag> m_imageTags;
+    std::string m_variablePath;
+    // The registry the field is in while it has a path; it outlives the
+    // field, which leaves it when finalized.
+    std::shared_ptr<BoundVariables> m_boundIn;
 
     KKgc::GC* m_gc;
     CorePlayer* m_player;

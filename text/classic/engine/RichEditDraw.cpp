@@ -129,8 +129,16 @@ void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrid
         m_device->drawRect(box.xmin, box.ymin, box.xmax, box.ymax, borderColor, backgroundColor, flags & kBorder,
             flags & kBackground);
     }
-    if (!(flags & kHideText) && (embedded || !layoutRect.isEmpty()))
+    if (!(flags & kHideText) && (embedded || !layoutRect.isEmpty())) {
+        // Device text stays inside the layout rectangle, scrolled or not;
+        // embedded text when the field scrolls sideways.
+        const bool clipped = !embedded || (!(flags & kWordWrap) && (scrollH != 0 || maxScrollH() > 0));
+        if (clipped)
+            m_device->clipRect(layoutRect);
         drawLines(clip);
+        if (clipped)
+            m_device->unclipRect();
+    }
     m_device->setCanvas(nullptr);
 }
 

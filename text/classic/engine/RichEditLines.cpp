@@ -3,6 +3,8 @@
 
 #include "text/classic/engine/RichEdit.h"
 
+#include "text/classic/engine/FieldVersions.h"
+
 #include <algorithm>
 
 namespace coreplayer::text {
@@ -241,6 +243,15 @@ void RichEdit::deleteRange(int32_t begin, int32_t end)
     }
     textBoundsValid = false;
     cachedTextWidth = cachedMaxLineHeight = -1;
+    // Wrapped lines are broken again: below version 7 the line before and
+    // the start line only, later from the line before to the end.
+    if (flags & kWordWrap) {
+        const int32_t from = std::max(0, firstLine - 1);
+        if (versions::reflowsFromLineBefore(getMovieVersion()))
+            reflow(from, 0);
+        else
+            reflow(from, std::max(0, lineCount() - 1 - firstLine));
+    }
     accountMemory();
 }
 

@@ -1,11 +1,14 @@
 #include "text/classic/fonts/DeviceFonts.h"
 
+#include "player/core/legacy/LegacyObjects.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace coreplayer::text {
@@ -210,6 +213,51 @@ std::shared_ptr<DeviceFont> DeviceFontCache::fallbackFor(uint32_t codePoint, int
     return found;
 }
 
+const std::vector<std::string>& deviceFontFamilies()
+{
+    static const std::vector<std::string> families = [] {
+        std::vector<std::string> out;
+        FcConfig* config = fontConfig();
+        FcPattern* all = FcPatternCreate();
+        FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet* fonts = config ? FcFontList(config, all, wanted) : nullptr;
+        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+            // A face may name its family in several languages: the first is its own.
+            FcChar8* family = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch || !family)
+                continue;
+            const std::string name = reinterpret_cast<const char*>(family);
+            if (name.empty() || name[0] == '.' || std::find(out.begin(), out.end(), name) != out.end())
+                continue;
+            out.push_back(name);
+        }
+        if (fonts)
+            FcFontSetDestroy(fonts);
+        FcObjectSetDestroy(wanted);
+        FcPatternDestroy(all);
+        return out;
+    }();
+    return families;
+}
+
+void enumerateDeviceFonts(LegacyObjects* legacy, LegacyObject* array)
+{
+    const std::vector<std::string>& families = deviceFontFamilies();
+    if (!legacy || !array)
+        return;
+    const double had = legacy->toNumber(legacy->getMember(array, "length"));
+    auto length = had >= 0 && had < 4294967295.0 ? size_t(had) : size_t(0);
+    for (const std::string& family : families)
+        legacy->setMember(array, std::to_string(length++), family);
+    legacy->setMember(array, "length", double(length));
+}
+
+bool deviceFontExists(const std::string& name)
+{
+    static DeviceFontCache fonts;
+    return fonts.createDeviceFont(name, 12, 0) != nullptr;
+}
+
 std::string languageTagOf(const std::string& locale)
 {
     std::string first = locale.substr(0, locale.find(':'));
@@ -219,12 +267,35 @@ std::string languageTagOf(const std::string& locale)
     for (char& c : first)
         if (c == '_')
             c = '-';
+    // A language of two or three letters, then subtags of letters and digits.
+    size_t letters = 0;
+    while (letters < first.size() && std::isalpha(static_cast<unsigned char>(first[letters])))
+        ++letters;
+    if (letters < 2 || letters > 3 || (letters < first.size() && first[letters] != '-'))
+        return std::string();
+    for (size_t i = letters, run = 0; i < first.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(first[i]);
+        if (c == '-') {
+            if (i + 1 == first.size() || first[i + 1] == '-')
+                return std::string();
+            run = 0;
+        } else if (!std::isalnum(c) || ++run > 8) {
+            return std::string();
+        }
+    }
+    // Script subtags name the region whose fallback faces they mean.
+    if (first.rfind("zh-Hans", 0) == 0)
+        return "zh-CN";
+    if (first.rfind("zh-Hant", 0) == 0)
+        return "zh-TW";
     return first;
 }
 
-const std::string& preferredLanguage()
+namespace {
+
+std::string& languageSlot()
 {
-    static const std::string language = [] {
+    static std::string language = [] {
         for (const char* variable : { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG" }) {
             const char* value = std::getenv(variable);
             if (!value)
@@ -236,6 +307,19 @@ const std::string& preferredLanguage()
         return std::string("en");
     }();
     return language;
+}
+
+}
+
+const std::string& preferredLanguage() { return languageSlot(); }
+
+bool setPreferredLanguage(const std::string& value)
+{
+    const std::string tag = languageTagOf(value);
+    if (tag.empty())
+        return false;
+    languageSlot() = tag;
+    return true;
 }
 
 } // namespace coreplayer::text

@@ -14,9 +14,15 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+
+namespace coreplayer {
+class LegacyObject;
+class LegacyObjects;
+}
 
 namespace coreplayer::text {
 
@@ -92,10 +98,25 @@ private:
     std::list<std::shared_ptr<DeviceFont>> m_fallbacks;
 };
 
+// The family names of the device's fonts, each once, in fontconfig's
+// order, without those that begin with "." (listed once per process).
+const std::vector<std::string>& deviceFontFamilies();
+// Appends the family names to a legacy-engine array (elements "0", "1", …
+// and its "length"); with no array, only lists the families.
+void enumerateDeviceFonts(LegacyObjects* legacy, LegacyObject* array);
+// A font can be made for the name at 12 pixels: true for every name that
+// is valid UTF-8, since fontconfig's best match always gives a face.
+bool deviceFontExists(const std::string& name);
+
 // The user's first preferred language as a tag ("zh-CN"): LANGUAGE,
 // LC_ALL, LC_MESSAGES, then LANG, read once per process; "en" without any.
 const std::string& preferredLanguage();
-// The tag of a locale value ("zh_CN.UTF-8" → "zh-CN", "fr:de" → "fr").
+// Sets the preferred language for the rest of the process from a tag or a
+// locale value ("zh_TW", "ja-JP", "ko_KR.UTF-8"); false, with nothing
+// changed, for a value that is neither.
+bool setPreferredLanguage(const std::string& value);
+// The tag of a locale value ("zh_CN.UTF-8" → "zh-CN", "fr:de" → "fr",
+// "zh-Hant" → "zh-TW"); empty for "C", "POSIX" and what is no language tag.
 std::string languageTagOf(const std::string& locale);
 
 } // namespace coreplayer::text

@@ -9,7 +9,9 @@
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/engine/Utf8.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 
 namespace coreplayer::text {
@@ -80,9 +82,36 @@ void EDevice::endDevice()
     resetTarget();
 }
 
+void EDevice::clipRect(const SRECT& rect)
+{
+    if (m_mode == kDeviceFonts && !drawsDeviceOutlines()) {
+        clipDeviceRect(rect);
+        return;
+    }
+    // Edges: sideways only, and only while layout x maps to device x alone.
+    if (m_mode == kNone || !m_canvas || m_edgeClip)
+        return;
+    const MATRIX& m = m_canvas->layoutToDevice;
+    if (MATRIX::getB(m) != 0 || MATRIX::getC(m) != 0 || MATRIX::getA(m) == 0)
+        return;
+    const double a = MATRIX::getA(m);
+    const double x0 = a * rect.xmin + m.tx, x1 = a * rect.xmax + m.tx;
+    m_edgeClipMin = int32_t(std::clamp(std::floor(std::min(x0, x1)), double(INT32_MIN), double(INT32_MAX)));
+    m_edgeClipMax = int32_t(std::clamp(std::ceil(std::max(x0, x1)), double(INT32_MIN), double(INT32_MAX)));
+    m_edgeClip = true;
+}
+
+void EDevice::unclipRect()
+{
+    if (m_mode == kDeviceFonts && !drawsDeviceOutlines())
+        unclipDevice();
+    m_edgeClip = false;
+}
+
 void EDevice::resetTarget()
 {
     m_target = nullptr;
+    m_edgeClip = false;
     m_formatSelected = false;
     m_mode = kNone;
 }

@@ -20,10 +20,12 @@
 
 namespace coreplayer {
 class RasterHost;
+class RasterPool;
 class RColor;
 class RasterContext;
 struct EdgeDisplayState;
 struct NodeEdges;
+struct REdge;
 }
 
 namespace coreplayer::text {
@@ -43,6 +45,9 @@ struct GlyphCanvas {
     const EdgeDisplayState* display = nullptr;
     // A clipping layer makes no colour sources (and so draws nothing).
     bool clipLayer = false;
+    // Device-font text, rectangles and lines become edges too (layout
+    // pixels through layoutToDevice), where no pixel target can take them.
+    bool deviceOutlines = false;
 };
 
 // A platform drawing target and its clip, as a pass is given it.
@@ -100,6 +105,18 @@ public:
     // A one-pixel line; kind 1 a line of the field (underline, border),
     // any other a line of the display node.
     virtual void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t kind);
+    // Clips what the pass draws next to 'rect' (layout units) until
+    // unclipRect. Device fonts clip their target; the embedded half clips
+    // its glyphs and underlines sideways (when the layout matrix keeps
+    // axes), by moving what lies beyond the rectangle's left and right
+    // edges onto them.
+    void clipRect(const SRECT& rect);
+    void unclipRect();
+    // The edges of a filled shape cut to the strip xmin ≤ x ≤ xmax: pieces
+    // beyond it are moved onto its sides, where they add no area, so the
+    // fill inside is unchanged and nothing is filled outside. New edges
+    // come from 'pool'; the list returned replaces 'edges'.
+    static REdge* clampEdgesToStrip(REdge* edges, int32_t xmin, int32_t xmax, RasterPool& pool);
 
     // ---- Embedded fonts ----
     // The embedded font a format names, or false (no font, no layout,
@@ -119,6 +136,8 @@ public:
 
     RichEdit* owner() const { return m_owner; }
     int32_t movieVersion() const;
+    // A device-font pass whose canvas takes outlines (GlyphCanvas::deviceOutlines).
+    bool drawsDeviceOutlines() const { return m_mode == kDeviceFonts && m_canvas && m_canvas->deviceOutlines; }
 
 protected:
     // The device-font half (none in the base: nothing measured or drawn).
@@ -133,10 +152,20 @@ protected:
     virtual void getDeviceMetrics(int32_t& ascent, int32_t& descent, int32_t& tabUnit) { ascent = descent = tabUnit = 0; }
     virtual void beginDevice(const PlatformClipScope*) { }
     virtual void finishDevice() { }
+    virtual void clipDeviceRect(const SRECT&) { }
+    virtual void unclipDevice() { }
     void resetTarget();
     void abortContent() const;
     // The drawing target of the pass (a device-font half's own kind).
     void* target() const { return m_target; }
+    GlyphCanvas* canvas() const { return m_canvas; }
+    // Puts 'edges' (linked by next) at the head of the list's edges.
+    static void addEdges(REdge* edges, NodeEdges& list);
+    // 'edges' cut to the pass's sideways clip, when one is set.
+    REdge* clippedEdges(REdge* edges, RasterPool& pool) const
+    {
+        return m_edgeClip ? clampEdgesToStrip(edges, m_edgeClipMin, m_edgeClipMax, pool) : edges;
+    }
 
 private:
     // What a run's measuring and drawing share.
@@ -157,6 +186,9 @@ private:
     RichEdit* m_owner;
     void* m_target = nullptr;
     SRECT m_clipRect;
+    // The embedded half's sideways clip, device sub-samples.
+    bool m_edgeClip = false;
+    int32_t m_edgeClipMin = 0, m_edgeClipMax = 0;
     Mode m_mode = kNone;
     bool m_formatSelected = false;
     int32_t m_depth = 0;

@@ -12,9 +12,14 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/loading/shapes/ShapeParser.h"
+#include "render/raster/context/RasterPool.h"
+#include "render/raster/context/REdge.h"
 #include "render/raster/geometry/QuadCurve.h"
 #include "render/raster/stroke/Stroker.h"
 #include "text/classic/engine/RichEdit.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace coreplayer::text {
 
@@ -44,6 +49,86 @@ int32_t snapToSubsamples(int32_t t, int32_t factor)
     return t - r;
 }
 
+}
+
+void EDevice::addEdges(REdge* edges, NodeEdges& list) { prependEdges(edges, list); }
+
+REdge* EDevice::clampEdgesToStrip(REdge* edges, int32_t xmin, int32_t xmax, RasterPool& pool)
+{
+    REdge* out = nullptr;
+    auto emit = [&](const REdge& like, SPOINT a, SPOINT c, SPOINT b, bool line) {
+        if (a.y == b.y)
+            return;
+        REdge* e = new (pool.allocateUninitialized(sizeof(REdge))) REdge;
+        *e = like;
+        e->bucketNext = nullptr;
+        e->anchor1 = a;
+        e->anchor2 = b;
+        e->isLine = line ? 1 : 0;
+        e->control = line ? SPOINT { (a.x + b.x) >> 1, (a.y + b.y) >> 1 } : SPOINT { c.x, std::clamp(c.y, a.y, b.y) };
+        e->next = out;
+        out = e;
+    };
+    for (REdge* e = edges; e;) {
+        REdge* next = e->next;
+        const double x0 = e->anchor1.x, x1 = e->control.x, x2 = e->anchor2.x;
+        const double y0 = e->anchor1.y, y1 = e->control.y, y2 = e->anchor2.y;
+        const bool line = e->isLine;
+        const bool inside = std::min({ x0, x2, line ? x0 : x1 }) >= xmin && std::max({ x0, x2, line ? x0 : x1 }) <= xmax;
+        if (inside) {
+            e->next = out;
+            out = e;
+            e = next;
+            continue;
+        }
+        // x(t) = A t² + B t + C over the edge (a line has A = 0).
+        const double ax = line ? 0 : x0 - 2 * x1 + x2, bx = line ? x2 - x0 : 2 * (x1 - x0);
+        double cuts[6] = { 0, 1 };
+        int n = 2;
+        auto addCut = [&](double t) {
+            if (t > 0 && t < 1)
+                cuts[n++] = t;
+        };
+        if (!line && ax != 0)
+            addCut(-bx / (2 * ax));   // where x turns
+        for (const double edge : { double(xmin), double(xmax) }) {
+            const double c = x0 - edge;
+            if (ax == 0) {
+                if (bx != 0)
+                    addCut(-c / bx);
+            } else if (const double d = bx * bx - 4 * ax * c; d >= 0) {
+                const double r = std::sqrt(d);
+                addCut((-bx - r) / (2 * ax));
+                addCut((-bx + r) / (2 * ax));
+            }
+        }
+        std::sort(cuts, cuts + n);
+        auto at = [&](double t, double p0, double p1, double p2) {
+            return line ? p0 + (p2 - p0) * t : (1 - t) * (1 - t) * p0 + 2 * (1 - t) * t * p1 + t * t * p2;
+        };
+        auto point = [&](double x, double y) { return SPOINT { int32_t(std::lround(x)), int32_t(std::lround(y)) }; };
+        for (int i = 0; i + 1 < n; ++i) {
+            const double t0 = cuts[i], t1 = cuts[i + 1];
+            if (t1 - t0 <= 0)
+                continue;
+            const double mid = at((t0 + t1) / 2, x0, x1, x2);
+            const SPOINT a = point(at(t0, x0, x1, x2), at(t0, y0, y1, y2));
+            const SPOINT b = point(at(t1, x0, x1, x2), at(t1, y0, y1, y2));
+            if (mid < xmin || mid > xmax) {
+                // Beyond the strip: onto its side, as a vertical line.
+                const int32_t side = mid < xmin ? xmin : xmax;
+                emit(*e, SPOINT { side, a.y }, SPOINT {}, SPOINT { side, b.y }, true);
+                continue;
+            }
+            // The piece's own control point (the blossom at t0, t1).
+            const double cx = line ? 0 : (1 - t0) * (1 - t1) * x0 + ((1 - t0) * t1 + t0 * (1 - t1)) * x1 + t0 * t1 * x2;
+            const double cy = line ? 0 : (1 - t0) * (1 - t1) * y0 + ((1 - t0) * t1 + t0 * (1 - t1)) * y1 + t0 * t1 * y2;
+            auto inStrip = [&](SPOINT p) { return SPOINT { std::clamp(p.x, xmin, xmax), p.y }; };
+            emit(*e, inStrip(a), inStrip(point(cx, cy)), inStrip(b), line);
+        }
+        e = next;
+    }
+    return out;
 }
 
 void EDevice::setCanvas(GlyphCanvas* canvas)
@@ -101,7 +186,7 @@ bool EDevice::drawGlyph(const RunSetup& run, uint16_t glyph, int32_t penX, int32
     request.glyphColor = colour;
     REdge* edges = nullptr;
     const bool ok = buildShapeEdges(parser, request, edges);
-    prependEdges(edges, node);
+    prependEdges(clippedEdges(edges, node.pool), node);
     return ok;
 }
 
@@ -118,6 +203,11 @@ void EDevice::addRectangle(const SRECT& layout, uint32_t colour, NodeEdges& list
 
 void EDevice::fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour)
 {
+    if (drawsDeviceOutlines()) {
+        if (m_canvas->field)
+            addRectangle(SRECT { left, right, top, bottom }, colour | 0xff000000u, *m_canvas->field);
+        return;
+    }
     if (m_mode == kDeviceFonts) {
         fillDeviceRect(left, top, right, bottom, colour);
         return;
@@ -143,7 +233,7 @@ void EDevice::drawRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
 
 void EDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t kind)
 {
-    if (m_mode != kEmbeddedFonts || !m_canvas)
+    if ((m_mode != kEmbeddedFonts && !drawsDeviceOutlines()) || !m_canvas)
         return;
     NodeEdges* list = kind == 1 ? m_canvas->field : m_canvas->node;
     RColor* source = list ? solidColorSource(colour, *list) : nullptr;
@@ -159,7 +249,8 @@ void EDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t 
     stroker.beginStroke(antialiasOf(*m_canvas), source);
     stroker.addSegment(segment);
     stroker.endStroke();
-    prependEdges(stroker.edges(), *list);
+    // Lines of the text (underlines) are clipped with it; the field's own are not.
+    prependEdges(kind == 1 ? stroker.edges() : clippedEdges(stroker.edges(), list->pool), *list);
 }
 
 } // namespace coreplayer::text

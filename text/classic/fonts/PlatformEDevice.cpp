@@ -1,12 +1,16 @@
 #include "text/classic/fonts/PlatformEDevice.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "render/raster/context/REdge.h"
+#include "render/raster/edges/EdgeBuilder.h"
 #include "text/classic/engine/EChar.h"
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/DeviceDrawTarget.h"
 #include "text/classic/fonts/DeviceFontNames.h"
+#include "text/classic/fonts/DeviceGlyphOutlines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,9 +136,11 @@ double PlatformEDevice::layoutGlyphs(const EChar* chars, int32_t count, int32_t 
     std::vector<double> pens;
     // A run of one face is drawn from its start on a whole pixel.
     auto flush = [&] {
-        if (drawing && !glyphs.empty())
+        if (drawing && !glyphs.empty() && drawing->target)
             drawing->target->drawGlyphs(runFace->face(), runFace->outlineScale(), glyphs.data(), pens.data(),
                 int32_t(glyphs.size()), drawing->baseline, drawing->colour);
+        else if (drawing && !glyphs.empty())
+            addOutlines(*runFace, glyphs.data(), pens.data(), int32_t(glyphs.size()), drawing->baseline, drawing->colour);
         glyphs.clear();
         pens.clear();
         total += run;
@@ -177,8 +183,30 @@ double PlatformEDevice::measureDeviceText(const EChar* chars, int32_t count, int
     return font ? layoutGlyphs(chars, count, version, nullptr) : 0;
 }
 
+void PlatformEDevice::addOutlines(const DeviceFont& face, const uint32_t* glyphs, const double* pens, int32_t count,
+    double baseline, uint32_t colour)
+{
+    NodeEdges& node = *canvas()->node;
+    // The source applies the field's colour transform itself.
+    RColor* source = solidColorSource(colour, node);
+    if (!source)
+        return;
+    EdgeBuilder builder(node.pool, canvas()->host, canvas()->display);
+    builder.leftColor = source;
+    builder.fillRule = REdge::kRuleNonZero;
+    addGlyphOutlines(face.face(), face.outlineScale(), glyphs, pens, count, baseline, canvas()->layoutToDevice, builder);
+    addEdges(clippedEdges(builder.edges(), node.pool), node);
+}
+
 void PlatformEDevice::drawDeviceText(double x, double y, const EChar* chars, int32_t count, uint32_t colour, int32_t version)
 {
+    if (drawsDeviceOutlines()) {
+        if (!canvas()->node || !resolveFont())
+            return;
+        const GlyphDrawing drawing { nullptr, x, y, colour };
+        layoutGlyphs(chars, count, version, &drawing);
+        return;
+    }
     auto* target = static_cast<DeviceDrawTarget*>(this->target());
     if (!target || !resolveFont())
         return;
@@ -197,9 +225,29 @@ void PlatformEDevice::beginDevice(const PlatformClipScope* scope)
 void PlatformEDevice::finishDevice()
 {
     auto* target = static_cast<DeviceDrawTarget*>(this->target());
+    for (; target && m_rectClips > 0; --m_rectClips)
+        target->popClip();
     if (target && m_clipPushed)
         target->popClip();
     m_clipPushed = false;
+    m_rectClips = 0;
+}
+
+void PlatformEDevice::clipDeviceRect(const SRECT& rect)
+{
+    if (auto* target = static_cast<DeviceDrawTarget*>(this->target())) {
+        target->pushClip(rect);
+        ++m_rectClips;
+    }
+}
+
+void PlatformEDevice::unclipDevice()
+{
+    auto* target = static_cast<DeviceDrawTarget*>(this->target());
+    if (target && m_rectClips > 0) {
+        target->popClip();
+        --m_rectClips;
+    }
 }
 
 void PlatformEDevice::fillDeviceRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour)
@@ -210,7 +258,7 @@ void PlatformEDevice::fillDeviceRect(int32_t left, int32_t top, int32_t right, i
 
 void PlatformEDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t kind)
 {
-    if (mode() != kDeviceFonts) {
+    if (mode() != kDeviceFonts || drawsDeviceOutlines()) {
         EDevice::drawLine(x1, y1, x2, y2, colour, kind);
         return;
     }

@@ -40,16 +40,22 @@ protected:
     // The pass's clip on its target, pushed and taken off again.
     void beginDevice(const PlatformClipScope* scope) override;
     void finishDevice() override;
+    void clipDeviceRect(const SRECT& rect) override;
+    void unclipDevice() override;
 
 public:
     void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t kind) override;
 
 private:
+    // Glyphs drawn into the target, or, without one, added as outlines to
+    // the canvas's node.
     struct GlyphDrawing {
         DeviceDrawTarget* target;
         double x, baseline;
         uint32_t colour;
     };
+    void addOutlines(const DeviceFont& face, const uint32_t* glyphs, const double* pens, int32_t count, double baseline,
+        uint32_t colour);
     // The width of a run laid out glyph by glyph, truncated to a pixel;
     // with 'drawing', each run of one face drawn as it ends.
     double layoutGlyphs(const EChar* chars, int32_t count, int32_t version, const GlyphDrawing* drawing);
@@ -61,6 +67,7 @@ private:
     int32_t m_fontSize = -1;
     uint32_t m_fontFlags = 0;
     bool m_clipPushed = false;
+    int32_t m_rectClips = 0;   // clipDeviceRect levels pushed on the target
 };
 
 } // namespace coreplayer::text

@@ -15,6 +15,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/FontCompatibility.h"
 #include "vm/core/atoms/Atom.h"
@@ -89,8 +90,10 @@ void TextFieldObject::construct()
 
 text::FieldServices* TextFieldObject::services()
 {
-    if (!m_ownServices)
+    if (!m_ownServices) {
         m_ownServices = std::make_unique<text::FieldServices>();
+        m_ownServices->scriptSide = &text::textFieldScriptSide();
+    }
     return m_ownServices.get();
 }
 
@@ -106,13 +109,16 @@ RichEdit* TextFieldObject::field()
     auto* registry = p ? dynamic_cast<text::FieldRegistry*>(p->displayTree().textFields) : nullptr;
     RichEdit* made = nullptr;
     if (registry) {
+        // The player's fields tell their script objects of scrolling.
+        if (!registry->services().scriptSide)
+            registry->services().scriptSide = &text::textFieldScriptSide();
         made = registry->fieldOf(*own);
         if (!made)
             made = registry->newField(*own);
     } else {
         made = RichEdit::create(gc(), own, services());
         if (made)
-            text::FieldRegistry::fillInitialText(*made);
+            made->syncFromVariable();
     }
     if (!made)
         return nullptr;
@@ -215,9 +221,17 @@ void TextFieldObject::set_useRichTextClipboard(bool value)
         f->flags = value ? f->flags | RichEdit::kRichClipboard : f->flags & ~uint32_t(RichEdit::kRichClipboard);
 }
 
-bool TextFieldObject::get_condenseWhite() { return m_condenseWhite; }
+bool TextFieldObject::get_condenseWhite()
+{
+    RichEdit* f = field();
+    return f && f->condenseWhite;
+}
 
-void TextFieldObject::set_condenseWhite(bool value) { m_condenseWhite = value; }
+void TextFieldObject::set_condenseWhite(bool value)
+{
+    if (RichEdit* f = field())
+        f->condenseWhite = value;
+}
 
 int32_t TextFieldObject::get_maxChars()
 {
@@ -265,8 +279,13 @@ String* TextFieldObject::getRawText()
 
 String* TextFieldObject::get_htmlText()
 {
-    // The HTML export is not built yet: the plain text stands in for it.
-    return get_text();
+    RichEdit* f = field();
+    if (!f)
+        return core()->strings().emptyString();
+    const std::string html = f->getHtmlText();
+    if (text::versions::usesUnicodeText(f->getMovieVersion()))
+        return core()->strings().newStringUTF8(html.data(), int32_t(html.size()));
+    return core()->strings().newStringLatin1(html.data(), int32_t(html.size()));
 }
 
 int32_t TextFieldObject::get_length()
@@ -275,36 +294,17 @@ int32_t TextFieldObject::get_length()
     return f ? f->length() : 0;
 }
 
-void TextFieldObject::setTextOrHtml(String* value, bool)
+void TextFieldObject::setTextOrHtml(String* value, bool html)
 {
     if (!value)
         nullArgument("text");
     RichEdit* f = field();
     if (!f)
         return;
-    // The plain import: the content is replaced unless it is the same text
-    // (a carriage return and a line feed count as one line end); every
-    // carriage return goes in as a line feed. HTML text goes in the same
-    // way until the HTML import exists.
-    std::u16string units = unitsOf(value);
-    std::replace(units.begin(), units.end(), u'\r', u'\n');
-    if (f->selectionBegin() == 0 && f->selectionEnd() == 0 && !f->formatsChanged
-        && f->getTextRange16(0, f->length(), u"\n") == units)
-        return;
-    f->formatsChanged = false;
-    const int32_t begin = f->selectionBegin(), end = f->selectionEnd();
-    if (f->length() > 0) {
-        f->deleteRange(0, f->length());
-        f->setSelection(0, 0, true, false);
-    }
-    const bool keep = f->keepSelectionOnInsert;
-    f->keepSelectionOnInsert = true;
-    f->insertText(units.data(), int32_t(units.size()), false, true);
-    f->keepSelectionOnInsert = keep;
-    f->setScrollV(std::clamp(f->scrollV, 0, f->maxScrollV()));
-    f->setScrollH(std::clamp(f->scrollH, 0, f->maxScrollH()));
-    f->setSelection(std::clamp(begin, 0, f->length()), std::clamp(end, 0, f->length()), true, false);
-    boundsChanged();
+    StringUtf8Copy utf8(value);
+    if (f->importHtml(std::string(utf8.data(), size_t(utf8.length())), html))
+        boundsChanged();
+    f->writeVariable();
 }
 
 void TextFieldObject::replaceText(int32_t beginIndex, int32_t endIndex, String* newText)
@@ -460,7 +460,7 @@ void TextFieldObject::set_autoSize(String* value)
     RichEdit* f = field();
     if (!f || f->autoSize == mode)
         return;
-    f->autoSize = mode;
+    f->setAutoSize(mode);
     boundsChanged();
     f->calcTextBounds();
 }
@@ -617,6 +617,45 @@ bool TextFieldObject::defaultTabEnabled()
     RichEdit* f = field();
     return f && !f->isReadOnly();
 }
+
+
+namespace text {
+
+namespace {
+
+// What a player's fields ask of their script objects.
+class TextFieldScriptSide final : public FieldScriptSide {
+public:
+    static TextFieldObject* objectOf(const RichEdit& field)
+    {
+        SObject* node = field.owner();
+        return node ? dynamic_cast<TextFieldObject*>(node->displayObject()) : nullptr;
+    }
+    bool hasDisplayObject(const RichEdit& field) const override { return objectOf(field) != nullptr; }
+    // The "textInput" event comes with editing; nothing prevents the text.
+    bool dispatchTextInput(RichEdit&, const std::string&) override { return false; }
+    bool willTriggerScroll(const RichEdit& field) const override
+    {
+        TextFieldObject* object = objectOf(field);
+        return object && object->willTrigger(object->core()->strings().internConstantString("scroll"));
+    }
+    void dispatchScroll(RichEdit& field) override
+    {
+        if (TextFieldObject* object = objectOf(field))
+            object->dispatchScroll();
+    }
+};
+
+}
+
+FieldScriptSide& textFieldScriptSide()
+{
+    // Holds no state: one serves every player.
+    static TextFieldScriptSide side;
+    return side;
+}
+
+} // namespace text
 
 } // namespace coreplayer
 

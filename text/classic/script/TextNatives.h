@@ -28,6 +28,9 @@ namespace coreplayer {
 
 namespace text {
 class RichEdit;
+// The script side of fields whose nodes have TextField objects: their
+// "scroll" listeners and events.
+FieldScriptSide& textFieldScriptSide();
 }
 
 class TextFormatObject final : public qorex::OxmObject {
@@ -214,7 +217,6 @@ private:
     std::unique_ptr<text::GlyphSettings> m_glyphs;
     // Used when the player has no field registry (a player core alone).
     std::unique_ptr<text::FieldServices> m_ownServices;
-    bool m_condenseWhite = false;
     TextEditState m_editState;
 };
 

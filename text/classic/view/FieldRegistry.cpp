@@ -1,20 +1,52 @@
 #include "text/classic/view/FieldRegistry.h"
 
-#include "base/text/unicode/UnicodeConversion.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/draw/SoftwareNodeDrawer.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"
+#include "player/display/text/TextNodes.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "text/classic/fonts/DeviceDrawTarget.h"
 #include "vm/core/objects/OxmObject.h"
 #include "text/classic/fonts/EDevice.h"
+#include "text/classic/format/BoundVariables.h"
 
 #include <vector>
 
 namespace coreplayer::text {
+
+namespace {
+
+// A mask clips the node or one of its ancestors: a script mask, or a clip
+// layer below it among its siblings whose clip depth reaches it.
+bool masked(const SObject& node)
+{
+    for (const SObject* n = &node; n; n = n->parent()) {
+        if (n->aux().maskPartner && !(n->flags() & SObject::kIsMask))
+            return true;
+        const SObject* parent = n->parent();
+        for (const SObject* s = parent ? parent->firstChild() : nullptr; s && s != n; s = s->nextSibling())
+            if (s->aux().clipDepth != 0 && s->depth() < n->depth() && int32_t(s->aux().clipDepth) >= n->depth())
+                return true;
+    }
+    return false;
+}
+
+// Device text is drawn as outlines inside a cached surface (its pixels are
+// not the stage's store), under a mask (the raster clips edges to the
+// mask's shape; the pixel store would take the text unclipped), and where
+// the colour transform asks for outlines.
+bool deviceTextAsOutlines(const SObject& node, const ColorTransform& ct)
+{
+    for (const SObject* n = &node; n; n = n->parent())
+        if (n->aux().cacheSurface)
+            return true;
+    return masked(node) || alphaForcesOutlines(node, ct);
+}
+
+}
 
 // What the display code sees of one field.
 class FieldRegistry::View final : public RichEditView {
@@ -32,7 +64,9 @@ public:
     void setDrawColorTransform(const ColorTransform& transform) override { m_field.colorTransform = transform; }
     void drawToCanvas(TextCanvas& canvas, const BlendStack*, const SRECT* clipPixels) override
     {
-        if (!canvas.store)
+        // Text given as the node's outlines is not drawn again.
+        const SObject* node = m_field.owner();
+        if (!canvas.store || (node && deviceTextAsOutlines(*node, m_field.colorTransform)))
             return;
         // Device fonts draw through the device-font half of the field's device.
         DeviceDrawTarget target(*canvas.store);
@@ -62,6 +96,19 @@ public:
         canvas.display = r.display;
         canvas.clipLayer = r.node && r.node->aux().clipDepth != 0;
         m_field.colorTransform = r.state->colorTransform;
+        if (!(m_field.flags & RichEdit::kEmbedFonts)) {
+            // Device text goes to the pixel store after the raster, except
+            // where it must be outlines: layout pixels back to the node's
+            // twips, then as the node is drawn.
+            if (!r.node || !deviceTextAsOutlines(*r.node, r.state->colorTransform))
+                return;
+            m_field.updateDeviceMatrix();
+            if (!m_field.layoutMatrixInvertible)
+                return;
+            canvas.deviceOutlines = true;
+            MATRIX toNode = m_field.pixelMatrix, toDevice = r.state->matrix;
+            MATRIX::concat(toNode, toDevice, canvas.layoutToDevice);
+        }
         m_field.draw(&canvas, nullptr, nullptr);
     }
 
@@ -83,6 +130,17 @@ FieldHolder* FieldRegistry::holderOf(const SObject& node)
 }
 
 std::unique_ptr<RichEditView> FieldRegistry::makeView(RichEdit& field) { return std::make_unique<View>(field); }
+
+namespace {
+
+class FontChecker final : public DeviceFontChecker {
+public:
+    bool deviceFontExists(const std::string& name) override { return text::deviceFontExists(name); }
+};
+
+}
+
+std::unique_ptr<DeviceFontChecker> FieldRegistry::makeDeviceFontChecker() { return std::make_unique<FontChecker>(); }
 
 RichEditView* FieldRegistry::richEditOf(const SObject& node)
 {
@@ -130,6 +188,18 @@ RichEdit* FieldRegistry::newField(SObject& node)
     return field;
 }
 
+void FieldRegistry::traceText(std::function<void(std::string_view line)> sink)
+{
+    if (!sink) {
+        m_services.textChanged = nullptr;
+        return;
+    }
+    m_services.textChanged = [sink = std::move(sink)](RichEdit& field) {
+        const SObject* node = field.owner();
+        sink("text: depth=" + std::to_string(node ? node->depth() : -1) + " " + field.getHtmlText());
+    };
+}
+
 void FieldRegistry::forgetDetached()
 {
     for (auto it = m_views.begin(); it != m_views.end();) {
@@ -146,23 +216,12 @@ void FieldRegistry::forgetDetached()
 
 void FieldRegistry::fillInitialText(RichEdit& field)
 {
-    // HTML text is read by the HTML import; plain text goes in as it is.
-    if (!field.hasInitialText || field.initialText.empty() || (field.flags & RichEdit::kHtml))
-        return;
-    std::u16string units;
-    const std::string& bytes = field.initialText;
-    if (versions::usesUnicodeText(field.getMovieVersion())) {
-        const size_t n = base::utf8ToUTF16Buffer(bytes.data(), bytes.size(), nullptr, 0);
-        std::vector<uint16_t> buffer(n + 1);
-        const size_t written = base::utf8ToUTF16Buffer(bytes.data(), bytes.size(), buffer.data(), buffer.size());
-        units.assign(buffer.begin(), buffer.begin() + std::ptrdiff_t(written));
-        while (!units.empty() && units.back() == 0)
-            units.pop_back();
-    } else {
-        for (unsigned char c : bytes)
-            units += char16_t(c);
-    }
-    field.insertText(units.data(), int32_t(units.size()), false, true);
+    // Bound legacy fields show their variable; every other field (script-VM
+    // content has no path) its initial text, plain or HTML.
+    if (!m_services.variables)
+        m_services.variables = std::make_shared<BoundVariables>(field.player());
+    field.rebindVariable();
+    field.syncFromVariable();
 }
 
 } // namespace coreplayer::text

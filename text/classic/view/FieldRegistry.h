@@ -11,7 +11,9 @@
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/fonts/DeviceFonts.h"
 
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 namespace KKgc {
@@ -40,6 +42,7 @@ public:
     FieldRegistry& operator=(const FieldRegistry&) = delete;
 
     RichEditView* richEditOf(const SObject& node) override;
+    std::unique_ptr<DeviceFontChecker> makeDeviceFontChecker() override;
     // The field of an edit-text node, made when it has none; null for
     // other nodes and for nodes outside every display list.
     RichEdit* fieldOf(SObject& node);
@@ -52,17 +55,15 @@ public:
     // Fields kept, for nodes still on display.
     size_t size() const { return m_views.size(); }
     FieldServices& services() { return m_services; }
+    // Each field's htmlText as a line ("text: depth=N ...") whenever its
+    // content is replaced.
+    void traceText(std::function<void(std::string_view line)> sink);
 
 private:
     class View;
     void forgetDetached();
     static FieldHolder* holderOf(const SObject& node);
-
-public:
-    // The definition's plain text inserted into a new field.
-    static void fillInitialText(RichEdit& field);
-
-private:
+    void fillInitialText(RichEdit& field);
 
     DeviceFontCache m_deviceFonts;
     FieldServices m_services;

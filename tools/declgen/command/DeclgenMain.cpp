@@ -13,17 +13,27 @@
 #include "tools/declgen/BindingEmitter.h"
 #include "tools/declgen/BlockGenerator.h"
 #include "tools/declgen/CppEmitter.h"
+#include "tools/support/ToolOptions.h"
 
 using namespace qorex::declgen;
 
 namespace {
 
-int usage()
-{
-    std::fprintf(stderr, "usage: declgen --block NAME --out-dir DIR [--include-prefix P] [--use FILE]... "
-                         "[--tvx FILE] FILE...\n");
-    return 2;
-}
+constexpr qorex::tools::OptionSpec kOptions[] = {
+    { "block", "NAME", "the block's name (required)" },
+    { "out-dir", "DIR", "where the ids header, the block source and the class headers go (required)" },
+    { "include-prefix", "P", "the prefix of the generated includes (default: none)" },
+    { "use", "FILE", "a declaration file of another block this one refers to; repeatable" },
+    { "tvx", "FILE", "also write the block's bytes to FILE" },
+};
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "declgen",
+    .arguments = "FILE...",
+    .about = "Generates the TVX block, the ids header and the block source of one block's declaration files.",
+    .options = kOptions,
+    .minArguments = 1,
+};
 
 bool writeIfChanged(const std::string& path, const std::string& content)
 {
@@ -48,46 +58,36 @@ bool writeIfChanged(const std::string& path, const std::string& content)
 
 int main(int argc, char** argv)
 {
-    std::string block, outDir, includePrefix, tvxPath;
-    std::vector<std::string> files, used;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (arg == "--block" && hasValue)
-            block = argv[++i];
-        else if (arg == "--out-dir" && hasValue)
-            outDir = argv[++i];
-        else if (arg == "--include-prefix" && hasValue)
-            includePrefix = argv[++i];
-        else if (arg == "--use" && hasValue)
-            used.push_back(argv[++i]);
-        else if (arg == "--tvx" && hasValue)
-            tvxPath = argv[++i];
-        else if (arg.starts_with("--"))
-            return usage();
-        else
-            files.push_back(arg);
-    }
-    if (block.empty() || outDir.empty() || files.empty())
-        return usage();
+    int status = 0;
+    const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    const std::string block = options->value("block").value_or("");
+    const std::string outDir = options->value("out-dir").value_or("");
+    const std::string includePrefix = options->value("include-prefix").value_or("");
+    const std::string tvxPath = options->value("tvx").value_or("");
+    const std::vector<std::string>& files = options->arguments();
+    const std::vector<std::string> used = options->values("use");
+    if (block.empty() || outDir.empty())
+        return qorex::tools::fail(kSpec.name, "--block and --out-dir are required", qorex::tools::kExitUsage);
 
     auto sources = readSources(files);
     auto usedSources = readSources(used);
     for (auto* s : {&sources, &usedSources})
         if (auto* error = std::get_if<DeclError>(s)) {
-            std::fprintf(stderr, "%s: %s\n", error->where.file.c_str(), error->message.c_str());
+            std::fprintf(stderr, "declgen: %s: %s\n", error->where.file.c_str(), error->message.c_str());
             return 1;
         }
     GenerateResult result = generateBlock(block, std::get<0>(sources), std::get<0>(usedSources));
     if (auto* error = std::get_if<DeclError>(&result)) {
-        std::fprintf(stderr, "%s\n", error->text().c_str());
+        std::fprintf(stderr, "declgen: %s\n", error->text().c_str());
         return 1;
     }
     const GeneratedBlock& generated = std::get<GeneratedBlock>(result);
     for (auto error : {checkCompiledBodies(generated.model), checkInstalls(generated.model), checkGeneratedBodies(generated.model),
                         checkNativeLayouts(generated.model)})
         if (error) {
-            std::fprintf(stderr, "%s\n", error->text().c_str());
+            std::fprintf(stderr, "declgen: %s\n", error->text().c_str());
             return 1;
         }
     std::string header = idsHeaderName(block);

@@ -1,40 +1,62 @@
-// qvxdump <file.qvx> [--piece=N] [--content-type=TYPE]
+// qvxdump MOVIE [--piece N] [--content-type TYPE]: prints a movie file's
+// header and tags. Exit status 1 when the movie does not read to its end.
 #include "tools/qvx/qvxdump/MovieDump.h"
+#include "tools/support/ToolOptions.h"
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+namespace {
+
+constexpr qorex::tools::OptionSpec kOptions[] = {
+    { "piece", "N", "push the file into the loader N bytes at a time (default: whole)" },
+    { "content-type", "TYPE", "the content type the file is offered under (default: the movie type)" },
+};
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "qvxdump",
+    .arguments = "MOVIE",
+    .about = "Prints the header and every tag of a movie file.",
+    .options = kOptions,
+    .minArguments = 1,
+    .maxArguments = 1,
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    std::string path;
-    qvxdump::DumpOptions options;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.rfind("--piece=", 0) == 0) {
-            options.pieceSize = std::stoul(arg.substr(8));
-        } else if (arg.rfind("--content-type=", 0) == 0) {
-            options.contentType = arg.substr(15);
-        } else if (path.empty()) {
-            path = arg;
+    namespace tools = qorex::tools;
+    int status = 0;
+    const std::optional<tools::ToolOptions> options = tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    qvxdump::DumpOptions dump;
+    int64_t piece = 0;
+    if (!options->integer("piece", 1, int64_t(1) << 30, piece, status))
+        return status;
+    dump.pieceSize = size_t(piece);
+    if (std::optional<std::string> type = options->value("content-type"))
+        dump.contentType = *type;
+    const std::optional<std::string> file = tools::readInputFile(kSpec.name, options->arguments()[0]);
+    if (!file)
+        return tools::kExitFailure;
+    // The dump on standard output; where the movie stops reading, the reason
+    // on standard error.
+    const std::string text = qvxdump::dumpMovie(std::vector<uint8_t>(file->begin(), file->end()), dump);
+    bool failed = false;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        if (line.starts_with("error: ")) {
+            failed = true;
+            std::fputs((std::string(kSpec.name) + ": " + options->arguments()[0] + ": " + line.substr(7)).c_str(), stderr);
         } else {
-            std::cerr << "usage: qvxdump <file.qvx> [--piece=N] [--content-type=TYPE]\n";
-            return 2;
+            std::fputs(line.c_str(), stdout);
         }
+        start = end;
     }
-    if (path.empty()) {
-        std::cerr << "usage: qvxdump <file.qvx> [--piece=N] [--content-type=TYPE]\n";
-        return 2;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "qvxdump: cannot read " << path << "\n";
-        return 1;
-    }
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string dump = qvxdump::dumpMovie(file, options);
-    std::cout << dump;
-    return dump.rfind("error:", 0) == 0 || dump.find("\nerror:") != std::string::npos ? 1 : 0;
+    return failed ? tools::kExitFailure : 0;
 }

@@ -1,79 +1,58 @@
-// qvxwrite <in.qvxs> <out.qvx> [--body=plain|zlib|lzma] [--version=N]
+// qvxwrite IN.qvxs OUT.qvx [--body plain|zlib|lzma] [--version N]: writes a
+// movie file from its text form.
 #include "tools/qvx/QvxText.h"
+#include "tools/support/ToolOptions.h"
 
-#include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-int usage()
-{
-    std::cerr << "usage: qvxwrite <in.qvxs> <out.qvx> [--body=plain|zlib|lzma] [--version=N]\n";
-    return 2;
-}
+constexpr qorex::tools::OptionSpec kOptions[] = {
+    { "body", "KIND", "plain, zlib or lzma: how the body is stored (default: plain)" },
+    { "version", "N", "the file version, 1 to 255 (default: the text's own)" },
+};
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "qvxwrite",
+    .arguments = "IN.qvxs OUT.qvx",
+    .about = "Writes a movie file from its text form.",
+    .options = kOptions,
+    .minArguments = 2,
+    .maxArguments = 2,
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string input;
-    std::string output;
-    qvx::Body body = qvx::Body::Plain;
-    int version = -1;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.rfind("--body=", 0) == 0) {
-            std::string kind = arg.substr(7);
-            if (kind == "plain")
-                body = qvx::Body::Plain;
-            else if (kind == "zlib")
-                body = qvx::Body::Zlib;
-            else if (kind == "lzma")
-                body = qvx::Body::Lzma;
-            else
-                return usage();
-        } else if (arg.rfind("--version=", 0) == 0) {
-            char* end = nullptr;
-            long v = std::strtol(arg.c_str() + 10, &end, 10);
-            if (*end || v < 1 || v > 255)
-                return usage();
-            version = int(v);
-        } else if (input.empty()) {
-            input = arg;
-        } else if (output.empty()) {
-            output = arg;
-        } else {
-            return usage();
-        }
-    }
-    if (input.empty() || output.empty())
-        return usage();
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
-        std::cerr << "qvxwrite: cannot read " << input << "\n";
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    namespace tools = qorex::tools;
+    int status = 0;
+    const std::optional<tools::ToolOptions> options = tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    std::string kind = "plain";
+    int64_t version = -1;
+    if (!options->choice("body", { "plain", "zlib", "lzma" }, kind, status) ||
+        !options->integer("version", 1, 255, version, status))
+        return status;
+    const std::string& input = options->arguments()[0];
+    const std::string& output = options->arguments()[1];
+    const std::optional<std::string> text = tools::readInputFile(kSpec.name, input);
+    if (!text)
+        return tools::kExitFailure;
     try {
-        qvx::TextMovie movie = qvx::readMovieText(text.str());
+        qvx::TextMovie movie = qvx::readMovieText(*text);
         if (version > 0)
             movie.writer.setVersion(uint8_t(version));
-        movie.options.body = body;
+        movie.options.body = kind == "zlib" ? qvx::Body::Zlib : kind == "lzma" ? qvx::Body::Lzma : qvx::Body::Plain;
         std::vector<uint8_t> bytes = movie.writer.finish(movie.options);
         std::ofstream out(output, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out) {
-            std::cerr << "qvxwrite: cannot write " << output << "\n";
-            return 1;
-        }
+        if (!out)
+            return tools::fail(kSpec.name, "cannot write " + output);
     } catch (const std::exception& e) {
-        std::cerr << input << ":" << e.what() << "\n";
-        return 1;
+        return tools::fail(kSpec.name, input + ": " + e.what());
     }
     return 0;
 }

@@ -1,46 +1,50 @@
-// tvxasm <input> <output>: assembles a TVX assembler file into block bytes.
-// Errors go to standard error as "<input>: line N: message"; exit status 1.
+// tvxasm INPUT OUTPUT: assembles a TVX assembler file into block bytes.
+// Errors go to standard error as "tvxasm: <input>: line N: message"; exit
+// status 1 (2 for a usage error).
 
 #include <cstdio>
 #include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
+#include "tools/support/ToolOptions.h"
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
 
+namespace {
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "tvxasm",
+    .arguments = "INPUT.tvxs OUTPUT.tvx",
+    .about = "Assembles a TVX assembler file into the bytes of a block.",
+    .options = {},
+    .minArguments = 2,
+    .maxArguments = 2,
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: tvxasm <input.tasm> <output.tvx>\n";
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << argv[1] << ": cannot open for reading\n";
-        return 1;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        std::cerr << argv[1] << ": read failed\n";
-        return 1;
-    }
-    qorex::tvx::AssemblyResult result = qorex::tvx::assemble(text.str());
-    if (!result.ok()) {
-        std::cerr << argv[1] << ": " << result.error << "\n";
-        return 1;
-    }
+    namespace tools = qorex::tools;
+    int status = 0;
+    const std::optional<tools::ToolOptions> options = tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    const std::string& input = options->arguments()[0];
+    const std::string& output = options->arguments()[1];
+    const std::optional<std::string> text = tools::readInputFile(kSpec.name, input);
+    if (!text)
+        return tools::kExitFailure;
+    qorex::tvx::AssemblyResult result = qorex::tvx::assemble(*text);
+    if (!result.ok())
+        return tools::fail(kSpec.name, input + ": " + result.error);
     std::vector<uint8_t> bytes = qorex::tvx::writeBlock(result.block);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        std::cerr << argv[2] << ": write failed\n";
-        std::remove(argv[2]);
-        return 1;
+        std::remove(output.c_str());
+        return tools::fail(kSpec.name, "cannot write " + output);
     }
     return 0;
 }

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/utsname.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -33,20 +31,14 @@ public:
     ~ScopedLanguage() { unsetenv("LANGUAGE"); }
 };
 
-std::string unameText()
-{
-    utsname name {};
-    uname(&name);
-    std::string text = std::string(name.sysname) + "%20" + name.release + "%20" + name.machine;
-    return text;
-}
-
 TEST(Capabilities, ServerStringKeysInOrder)
 {
     ScopedLanguage language("en:fr");
+    // The device part, from "&M=" to the language list, is the stand-in
+    // phone's: 320x568 points at scale 2, system 9.3.
     std::string expected = "A=t&SA=t&SV=t&EV=t&MP3=t&AE=t&VE=t&ACC=f&PR=f&SP=f&SB=f&DEB=f&V=IOS%2021%2C0%2C0%2C157"
-                           "&M=Mirel%20iOS&R=1024x768&COL=color&AR=1&OS="
-        + unameText() + "&ARCH=ARM&L=en&IME=false&PR32=true&PR64=false&LS=en;fr&PT=Desktop&AVD=f&LFD=f&WD=t&TLS=t&ML=5.1&DP=72";
+                           "&M=Mirel%20iOS&R=640x1136&COL=color&AR=1&OS=iPhone%20OS%209.3%20Linux1,1"
+                           "&ARCH=ARM&L=en&IME=false&PR32=true&PR64=false&LS=en;fr&PT=Desktop&AVD=f&LFD=f&WD=t&TLS=t&ML=5.1&DP=326";
     qorex::tvxprobe::test::expectPlayerOutcomes({
         {"zolvo.system.Capabilities.serverString", Kind::Returned, expected.c_str()},
     });
@@ -66,8 +58,10 @@ TEST(Capabilities, GettersReadTheCapabilitiesObject)
         {"zolvo.system.Capabilities.hasPrinting", Kind::Returned, "false"},
         {"zolvo.system.Capabilities.isEmbeddedInPaladin", Kind::Returned, "false"},
         {"zolvo.system.Capabilities.supports32BitProcesses", Kind::Returned, "true"},
-        {"zolvo.system.Capabilities.screenDPI", Kind::Returned, "72"},
-        {"zolvo.system.Capabilities.screenResolutionX", Kind::Returned, "1024"},
+        {"zolvo.system.Capabilities.screenDPI", Kind::Returned, "326"},
+        {"zolvo.system.Capabilities.screenResolutionX", Kind::Returned, "640"},
+        {"zolvo.system.Capabilities.screenResolutionY", Kind::Returned, "1136"},
+        {"zolvo.system.Capabilities.os", Kind::Returned, "iPhone OS 9.3 Linux1,1"},
         {"zolvo.system.Capabilities.playerType", Kind::Returned, "Desktop"},
         {"zolvo.system.Capabilities.touchscreenType", Kind::Returned, "none"},
         {"zolvo.system.Capabilities._internal", Kind::Returned, "0"},
@@ -116,6 +110,9 @@ TEST(DeviceProfile, LanguagesAndCodes)
         {"fr:en", {"fr", "en"}, "fr"},
         {"zh_Hant_TW:en", {"zh-Hant-TW", "en"}, "zh-TW"},
         {"zh-Hans", {"zh-Hans"}, "zh-CN"},
+        {"pt_BR.UTF-8", {"pt-BR"}, "pt"},
+        {"zh-Hant-TW", {"zh-Hant-TW"}, "zh-TW"},
+        {"ar", {"ar"}, "xu"},
         {"no", {"no"}, "no"},
         {"eo", {"eo"}, "xu"},
         {"C", {}, ""},
@@ -130,6 +127,47 @@ TEST(DeviceProfile, LanguagesAndCodes)
         EXPECT_EQ(profile.languages, c.languages);
         EXPECT_EQ(profile.languageCode(), c.code);
     }
+}
+
+// The density rule over system version, idiom and the two scales; the
+// pixel size and os text follow the shell's scale.
+TEST(DeviceProfile, DensityAndScale)
+{
+    struct Case {
+        int system;
+        bool pad;
+        float shell, screen;
+        int32_t dpi;
+    } cases[] = {
+        {9, false, 2, 2, 326}, {9, false, 1, 2, 163}, {9, false, 1, 1, 163}, {7, false, 2, 2, 326},
+        {8, false, 3, 3, 401}, {7, false, 3, 3, 163}, {9, true, 1, 1, 132}, {9, true, 2, 2, 264},
+        {3, false, 2, 2, 163}, {9, false, 2, 3, 163},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::DeviceProfile::densityRule(c.system, c.pad, c.shell, c.screen), c.dpi)
+            << c.system << " " << c.pad << " " << c.shell << " " << c.screen;
+
+    platform::DeviceProfile phone = platform::DeviceProfile::standIn(false);
+    EXPECT_EQ(phone.model, "iPhone");
+    EXPECT_EQ(phone.systemMajorVersion(), 9);
+    EXPECT_EQ(phone.screenWidth, 640);
+    EXPECT_EQ(phone.screenHeight, 1136);
+    EXPECT_EQ(phone.screenDPI, 326);
+    phone.applyShellScale(1);
+    EXPECT_EQ(phone.screenWidth, 320);
+    EXPECT_EQ(phone.screenHeight, 568);
+    EXPECT_EQ(phone.screenDPI, 163);
+    platform::DeviceProfile pad = platform::DeviceProfile::standIn(true);
+    EXPECT_EQ(pad.model, "iPad");
+    EXPECT_EQ(pad.machine, "Linux1,1");
+    EXPECT_EQ(pad.screenWidth, 1536);
+    EXPECT_EQ(pad.screenDPI, 264);
+
+    EXPECT_EQ(platform::DeviceProfile::osDescription("iPhone OS", "9.3", "Linux1,1", false), "iPhone OS 9.3 Linux1,1");
+    EXPECT_EQ(platform::DeviceProfile::osDescription("iPhone OS", "9.3", "Linux1,1", true),
+        "iPhone%20OS%209.3%20Linux1%2C1");
+    EXPECT_EQ(platform::DeviceProfile::osDescription("iPhone OS", "", "", false), "iPhone OS");
+    EXPECT_EQ(platform::DeviceProfile::osDescription("", "9.3", "", true), "9.3");
 }
 
 } // namespace

@@ -14,14 +14,14 @@ using Kind = qorex::tvxrun::Outcome::Kind;
 TEST(Screen, BoundsAndOverlappedScreens)
 {
     qorex::tvxprobe::test::expectPlayerOutcomes({
-        {"zolvo.display.Screen.mainScreen.bounds", Kind::Returned, "(x=0, y=0, w=1024, h=768)"},
-        {"zolvo.display.Screen.mainScreen.visibleBounds", Kind::Returned, "(x=0, y=0, w=1024, h=768)"},
+        {"zolvo.display.Screen.mainScreen.bounds", Kind::Returned, "(x=0, y=0, w=640, h=1136)"},
+        {"zolvo.display.Screen.mainScreen.visibleBounds", Kind::Returned, "(x=0, y=0, w=640, h=1136)"},
         {"zolvo.display.Screen.mainScreen.colorDepth", Kind::Returned, "24"},
         {"zolvo.display.Screen.screens.length", Kind::Returned, "1"},
         {"zolvo.display.Screen.getScreensForRectangle(new zolvo.geom.Rectangle(100, 100, 10, 10)).length", Kind::Returned, "1"},
-        {"zolvo.display.Screen.getScreensForRectangle(new zolvo.geom.Rectangle(1023, 767, 50, 50)).length", Kind::Returned, "1"},
+        {"zolvo.display.Screen.getScreensForRectangle(new zolvo.geom.Rectangle(639, 1135, 50, 50)).length", Kind::Returned, "1"},
         {"zolvo.display.Screen.getScreensForRectangle(new zolvo.geom.Rectangle(-50, -50, 1200, 900)).length", Kind::Returned, "1"},
-        {"zolvo.display.Screen.getScreensForRectangle(new zolvo.geom.Rectangle(1024, 0, 10, 10)).length", Kind::Returned, "0"},
+        {"zolvo.display.Screen.getScreensForRectangle(new zolvo.geom.Rectangle(640, 0, 10, 10)).length", Kind::Returned, "0"},
         {"zolvo.display.Screen.getScreensForRectangle(new zolvo.geom.Rectangle(-10, -10, 10, 10)).length", Kind::Returned, "0"},
         {"zolvo.display.Screen.getScreensForRectangle(new zolvo.geom.Rectangle(10, 10, 0, 0)).length", Kind::Returned, "0"},
         {"zolvo.display.Screen.getScreensForRectangle(new zolvo.geom.Rectangle(500, 500, -100, -100)).length", Kind::Returned, "0"},
@@ -43,7 +43,7 @@ TEST(Screen, OneMainScreenPerClassObject)
         qorex::Atom bounds = w.get(main, "bounds");
         EXPECT_NE(w.get(main, "bounds"), bounds) << "a new Rectangle on every read";
         w.set(bounds, "width", w.num(5));
-        EXPECT_EQ(w.text(w.get(w.get(main, "bounds"), "width")), "1024");
+        EXPECT_EQ(w.text(w.get(w.get(main, "bounds"), "width")), "640");
     });
 }
 

@@ -368,6 +368,24 @@ TEST(TextFieldScript, MixedRunsReadBackOnlyWhatTheyShare)
     });
 }
 
+TEST(TextFieldScript, HtmlTextGoesThroughTheFieldsImportAndExport)
+{
+    TextRun run;
+    run.bound.enter([&] {
+        Atom field = run.field();
+        ASSERT_EQ(run.put(field, "htmlText", run.text("<b>bold</b> plain")), "");
+        EXPECT_EQ(run.get(field, "text"), "bold plain");
+        EXPECT_EQ(run.get(run.bound.call("call1", {field, run.text("getTextFormat"), run.number(0)}), "bold"), "true");
+        EXPECT_EQ(run.get(run.bound.call("call1", {field, run.text("getTextFormat"), run.number(6)}), "bold"), "false");
+        // The export names the bold run; plain text set later drops it.
+        const std::string html = run.get(field, "htmlText");
+        EXPECT_NE(html.find("<B>bold</B>"), std::string::npos) << html;
+        ASSERT_EQ(run.put(field, "text", run.text("<b>x</b>")), "");
+        EXPECT_EQ(run.get(field, "text"), "<b>x</b>");
+        EXPECT_EQ(run.get(run.bound.call("call1", {field, run.text("getTextFormat"), run.number(0)}), "bold"), "false");
+    });
+}
+
 TEST(TextFieldScript, SizesAboveOneHundredTwentySevenPointsNeedTheCompatibilityBit)
 {
     struct Row {

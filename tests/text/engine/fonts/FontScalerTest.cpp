@@ -62,17 +62,12 @@ TEST(FontScaler, SettingsAndRefusals)
     EXPECT_EQ(parts(error).kind, 3u);
     EXPECT_EQ(s.scaler->outlineMode(), OutlineMode::Native);
 
-    // Creation refuses the same values, and TrueType faces for now.
+    // Creation refuses the same values.
     for (auto [mode, options] : {std::pair{3u, 0u}, std::pair{1u, 16u}}) {
         Shapes bad(mode, options);
         EXPECT_EQ(bad.scaler, nullptr);
         EXPECT_EQ(parts(bad.error).kind, 3u);
     }
-    testing::OpenedFace trueType(testing::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    ASSERT_NE(trueType.face, nullptr);
-    error = 0;
-    EXPECT_EQ(FontScaler::create(systemHeapContext(), &error, trueType.face, systemHeapContext(), 1, 1), nullptr);
-    EXPECT_EQ(parts(error).kind, 4u);
 
     // Running out of memory at any allocation of the set-up is kind 1 and
     // leaks nothing.

@@ -144,7 +144,6 @@ constexpr uint32_t kScalerNoMemory = errorCode(30, M::ScalerInterface, K::OutOfM
 constexpr uint32_t kScalerRenderMode = errorCode(31, M::ScalerInterface, K::InvalidArgument);
 constexpr uint32_t kScalerOptions = errorCode(32, M::ScalerInterface, K::InvalidArgument);
 constexpr uint32_t kScalerOutlineMode = errorCode(33, M::ScalerInterface, K::InvalidArgument);
-constexpr uint32_t kScalerTrueType = errorCode(34, M::ScalerInterface, K::Unsupported);
 constexpr uint32_t kScalerMatrix = errorCode(35, M::ScalerInterface, K::ValueOutOfRange);
 constexpr uint32_t kScalerNoFace = errorCode(36, M::ScalerInterface, K::InvalidArgument);
 
@@ -160,6 +159,14 @@ constexpr uint32_t kMaxpMalformed = errorCode(11, M::TrueTypeSetup, K::Malformed
 constexpr uint32_t kTableAccessTag = errorCode(20, M::TrueTypeSetup, K::InvalidArgument);
 constexpr uint32_t kTableAccessNoMemory = errorCode(21, M::TrueTypeSetup, K::OutOfMemory);
 constexpr uint32_t kTableAccessRelease = errorCode(22, M::TrueTypeSetup, K::OutOfMemory);
+constexpr uint32_t kTrueTypeGlyphIndex = errorCode(30, M::TrueTypeSetup, K::InvalidArgument);
+constexpr uint32_t kTrueTypeOpenFailed = errorCode(31, M::TrueTypeSetup, K::MalformedData);
+constexpr uint32_t kTrueTypeGlyphLimit = errorCode(40, M::TrueTypeSetup, K::LimitReached);
+constexpr uint32_t kTrueTypeNoMemory = errorCode(41, M::TrueTypeSetup, K::OutOfMemory);
+constexpr uint32_t kTrueTypeMalformed = errorCode(42, M::TrueTypeSetup, K::MalformedData);
+constexpr uint32_t kTrueTypeGlyphFailed = errorCode(43, M::TrueTypeSetup, K::InvalidArgument);
+constexpr uint32_t kTrueTypeBitmapGrow = errorCode(50, M::TrueTypeSetup, K::GrowBufferFailed);
+constexpr uint32_t kTrueTypeImageTooLarge = errorCode(51, M::TrueTypeSetup, K::LimitReached);
 
 // The scan converter.
 constexpr uint32_t kScanCoordinate = errorCode(10, M::ScanConverter, K::ValueOutOfRange);

@@ -4,6 +4,7 @@
 #include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/truetype/TrueTypeScaler.h"
 
 #include <cstdlib>
 
@@ -32,7 +33,7 @@ FontScaler* FontScaler::create(FontEngineContext* context, uint32_t* error, Font
         if (face->isCFF())
             scaler->m_cff = CffScaler::create(context, &scaler->m_error, face);
         else
-            setEngineError(&scaler->m_error, errors::kScalerTrueType);
+            scaler->m_trueType = TrueTypeScaler::create(context, &scaler->m_error, face, scaler->m_renderMode);
     }
     if (scaler->m_error) {
         setEngineError(error, scaler->m_error);
@@ -47,6 +48,7 @@ void FontScaler::destroy(FontScaler* scaler)
     if (!scaler)
         return;
     CffScaler::destroy(scaler->m_cff);
+    TrueTypeScaler::destroy(scaler->m_trueType);
     destroyIn(scaler->m_context, scaler);
 }
 
@@ -56,6 +58,8 @@ void FontScaler::setRenderMode(uint32_t* error, uint32_t mode)
         setEngineError(error, errors::kScalerRenderMode);
         return;
     }
+    if (m_trueType)
+        m_trueType->setRenderMode(RenderMode(mode));
     m_renderMode = RenderMode(mode);
 }
 
@@ -65,6 +69,8 @@ void FontScaler::setOptions(uint32_t* error, uint32_t options)
         setEngineError(error, errors::kScalerOptions);
         return;
     }
+    if (m_trueType && options != m_options)
+        m_trueType->setOptions(options);
     m_options = options;
 }
 
@@ -77,7 +83,10 @@ void FontScaler::setOutlineMode(uint32_t* error, uint32_t mode)
     m_outlineMode = OutlineMode(mode);
 }
 
-uint32_t FontScaler::glyphCount() const { return m_cff ? m_cff->glyphCount() : 0; }
+uint32_t FontScaler::glyphCount() const
+{
+    return m_cff ? m_cff->glyphCount() : m_trueType ? m_trueType->glyphCount() : 0;
+}
 
 bool FontScaler::matrixInRange(const ScalerMatrix& m)
 {
@@ -109,7 +118,12 @@ bool FontScaler::getGlyphOutline(uint32_t* error, uint32_t glyph, const ScalerMa
 {
     return request(
         error, matrix,
-        [&] { return m_cff->outline(glyph & 0xFFFF, matrix, m_options, m_outlineMode, m_recorder, m_output, outline); },
+        [&] {
+            if (m_trueType)
+                return m_trueType->outline(glyph & 0xFFFF, matrix, m_options, m_outlineMode, m_recorder, m_output,
+                                           outline);
+            return m_cff->outline(glyph & 0xFFFF, matrix, m_options, m_outlineMode, m_recorder, m_output, outline);
+        },
         [&] {
             outline.xMin = outline.yMin = outline.xMax = outline.yMax = 0;
             outline.moveCount = outline.lineCount = outline.quadCount = outline.cubicCount = 0;
@@ -123,7 +137,12 @@ bool FontScaler::getGlyphBitmap(uint32_t* error, uint32_t glyph, const ScalerMat
 {
     return request(
         error, matrix,
-        [&] { return m_cff->bitmap(glyph & 0xFFFF, matrix, m_options, m_renderMode, m_raster, m_output, bitmap); },
+        [&] {
+            if (m_trueType)
+                return m_trueType->bitmap(glyph & 0xFFFF, matrix, m_options, m_renderMode, m_raster, m_output,
+                                          bitmap);
+            return m_cff->bitmap(glyph & 0xFFFF, matrix, m_options, m_renderMode, m_raster, m_output, bitmap);
+        },
         [&] {
             bitmap.width = bitmap.height = bitmap.left = bitmap.top = bitmap.pitch = 0;
             bitmap.penX = matrix.tx;

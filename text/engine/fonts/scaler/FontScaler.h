@@ -3,7 +3,6 @@
 // transformed outline (a word stream of move, line and curve records) or a
 // coverage bitmap, for any 2x3 transform. One scaler belongs to one face
 // and keeps a per-size state, so many glyphs of one size cost one set-up.
-// CFF faces are scaled here; TrueType faces are refused with kind 4.
 //
 // Every call takes the caller's error word (first error wins). A failed
 // request leaves a zeroed result with the pen at the origin, and the
@@ -19,6 +18,7 @@
 namespace fontengine {
 
 class CffScaler;
+class TrueTypeScaler;
 class FontFace;
 struct FontEngineContext;
 
@@ -28,8 +28,8 @@ public:
     static constexpr int32_t kMaxTranslation = 24000 << 16;
 
     // Null with the error word set: no memory (1), a render mode above 2 or
-    // options above 15 (3), a TrueType face (4), or the CFF program's own
-    // failure. 'output' grows the caller's outline and bitmap buffers.
+    // options above 15 (3), or the technology's own failure: the CFF
+    // program's, or for TrueType a missing (5) or malformed (7) maxp. 'output' grows the caller's outline and bitmap buffers.
     static FontScaler* create(FontEngineContext* context, uint32_t* error, FontFace* face, FontEngineContext* output,
                               uint32_t renderMode, uint32_t options);
     static void destroy(FontScaler* scaler);
@@ -49,6 +49,7 @@ public:
     bool getGlyphBitmap(uint32_t* error, uint32_t glyph, const ScalerMatrix& matrix, GlyphBitmap& bitmap);
 
     CffScaler* cff() const { return m_cff; }
+    TrueTypeScaler* trueType() const { return m_trueType; }
 
     // Linear entries of at most 2000.0 and a translation of at most 24000.0.
     static bool matrixInRange(const ScalerMatrix& m);
@@ -71,6 +72,7 @@ private:
     uint32_t m_options = 0;
     OutlineMode m_outlineMode = OutlineMode::Native;
     CffScaler* m_cff = nullptr;
+    TrueTypeScaler* m_trueType = nullptr;
     OutlineRecorder m_recorder;
     CoverageRasterizer m_raster;
 };

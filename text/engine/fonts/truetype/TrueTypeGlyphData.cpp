@@ -1,6 +1,7 @@
 #include "text/engine/fonts/truetype/TrueTypeGlyphData.h"
 
 #include "text/engine/fonts/core/EngineErrors.h"
+#include "text/engine/fonts/core/Tag.h"
 
 #include <algorithm>
 
@@ -9,6 +10,9 @@ namespace fontengine {
 namespace {
 
 using namespace ttcodes;
+
+constexpr uint32_t makeLocaTag() { return makeTag("loca"); }
+constexpr uint32_t makeGlyfTag() { return makeTag("glyf"); }
 
 bool take(GlyphFragment& f, uint32_t n) { return f.end - f.position >= n && f.position <= f.end; }
 
@@ -46,20 +50,43 @@ bool readMaxp(uint32_t* error, FontTableReader* maxp, MaxpLimits& out)
 
 uint32_t TrueTypeGlyphTables::locaEntry(uint32_t* error, uint32_t i)
 {
-    return m_longLoca ? m_loca->readU32(error, 4 * i) : uint32_t(m_loca->readU16(error, 2 * i)) * 2;
+    if (!m_useFragments)
+        return m_longLoca ? m_loca->readU32(error, 4 * i) : uint32_t(m_loca->readU16(error, 2 * i)) * 2;
+    uint32_t size = m_longLoca ? 4 : 2;
+    uint64_t at = uint64_t(i) * size;
+    if (at + size > m_locaLength) {
+        *error = kNoBytes;
+        return 0;
+    }
+    const uint8_t* p = m_fragments.get(makeLocaTag(), uint32_t(at), size, m_fragments.client);
+    if (!p) {
+        *error = kNoBytes;
+        return 0;
+    }
+    uint32_t v = m_longLoca ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                            : (uint32_t(p[0]) << 8 | p[1]) * 2;
+    m_fragments.release(p, m_fragments.client);
+    return v;
+}
+
+uint32_t TrueTypeGlyphTables::glyfLength()
+{
+    if (m_useFragments)
+        return m_glyfLength;
+    return m_glyf ? uint32_t(std::max(m_glyf->length(), 0)) : 0;
 }
 
 int32_t TrueTypeGlyphTables::locateGlyph(uint32_t glyph, uint32_t* offsetOut, uint32_t* lengthOut)
 {
     *offsetOut = *lengthOut = 0;
-    if (!m_loca)
+    if (!hasLoca())
         return kMissingTable;
     uint32_t error = 0;
     uint32_t offset = locaEntry(&error, glyph);
     uint32_t next = locaEntry(&error, glyph + 1);
     if (error)
         return kNoBytes;
-    uint32_t glyfLength = m_glyf ? uint32_t(std::max(m_glyf->length(), 0)) : 0;
+    uint32_t glyfLength = this->glyfLength();
     int64_t length = int64_t(next) - offset;
     if (m_longLoca) {
         // Decreasing entries: the distance to the next larger one.
@@ -109,17 +136,24 @@ int32_t TrueTypeGlyphTables::readGlyphHeader(uint32_t glyph, GlyphFragment& frag
     // 2.
     if (int32_t(length) < 10)
         return kPastFragment;
-    if (!m_glyf)
+    if (!hasGlyf())
         return kMissingTable;
-    uint32_t error = 0;
-    fragment.mapping.offset = offset;
-    fragment.mapping.length = int32_t(length);
-    m_glyf->map(&error, fragment.mapping);
-    if (error || !fragment.mapping.pointer || uint32_t(fragment.mapping.length) != length) {
-        release(fragment);
-        return kNoBytes;
+    if (m_useFragments) {
+        fragment.bytes = m_fragments.get(makeGlyfTag(), offset, length, m_fragments.client);
+        if (!fragment.bytes)
+            return kNoBytes;
+        fragment.fromCallback = true;
+    } else {
+        uint32_t error = 0;
+        fragment.mapping.offset = offset;
+        fragment.mapping.length = int32_t(length);
+        m_glyf->map(&error, fragment.mapping);
+        if (error || !fragment.mapping.pointer || uint32_t(fragment.mapping.length) != length) {
+            release(fragment);
+            return kNoBytes;
+        }
+        fragment.bytes = fragment.mapping.pointer;
     }
-    fragment.bytes = fragment.mapping.pointer;
     fragment.end = length;
     // 3.
     int32_t contours = s16(fragment);
@@ -151,6 +185,9 @@ int32_t TrueTypeGlyphTables::readGlyphHeader(uint32_t glyph, GlyphFragment& frag
 
 void TrueTypeGlyphTables::release(GlyphFragment& fragment)
 {
+    if (fragment.fromCallback && fragment.bytes)
+        m_fragments.release(fragment.bytes, m_fragments.client);
+    fragment.fromCallback = false;
     if (fragment.mapping.handle && m_glyf)
         m_glyf->unmap(fragment.mapping);
     fragment.bytes = nullptr;

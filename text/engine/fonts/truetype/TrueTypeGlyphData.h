@@ -31,12 +31,24 @@ struct MaxpLimits {
 // No maxp: kind 5; not exactly 32 bytes or not version 1.0: kind 7.
 bool readMaxp(uint32_t* error, FontTableReader* maxp, MaxpLimits& out);
 
+// The scaler context's way to the font's bytes: 'get' hands out 'length'
+// bytes of a table at 'offset' (null when it cannot), 'release' gives them
+// back.
+using GetTableFragment = const uint8_t* (*)(uint32_t tag, uint32_t offset, uint32_t length, void* client);
+using ReleaseTableFragment = void (*)(const uint8_t* pointer, void* client);
+struct TableFragments {
+    GetTableFragment get = nullptr;
+    ReleaseTableFragment release = nullptr;
+    void* client = nullptr;
+};
+
 // One glyph's bytes in glyf, mapped while it is read.
 struct GlyphFragment {
     const uint8_t* bytes = nullptr;
     uint32_t position = 0;
     uint32_t end = 0;
     TableMapping mapping;
+    bool fromCallback = false;
 };
 
 enum class GlyphKind : uint8_t { Empty, Simple, Composite };
@@ -52,6 +64,12 @@ public:
     // 'loca' and 'glyf' may be null (the readers report 5129).
     TrueTypeGlyphTables(FontTableReader* loca, FontTableReader* glyf, bool longLoca, uint32_t glyphCount)
         : m_loca(loca), m_glyf(glyf), m_longLoca(longLoca), m_glyphCount(glyphCount) {}
+    // The same through the fragment callbacks, with the two tables' lengths
+    // (0: the table is missing).
+    TrueTypeGlyphTables(const TableFragments& fragments, uint32_t locaLength, uint32_t glyfLength, bool longLoca,
+                        uint32_t glyphCount)
+        : m_fragments(fragments), m_useFragments(true), m_locaLength(locaLength), m_glyfLength(glyfLength),
+          m_longLoca(longLoca), m_glyphCount(glyphCount) {}
 
     int32_t locateGlyph(uint32_t glyph, uint32_t* offset, uint32_t* length);
     // Maps the glyph's bytes into 'fragment' (release it with release())
@@ -61,9 +79,15 @@ public:
 
 private:
     uint32_t locaEntry(uint32_t* error, uint32_t i);
+    bool hasLoca() const { return m_useFragments ? m_locaLength > 0 : m_loca != nullptr; }
+    bool hasGlyf() const { return m_useFragments ? m_glyfLength > 0 : m_glyf != nullptr; }
+    uint32_t glyfLength();
 
-    FontTableReader* m_loca;
-    FontTableReader* m_glyf;
+    FontTableReader* m_loca = nullptr;
+    FontTableReader* m_glyf = nullptr;
+    TableFragments m_fragments;
+    bool m_useFragments = false;
+    uint32_t m_locaLength = 0, m_glyfLength = 0;
     bool m_longLoca;
     uint32_t m_glyphCount;
 };

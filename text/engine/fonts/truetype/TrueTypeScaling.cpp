@@ -209,6 +209,16 @@ void transformPoints(uint32_t count, int32_t* xs, int32_t* ys, const Matrix22& i
         m.m10 = fixedDivide(m.m10, yDivisor);
         m.m11 = fixedDivide(m.m11, yDivisor);
     }
+    // The common case of an axis-aligned matrix that the per-axis scales
+    // already applied: the points stay (or only change sign).
+    if (m.m01 == 0 && m.m10 == 0 && xFactor == kOne && yFactor == kOne && (m.m00 == kOne || m.m00 == -kOne)
+        && (m.m11 == kOne || m.m11 == -kOne)) {
+        for (uint32_t i = 0; m.m00 < 0 && i < count; ++i)
+            xs[i] = xs[i] == INT32_MIN ? INT32_MAX : -xs[i];
+        for (uint32_t i = 0; m.m11 < 0 && i < count; ++i)
+            ys[i] = ys[i] == INT32_MIN ? INT32_MAX : -ys[i];
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         int32_t x = xs[i], y = ys[i];
         xs[i] = fixedMultiply(saturate(int64_t(fixedMultiply(m.m00, x)) + fixedMultiply(m.m10, y)), xFactor);

@@ -1,0 +1,118 @@
+// The glyph scaler on a TrueType face: every glyph of DejaVu Sans,
+// unhinted, as outlines (native quadratics) and as gray bitmaps at 12, 16
+// and 24 pixels per em, each against the anchor FreeType on the same face
+// and size with hinting off: FT_Load_Glyph(FT_LOAD_NO_HINTING), and
+// FT_Render_Glyph after it, the work ftbench times as "Load" and "Render"
+// in `ftbench -f 2 -s 16 -b ac -p /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf`.
+// Items per second is glyphs per second.
+
+#include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/scaler/FontScaler.h"
+#include "text/engine/fonts/source/FontTableSource.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using namespace fontengine;
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct Faces {
+    Faces()
+    {
+        std::ifstream file(kFont, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        uint32_t error = 0;
+        FontEngineContext* context = systemHeapContext();
+        source = FontTableSource::createFromMemory(context, &error, bytes.data(), uint32_t(bytes.size()), 0, nullptr);
+        if (!error)
+            face = FontFace::open(context, &error, source, 0);
+        FT_Init_FreeType(&library);
+        FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &ftFace);
+    }
+    std::vector<uint8_t> bytes;
+    FontTableSource* source = nullptr;
+    FontFace* face = nullptr;
+    FT_Library library = nullptr;
+    FT_Face ftFace = nullptr;
+};
+
+Faces& faces()
+{
+    static Faces f;
+    return f;
+}
+
+void engine(benchmark::State& state, bool bitmap)
+{
+    FontFace* face = faces().face;
+    uint32_t error = 0;
+    FontScaler* scaler = face ? FontScaler::create(systemHeapContext(), &error, face, systemHeapContext(), 1, 0)
+                              : nullptr;
+    if (!scaler) {
+        state.SkipWithError("DejaVu Sans is missing (fonts-dejavu-core)");
+        return;
+    }
+    int32_t ppem = int32_t(state.range(0));
+    const ScalerMatrix m{ppem << 16, 0, 0, -(ppem << 16), 0, 0};
+    GlyphOutline outline;
+    GlyphBitmap pixels;
+    uint32_t count = scaler->glyphCount();
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        for (uint32_t glyph = 0; glyph < count; ++glyph) {
+            if (bitmap) {
+                scaler->getGlyphBitmap(&error, glyph, m, pixels);
+                sum += uint32_t(pixels.width);
+            } else {
+                scaler->getGlyphOutline(&error, glyph, m, outline);
+                sum += outline.wordCount;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+    std::free(outline.words);
+    std::free(pixels.pixels);
+    FontScaler::destroy(scaler);
+}
+
+void freetype(benchmark::State& state, bool bitmap)
+{
+    FT_Face face = faces().ftFace;
+    if (!face) {
+        state.SkipWithError("DejaVu Sans is missing (fonts-dejavu-core)");
+        return;
+    }
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(state.range(0)));
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
+            if (FT_Load_Glyph(face, FT_UInt(glyph), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+                continue;
+            if (bitmap && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)
+                sum += face->glyph->bitmap.width;
+            else
+                sum += face->glyph->outline.n_points;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(int64_t(state.iterations()) * face->num_glyphs);
+}
+
+BENCHMARK_CAPTURE(engine, outline_unhinted, false)->Arg(12)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(freetype, outline_unhinted_anchor, false)->Arg(12)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(engine, gray_bitmap_unhinted, true)->Arg(12)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(freetype, gray_bitmap_unhinted_anchor, true)->Arg(12)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,86 @@
+// htmlText through a wrapped, multiline HTML text field: the input is
+// tokenized on its own, imported, exported and the export imported again,
+// then taken as plain text and read back. Nothing may crash, hang or read
+// past the input. The first byte picks the movie version (10 or 7, whose
+// white-space and FONT-closing rules differ); the rest is the text.
+// Seeds: the HTML writer fixtures of tests/text/classic/HtmlTextTest.cpp
+// are good ones; any htmlText will do. Run with FONTCONFIG_FILE naming the
+// project's fontconfig file (the field measures with device fonts).
+
+#include "player/core/player/CorePlayer.h"
+#include "tests/player/display/runner/RunnerTestSupport.h"
+#include "tests/player/display/text/StaticTextMovies.h"
+#include "text/classic/engine/RichEdit.h"
+#include "text/classic/fonts/EDevice.h"
+#include "text/classic/format/XMLTokenizer.h"
+#include "tools/qvx/QvxText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+using namespace coreplayer;
+
+namespace {
+
+struct World {
+    explicit World(int32_t version) : f(version)
+    {
+        const std::string text = "movie version=" + std::to_string(version)
+            + " frame=0,8000,0,6000 rate=12\nDefineEditText id=3 bounds=0,3000,0,2000 flags=0x1260\n"
+              "PlaceObject depth=1 id=3\nShowFrame\nEnd\n";
+        qvx::TextMovie m = qvx::readMovieText(text);
+        movie = f.load(m.writer);
+        movie->advanceFrame();
+        node = test::childAtDepth(movie->displayNode(), 1);
+        field = text::RichEdit::create(node->collector(), node, &services);
+        root = std::make_unique<KKgc::GCRoot>(node->collector(), &field, sizeof field);
+    }
+    test::RunnerFixture f;
+    ScriptPlayer* movie = nullptr;
+    SObject* node = nullptr;
+    text::FieldServices services;
+    text::RichEdit* field = nullptr;
+    std::unique_ptr<KKgc::GCRoot> root;
+};
+
+World* g_worlds[2];
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > (1u << 16))
+        return 0;
+    const int which = data[0] & 1;
+    if (!g_worlds[which])
+        g_worlds[which] = new World(which ? 7 : 10);
+    text::RichEdit& field = *g_worlds[which]->field;
+    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    text::XMLTokenizer tokenizer;
+    tokenizer.setInput(input, field.getMovieVersion(), data[0] & 2, data[0] & 4);
+    tokenizer.setCondenseWhite(data[0] & 8);
+    text::XMLToken token;
+    for (size_t n = 0; n <= input.size() && tokenizer.next(token) == text::XMLTokenizer::kToken; ++n) {
+        int32_t v = 0;
+        double d = 0;
+        (void)token.intAttribute("size", v);
+        (void)token.numberAttribute("letterspacing", d);
+    }
+
+    field.condenseWhite = data[0] & 8;
+    field.flags |= text::RichEdit::kHtml;
+    field.importHtml(input, true);
+    const std::string html = field.getHtmlText();
+    field.importHtml(html, true);
+    (void)field.getHtmlText();
+    (void)field.exportHtml(1, field.length() - 1);
+    field.flags &= ~text::RichEdit::kHtml;
+    field.importHtml(input, true);
+    (void)field.getTextRange(0, field.length(), "\n");
+    if (text::EDevice::openPasses() != 0)
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,172 @@
+#include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
+#include "player/sound/SoundNatives.h"
+
+#include "media/sound/SoundFormat.h"
+#include "media/sound/id3/Id3Reader.h"
+#include "media/sound/id3/Id3v1.h"
+#include "player/display/character/SCharacter.h"
+#include "player/host/messages/PlayerErrorIds.h"
+#include "player/host/oxmcore/CharacterClassLookups.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/classes/ID3Info.h"
+#include "scriptblocks/player/classes/SoundChannel.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+constexpr int32_t kInvalidSound = 2068;
+// Codecs 2 (MP3) and 10 pass this mask.
+constexpr uint32_t kMp3FormatMask = 0xFF70;
+constexpr uint32_t kMp3FormatBits = 0x20;
+
+void setText(Toplevel* top, Atom target, const char* name, const std::string& value)
+{
+    CoreStrings& strings = CoreStrings::of(top->core());
+    String* text = strings.newStringUTF8(value.data(), int32_t(value.size()));
+    top->setPublicProperty(target, strings.internStringLatin1(name), text ? text->toAtom() : kNullObjectAtom);
+}
+
+} // namespace
+
+SoundObject::SoundObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate)
+{
+    m_def.sampleCount = INT_MAX;
+    m_def.loadedCompletely = true;
+    m_ownerMovie = playerToplevel()->movie();
+}
+
+SoundObject::~SoundObject() { m_def = SoundDef {}; }
+
+const SCharacter* SoundObject::boundAsset() const
+{
+    auto* core = static_cast<PlayerOxmCore*>(this->core());
+    for (const Traits* traits = this->traits(); traits; traits = traits->base()) {
+        const SCharacter* c = characterForClass(core, traits);
+        if (c && c->kind == kCharSound)
+            return c;
+    }
+    return nullptr;
+}
+
+void SoundObject::_load(URLRequestObject* stream, bool, double bufferTime)
+{
+    if (m_hasStream || m_def.data)
+        toplevel()->throwIllegalOperationError(kIllegalOperation);
+    if (stream) {
+        // Loading from a URL needs the player's URL streams for script
+        // objects, which do not exist yet: the load fails as a transfer would.
+        m_bufferTime = bufferTime;
+        toplevel()->throwIOError(kStreamError);
+    }
+    const SCharacter* asset = boundAsset();
+    SoundDef def;
+    if (!asset || asset->dataLength == INT_MAX || !soundDefFromTagBody(asset->data, asset->dataLength, def))
+        return;
+    m_def = def;
+    m_bytesLoaded = uint32_t(m_def.dataLength);
+    m_bytesTotal = m_def.dataLength;
+}
+
+void SoundObject::close()
+{
+    if (!m_hasStream)
+        toplevel()->throwIOError(kNothingOpen);
+    m_hasStream = false;
+}
+
+void SoundObject::requireSound()
+{
+    if (!m_hasStream && !m_def.data)
+        toplevel()->throwArgumentError(kInvalidSound);
+}
+
+SoundChannelObject* SoundObject::play(double startTime, int32_t loops, OxmObject* sndTransform)
+{
+    requireSound();
+    ClassClosure* cls = playerToplevel()->playerClass(scriptblocks::player::classes::SoundChannel::id);
+    Atom argv[1] = {cls->atom()};
+    auto* channel = static_cast<SoundChannelObject*>(atomPointer<OxmObject>(cls->construct(0, argv)));
+    if (!channel->start(this, m_hasStream, loops, startTime))
+        return nullptr;
+    if (sndTransform)
+        channel->set_soundTransform(sndTransform);
+    return channel;
+}
+
+double SoundObject::get_length()
+{
+    if (m_def.sampleCount == INT_MAX)
+        return 0;
+    return double(SoundFormat::to44kFrames(m_def.format, m_def.sampleCount)) / 44.1;
+}
+
+OxmObject* SoundObject::get_id3()
+{
+    Toplevel* top = toplevel();
+    ClassClosure* cls = playerToplevel()->playerClass(scriptblocks::player::classes::ID3Info::id);
+    Atom argv[1] = {cls->atom()};
+    OxmObject* info = atomPointer<OxmObject>(cls->construct(0, argv));
+    if (!m_def.data || (m_def.format & kMp3FormatMask) != kMp3FormatBits)
+        return info;
+    const Atom target = info->atom();
+    const size_t length = size_t(m_def.dataLength);
+    Id3v1Fields v1;
+    if (m_def.loadedCompletely && readId3v1(m_def.data, length, v1)) {
+        setText(top, target, "songName", v1.songName);
+        setText(top, target, "artist", v1.artist);
+        setText(top, target, "album", v1.album);
+        setText(top, target, "year", v1.year);
+        setText(top, target, "comment", v1.comment);
+        if (!v1.track.empty())
+            setText(top, target, "track", v1.track);
+        setText(top, target, "genre", v1.genre);
+    }
+    Id3Reader reader;
+    if (reader.parseHeader(m_def.data, length) <= 0)
+        return info;
+    static constexpr struct {
+        const char* id;
+        const char* property;
+    } kMapped[] = {{"TALB", "album"}, {"TCON", "genre"}, {"TPE1", "artist"}, {"TIT2", "songName"},
+                   {"TYER", "year"},  {"TRCK", "track"}, {"COMM", "comment"}};
+    ArrayObject* comments = nullptr;
+    std::string id, text;
+    bool hasText = false;
+    while (reader.readFrame(id, text, hasText)) {
+        const char* mapped = nullptr;
+        for (const auto& m : kMapped)
+            if (id == m.id)
+                mapped = m.property;
+        if (mapped)
+            setText(top, target, mapped, text);
+        if (id == "COMM") {
+            if (!comments)
+                comments = static_cast<ArrayObject*>(top->newArray(nullptr, 0));
+            String* value = CoreStrings::of(core()).newStringUTF8(text.data(), int32_t(text.size()));
+            const Atom item = value ? value->toAtom() : kNullObjectAtom;
+            comments->push(&item, 1);
+        } else if (!mapped) {
+            setText(top, target, id.c_str(), text);
+        }
+    }
+    if (comments)
+        top->setPublicProperty(target, CoreStrings::of(core()).internStringLatin1("COMM"), comments->atom());
+    return info;
+}
+
+} // namespace coreplayer

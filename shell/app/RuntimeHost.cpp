@@ -1,0 +1,209 @@
+#include "shell/app/RuntimeHost.h"
+
+#include "gc/collector/GC.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/platform/CTPlayer.h"
+#include "player/host/PlayerEntryGuard.h"
+#include "shell/app/ContentVersion.h"
+
+#include <cstdlib>
+
+namespace runtime {
+
+namespace {
+
+std::vector<Deleteable*>*& deleteables()
+{
+    static std::vector<Deleteable*>* list = nullptr;
+    return list;
+}
+
+} // namespace
+
+Deleteable::Deleteable()
+{
+    if (!deleteables())
+        deleteables() = new std::vector<Deleteable*>();
+    deleteables()->push_back(this);
+}
+
+void Deleteable::deleteAll()
+{
+    std::vector<Deleteable*>* list = deleteables();
+    deleteables() = nullptr;
+    if (!list)
+        return;
+    for (Deleteable* object : *list)
+        delete object;
+    delete list;
+}
+
+size_t Deleteable::count()
+{
+    return deleteables() ? deleteables()->size() : 0;
+}
+
+} // namespace runtime
+
+namespace shell {
+
+QVXPlayer::QVXPlayer(const Options& options, KKgc::GC* gc)
+    : m_gc(gc)
+{
+    coreplayer::GlobalsOptions globals;
+    globals.sandboxRoot = options.sandboxRoot;
+    globals.clock = options.clock;
+    globals.isDebugger = options.debuggerMode;
+    m_globals = std::make_unique<coreplayer::CTGlobals>(globals);
+    m_globals->startup();
+    if (gc)
+        m_player = static_cast<coreplayer::CTPlayer*>(m_globals->createPlayer(gc, nullptr));
+}
+
+QVXPlayer::~QVXPlayer()
+{
+    // A player that shut itself down is gone already.
+    if (m_player && coreplayer::CorePlayer::isRegistered(m_player))
+        delete m_player;
+    m_player = nullptr;
+    m_globals->terminate();
+}
+
+void QVXPlayer::teardownPlayer()
+{
+    if (m_player && coreplayer::CorePlayer::isRegistered(m_player) && !m_player->isClosing())
+        m_player->teardown();
+}
+
+bool Runtime::checkContentVersion(const std::string& url, int32_t namespaceVersion)
+{
+    if (!m_player)
+        return false;
+    int32_t contentVersion = m_player->applicationContentVersion();
+    if (!shell::checkContentVersion(m_player->globals().fileManager(), url, namespaceVersion, m_maxQVXMajorVersion,
+            contentVersion))
+        return false;
+    m_player->setApplicationContentVersion(contentVersion);
+    return true;
+}
+
+void Runtime::runtimeInitialise(const std::string& startDirectory, bool debuggerMode, bool debugBuiltins,
+    coreplayer::CTPlayer* player)
+{
+    m_debuggerMode = debuggerMode;
+    m_player = player;
+    if (!player)
+        return;
+    coreplayer::PlayerEntryGuard::enter(*player, [&] {
+        m_maxQVXMajorVersion = kInitialMaxMajorVersion;
+        m_currentDirectory = startDirectory;
+        onRuntimeInitialised(debuggerMode, debugBuiltins);
+    });
+}
+
+void Runtime::releaseReferences()
+{
+    m_currentDirectory.clear();
+}
+
+namespace {
+
+QRIRuntime* s_host = nullptr;
+
+void exitHandlerAtExit()
+{
+    QRIRuntime::runExitHandler();
+}
+
+} // namespace
+
+QRIRuntime& QRIRuntime::instance()
+{
+    static bool registered = false;
+    if (!s_host) {
+        s_host = new QRIRuntime();
+        if (!registered) {
+            std::atexit(&exitHandlerAtExit);
+            registered = true;
+        }
+    }
+    return *s_host;
+}
+
+QRIRuntime* QRIRuntime::current()
+{
+    return s_host;
+}
+
+bool QRIRuntime::runExitHandler()
+{
+    QRIRuntime* host = s_host;
+    if (!host)
+        return false;
+    s_host = nullptr;
+    delete host;
+    return true;
+}
+
+QRIRuntime::QRIRuntime()
+{
+    KKgc::GCHeap::initGlobalLockOnce();
+    // No heap (or one that is aborting): the host stays without a
+    // collector and initialisation makes nothing.
+    KKgc::HeapEnterFrame frame;
+    if (frame.isRefused() || !KKgc::GCHeap::instance())
+        return;
+    frame.run([&] { m_gc = std::make_unique<KKgc::GC>(KKgc::GCHeap::instance()); });
+}
+
+bool QRIRuntime::applicationHostInitialise(const std::string& startDirectory, const std::string&, bool debuggerMode,
+    bool debugBuiltins, const std::string*, int)
+{
+    if (!m_gc || m_qvxPlayer)
+        return false;
+    KKgc::HeapEnterFrame frame;
+    if (frame.isRefused())
+        return false;
+    QVXPlayer::Options options = m_playerOptions;
+    options.debuggerMode = debuggerMode;
+    frame.run([&] { m_qvxPlayer = std::make_unique<QVXPlayer>(options, m_gc.get()); });
+    if (!m_qvxPlayer || !m_qvxPlayer->player())
+        return false;
+    runtimeInitialise(startDirectory, debuggerMode, debugBuiltins, m_qvxPlayer->player());
+    return true;
+}
+
+QRIRuntime::~QRIRuntime()
+{
+    KKgc::HeapEnterFrame frame;
+    auto destroy = [&] {
+        if (m_qvxPlayer) {
+            KKgc::GCAutoEnter enter(m_gc.get());
+            m_qvxPlayer->teardownPlayer();
+        }
+        releaseReferences();
+        m_player = nullptr;
+        if (m_gc) {
+            KKgc::GCAutoEnter enter(m_gc.get());
+            m_gc->collect();
+        }
+        runtime::Deleteable::deleteAll();
+        // The player goes before the collector it was made in.
+        m_qvxPlayer.reset();
+        m_gc.reset();
+    };
+    if (frame.isRefused()) {
+        // No heap to enter (the process is ending): the player and the
+        // collector live in it and are left; what does not need it goes.
+        runtime::Deleteable::deleteAll();
+        (void)m_qvxPlayer.release();
+        (void)m_gc.release();
+        return;
+    }
+    frame.run(destroy);
+}
+
+} // namespace shell

@@ -1,0 +1,151 @@
+#pragma once
+// The runtime host: the one process-wide object that owns the
+// application's script runtime - the host's collector, the process globals
+// with the platform player (QVXPlayer), and the content version the root
+// content may have. Made on first use (QRIRuntime::instance), initialised
+// once by the launch (applicationHostInitialise), destroyed by the exit
+// handler, which runs at most once: the shell's main runs it explicitly,
+// and the C library's atexit routine finds it done.
+//
+// Process-wide caches of the shell derive from runtime::Deleteable and go
+// with the host, in the order they were made.
+
+#include "base/Clock.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KKgc { class GC; }
+namespace coreplayer {
+class CTGlobals;
+class CTPlayer;
+}
+
+namespace runtime {
+
+class Deleteable {
+public:
+    // Appends the object to the process-wide list.
+    Deleteable();
+    virtual ~Deleteable() = default;
+    Deleteable(const Deleteable&) = delete;
+    Deleteable& operator=(const Deleteable&) = delete;
+
+    // Deletes every listed object in the order of registration and empties
+    // the list. Main thread only.
+    static void deleteAll();
+    static size_t count();
+};
+
+} // namespace runtime
+
+namespace shell {
+
+// The process globals and the platform player they made.
+class QVXPlayer {
+public:
+    struct Options {
+        // The application sandbox (bundle/, Documents, Library, tmp).
+        std::string sandboxRoot;
+        // The players' clock; null: the system's.
+        const base::Clock* clock = nullptr;
+        bool debuggerMode = false;
+    };
+
+    // Starts the globals and makes the player in 'gc' (the host's
+    // collector); player() is null when that failed.
+    QVXPlayer(const Options& options, KKgc::GC* gc);
+    // Deletes the player, then ends the globals.
+    virtual ~QVXPlayer();
+    QVXPlayer(const QVXPlayer&) = delete;
+    QVXPlayer& operator=(const QVXPlayer&) = delete;
+
+    virtual coreplayer::CTPlayer* player() const { return m_player; }
+    virtual coreplayer::CTGlobals& globals() const { return *m_globals; }
+    // The player's teardown.
+    virtual void teardownPlayer();
+
+private:
+    std::unique_ptr<coreplayer::CTGlobals> m_globals;
+    KKgc::GC* m_gc;
+    coreplayer::CTPlayer* m_player = nullptr;
+};
+
+class Runtime {
+public:
+    // The highest content major version the host accepts until the
+    // descriptor's namespace sets its own.
+    static constexpr int32_t kInitialMaxMajorVersion = 32;
+
+    virtual ~Runtime() = default;
+
+    virtual bool applicationHostInitialise(const std::string& startDirectory, const std::string& contentDirectory,
+        bool debuggerMode, bool debugBuiltins, const std::string* debugHost, int reserved) = 0;
+    virtual void onRuntimeInitialised(bool debuggerMode, bool debugBuiltins) { }
+    // Both hand the code on; neither ends the process.
+    virtual void exit(int32_t code) { setExitCode(code); }
+    virtual void exitApplication(int32_t code) { setExitCode(code); }
+    virtual void setExitCode(int32_t code) = 0;
+    virtual void cancelExit() = 0;
+
+    // False when the content at 'url' is newer than maxQVXMajorVersion (the
+    // caller raises 3311). Otherwise the player's application content
+    // version drops to the smallest of itself, 'namespaceVersion' and the
+    // content's API version; it never rises. False without a player.
+    bool checkContentVersion(const std::string& url, int32_t namespaceVersion);
+
+    coreplayer::CTPlayer* player() const { return m_player; }
+    int32_t maxQVXMajorVersion() const { return m_maxQVXMajorVersion; }
+    void setMaxQVXMajorVersion(int32_t version) { m_maxQVXMajorVersion = version; }
+    bool debuggerMode() const { return m_debuggerMode; }
+    const std::string& currentDirectory() const { return m_currentDirectory; }
+
+protected:
+    // Stores the launch's values and the player; runs onRuntimeInitialised.
+    void runtimeInitialise(const std::string& startDirectory, bool debuggerMode, bool debugBuiltins,
+        coreplayer::CTPlayer* player);
+    void releaseReferences();
+
+    coreplayer::CTPlayer* m_player = nullptr;
+    std::string m_currentDirectory;
+    int32_t m_maxQVXMajorVersion = 0;
+    bool m_debuggerMode = false;
+};
+
+class QRIRuntime final : public Runtime {
+public:
+    // The process's host, made on the first call (and again after the
+    // exit handler ran).
+    static QRIRuntime& instance();
+    // The host made, or null.
+    static QRIRuntime* current();
+    // Destroys the host: tears the player down, deletes the Deleteables,
+    // the QVXPlayer and the host's collector. True when it ran; false when
+    // there was no host (it ran already).
+    static bool runExitHandler();
+
+    // The globals' sandbox and clock, set before applicationHostInitialise.
+    void setPlayerOptions(const QVXPlayer::Options& options) { m_playerOptions = options; }
+
+    bool applicationHostInitialise(const std::string& startDirectory, const std::string& contentDirectory,
+        bool debuggerMode, bool debugBuiltins, const std::string* debugHost, int reserved) override;
+    void setExitCode(int32_t code) override { m_exitCode = code; }
+    void cancelExit() override { }
+    int32_t exitCode() const { return m_exitCode; }
+
+    KKgc::GC* gc() const { return m_gc.get(); }
+    QVXPlayer* qvxPlayer() const { return m_qvxPlayer.get(); }
+
+private:
+    QRIRuntime();
+    ~QRIRuntime() override;
+
+    std::unique_ptr<KKgc::GC> m_gc;
+    QVXPlayer::Options m_playerOptions;
+    std::unique_ptr<QVXPlayer> m_qvxPlayer;
+    int32_t m_exitCode = 0;
+};
+
+} // namespace shell

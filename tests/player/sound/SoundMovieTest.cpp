@@ -1,0 +1,238 @@
+// Sound classes a writer-made movie binds to its sound assets, run by
+// qvxrun's movie mode in process: what script code reads of a bound, an
+// inherited and an unbound class, the refused calls, a channel started at
+// 1000 ms heard when it completes on the manual clock, the mixer's channel
+// limit, id3 of a tagged asset, and the samples a played tone leaves in
+// the file sink against the system's decoder.
+
+#include "tools/qvxrun/MovieRun.h"
+#include "tests/player/loading/Mp3Fixtures.h"
+#include "tests/tools/qvxrun/MovieRunOutput.h"
+
+#include "scriptblocks/soundtest/SoundtestBlockIds.h"
+#include "tools/qvx/Mp3Frames.h"
+#include "tools/qvx/QvxWriter.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+constexpr uint16_t kTone = 1;
+constexpr uint16_t kTagged = 2;
+
+void append(std::vector<uint8_t>& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
+
+// A text frame of an ID3v2.3 tag (sizes plain 32-bit).
+void frame23(std::vector<uint8_t>& tag, const char* id, const std::vector<uint8_t>& body)
+{
+    append(tag, id);
+    const uint32_t n = uint32_t(body.size());
+    tag.insert(tag.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n), 0, 0});
+    tag.insert(tag.end(), body.begin(), body.end());
+}
+
+std::vector<uint8_t> latin1(const std::string& s, bool comment = false, const std::string& description = "")
+{
+    std::vector<uint8_t> body {0};
+    if (comment)
+        append(body, "eng");
+    if (comment || !description.empty()) {
+        append(body, description);
+        body.push_back(0);
+    }
+    append(body, s);
+    return body;
+}
+
+// The MP3 behind an ID3v2.3 tag (TIT2, TPE1, TXXX, two COMM) and ahead of
+// an ID3v1.1 block (title, artist, album "Shelf", year, comment, track 7, genre 12).
+std::vector<uint8_t> taggedMp3(const std::vector<uint8_t>& mp3)
+{
+    std::vector<uint8_t> frames;
+    frame23(frames, "TIT2", latin1("Tagged tone"));
+    frame23(frames, "TPE1", latin1("The lab"));
+    frame23(frames, "TXXX", latin1("v", false, "k"));
+    frame23(frames, "COMM", latin1("first", true));
+    frame23(frames, "COMM", latin1("second", true));
+    const uint32_t n = uint32_t(frames.size());
+    std::vector<uint8_t> out {'I', 'D', '3', 3, 0, 0, uint8_t(n >> 21 & 0x7f), uint8_t(n >> 14 & 0x7f), uint8_t(n >> 7 & 0x7f), uint8_t(n & 0x7f)};
+    out.insert(out.end(), frames.begin(), frames.end());
+    out.insert(out.end(), mp3.begin(), mp3.end());
+    std::vector<uint8_t> v1(128, 0);
+    auto put = [&](size_t at, const std::string& s) { std::copy(s.begin(), s.end(), v1.begin() + long(at)); };
+    put(0, "TAG");
+    put(3, "Old title");
+    put(33, "Old artist");
+    put(63, "Shelf");
+    put(93, "2026");
+    put(97, "A comment  ");
+    v1[126] = 7;
+    v1[127] = 12;
+    out.insert(out.end(), v1.begin(), v1.end());
+    return out;
+}
+
+std::vector<uint8_t> soundMovie(const char* documentClass, const std::vector<uint8_t>& tone)
+{
+    qvx::CompiledBlockId block;
+    std::copy_n(qorex::scriptblocks::soundtest::descriptor.identifier, block.size(), block.begin());
+    qvx::QvxWriter w(13, qvx::Rect {0, 6400, 0, 4000}, 24 << 8);
+    w.fileAttributes(0x08);
+    w.defineSoundMp3(kTone, tone, 0);
+    // Tag 14 as given: MP3, 44100 Hz, 16-bit, stereo; the seek word, then the tagged file.
+    const qvx::Mp3Summary s = qvx::summariseMp3(tone);
+    std::vector<uint8_t> body {0, 0};
+    const std::vector<uint8_t> tagged = taggedMp3(tone);
+    body.insert(body.end(), tagged.begin(), tagged.end());
+    w.defineSound(kTagged, 0x2f, s.samples, body);
+    w.doTvxReference(block);
+    w.symbolClass({{kTone, "Tone"}, {kTagged, "TaggedTone"}, {0, documentClass}});
+    w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+struct MovieDir {
+    MovieDir() : path(testing::TempDir() + "soundmovie-" + std::to_string(getpid())) { EXPECT_EQ(std::system(("mkdir -p " + path).c_str()), 0); }
+    ~MovieDir() { std::system(("rm -rf " + path).c_str()); }
+    std::string write(const std::vector<uint8_t>& movie) const
+    {
+        const std::string file = path + "/movie.qvx";
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+        return file;
+    }
+    std::string path;
+};
+
+std::vector<std::string> vmLines(const MovieRunOutput& run)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : run.lines())
+        if (line.rfind("vm: ", 0) == 0)
+            out.push_back(line.substr(4));
+    return out;
+}
+
+std::string formatNumber(double v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    // The script's shortest form: the fewest digits that read back the same.
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        if (std::strtod(buffer, nullptr) == v)
+            break;
+    }
+    return buffer;
+}
+
+TEST(SoundClassMovie, BoundClassesPlayCompleteAndReport)
+{
+    const EncodedMp3 tone = encodeTone(44100, 128, 1.5);
+    ASSERT_FALSE(tone.bytes.empty());
+    const qvx::Mp3Summary s = qvx::summariseMp3(tone.bytes);
+    MovieDir dir;
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::soundtest::descriptor);
+    MovieRunOptions options;
+    options.path = dir.write(soundMovie("SoundRoot", tone.bytes));
+    options.frames = 48;
+    const MovieRunOutput run = runMovieCapturing(options);
+    ASSERT_EQ(run.status, 0) << run.text;
+
+    // The asset's MP3 bytes, and its length from the tag's sample count at 44100 Hz.
+    const std::string bytes = std::to_string(s.end - s.firstFrame);
+    const std::string length = formatNumber(s.samples / 44.1);
+    const std::string sizes = "bytesLoaded=" + bytes + " bytesTotal=" + bytes + " length=" + length + " isBuffering=false url=null";
+    const std::vector<std::string> expected = {
+        "tone " + sizes,
+        // The subclass takes its base's asset: the same bytes, not a copy.
+        "sub " + sizes + " shared=yes",
+        "load again -> IllegalOperationError #2037",
+        "unbound bytesLoaded=0 bytesTotal=0 length=0 isBuffering=false url=null",
+        "unbound play -> ArgumentError #2068",
+        "close -> IOError #2029",
+        // Before any buffer has played, the start time; peaks are measured from the first read on.
+        "channel [object SoundChannel] position=1000 leftPeak=0 rightPeak=0",
+        "stopped before=250 after=250 leftPeak=0",
+        "stopped unread position=0",
+        // 0.295 is kept as 29 percent.
+        "transform volume=0.29 null -> TypeError #2007",
+        "admitted 32 then null",
+        "after stopping them [object SoundChannel]",
+        // ID3v2 values over the ID3v1 ones; album, year, track and genre only in the v1 block.
+        "id3 Tagged tone The lab Shelf 2026 second 7 12 COMM=first,second TXXX=v",
+        "unbound id3 songName=null",
+    };
+    std::vector<std::string> lines = vmLines(run);
+    ASSERT_GE(lines.size(), expected.size()) << run.text;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << run.text;
+    // Heard once on each: the kept channel, which then reads 1000 ms plus
+    // what it played (the rest of the sound), and the one that only the
+    // mixer held, started at 1200 ms.
+    ASSERT_EQ(lines.size(), expected.size() + 2) << run.text;
+    EXPECT_EQ(lines[expected.size()], "unheld complete position=" + length) << run.text;
+    EXPECT_EQ(lines[expected.size() + 1], "complete target=channel position=" + length) << run.text;
+}
+
+std::vector<int16_t> wavSamples(const std::string& wav)
+{
+    const std::string raw = wav + ".raw";
+    runCommand("sox " + wav + " -t raw -e signed -b 16 -c 2 " + raw + " 2>&1");
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<int16_t> out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+}
+
+// Played once from its start, the tone reaches the file sink as the
+// system's decoder decodes it, after the silence before the channel came.
+TEST(SoundClassMovie, PlayedToneInTheFileSinkEqualsTheDecodersSamples)
+{
+    const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
+    ASSERT_FALSE(tone.bytes.empty());
+    MovieDir dir;
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::soundtest::descriptor);
+    MovieRunOptions options;
+    options.path = dir.write(soundMovie("PlayOnceRoot", tone.bytes));
+    options.frames = 24;
+    options.audio = dir.path + "/sink.wav";
+    const MovieRunOutput run = runMovieCapturing(options);
+    ASSERT_EQ(run.status, 0) << run.text;
+
+    std::ofstream(dir.path + "/tone.mp3", std::ios::binary).write(reinterpret_cast<const char*>(tone.bytes.data()), std::streamsize(tone.bytes.size()));
+    const std::string probe = runCommand(std::string(SOUNDPROBE) + " decode mp3 " + dir.path + "/tone.mp3 " + dir.path + "/decoded.wav 2>&1");
+    const std::vector<int16_t> decoded = wavSamples(dir.path + "/decoded.wav");
+    const std::vector<int16_t> sink = wavSamples(dir.path + "/sink.wav");
+    ASSERT_GT(decoded.size(), 20000u) << probe;
+    // Both begin with silence (the sink's before the channel, the
+    // decoder's lead-in); the first sample that is not silent lines them up.
+    auto firstSound = [](const std::vector<int16_t>& s) {
+        size_t i = 0;
+        while (i < s.size() && s[i] == 0)
+            ++i;
+        return i & ~size_t(1);
+    };
+    ASSERT_GE(firstSound(sink), firstSound(decoded));
+    const size_t start = firstSound(sink) - firstSound(decoded);
+    ASSERT_GE(sink.size(), start + decoded.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < decoded.size(); ++i)
+        differing += sink[start + i] != decoded[i];
+    EXPECT_EQ(differing, 0u) << "of " << decoded.size() << " samples from " << start;
+}
+
+} // namespace
+} // namespace coreplayer::test

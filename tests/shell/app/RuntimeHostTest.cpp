@@ -1,0 +1,134 @@
+// The runtime host: one host per process until its exit handler runs, the
+// exit handler at most once (main's explicit call or the atexit routine),
+// the process-wide objects deleted with it in registration order, and the
+// root content's version check made by the host on its player.
+
+#include "shell/app/RuntimeHost.h"
+
+#include "base/Clock.h"
+#include "player/core/platform/CTPlayer.h"
+#include "tests/gc/GCTestSupport.h"
+#include "tests/platform/files/TempSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace shell {
+namespace {
+
+struct Recorded final : runtime::Deleteable {
+    Recorded(std::vector<int>& log, int n) : log(log), n(n) { }
+    ~Recorded() override { log.push_back(n); }
+    std::vector<int>& log;
+    int n;
+};
+
+TEST(RuntimeHost, OneHostUntilTheExitHandlerRan)
+{
+    KKgc::test::ScopedHeap heap;
+    QRIRuntime& host = QRIRuntime::instance();
+    EXPECT_EQ(&QRIRuntime::instance(), &host);
+    EXPECT_NE(host.gc(), nullptr);
+    host.setExitCode(7);
+    host.exitApplication(9);
+    EXPECT_EQ(host.exitCode(), 9) << "both exits hand the code on";
+
+    std::vector<int> deleted;
+    new Recorded(deleted, 1);
+    new Recorded(deleted, 2);
+    new Recorded(deleted, 3);
+    EXPECT_EQ(runtime::Deleteable::count(), 3u);
+    EXPECT_TRUE(QRIRuntime::runExitHandler());
+    EXPECT_EQ(deleted, (std::vector<int> {1, 2, 3}));
+    EXPECT_EQ(runtime::Deleteable::count(), 0u);
+    EXPECT_EQ(QRIRuntime::current(), nullptr);
+    EXPECT_FALSE(QRIRuntime::runExitHandler()) << "it runs once";
+
+    // A later call makes a new host.
+    EXPECT_EQ(QRIRuntime::instance().exitCode(), 0);
+    EXPECT_TRUE(QRIRuntime::runExitHandler());
+}
+
+TEST(RuntimeHost, WithoutAHeapTheHostMakesNothing)
+{
+    QRIRuntime& host = QRIRuntime::instance();
+    EXPECT_EQ(host.gc(), nullptr);
+    EXPECT_FALSE(host.applicationHostInitialise("/", "", false, false, nullptr, 0));
+    EXPECT_EQ(host.player(), nullptr);
+    EXPECT_FALSE(host.checkContentVersion("app:/main.qvx", 53));
+    EXPECT_TRUE(QRIRuntime::runExitHandler());
+}
+
+// The process ends with the host alive: the atexit routine destroys it.
+// When main ran the handler first, the routine finds it done.
+TEST(RuntimeHostDeathTest, TheExitHandlerRunsOnceWhicheverComesFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Announced final : runtime::Deleteable {
+        ~Announced() override { std::fputs("host destroyed\n", stderr); }
+    };
+    EXPECT_EXIT(
+        {
+            QRIRuntime::instance();
+            new Announced();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^host destroyed\n$");
+    EXPECT_EXIT(
+        {
+            QRIRuntime::instance();
+            new Announced();
+            if (!QRIRuntime::runExitHandler())
+                std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^host destroyed\n$");
+}
+
+TEST(RuntimeHost, TheHostsPlayerTakesTheContentVersionItAllows)
+{
+    KKgc::test::ScopedHeap heap;
+    platform::test::TempSandbox sandbox;
+    ASSERT_TRUE(sandbox.ready());
+    sandbox.write("bundle/v31.qvx", std::string("XVQ") + char(31) + "rest");
+    sandbox.write("bundle/v33.qvx", std::string("CVQ") + char(33) + "rest");
+    sandbox.write("bundle/v5.qvx", std::string("ZVQ") + char(5) + "rest");
+    base::ManualClock clock(0);
+
+    QRIRuntime& host = QRIRuntime::instance();
+    host.setPlayerOptions({sandbox.root(), &clock, false});
+    ASSERT_TRUE(host.applicationHostInitialise("/start", "", false, false, nullptr, 0));
+    EXPECT_FALSE(host.applicationHostInitialise("/start", "", false, false, nullptr, 0)) << "once";
+    coreplayer::CTPlayer* player = host.player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player, host.qvxPlayer()->player());
+    EXPECT_EQ(host.maxQVXMajorVersion(), 32);
+    EXPECT_EQ(host.currentDirectory(), "/start");
+    EXPECT_EQ(player->applicationContentVersion(), 54);
+
+    struct Case {
+        const char* url;
+        int32_t namespaceVersion;
+        bool accepted;
+        int32_t contentVersion;
+    } cases[] = {
+        {"app:/v33.qvx", 53, false, 54},   // newer than 32: the caller raises 3311
+        {"app:/v31.qvx", 53, true, 51},
+        {"http://example.com/v5.qvx", 53, true, 51},   // counts as 32 (53), and it never rises
+        {"app:/v31.qvx", 40, true, 40},   // the namespace allows less
+        {"app:/v5.qvx", 53, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(host.checkContentVersion(c.url, c.namespaceVersion), c.accepted);
+        EXPECT_EQ(player->applicationContentVersion(), c.contentVersion);
+    }
+    EXPECT_TRUE(QRIRuntime::runExitHandler());
+}
+
+} // namespace
+} // namespace shell

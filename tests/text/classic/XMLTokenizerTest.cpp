@@ -1,0 +1,138 @@
+// The byte tokenizer under the HTML import: token kinds and names, the
+// attribute list, the result codes, white-space options and entities by
+// version.
+
+#include "text/classic/format/XMLTokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+using text::XMLToken;
+using text::XMLTokenizer;
+
+// Every token as "kind:text" (attributes as " name=value", an empty
+// element as "/"), then the final result.
+std::string tokens(const std::string& input, int32_t version = 10, bool skipWhite = false, bool condense = false)
+{
+    XMLTokenizer t;
+    t.setInput(input, version, false, skipWhite);
+    t.setCondenseWhite(condense);
+    XMLToken token;
+    std::string out;
+    int32_t result = 0;
+    for (int guard = 0; guard < 100 && (result = t.next(token)) == XMLTokenizer::kToken; ++guard) {
+        out += std::to_string(token.kind) + ":" + token.text;
+        for (const auto& a : token.attributes)
+            out += " " + a.name + "=" + a.value;
+        out += token.emptyElement ? "/|" : "|";
+    }
+    return out + std::to_string(result);
+}
+
+TEST(XMLTokenizer, TokensAndResults)
+{
+    struct Case {
+        const char* input;
+        int32_t version;
+        bool skipWhite;
+        const char* expected;
+    } cases[] = {
+        { "<a x='1' y=\"2\"/>", 10, false, "1:a x=1 y=2/|-1" },
+        { "</a>", 10, false, "1:/a|-1" },
+        { "<a x=1>", 10, false, "-6" },
+        { "<a x='1>", 10, false, "-8" },
+        { "<a x='1<'>", 10, false, "-8" },
+        { "<a x>", 10, false, "-6" },
+        { "<>", 10, false, "-6" },
+        { "<a", 10, false, "-6" },
+        { "<a x='1\n'>", 6, false, "-8" },
+        { "<a x='1\n'>", 7, false, "1:a x=1\n|-1" },
+        { "<a x = '1' >", 10, false, "1:a x=1|-1" },
+        { "<a b \x0b='1'>", 10, false, "-6" },
+        { "ab<!-- c --><b>", 10, false, "3:ab|1:b|-1" },
+        { "ab<!-- c", 10, false, "3:ab|-5" },
+        { "<![CDATA[br]]>x", 10, false, "6:br|3:x|-1" },
+        { "<![cdata[<&amp;>", 10, false, "-2" },
+        { "<?xml version=\"1.0\" encoding=\"Shift-JIS\"?>t", 10, false,
+            "4:<?xml version=\"1.0\" encoding=\"Shift-JIS\"?>|3:t|-1" },
+        { "<?xml x", 10, false, "-3" },
+        { "<!DOCTYPE d [<!ENTITY e \"x\">]>t", 10, false, "5:<!DOCTYPE d [<!ENTITY e \"x\">]>|3:t|-1" },
+        { "<!DOCTYPE d [<x>", 10, false, "-4" },
+        // White space alone before a tag is dropped; with text it stays.
+        { " \n <b>", 10, true, "1:b|-1" },
+        { " x<b>", 10, true, "3: x|1:b|-1" },
+        { "<b> ", 5, true, "1:b|3:|-1" },
+        { "<b> ", 6, true, "1:b|-1" },
+        { "<b> ", 6, false, "1:b|3: |-1" },
+        // The most recent of a repeated attribute is the one looked up.
+        { "<a x='1' X='2'>", 10, false, "1:a x=1 X=2|-1" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tokens(c.input, c.version, c.skipWhite), c.expected) << c.input;
+}
+
+TEST(XMLTokenizer, AttributeLookupIgnoresCaseAndTakesTheLast)
+{
+    XMLTokenizer t;
+    t.setInput("<font SIZE=' +12pt' size='-3' color='x' n='1e400'>", 10, false, false);
+    XMLToken token;
+    ASSERT_EQ(t.next(token), 0);
+    int32_t n = 0;
+    ASSERT_TRUE(token.intAttribute("Size", n));
+    EXPECT_EQ(n, -3);
+    EXPECT_FALSE(token.intAttribute("color", n));
+    EXPECT_FALSE(token.intAttribute("face", n));
+    EXPECT_EQ(token.attribute("face"), nullptr);
+    double d = 0;
+    EXPECT_FALSE(token.numberAttribute("color", d));
+    t.setInput("<f size=' 99999999999' x='  +2.5'>", 10, false, false);
+    ASSERT_EQ(t.next(token), 0);
+    ASSERT_TRUE(token.intAttribute("size", n));
+    EXPECT_EQ(n, INT32_MAX);
+    ASSERT_TRUE(token.numberAttribute("x", d));
+    EXPECT_EQ(d, 2.5);
+}
+
+TEST(XMLTokenizer, EntitiesByVersionAndCodePoint)
+{
+    struct Case {
+        const char* text;
+        int32_t version;
+        std::string expected;
+    } cases[] = {
+        { "&lt;&#65;&#x42;", 10, "<AB" },
+        { "&AMP;&Quot;&apos;&gt;", 10, "&\"'>" },
+        { "&#X41;", 10, "&#X41;" },
+        { "&foo;&amp", 10, "&foo;&amp" },
+        { "&#;&#x;", 10, "&#;&#x;" },
+        { "&nbsp;", 10, "\xc2\xa0" },
+        { "&nbsp;", 5, "\xa0" },
+        { "&#233;", 10, "\xc3\xa9" },
+        { "&#233;", 5, "\xe9" },
+        { "&#x4E2D;", 5, "\x4e\x2d" },
+        { "&#x1F600;", 10, "\xf0\x9f\x98\x80" },
+        // Past the last code point, or too many digits: left as text.
+        { "&#x110000;", 10, "&#x110000;" },
+        { "&#1114112;", 10, "&#1114112;" },
+        { "&#99999999999999999999999;", 10, "&#99999999999999999999999;" },
+        { "&#xFFFFFFFFFFFFFFFF41;", 10, "&#xFFFFFFFFFFFFFFFF41;" },
+        { "&#-65;", 10, "&#-65;" },
+        // Trailing characters after the digits are skipped to the ';'.
+        { "&#65x;b", 10, "Ab" },
+    };
+    for (const Case& c : cases) {
+        std::string s = c.text;
+        XMLTokenizer::decodeEntities(s, c.version, false);
+        EXPECT_EQ(s, c.expected) << c.text << " v" << c.version;
+    }
+    // Condensing comes before decoding, so an encoded space survives it.
+    EXPECT_EQ(tokens("a \t\r\n b&#32;&#32;c", 10, false, true), "3:a b  c|-1");
+}
+
+} // namespace
+} // namespace coreplayer::test

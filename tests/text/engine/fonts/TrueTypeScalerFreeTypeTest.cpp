@@ -1,0 +1,483 @@
+// The TrueType scaler against FreeType (the oracle only) on the Debian
+// TrueType fonts: unhinted outlines of every glyph, composites included, at
+// 8 to 72 pixels per em and under a rotated and a non-uniform matrix,
+// within 1/64 pixel of FreeType's unhinted outlines; advances against
+// FT_Get_Advance; and gray bitmaps against FreeType's smooth rasterizer on
+// the same outline.
+
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/scaler/CoverageRasterizer.h"
+#include "text/engine/fonts/scaler/FontScaler.h"
+#include "text/engine/fonts/truetype/TrueTypeScaler.h"
+#include "tests/text/engine/fonts/FontTestSupport.h"
+#include "tests/text/engine/fonts/ScalerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace fontengine {
+namespace {
+
+using testing::Bitmap;
+using testing::kPx;
+using testing::Outline;
+using testing::records;
+
+const char* const kFonts[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+};
+
+struct Point {
+    int64_t x, y;
+    bool on;
+};
+using Contours = std::vector<std::vector<Point>>;
+
+// A closing line back to the contour's start is dropped, and so are
+// contours of a single point (FreeType draws them as a move and a line to
+// the same place; the engine skips them).
+void normalise(Contours& contours)
+{
+    for (auto& c : contours)
+        if (c.size() > 1 && c.back().on && c.back().x == c.front().x && c.back().y == c.front().y)
+            c.pop_back();
+    contours.erase(std::remove_if(contours.begin(), contours.end(), [](const auto& c) { return c.size() < 2; }),
+                   contours.end());
+}
+
+Contours contoursOf(const GlyphOutline& o)
+{
+    Contours out;
+    for (const auto& r : records(o)) {
+        if (r.kind == 1)
+            out.emplace_back();
+        if (out.empty())
+            break;
+        for (size_t i = 0; i < r.points.size(); ++i)
+            out.back().push_back({r.points[i].x, r.points[i].y, i + 1 == r.points.size()});
+    }
+    normalise(out);
+    return out;
+}
+
+// FreeType's outline as decomposed (implied midpoints made explicit), in
+// 16.16.
+Contours decomposed(FT_Outline& outline)
+{
+    Contours out;
+    FT_Outline_Funcs funcs{};
+    auto at = [](const FT_Vector* v, bool on) { return Point{int64_t(v->x) * 1024, int64_t(v->y) * 1024, on}; };
+    funcs.move_to = [](const FT_Vector* to, void* user) {
+        auto* c = static_cast<Contours*>(user);
+        c->emplace_back();
+        c->back().push_back({int64_t(to->x) * 1024, int64_t(to->y) * 1024, true});
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* user) {
+        static_cast<Contours*>(user)->back().push_back({int64_t(to->x) * 1024, int64_t(to->y) * 1024, true});
+        return 0;
+    };
+    funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+        auto& back = static_cast<Contours*>(user)->back();
+        back.push_back({int64_t(c->x) * 1024, int64_t(c->y) * 1024, false});
+        back.push_back({int64_t(to->x) * 1024, int64_t(to->y) * 1024, true});
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) { return 1; };
+    (void)at;
+    FT_Outline_Decompose(&outline, &funcs, &out);
+    normalise(out);
+    return out;
+}
+
+// The largest coordinate difference, or -1 when the structure differs.
+int64_t largestDifference(const Contours& ours, const Contours& theirs)
+{
+    if (ours.size() != theirs.size())
+        return -1;
+    int64_t largest = 0;
+    for (size_t c = 0; c < ours.size(); ++c) {
+        if (ours[c].size() != theirs[c].size())
+            return -1;
+        for (size_t i = 0; i < ours[c].size(); ++i) {
+            if (ours[c][i].on != theirs[c][i].on)
+                return -1;
+            largest = std::max<int64_t>(
+                {largest, std::llabs(ours[c][i].x - theirs[c][i].x), std::llabs(ours[c][i].y - theirs[c][i].y)});
+        }
+    }
+    return largest;
+}
+
+struct Opened {
+    testing::OpenedFace f;
+    FontScaler* scaler = nullptr;
+    FT_Library library = nullptr;
+    FT_Face ft = nullptr;
+    uint32_t error = 0;
+    explicit Opened(const char* path, uint32_t renderMode = 1) : f(testing::readFile(path))
+    {
+        if (!f.face)
+            return;
+        scaler = FontScaler::create(systemHeapContext(), &error, f.face, systemHeapContext(), renderMode, 0);
+        FT_Init_FreeType(&library);
+        FT_New_Memory_Face(library, f.bytes.data(), FT_Long(f.bytes.size()), 0, &ft);
+    }
+    ~Opened()
+    {
+        FontScaler::destroy(scaler);
+        if (ft)
+            FT_Done_Face(ft);
+        if (library)
+            FT_Done_FreeType(library);
+    }
+};
+
+constexpr int64_t kSixtyFourth = 1024;  // 1/64 pixel in 16.16
+
+class TrueTypeAgainstFreeType : public ::testing::TestWithParam<const char*> { };
+
+TEST_P(TrueTypeAgainstFreeType, UnhintedOutlinesOfEveryGlyphFrom8To72Pixels)
+{
+    Opened o(GetParam());
+    ASSERT_NE(o.f.face, nullptr) << GetParam() << " is missing (scripts/setup installs it)";
+    ASSERT_NE(o.scaler, nullptr) << "error " << o.error;
+    ASSERT_NE(o.ft, nullptr);
+    uint32_t count = o.scaler->glyphCount();
+    ASSERT_EQ(count, uint32_t(o.ft->num_glyphs));
+    auto f = [](double v) { return int32_t(std::lround(v * 65536)); };
+    struct Case {
+        int32_t xPpem, yPpem;
+        double rotation;  // radians
+    };
+    const Case cases[] = {{8, 8, 0},   {9, 9, 0},   {11, 11, 0}, {12, 12, 0}, {13, 13, 0},   {16, 16, 0},
+                          {20, 20, 0}, {24, 24, 0}, {32, 32, 0}, {48, 48, 0}, {72, 72, 0},   {24, 12, 0},
+                          {12, 30, 0}, {16, 16, 0.5}, {40, 40, -2.2}};
+    // Which glyphs are composites: each of their points sums two or, in a
+    // nested composite, three rounded terms (the component's point and the
+    // offsets), and a tie may round the other way in each (the engine
+    // rounds halves up, FreeType away from zero), so they may differ by
+    // 3/64 pixel.
+    std::vector<bool> composite(count);
+    for (uint32_t glyph = 0; glyph < count; ++glyph) {
+        ASSERT_EQ(FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE), 0);
+        composite[glyph] = o.ft->glyph->format == FT_GLYPH_FORMAT_COMPOSITE;
+    }
+    Outline ours;
+    uint32_t mismatches = 0;
+    uint64_t glyphs = 0, composites = 0;
+    for (const Case& c : cases) {
+        double cs = std::cos(c.rotation), sn = std::sin(c.rotation);
+        const ScalerMatrix m{f(c.xPpem * cs), f(c.xPpem * sn), f(-c.yPpem * sn), f(c.yPpem * cs), 0, 0};
+        ASSERT_EQ(FT_Set_Char_Size(o.ft, c.xPpem * 64, c.yPpem * 64, 72, 72), 0);
+        FT_Matrix rotation{FT_Fixed(f(cs)), FT_Fixed(f(-sn)), FT_Fixed(f(sn)), FT_Fixed(f(cs))};
+        FT_Set_Transform(o.ft, c.rotation != 0 ? &rotation : nullptr, nullptr);
+        int64_t largest = 0;
+        for (uint32_t glyph = 0; glyph < count; ++glyph) {
+            uint32_t error = 0;
+            ASSERT_TRUE(o.scaler->getGlyphOutline(&error, glyph, m, ours.outline)) << glyph << " error " << error;
+            ASSERT_EQ(FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+            composites += composite[glyph];
+            int64_t d = largestDifference(contoursOf(ours.outline), decomposed(o.ft->glyph->outline));
+            largest = std::max(largest, d);
+            ++glyphs;
+            // Under a rotation both turn points rounded to 64ths along the
+            // frame's axes (an error turned onto both device axes), and
+            // FreeType rounds the turned points to 64ths once more and finds
+            // implied midpoints by a truncating halving of those: they may
+            // differ by up to 3/64 pixel.
+            int64_t tolerance = (composite[glyph] ? 3 : 1) * kSixtyFourth + (c.rotation != 0 ? 2 * kSixtyFourth : 0);
+            if ((d < 0 || d > tolerance) && mismatches++ < 8)
+                ADD_FAILURE() << GetParam() << " glyph " << glyph << " at " << c.xPpem << "x" << c.yPpem
+                              << " rotated " << c.rotation << ": difference " << d;
+        }
+        std::printf("%s %dx%d rotated %.1f: largest difference %lld / 65536 px\n", GetParam(), c.xPpem, c.yPpem,
+                    c.rotation, (long long)largest);
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(glyphs, 1000u);
+    EXPECT_GT(composites, 100u);
+}
+
+// The exact outline of a glyph at 'sx', 'sy' pixels per font unit: FreeType's
+// unscaled points (components placed in font units), scaled in floating
+// point, with the implied midpoints and the anchors the engine emits.
+Contours exactContours(const FT_Outline& o, double sx, double sy)
+{
+    Contours out;
+    int first = 0;
+    for (int c = 0; c < o.n_contours; first = o.contours[c] + 1, ++c) {
+        int last = o.contours[c];
+        if (last - first < 1)
+            continue;
+        auto at = [&](int i) {
+            return Point{std::llround(o.points[i].x * sx * 65536), std::llround(o.points[i].y * sy * 65536),
+                         FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON};
+        };
+        auto mid = [&](int i, int j) {
+            return Point{std::llround((o.points[i].x + o.points[j].x) * sx * 32768),
+                         std::llround((o.points[i].y + o.points[j].y) * sy * 32768), true};
+        };
+        std::vector<Point> points;
+        bool firstOn = at(first).on, lastOn = at(last).on;
+        Point anchor = firstOn ? at(first) : lastOn ? at(last) : mid(last, first);
+        points.push_back(anchor);
+        for (int i = firstOn ? first + 1 : first; i <= last; ++i) {
+            Point p = at(i);
+            points.push_back(p);
+            if (p.on)
+                continue;
+            int next = i == last ? first : i + 1;
+            if (at(next).on) {
+                points.push_back(at(next));
+                if (i != last)
+                    ++i;
+            } else {
+                points.push_back(i == last ? anchor : mid(i, next));
+            }
+        }
+        out.push_back(points);
+    }
+    normalise(out);
+    return out;
+}
+
+// Upright outlines against the exact ones: a point of a simple glyph is
+// two roundings to 64ths away (its own and that of the origin it is placed
+// against: at most 1/64 pixel), and a component's point adds the rounding
+// of each offset above it, or of its scaling after a transforming
+// component (at most 2/64 in these fonts).
+TEST_P(TrueTypeAgainstFreeType, UprightOutlinesWithinTheirRoundingOfTheExactOnes)
+{
+    Opened o(GetParam());
+    ASSERT_NE(o.scaler, nullptr);
+    uint32_t count = o.scaler->glyphCount();
+    double unitsPerEm = o.ft->units_per_EM;
+    Outline ours;
+    uint32_t mismatches = 0;
+    for (int32_t ppem : {8, 12, 16, 24, 72}) {
+        const ScalerMatrix m{ppem * kPx, 0, 0, ppem * kPx, 0, 0};
+        int64_t largest = 0;
+        for (uint32_t glyph = 0; glyph < count; ++glyph) {
+            uint32_t error = 0;
+            ASSERT_TRUE(o.scaler->getGlyphOutline(&error, glyph, m, ours.outline));
+            ASSERT_EQ(FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+            bool composite = FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE) == 0
+                && o.ft->glyph->format == FT_GLYPH_FORMAT_COMPOSITE;
+            ASSERT_EQ(FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+            int64_t d = largestDifference(contoursOf(ours.outline),
+                                          exactContours(o.ft->glyph->outline, ppem / unitsPerEm, ppem / unitsPerEm));
+            largest = std::max(largest, d);
+            int64_t tolerance = composite ? 2 * kSixtyFourth : kSixtyFourth;
+            if ((d < 0 || d > tolerance + 1) && mismatches++ < 8)
+                ADD_FAILURE() << GetParam() << " glyph " << glyph << " at " << ppem << " px: " << d
+                              << " from the exact outline";
+        }
+        std::printf("%s %d px: largest distance from the exact outline %lld / 65536 px\n", GetParam(), ppem,
+                    (long long)largest);
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+TEST_P(TrueTypeAgainstFreeType, AdvancesOfEveryGlyph)
+{
+    Opened o(GetParam());
+    ASSERT_NE(o.scaler, nullptr);
+    uint32_t count = o.scaler->glyphCount();
+    Outline ours;
+    uint32_t mismatches = 0;
+    for (int32_t ppem : {8, 12, 17, 24, 72}) {
+        ASSERT_EQ(FT_Set_Pixel_Sizes(o.ft, 0, FT_UInt(ppem)), 0);
+        const ScalerMatrix m{ppem * kPx, 0, 0, -ppem * kPx, 3 * kPx, 7 * kPx};
+        int64_t largest = 0;
+        for (uint32_t glyph = 0; glyph < count; ++glyph) {
+            uint32_t error = 0;
+            ASSERT_TRUE(o.scaler->getGlyphOutline(&error, glyph, m, ours.outline));
+            FT_Fixed advance = 0;
+            ASSERT_EQ(FT_Get_Advance(o.ft, glyph, FT_LOAD_NO_HINTING, &advance), 0);
+            int64_t d = std::llabs(int64_t(ours.outline.penX) - 3 * kPx - advance);
+            largest = std::max(largest, d);
+            if ((d > kSixtyFourth || ours.outline.penY != 7 * kPx) && mismatches++ < 8)
+                ADD_FAILURE() << GetParam() << " glyph " << glyph << " at " << ppem << " px: advance "
+                              << ours.outline.penX - 3 * kPx << " against " << advance;
+        }
+        std::printf("%s %d px: largest advance difference %lld / 65536 px\n", GetParam(), ppem, (long long)largest);
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+// An on-curve point that lies halfway between two control points: the
+// midpoint the engine emits between two off-curve points.
+bool implied(const std::vector<Point>& c, size_t i)
+{
+    const Point& before = c[(i + c.size() - 1) % c.size()];
+    const Point& after = c[(i + 1) % c.size()];
+    return c[i].on && !before.on && !after.on && std::llabs(2 * c[i].x - before.x - after.x) <= 1
+        && std::llabs(2 * c[i].y - before.y - after.y) <= 1;
+}
+
+// FreeType's smooth rasterizer on an outline of ours (16.16 device space, y
+// down; points already on the 26.6 grid), over the given box.
+std::vector<uint8_t> freetypeCoverage(FT_Library library, const Contours& contours, const GlyphBitmap& box)
+{
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> ends;
+    for (const auto& c : contours) {
+        for (size_t i = 0; i < c.size(); ++i) {
+            const Point& p = c[i];
+            // An implied midpoint between two control points is left for
+            // FreeType to find again.
+            if (implied(c, i))
+                continue;
+            points.push_back({FT_Pos((p.x - int64_t(box.left) * kPx) / 1024),
+                              FT_Pos((int64_t(box.top + box.height) * kPx - p.y) / 1024)});
+            tags.push_back(p.on ? FT_CURVE_TAG_ON : FT_CURVE_TAG_CONIC);
+        }
+        ends.push_back(short(points.size() - 1));
+    }
+    std::vector<uint8_t> pixels(size_t(box.width) * size_t(box.height), 0);
+    FT_Outline outline{};
+    outline.n_points = short(points.size());
+    outline.n_contours = short(ends.size());
+    outline.points = points.data();
+    outline.tags = tags.data();
+    outline.contours = ends.data();
+    FT_Bitmap bitmap{};
+    bitmap.rows = unsigned(box.height);
+    bitmap.width = unsigned(box.width);
+    bitmap.pitch = box.width;
+    bitmap.buffer = pixels.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Outline_Get_Bitmap(library, &outline, &bitmap);
+    return pixels;
+}
+
+// The scan converter's coverage of closed line contours, with its box.
+std::vector<uint8_t> ourCoverage(const Contours& contours, GlyphBitmap& box)
+{
+    uint32_t error = 0;
+    CoverageRasterizer raster(systemHeapContext(), &error);
+    for (const auto& c : contours) {
+        PathPoint start{int32_t(c[0].x), int32_t(c[0].y)}, at = start;
+        raster.move(testing::element(PathKind::Move, at, start));
+        for (size_t i = 1; i <= c.size(); ++i) {
+            PathPoint to = i < c.size() ? PathPoint{int32_t(c[i].x), int32_t(c[i].y)} : start;
+            raster.line(testing::element(PathKind::Line, at, to));
+            at = to;
+        }
+    }
+    raster.close();
+    PixelBounds bounds = raster.pixelBounds(RenderMode::Gray, 0);
+    std::vector<uint8_t> pixels(size_t(raster.imageSize()));
+    raster.render(pixels.data(), pixels.size());
+    box.left = bounds.x0;
+    box.top = bounds.y0;
+    box.width = bounds.x1 - bounds.x0;
+    box.height = bounds.y1 - bounds.y0;
+    return error ? std::vector<uint8_t>() : pixels;
+}
+
+// Gray bitmaps of every tenth glyph at four sizes. Each is the scan
+// conversion of the glyph's outline flattened to lines (outline mode 3).
+// That outline, its points rounded to 64ths (the precision FreeType reads),
+// goes through the scan converter and through FreeType's smooth
+// rasterizer. Where two contours reach one pixel FreeType adds their
+// signed areas, so overlapping strokes count twice there while the scan
+// converter applies the non-zero rule; those pixels are counted apart
+// (each contour rendered alone tells them). Elsewhere the two agree
+// within 1 on all but about one pixel in a thousand, which differs by 2
+// where FreeType rounds its cell areas.
+TEST_P(TrueTypeAgainstFreeType, GrayBitmapsAgainstTheSmoothRasterizer)
+{
+    Opened o(GetParam());
+    ASSERT_NE(o.scaler, nullptr);
+    uint32_t count = o.scaler->glyphCount();
+    Outline outline;
+    Bitmap ours;
+    uint32_t error = 0;
+    o.scaler->setOutlineMode(&error, 3);
+    uint64_t pixels = 0, shared = 0, beyondOne = 0, bitmaps = 0, unlike = 0;
+    int largest = 0;
+    for (int32_t ppem : {9, 14, 24, 40}) {
+        const ScalerMatrix m{ppem * kPx, 0, 0, -ppem * kPx, 5 * kPx + 3 * 1024, 30 * kPx + 40 * 1024};
+        for (uint32_t glyph = 0; glyph < count; glyph += 10) {
+            uint32_t error = 0;
+            ASSERT_TRUE(o.scaler->getGlyphOutline(&error, glyph, m, outline.outline));
+            ASSERT_TRUE(o.scaler->getGlyphBitmap(&error, glyph, m, ours.bitmap)) << "error " << error;
+            Contours lines = contoursOf(outline.outline);
+            GlyphBitmap box;
+            std::vector<uint8_t> fromOutline = ourCoverage(lines, box);
+            // (An empty glyph's bitmap keeps the origin's whole pixels as
+            // its place.)
+            bool empty = ours.bitmap.width == 0 || ours.bitmap.height == 0;
+            bool same = box.width == ours.bitmap.width && box.height == ours.bitmap.height
+                && (empty || (box.left == ours.bitmap.left && box.top == ours.bitmap.top))
+                && std::equal(fromOutline.begin(), fromOutline.end(), ours.bitmap.pixels);
+            if (!same && unlike++ < 5)
+                ADD_FAILURE() << "glyph " << glyph << " at " << ppem << " px: the bitmap is not its outline's";
+            if (ours.bitmap.width == 0)
+                continue;
+            ++bitmaps;
+            Contours grid = lines;
+            for (auto& c : grid)
+                for (Point& p : c) {
+                    p.x = std::llround(p.x / 1024.0) * 1024;
+                    p.y = std::llround(p.y / 1024.0) * 1024;
+                }
+            std::vector<uint8_t> mine = ourCoverage(grid, box);
+            std::vector<uint8_t> theirs = freetypeCoverage(o.library, grid, box);
+            ASSERT_EQ(mine.size(), theirs.size());
+            std::vector<uint8_t> reached(theirs.size(), 0);
+            for (const auto& c : grid) {
+                std::vector<uint8_t> alone = freetypeCoverage(o.library, Contours{c}, box);
+                for (size_t i = 0; i < alone.size(); ++i)
+                    reached[i] += alone[i] != 0;
+            }
+            for (size_t i = 0; i < theirs.size(); ++i) {
+                ++pixels;
+                if (reached[i] > 1) {
+                    ++shared;
+                    continue;
+                }
+                int d = std::abs(int(mine[i]) - int(theirs[i]));
+                largest = std::max(largest, d);
+                beyondOne += d > 1;
+            }
+        }
+    }
+    std::printf("%s: %llu bitmaps, %llu pixels (%llu reached by several contours), %llu beyond 1 (largest %d)\n",
+                GetParam(), (unsigned long long)bitmaps, (unsigned long long)pixels, (unsigned long long)shared,
+                (unsigned long long)beyondOne, largest);
+    EXPECT_EQ(unlike, 0u);
+    EXPECT_GT(bitmaps, 100u);
+    EXPECT_LT(beyondOne * 500, pixels - shared);
+    EXPECT_LE(largest, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianFonts, TrueTypeAgainstFreeType, ::testing::ValuesIn(kFonts),
+                         [](const auto& info) {
+                             std::string name = std::strrchr(info.param, '/') + 1;
+                             name = name.substr(0, name.find('.'));
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+} // namespace
+} // namespace fontengine

@@ -1,0 +1,435 @@
+// The TrueType scaler context's call sequence and checks, on DejaVu Sans
+// and on copies of it with one field changed: the codes of each call out
+// of order or without its inputs, the limits of unitsPerEm and of maxp,
+// the scaler object's reaction to them, the guard words of the two work
+// blocks after every glyph, the hinted path's whole-pixel origin and
+// advance, and synthetic bold on a plain stem.
+
+#include "text/engine/fonts/core/EngineErrors.h"
+#include "text/engine/fonts/core/Tag.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/scaler/FontScaler.h"
+#include "text/engine/fonts/truetype/TrueTypeScaler.h"
+#include "text/engine/fonts/truetype/TrueTypeScalerKey.h"
+#include "tests/text/engine/fonts/FontTestSupport.h"
+#include "tests/text/engine/fonts/ScalerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace fontengine {
+namespace {
+
+using testing::kPx;
+using testing::Outline;
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The directory record of 'tag': its offset field's position.
+size_t recordOf(const std::vector<uint8_t>& font, const char (&tag)[5])
+{
+    uint32_t count = uint32_t(font[4]) << 8 | font[5];
+    for (uint32_t i = 0; i < count; ++i) {
+        size_t at = 12 + 16 * size_t(i);
+        if (std::memcmp(&font[at], tag, 4) == 0)
+            return at;
+    }
+    return 0;
+}
+uint32_t read32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+void write16(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v >> 8);
+    b[at + 1] = uint8_t(v);
+}
+
+std::vector<uint8_t> withUnitsPerEm(uint32_t units)
+{
+    std::vector<uint8_t> font = testing::readFile(kDejaVu);
+    size_t head = read32(font, recordOf(font, "head") + 8);
+    write16(font, head + 18, units);
+    return font;
+}
+
+// The key's callbacks over a face's own readers.
+struct Fragments {
+    FontFace* face;
+    std::vector<TableMapping> open;
+};
+const uint8_t* get(uint32_t tag, uint32_t offset, uint32_t length, void* client)
+{
+    auto* f = static_cast<Fragments*>(client);
+    FaceTable which = tag == makeTag("maxp")   ? FaceTable::Maxp
+        : tag == makeTag("loca")               ? FaceTable::Loca
+        : tag == makeTag("cvt ")               ? FaceTable::Cvt
+        : tag == makeTag("fpgm")               ? FaceTable::Fpgm
+        : tag == makeTag("prep")               ? FaceTable::Prep
+                                               : FaceTable::Glyf;
+    TableMapping m;
+    m.offset = offset;
+    m.length = int32_t(length);
+    uint32_t error = 0;
+    f->face->table(which)->map(&error, m);
+    if (error || uint32_t(m.length) != length)
+        return nullptr;
+    f->open.push_back(m);
+    return m.pointer;
+}
+void release(const uint8_t*, void*) { }
+
+struct KeyFixture {
+    explicit KeyFixture(std::vector<uint8_t> font) : face(std::move(font))
+    {
+        fragments.face = face.face;
+        input.key = &key;
+        input.getFragment = get;
+        input.releaseFragment = release;
+        input.client = &fragments;
+        input.face = face.face;
+        input.context = systemHeapContext();
+        input.caches[0] = &caches[0];
+        input.caches[1] = &caches[1];
+    }
+    ~KeyFixture()
+    {
+        for (ControlValueCache& c : caches)
+            if (c.data)
+                systemHeapContext()->free(systemHeapContext(), c.data);
+    }
+    ControlValueCache caches[2];
+    testing::OpenedFace face;
+    Fragments fragments{};
+    ScalerKey key;
+    ScalerKeyInput input;
+    uint64_t fontSize = 0, glyphSize = 0;
+};
+
+// The composite fixture (truetype-components): glyph ids in its order.
+enum FixtureGlyph : uint32_t {
+    kSquare = 1, kWide, kMirrored, kMatched, kMetrics, kBothOffsets, kNested, kTooMany, kMinusTwo, kZeroContours
+};
+
+// One font unit is 1/64 pixel at 15.625 pixels per em of a 1000-unit font,
+// so outlines come out exact: a unit is 1024 in 16.16.
+constexpr int32_t kUnit = 1024;
+const ScalerMatrix kUnitMatrix{1024000, 0, 0, 1024000, 0, 0};
+
+TEST(TrueTypeComponents, PlacementMirroringAndMetrics)
+{
+    testing::OpenedFace face("truetype-components");
+    ASSERT_NE(face.face, nullptr) << face.error;
+    uint32_t error = 0;
+    FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 1, 0);
+    ASSERT_NE(scaler, nullptr) << error;
+    struct Case {
+        uint32_t glyph;
+        int32_t xMin, yMin, xMax, yMax, advance;  // font units
+        uint32_t moves;
+    } cases[] = {
+        {kSquare, 0, 0, 100, 100, 150, 1},
+        // Mirrored in x, then moved right by 300.
+        {kMirrored, 200, 0, 300, 100, 200, 1},
+        // The second square's point 0 on the first's point 2 (100, 100);
+        // the third's points 1000 lie beyond maxPoints and match point 0
+        // with point 0.
+        {kMatched, 0, 0, 200, 200, 200, 3},
+        // USE_MY_METRICS on the second component: its advance of 900, not
+        // the composite's 333.
+        {kMetrics, 0, 0, 600, 100, 900, 2},
+        // Flags 11 and 12 together: the offset stays unscaled (100, not 150).
+        {kBothOffsets, 100, 0, 250, 150, 200, 1},
+    };
+    for (const Case& c : cases) {
+        Outline o;
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, c.glyph, kUnitMatrix, o.outline)) << c.glyph << " " << error;
+        EXPECT_EQ(o.outline.xMin, c.xMin * kUnit) << c.glyph;
+        EXPECT_EQ(o.outline.yMin, c.yMin * kUnit) << c.glyph;
+        EXPECT_EQ(o.outline.xMax, c.xMax * kUnit) << c.glyph;
+        EXPECT_EQ(o.outline.yMax, c.yMax * kUnit) << c.glyph;
+        EXPECT_EQ(o.outline.penX, c.advance * kUnit) << c.glyph;
+        EXPECT_EQ(o.outline.moveCount, c.moves) << c.glyph;
+    }
+    // The broken glyphs fail the request, hinted or not (kind 15), and the
+    // scaler stays usable.
+    for (uint32_t options : {0u, 1u})
+        for (uint32_t glyph : {kNested, kTooMany, kMinusTwo, kZeroContours}) {
+            scaler->setOptions(&error, options);
+            error = 0;
+            Outline o;
+            EXPECT_FALSE(scaler->getGlyphOutline(&error, glyph, kUnitMatrix, o.outline)) << glyph;
+            EXPECT_EQ(errorKind(error), 15u) << glyph;
+            EXPECT_EQ(o.outline.wordCount, 0u);
+            error = 0;
+            EXPECT_TRUE(scaler->getGlyphOutline(&error, kSquare, kUnitMatrix, o.outline));
+        }
+    FontScaler::destroy(scaler);
+}
+
+// The loader's own codes for the broken glyphs, and the reversed mark a
+// mirroring component leaves on its contours.
+TEST(TrueTypeComponents, LoaderCodesAndReversedContours)
+{
+    using namespace ttcodes;
+    KeyFixture k(testing::readFile(testing::fixturePath("truetype-components.otf")));
+    ASSERT_NE(k.face.face, nullptr);
+    ASSERT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), 0);
+    std::vector<uint64_t> fontBlock(k.fontSize / 8 + 1), glyphBlock(k.glyphSize / 8 + 1);
+    k.input.fontBlock = reinterpret_cast<uint8_t*>(fontBlock.data());
+    k.input.glyphBlock = reinterpret_cast<uint8_t*>(glyphBlock.data());
+    writeGuard(k.input.glyphBlock, k.glyphSize);
+    k.input.matrix.m[0][0] = k.input.matrix.m[1][1] = 1024000;
+    k.input.matrix.m[2][2] = 0x40000000;
+    uint32_t flags = 0;
+    ASSERT_EQ(ScalerKey::newTransformation(k.input, &flags), 0);
+    struct Case {
+        uint32_t glyph;
+        int32_t code;
+    };
+    for (Case c : {Case{kNested, kComponentLimit}, Case{kTooMany, kComponentLimit}, Case{kMinusTwo, kBadContourCount},
+                   Case{kZeroContours, kBadContours}, Case{kMatched, 0}}) {
+        for (bool gridFit : {false, true}) {
+            GlyphOutputRecord out;
+            GlyphRequest request;
+            ASSERT_EQ(ScalerKey::newGlyph(k.input, c.glyph, out), 0);
+            int32_t code = gridFit ? ScalerKey::gridFitOutline(k.input, out, request)
+                                   : ScalerKey::plainOutline(k.input, out, request);
+            EXPECT_EQ(code, c.code) << c.glyph << (gridFit ? " grid-fitted" : " plain");
+        }
+    }
+    const GlyphBlockLayout& l = k.key.glyphLayout;
+    for (uint32_t glyph : {kSquare, kMirrored}) {
+        GlyphOutputRecord out;
+        GlyphRequest request;
+        ASSERT_EQ(ScalerKey::newGlyph(k.input, glyph, out), 0);
+        ASSERT_EQ(ScalerKey::plainOutline(k.input, out, request), 0);
+        HintZone zone = zoneOver(k.input.glyphBlock + l.zone, l.points, l.contours);
+        EXPECT_EQ(zone.contourFlags[0] & kContourReversed, glyph == kMirrored ? kContourReversed : 0) << glyph;
+        EXPECT_TRUE(guardIntact(k.input.glyphBlock, k.glyphSize));
+    }
+}
+
+TEST(TrueTypeScalerKey, CallSequenceAndInputChecks)
+{
+    using namespace ttcodes;
+    KeyFixture k(testing::readFile(kDejaVu));
+    ASSERT_NE(k.face.face, nullptr);
+    // Inputs newFont needs.
+    ScalerKeyInput none = k.input;
+    none.key = nullptr;
+    EXPECT_EQ(ScalerKey::newFont(none, &k.fontSize, &k.glyphSize), kNoKey);
+    ScalerKeyInput noGet = k.input;
+    noGet.getFragment = nullptr;
+    EXPECT_EQ(ScalerKey::newFont(noGet, &k.fontSize, &k.glyphSize), kNoGetFragment);
+    ScalerKeyInput noRelease = k.input;
+    noRelease.releaseFragment = nullptr;
+    EXPECT_EQ(ScalerKey::newFont(noRelease, &k.fontSize, &k.glyphSize), kNoReleaseFragment);
+    // A glyph before a transformation; a transformation without blocks.
+    ASSERT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), 0);
+    EXPECT_EQ(k.key.state, 2u);
+    EXPECT_LE(k.glyphSize, kMaxGlyphBlockBytes);
+    GlyphOutputRecord out;
+    EXPECT_EQ(ScalerKey::newGlyph(k.input, 3, out), kOutOfSequence);
+    uint32_t flags = 0;
+    EXPECT_EQ(ScalerKey::newTransformation(k.input, &flags), kNoWorkBlock);
+    std::vector<uint64_t> fontBlock(k.fontSize / 8 + 1), glyphBlock(k.glyphSize / 8 + 1);
+    k.input.fontBlock = reinterpret_cast<uint8_t*>(fontBlock.data());
+    k.input.glyphBlock = reinterpret_cast<uint8_t*>(glyphBlock.data());
+    GlyphRequest request;
+    EXPECT_EQ(ScalerKey::plainOutline(k.input, out, request), kOutOfSequence);
+    k.input.matrix.m[0][0] = k.input.matrix.m[1][1] = 12 * kPx;
+    k.input.matrix.m[2][2] = 0x40000000;
+    ASSERT_EQ(ScalerKey::newTransformation(k.input, &flags), 0);
+    EXPECT_EQ(k.key.state, 6u);
+    // The glyph index must lie below numGlyphs.
+    uint32_t count = k.key.maxp.numGlyphs;
+    EXPECT_EQ(ScalerKey::newGlyph(k.input, count, out), kGlyphIndex);
+    ASSERT_EQ(ScalerKey::newGlyph(k.input, count - 1, out), 0);
+    EXPECT_EQ(k.key.state, 14u);
+    EXPECT_EQ(out.glyph, count - 1);
+    ASSERT_EQ(ScalerKey::plainOutline(k.input, out, request), 0);
+    EXPECT_EQ(k.key.state, 30u);
+}
+
+TEST(TrueTypeScalerKey, UnitsPerEmAndMaxpLimits)
+{
+    using namespace ttcodes;
+    struct Case {
+        uint32_t units;
+        int32_t code;
+    };
+    for (Case c : {Case{15, kUnitsPerEm}, Case{16, 0}, Case{16384, 0}, Case{16385, kUnitsPerEm}}) {
+        KeyFixture k(withUnitsPerEm(c.units));
+        ASSERT_NE(k.face.face, nullptr) << c.units;
+        EXPECT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), c.code) << c.units;
+        // The scaler object cannot open its context: kind 7 at the request.
+        uint32_t error = 0;
+        FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, k.face.face, systemHeapContext(), 1, 0);
+        ASSERT_NE(scaler, nullptr);
+        Outline o;
+        bool ok = scaler->getGlyphOutline(&error, 36, {12 * kPx, 0, 0, -12 * kPx, 0, 0}, o.outline);
+        EXPECT_EQ(ok, c.code == 0) << c.units;
+        EXPECT_EQ(errorKind(error), c.code == 0 ? 0u : 7u) << c.units;
+        FontScaler::destroy(scaler);
+    }
+    // maxp values beyond the limits, and a glyph block past 512000 bytes
+    // (65527 points already take it there, as do 65535 component
+    // elements), are 5120; the contour limit lies below the block's.
+    struct Field {
+        size_t offset;  // in maxp
+        uint32_t value;
+        int32_t code;
+    };
+    for (Field f : {Field{6, 10000, 0}, Field{6, 65527, kBadBox}, Field{10, 65528, kBadBox}, Field{8, 32767, 0},
+                    Field{8, 32768, kBadBox}, Field{12, 32768, kBadBox}, Field{30, 65535, kBadBox}}) {
+        std::vector<uint8_t> font = testing::readFile(kDejaVu);
+        write16(font, read32(font, recordOf(font, "maxp") + 8) + f.offset, f.value);
+        KeyFixture k(std::move(font));
+        ASSERT_NE(k.face.face, nullptr);
+        EXPECT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), f.code) << f.offset << " " << f.value;
+        if (f.code == 0) {
+            EXPECT_LE(k.glyphSize, kMaxGlyphBlockBytes);
+        }
+    }
+    // maxp one byte short.
+    std::vector<uint8_t> font = testing::readFile(kDejaVu);
+    size_t maxp = recordOf(font, "maxp");
+    font[maxp + 15] = 31;
+    KeyFixture k(std::move(font));
+    ASSERT_NE(k.face.face, nullptr);
+    EXPECT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), kMissingTable);
+    // And the scaler refuses such a face at once: maxp is not 32 bytes.
+    uint32_t error = 0;
+    EXPECT_EQ(FontScaler::create(systemHeapContext(), &error, k.face.face, systemHeapContext(), 1, 0), nullptr);
+    EXPECT_EQ(error, errors::kMaxpMalformed);
+}
+
+TEST(TrueTypeScaler, GuardWordsHintingAndRenderModes)
+{
+    testing::OpenedFace face(testing::readFile(kDejaVu));
+    ASSERT_NE(face.face, nullptr);
+    uint32_t error = 0;
+    FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 0, 0);
+    ASSERT_NE(scaler, nullptr) << error;
+    ASSERT_NE(scaler->trueType(), nullptr);
+    Outline o;
+    testing::Bitmap b;
+    const ScalerMatrix m{13 * kPx, 0, 0, -13 * kPx, kPx / 3, 20 * kPx + kPx / 5};
+    uint32_t glyphs = scaler->glyphCount();
+    uint32_t unaligned = 0;
+    for (uint32_t options : {0u, 1u, 3u}) {
+        scaler->setOptions(&error, options);
+        for (uint32_t mode : {0u, 1u, 2u}) {
+            scaler->setRenderMode(&error, mode);
+            for (uint32_t glyph = 0; glyph < glyphs; glyph += 7) {
+                ASSERT_TRUE(scaler->getGlyphOutline(&error, glyph, m, o.outline)) << glyph << " error " << error;
+                ASSERT_TRUE(scaler->trueType()->guardsIntact()) << glyph;
+                ASSERT_TRUE(scaler->getGlyphBitmap(&error, glyph, m, b.bitmap)) << glyph << " error " << error;
+                ASSERT_TRUE(scaler->trueType()->guardsIntact()) << glyph;
+                // Hinted monochrome glyphs sit on whole pixels with whole
+                // advances (the interpreter's programs aside); unhinted
+                // ones keep the fraction of the origin.
+                int32_t advance = o.outline.penX - m.tx;
+                if (options & 1 && mode == 0)
+                    unaligned += (advance & 0xFFFF) != 0;
+            }
+        }
+    }
+    EXPECT_EQ(unaligned, 0u);
+    // Render modes 1 and 2 ask for the oversampled request mode.
+    scaler->setRenderMode(&error, 1);
+    scaler->setOptions(&error, 0);
+    ASSERT_TRUE(scaler->getGlyphOutline(&error, 36, m, o.outline));
+    EXPECT_EQ(error, 0u);
+    // An out-of-range glyph is kind 3 with an empty result.
+    EXPECT_FALSE(scaler->getGlyphOutline(&error, glyphs, m, o.outline));
+    EXPECT_EQ(errorKind(error), 3u);
+    EXPECT_EQ(o.outline.wordCount, 0u);
+    FontScaler::destroy(scaler);
+}
+
+// Synthetic bold of DejaVu Sans, and stem darkening (option 2) of the
+// regular face: the stem of "l" (a plain rectangle drawn clockwise) widens
+// by the x amount on both sides and rises by twice the y amount at the
+// top; its foot stays on the baseline.
+TEST(TrueTypeScaler, SyntheticBoldAndDarkeningWidenAStem)
+{
+    FaceStyle bold;
+    bold.bold = true;
+    testing::OpenedFace regular(testing::readFile(kDejaVu));
+    testing::OpenedFace emboldened(testing::readFile(kDejaVu), &bold);
+    ASSERT_NE(emboldened.face, nullptr);
+    ASSERT_TRUE(emboldened.face->syntheticBold());
+    uint32_t error = 0;
+    FontScaler* plain = FontScaler::create(systemHeapContext(), &error, regular.face, systemHeapContext(), 1, 0);
+    ASSERT_NE(plain, nullptr);
+    uint16_t l = regular.face->glyphForChar(&error, 'l');
+    struct Case {
+        FontFace* face;
+        uint32_t options;
+        int32_t ppem;
+    };
+    for (Case c : {Case{emboldened.face, 0, 100}, Case{emboldened.face, 0, 12}, Case{regular.face, 2, 12},
+                   Case{regular.face, 2, 16}}) {
+        FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, c.face, systemHeapContext(), 1, c.options);
+        ASSERT_NE(scaler, nullptr);
+        const ScalerMatrix m{c.ppem * kPx, 0, 0, c.ppem * kPx, 0, 0};
+        Outline a, b;
+        ASSERT_TRUE(plain->getGlyphOutline(&error, l, m, a.outline));
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, l, m, b.outline));
+        EmboldenAmounts amounts = scaler->trueType()->amounts();
+        ASSERT_LT(amounts.x, 0) << c.ppem;  // stored negated
+        ASSERT_GT(amounts.y, 0) << c.ppem;
+        EXPECT_EQ(b.outline.xMin, a.outline.xMin + amounts.x) << c.ppem;
+        EXPECT_EQ(b.outline.xMax, a.outline.xMax - amounts.x) << c.ppem;
+        EXPECT_EQ(b.outline.yMax, a.outline.yMax + 2 * amounts.y) << c.ppem;
+        EXPECT_EQ(b.outline.yMin, a.outline.yMin) << c.ppem;
+        FontScaler::destroy(scaler);
+    }
+    FontScaler::destroy(plain);
+}
+
+// The request mode and factors of each render mode, and hinting in the
+// oversampled mode: a glyph with instructions that (without the
+// interpreter) never anchors is rendered again unhinted, so its outline is
+// the plain one.
+TEST(TrueTypeScaler, RenderModeFactorsAndTheUnhintedRetry)
+{
+    testing::OpenedFace face(testing::readFile(kDejaVu));
+    uint32_t error = 0;
+    FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 0, 0);
+    ASSERT_NE(scaler, nullptr);
+    const ScalerMatrix m{17 * kPx, 0, 0, -17 * kPx, kPx / 3, kPx / 7};
+    struct Case {
+        uint32_t renderMode, mode, xFactor, yFactor;
+    };
+    uint16_t a = face.face->glyphForChar(&error, 'a');
+    for (Case c : {Case{0, 0, 1, 1}, Case{1, 7, 8, 1}, Case{2, 7, 6, 1}}) {
+        scaler->setRenderMode(&error, c.renderMode);
+        Outline plain, hinted;
+        scaler->setOptions(&error, 0);
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, a, m, plain.outline));
+        const GlyphRequest& r = scaler->trueType()->request();
+        EXPECT_EQ(r.mode, c.mode);
+        EXPECT_EQ(r.xFactor, c.xFactor);
+        EXPECT_EQ(r.yFactor, c.yFactor);
+        scaler->setOptions(&error, 1);
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, a, m, hinted.outline));
+        bool same = plain.outline.wordCount == hinted.outline.wordCount
+            && std::equal(plain.outline.words, plain.outline.words + plain.outline.wordCount, hinted.outline.words);
+        // Outside the oversampled mode the hinted path keeps its snapped
+        // origin and advance.
+        EXPECT_EQ(same, c.mode == 7) << c.renderMode;
+        EXPECT_EQ((hinted.outline.penX - m.tx) % kPx == 0, c.mode == 0) << c.renderMode;
+        EXPECT_EQ(error, 0u);
+    }
+    FontScaler::destroy(scaler);
+}
+
+} // namespace
+} // namespace fontengine

@@ -1,0 +1,42 @@
+#pragma once
+// The record of one IMG element of a field's HTML: where its placeholder
+// character stands, what to load and how to size and float it. The field
+// keeps its records in document order; the markup that recreates the
+// element on export lives in the placeholder's character format
+// (imageMarkup), not here.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace coreplayer::text {
+
+struct ImageTag {
+    enum Align : int32_t { kLeft = 0, kRight = 1 };
+    static constexpr int32_t kDefaultSpace = 8;
+
+    int32_t position = 0;   // index of the placeholder character
+    std::string src;
+    bool isMedia = false;
+    bool loaded = false;
+    int32_t width = 0, height = 0;   // pixels, 0 when not given
+    std::optional<std::string> alt;
+    std::optional<std::string> url;
+    std::optional<std::string> target;
+    int32_t align = kLeft;
+    int32_t hspace = kDefaultSpace, vspace = kDefaultSpace;
+    bool checkPolicyFile = false;
+    int32_t top = 0;
+    int32_t placeState = 0;
+    int32_t leftMargin = 0, rightMargin = 0;
+    bool startsText = false;
+    // The "id" attribute as script text; none when absent.
+    std::optional<std::string> id;
+};
+
+// Whether src names a loadable image or movie file: one of the eight
+// extension forms anywhere in it.
+bool isMediaSource(std::string_view src);
+
+} // namespace coreplayer::text

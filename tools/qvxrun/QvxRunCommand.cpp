@@ -1,0 +1,221 @@
+#include "tools/qvxrun/QvxRunCommand.h"
+
+#include "tools/qvxrun/AudioOption.h"
+#include "tools/qvxrun/FramePresenters.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+namespace coreplayer {
+
+namespace {
+
+namespace tools = qorex::tools;
+
+constexpr tools::OptionSpec kOptions[] = {
+    { "frames", "N", "frames to run (default: 3 with a MOVIE, 10 without; with --snapshots, up to the last one;"
+                     " a window without it plays until it is closed)" },
+    { "snapshots", "N,N,...", "write only these frames with --ppm, --png or --scene (default: every frame)" },
+    { "png", "DIR", "write each frame as DIR/frame-NNNN.png" },
+    { "ppm", "DIR", "write each frame as DIR/frame-NNNN.ppm" },
+    { "window", "", "play in an SDL2 window at the movie's rate (needs a display)" },
+    { "summary", "", "MOVIE: one summary line (frames, ms per frame) in place of the frame lines" },
+    { "input", "FILE", "replay timed pointer and key events, one a line (player/session/replay/InputScript.h)" },
+    { "audio", "sdl|null|FILE.wav", "where sound goes (default: null headless, sdl in a window)" },
+    { "url", "URL", "the URL the movie is loaded from (default: app:/main.qvx)" },
+    { "sandbox", "DIR", "the sandbox folder, made when missing (default: a temporary one)" },
+    { "workers", "N", "MOVIE: render workers, 0 to 15 (default: the machine's)" },
+    { "lang", "TAG", "MOVIE: the language whose faces fill in what a device font lacks (default: LANGUAGE, LANG)" },
+    { "piece", "N", "MOVIE: push the file into the loader N bytes at a time (default: the whole file)" },
+    { "trace", "load,timeline,text", "MOVIE: trace the load's stages, the timeline's hand-off and text fields' htmlText" },
+    { "header", "'Name: value'", "MOVIE: a header of the response the movie comes in; repeatable" },
+    { "scene", "DIR", "MOVIE: write the vector part of each frame as DIR/frame-NNNN.json" },
+    { "rate", "FPS", "no MOVIE: the frame rate, 0 to 65535 (default: the movie's)" },
+    { "version", "V", "no MOVIE: the movie's version, 1 to 255 (default: the movie's)" },
+    { "start-ms", "MS", "no MOVIE: the clock at the first frame (default: 0)" },
+    { "size", "WxH", "no MOVIE: the stage size in pixels, up to 8192 (default: the movie's)" },
+    { "background", "RRGGBB", "no MOVIE: the stage colour (default: the movie's)" },
+};
+
+constexpr tools::ToolSpec kSpec {
+    .name = "qvxrun",
+    .arguments = "[MOVIE]",
+    .about = "Plays a movie headless on the manual clock, one line a frame, or in a window. Without MOVIE the root\n"
+             "movie is read from the sandbox's bundle through the player's stream.",
+    .options = kOptions,
+    .maxArguments = 1,
+};
+
+constexpr const char* kMovieOnly[] = { "summary", "workers", "lang", "piece", "trace", "header", "scene" };
+constexpr const char* kStageOnly[] = { "rate", "version", "start-ms", "size", "background" };
+
+bool onlyIn(const tools::ToolOptions& options, bool movieForm, int& status)
+{
+    const std::span<const char* const> others = movieForm ? std::span<const char* const>(kStageOnly) : std::span<const char* const>(kMovieOnly);
+    for (const char* name : others) {
+        if (options.has(name)) {
+            status = tools::fail(kSpec.name, std::string("--") + name + (movieForm ? " is for a run without MOVIE" : " needs a MOVIE"),
+                                 tools::kExitUsage);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A value checked by one of the runner's own readers.
+bool checked(const tools::ToolOptions& options, const char* name, bool ok, const std::string& value, const char* allowed, int& status)
+{
+    if (ok)
+        return true;
+    status = options.badValue(name, value, allowed);
+    return false;
+}
+
+bool readShared(const tools::ToolOptions& options, int defaultFrames, int& frames, bool& framesGiven, std::vector<int>& snapshots,
+                std::string& audio, int& status)
+{
+    std::string error;
+    if (std::optional<std::string> list = options.value("snapshots")) {
+        if (!checked(options, "snapshots", !list->empty() && parseSnapshotList(*list, snapshots, error), *list,
+                     "a list of frame numbers from 0 to 1000000", status))
+            return false;
+    }
+    if (std::optional<std::string> value = options.value("audio")) {
+        if (!checked(options, "audio", parseAudioOption(value->c_str(), audio, error), *value, "sdl, null or a FILE.wav", status))
+            return false;
+    }
+    int64_t n = defaultFrames;
+    if (!options.integer("frames", 0, 10000000, n, status))
+        return false;
+    framesGiven = options.has("frames");
+    // Without --frames a run lasts up to its last snapshot.
+    if (!framesGiven && !snapshots.empty())
+        n = std::max<int64_t>(n, *std::max_element(snapshots.begin(), snapshots.end()) + 1);
+    frames = int(n);
+    return true;
+}
+
+bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& status)
+{
+    movie.path = options.arguments()[0];
+    if (!readShared(options, movie.frames, movie.frames, movie.framesGiven, movie.snapshots, movie.audio, status))
+        return false;
+    int64_t n = 0;
+    if (!options.integer("piece", 1, int64_t(1) << 30, n, status))
+        return false;
+    movie.piece = size_t(n);
+    n = movie.renderWorkers;
+    if (!options.integer("workers", 0, 15, n, status))
+        return false;
+    movie.renderWorkers = int(n);
+    movie.window = options.has("window");
+    movie.summary = options.has("summary");
+    movie.url = options.value("url").value_or(movie.url);
+    movie.sandbox = options.value("sandbox").value_or("");
+    movie.language = options.value("lang").value_or("");
+    movie.ppmDir = options.value("ppm").value_or("");
+    movie.pngDir = options.value("png").value_or("");
+    movie.sceneDir = options.value("scene").value_or("");
+    movie.inputPath = options.value("input").value_or("");
+    for (const std::string& header : options.values("header")) {
+        const size_t colon = header.find(':');
+        if (!checked(options, "header", colon != std::string::npos && colon > 0, header, "'Name: value'", status))
+            return false;
+        const size_t text = header.find_first_not_of(' ', colon + 1);
+        movie.headers.emplace_back(header.substr(0, colon), text == std::string::npos ? std::string() : header.substr(text));
+    }
+    if (std::optional<std::string> list = options.value("trace")) {
+        for (size_t at = 0; at <= list->size();) {
+            const size_t comma = list->find(',', at);
+            const std::string item = list->substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            if (item == "load")
+                movie.traceLoad = true;
+            else if (item == "timeline")
+                movie.traceTimeline = true;
+            else if (item == "text")
+                movie.traceText = true;
+            else if (!checked(options, "trace", false, *list, "a list of load, timeline and text", status))
+                return false;
+            at = comma == std::string::npos ? list->size() + 1 : comma + 1;
+        }
+    }
+    return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 8192 || h > 8192)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool parseColour(const std::string& text, uint32_t& out)
+{
+    char* end = nullptr;
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    out = 0xff000000u | uint32_t(std::strtoul(text.c_str(), &end, 16));
+    return true;
+}
+
+bool readStage(const tools::ToolOptions& options, QvxRunOptions& stage, int& status)
+{
+    bool framesGiven = false;
+    if (!readShared(options, stage.frames, stage.frames, framesGiven, stage.snapshots, stage.audio, status))
+        return false;
+    stage.window = options.has("window");
+    stage.url = options.value("url").value_or(stage.url);
+    stage.sandbox = options.value("sandbox").value_or("");
+    stage.ppmDir = options.value("ppm").value_or("");
+    stage.pngDir = options.value("png").value_or("");
+    stage.inputPath = options.value("input").value_or("");
+    double rate = -1;
+    if (!options.number("rate", 0, 65535, rate, status))
+        return false;
+    if (rate >= 0)
+        stage.rate = rate;
+    int64_t n = 0;
+    if (!options.integer("version", 1, 255, n, status))
+        return false;
+    if (n)
+        stage.version = int(n);
+    n = 0;
+    if (!options.integer("start-ms", 0, int64_t(1e15), n, status))
+        return false;
+    stage.startMs = uint64_t(n);
+    if (std::optional<std::string> size = options.value("size")) {
+        if (!checked(options, "size", parseSize(*size, stage.width, stage.height), *size, "WxH, each from 1 to 8192", status))
+            return false;
+    }
+    if (std::optional<std::string> colour = options.value("background")) {
+        uint32_t argb = 0;
+        if (!checked(options, "background", parseColour(*colour, argb), *colour, "six hexadecimal digits RRGGBB", status))
+            return false;
+        stage.background = argb;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QvxRunCommand> readQvxRunCommand(int argc, char** argv, int& status)
+{
+    const std::optional<tools::ToolOptions> options = tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return std::nullopt;
+    QvxRunCommand command;
+    command.movieForm = !options->arguments().empty();
+    if (!onlyIn(*options, command.movieForm, status))
+        return std::nullopt;
+    if (command.movieForm ? !readMovie(*options, command.movie, status) : !readStage(*options, command.stage, status))
+        return std::nullopt;
+    return command;
+}
+
+} // namespace coreplayer
