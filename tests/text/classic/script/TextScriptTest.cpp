@@ -281,6 +281,9 @@ TEST(TextFieldScript, SettersCheckAndConvertTheirValues)
         auto* object = atomPointer<TextFieldObject>(field);
         EXPECT_EQ(object->field()->flags & text::RichEdit::kNoSelect, uint32_t(text::RichEdit::kNoSelect));
         EXPECT_EQ(object->field()->charFormat.color, 0xff123456u);
+        // The field's script side finds its object; no "scroll" listener yet.
+        EXPECT_TRUE(text::textFieldScriptSide().hasDisplayObject(*object->field()));
+        EXPECT_FALSE(text::textFieldScriptSide().willTriggerScroll(*object->field()));
         // The edit menu reads the field's state: a password field gets no menu.
         run.put(field, "text", run.text("abcd"));
         object->field()->setSelection(1, 3, true, false);
