@@ -1,10 +1,11 @@
 // Demo: the document class of demo.qvx, on the typed layer. Its
 // constructor puts a gradient background under the timeline's shapes, the
-// emblem bitmap, a curve and a frame counter over them, and wires the
+// emblem bitmap, a curve and a frame counter (a text field in a device
+// font over a panel) over them, and wires the
 // pointer: the button starts and stops the spinner's timeline, the diamond
 // is dragged with its centre kept 50 pixels inside the stage, and the curve
 // runs from the bottom of the stage to the pointer. Every frame redraws the
-// curve and the counter through Graphics. A named child the movie lacks
+// curve through Graphics and sets the counter's text. A named child the movie lacks
 // reads as null, so using it raises TypeError 1009 as script code would.
 
 #include "player/bitmaps/script/BitmapNatives.h"
@@ -18,6 +19,8 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <cmath>
@@ -69,6 +72,11 @@ constinit Literal kMouseUp { "mouseUp" };
 constinit Literal kMouseDown { "mouseDown" };
 constinit Literal kClick { "click" };
 constinit Literal kLinear { "linear" };
+constinit Literal kText { "text" };
+constinit Literal kAutoSize { "autoSize" };
+constinit Literal kLeft { "left" };
+constinit Literal kDefaultTextFormat { "defaultTextFormat" };
+constinit Literal kSans { "_sans" };
 
 // Calls on one Graphics object.
 struct Pen {
@@ -125,39 +133,38 @@ void paintBackground(Env env, OxmObject* self, Atom shape)
     pen.call(kEndFill);
 }
 
-// Seven-segment digits: bit 0 the top segment, then clockwise, bit 6 the middle.
-constexpr uint8_t kSegments[10] = { 0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f };
+constexpr int kCounterDigits = 5;
+constexpr double kPanelLeft = 14, kPanelTop = 14, kPanelWidth = 170, kPanelHeight = 60;
 
-void paintCounter(const Pen& pen, int32_t frames)
+// The counter's panel: a dark rounded box, drawn once.
+void paintCounterPanel(const Pen& pen)
 {
-    constexpr int kDigits = 5;
-    constexpr double kLeft = 24, kTop = 24, kDigitWidth = 22, kDigitHeight = 40, kStroke = 5, kGap = 10;
-    pen.call(kClear);
     pen.fill(0x000000, 0.35);
-    pen.call(kDrawRoundRect, { pen.n(kLeft - 10), pen.n(kTop - 10), pen.n(kDigits * (kDigitWidth + kGap) - kGap + 20),
-                                 pen.n(kDigitHeight + 20), pen.n(14), pen.n(14) });
+    pen.call(kDrawRoundRect, { pen.n(kPanelLeft), pen.n(kPanelTop), pen.n(kPanelWidth), pen.n(kPanelHeight), pen.n(14), pen.n(14) });
     pen.call(kEndFill);
-    pen.fill(0xfff0a0, 1);
+}
+
+// The frame count with leading zeros, in pale yellow bold sans at 40 pixels.
+Atom makeCounter(Env env, OxmObject* self)
+{
+    Atom field = construct(env, self, player::TextField::id);
+    Atom format = construct(env, self, player::TextFormat::id,
+        { text(env, kSans), script::toAtom(env, 40), script::toAtom(env, 0xfff0a0), script::toAtom(env, true) });
+    script::setProperty(env, field, kDefaultTextFormat, format);
+    script::setProperty(env, field, kAutoSize, text(env, kLeft));
+    script::setProperty(env, field, kX, script::toAtom(env, kPanelLeft + 16));
+    script::setProperty(env, field, kY, script::toAtom(env, kPanelTop + 4));
+    return field;
+}
+
+void showCount(Env env, Atom counter, int32_t frames)
+{
+    char digits[kCounterDigits + 1];
     int32_t value = frames;
-    for (int d = kDigits - 1; d >= 0; --d, value /= 10) {
-        const uint8_t on = kSegments[value % 10];
-        const double x = kLeft + d * (kDigitWidth + kGap), y = kTop, half = (kDigitHeight - kStroke) / 2;
-        const double w = kDigitWidth, s = kStroke;
-        const double segments[7][4] = {
-            { x, y, w, s },                      // top
-            { x + w - s, y, s, half + s },       // top right
-            { x + w - s, y + half, s, half + s }, // bottom right
-            { x, y + 2 * half, w, s },           // bottom
-            { x, y + half, s, half + s },        // bottom left
-            { x, y, s, half + s },               // top left
-            { x, y + half, w, s },               // middle
-        };
-        for (int i = 0; i < 7; ++i) {
-            if (on & (1 << i))
-                pen.rect(segments[i][0], segments[i][1], segments[i][2], segments[i][3]);
-        }
-    }
-    pen.call(kEndFill);
+    for (int d = kCounterDigits - 1; d >= 0; --d, value /= 10)
+        digits[d] = char('0' + value % 10);
+    digits[kCounterDigits] = 0;
+    script::setProperty(env, counter, kText, script::toAtom(env, env.core()->strings().newStringLatin1(digits)));
 }
 
 // From the bottom of the stage to the pointer, its bend swaying with time:
@@ -184,7 +191,7 @@ void paintFrame(Env env, OxmObject* self)
 {
     const int32_t frames = DemoSlots::get_frames(self);
     paintCurve(penOf(env, atomOrNull(DemoSlots::get_trail(self))), frames, DemoSlots::get_pointerX(self), DemoSlots::get_pointerY(self));
-    paintCounter(penOf(env, atomOrNull(DemoSlots::get_counter(self))), frames);
+    showCount(env, atomOrNull(DemoSlots::get_counter(self)), frames);
 }
 
 Atom method(Env env, OxmObject* self, uint32_t name) { return script::getProperty(env, self->atom(), name); }
@@ -213,7 +220,11 @@ void DemoBodies::instanceInit(script::Env env, OxmObject* self)
     Atom trail = construct(env, self, player::Shape::id);
     DemoSlots::set_trail(self, atomPointer<OxmObject>(trail));
     script::callProperty(env, me, kAddChild, { trail });
-    Atom counter = construct(env, self, player::Shape::id);
+    Atom panel = construct(env, self, player::Shape::id);
+    DemoSlots::set_counterPanel(self, atomPointer<OxmObject>(panel));
+    paintCounterPanel(penOf(env, panel));
+    script::callProperty(env, me, kAddChild, { panel });
+    Atom counter = makeCounter(env, self);
     DemoSlots::set_counter(self, atomPointer<OxmObject>(counter));
     script::callProperty(env, me, kAddChild, { counter });
 

@@ -757,6 +757,28 @@ bool readTag(Fields& f, TagList& tags)
         readEditText(f, tags);
     } else if (k == "DefineText") {
         readText(f, tags);
+    } else if (k == "CSMTextSettings") {
+        std::optional<size_t> cut;
+        if (f.has("cut"))
+            cut = size_t(f.integer("cut", 0, 10));
+        tags.csmTextSettings(uint16_t(f.integer("id", 0, 0xffff)), uint8_t(f.integerOr("renderer", 1, 0, 3)),
+                             uint8_t(f.integerOr("gridFit", 1, 0, 7)),
+                             float(f.has("thickness") ? f.number(f.raw("thickness"), "thickness") : 0),
+                             float(f.has("sharpness") ? f.number(f.raw("sharpness"), "sharpness") : 0), cut);
+    } else if (k == "DefineFontAlignZones") {
+        std::vector<TagList::GlyphZones> glyphs;
+        if (f.has("zones"))
+            for (const std::string& item : splitList(f.raw("zones"))) {
+                const std::vector<std::string> parts = splitOn(item, ':');
+                if (parts.size() != 5)
+                    fail(f.line(), "'zones': expected x:xrange:y:yrange:mask");
+                TagList::GlyphZones g;
+                g.x = { uint16_t(f.parseInteger(parts[0], "zones", 0, 0xffff)), uint16_t(f.parseInteger(parts[1], "zones", 0, 0xffff)) };
+                g.y = { uint16_t(f.parseInteger(parts[2], "zones", 0, 0xffff)), uint16_t(f.parseInteger(parts[3], "zones", 0, 0xffff)) };
+                g.mask = uint8_t(f.parseInteger(parts[4], "zones", 0, 255));
+                glyphs.push_back(g);
+            }
+        tags.defineFontAlignZones(uint16_t(f.integer("id", 0, 0xffff)), uint8_t(f.integerOr("hint", 0, 0, 3)), glyphs);
     } else if (k == "DefineFontInfo") {
         std::vector<uint16_t> codes;
         if (f.has("codes"))

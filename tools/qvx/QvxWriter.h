@@ -28,7 +28,7 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     DefineButton = 7, DefineMorphShape = 46, DefineMorphShape2 = 84,
     ImportAssets = 57, DoInitAction = 59, DefineVideoStream = 60, VideoFrame = 61, DefineFontInfo2 = 62,
     ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, EnableTelemetry = 93,
-    DefineText = 11, DefineText2 = 33, DefineEditText = 37, SoundStreamHead = 18, SoundStreamBlock = 19, DefineSound = 14, DefineSoundWithFlags = 1022;
+    DefineText = 11, DefineText2 = 33, DefineEditText = 37, DefineFontAlignZones = 73, CSMTextSettings = 74, SoundStreamHead = 18, SoundStreamBlock = 19, DefineSound = 14, DefineSoundWithFlags = 1022;
 }
 
 struct Rect {
@@ -316,6 +316,22 @@ public:
     TagList& defineFontInfo(int version, uint16_t font, const std::string& name, uint8_t flags, uint8_t language,
                             const std::vector<uint16_t>& codes);
     TagList& defineEditText(uint16_t id, const EditText& text);
+    // Tag 74 for a text character: the renderer (bits 7-6) and grid fit
+    // (bits 5-3) in one byte, thickness and sharpness as little-endian
+    // floats, a reserved zero byte; 'cutAfter' keeps only that many bytes
+    // after the id (a cut record).
+    TagList& csmTextSettings(uint16_t text, uint8_t renderer, uint8_t gridFit, float thickness, float sharpness,
+                             std::optional<size_t> cutAfter = std::nullopt);
+    // Tag 73: the table hint (bits 7-6), then per glyph two zones of two
+    // half-float words (alignment coordinate, range) and the zone mask.
+    struct AlignZone {
+        uint16_t coordinate = 0, range = 0;   // half floats as stored
+    };
+    struct GlyphZones {
+        AlignZone x, y;
+        uint8_t mask = 3;   // bit 0 x, bit 1 y
+    };
+    TagList& defineFontAlignZones(uint16_t font, uint8_t csmHint, const std::vector<GlyphZones>& glyphs);
     // Tag 11 (version 1) or 33 (version 2).
     TagList& defineText(int version, uint16_t id, const Text& text);
     TagList& defineButton2(uint16_t id, bool trackAsMenu, const std::vector<ButtonRecord>& records,

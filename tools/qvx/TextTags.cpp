@@ -5,6 +5,7 @@
 #include "tools/qvx/RecordEncoding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace qvx {
@@ -132,6 +133,43 @@ TagList& TagList::defineEditText(uint16_t id, const EditText& text)
         w.u8(0);
     }
     return raw(tag::DefineEditText, w.data());
+}
+
+TagList& TagList::csmTextSettings(uint16_t text, uint8_t renderer, uint8_t gridFit, float thickness, float sharpness,
+                                  std::optional<size_t> cutAfter)
+{
+    BitWriter w;
+    w.u16(text);
+    std::vector<uint8_t> rest;
+    rest.push_back(uint8_t((renderer & 0x3) << 6 | (gridFit & 0x7) << 3));
+    for (float v : {thickness, sharpness}) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int i = 0; i < 4; ++i)
+            rest.push_back(uint8_t(bits >> (8 * i)));
+    }
+    rest.push_back(0);
+    if (cutAfter)
+        rest.resize(std::min(rest.size(), *cutAfter));
+    for (uint8_t b : rest)
+        w.u8(b);
+    return raw(tag::CSMTextSettings, w.data());
+}
+
+TagList& TagList::defineFontAlignZones(uint16_t font, uint8_t csmHint, const std::vector<GlyphZones>& glyphs)
+{
+    BitWriter w;
+    w.u16(font);
+    w.u8(uint8_t((csmHint & 0x3) << 6));
+    for (const GlyphZones& g : glyphs) {
+        w.u8(2);
+        for (const AlignZone& z : {g.x, g.y}) {
+            w.u16(z.coordinate);
+            w.u16(z.range);
+        }
+        w.u8(g.mask);
+    }
+    return raw(tag::DefineFontAlignZones, w.data());
 }
 
 } // namespace qvx

@@ -165,6 +165,7 @@ public:
             break;
         case kCharButton:
         case kCharBitmapNode:
+        case kCharEditText:
             break;
         default:
             refuse("a node of character type " + std::to_string(n->characterType()));

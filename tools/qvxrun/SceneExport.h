@@ -5,10 +5,10 @@
 // the style lies on its right, then chained) and its line styles
 // as strokes, each drawing list's fills (even-odd) and strokes in command
 // order, blend modes as groups, colour transforms applied to the colours.
-// Bitmap nodes are left out. Content the scene cannot hold (gradient,
-// bitmap or shader fills of shapes, radial gradients, cubics, paths and
-// triangles of drawing lists, masks, clip layers, filters, cached or 3D
-// nodes, text, morphs) is refused with a reason.
+// Bitmap nodes and text fields are left out. Content the scene cannot hold
+// (gradient, bitmap or shader fills of shapes, radial gradients, cubics,
+// paths and triangles of drawing lists, masks, clip layers, filters, cached
+// or 3D nodes, static text, morphs) is refused with a reason.
 
 #include "tools/rasterscene/Scene.h"
 

@@ -17,6 +17,7 @@
 #include "tests/render/raster/context/RasterTestSupport.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/EDevice.h"
+#include "text/classic/format/GlyphSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t definitionLength = std::min<size_t>(size_t(data[4] | data[5] << 8), size - kHeader);
     // Exact-size copies, so reading past either is caught.
     std::vector<uint8_t> definition(data + kHeader, data + kHeader + definitionLength);
+    // The definition's bytes as a CSMTextSettings record too: a cut record reads as 0s.
+    const text::GlyphSettings glyphs = text::GlyphSettings::create(definition.data(), definition.size(), 1);
+    if (glyphs.antiAliasType > 3 || glyphs.gridFitType > 7)
+        __builtin_trap();
     std::vector<uint8_t> glyphs(data + kHeader + definitionLength, data + size);
 
     CharacterDictionary& dictionary = w.movie->dictionary();

@@ -88,10 +88,11 @@ TwipsRect SObject::getLocalBounds(bool withStrokes) const
     if (!m_character)
         return TwipsRect::empty();
     if (m_characterType == kCharEditText) {
-        // The text field keeps the rectangle (autoSize moves it).
+        // The text field keeps the rectangle (autoSize moves it); without
+        // text fields, the definition's.
         TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
         RichEditView* field = fields ? fields->richEditOf(*this) : nullptr;
-        return field ? TwipsRect(field->bounds()) : TwipsRect::empty();
+        return field ? TwipsRect(field->bounds()) : TwipsRect(m_character->bounds);
     }
     // Shapes of the older formats keep only the bounds with strokes.
     if (withStrokes || !versions::separatesStrokeBounds(movieVersion()) || m_character->edgeBounds.isEmpty())

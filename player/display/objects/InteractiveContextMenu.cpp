@@ -4,11 +4,9 @@
 // that shows it, and the natives those ask.
 //
 // The editing natives read the text field that owns the display list's text
-// selection. Text fields are not built yet, so no node has a text-field
-// record and no display list has a selection owner: _isRichTextEditor and
-// the four _textCan* answer false and _getTextLinkAtMouse null, as they do
-// for any object without such a field. The menu code above them is
-// complete and runs as soon as a field answers.
+// selection (its text-input focus) through the field's TextEditState; an
+// object without such a field, or off every display list, answers false.
+// _getTextLinkAtMouse answers null (link hit tests come with editing).
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"   // before the class headers, which use the event types
@@ -22,6 +20,8 @@
 #include "scriptblocks/player/classes/URLRequest.h"
 
 #include "player/events/bodies/EventBodySupport.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
 #include "player/events/contextmenu/EditMenu.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -233,11 +233,18 @@ using namespace qorex;
 namespace {
 
 // The editing record of the field that owns the display list's text
-// selection. No display list has one until text fields exist.
-const TextEditState* selectionOwnerField(InteractiveObject*) { return nullptr; }
+// selection.
+const TextEditState* selectionOwnerField(InteractiveObject* self)
+{
+    SObject* node = self->node();
+    DisplayList* list = node ? node->getDisplayList() : nullptr;
+    SObject* focus = list ? list->textFocus() : nullptr;
+    auto* owner = dynamic_cast<InteractiveObject*>(DisplayObject::ofNode(focus));
+    return owner ? owner->textEditState() : nullptr;
+}
 
-// The editing record of the object's own text field: none yet (see above).
-const TextEditState* ownField(InteractiveObject*) { return nullptr; }
+// The editing record of the object's own text field.
+const TextEditState* ownField(InteractiveObject* self) { return self->textEditState(); }
 
 // The platform clipboard query answers false on the device.
 constexpr bool kClipboardHasText = false;

@@ -17,6 +17,7 @@
 namespace coreplayer {
 
 class EventObject;
+struct TextEditState;
 
 // The Boolean legacy members of a display object; each unset until stored.
 struct LegacyMembers {
@@ -75,6 +76,10 @@ public:
     void setContextMenu(qorex::OxmObject* menu);
     qorex::OxmObject* editItem(int32_t index) const { return m_editItems[index].get(); }
     void setEditItem(int32_t index, qorex::OxmObject* item);
+
+    // The editing state of the object's own text field; none for objects
+    // that are no text field.
+    virtual const TextEditState* textEditState() { return nullptr; }
 
     LegacyMembers& legacyMembers() { return m_legacy; }
     // Stores the useHandCursor member; the player's cursor answer for the

@@ -26,6 +26,8 @@ constexpr uint16_t kScriptShapeId = 0xfff8;
 constexpr uint16_t kScriptSpriteId = 0xfffa;
 // The empty default button.
 constexpr uint16_t kDefaultButtonId = 0xfff6;
+// The edit text of a script-made text field (no definition data).
+constexpr uint16_t kScriptEditTextId = 0xfff9;
 
 uint16_t runtimeCharacterId(int32_t kind)
 {
@@ -34,6 +36,8 @@ uint16_t runtimeCharacterId(int32_t kind)
         return kScriptShapeId;
     case kCharButton:
         return kDefaultButtonId;
+    case kCharEditText:
+        return kScriptEditTextId;
     default:
         return kScriptSpriteId;
     }

@@ -14,8 +14,8 @@ class SCharacter;
 class SObject;
 
 // Binds 'object' (which has none) to a new node of character kind 'kind'
-// (kCharSprite, kCharShape, or kCharButton: the empty default button
-// 0xfff6), on the player of the object's VM core when it has one.
+// (kCharSprite, kCharShape, kCharButton: the empty default button 0xfff6,
+// or kCharEditText: a text field's edit text 0xfff9), on the player of the object's VM core when it has one.
 void createDisplayNode(DisplayObject& object, int32_t kind);
 
 // The library character bound to the object's class, or to the nearest of

@@ -6,6 +6,9 @@
 
 #include "text/classic/engine/ECharFormat.h"
 #include "text/classic/engine/EParaFormat.h"
+#include "text/classic/fonts/FontCompatibility.h"
+#include "text/classic/format/GlyphSettings.h"
+#include "player/display/runner/MovieCharacter.h"
 
 namespace coreplayer::test {
 namespace {
@@ -123,6 +126,72 @@ TEST(FormatTables, EqualFormatsShareOneEntry)
     f->setTextColor(0xff00ff00);
     EXPECT_EQ(f->charFormatAt(1)->color, 0xff00ff00u);
     EXPECT_EQ(f->charFormatAt(2), nullptr);
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+// The writer's CSMTextSettings and DefineFontAlignZones lines as the movie
+// loader keeps them: the settings record of the edit text read into its
+// glyph settings (a cut record's missing values as 0s), the font's table hint.
+TEST(GlyphSettingsOfMovies, TheTextSettingsRecordAndTheFontsHintReachTheirCharacters)
+{
+    struct Row {
+        const char* cut;
+        int32_t antiAlias, gridFit;
+        float thickness, sharpness;
+    };
+    for (const Row& r : {Row {"", 1, 2, 150, -50}, Row {" cut=5", 1, 2, 150, 0}, Row {" cut=3", 1, 2, 0, 0}}) {
+        SCOPED_TRACE(r.cut);
+        // The capitals-only face (font 2) has three glyphs: one zone record each.
+        FieldMovie m(10, std::string("DefineFontAlignZones id=2 hint=2 zones=0:0:0:0:3,0:0:0:0:3,0:0:0:0:3\n")
+                + "DefineEditText id=3 bounds=0,2000,0,400 font=1 height=240\n"
+                + "CSMTextSettings id=3 renderer=1 gridFit=2 thickness=150 sharpness=-50" + r.cut + "\n"
+                + "PlaceObject depth=1 id=3\n");
+        ASSERT_NE(m.node, nullptr);
+        auto* text = dynamic_cast<MovieCharacter*>(m.node->character());
+        ASSERT_NE(text, nullptr);
+        const text::GlyphSettings s = text::GlyphSettings::create(text->csmSettings.data, size_t(text->csmSettings.length), 3);
+        EXPECT_EQ(s.antiAliasType, r.antiAlias);
+        EXPECT_EQ(s.gridFitType, r.gridFit);
+        EXPECT_EQ(s.thickness, r.thickness);
+        EXPECT_EQ(s.sharpness, r.sharpness);
+        auto* font = dynamic_cast<MovieCharacter*>(m.fixture.movies.front()->dictionary().find(2));
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->fontDefinition().csmHint, 2);
+    }
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+// isFontCompatible's lookup on a movie embedding DejaVu Sans (regular) and
+// the capitals face: an empty or unknown name is not compatible; from
+// version 9 another style of the name stands in.
+TEST(FontCompatibility, FindsEmbeddedFontsByNameAndStyle)
+{
+    struct Row {
+        int32_t version;
+        const char* name;
+        const char16_t* style;
+        bool compatible;
+    };
+    for (const Row& r : {Row {10, "DejaVu Sans", u"", true}, Row {10, "DejaVu Sans", u"normal", true},
+             Row {10, "DejaVu Sans", u"bold", true}, Row {8, "DejaVu Sans", u"bold", false}, Row {10, "", u"", false},
+             Row {10, "Nowhere", u"", false}}) {
+        SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.version));
+        FieldMovie m(r.version, "");
+        ASSERT_FALSE(m.fixture.movies.empty());
+        EXPECT_EQ(text::embedsCompatibleFont(m.fixture.movies.front().get(), r.name, text::fontStyleByte(r.style)), r.compatible);
+    }
+    EXPECT_EQ(text::fontStyleByte(u"boldItalic"), 3);
+    EXPECT_EQ(text::fontStyleByte(u"BOLD"), 0);
 }
 
 } // namespace

@@ -204,7 +204,8 @@ TEST_F(DemoRun, AClickOnTheButtonAndADragShowInTheFramesThatFollow)
 }
 
 // Frame 1's vector part, exported by qvxrun as a scene (everything but the
-// emblem bitmap at (868, 40), 128 pixels square), painted by cairo. Where
+// emblem bitmap at (868, 40), 128 pixels square, and the counter's text
+// over its panel at (14, 14), 170 by 60), painted by cairo. Where
 // cairo's picture is flat (no channel varies by more than 6 over a pixel's
 // 3x3 neighbourhood: away from every edge, the gradient sky included), the
 // rasteriser's picture of the same scene and the player's frame itself are
@@ -253,7 +254,7 @@ TEST_F(DemoRun, FrameOnesVectorPartAsASceneMatchesCairo)
     int compared = 0;
     for (int y = 1; y < 767; ++y) {
         for (int x = 1; x < 1023; ++x) {
-            if ((x >= 866 && x < 998 && y >= 38 && y < 170) || !flat(x, y))
+            if ((x >= 866 && x < 998 && y >= 38 && y < 170) || (x >= 12 && x < 186 && y >= 12 && y < 76) || !flat(x, y))
                 continue;
             ++compared;
             int scene = 0, frameGap = 0;
@@ -414,9 +415,11 @@ TEST_F(DemoRun, CorruptedCopiesEndWithTheLoadersErrorAndACleanExit)
         { "compression byte says lzma", "Z" + file.substr(1), "Error #2124" },
         { "compression byte says plain", "X" + file.substr(1), "Error #2036" },
         { "empty", "", "Error #2124" },
-        // Loads that succeed, then a script error, or a picture the player gives up on.
+        // Loads that succeed, then a script error. A picture the player
+        // gives up on aborts the content, and the counter's TextField made
+        // after it refuses to be constructed.
         { "unbound bitmap class", withUnboundEmblem(plainMovie(file)), "ArgumentError: Error #2015" },
-        { "broken picture", withBrokenPicture(plainMovie(file)), "the player aborted the movie's content" },
+        { "broken picture", withBrokenPicture(plainMovie(file)), "Error: Error #2136" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -186,10 +186,11 @@ int32_t RichEdit::getMovieVersion()
     if (m_owner) {
         if (ScriptPlayer* movie = movieOfNode(m_owner))
             m_movieVersion = movie->version();
-        else {
-            auto* timeline = dynamic_cast<ScriptThread*>(m_owner->timeline());
-            m_movieVersion = timeline && timeline->movie() ? timeline->movie()->version() : 0;
-        }
+        else if (auto* timeline = dynamic_cast<ScriptThread*>(m_owner->timeline()); timeline && timeline->movie())
+            m_movieVersion = timeline->movie()->version();
+        else if (m_player)
+            // A node script code made: no movie defines it.
+            m_movieVersion = m_player->contentVersion();
     } else if (m_player) {
         m_movieVersion = m_player->contentVersion();
     }

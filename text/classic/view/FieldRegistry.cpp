@@ -9,6 +9,7 @@
 #include "text/classic/engine/RichEdit.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "text/classic/fonts/DeviceDrawTarget.h"
+#include "vm/core/objects/OxmObject.h"
 #include "text/classic/fonts/EDevice.h"
 #include "text/classic/format/BoundVariables.h"
 
@@ -122,6 +123,14 @@ FieldRegistry::FieldRegistry(KKgc::GC* gc) : m_root(gc, &m_fields, sizeof m_fiel
 
 FieldRegistry::~FieldRegistry() = default;
 
+FieldHolder* FieldRegistry::holderOf(const SObject& node)
+{
+    auto* holder = dynamic_cast<FieldHolder*>(node.displayObject());
+    return holder && holder->heldField() ? holder : nullptr;
+}
+
+std::unique_ptr<RichEditView> FieldRegistry::makeView(RichEdit& field) { return std::make_unique<View>(field); }
+
 namespace {
 
 class FontChecker final : public DeviceFontChecker {
@@ -135,6 +144,10 @@ std::unique_ptr<DeviceFontChecker> FieldRegistry::makeDeviceFontChecker() { retu
 
 RichEditView* FieldRegistry::richEditOf(const SObject& node)
 {
+    if (node.characterType() != kCharEditText)
+        return nullptr;
+    if (FieldHolder* holder = holderOf(node))
+        return holder->heldView();
     if (!fieldOf(const_cast<SObject&>(node)))
         return nullptr;
     return m_views.find(&node)->second.get();
@@ -142,16 +155,30 @@ RichEditView* FieldRegistry::richEditOf(const SObject& node)
 
 RichEdit* FieldRegistry::fieldOf(SObject& node)
 {
-    if (node.characterType() != kCharEditText || (node.flags() & SObject::kDetached))
+    if (node.characterType() != kCharEditText)
+        return nullptr;
+    if (FieldHolder* holder = holderOf(node))
+        return holder->heldField();
+    if (node.flags() & SObject::kDetached)
         return nullptr;
     if (auto it = m_views.find(&node); it != m_views.end())
         return &it->second->field();
     forgetDetached();
-    RichEdit* field = RichEdit::create(node.collector(), &node, &m_services);
+    RichEdit* field = newField(node);
     if (!field)
         return nullptr;
     m_fields.add(field);
     m_views.emplace(&node, std::make_unique<View>(*field));
+    return field;
+}
+
+RichEdit* FieldRegistry::newField(SObject& node)
+{
+    if (node.characterType() != kCharEditText)
+        return nullptr;
+    RichEdit* field = RichEdit::create(node.collector(), &node, &m_services);
+    if (!field)
+        return nullptr;
     field->updateDeviceMatrix();
     fillInitialText(*field);
     if (field->autoSize != RichEdit::kAutoSizeNone) {

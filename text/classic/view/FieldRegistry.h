@@ -24,6 +24,16 @@ namespace coreplayer::text {
 
 class RichEdit;
 
+// A node's script object that keeps the node's field itself (a script text
+// field): its field and view are the node's, whether or not the node is on
+// a display list.
+class FieldHolder {
+public:
+    virtual ~FieldHolder() = default;
+    virtual RichEdit* heldField() const = 0;
+    virtual RichEditView* heldView() = 0;
+};
+
 class FieldRegistry final : public TextFields {
 public:
     explicit FieldRegistry(KKgc::GC* gc);
@@ -36,6 +46,12 @@ public:
     // The field of an edit-text node, made when it has none; null for
     // other nodes and for nodes outside every display list.
     RichEdit* fieldOf(SObject& node);
+    // A field for the node made as fieldOf makes one (from its definition,
+    // with its initial text), kept by the caller rather than here; null for
+    // a node that is not edit text.
+    RichEdit* newField(SObject& node);
+    // What the display code sees of 'field'.
+    static std::unique_ptr<RichEditView> makeView(RichEdit& field);
     // Fields kept, for nodes still on display.
     size_t size() const { return m_views.size(); }
     FieldServices& services() { return m_services; }
@@ -46,6 +62,7 @@ public:
 private:
     class View;
     void forgetDetached();
+    static FieldHolder* holderOf(const SObject& node);
     void fillInitialText(RichEdit& field);
 
     DeviceFontCache m_deviceFonts;
