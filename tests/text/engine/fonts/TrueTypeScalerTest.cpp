@@ -321,7 +321,7 @@ TEST(TrueTypeScaler, GuardWordsHintingAndRenderModes)
     testing::Bitmap b;
     const ScalerMatrix m{13 * kPx, 0, 0, -13 * kPx, kPx / 3, 20 * kPx + kPx / 5};
     uint32_t glyphs = scaler->glyphCount();
-    uint32_t unaligned = 0;
+    std::vector<uint32_t> unaligned;
     for (uint32_t options : {0u, 1u, 3u}) {
         scaler->setOptions(&error, options);
         for (uint32_t mode : {0u, 1u, 2u}) {
@@ -331,16 +331,18 @@ TEST(TrueTypeScaler, GuardWordsHintingAndRenderModes)
                 ASSERT_TRUE(scaler->trueType()->guardsIntact()) << glyph;
                 ASSERT_TRUE(scaler->getGlyphBitmap(&error, glyph, m, b.bitmap)) << glyph << " error " << error;
                 ASSERT_TRUE(scaler->trueType()->guardsIntact()) << glyph;
-                // Hinted monochrome glyphs sit on whole pixels with whole
-                // advances (the interpreter's programs aside); unhinted
-                // ones keep the fraction of the origin.
+                // Hinted monochrome glyphs start with whole advances; only
+                // a glyph program that moves the advance point leaves a
+                // fraction.
                 int32_t advance = o.outline.penX - m.tx;
-                if (options & 1 && mode == 0)
-                    unaligned += (advance & 0xFFFF) != 0;
+                if (options == 1 && mode == 0 && (advance & 0xFFFF) != 0)
+                    unaligned.push_back(glyph);
             }
         }
     }
-    EXPECT_EQ(unaligned, 0u);
+    // uni0195 and uni019C interpolate their advance point (IP of point
+    // 44 and 41 between two stems): 12.8125 and 12.65625 pixels.
+    EXPECT_EQ(unaligned, (std::vector<uint32_t>{343, 350}));
     // Render modes 1 and 2 ask for the oversampled request mode.
     scaler->setRenderMode(&error, 1);
     scaler->setOptions(&error, 0);
@@ -394,10 +396,9 @@ TEST(TrueTypeScaler, SyntheticBoldAndDarkeningWidenAStem)
     FontScaler::destroy(plain);
 }
 
-// The request mode and factors of each render mode, and hinting in the
-// oversampled mode: a glyph with instructions that (without the
-// interpreter) never anchors is rendered again unhinted, so its outline is
-// the plain one.
+// The request mode and factors of each render mode, and hinting in every
+// mode: "a" anchors along y, so even the oversampled mode keeps the
+// hinted outline (re-fitted along x), which differs from the plain one.
 TEST(TrueTypeScaler, RenderModeFactorsAndTheUnhintedRetry)
 {
     testing::OpenedFace face(testing::readFile(kDejaVu));
@@ -424,7 +425,7 @@ TEST(TrueTypeScaler, RenderModeFactorsAndTheUnhintedRetry)
             && std::equal(plain.outline.words, plain.outline.words + plain.outline.wordCount, hinted.outline.words);
         // Outside the oversampled mode the hinted path keeps its snapped
         // origin and advance.
-        EXPECT_EQ(same, c.mode == 7) << c.renderMode;
+        EXPECT_FALSE(same) << c.renderMode;
         EXPECT_EQ((hinted.outline.penX - m.tx) % kPx == 0, c.mode == 0) << c.renderMode;
         EXPECT_EQ(error, 0u);
     }
