@@ -434,3 +434,68 @@ TEST(TrueTypeScaler, RenderModeFactorsAndTheUnhintedRetry)
 
 } // namespace
 } // namespace fontengine
+
+namespace fontengine {
+namespace {
+
+// Every glyph of the Debian TrueType faces, hinted (render mode 0) at 9 to
+// 48 pixels per em: the font, control value and glyph programs all run to
+// their end without an interpreter error, except three programs that are
+// wrong in the font and fail on the interpreter's checks (each glyph is
+// then drawn unhinted): DejaVu Sans uni019C ends with an IP on an empty
+// stack (4368) and uni0250 asks DELTAP1 for 21 pairs with 18 on the stack
+// (4368); DejaVu Serif "longs" at 21 px hands SHZ the zone number 18
+// (4374), and so does its ligature glyph 1573.
+TEST(TrueTypeScaler, HintedGlyphsOfTheDebianFacesRunWithoutInterpreterErrors)
+{
+    auto knownFault = [](const std::string& font, uint32_t glyph, int32_t ppem) {
+        if (font.find("DejaVuSans.ttf") != std::string::npos)
+            return glyph == 350 || glyph == 530;
+        if (font.find("DejaVuSerif.ttf") != std::string::npos)
+            return (glyph == 321 || glyph == 1573) && ppem == 21;
+        return false;
+    };
+    uint32_t known = 0;
+    const char* const fonts[] = {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+        "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+        "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+        "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
+    };
+    for (const char* font : fonts) {
+        testing::OpenedFace face(testing::readFile(font));
+        ASSERT_NE(face.face, nullptr) << font;
+        uint32_t error = 0;
+        FontScaler* scaler
+            = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 0, scaleroptions::kHinting);
+        ASSERT_NE(scaler, nullptr) << font;
+        ASSERT_NE(scaler->trueType(), nullptr);
+        uint32_t glyphs = scaler->glyphCount();
+        uint32_t failures = 0;
+        for (int32_t ppem = 9; ppem <= 48; ++ppem) {
+            const ScalerMatrix m{ppem * kPx, 0, 0, -ppem * kPx, 0, 0};
+            Outline o;
+            for (uint32_t glyph = 0; glyph < glyphs; ++glyph) {
+                bool ok = scaler->getGlyphOutline(&error, glyph, m, o.outline);
+                uint32_t flags = scaler->trueType()->lastResultFlags();
+                bool failed = !ok || (flags & (requestflags::kInterpreterFailed | requestflags::kGlyphProgramFailed));
+                // A failed program leaves the glyph drawn unhinted.
+                if (failed && ok && knownFault(font, glyph, ppem)) {
+                    ++known;
+                    continue;
+                }
+                if (failed && failures++ < 5)
+                    ADD_FAILURE() << font << " glyph " << glyph << " at " << ppem << " px: error " << error
+                                  << " flags " << std::hex << flags;
+            }
+        }
+        EXPECT_EQ(failures, 0u) << font;
+        FontScaler::destroy(scaler);
+    }
+    EXPECT_EQ(known, 40u + 40u + 1u + 1u);
+}
+
+} // namespace
+} // namespace fontengine
