@@ -112,13 +112,41 @@ struct KeyFixture {
 
 // The composite fixture (truetype-components): glyph ids in its order.
 enum FixtureGlyph : uint32_t {
-    kSquare = 1, kWide, kMirrored, kMatched, kMetrics, kBothOffsets, kNested, kTooMany, kMinusTwo, kZeroContours
+    kSquare = 1, kWide, kMirrored, kMatched, kMetrics, kBothOffsets, kNested, kTooMany, kMinusTwo, kZeroContours,
+    kXOnly
 };
 
 // One font unit is 1/64 pixel at 15.625 pixels per em of a 1000-unit font,
 // so outlines come out exact: a unit is 1024 in 16.16.
 constexpr int32_t kUnit = 1024;
 const ScalerMatrix kUnitMatrix{1024000, 0, 0, 1024000, 0, 0};
+
+// In the oversampled mode a hinted glyph whose instructions never anchor
+// it along a whole-pixel axis (xOnly: MDAP along x, the wide axis) is
+// rendered again without hinting: its outline is the plain one, and no
+// anchoring mark is left. Outside that mode it is hinted as asked.
+TEST(TrueTypeComponents, OversampledGlyphHintedOnlyAlongTheWideAxisIsRenderedUnhinted)
+{
+    testing::OpenedFace face("truetype-components");
+    ASSERT_NE(face.face, nullptr) << face.error;
+    uint32_t error = 0;
+    const ScalerMatrix m{17 * kPx, 0, 0, -17 * kPx, kPx / 3, kPx / 7};
+    for (uint32_t renderMode : {1u, 0u}) {
+        FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), renderMode, 0);
+        ASSERT_NE(scaler, nullptr) << error;
+        Outline plain, hinted;
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, kXOnly, m, plain.outline)) << error;
+        scaler->setOptions(&error, scaleroptions::kHinting);
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, kXOnly, m, hinted.outline)) << error;
+        bool same = plain.outline.wordCount == hinted.outline.wordCount
+            && std::equal(plain.outline.words, plain.outline.words + plain.outline.wordCount, hinted.outline.words);
+        EXPECT_EQ(same, renderMode == 1) << renderMode;
+        // Outside the oversampled mode both factors are 1, so MDAP marks.
+        EXPECT_EQ((scaler->trueType()->lastResultFlags() & requestflags::kAnchored) != 0, renderMode == 0)
+            << renderMode;
+        FontScaler::destroy(scaler);
+    }
+}
 
 TEST(TrueTypeComponents, PlacementMirroringAndMetrics)
 {
