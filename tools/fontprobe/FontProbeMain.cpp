@@ -40,7 +40,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L R [--kern L R ...]\n"
                          "       fontprobe FONT[#face] --glyph G --matrix a,b,c,d,tx,ty --outline [--outline-mode N]\n"
-                         "                 | --bitmap gray|lcd|mono --png FILE  [--hint on|off] [--darken on|off]\n");
+                         "                 | --bitmap gray|lcd|mono --png FILE  [--hint on|off] [--darken on|off]\n"
+                         "                 [--trace-hint]\n");
     return 2;
 }
 

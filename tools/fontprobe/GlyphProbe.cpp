@@ -2,6 +2,7 @@
 
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/scaler/FontScaler.h"
+#include "text/engine/fonts/truetype/TrueTypeScaler.h"
 #include "tools/fontprobe/GrayPng.h"
 
 #include <cmath>
@@ -61,6 +62,11 @@ void printOutline(const GlyphOutline& o)
     }
 }
 
+void printHintStep(void*, uint32_t offset, uint8_t opcode, uint32_t depth)
+{
+    std::printf("hint %u %02X %u\n", offset, opcode, depth);
+}
+
 } // namespace
 
 bool parseGlyphRequest(int argc, char** argv, int first, GlyphRequest& r)
@@ -70,6 +76,10 @@ bool parseGlyphRequest(int argc, char** argv, int first, GlyphRequest& r)
         std::string option = argv[i];
         if (option == "--outline") {
             r.outline = true;
+            continue;
+        }
+        if (option == "--trace-hint") {
+            r.traceHint = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -118,6 +128,8 @@ bool runGlyphRequest(FontEngineContext* context, FontFace* face, const GlyphRequ
     FontScaler* scaler = FontScaler::create(context, error, face, context, r.renderMode, options);
     if (!scaler)
         return true;
+    if (r.traceHint && scaler->trueType())
+        scaler->trueType()->setHintTrace(printHintStep, nullptr);
     ScalerMatrix m{r.matrix[0], r.matrix[1], r.matrix[2], r.matrix[3], r.matrix[4], r.matrix[5]};
     bool written = true;
     if (r.outline) {

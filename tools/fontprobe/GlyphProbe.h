@@ -2,7 +2,9 @@
 // fontprobe's glyph modes: one glyph through the glyph scaler.
 //   --glyph G --matrix a,b,c,d,tx,ty --outline [--outline-mode N]
 //   --glyph G --matrix a,b,c,d,tx,ty --bitmap gray|lcd|mono --png FILE
-// with --hint on|off (default on) and --darken on|off (default off). The
+// with --hint on|off (default on) and --darken on|off (default off);
+// --trace-hint prints every hinting instruction that runs (TrueType faces:
+// its offset in the running program, the opcode and the stack depth). The
 // matrix entries are decimal numbers, taken to 16.16; the linear part maps
 // one em, so 12,0,0,-12,0,0 draws 12 pixels per em in y-down device space.
 
@@ -25,6 +27,7 @@ struct GlyphRequest {
     std::string png;
     bool hint = true;
     bool darken = false;
+    bool traceHint = false;
 };
 
 // Reads the options from argv[first] on; false on anything it does not know.

@@ -4,7 +4,12 @@
 // and size with hinting off: FT_Load_Glyph(FT_LOAD_NO_HINTING), and
 // FT_Render_Glyph after it, the work ftbench times as "Load" and "Render"
 // in `ftbench -f 2 -s 16 -b ac -p /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf`.
-// Items per second is glyphs per second.
+// The hinted outlines (render mode 0, hinting on: the font, control value
+// and glyph programs run) at 12 and 16 pixels per em go against FreeType's
+// TrueType interpreter in its version 35 mode with hinting on, the work of
+// `ftbench -f 0 -s 12 -b a -p /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf`
+// (freetype2-demos) with TrueType hinting. Items per second is glyphs per
+// second.
 
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
@@ -15,6 +20,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +45,8 @@ struct Faces {
         if (!error)
             face = FontFace::open(context, &error, source, 0);
         FT_Init_FreeType(&library);
+        FT_UInt version = 35;
+        FT_Property_Set(library, "truetype", "interpreter-version", &version);
         FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &ftFace);
     }
     std::vector<uint8_t> bytes;
@@ -53,11 +62,12 @@ Faces& faces()
     return f;
 }
 
-void engine(benchmark::State& state, bool bitmap)
+void engineWith(benchmark::State& state, bool bitmap, bool hinted)
 {
     FontFace* face = faces().face;
     uint32_t error = 0;
-    FontScaler* scaler = face ? FontScaler::create(systemHeapContext(), &error, face, systemHeapContext(), 1, 0)
+    FontScaler* scaler = face ? FontScaler::create(systemHeapContext(), &error, face, systemHeapContext(),
+                                                   hinted ? 0 : 1, hinted ? scaleroptions::kHinting : 0)
                               : nullptr;
     if (!scaler) {
         state.SkipWithError("DejaVu Sans is missing (fonts-dejavu-core)");
@@ -87,7 +97,10 @@ void engine(benchmark::State& state, bool bitmap)
     FontScaler::destroy(scaler);
 }
 
-void freetype(benchmark::State& state, bool bitmap)
+void engine(benchmark::State& state, bool bitmap) { engineWith(state, bitmap, false); }
+void engineHinted(benchmark::State& state) { engineWith(state, false, true); }
+
+void freetypeWith(benchmark::State& state, bool bitmap, bool hinted)
 {
     FT_Face face = faces().ftFace;
     if (!face) {
@@ -98,7 +111,8 @@ void freetype(benchmark::State& state, bool bitmap)
     uint64_t sum = 0;
     for (auto _ : state) {
         for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
-            if (FT_Load_Glyph(face, FT_UInt(glyph), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+            FT_Int32 flags = hinted ? FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+            if (FT_Load_Glyph(face, FT_UInt(glyph), flags) != 0)
                 continue;
             if (bitmap && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)
                 sum += face->glyph->bitmap.width;
@@ -110,6 +124,11 @@ void freetype(benchmark::State& state, bool bitmap)
     state.SetItemsProcessed(int64_t(state.iterations()) * face->num_glyphs);
 }
 
+void freetype(benchmark::State& state, bool bitmap) { freetypeWith(state, bitmap, false); }
+void freetypeHinted(benchmark::State& state) { freetypeWith(state, false, true); }
+
+BENCHMARK(engineHinted)->Name("engine/outline_hinted")->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(freetypeHinted)->Name("freetype/outline_hinted_v35_anchor")->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engine, outline_unhinted, false)->Arg(12)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(freetype, outline_unhinted_anchor, false)->Arg(12)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(engine, gray_bitmap_unhinted, true)->Arg(12)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);

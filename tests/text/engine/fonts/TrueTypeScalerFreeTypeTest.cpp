@@ -18,11 +18,16 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -478,6 +483,89 @@ INSTANTIATE_TEST_SUITE_P(DebianFonts, TrueTypeAgainstFreeType, ::testing::Values
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
                              return name;
                          });
+
+} // namespace
+} // namespace fontengine
+
+namespace fontengine {
+namespace {
+
+// Hinted outlines (render mode 0, hinting on) of every glyph of the six
+// Debian TrueType faces at 9 to 48 pixels per em against FreeType's
+// TrueType interpreter in its version 35 mode, as a diagnostic: the count
+// of glyphs whose hinted points differ, per face and size, may not rise
+// above the checked-in report (oracle/hinting-against-v35.txt). The
+// current counts go to hinting-against-v35.txt in the test's working
+// folder, to replace the checked-in file when they fall.
+TEST(TrueTypeHintedAgainstFreeType, DifferingGlyphsDoNotRiseAboveTheReport)
+{
+    const char* const fonts[] = {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+        "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+        "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+        "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
+    };
+    std::map<std::string, uint32_t> recorded;
+    {
+        std::ifstream in(std::string(HINTING_REPORT));
+        ASSERT_TRUE(in) << HINTING_REPORT;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            std::istringstream fields(line);
+            std::string name;
+            int32_t ppem = 0;
+            uint32_t count = 0;
+            if (fields >> name >> ppem >> count)
+                recorded[name + " " + std::to_string(ppem)] = count;
+        }
+    }
+    std::ofstream report("hinting-against-v35.txt");
+    report << "# face, pixels per em, glyphs whose hinted points differ from the version 35 interpreter's\n";
+    for (const char* font : fonts) {
+        Opened o(font, 0);
+        ASSERT_NE(o.f.face, nullptr) << font;
+        ASSERT_NE(o.scaler, nullptr);
+        uint32_t error = 0;
+        o.scaler->setOptions(&error, scaleroptions::kHinting);
+        // The interpreter version is taken when a face is opened.
+        FT_UInt version = 35;
+        ASSERT_EQ(FT_Property_Set(o.library, "truetype", "interpreter-version", &version), 0);
+        FT_Done_Face(o.ft);
+        o.ft = nullptr;
+        ASSERT_EQ(FT_New_Memory_Face(o.library, o.f.bytes.data(), FT_Long(o.f.bytes.size()), 0, &o.ft), 0);
+        uint32_t count = o.scaler->glyphCount();
+        std::string name = std::strrchr(font, '/') + 1;
+        Outline ours;
+        for (int32_t ppem = 9; ppem <= 48; ++ppem) {
+            // y down, as text is drawn; FreeType's outline is y up.
+            const ScalerMatrix m{ppem * kPx, 0, 0, -ppem * kPx, 0, 0};
+            ASSERT_EQ(FT_Set_Char_Size(o.ft, ppem * 64, ppem * 64, 72, 72), 0);
+            uint32_t differing = 0;
+            for (uint32_t glyph = 0; glyph < count; ++glyph) {
+                ASSERT_TRUE(o.scaler->getGlyphOutline(&error, glyph, m, ours.outline)) << glyph;
+                ASSERT_EQ(FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO), 0);
+                Contours mine = contoursOf(ours.outline);
+                for (auto& contour : mine)
+                    for (Point& p : contour)
+                        p.y = -p.y;
+                // Points are compared in 26.6: an implied midpoint between
+                // two off-curve points keeps its half 64th here, while
+                // FreeType's decomposition drops it.
+                int64_t d = largestDifference(mine, decomposed(o.ft->glyph->outline));
+                differing += d < 0 || d > kSixtyFourth / 2;
+            }
+            std::string key = name + " " + std::to_string(ppem);
+            report << key << " " << differing << "\n";
+            auto found = recorded.find(key);
+            ASSERT_NE(found, recorded.end()) << key << " is not in the report";
+            EXPECT_LE(differing, found->second) << key;
+        }
+    }
+}
 
 } // namespace
 } // namespace fontengine

@@ -112,13 +112,41 @@ struct KeyFixture {
 
 // The composite fixture (truetype-components): glyph ids in its order.
 enum FixtureGlyph : uint32_t {
-    kSquare = 1, kWide, kMirrored, kMatched, kMetrics, kBothOffsets, kNested, kTooMany, kMinusTwo, kZeroContours
+    kSquare = 1, kWide, kMirrored, kMatched, kMetrics, kBothOffsets, kNested, kTooMany, kMinusTwo, kZeroContours,
+    kXOnly
 };
 
 // One font unit is 1/64 pixel at 15.625 pixels per em of a 1000-unit font,
 // so outlines come out exact: a unit is 1024 in 16.16.
 constexpr int32_t kUnit = 1024;
 const ScalerMatrix kUnitMatrix{1024000, 0, 0, 1024000, 0, 0};
+
+// In the oversampled mode a hinted glyph whose instructions never anchor
+// it along a whole-pixel axis (xOnly: MDAP along x, the wide axis) is
+// rendered again without hinting: its outline is the plain one, and no
+// anchoring mark is left. Outside that mode it is hinted as asked.
+TEST(TrueTypeComponents, OversampledGlyphHintedOnlyAlongTheWideAxisIsRenderedUnhinted)
+{
+    testing::OpenedFace face("truetype-components");
+    ASSERT_NE(face.face, nullptr) << face.error;
+    uint32_t error = 0;
+    const ScalerMatrix m{17 * kPx, 0, 0, -17 * kPx, kPx / 3, kPx / 7};
+    for (uint32_t renderMode : {1u, 0u}) {
+        FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), renderMode, 0);
+        ASSERT_NE(scaler, nullptr) << error;
+        Outline plain, hinted;
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, kXOnly, m, plain.outline)) << error;
+        scaler->setOptions(&error, scaleroptions::kHinting);
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, kXOnly, m, hinted.outline)) << error;
+        bool same = plain.outline.wordCount == hinted.outline.wordCount
+            && std::equal(plain.outline.words, plain.outline.words + plain.outline.wordCount, hinted.outline.words);
+        EXPECT_EQ(same, renderMode == 1) << renderMode;
+        // Outside the oversampled mode both factors are 1, so MDAP marks.
+        EXPECT_EQ((scaler->trueType()->lastResultFlags() & requestflags::kAnchored) != 0, renderMode == 0)
+            << renderMode;
+        FontScaler::destroy(scaler);
+    }
+}
 
 TEST(TrueTypeComponents, PlacementMirroringAndMetrics)
 {
@@ -321,7 +349,7 @@ TEST(TrueTypeScaler, GuardWordsHintingAndRenderModes)
     testing::Bitmap b;
     const ScalerMatrix m{13 * kPx, 0, 0, -13 * kPx, kPx / 3, 20 * kPx + kPx / 5};
     uint32_t glyphs = scaler->glyphCount();
-    uint32_t unaligned = 0;
+    std::vector<uint32_t> unaligned;
     for (uint32_t options : {0u, 1u, 3u}) {
         scaler->setOptions(&error, options);
         for (uint32_t mode : {0u, 1u, 2u}) {
@@ -331,16 +359,18 @@ TEST(TrueTypeScaler, GuardWordsHintingAndRenderModes)
                 ASSERT_TRUE(scaler->trueType()->guardsIntact()) << glyph;
                 ASSERT_TRUE(scaler->getGlyphBitmap(&error, glyph, m, b.bitmap)) << glyph << " error " << error;
                 ASSERT_TRUE(scaler->trueType()->guardsIntact()) << glyph;
-                // Hinted monochrome glyphs sit on whole pixels with whole
-                // advances (the interpreter's programs aside); unhinted
-                // ones keep the fraction of the origin.
+                // Hinted monochrome glyphs start with whole advances; only
+                // a glyph program that moves the advance point leaves a
+                // fraction.
                 int32_t advance = o.outline.penX - m.tx;
-                if (options & 1 && mode == 0)
-                    unaligned += (advance & 0xFFFF) != 0;
+                if (options == 1 && mode == 0 && (advance & 0xFFFF) != 0)
+                    unaligned.push_back(glyph);
             }
         }
     }
-    EXPECT_EQ(unaligned, 0u);
+    // uni0195 and uni019C interpolate their advance point (IP of point
+    // 44 and 41 between two stems): 12.8125 and 12.65625 pixels.
+    EXPECT_EQ(unaligned, (std::vector<uint32_t>{343, 350}));
     // Render modes 1 and 2 ask for the oversampled request mode.
     scaler->setRenderMode(&error, 1);
     scaler->setOptions(&error, 0);
@@ -394,10 +424,9 @@ TEST(TrueTypeScaler, SyntheticBoldAndDarkeningWidenAStem)
     FontScaler::destroy(plain);
 }
 
-// The request mode and factors of each render mode, and hinting in the
-// oversampled mode: a glyph with instructions that (without the
-// interpreter) never anchors is rendered again unhinted, so its outline is
-// the plain one.
+// The request mode and factors of each render mode, and hinting in every
+// mode: "a" anchors along y, so even the oversampled mode keeps the
+// hinted outline (re-fitted along x), which differs from the plain one.
 TEST(TrueTypeScaler, RenderModeFactorsAndTheUnhintedRetry)
 {
     testing::OpenedFace face(testing::readFile(kDejaVu));
@@ -424,11 +453,76 @@ TEST(TrueTypeScaler, RenderModeFactorsAndTheUnhintedRetry)
             && std::equal(plain.outline.words, plain.outline.words + plain.outline.wordCount, hinted.outline.words);
         // Outside the oversampled mode the hinted path keeps its snapped
         // origin and advance.
-        EXPECT_EQ(same, c.mode == 7) << c.renderMode;
+        EXPECT_FALSE(same) << c.renderMode;
         EXPECT_EQ((hinted.outline.penX - m.tx) % kPx == 0, c.mode == 0) << c.renderMode;
         EXPECT_EQ(error, 0u);
     }
     FontScaler::destroy(scaler);
+}
+
+} // namespace
+} // namespace fontengine
+
+namespace fontengine {
+namespace {
+
+// Every glyph of the Debian TrueType faces, hinted (render mode 0) at 9 to
+// 48 pixels per em: the font, control value and glyph programs all run to
+// their end without an interpreter error, except three programs that are
+// wrong in the font and fail on the interpreter's checks (each glyph is
+// then drawn unhinted): DejaVu Sans uni019C ends with an IP on an empty
+// stack (4368) and uni0250 asks DELTAP1 for 21 pairs with 18 on the stack
+// (4368); DejaVu Serif "longs" at 21 px hands SHZ the zone number 18
+// (4374), and so does its ligature glyph 1573.
+TEST(TrueTypeScaler, HintedGlyphsOfTheDebianFacesRunWithoutInterpreterErrors)
+{
+    auto knownFault = [](const std::string& font, uint32_t glyph, int32_t ppem) {
+        if (font.find("DejaVuSans.ttf") != std::string::npos)
+            return glyph == 350 || glyph == 530;
+        if (font.find("DejaVuSerif.ttf") != std::string::npos)
+            return (glyph == 321 || glyph == 1573) && ppem == 21;
+        return false;
+    };
+    uint32_t known = 0;
+    const char* const fonts[] = {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+        "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+        "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+        "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
+    };
+    for (const char* font : fonts) {
+        testing::OpenedFace face(testing::readFile(font));
+        ASSERT_NE(face.face, nullptr) << font;
+        uint32_t error = 0;
+        FontScaler* scaler
+            = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 0, scaleroptions::kHinting);
+        ASSERT_NE(scaler, nullptr) << font;
+        ASSERT_NE(scaler->trueType(), nullptr);
+        uint32_t glyphs = scaler->glyphCount();
+        uint32_t failures = 0;
+        for (int32_t ppem = 9; ppem <= 48; ++ppem) {
+            const ScalerMatrix m{ppem * kPx, 0, 0, -ppem * kPx, 0, 0};
+            Outline o;
+            for (uint32_t glyph = 0; glyph < glyphs; ++glyph) {
+                bool ok = scaler->getGlyphOutline(&error, glyph, m, o.outline);
+                uint32_t flags = scaler->trueType()->lastResultFlags();
+                bool failed = !ok || (flags & (requestflags::kInterpreterFailed | requestflags::kGlyphProgramFailed));
+                // A failed program leaves the glyph drawn unhinted.
+                if (failed && ok && knownFault(font, glyph, ppem)) {
+                    ++known;
+                    continue;
+                }
+                if (failed && failures++ < 5)
+                    ADD_FAILURE() << font << " glyph " << glyph << " at " << ppem << " px: error " << error
+                                  << " flags " << std::hex << flags;
+            }
+        }
+        EXPECT_EQ(failures, 0u) << font;
+        FontScaler::destroy(scaler);
+    }
+    EXPECT_EQ(known, 40u + 40u + 1u + 1u);
 }
 
 } // namespace

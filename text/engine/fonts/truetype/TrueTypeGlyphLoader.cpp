@@ -78,6 +78,43 @@ int32_t dropoutMode(const HintGlobals& g)
     return on ? g.scanType : 2;
 }
 
+// In the oversampled mode the hinted outline is fitted back along the wide
+// axis: the least-squares scale and offset from the hinted to the original
+// coordinates (the scale bounded by how far the hinting spread the glyph,
+// the offset to a pixel), so the hinting keeps its overall placement but
+// not its per-point distortions along that axis.
+void refitWideAxis(HintZone& z, const GlyphRequest& r)
+{
+    uint32_t n = z.points;
+    if (!n)
+        return;
+    bool alongX = r.xFactor != 1;
+    const int32_t* P = alongX ? z.originalX : z.originalY;
+    int32_t* Q = alongX ? z.currentX : z.currentY;
+    __int128 sp = 0, sq = 0, spp = 0, spq = 0;
+    int32_t low = Q[0], high = Q[0];
+    for (uint32_t i = 0; i < n; ++i) {
+        sp += P[i];
+        sq += Q[i];
+        spp += __int128(P[i]) * P[i];
+        spq += __int128(P[i]) * Q[i];
+        low = std::min(low, Q[i]);
+        high = std::max(high, Q[i]);
+    }
+    __int128 divisor = (spq - sp * sq / n) >> 6;
+    __int128 v = divisor ? (spp - sp * sp / n) / divisor : 64;
+    int64_t range = int64_t(high) - low;
+    int64_t cap = (range >> 6) ? (range + 64) / (range >> 6) : 64;
+    cap = std::min<int64_t>(cap, 72);
+    __int128 scale = cap < v ? cap : std::max<__int128>(v, 4096 / cap);
+    __int128 c = (sp - scale * sq / 64) / n;
+    c = std::clamp<__int128>(c, -64, 64);
+    for (uint32_t i = 0; i < n; ++i) {
+        __int128 q = c + ((scale * Q[i]) >> 6);
+        Q[i] = int32_t(std::clamp<__int128>(q, INT32_MIN, INT32_MAX));
+    }
+}
+
 struct Walk {
     ScalerKey& key;
     ScalerKeyInput& in;
@@ -190,12 +227,16 @@ struct Walk {
         }
     }
 
-    int32_t runInstructions(GlyphElement& e)
+    int32_t runInstructions(GlyphElement& e, bool composite)
     {
         if (!e.instructionLength)
             return 0;
         std::memset(e.zone.touch, 0, e.zone.points + kPhantomPoints);
-        int32_t code = runGlyphProgram(g, e.zone, e.instructions, e.instructionLength);
+        // Composites and components under a matrix other than a plain
+        // mirror measure on the scaled originals.
+        g.useScaledOriginals = composite || !isPlusMinusIdentity(e.matrix);
+        int32_t code = runGlyphProgram(g, *key.twilight, e.zone, e.instructions, e.instructionLength, request);
+        g.useScaledOriginals = false;
         if (code) {
             request.result &= ~requestflags::kAnchored;
             return code;
@@ -304,7 +345,7 @@ struct Walk {
         if (hinted) {
             scale(z, 0, count, s);
             snapPhantoms(e, s, true);
-            if (int32_t code = runInstructions(e))
+            if (int32_t code = runInstructions(e, false))
                 return code;
             if (!e.mainScale)
                 backToFontUnits(e, s);
@@ -346,7 +387,7 @@ struct Walk {
             }
             scale(z, n, kPhantomPoints, s);
             snapPhantoms(e, s, false);
-            if (int32_t code = runInstructions(e))
+            if (int32_t code = runInstructions(e, true))
                 return code;
             if (!e.mainScale)
                 backToFontUnits(e, s);
@@ -490,6 +531,8 @@ struct Walk {
             return kRetryUnhinted;
         HintZone& z = root->zone;
         uint32_t n = z.points;
+        if (request.mode == 7 && hinted)
+            refitWideAxis(z, request);
         *dropout = root->dropout == -1 ? 2 : root->dropout;
         finishOutline(z, g, key.transformFlags, request, gridFit);
         for (uint32_t i = 0; i < 4; ++i) {
@@ -503,7 +546,7 @@ struct Walk {
 
 } // namespace
 
-int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRequest&)
+int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRequest& request)
 {
     HintGlobals& g = *key.globals;
     HintZone& twilight = *key.twilight;
@@ -533,7 +576,9 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
         g.instructControl = 0;
         g.scanControl = 0;
         g.scanType = 0;
-        int32_t result = runControlValueProgram(g, twilight);
+        HintZone glyph = zoneOver(in.glyphBlock + key.glyphLayout.zone, key.glyphLayout.points,
+                                  key.glyphLayout.contours);
+        int32_t result = runControlValueProgram(g, twilight, glyph, request);
         if (in.context) {
             if (cache->data)
                 in.context->free(in.context, cache->data);

@@ -129,6 +129,8 @@ int32_t TrueTypeScaler::open()
 {
     ModeSetup setup = modeSetup(m_renderMode);
     m_request = GlyphRequest();
+    m_request.trace = m_trace;
+    m_request.traceClient = m_traceClient;
     m_request.mode = setup.mode;
     m_request.xFactor = setup.xFactor;
     m_request.yFactor = setup.yFactor;

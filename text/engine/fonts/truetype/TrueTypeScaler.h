@@ -48,6 +48,14 @@ public:
     const ScalerKey* key() const { return m_key; }
     EmboldenAmounts amounts() const { return m_savedAmounts; }
     const GlyphRequest& request() const { return m_request; }
+    // Reports every hinting instruction that runs from now on (diagnostics).
+    void setHintTrace(HintTrace trace, void* client)
+    {
+        m_trace = trace;
+        m_traceClient = client;
+        m_request.trace = trace;
+        m_request.traceClient = client;
+    }
     // The state of the work blocks' guard words.
     bool guardsIntact() const;
 
@@ -96,6 +104,8 @@ private:
     ControlValueCache m_caches[2];
     uint64_t m_fontBlockSize = 0, m_glyphBlockSize = 0, m_glyphBlockCapacity = 0;
     GlyphRequest m_request;
+    HintTrace m_trace = nullptr;
+    void* m_traceClient = nullptr;
     PathBox m_area;
 };
 

@@ -113,6 +113,10 @@ void ScalerKey::bindBlocks(ScalerKeyInput& in)
     g->prepLength = l.prepLength;
     g->stack = reinterpret_cast<int32_t*>(in.glyphBlock + key.glyphLayout.stack);
     g->stackCount = key.glyphLayout.stackEntries;
+    g->functions = reinterpret_cast<HintFunctionDef*>(font + l.functions);
+    g->functionCount = key.maxp.maxFunctionDefs;
+    g->instructionDefs = reinterpret_cast<HintInstructionDef*>(font + l.instructions);
+    g->instructionDefCapacity = key.maxp.maxInstructionDefs;
     key.globals = g;
     key.twilight = reinterpret_cast<HintZone*>(font + l.twilightZone);
     *key.twilight = zoneOver(font + l.twilight, key.maxp.maxTwilightPoints, 1);
@@ -131,9 +135,12 @@ int32_t ScalerKey::newTransformation(ScalerKeyInput& in, uint32_t* resultFlags)
     if (!(key.state & kFont))
         return kOutOfSequence;
     // 2. The globals are rebuilt; the programs stay where they were copied.
+    // The instruction definitions of the font program outlive the sizes.
     HintGlobals* g = reinterpret_cast<HintGlobals*>(in.fontBlock + key.fontLayout.globals);
+    uint32_t instructionDefs = key.isNewFont ? 0 : g->instructionDefCount;
     *g = HintGlobals();
     bindBlocks(in);
+    g->instructionDefCount = instructionDefs;
     // 3.
     if (key.isNewFont) {
         int32_t code = copyTable(key.fragments, key.tableTag[Fpgm], g->fpgmLength, g->fpgm);
@@ -146,12 +153,13 @@ int32_t ScalerKey::newTransformation(ScalerKeyInput& in, uint32_t* resultFlags)
     }
     // 4.
     g->pixelDiameter = in.pixelDiameter;
+    setHintCompensation(*g);
     key.transformFlags = setTransformation(g->scales, key.integerPpem, in.matrix, key.unitsPerEm, in.pointSize,
                                            in.xResolution, in.yResolution);
     g->transformFlags = key.transformFlags;
     // 5.
     if (key.isNewFont) {
-        if (runFontProgram(*g) != 0) {
+        if (runFontProgram(*g, *key.twilight) != 0) {
             key.hintingAvailable = false;
             *resultFlags = (*resultFlags | requestflags::kHintingDropped) & ~requestflags::kAnchored;
         }
@@ -232,8 +240,47 @@ int32_t ScalerKey::outline(ScalerKeyInput& in, GlyphOutputRecord& out, GlyphRequ
     return 0;
 }
 
-int32_t runFontProgram(HintGlobals&) { return 0; }
-int32_t runControlValueProgram(HintGlobals&, HintZone&) { return 0; }
-int32_t runGlyphProgram(HintGlobals&, HintZone&, const uint8_t*, uint32_t) { return 0; }
+namespace {
+HintRequest hintRequestOf(const GlyphRequest& r)
+{
+    HintRequest h;
+    h.mode = r.mode;
+    h.xFactor = r.xFactor;
+    h.yFactor = r.yFactor;
+    h.flags = r.result;
+    h.trace = r.trace;
+    h.traceClient = r.traceClient;
+    return h;
+}
+} // namespace
+
+int32_t runFontProgram(HintGlobals& g, HintZone& twilight)
+{
+    HintZone none;
+    HintRequest request;
+    return HintingInterpreter::runFontProgram(twilight, none, g, request);
+}
+
+int32_t runControlValueProgram(HintGlobals& g, HintZone& twilight, HintZone& glyph, GlyphRequest& request)
+{
+    HintRequest h = hintRequestOf(request);
+    int32_t code = HintingInterpreter::runControlValueProgram(twilight, glyph, g, h);
+    request.result = h.flags;
+    g.instructControl = g.defaultState.instructControl;
+    g.scanControl = g.defaultState.scan & 0xFFFF;
+    g.scanType = int32_t(g.defaultState.scan >> 16);
+    return code;
+}
+
+int32_t runGlyphProgram(HintGlobals& g, HintZone& twilight, HintZone& zone, const uint8_t* code, uint32_t length,
+                        GlyphRequest& request)
+{
+    HintRequest h = hintRequestOf(request);
+    HintGlyphResult r = HintingInterpreter::runGlyphProgram(twilight, zone, code, code + length, g, h);
+    request.result = h.flags;
+    g.scanControl = r.scanControl;
+    g.scanType = int32_t(r.scanType);
+    return r.error;
+}
 
 } // namespace fontengine

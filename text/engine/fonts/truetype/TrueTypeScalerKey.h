@@ -12,6 +12,7 @@
 #include "text/engine/fonts/scaler/PathElement.h"
 #include "text/engine/fonts/truetype/TrueTypeEmbolden.h"
 #include "text/engine/fonts/truetype/TrueTypeGlyphData.h"
+#include "text/engine/fonts/truetype/TrueTypeHintingInterpreter.h"
 #include "text/engine/fonts/truetype/TrueTypeScaling.h"
 #include "text/engine/fonts/truetype/TrueTypeWorkBlocks.h"
 
@@ -62,6 +63,9 @@ struct GlyphRequest {
     uint32_t xFactor = 1, yFactor = 1;
     uint32_t flags = 0x80;   // requestflags
     uint32_t result = 0;     // result flags
+    // Every executed hinting instruction, when set (diagnostics).
+    HintTrace trace = nullptr;
+    void* traceClient = nullptr;
     // Finishing.
     EmboldenAmounts amounts;      // the x amount negated
     bool xDarkeningActive = false;
@@ -154,10 +158,12 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
 void finishOutline(HintZone& zone, const HintGlobals& globals, uint32_t transformFlags, GlyphRequest& request,
                    bool gridFit);
 
-// The hinting interpreter's three entry points. Until it is built they run
-// nothing and succeed.
-int32_t runFontProgram(HintGlobals& globals);
-int32_t runControlValueProgram(HintGlobals& globals, HintZone& twilight);
-int32_t runGlyphProgram(HintGlobals& globals, HintZone& zone, const uint8_t* code, uint32_t length);
+// The hinting interpreter's three runs for the scaler: the flags word of
+// 'request' (its result) gains what the run marks. The glyph zone of the
+// font and control value programs is the glyph block's, empty.
+int32_t runFontProgram(HintGlobals& globals, HintZone& twilight);
+int32_t runControlValueProgram(HintGlobals& globals, HintZone& twilight, HintZone& glyph, GlyphRequest& request);
+int32_t runGlyphProgram(HintGlobals& globals, HintZone& twilight, HintZone& zone, const uint8_t* code,
+                        uint32_t length, GlyphRequest& request);
 
 } // namespace fontengine

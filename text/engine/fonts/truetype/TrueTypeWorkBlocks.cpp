@@ -78,6 +78,8 @@ FontBlockLayout fontBlockLayout(const MaxpLimits& maxp, uint32_t cvtLength, uint
     FontBlockLayout l;
     uint64_t size = 0;
     l.storage = place(size, uint64_t(maxp.maxStorage) * sizeof(int32_t));
+    static_assert(sizeof(HintFunctionDef) <= sizeof(FunctionDefinition)
+                  && sizeof(HintInstructionDef) <= sizeof(FunctionDefinition));
     l.functions = place(size, uint64_t(maxp.maxFunctionDefs) * sizeof(FunctionDefinition));
     l.instructions = place(size, uint64_t(maxp.maxInstructionDefs) * sizeof(FunctionDefinition));
     uint64_t beforeCvt = align8(size);

@@ -49,9 +49,55 @@ struct HintZone {
 constexpr uint32_t kPhantomPoints = 8;
 constexpr uint8_t kContourReversed = 1;
 
+enum class HintProgramKind : uint8_t { ControlValueProgram = 0, FontProgram = 1, GlyphProgram = 2 };
+
+// A function body: its offset in the defining program, its length without
+// the closing ENDF, and the kind of that program (2: not defined).
+struct HintFunctionDef {
+    uint32_t offset = 0;
+    uint16_t length = 0;
+    uint16_t kind = 2;
+};
+struct HintInstructionDef {
+    uint32_t offset = 0;
+    uint16_t length = 0;
+    uint8_t kind = 2;
+    uint8_t opcode = 0;
+};
+
+enum class HintRound : uint8_t { Grid, HalfGrid, DoubleGrid, DownToGrid, UpToGrid, Off, Super, Super45 };
+
+struct HintGraphicsState {
+    int32_t controlValueCutIn = 68;
+    int32_t singleWidthCutIn = 0;
+    int32_t singleWidthValue = 0;
+    uint32_t scan = 0;  // control in the low, type in the high 16 bits
+    uint32_t instructControl = 0;
+    int32_t minimumDistance = 64;
+    HintRound round = HintRound::Grid;
+    int32_t superMask = 0;
+    uint16_t superFactor = 0;
+    int16_t superPeriod = 0, superPhase = 0, superThreshold = 0;
+    int32_t deltaBase = 9;
+    int32_t deltaShift = 3;
+    int32_t angleWeight = 128;
+    int16_t singleWidthUnits = 0;
+    uint8_t autoFlip = 1;
+};
+
 // What the hinting interpreter keeps per transformation: the scales, the
 // limits, the program copies and the graphics state it starts from.
 struct HintGlobals {
+    HintFunctionDef* functions = nullptr;
+    uint32_t functionCount = 0;
+    HintInstructionDef* instructionDefs = nullptr;
+    uint32_t instructionDefCapacity = 0, instructionDefCount = 0;
+    HintGraphicsState defaultState, currentState;
+    int32_t compensation[4] = {};
+    uint8_t inPreProgram = 0;
+    HintProgramKind kind = HintProgramKind::GlyphProgram;
+    bool useScaledOriginals = false;
+    uint32_t jumpBudget = 10000, callBudget = 100, instructionBudget = 10000000;
     TrueTypeScales scales;
     uint32_t transformFlags = 0;
     int32_t pixelDiameter = 0;
