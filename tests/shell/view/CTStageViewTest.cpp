@@ -4,72 +4,17 @@
 
 #include "shell/view/CTStageView.h"
 #include "shell/view/FingerLines.h"
+#include "tests/shell/view/StageTrace.h"
 
 #include "player/session/replay/InputScript.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace shell {
 namespace {
-
-std::string number(float v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(v));
-    return text;
-}
-
-std::string tenths(float v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", double(v));
-    return text;
-}
-
-// Writes what the view hands over, one line each; touch ids are counted
-// from the case's first one (the counter is process-wide).
-class Trace final : public CTStageViewInput {
-public:
-    std::vector<std::string> lines;
-    int32_t firstId = -1;
-    bool withMoves = true;
-
-    void touchInput(const coreplayer::TouchEventData& s) override
-    {
-        if (firstId < 0)
-            firstId = s.id;
-        if (!withMoves && s.stage == coreplayer::TouchEventData::kMove)
-            return;
-        lines.push_back("touch " + std::to_string(s.id - firstId) + " stage " + std::to_string(s.stage) + " "
-                        + number(s.x) + " " + number(s.y) + (s.primaryPoint ? " primary" : ""));
-    }
-    void mouseInput(int kind, float x, float y) override
-    {
-        if (!withMoves && kind == kMouseMove)
-            return;
-        static const char* const kNames[] = { "mouseDown", "mouseUp", "mouseMove" };
-        lines.push_back(std::string(kNames[kind]) + " " + number(x) + " " + number(y));
-    }
-    void doubleClickInput(float x, float y) override { lines.push_back("doubleClick " + number(x) + " " + number(y)); }
-    void gestureInput(const CTGestureEvent& g) override
-    {
-        std::string line = std::string(g.type) + " phase " + std::to_string(g.phase) + " at " + std::to_string(g.x)
-                           + " " + std::to_string(g.y);
-        if (g.scaleX != 1 || g.scaleY != 1)
-            line += " scale " + number(g.scaleX);
-        if (g.rotation != 0)
-            line += " rotation " + tenths(g.rotation);
-        if (g.offsetX != 0 || g.offsetY != 0)
-            line += " offset " + number(g.offsetX) + " " + number(g.offsetY);
-        if (!g.isTransform)
-            line += " (not a transform)";
-        lines.push_back(line);
-    }
-};
 
 // A 320x480-point view at scale 2 over a 640x960 stage: a player point is
 // two view points.
@@ -81,7 +26,7 @@ std::vector<std::string> play(const std::string& text, bool withMoves = true, fl
     EXPECT_TRUE(coreplayer::readInputScript(text, lines, error)) << error;
     base::ManualClock clock;
     platform::RunLoop loop(clock);
-    Trace trace;
+    StageTrace trace;
     trace.withMoves = withMoves;
     CTStageView view(loop, trace);
     view.setBounds(320, 480, 2);
@@ -90,14 +35,6 @@ std::vector<std::string> play(const std::string& text, bool withMoves = true, fl
     fingers.play(lines, lines.empty() ? 0 : lines.back().timeMs + 1000);
     EXPECT_EQ(view.recordCount(), 0u) << "every finger ended";
     return trace.lines;
-}
-
-std::string joined(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (const std::string& line : lines)
-        out += line + "\n";
-    return out;
 }
 
 // Every case's trace, samples and mouse moves left out where the gestures
@@ -207,7 +144,7 @@ TEST(CTStageView, TheEarlierOfTwoFingersIsTheMouseFinger)
 {
     base::ManualClock clock;
     platform::RunLoop loop(clock);
-    Trace trace;
+    StageTrace trace;
     CTStageView view(loop, trace);
     view.setBounds(320, 480, 2);
     view.setContentSize(640, 960);
@@ -227,7 +164,7 @@ TEST(CTStageView, ViewPointsMapToContentPixels)
 {
     base::ManualClock clock;
     platform::RunLoop loop(clock);
-    Trace trace;
+    StageTrace trace;
     CTStageView view(loop, trace);
     view.setBounds(480, 320, 2);
     view.setContentSize(480, 320);
