@@ -203,12 +203,17 @@ void CTStageView::touchesMoved(const std::vector<CTTouch>& moved)
 void CTStageView::touchesEnded(const std::vector<CTTouch>& ended)
 {
     const int32_t depthOnEntry = m_touchesEndedRecursionDepth++;
-    if (depthOnEntry >= 0)
-        m_didRecurseTouchesEnded = true;
     if (m_activeTouchCount <= 0) {
         m_touchesEndedRecursionDepth = depthOnEntry;
         return;
     }
+    // Only a nested call that got this far finishes fingers; the calls
+    // around it stop once it has ended the sequence.
+    if (depthOnEntry >= 0) {
+        m_didRecurseTouchesEnded = true;
+        ++m_nestedEndsFinished;
+    }
+    const uint32_t nestedOnEntry = m_nestedEndsFinished;
     m_activeTouchCount -= int32_t(ended.size());
 
     if (m_couldBeTwoFingerTapBegin) {
@@ -225,14 +230,15 @@ void CTStageView::touchesEnded(const std::vector<CTTouch>& ended)
         if (!info)
             continue;
         info->currentPoint = touch.location;
-        if (info->isMouse) {
+        if (info->isMouse && !info->mouseUpSent) {
+            info->mouseUpSent = true;
             const ViewPoint p = scaledPoint(info->currentPoint);
             m_input.mouseInput(CTStageViewInput::kMouseUp, p.x, p.y);
             if (touch.tapCount == 2)
                 m_input.doubleClickInput(p.x, p.y);
             m_mouseTouchInfo = nullptr;
         }
-        if (m_didRecurseTouchesEnded && m_activeTouchCount < 1)
+        if (m_didRecurseTouchesEnded && m_nestedEndsFinished != nestedOnEntry && m_activeTouchCount < 1)
             break;
         info = infoForTouch(touch.finger);
         if (!info)

@@ -14,8 +14,10 @@
 // Timers (the two-finger tap windows of 0.5 s) run on the given run loop.
 // The hover decision always answers no: a press is a mouse down at once.
 // Main thread only; an input callback may end touches again from inside
-// touchesEnded (the nested call finishes the sequence and the outer one
-// stops).
+// touchesEnded. A nested call that still has fingers to end finishes them
+// and the calls around it stop; one that finds none down changes nothing,
+// and the outer call ends its fingers as usual. Either way every finger's
+// last sample is an end and the mouse goes up once.
 
 #include "player/core/input/PointerInputHandler.h"
 #include "platform/runloop/RunLoop.h"
@@ -70,6 +72,7 @@ public:
         int32_t id = 0;
         bool isMouse = false;
         bool isTransformGestureInput = false;
+        bool mouseUpSent = false;   // a nested end must not send it again
         coreplayer::TouchEventData data;
 
         FingerTrack track() const { return { initialPoint, currentPoint }; }
@@ -126,6 +129,8 @@ private:
     int32_t m_activeTouchCount = 0;
     int32_t m_touchesEndedRecursionDepth = -1;
     bool m_didRecurseTouchesEnded = false;
+    // Nested ended calls that went past the count check, ever.
+    uint32_t m_nestedEndsFinished = 0;
 
     int m_currentTransformGesture = 0;   // 8 while a swipe is dispatched
     platform::RunLoop::TimerId m_twoFingerTimer = 0;

@@ -158,6 +158,65 @@ TEST(CTStageView, TheEarlierOfTwoFingersIsTheMouseFinger)
     EXPECT_EQ(view.activeTouchCount(), 0);
 }
 
+// An input that ends touches again from inside mouseUp (a player that
+// presents a view makes the system cancel them): whether the nested call
+// finds fingers to end or none, every finger ends once with stage 4 and
+// the mouse goes up once.
+TEST(CTStageView, ANestedEndLosesNoFinger)
+{
+    struct Reentrant final : CTStageViewInput {
+        CTStageView* view = nullptr;
+        std::vector<CTTouch> cancel;
+        StageTrace trace;
+        void touchInput(const coreplayer::TouchEventData& s) override { trace.touchInput(s); }
+        void mouseInput(int kind, float x, float y) override
+        {
+            trace.mouseInput(kind, x, y);
+            if (kind == kMouseUp && !cancel.empty()) {
+                const std::vector<CTTouch> once = std::move(cancel);
+                cancel.clear();
+                trace.lines.push_back("(cancel)");
+                view->touchesCancelled(once);
+            }
+        }
+        void doubleClickInput(float x, float y) override { trace.doubleClickInput(x, y); }
+        void gestureInput(const CTGestureEvent& g) override { trace.gestureInput(g); }
+    };
+    const CTTouch first { 1, { 10, 10 }, 1.0 }, second { 2, { 50, 50 }, 1.1 };
+    struct Case {
+        const char* name;
+        std::vector<CTTouch> ended;
+        const char* trace;
+    };
+    const Case cases[] = {
+        // Both fingers end, then the nested cancel finds none down.
+        { "the nested call finds no finger down", { first, second },
+          "mouseDown 10 10\ntouch 0 stage 3 10 10 primary\ntouch 1 stage 3 50 50\nmouseUp 10 10\n(cancel)\n"
+          "touch 0 stage 4 10 10 primary\ntouch 1 stage 4 50 50\ngestureTwoFingerTap phase 8 at 30 30 (not a transform)\n" },
+        // The first finger ends; the nested cancel of both ends the second
+        // and the first (a cancel is an end: the tap follows), and the outer
+        // call stops.
+        { "the nested call ends the sequence", { first },
+          "mouseDown 10 10\ntouch 0 stage 3 10 10 primary\ntouch 1 stage 3 50 50\nmouseUp 10 10\n(cancel)\n"
+          "touch 0 stage 4 10 10 primary\ntouch 1 stage 4 50 50\ngestureTwoFingerTap phase 8 at 30 30 (not a transform)\n" },
+    };
+    for (const Case& c : cases) {
+        base::ManualClock clock;
+        platform::RunLoop loop(clock);
+        Reentrant input;
+        CTStageView view(loop, input);
+        view.setBounds(320, 480, 1);
+        view.setContentSize(320, 480);
+        input.view = &view;
+        input.cancel = { first, second };
+        view.touchesBegan({ first, second }, 2);
+        view.touchesEnded(c.ended);
+        EXPECT_EQ(joined(input.trace.lines), c.trace) << c.name;
+        EXPECT_EQ(view.recordCount(), 0u) << c.name;
+        EXPECT_EQ(view.activeTouchCount(), 0) << c.name;
+    }
+}
+
 // A 480x320 stage shown in a 480x320-point view at scale 2: a point is a
 // stage pixel; at half the content size a point is half a pixel.
 TEST(CTStageView, ViewPointsMapToContentPixels)
