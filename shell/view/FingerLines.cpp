@@ -3,7 +3,6 @@
 #include "player/session/replay/FingerInputLines.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace shell {
 
@@ -69,13 +68,7 @@ void FingerLines::call(int kind, std::vector<CTTouch> touches)
         }
         if (began.empty())
             return;
-        if (m_down.empty())
-            m_sequenceHadOneFinger = began.size() == 1;
-        else
-            m_sequenceHadOneFinger = false;
-        if (m_down.empty() && began.size() == 1 && m_hasTap && m_nowMs - m_tapMs <= kMultiTapMillis
-            && std::hypot(began[0].location.x - m_tapPoint.x, began[0].location.y - m_tapPoint.y) <= kMultiTapPoints)
-            began[0].tapCount = m_tapCount + 1;
+        began[0].tapCount = m_taps.begin(m_down.size(), began.size(), began[0].location, m_nowMs);
         for (const CTTouch& touch : began)
             m_down.push_back({ int32_t(touch.finger), touch });
         m_view.touchesBegan(began, m_down.size());
@@ -100,14 +93,7 @@ void FingerLines::call(int kind, std::vector<CTTouch> touches)
     }
     for (const CTTouch& touch : known)
         m_down.erase(downOf(touch.finger));
-    if (m_down.empty() && m_sequenceHadOneFinger && known.size() == 1) {
-        m_hasTap = true;
-        m_tapMs = m_nowMs;
-        m_tapPoint = known[0].location;
-        m_tapCount = known[0].tapCount;
-    } else if (m_down.empty()) {
-        m_hasTap = false;
-    }
+    m_taps.end(m_down.size(), known.size(), known[0].location, m_nowMs, known[0].tapCount);
     if (kind == FingerAction::kCancel)
         m_view.touchesCancelled(known);
     else

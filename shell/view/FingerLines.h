@@ -2,14 +2,14 @@
 // Plays the finger lines of an input file (FingerInputLines.h) into a
 // stage view, headless: the run loop's manual clock is moved to each
 // line's time first, so the view's tap windows expire as they would. The
-// lines of one time and one word are one touch call. A finger that begins
-// alone within 0.5 s and 16 points of the lift of a one-finger tap counts
-// as that tap's next one (tapCount 2 for a double tap).
+// lines of one time and one word are one touch call; tap counts are
+// TapCounter's.
 
 #include "base/Clock.h"
 #include "platform/runloop/RunLoop.h"
 #include "player/session/replay/InputScript.h"
 #include "shell/view/CTStageView.h"
+#include "shell/view/TapCounter.h"
 
 #include <vector>
 
@@ -17,9 +17,6 @@ namespace shell {
 
 class FingerLines {
 public:
-    static constexpr int64_t kMultiTapMillis = 500;
-    static constexpr float kMultiTapPoints = 16;
-
     FingerLines(CTStageView& view, platform::RunLoop& loop, base::ManualClock& clock);
 
     // Plays every finger line (other lines are skipped), then runs the
@@ -39,12 +36,7 @@ private:
     base::ManualClock& m_clock;
     int64_t m_nowMs = 0;
     std::vector<Down> m_down;
-    // The last one-finger tap: its lift time, point and count.
-    bool m_hasTap = false;
-    int64_t m_tapMs = 0;
-    ViewPoint m_tapPoint;
-    int32_t m_tapCount = 0;
-    bool m_sequenceHadOneFinger = true;
+    TapCounter m_taps;
 };
 
 } // namespace shell

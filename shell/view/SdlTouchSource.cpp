@@ -55,13 +55,16 @@ bool SdlTouchSource::finger(const SDL_TouchFingerEvent& event)
     touch.timestamp = double(event.timestamp) / 1000;
     auto down = std::find_if(m_fingersDown.begin(), m_fingersDown.end(),
                              [&](const CTTouch& t) { return t.finger == touch.finger; });
+    const int64_t ms = int64_t(event.timestamp);
     if (event.type == SDL_FINGERDOWN) {
         if (down != m_fingersDown.end())
             return true;
+        touch.tapCount = m_taps.begin(m_fingersDown.size(), 1, touch.location, ms);
         m_fingersDown.push_back(touch);
         m_view.touchesBegan({ touch }, m_fingersDown.size());
         return true;
     }
+    touch.tapCount = down->tapCount;
     if (down == m_fingersDown.end())
         return true;   // a finger that began before this view saw it
     if (event.type == SDL_FINGERMOTION) {
@@ -70,6 +73,7 @@ bool SdlTouchSource::finger(const SDL_TouchFingerEvent& event)
         return true;
     }
     m_fingersDown.erase(down);
+    m_taps.end(m_fingersDown.size(), 1, touch.location, ms, touch.tapCount);
     m_view.touchesEnded({ touch });
     return true;
 }

@@ -8,6 +8,7 @@
 // which 'toViewPoint' turns into view points.
 
 #include "shell/view/MouseFingers.h"
+#include "shell/view/TapCounter.h"
 
 #include <SDL_events.h>
 
@@ -37,6 +38,7 @@ private:
     MouseFingers m_mouse;
     float m_width = 0, m_height = 0;
     std::vector<CTTouch> m_fingersDown;
+    TapCounter m_taps;   // of the touchscreen
 };
 
 } // namespace shell

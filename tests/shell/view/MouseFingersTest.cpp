@@ -35,10 +35,11 @@ SDL_Event motion(int32_t x, int32_t y, bool held = true)
     return e;
 }
 
-SDL_Event finger(uint32_t type, SDL_FingerID id, float x, float y)
+SDL_Event finger(uint32_t type, SDL_FingerID id, float x, float y, uint32_t ms = 0)
 {
     SDL_Event e {};
     e.type = type;
+    e.tfinger.timestamp = ms;
     e.tfinger.fingerId = id;
     e.tfinger.x = x;
     e.tfinger.y = y;
@@ -126,6 +127,18 @@ TEST(SdlTouchSource, TouchscreenFingersAndACancel)
                                      "touch 1 stage 1 480 460.8\nmouseUp 160 480\ntouch 0 stage 4 160 480 primary\n"
                                      "touch 1 stage 4 480 460.8\n");
     EXPECT_EQ(s.view.recordCount(), 0u);
+
+    // A touchscreen double tap: the second lift sends doubleClick; a third
+    // tap too late is a first one again.
+    Rig taps(false);
+    taps.run({ finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f, 100), finger(SDL_FINGERUP, 3, 0.5f, 0.5f, 150),
+               finger(SDL_FINGERDOWN, 4, 0.51f, 0.5f, 300), finger(SDL_FINGERUP, 4, 0.51f, 0.5f, 350),
+               finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f, 900), finger(SDL_FINGERUP, 5, 0.5f, 0.5f, 950) });
+    EXPECT_EQ(joined(taps.trace.lines),
+              "mouseDown 320 480\ntouch 0 stage 3 320 480 primary\nmouseUp 320 480\ntouch 0 stage 4 320 480 primary\n"
+              "mouseDown 326.4 480\ntouch 1 stage 3 326.4 480 primary\nmouseUp 326.4 480\ndoubleClick 326.4 480\n"
+              "touch 1 stage 4 326.4 480 primary\n"
+              "mouseDown 320 480\ntouch 2 stage 3 320 480 primary\nmouseUp 320 480\ntouch 2 stage 4 320 480 primary\n");
 
     // A held button is cancelled too.
     Rig held(false);
