@@ -1,36 +1,48 @@
-// qrishell --print-descriptor [--device pad] BUNDLE: prints the bundle's
-// application descriptor, one accessor a line. A bad Info.plist gives one
-// "descriptor: ..." line on standard error and exit status 1.
+// qrishell --print-descriptor [--device phone|pad] BUNDLE: prints the
+// bundle's application descriptor, one accessor a line. A bad Info.plist
+// gives one "descriptor: ..." line on standard error and exit status 1.
 
 #include "shell/app/DescriptorText.h"
+#include "tools/support/ToolOptions.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+
+namespace {
+
+using qorex::tools::OptionSpec;
+using qorex::tools::ToolOptions;
+using qorex::tools::ToolSpec;
+
+constexpr OptionSpec kOptions[] = {
+    { "print-descriptor", "", "print the bundle's application descriptor, one accessor a line" },
+    { "device", "KIND", "the stand-in device: phone or pad (default phone)" },
+};
+
+constexpr ToolSpec kSpec {
+    .name = "qrishell",
+    .arguments = "BUNDLE",
+    .about = "Reads an application bundle (Info.plist beside its content).",
+    .options = kOptions,
+    .minArguments = 1,
+    .maxArguments = 1,
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    bool print = false, pad = false;
-    const char* bundle = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--print-descriptor")) {
-            print = true;
-        } else if (!std::strcmp(argv[i], "--device") && i + 1 < argc && !std::strcmp(argv[i + 1], "pad")) {
-            pad = true;
-            ++i;
-        } else if (argv[i][0] != '-' && !bundle) {
-            bundle = argv[i];
-        } else {
-            bundle = nullptr;
-            print = false;
-            break;
-        }
-    }
-    if (!print || !bundle) {
-        std::fprintf(stderr, "usage: qrishell --print-descriptor [--device pad] BUNDLE\n");
-        return 2;
-    }
-    std::string path = bundle;
+    int status = 0;
+    const std::optional<ToolOptions> options = ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    std::string device = "phone";
+    if (!options->choice("device", { "phone", "pad" }, device, status))
+        return status;
+    if (!options->has("print-descriptor"))
+        return qorex::tools::fail(kSpec.name, "only --print-descriptor is built so far: playing a bundle is not",
+                                  qorex::tools::kExitUsage);
+    std::string path = options->arguments()[0];
     std::string name = path;
     while (name.size() > 1 && name.back() == '/')
         name.pop_back();
@@ -39,7 +51,7 @@ int main(int argc, char** argv)
         name.resize(name.size() - 4);
     shell::CTAppDescriptor descriptor;
     shell::PropertyListError error;
-    if (!descriptor.load(path, name, shell::standInDevice(pad), error)) {
+    if (!descriptor.load(path, name, shell::standInDevice(device == "pad"), error)) {
         std::fprintf(stderr, "%s\n", shell::describePropertyListError(error).c_str());
         return 1;
     }

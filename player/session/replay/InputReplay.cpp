@@ -5,6 +5,7 @@
 #include "player/display/render/Units.h"
 #include "player/events/view/TouchInput.h"
 #include "player/events/view/View.h"
+#include "player/session/replay/FingerInputLines.h"
 #include "player/session/replay/ImeInputLines.h"
 #include "player/session/replay/ImeReplay.h"
 #include "player/session/replay/KeyInputLines.h"
@@ -13,6 +14,7 @@
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/ViewResize.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace coreplayer {
@@ -49,7 +51,32 @@ void InputReplay::replay(const InputLine& line)
         }
     } else if (imeWords().has(line.word)) {
         replayIme(m_view, m_list, imeInput(line));
+    } else if (fingerWords().has(line.word)) {
+        finger(fingerAction(line));
     }
+}
+
+void InputReplay::finger(const FingerAction& a)
+{
+    auto down = std::find(m_fingersDown.begin(), m_fingersDown.end(), a.finger);
+    TouchSample sample;
+    sample.id = a.finger;
+    sample.x = float(a.x);
+    sample.y = float(a.y);
+    if (a.kind == FingerAction::kBegin) {
+        if (down == m_fingersDown.end())
+            m_fingersDown.push_back(a.finger);
+        sample.stage = TouchSample::kBegin | TouchSample::kMove;
+    } else if (down == m_fingersDown.end()) {
+        return;   // never began: no sample
+    } else {
+        sample.stage = a.kind == FingerAction::kMove ? TouchSample::kMove : TouchSample::kEnd;
+    }
+    sample.primary = !m_fingersDown.empty() && m_fingersDown.front() == a.finger;
+    if (sample.stage == TouchSample::kEnd)
+        m_fingersDown.erase(std::find(m_fingersDown.begin(), m_fingersDown.end(), a.finger));
+    m_player.setInputMode(ShellInput::kModeTouchPoint);
+    m_shell.touch(sample);
 }
 
 void InputReplay::pointer(const PointerAction& a)

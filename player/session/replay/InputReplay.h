@@ -2,11 +2,17 @@
 // Replays the lines of an input file into a player: pointer lines through
 // a View over the headless recording client and the shell of a desktop
 // (the player counts clicks), or straight to the player's pointer entry
-// for the codes no view sends. A touch line puts the player in touch-point
+// for the codes no view sends. Finger lines become touch samples alone
+// (begin and move together at a begin, an end for a cancel; the first
+// finger down of a sequence is the primary one): this player's view has
+// no mouse emulation or gesture recognition of its own. A touch line puts the player in touch-point
 // input mode, a gesture line in gesture mode, for its hand-over. Runs
 // inside the player's entry guard, as a platform shell does.
 
 #include "player/events/view/ShellInput.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace coreplayer {
 
@@ -14,6 +20,7 @@ class CorePlayer;
 class DisplayList;
 class View;
 struct InputLine;
+struct FingerAction;
 struct PointerAction;
 
 class InputReplay {
@@ -25,11 +32,13 @@ public:
 
 private:
     void pointer(const PointerAction& action);
+    void finger(const FingerAction& action);
 
     CorePlayer& m_player;
     DisplayList& m_list;
     View& m_view;
     ShellInput m_shell;
+    std::vector<int32_t> m_fingersDown;   // the first is the primary one
 };
 
 } // namespace coreplayer

@@ -59,9 +59,35 @@ TEST(Qrishell, AMalformedInfoPlistGivesOneLineAndStatusOne)
     qx::test::CommandRun run = qx::test::runCommand("QRISHELL", "--print-descriptor " + bundle.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "descriptor: line 4: unknown element <strin>\n");
-    run = qx::test::runCommand("QRISHELL", "--print-descriptor");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out.rfind("usage: qrishell", 0), 0u) << run.out;
+}
+
+// The command line: usage errors name the reason (the command-line errors
+// then print the usage), status 2; --help prints the usage with status 0.
+TEST(Qrishell, CommandLine)
+{
+    Bundle bundle;
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* firstLine;
+        bool usage;
+    };
+    const Case cases[] = {
+        { "", 2, "usage: qrishell", true },
+        { "--print-descriptor", 2, "qrishell: missing BUNDLE", true },
+        { "--print-descriptor " + bundle.path() + " " + bundle.path(), 2, "qrishell: ", true },
+        { "--print-descriptor --frames 3 " + bundle.path(), 2, "qrishell: unknown option '--frames'", true },
+        { "--print-descriptor --device tablet " + bundle.path(), 2, "qrishell: --device: 'tablet' is not", false },
+        { bundle.path(), 2, "qrishell: only --print-descriptor is built so far", false },
+        { "--help", 0, "usage: qrishell", true },
+        { "--print-descriptor --device=phone " + bundle.path(), 0, "", false },
+    };
+    for (const Case& c : cases) {
+        const qx::test::CommandRun run = qx::test::runCommand("QRISHELL", c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.out;
+        EXPECT_EQ(run.out.rfind(c.firstLine, 0), 0u) << c.arguments << "\n" << run.out;
+        EXPECT_EQ(run.out.find("usage: qrishell") != std::string::npos, c.usage) << c.arguments << "\n" << run.out;
+    }
 }
 
 } // namespace

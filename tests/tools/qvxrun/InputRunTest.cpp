@@ -124,6 +124,16 @@ TEST(InputRun, RollOverPathsTouchPhasesAndTheNearSearch)
           "input: 10 touch 0x01 1 110 300\nvm: touchMove(twice)\n"
           "input: 20 touch 0x04 1 110 300\nvm: touchEnd(twice)\nvm: touchTap(twice)\nvm: touchOut(twice)\n"
           "vm: touchRollOut(twice)\nvm: touchRollOut(root1)\n" },
+        // Finger lines give the same samples; a cancel ends the finger as an end does.
+        { "a finger that begins, moves and is cancelled",
+          "0 touch-begin 1 100 300\n10 touch-move 1 110 300\n20 touch-cancel 1 110 300\n",
+          "input: 0 touch-begin 1 100 300\nvm: touchBegin(twice)\n"
+          "input: 10 touch-move 1 110 300\nvm: touchMove(twice)\n"
+          "input: 20 touch-cancel 1 110 300\nvm: touchEnd(twice)\nvm: touchTap(twice)\nvm: touchOut(twice)\n"
+          "vm: touchRollOut(twice)\nvm: touchRollOut(root1)\n" },
+        // A finger that never began gives no sample.
+        { "a move of no finger", "0 touch-move 4 100 300\n10 touch-end 4 100 300\n",
+          "input: 0 touch-move 4 100 300\ninput: 10 touch-end 4 100 300\n" },
         { "a touch a pixel beside tiny", "0 touch 0x02 2 503 51\n10 touch 0x04 2 503 51\n",
           "input: 0 touch 0x02 2 503 51\nvm: touchBegin(tiny)\n"
           "input: 10 touch 0x04 2 503 51\nvm: touchEnd(tiny)\nvm: touchTap(tiny)\nvm: touchOut(tiny)\n"
@@ -159,6 +169,11 @@ TEST(InputRun, ABadLineIsNamedAndNothingRuns)
         { "0 mouse 1 1e300 1\n", "line 1: mouse: bad point '1e300 1'", 0 },
         { "0 touch 0x10 1 1 1\n", "line 1: touch: bad phases '0x10' (0x02 begin, 0x01 move, 0x04 end)", 0 },
         { "0 touch 2 1 1 1 sideways\n", "line 1: touch: 'sideways' is neither primary nor secondary", 0 },
+        { "0 touch-begin 1 2.5 3\n5 touch-move 1 3 3\n5 touch-cancel 1 3 3\n", "", 3 },
+        { "0 touch-begin 1 2\n", "line 1: touch-begin: takes <finger> <x> <y>", 0 },
+        { "0 touch-end -1 2 2\n", "line 1: touch-end: bad finger '-1' (0 to 2147483647)", 0 },
+        { "0 touch-move 1 inf 2\n", "line 1: touch-move: bad point 'inf 2'", 0 },
+        { "0 touch-lift 1 2 2\n", "line 1: unknown event 'touch-lift'", 0 },
         { "0 gesture gestureShake 1 1 1\n", "line 1: gesture: unknown gesture 'gestureShake'", 0 },
         { "0 gesture gestureZoom 16 1 1\n", "line 1: gesture: bad phase '16' (1 begin, 2 update, 4 end, 8 all)", 0 },
         { std::string("0 mouse 1 1 1\n0 mouse\0 1 1 1\n", 29), "line 2: a NUL byte", 0 },

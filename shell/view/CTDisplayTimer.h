@@ -1,0 +1,53 @@
+#pragma once
+// The stage view's display timer, with exactly one frame source: the
+// window's vsync'd presents, or, without vsync, a run-loop timer of 1/60 s
+// (0.25 s when slow, the application being inactive). Starting while a
+// source runs does nothing, so frames never come from both and the stage
+// never plays at double speed. The timer's phase is kept in nanoseconds,
+// so 60 ticks take one second on the run loop's clock.
+
+#include "platform/runloop/RunLoop.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace shell {
+
+class CTDisplayTimer {
+public:
+    enum class Source { kNone, kVsync, kTimer };
+
+    static constexpr uint64_t kFastNanos = 1000000000 / 60;   // 16.67 ms
+    static constexpr uint64_t kSlowNanos = 250000000;
+
+    CTDisplayTimer(platform::RunLoop& loop, std::function<void()> tick);
+    ~CTDisplayTimer();
+    CTDisplayTimer(const CTDisplayTimer&) = delete;
+    CTDisplayTimer& operator=(const CTDisplayTimer&) = delete;
+
+    // 'vsync': the window presents on vsync and calls presented() after
+    // each present; used when not slow.
+    void start(bool slow, bool vsync);
+    void stop();
+    void restart(bool slow, bool vsync);
+    // One tick when the vsync source runs; nothing otherwise.
+    void presented();
+
+    Source source() const { return m_source; }
+    uint64_t ticks() const { return m_ticks; }
+
+private:
+    void armNext();
+    void fire();
+
+    platform::RunLoop& m_loop;
+    std::function<void()> m_tick;
+    Source m_source = Source::kNone;
+    platform::RunLoop::TimerId m_timer = 0;
+    uint64_t m_intervalNanos = kFastNanos;
+    uint64_t m_startNanos = 0;
+    uint64_t m_fired = 0;   // timer ticks since start
+    uint64_t m_ticks = 0;
+};
+
+} // namespace shell

@@ -1,0 +1,76 @@
+#include "shell/view/CTViewClient.h"
+
+#include <cstring>
+
+namespace shell {
+
+namespace {
+
+const char* nameOf(int32_t value, bool device)
+{
+    switch (value) {
+    case kOrientationUnknown:
+        return "unknown";
+    case kOrientationUpsideDown:
+        return "upsideDown";
+    case 3:
+        return device ? "rotatedLeft" : "rotatedRight";
+    case 4:
+        return device ? "rotatedRight" : "rotatedLeft";
+    default:
+        return "default";
+    }
+}
+
+} // namespace
+
+const char* nameOfStageOrientation(int32_t value) { return nameOf(value, false); }
+
+const char* nameOfDeviceOrientation(int32_t value) { return nameOf(value, true); }
+
+int32_t valueOfOrientationName(const char* name)
+{
+    struct Entry {
+        const char* name;
+        int32_t value;
+    };
+    static constexpr Entry kNames[] = {
+        { "default", kOrientationDefault },
+        { "rotatedLeft", kOrientationRotatedLeft },
+        { "rotatedRight", kOrientationRotatedRight },
+        { "upsideDown", kOrientationUpsideDown },
+    };
+    for (const Entry& e : kNames) {
+        if (name && !std::strcmp(name, e.name))
+            return e.value;
+    }
+    return kOrientationUnknown;
+}
+
+void CTViewClient::setContentSize(float width, float height)
+{
+    m_contentWidth = width;
+    m_contentHeight = height;
+}
+
+void CTViewClient::getClientRect(coreplayer::SRECT& out)
+{
+    out.xmin = 0;
+    out.xmax = int32_t(m_contentWidth * m_screenScale);
+    out.ymin = 0;
+    out.ymax = int32_t(m_contentHeight * m_screenScale);
+}
+
+void CTViewClient::maskPasswordText(uint16_t* characters, int32_t count)
+{
+    for (int32_t i = 0; characters && i < count; ++i)
+        characters[i] = kPasswordMask;
+}
+
+const char* const* CTViewClient::supportedOrientations()
+{
+    static const char* const kSupported[] = { "default", "rotatedLeft", "rotatedRight", "upsideDown", nullptr };
+    return kSupported;
+}
+
+} // namespace shell

@@ -1,0 +1,65 @@
+#pragma once
+// The player view's client over the stage view, so far its view-side
+// answers: the view rectangle from the stage's content size and the
+// screen scale, the orientation names of the stage and of the device, the
+// supported orientations, and the masking of password text. The window
+// side (redraws, cursors, rectangles of the window) is SdlStageView's.
+
+#include "player/events/view/ViewClient.h"
+
+#include <cstdint>
+
+namespace shell {
+
+// The orientation values of the stage view and the device.
+enum CTOrientation : int32_t {
+    kOrientationUnknown = 0,
+    kOrientationDefault = 1,
+    kOrientationUpsideDown = 2,
+    kOrientationRotatedRight = 3,   // the stage's value; the device's 3 is rotated left
+    kOrientationRotatedLeft = 4,
+};
+
+// "unknown", "upsideDown", "rotatedRight" (3), "rotatedLeft" (4), else "default".
+const char* nameOfStageOrientation(int32_t value);
+// The same with 3 and 4 the other way round: a device turned left shows
+// the stage turned right.
+const char* nameOfDeviceOrientation(int32_t value);
+// "default" 1, "rotatedLeft" 4, "rotatedRight" 3, "upsideDown" 2, any
+// other name (null too) 0.
+int32_t valueOfOrientationName(const char* name);
+
+class CTViewClient : public coreplayer::DefaultViewClient {
+public:
+    static constexpr uint16_t kPasswordMask = 0x25cf;   // BLACK CIRCLE
+
+    using DefaultViewClient::DefaultViewClient;
+
+    // The stage's size in content pixels and the screen's scale.
+    void setContentSize(float width, float height);
+    void setScreenScale(float scale) { m_screenScale = scale; }
+    void setStageOrientation(int32_t value) { m_stageOrientation = value; }
+    void setDeviceOrientation(int32_t value) { m_deviceOrientation = value; }
+
+    // (0, width × scale, 0, height × scale), each truncated.
+    void getClientRect(coreplayer::SRECT& out) override;
+    void maskPasswordText(uint16_t* characters, int32_t count) override;
+    const char* orientation() override { return nameOfStageOrientation(m_stageOrientation); }
+    void setOrientation(const char* name) override { m_stageOrientation = valueOfOrientationName(name); }
+    const char* deviceOrientation() override { return nameOfDeviceOrientation(m_deviceOrientation); }
+    bool autoOrients() override { return m_autoOrients; }
+    void setAutoOrients(bool on) override { m_autoOrients = on; }
+    // "default", "rotatedLeft", "rotatedRight", "upsideDown", then null.
+    const char* const* supportedOrientations() override;
+
+    int32_t stageOrientation() const { return m_stageOrientation; }
+
+private:
+    float m_contentWidth = 0, m_contentHeight = 0;
+    float m_screenScale = 1;
+    int32_t m_stageOrientation = kOrientationDefault;
+    int32_t m_deviceOrientation = kOrientationDefault;
+    bool m_autoOrients = false;
+};
+
+} // namespace shell

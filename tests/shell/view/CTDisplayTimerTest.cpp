@@ -1,0 +1,69 @@
+// The display timer's one frame source on a manual clock: 60 ticks a
+// second fast, 4 slow, none from a timer while vsync paces the frames, and
+// a second start never adds a second source.
+
+#include "shell/view/CTDisplayTimer.h"
+
+#include <gtest/gtest.h>
+
+namespace shell {
+namespace {
+
+struct Rig {
+    base::ManualClock clock;
+    platform::RunLoop loop { clock };
+    int ticks = 0;
+    CTDisplayTimer timer { loop, [this] { ++ticks; } };
+};
+
+TEST(CTDisplayTimer, OneSourceAtItsRate)
+{
+    struct Case {
+        const char* name;
+        bool slow, vsync;
+        CTDisplayTimer::Source source;
+        int ticksInTwoSeconds;
+        size_t timers;
+    };
+    const Case cases[] = {
+        { "fast, no vsync: 1/60 s", false, false, CTDisplayTimer::Source::kTimer, 120, 1 },
+        { "slow: 0.25 s, vsync or not", true, true, CTDisplayTimer::Source::kTimer, 8, 1 },
+        { "fast with vsync: the presents alone", false, true, CTDisplayTimer::Source::kVsync, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.timer.start(c.slow, c.vsync);
+        r.timer.start(c.slow, !c.vsync);   // a source runs: nothing more
+        r.timer.start(!c.slow, c.vsync);
+        EXPECT_EQ(r.timer.source(), c.source) << c.name;
+        EXPECT_EQ(r.loop.timerCount(), c.timers) << c.name;
+        r.loop.advance(r.clock, 2000);
+        EXPECT_EQ(r.ticks, c.ticksInTwoSeconds) << c.name;
+        r.timer.presented();
+        EXPECT_EQ(r.ticks, c.ticksInTwoSeconds + (c.source == CTDisplayTimer::Source::kVsync ? 1 : 0)) << c.name;
+    }
+}
+
+TEST(CTDisplayTimer, RestartAndStop)
+{
+    Rig r;
+    r.timer.start(false, false);
+    r.loop.advance(r.clock, 500);
+    EXPECT_EQ(r.ticks, 30);
+    // Inactive: slow; active again: fast, from a new phase.
+    r.timer.restart(true, false);
+    EXPECT_EQ(r.loop.timerCount(), 1u);
+    r.loop.advance(r.clock, 1000);
+    EXPECT_EQ(r.ticks, 34);
+    r.timer.restart(false, true);
+    EXPECT_EQ(r.loop.timerCount(), 0u) << "vsync paces the frames now";
+    r.loop.advance(r.clock, 1000);
+    EXPECT_EQ(r.ticks, 34);
+    r.timer.stop();
+    r.timer.presented();
+    EXPECT_EQ(r.ticks, 34);
+    EXPECT_EQ(r.timer.source(), CTDisplayTimer::Source::kNone);
+}
+
+} // namespace
+} // namespace shell
