@@ -20,6 +20,7 @@
 // Main thread only; stop takes the sound lock around the mixer's state.
 
 #include "gc/barriers/RCPtr.h"
+#include "media/sound/decoders/SoundDecoder.h"
 #include "media/sound/SoundDef.h"
 #include "media/sound/SoundXform.h"
 #include "media/sound/mixer/SoundChannelLinks.h"
@@ -52,6 +53,18 @@ public:
     qorex::String* get_url() { return nullptr; }
     bool get_isURLInaccessible() { return false; }
     qorex::OxmObject* get_id3();
+    // SoundSamples.cpp: the sound as 44100 Hz stereo floats, and the
+    // sound's data from bytes script code supplies.
+    double extract(qorex::OxmObject* target, double length, double startPosition);
+    void loadCompressedDataFromByteArray(qorex::OxmObject* bytes, uint32_t bytesLength);
+    void loadPCMFromByteArray(qorex::OxmObject* bytes, uint32_t samples, qorex::String* format, bool stereo, double sampleRate);
+
+    // MP3 bytes added to the sound's own data; finds the first frame (after
+    // an ID3v2 tag) and may dispatch "id3".
+    void appendCompressedData(const uint8_t* bytes, int32_t n);
+    // The frames of the appended MP3 data whose headers have arrived, in
+    // 44k frames; 0 without data.
+    int64_t countMp3Samples();
 
     // ---- The channels' side ----
     SoundDef& def() { return m_def; }
@@ -63,8 +76,29 @@ public:
 private:
     // The asset bound to the object's class or a base; null when none.
     const SCharacter* boundAsset() const;
+    void dispatchBytesTotal();
+    void dispatchId3();
+    // Points the definition at 'data' (owned from now on) under the sound
+    // lock, then frees the buffer it replaces.
+    void replaceData(std::unique_ptr<uint8_t[]> data, int32_t length, int32_t capacity);
 
     SoundDef m_def;
+    // Data the Sound owns (loaded from bytes); the definition's data points
+    // into it, past any ID3v2 tag. Movie assets are borrowed instead.
+    std::unique_ptr<uint8_t[]> m_data;
+    int32_t m_dataLength = 0;
+    int32_t m_dataCapacity = 0;
+    int32_t m_audioStart = 0;
+    int32_t m_scanPosition = 0;
+    int64_t m_scannedSamples = 0;
+    int32_t m_mp3SampleRate = 0;
+    int32_t m_bufferCountdown = 0;
+    double m_bufferedUntil = 0;
+    bool m_streaming = false;
+    // extract's own decoder and where it stands, in frames at the sound's rate.
+    int64_t m_extractPosition = 0;
+    std::unique_ptr<SoundDecoder> m_extractDecoder;
+    std::unique_ptr<int16_t[]> m_extractBuffer;
     uint32_t m_bytesLoaded = 0;
     int32_t m_bytesTotal = 0;
     double m_bufferTime = 1000.0;

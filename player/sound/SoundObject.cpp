@@ -112,6 +112,9 @@ double SoundObject::get_length()
 {
     if (m_def.sampleCount == INT_MAX)
         return 0;
+    // Appended MP3 data counts 44k frames.
+    if (m_mp3SampleRate != 0)
+        return double(m_def.sampleCount) * 1000.0 / 44100.0;
     return double(SoundFormat::to44kFrames(m_def.format, m_def.sampleCount)) / 44.1;
 }
 
@@ -124,9 +127,11 @@ OxmObject* SoundObject::get_id3()
     if (!m_def.data || (m_def.format & kMp3FormatMask) != kMp3FormatBits)
         return info;
     const Atom target = info->atom();
-    const size_t length = size_t(m_def.dataLength);
+    // Data loaded from bytes keeps its ID3v2 tag ahead of the audio.
+    const uint8_t* bytes = m_data ? m_data.get() : m_def.data;
+    const size_t length = m_data ? size_t(m_dataLength) : size_t(m_def.dataLength);
     Id3v1Fields v1;
-    if (m_def.loadedCompletely && readId3v1(m_def.data, length, v1)) {
+    if (m_def.loadedCompletely && readId3v1(bytes, length, v1)) {
         setText(top, target, "songName", v1.songName);
         setText(top, target, "artist", v1.artist);
         setText(top, target, "album", v1.album);
@@ -137,7 +142,7 @@ OxmObject* SoundObject::get_id3()
         setText(top, target, "genre", v1.genre);
     }
     Id3Reader reader;
-    if (reader.parseHeader(m_def.data, length) <= 0)
+    if (reader.parseHeader(bytes, length) <= 0)
         return info;
     static constexpr struct {
         const char* id;

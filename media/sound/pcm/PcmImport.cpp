@@ -3,6 +3,7 @@
 #include "media/sound/SoundFormat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -89,6 +90,14 @@ bool pcmOutputWithinLimit(int64_t outFrames, bool refuseLongInput)
     if (bytes < 0 || bytes > int64_t(UINT32_MAX))
         return false;
     return refuseLongInput ? bytes < 317520000 : bytes < 536870911;
+}
+
+bool notePcmImportCaller(int32_t contentVersion)
+{
+    static std::atomic<bool> refuseLongInput {false};
+    if (contentVersion >= 21)
+        refuseLongInput.store(true, std::memory_order_relaxed);
+    return refuseLongInput.load(std::memory_order_relaxed);
 }
 
 void resamplePcm(PcmFrameSource& in, double sampleRate, int16_t* out, int64_t outFrames)

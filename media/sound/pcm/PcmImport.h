@@ -48,6 +48,11 @@ inline uint64_t pcmInputBytes(uint32_t samples, bool stereo, bool isFloat)
 // output; in both cases the byte count fits 32 bits.
 bool pcmOutputWithinLimit(int64_t outFrames, bool refuseLongInput);
 
+// The process-wide long-input rule: once content of version 21 or above has
+// imported samples, every later import is held to 1800 seconds. Notes the
+// caller's version and answers whether this call is held to that limit.
+bool notePcmImportCaller(int32_t contentVersion);
+
 class PcmFrameSource {
 public:
     virtual ~PcmFrameSource() = default;

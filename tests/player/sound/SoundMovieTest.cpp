@@ -30,6 +30,7 @@ namespace {
 
 constexpr uint16_t kTone = 1;
 constexpr uint16_t kTagged = 2;
+constexpr uint16_t kRamp = 3;
 
 void append(std::vector<uint8_t>& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
 
@@ -96,8 +97,16 @@ std::vector<uint8_t> soundMovie(const char* documentClass, const std::vector<uin
     const std::vector<uint8_t> tagged = taggedMp3(tone);
     body.insert(body.end(), tagged.begin(), tagged.end());
     w.defineSound(kTagged, 0x2f, s.samples, body);
+    // 3000 frames of 22050 Hz mono 16-bit PCM, little-endian (codec 3): frame k is 10 k - 15000.
+    std::vector<uint8_t> ramp;
+    for (int k = 0; k < 3000; ++k) {
+        const int16_t v = int16_t(10 * k - 15000);
+        ramp.push_back(uint8_t(v & 0xff));
+        ramp.push_back(uint8_t((v >> 8) & 0xff));
+    }
+    w.defineSound(kRamp, 0x3a, 3000, ramp);
     w.doTvxReference(block);
-    w.symbolClass({{kTone, "Tone"}, {kTagged, "TaggedTone"}, {0, documentClass}});
+    w.symbolClass({{kTone, "Tone"}, {kTagged, "TaggedTone"}, {kRamp, "Ramp"}, {0, documentClass}});
     w.showFrame();
     w.end();
     return w.finish();
@@ -184,6 +193,58 @@ TEST(SoundClassMovie, BoundClassesPlayCompleteAndReport)
     ASSERT_EQ(lines.size(), expected.size() + 2) << run.text;
     EXPECT_EQ(lines[expected.size()], "unheld complete position=" + length) << run.text;
     EXPECT_EQ(lines[expected.size() + 1], "complete target=channel position=" + length) << run.text;
+}
+
+// Samples through ByteArrays, as script code reads them back.
+TEST(SoundClassMovie, SamplesThroughByteArrays)
+{
+    const EncodedMp3 tone = encodeTone(44100, 128, 1.5);
+    ASSERT_FALSE(tone.bytes.empty());
+    MovieDir dir;
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::soundtest::descriptor);
+    MovieRunOptions options;
+    options.path = dir.write(soundMovie("SamplesRoot", tone.bytes));
+    options.frames = 2;
+    const MovieRunOutput run = runMovieCapturing(options);
+    ASSERT_EQ(run.status, 0) << run.text;
+    const qvx::Mp3Summary s = qvx::summariseMp3(tone.bytes);
+    const std::string bytes = std::to_string(s.end - s.firstFrame);
+    const std::vector<std::string> expected = {
+        "pcm null bytes -> TypeError #2007",
+        "pcm null format -> TypeError #2007",
+        "pcm double -> ArgumentError #2005",
+        "pcm 96000.5 -> ArgumentError #2084 1 -> ArgumentError #2084 0 samples -> ArgumentError #2084 too few -> ArgumentError #2084",
+        // 9600 frames at 96 kHz: 4410 frames at 44100 Hz; reading stops
+        // once the output is full, two frames before the input's end.
+        "pcm 96000 ->  length=100 position=76784",
+        "pcm 44100 ->  length=1000 bytesLoaded=352800 bytesTotal=352800",
+        // 1.0 and -1.0 are 32767 and -32767, read back over 32768; 31 frames late.
+        "pcm extract=44100 zeros=31 first=0.999969482421875,-0.999969482421875 saw=yes",
+        "ramp extract=1000 pairs=yes from=0",
+        "ramp next=1000 pairs=yes from=500",
+        // 2000 ramp frames were left; then none.
+        "ramp rest=4000 pairs=yes from=1000 again=0",
+        "ramp near end=20 pairs=yes from=2990 one frame=0 null=0 empty sound=0",
+        "event progress " + bytes + "/" + bytes,
+        "tone load -> ",
+        "tone copy length=same bytesTotal=" + bytes + " extract=20000/20000 samples=same",
+        // After the piece that completes the ID3v2.3 tag, and for the ID3v1 block at the end; no "complete".
+        "event progress",
+    };
+    std::vector<std::string> lines = vmLines(run);
+    ASSERT_GE(lines.size(), expected.size()) << run.text;
+    for (size_t i = 0; i + 1 < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << run.text;
+    EXPECT_EQ(lines[expected.size() - 1].rfind("event progress ", 0), 0u) << run.text;
+    const std::vector<std::string> tail(lines.begin() + long(expected.size()), lines.end());
+    const std::vector<std::string> expectedTail = {
+        "event id3",
+        "event id3",
+        "tagged load -> ",
+        "tagged songName=Tagged tone",
+        "compressed null -> TypeError #2007 too long -> ArgumentError #2084 zero -> ArgumentError #2084 shared -> ArgumentError #3735",
+    };
+    EXPECT_EQ(tail, expectedTail) << run.text;
 }
 
 std::vector<int16_t> wavSamples(const std::string& wav)

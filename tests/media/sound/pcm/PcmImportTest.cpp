@@ -256,6 +256,16 @@ TEST(PcmImport, SizeLimits)
     EXPECT_EQ(pcmInputBytes(3, false, false), 6u);
 }
 
+// The only caller of the process-wide rule in this process: version-20
+// content may import long input until version-21 content has imported.
+TEST(PcmImport, LongInputRuleOnceVersion21HasCalled)
+{
+    EXPECT_FALSE(notePcmImportCaller(20));
+    EXPECT_FALSE(notePcmImportCaller(9));
+    EXPECT_TRUE(notePcmImportCaller(21));
+    EXPECT_TRUE(notePcmImportCaller(20));
+}
+
 TEST(PcmImport, DecodedFramesAsStereo)
 {
     const int16_t s16[] = {1000, -2000, 3000, -4000};
