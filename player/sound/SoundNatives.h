@@ -31,6 +31,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace qorex { class ByteArrayObject; }
+
 namespace coreplayer {
 
 class CSoundChannel;
@@ -41,6 +43,7 @@ class SoundObject final : public EventDispatcherObject {
 public:
     SoundObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~SoundObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
     void _load(qorex::URLRequestObject* stream, bool checkPolicyFile, double bufferTime);
@@ -72,6 +75,9 @@ public:
     const void* ownerMovie() const { return m_ownerMovie; }
     // ArgumentError 2068 when the Sound has no data.
     void requireSound();
+    // The buffer "sampleData" listeners write into; null until a dynamic
+    // sound is first played.
+    qorex::ByteArrayObject* sampleData() const { return m_sampleData.get(); }
 
 private:
     // The asset bound to the object's class or a base; null when none.
@@ -99,6 +105,7 @@ private:
     int64_t m_extractPosition = 0;
     std::unique_ptr<SoundDecoder> m_extractDecoder;
     std::unique_ptr<int16_t[]> m_extractBuffer;
+    KKgc::RCPtr<qorex::ByteArrayObject> m_sampleData;
     uint32_t m_bytesLoaded = 0;
     int32_t m_bytesTotal = 0;
     double m_bufferTime = 1000.0;
@@ -127,6 +134,8 @@ public:
     // ---- SoundScriptLink ----
     void channelCompleted() override;
     void dropChannelReference() override;
+    // Dynamic sounds: "sampleData" events while the ring has room.
+    void pumpSampleSource() override;
     const void* soundContentOwner() const override;
 
 private:

@@ -11,7 +11,10 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/ID3Info.h"
 #include "scriptblocks/player/classes/SoundChannel.h"
+#include "gc/collector/GC.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -50,7 +53,18 @@ SoundObject::SoundObject(DispatchTable* ivtable, OxmObject* delegate) : EventDis
     m_ownerMovie = playerToplevel()->movie();
 }
 
-SoundObject::~SoundObject() { m_def = SoundDef {}; }
+SoundObject::~SoundObject()
+{
+    m_def = SoundDef {};
+    m_sampleData.clear();
+}
+
+bool SoundObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_sampleData.get());
+    return false;
+}
 
 const SCharacter* SoundObject::boundAsset() const
 {
@@ -65,7 +79,7 @@ const SCharacter* SoundObject::boundAsset() const
 
 void SoundObject::_load(URLRequestObject* stream, bool, double bufferTime)
 {
-    if (m_hasStream || m_def.data)
+    if (m_hasStream || m_def.data || m_sampleData)
         toplevel()->throwIllegalOperationError(kIllegalOperation);
     if (stream) {
         // Loading from a URL needs the player's URL streams for script
@@ -97,7 +111,21 @@ void SoundObject::requireSound()
 
 SoundChannelObject* SoundObject::play(double startTime, int32_t loops, OxmObject* sndTransform)
 {
-    requireSound();
+    if (!m_hasStream && !m_def.data) {
+        // A dynamic sound: its listeners compute the samples.
+        if (!hasEventListener(CoreStrings::of(core()).internStringLatin1("sampleData")))
+            toplevel()->throwArgumentError(kInvalidSound);
+        if (!m_sampleData) {
+            m_sampleData = ByteArrayObject::create(toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
+            m_def.starved = true;
+            m_def.format = SoundFormat::make(SoundCodec::ScriptSound, 3, true, true);
+            m_def.data = nullptr;
+            m_def.dataLength = INT_MAX;
+            m_def.sampleCount = INT_MAX;
+            m_def.loadedCompletely = true;
+            loops = 0;
+        }
+    }
     ClassClosure* cls = playerToplevel()->playerClass(scriptblocks::player::classes::SoundChannel::id);
     Atom argv[1] = {cls->atom()};
     auto* channel = static_cast<SoundChannelObject*>(atomPointer<OxmObject>(cls->construct(0, argv)));

@@ -40,6 +40,12 @@ int32_t SampleDataDecoder::waiting() const
     return int32_t(m_waiting.size() / 2);
 }
 
+int32_t SampleDataDecoder::status() const
+{
+    std::lock_guard hold(m_lock);
+    return m_ended && bufferedLocked() == 0 && m_waiting.empty() ? 1 : 0;
+}
+
 bool SampleDataDecoder::ended() const
 {
     std::lock_guard hold(m_lock);
@@ -104,8 +110,10 @@ void SampleDataDecoder::pushBlock(const int16_t* stereo, int32_t frames, int32_t
     {
         std::lock_guard hold(m_lock);
         m_maxBlock = std::max(m_maxBlock, frames);
+        // The mixer's own buffering comes on top: its first fill takes that
+        // many frames at once, and the ring must still hold a block after it.
         int64_t target = std::lrint(std::pow(double(std::max(m_maxBlock - 2048, 0)), 1.1727)) + 2 * int64_t(m_maxBlock);
-        target = std::clamp<int64_t>(std::max<int64_t>(target, mixerBuffering), 0, kRingFrames);
+        target = std::clamp<int64_t>(target + std::max(mixerBuffering, 0), 0, kRingFrames);
         if (m_capacity == kUnsized) {
             m_capacity = int32_t(target);
             m_readIndex = m_writeIndex = 0;

@@ -30,8 +30,9 @@ public:
     // Up to 'frames' frames; an empty ring that has not ended gives silence
     // for the frames asked. 0 once ended and drained.
     int32_t decode(int16_t* out, int32_t frames, int32_t flag) override;
-    // The limit query: the frames buffered.
-    int32_t status() const override { return buffered(); }
+    // 0 while the source runs; 1 once it has ended and the ring is
+    // drained, which lets the mixer complete the sound.
+    int32_t status() const override;
     // The channel (re)started: counting starts again, and a given
     // definition clears the end (a looping sound asks again).
     void reset(const SoundDef* def, int32_t flag) override;
@@ -47,8 +48,9 @@ public:
     void setEnded();
 
     // One listener block of 'frames' stereo frames (16-bit, interleaved);
-    // 'mixerBuffering' is the frames the mixer itself buffers. The block
-    // sizes the ring, then it and what waited go in as far as room allows.
+    // 'mixerBuffering' is the frames the mixer itself buffers, added to what
+    // the largest block asks for. The block sizes the ring, then it and what
+    // waited go in as far as room allows.
     void pushBlock(const int16_t* stereo, int32_t frames, int32_t mixerBuffering);
     // What waited, as far as room allows now.
     void flushWaiting();

@@ -7,6 +7,7 @@
 
 #include "player/sound/SoundNatives.h"
 #include "scriptblocks/soundtest/SoundtestScriptBodies.h"
+#include "scriptblocks/soundtest/classes/DynamicRoot.h"
 #include "scriptblocks/soundtest/classes/Ramp.h"
 #include "scriptblocks/soundtest/classes/SamplesRoot.h"
 #include "scriptblocks/soundtest/classes/TaggedTone.h"
@@ -203,5 +204,67 @@ void SamplesRootBodies::heard(script::Env env, OxmObject*, OxmObject* event)
 }
 
 void RampBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
+
+} // namespace qorex::scriptblocks::soundtest
+
+namespace qorex::scriptblocks::soundtest {
+
+int dynamicBlocks = 0;
+
+namespace {
+
+constinit script::Literal kSound {"sound"};
+constinit script::Literal kWritten {"written"};
+constinit script::Literal kEvents {"events"};
+constinit script::Literal kFill {"fill"};
+constinit script::Literal kCompletedName {"completed"};
+constinit script::Literal kData {"data"};
+constinit script::Literal kPosition {"position"};
+constinit script::Literal kWriteFloat {"writeFloat"};
+constinit script::Literal kPlayName {"play"};
+
+int32_t slot(script::Env env, OxmObject* self, const script::Literal& name) { return script::toInt32(env, script::getProperty(env, self->atom(), name)); }
+
+} // namespace
+
+void DynamicRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom sound = make(env, classes::Unbound::names::self);
+    script::setProperty(env, self->atom(), kSound, sound);
+    listen(env, sound, "sampleData", script::getProperty(env, self->atom(), kFill));
+    const Atom channel = script::callProperty(env, sound, kPlayName);
+    log(env, "play -> " + text(env, channel) + " events during play=" + std::to_string(slot(env, self, kEvents)));
+    if (channel != kNullObjectAtom)
+        listen(env, channel, "soundComplete", script::getProperty(env, self->atom(), kCompletedName));
+}
+
+void DynamicRootBodies::fill(script::Env env, OxmObject* self, OxmObject* event)
+{
+    const int32_t n = slot(env, self, kEvents);
+    script::setProperty(env, self->atom(), kEvents, script::toAtom(env, n + 1));
+    const Atom data = script::getProperty(env, event->atom(), kData);
+    if (n < 3)
+        log(env, "sampleData " + std::to_string(n) + " position=" + read(env, event->atom(), kPosition));
+    int32_t frames = 2048;
+    switch (dynamicBlocks) {
+    case 1: frames = 2047; break;
+    case 2: frames = 8193; break;
+    case 3: frames = n % 2 ? 8192 : 2048; break;
+    default: break;
+    }
+    int32_t next = slot(env, self, kWritten);
+    for (int32_t i = 0; i < frames; ++i, ++next) {
+        const double v = double(next % 30000 + 1) / 32768.0;
+        script::callProperty(env, data, kWriteFloat, {num(env, v)});
+        script::callProperty(env, data, kWriteFloat, {num(env, -v)});
+    }
+    script::setProperty(env, self->atom(), kWritten, script::toAtom(env, next));
+}
+
+void DynamicRootBodies::completed(script::Env env, OxmObject* self, OxmObject*)
+{
+    log(env, "soundComplete after " + std::to_string(slot(env, self, kEvents)) + " events, " + std::to_string(slot(env, self, kWritten)) + " frames");
+}
 
 } // namespace qorex::scriptblocks::soundtest

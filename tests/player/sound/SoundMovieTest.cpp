@@ -258,6 +258,115 @@ std::vector<int16_t> wavSamples(const std::string& wav)
     return out;
 }
 
+} // namespace
+} // namespace coreplayer::test
+
+namespace qorex::scriptblocks::soundtest {
+extern int dynamicBlocks;
+}
+
+namespace coreplayer::test {
+namespace {
+
+struct DynamicRun {
+    std::vector<std::string> lines;
+    std::vector<int16_t> sink;
+    std::string text;
+};
+
+DynamicRun runDynamic(int blocks, int frames)
+{
+    qorex::scriptblocks::soundtest::dynamicBlocks = blocks;
+    const EncodedMp3 tone = encodeTone(44100, 128, 0.2);
+    MovieDir dir;
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::soundtest::descriptor);
+    MovieRunOptions options;
+    options.path = dir.write(soundMovie("DynamicRoot", tone.bytes));
+    options.frames = frames;
+    options.audio = dir.path + "/sink.wav";
+    const MovieRunOutput run = runMovieCapturing(options);
+    EXPECT_EQ(run.status, 0) << run.text;
+    return {vmLines(run), wavSamples(dir.path + "/sink.wav"), run.text};
+}
+
+// The numbered frames the listener writes: frame n is n mod 30000 + 1 on the left.
+int16_t writtenLeft(size_t n) { return int16_t(n % 30000 + 1); }
+
+size_t firstSound(const std::vector<int16_t>& s)
+{
+    size_t i = 0;
+    while (i < s.size() && s[i] == 0)
+        ++i;
+    return i & ~size_t(1);
+}
+
+// Blocks of 2048 frames keep the sound going without a gap: from its first
+// frame the sink holds the written floats × 32768, in order.
+TEST(DynamicSoundMovie, FullBlocksPlayWithoutAGap)
+{
+    const DynamicRun run = runDynamic(0, 24);
+    ASSERT_GE(run.lines.size(), 4u) << run.text;
+    // The first event comes while play runs.
+    // The ring holds the mixer's 2048 frames and two blocks: two events while play runs.
+    EXPECT_EQ(run.lines[0], "sampleData 0 position=0");
+    EXPECT_EQ(run.lines[1], "sampleData 1 position=2048");
+    EXPECT_EQ(run.lines[2], "play -> [object SoundChannel] events during play=2") << run.text;
+    EXPECT_EQ(run.lines[3], "sampleData 2 position=4096");
+    const size_t start = firstSound(run.sink);
+    ASSERT_GT(run.sink.size(), start + 2 * 30000) << run.text;
+    size_t differing = 0;
+    for (size_t i = 0; start + 2 * i + 1 < run.sink.size(); ++i)
+        differing += run.sink[start + 2 * i] != writtenLeft(i) || run.sink[start + 2 * i + 1] != -writtenLeft(i);
+    EXPECT_EQ(differing, 0u) << "from " << start << " of " << run.sink.size();
+}
+
+// Blocks of 2047 frames: the first ends the sound, which completes once it has played.
+TEST(DynamicSoundMovie, AShortBlockEndsTheSound)
+{
+    const DynamicRun run = runDynamic(1, 12);
+    const std::vector<std::string> expected = {"sampleData 0 position=0", "play -> [object SoundChannel] events during play=1",
+                                               "soundComplete after 1 events, 2047 frames"};
+    EXPECT_EQ(run.lines, expected) << run.text;
+    const size_t start = firstSound(run.sink);
+    size_t played = 0;
+    while (start + 2 * played < run.sink.size() && run.sink[start + 2 * played] == writtenLeft(played))
+        ++played;
+    EXPECT_EQ(played, 2047u);
+}
+
+// 8193 frames are more than one event may deliver: RangeError 2004 as an
+// uncaught error of the content, and the sound ends.
+TEST(DynamicSoundMovie, AnOversizedBlockIsARangeError)
+{
+    const DynamicRun run = runDynamic(2, 12);
+    ASSERT_EQ(run.lines.size(), 4u) << run.text;
+    EXPECT_EQ(run.lines[0], "sampleData 0 position=0");
+    // Reported while play runs, and play goes on; with nothing buffered the sound completes.
+    EXPECT_EQ(run.lines[1].rfind("RangeError: Error #2004", 0), 0u) << run.text;
+    EXPECT_EQ(run.lines[2], "play -> [object SoundChannel] events during play=1");
+    EXPECT_EQ(run.lines[3], "soundComplete after 1 events, 8193 frames");
+    EXPECT_EQ(firstSound(run.sink), run.sink.size() & ~size_t(1)) << "nothing plays";
+}
+
+// 2048 and 8192 frames by turns: every written frame plays once, in order
+// (silence, if any, only between them).
+TEST(DynamicSoundMovie, AlternatingBlocksPlayEveryFrameOnceInOrder)
+{
+    const DynamicRun run = runDynamic(3, 48);
+    ASSERT_GE(run.lines.size(), 3u) << run.text;
+    EXPECT_EQ(run.lines[1], "sampleData 1 position=2048");
+    EXPECT_EQ(run.lines[2], "sampleData 2 position=10240");
+    size_t n = 0, wrong = 0;
+    for (size_t i = 0; i + 1 < run.sink.size(); i += 2) {
+        if (run.sink[i] == 0 && run.sink[i + 1] == 0)
+            continue;
+        wrong += run.sink[i] != writtenLeft(n) || run.sink[i + 1] != -writtenLeft(n);
+        ++n;
+    }
+    EXPECT_GT(n, 60000u) << run.text;
+    EXPECT_EQ(wrong, 0u) << "of " << n;
+}
+
 // Played once from its start, the tone reaches the file sink as the
 // system's decoder decodes it, after the silence before the channel came.
 TEST(SoundClassMovie, PlayedToneInTheFileSinkEqualsTheDecodersSamples)

@@ -49,7 +49,9 @@ TEST(SampleDataDecoder, BlocksSizeTheRing)
     };
     const Case cases[] = {
         {{2048}, 0, 4096},
-        {{2048}, 8820, 8820},
+        // The mixer's buffering on top.
+        {{2048}, 8820, 4096 + 8820},
+        {{8192}, 2048, 44100},
         // 8192-frame blocks: about a second, lrint(6144^1.1727) + 16384.
         {{8192}, 0, 44099},
         // 8193 would pass a second: held to the ring.
