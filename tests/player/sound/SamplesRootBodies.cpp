@@ -244,7 +244,7 @@ void DynamicRootBodies::fill(script::Env env, OxmObject* self, OxmObject* event)
     const int32_t n = slot(env, self, kEvents);
     script::setProperty(env, self->atom(), kEvents, script::toAtom(env, n + 1));
     const Atom data = script::getProperty(env, event->atom(), kData);
-    if (n < 3)
+    if (n < 3 || dynamicBlocks == 1)
         log(env, "sampleData " + std::to_string(n) + " position=" + read(env, event->atom(), kPosition));
     int32_t frames = 2048;
     switch (dynamicBlocks) {
@@ -262,9 +262,18 @@ void DynamicRootBodies::fill(script::Env env, OxmObject* self, OxmObject* event)
     script::setProperty(env, self->atom(), kWritten, script::toAtom(env, next));
 }
 
+// With 2047-frame blocks the first completion plays the Sound again with
+// two loops: a later play keeps its loops, and each loop asks again from 0.
 void DynamicRootBodies::completed(script::Env env, OxmObject* self, OxmObject*)
 {
-    log(env, "soundComplete after " + std::to_string(slot(env, self, kEvents)) + " events, " + std::to_string(slot(env, self, kWritten)) + " frames");
+    const int32_t events = slot(env, self, kEvents);
+    log(env, "soundComplete after " + std::to_string(events) + " events, " + std::to_string(slot(env, self, kWritten)) + " frames");
+    if (dynamicBlocks != 1 || events != 1)
+        return;
+    const Atom sound = script::getProperty(env, self->atom(), kSound);
+    const Atom channel = script::callProperty(env, sound, kPlayName, {num(env, 0), num(env, 2)});
+    log(env, "replay -> " + text(env, channel));
+    listen(env, channel, "soundComplete", script::getProperty(env, self->atom(), kCompletedName));
 }
 
 } // namespace qorex::scriptblocks::soundtest

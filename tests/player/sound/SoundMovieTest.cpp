@@ -320,18 +320,29 @@ TEST(DynamicSoundMovie, FullBlocksPlayWithoutAGap)
     EXPECT_EQ(differing, 0u) << "from " << start << " of " << run.sink.size();
 }
 
-// Blocks of 2047 frames: the first ends the sound, which completes once it has played.
-TEST(DynamicSoundMovie, AShortBlockEndsTheSound)
+// Blocks of 2047 frames: the first ends the sound, which completes once
+// it has played. Played again with two loops, each loop asks again from
+// position 0.
+TEST(DynamicSoundMovie, AShortBlockEndsTheSoundAndALoopAsksAgain)
 {
-    const DynamicRun run = runDynamic(1, 12);
-    const std::vector<std::string> expected = {"sampleData 0 position=0", "play -> [object SoundChannel] events during play=1",
-                                               "soundComplete after 1 events, 2047 frames"};
+    const DynamicRun run = runDynamic(1, 24);
+    const std::vector<std::string> expected = {
+        "sampleData 0 position=0",
+        "play -> [object SoundChannel] events during play=1",
+        "soundComplete after 1 events, 2047 frames",
+        "sampleData 1 position=0",
+        "replay -> [object SoundChannel]",
+        "sampleData 2 position=0",
+        "soundComplete after 3 events, 6141 frames",
+    };
     EXPECT_EQ(run.lines, expected) << run.text;
+    // The first 2047 frames as written, then silence until the replay.
     const size_t start = firstSound(run.sink);
     size_t played = 0;
     while (start + 2 * played < run.sink.size() && run.sink[start + 2 * played] == writtenLeft(played))
         ++played;
     EXPECT_EQ(played, 2047u);
+    EXPECT_EQ(run.sink[start + 2 * 2047], 0);
 }
 
 // 8193 frames are more than one event may deliver: RangeError 2004 as an
