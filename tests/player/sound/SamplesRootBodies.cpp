@@ -119,6 +119,12 @@ void SamplesRootBodies::instanceInit(script::Env env, OxmObject* self)
     line += " 0 samples -> " + pcm(env, sound, bytes, 0, floats, true, 44100);
     line += " too few -> " + pcm(env, sound, bytes, 44101, floats, true, 44100);
     log(env, line);
+    // Past 2^31 bytes of stereo floats, inside the output limit: refused
+    // for the bytes missing, not let through by a wrapped count.
+    line = "pcm 2.9e8 at 96000 -> " + pcm(env, sound, bytes, 290000000, floats, true, 96000);
+    // Over 1800 s from content below version 21 (before any such content
+    // called): within the limit, so refused only for its missing bytes.
+    log(env, line + " 1900 s -> " + pcm(env, sound, bytes, 1900 * 44100, floats, true, 44100));
     line = "pcm 96000 -> " + pcm(env, sound, bytes, 9600, floats, true, 96000);
     log(env, line + " length=" + read(env, sound, kLength) + " position=" + std::to_string(b.getPosition()));
     b.setPosition(0);

@@ -214,6 +214,7 @@ TEST(SoundClassMovie, SamplesThroughByteArrays)
         "pcm null format -> TypeError #2007",
         "pcm double -> ArgumentError #2005",
         "pcm 96000.5 -> ArgumentError #2084 1 -> ArgumentError #2084 0 samples -> ArgumentError #2084 too few -> ArgumentError #2084",
+        "pcm 2.9e8 at 96000 -> ArgumentError #2084 1900 s -> ArgumentError #2084",
         // 9600 frames at 96 kHz: 4410 frames at 44100 Hz; reading stops
         // once the output is full, two frames before the input's end.
         "pcm 96000 ->  length=100 position=76784",
