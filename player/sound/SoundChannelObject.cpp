@@ -5,6 +5,8 @@
 #include "gc/collector/GC.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "media/sound/SoundFormat.h"
+#include "media/sound/decoders/SampleDataDecoder.h"
 #include "media/sound/mixer/CSoundChannel.h"
 #include "media/sound/mixer/SoundMix.h"
 #include "player/core/CTGlobals.h"
@@ -13,9 +15,18 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/sound/SoundXform.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/toplevel/Toplevel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace coreplayer {
 
@@ -27,6 +38,17 @@ constexpr double kFramesPerMs = 44.1;
 constexpr double kPeakScale = 1.0 / 65536.0;
 
 CorePlayer* playerOf(OxmObject* object) { return static_cast<PlayerOxmCore*>(object->core())->corePlayer(); }
+
+// The decoder of a dynamic sound's channel; null for other channels.
+SampleDataDecoder* sampleSourceOf(CSoundChannel* channel)
+{
+    if (!channel || !channel->def || SoundFormat::codec(channel->def->format) != SoundCodec::ScriptSound)
+        return nullptr;
+    return dynamic_cast<SampleDataDecoder*>(channel->decoder.get());
+}
+
+constexpr uint32_t kMaxSampleDataBytes = 65536;
+constexpr uint32_t kFullBlockBytes = 16384;
 
 } // namespace
 
@@ -68,9 +90,17 @@ bool SoundChannelObject::start(SoundObject* sound, bool streaming, int32_t loops
     channel->startPending = streaming;
     channel->loops = loops;
     channel->inPoint = base::saturatingToInt32(startTime * kFramesPerMs);
-    if (player->globals().soundMix()->addChannel(channel, player->contentVersion()))
+    // Held across the admission: a dynamic sound's first "sampleData"
+    // listener runs inside it and may stop the channel.
+    channel->retain();
+    const bool admitted = player->globals().soundMix()->addChannel(channel, player->contentVersion());
+    channel->release();
+    if (admitted)
         return true;
-    channel->stop();
+    if (SampleDataDecoder* source = sampleSourceOf(m_channel))
+        source->setEnded();
+    if (m_channel)
+        m_channel->stop();
     releaseChannel(false);
     m_sound.clear();
     return false;
@@ -82,6 +112,8 @@ void SoundChannelObject::releaseChannel(bool locked)
     if (!channel)
         return;
     m_channel = nullptr;
+    if (SampleDataDecoder* source = sampleSourceOf(channel))
+        source->setEnded();
     if (locked) {
         CorePlayer* player = playerOf(this);
         KKgc::PlatformCriticalSectionLock hold(player->globals().soundLock());
@@ -143,6 +175,63 @@ double SoundChannelObject::get_rightPeak()
 void SoundChannelObject::channelCompleted()
 {
     dispatchSimpleEvent(this, CoreStrings::of(core()).internStringLatin1("soundComplete"), false, false);
+}
+
+void SoundChannelObject::pumpSampleSource()
+{
+    if (!m_channel || !m_sound)
+        return;
+    SampleDataDecoder* source = sampleSourceOf(m_channel);
+    ByteArrayObject* data = m_sound->sampleData();
+    if (!source || !data || source->ended())
+        return;
+    CorePlayer* player = playerOf(this);
+    const SoundMix* mix = player ? player->globals().soundMixIfMade() : nullptr;
+    const int32_t mixerBuffering = mix ? mix->frames44PerBuffer() * mix->bufferCount() : 0;
+    // The listener may stop the channel, which lets go of the Sound; the
+    // stack keeps it.
+    SoundObject* sound = m_sound.get();
+    String* type = CoreStrings::of(core()).internStringLatin1("sampleData");
+    std::vector<int16_t> block;
+    ExceptionFrame frame(core());
+    try {
+        // Frames kept back from the last block go in first.
+        source->flushWaiting();
+        while (source->waiting() == 0 && source->buffered() < source->capacity() - source->maxBlock()) {
+            ByteArrayBuffer& bytes = data->array()->buffer();
+            bytes.setPosition(0);
+            dispatchSampleDataEvent(sound, type, false, false, double(source->position()), data);
+            // The listener stopped the channel.
+            if (!m_sound || !m_channel)
+                return;
+            const uint32_t written = bytes.getPosition();
+            if (written % 8 != 0 || bytes.getLength() > kMaxSampleDataBytes) {
+                source->setEnded();
+                toplevel()->throwRangeError(kInvalidParameter);
+            }
+            if (written == 0) {
+                source->setEnded();
+                return;
+            }
+            const int32_t frames = int32_t(written / 8);
+            block.resize(size_t(frames) * 2);
+            bytes.setPosition(0);
+            for (int16_t& sample : block) {
+                const long v = std::lrint(bytes.readFloat() * 32768.0);
+                sample = int16_t(std::clamp<long>(v, -32768, 32767));
+            }
+            source->pushBlock(block.data(), frames, mixerBuffering);
+            sound->def().starved = false;
+            if (written < kFullBlockBytes) {
+                source->setEnded();
+                return;
+            }
+        }
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        auto* core = static_cast<PlayerOxmCore*>(this->core());
+        core->handleUncaughtExceptionIn(CoreErrors::of(core).pendingException(), playerToplevel());
+    }
 }
 
 void SoundChannelObject::dropChannelReference()

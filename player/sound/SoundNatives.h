@@ -20,6 +20,7 @@
 // Main thread only; stop takes the sound lock around the mixer's state.
 
 #include "gc/barriers/RCPtr.h"
+#include "media/sound/decoders/SoundDecoder.h"
 #include "media/sound/SoundDef.h"
 #include "media/sound/SoundXform.h"
 #include "media/sound/mixer/SoundChannelLinks.h"
@@ -29,6 +30,8 @@
 
 #include <cstdint>
 #include <memory>
+
+namespace qorex { class ByteArrayObject; }
 
 namespace coreplayer {
 
@@ -40,6 +43,7 @@ class SoundObject final : public EventDispatcherObject {
 public:
     SoundObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~SoundObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
     void _load(qorex::URLRequestObject* stream, bool checkPolicyFile, double bufferTime);
@@ -52,6 +56,18 @@ public:
     qorex::String* get_url() { return nullptr; }
     bool get_isURLInaccessible() { return false; }
     qorex::OxmObject* get_id3();
+    // SoundSamples.cpp: the sound as 44100 Hz stereo floats, and the
+    // sound's data from bytes script code supplies.
+    double extract(qorex::OxmObject* target, double length, double startPosition);
+    void loadCompressedDataFromByteArray(qorex::OxmObject* bytes, uint32_t bytesLength);
+    void loadPCMFromByteArray(qorex::OxmObject* bytes, uint32_t samples, qorex::String* format, bool stereo, double sampleRate);
+
+    // MP3 bytes added to the sound's own data; finds the first frame (after
+    // an ID3v2 tag) and may dispatch "id3".
+    void appendCompressedData(const uint8_t* bytes, int32_t n);
+    // The frames of the appended MP3 data whose headers have arrived, in
+    // 44k frames; 0 without data.
+    int64_t countMp3Samples();
 
     // ---- The channels' side ----
     SoundDef& def() { return m_def; }
@@ -59,12 +75,37 @@ public:
     const void* ownerMovie() const { return m_ownerMovie; }
     // ArgumentError 2068 when the Sound has no data.
     void requireSound();
+    // The buffer "sampleData" listeners write into; null until a dynamic
+    // sound is first played.
+    qorex::ByteArrayObject* sampleData() const { return m_sampleData.get(); }
 
 private:
     // The asset bound to the object's class or a base; null when none.
     const SCharacter* boundAsset() const;
+    void dispatchBytesTotal();
+    void dispatchId3();
+    // Points the definition at 'data' (owned from now on) under the sound
+    // lock, then frees the buffer it replaces.
+    void replaceData(std::unique_ptr<uint8_t[]> data, int32_t length, int32_t capacity);
 
     SoundDef m_def;
+    // Data the Sound owns (loaded from bytes); the definition's data points
+    // into it, past any ID3v2 tag. Movie assets are borrowed instead.
+    std::unique_ptr<uint8_t[]> m_data;
+    int32_t m_dataLength = 0;
+    int32_t m_dataCapacity = 0;
+    int32_t m_audioStart = 0;
+    int32_t m_scanPosition = 0;
+    int64_t m_scannedSamples = 0;
+    int32_t m_mp3SampleRate = 0;
+    int32_t m_bufferCountdown = 0;
+    double m_bufferedUntil = 0;
+    bool m_streaming = false;
+    // extract's own decoder and where it stands, in frames at the sound's rate.
+    int64_t m_extractPosition = 0;
+    std::unique_ptr<SoundDecoder> m_extractDecoder;
+    std::unique_ptr<int16_t[]> m_extractBuffer;
+    KKgc::RCPtr<qorex::ByteArrayObject> m_sampleData;
     uint32_t m_bytesLoaded = 0;
     int32_t m_bytesTotal = 0;
     double m_bufferTime = 1000.0;
@@ -93,6 +134,8 @@ public:
     // ---- SoundScriptLink ----
     void channelCompleted() override;
     void dropChannelReference() override;
+    // Dynamic sounds: "sampleData" events while the ring has room.
+    void pumpSampleSource() override;
     const void* soundContentOwner() const override;
 
 private:

@@ -11,7 +11,10 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/ID3Info.h"
 #include "scriptblocks/player/classes/SoundChannel.h"
+#include "gc/collector/GC.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -50,7 +53,18 @@ SoundObject::SoundObject(DispatchTable* ivtable, OxmObject* delegate) : EventDis
     m_ownerMovie = playerToplevel()->movie();
 }
 
-SoundObject::~SoundObject() { m_def = SoundDef {}; }
+SoundObject::~SoundObject()
+{
+    m_def = SoundDef {};
+    m_sampleData.clear();
+}
+
+bool SoundObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_sampleData.get());
+    return false;
+}
 
 const SCharacter* SoundObject::boundAsset() const
 {
@@ -65,7 +79,7 @@ const SCharacter* SoundObject::boundAsset() const
 
 void SoundObject::_load(URLRequestObject* stream, bool, double bufferTime)
 {
-    if (m_hasStream || m_def.data)
+    if (m_hasStream || m_def.data || m_sampleData)
         toplevel()->throwIllegalOperationError(kIllegalOperation);
     if (stream) {
         // Loading from a URL needs the player's URL streams for script
@@ -97,7 +111,21 @@ void SoundObject::requireSound()
 
 SoundChannelObject* SoundObject::play(double startTime, int32_t loops, OxmObject* sndTransform)
 {
-    requireSound();
+    if (!m_hasStream && !m_def.data) {
+        // A dynamic sound: its listeners compute the samples.
+        if (!hasEventListener(CoreStrings::of(core()).internStringLatin1("sampleData")))
+            toplevel()->throwArgumentError(kInvalidSound);
+        if (!m_sampleData) {
+            m_sampleData = ByteArrayObject::create(toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
+            m_def.starved = true;
+            m_def.format = SoundFormat::make(SoundCodec::ScriptSound, 3, true, true);
+            m_def.data = nullptr;
+            m_def.dataLength = INT_MAX;
+            m_def.sampleCount = INT_MAX;
+            m_def.loadedCompletely = true;
+            loops = 0;
+        }
+    }
     ClassClosure* cls = playerToplevel()->playerClass(scriptblocks::player::classes::SoundChannel::id);
     Atom argv[1] = {cls->atom()};
     auto* channel = static_cast<SoundChannelObject*>(atomPointer<OxmObject>(cls->construct(0, argv)));
@@ -112,6 +140,9 @@ double SoundObject::get_length()
 {
     if (m_def.sampleCount == INT_MAX)
         return 0;
+    // Appended MP3 data counts 44k frames.
+    if (m_mp3SampleRate != 0)
+        return double(m_def.sampleCount) * 1000.0 / 44100.0;
     return double(SoundFormat::to44kFrames(m_def.format, m_def.sampleCount)) / 44.1;
 }
 
@@ -124,9 +155,11 @@ OxmObject* SoundObject::get_id3()
     if (!m_def.data || (m_def.format & kMp3FormatMask) != kMp3FormatBits)
         return info;
     const Atom target = info->atom();
-    const size_t length = size_t(m_def.dataLength);
+    // Data loaded from bytes keeps its ID3v2 tag ahead of the audio.
+    const uint8_t* bytes = m_data ? m_data.get() : m_def.data;
+    const size_t length = m_data ? size_t(m_dataLength) : size_t(m_def.dataLength);
     Id3v1Fields v1;
-    if (m_def.loadedCompletely && readId3v1(m_def.data, length, v1)) {
+    if (m_def.loadedCompletely && readId3v1(bytes, length, v1)) {
         setText(top, target, "songName", v1.songName);
         setText(top, target, "artist", v1.artist);
         setText(top, target, "album", v1.album);
@@ -137,7 +170,7 @@ OxmObject* SoundObject::get_id3()
         setText(top, target, "genre", v1.genre);
     }
     Id3Reader reader;
-    if (reader.parseHeader(m_def.data, length) <= 0)
+    if (reader.parseHeader(bytes, length) <= 0)
         return info;
     static constexpr struct {
         const char* id;

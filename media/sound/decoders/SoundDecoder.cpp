@@ -7,6 +7,7 @@
 #include "media/sound/decoders/Mp3SoundDecoder.h"
 #include "media/sound/decoders/NellymoserSoundDecoder.h"
 #include "media/sound/decoders/PcmSoundDecoder.h"
+#include "media/sound/decoders/SampleDataDecoder.h"
 #include "media/sound/decoders/SpeexSoundDecoder.h"
 
 namespace coreplayer {
@@ -40,9 +41,10 @@ std::unique_ptr<SoundDecoder> SoundDecoder::create(uint32_t codeShifted)
         return std::make_unique<NellymoserSoundDecoder>();
     case SoundCodec::Speex:
         return std::make_unique<SpeexSoundDecoder>();
+    case SoundCodec::ScriptSound:
+        return std::make_unique<SampleDataDecoder>();
     default:
-        // Script sounds (16) have no decoder yet; AAC (10) and every other
-        // code have none.
+        // AAC (10) and every other code have none.
         return nullptr;
     }
 }

@@ -30,6 +30,7 @@ namespace {
 
 constexpr uint16_t kTone = 1;
 constexpr uint16_t kTagged = 2;
+constexpr uint16_t kRamp = 3;
 
 void append(std::vector<uint8_t>& out, const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
 
@@ -96,8 +97,16 @@ std::vector<uint8_t> soundMovie(const char* documentClass, const std::vector<uin
     const std::vector<uint8_t> tagged = taggedMp3(tone);
     body.insert(body.end(), tagged.begin(), tagged.end());
     w.defineSound(kTagged, 0x2f, s.samples, body);
+    // 3000 frames of 22050 Hz mono 16-bit PCM, little-endian (codec 3): frame k is 10 k - 15000.
+    std::vector<uint8_t> ramp;
+    for (int k = 0; k < 3000; ++k) {
+        const int16_t v = int16_t(10 * k - 15000);
+        ramp.push_back(uint8_t(v & 0xff));
+        ramp.push_back(uint8_t((v >> 8) & 0xff));
+    }
+    w.defineSound(kRamp, 0x3a, 3000, ramp);
     w.doTvxReference(block);
-    w.symbolClass({{kTone, "Tone"}, {kTagged, "TaggedTone"}, {0, documentClass}});
+    w.symbolClass({{kTone, "Tone"}, {kTagged, "TaggedTone"}, {kRamp, "Ramp"}, {0, documentClass}});
     w.showFrame();
     w.end();
     return w.finish();
@@ -186,6 +195,59 @@ TEST(SoundClassMovie, BoundClassesPlayCompleteAndReport)
     EXPECT_EQ(lines[expected.size() + 1], "complete target=channel position=" + length) << run.text;
 }
 
+// Samples through ByteArrays, as script code reads them back.
+TEST(SoundClassMovie, SamplesThroughByteArrays)
+{
+    const EncodedMp3 tone = encodeTone(44100, 128, 1.5);
+    ASSERT_FALSE(tone.bytes.empty());
+    MovieDir dir;
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::soundtest::descriptor);
+    MovieRunOptions options;
+    options.path = dir.write(soundMovie("SamplesRoot", tone.bytes));
+    options.frames = 2;
+    const MovieRunOutput run = runMovieCapturing(options);
+    ASSERT_EQ(run.status, 0) << run.text;
+    const qvx::Mp3Summary s = qvx::summariseMp3(tone.bytes);
+    const std::string bytes = std::to_string(s.end - s.firstFrame);
+    const std::vector<std::string> expected = {
+        "pcm null bytes -> TypeError #2007",
+        "pcm null format -> TypeError #2007",
+        "pcm double -> ArgumentError #2005",
+        "pcm 96000.5 -> ArgumentError #2084 1 -> ArgumentError #2084 0 samples -> ArgumentError #2084 too few -> ArgumentError #2084",
+        "pcm 2.9e8 at 96000 -> ArgumentError #2084 1900 s -> ArgumentError #2084",
+        // 9600 frames at 96 kHz: 4410 frames at 44100 Hz; reading stops
+        // once the output is full, two frames before the input's end.
+        "pcm 96000 ->  length=100 position=76784",
+        "pcm 44100 ->  length=1000 bytesLoaded=352800 bytesTotal=352800",
+        // 1.0 and -1.0 are 32767 and -32767, read back over 32768; 31 frames late.
+        "pcm extract=44100 zeros=31 first=0.999969482421875,-0.999969482421875 saw=yes",
+        "ramp extract=1000 pairs=yes from=0",
+        "ramp next=1000 pairs=yes from=500",
+        // 2000 ramp frames were left; then none.
+        "ramp rest=4000 pairs=yes from=1000 again=0",
+        "ramp near end=20 pairs=yes from=2990 one frame=0 null=0 empty sound=0",
+        "event progress " + bytes + "/" + bytes,
+        "tone load -> ",
+        "tone copy length=same bytesTotal=" + bytes + " extract=20000/20000 samples=same",
+        // After the piece that completes the ID3v2.3 tag, and for the ID3v1 block at the end; no "complete".
+        "event progress",
+    };
+    std::vector<std::string> lines = vmLines(run);
+    ASSERT_GE(lines.size(), expected.size()) << run.text;
+    for (size_t i = 0; i + 1 < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << run.text;
+    EXPECT_EQ(lines[expected.size() - 1].rfind("event progress ", 0), 0u) << run.text;
+    const std::vector<std::string> tail(lines.begin() + long(expected.size()), lines.end());
+    const std::vector<std::string> expectedTail = {
+        "event id3",
+        "event id3",
+        "tagged load -> ",
+        "tagged songName=Tagged tone",
+        "compressed null -> TypeError #2007 too long -> ArgumentError #2084 zero -> ArgumentError #2084 shared -> ArgumentError #3735",
+    };
+    EXPECT_EQ(tail, expectedTail) << run.text;
+}
+
 std::vector<int16_t> wavSamples(const std::string& wav)
 {
     const std::string raw = wav + ".raw";
@@ -195,6 +257,126 @@ std::vector<int16_t> wavSamples(const std::string& wav)
     std::vector<int16_t> out(bytes.size() / 2);
     std::memcpy(out.data(), bytes.data(), out.size() * 2);
     return out;
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace qorex::scriptblocks::soundtest {
+extern int dynamicBlocks;
+}
+
+namespace coreplayer::test {
+namespace {
+
+struct DynamicRun {
+    std::vector<std::string> lines;
+    std::vector<int16_t> sink;
+    std::string text;
+};
+
+DynamicRun runDynamic(int blocks, int frames)
+{
+    qorex::scriptblocks::soundtest::dynamicBlocks = blocks;
+    const EncodedMp3 tone = encodeTone(44100, 128, 0.2);
+    MovieDir dir;
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::soundtest::descriptor);
+    MovieRunOptions options;
+    options.path = dir.write(soundMovie("DynamicRoot", tone.bytes));
+    options.frames = frames;
+    options.audio = dir.path + "/sink.wav";
+    const MovieRunOutput run = runMovieCapturing(options);
+    EXPECT_EQ(run.status, 0) << run.text;
+    return {vmLines(run), wavSamples(dir.path + "/sink.wav"), run.text};
+}
+
+// The numbered frames the listener writes: frame n is n mod 30000 + 1 on the left.
+int16_t writtenLeft(size_t n) { return int16_t(n % 30000 + 1); }
+
+size_t firstSound(const std::vector<int16_t>& s)
+{
+    size_t i = 0;
+    while (i < s.size() && s[i] == 0)
+        ++i;
+    return i & ~size_t(1);
+}
+
+// Blocks of 2048 frames keep the sound going without a gap: from its first
+// frame the sink holds the written floats × 32768, in order.
+TEST(DynamicSoundMovie, FullBlocksPlayWithoutAGap)
+{
+    const DynamicRun run = runDynamic(0, 24);
+    ASSERT_GE(run.lines.size(), 4u) << run.text;
+    // The first event comes while play runs.
+    // The ring holds the mixer's 2048 frames and two blocks: two events while play runs.
+    EXPECT_EQ(run.lines[0], "sampleData 0 position=0");
+    EXPECT_EQ(run.lines[1], "sampleData 1 position=2048");
+    EXPECT_EQ(run.lines[2], "play -> [object SoundChannel] events during play=2") << run.text;
+    EXPECT_EQ(run.lines[3], "sampleData 2 position=4096");
+    const size_t start = firstSound(run.sink);
+    ASSERT_GT(run.sink.size(), start + 2 * 30000) << run.text;
+    size_t differing = 0;
+    for (size_t i = 0; start + 2 * i + 1 < run.sink.size(); ++i)
+        differing += run.sink[start + 2 * i] != writtenLeft(i) || run.sink[start + 2 * i + 1] != -writtenLeft(i);
+    EXPECT_EQ(differing, 0u) << "from " << start << " of " << run.sink.size();
+}
+
+// Blocks of 2047 frames: the first ends the sound, which completes once
+// it has played. Played again with two loops, each loop asks again from
+// position 0.
+TEST(DynamicSoundMovie, AShortBlockEndsTheSoundAndALoopAsksAgain)
+{
+    const DynamicRun run = runDynamic(1, 24);
+    const std::vector<std::string> expected = {
+        "sampleData 0 position=0",
+        "play -> [object SoundChannel] events during play=1",
+        "soundComplete after 1 events, 2047 frames",
+        "sampleData 1 position=0",
+        "replay -> [object SoundChannel]",
+        "sampleData 2 position=0",
+        "soundComplete after 3 events, 6141 frames",
+    };
+    EXPECT_EQ(run.lines, expected) << run.text;
+    // The first 2047 frames as written, then silence until the replay.
+    const size_t start = firstSound(run.sink);
+    size_t played = 0;
+    while (start + 2 * played < run.sink.size() && run.sink[start + 2 * played] == writtenLeft(played))
+        ++played;
+    EXPECT_EQ(played, 2047u);
+    EXPECT_EQ(run.sink[start + 2 * 2047], 0);
+}
+
+// 8193 frames are more than one event may deliver: RangeError 2004 as an
+// uncaught error of the content, and the sound ends.
+TEST(DynamicSoundMovie, AnOversizedBlockIsARangeError)
+{
+    const DynamicRun run = runDynamic(2, 12);
+    ASSERT_EQ(run.lines.size(), 4u) << run.text;
+    EXPECT_EQ(run.lines[0], "sampleData 0 position=0");
+    // Reported while play runs, and play goes on; with nothing buffered the sound completes.
+    EXPECT_EQ(run.lines[1].rfind("RangeError: Error #2004", 0), 0u) << run.text;
+    EXPECT_EQ(run.lines[2], "play -> [object SoundChannel] events during play=1");
+    EXPECT_EQ(run.lines[3], "soundComplete after 1 events, 8193 frames");
+    EXPECT_EQ(firstSound(run.sink), run.sink.size() & ~size_t(1)) << "nothing plays";
+}
+
+// 2048 and 8192 frames by turns: every written frame plays once, in order
+// (silence, if any, only between them).
+TEST(DynamicSoundMovie, AlternatingBlocksPlayEveryFrameOnceInOrder)
+{
+    const DynamicRun run = runDynamic(3, 48);
+    ASSERT_GE(run.lines.size(), 3u) << run.text;
+    EXPECT_EQ(run.lines[1], "sampleData 1 position=2048");
+    EXPECT_EQ(run.lines[2], "sampleData 2 position=10240");
+    size_t n = 0, wrong = 0;
+    for (size_t i = 0; i + 1 < run.sink.size(); i += 2) {
+        if (run.sink[i] == 0 && run.sink[i + 1] == 0)
+            continue;
+        wrong += run.sink[i] != writtenLeft(n) || run.sink[i + 1] != -writtenLeft(n);
+        ++n;
+    }
+    EXPECT_GT(n, 60000u) << run.text;
+    EXPECT_EQ(wrong, 0u) << "of " << n;
 }
 
 // Played once from its start, the tone reaches the file sink as the

@@ -10,6 +10,7 @@
 #include "media/sound/decoders/Mp3SoundDecoder.h"
 #include "media/sound/decoders/NellymoserSoundDecoder.h"
 #include "media/sound/decoders/PcmSoundDecoder.h"
+#include "media/sound/decoders/SampleDataDecoder.h"
 #include "media/sound/decoders/SoundDecoderCache.h"
 #include "media/sound/decoders/SpeexSoundDecoder.h"
 #include "media/sound/g711/G711.h"
@@ -60,7 +61,7 @@ TEST(SoundDecoder, EachCodeGetsItsDecoder)
         {0, &typeid(PcmSoundDecoder)},   {48, &typeid(PcmSoundDecoder)},   {16, &typeid(AdpcmSoundDecoder)},
         {32, &typeid(Mp3SoundDecoder)},  {112, &typeid(G711SoundDecoder)}, {128, &typeid(G711SoundDecoder)},
         {64, &typeid(NellymoserSoundDecoder)}, {80, &typeid(NellymoserSoundDecoder)}, {96, &typeid(NellymoserSoundDecoder)},
-        {176, &typeid(SpeexSoundDecoder)}, {144, nullptr}, {160, nullptr}, {192, nullptr}, {240, nullptr}, {3, nullptr},
+        {176, &typeid(SpeexSoundDecoder)}, {256, &typeid(SampleDataDecoder)}, {144, nullptr}, {160, nullptr}, {192, nullptr}, {240, nullptr}, {3, nullptr},
     };
     for (const Row& row : rows) {
         std::unique_ptr<SoundDecoder> decoder = SoundDecoder::create(row.code);
