@@ -7,9 +7,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "storage/sql/codec/PageCodec.h"
+#include "storage/sql/errors/SqlErrors.h"
 
 namespace storage::sql {
 
@@ -26,6 +28,16 @@ struct DatabaseCodec {
     int pageSize = 0;
     int reservedBytes = 0;
     std::vector<uint8_t> scratch;
+    // The database file itself, whose header its journal's records follow
+    // (a hot journal is read before any page of the database).
+    sqlite3_file* database = nullptr;
+    // A re-encryption is running: the write key is the new one, the read key
+    // the old one. Pages already written under the new key are read with it;
+    // once the journal plays back (a rollback), restored pages go out under
+    // the old key again.
+    bool split = false;
+    bool restoring = false;
+    std::set<uint32_t> newKeyPages;
 };
 
 // The keys waiting for their file's open, and the open keyed main files by
@@ -114,33 +126,52 @@ bool encrypted(const DatabaseCodec& dc)
     return dc.pageSize && isEncryptedGeometry(dc.pageSize, dc.reservedBytes);
 }
 
+// Decryption with the write key: the keystream bit without the key-set bit.
+constexpr int kPageReadWithWriteKey = 2;
+
+int readOperation(const DatabaseCodec& dc, uint32_t page)
+{
+    return dc.split && dc.newKeyPages.count(page) ? kPageReadWithWriteKey : kPageRead;
+}
+
 int databaseRead(CodecFile* f, DatabaseCodec& dc, void* out, int amount, sqlite3_int64 offset)
 {
     sqlite3_file* real = f->real();
     if (!ensureGeometry(dc, real) || !encrypted(dc))
         return real->pMethods->xRead(real, out, amount, offset);
     const int P = dc.pageSize;
-    if (offset % P == 0 && amount == P) {
+    if (offset % P == 0 && amount % P == 0 && amount > 0) {
         int rc = real->pMethods->xRead(real, out, amount, offset);
         if (rc != SQLITE_OK)
             return rc;
-        uint32_t page = static_cast<uint32_t>(offset / P) + 1;
-        if (page == 1)
-            noteGeometry(dc, static_cast<uint8_t*>(out) + 16);
+        uint8_t* bytes = static_cast<uint8_t*>(out);
+        uint32_t first = static_cast<uint32_t>(offset / P) + 1;
+        if (first == 1)
+            noteGeometry(dc, bytes + 16);
         if (P != dc.pageSize)
             return SQLITE_IOERR_READ;
-        return databasePageCodec(dc.codec, static_cast<uint8_t*>(out), page, kPageRead) ? SQLITE_OK
-                                                                                          : SQLITE_IOERR_NOMEM;
+        for (int at = 0; at < amount; at += P) {
+            uint32_t page = first + static_cast<uint32_t>(at / P);
+            if (!databasePageCodec(dc.codec, bytes + at, page, readOperation(dc, page)))
+                return SQLITE_IOERR_NOMEM;
+        }
+        return SQLITE_OK;
     }
     if (offset >= 0 && offset + amount <= P) {
         // A header read (the 100 bytes, the change counter) is served from
-        // the decrypted page 1.
+        // the decrypted page 1. Its geometry bytes are plain in the file and
+        // are served even when the page does not decrypt: the engine sizes
+        // its pages by them before it plays back a hot journal, which may
+        // hold the page 1 that does.
         uint8_t* page = dc.scratch.data();
         int rc = real->pMethods->xRead(real, page, P, 0);
         if (rc != SQLITE_OK)
             return real->pMethods->xRead(real, out, amount, offset);
-        if (!databasePageCodec(dc.codec, page, 1, kPageRead))
+        uint8_t geometry[8];
+        std::memcpy(geometry, page + 16, 8);
+        if (!databasePageCodec(dc.codec, page, 1, readOperation(dc, 1)))
             return SQLITE_IOERR_NOMEM;
+        std::memcpy(page + 16, geometry, 8);
         std::memcpy(out, page + offset, static_cast<size_t>(amount));
         return SQLITE_OK;
     }
@@ -162,7 +193,18 @@ int databaseWrite(CodecFile* f, DatabaseCodec& dc, const void* data, int amount,
         return SQLITE_IOERR_WRITE;
     uint8_t* page = dc.scratch.data();
     std::memcpy(page, data, static_cast<size_t>(P));
-    const uint8_t* out = databasePageCodec(dc.codec, page, static_cast<uint32_t>(offset / P) + 1, kPageWriteDatabase);
+    const uint32_t number = static_cast<uint32_t>(offset / P) + 1;
+    int operation = kPageWriteDatabase;
+    if (dc.split) {
+        if (dc.restoring) {
+            // Encrypted as a journal image is: with the old key.
+            operation = kPageWriteJournal;
+            dc.newKeyPages.erase(number);
+        } else {
+            dc.newKeyPages.insert(number);
+        }
+    }
+    const uint8_t* out = databasePageCodec(dc.codec, page, number, operation);
     if (!out)
         return SQLITE_IOERR_NOMEM;
     return real->pMethods->xWrite(real, out, amount, offset);
@@ -171,8 +213,10 @@ int databaseWrite(CodecFile* f, DatabaseCodec& dc, const void* data, int amount,
 // A journal access of P bytes right after a 4-byte one is the page image of
 // a record (number, image, checksum); every other access is header or
 // checksum and stays plain.
-bool isRecordImage(CodecFile* f, const DatabaseCodec& dc, int amount, sqlite3_int64 offset)
+bool isRecordImage(CodecFile* f, DatabaseCodec& dc, int amount, sqlite3_int64 offset)
 {
+    if (dc.database)
+        ensureGeometry(dc, dc.database);
     return encrypted(dc) && amount == dc.pageSize && offset == f->pageNumberEnd;
 }
 
@@ -194,6 +238,8 @@ int journalRead(CodecFile* f, DatabaseCodec& dc, void* out, int amount, sqlite3_
     sqlite3_file* real = f->real();
     int rc = real->pMethods->xRead(real, out, amount, offset);
     bool image = isRecordImage(f, dc, amount, offset);
+    if (image && dc.split)
+        dc.restoring = true;
     if (rc == SQLITE_OK && image &&
         !databasePageCodec(dc.codec, static_cast<uint8_t*>(out), f->recordPage, kPageRead))
         rc = SQLITE_IOERR_NOMEM;
@@ -227,8 +273,12 @@ int fileClose(sqlite3_file* file)
     int rc = f->real()->pMethods ? f->real()->pMethods->xClose(f->real()) : SQLITE_OK;
     if (f->codec) {
         if (f->kind == FileKind::Database) {
-            std::lock_guard<std::mutex> guard(registry().lock);
-            registry().open.erase(f->openEntry);
+            {
+                std::lock_guard<std::mutex> guard(registry().lock);
+                registry().open.erase(f->openEntry);
+            }
+            std::lock_guard<std::mutex> guard((*f->codec)->lock);
+            (*f->codec)->database = nullptr;
         }
         delete f->codec;
         f->codec = nullptr;
@@ -362,6 +412,7 @@ int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fla
         dc = takePendingCodec(path);
         if (dc) {
             f->kind = FileKind::Database;
+            dc->database = f->real();
             std::lock_guard<std::mutex> guard(registry().lock);
             f->openEntry = registry().open.emplace(path, dc);
         }
@@ -540,6 +591,96 @@ bool isDatabaseEncrypted(sqlite3* db)
         return false;
     int size = pageSizeFromHeader(bytes);
     return size && isEncryptedGeometry(size, bytes[4]);
+}
+
+namespace {
+
+// The codec of the main database of 'db', null when it was opened without
+// a key (or not through this layer).
+std::shared_ptr<DatabaseCodec> mainCodec(sqlite3* db)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        file->pMethods != &kIoMethods || !codecFile(file)->codec)
+        return nullptr;
+    return *codecFile(file)->codec;
+}
+
+}  // namespace
+
+int rekeyDatabase(sqlite3* db, const uint8_t* key, int length)
+{
+    if (!db)
+        return SQLITE_MISUSE;
+    if (!sqlite3_get_autocommit(db))
+        return SQLITE_BUSY;
+    if (!isDatabaseEncrypted(db))
+        return kResultNotEncrypted;
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return SQLITE_READONLY;
+    std::shared_ptr<DatabaseCodec> dc = mainCodec(db);
+    if (!dc)
+        return SQLITE_NOTADB;
+    {
+        std::lock_guard<std::mutex> guard(dc->lock);
+        aesExpandKey(dc->codec.writeKey, key, length);
+        dc->split = true;
+        dc->restoring = false;
+        dc->newKeyPages.clear();
+    }
+    int rc = sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+    std::lock_guard<std::mutex> guard(dc->lock);
+    if (rc == SQLITE_OK)
+        dc->codec.readKey = dc->codec.writeKey;
+    else
+        dc->codec.writeKey = dc->codec.readKey;
+    dc->split = false;
+    dc->restoring = false;
+    dc->newKeyPages.clear();
+    return rc;
+}
+
+AttachResult attachCodecDatabase(sqlite3* db, const std::string& path, const std::string& schemaName,
+                                 const uint8_t* key, int keyLength)
+{
+    AttachResult result;
+    if (!codecVfsName()) {
+        result.resultCode = SQLITE_CANTOPEN;
+        return result;
+    }
+    setPendingKey(path, key, keyLength);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS ?2", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, path.c_str(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, schemaName.c_str(), static_cast<int>(schemaName.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK)
+        result.message = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    forgetPendingKey(path);
+    if (rc != SQLITE_OK) {
+        // The engine reports a file it cannot open as a plain SQL error.
+        const std::string cannotOpen = "unable to open database";
+        if (result.message.compare(0, cannotOpen.size(), cannotOpen) == 0) {
+            rc = SQLITE_CANTOPEN;
+            result.message = cannotOpen;
+            result.detailId = kDetailAttachCannotOpen;
+        }
+        result.resultCode = rc;
+        return result;
+    }
+    int reserve = kCodecReservedBytes;
+    sqlite3_file_control(db, schemaName.c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+    char* pragma = sqlite3_mprintf("PRAGMA \"%w\".journal_mode=DELETE", schemaName.c_str());
+    result.resultCode = pragma ? sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) : SQLITE_NOMEM;
+    sqlite3_free(pragma);
+    if (result.resultCode != SQLITE_OK)
+        result.message = sqlite3_errmsg(db);
+    return result;
 }
 
 }  // namespace storage::sql

@@ -35,4 +35,27 @@ int openCodecDatabase(const std::string& path, int flags, const uint8_t* key, in
 // more and its usable size a multiple of 16.
 bool isDatabaseEncrypted(sqlite3* db);
 
+// Re-encrypts the main database under a new key: VACUUM with the write key
+// set to the new key while pages are still read (and journalled) with the
+// old one. Results: 5 in a transaction, 102 (kResultNotEncrypted) for a
+// plain file, 8 when read-only, 9 when interrupted; any failure leaves file
+// and keys as before. VACUUM also drops the free pages.
+int rekeyDatabase(sqlite3* db, const uint8_t* key, int length);
+
+// A failed engine call with what the error needs: the result, the engine's
+// message, and a detail id (-1 when the engine gives none).
+struct AttachResult {
+    int resultCode = 0;
+    int detailId = -1;
+    std::string message;
+};
+
+// ATTACH of 'path' as 'schemaName' through the codec layer with a codec:
+// keyed, or with a null or empty key one whose pages pass unchanged (a new
+// file still reserves the 32 bytes). The path and name are bound as values. A file that cannot be opened
+// gives result 14 with detail 2201 and the message "unable to open
+// database".
+AttachResult attachCodecDatabase(sqlite3* db, const std::string& path, const std::string& schemaName,
+                                 const uint8_t* key, int keyLength);
+
 }  // namespace storage::sql

@@ -304,3 +304,185 @@ TEST_F(CodecVfs, RollbackAndAKilledWriterKeepTheOldContentWithAnEncryptedJournal
 
 }  // namespace
 }  // namespace storage::sql
+
+namespace storage::sql {
+namespace {
+
+// Fault injection through the engine's own system-call table: the process
+// dies at the given write to the watched file.
+std::string gWatchedPath;
+int gWritesLeft = 0;
+using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
+Pwrite gRealPwrite = nullptr;
+
+ssize_t dyingPwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    char link[64];
+    char target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == gWatchedPath && --gWritesLeft < 0)
+        _exit(0);
+    return gRealPwrite(fd, data, size, offset);
+}
+
+class CodecRekey : public CodecVfs {
+protected:
+    void SetUp() override
+    {
+        CodecVfs::SetUp();
+        makeDatabase(kKey, 1);
+        sqlite3* db = open(kKey);
+        // About 1000 pages of 1024 bytes.
+        ASSERT_EQ(exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
+                           "INSERT INTO t(v) SELECT hex(randomblob(200)) FROM n;"),
+                  SQLITE_OK);
+        pages_ = std::stoi(single(db, "PRAGMA page_count"));
+        ASSERT_GE(pages_, 1000);
+        total_ = single(db, "SELECT sum(length(v)) || '/' || count(*) FROM t");
+        sqlite3_close(db);
+    }
+
+    // Opens with 'key' and checks the content, or returns the failure.
+    int readsBack(const uint8_t* key)
+    {
+        sqlite3* db = nullptr;
+        int rc = openCodecDatabase(path_, SQLITE_OPEN_READWRITE, key, 16, &db);
+        if (rc == SQLITE_OK) {
+            std::string check = single(db, "PRAGMA integrity_check", &rc);
+            if (rc == SQLITE_OK) {
+                EXPECT_EQ(check, "ok");
+                EXPECT_EQ(single(db, "SELECT sum(length(v)) || '/' || count(*) FROM t"), total_);
+            }
+        }
+        sqlite3_close(db);
+        return rc;
+    }
+
+    int pages_ = 0;
+    std::string total_;
+};
+
+TEST_F(CodecRekey, RekeySwitchesEveryPageToTheNewKey)
+{
+    sqlite3* db = open(kKey);
+    ASSERT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_OK) << sqlite3_errmsg(db);
+    // The connection goes on under the new key.
+    EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok");
+    ASSERT_EQ(exec(db, "INSERT INTO t(v) VALUES('after')"), SQLITE_OK);
+    ASSERT_EQ(exec(db, "DELETE FROM t WHERE v = 'after'"), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(readsBack(kOtherKey), SQLITE_OK);
+    EXPECT_EQ(readsBack(kKey), SQLITE_NOTADB);
+    Shell decrypt = run(std::string("python3 ") + QX_SQL_DECRYPTOR + " 0102030405060708090a0b0c0d0e0f10 " + path_ +
+                        " " + (dir_ / "plain.db").string());
+    EXPECT_EQ(decrypt.status, 0) << decrypt.out;
+}
+
+TEST_F(CodecRekey, RefusedRekeys)
+{
+    sqlite3* db = open(kKey);
+    ASSERT_EQ(exec(db, "BEGIN; INSERT INTO t(v) VALUES('x');"), SQLITE_OK);
+    EXPECT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_BUSY);
+    ASSERT_EQ(exec(db, "ROLLBACK"), SQLITE_OK);
+    sqlite3_close(db);
+
+    sqlite3* plain = open(nullptr, 0, (dir_ / "plain.db").string());
+    ASSERT_EQ(exec(plain, "CREATE TABLE p(v)"), SQLITE_OK);
+    EXPECT_EQ(rekeyDatabase(plain, kOtherKey, 16), kResultNotEncrypted);
+    EXPECT_EQ(sqlErrorIdForResultCode(kResultNotEncrypted), 3143);
+    sqlite3_close(plain);
+
+    sqlite3* readOnly = nullptr;
+    ASSERT_EQ(openCodecDatabase(path_, SQLITE_OPEN_READONLY, kKey, 16, &readOnly), SQLITE_OK);
+    EXPECT_EQ(rekeyDatabase(readOnly, kOtherKey, 16), SQLITE_READONLY);
+    sqlite3_close(readOnly);
+    EXPECT_EQ(readsBack(kKey), SQLITE_OK);
+}
+
+TEST_F(CodecRekey, AnInterruptedRekeyKeepsTheOldKey)
+{
+    sqlite3* db = open(kKey);
+    int steps = 0;
+    sqlite3_progress_handler(
+        db, 10,
+        [](void* count) {
+            return ++*static_cast<int*>(count) > 20 ? 1 : 0;
+        },
+        &steps);
+    EXPECT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_INTERRUPT);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    EXPECT_GT(steps, 20);
+    // Both key sets are the old key again: the connection reads and writes.
+    EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok");
+    ASSERT_EQ(exec(db, "INSERT INTO t(v) VALUES('after'); DELETE FROM t WHERE v = 'after';"), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(readsBack(kKey), SQLITE_OK);
+    EXPECT_EQ(readsBack(kOtherKey), SQLITE_NOTADB);
+}
+
+TEST_F(CodecRekey, AWriterKilledWhileRewritingTheFileLeavesTheOldKey)
+{
+    for (int writes : {1, 300, 900}) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            sqlite3* db = nullptr;
+            openCodecDatabase(path_, SQLITE_OPEN_READWRITE, kKey, 16, &db);
+            sqlite3_vfs* unix = sqlite3_vfs_find("unix");
+            gWatchedPath = fs::canonical(path_).string();
+            gWritesLeft = writes;
+            const char* name = unix->xGetSystemCall(unix, "pwrite64") ? "pwrite64" : "pwrite";
+            gRealPwrite = reinterpret_cast<Pwrite>(unix->xGetSystemCall(unix, name));
+            unix->xSetSystemCall(unix, name, reinterpret_cast<sqlite3_syscall_ptr>(dyingPwrite));
+            rekeyDatabase(db, kOtherKey, 16);
+            // Reached only when the rekey wrote fewer pages than asked.
+            _exit(3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the rekey finished before write " << writes;
+        EXPECT_TRUE(fs::exists(path_ + "-journal")) << writes;
+        EXPECT_EQ(readsBack(kKey), SQLITE_OK) << writes;
+        EXPECT_FALSE(fs::exists(path_ + "-journal")) << writes;
+    }
+}
+
+TEST_F(CodecVfs, AttachThroughTheLayer)
+{
+    makeDatabase(kKey);
+    sqlite3* db = open(kKey);
+    const std::string other = (dir_ / "other.db").string();
+    AttachResult keyed = attachCodecDatabase(db, other, "o", kOtherKey, 16);
+    ASSERT_EQ(keyed.resultCode, SQLITE_OK) << keyed.message;
+    ASSERT_EQ(exec(db, "CREATE TABLE o.u(v); INSERT INTO o.u VALUES('attached');"), SQLITE_OK);
+    // An attach without a key makes a new file that still reserves 32 bytes.
+    const std::string empty = (dir_ / "empty.db").string();
+    ASSERT_EQ(attachCodecDatabase(db, empty, "e", nullptr, 0).resultCode, SQLITE_OK);
+    ASSERT_EQ(exec(db, "CREATE TABLE e.w(v); INSERT INTO e.w VALUES('plain');"), SQLITE_OK);
+    // A schema name is a value, not SQL.
+    const std::string odd = (dir_ / "odd.db").string();
+    EXPECT_EQ(attachCodecDatabase(db, odd, "x\"; DROP TABLE t; --", nullptr, 0).resultCode, SQLITE_OK);
+    EXPECT_EQ(single(db, "SELECT count(*) FROM t"), "300");
+
+    AttachResult missing = attachCodecDatabase(db, (dir_ / "no" / "such" / "x.db").string(), "m", kKey, 16);
+    EXPECT_EQ(missing.resultCode, SQLITE_CANTOPEN);
+    EXPECT_EQ(sqlErrorIdForResultCode(missing.resultCode), 3125);
+    EXPECT_EQ(missing.detailId, kDetailAttachCannotOpen);
+    EXPECT_EQ(attachOpenFailureDetail(missing.message, attachFileNameOf((dir_ / "no/such/x.db").string(), false)),
+              "unable to open database: 'x.db'");
+    sqlite3_close(db);
+
+    std::vector<uint8_t> keyedBytes = fileBytes(other);
+    EXPECT_EQ(keyedBytes[20], 32);
+    EXPECT_FALSE(contains(keyedBytes, "attached"));
+    std::vector<uint8_t> emptyBytes = fileBytes(empty);
+    EXPECT_EQ(emptyBytes[20], 32);
+    EXPECT_TRUE(contains(emptyBytes, "plain"));
+    Shell check = run("sqlite3 " + empty + " 'SELECT v FROM w'");
+    EXPECT_EQ(check.out, "plain\n");
+}
+
+}  // namespace
+}  // namespace storage::sql
