@@ -663,7 +663,8 @@ AttachResult attachCodecDatabase(sqlite3* db, const std::string& path, const std
     sqlite3_finalize(stmt);
     forgetPendingKey(path);
     if (rc != SQLITE_OK) {
-        // The engine reports a file it cannot open as a plain SQL error.
+        // A file the engine cannot open ("unable to open database: <path>",
+        // result 14 in 3.40, a plain SQL error in older engines).
         const std::string cannotOpen = "unable to open database";
         if (result.message.compare(0, cannotOpen.size(), cannotOpen) == 0) {
             rc = SQLITE_CANTOPEN;

@@ -486,3 +486,30 @@ TEST_F(CodecVfs, AttachThroughTheLayer)
 
 }  // namespace
 }  // namespace storage::sql
+
+namespace storage::sql {
+namespace {
+
+// The engine messages the runtime passes on as details or relies on, as
+// SQLite 3.40 words them.
+TEST(EngineMessages, TheTextsReliedOnArePinned)
+{
+    EXPECT_STREQ(sqlite3_errstr(SQLITE_NOTADB), "file is not a database");
+    EXPECT_STREQ(sqlite3_errstr(SQLITE_CORRUPT), "database disk image is malformed");
+    EXPECT_STREQ(sqlite3_errstr(SQLITE_CANTOPEN), "unable to open database file");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, codecVfsName()), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "SELEC 1", nullptr, nullptr, nullptr), SQLITE_ERROR);
+    EXPECT_STREQ(sqlite3_errmsg(db), "near \"SELEC\": syntax error");
+    EXPECT_EQ(sqlite3_exec(db, "SELECT * FROM missing", nullptr, nullptr, nullptr), SQLITE_ERROR);
+    EXPECT_STREQ(sqlite3_errmsg(db), "no such table: missing");
+    // The ATTACH of a file in a missing folder: 3.40 already gives 14, with
+    // this message, whose head the layer's detail 2201 keeps.
+    EXPECT_EQ(sqlite3_exec(db, "ATTACH '/nonexistent-folder-of-the-test/x.db' AS m", nullptr, nullptr, nullptr),
+              SQLITE_CANTOPEN);
+    EXPECT_STREQ(sqlite3_errmsg(db), "unable to open database: /nonexistent-folder-of-the-test/x.db");
+    sqlite3_close(db);
+}
+
+}  // namespace
+}  // namespace storage::sql
