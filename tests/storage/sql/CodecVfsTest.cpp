@@ -1,0 +1,515 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "storage/sql/codec/CodecVfs.h"
+#include "storage/sql/errors/SqlErrors.h"
+
+namespace storage::sql {
+namespace {
+
+namespace fs = std::filesystem;
+
+const uint8_t kKey[16] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87,
+                          0x98, 0xa9, 0xba, 0xcb, 0xdc, 0xed, 0xfe, 0x0f};
+const char* const kKeyHex = "102132435465768798a9bacbdcedfe0f";
+const uint8_t kOtherKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+// Text that must not appear in any file of a keyed database.
+const char* const kMarker = "PLAINTEXT-MARKER-0123456789";
+
+std::vector<uint8_t> fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool contains(const std::vector<uint8_t>& bytes, const char* text)
+{
+    std::string_view needle(text);
+    return std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end()) != bytes.end();
+}
+
+struct Shell {
+    int status = -1;
+    std::string out;
+};
+
+Shell run(const std::string& command)
+{
+    Shell shell;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return shell;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        shell.out.append(buffer, n);
+    int status = pclose(pipe);
+    shell.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return shell;
+}
+
+int exec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// The first column of the first row as text, or the error message.
+std::string single(sqlite3* db, const char* sql, int* rcOut = nullptr)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    std::string out;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            out = text ? reinterpret_cast<const char*>(text) : "";
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        out = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    if (rcOut)
+        *rcOut = rc;
+    return out;
+}
+
+class CodecVfs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/qx-sql-codec-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = (dir_ / "enc.db").string();
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    sqlite3* open(const uint8_t* key, int length = 16, const std::string& path = {})
+    {
+        sqlite3* db = nullptr;
+        int rc = openCodecDatabase(path.empty() ? path_ : path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, key,
+                                   length, &db);
+        EXPECT_EQ(rc, SQLITE_OK) << (db ? sqlite3_errmsg(db) : "no handle");
+        return db;
+    }
+
+    // A 1024-byte-page file of 'rows' rows with the marker in each.
+    void makeDatabase(const uint8_t* key, int rows = 300, const std::string& path = {})
+    {
+        sqlite3* db = open(key, 16, path);
+        ASSERT_EQ(exec(db, "PRAGMA page_size=1024; CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT);"), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        std::string insert = "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" +
+                             std::to_string(rows) + ") INSERT INTO t(v) SELECT '" + kMarker +
+                             "' || hex(randomblob(40)) FROM n; COMMIT;";
+        ASSERT_EQ(exec(db, insert.c_str()), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(CodecVfs, KeyedFileHasPlainGeometryAndNoPlainContent)
+{
+    makeDatabase(kKey);
+    std::vector<uint8_t> bytes = fileBytes(path_);
+    ASSERT_GE(bytes.size(), 1024u * 10);
+    EXPECT_EQ(bytes.size() % 1024, 0u);
+    EXPECT_EQ(bytes[16], 0x04);
+    EXPECT_EQ(bytes[17], 0x00);
+    EXPECT_EQ(bytes[20], 32);
+    EXPECT_NE(std::memcmp(bytes.data(), "SQLite format 3", 16), 0);
+    EXPECT_FALSE(contains(bytes, kMarker));
+    EXPECT_FALSE(contains(bytes, "CREATE TABLE"));
+    EXPECT_FALSE(fs::exists(path_ + "-journal"));
+
+    sqlite3* db = open(kKey);
+    EXPECT_TRUE(isDatabaseEncrypted(db));
+    EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(single(db, "SELECT count(*) FROM t"), "300");
+    EXPECT_EQ(single(db, "PRAGMA temp_store"), "2");
+    // WAL needs shared memory, which the layer does not offer.
+    EXPECT_EQ(single(db, "PRAGMA journal_mode=WAL"), "delete");
+    sqlite3_close(db);
+}
+
+TEST_F(CodecVfs, TheShellCannotReadAKeyedFileButCanReadItsDecryption)
+{
+    makeDatabase(kKey);
+    Shell tables = run("sqlite3 " + path_ + " .tables");
+    EXPECT_NE(tables.status, 0);
+    EXPECT_NE(tables.out.find("file is not a database"), std::string::npos) << tables.out;
+
+    std::string plain = (dir_ / "plain.db").string();
+    std::string decryptor = "python3 ";
+    for (const std::string& part : {std::string(QX_SQL_DECRYPTOR), std::string(kKeyHex), path_, plain})
+        decryptor += part + " ";
+    Shell decrypt = run(decryptor);
+    ASSERT_EQ(decrypt.status, 0) << decrypt.out;
+    std::string command = "sqlite3 " + plain;
+    command += " 'PRAGMA integrity_check; SELECT count(*) FROM t; SELECT count(*) FROM t WHERE v LIKE \"";
+    command += kMarker;
+    command += "%\"'";
+    Shell check = run(command);
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out, "ok\n300\n300\n");
+}
+
+TEST_F(CodecVfs, APlainFileThroughTheLayerStaysPlain)
+{
+    sqlite3* db = open(nullptr, 0);
+    ASSERT_EQ(exec(db, "CREATE TABLE t(v); INSERT INTO t VALUES('x');"), SQLITE_OK);
+    EXPECT_FALSE(isDatabaseEncrypted(db));
+    sqlite3_close(db);
+    Shell check = run("sqlite3 " + path_ + " 'SELECT v FROM t'");
+    EXPECT_EQ(check.out, "x\n");
+    // A key given for a plain file changes nothing: its pages reserve no bytes.
+    db = open(kKey);
+    EXPECT_FALSE(isDatabaseEncrypted(db));
+    EXPECT_EQ(single(db, "SELECT v FROM t"), "x");
+    sqlite3_close(db);
+}
+
+TEST_F(CodecVfs, WrongOrMissingKeyReadsNoDatabase)
+{
+    makeDatabase(kKey);
+    struct Case {
+        const uint8_t* key;
+        int length;
+    };
+    for (Case c : {Case{kOtherKey, 16}, Case{nullptr, 0}, Case{kKey, 8}}) {
+        sqlite3* db = nullptr;
+        openCodecDatabase(path_, SQLITE_OPEN_READWRITE, c.key, c.length, &db);
+        int rc = 0;
+        single(db, "SELECT count(*) FROM t", &rc);
+        EXPECT_EQ(rc, SQLITE_NOTADB) << c.length;
+        EXPECT_EQ(sqlErrorIdForResultCode(rc), 3138);
+        sqlite3_close(db);
+    }
+}
+
+TEST_F(CodecVfs, EachWriteOfAPageTakesANewNonce)
+{
+    makeDatabase(kKey, 3);
+    const size_t nonceAt = 1024 - 16;
+    std::vector<uint8_t> before = fileBytes(path_);
+    ASSERT_EQ(before.size(), 2u * 1024);
+    sqlite3* db = open(kKey);
+    ASSERT_EQ(exec(db, "UPDATE t SET v = 'other' WHERE id = 1"), SQLITE_OK);
+    sqlite3_close(db);
+    std::vector<uint8_t> after = fileBytes(path_);
+    ASSERT_EQ(after.size(), before.size());
+    // Page 1 (its change counter) and the table's page 2 were written again.
+    for (size_t page : {0u, 1u}) {
+        size_t at = page * 1024 + nonceAt;
+        EXPECT_NE(std::memcmp(before.data() + at, after.data() + at, 16), 0) << page + 1;
+    }
+}
+
+TEST_F(CodecVfs, AFlippedByteIsCorruptionOrNoDatabase)
+{
+    makeDatabase(kKey, 300);
+    const std::vector<uint8_t> good = fileBytes(path_);
+    struct Case {
+        size_t offset;
+        int result;
+        int errorId;
+    };
+    // Page 3 and later hold rows of t; a byte of content, and one of the MAC.
+    const Case cases[] = {
+        {2 * 1024 + 100, SQLITE_CORRUPT, 3123},
+        {2 * 1024 + 1024 - 32 + 3, SQLITE_CORRUPT, 3123},
+        {5, SQLITE_NOTADB, 3138},
+        {20, SQLITE_NOTADB, 3138},
+        {1024 - 20, SQLITE_NOTADB, 3138},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        bad[c.offset] ^= 0x40;
+        writeBytes(path_, bad);
+        // A bad page 1 already fails the open's pragmas.
+        sqlite3* db = nullptr;
+        int rc = openCodecDatabase(path_, SQLITE_OPEN_READWRITE, kKey, 16, &db);
+        if (rc == SQLITE_OK)
+            single(db, "SELECT count(*), sum(length(v)) FROM t", &rc);
+        EXPECT_EQ(rc, c.result) << c.offset;
+        EXPECT_EQ(sqlErrorIdForResultCode(rc), c.errorId) << c.offset;
+        sqlite3_close(db);
+    }
+}
+
+TEST_F(CodecVfs, RollbackAndAKilledWriterKeepTheOldContentWithAnEncryptedJournal)
+{
+    makeDatabase(kKey, 400);
+    sqlite3* db = open(kKey);
+    const std::string total = single(db, "SELECT sum(length(v)) FROM t");
+    ASSERT_EQ(exec(db, "BEGIN; UPDATE t SET v = 'changed';"), SQLITE_OK);
+    ASSERT_TRUE(fs::exists(path_ + "-journal"));
+    EXPECT_FALSE(contains(fileBytes(path_ + "-journal"), kMarker));
+    ASSERT_EQ(exec(db, "ROLLBACK"), SQLITE_OK);
+    EXPECT_EQ(single(db, "SELECT sum(length(v)) FROM t"), total);
+    sqlite3_close(db);
+
+    const std::vector<uint8_t> committed = fileBytes(path_);
+    // A child whose small cache spills changed pages into the file before it
+    // dies without committing leaves a hot journal behind.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* writer = nullptr;
+        openCodecDatabase(path_, SQLITE_OPEN_READWRITE, kKey, 16, &writer);
+        sqlite3_exec(writer, "PRAGMA cache_size=5; BEGIN; UPDATE t SET v = 'changed';", nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(fs::exists(path_ + "-journal"));
+    std::vector<uint8_t> journal = fileBytes(path_ + "-journal");
+    EXPECT_GT(journal.size(), 20u * 1024);
+    EXPECT_FALSE(contains(journal, kMarker));
+    // The file itself now holds changed pages.
+    EXPECT_NE(fileBytes(path_), committed);
+
+    db = open(kKey);
+    EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(single(db, "SELECT sum(length(v)) FROM t"), total);
+    sqlite3_close(db);
+    EXPECT_FALSE(fs::exists(path_ + "-journal"));
+}
+
+}  // namespace
+}  // namespace storage::sql
+
+namespace storage::sql {
+namespace {
+
+// Fault injection through the engine's own system-call table: the process
+// dies at the given write to the watched file.
+std::string gWatchedPath;
+int gWritesLeft = 0;
+using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
+Pwrite gRealPwrite = nullptr;
+
+ssize_t dyingPwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    char link[64];
+    char target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == gWatchedPath && --gWritesLeft < 0)
+        _exit(0);
+    return gRealPwrite(fd, data, size, offset);
+}
+
+class CodecRekey : public CodecVfs {
+protected:
+    void SetUp() override
+    {
+        CodecVfs::SetUp();
+        makeDatabase(kKey, 1);
+        sqlite3* db = open(kKey);
+        // About 1000 pages of 1024 bytes.
+        ASSERT_EQ(exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000) "
+                           "INSERT INTO t(v) SELECT hex(randomblob(200)) FROM n;"),
+                  SQLITE_OK);
+        pages_ = std::stoi(single(db, "PRAGMA page_count"));
+        ASSERT_GE(pages_, 1000);
+        total_ = single(db, "SELECT sum(length(v)) || '/' || count(*) FROM t");
+        sqlite3_close(db);
+    }
+
+    // Opens with 'key' and checks the content, or returns the failure.
+    int readsBack(const uint8_t* key)
+    {
+        sqlite3* db = nullptr;
+        int rc = openCodecDatabase(path_, SQLITE_OPEN_READWRITE, key, 16, &db);
+        if (rc == SQLITE_OK) {
+            std::string check = single(db, "PRAGMA integrity_check", &rc);
+            if (rc == SQLITE_OK) {
+                EXPECT_EQ(check, "ok");
+                EXPECT_EQ(single(db, "SELECT sum(length(v)) || '/' || count(*) FROM t"), total_);
+            }
+        }
+        sqlite3_close(db);
+        return rc;
+    }
+
+    int pages_ = 0;
+    std::string total_;
+};
+
+TEST_F(CodecRekey, RekeySwitchesEveryPageToTheNewKey)
+{
+    sqlite3* db = open(kKey);
+    ASSERT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_OK) << sqlite3_errmsg(db);
+    // The connection goes on under the new key.
+    EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok");
+    ASSERT_EQ(exec(db, "INSERT INTO t(v) VALUES('after')"), SQLITE_OK);
+    ASSERT_EQ(exec(db, "DELETE FROM t WHERE v = 'after'"), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(readsBack(kOtherKey), SQLITE_OK);
+    EXPECT_EQ(readsBack(kKey), SQLITE_NOTADB);
+    Shell decrypt = run(std::string("python3 ") + QX_SQL_DECRYPTOR + " 0102030405060708090a0b0c0d0e0f10 " + path_ +
+                        " " + (dir_ / "plain.db").string());
+    EXPECT_EQ(decrypt.status, 0) << decrypt.out;
+}
+
+TEST_F(CodecRekey, RefusedRekeys)
+{
+    sqlite3* db = open(kKey);
+    ASSERT_EQ(exec(db, "BEGIN; INSERT INTO t(v) VALUES('x');"), SQLITE_OK);
+    EXPECT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_BUSY);
+    ASSERT_EQ(exec(db, "ROLLBACK"), SQLITE_OK);
+    sqlite3_close(db);
+
+    sqlite3* plain = open(nullptr, 0, (dir_ / "plain.db").string());
+    ASSERT_EQ(exec(plain, "CREATE TABLE p(v)"), SQLITE_OK);
+    EXPECT_EQ(rekeyDatabase(plain, kOtherKey, 16), kResultNotEncrypted);
+    EXPECT_EQ(sqlErrorIdForResultCode(kResultNotEncrypted), 3143);
+    sqlite3_close(plain);
+
+    sqlite3* readOnly = nullptr;
+    ASSERT_EQ(openCodecDatabase(path_, SQLITE_OPEN_READONLY, kKey, 16, &readOnly), SQLITE_OK);
+    EXPECT_EQ(rekeyDatabase(readOnly, kOtherKey, 16), SQLITE_READONLY);
+    sqlite3_close(readOnly);
+    EXPECT_EQ(readsBack(kKey), SQLITE_OK);
+}
+
+TEST_F(CodecRekey, AnInterruptedRekeyKeepsTheOldKey)
+{
+    sqlite3* db = open(kKey);
+    int steps = 0;
+    sqlite3_progress_handler(
+        db, 10,
+        [](void* count) {
+            return ++*static_cast<int*>(count) > 20 ? 1 : 0;
+        },
+        &steps);
+    EXPECT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_INTERRUPT);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    EXPECT_GT(steps, 20);
+    // Both key sets are the old key again: the connection reads and writes.
+    EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok");
+    ASSERT_EQ(exec(db, "INSERT INTO t(v) VALUES('after'); DELETE FROM t WHERE v = 'after';"), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(readsBack(kKey), SQLITE_OK);
+    EXPECT_EQ(readsBack(kOtherKey), SQLITE_NOTADB);
+}
+
+TEST_F(CodecRekey, AWriterKilledWhileRewritingTheFileLeavesTheOldKey)
+{
+    for (int writes : {1, 300, 900}) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            sqlite3* db = nullptr;
+            openCodecDatabase(path_, SQLITE_OPEN_READWRITE, kKey, 16, &db);
+            sqlite3_vfs* unix = sqlite3_vfs_find("unix");
+            gWatchedPath = fs::canonical(path_).string();
+            gWritesLeft = writes;
+            const char* name = unix->xGetSystemCall(unix, "pwrite64") ? "pwrite64" : "pwrite";
+            gRealPwrite = reinterpret_cast<Pwrite>(unix->xGetSystemCall(unix, name));
+            unix->xSetSystemCall(unix, name, reinterpret_cast<sqlite3_syscall_ptr>(dyingPwrite));
+            rekeyDatabase(db, kOtherKey, 16);
+            // Reached only when the rekey wrote fewer pages than asked.
+            _exit(3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the rekey finished before write " << writes;
+        EXPECT_TRUE(fs::exists(path_ + "-journal")) << writes;
+        EXPECT_EQ(readsBack(kKey), SQLITE_OK) << writes;
+        EXPECT_FALSE(fs::exists(path_ + "-journal")) << writes;
+    }
+}
+
+TEST_F(CodecVfs, AttachThroughTheLayer)
+{
+    makeDatabase(kKey);
+    sqlite3* db = open(kKey);
+    const std::string other = (dir_ / "other.db").string();
+    AttachResult keyed = attachCodecDatabase(db, other, "o", kOtherKey, 16);
+    ASSERT_EQ(keyed.resultCode, SQLITE_OK) << keyed.message;
+    ASSERT_EQ(exec(db, "CREATE TABLE o.u(v); INSERT INTO o.u VALUES('attached');"), SQLITE_OK);
+    // An attach without a key makes a new file that still reserves 32 bytes.
+    const std::string empty = (dir_ / "empty.db").string();
+    ASSERT_EQ(attachCodecDatabase(db, empty, "e", nullptr, 0).resultCode, SQLITE_OK);
+    ASSERT_EQ(exec(db, "CREATE TABLE e.w(v); INSERT INTO e.w VALUES('plain');"), SQLITE_OK);
+    // A schema name is a value, not SQL.
+    const std::string odd = (dir_ / "odd.db").string();
+    EXPECT_EQ(attachCodecDatabase(db, odd, "x\"; DROP TABLE t; --", nullptr, 0).resultCode, SQLITE_OK);
+    EXPECT_EQ(single(db, "SELECT count(*) FROM t"), "300");
+
+    AttachResult missing = attachCodecDatabase(db, (dir_ / "no" / "such" / "x.db").string(), "m", kKey, 16);
+    EXPECT_EQ(missing.resultCode, SQLITE_CANTOPEN);
+    EXPECT_EQ(sqlErrorIdForResultCode(missing.resultCode), 3125);
+    EXPECT_EQ(missing.detailId, kDetailAttachCannotOpen);
+    EXPECT_EQ(attachOpenFailureDetail(missing.message, attachFileNameOf((dir_ / "no/such/x.db").string(), false)),
+              "unable to open database: 'x.db'");
+    sqlite3_close(db);
+
+    std::vector<uint8_t> keyedBytes = fileBytes(other);
+    EXPECT_EQ(keyedBytes[20], 32);
+    EXPECT_FALSE(contains(keyedBytes, "attached"));
+    std::vector<uint8_t> emptyBytes = fileBytes(empty);
+    EXPECT_EQ(emptyBytes[20], 32);
+    EXPECT_TRUE(contains(emptyBytes, "plain"));
+    Shell check = run("sqlite3 " + empty + " 'SELECT v FROM w'");
+    EXPECT_EQ(check.out, "plain\n");
+}
+
+}  // namespace
+}  // namespace storage::sql
+
+namespace storage::sql {
+namespace {
+
+// The engine messages the runtime passes on as details or relies on, as
+// SQLite 3.40 words them.
+TEST(EngineMessages, TheTextsReliedOnArePinned)
+{
+    EXPECT_STREQ(sqlite3_errstr(SQLITE_NOTADB), "file is not a database");
+    EXPECT_STREQ(sqlite3_errstr(SQLITE_CORRUPT), "database disk image is malformed");
+    EXPECT_STREQ(sqlite3_errstr(SQLITE_CANTOPEN), "unable to open database file");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, codecVfsName()), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "SELEC 1", nullptr, nullptr, nullptr), SQLITE_ERROR);
+    EXPECT_STREQ(sqlite3_errmsg(db), "near \"SELEC\": syntax error");
+    EXPECT_EQ(sqlite3_exec(db, "SELECT * FROM missing", nullptr, nullptr, nullptr), SQLITE_ERROR);
+    EXPECT_STREQ(sqlite3_errmsg(db), "no such table: missing");
+    // The ATTACH of a file in a missing folder: 3.40 already gives 14, with
+    // this message, whose head the layer's detail 2201 keeps.
+    EXPECT_EQ(sqlite3_exec(db, "ATTACH '/nonexistent-folder-of-the-test/x.db' AS m", nullptr, nullptr, nullptr),
+              SQLITE_CANTOPEN);
+    EXPECT_STREQ(sqlite3_errmsg(db), "unable to open database: /nonexistent-folder-of-the-test/x.db");
+    sqlite3_close(db);
+}
+
+}  // namespace
+}  // namespace storage::sql
