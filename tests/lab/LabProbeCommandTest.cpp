@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lab::test {
 namespace {
@@ -89,6 +93,57 @@ TEST(LabProbeCommand, Scenes)
     const CommandRun stopped = labprobe("--scene " + scene("unknown.scene") + csv + " --frames 5");
     EXPECT_NE(stopped.out.find("frame=1 "), std::string::npos);
     EXPECT_EQ(stopped.out.find("frame=2 "), std::string::npos);
+}
+
+// The lines "frame=N sent=MESSAGE" of a run, in order.
+std::vector<std::pair<int, std::string>> sentLines(const std::string& out)
+{
+    std::vector<std::pair<int, std::string>> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(" sent=");
+        if (line.rfind("frame=", 0) == 0 && at != std::string::npos)
+            lines.emplace_back(std::stoi(line.substr(6, at - 6)), line.substr(at + 6));
+    }
+    return lines;
+}
+
+TEST(LabProbeCommand, APourOverTheRimGoesToThePairingService)
+{
+    const std::string csv = " --csv " + content();
+    const CommandRun run = labprobe("--scene " + scene("pour.scene") + csv + " --frames 150");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto sent = sentLines(run.out);
+    ASSERT_GE(sent.size(), 4u) << run.out;
+    EXPECT_EQ(sent.front().second, "pourstart");
+    EXPECT_EQ(sent.back().second, "pourstop");
+    const size_t last = sent.size() - 2;
+    for (size_t i = 1; i <= last; ++i) {
+        SCOPED_TRACE(sent[i].second);
+        // Four fields: masses, chemicals and temperatures each ending in "_", and the time.
+        const std::string& m = sent[i].second;
+        ASSERT_EQ(m.rfind("pour^", 0), 0u);
+        EXPECT_EQ(std::count(m.begin(), m.end(), '^'), 4);
+        EXPECT_NE(m.find("_^H2O_^"), std::string::npos);
+        EXPECT_EQ(m.substr(m.size() - 6), "_^<ms>");
+        if (i < last) {
+            EXPECT_EQ(sent[i].first, sent[0].first + 11 * int(i));
+        }
+    }
+    // The last report comes in the frame the outflow stops.
+    EXPECT_EQ(sent[last].first, sent.back().first);
+    // With the lid closed nothing pours, even upside down.
+    const CommandRun closed = labprobe("--scene " + scene("pour-lid.scene") + csv + " --frames 60");
+    ASSERT_EQ(closed.status, 0) << closed.out;
+    EXPECT_TRUE(sentLines(closed.out).empty()) << closed.out;
+    // The volume of the first frame that holds the water, still there at the end.
+    auto volumeAt = [&](int frame) {
+        const std::string key = "frame=" + std::to_string(frame) + " volume=";
+        const size_t at = closed.out.find(key);
+        return at == std::string::npos ? std::string("none") : closed.out.substr(at + key.size(), closed.out.find(' ', at + key.size()) - at - key.size());
+    };
+    EXPECT_NE(volumeAt(1), "0");
+    EXPECT_EQ(volumeAt(59), volumeAt(1));
 }
 
 TEST(LabProbeCommand, LanguageOfTheEnvironment)

@@ -73,6 +73,16 @@ std::string shortest(double value)
     return ec == std::errc() ? std::string(buffer, end) : "?";
 }
 
+// A pour report with its last field, the wall clock's milliseconds, shown
+// as "<ms>" so that runs of one scene print the same.
+std::string withoutTime(const std::string& message)
+{
+    if (message.rfind("pour^", 0) != 0)
+        return message;
+    const size_t at = message.rfind('^');
+    return message.substr(0, at + 1) + "<ms>";
+}
+
 // The movie's code: where the lab block was decoded, under its toplevel.
 struct MovieCode {
     coreplayer::PlayerToplevel* toplevel = nullptr;
@@ -258,11 +268,17 @@ int runScene(const SceneRunOptions& options, FILE* out)
             return 1;
         }
         scene::SceneReadings r;
-        failure = session.run([&](qorex::script::Env env) { r = driver.readings(env); });
+        std::vector<std::string> sent;
+        failure = session.run([&](qorex::script::Env env) {
+            r = driver.readings(env);
+            sent = driver.takeSent(env);
+        });
         if (!failure.empty())
             break;
         std::fprintf(out, "frame=%d volume=%s temp=%s color=0x%06X alpha=%s angle=%s depth=%s\n", f, shortest(r.volume).c_str(),
                      shortest(r.temperature).c_str(), r.colour, shortest(r.alpha).c_str(), shortest(r.angle).c_str(), shortest(r.depth).c_str());
+        for (const std::string& message : sent)
+            std::fprintf(out, "frame=%d sent=%s\n", f, withoutTime(message).c_str());
     }
     if (!failure.empty()) {
         std::fprintf(stderr, "labprobe: %s: %s\n", options.scenePath.c_str(), failure.c_str());

@@ -627,6 +627,9 @@ void LiquidBodies::clearLiquid(Env env, OxmObject* self)
     for (uint32_t i = 0; i < lengthOf(env, list(self)); ++i)
         if (OxmObject* c = componentAt(env, list(self), i); c && living(c))
             LiquidMassBodies::doClear(env, c);
+    // The paired device gets all of it: each component's whole mass.
+    ::lab::liquid::sendPourReport(env, self);
+    ::lab::liquid::sendPourStop(env);
     LiquidSlots::set_chemList(self, atomPointer<OxmObject>(script::newArray(env)));
 }
 

@@ -63,6 +63,12 @@ void playSound(Env env, uint32_t soundClass, double volume);
 void streamSound(Env env, uint32_t soundClass, double volume, double loops);
 void stopSound(Env env, uint32_t soundClass);
 
+// To the paired device: the liquid's pour report (the masses that left
+// since they were remembered, the chemicals, their temperatures and the
+// time), and the end of an outflow.
+void sendPourReport(Env env, qorex::OxmObject* liquid);
+void sendPourStop(Env env);
+
 // The graphics of a sprite, and calls on it by name.
 Atom graphicsOf(Env env, Atom sprite);
 Atom newMatrix(Env env);

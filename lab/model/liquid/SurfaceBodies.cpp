@@ -469,12 +469,10 @@ void LiquidBodies::calcWave(Env env, OxmObject* self)
     LiquidSlots::set_waveAngleSpeed(self, kickSpeed);
 }
 
-// The pouring and the effect clips these call come with the pouring and
-// effects code; until then they leave the vessel as it is. Freezing's
-// sound is there; its crystal clip comes with the effect clips.
+// The effect clips these call come with the effects code; until then they
+// leave the vessel as it is. Freezing's sound is there; its crystal clip
+// comes with the effect clips.
 void LiquidBodies::createFreeze(Env env, OxmObject*, OxmObject*) { ::lab::liquid::streamSound(env, classes::Au_Freeze::names::self, 0.1, 0); }
-void LiquidBodies::pourOut(Env, OxmObject*, double) { }
-void LiquidBodies::pourStop(Env, OxmObject*) { }
 void LiquidBodies::drawPourin(Env, OxmObject*) { }
 Atom LiquidBodies::startWave(Env, OxmObject*, double) { return kUndefinedAtom; }
 Atom LiquidBodies::startSpread(Env, OxmObject*, double, double) { return kUndefinedAtom; }

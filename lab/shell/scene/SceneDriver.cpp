@@ -5,6 +5,7 @@
 #include "scriptblocks/lab/classes/Gas.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
@@ -53,6 +54,9 @@ void SceneDriver::setUp(Env env, OxmObject* stage)
 {
     ids::WindowBodies::static_init(env, script::blockClass(env, ids::classes::Window::names::self), stage);
     ids::AmeterBodies::static_init(env, script::blockClass(env, ids::classes::Ameter::names::self));
+    ids::ZivUruStaticSlots::set_sent(script::blockClass(env, ids::classes::ZivUru::names::self),
+                                     qorex::atomPointer<OxmObject>(qorex::script::newArray(env)));
+    m_sentSeen = 0;
     ClassClosure* main = mainClass(env);
     ids::mainStaticSlots::set_MainCap(main, instrument(env, false));
     ids::mainStaticSlots::set_MainFilter(main, instrument(env, false));
@@ -127,6 +131,15 @@ SceneReadings SceneDriver::readings(Env env) const
     r.angle = ids::LiquidSlots::get_angle(l);
     r.depth = ids::LiquidSlots::get_depth(l);
     return r;
+}
+
+std::vector<std::string> SceneDriver::takeSent(Env env)
+{
+    std::vector<std::string> out;
+    Atom sent = qorex::atomOrNull(ids::ZivUruStaticSlots::get_sent(script::blockClass(env, ids::classes::ZivUru::names::self)));
+    for (; m_sentSeen < script::arrayLength(env, sent); ++m_sentSeen)
+        out.push_back(script::utf8(qorex::script::toString(env, script::getIndexed(env, sent, m_sentSeen))));
+    return out;
 }
 
 } // namespace lab::scene

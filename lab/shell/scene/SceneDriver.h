@@ -15,6 +15,7 @@
 #include "vm/exec/script/Script.h"
 
 #include <string>
+#include <vector>
 
 namespace qorex {
 class OxmObject;
@@ -41,11 +42,14 @@ public:
     // the line and the reason in 'error' for a step naming an unknown chemical.
     bool beforeFrame(qorex::script::Env env, int frame, std::string& error);
     SceneReadings readings(qorex::script::Env env) const;
+    // What the pairing service was given to send since the last call.
+    std::vector<std::string> takeSent(qorex::script::Env env);
 
 private:
     const SceneScript& m_script;
     size_t m_next = 0;
     double m_burner = 0;
+    uint32_t m_sentSeen = 0;
 };
 
 } // namespace lab::scene

@@ -18,9 +18,11 @@
 #include "scriptblocks/lab/classes/Loc.h"
 #include "scriptblocks/lab/classes/SoundBot.h"
 #include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
+#include "lab/model/liquid/LiquidScript.h"
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/LabCode.h"
 #include "tools/labprobe/SceneRun.h"
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -113,6 +116,21 @@ struct Vessel {
     }
     void lid(bool locked) { qorex::script::setProperty(env, ids::mainStaticSlots::get_MainCap(main()), kIsLock, qorex::script::toAtom(env, locked)); }
     void frame() { ids::LiquidBodies::redraw(env, liquid); }
+    // A frame as the player gives it: "enterFrame" to every listener of the liquid.
+    void tick()
+    {
+        call(liquid, "dispatchEvent", {script::playerInstance(env, qorex::scriptblocks::player::classes::Event::id, {script::textAtom(env, "enterFrame")})});
+    }
+    // What the pairing service was given to send, oldest first.
+    std::vector<std::string> sent()
+    {
+        std::vector<std::string> out;
+        Atom list = qorex::atomOrNull(ids::ZivUruStaticSlots::get_sent(script::blockClass(env, ids::classes::ZivUru::names::self)));
+        for (uint32_t i = 0; i < script::arrayLength(env, list); ++i)
+            out.push_back(script::utf8(qorex::script::toString(env, script::getIndexed(env, list, i))));
+        return out;
+    }
+    void filter(bool locked) { qorex::script::setProperty(env, ids::mainStaticSlots::get_MainFilter(main()), kIsLock, qorex::script::toAtom(env, locked)); }
     void frames(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -167,9 +185,11 @@ void withVessel(const std::function<void(Vessel&)>& body)
         Atom dictionary = env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Dictionary)->atom();
         ids::mainStaticSlots::set_MassLib(main, qorex::atomPointer<OxmObject>(qorex::script::construct(env, dictionary, {qorex::kFalseAtom})));
         ids::SoundBotStaticSlots::set_sclib(script::blockClass(env, ids::classes::SoundBot::names::self), qorex::script::newObject(env));
+        ids::ZivUruStaticSlots::set_sent(script::blockClass(env, ids::classes::ZivUru::names::self), qorex::atomPointer<OxmObject>(qorex::script::newArray(env)));
         ids::AmeterBodies::static_init(env, script::blockClass(env, ids::classes::Ameter::names::self));
-        for (auto set : {&ids::mainStaticSlots::set_MainCap, &ids::mainStaticSlots::set_MainFilter})
-            set(main, qorex::script::newObject(env, {script::textAtom(env, "isLock"), qorex::kFalseAtom}));
+        ids::mainStaticSlots::set_MainCap(main, qorex::script::newObject(env, {script::textAtom(env, "isLock"), qorex::kFalseAtom}));
+        ids::mainStaticSlots::set_MainFilter(main, qorex::script::newObject(env, {script::textAtom(env, "isLock"), qorex::kFalseAtom,
+                                                                                  script::textAtom(env, "filterSpeed"), qorex::script::toAtom(env, 0.2)}));
         ids::mainStaticSlots::set_MainBlender(main, qorex::script::newObject(env, {script::textAtom(env, "isOpen"), qorex::kFalseAtom}));
         Atom gas = qorex::script::construct(env, script::blockClass(env, ids::classes::Gas::names::self)->atom());
         Atom liquid = qorex::script::construct(env, script::blockClass(env, ids::classes::Liquid::names::self)->atom());
@@ -503,12 +523,13 @@ TEST(LiquidSurface, TiltTable)
         const char* name;
         double degrees;
         double wantDegrees;
+        bool pours;    // the wedge stands above the rim, and liquid leaves
     } cases[] = {
-        {"upright", 0, 0},
-        {"30 degrees: still flat across", 30, 30},
-        {"89 degrees: a wedge against the left wall", 89, 89},
-        {"-70 degrees: a wedge against the right wall", -70, -70},
-        {"past the side the surface is held at 88.2 degrees", 120, 88.2},
+        {"upright", 0, 0, false},
+        {"30 degrees: still flat across", 30, 30, false},
+        {"89 degrees: a wedge against the left wall", 89, 89, true},
+        {"-70 degrees: a wedge against the right wall", -70, -70, true},
+        {"past the side the surface is held at 88.2 degrees, and upside down all of it pours out", 120, 88.2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,11 +539,21 @@ TEST(LiquidSurface, TiltTable)
             v.frames(300);
             const double angle = v.number(v.liquid, "angle");
             EXPECT_NEAR(angle, c.wantDegrees * kPi / 180, 1e-9);
-            const Surface want = openSurface(volume, angle);
+            // The surface lies where the wedge formulas put what is left.
+            const double left = v.number(v.liquid, "liquidVolume");
+            if (c.pours)
+                EXPECT_LT(left, volume * 0.9);
+            else
+                EXPECT_NEAR(left, volume, 1e-6);
+            if (c.degrees > 90) {
+                EXPECT_EQ(left, 0);
+                return;
+            }
+            const Surface want = openSurface(left, angle);
             EXPECT_NEAR(v.number(v.liquid, "liquidX"), want.x, 1e-6);
             EXPECT_NEAR(v.number(v.liquid, "liquidY"), want.y, 1e-6);
             EXPECT_NEAR(v.number(v.liquid, "liquidWidth"), want.width, 1e-6);
-            EXPECT_NEAR(v.number(v.liquid, "liquidHeight"), volume / kW, 1e-9);
+            EXPECT_NEAR(v.number(v.liquid, "liquidHeight"), left / kW, 1e-9);
         });
     }
 }
@@ -563,13 +594,19 @@ TEST(LiquidSurface, TurnedPastTheSideOpenEverythingLeavesAtOnce)
         v.pour("H2O", 60);
         v.solo("NaCl", 5);
         OxmObject* water = v.component(0);
-        // Held at 88.2 degrees, then a jump past the bottom to -100 degrees:
+        // Held at 89 degrees (part of it pours over the rim; upside down
+        // all of it would), then a jump past the bottom to -100 degrees:
         // taken at once, and the next frame's angle is past 89.55 degrees.
-        v.tilt(120);
+        v.tilt(89);
         v.frames(300);
+        const size_t kept = v.parts().size();
+        ASSERT_GT(kept, 0u);
         v.tilt(-100);
         v.frame();
-        EXPECT_EQ(v.parts().size(), 2u);
+        const std::vector<Part> held = v.parts();
+        EXPECT_EQ(held.size(), kept);
+        ASSERT_FALSE(held.empty());
+        EXPECT_LT(held[0].mass, 60);
         v.frame();
         EXPECT_LT(v.number(v.liquid, "angle"), -1.5629814196964147);
         EXPECT_TRUE(v.parts().empty());
@@ -577,8 +614,8 @@ TEST(LiquidSurface, TurnedPastTheSideOpenEverythingLeavesAtOnce)
         EXPECT_EQ(ids::LiquidMassSlots::get_mass(water), 0);
         // The masses that left were remembered under the components' indices.
         Atom remembered = qorex::atomOrNull(ids::LiquidSlots::get_pourTrafficList(v.liquid));
-        EXPECT_EQ(qorex::script::toNumber(v.env, script::getIndexed(v.env, remembered, 0u)), 60);
-        EXPECT_EQ(qorex::script::toNumber(v.env, script::getIndexed(v.env, remembered, 1u)), 5);
+        for (uint32_t i = 0; i < held.size(); ++i)
+            EXPECT_NEAR(qorex::script::toNumber(v.env, script::getIndexed(v.env, remembered, i)), held[i].mass, 1e-9) << i;
         v.frame();
         EXPECT_FALSE(qorex::script::toBoolean(v.env, script::getNamed(v.env, v.liquid->atom(), "visible")));
     });
@@ -886,6 +923,235 @@ TEST(Gas, TheTintFadesInSlowly)
         Atom transform = script::getNamed(v.env, script::getNamed(v.env, sprite->atom(), "transform"), "colorTransform");
         EXPECT_EQ(qorex::script::toNumber(v.env, script::getNamed(v.env, transform, "color")),
                   double(uint32_t(v.number(v.gas, "color")) & 0xFFFFFF));
+    });
+}
+
+// ---- Pouring out and in ----
+
+// A pour report's four "^" fields, after the "pour^" the pairing service adds.
+std::vector<std::string> fieldsOf(const std::string& message, const char* separator)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t at; (at = message.find(separator, start)) != std::string::npos; start = at + 1)
+        out.push_back(message.substr(start, at - start));
+    out.push_back(message.substr(start));
+    return out;
+}
+
+TEST(LiquidPour, TippedOverTheRimItReportsEveryEleventhFrameAndOnStopping)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 150);
+        v.solo("NaCl", 10);
+        const std::vector<Part> before = v.parts();
+        // Tipped: the wedge stands above the rim for a while, then upright again.
+        v.tilt(85);
+        std::vector<size_t> countAt;    // messages sent after each frame
+        for (int f = 0; f < 60; ++f) {
+            v.tick();
+            countAt.push_back(v.sent().size());
+        }
+        v.tilt(0);
+        for (int f = 0; f < 120; ++f) {
+            v.tick();
+            countAt.push_back(v.sent().size());
+        }
+        const std::vector<std::string> sent = v.sent();
+        ASSERT_GE(sent.size(), 4u);
+        EXPECT_EQ(sent.front(), "pourstart");
+        EXPECT_EQ(sent.back(), "pourstop");
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "pourstart"), 1);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "pourstop"), 1);
+        EXPECT_FALSE(ids::LiquidSlots::get_isPouring(v.liquid));
+        // Once stopped, nothing more: the frame counter's listener is gone.
+        v.tick();
+        EXPECT_EQ(v.sent().size(), sent.size());
+
+        // The frame of each message; reports come 11 frames apart from the
+        // start, and one more comes just before "pourstop".
+        std::vector<int> frameOf;
+        for (size_t i = 0, f = 0; i < sent.size(); ++i) {
+            while (countAt[f] <= i)
+                ++f;
+            frameOf.push_back(int(f));
+        }
+        const size_t last = sent.size() - 2;
+        for (size_t i = 1; i < last; ++i)
+            EXPECT_EQ(frameOf[i], frameOf[0] + 11 * int(i)) << i;
+        EXPECT_EQ(frameOf[last], frameOf[sent.size() - 1]);
+
+        std::vector<double> left(before.size(), 0);
+        for (size_t i = 1; i <= last; ++i) {
+            SCOPED_TRACE(sent[i]);
+            ASSERT_EQ(sent[i].rfind("pour^", 0), 0u);
+            const std::vector<std::string> fields = fieldsOf(sent[i].substr(5), "^");
+            ASSERT_EQ(fields.size(), 4u);
+            EXPECT_EQ(fields[1], "H2O_NaCl_");
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(fields[k].back(), '_');
+            EXPECT_GT(std::strtod(fields[3].c_str(), nullptr), 0);    // the time in milliseconds
+            const std::vector<std::string> masses = fieldsOf(fields[0], "_");
+            ASSERT_EQ(masses.size(), before.size() + 1);
+            for (size_t k = 0; k < before.size(); ++k)
+                left[k] += std::strtod(masses[k].c_str(), nullptr);
+        }
+        // What the reports carried is what left the vessel.
+        const std::vector<Part> after = v.parts();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t k = 0; k < before.size(); ++k) {
+            EXPECT_GT(left[k], 0) << k;
+            EXPECT_NEAR(left[k], before[k].mass - after[k].mass, 1e-9) << k;
+        }
+    });
+}
+
+TEST(LiquidPour, TheLidTheFilterAndAHardShakeGovernTheOutflow)
+{
+    struct Case {
+        const char* name;
+        bool lid;
+        bool filter;
+        double shaking;
+        double asked;
+        double wantLeft;    // the volume asked of the components
+    };
+    const Case cases[] = {
+        {"open: what was asked", false, false, 1, 3, 3},
+        {"the filter drips at its own rate", false, true, 1, 20, 0.2},
+        {"the filter whatever was asked", false, true, 1, 0.05, 0.2},
+        {"the lid closed: nothing", true, false, 1, 10, 0},
+        {"lid and filter: nothing", true, true, 1, 10, 0},
+        {"a hard shake: nothing", false, false, 2, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        withVessel([&](Vessel& v) {
+            v.pour("H2O", 100);
+            v.frame();
+            v.lid(c.lid);
+            v.filter(c.filter);
+            ids::AmeterStaticSlots::set_shaking(v.ameter(), c.shaking);
+            const double mass = v.parts()[0].mass;
+            ids::LiquidBodies::pourOut(v.env, v.liquid, c.asked);
+            const double poured = mass - v.parts()[0].mass;
+            // The same volume taken directly.
+            v.call(v.liquid, "addVolume", {v.n(-c.wantLeft)});
+            const double direct = mass - poured - v.parts()[0].mass;
+            EXPECT_NEAR(poured, direct, 1e-12);
+            EXPECT_EQ(ids::LiquidSlots::get_isPouring(v.liquid), c.wantLeft > 0);
+            EXPECT_EQ(v.sent(), c.wantLeft > 0 ? std::vector<std::string> {"pourstart"} : std::vector<std::string> {});
+        });
+    }
+}
+
+TEST(LiquidPour, UpsideDownWithTheLidClosedNothingPours)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 100);
+        v.lid(true);
+        v.tilt(180);
+        for (int f = 0; f < 100; ++f)
+            v.tick();
+        EXPECT_NEAR(v.parts()[0].mass, 100, 1e-12);
+        EXPECT_TRUE(v.sent().empty());
+    });
+}
+
+TEST(LiquidPour, AReportWithNothingInItIsNotSent)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 100);
+        v.frame();
+        ids::LiquidBodies::pourOut(v.env, v.liquid, 1);
+        // Everything went another way before the outflow stopped.
+        v.call(v.liquid, "removeAllChem");
+        ids::LiquidBodies::pourStop(v.env, v.liquid);
+        EXPECT_EQ(v.sent(), (std::vector<std::string> {"pourstart", "pourstop"}));
+        // Stopping again does nothing.
+        ids::LiquidBodies::pourStop(v.env, v.liquid);
+        EXPECT_EQ(v.sent().size(), 2u);
+        // Right after the masses are remembered every component lists zero.
+        v.pour("H2O", 50);
+        v.frame();
+        ids::LiquidBodies::pourOut(v.env, v.liquid, 1);
+        ids::LiquidBodies::rememberAllChemVolume(v.env, v.liquid);
+        ids::LiquidBodies::pourStop(v.env, v.liquid);
+        const std::vector<std::string> sent = v.sent();
+        ASSERT_EQ(sent.size(), 5u);
+        EXPECT_EQ(sent[3].rfind("pour^0_^H2O_^", 0), 0u) << sent[3];
+    });
+}
+
+TEST(LiquidPour, TurnedOverEverythingIsReportedAtOnce)
+{
+    withVessel([](Vessel& v) {
+        v.pour("H2O", 60);
+        v.solo("NaCl", 5);
+        ids::LiquidBodies::clearLiquid(v.env, v.liquid);
+        const std::vector<std::string> sent = v.sent();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].rfind("pour^60_5_^H2O_NaCl_^25_25_^", 0), 0u) << sent[0];
+        EXPECT_EQ(sent[1], "pourstop");
+    });
+}
+
+TEST(LiquidPour, TheIncomingStreamStartsOnceAndStopsOnlyWhenRunning)
+{
+    withVessel([](Vessel& v) {
+        OxmObject* stream = ids::LiquidSlots::get_LiquidPourIn(v.liquid);
+        auto frame = [&] { return v.number(stream, "currentFrame"); };
+        // Nothing running: stopping does nothing.
+        v.call(v.liquid, "StopPourIn");
+        EXPECT_EQ(frame(), 1);
+        EXPECT_EQ(v.kept("Au_PourIn"), qorex::kUndefinedAtom);
+        v.call(v.liquid, "StartPourIn");
+        EXPECT_EQ(frame(), 2);
+        EXPECT_TRUE(ids::LiquidSlots::get_PourIning(v.liquid));
+        Atom channel = v.kept("Au_PourIn");
+        ASSERT_TRUE(qorex::isObjectAtom(channel));
+        EXPECT_DOUBLE_EQ(v.keptVolume("Au_PourIn"), 0.5);
+        // A second start while the stream runs changes nothing.
+        v.call(v.liquid, "StartPourIn");
+        EXPECT_EQ(frame(), 2);
+        EXPECT_EQ(v.kept("Au_PourIn"), channel);
+        v.call(v.liquid, "StopPourIn");
+        EXPECT_EQ(frame(), 10);
+        EXPECT_FALSE(ids::LiquidSlots::get_PourIning(v.liquid));
+        EXPECT_TRUE(qorex::isNullAtom(v.kept("Au_PourIn")));
+    });
+}
+
+TEST(LiquidPour, WhereALiquidDropLands)
+{
+    withVessel([](Vessel& v) {
+        auto hit = [&](double x, double y) { return qorex::script::toBoolean(v.env, v.call(v.liquid, "hitTestDrop", {v.n(x), v.n(y)})); };
+        // Empty: only below the screen's bottom edge counts.
+        EXPECT_TRUE(hit(kW / 2, kH + 10));
+        EXPECT_FALSE(hit(kW / 2, kH - 10));
+        EXPECT_FALSE(hit(kW / 2, kH));
+        // The first liquid dropped in sets the surface rocking.
+        v.call(v.liquid, "addDropLiquid", {v.n(kW / 2), v.n(kH - 5), v.n(0), v.n(10), v.chem("H2O")->atom()});
+        expectParts(v.parts(), {{"H2O", 10, 25, false, true}});
+        const double kick = v.number(v.liquid, "waveAngle");
+        EXPECT_LE(std::fabs(kick), 15 * kPi / 180);
+        EXPECT_NE(kick, 0);
+        EXPECT_DOUBLE_EQ(v.number(v.liquid, "waveAngleSpeed"), kick * -0.02 * liquid::macroTW(v.env));
+        // More into a vessel that holds liquid leaves the surface's rocking alone.
+        v.pour("H2O", 190);
+        v.frames(3);
+        v.call(v.liquid, "addVolume", {v.n(0)});
+        const double rocking = v.number(v.liquid, "waveAngle");
+        const double before = v.parts()[0].mass;
+        v.call(v.liquid, "addDropLiquid", {v.n(kW / 2), v.n(kH - 5), v.n(2), v.n(1), v.chem("H2O")->atom()});
+        EXPECT_EQ(v.number(v.liquid, "waveAngle"), rocking);
+        const double dropped = v.parts()[0].mass - before;
+        EXPECT_GT(dropped, 0.9);
+        v.pour("H2O", 1);
+        EXPECT_NEAR(v.parts()[0].mass - before - dropped, dropped, 1e-12);
+        // In the drawn body; above the surface, not.
+        EXPECT_TRUE(hit(kW / 2, kH - 5));
+        EXPECT_FALSE(hit(kW / 2, 5));
     });
 }
 

@@ -82,7 +82,8 @@ def main():
     runs = [("first", 0), ("again", 0), ("one-worker", 1), ("four-workers", 4)]
     outputs = {name: run(labprobe, content, scene, os.path.join(work, name), workers) for name, workers in runs}
     frames = sorted(os.listdir(os.path.join(work, "first")))
-    lines = outputs["first"].splitlines()
+    # The readings, one line a frame (the pairing service's lines aside).
+    lines = [line for line in outputs["first"].splitlines() if " sent=" not in line]
     if len(frames) != len(lines) or len(frames) < UPRIGHT_FRAME + 1:
         sys.exit(f"{len(frames)} frames written, {len(lines)} lines printed")
     for name, _ in runs[1:]:
