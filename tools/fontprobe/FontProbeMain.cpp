@@ -1,4 +1,4 @@
-// fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L R [--kern L R ...]
+// fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L,R [--kern L,R ...]
 // fontprobe FONT[#face] --glyph G --matrix a,b,c,d,tx,ty --outline | --bitmap KIND --png FILE ...
 //
 // Opens one face of a font file with the font engine and prints, one item a
@@ -11,8 +11,9 @@
 // Private DICT values of each font dictionary (16.16 values as integers);
 // the glyph modes (tools/fontprobe/GlyphProbe.h) print one glyph's outline
 // records or bitmap placement.
-// A failure prints "error module=M kind=K site=S"
-// and exits 1; bad arguments exit 2.
+// A failure of the engine prints "fontprobe: FONT: error module=M kind=K
+// site=S" on standard error and exits 1; bad arguments and a file that
+// cannot be read exit 2.
 
 #include "text/engine/fonts/cff/CffFont.h"
 #include "text/engine/fonts/core/EngineErrors.h"
@@ -22,12 +23,12 @@
 #include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
 #include "tools/fontprobe/GlyphProbe.h"
+#include "tools/support/ToolOptions.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,18 +37,45 @@ using namespace fontengine;
 
 namespace {
 
-int usage()
+constexpr qorex::tools::OptionSpec kOptions[] = {
+    {"info", "", "the face's units per em, line metrics, baselines, OS/2 and post values"},
+    {"cmap", "", "every mapped code point with its glyph"},
+    {"advances", "", "each glyph's horizontal and vertical metrics"},
+    {"cff", "", "the CFF program of a CFF face"},
+    {"kern", "L,R", "the kerning of the glyph pair L,R (repeatable)"},
+    {"glyph", "G", "the glyph mode: glyph G (with --matrix and --outline or --bitmap)"},
+    {"matrix", "a,b,c,d,tx,ty", "the glyph mode's matrix, taken to 16.16; 12,0,0,-12,0,0 is 12 pixels per em"},
+    {"outline", "", "print the glyph's outline records"},
+    {"outline-mode", "N", "the scaler's outline mode, 0 to 3 (default: 0)"},
+    {"bitmap", "KIND", "draw the glyph: gray, lcd or mono (with --png)"},
+    {"png", "FILE", "where the bitmap is written"},
+    {"hint", "on|off", "hinting (default: on)"},
+    {"darken", "on|off", "darkening (default: off)"},
+    {"trace-hint", "", "print every hinting instruction that runs (TrueType faces): offset, opcode, stack depth"},
+};
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "fontprobe",
+    .arguments = "FONT[#face]",
+    .about = "Prints what the font engine reads from one face of a font file (one of --info, --cmap, --advances,\n"
+             "--cff, --kern), or the scaler's outline or bitmap of one glyph (--glyph).",
+    .options = kOptions,
+    .minArguments = 1,
+    .maxArguments = 1,
+};
+
+int usage(const std::string& why)
 {
-    std::fprintf(stderr, "usage: fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L R [--kern L R ...]\n"
-                         "       fontprobe FONT[#face] --glyph G --matrix a,b,c,d,tx,ty --outline [--outline-mode N]\n"
-                         "                 | --bitmap gray|lcd|mono --png FILE  [--hint on|off] [--darken on|off]\n"
-                         "                 [--trace-hint]\n");
-    return 2;
+    qorex::tools::fail(kSpec.name, why, qorex::tools::kExitUsage);
+    std::fputs(qorex::tools::usageText(kSpec).c_str(), stderr);
+    return qorex::tools::kExitUsage;
 }
 
-int reportError(uint32_t code)
+int reportError(const std::string& path, uint32_t code)
 {
-    std::printf("error module=%u kind=%u site=%u\n", errorModule(code), errorKind(code), errorSite(code));
+    std::fflush(stdout);
+    std::fprintf(stderr, "fontprobe: %s: error module=%u kind=%u site=%u\n", path.c_str(), errorModule(code),
+                 errorKind(code), errorSite(code));
     return 1;
 }
 
@@ -166,56 +194,54 @@ void printCff(FontEngineContext* context, FontFace* face, uint32_t* error)
     font->release();
 }
 
-bool parseGlyph(const char* text, uint32_t* glyph)
-{
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text, &end, 0);
-    if (!*text || *end || value > 0xFFFF)
-        return false;
-    *glyph = uint32_t(value);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return usage();
-    std::string path = argv[1];
+    int status = 0;
+    const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    std::string path = options->arguments()[0];
     uint32_t faceIndex = 0;
     if (size_t hash = path.rfind('#'); hash != std::string::npos) {
+        const std::string number = path.substr(hash + 1);
         char* end = nullptr;
-        faceIndex = uint32_t(std::strtoul(path.c_str() + hash + 1, &end, 10));
-        if (*end)
-            return usage();
+        unsigned long index = std::strtoul(number.c_str(), &end, 10);
+        if (number.empty() || *end || index > UINT32_MAX)
+            return qorex::tools::fail(kSpec.name, path + ": '" + number + "' is not a face number",
+                                      qorex::tools::kExitUsage);
+        faceIndex = uint32_t(index);
         path.resize(hash);
     }
-    std::string mode = argv[2];
+    const bool glyphMode = fontprobe::hasGlyphOptions(*options);
+    std::string mode = glyphMode ? "glyph" : "";
+    for (const char* name : {"info", "cmap", "advances", "cff", "kern"}) {
+        if (!options->has(name))
+            continue;
+        if (!mode.empty())
+            return usage("--" + mode + " and --" + name + " are two modes; give one");
+        mode = name;
+    }
+    if (mode.empty())
+        return usage("give one of --info, --cmap, --advances, --cff, --kern L,R and --glyph G");
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     fontprobe::GlyphRequest glyphRequest;
-    bool glyphMode = mode == "--glyph" || mode == "--matrix";
-    if (glyphMode) {
-        if (!fontprobe::parseGlyphRequest(argc, argv, 2, glyphRequest))
-            return usage();
-    } else if (mode == "--kern") {
-        for (int i = 2; i < argc; i += 3) {
-            uint32_t left, right;
-            if (std::strcmp(argv[i], "--kern") || i + 2 >= argc || !parseGlyph(argv[i + 1], &left)
-                || !parseGlyph(argv[i + 2], &right))
-                return usage();
-            pairs.emplace_back(left, right);
-        }
-    } else if ((mode != "--info" && mode != "--cmap" && mode != "--advances" && mode != "--cff") || argc != 3) {
-        return usage();
+    if (glyphMode && !fontprobe::parseGlyphRequest(*options, glyphRequest, status))
+        return status;
+    for (const std::string& pair : options->values("kern")) {
+        const size_t comma = pair.find(',');
+        uint32_t left, right;
+        if (comma == std::string::npos || !fontprobe::parseGlyphNumber(pair.substr(0, comma), &left)
+            || !fontprobe::parseGlyphNumber(pair.substr(comma + 1), &right))
+            return options->badValue("kern", pair, "two glyph numbers L,R of 0 to 65535");
+        pairs.emplace_back(left, right);
     }
 
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "fontprobe: cannot read %s\n", path.c_str());
+    std::optional<std::string> read = qorex::tools::readInputFile(kSpec.name, path);
+    if (!read)
         return 2;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(read->begin(), read->end());
 
     FontEngineContext* context = systemHeapContext();
     uint32_t error = 0;
@@ -227,13 +253,13 @@ int main(int argc, char** argv)
     if (face) {
         if (glyphMode)
             written = fontprobe::runGlyphRequest(context, face, glyphRequest, &error);
-        else if (mode == "--info")
+        else if (mode == "info")
             printInfo(face, faceCount, &error);
-        else if (mode == "--cmap")
+        else if (mode == "cmap")
             printCmap(face, &error);
-        else if (mode == "--advances")
+        else if (mode == "advances")
             printAdvances(context, face, &error);
-        else if (mode == "--cff")
+        else if (mode == "cff")
             printCff(context, face, &error);
         else
             for (auto [left, right] : pairs) {
@@ -249,5 +275,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fontprobe: cannot write %s\n", glyphRequest.png.c_str());
         return 2;
     }
-    return error ? reportError(error) : 0;
+    return error ? reportError(path, error) : 0;
 }

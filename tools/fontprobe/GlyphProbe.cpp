@@ -4,6 +4,7 @@
 #include "text/engine/fonts/scaler/FontScaler.h"
 #include "text/engine/fonts/truetype/TrueTypeScaler.h"
 #include "tools/fontprobe/GrayPng.h"
+#include "tools/support/ToolOptions.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,15 +36,6 @@ bool parseMatrix(const char* text, int32_t out[6])
     return true;
 }
 
-bool parseSwitch(const char* text, bool* out)
-{
-    if (!std::strcmp(text, "on"))
-        return *out = true, true;
-    if (!std::strcmp(text, "off"))
-        return *out = false, true;
-    return false;
-}
-
 void printOutline(const GlyphOutline& o)
 {
     std::printf("box %d %d %d %d\n", o.xMin, o.yMin, o.xMax, o.yMax);
@@ -69,57 +61,65 @@ void printHintStep(void*, uint32_t offset, uint8_t opcode, uint32_t depth)
 
 } // namespace
 
-bool parseGlyphRequest(int argc, char** argv, int first, GlyphRequest& r)
+bool parseGlyphNumber(const std::string& text, uint32_t* glyph)
 {
-    bool haveGlyph = false, haveMatrix = false, haveBitmap = false;
-    for (int i = first; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--outline") {
-            r.outline = true;
-            continue;
-        }
-        if (option == "--trace-hint") {
-            r.traceHint = true;
-            continue;
-        }
-        if (i + 1 >= argc)
-            return false;
-        const char* value = argv[++i];
-        char* end = nullptr;
-        if (option == "--glyph") {
-            unsigned long g = std::strtoul(value, &end, 0);
-            if (!*value || *end || g > 0xFFFF)
-                return false;
-            r.glyph = uint32_t(g);
-            haveGlyph = true;
-        } else if (option == "--matrix") {
-            if (!parseMatrix(value, r.matrix))
-                return false;
-            haveMatrix = true;
-        } else if (option == "--outline-mode") {
-            unsigned long m = std::strtoul(value, &end, 10);
-            if (!*value || *end || m > 3)
-                return false;
-            r.outlineMode = uint32_t(m);
-        } else if (option == "--bitmap") {
-            std::string kind = value;
-            r.renderMode = kind == "mono" ? 0 : kind == "gray" ? 1 : kind == "lcd" ? 2 : 3;
-            if (r.renderMode > 2)
-                return false;
-            haveBitmap = true;
-        } else if (option == "--png") {
-            r.png = value;
-        } else if (option == "--hint") {
-            if (!parseSwitch(value, &r.hint))
-                return false;
-        } else if (option == "--darken") {
-            if (!parseSwitch(value, &r.darken))
-                return false;
-        } else {
-            return false;
-        }
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || *end || value > 0xFFFF)
+        return false;
+    *glyph = uint32_t(value);
+    return true;
+}
+
+bool hasGlyphOptions(const qorex::tools::ToolOptions& options)
+{
+    for (const char* name : {"glyph", "matrix", "outline", "outline-mode", "bitmap", "png", "hint", "darken", "trace-hint"}) {
+        if (options.has(name))
+            return true;
     }
-    return haveGlyph && haveMatrix && (r.outline != haveBitmap) && (!haveBitmap || !r.png.empty());
+    return false;
+}
+
+bool parseGlyphRequest(const qorex::tools::ToolOptions& options, GlyphRequest& r, int& status)
+{
+    const std::string glyph = options.value("glyph").value_or("");
+    if (options.has("glyph") && !parseGlyphNumber(glyph, &r.glyph)) {
+        status = options.badValue("glyph", glyph, "a glyph number from 0 to 65535");
+        return false;
+    }
+    const std::string matrix = options.value("matrix").value_or("");
+    if (options.has("matrix") && !parseMatrix(matrix.c_str(), r.matrix)) {
+        status = options.badValue("matrix", matrix, "six numbers a,b,c,d,tx,ty of at most 32767");
+        return false;
+    }
+    r.outline = options.has("outline");
+    r.traceHint = options.has("trace-hint");
+    int64_t outlineMode = r.outlineMode;
+    if (!options.integer("outline-mode", 0, 3, outlineMode, status))
+        return false;
+    r.outlineMode = uint32_t(outlineMode);
+    std::string kind;
+    std::string hint = r.hint ? "on" : "off", darken = r.darken ? "on" : "off";
+    if (!options.choice("bitmap", {"mono", "gray", "lcd"}, kind, status) || !options.choice("hint", {"on", "off"}, hint, status)
+        || !options.choice("darken", {"on", "off"}, darken, status))
+        return false;
+    const bool haveBitmap = options.has("bitmap");
+    if (haveBitmap)
+        r.renderMode = kind == "mono" ? 0 : kind == "gray" ? 1 : 2;
+    r.hint = hint == "on";
+    r.darken = darken == "on";
+    r.png = options.value("png").value_or("");
+    const char* missing = !options.has("glyph")      ? "the glyph mode needs --glyph G"
+                          : !options.has("matrix")   ? "the glyph mode needs --matrix a,b,c,d,tx,ty"
+                          : r.outline == haveBitmap  ? "the glyph mode takes one of --outline and --bitmap KIND"
+                          : haveBitmap && r.png.empty() ? "--bitmap needs --png FILE"
+                                                     : nullptr;
+    if (missing) {
+        status = qorex::tools::fail(options.spec().name, missing, qorex::tools::kExitUsage);
+        std::fputs(qorex::tools::usageText(options.spec()).c_str(), stderr);
+        return false;
+    }
+    return true;
 }
 
 bool runGlyphRequest(FontEngineContext* context, FontFace* face, const GlyphRequest& r, uint32_t* error)

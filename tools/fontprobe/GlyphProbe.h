@@ -16,6 +16,10 @@ class FontFace;
 struct FontEngineContext;
 }
 
+namespace qorex::tools {
+class ToolOptions;
+}
+
 namespace fontprobe {
 
 struct GlyphRequest {
@@ -30,8 +34,15 @@ struct GlyphRequest {
     bool traceHint = false;
 };
 
-// Reads the options from argv[first] on; false on anything it does not know.
-bool parseGlyphRequest(int argc, char** argv, int first, GlyphRequest& request);
+// A glyph number, decimal or 0x hexadecimal, of at most 0xFFFF.
+bool parseGlyphNumber(const std::string& text, uint32_t* glyph);
+
+// Whether any option of the glyph modes is given.
+bool hasGlyphOptions(const qorex::tools::ToolOptions& options);
+
+// Reads the glyph modes' options; on a bad, missing or conflicting one
+// reports it on standard error, sets 'status' to 2 and answers false.
+bool parseGlyphRequest(const qorex::tools::ToolOptions& options, GlyphRequest& request, int& status);
 
 // Prints the outline records or the bitmap's placement (and writes the
 // PNG); the engine's error goes to 'error'. Returns false when the PNG

@@ -13,13 +13,16 @@
 #include "player/core/requests/HttpHeaders.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlResolution.h"
+#include "tools/support/ToolOptions.h"
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 #include <string>
 
@@ -51,85 +54,54 @@ struct Options {
     std::string outFile;
 };
 
-int fetchUsage()
+// The whole of 'path' names a PEM bundle: one line and false otherwise.
+bool readableCAFile(const std::string& path)
 {
-    std::fprintf(stderr,
-        "usage: netprobe fetch URL [--method M] [--header LINE]... [--body TEXT] [--binary] [--remoting]\n"
-        "       [--no-follow] [--no-cookies] [--error-bodies] [--headers] [--check-kind N] [--version N]\n"
-        "       [--idle-timeout MS] [--user USER:PASSWORD] [--ca-file FILE] [--referer URL] [--out FILE]\n");
-    return 2;
+    const std::optional<std::string> bytes = qorex::tools::readInputFile("netprobe", path);
+    if (!bytes)
+        return false;
+    if (bytes->find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        qorex::tools::fail("netprobe", path + ": no PEM certificate in the CA file");
+        return false;
+    }
+    return true;
 }
 
-bool parseOptions(int argc, char** argv, Options& options)
+// The options of the command line, or a status to end with.
+bool readOptions(const qorex::tools::ToolOptions& given, Options& options, int& status)
 {
-    if (argc < 1)
-        return false;
-    options.url = argv[0];
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (option == "--method") {
-            if (!value(options.method))
-                return false;
-        } else if (option == "--header") {
-            if (!value(text))
-                return false;
-            options.headerText += text + "\r\n";
-        } else if (option == "--body") {
-            if (!value(options.body))
-                return false;
-            options.hasBody = true;
-        } else if (option == "--binary") {
-            options.binaryBody = true;
-        } else if (option == "--remoting") {
-            options.loadFlags |= coreplayer::kRemotingLoad;
-            options.binaryBody = true;
-        } else if (option == "--no-follow") {
-            options.followRedirects = false;
-        } else if (option == "--no-cookies") {
-            options.manageCookies = false;
-        } else if (option == "--error-bodies") {
-            options.deliverErrorBodies = true;
-        } else if (option == "--headers") {
-            options.showHeaders = true;
-        } else if (option == "--check-kind" || option == "--version" || option == "--idle-timeout") {
-            if (!value(text))
-                return false;
-            char* end = nullptr;
-            long number = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end || number < 0)
-                return false;
-            if (option == "--check-kind")
-                options.checkKind = int(number);
-            else if (option == "--version")
-                options.version = int(number);
-            else
-                options.idleTimeoutMs = number;
-        } else if (option == "--user") {
-            if (!value(text))
-                return false;
-            size_t colon = text.find(':');
-            options.user = text.substr(0, colon);
-            options.password = colon == std::string::npos ? std::string() : text.substr(colon + 1);
-        } else if (option == "--ca-file") {
-            if (!value(options.caFile))
-                return false;
-        } else if (option == "--referer") {
-            if (!value(options.referer))
-                return false;
-        } else if (option == "--out") {
-            if (!value(options.outFile))
-                return false;
-        } else {
-            return false;
-        }
+    options.url = given.arguments()[1];
+    options.method = given.value("method").value_or("");
+    for (const std::string& line : given.values("header"))
+        options.headerText += line + "\r\n";
+    if (std::optional<std::string> body = given.value("body")) {
+        options.body = *body;
+        options.hasBody = true;
     }
+    options.binaryBody = given.has("binary");
+    if (given.has("remoting")) {
+        options.loadFlags |= coreplayer::kRemotingLoad;
+        options.binaryBody = true;
+    }
+    options.followRedirects = !given.has("no-follow");
+    options.manageCookies = !given.has("no-cookies");
+    options.deliverErrorBodies = given.has("error-bodies");
+    options.showHeaders = given.has("headers");
+    int64_t checkKind = options.checkKind, version = options.version, idle = options.idleTimeoutMs;
+    if (!given.integer("check-kind", 0, INT32_MAX, checkKind, status) || !given.integer("version", 0, INT32_MAX, version, status)
+        || !given.integer("idle-timeout", 0, INT64_MAX, idle, status))
+        return false;
+    options.checkKind = int(checkKind);
+    options.version = int(version);
+    options.idleTimeoutMs = idle;
+    if (std::optional<std::string> user = given.value("user")) {
+        size_t colon = user->find(':');
+        options.user = user->substr(0, colon);
+        options.password = colon == std::string::npos ? std::string() : user->substr(colon + 1);
+    }
+    options.caFile = given.value("ca-file").value_or("");
+    options.referer = given.value("referer").value_or("");
+    options.outFile = given.value("out").value_or("");
     return true;
 }
 
@@ -157,16 +129,19 @@ struct Inbox {
 
 } // namespace
 
-int probeFetch(int argc, char** argv)
+int probeFetch(const qorex::tools::ToolOptions& given)
 {
     Options options;
-    if (!parseOptions(argc, argv, options))
-        return fetchUsage();
+    int usageStatus = 0;
+    if (!readOptions(given, options, usageStatus))
+        return usageStatus;
     coreplayer::UrlResolution url(options.url);
     if (url.kind() != coreplayer::UrlKind::Web) {
         std::fprintf(stderr, "netprobe: not an http or https URL: %s\n", options.url.c_str());
         return 1;
     }
+    if (!options.caFile.empty() && !readableCAFile(options.caFile))
+        return 1;
     std::FILE* out = nullptr;
     if (!options.outFile.empty() && !(out = std::fopen(options.outFile.c_str(), "wb"))) {
         std::fprintf(stderr, "netprobe: cannot write %s\n", options.outFile.c_str());

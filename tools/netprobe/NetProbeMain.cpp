@@ -5,7 +5,7 @@
 //   netprobe connect HOST PORT connects, prints both ends, closes
 //   netprobe url BASE REF      REF resolved against BASE ("" for none) and
 //                              the parsed record, one field a line
-//   netprobe fetch URL [...]   one load and its notifications (NetProbeFetch.cpp)
+//   netprobe fetch URL [options] one load and its notifications (NetProbeFetch.cpp)
 // Exit status: 0 done, 1 refused or failed, 2 usage.
 
 #include "base/text/unicode/UnicodeConversion.h"
@@ -17,20 +17,52 @@
 #include "net/sockets/SocketNames.h"
 #include "player/core/url/UrlResolution.h"
 #include "tools/netprobe/NetProbeFetch.h"
+#include "tools/support/ToolOptions.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <netdb.h>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-int usage()
+constexpr qorex::tools::OptionSpec kFetchOptions[] = {
+    { "method", "M", "fetch: the request method (default: GET, or POST with a body)" },
+    { "header", "LINE", "fetch: one request header line (repeatable)" },
+    { "body", "TEXT", "fetch: the request body" },
+    { "binary", "", "fetch: the body is binary" },
+    { "remoting", "", "fetch: a remoting load (a binary body)" },
+    { "no-follow", "", "fetch: do not follow redirects" },
+    { "no-cookies", "", "fetch: leave cookies alone" },
+    { "error-bodies", "", "fetch: deliver the bodies of error responses" },
+    { "headers", "", "fetch: print each response's headers" },
+    { "check-kind", "N", "fetch: the security check's kind (default: 0)" },
+    { "version", "N", "fetch: the content's version (default: 9)" },
+    { "idle-timeout", "MS", "fetch: the idle limit of version 8 and later content (default: 0, none)" },
+    { "user", "USER:PASSWORD", "fetch: the credentials of an authentication challenge" },
+    { "ca-file", "FILE", "fetch: the PEM certificates to trust instead of the system's" },
+    { "referer", "URL", "fetch: the page the load is made for" },
+    { "out", "FILE", "fetch: write the delivered bytes to FILE" },
+};
+
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "netprobe",
+    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL",
+    .about = "Asks the network engine what it makes of a text or a host; fetch makes one load and prints its\n"
+             "notifications. Exit status: 0 done, 1 refused or failed, 2 usage.",
+    .options = kFetchOptions,
+    .minArguments = 2,
+    .maxArguments = 3,
+};
+
+int usage(const std::string& why)
 {
-    std::fprintf(stderr, "usage: netprobe ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL [options]\n");
-    return 2;
+    qorex::tools::fail(kSpec.name, why, qorex::tools::kExitUsage);
+    std::fputs(qorex::tools::usageText(kSpec).c_str(), stderr);
+    return qorex::tools::kExitUsage;
 }
 
 bool parsePort(const char* text, int& port)
@@ -150,24 +182,41 @@ int probeURL(const char* baseText, const char* reference)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return usage();
-    std::string command = argv[1];
-    if (command == "ip" && argc == 3)
-        return probeIP(argv[2]);
-    if (command == "idna" && argc == 3)
-        return probeIdna(argv[2]);
-    if (command == "url" && argc == 4)
-        return probeURL(argv[2], argv[3]);
-    if (command == "fetch")
-        return netprobe::probeFetch(argc - 2, argv + 2);
-    int port = 0;
-    if ((command == "resolve" || command == "connect") && argc == 4) {
-        if (!parsePort(argv[3], port)) {
-            std::fprintf(stderr, "netprobe: not a port: %s\n", argv[3]);
-            return 2;
-        }
-        return command == "resolve" ? probeResolve(argv[2], port) : probeConnect(argv[2], port);
+    int status = 0;
+    const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!options)
+        return status;
+    const std::vector<std::string>& args = options->arguments();
+    const std::string& command = args[0];
+    struct Command {
+        const char* name;
+        size_t arguments;
+    };
+    static const Command kCommands[] = { { "ip", 2 }, { "idna", 2 }, { "url", 3 }, { "fetch", 2 }, { "resolve", 3 }, { "connect", 3 } };
+    const Command* known = nullptr;
+    for (const Command& c : kCommands) {
+        if (command == c.name)
+            known = &c;
     }
-    return usage();
+    if (!known)
+        return usage("unknown command '" + command + "'");
+    if (args.size() != known->arguments)
+        return usage(command + " takes " + std::to_string(known->arguments - 1) + " argument" +
+                     (known->arguments == 2 ? "" : "s"));
+    if (command == "fetch")
+        return netprobe::probeFetch(*options);
+    for (const qorex::tools::OptionSpec& o : kFetchOptions) {
+        if (options->has(o.name))
+            return usage("--" + std::string(o.name) + " is an option of fetch");
+    }
+    if (command == "ip")
+        return probeIP(args[1].c_str());
+    if (command == "idna")
+        return probeIdna(args[1].c_str());
+    if (command == "url")
+        return probeURL(args[1].c_str(), args[2].c_str());
+    int port = 0;
+    if (!parsePort(args[2].c_str(), port))
+        return qorex::tools::fail(kSpec.name, "not a port: " + args[2], qorex::tools::kExitUsage);
+    return command == "resolve" ? probeResolve(args[1].c_str(), port) : probeConnect(args[1].c_str(), port);
 }

@@ -42,6 +42,10 @@ const Tool kTools[] = {
     { "qvxrun", QX_QVXRUN, "{IN} --frames 1", "{IN} --frames -1", "qvxrun: {IN}: Error #2124: not a movie" },
     { "soundprobe", QX_SOUNDPROBE, "decode mp3 {IN} {OUT}/out.wav", "--rate 7 decode pcm {IN} {OUT}/out.wav",
       "soundprobe: no MPEG audio frame in {IN}" },
+    { "netprobe", QX_NETPROBE, "fetch http://127.0.0.1:1/ --ca-file {IN}", "fetch http://127.0.0.1:1/ --version -1",
+      "netprobe: {IN}: no PEM certificate in the CA file" },
+    { "fontprobe", QX_FONTPROBE, "{IN} --info", "--glyph 70000 --matrix 12,0,0,-12,0,0 --outline {IN}",
+      "fontprobe: {IN}: error module=" },
 };
 
 std::string replaced(std::string text, const std::string& in, const std::string& out)

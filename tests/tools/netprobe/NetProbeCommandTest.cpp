@@ -45,6 +45,8 @@ TEST_F(NetProbeCommand, AnswersForTexts)
             "explicitPort: 80\nkind: 2 file\nhasRoot: yes\n" },
         { "url x", 2, "" },
         { "frobnicate x", 2, "" },
+        { "ip ::1 --headers", 2, "" },
+        { "fetch", 2, "" },
     };
     for (const Case& c : cases) {
         std::string out, err;

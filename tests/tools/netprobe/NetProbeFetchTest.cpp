@@ -228,6 +228,8 @@ TEST_F(NetProbeFetch, BadArguments)
     EXPECT_EQ(run("fetch", err), 2);
     EXPECT_EQ(run("fetch http://127.0.0.1:1/ --version", err), 2);
     EXPECT_EQ(run("fetch http://127.0.0.1:1/ --frobnicate", err), 2);
+    EXPECT_EQ(run("fetch http://127.0.0.1:1/ --idle-timeout soon", err), 2);
+    EXPECT_NE(err.find("netprobe: --idle-timeout: 'soon' is not a whole number"), std::string::npos) << err;
     EXPECT_EQ(run("fetch file:///etc/hostname", err), 1);
     EXPECT_NE(err.find("not an http or https URL"), std::string::npos) << err;
 }

@@ -278,7 +278,7 @@ def check_face(fontprobe, path, index, font, face_count):
     pairs = kern_pairs(font)
     args = []
     for l, r in pairs:
-        args += ["--kern", str(l), str(r)]
+        args += ["--kern", "%d,%d" % (l, r)]
     for line, (l, r) in zip(probe(fontprobe, arg, *args), pairs):
         value = int(line.split()[2])
         check(value == kern_value(font, l, r), "%s: kern %d %d is %d, fontTools gives %d" %
