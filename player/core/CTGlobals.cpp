@@ -116,6 +116,9 @@ void CTGlobals::startup()
     if (!m_diagnosticLog)
         m_diagnosticLog = std::make_unique<DiagnosticLog>();
     GCHeap::initGlobalLockOnce();
+    // Local sandboxes are enforced unless the record was read already.
+    if (!m_localTrust.wasRead)
+        m_localTrust.enforceLocalSandboxes = true;
     m_startTime = base::wallMillis();
     // The platform timer counts from here (a stamp taken earlier stays).
     (void)base::PlatformGetStartTimeMicros();
@@ -421,6 +424,67 @@ void CTGlobals::relieveMemoryPressure()
     GCHeap* heap = GCHeap::instance();
     if (heap && heap->status() == MemoryStatus::SoftLimit)
         heap->decommit();
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+void CTGlobals::setEnforceLocalSandboxes(bool enforce)
+{
+    m_localTrust.wasRead = true;
+    if (!m_localTrust.locked)
+        m_localTrust.enforceLocalSandboxes = enforce;
+}
+
+bool CTGlobals::readEnforceLocalSandboxes()
+{
+    m_localTrust.wasRead = true;
+    m_localTrust.locked = true;
+    return m_localTrust.enforceLocalSandboxes;
+}
+
+namespace {
+
+// 'path' is 'trusted' itself or lies below it (on a path-component boundary).
+bool underTrustedPath(std::string_view path, std::string_view trusted)
+{
+    while (trusted.size() > 1 && trusted.back() == '/')
+        trusted.remove_suffix(1);
+    if (trusted.empty() || !path.starts_with(trusted))
+        return false;
+    return path.size() == trusted.size() || trusted.back() == '/' || path[trusted.size()] == '/';
+}
+
+} // namespace
+
+int CTGlobals::trustedPathCheck(std::string_view path) const
+{
+    if (path.empty())
+        return 0;
+    for (const std::string& trusted : m_settings.adminTrustedPaths) {
+        if (underTrustedPath(path, trusted))
+            return 3;
+    }
+    if (m_settings.allowUserLocalTrust) {
+        for (const std::string& trusted : m_settings.userTrustedPaths) {
+            if (underTrustedPath(path, trusted))
+                return 3;
+        }
+    }
+    return 0;
+}
+
+const std::string& CTGlobals::settingsHostURL() const
+{
+    static const std::string kDefault = kDefaultSettingsHostURL;
+    return m_settings.settingsHost.empty() ? kDefault : m_settings.settingsHost;
+}
+
+const std::string& CTGlobals::settingsSiteURL() const
+{
+    static const std::string kDefault = kDefaultSettingsSiteURL;
+    return m_settings.settingsSite.empty() ? kDefault : m_settings.settingsSite;
 }
 
 } // namespace coreplayer

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace base { class Clock; }
 namespace KKgc { class GC; }
@@ -176,6 +177,30 @@ public:
     // The initialised globals of the process, or null.
     static CTGlobals* current();
 
+    // ---- Local trust ----
+    // The local-trust record: enforce local sandboxes (1 at start-up unless
+    // already read), whether it was read or written, and whether the first
+    // sandbox decision has locked it.
+    struct LocalTrustRecord {
+        bool enforceLocalSandboxes = true;
+        bool wasRead = false;
+        bool locked = false;
+    };
+    const LocalTrustRecord& localTrust() const { return m_localTrust; }
+    // Changes the value only while the record is not locked.
+    void setEnforceLocalSandboxes(bool enforce);
+    // The sandbox decision's read: marks the record read and locked.
+    bool readEnforceLocalSandboxes();
+    // 3 when the local path lies in the administrator's trusted paths, or in
+    // the user's while AllowUserLocalTrust is set; else 0.
+    int trustedPathCheck(std::string_view path) const;
+    // The URL prefix of the online settings pages, and the settings site
+    // (scheme and host). Configuration values that nothing contacts.
+    const std::string& settingsHostURL() const;
+    const std::string& settingsSiteURL() const;
+    static constexpr const char* kDefaultSettingsHostURL = "https://settings.zolvo.invalid/";
+    static constexpr const char* kDefaultSettingsSiteURL = "https://www.zolvo.invalid";
+
 private:
     void build();
     void release();
@@ -191,6 +216,7 @@ private:
     PlayerFactory m_playerFactory;
     ASyncManager m_asyncManager;
     GlobalsSettings m_settings;
+    LocalTrustRecord m_localTrust;
     std::unique_ptr<platform::CTFileManager> m_fileManager;
     std::unique_ptr<platform::CTFileManager> m_loggingFileManager;
     std::unique_ptr<TMutex> m_globalsLock;

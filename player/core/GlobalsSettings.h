@@ -67,6 +67,12 @@ struct GlobalsSettings {
     bool overrideUserInvokedActions = false;
     int32_t localFileLegacyAction = 0;  // 3 on, 2 off
     bool allowUserLocalTrust = true;
+    // Local paths whose content is trusted, from the administrator and the
+    // user; the author flag of the local-security notice.
+    std::vector<std::string> adminTrustedPaths;
+    std::vector<std::string> userTrustedPaths;
+    bool authorMode = false;
+    std::string settingsSite;
     bool convert8kAnd16kAudio = false;
     bool fullFramerateWhenInvisible = false;
     int32_t cacheSizeBindings = 32;

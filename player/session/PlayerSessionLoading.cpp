@@ -4,12 +4,14 @@
 
 #include "player/session/PlayerSession.h"
 
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/session/SessionParts.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace coreplayer {
 
@@ -19,6 +21,10 @@ namespace {
 // the session gives up on it (the bundle posts all of a file's reports at
 // once, so one pass delivers them).
 constexpr int kLoadPasses = 16;
+// A web load's reports arrive from the loader thread: the session waits for
+// them in steps of 2 ms of real time, at most this many steps without a
+// report (one minute).
+constexpr int kNetworkWaits = 30000;
 
 std::string errorText(int id, const std::string& what) { return "Error #" + std::to_string(id) + ": " + what; }
 
@@ -80,6 +86,17 @@ std::string PlayerSession::loadThroughPlayer()
     if (!m_player.loadMovie(m_options.url, true, loader, false, nullptr))
         return "the stream did not start";
     // Inside this entry no message can shut the player down.
+    if (UrlResolution(m_options.url).kind() == UrlKind::Web) {
+        for (int waits = 0; p.stream->state() == ScriptPlayerStream::State::Loading && waits < kNetworkWaits;) {
+            if (m_player.queuedAsyncMessages() == 0) {
+                ++waits;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            waits = 0;
+            m_player.serviceAsyncMessages(m_player.asyncBudgetAfterTick());
+        }
+    }
     for (int pass = 0; p.stream->state() == ScriptPlayerStream::State::Loading && pass < kLoadPasses; ++pass)
         m_player.serviceAsyncMessages(m_player.asyncBudgetAfterTick());
     const ScriptPlayer& movie = *p.movie;

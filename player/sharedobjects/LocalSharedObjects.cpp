@@ -17,8 +17,8 @@ std::string applicationLocalStore(const platform::CTFileManager& files)
 
 SharedObjectOrigin sharedObjectOrigin(const CorePlayer& player, const SecurityContext& context)
 {
-    const std::string& url = context.realURL();
-    switch (context.sandbox()) {
+    const std::string& url = context.getRealURL();
+    switch (context.getSandboxType()) {
     case SandboxType::Application:
         return SharedObjectOrigin::application(url, applicationLocalStore(player.globals().fileManager()));
     case SandboxType::LocalWithNetwork:
@@ -36,13 +36,13 @@ bool localSharedObjectPaths(CorePlayer& player, const SecurityContext& context, 
 {
     if (!player.allowThirdPartyLSOAccess())
         return false;
-    if (secure && context.realURL().rfind("https:", 0) != 0)
+    if (secure && context.getRealURL().rfind("https:", 0) != 0)
         return false;
     return storage::sharedObjectFilePath(player.sharedObjects().store(), sharedObjectOrigin(player, context), localPath, name,
                                          secure, out);
 }
 
-bool inTrustedRealm(const SecurityContext* context) { return context && context->trustedRealm(); }
+bool inTrustedRealm(const SecurityContext* context) { return context && context->isVersionIndependentRealm(); }
 
 std::array<std::string, 2> sharedObjectBackupFolders(const platform::CTFileManager& files)
 {

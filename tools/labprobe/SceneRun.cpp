@@ -9,7 +9,7 @@
 #include "lab/shell/code/LabCode.h"
 #include "lab/shell/scene/SceneDriver.h"
 #include "lab/shell/scene/SceneScript.h"
-#include "player/core/platform/LinuxPlayer.h"
+#include "player/core/platform/CTPlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -113,7 +113,7 @@ std::string asLab(PlayerSession& session, Body&& body)
 struct SceneSession::Parts {
     qorex::ScopedCompiledBlock block {&ids::descriptor};
     coreplayer::RunWorld world {""};
-    coreplayer::LinuxPlayer* player = nullptr;
+    coreplayer::CTPlayer* player = nullptr;
     std::unique_ptr<PlayerSession> session;
 };
 
@@ -188,7 +188,7 @@ qorex::OxmObject* SceneSession::stage() const
 
 bool SceneSession::tick(int frame)
 {
-    coreplayer::LinuxPlayer& player = *m_parts->player;
+    coreplayer::CTPlayer& player = *m_parts->player;
     base::ManualClock& clock = m_parts->world.clock();
     if (frame > 0)
         clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(player.nextFrameTime() * 1e6))));

@@ -5,6 +5,7 @@
 //   netprobe connect HOST PORT connects, prints both ends, closes
 //   netprobe url BASE REF      REF resolved against BASE ("" for none) and
 //                              the parsed record, one field a line
+//   netprobe fetch URL [...]   one load and its notifications (NetProbeFetch.cpp)
 // Exit status: 0 done, 1 refused or failed, 2 usage.
 
 #include "base/text/unicode/UnicodeConversion.h"
@@ -15,6 +16,7 @@
 #include "net/sockets/SocketAddress.h"
 #include "net/sockets/SocketNames.h"
 #include "player/core/url/UrlResolution.h"
+#include "tools/netprobe/NetProbeFetch.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +29,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: netprobe ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF\n");
+    std::fprintf(stderr, "usage: netprobe ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL [options]\n");
     return 2;
 }
 
@@ -157,6 +159,8 @@ int main(int argc, char** argv)
         return probeIdna(argv[2]);
     if (command == "url" && argc == 4)
         return probeURL(argv[2], argv[3]);
+    if (command == "fetch")
+        return netprobe::probeFetch(argc - 2, argv + 2);
     int port = 0;
     if ((command == "resolve" || command == "connect") && argc == 4) {
         if (!parsePort(argv[3], port)) {

@@ -1,7 +1,10 @@
 #include "tools/qvxrun/QvxRunner.h"
 
 #include "base/Clock.h"
+#include "platform/urlloading/UrlLoader.h"
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/streams/BundleStreamProvider.h"
+#include "player/core/streams/WebStreamProvider.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -59,6 +62,10 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         return 1;
     }
     base::ManualClock& clock = world.clock();
+    // http and https URLs load through the URL-loading stand-in, the rest
+    // from the bundle. The provider goes before its player.
+    auto web = std::make_unique<WebStreamProvider>(*player, player->bundleStreams(), platform::UrlLoaderSettings {});
+    player->setStreamProvider(web.get());
     SessionOptions sessionOptions;
     sessionOptions.url = options.url;
     // Standard output carries the frame lines only.
@@ -72,9 +79,12 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     auto finish = [&](int status) {
         if (player) {
             PlayerEntryGuard::enter(*player, [&] { session.reset(); });
+            player->setStreamProvider(nullptr);
+            web.reset();
             delete player;
         } else {
             (void)session.release();
+            web.reset();
         }
         world.terminate();
         return status;

@@ -45,6 +45,11 @@ public:
         return flag;
     }
     int askThirdPartyStorage(SecurityContext*) override { return thirdPartyAnswer; }
+    int localSecurityNotice(const std::string& path, const std::string& other, bool otherIsLocal) override
+    {
+        notices.push_back(path + " | " + other + (otherIsLocal ? " (local)" : ""));
+        return noticeAnswer;
+    }
     int isApplicationActive() override { return applicationActive; }
     int canRunInBackground() override { return backgroundAllowed; }
     int showPlatformAlert(const char* title, const char* message, int) override
@@ -90,6 +95,8 @@ public:
     int32_t lastTimerInterval = 0;
     int depthAndStencilQueries = 0;
     int thirdPartyAnswer = 1;
+    std::vector<std::string> notices;
+    int noticeAnswer = 1;
     int applicationActive = 1;
     int backgroundAllowed = 1;
     std::atomic<int> servicingRequests { 0 };

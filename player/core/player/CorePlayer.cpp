@@ -21,7 +21,7 @@
 #include "player/host/PlayerEntryGuard.h"
 #include "player/core/player/PlayerRasterHost.h"
 #include "player/core/player/PlayerURLState.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ThreadList.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/raster/color/GradientRampCache.h"
@@ -49,7 +49,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_rasterHost(std::make_unique<PlayerRasterHost>(*this))
     , m_parent(parent)
     , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
-    , m_securityContexts(std::make_unique<SecurityContextTable>())
+    , m_securityContexts(std::make_unique<SecurityContextTable>(globals, *this))
     , m_threadList(std::make_unique<ThreadList>())
     , m_sharedObjects(std::make_unique<storage::SharedObjectList>(globals.fileManager()))
     , m_backgroundWork(std::make_unique<BackgroundWorkSlot>(*this))
@@ -186,6 +186,9 @@ void CorePlayer::teardown()
             m_keyTarget = nullptr;
             m_focusState.pendingFocusTarget = nullptr;
             m_levels.clear();
+            // The security table's lists go while their collector exists.
+            m_currentSecurityContext = m_actingSecurityContext = m_rootSecurityContext = nullptr;
+            m_securityContexts.reset();
         };
         if (frame.isRefused())
             inside();

@@ -27,7 +27,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -521,6 +523,43 @@ public:
     SecurityContextTable& securityContexts() { return *m_securityContexts; }
     SecurityContext* rootSecurityContext() const { return m_rootSecurityContext; }
     void setRootSecurityContext(SecurityContext* context) { m_rootSecurityContext = context; }
+    // The content whose code runs now, and the content on whose behalf
+    // security-sensitive changes are made; set through the scopes of
+    // player/core/security/SecurityContextTable.h.
+    SecurityContext* currentSecurityContext() const { return m_currentSecurityContext; }
+    void setCurrentSecurityContext(SecurityContext* context) { m_currentSecurityContext = context; }
+    SecurityContext* actingSecurityContext() const { return m_actingSecurityContext; }
+    void setActingSecurityContext(SecurityContext* context) { m_actingSecurityContext = context; }
+    // Violations reach the debugger only while this is set; the local
+    // security notice may show only while the second is set.
+    bool reportsSecurityViolations() const { return m_reportSecurityViolations; }
+    void setReportsSecurityViolations(bool on) { m_reportSecurityViolations = on; }
+    bool localSecurityNoticeAllowed() const { return m_localSecurityNoticeAllowed; }
+    void setLocalSecurityNoticeAllowed(bool on) { m_localSecurityNoticeAllowed = on; }
+    // Set while the older engine's global object of a realm is made.
+    bool creatingLegacyGlobalObject() const { return m_creatingLegacyGlobalObject; }
+    void setCreatingLegacyGlobalObject(bool on) { m_creatingLegacyGlobalObject = on; }
+    // A player trusted as a whole trusts its local content.
+    bool trustedPlayer() const { return m_trustedPlayer; }
+    void setTrustedPlayer(bool on) { m_trustedPlayer = on; }
+    // The platform's local-security notice: 1 done, 2 open the settings.
+    // This platform shows nothing: it logs the refusal and answers 1.
+    virtual int localSecurityNotice(const std::string& path, const std::string& other, bool otherIsLocal);
+    // The platform operations of the settings-host commands; nothing here.
+    virtual std::optional<std::string> settingsHostCommand(int32_t value, const std::string* text) { return std::nullopt; }
+    // The player's stored settings values ("localSecPath", "localSecPathTime").
+    void storeSettingValue(const std::string& name, std::string value) { m_settingValues[name] = std::move(value); }
+    const std::string* settingValue(const std::string& name) const
+    {
+        auto it = m_settingValues.find(name);
+        return it == m_settingValues.end() ? nullptr : &it->second;
+    }
+    // The device's default language code (of the settings pages' URLs).
+    virtual std::string deviceLanguageCode() const { return "en"; }
+    // The URL of a policy file content asked for (the policy-file
+    // manager's load); recorded while no manager loads it.
+    void loadPolicyFile(SecurityContext* context, std::string url);
+    const std::vector<std::string>& requestedPolicyFiles() const { return m_requestedPolicyFiles; }
     // allowScriptAccess: 0 not set, 1 "always", 2 "never", 3 "sameDomain";
     // allowNetworking: 0 "all", 1 "internal", 2 "none".
     int allowScriptAccessMode() const { return m_allowScriptAccess; }
@@ -912,6 +951,14 @@ private:
     std::unique_ptr<BackgroundWorkSlot> m_backgroundWork;
     std::unique_ptr<PlatformDragManager> m_dragManager;
     SecurityContext* m_rootSecurityContext = nullptr;
+    SecurityContext* m_currentSecurityContext = nullptr;
+    SecurityContext* m_actingSecurityContext = nullptr;
+    bool m_reportSecurityViolations = false;
+    bool m_localSecurityNoticeAllowed = true;
+    bool m_creatingLegacyGlobalObject = false;
+    bool m_trustedPlayer = false;
+    std::map<std::string, std::string> m_settingValues;
+    std::vector<std::string> m_requestedPolicyFiles;
     DebuggerConnection* m_debugger = nullptr;
     PolicyFileDecider* m_policyFiles = nullptr;
     int m_allowScriptAccess = 0;

@@ -12,6 +12,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/streams/StreamMovie.h"
+#include "player/core/streams/URLStreamRules.h"
 
 #include "base/text/charsets/TextEncoding.h"
 #include "base/vmpi/VMPIAlloc.h"
@@ -215,12 +216,42 @@ void CorePlayer::releaseStream(URLStream* stream)
     streams.erase(it);
 }
 
+namespace {
+
+// The clip a load's listener events name: the movie at the load's level or
+// target path; null when the player's targets know none.
+const void* listenerClip(PlayerURLState& state, URLStream& stream)
+{
+    if (!state.targets)
+        return nullptr;
+    std::string path;
+    if (stream.target.kind == LoadTarget::Kind::Level)
+        path = "_level" + std::to_string(stream.target.level);
+    else if (stream.target.kind == LoadTarget::Kind::Path)
+        path = stream.target.path;
+    else
+        return nullptr;
+    LoadTargets::Movie movie;
+    if (!state.targets->findMovieForTarget(path, stream.loaderContext.context, movie))
+        return nullptr;
+    return movie.timeline;
+}
+
+} // namespace
+
 bool CorePlayer::onStreamOpen(URLStream& stream)
 {
     if (StreamMovie* movie = stream.movie) {
         if (!movie->securityContext())
             movie->setSecurityContext(stream.loaderContext.context);
         movie->parseHeader();
+        // The listener's start event, for a successful status.
+        if (stream.listener && !stream.listenerStarted && isStatusOK(stream.httpStatus)) {
+            if (const void* clip = listenerClip(*m_url, stream)) {
+                stream.listener->onLoadStart(clip);
+                stream.listenerStarted = true;
+            }
+        }
         return true;
     }
     if (stream.wantsNewMovie && m_url->movies) {
@@ -236,6 +267,10 @@ void CorePlayer::onStreamProgress(URLStream& stream, int64_t loaded, int64_t tot
 {
     if (stream.movie)
         stream.movie->progress(loaded, total, true);
+    if (stream.listener && stream.movie) {
+        if (const void* clip = listenerClip(*m_url, stream))
+            stream.listener->onLoadProgress(clip, loaded, total < 0 ? 0 : total);
+    }
 }
 
 void CorePlayer::onStreamData(URLStream& stream, const uint8_t* bytes, size_t length)
@@ -251,6 +286,14 @@ void CorePlayer::onStreamComplete(URLStream& stream)
     stream.markRequestComplete();
     if (stream.movie)
         stream.movie->complete(stream.contentVersion);
+    // The listener hears the end once, then the stream forgets it.
+    if (std::unique_ptr<URLRequestListener> listener = std::move(stream.listener)) {
+        const void* clip = listenerClip(*m_url, stream);
+        if (stream.httpStatus == 404)
+            listener->onLoadError(clip, stream.listenerStarted ? "LoadNeverCompleted" : "URLNotFound", 404);
+        else if (clip)
+            listener->onLoadComplete(clip, stream.httpStatus);
+    }
     stream.setFinished();
 }
 
@@ -263,6 +306,9 @@ void CorePlayer::onStreamFailed(URLStream& stream)
             stream.movie = m_url->movies->movieForStream(stream);
         if (stream.movie)
             stream.movie->failed(stream.contentVersion);
+        if (std::unique_ptr<URLRequestListener> listener = std::move(stream.listener))
+            listener->onLoadError(listenerClip(*m_url, stream), stream.listenerStarted ? "LoadNeverCompleted" : "URLNotFound",
+                stream.httpStatus);
     }
     stream.setFinished();
 }

@@ -13,7 +13,7 @@
 #include "player/core/requests/URLRequest.h"
 #include "player/core/requests/URLRequestParties.h"
 #include "player/core/security/CrossDomainRequest.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/url/UrlSchemes.h"
 #include "player/core/url/UrlText.h"
@@ -142,7 +142,7 @@ SecurityContext* CorePlayer::targetContextFor(URLRequest& request)
         return nullptr;
     bool overrides = request.contextOverride
         && !isSameURLDomain(request.contextOverride->identityURL(), target->identityURL(), true);
-    if (!target->createdOnRequest && !overrides)
+    if (!target->urlOnly && !overrides)
         return target;
     UrlResolution resolved;
     resolveURL(resolved, request.url, request.securityContext);
@@ -198,14 +198,14 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
         kind = (request->flags & URLRequestFlags::kDataLoadMask) ? 1 : 2;
     bool allowed = classifyNavigationURL(resolved.url(), context, kind, false) == 1;
     if (allowed && request->hasPostData()) {
-        HttpHeaders headers(request->headers());
+        HttpHeaders headers(request->headers(), HttpHeaders::kAsGiven);
         std::string contentType;
         if (headers.getValue("Content-Type", contentType)) {
             const std::vector<uint8_t>& body = request->postData();
             std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
             if (checkMultipartBody(contentType, bytes) && !request->privileged) {
                 allowed = false;
-                debuggerNotifyURL(request->url, context ? context->realURL() : std::string(), 0);
+                debuggerNotifyURL(request->url, context ? context->getRealURL() : std::string(), 0);
             }
         }
     }
@@ -215,8 +215,8 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
     }
     bool needsPermission = request->flags & URLRequestFlags::kNeedsPermission;
     if (needsPermission && targetContext) {
-        DomainMatch match = targetContext->usesExactDomains() ? DomainMatch::Exact : DomainMatch::NonExact;
-        auto permission = std::make_unique<CrossDomainRequest>(*this, targetContext, targetContext->realURL(),
+        DomainMatch match = targetContext->usesExactRealm() ? DomainMatch::Exact : DomainMatch::NonExact;
+        auto permission = std::make_unique<CrossDomainRequest>(*this, targetContext, targetContext->getRealURL(),
             resolved.url(), match,
             [this](CrossDomainRequest& p, bool ok) { onURLRequestPermission(p, ok); });
         permission->adoptURLRequest(owned.release());
@@ -345,7 +345,7 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
         return nullptr;
     }
     // Local-with-file content's window names are mapped.
-    bool localWithFile = context->sandbox() == SandboxType::LocalWithFile;
+    bool localWithFile = context->getSandboxType() == SandboxType::LocalWithFile;
     std::string windowName = request.target();
     if (request.hasTarget() && !request.target().empty() && !(flags & URLRequestFlags::kLoadIntoPlayer)
         && target.isUndefined() && localWithFile && !isSameWindowTarget(request.target())
@@ -374,7 +374,7 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
     resolveURLForNavigation(resolved, request.url, context);
     bool userAction = request.userInitiated || m_handlingUserAction;
     if (isNavigationSchemeAllowed(request.url, context, userAction) && !resolved.empty()
-        && (m_allowNetworking == 0 || context->trustedRealm())) {
+        && (m_allowNetworking == 0 || context->isVersionIndependentRealm())) {
         request.url = resolved.url();
         // Only headers that every navigation may carry would stay; none are
         // known to be such, so navigation carries none.
@@ -383,7 +383,7 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
             request.setTarget(windowName);
         openURLInSystem(request);
     } else {
-        debuggerNotifyURL(request.url, context->realURL(), 0);
+        debuggerNotifyURL(request.url, context->getRealURL(), 0);
     }
     return nullptr;
 }

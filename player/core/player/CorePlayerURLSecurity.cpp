@@ -5,9 +5,11 @@
 #include "player/core/player/CorePlayer.h"
 
 #include "player/core/CTGlobals.h"
+#include "player/core/LogCategories.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/NavigationTables.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SandboxPolicy.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "net/address/IPAddress.h"
 #include "player/core/url/UrlSchemes.h"
@@ -88,8 +90,8 @@ const char* CorePlayer::allowScriptAccessName() const
 
 bool CorePlayer::isPrivilegedContext(const SecurityContext* context) const
 {
-    if (context && context->domain()
-        && (context->domain()->sandbox == SandboxType::Application || context->domain()->applicationFlag))
+    if (context && context->getSecurityDomain(0)
+        && (context->getSandboxType() == SandboxType::Application || context->getSecurityDomain(0)->isRuntimeRealm()))
         return true;
     return m_handlingUserAction || m_globals.settings().overrideUserInvokedActions || m_privilegedCallDepth > 0;
 }
@@ -108,22 +110,22 @@ int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* con
     bool restrictedBody)
 {
     // No URL, or no domain to judge from.
-    if (url.empty() || !context || !context->domain())
+    if (url.empty() || !context || !context->getSecurityDomain(0))
         return 0;
     auto refuse = [&](int code, int messageId) {
-        debuggerNotifyURL(url, context->realURL(), messageId);
+        debuggerNotifyURL(url, context->getRealURL(), messageId);
         return code;
     };
     // A restricted request body needs a privileged context.
     if (restrictedBody && !isPrivilegedContext(context))
         return refuse(11, 0);
     // Networking turned off refuses all but the trusted realm.
-    if (NetworkingMode(m_allowNetworking) == NetworkingMode::None && !context->trustedRealm())
+    if (NetworkingMode(m_allowNetworking) == NetworkingMode::None && !context->isVersionIndependentRealm())
         return refuse(8, 0);
     // A scheme with a forbidden character (no text names a mounted volume on this platform).
     if (hasForbiddenSchemeCharacter(url))
         return refuse(7, 0);
-    SandboxType sandbox = context->sandbox();
+    SandboxType sandbox = context->getSandboxType();
     // Local-with-file content may not use the refused local schemes.
     if (sandbox == SandboxType::LocalWithFile && beginsWithRefusedLocalScheme(url))
         return refuse(6, 0);
@@ -142,12 +144,12 @@ int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* con
         return 9;
     auto inbound = [&] { return refuse(5, ConsoleMessage::kLocalInbound); };
     auto outbound = [&] {
-        m_securityContexts->reportViolation(context->realURL(), resolved.getHost(), context->contentVersion());
+        m_securityContexts->recordLocalViolation(context->getRealURL(), resolved.getHost(), context->contentVersion());
         return refuse(6, ConsoleMessage::kLocalOutbound);
     };
-    // A realm policy answers first.
-    if (RealmPolicy* policy = context->realmPolicy()) {
-        int answer = policy->classify(resolved, *context, *this, requestKind);
+    // The sandbox policy answers first.
+    if (SandboxPolicy* policy = context->getRealmPolicy()) {
+        int answer = policy->checkNavigation(resolved, *context, *this, requestKind);
         if (answer == 1)
             return 1;
         if (answer == 5)
@@ -183,11 +185,11 @@ int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* con
 
 bool CorePlayer::isNavigationSchemeAllowed(std::string_view url, SecurityContext* context, bool userAction)
 {
-    if (!context || !context->domain())
+    if (!context || !context->getSecurityDomain(0))
         return false;
     UrlResolution resolved;
     resolveURLForNavigation(resolved, url, context);
-    for (std::string_view prefix : navigationPrefixes(context->sandbox(), userAction)) {
+    for (std::string_view prefix : navigationPrefixes(context->getSandboxType(), userAction)) {
         if (prefix == "*" || startsWithNoCase(resolved.url(), prefix))
             return true;
     }
@@ -204,7 +206,7 @@ void CorePlayer::securityContextForURL(int& status, SecurityContext*& context, b
     else
         queryHostPageURL(status, url);
     if (status == 0 && !url.empty())
-        context = &m_securityContexts->contextForURL(url, contentVersion());
+        context = m_securityContexts->getContextForURL(UrlResolution(url), contentVersion());
 }
 
 bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
@@ -212,7 +214,7 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
     // The trusted realm may always script.
     if (!caller)
         return false;
-    if (caller->trustedRealm())
+    if (caller->isVersionIndependentRealm())
         return true;
     // Networking and the access mode may forbid it outright.
     if (NetworkingMode(m_allowNetworking) != NetworkingMode::All)
@@ -220,7 +222,7 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
     ScriptAccessMode mode = ScriptAccessMode(m_allowScriptAccess);
     if (mode == ScriptAccessMode::Never)
         return false;
-    SandboxType c = caller->sandbox();
+    SandboxType c = caller->getSandboxType();
     if (c == SandboxType::LocalTrusted)
         return true;
     // The host page's context; when it is unknown, navigation and all but local-with-file content pass.
@@ -232,7 +234,7 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
             return false;
         if (forNavigation || c != SandboxType::LocalWithFile)
             return true;
-        m_securityContexts->reportViolation(caller->realURL(), "<unknown>", caller->contentVersion());
+        m_securityContexts->recordLocalViolation(caller->getRealURL(), "<unknown>", caller->contentVersion());
         return false;
     }
     // The same identity, except local content for script access.
@@ -240,14 +242,14 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
         return false;
     if (host->identityURL() == caller->identityURL())
         return forNavigation || (c != SandboxType::LocalWithFile && c != SandboxType::LocalWithNetwork);
-    SandboxType h = host->sandbox();
+    SandboxType h = host->getSandboxType();
     bool always = mode == ScriptAccessMode::Always;
     // Two remote sandboxes: same domain, and no HTTP caller for an HTTPS host.
     if (c == SandboxType::Remote && h == SandboxType::Remote) {
         if (always)
             return true;
-        const std::string& cu = caller->realURL();
-        const std::string& hu = host->realURL();
+        const std::string& cu = caller->getRealURL();
+        const std::string& hu = host->getRealURL();
         if (!isNetworkSchemeURL(cu) || !isNetworkSchemeURL(hu))
             return false;
         if (!startsWithNoCase(cu, "https:") && startsWithNoCase(hu, "https:"))
@@ -263,12 +265,12 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
         return false;
     char decision = scriptAccessDecision(always, sandboxRow(c), sandboxColumn(h));
     if (decision == 'D') {
-        UrlResolution hostURL(host->realURL());
-        m_securityContexts->reportViolation(caller->realURL(), isLocal(h) ? host->realURL() : hostURL.getHost(),
+        UrlResolution hostURL(host->getRealURL());
+        m_securityContexts->recordLocalViolation(caller->getRealURL(), isLocal(h) ? host->getRealURL() : hostURL.getHost(),
             caller->contentVersion());
     } else if (decision == 'd') {
-        UrlResolution callerURL(caller->realURL());
-        m_securityContexts->reportViolation(host->realURL(), callerURL.getHost(), caller->contentVersion());
+        UrlResolution callerURL(caller->getRealURL());
+        m_securityContexts->recordLocalViolation(host->getRealURL(), callerURL.getHost(), caller->contentVersion());
     }
     return decision == 'Y';
 }
@@ -335,7 +337,7 @@ void CorePlayer::completePermission(std::unique_ptr<CrossDomainRequest> request,
 {
     if (!m_closing && !m_contentAborted) {
         if (!allowed)
-            debuggerNotifyURL(request->targetURL(), request->context() ? request->context()->realURL() : "", 0);
+            debuggerNotifyURL(request->targetURL(), request->context() ? request->context()->getRealURL() : "", 0);
         request->complete(allowed);
     }
 }
@@ -347,19 +349,19 @@ int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> requ
         completePermission(std::move(request), allowed);
         return allowed ? 1 : 4;
     };
-    if (!context || !context->domain())
+    if (!context || !context->getSecurityDomain(0))
         return decide(false);
-    // The trusted realm passes.
-    if (context->trustedRealm())
+    // The settings-host realm passes.
+    if (context->isVersionIndependentRealm())
         return decide(true);
-    // A realm policy answers first.
-    if (RealmPolicy* policy = context->realmPolicy()) {
-        int answer = policy->checkAccess(*request);
+    // The sandbox policy answers first.
+    if (SandboxPolicy* policy = context->getRealmPolicy()) {
+        int answer = policy->checkURLRequest(*request);
         if (answer != 0)
             return decide(answer == 1);
     }
     // Local-trusted and local-with-file content passes.
-    SandboxType sandbox = context->sandbox();
+    SandboxType sandbox = context->getSandboxType();
     if (sandbox == SandboxType::LocalTrusted || sandbox == SandboxType::LocalWithFile)
         return decide(true);
     // The target, resolved against the requester when relative.
@@ -414,7 +416,7 @@ int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> requ
 int CorePlayer::checkURLRequestSecuritySync(SecurityContext* context, std::string_view url)
 {
     int result = 0;
-    auto request = std::make_unique<CrossDomainRequest>(*this, context, context ? context->realURL() : "",
+    auto request = std::make_unique<CrossDomainRequest>(*this, context, context ? context->getRealURL() : "",
         std::string(url), DomainMatch::Exact, nullptr);
     request->synchronous = true;
     request->resultCell = &result;
@@ -431,8 +433,8 @@ bool CorePlayer::checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>
         return false;
     }
     SecurityContext* context = request->context();
-    SecurityDomain* domain = context ? context->domain() : nullptr;
-    bool arises = domain && context->sandbox() != SandboxType::LocalWithNetwork
+    SecurityDomain* domain = context ? context->getSecurityDomain(0) : nullptr;
+    bool arises = domain && context->getSandboxType() != SandboxType::LocalWithNetwork
         && request->match() == DomainMatch::NonExact && request->askSchemeChange
         && isSameURLDomain(request->requesterURL(), request->targetURL(), false);
     auto answer = [&](bool allowed) {
@@ -446,22 +448,33 @@ bool CorePlayer::checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>
         return answer(false);
     if (admin == 3)
         return answer(true);
-    switch (domain->schemeChange) {
-    case SchemeChangeAnswer::NeverAsked:
+    switch (domain->legacyAccessState) {
+    case LegacyAccessState::NeverAsked:
+    case LegacyAccessState::Asking:
         // The settings manager's question (with schemeChangeSites' texts)
         // shows nothing in this program: the request stays pending.
-        domain->pending.push_back(std::move(request));
-        domain->schemeChange = SchemeChangeAnswer::Asking;
+        domain->queueLegacyRequest(std::move(request));
         return true;
-    case SchemeChangeAnswer::Asking:
-        domain->pending.push_back(std::move(request));
-        return true;
-    case SchemeChangeAnswer::Denied:
+    case LegacyAccessState::Denied:
         return answer(false);
-    case SchemeChangeAnswer::Allowed:
+    case LegacyAccessState::Allowed:
         return answer(true);
     }
     return answer(false);
+}
+
+int CorePlayer::localSecurityNotice(const std::string& path, const std::string& other, bool otherIsLocal)
+{
+    // No notice on this platform: the refusal is logged (once per player,
+    // as the table shows the notice once) and the notice counts as done.
+    std::string line = "Local security: " + path + (otherIsLocal ? " and local " : " and ") + other + "\r\n";
+    logCategory(kLogPlayerLifeEvents, "%s", line.c_str());
+    return 1;
+}
+
+void CorePlayer::loadPolicyFile(SecurityContext*, std::string url)
+{
+    m_requestedPolicyFiles.push_back(std::move(url));
 }
 
 bool CorePlayer::urlPathsDiffer(std::string_view a, std::string_view b)

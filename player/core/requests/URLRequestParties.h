@@ -38,6 +38,12 @@ public:
     // Calls the listener object's "onLoadError" with the target clip (null:
     // undefined), the code text and the number.
     virtual void onLoadError(const void* targetClip, std::string_view code, int number) = 0;
+    // The other loader events of a stream ("onLoadStart", "onLoadProgress"
+    // with the bytes loaded and total, "onLoadComplete" with the HTTP
+    // status); a listener that hears only errors ignores them.
+    virtual void onLoadStart(const void* targetClip) { }
+    virtual void onLoadProgress(const void* targetClip, int64_t loaded, int64_t total) { }
+    virtual void onLoadComplete(const void* targetClip, int httpStatus) { }
 };
 
 // The clip whose script issued a request.

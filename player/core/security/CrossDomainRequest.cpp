@@ -1,12 +1,15 @@
 #include "player/core/security/CrossDomainRequest.h"
 
+#include "player/core/player/CorePlayer.h"
 #include "player/core/requests/URLRequest.h"
+#include "player/core/security/SecurityContext.h"
 
 namespace coreplayer {
 
 CrossDomainRequest::CrossDomainRequest(CorePlayer& player, SecurityContext* context, std::string requesterURL,
     std::string targetURL, DomainMatch match, Completion completion)
-    : m_player(player)
+    : KKgc::GCRoot(player.gc(), this, sizeof(CrossDomainRequest))
+    , m_player(player)
     , m_context(context)
     , m_requesterURL(std::move(requesterURL))
     , m_targetURL(std::move(targetURL))
@@ -14,6 +17,9 @@ CrossDomainRequest::CrossDomainRequest(CorePlayer& player, SecurityContext* cont
     , m_match(match)
     , m_completion(std::move(completion))
 {
+    if (context)
+        requesterRealUrl = context->getRealURL();
+    targetLabel = m_targetURL;
 }
 
 CrossDomainRequest::~CrossDomainRequest()
@@ -30,6 +36,8 @@ void CrossDomainRequest::complete(bool allowed)
     if (m_completed)
         return;
     m_completed = true;
+    if (m_player.isClosing() || m_player.contentAborted())
+        return;
     if (synchronous && resultCell)
         *resultCell = allowed ? 1 : 4;
     if (m_completion)

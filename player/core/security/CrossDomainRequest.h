@@ -1,14 +1,20 @@
 #pragma once
 // A cross-domain permission request: may content of 'context' (whose URL is
 // the requester URL) reach the target URL? Decided at once by the player's
-// rules or later by the policy-file manager; the completion runs once with
-// the decision. It may own the URL request it decides for.
+// rules or later by the policy-file manager; the completion runs at most
+// once with the decision, and not at all once the player shuts down or has
+// aborted its content. It may own the URL request it decides for.
+//
+// Plain memory registered with the player's collector as a root (its own
+// range), so the contexts it names stay alive while it waits.
 
+#include "gc/roots/GCRoot.h"
 #include "player/core/url/UrlResolution.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace coreplayer {
 
@@ -19,14 +25,14 @@ class URLRequest;
 // Exact-domain kinds: 0 none, 1 exact, 2 non-exact domains.
 enum class DomainMatch : int { None = 0, Exact = 1, NonExact = 2 };
 
-class CrossDomainRequest {
+class CrossDomainRequest : public KKgc::GCRoot {
 public:
     using Completion = std::function<void(CrossDomainRequest& request, bool allowed)>;
 
     CrossDomainRequest(CorePlayer& player, SecurityContext* context, std::string requesterURL,
         std::string targetURL, DomainMatch match, Completion completion);
     // Releases the owned request's listener and destroys it unless it is kept.
-    ~CrossDomainRequest();
+    ~CrossDomainRequest() override;
     CrossDomainRequest(const CrossDomainRequest&) = delete;
     CrossDomainRequest& operator=(const CrossDomainRequest&) = delete;
 
@@ -42,6 +48,26 @@ public:
 
     // The question of old content changing scheme within its domain applies.
     bool askSchemeChange = false;
+    // The requester's real URL as it stands, and the target as the caller's
+    // messages name it (the URL for loads, "host:port" for sockets).
+    std::string requesterRealUrl;
+    std::string targetLabel;
+    // What must be granted: data access and the sending of custom headers
+    // (with their names).
+    bool needsData = true;
+    bool needsHeaders = false;
+    std::vector<std::string> headerNames;
+    bool isLegacySocket = false;
+    bool quiet = false;
+    bool policyViaAlternateLoader = false;
+    // The policy log writes its reason lines only on the first pass.
+    bool reasonLogPending = true;
+    // Socket requests: the address state (0 none, 1 given and fresh, 2 from
+    // the realm, 3 learnt from a policy connection), host and port.
+    int32_t addressState = 0;
+    std::string socketHost;
+    int32_t port = 0;
+    bool secureSocket = false;
     // Synchronous requests write 1 (allowed) or 4 (denied) into the result cell.
     bool synchronous = false;
     int* resultCell = nullptr;

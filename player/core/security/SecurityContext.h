@@ -1,13 +1,21 @@
 #pragma once
-// The security contexts of content as the player core's URL rules read
-// them: a context's security domain (sandbox type, the application flag,
-// the remembered answer of the scheme-change question), its realm (trusted,
-// an optional permission policy), its URLs, content version and flags.
+// The security identity of content: a SecurityContext for each root movie,
+// loaded movie, imported or byte-loaded content and bare URL, grouped into
+// realms (SecurityDomain), one per origin and kind of matching. A realm
+// carries the sandbox type, the permissions granted to it, its meta-policy
+// state and a sandbox policy object; a context carries its identity URL,
+// content version, flags, its own permissions and its two realms.
 //
-// This is the player core's seam of the networking subsystem's security
-// table: contexts are plain records owned by the player's
-// SecurityContextTable and live as long as it does.
+// Both are collected objects of the player's collector (finalized and
+// exactly traced). The player's SecurityContextTable makes them, keeps
+// them in its lists and finds them again; see SecurityContextTable.h.
+//
+// The effective realm of a context is its exact realm when that is the
+// settings-host realm or the content version is 7 or more, else its
+// superdomain realm. Every sandbox question is answered by it.
 
+#include "gc/barriers/GCMember.h"
+#include "gc/collector/GCObject.h"
 #include "player/core/legacy/LegacyClassRegistry.h"
 #include "player/core/url/UrlResolution.h"
 
@@ -19,8 +27,11 @@
 namespace coreplayer {
 
 class CorePlayer;
+class CTGlobals;
 class CrossDomainRequest;
+class SandboxPolicy;
 class SecurityContext;
+class SecurityContextTable;
 
 enum class SandboxType : int {
     Remote = 0,
@@ -31,117 +42,240 @@ enum class SandboxType : int {
     Application = 5,
 };
 
-// "remote", "localWithFile", "localWithNetwork", "localTrusted", "runtime", "application".
+// "remote", "localWithFile", "localWithNetwork", "localTrusted", "runtime",
+// "application"; null for any other value.
 const char* sandboxTypeName(SandboxType type);
 
-// The sandbox of content from 'url' when nothing else places it: app: and
-// app-storage: URLs are the application's, file URLs local-with-file, the
-// rest remote.
+// The sandbox of content from 'url' when no player places it: app: URLs are
+// the application's, other local URLs local-with-file, the rest remote.
 SandboxType sandboxForURL(std::string_view url);
 
-// The answer remembered for the scheme-change question of old content.
-enum class SchemeChangeAnswer : int { NeverAsked = 0, Asking = 1, Denied = 2, Allowed = 3 };
+// The realm's answer to the same-host question of old content.
+enum class LegacyAccessState : int { NeverAsked = 0, Asking = 1, Denied = 2, Allowed = 3 };
 
-struct SecurityDomain {
-    SandboxType sandbox = SandboxType::Remote;
-    bool applicationFlag = false;
-    SchemeChangeAnswer schemeChange = SchemeChangeAnswer::NeverAsked;
-    // Requests waiting for the scheme-change answer; owned.
-    std::vector<std::unique_ptr<CrossDomainRequest>> pending;
-
-    SecurityDomain();
-    ~SecurityDomain();
+// Permissions granted by Security.allowDomain and allowInsecureDomain, in
+// the order granted. Plain memory owned by the realm or context.
+struct SecurityPermission {
+    bool any = false;        // granted to "*"
+    UrlResolution url;       // the granted domain (unused for "*")
+    bool insecure = false;
 };
 
-// A realm's permission policy: it may decide before the player's own rules.
-class RealmPolicy {
+class PermissionList {
 public:
-    virtual ~RealmPolicy() = default;
-    // 0 no opinion, 1 allowed, anything else denied.
-    virtual int checkAccess(const CrossDomainRequest& request) = 0;
-    // A classification code of CorePlayer::classifyNavigationURL, or 0 to
-    // let the player decide.
-    virtual int classify(const UrlResolution& url, const SecurityContext& context, CorePlayer& player,
-        unsigned requestKind) = 0;
+    void add(SecurityPermission permission) { m_entries.push_back(std::move(permission)); }
+    const std::vector<SecurityPermission>& entries() const { return m_entries; }
+    bool empty() const { return m_entries.empty(); }
+    void clear() { m_entries.clear(); }
+
+private:
+    std::vector<SecurityPermission> m_entries;
 };
 
-class SecurityContext {
+// A realm. Never copied; lives as long as its table keeps it.
+class SecurityDomain final : public KKgc::GCTraceableObject {
 public:
-    SecurityContext(SecurityDomain* domain, std::string url, int contentVersion);
+    SecurityDomain(CTGlobals* globals, SecurityContextTable* table, SandboxType type, const UrlResolution& url,
+        bool exact);
+    ~SecurityDomain() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    // The effective security domain; null for a context without one.
-    SecurityDomain* domain() const { return m_domain; }
-    SandboxType sandbox() const { return m_domain ? m_domain->sandbox : SandboxType::Remote; }
-    bool isApplicationSandbox() const { return m_domain && m_domain->sandbox == SandboxType::Application; }
+    SandboxType sandboxType() const { return m_sandboxType; }
+    // Null above 5.
+    const char* getSandboxTypeName() const { return sandboxTypeName(m_sandboxType); }
+    bool isApplicationSandbox() const { return m_sandboxType == SandboxType::Application; }
+    const UrlResolution& url() const { return m_url; }
+    bool exact() const { return m_exact; }
+    bool isSettingsHostRealm() const { return m_isSettingsHostRealm; }
+    void markSettingsHostRealm() { m_isSettingsHostRealm = true; }
+    bool isRuntimeRealm() const { return m_isRuntimeRealm; }
+    SandboxPolicy* policy() const { return m_policy.get(); }
+    void setPolicy(SandboxPolicy* policy);
+    SecurityContextTable* table() const { return m_table; }
+    CTGlobals* globals() const { return m_globals; }
 
-    // The URL the content came from, and the URL that identifies the context.
-    const std::string& realURL() const { return m_realURL; }
-    const std::string& identityURL() const { return m_identity.url(); }
-    const UrlResolution& identity() const { return m_identity; }
-    void setIdentityURL(std::string_view url) { m_identity.set(url); }
-    int contentVersion() const { return m_contentVersion; }
+    // Whether 'url' belongs to the realm (see the .cpp for the order of rules).
+    bool ownsURL(const UrlResolution& url, bool exact) const;
 
-    // The realm is version-independent (trusted): its content passes the URL rules.
-    bool trustedRealm() const { return m_trustedRealm; }
-    void setTrustedRealm(bool on) { m_trustedRealm = on; }
-    RealmPolicy* realmPolicy() const { return m_realmPolicy; }
-    void setRealmPolicy(RealmPolicy* policy) { m_realmPolicy = policy; }
-    // Trusted realm or content version above 6.
-    bool usesExactDomains() const { return m_trustedRealm || m_contentVersion > 6; }
+    // Permissions granted to the realm by content of version 7 and below.
+    void addPermission(const UrlResolution& url, bool insecure) { m_permissions.add({ false, url, insecure }); }
+    void addAnyPermission(bool insecure) { m_permissions.add({ true, UrlResolution(), insecure }); }
+    const PermissionList& permissions() const { return m_permissions; }
 
-    // Flags of the security table.
-    bool createdOnRequest = false;
+    // The older engine's global object and the classes its content registered.
+    void* globalObject() const { return m_legacyGlobalObject.get(); }
+    void setGlobalObject(void* object);
+    LegacyClassRegistry& legacyClassTable();
+
+    // Script-side members stored while script code enters the realm.
+    void* scriptDomain() const { return m_scriptDomain.get(); }
+    void setScriptDomain(void* object) { m_scriptDomain = object; }
+    void* domainObject() const { return m_domainObject.get(); }
+    void setDomainObject(void* object) { m_domainObject = object; }
+    void* scriptSecurityDomain() const { return m_scriptSecurityDomain.get(); }
+    void setScriptSecurityDomain(void* object) { m_scriptSecurityDomain = object; }
+    bool scriptSecurityDomainAllowed = false;
+
+    // The loader the realm was made for when its creation was owner-specific.
+    void* owner() const { return m_owner.get(); }
+    void setOwner(void* object) { m_owner = object; }
+
+    // Meta-policy state of the realm's host (cross-domain policy files).
+    int32_t httpMetaPolicy = 0;
+    int32_t httpMetaPolicySource = 0;
+    int32_t socketMetaPolicy = 0;
+    int32_t socketMetaPolicySource = 0;
+
+    // The same-host question of old content and the requests waiting for it.
+    LegacyAccessState legacyAccessState = LegacyAccessState::NeverAsked;
+    void queueLegacyRequest(std::unique_ptr<CrossDomainRequest> request);
+    size_t waitingRequestCount() const { return m_waiting.size(); }
+    void deleteWaitingRequests();
+
+    // exactSettings of content of version 7 and below.
+    bool exactSettings;
+    bool exactSettingsLocked = false;
+
+    // Sandbox type 4, the runtime flag and a runtime policy.
+    void makeRuntimeRealm();
+
+    // The permission check of realm 'ra' reaching realm 'rb' through the
+    // given permission lists; violations go to 'table' when 'report' is set.
+    static bool allowsAccessFrom(SecurityDomain* ra, SecurityDomain* rb, const PermissionList* const* lists,
+        int listCount, bool report, SecurityContextTable* table);
+
+private:
+    friend class SecurityContextTable;
+
+    SandboxType m_sandboxType;
+    UrlResolution m_url;
+    bool m_exact;
+    bool m_isSettingsHostRealm = false;
+    bool m_isRuntimeRealm = false;
+    KKgc::GCMember<SandboxPolicy> m_policy;
+    CTGlobals* m_globals;
+    SecurityContextTable* m_table;
+    KKgc::GCMember<void> m_legacyGlobalObject;
+    std::unique_ptr<LegacyClassRegistry> m_legacyClassTable;
+    KKgc::GCMember<void> m_scriptDomain;
+    KKgc::GCMember<void> m_domainObject;
+    KKgc::GCMember<void> m_scriptSecurityDomain;
+    KKgc::GCMember<void> m_owner;
+    PermissionList m_permissions;
+    std::vector<std::unique_ptr<CrossDomainRequest>> m_waiting;
+};
+
+class SecurityContext final : public KKgc::GCTraceableObject {
+public:
+    // 'movie' is the movie that owns the context, or null; it is not owned.
+    SecurityContext(SecurityContextTable* table, const void* movie, const UrlResolution& identity,
+        int32_t contentVersion, bool tv3Content, bool provisional, SecurityDomain* exactRealm,
+        SecurityDomain* superdomainRealm);
+    ~SecurityContext() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    // ---- URLs ----
+    const UrlResolution& getUrlResolution() const { return m_identityUrl; }
+    const UrlResolution& identity() const { return m_identityUrl; }
+    const std::string& identityURL() const { return m_identityUrl.url(); }
+    // The identity URL of the first context that is not dynamic, walking parents.
+    const UrlResolution& getOriginUrlResolution() const;
+    // The same walk, then the real URL of an import, else the identity URL.
+    const UrlResolution& getRealUrlResolution() const;
+    const std::string& getRealURL() const { return getRealUrlResolution().url(); }
+    void setRealUrl(const UrlResolution& url) { m_realUrl = url; }
+
+    // ---- Version and flags ----
+    int32_t contentVersion() const { return m_contentVersion; }
+    bool tv3Content() const { return m_tv3Content; }
+    bool urlOnly = false;
+    bool isCopy = false;
+    bool provisional;
+    bool isImport = false;
+    bool isDynamic = false;
+    bool mayAccessApplication = false;
+    // 0 none, 1 always allow, anything else always deny access to this context.
+    int32_t explicitAccess = 0;
+    SecurityContext* parent() const { return m_parent.get(); }
+    SecurityContext* copiedFrom() const { return m_copiedFrom.get(); }
+
+    // Flags of the player's request rules: the context belongs to a display
+    // object; its identity does not pick it for a target movie; it may not
+    // call the host's functions.
+    bool boundToDisplayObject = false;
     bool notMatchedByIdentity = false;
     bool noVavezizuru = false;
-    // The context is bound to a display object.
-    bool boundToDisplayObject = false;
 
-    // The classes Object.registerClass registered in this context.
-    LegacyClassRegistry& classRegistry() { return m_classRegistry; }
+    // ---- Realms ----
+    // 1 the superdomain realm, 2 the exact realm, 0 the effective realm.
+    SecurityDomain* getSecurityDomain(int which = 0) const;
+    SecurityDomain* exactRealm() const { return m_exactRealm.get(); }
+    SecurityDomain* superdomainRealm() const { return m_superdomainRealm.get(); }
+    bool usesExactRealm() const;
+    bool isVersionIndependentRealm() const { return m_exactRealm && m_exactRealm->isSettingsHostRealm(); }
+    // The effective realm's; Remote and null without one.
+    SandboxType getSandboxType() const;
+    const char* getSandboxTypeName() const;
+    SandboxPolicy* getRealmPolicy() const;
+    bool isApplicationSandbox() const { return getSandboxType() == SandboxType::Application; }
+    void* getGlobalObject() const;
+    // Of the effective realm, made on first request (or this context's own
+    // when it has no realm at all).
+    LegacyClassRegistry& getLegacyClassTable();
+
+    // ---- exactSettings ----
+    bool getExactSettings() const;
+    // Stores unless the place is locked; false when refused.
+    bool setExactSettings(bool value);
+    bool isExactSettingsLocked() const;
+    void lockExactSettings() const;
+
+    // ---- Permissions granted by this context ----
+    void addPermission(const UrlResolution& url, bool insecure) { m_permissions.add({ false, url, insecure }); }
+    void addAnyPermission(bool insecure) { m_permissions.add({ true, UrlResolution(), insecure }); }
+    const PermissionList& permissions() const { return m_permissions; }
+
+    // ---- Loader and movie ----
+    void setOwner(void* object) { m_owner = object; }
+    void* owner() const { return m_owner.get(); }
+    void setLoaderObject(void* object) { m_loaderObject = object; }
+    void* loaderObject() const { return m_loaderObject.get(); }
+    const void* getRootObject() const { return m_movie; }
+    SecurityContextTable* table() const { return m_table; }
+
+    // ---- Access decisions ----
+    // 1 allowed, 2 denied, 5 local-with-network to a non-remote URL-only
+    // context, an explicit access value, or the synchronous policy answer.
+    int checkAccess(SecurityContext* target);
+    bool allowsAccess(SecurityContext* target, bool report);
+    bool allowsAccessForVersion(SecurityContext* target);
+    bool canAccessRootContent();
+    bool mayScriptRootContent();
 
 private:
-    SecurityDomain* m_domain;
-    std::string m_realURL;
-    UrlResolution m_identity;
-    int m_contentVersion;
-    bool m_trustedRealm = false;
-    RealmPolicy* m_realmPolicy = nullptr;
-    LegacyClassRegistry m_classRegistry;
-};
+    friend class SecurityContextTable;
+    void setRealms(SecurityDomain* exact, SecurityDomain* superdomain);
+    void raiseVersion(int32_t version);
+    bool exactSettingsInContext() const { return m_contentVersion >= 8; }
+    void denyWithLocalNotice(SecurityContext* target, bool report);
+    void denyWithLocalNoticeOnly(SecurityContext* other);
 
-// One violation of the local sandbox rules, as reported to the table.
-struct SecurityViolationReport {
-    std::string callerURL;
-    std::string other;   // the other URL, or a host
-    int contentVersion = 0;
-};
-
-class SecurityContextTable {
-public:
-    SecurityContextTable();
-    ~SecurityContextTable();
-    SecurityContextTable(const SecurityContextTable&) = delete;
-    SecurityContextTable& operator=(const SecurityContextTable&) = delete;
-
-    // The context of the application's own content (sandbox "application").
-    SecurityContext& applicationContext() { return *m_application; }
-    // A new context of its own domain for content from 'url'.
-    SecurityContext& makeContext(std::string_view url, SandboxType sandbox, int contentVersion);
-    // The context for 'url', made on request (marked so) when none has it as
-    // its identity: "app:" and "app-storage:" URLs are application content,
-    // file URLs localWithFile, anything else remote.
-    SecurityContext& contextForURL(std::string_view url, int contentVersion);
-
-    void reportViolation(std::string callerURL, std::string other, int contentVersion);
-    // The reports so far, oldest first (at most kMaxViolations kept).
-    const std::vector<SecurityViolationReport>& violations() const { return m_violations; }
-    static constexpr size_t kMaxViolations = 64;
-
-private:
-    std::vector<std::unique_ptr<SecurityDomain>> m_domains;
-    std::vector<std::unique_ptr<SecurityContext>> m_contexts;
-    SecurityContext* m_application;
-    std::vector<SecurityViolationReport> m_violations;
+    UrlResolution m_identityUrl;
+    UrlResolution m_realUrl;
+    int32_t m_contentVersion;
+    bool m_tv3Content;
+    KKgc::GCMember<SecurityContext> m_parent;
+    KKgc::GCMember<SecurityContext> m_copiedFrom;
+    KKgc::GCMember<SecurityDomain> m_exactRealm;
+    KKgc::GCMember<SecurityDomain> m_superdomainRealm;
+    SecurityContextTable* m_table;
+    KKgc::GCMember<void> m_loaderObject;
+    const void* m_movie;
+    KKgc::GCMember<void> m_owner;
+    PermissionList m_permissions;
+    bool m_exactSettings = false;
+    mutable bool m_exactSettingsLocked = false;
+    std::unique_ptr<LegacyClassRegistry> m_ownClassTable;
 };
 
 } // namespace coreplayer

@@ -25,6 +25,8 @@ void StreamMessage::run(ASyncObject* target)
     // The registry answers the object registered under the stream's id.
     auto& stream = static_cast<URLStream&>(*target);
     CorePlayer& player = *stream.player();
+    if (m_status >= 0)
+        stream.httpStatus = m_status;
     switch (m_kind) {
     case Kind::Open:
         player.onStreamOpen(stream);

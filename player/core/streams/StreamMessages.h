@@ -19,6 +19,13 @@ public:
         , m_kind(kind)
     {
     }
+    // The report also sets the stream's HTTP status first.
+    StreamMessage(int32_t streamId, Kind kind, int32_t httpStatus)
+        : NetworkASyncMessageImpl(streamId)
+        , m_kind(kind)
+        , m_status(httpStatus)
+    {
+    }
     static StreamMessage* data(int32_t streamId, const uint8_t* bytes, size_t length);
     static StreamMessage* progress(int32_t streamId, int64_t loaded, int64_t total);
 
@@ -29,6 +36,7 @@ private:
     std::vector<uint8_t> m_bytes;
     int64_t m_loaded = 0;
     int64_t m_total = 0;
+    int32_t m_status = -1;
 };
 
 } // namespace coreplayer

@@ -37,6 +37,10 @@ public:
     int32_t httpIdleTimeoutMs = 0;
 
     StreamMovie* movie = nullptr;
+    // The status of the last HTTP response (0 for local loads), and whether
+    // the load's listener heard its start.
+    int32_t httpStatus = 0;
+    bool listenerStarted = false;
 
     // False when the provider cannot serve the URL.
     bool start();

@@ -362,7 +362,12 @@ bool UrlResolution::getSecurityDomainName(std::string& out, const SecurityContex
     }
     if (m_url.empty())
         return false;
-    bool useExact = exact || (context && context->usesExactDomains());
+    // The first read of the context's exactSettings fixes it.
+    bool useExact = exact;
+    if (!useExact && context) {
+        context->lockExactSettings();
+        useExact = context->getExactSettings();
+    }
     if (m_kind != UrlKind::Web && m_kind != UrlKind::Ftp) {
         out = player.getURLDomain(m_url, useExact);
         return true;

@@ -100,7 +100,11 @@ void ScriptThread::reset()
     setFlag(kLoop | kPlaying | kPlayingCompanion);
 }
 
-TimelineSeams& ScriptThread::seams() const { return m_host.seams(); }
+TimelineSeams& ScriptThread::seams() const
+{
+    static TimelineSeams defaults;
+    return m_hostGone ? defaults : m_host.seams();
+}
 
 bool ScriptThread::closing() const { return m_player && (m_player->isClosing() || m_player->contentAborted()); }
 

@@ -194,6 +194,9 @@ public:
     CorePlayer* player() const { return m_player; }
     TimelineHost& host() const { return m_host; }
     TimelineSeams& seams() const;
+    // The host went before this timeline (a clip kept by script code until
+    // the player's last collection): from now on the seams keep their defaults.
+    void hostGone() { m_hostGone = true; }
     StreamParser& parser() { return m_parser; }
     const StreamParser& parser() const { return m_parser; }
     void* clipObject() const { return m_clipObject; }
@@ -293,6 +296,7 @@ private:
     void csmTextSettings();
 
     TimelineHost& m_host;
+    bool m_hostGone = false;
     CorePlayer* m_player;
     StreamParser m_parser;
     std::unique_ptr<SceneData> m_sceneData;

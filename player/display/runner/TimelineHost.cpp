@@ -6,6 +6,8 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/PlaceObjectRecord.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
+#include "player/display/timeline/TimelineRegistry.h"
 
 #include <algorithm>
 
@@ -30,6 +32,16 @@ TimelineHost::~TimelineHost()
     }
     if (m_player && m_player->displayTree().timelineFactory == this)
         m_player->displayTree().timelineFactory = m_previousFactory;
+    // Clips that script code still holds die in the player's last
+    // collection, after their host: they must not reach for its seams.
+    if (TimelineRegistry* registry = m_player ? m_player->displayTree().timelines : nullptr) {
+        const TimelineList& list = registry->timelines;
+        for (uint32_t i = 0; i < list.entryCount(); ++i) {
+            auto* timeline = dynamic_cast<ScriptThread*>(list.entry(i));
+            if (timeline && &timeline->host() == this)
+                timeline->hostGone();
+        }
+    }
 }
 
 void TimelineHost::removeMovieOwner(HostedMovieOwner* owner) { std::erase(m_owners, owner); }

@@ -1,7 +1,7 @@
 #include "player/host/system/ResponderNatives.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -21,7 +21,7 @@ ResponderObject::ResponderObject(DispatchTable* vtable, OxmObject* delegate) : O
     m_domainEnv = code ? code->domainEnv() : nullptr;
     coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(core())->corePlayer();
     if (player && code && code->movie())
-        m_creatorContext = &player->securityContexts().contextForURL(code->movie()->url(), code->movie()->version());
+        m_creatorContext = player->securityContexts().contextForMovieURL(code->movie()->url(), code->movie()->version());
 }
 
 ResponderObject::~ResponderObject()

@@ -1,6 +1,14 @@
 #include "player/host/system/SecurityClass.h"
 
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "player/host/messages/PlayerErrorIds.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
 #include "player/host/system/MovieSandbox.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/strings/StringCopies.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/loading/bridge/SandboxBridge.h"
 #include "vm/core/atoms/Atom.h"
@@ -17,6 +25,56 @@ constexpr uint32_t kBridgeArgumentLimit = uint32_t(1) << 30;
 
 bool isBridgeContext(Atom context) { return isObjectAtom(context) && !isNullOrUndefinedAtom(context); }
 
+constexpr int32_t kApplicationSandboxFeature = 3207;
+constexpr int32_t kOnlyStringArguments = 2052;
+
+std::string utf8Of(String* s)
+{
+    StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+// The player and the security context of the running movie's code; error
+// 2000 without one.
+coreplayer::SecurityContext* callerContext(coreplayer::PlayerToplevel* top, coreplayer::CorePlayer*& player)
+{
+    coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
+    player = top->playerCore()->corePlayer();
+    coreplayer::SecurityContext* context =
+        movie && player ? player->securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
+    if (!context)
+        top->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kNoSecurityContext);
+    return context;
+}
+
+// Runs a legacy security command as the caller's context.
+void runCommand(coreplayer::CorePlayer& player, coreplayer::SecurityContext* context,
+    coreplayer::LegacySecurityCommand& record)
+{
+    coreplayer::SecurityContextScope scope(player, context);
+    coreplayer::runLegacySecurityCommand(player, record);
+}
+
+void grant(ClassClosure* self, ArrayObject* domains, int32_t command)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(self->toplevel());
+    coreplayer::CorePlayer* player = nullptr;
+    coreplayer::SecurityContext* context = callerContext(top, player);
+    if (context->getSandboxType() == coreplayer::SandboxType::Application)
+        top->throwErrorOfClass(BuiltinClassId::SecurityError, kApplicationSandboxFeature);
+    uint32_t count = domains ? domains->getLength() : 0;
+    top->checkArgumentCount(int32_t(count), 1);
+    coreplayer::LegacySecurityCommand record;
+    record.command = command;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string text = utf8Of(self->core()->atomToString(domains->getUintProperty(i)));
+        if (command == 0 && text.find('\0') != std::string::npos)
+            top->throwErrorOfClass(BuiltinClassId::SecurityError, kOnlyStringArguments);
+        record.arguments.emplace_back(std::move(text));
+    }
+    runCommand(*player, context, record);
+}
+
 } // namespace
 
 String* SecurityClass::get_sandboxType()
@@ -25,7 +83,35 @@ String* SecurityClass::get_sandboxType()
     coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
     if (!movie)
         return nullptr;
+    // With a player: the legacy command of the caller's context.
+    coreplayer::CorePlayer* player = top->playerCore()->corePlayer();
+    if (coreplayer::SecurityContext* context =
+            player ? player->securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr) {
+        coreplayer::LegacySecurityCommand record;
+        record.command = 5;
+        runCommand(*player, context, record);
+        if (record.resultKind != coreplayer::LegacySecurityCommand::ResultKind::String)
+            return nullptr;
+        return CoreStrings::of(core()).newStringUTF8(record.stringResult.c_str());
+    }
     return CoreStrings::of(core()).newStringUTF8(coreplayer::movieSandbox(*top->playerCore(), *movie).name);
+}
+
+void SecurityClass::allowDomain(ArrayObject* domains) { grant(this, domains, 0); }
+
+void SecurityClass::allowInsecureDomain(ArrayObject* domains) { grant(this, domains, 1); }
+
+void SecurityClass::loadPolicyFile(String* url)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    if (!url)
+        top->throwNullArgumentError("url");
+    coreplayer::CorePlayer* player = nullptr;
+    coreplayer::SecurityContext* context = callerContext(top, player);
+    coreplayer::LegacySecurityCommand record;
+    record.command = 2;
+    record.arguments.emplace_back(utf8Of(url));
+    runCommand(*player, context, record);
 }
 
 // The caller's toplevel is this class object's: code reaches only its own

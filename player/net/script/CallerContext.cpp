@@ -1,7 +1,7 @@
 #include "player/net/script/CallerContext.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 
@@ -14,12 +14,12 @@ SecurityContext* callerSecurityContext(PlayerToplevel* top)
     if (!player)
         return nullptr;
     ScriptMovie* movie = runningMovie(top);
-    return movie ? &player->securityContexts().contextForURL(movie->url(), movie->version()) : nullptr;
+    return movie ? player->securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
 }
 
-std::string securityContextURL(SecurityContext* context) { return context ? context->realURL() : std::string(); }
+std::string securityContextURL(SecurityContext* context) { return context ? context->getRealURL() : std::string(); }
 
-bool usesExactDomains(SecurityContext* context) { return context && context->usesExactDomains(); }
+bool usesExactDomains(SecurityContext* context) { return context && context->usesExactRealm(); }
 
 bool isApplicationSandboxURL(const std::string& url) { return sandboxForURL(url) == SandboxType::Application; }
 

@@ -2,7 +2,7 @@
 // the movie in a fixed order on the player's thread; failures once.
 
 #include "player/core/requests/LoadRequest.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/BundleStreamProvider.h"
 #include "player/core/streams/StreamMessages.h"
 #include "tests/player/core/PlayerTestSupport.h"

@@ -3,7 +3,8 @@
 
 #include "player/core/legacy/LegacyClassRegistry.h"
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "tests/player/core/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +40,18 @@ TEST(LegacyClassRegistry, EachSecurityContextHasItsOwn)
 {
     MinimalLegacyObjects legacy;
     LegacyObject* ball = legacy.makeObject();
-    SecurityContextTable table;
-    SecurityContext& first = table.contextForURL("http://a.example/m.qvx", 8);
-    SecurityContext& second = table.contextForURL("http://b.example/m.qvx", 8);
-    first.classRegistry().registerClass("Ball", ball);
-    EXPECT_EQ(first.classRegistry().find("Ball", true), ball);
-    EXPECT_EQ(second.classRegistry().find("Ball", true), nullptr);
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    SecurityContextTable& table = player->securityContexts();
+    SecurityContext* first = table.contextForMovieURL("http://a.example/m.qvx", 8);
+    SecurityContext* second = table.contextForMovieURL("http://b.example/m.qvx", 8);
+    first->getLegacyClassTable().registerClass("Ball", ball);
+    EXPECT_EQ(first->getLegacyClassTable().find("Ball", true), ball);
+    EXPECT_EQ(second->getLegacyClassTable().find("Ball", true), nullptr);
+    // Two movies of one origin share their realm's table.
+    SecurityContext* sibling = table.contextForMovieURL("http://a.example/other.qvx", 8);
+    EXPECT_EQ(sibling->getLegacyClassTable().find("Ball", true), ball);
+    delete player;
 }
 
 TEST(LegacyClassRegistry, ClipPropertyNames)

@@ -1,7 +1,7 @@
 // Player services: messages to the error report, the policy log and the
 // debugger; URL resolution against the player's bases; the thread list.
 
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ThreadList.h"
 #include "player/core/url/UrlResolution.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -60,7 +60,7 @@ TEST(PlayerURLs, ResolvedAgainstTheContextOrThePlayersBase)
     LoaderContext loader { &player->securityContexts().applicationContext(), 2 };
     player->loadMovie("app:/levels/one.qvx", true, loader, false, nullptr);
     SecurityContext& remote =
-        player->securityContexts().makeContext("http://www.example.com/dir/m.qvx", SandboxType::Remote, 10);
+        *player->securityContexts().makeContext("http://www.example.com/dir/m.qvx", SandboxType::Remote, 10);
     struct Case {
         const char* url;
         SecurityContext* context;

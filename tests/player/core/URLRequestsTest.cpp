@@ -4,7 +4,7 @@
 #include "player/core/requests/LevelNames.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/URLRequest.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/core/URLTestSupport.h"
 
@@ -32,7 +32,7 @@ protected:
         player->setLoadTargets(&targets);
         player->setStreamMovieFactory(&movies);
         player->setStreamProvider(&provider);
-        remote = &player->securityContexts().makeContext("http://www.example.com/movie.qvx", SandboxType::Remote, 9);
+        remote = player->securityContexts().makeContext("http://www.example.com/movie.qvx", SandboxType::Remote, 9);
     }
     ~URLRequests() override { delete player; }
 
@@ -250,7 +250,7 @@ TEST_F(URLRequests, ScriptCallsNeedAUserAction)
 
 TEST_F(URLRequests, PermissionOfTheTargetsContextComesFirst)
 {
-    SecurityContext& other = player->securityContexts().makeContext("http://www.other.com/m.qvx", SandboxType::Remote, 9);
+    SecurityContext& other = *player->securityContexts().makeContext("http://www.other.com/m.qvx", SandboxType::Remote, 9);
     targets.addMovie("_root.box", &other);
     // Same domain as the target's context: allowed, loaded.
     player->queueURLRequest(request("http://www.other.com/data.txt", "_root.box", 0x20 | 0x80));
@@ -288,7 +288,7 @@ TEST_F(URLRequests, WindowNavigation)
     EXPECT_EQ(debugger.messages.at(1), "IDS_CONSOLE_NOT_PERMITTED http://www.example.com/no-click.html http://www.example.com/movie.qvx");
 
     // localWithFile window names are mapped, the same name to the same mapping.
-    SecurityContext& local = player->securityContexts().makeContext("file:///m/a.qvx", SandboxType::LocalWithFile, 9);
+    SecurityContext& local = *player->securityContexts().makeContext("file:///m/a.qvx", SandboxType::LocalWithFile, 9);
     for (const char* url : { "file:///m/one.html", "file:///m/two.html" }) {
         URLRequest* named = request(url, "help");
         named->securityContext = &local;

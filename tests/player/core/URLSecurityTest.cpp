@@ -3,7 +3,7 @@
 
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/NavigationTables.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/core/URLTestSupport.h"
 
@@ -22,7 +22,7 @@ protected:
 
     SecurityContext& context(SandboxType sandbox, const char* url = "http://www.example.com/movie.qvx", int version = 10)
     {
-        return player->securityContexts().makeContext(url, sandbox, version);
+        return *player->securityContexts().makeContext(url, sandbox, version);
     }
     const std::vector<SecurityViolationReport>& violations() { return player->securityContexts().violations(); }
 
@@ -81,7 +81,7 @@ TEST_F(URLSecurity, ClassificationTable)
         { "http://www.example.com/", S::LocalWithNetwork, kData, 1 },
         { "file:///a.qvx", S::LocalTrusted, kData, 1 },
         { "file:///a.qvx", S::Remote, kMovie, 5 },
-        { "file:///a.qvx", S::Application, kMovie, 5 },
+        { "file:///a.qvx", S::Application, kMovie, 1 }, // the application policy allows
         { "http://www.example.com/a", S::Remote, kMovie, 1 },
         // Not usable (no host): allowed here, decided by whoever serves it.
         { "app:/main.qvx", S::Remote, kMovie, 1 },
@@ -95,8 +95,6 @@ TEST_F(URLSecurity, ClassificationTable)
 
 TEST_F(URLSecurity, ClassificationOfContextsNetworkingAndBodies)
 {
-    SecurityContext none(nullptr, "http://www.example.com/", 10);
-    EXPECT_EQ(player->classifyNavigationURL("http://www.example.com/", &none, 1, false), 0) << "no security domain";
     EXPECT_EQ(player->classifyNavigationURL("http://www.example.com/", nullptr, 1, false), 0);
 
     SecurityContext& remote = context(SandboxType::Remote);
@@ -108,8 +106,8 @@ TEST_F(URLSecurity, ClassificationOfContextsNetworkingAndBodies)
 
     player->setAllowNetworkingMode(2);
     EXPECT_EQ(player->classifyNavigationURL("http://www.example.com/", &remote, 1, false), 8);
-    remote.setTrustedRealm(true);
-    EXPECT_EQ(player->classifyNavigationURL("http://www.example.com/", &remote, 1, false), 1);
+    SecurityContext* settingsHost = player->securityContexts().getSettingsHostContext();
+    EXPECT_EQ(player->classifyNavigationURL("http://www.example.com/", settingsHost, 1, false), 1);
 }
 
 TEST_F(URLSecurity, RefusalsReachTheDebuggerAndTheViolationReport)
@@ -133,28 +131,20 @@ TEST_F(URLSecurity, RefusalsReachTheDebuggerAndTheViolationReport)
     player->setDebuggerConnection(nullptr);
 }
 
-class AnsweringPolicy final : public RealmPolicy {
-public:
-    int checkAccess(const CrossDomainRequest&) override { return access; }
-    int classify(const UrlResolution&, const SecurityContext&, CorePlayer&, unsigned) override { return answer; }
-    int access = 0;
-    int answer = 0;
-};
-
-TEST_F(URLSecurity, RealmPolicyDecidesFirst)
+TEST_F(URLSecurity, SandboxPolicyDecidesFirst)
 {
-    AnsweringPolicy policy;
-    SecurityContext& remote = context(SandboxType::Remote);
-    remote.setRealmPolicy(&policy);
+    // The runtime and application policies allow every navigation; a local
+    // realm's policy lets the sandbox rules decide; a remote realm has none.
     struct Case {
-        int answer;
+        SandboxType sandbox;
         const char* url;
         int expected;
     };
-    for (Case c : { Case { 0, "file:///a", 5 }, Case { 1, "file:///a", 1 }, Case { 5, "http://www.example.com/", 5 },
-             Case { 6, "http://www.example.com/", 6 }, Case { 8, "http://www.example.com/", 8 } }) {
-        policy.answer = c.answer;
-        EXPECT_EQ(player->classifyNavigationURL(c.url, &remote, 2, false), c.expected) << c.answer << " " << c.url;
+    for (Case c : { Case { SandboxType::Remote, "file:///a", 5 }, Case { SandboxType::Runtime, "file:///a", 1 },
+             Case { SandboxType::Application, "file:///a", 1 }, Case { SandboxType::LocalWithFile, "file:///a", 1 },
+             Case { SandboxType::LocalWithFile, "http://www.example.com/", 6 } }) {
+        EXPECT_EQ(player->classifyNavigationURL(c.url, &context(c.sandbox), 2, false), c.expected)
+            << sandboxTypeName(c.sandbox) << " " << c.url;
     }
     EXPECT_EQ(violations().size(), 1u) << "the outbound case reports";
 }
@@ -219,9 +209,7 @@ TEST_F(URLSecurity, PrivilegedContexts)
     SecurityContext& remote = context(SandboxType::Remote);
     EXPECT_FALSE(player->isPrivilegedContext(&remote));
     EXPECT_FALSE(player->isPrivilegedContext(nullptr));
-    remote.domain()->applicationFlag = true;
-    EXPECT_TRUE(player->isPrivilegedContext(&remote));
-    remote.domain()->applicationFlag = false;
+    EXPECT_TRUE(player->isPrivilegedContext(&player->securityContexts().runtimeContext())) << "the runtime realm";
     player->setHandlingUserAction(true);
     EXPECT_TRUE(player->isPrivilegedContext(&remote));
     player->setHandlingUserAction(false);
@@ -244,8 +232,8 @@ TEST_F(URLSecurity, ScriptAccessWithoutAKnownHostPage)
     player->setAllowScriptAccessMode(0);
     player->setAllowNetworkingMode(1);
     EXPECT_FALSE(player->canScriptAccess(&remote, true)) << "internal networking";
-    remote.setTrustedRealm(true);
-    EXPECT_TRUE(player->canScriptAccess(&remote, false)) << "a trusted realm passes everything";
+    EXPECT_TRUE(player->canScriptAccess(player->securityContexts().getSettingsHostContext(), false))
+        << "the settings-host realm passes everything";
 }
 
 TEST_F(URLSecurity, ScriptAccessToAHostPage)
@@ -347,7 +335,9 @@ TEST_F(URLSecurity, CrossDomainPermissionTable)
         { S::LocalTrusted, "file:///m.qvx", "http://www.example.com/", 1, false },
         { S::LocalWithNetwork, "file:///m.qvx", "file:///data.txt", 1, false },
         { S::LocalWithNetwork, "file:///m.qvx", "http://www.example.com/", 4, true },
-        { S::Application, "app:/main.qvx", "http://www.example.com/", 4, true },
+        // The application and runtime policies allow every request.
+        { S::Application, "app:/main.qvx", "http://www.example.com/", 1, false },
+        { S::Runtime, "http://runtime.example/r.qvx", "http://www.example.com/", 1, false },
     };
     AnsweringPolicyFiles manager;
     for (const Case& c : cases) {
@@ -364,10 +354,9 @@ TEST_F(URLSecurity, CrossDomainPermissionTable)
         EXPECT_EQ(manager.asked - asked, c.asksManager ? 2 : 0) << c.target;
     }
     EXPECT_TRUE(manager.kept.empty()) << "a synchronous request is never kept";
-    SecurityContext& trusted = context(SandboxType::Remote);
-    trusted.setTrustedRealm(true);
     player->setPolicyFileDecider(nullptr);
-    EXPECT_EQ(player->checkURLRequestSecuritySync(&trusted, "http://other.example.net/"), 1);
+    EXPECT_EQ(player->checkURLRequestSecuritySync(player->securityContexts().getSettingsHostContext(),
+                  "http://other.example.net/"), 1);
 }
 
 TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
@@ -379,7 +368,7 @@ TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
     SecurityContext& remote = context(SandboxType::Remote);
     std::vector<bool> decisions;
     auto completion = [&](CrossDomainRequest&, bool allowed) { decisions.push_back(allowed); };
-    int rc = player->checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.realURL(),
+    int rc = player->checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.getRealURL(),
         "http://img.example.com/a.png", DomainMatch::Exact, completion));
     EXPECT_EQ(rc, 3);
     ASSERT_EQ(manager.kept.size(), 1u) << "the manager owns the waiting request";
@@ -389,7 +378,7 @@ TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
     EXPECT_EQ(decisions, (std::vector<bool> { true }));
 
     player->setPolicyFileDecider(nullptr);
-    rc = player->checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.realURL(),
+    rc = player->checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.getRealURL(),
         "http://img.example.com/a.png", DomainMatch::Exact, completion));
     EXPECT_EQ(rc, 4);
     EXPECT_EQ(decisions, (std::vector<bool> { true, false }));
@@ -400,7 +389,7 @@ TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
 TEST_F(URLSecurity, SchemeChangeOfOldContent)
 {
     auto ask = [&](SecurityContext& ctx, const char* target, std::vector<bool>& decisions, bool question = true) {
-        auto request = std::make_unique<CrossDomainRequest>(*player, &ctx, ctx.realURL(), target, DomainMatch::NonExact,
+        auto request = std::make_unique<CrossDomainRequest>(*player, &ctx, ctx.getRealURL(), target, DomainMatch::NonExact,
             [&decisions](CrossDomainRequest&, bool allowed) { decisions.push_back(allowed); });
         request->askSchemeChange = question;
         return player->checkSchemeChangePermission(request);
@@ -410,13 +399,13 @@ TEST_F(URLSecurity, SchemeChangeOfOldContent)
     // Never asked: the question is pending and stays so.
     EXPECT_TRUE(ask(old, "https://example.com/data.txt", decisions));
     EXPECT_TRUE(ask(old, "https://img.example.com/data.txt", decisions));
-    EXPECT_EQ(old.domain()->schemeChange, SchemeChangeAnswer::Asking);
-    EXPECT_EQ(old.domain()->pending.size(), 2u);
+    EXPECT_EQ(old.getSecurityDomain()->legacyAccessState, LegacyAccessState::Asking);
+    EXPECT_EQ(old.getSecurityDomain()->waitingRequestCount(), 2u);
     EXPECT_TRUE(decisions.empty());
     // Remembered answers, the administrator's setting, and requests the question does not concern.
-    old.domain()->schemeChange = SchemeChangeAnswer::Denied;
+    old.getSecurityDomain()->legacyAccessState = LegacyAccessState::Denied;
     EXPECT_FALSE(ask(old, "https://example.com/x", decisions));
-    old.domain()->schemeChange = SchemeChangeAnswer::Allowed;
+    old.getSecurityDomain()->legacyAccessState = LegacyAccessState::Allowed;
     EXPECT_TRUE(ask(old, "https://example.com/x", decisions));
     fixture.settings().legacyDomainMatching = 2;
     EXPECT_FALSE(ask(old, "https://example.com/x", decisions));

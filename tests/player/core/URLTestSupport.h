@@ -5,7 +5,7 @@
 
 #include "player/core/requests/LoadTargets.h"
 #include "player/core/requests/URLRequestParties.h"
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/streams/StreamMovie.h"
 #include "player/core/streams/URLStream.h"
@@ -142,6 +142,16 @@ public:
     {
         m_log.push_back(std::string("onLoadError ") + (clip ? "clip" : "undefined") + " " + std::string(code) + " "
             + std::to_string(number));
+    }
+    void onLoadStart(const void* clip) override { m_log.push_back(std::string("onLoadStart ") + (clip ? "clip" : "undefined")); }
+    void onLoadProgress(const void* clip, int64_t loaded, int64_t total) override
+    {
+        m_log.push_back(std::string("onLoadProgress ") + (clip ? "clip " : "undefined ") + std::to_string(loaded) + "/"
+            + std::to_string(total));
+    }
+    void onLoadComplete(const void* clip, int status) override
+    {
+        m_log.push_back(std::string("onLoadComplete ") + (clip ? "clip " : "undefined ") + std::to_string(status));
     }
 
 private:

@@ -91,7 +91,8 @@ TEST(NavigateToURL, Refusals)
         {kApplication, {"http://example.com/"}, nullptr, "#2146", 2},
         {kApplication, {"http://example.com/", nullptr, nullptr, nullptr, true}, nullptr, "#2042"},
         {kApplication, {"http://example.com/", "X-Lab: 1"}, nullptr, "#3769"},
-        {kApplication, {"http://example.com/", "Accept: text/plain"}, nullptr, "dropped"},
+        // The application sandbox's policy allows its content every request.
+        {kApplication, {"http://example.com/", "Accept: text/plain"}, nullptr, "queued"},
         {kApplication, {"vavezizuru:lab"}, nullptr, "#2157"},
         {kApplication, {"VAVEZIZURU:lab"}, nullptr, "#2157"},
         {kApplication, {"javascript:lab()"}, nullptr, "queued"},
@@ -211,7 +212,8 @@ TEST(SendToURL, RefusalsAndTheLoadItStarts)
         {kRemote, {"sent", "Accept: text/plain"}, "", "http://example.com/sent", "application/x-www-form-urlencoded\r\nAccept: text/plain", "", 6},
         // Custom headers to another domain wait for policy files, and none are read.
         {kRemote, {"http://other.example/sent", "Accept: text/plain"}, "dropped"},
-        {kApplication, {"sent.txt", "Accept: text/plain"}, "dropped"},
+        // The application sandbox's policy allows its content every request.
+        {kApplication, {"sent.txt", "Accept: text/plain"}, "", "app:/sent.txt", "application/x-www-form-urlencoded\r\nAccept: text/plain", "", 6},
         {kApplication, {nullptr}, "#2007"},
         {kApplication, {"sent.txt", nullptr, nullptr, nullptr, true}, "#2042"},
         {kApplication, {"sent.txt", "X-Lab: 1"}, "#3769"},

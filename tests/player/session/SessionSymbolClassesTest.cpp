@@ -2,7 +2,8 @@
 // code: a sprite symbol's class (or a subclass of it) gets a node that
 // holds the symbol's children and plays its timeline, a button symbol's
 // class builds the symbol's states, a ByteArray class bound to binary data
-// starts with its bytes, and an unbound class stays empty.
+// starts with its bytes, and an unbound class stays empty. A clip script
+// code keeps to the end outlives the session's timeline host.
 
 #include "tests/player/session/SessionRun.h"
 

@@ -1,7 +1,7 @@
 // SymbolRoot makes a SymbolClip, a SubSymbolClip, a plain MovieClip, a
 // SymbolButton and a HelloBytes with `new`, logging for each what its node holds; it keeps
 // the SymbolClip on its display list and logs the clip's frame at each
-// "enterFrame" it hears.
+// "enterFrame" it hears, and keeps the SubSymbolClip off the list.
 
 #include "scriptblocks/sessiontest/SessiontestScriptBodies.h"
 #include "scriptblocks/sessiontest/classes/HelloBytes.h"
@@ -25,6 +25,7 @@ using namespace cliptest::support;
 namespace {
 
 constinit script::Literal kClip {"clip"};
+constinit script::Literal kKept {"kept"};
 constinit script::Literal kHeard {"heard"};
 constinit script::Literal kDot {"dot"};
 constinit script::Literal kNumChildren {"numChildren"};
@@ -54,6 +55,9 @@ void SymbolRootBodies::instanceInit(script::Env env, OxmObject* self)
     log(env, "clip " + describeClip(env, clip) + " dot=" + text(env, script::getProperty(env, clip, kDot)));
     const Atom sub = script::construct(env, script::global(env, classes::SubSymbolClip::names::self), {});
     log(env, "sub " + text(env, sub) + " " + describeClip(env, sub));
+    // Kept off the display list to the end: its timeline dies in the
+    // player's last collection, after the session's timeline host.
+    script::setProperty(env, me, kKept, sub);
     const Atom plain = newOf(env, scriptblocks::player::classes::MovieClip::id);
     log(env, "plain " + describeClip(env, plain));
     const Atom button = script::construct(env, script::global(env, classes::SymbolButton::names::self), {});

@@ -3,7 +3,7 @@
 // and end write, the compiled methods' commands and answers (through a
 // recording handler), setProperty's change test, and the class settings.
 
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/sharedobjects/SharedObjectNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "storage/shared/SharedObjectList.h"
@@ -515,7 +515,8 @@ TEST(SharedObject, DeleteAllAndDiskUsageOfADomain)
         EXPECT_EQ(refused.id, 2014);
         EXPECT_EQ(run.raised("deleteAll", { kNullObjectAtom }).id, 2007);
 
-        run.bound.player()->securityContexts().contextForURL("http://example.com/game/run.qvx", 32).setTrustedRealm(true);
+        // The movie's realm becomes the settings host's, which may reach every domain.
+        run.bound.player()->securityContexts().contextForMovieURL("http://example.com/game/run.qvx", 32)->exactRealm()->markSettingsHostRealm();
         EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://example.com") }), makeIntegerAtom(32));
         EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://a.example.com") }), makeIntegerAtom(32));
         EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://other.example") }), makeIntegerAtom(0));

@@ -1,3 +1,4 @@
+#include "tests/net/urlloading/NginxServer.h"
 #include "tests/tools/qvxrun/RunQvxrun.h"
 #include "tools/qvx/QvxText.h"
 #include "tools/qvx/QvxWriter.h"
@@ -122,6 +123,24 @@ TEST(QvxRun, A120FpsMovieRunsSixtyFramesInOneSecondOnTheManualClock)
     std::string second;
     ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 61", second), 0);
     EXPECT_EQ(first, second);
+}
+
+TEST(QvxRun, TheSameMovieRunsFromTheBundleAndOverHttp)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    MovieSandbox sandbox(12, qvx::Body::Zlib, 3);
+    qnet::testing::NginxServer server(sandbox.root + "/nginx", "");
+    ASSERT_NE(server.port(), 0u);
+    std::filesystem::copy_file(sandbox.root + "/bundle/main.qvx", server.root() / "main.qvx");
+    std::string fromBundle, fromServer, missing;
+    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 4", fromBundle), 0);
+    ASSERT_EQ(runBinary(sandbox.arguments() + "--frames 4 --url " + server.url("/main.qvx"), fromServer), 0);
+    EXPECT_EQ(parse(fromServer).size(), 4u);
+    EXPECT_EQ(fromServer, fromBundle);
+    EXPECT_NE(server.accessLog().find("GET /main.qvx 200 "), std::string::npos) << server.accessLog();
+    EXPECT_EQ(runBinary(sandbox.arguments() + "--frames 1 --url " + server.url("/absent.qvx"), missing, true), 1);
+    EXPECT_NE(missing.find("the stream failed"), std::string::npos) << missing;
 }
 
 TEST(QvxRun, RunsThroughTheScriptTimerWrap)

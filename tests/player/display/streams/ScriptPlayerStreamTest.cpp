@@ -3,7 +3,7 @@
 // missing file fails the load once; a response announcing 2 GiB for a short
 // body.
 
-#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/BundleStreamProvider.h"
 #include "player/core/streams/StreamMessages.h"
 #include "player/core/streams/URLStream.h"

@@ -1,0 +1,98 @@
+// Access decisions between security contexts. Anchor: a pointer compare of
+// the two contexts (the first test every decision makes). Same-realm pairs
+// stop at the realm compare; cross-realm pairs of version 9 content run the
+// whole permission check through a list of granted domains.
+
+#include "base/Clock.h"
+#include "platform/files/CTFileManager.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/platform/CTPlayer.h"
+#include "player/core/security/SecurityContextTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdlib.h>
+
+namespace {
+
+using namespace coreplayer;
+
+struct SecurityWorld {
+    SecurityWorld()
+        : clock(0)
+    {
+        std::string pattern = std::filesystem::temp_directory_path() / "securitybench-XXXXXX";
+        root = mkdtemp(pattern.data()) ? pattern : "";
+        (void)platform::CTFileManager(root).createLayout();
+        GlobalsOptions options;
+        options.sandboxRoot = root;
+        options.ownsHeap = true;
+        options.clock = &clock;
+        globals = std::make_unique<CTGlobals>(options);
+        globals->startup();
+        player = globals->createPlayer(nullptr, nullptr);
+        SecurityContextTable& table = player->securityContexts();
+        a = table.contextForMovieURL("http://www.example.com/a.qvx", 9);
+        sibling = table.contextForMovieURL("http://www.example.com/b.qvx", 9);
+        other = table.contextForMovieURL("http://data.example.org/c.qvx", 9);
+        // Eight granted domains, the accessor's last.
+        for (const char* domain : { "one.test", "two.test", "three.test", "four.test", "five.test", "six.test",
+                 "seven.test", "www.example.com" })
+            other->addPermission(UrlResolution(std::string("http://") + domain), false);
+    }
+    ~SecurityWorld()
+    {
+        delete player;
+        globals->terminate();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    base::ManualClock clock;
+    std::string root;
+    std::unique_ptr<CTGlobals> globals;
+    CorePlayer* player = nullptr;
+    SecurityContext* a = nullptr;
+    SecurityContext* sibling = nullptr;
+    SecurityContext* other = nullptr;
+};
+
+void PointerCompareAnchor(benchmark::State& state)
+{
+    SecurityWorld world;
+    SecurityContext* a = world.a;
+    SecurityContext* b = world.other;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        bool same = a == b;
+        benchmark::DoNotOptimize(same);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PointerCompareAnchor);
+
+void AllowsAccessSameRealm(benchmark::State& state)
+{
+    SecurityWorld world;
+    if (!world.a->allowsAccess(world.sibling, false))
+        state.SkipWithError("same-realm pair refused");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(world.a->allowsAccess(world.sibling, false));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(AllowsAccessSameRealm);
+
+void AllowsAccessCrossRealm(benchmark::State& state)
+{
+    SecurityWorld world;
+    if (!world.a->allowsAccess(world.other, false))
+        state.SkipWithError("granted cross-realm pair refused");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(world.a->allowsAccess(world.other, false));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(AllowsAccessCrossRealm);
+
+} // namespace

@@ -1,0 +1,289 @@
+#include "platform/urlloading/UrlLoader.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <strings.h>
+
+namespace platform {
+
+struct UrlLoader::Transfer {
+    uint64_t id = 0;
+    UrlLoadRequest request;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    // The header block being received and the last complete one.
+    std::string receiving;
+    std::string lastBlock;
+    bool inBlock = false;
+    std::string data;
+    bool responsePosted = false;
+
+    ~Transfer()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        curl_slist_free_all(headerList);
+    }
+};
+
+struct UrlLoader::Shared {
+    Sink sink;
+    UrlLoaderSettings settings;
+    std::mutex lock;                   // pending, cancelled, stop
+    std::vector<std::unique_ptr<Transfer>> pending;
+    std::set<uint64_t> cancelled;
+    bool stop = false;
+    uint64_t nextId = 1;
+    std::recursive_mutex delivery;     // held while the sink runs
+    std::set<uint64_t> silenced;       // cancelled: nothing more is delivered
+    CURLM* multi = nullptr;
+    CURLSH* cookies = nullptr;
+};
+
+namespace {
+
+size_t onHeader(char* bytes, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<UrlLoader::Transfer*>(user);
+    std::string line(bytes, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        transfer->receiving.clear();
+        transfer->inBlock = true;
+    } else if (line == "\r\n" || line == "\n") {
+        if (transfer->inBlock)
+            transfer->lastBlock = transfer->receiving;
+        transfer->inBlock = false;
+    } else if (transfer->inBlock) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        transfer->receiving += line + "\r\n";
+    }
+    return size * count;
+}
+
+size_t onBody(char* bytes, size_t size, size_t count, void* user)
+{
+    static_cast<UrlLoader::Transfer*>(user)->data.append(bytes, size * count);
+    return size * count;
+}
+
+bool hasHeader(const std::vector<std::string>& headers, const char* name)
+{
+    size_t length = std::char_traits<char>::length(name);
+    return std::any_of(headers.begin(), headers.end(), [&](const std::string& line) {
+        return line.size() > length && line[length] == ':' && strncasecmp(line.c_str(), name, length) == 0;
+    });
+}
+
+} // namespace
+
+UrlLoader::UrlLoader(Sink sink, UrlLoaderSettings settings)
+    : m_shared(std::make_unique<Shared>())
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_shared->sink = std::move(sink);
+    m_shared->settings = std::move(settings);
+    m_shared->multi = curl_multi_init();
+    m_shared->cookies = curl_share_init();
+    curl_share_setopt(m_shared->cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    m_thread = std::thread([this] { run(); });
+}
+
+UrlLoader::~UrlLoader()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+        m_shared->stop = true;
+    }
+    curl_multi_wakeup(m_shared->multi);
+    m_thread.join();
+    curl_multi_cleanup(m_shared->multi);
+    curl_share_cleanup(m_shared->cookies);
+}
+
+uint64_t UrlLoader::start(UrlLoadRequest request)
+{
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::move(request);
+    uint64_t id;
+    {
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+        id = m_shared->nextId++;
+        transfer->id = id;
+        m_shared->pending.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(m_shared->multi);
+    return id;
+}
+
+void UrlLoader::cancel(uint64_t transfer)
+{
+    {
+        std::lock_guard<std::recursive_mutex> delivering(m_shared->delivery);
+        m_shared->silenced.insert(transfer);
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+        m_shared->cancelled.insert(transfer);
+    }
+    curl_multi_wakeup(m_shared->multi);
+}
+
+void UrlLoader::run()
+{
+    Shared& shared = *m_shared;
+    std::map<uint64_t, std::unique_ptr<Transfer>> active;
+    auto deliver = [&](uint64_t id, UrlLoadEvent event) {
+        auto found = active.find(id);
+        if (found != active.end())
+            event.tag = found->second->request.tag;
+        std::lock_guard<std::recursive_mutex> delivering(shared.delivery);
+        if (!shared.silenced.count(id))
+            shared.sink(id, std::move(event));
+    };
+    auto postResponse = [&](Transfer& transfer) {
+        if (transfer.responsePosted)
+            return;
+        transfer.responsePosted = true;
+        UrlLoadEvent response;
+        response.kind = UrlLoadEvent::Kind::Response;
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        response.status = int32_t(status);
+        char* url = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &url);
+        response.url = url ? url : transfer.request.url;
+        response.headers = transfer.inBlock ? transfer.receiving : transfer.lastBlock;
+        deliver(transfer.id, std::move(response));
+    };
+    auto postData = [&](Transfer& transfer) {
+        if (transfer.data.empty())
+            return;
+        postResponse(transfer);
+        UrlLoadEvent data;
+        data.kind = UrlLoadEvent::Kind::Data;
+        data.data.swap(transfer.data);
+        deliver(transfer.id, std::move(data));
+    };
+    for (;;) {
+        std::vector<std::unique_ptr<Transfer>> added;
+        std::set<uint64_t> cancelled;
+        {
+            std::lock_guard<std::mutex> hold(shared.lock);
+            if (shared.stop)
+                break;
+            added.swap(shared.pending);
+            cancelled.swap(shared.cancelled);
+        }
+        for (auto& transfer : added) {
+            if (cancelled.count(transfer->id))
+                continue;
+            CURL* easy = curl_easy_init();
+            transfer->easy = easy;
+            const UrlLoadRequest& request = transfer->request;
+            curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(easy, CURLOPT_PROXY, "");
+            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+            curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+            curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+            curl_easy_setopt(easy, CURLOPT_CAPATH, "/etc/ssl/certs");
+            if (!shared.settings.caFile.empty())
+                curl_easy_setopt(easy, CURLOPT_CAINFO, shared.settings.caFile.c_str());
+            if (request.method == "HEAD") {
+                curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            } else if (request.method == "POST") {
+                curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            } else if (request.method != "GET") {
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+            }
+            if (request.hasBody && request.method != "GET" && request.method != "HEAD") {
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+            } else if (request.method == "POST") {
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+            }
+            // Exactly the caller's headers: no "Expect: 100-continue", no
+            // curl "Accept" of its own, no body type curl would add.
+            std::vector<std::string> lines = request.headers;
+            lines.push_back("Expect:");
+            if (!hasHeader(lines, "Accept"))
+                lines.push_back("Accept:");
+            if (!hasHeader(lines, "Content-Type"))
+                lines.push_back("Content-Type:");
+            for (const std::string& line : lines)
+                transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+            if (request.manageCookies) {
+                curl_easy_setopt(easy, CURLOPT_SHARE, shared.cookies);
+                curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+            }
+            if (request.timeoutMs > 0)
+                curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
+            if (request.idleTimeoutMs > 0) {
+                curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+                curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long((request.idleTimeoutMs + 999) / 1000));
+            }
+            if (!request.authUser.empty()) {
+                // The first request goes without credentials; a challenge
+                // is answered once.
+                curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+                curl_easy_setopt(easy, CURLOPT_USERNAME, request.authUser.c_str());
+                curl_easy_setopt(easy, CURLOPT_PASSWORD, request.authPassword.c_str());
+            }
+            curl_multi_add_handle(shared.multi, easy);
+            uint64_t id = transfer->id;
+            active[id] = std::move(transfer);
+        }
+        for (uint64_t id : cancelled) {
+            auto found = active.find(id);
+            if (found == active.end())
+                continue;
+            curl_multi_remove_handle(shared.multi, found->second->easy);
+            active.erase(found);
+        }
+        int running = 0;
+        curl_multi_perform(shared.multi, &running);
+        // What curl gathered, delivered outside its callbacks.
+        for (auto& [id, transfer] : active)
+            postData(*transfer);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(shared.multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            CURLcode result = message->data.result;
+            uint64_t id = transfer->id;
+            if (result == CURLE_OK) {
+                postResponse(*transfer);
+                postData(*transfer);
+                UrlLoadEvent finish;
+                finish.kind = UrlLoadEvent::Kind::Finish;
+                deliver(id, std::move(finish));
+            } else {
+                UrlLoadEvent failure;
+                failure.kind = UrlLoadEvent::Kind::Failure;
+                failure.code = int32_t(result);
+                deliver(id, std::move(failure));
+            }
+            curl_multi_remove_handle(shared.multi, transfer->easy);
+            active.erase(id);
+        }
+        curl_multi_poll(shared.multi, nullptr, 0, 1000, nullptr);
+    }
+    for (auto& [id, transfer] : active)
+        curl_multi_remove_handle(shared.multi, transfer->easy);
+    active.clear();
+}
+
+} // namespace platform

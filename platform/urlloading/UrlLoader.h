@@ -1,0 +1,89 @@
+#pragma once
+// The stand-in for the phone's URL-loading framework: HTTP and HTTPS
+// transfers over libcurl's multi interface, one multi handle and one loader
+// thread per loader (a player has one). Curl follows no redirects: each 3xx
+// ends its transfer with that response, for the caller's redirect rules.
+//
+// Results reach the owner only through the sink, called on the loader
+// thread after curl has returned, never from inside a curl callback: for
+// each transfer one response (the last one curl received: a 401 answered
+// with credentials shows the answer's), its data blocks in order, then one
+// finish or one failure. The sink typically posts them as messages to the
+// owner's thread. A cancelled transfer delivers nothing more.
+//
+// Cookies live in one in-memory share per loader; there is no response
+// cache. HTTPS trusts the system store and the CA file of the settings.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+struct UrlLoadRequest {
+    std::string url;
+    std::string method = "GET";
+    // "Name: value" lines, sent as given (repeated names kept).
+    std::vector<std::string> headers;
+    std::string body;
+    bool hasBody = false;
+    bool manageCookies = true;
+    // The whole transfer's limit and the idle limit (no byte for that
+    // long); 0 for none.
+    int64_t timeoutMs = 0;
+    int64_t idleTimeoutMs = 0;
+    // Credentials answer one authentication challenge.
+    std::string authUser;
+    std::string authPassword;
+    // The caller's own value, handed back with every event.
+    int64_t tag = 0;
+};
+
+struct UrlLoadEvent {
+    enum class Kind { Response, Data, Finish, Failure };
+    Kind kind = Kind::Finish;
+    int32_t status = 0;          // Response
+    std::string url;             // Response: the URL the response came from
+    std::string headers;         // Response: "Name: value\r\n" lines
+    std::string data;            // Data
+    int32_t code = 0;            // Failure: the curl result code
+    int64_t tag = 0;             // the request's tag
+};
+
+struct UrlLoaderSettings {
+    // A PEM file of certificates trusted besides the system store.
+    std::string caFile;
+};
+
+class UrlLoader {
+public:
+    using Sink = std::function<void(uint64_t transfer, UrlLoadEvent event)>;
+
+    UrlLoader(Sink sink, UrlLoaderSettings settings = {});
+    // Cancels every transfer and joins the loader thread.
+    ~UrlLoader();
+    UrlLoader(const UrlLoader&) = delete;
+    UrlLoader& operator=(const UrlLoader&) = delete;
+
+    // A new transfer's id (never 0); it starts on the loader thread.
+    uint64_t start(UrlLoadRequest request);
+    // No event of the transfer is delivered after this returns.
+    void cancel(uint64_t transfer);
+
+    // The loader thread's records (UrlLoader.cpp).
+    struct Transfer;
+    struct Shared;
+
+private:
+    void run();
+
+    std::unique_ptr<Shared> m_shared;
+    std::thread m_thread;
+};
+
+} // namespace platform

@@ -1,0 +1,195 @@
+// Local trust, the local-security notice and the legacy security commands.
+
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "player/core/url/UrlConversions.h"
+#include "player/core/url/UrlText.h"
+#include "net/address/HostText.h"
+#include "net/address/IPAddress.h"
+
+#include <cstdlib>
+
+namespace coreplayer {
+
+namespace {
+
+// Every byte but letters, digits and "-_.!~*'()" as %XX.
+std::string urlEncoded(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (isAsciiAlnum(char(c)) || std::string_view("-_.!~*'()").find(char(c)) != std::string_view::npos) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string nativePath(const CorePlayer& player, std::string_view url, bool unescape)
+{
+    std::string path;
+    if (!URLToNativePath(player.globals().fileManager(), url, path, false, unescape))
+        return std::string(url);
+    return path;
+}
+
+} // namespace
+
+bool SecurityContextTable::isLocallyTrusted(std::string_view url)
+{
+    std::string path;
+    if (URLToNativePath(m_globals.fileManager(), url, path, false, true) && m_globals.trustedPathCheck(path) == 3)
+        return true;
+    // The settings manager's own trust answer is 0 on this platform.
+    return m_player.trustedPlayer();
+}
+
+void SecurityContextTable::showLocalSecurityNotice(std::string_view url, std::string_view other, bool otherIsLocal,
+    int32_t versionA, int32_t versionB)
+{
+    if (m_noticeState != 0 || !m_player.localSecurityNoticeAllowed())
+        return;
+    if (versionA <= 7 && versionB < 8) {
+        // The legacy local-file action (unset: the settings manager, which
+        // answers nothing here) may settle it without a notice.
+        if (m_globals.settings().localFileLegacyAction == 2) {
+            m_noticeState = 2;
+            return;
+        }
+    } else if (!m_globals.settings().authorMode) {
+        return;
+    }
+    if (!m_player.isRootPlayer()) {
+        m_noticeState = 2;
+        return;
+    }
+    std::string path = UrlResolution(url).isFile() ? nativePath(m_player, url, false) : std::string(url);
+    std::string party;
+    if (equalsNoCase(other, "<unknown>"))
+        party = std::string(other);
+    else if (otherIsLocal)
+        party = nativePath(m_player, other, true);
+    else
+        party = urlEncoded(other);
+    m_noticeState = 1;
+    int answer = m_player.localSecurityNotice(path, party, otherIsLocal);
+    if (answer == 2)
+        openLocalSecuritySettings(path);
+    m_noticeState = 2;
+}
+
+void SecurityContextTable::openLocalSecuritySettings(std::string_view path)
+{
+    m_player.storeSettingValue("localSecPath", std::string(path));
+    m_player.storeSettingValue("localSecPathTime", std::to_string(m_player.clock().nowMs()));
+    std::string url = m_globals.settingsSiteURL() + "/go/settmgr_locsecy_" + m_player.deviceLanguageCode()
+        + (m_globals.settings().authorMode ? "_author" : "_user");
+    m_player.openURLInSystem(url.c_str(), "_blank", nullptr, 0, nullptr);
+}
+
+void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)
+{
+    auto setBoolean = [&](bool value) {
+        record.resultKind = LegacySecurityCommand::ResultKind::Boolean;
+        record.booleanResult = value;
+    };
+    switch (record.command) {
+    case 0:
+    case 1: {
+        SecurityContext* context = player.actingSecurityContext();
+        SecurityDomain* realm = context ? context->exactRealm() : nullptr;
+        if (!context || !realm)
+            return;
+        bool insecure = record.command == 1
+            || (!context->isVersionIndependentRealm() && context->contentVersion() < 7);
+        bool processed = false;
+        for (const std::optional<std::string>& argument : record.arguments) {
+            if (!argument)
+                continue;
+            processed = true;
+            if (*argument == "*") {
+                context->addAnyPermission(insecure);
+                continue;
+            }
+            std::string text = *argument;
+            qnet::normalizeHostToURL(text);
+            UrlResolution url(text);
+            if (context->contentVersion() >= 8) {
+                context->addPermission(url, insecure);
+            } else {
+                realm->addPermission(url, insecure);
+                if (SecurityDomain* superdomain = context->superdomainRealm())
+                    superdomain->addPermission(url, insecure);
+            }
+        }
+        setBoolean(processed);
+        return;
+    }
+    case 2: {
+        std::string text = record.arguments.empty() || !record.arguments[0] ? std::string() : *record.arguments[0];
+        if (text.empty()) {
+            setBoolean(false);
+            return;
+        }
+        qnet::normalizeHostToURL(text);
+        player.loadPolicyFile(player.actingSecurityContext(), text);
+        setBoolean(true);
+        return;
+    }
+    case 3:
+    case 4: {
+        SecurityContext* current = player.currentSecurityContext();
+        if (!current || !current->isVersionIndependentRealm() || record.arguments.empty() || !record.arguments[0])
+            return;
+        const std::string& first = *record.arguments[0];
+        if (record.command == 3) {
+            const std::string* text = record.arguments.size() > 1 && record.arguments[1]
+                    && *record.arguments[1] != "null" && *record.arguments[1] != "undefined"
+                ? &*record.arguments[1]
+                : nullptr;
+            std::optional<std::string> answer = player.settingsHostCommand(int32_t(std::atoi(first.c_str())), text);
+            if (answer) {
+                record.resultKind = LegacySecurityCommand::ResultKind::String;
+                record.stringResult = *answer;
+            }
+            return;
+        }
+        std::string_view rest = first;
+        std::string prefix;
+        for (std::string_view scheme : { std::string_view("https:"), std::string_view("http:") }) {
+            if (startsWithNoCase(rest, scheme)) {
+                prefix = std::string(rest.substr(0, scheme.size()));
+                rest.remove_prefix(scheme.size());
+                break;
+            }
+        }
+        qnet::IPAddress address;
+        record.resultKind = LegacySecurityCommand::ResultKind::String;
+        if (address.parse(rest, true) && address.family() == qnet::IPAddress::Family::IPv6)
+            record.stringResult = prefix + address.toString();
+        else
+            record.stringResult = prefix + urlEncoded(rest);
+        return;
+    }
+    case 5: {
+        SecurityContext* current = player.currentSecurityContext();
+        const char* name = current ? current->getSandboxTypeName() : nullptr;
+        if (name) {
+            record.resultKind = LegacySecurityCommand::ResultKind::String;
+            record.stringResult = name;
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace coreplayer

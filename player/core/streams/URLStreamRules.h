@@ -1,0 +1,69 @@
+#pragma once
+// The decisions of a URL stream's provider that do not depend on how the
+// bytes travel: the method and body of a request, the headers it sends, the
+// referrer rule, and which responses open, deliver and complete a load.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coreplayer {
+
+inline constexpr const char* kDefaultUserAgent =
+    "Mozilla/5.0 (iOS; U; en) AppleWebKit/533.19.4 (KHTML, like Gecko) MirelQRI/21.0";
+inline constexpr const char* kVersionHeader = "x-zolvo-version: 21,0,0,157";
+// The load flag of remoting calls (an AMF body).
+inline constexpr uint32_t kRemotingLoad = 0x200;
+
+// A given method other than "GET" and "POST" is kept; otherwise "POST" for
+// a binary body, or for "POST" given by content above version 7; else
+// "GET". A "GET" drops the body.
+std::string requestMethod(std::string_view given, bool binaryBody, int contentVersion);
+
+// The referrer is sent when both URLs are https, or when the referrer is an
+// http, app or app-storage URL.
+bool sendReferer(std::string_view requestURL, std::string_view referer);
+
+struct RequestHeaderInput {
+    // Header text as content builds it: the content type on the first line,
+    // then "Name: value" lines, CR/LF separated; empty for none.
+    std::string_view headerText;
+    bool hasBody = false;
+    bool forceContentType = false;
+    uint32_t loadFlags = 0;
+    std::string_view userAgent;      // empty: the default
+    bool useCache = true;
+    // The requesting context's URL and whether its realm lets an explicit
+    // "Referer" line of the header text through; no context: empty.
+    std::string_view requestURL;
+    std::string_view contextURL;
+    bool explicitRefererAllowed = false;
+};
+
+struct RequestHeaders {
+    std::vector<std::string> lines;  // "Name: value"
+    bool useCache = true;
+};
+
+RequestHeaders requestHeaders(const RequestHeaderInput& input);
+
+// The redirect rule: a "POST" redirected by anything but 307 becomes a
+// "GET" without a body (a 307 keeps the "POST" and its body); "GET" and
+// "HEAD" go on without a body; any other method refuses (false).
+bool rewriteMethodForRedirect(int32_t status, std::string& method, std::string& body, bool& hasBody);
+
+// The delivery rules: a response opens the load below 400 (or whatever the
+// status with error bodies or content above version 9); data and the end
+// count as success for status 0 and 200 to 299 (or with error bodies).
+bool isStatusOK(int32_t status);
+bool responseOpens(int32_t status, bool deliverErrorBodies, int securityVersion);
+bool dataDelivered(int32_t status, bool deliverErrorBodies, int securityVersion);
+bool endCompletes(int32_t status, bool deliverErrorBodies);
+
+// A redirect target a check kind of 2 or 4 refuses: a scheme (after the
+// wrapper prefixes) that ends with "script" or starts with "data" or
+// "didareruv".
+bool isRefusedRedirectScheme(std::string_view url);
+
+} // namespace coreplayer

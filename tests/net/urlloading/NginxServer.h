@@ -1,0 +1,43 @@
+#pragma once
+// An nginx on a free loopback port for the URL-loading tests: its
+// configuration is generated into a folder of its own, with an access log
+// whose lines record the request headers the tests check. Started in the
+// foreground by its process id and stopped by it.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+
+namespace qnet::testing {
+
+class NginxServer {
+public:
+    // 'locations' is pasted into the server block; the document root is
+    // root() ("www" in the folder). port() is 0 when nginx could not start.
+    NginxServer(const std::filesystem::path& folder, const std::string& locations);
+    // The same over TLS with the given certificate and key (PEM files).
+    NginxServer(const std::filesystem::path& folder, const std::string& locations, const std::string& certificate,
+        const std::string& key);
+    ~NginxServer();
+    NginxServer(const NginxServer&) = delete;
+    NginxServer& operator=(const NginxServer&) = delete;
+
+    static bool available();
+    uint16_t port() const { return m_port; }
+    std::string url(const std::string& path) const;
+    std::filesystem::path root() const { return m_folder / "www"; }
+    // The access log so far: one line a request,
+    //   METHOD URI status ua="…" ver="…" ct="…" auth="…" range="…" length="…"
+    std::string accessLog() const;
+
+private:
+    void start(const std::string& locations, const std::string& certificate, const std::string& key);
+
+    std::filesystem::path m_folder;
+    bool m_tls = false;
+    pid_t m_pid = -1;
+    uint16_t m_port = 0;
+};
+
+} // namespace qnet::testing

@@ -1,0 +1,172 @@
+// Header texts, the simple-header rule, and the request and delivery rules
+// of URL streams.
+
+#include "player/core/requests/HttpHeaders.h"
+#include "player/core/streams/URLStreamRules.h"
+
+#include <gtest/gtest.h>
+
+namespace coreplayer {
+namespace {
+
+TEST(HttpHeaders, FormsAndValues)
+{
+    struct Case {
+        const char* text;
+        int form;
+        bool has;
+        const char* made;
+    };
+    const Case cases[] = {
+        { "A: 1", HttpHeaders::kAsGiven, true, "A: 1\r\n" },
+        { "A: 1\r\n", HttpHeaders::kAsGiven, true, "A: 1\r\n" },
+        { "text/plain", HttpHeaders::kContentType, true, "Content-Type: text/plain\r\n" },
+        { "text/plain\r\nA: 1\r\nB: 2", HttpHeaders::kAfterFirstLine, true, "A: 1\r\nB: 2\r\n" },
+        { "text/plain", HttpHeaders::kAfterFirstLine, false, "" },
+        { "", HttpHeaders::kAsGiven, false, "" },
+        { "A: 1", 7, false, "" },
+    };
+    for (const Case& c : cases) {
+        HttpHeaders headers(c.text, c.form);
+        EXPECT_EQ(headers.hasHeaders(), c.has) << c.text << " form " << c.form;
+        EXPECT_EQ(headers.text(), c.made) << c.text << " form " << c.form;
+    }
+
+    HttpHeaders twice("Set-Cookie: a=1\r\nX: y\r\nset-cookie:\t b=2\r\n", HttpHeaders::kAsGiven);
+    std::string value;
+    EXPECT_TRUE(twice.getValue("Set-Cookie", value));
+    EXPECT_EQ(value, "a=1, b=2") << "every value, joined";
+    value = "kept";
+    EXPECT_TRUE(twice.getValue("X", value));
+    EXPECT_EQ(value, "kept, y") << "appended to what the string held";
+    value.clear();
+    EXPECT_FALSE(twice.getValue("Set", value)) << "a name is matched up to its colon";
+    ASSERT_TRUE(twice.getNames().has_value());
+    EXPECT_EQ(*twice.getNames(), (std::vector<std::string> { "Set-Cookie", "X", "set-cookie" }));
+    EXPECT_FALSE(HttpHeaders().getNames().has_value());
+}
+
+TEST(HttpHeaders, SimpleHeaders)
+{
+    struct Case {
+        const char* text;
+        bool simple;
+        bool multipart;
+    };
+    const Case cases[] = {
+        { "", true, false },
+        { "Content-Type: text/plain; charset=utf-8", true, false },
+        { "Content-Type: text/plainx", false, false },
+        { "Content-Type: text/plain", true, false },
+        { "content-type:  multipart/form-data; boundary=x", true, true },
+        { "Content-Type: application/x-www-form-urlencoded\r\nAccept: */*\r\nAccept-Language: en", true, false },
+        { "Content-Type: application/json", false, false },
+        { "X-Custom: 1", false, false },
+        { "Accept: */*\r\nX-Custom: 1", false, false },
+        { "Content-Language: de", true, false },
+    };
+    for (const Case& c : cases) {
+        bool multipart = false;
+        EXPECT_EQ(HttpHeaders(c.text, HttpHeaders::kAsGiven).hasOnlySimpleHeaders(multipart), c.simple) << c.text;
+        EXPECT_EQ(multipart, c.multipart) << c.text;
+    }
+}
+
+TEST(URLStreamRules, MethodsAndRedirects)
+{
+    EXPECT_EQ(requestMethod("POST", false, 7), "GET") << "a text-body POST stays GET up to version 7";
+    EXPECT_EQ(requestMethod("POST", false, 8), "POST");
+    EXPECT_EQ(requestMethod("", true, 5), "POST") << "any binary body";
+    EXPECT_EQ(requestMethod("PUT", false, 5), "PUT");
+    EXPECT_EQ(requestMethod("", false, 9), "GET");
+
+    struct Case {
+        const char* method;
+        int status;
+        bool allowed;
+        const char* after;
+        bool keepsBody;
+    };
+    const Case cases[] = {
+        { "POST", 302, true, "GET", false },
+        { "POST", 303, true, "GET", false },
+        { "POST", 307, true, "POST", true },
+        { "PUT", 302, false, "PUT", true },
+        { "DELETE", 307, false, "DELETE", true },
+        { "GET", 301, true, "GET", false },
+        { "HEAD", 302, true, "HEAD", false },
+    };
+    for (const Case& c : cases) {
+        std::string method = c.method, body = "x=1";
+        bool hasBody = true;
+        EXPECT_EQ(rewriteMethodForRedirect(c.status, method, body, hasBody), c.allowed)
+            << c.method << " " << c.status;
+        EXPECT_EQ(method, c.after) << c.method << " " << c.status;
+        EXPECT_EQ(hasBody && body == "x=1", c.keepsBody) << c.method << " " << c.status;
+    }
+    for (const char* url : { "javascript:alert(1)", "JavaScript:x", "vbscript:x", "data:text/html,x",
+             "feed:javascript:x", "didareruv:call" })
+        EXPECT_TRUE(isRefusedRedirectScheme(url)) << url;
+    for (const char* url : { "http://a.example/", "https://a.example/script", "scripts/x", "mailto:data@x" })
+        EXPECT_FALSE(isRefusedRedirectScheme(url)) << url;
+}
+
+TEST(URLStreamRules, RequestHeaders)
+{
+    RequestHeaderInput get;
+    RequestHeaders plain = requestHeaders(get);
+    EXPECT_EQ(plain.lines, (std::vector<std::string> { std::string("User-Agent: ") + kDefaultUserAgent,
+                               "x-zolvo-version: 21,0,0,157" }));
+
+    RequestHeaderInput remoting;
+    remoting.hasBody = true;
+    remoting.loadFlags = kRemotingLoad;
+    EXPECT_EQ(requestHeaders(remoting).lines.front(), "Content-Type: application/x-amf");
+    remoting.loadFlags = 0;
+    EXPECT_EQ(requestHeaders(remoting).lines.front(), "Content-Type: application/x-www-form-urlencoded");
+
+    RequestHeaderInput ranged;
+    ranged.headerText = "text/plain\r\nRange: bytes=0-9\r\nReferer: http://chosen.example/\r\nX-A: 1\r\nX-A: 2";
+    ranged.requestURL = "http://data.example/x";
+    ranged.contextURL = "http://movie.example/m.qvx";
+    RequestHeaders made = requestHeaders(ranged);
+    EXPECT_FALSE(made.useCache) << "a Range header turns the cache off";
+    EXPECT_EQ(made.lines, (std::vector<std::string> { "Range: bytes=0-9", "X-A: 1", "X-A: 2",
+                              std::string("User-Agent: ") + kDefaultUserAgent, "Referer: http://movie.example/m.qvx",
+                              "x-zolvo-version: 21,0,0,157" }))
+        << "no body: no content type; the context's URL as referrer";
+    ranged.explicitRefererAllowed = true;
+    ranged.userAgent = "Probe/1";
+    made = requestHeaders(ranged);
+    EXPECT_EQ(made.lines[3], "User-Agent: Probe/1");
+    EXPECT_EQ(made.lines[4], "Referer: http://chosen.example/");
+
+    EXPECT_TRUE(sendReferer("https://a.example/", "https://b.example/"));
+    EXPECT_FALSE(sendReferer("http://a.example/", "https://b.example/"));
+    EXPECT_TRUE(sendReferer("https://a.example/", "http://b.example/"));
+    EXPECT_TRUE(sendReferer("http://a.example/", "app:/m.qvx"));
+    EXPECT_FALSE(sendReferer("http://a.example/", "file:///m.qvx"));
+}
+
+TEST(URLStreamRules, StatusRules)
+{
+    struct Case {
+        int status;
+        bool ok;
+    };
+    for (Case c : { Case { 0, true }, Case { 200, true }, Case { 204, true }, Case { 299, true }, Case { 304, false },
+             Case { 404, false }, Case { 199, false } }) {
+        EXPECT_EQ(isStatusOK(c.status), c.ok) << c.status;
+        EXPECT_EQ(endCompletes(c.status, false), c.ok) << c.status;
+        EXPECT_TRUE(endCompletes(c.status, true)) << c.status;
+    }
+    EXPECT_TRUE(responseOpens(399, false, 9));
+    EXPECT_FALSE(responseOpens(404, false, 9));
+    EXPECT_TRUE(responseOpens(404, false, 10));
+    EXPECT_TRUE(responseOpens(404, true, 9));
+    EXPECT_FALSE(dataDelivered(404, false, 9));
+    EXPECT_TRUE(dataDelivered(404, true, 9));
+}
+
+} // namespace
+} // namespace coreplayer

@@ -1,0 +1,293 @@
+// netprobe fetch: one URL load through the URL-loading stand-in, with the
+// stream provider's request, redirect and delivery rules, printing each
+// notification as the main thread receives it:
+//   response STATUS URL      a response (then its headers with --headers)
+//   open LENGTH              the load opens (Content-Length, -1 unknown)
+//   data N                   N bytes delivered (consecutive blocks of one
+//                            response are printed as one line)
+//   redirect STATUS URL      a redirect followed
+//   complete | error STATUS | error refused-redirect | failure CODE
+#include "tools/netprobe/NetProbeFetch.h"
+
+#include "platform/urlloading/UrlLoader.h"
+#include "player/core/requests/HttpHeaders.h"
+#include "player/core/streams/URLStreamRules.h"
+#include "player/core/url/UrlResolution.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
+#include <string>
+
+namespace netprobe {
+
+namespace {
+
+using coreplayer::HttpHeaders;
+using platform::UrlLoadEvent;
+
+struct Options {
+    std::string url;
+    std::string method;
+    std::string headerText;
+    std::string body;
+    bool hasBody = false;
+    bool binaryBody = false;
+    bool followRedirects = true;
+    bool manageCookies = true;
+    bool deliverErrorBodies = false;
+    bool showHeaders = false;
+    int checkKind = 0;
+    int version = 9;
+    uint32_t loadFlags = 0;
+    int64_t idleTimeoutMs = 0;
+    std::string user, password;
+    std::string caFile;
+    std::string referer;
+    std::string outFile;
+};
+
+int fetchUsage()
+{
+    std::fprintf(stderr,
+        "usage: netprobe fetch URL [--method M] [--header LINE]... [--body TEXT] [--binary] [--remoting]\n"
+        "       [--no-follow] [--no-cookies] [--error-bodies] [--headers] [--check-kind N] [--version N]\n"
+        "       [--idle-timeout MS] [--user USER:PASSWORD] [--ca-file FILE] [--referer URL] [--out FILE]\n");
+    return 2;
+}
+
+bool parseOptions(int argc, char** argv, Options& options)
+{
+    if (argc < 1)
+        return false;
+    options.url = argv[0];
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (option == "--method") {
+            if (!value(options.method))
+                return false;
+        } else if (option == "--header") {
+            if (!value(text))
+                return false;
+            options.headerText += text + "\r\n";
+        } else if (option == "--body") {
+            if (!value(options.body))
+                return false;
+            options.hasBody = true;
+        } else if (option == "--binary") {
+            options.binaryBody = true;
+        } else if (option == "--remoting") {
+            options.loadFlags |= coreplayer::kRemotingLoad;
+            options.binaryBody = true;
+        } else if (option == "--no-follow") {
+            options.followRedirects = false;
+        } else if (option == "--no-cookies") {
+            options.manageCookies = false;
+        } else if (option == "--error-bodies") {
+            options.deliverErrorBodies = true;
+        } else if (option == "--headers") {
+            options.showHeaders = true;
+        } else if (option == "--check-kind" || option == "--version" || option == "--idle-timeout") {
+            if (!value(text))
+                return false;
+            char* end = nullptr;
+            long number = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end || number < 0)
+                return false;
+            if (option == "--check-kind")
+                options.checkKind = int(number);
+            else if (option == "--version")
+                options.version = int(number);
+            else
+                options.idleTimeoutMs = number;
+        } else if (option == "--user") {
+            if (!value(text))
+                return false;
+            size_t colon = text.find(':');
+            options.user = text.substr(0, colon);
+            options.password = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+        } else if (option == "--ca-file") {
+            if (!value(options.caFile))
+                return false;
+        } else if (option == "--referer") {
+            if (!value(options.referer))
+                return false;
+        } else if (option == "--out") {
+            if (!value(options.outFile))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The loader thread's events, handed to the main thread.
+struct Inbox {
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<std::pair<uint64_t, UrlLoadEvent>> events;
+
+    void post(uint64_t transfer, UrlLoadEvent event)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        events.emplace_back(transfer, std::move(event));
+        ready.notify_one();
+    }
+    std::pair<uint64_t, UrlLoadEvent> take()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ready.wait(hold, [&] { return !events.empty(); });
+        auto event = std::move(events.front());
+        events.pop_front();
+        return event;
+    }
+};
+
+} // namespace
+
+int probeFetch(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, options))
+        return fetchUsage();
+    coreplayer::UrlResolution url(options.url);
+    if (url.kind() != coreplayer::UrlKind::Web) {
+        std::fprintf(stderr, "netprobe: not an http or https URL: %s\n", options.url.c_str());
+        return 1;
+    }
+    std::FILE* out = nullptr;
+    if (!options.outFile.empty() && !(out = std::fopen(options.outFile.c_str(), "wb"))) {
+        std::fprintf(stderr, "netprobe: cannot write %s\n", options.outFile.c_str());
+        return 1;
+    }
+    Inbox inbox;
+    platform::UrlLoader loader([&](uint64_t transfer, UrlLoadEvent event) { inbox.post(transfer, std::move(event)); },
+        platform::UrlLoaderSettings { options.caFile });
+
+    std::string method = coreplayer::requestMethod(options.method, options.binaryBody, options.version);
+    std::string body = method == "GET" ? std::string() : options.body;
+    bool hasBody = method != "GET" && options.hasBody;
+    auto request = [&](const std::string& target) {
+        platform::UrlLoadRequest made;
+        made.url = target;
+        made.method = method;
+        made.body = body;
+        made.hasBody = hasBody;
+        made.manageCookies = options.manageCookies;
+        // Old content waits an hour without bytes; newer content its own idle limit.
+        if (options.version >= 6 && options.version <= 7)
+            made.idleTimeoutMs = 3600 * 1000;
+        else if (options.version >= 8)
+            made.idleTimeoutMs = options.idleTimeoutMs;
+        made.authUser = options.user;
+        made.authPassword = options.password;
+        coreplayer::RequestHeaderInput input;
+        input.headerText = options.headerText;
+        input.hasBody = hasBody;
+        input.loadFlags = options.loadFlags;
+        input.requestURL = target;
+        input.contextURL = options.referer;
+        made.headers = coreplayer::requestHeaders(input).lines;
+        return made;
+    };
+
+    uint64_t current = loader.start(request(url.url()));
+    int32_t status = 0;
+    std::string location;
+    size_t pendingData = 0;
+    auto flushData = [&] {
+        if (pendingData)
+            std::printf("data %zu\n", pendingData);
+        pendingData = 0;
+    };
+    int result = 1;
+    for (;;) {
+        auto [transfer, event] = inbox.take();
+        if (transfer != current)
+            continue;
+        switch (event.kind) {
+        case UrlLoadEvent::Kind::Response: {
+            flushData();
+            status = event.status;
+            HttpHeaders headers(event.headers, HttpHeaders::kAsGiven);
+            location.clear();
+            headers.getValue("Location", location);
+            std::printf("response %d %s\n", int(status), event.url.c_str());
+            if (options.showHeaders && headers.hasHeaders()) {
+                std::vector<std::string> names = *headers.getNames();
+                for (const std::string& name : names) {
+                    std::string value;
+                    headers.getValue(name, value);
+                    std::printf("header %s: %s\n", name.c_str(), value.c_str());
+                }
+            }
+            bool redirect = status >= 300 && status <= 399 && !location.empty() && options.followRedirects;
+            if (!redirect && coreplayer::responseOpens(status, options.deliverErrorBodies, options.version)) {
+                std::string length;
+                headers.getValue("Content-Length", length);
+                std::printf("open %s\n", length.empty() ? "-1" : length.c_str());
+            }
+            url.set(event.url);
+            continue;
+        }
+        case UrlLoadEvent::Kind::Data: {
+            bool redirect = status >= 300 && status <= 399 && !location.empty() && options.followRedirects;
+            if (!redirect && coreplayer::dataDelivered(status, options.deliverErrorBodies, options.version)) {
+                pendingData += event.data.size();
+                if (out)
+                    std::fwrite(event.data.data(), 1, event.data.size(), out);
+            }
+            continue;
+        }
+        case UrlLoadEvent::Kind::Failure:
+            flushData();
+            std::printf("failure %d\n", int(event.code));
+            break;
+        case UrlLoadEvent::Kind::Finish: {
+            flushData();
+            bool redirect = status >= 300 && status <= 399 && !location.empty() && options.followRedirects;
+            if (redirect) {
+                coreplayer::UrlResolution next;
+                next.set(location, &url);
+                bool scriptRefused = (options.checkKind == 2 || options.checkKind == 4)
+                    && coreplayer::isRefusedRedirectScheme(next.url());
+                if (scriptRefused || !coreplayer::rewriteMethodForRedirect(status, method, body, hasBody)) {
+                    std::printf("error refused-redirect\n");
+                    break;
+                }
+                std::printf("redirect %d %s\n", int(status), next.url().c_str());
+                url = next;
+                status = 0;
+                current = loader.start(request(next.url()));
+                continue;
+            }
+            if (coreplayer::endCompletes(status, options.deliverErrorBodies)) {
+                std::printf("complete\n");
+                result = 0;
+            } else {
+                std::printf("error %d\n", int(status));
+            }
+            break;
+        }
+        }
+        break;
+    }
+    if (out)
+        std::fclose(out);
+    std::fflush(stdout);
+    return result;
+}
+
+} // namespace netprobe
