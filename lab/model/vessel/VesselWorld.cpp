@@ -46,10 +46,14 @@ VesselWorld::VesselWorld(double width, double height)
   bc_.useDensity = true;
   world_.AddController(&bc_);
   w.SetContactListener(this);
+  w.SetDestructionListener(this);
+  b2BodyDef groundDef;
+  ground_ = w.CreateBody(&groundDef);
 }
 
 VesselWorld::~VesselWorld() {
   world_.world().SetContactListener(nullptr);
+  world_.world().SetDestructionListener(nullptr);
   bc_.Clear();
   world_.RemoveController(&bc_);
 }
@@ -77,6 +81,25 @@ void VesselWorld::setFluid(double density, double viscosity) {
   bc_.density = density;
   bc_.linearDrag = drags.linear;
   bc_.angularDrag = drags.angular;
+}
+
+void VesselWorld::setSurface(double xfact, double yfact, double angle, double surfaceY) {
+  bc_.normal = tilt_.normal(xfact, yfact);
+  bc_.offset = -(std::cos(angle) * surfaceY) / kScale;
+}
+
+void VesselWorld::clearSurface() {
+  bc_.normal = b2Vec2(0, -1);
+  bc_.offset = -height_ / kScale;
+}
+
+void VesselWorld::placeFloor(bool frozen, double liquidX, double liquidY, double angle) {
+  const double h99 = height_ * 0.99;
+  if (frozen) {
+    wallB_->SetTransform(b2Vec2(float(liquidX / kScale), float((height_ - liquidY + h99) / kScale)), float(angle));
+  } else if (wallB_->GetPosition().x != 0) {
+    wallB_->SetTransform(b2Vec2(0, float((height_ + h99) / kScale)), 0);
+  }
 }
 
 void VesselWorld::step() {
@@ -192,6 +215,41 @@ b2Body* VesselWorld::bodyAt(b2Vec2 point, bool includeStatic) {
     return true;
   });
   return found;
+}
+
+bool VesselWorld::startDrag(b2Body* body, b2Vec2 target) {
+  if (mouseJoint_ || !body || body->GetType() == b2_staticBody) return false;
+  b2MouseJointDef def;
+  def.bodyA = ground_;
+  def.bodyB = body;
+  def.target = target;
+  def.collideConnected = true;
+  def.maxForce = 600 * body->GetMass();
+  b2LinearStiffness(def.stiffness, def.damping, 5.0f, 0.7f, ground_, body);
+  mouseJoint_ = static_cast<b2MouseJoint*>(world_.world().CreateJoint(&def));
+  body->SetAwake(true);
+  isDragging_ = true;
+  return true;
+}
+
+void VesselWorld::moveDrag(b2Vec2 target) {
+  if (mouseJoint_) mouseJoint_->SetTarget(target);
+}
+
+PieceHandle VesselWorld::endDrag(double pointerYPixels) {
+  if (!mouseJoint_) return 0;
+  PieceHandle piece = pointerYPixels <= height_ * 0.2 ? pieceOf(mouseJoint_->GetBodyB()) : 0;
+  world_.world().DestroyJoint(mouseJoint_);
+  mouseJoint_ = nullptr;
+  isDragging_ = false;
+  return piece;
+}
+
+void VesselWorld::SayGoodbye(b2Joint* joint) {
+  if (joint == mouseJoint_) {
+    mouseJoint_ = nullptr;
+    isDragging_ = false;
+  }
 }
 
 // Inside the step only the pairs and impulses are written down; whatever

@@ -56,7 +56,7 @@ struct Hit {
   double energy;      // the sum of the squared normal impulses
 };
 
-class VesselWorld : private b2ContactListener {
+class VesselWorld : private b2ContactListener, private b2DestructionListener {
  public:
   // width and height: the screen in pixels.
   VesselWorld(double width, double height);
@@ -72,6 +72,16 @@ class VesselWorld : private b2ContactListener {
   // The frame's gravity from the readings (Test's Update, steps 1 to 3).
   void applyTilt(double xfact, double yfact);
   void setFluid(double density, double viscosity);
+  // The surface line from the tilt: the normal against the tilted gravity and
+  // the offset -cos(angle) x surfaceY / scale (surfaceY: the surface's screen
+  // y at the liquid's reference x, pixels). Without a liquid the line lies at
+  // the bottom edge of the screen.
+  void setSurface(double xfact, double yfact, double angle, double surfaceY);
+  void clearSurface();
+  // The floor on frozen liquid (liquidX, liquidY: the liquid's reference point,
+  // liquidY above the bottom, pixels; angle its surface's tilt), else back at
+  // the vessel's bottom once.
+  void placeFloor(bool frozen, double liquidX, double liquidY, double angle);
   // One fixed step: controllers, then the world, then the forces cleared.
   void step();
 
@@ -88,6 +98,16 @@ class VesselWorld : private b2ContactListener {
   // the point, in world units.
   b2Body* bodyAt(b2Vec2 point, bool includeStatic = false);
 
+  // Dragging with a mouse joint from the ground body: started only when no
+  // drag runs; the target follows the pointer (world units). Ending it at a
+  // pointer y (pixels) at or above H(20) gives the dragged piece, which is to
+  // be removed, else 0. A dragged body that is destroyed ends the drag.
+  bool startDrag(b2Body* body, b2Vec2 target);
+  void moveDrag(b2Vec2 target);
+  PieceHandle endDrag(double pointerYPixels);
+  bool isDragging() const { return isDragging_; }
+  b2MouseJoint* mouseJoint() const { return mouseJoint_; }
+
   // The touching piece pairs and the hits recorded by the steps since the
   // last take (AddSolid's extra step included), in recorded order.
   std::vector<TouchingPair> takeTouching() { return std::exchange(touching_, {}); }
@@ -97,6 +117,8 @@ class VesselWorld : private b2ContactListener {
  private:
   void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
   void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
+  void SayGoodbye(b2Joint* joint) override;
+  void SayGoodbye(b2Fixture*) override {}
   b2Body* wall(double cx, double cy, double hx, double hy);
 
   ControllerWorld world_;
@@ -107,6 +129,9 @@ class VesselWorld : private b2ContactListener {
   double antiG_ = 1;
   b2Body* wallUp_ = nullptr;
   b2Body* wallB_ = nullptr;
+  b2Body* ground_ = nullptr;
+  b2MouseJoint* mouseJoint_ = nullptr;
+  bool isDragging_ = false;
   std::vector<TouchingPair> touching_;
   std::vector<Hit> hits_;
 };

@@ -354,6 +354,67 @@ TEST(VesselWorldShape, WallsLidAndPicking) {
   EXPECT_LT(piece->GetPosition().y, 0);
 }
 
+TEST(VesselWorldShape, SurfaceLineAndFloorOnIce) {
+  VesselWorld vessel(kW, kH);
+  vessel.clearSurface();
+  EXPECT_FLOAT_EQ(vessel.buoyancy().offset * kScale, -kH);
+  vessel.setSurface(0.6, 0.8, 0.5, 700);
+  EXPECT_FLOAT_EQ(vessel.buoyancy().normal.x, 0.6f);
+  EXPECT_FLOAT_EQ(vessel.buoyancy().normal.y, -0.8f);
+  EXPECT_NEAR(vessel.buoyancy().offset, -std::cos(0.5) * 700 / kScale, 1e-9);
+  vessel.setSurface(0, 0, 0, 700);  // a zero reading keeps the last normal
+  EXPECT_FLOAT_EQ(vessel.buoyancy().normal.x, 0.6f);
+
+  const float bottom = vessel.wallB()->GetPosition().y;
+  vessel.placeFloor(true, 320, 200, 0.2);
+  EXPECT_NEAR(vessel.wallB()->GetPosition().x * kScale, 320, 1e-3);
+  EXPECT_NEAR(vessel.wallB()->GetPosition().y * kScale, kH - 200 + kH * 0.99, 1e-2);
+  EXPECT_FLOAT_EQ(vessel.wallB()->GetAngle(), 0.2f);
+  vessel.placeFloor(false, 0, 0, 0);
+  EXPECT_EQ(vessel.wallB()->GetPosition().x, 0.0f);
+  EXPECT_EQ(vessel.wallB()->GetPosition().y, bottom);
+  EXPECT_EQ(vessel.wallB()->GetAngle(), 0.0f);
+  // Once back, the floor is left alone.
+  vessel.wallB()->SetTransform(b2Vec2(0, 5), 0.1f);
+  vessel.placeFloor(false, 0, 0, 0);
+  EXPECT_EQ(vessel.wallB()->GetPosition().y, 5.0f);
+}
+
+TEST(VesselDrag, ReleaseLineAndDestroyedBody) {
+  struct Row {
+    double releaseY;  // pixels
+    bool removed;
+  } rows[] = {{kH * 0.2, true}, {kH * 0.2 + 0.5, false}, {10, true}, {900, false}};
+  for (const Row& row : rows) {
+    VesselWorld vessel(kW, kH);
+    vessel.buoyancy().offset = -kH / kScale;
+    b2Body* piece = vessel.AddSolid(320, 600, 0, 1, 60, 60, "box", 5);
+    ASSERT_TRUE(vessel.startDrag(piece, piece->GetPosition()));
+    EXPECT_FALSE(vessel.startDrag(piece, piece->GetPosition()));  // one drag at a time
+    EXPECT_FLOAT_EQ(vessel.mouseJoint()->GetMaxForce(), 600 * piece->GetMass());
+    for (int i = 0; i < 30; ++i) {
+      vessel.moveDrag(b2Vec2(float(320 / kScale), float(row.releaseY / kScale)));
+      vessel.applyTilt(0, 1);
+      vessel.step();
+    }
+    EXPECT_NEAR(piece->GetPosition().y * kScale, std::max(row.releaseY, 30.0), 40);  // it followed the pointer
+    EXPECT_EQ(vessel.endDrag(row.releaseY), row.removed ? 5u : 0u) << row.releaseY;
+    EXPECT_FALSE(vessel.isDragging());
+    EXPECT_EQ(vessel.mouseJoint(), nullptr);
+  }
+  // A dragged body destroyed (a reaction consumed it) ends the drag.
+  VesselWorld vessel(kW, kH);
+  b2Body* piece = vessel.AddSolid(320, 600, 0, 1, 60, 60, "box", 5);
+  ASSERT_TRUE(vessel.startDrag(piece, piece->GetPosition()));
+  vessel.destroyBody(piece);
+  EXPECT_FALSE(vessel.isDragging());
+  EXPECT_EQ(vessel.mouseJoint(), nullptr);
+  vessel.moveDrag(b2Vec2(1, 1));
+  EXPECT_EQ(vessel.endDrag(0), 0u);
+  vessel.step();
+  EXPECT_EQ(vessel.world().GetJointCount(), 0);
+}
+
 TEST(VesselContacts, PairsAreHandledAfterTheStep) {
   VesselWorld vessel(kW, kH);
   vessel.buoyancy().offset = -kH / kScale;
@@ -374,7 +435,8 @@ TEST(VesselContacts, PairsAreHandledAfterTheStep) {
   for (const Hit& hit : hits) EXPECT_NE(hit.piece, 0u);
 }
 
-// Each touching pair splits both pieces into two halves, outside the step.
+// Each touching pair splits both pieces into two halves, outside the step;
+// new pieces keep arriving, so that splitting goes on through the 200 frames.
 TEST(VesselContacts, SplittingPairsEveryStep) {
   VesselWorld vessel(kW, kH);
   vessel.buoyancy().offset = -600 / kScale;
@@ -387,10 +449,13 @@ TEST(VesselContacts, SplittingPairsEveryStep) {
   };
   for (int i = 0; i < 6; ++i) add(300 + 10 * i, 1050 - 70 * i, 60);
   int splits = 0;
+  int framesWithSplits = 0;
   for (int frame = 0; frame < 200; ++frame) {
+    if (alive.size() < 6) add(280 + 8 * (frame % 10), 450, 60);
     vessel.applyTilt(0.2, 1);
     vessel.step();
     std::vector<TouchingPair> pairs = vessel.takeTouching();
+    const int before = splits;
     for (const TouchingPair& pair : pairs) {
       auto a = alive.find(pair.a), b = alive.find(pair.b);
       if (a == alive.end() || b == alive.end()) continue;  // already split this frame
@@ -409,10 +474,11 @@ TEST(VesselContacts, SplittingPairsEveryStep) {
       }
       ++splits;
     }
+    if (splits > before) ++framesWithSplits;
     vessel.takeHits();
   }
-  std::printf("%d splits, %zu pieces left\n", splits, alive.size());
-  EXPECT_GT(splits, 0);
+  std::printf("%d splits on %d of 200 frames, %zu pieces left\n", splits, framesWithSplits, alive.size());
+  EXPECT_GT(framesWithSplits, 50);
   for (auto& [handle, body] : alive) {
     EXPECT_EQ(VesselWorld::pieceOf(body), handle);
     EXPECT_TRUE(std::isfinite(body->GetPosition().x) && std::isfinite(body->GetPosition().y));
