@@ -18,8 +18,8 @@ using qx::test::CommandRun;
 
 CommandRun labprobe(const std::string& arguments) { return qx::test::runCommand("LABPROBE", arguments); }
 
-const std::string kUsage = "usage: labprobe [--csv DIR] [--debugger] [--gc=greedy] EXPRESSION\n"
-                           "       labprobe --scene FILE --csv DIR [--frames N] [--png DIR] [--workers N] [--movie FILE]\n";
+// The usage a bare call prints is the one --help prints.
+std::string usage() { return labprobe("--help").out; }
 
 std::string content()
 {
@@ -42,7 +42,7 @@ TEST(LabProbeCommand, OutputAndStatus)
         {csv + "'com.zent.data.db.Database.InstallReaction([[\"k\", \"1\"]])'", 1, "TypeError #1010\n"},
         {"--csv /nonexistent 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: cannot read /nonexistent/cdb.csv\n"},
         {"'com.zent.data.db.Database.GetChem('", 2, ""},
-        {"", 64, kUsage},
+        {"", 2, usage()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -73,11 +73,11 @@ TEST(LabProbeCommand, Scenes)
         {"--scene /nonexistent.scene" + csv, 1, "labprobe: cannot read /nonexistent.scene\n"},
         {"--scene " + scene("water.scene") + " --csv /nonexistent", 1, "labprobe: cannot read /nonexistent/cdb.csv\n"},
         {"--scene " + scene("water.scene") + csv + " --movie /nonexistent.qvx", 1, "labprobe: cannot read /nonexistent.qvx\n"},
-        {"--scene " + scene("water.scene"), 64, kUsage},
-        {"--scene " + scene("water.scene") + csv + " 'com.zent.core.utilities.Loc.LG'", 64, kUsage},
-        {"--frames 3 'com.zent.core.utilities.Loc.LG'", 64, kUsage},
-        {"--scene " + scene("water.scene") + csv + " --frames -1", 64, kUsage},
-        {"--scene " + scene("water.scene") + csv + " --workers 16", 64, kUsage},
+        {"--scene " + scene("water.scene"), 2, "labprobe: --scene needs --csv DIR\n"},
+        {"--scene " + scene("water.scene") + csv + " 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: --scene takes no EXPRESSION\n"},
+        {"--frames 3 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: --frames, --png, --workers and --movie need --scene\n"},
+        {"--scene " + scene("water.scene") + csv + " --frames -1", 2, "labprobe: --frames: '-1' is not a whole number from 0 to 1000000\n"},
+        {"--scene " + scene("water.scene") + csv + " --workers 16", 2, "labprobe: --workers: '16' is not a whole number from 0 to 15\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -1,4 +1,4 @@
-// labprobe [--csv DIR] [--debugger] [--gc=greedy] EXPRESSION: a headless
+// labprobe [--csv DIR] [--debugger] [--gc greedy] EXPRESSION: a headless
 // player with the lab block. It sets the interface language from the
 // device (Loc.init) and starts the catalogue's loads (Database.init); with
 // --csv it completes them with DIR's cdb.csv and rdb.csv. Then it evaluates
@@ -13,12 +13,14 @@
 //
 // Exit status: 0 a result, 1 a script error (of the expression or of the
 // start-up), 2 an expression that does not parse or a data file that
-// cannot be read, 3 the heap limit was reached, 64 usage.
+// cannot be read, or a usage error, 3 the heap limit was reached.
 
+#include "gc/collector/GCConfig.h"
 #include "gc/enter/HeapAbort.h"
 #include "tools/labprobe/LabProber.h"
 #include "tools/labprobe/SceneRun.h"
 #include "tools/tvxrun/BuiltinVm.h"
+#include "tools/support/ToolOptions.h"
 #include "tools/tvxrun/TvxRunner.h"
 
 #include <cerrno>
@@ -28,19 +30,27 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: labprobe [--csv DIR] [--debugger] [--gc=greedy] EXPRESSION\n"
-                               "       labprobe --scene FILE --csv DIR [--frames N] [--png DIR] [--workers N] [--movie FILE]\n";
+constexpr qorex::tools::OptionSpec kOptions[] = {
+    { "csv", "DIR", "complete the catalogue's loads with DIR's cdb.csv and rdb.csv (needed with --scene)" },
+    { "debugger", "", "follow an error with its message" },
+    { "gc", "MODE", "greedy: collection work on every allocation" },
+    { "scene", "FILE", "play the scripted vessel of FILE, one line of readings a frame (in place of EXPRESSION)" },
+    { "frames", "N", "--scene: frames to play, 0 to 1000000 (default: the scene's own)" },
+    { "png", "DIR", "--scene: write each frame as DIR/frame-NNNN.png" },
+    { "workers", "N", "--scene: render workers, 0 to 15 (default: 0)" },
+    { "movie", "FILE", "--scene: the scene movie (default: the lab's own)" },
+};
 
-bool count(const char* text, int high, int& out)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (!*text || *end || errno || value < 0 || value > high)
-        return false;
-    out = int(value);
-    return true;
-}
+constexpr qorex::tools::ToolSpec kSpec {
+    .name = "labprobe",
+    .arguments = "EXPRESSION | --scene FILE --csv DIR",
+    .about = "A headless player with the lab block: evaluates one expression with tvxprobe's grammar, lab names first\n"
+             "('com.zent.data.db.Database.GetChem(\"WATER\").DName'), or plays a scripted vessel with --scene.",
+    .options = kOptions,
+    .maxArguments = 1,
+};
+
+int usageError(const char* why) { return qorex::tools::fail(kSpec.name, why, qorex::tools::kExitUsage); }
 
 int report(const qorex::tvxrun::Outcome& outcome, const char* stage)
 {
@@ -57,49 +67,49 @@ int report(const qorex::tvxrun::Outcome& outcome, const char* stage)
 
 int main(int argc, char** argv)
 {
+    int status = 0;
+    const std::optional<qorex::tools::ToolOptions> command = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
+    if (!command)
+        return status;
     lab::probe::LabProbeOptions options;
-    qorex::tvxrun::VmOptions vm;
-    bool withMessage = false;
-    const char* expression = nullptr;
-    bool bad = false;
     lab::probe::SceneRunOptions scene;
-    scene.moviePath = LABPROBE_SCENE_MOVIE;
-    for (int i = 1; i < argc && !bad; ++i) {
-        std::string_view a = argv[i];
-        if (a == "--csv" && i + 1 < argc)
-            options.csvFolder = argv[++i];
-        else if (a == "--scene" && i + 1 < argc)
-            scene.scenePath = argv[++i];
-        else if (a == "--png" && i + 1 < argc)
-            scene.pngDir = argv[++i];
-        else if (a == "--movie" && i + 1 < argc)
-            scene.moviePath = argv[++i];
-        else if (a == "--frames" && i + 1 < argc)
-            bad = !count(argv[++i], 1000000, scene.frames);
-        else if (a == "--workers" && i + 1 < argc)
-            bad = !count(argv[++i], 15, scene.renderWorkers);
-        else if (a == "--debugger")
-            withMessage = options.debugging = true;
-        else if (a.starts_with("--gc") && qorex::tvxrun::parseVmOption(argc, argv, i, vm, bad))
-            options.gcMode = vm.gcMode;
-        else if (!expression && !a.starts_with("--"))
-            expression = argv[i];
-        else
-            bad = true;
+    scene.moviePath = command->value("movie").value_or(LABPROBE_SCENE_MOVIE);
+    scene.scenePath = command->value("scene").value_or("");
+    scene.pngDir = command->value("png").value_or("");
+    options.csvFolder = command->value("csv").value_or("");
+    const bool withMessage = options.debugging = command->has("debugger");
+    std::string mode;
+    if (!command->choice("gc", { "greedy" }, mode, status))
+        return status;
+    if (mode == "greedy")
+        options.gcMode = KKgc::GCConfig::kModeGreedy;
+    int64_t frames = scene.frames, workers = scene.renderWorkers;
+    if (!command->integer("frames", 0, 1000000, frames, status) || !command->integer("workers", 0, 15, workers, status))
+        return status;
+    scene.frames = int(frames);
+    scene.renderWorkers = int(workers);
+    const bool scenes = command->has("scene");
+    const bool sceneOnly = command->has("png") || command->has("frames") || command->has("workers") || command->has("movie");
+    if (scenes) {
+        if (!command->arguments().empty())
+            return usageError("--scene takes no EXPRESSION");
+        if (options.csvFolder.empty())
+            return usageError("--scene needs --csv DIR");
+        if (options.debugging)
+            return usageError("--debugger is for an EXPRESSION");
+    } else {
+        if (command->arguments().empty())
+            return usageError("give one EXPRESSION (quote it) or --scene FILE");
+        if (sceneOnly)
+            return usageError("--frames, --png, --workers and --movie need --scene");
     }
-    const bool scenes = !scene.scenePath.empty();
-    const bool sceneOnly = !scene.pngDir.empty() || scene.frames >= 0 || scene.renderWorkers != 0;
-    if (bad || (scenes ? expression || options.csvFolder.empty() || options.debugging : !expression || sceneOnly)) {
-        std::fputs(kUsage, stderr);
-        return 64;
-    }
+    const char* expression = scenes ? nullptr : command->arguments()[0].c_str();
     if (scenes) {
         scene.csvFolder = options.csvFolder;
         return lab::probe::runScene(scene, stdout);
     }
     // Not unwound by an abort: the aborted heap is never torn down.
     auto* prober = new lab::probe::LabProber(options);
-    int status = 0;
     try {
         if (prober->startup().kind != qorex::tvxrun::Outcome::Kind::Returned)
             status = report(prober->startup(), "start-up");

@@ -124,35 +124,6 @@ bool readVmOptions(const tools::ToolOptions& options, VmOptions& vm, int& status
     return true;
 }
 
-bool parseVmOption(int argc, char** argv, int& i, VmOptions& options, bool& bad)
-{
-    std::string_view a = argv[i];
-    if (a.starts_with("--verbose=")) {
-        options.verbose = a.substr(10);
-        return true;
-    }
-    if (a == "--gc=greedy") {
-        options.gcMode = KKgc::GCConfig::kModeGreedy;
-        return true;
-    }
-    if (a != "--timeout")
-        return false;
-    if (i + 1 >= argc) {
-        bad = true;
-        return true;
-    }
-    const char* text = argv[++i];
-    char* end = nullptr;
-    double seconds = std::strtod(text, &end);
-    // Up to a day: beyond that the limit means nothing to a command-line run.
-    if (end == text || *end || !(seconds > 0 && seconds <= 86400)) {
-        bad = true;
-        return true;
-    }
-    options.scriptTimeout = std::chrono::milliseconds(int64_t(std::ceil(seconds * 1000)));
-    return true;
-}
-
 std::string utf8(String* s)
 {
     if (!s)

@@ -77,11 +77,6 @@ inline constexpr tools::OptionSpec kVmOptions[] = {
 // sets 'status' and answers false.
 bool readVmOptions(const tools::ToolOptions& options, VmOptions& vm, int& status);
 
-// Reads the options both tools share at argv[i]: "--verbose=WORDS",
-// "--gc=greedy", "--timeout SECONDS" (a positive number; advances i past
-// the value). Returns false when argv[i] is none of them; sets 'bad' for
-// one of them with an unusable value.
-bool parseVmOption(int argc, char** argv, int& i, VmOptions& options, bool& bad);
 
 // A raised error as "<ErrorClass> #<id>", followed by ": <message>" when
 // 'withMessage' and the id has one; "uncaught exception: <value>" for a
