@@ -122,8 +122,22 @@ std::string NginxServer::url(const std::string& path) const
 
 std::string NginxServer::accessLog() const
 {
-    std::ifstream in(m_folder / "access.log", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // nginx writes a request's line after the response has gone out, so a
+    // client that has just read its response may be ahead of the log: read
+    // until the log has stood still for a moment (at most two seconds).
+    auto read = [this] {
+        std::ifstream in(m_folder / "access.log", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string text = read();
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::string again = read();
+        if (again == text)
+            break;
+        text = std::move(again);
+    }
+    return text;
 }
 
 } // namespace qnet::testing
