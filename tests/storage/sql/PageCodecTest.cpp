@@ -58,7 +58,9 @@ TEST(PageCodec, PageOneKeepsItsGeometryBytesPlain)
     std::vector<uint8_t> file = stored(k.codec, plain, 1);
     EXPECT_EQ(std::memcmp(file.data() + 16, plain.data() + 16, 8), 0);
     EXPECT_NE(std::memcmp(file.data(), plain.data(), 16), 0);
-    EXPECT_NE(file[24], plain[24]);
+    // What follows them is encrypted (a run of bytes: one byte alone keeps
+    // its value under a fresh nonce once in 256 writes).
+    EXPECT_NE(std::memcmp(file.data() + 24, plain.data() + 24, 32), 0);
     // Another page number encrypts those bytes like the rest.
     std::vector<uint8_t> other = stored(k.codec, plain, 2);
     EXPECT_NE(std::memcmp(other.data() + 16, plain.data() + 16, 8), 0);
