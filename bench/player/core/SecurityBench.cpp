@@ -3,36 +3,24 @@
 // stop at the realm compare; cross-realm pairs of version 9 content run the
 // whole permission check through a list of granted domains.
 
-#include "base/Clock.h"
-#include "platform/files/CTFileManager.h"
-#include "player/core/CTGlobals.h"
-#include "player/core/platform/CTPlayer.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/session/RunWorld.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
-#include <stdlib.h>
+#include <string>
 
 namespace {
 
 using namespace coreplayer;
 
+// The run's sandbox, clock, globals and player, with three movie contexts.
 struct SecurityWorld {
     SecurityWorld()
-        : clock(0)
+        : world("")
     {
-        std::string pattern = std::filesystem::temp_directory_path() / "securitybench-XXXXXX";
-        root = mkdtemp(pattern.data()) ? pattern : "";
-        (void)platform::CTFileManager(root).createLayout();
-        GlobalsOptions options;
-        options.sandboxRoot = root;
-        options.ownsHeap = true;
-        options.clock = &clock;
-        globals = std::make_unique<CTGlobals>(options);
-        globals->startup();
-        player = globals->createPlayer(nullptr, nullptr);
+        std::string error;
+        player = world.start(0, error);
         SecurityContextTable& table = player->securityContexts();
         a = table.contextForMovieURL("http://www.example.com/a.qvx", 9);
         sibling = table.contextForMovieURL("http://www.example.com/b.qvx", 9);
@@ -42,16 +30,8 @@ struct SecurityWorld {
                  "seven.test", "www.example.com" })
             other->addPermission(UrlResolution(std::string("http://") + domain), false);
     }
-    ~SecurityWorld()
-    {
-        delete player;
-        globals->terminate();
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    base::ManualClock clock;
-    std::string root;
-    std::unique_ptr<CTGlobals> globals;
+    ~SecurityWorld() { delete player; }
+    RunWorld world;
     CorePlayer* player = nullptr;
     SecurityContext* a = nullptr;
     SecurityContext* sibling = nullptr;

@@ -88,6 +88,21 @@ uint16_t freePort(const char* host)
     return port;
 }
 
+bool awaitSpawnedServer(pid_t pid, int steps, const std::function<bool()>& answers)
+{
+    for (int wait = 0; wait < steps; ++wait) {
+        if (answers())
+            return true;
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
+
 bool SocatEcho::available()
 {
     return access("/usr/bin/socat", X_OK) == 0;
@@ -107,23 +122,9 @@ SocatEcho::SocatEcho(const char* host)
         pid_t pid = -1;
         if (posix_spawn(&pid, "/usr/bin/socat", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             continue;
-        // Bounded wait for the listener.
-        for (int wait = 0; wait < 300; ++wait) {
-            if (connects(host, port)) {
-                m_pid = pid;
-                m_port = port;
-                break;
-            }
-            int status;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (m_port == 0 && pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+        if (awaitSpawnedServer(pid, 300, [&] { return connects(host, port); })) {
+            m_pid = pid;
+            m_port = port;
         }
     }
 }

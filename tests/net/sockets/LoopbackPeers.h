@@ -3,6 +3,7 @@
 // (and stopped by its process id), and plain listeners made here.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -10,6 +11,11 @@ namespace qnet::testing {
 
 // A free TCP port of 'host' ("127.0.0.1" or "::1") at the time of asking.
 uint16_t freePort(const char* host);
+
+// Waits up to 'steps' times 10 ms for a server just spawned as 'pid' to
+// answer; true when it does. A server that ends meanwhile is reaped, one
+// that never answers is stopped and reaped.
+bool awaitSpawnedServer(pid_t pid, int steps, const std::function<bool()>& answers);
 
 // socat echoing every connection back, bound to one loopback address.
 class SocatEcho {

@@ -86,23 +86,9 @@ void NginxServer::start(const std::string& locations, const std::string& certifi
         pid_t pid = -1;
         if (posix_spawn(&pid, kNginx, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             continue;
-        // Bounded wait for the listener.
-        for (int wait = 0; wait < 500; ++wait) {
-            if (answers(port)) {
-                m_pid = pid;
-                m_port = port;
-                break;
-            }
-            int status;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (m_port == 0 && pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+        if (awaitSpawnedServer(pid, 500, [&] { return answers(port); })) {
+            m_pid = pid;
+            m_port = port;
         }
     }
 }
