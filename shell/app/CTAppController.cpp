@@ -17,6 +17,7 @@
 #include "shell/app/DescriptorText.h"
 #include "shell/app/PlatformAppServices.h"
 #include "shell/app/RootContent.h"
+#include "shell/view/ShellWindow.h"
 #include "tools/support/FrameList.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -31,7 +32,9 @@
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -309,23 +312,29 @@ void CTAppController::replayUntil(double limitMs)
     for (; m_nextInput < m_input.size() && (limitMs < 0 || double(m_input[m_nextInput].timeMs) <= limitMs); ++m_nextInput) {
         const coreplayer::InputLine& line = m_input[m_nextInput];
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), uint64_t(line.timeMs) * 1000000));
-        switch (coreplayer::appEvent(line)) {
-        case coreplayer::AppEvent::Resign:
-            applicationWillResignActive();
-            break;
-        case coreplayer::AppEvent::Active:
-            applicationDidBecomeActive();
-            break;
-        case coreplayer::AppEvent::Background:
-            applicationDidEnterBackground();
-            break;
-        case coreplayer::AppEvent::Foreground:
-            applicationWillEnterForeground();
-            break;
-        case coreplayer::AppEvent::Quit:
-            applicationWillTerminate();
-            break;
-        }
+        lifecycle(coreplayer::appEvent(line));
+    }
+}
+
+// One of the application's lifecycle events, from an input line or the window.
+void CTAppController::lifecycle(coreplayer::AppEvent event)
+{
+    switch (event) {
+    case coreplayer::AppEvent::Resign:
+        applicationWillResignActive();
+        break;
+    case coreplayer::AppEvent::Active:
+        applicationDidBecomeActive();
+        break;
+    case coreplayer::AppEvent::Background:
+        applicationDidEnterBackground();
+        break;
+    case coreplayer::AppEvent::Foreground:
+        applicationWillEnterForeground();
+        break;
+    case coreplayer::AppEvent::Quit:
+        applicationWillTerminate();
+        break;
     }
 }
 
@@ -335,7 +344,21 @@ void CTAppController::play()
         std::error_code ignored;
         std::filesystem::create_directories(m_options.pngDir, ignored);
     }
-    m_session->setPresenter([this](const coreplayer::LockablePixelStore&, const uint8_t*) {
+    std::unique_ptr<ShellWindow> window;
+    if (!m_options.headless) {
+        int32_t width = 0, height = 0;
+        m_session->screenSize(coreplayer::StageSetup {}, width, height);
+        std::string error;
+        window = ShellWindow::open("qrishell", width, height, error);
+        if (!window) {
+            std::fprintf(m_err, "qrishell: %s\n", error.c_str());
+            m_status = 1;
+            return;
+        }
+    }
+    m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
+        if (window)
+            window->show(screen, pixels);
         if (m_options.pngDir.empty() || !qorex::tools::snapshotWanted(m_options.snapshots, m_current))
             return;
         std::vector<uint8_t> png;
@@ -355,8 +378,14 @@ void CTAppController::play()
     // at f intervals at the earliest.
     const double rate = m_session->movie().header().framesPerSecond();
     const double interval = rate > 0 ? 1000.0 / rate : 1000.0 / 60;
+    const auto began = std::chrono::steady_clock::now();
     loop.before = [&](int f) {
         m_current = f;
+        if (window) {
+            std::this_thread::sleep_until(began + std::chrono::microseconds(std::llround(f * interval * 1000)));
+            for (coreplayer::AppEvent event : window->pump())
+                lifecycle(event);
+        }
         const uint64_t tickNanos = uint64_t(std::llround(f * interval * 1e6));
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), tickNanos));
         replayUntil(f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_world->clock().nowNanos()) / 1e6));
@@ -370,7 +399,8 @@ void CTAppController::play()
         return !m_terminated;
     };
     int ran = 0;
-    if (loop.run(*m_player, m_world->clock(), m_options.frames, ran) == coreplayer::FrameLoop::End::ShutDown) {
+    const int frames = window && !m_options.framesGiven ? -1 : m_options.frames;
+    if (loop.run(*m_player, m_world->clock(), frames, ran) == coreplayer::FrameLoop::End::ShutDown) {
         m_player = nullptr;
         return;
     }

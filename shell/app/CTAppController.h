@@ -19,10 +19,17 @@
 // Script trace lines go to 'out'; frames listed for snapshots are written
 // as <png dir>/frame-NNNN.png.
 //
+// Without headless the frames are shown in an SDL2 window of the stage's
+// size (shell/view/ShellWindow.h) and paced at the movie's rate on the real
+// clock (the manual clock still reads f intervals at tick f); the window's
+// focus, minimise and quit events reach the lifecycle operations, and the
+// run lasts until the application quits unless a frame count was given.
+//
 // The root player's initial window writes "StartupTime1: <launch ms>" and
 // "StartupTime2: <player start ms>" to the player-instance log (category
 // 3), both read from the run's clock.
 
+#include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/InputScript.h"
 #include "shell/app/CTAppDescriptor.h"
 #include "shell/app/PlatformEventListener.h"
@@ -44,6 +51,8 @@ namespace shell {
 
 struct ShellOptions {
     std::string bundle;
+    bool headless = true;                   // else an SDL2 window, paced on the real clock
+    bool framesGiven = false;               // a window runs until it is closed otherwise
     bool pad = false;                       // the stand-in pad, else the phone
     int frames = 3;
     std::string pngDir;
@@ -78,6 +87,7 @@ private:
     void createInitialWindow();
     void play();
     void replayUntil(double limitMs);
+    void lifecycle(coreplayer::AppEvent event);
     void sendInvoke(const char* reason, const std::vector<std::string>& arguments);
     void dispatchOnApplication(const char* type);
     bool fail(int id, const std::string& message);

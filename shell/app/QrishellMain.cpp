@@ -24,8 +24,8 @@ using qorex::tools::ToolOptions;
 using qorex::tools::ToolSpec;
 
 constexpr OptionSpec kOptions[] = {
-    { "headless", "", "run without a window, on the manual clock" },
-    { "frames", "N", "frames to run (default 3)" },
+    { "headless", "", "run without a window (else an SDL2 window paced at the movie's rate)" },
+    { "frames", "N", "frames to run (default 3 headless; a window runs until it is closed)" },
     { "png", "DIR", "write frames there as frame-NNNN.png" },
     { "snapshots", "N,N,...", "write only these frames with --png (default: every frame)" },
     { "input", "FILE", "replay the timed lines of FILE (\"app resign|active|background|foreground|quit\")" },
@@ -89,12 +89,12 @@ int main(int argc, char** argv)
         return status;
     if (options->has("print-descriptor"))
         return printDescriptor(options->arguments()[0], device == "pad");
-    if (!options->has("headless"))
-        return qorex::tools::fail(kSpec.name, "only --headless runs are built so far: the window is not", qorex::tools::kExitUsage);
 
     shell::ShellOptions run;
     run.bundle = options->arguments()[0];
     run.pad = device == "pad";
+    run.headless = options->has("headless");
+    run.framesGiven = options->has("frames");
     int64_t frames = run.frames;
     if (!options->integer("frames", 1, 1000000, frames, status))
         return status;
