@@ -109,6 +109,9 @@ int CTAppController::run()
 // globals and the player.
 bool CTAppController::launch()
 {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(m_options.bundle, ignored))
+        return fail(3003, "File or directory does not exist.");
     PropertyListError plistError;
     if (!m_descriptor.load(m_options.bundle, executableName(m_options.bundle), standInDevice(m_options.pad), plistError)) {
         std::fprintf(m_err, "%s\n", describePropertyListError(plistError).c_str());

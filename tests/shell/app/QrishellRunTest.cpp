@@ -99,6 +99,7 @@ TEST(QrishellRun, ABundleThatCannotStartPrintsOneErrorLine)
           },
           "Error #2036: " },
         { "no root movie", [](const fs::path& b) { fs::remove(b / "main.qvx"); }, "Error #" },
+        { "no bundle folder", [](const fs::path& b) { fs::remove_all(b); }, "Error #3003: File or directory does not exist.\n" },
         { "a malformed Info.plist", [](const fs::path& b) { writeFile(b / "Info.plist", "<plist><dict><key>x</key></plist>"); },
           "descriptor: line 1: " },
     };
