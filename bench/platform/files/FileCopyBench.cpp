@@ -1,6 +1,7 @@
 // What File.copyTo runs on the disk: the file layer's copy of one 200 MB
 // file, in MB/s, against cp(1) copying the same file into the same folder.
-// Each round removes the copy first, so both write a new file every time.
+// Each round removes the copy first, so both write a new file every time;
+// rates are of wall time, since cp runs in a child process.
 
 #include "platform/files/CTFileManager.h"
 
@@ -80,5 +81,5 @@ void BM_Cp(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CopyTo)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CopyTo)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
