@@ -280,7 +280,10 @@ OxmObject* FileObject::getDirectoryListing()
     OxmObject* list = playerToplevel()->newArray(nullptr, 0);
     KKgc::GCRoot keep(core()->gc(), &list, sizeof list);
     platform::DirectoryEntry entry;
+    layer.setLastError(0);
     std::unique_ptr<platform::CTDirectoryIterator> it = layer.openDirectory(path(), entry);
+    if (!it && layer.getLastError())
+        raiseLayerError();
     if (it) {
         do {
             FileObject* made = newFile(appendComponent(path(), entry.name), flags(), redline());

@@ -28,6 +28,7 @@
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <strings.h>
 
@@ -48,6 +49,7 @@ constexpr int32_t kDialogOpen = 2041;
 constexpr int32_t kInvalidParam = 2004;
 constexpr int32_t kEmptyArgument = 2085;
 constexpr int32_t kByteArrayData = 2127;
+constexpr int32_t kBadFilter = 2097;
 constexpr double kLargestExactSize = 9007199254740991.0;
 constexpr double kLargestTime = 8.64e15;
 
@@ -83,10 +85,43 @@ FileReferenceClass* referenceClass(PlayerToplevel* top)
     return static_cast<FileReferenceClass*>(top->playerClass(classes::FileReference::id));
 }
 
+// The filter list of a browse: at most 1048576 elements, each a FileFilter
+// with a description and an extension; the first decides whether filters
+// carry a mac type and the others must agree (ArgumentError 2097 when one
+// does not). The first other failure ends the list; with nothing accepted
+// by then it is ArgumentError 2097 too. Null or empty: no filter.
+size_t checkFilters(PlayerToplevel* top, OxmObject* filters)
+{
+    if (!filters)
+        return 0;
+    constexpr uint32_t kMostFilters = 1048576;
+    const uint32_t count = std::min(filters->getLengthProperty(), kMostFilters);
+    Traits* filterTraits = top->playerClass(classes::FileFilter::id)->ivtable()->traits();
+    auto nonEmpty = [](String* s) { return s && s->length() > 0; };
+    size_t accepted = 0;
+    bool withMacType = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        Atom element = filters->getUintProperty(i);
+        Traits* traits = isObjectAtom(element) ? top->toTraits(element) : nullptr;
+        auto* filter = traits && traits->isSubtypeOf(filterTraits) ? atomPointer<FileFilterObject>(element) : nullptr;
+        if (!filter || !nonEmpty(filter->get_description()) || !nonEmpty(filter->get_extension()))
+            break;
+        const bool hasMacType = nonEmpty(filter->get_macType());
+        if (i == 0)
+            withMacType = hasMacType;
+        else if (hasMacType != withMacType)
+            top->throwArgumentError(kBadFilter);
+        ++accepted;
+    }
+    if (count > 0 && accepted == 0)
+        top->throwArgumentError(kBadFilter);
+    return accepted;
+}
+
 // Browse steps shared by FileReference and FileReferenceList: false for a
 // child player; 2146 without networking, 2176 outside privileged content,
 // 2041 while the dialog is open. Then the dialog opens and ends.
-bool startBrowse(EventDispatcherObject* self, const char* operation)
+bool startBrowse(EventDispatcherObject* self, const char* operation, OxmObject* filters)
 {
     PlayerToplevel* top = self->playerToplevel();
     CorePlayer* player = playerOf(top);
@@ -103,6 +138,7 @@ bool startBrowse(EventDispatcherObject* self, const char* operation)
     FileReferenceClass* cls = referenceClass(top);
     if (cls->dialogOpen())
         top->throwIllegalOperationError(kDialogOpen);
+    (void)checkFilters(top, filters);
     if (!endBrowseWithoutSelection(self))
         return false;
     cls->setDialogOpen(true);
@@ -277,7 +313,7 @@ OxmObject* FileReferenceObject::dateOf(bool creation)
 OxmObject* FileReferenceObject::get_creationDate() { return dateOf(true); }
 OxmObject* FileReferenceObject::get_modificationDate() { return dateOf(false); }
 
-bool FileReferenceObject::browse(OxmObject*) { return startBrowse(this, "FileReference.browse"); }
+bool FileReferenceObject::browse(OxmObject* typeFilter) { return startBrowse(this, "FileReference.browse", typeFilter); }
 
 void FileReferenceObject::upload(qorex::URLRequestObject* request, String* uploadDataFieldName, bool)
 {
@@ -340,9 +376,9 @@ bool FileReferenceListObject::gcTrace(KKgc::GC* gc, size_t cursor)
     return false;
 }
 
-bool FileReferenceListObject::browse(OxmObject*)
+bool FileReferenceListObject::browse(OxmObject* typeFilter)
 {
-    if (!startBrowse(this, "FileReferenceList.browse"))
+    if (!startBrowse(this, "FileReferenceList.browse", typeFilter))
         return false;
     m_fileList = playerToplevel()->newArray(nullptr, 0);
     return true;

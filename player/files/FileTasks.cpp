@@ -93,6 +93,7 @@ void FileTask::run(BackgroundWorkContext& context)
                                   : layer.move(m_path, m_destination, m_overwrite);
         break;
     case Kind::Listing: {
+        layer.setLastError(0);
         if (!layer.exists(m_path)) {
             m_error = platform::kFileDoesNotExist;
             return;
@@ -104,7 +105,9 @@ void FileTask::run(BackgroundWorkContext& context)
                 m_names.push_back(entry.name);
             while (it->next(entry));
         }
-        ok = true;
+        // An empty folder gives no iterator and records nothing; an existing
+        // file lists as empty, as only existence is checked here.
+        ok = it || layer.getLastError() == 0 || layer.getLastError() == platform::kNotADirectory;
         break;
     }
     }

@@ -4,6 +4,7 @@
 // system, the asynchronous tasks on the player's background worker, and
 // the browse methods that have no dialog here.
 
+#include "base/text/charsets/CharsetTable.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/files/FileNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -20,7 +21,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace coreplayer::test {
@@ -57,6 +61,13 @@ const std::string kProgram = R"(
     .param *
     .param *
 .method statics
+    .param *
+.method staticCall
+    .param *
+.method makeReference
+.method makeList
+.method makeFilter
+    .param *
     .param *
 .method listen
     .param *
@@ -125,6 +136,33 @@ const std::string kProgram = R"(
     getlocal1
     getproperty multinamelate([package("")])
     returnvalue
+.body staticCall max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.filesystem"), "File")
+    getlocal1
+    callproperty multinamelate([package("")]), 0
+    returnvalue
+.body makeReference max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "FileReference")
+    constructprop qname(package("zolvo.net"), "FileReference"), 0
+    returnvalue
+.body makeList max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "FileReferenceList")
+    constructprop qname(package("zolvo.net"), "FileReferenceList"), 0
+    returnvalue
+.body makeFilter max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "FileFilter")
+    getlocal1
+    getlocal2
+    constructprop qname(package("zolvo.net"), "FileFilter"), 2
+    returnvalue
 .body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -166,6 +204,10 @@ const std::string kProgram = R"(
     .trait method "call1" call1
     .trait method "call2" call2
     .trait method "statics" statics
+    .trait method "staticCall" staticCall
+    .trait method "makeReference" makeReference
+    .trait method "makeList" makeList
+    .trait method "makeFilter" makeFilter
     .trait method "listen" listen
     .trait method "record" record
     .trait method "request" request
@@ -208,6 +250,7 @@ public:
         return bound.call(which, all);
     }
     Atom statics(const char* name) { return bound.call("statics", {text(name)}); }
+    Atom staticCall(const char* name) { return bound.call("staticCall", {text(name)}); }
     Thrown raisedBy(const std::function<void()>& f) { return bound.raisedBy(f); }
     // The class of the thrown error.
     std::string errorName(const Thrown& thrown)
@@ -580,7 +623,222 @@ TEST(FileScript, BrowsesEndWithoutADialog)
         EXPECT_EQ(twice.id, 2041);
     });
     run.serve();
-    run.bound.enter([&] { EXPECT_EQ(run.log().back(), "cancel"); });
+    Atom list = kNullObjectAtom;
+    run.bound.enter([&] {
+        EXPECT_EQ(run.log().back(), "cancel");
+        // Filters: the first bad element ends the list, unless it is the
+        // first; a mac type must be given by all or none.
+        Atom reference = run.bound.call("makeReference");
+        Atom text = run.bound.call("makeFilter", {run.text("Text"), run.text("*.txt")});
+        Atom image = run.bound.call("makeFilter", {run.text("Images"), run.text("*.png")});
+        Atom typed = run.bound.call("makeFilter", {run.text("Typed"), run.text("*.t")});
+        run.set(typed, "macType", run.text("TEXT"));
+        struct Case {
+            const char* what;
+            std::vector<Atom> filters;
+            int32_t id;   // 0: accepted
+        };
+        // Refusals first: an accepted list opens the player's one dialog.
+        const std::vector<Case> cases = {
+            { "a first element that is no filter", { run.text("x"), text }, 2097 },
+            { "a filter without description", { run.bound.call("makeFilter", {run.text(""), run.text("*.a")}) }, 2097 },
+            { "mac types given by one only", { text, image, typed }, 2097 },
+            { "a third element that is no filter", { text, image, run.text("x") }, 0 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            OxmObject* filters = run.bound.toplevel()->newArray(c.filters.data(), uint32_t(c.filters.size()));
+            Thrown thrown = run.raisedBy([&] { EXPECT_EQ(run.call(reference, "browse", {filters->atom()}), kTrueAtom); });
+            if (c.id == 0) {
+                EXPECT_FALSE(thrown.raised) << thrown.id;
+            } else {
+                EXPECT_EQ(run.errorName(thrown), "ArgumentError");
+                EXPECT_EQ(thrown.id, c.id);
+            }
+        }
+    });
+    run.serve();
+    run.bound.enter([&] {
+        list = run.bound.call("makeList");
+        run.bound.call("listen", {list, run.text("cancel")});
+        EXPECT_EQ(run.call(list, "browse"), kTrueAtom);
+    });
+    run.serve();
+    run.bound.enter([&] {
+        EXPECT_EQ(run.log().back(), "cancel");
+        EXPECT_EQ(run.log().size(), 5u);
+        EXPECT_EQ(run.getText(run.get(list, "fileList"), "length"), "0");
+    });
+}
+
+// Names beyond ASCII: escaped as UTF-8 in the URL, kept as given on the
+// disk, and the storage root still holds when its path has such a name.
+TEST(FileScript, NamesBeyondAsciiKeepTheirRoot)
+{
+    FileRun run;
+    run.bound.player()->securityContexts().identity().applicationId = "org.example.\xC3\xA9t\xC3\xA9";
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        const std::string storage = run.root() + "/Library/Application Support/org.example.\xC3\xA9t\xC3\xA9/Local Store";
+        Atom named = run.make("app-storage:/caf\xC3\xA9 \xF0\x9F\x98\x80");
+        EXPECT_EQ(run.getText(named, "nativePath"), storage + "/caf\xC3\xA9 \xF0\x9F\x98\x80");
+        EXPECT_EQ(run.getText(named, "url"), "app-storage:/caf%C3%A9%20%F0%9F%98%80");
+        run.call(named, "createDirectory");
+        EXPECT_TRUE(fs::is_directory(storage + "/caf\xC3\xA9 \xF0\x9F\x98\x80"));
+        Atom up = run.call(named, "resolvePath", {run.text("../../..")});
+        EXPECT_EQ(run.getText(up, "nativePath"), storage);
+        EXPECT_EQ(run.getText(up, "url"), "app-storage:/");
+    });
+}
+
+// The system folders are asked once: the same path on every call, even
+// after the folder went. Temporary items are new names in tmp with the
+// modes 0644 and 0755; the space of the volume comes from the system.
+TEST(FileScript, SystemFoldersAndTemporaryItems)
+{
+    FileRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        struct Folder {
+            const char* getter;
+            std::string path;
+        };
+        const Folder folders[] = {
+            { "userDirectory", run.root() },
+            { "documentsDirectory", run.root() + "/Documents" },
+            { "desktopDirectory", run.root() + "/Desktop" },
+            { "cacheDirectory", run.root() + "/Library/Caches" },
+            { "applicationStorageDirectory", run.storage() },
+            { "applicationDirectory", run.root() + "/bundle" },
+        };
+        for (const Folder& folder : folders) {
+            SCOPED_TRACE(folder.getter);
+            EXPECT_EQ(run.getText(run.statics(folder.getter), "nativePath"), folder.path);
+        }
+        fs::remove_all(run.root() + "/Desktop");
+        EXPECT_EQ(run.getText(run.statics("desktopDirectory"), "nativePath"), run.root() + "/Desktop");
+        EXPECT_EQ(run.get(run.statics("desktopDirectory"), "exists"), kFalseAtom);
+
+        Atom file = run.staticCall("createTempFile");
+        Atom folder = run.staticCall("createTempDirectory");
+        const std::string filePath = run.getText(file, "nativePath"), folderPath = run.getText(folder, "nativePath");
+        for (const std::string& made : {filePath, folderPath}) {
+            EXPECT_EQ(fs::path(made).parent_path(), fs::path(run.root() + "/tmp"));
+            const std::string name = fs::path(made).filename();
+            EXPECT_EQ(name.size(), 15u) << name;
+            EXPECT_EQ(name.rfind("ZolvoTmp.", 0), 0u) << name;
+        }
+        struct stat status;
+        ASSERT_EQ(stat(filePath.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0644u);
+        ASSERT_EQ(stat(folderPath.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0755u);
+        EXPECT_NE(run.getText(run.staticCall("createTempFile"), "nativePath"), filePath);
+
+        EXPECT_GT(run.bound.core()->atomToNumber(run.get(file, "spaceAvailable")), 0.0);
+        EXPECT_EQ(base::CharsetTable().codePageForName(run.asText(run.statics("systemCharset")).c_str()), 10000);
+
+        // The wish made before the folder exists marks it when it is made.
+        Atom kept = run.make(run.root() + "/Documents/kept");
+        run.set(kept, "preventBackup", kTrueAtom);
+        run.call(kept, "createDirectory");
+        EXPECT_EQ(run.get(run.make(run.root() + "/Documents/kept"), "preventBackup"), kTrueAtom);
+        EXPECT_EQ(run.get(run.make(run.root() + "/Documents"), "preventBackup"), kFalseAtom);
+    });
+}
+
+// A 50 MB copy on the real background worker completes with an identical
+// file (cmp says so).
+TEST(FileScript, LargeAsynchronousCopyIsIdentical)
+{
+    PlayerFixture fixture;
+    BoundPlayer::Options options;
+    BoundPlayer bound(fixture, options);
+    const std::string docs = fixture.sandbox.sandbox.root() + "/Documents";
+    {
+        std::ofstream out(docs + "/big.bin", std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (int i = 0; i < 50; ++i) {
+            for (size_t j = 0; j < block.size(); ++j)
+                block[j] = char((j * 7 + size_t(i) * 13) & 0xFF);
+            out.write(block.data(), std::streamsize(block.size()));
+        }
+    }
+    auto text = [&](const std::string& s) { return bound.core()->strings().newStringUTF8(s.c_str())->toAtom(); };
+    bound.enter([&] {
+        ASSERT_TRUE(bound.load(kProgram, true));
+        Atom big = bound.call("make", {text(docs + "/big.bin")});
+        for (const char* type : {"complete", "ioError"})
+            bound.call("listen", {big, text(type)});
+        bound.call("call1", {big, text("copyToAsync"), bound.call("make", {text(docs + "/copy/big.bin")})});
+    });
+    auto logLength = [&] {
+        uint32_t n = 0;
+        bound.enter([&] { n = atomPointer<OxmObject>(bound.globalProperty("log"))->getLengthProperty(); });
+        return n;
+    };
+    for (int i = 0; i < 600000 && logLength() == 0; ++i) {
+        bound.player()->serviceAsyncMessages(1000);
+        usleep(100);
+    }
+    bound.enter([&] {
+        OxmObject* log = atomPointer<OxmObject>(bound.globalProperty("log"));
+        ASSERT_EQ(log->getLengthProperty(), 1u);
+        Atom type = bound.call("get", {log->getUintProperty(0), text("type")});
+        EXPECT_EQ(utf8(bound.core()->atomToString(type)), "complete");
+    });
+    const std::string compare = "cmp -s '" + docs + "/big.bin' '" + docs + "/copy/big.bin'";
+    EXPECT_EQ(std::system(compare.c_str()), 0);
+}
+
+// A refused access gives 3001. Permissions do not bind root, so as root
+// the test runs itself again in a child made the unprivileged "nobody".
+TEST(FileScript, ModeZeroRefusesAccess)
+{
+    if (geteuid() == 0) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+            execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=FileScript.ModeZeroRefusesAccess", nullptr);
+            _exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no unprivileged user; 4: the program cannot run as one";
+        return;
+    }
+    FileRun run;
+    const std::string locked = run.root() + "/Documents/locked";
+    writeFile(locked + "/inner.txt", "x");
+    writeFile(run.root() + "/Documents/closed.txt", "closed");
+    ASSERT_EQ(chmod((run.root() + "/Documents/closed.txt").c_str(), 0), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        struct Case {
+            const char* what;
+            std::function<void()> call;
+        };
+        const Case cases[] = {
+            { "delete inside a closed folder", [&] { run.call(run.make(locked + "/inner.txt"), "deleteFile"); } },
+            { "list a closed folder", [&] { run.call(run.make(locked), "getDirectoryListing"); } },
+            { "size of a closed file", [&] { run.get(run.make(run.root() + "/Documents/closed.txt"), "size"); } },
+            { "copy a closed file", [&] { run.call(run.make(run.root() + "/Documents/closed.txt"), "copyTo", {run.make(run.root() + "/Documents/c2")}); } },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Thrown thrown = run.raisedBy(c.call);
+            ASSERT_TRUE(thrown.raised);
+            EXPECT_EQ(run.errorName(thrown), "IOError");
+            EXPECT_EQ(thrown.id, 3001);
+        }
+    });
+    (void)chmod(locked.c_str(), 0755);
 }
 
 } // namespace
