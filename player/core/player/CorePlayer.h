@@ -598,6 +598,10 @@ public:
     // Old content changing scheme within its domain; called by the policy-file manager.
     bool checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>& request);
     void setPolicyFileDecider(PolicyFileDecider* decider) { m_policyFiles = decider; }
+    PolicyFileDecider* policyFileDecider() const { return m_policyFiles; }
+    // Completes a permission request (nothing once the player stops); a
+    // refusal is told to the debugger.
+    void completePermission(std::unique_ptr<CrossDomainRequest> request, bool allowed);
     bool urlPathsDiffer(std::string_view a, std::string_view b);
 
     // ---- URL-encoded variables ----
@@ -798,7 +802,6 @@ private:
     void runURLRequestQueueEntry(URLRequest* request, bool drop);
     void refuseURLRequest(URLRequest& request);
     void onURLRequestPermission(CrossDomainRequest& permission, bool allowed);
-    void completePermission(std::unique_ptr<CrossDomainRequest> request, bool allowed);
     SecurityContext* targetContextFor(URLRequest& request);
     const std::string& mappedWindowName(const std::string& name);
 
