@@ -434,6 +434,7 @@ void PolicyFile::applySiteControl(const std::string* value)
     } else {
         return manager.log(3, 76, { finalUrl, *value });
     }
+    siteControl = meta;
     if (!realm)
         return;
     int32_t& stored = isSocket ? realm->socketMetaPolicy : realm->httpMetaPolicy;

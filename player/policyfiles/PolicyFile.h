@@ -115,6 +115,9 @@ public:
     int32_t failureReason = 0;
     bool viaMediaLoader = false;
     int32_t state = kMade;
+    // The meta-policy value the document's site-control named and applied
+    // (0: none).
+    int32_t siteControl = kMetaNone;
     int64_t failureTime = 0;
     std::deque<std::unique_ptr<CrossDomainRequest>> waitingRequests;
     std::vector<PolicyFile*> dependentFiles;
