@@ -319,26 +319,45 @@ TEST_F(URLStreamProviders, ACancelledProviderReportsNothingMore)
     REQUIRE_NGINX();
     auto server = serve("");
     std::ofstream(server->root() / "big.bin", std::ios::binary) << pattern(2000000);
-    RecordingCallback heard;
+    // The callback cancels the provider at its first block: the blocks and
+    // the end the loader posts after it are dropped, even those already
+    // queued in the same pass.
+    class CancellingCallback final : public URLStreamProvider::Callback {
+    public:
+        void setResponseHeaders(const HttpHeaders&, int32_t) override { }
+        void onOpen(int64_t) override { }
+        void onData(const uint8_t*, size_t length) override
+        {
+            received += length;
+            ++blocks;
+            provider->cancelAndRelease();
+        }
+        void onComplete() override { ended = true; }
+        void onError() override { ended = true; }
+        URLStreamProvider* provider = nullptr;
+        size_t received = 0;
+        int blocks = 0;
+        bool ended = false;
+    } heard;
     CurlURLStreamProvider provider(*player, heard, *loader);
+    heard.provider = &provider;
     provider.setRequest(get(server->url("/big.bin")));
     provider.start();
-    // Cancelled once the first block has arrived: the rest, and the end,
-    // are dropped though the loader goes on posting them.
-    for (int waits = 0; waits < 20000 && heard.bytes.empty(); ++waits) {
+    for (int waits = 0; waits < 20000 && heard.blocks == 0; ++waits) {
         player->tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_FALSE(heard.bytes.empty());
-    size_t seen = heard.bytes.size();
-    provider.cancelAndRelease();
+    ASSERT_EQ(heard.blocks, 1);
+    // nginx logs the request once it has sent the whole body; the player's
+    // passes after that run whatever the loader posted.
     for (int waits = 0; waits < 20000 && server->accessLog().find("GET /big.bin 200") == std::string::npos; ++waits)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 100; ++i) {
         player->tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(heard.bytes.size(), seen);
+    EXPECT_EQ(heard.blocks, 1);
+    EXPECT_LT(heard.received, 2000000u);
     EXPECT_FALSE(heard.ended);
 }
 
