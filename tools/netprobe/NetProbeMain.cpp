@@ -6,6 +6,8 @@
 //   netprobe url BASE REF      REF resolved against BASE ("" for none) and
 //                              the parsed record, one field a line
 //   netprobe fetch URL [options] one load and its notifications (NetProbeFetch.cpp)
+//   netprobe policy FILE [URL] a policy document's verdict, entries and
+//                              meta-policy, and whether it covers URL
 // Exit status: 0 done, 1 refused or failed, 2 usage.
 
 #include "base/text/unicode/UnicodeConversion.h"
@@ -17,6 +19,7 @@
 #include "net/sockets/SocketNames.h"
 #include "player/core/url/UrlResolution.h"
 #include "tools/netprobe/NetProbeFetch.h"
+#include "tools/netprobe/NetProbePolicy.h"
 #include "tools/support/ToolOptions.h"
 
 #include <cstdio>
@@ -50,7 +53,7 @@ constexpr qorex::tools::OptionSpec kFetchOptions[] = {
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "netprobe",
-    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL",
+    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL]",
     .about = "Asks the network engine what it makes of a text or a host; fetch makes one load and prints its\n"
              "notifications. Exit status: 0 done, 1 refused or failed, 2 usage.",
     .options = kFetchOptions,
@@ -192,7 +195,7 @@ int main(int argc, char** argv)
         const char* name;
         size_t arguments;
     };
-    static const Command kCommands[] = { { "ip", 2 }, { "idna", 2 }, { "url", 3 }, { "fetch", 2 }, { "resolve", 3 }, { "connect", 3 } };
+    static const Command kCommands[] = { { "ip", 2 }, { "idna", 2 }, { "url", 3 }, { "fetch", 2 }, { "resolve", 3 }, { "connect", 3 }, { "policy", 3 } };
     const Command* known = nullptr;
     for (const Command& c : kCommands) {
         if (command == c.name)
@@ -200,7 +203,9 @@ int main(int argc, char** argv)
     }
     if (!known)
         return usage("unknown command '" + command + "'");
-    if (args.size() != known->arguments)
+    // policy takes its URL or not.
+    bool policyWithoutURL = command == "policy" && args.size() == 2;
+    if (args.size() != known->arguments && !policyWithoutURL)
         return usage(command + " takes " + std::to_string(known->arguments - 1) + " argument" +
                      (known->arguments == 2 ? "" : "s"));
     if (command == "fetch")
@@ -209,6 +214,8 @@ int main(int argc, char** argv)
         if (options->has(o.name))
             return usage("--" + std::string(o.name) + " is an option of fetch");
     }
+    if (command == "policy")
+        return netprobe::probePolicy(args[1], policyWithoutURL ? nullptr : &args[2]);
     if (command == "ip")
         return probeIP(args[1].c_str());
     if (command == "idna")

@@ -4,7 +4,9 @@
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/streams/BundleStreamProvider.h"
+#include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/core/streams/WebStreamProvider.h"
+#include "player/policyfiles/PolicyFileManager.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -66,6 +68,11 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     // from the bundle. The provider goes before its player.
     auto web = std::make_unique<WebStreamProvider>(*player, player->bundleStreams(), platform::UrlLoaderSettings {});
     player->setStreamProvider(web.get());
+    // Cross-domain requests are decided by policy files fetched through the
+    // player's stream loader; both go before the player as well.
+    auto streamLoader = std::make_unique<StreamLoader>(*player, platform::UrlLoaderSettings {});
+    auto policyFiles = std::make_unique<PolicyFileManager>(*player, *streamLoader);
+    player->setPolicyFileDecider(policyFiles.get());
     SessionOptions sessionOptions;
     sessionOptions.url = options.url;
     // Standard output carries the frame lines only.
@@ -80,10 +87,16 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         if (player) {
             PlayerEntryGuard::enter(*player, [&] { session.reset(); });
             player->setStreamProvider(nullptr);
+            player->setPolicyFileDecider(nullptr);
+            policyFiles.reset();
+            streamLoader.reset();
             web.reset();
             delete player;
         } else {
             (void)session.release();
+            // The files' roots were in the player's collector, gone with it.
+            (void)policyFiles.release();
+            streamLoader.reset();
             web.reset();
         }
         world.terminate();

@@ -598,6 +598,13 @@ public:
     // Old content changing scheme within its domain; called by the policy-file manager.
     bool checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>& request);
     void setPolicyFileDecider(PolicyFileDecider* decider) { m_policyFiles = decider; }
+    PolicyFileDecider* policyFileDecider() const { return m_policyFiles; }
+    // Security.disableOXM1Loading: older-engine movies are not to be loaded.
+    bool oxm1LoadingDisabled() const { return m_oxm1LoadingDisabled; }
+    void setOxm1LoadingDisabled(bool disabled) { m_oxm1LoadingDisabled = disabled; }
+    // Completes a permission request (nothing once the player stops); a
+    // refusal is told to the debugger.
+    void completePermission(std::unique_ptr<CrossDomainRequest> request, bool allowed);
     bool urlPathsDiffer(std::string_view a, std::string_view b);
 
     // ---- URL-encoded variables ----
@@ -798,7 +805,6 @@ private:
     void runURLRequestQueueEntry(URLRequest* request, bool drop);
     void refuseURLRequest(URLRequest& request);
     void onURLRequestPermission(CrossDomainRequest& permission, bool allowed);
-    void completePermission(std::unique_ptr<CrossDomainRequest> request, bool allowed);
     SecurityContext* targetContextFor(URLRequest& request);
     const std::string& mappedWindowName(const std::string& name);
 
@@ -961,6 +967,7 @@ private:
     std::vector<std::string> m_requestedPolicyFiles;
     DebuggerConnection* m_debugger = nullptr;
     PolicyFileDecider* m_policyFiles = nullptr;
+    bool m_oxm1LoadingDisabled = false;
     int m_allowScriptAccess = 0;
     int m_allowNetworking = 0;
     bool m_handlingUserAction = false;

@@ -472,8 +472,10 @@ int CorePlayer::localSecurityNotice(const std::string& path, const std::string& 
     return 1;
 }
 
-void CorePlayer::loadPolicyFile(SecurityContext*, std::string url)
+void CorePlayer::loadPolicyFile(SecurityContext* context, std::string url)
 {
+    if (m_policyFiles)
+        m_policyFiles->loadPolicyFile(context, url);
     m_requestedPolicyFiles.push_back(std::move(url));
 }
 

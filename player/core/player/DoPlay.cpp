@@ -8,6 +8,7 @@
 #include "player/core/clock/FrameClock.h"
 #include "player/core/input/PointerInputHandler.h"
 #include "player/core/player/FrameSession.h"
+#include "player/core/security/CrossDomainRequest.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
@@ -159,6 +160,8 @@ bool CorePlayer::processFrame()
     // pointer that stood still while the frame moved things.
     drainLoaderStreams(false);
     DoURLRequests(false);
+    if (m_policyFiles && !m_closing && !m_contentAborted)
+        m_policyFiles->tick();
     retestButtons();
     return true;
 }

@@ -99,6 +99,10 @@ class PolicyFileDecider {
 public:
     virtual ~PolicyFileDecider() = default;
     virtual int decide(std::unique_ptr<CrossDomainRequest>& request) = 0;
+    // Once per processed frame of the player.
+    virtual void tick() { }
+    // Security.loadPolicyFile of content in 'context'.
+    virtual void loadPolicyFile(SecurityContext* context, const std::string& url) { (void)context, (void)url; }
 };
 
 } // namespace coreplayer

@@ -29,6 +29,7 @@ namespace coreplayer {
 class CorePlayer;
 class CTGlobals;
 class CrossDomainRequest;
+class PolicyFile;
 class SandboxPolicy;
 class SecurityContext;
 class SecurityContextTable;
@@ -125,6 +126,8 @@ public:
     int32_t httpMetaPolicySource = 0;
     int32_t socketMetaPolicy = 0;
     int32_t socketMetaPolicySource = 0;
+    // The host's master HTTP policy file (the policy-file manager's), or null.
+    PolicyFile* masterFile = nullptr;
 
     // The same-host question of old content and the requests waiting for it.
     LegacyAccessState legacyAccessState = LegacyAccessState::NeverAsked;

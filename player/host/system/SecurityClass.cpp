@@ -16,6 +16,10 @@
 #include "vm/core/methodenv/ArgumentBlock.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/exec/script/ScriptFactories.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/url/UrlText.h"
 
 namespace qorex {
 
@@ -27,6 +31,8 @@ bool isBridgeContext(Atom context) { return isObjectAtom(context) && !isNullOrUn
 
 constexpr int32_t kApplicationSandboxFeature = 3207;
 constexpr int32_t kOnlyStringArguments = 2052;
+constexpr int32_t kExactSettingsLocked = 2054;
+constexpr int32_t kDisableOXM1Refused = 2110;
 
 std::string utf8Of(String* s)
 {
@@ -112,6 +118,89 @@ void SecurityClass::loadPolicyFile(String* url)
     record.command = 2;
     record.arguments.emplace_back(utf8Of(url));
     runCommand(*player, context, record);
+}
+
+bool SecurityClass::get_exactSettings()
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::CorePlayer* player = nullptr;
+    return callerContext(top, player)->getExactSettings();
+}
+
+void SecurityClass::set_exactSettings(bool value)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::CorePlayer* player = nullptr;
+    coreplayer::SecurityContext* context = callerContext(top, player);
+    if (!context->setExactSettings(value))
+        top->throwErrorOfClass(BuiltinClassId::SecurityError, kExactSettingsLocked);
+}
+
+bool SecurityClass::get_disableOXM1Loading()
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::CorePlayer* player = top->playerCore()->corePlayer();
+    if (!player)
+        return false;
+    int32_t admin = player->globals().settings().disableOXM1Loading;
+    if (admin != 0)
+        return admin == 1;
+    return player->oxm1LoadingDisabled();
+}
+
+void SecurityClass::set_disableOXM1Loading(bool value)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::CorePlayer* player = nullptr;
+    coreplayer::SecurityContext* context = callerContext(top, player);
+    coreplayer::SecurityContext* root = player->rootSecurityContext();
+    if (!root || !context->canAccessRootContent() || !root->tv3Content())
+        top->throwErrorOfClass(BuiltinClassId::SecurityError, kDisableOXM1Refused);
+    player->setOxm1LoadingDisabled(value);
+}
+
+String* SecurityClass::get_pageDomain()
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::CorePlayer* player = nullptr;
+    coreplayer::SecurityContext* context = callerContext(top, player);
+    int status = 1;
+    coreplayer::SecurityContext* page = nullptr;
+    player->securityContextForURL(status, page, false);
+    if (status != 0 || !page)
+        return nullptr;
+    const std::string& pageURL = page->getRealURL();
+    bool pageHttps = coreplayer::startsWithNoCase(pageURL, "https:");
+    if (pageHttps != coreplayer::startsWithNoCase(context->getRealURL(), "https:"))
+        return nullptr;
+    coreplayer::UrlResolution origin;
+    if (!coreplayer::UrlResolution(pageURL).getOrigin(origin))
+        return nullptr;
+    std::string text = origin.url();
+    if (text.empty() || text.back() != '/')
+        text += '/';
+    return CoreStrings::of(core()).newStringUTF8(text.c_str());
+}
+
+SecurityDomainObject* SecurityDomainClass::get_currentDomain()
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::CorePlayer* player = nullptr;
+    coreplayer::SecurityContext* context = callerContext(top, player);
+    coreplayer::SecurityDomain* realm = context->getSecurityDomain(0);
+    if (!realm)
+        return nullptr;
+    if (void* existing = realm->scriptSecurityDomain())
+        return static_cast<SecurityDomainObject*>(existing);
+    // The one construction the realm allows: script's own "new" is refused.
+    realm->scriptSecurityDomainAllowed = true;
+    Atom receiver[1] = { kUndefinedAtom };
+    Atom made = constructWith(&script::createInstance<SecurityDomainObject>, 0, receiver);
+    auto* object = atomPointer<SecurityDomainObject>(made);
+    realm->scriptSecurityDomainAllowed = false;
+    realm->setScriptSecurityDomain(object);
+    object->setRealm(realm);
+    return object;
 }
 
 // The caller's toplevel is this class object's: code reaches only its own

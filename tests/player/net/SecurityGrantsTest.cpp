@@ -1,6 +1,8 @@
 // Security.allowDomain, allowInsecureDomain and loadPolicyFile called by
 // movie code: the errors script sees and what the caller's context records.
 
+#include "player/core/CTGlobals.h"
+#include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/net/NetScriptRun.h"
@@ -56,6 +58,64 @@ TEST(SecurityGrants, ApplicationContentMayNotGrant)
         Atom security = run.bound.toplevel()->playerClass(qorex::scriptblocks::player::classes::Security::id)->atom();
         EXPECT_EQ(run.attempt("call0", {security, run.text("allowDomain")}), "#3207") << "before the argument check";
         EXPECT_EQ(run.attempt("call1", {security, run.text("allowInsecureDomain"), run.text("a.example")}), "#3207");
+    });
+}
+
+TEST(SecurityGrants, ExactSettingsPageDomainAndTheOlderEngineSwitch)
+{
+    NetScriptRun run("http://example.com/lab.qvx");
+    TestPlayer* player = run.bound.player();
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        Atom security = run.bound.toplevel()->playerClass(qorex::scriptblocks::player::classes::Security::id)->atom();
+        EXPECT_EQ(run.get(security, "exactSettings"), "true");
+        EXPECT_EQ(run.put(security, "exactSettings", qorex::kFalseAtom), "");
+        EXPECT_EQ(run.get(security, "exactSettings"), "false");
+        // The first use of the domain name locks the value.
+        SecurityContext* context = player->securityContexts().contextForMovieURL("http://example.com/lab.qvx", 0);
+        ASSERT_NE(context, nullptr);
+        context->lockExactSettings();
+        EXPECT_EQ(run.put(security, "exactSettings", qorex::kTrueAtom), "#2054");
+        EXPECT_EQ(run.get(security, "exactSettings"), "false");
+
+        EXPECT_EQ(run.attempt("call1", {security, run.text("showSettings"), run.text("privacy")}), "undefined");
+        EXPECT_EQ(run.get(security, "pageDomain"), "null") << "no page hosts the player";
+
+        // Only content that may reach the root movie's context sets the
+        // switch; this movie is not the player's root.
+        EXPECT_EQ(run.get(security, "disableOXM1Loading"), "false");
+        EXPECT_EQ(run.put(security, "disableOXM1Loading", qorex::kTrueAtom), "#2110");
+        player->setRootSecurityContext(context);
+        EXPECT_EQ(run.put(security, "disableOXM1Loading", qorex::kTrueAtom), "");
+        EXPECT_TRUE(player->oxm1LoadingDisabled());
+        EXPECT_EQ(run.get(security, "disableOXM1Loading"), "true");
+        // The administrator's setting wins over the flag.
+        player->globals().settings().disableOXM1Loading = 2;
+        EXPECT_EQ(run.get(security, "disableOXM1Loading"), "false");
+        player->globals().settings().disableOXM1Loading = 0;
+        player->setRootSecurityContext(nullptr);
+    });
+}
+
+TEST(SecurityGrants, CurrentDomainIsOneObjectPerRealmAndScriptCannotConstructIt)
+{
+    NetScriptRun run("http://example.com/lab.qvx");
+    TestPlayer* player = run.bound.player();
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        Atom domainClass
+            = run.bound.toplevel()->playerClass(qorex::scriptblocks::player::classes::SecurityDomain::id)->atom();
+        EXPECT_EQ(run.attempt("new0", {domainClass}), "#2012") << "script's own new is refused";
+        Atom first = run.bound.call("get", {domainClass, run.text("currentDomain")});
+        Atom second = run.bound.call("get", {domainClass, run.text("currentDomain")});
+        EXPECT_NE(first, qorex::kNullObjectAtom);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(run.get(first, "domainID"), "null");
+        EXPECT_EQ(run.attempt("new0", {domainClass}), "#2012") << "still refused once the realm has its object";
+        SecurityContext* context = player->securityContexts().contextForMovieURL("http://example.com/lab.qvx", 0);
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(context->getSecurityDomain(0)->scriptSecurityDomain(), qorex::atomPointer<void>(first));
+        EXPECT_FALSE(context->getSecurityDomain(0)->scriptSecurityDomainAllowed);
     });
 }
 

@@ -3,6 +3,8 @@
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/tools/support/ToolCommandTest.h"
 
+#include <fstream>
+
 using qorex::test::readFile;
 
 namespace {
@@ -72,3 +74,42 @@ TEST_F(NetProbeCommand, ConnectsToALoopbackListener)
 }
 
 } // namespace
+
+TEST_F(NetProbeCommand, PolicyVerdictEntriesMetaPolicyAndCoverage)
+{
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(m_dir / name, std::ios::binary) << text;
+        return "'" + (m_dir / name).string() + "'";
+    };
+    const std::string good = write("good.xml",
+        "<?xml version=\"1.0\"?>\n<cross-domain-policy>\n"
+        "  <site-control permitted-cross-domain-policies=\"master-only\"/>\n"
+        "  <allow-access-from domain=\"*.example.com\"/>\n"
+        "  <allow-access-from domain=\"010.0.0.1\" secure=\"true\"/>\n"
+        "  <allow-http-request-headers-from domain=\"*\" headers=\"X-A,X-B*\"/>\n"
+        "</cross-domain-policy>\n");
+    std::string out, err;
+    EXPECT_EQ(probe("policy " + good + " https://h.example/a/b.txt", out, err), 0) << err;
+    EXPECT_EQ(out, "valid https://h.example/crossdomain.xml\n"
+                   "allow-access-from *.example.com secure\n"
+                   "allow-access-from 10.0.0.1 secure\n"
+                   "allow-http-request-headers-from * secure headers X-A,X-B*\n"
+                   "site-control: master-only\n"
+                   "covers https://h.example/a/b.txt: yes\n");
+
+    const std::string bad = write("bad.xml", "<cross-domain-policy>text<allow-access-from/></cross-domain-policy>");
+    EXPECT_EQ(probe("policy " + bad, out, err), 1);
+    EXPECT_EQ(out, "invalid http://localhost/crossdomain.xml\nsite-control: none\n");
+
+    const std::string ports = write("ports.xml",
+        "<cross-domain-policy><allow-access-from/><allow-access-from domain=\"a..b\"/></cross-domain-policy>");
+    EXPECT_EQ(probe("policy " + ports + " http://h.example/x", out, err), 0) << err;
+    EXPECT_EQ(out, "log 86 warning 'allow-access-from' '' 'http://h.example/crossdomain.xml'\n"
+                   "log 86 warning 'allow-access-from' 'a..b' 'http://h.example/crossdomain.xml'\n"
+                   "valid http://h.example/crossdomain.xml\nsite-control: none\ncovers http://h.example/x: yes\n");
+
+    EXPECT_EQ(probe("policy '" + (m_dir / "absent.xml").string() + "'", out, err), 1);
+    EXPECT_NE(err, "");
+    EXPECT_EQ(probe("policy", out, err), 2);
+    EXPECT_EQ(probe("policy " + good + " --headers", out, err), 2);
+}

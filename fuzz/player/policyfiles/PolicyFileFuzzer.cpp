@@ -1,0 +1,69 @@
+// Policy documents and meta-policy headers of any bytes: parsing never
+// crashes, a refused document leaves no entries, a second parse of the same
+// text gives the same answer and entries, and matching and meta-policy
+// header values stay in their ranges.
+
+#include "gc/collector/GC.h"
+#include "gc/collector/GCConfig.h"
+#include "gc/config/GCHeapConfig.h"
+#include "gc/heap/GCHeap.h"
+#include "player/policyfiles/PolicyFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+class FuzzHost final : public coreplayer::PolicyFileHost {
+public:
+    explicit FuzzHost(KKgc::GC* gc) : m_gc(gc) { }
+    KKgc::GC* collector() const override { return m_gc; }
+    void log(int, int, std::initializer_list<std::string>) override { }
+    void addTlsSocketFile(coreplayer::PolicyFile&) override { }
+
+private:
+    KKgc::GC* m_gc;
+};
+
+KKgc::GC* collector()
+{
+    static std::unique_ptr<KKgc::GC> gc = [] {
+        KKgc::GCHeapConfig config;
+        config.initialPages = 1024;
+        KKgc::GCHeap::init(config);
+        return std::make_unique<KKgc::GC>(KKgc::GCHeap::instance(), KKgc::GCConfig {});
+    }();
+    return gc.get();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzHost host(collector());
+    std::string text(reinterpret_cast<const char*>(data), size);
+    const char* urls[] = { "http://h.example/crossdomain.xml", "https://h.example/a/policy.xml",
+        "xmlsocket://h.example:843", "xmlsocket://h.example:5000" };
+    for (int i = 0; i < 4; ++i) {
+        coreplayer::PolicyFile file(host, nullptr, urls[i], i >= 2);
+        file.port = i == 3 ? 5000 : 843;
+        bool valid = file.parse(text);
+        if (!valid && (!file.accessEntries.empty() || !file.headerEntries.empty()))
+            std::abort();
+        size_t access = file.accessEntries.size(), headers = file.headerEntries.size();
+        if (file.parse(text) != valid || file.accessEntries.size() != access || file.headerEntries.size() != headers)
+            std::abort();
+        for (const coreplayer::PolicyEntry& entry : file.accessEntries)
+            for (const coreplayer::PortRange& range : entry.ports)
+                if (!range.any && (range.low < 1 || range.high > 65535 || range.low > range.high))
+                    std::abort();
+        (void)file.grants(0, "a.example", true, nullptr, i >= 2 ? 1024 : 0);
+        (void)file.looksLikePolicy(text);
+        bool none = false;
+        file.applyMetaPolicyHeader(text, none);
+    }
+    return 0;
+}

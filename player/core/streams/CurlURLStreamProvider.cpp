@@ -1,0 +1,307 @@
+#include "player/core/streams/CurlURLStreamProvider.h"
+
+#include "platform/urlloading/UrlLoader.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/streams/BundleStreamProvider.h"
+#include "player/core/streams/URLStreamRules.h"
+#include "player/core/url/UrlConversions.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace coreplayer {
+
+namespace {
+
+// One loader event on its way to the main thread, addressed to the
+// provider by its id: the player drops it once the provider has gone or
+// was cancelled.
+class CurlEventMessage final : public NetworkASyncMessageImpl {
+public:
+    CurlEventMessage(int32_t providerId, uint64_t transfer, platform::UrlLoadEvent event)
+        : NetworkASyncMessageImpl(providerId)
+        , m_transfer(transfer)
+        , m_event(std::move(event))
+    {
+    }
+    void run(ASyncObject* target) override
+    {
+        if (auto* provider = dynamic_cast<CurlURLStreamProvider*>(target))
+            provider->handle(m_transfer, m_event);
+    }
+
+private:
+    uint64_t m_transfer;
+    platform::UrlLoadEvent m_event;
+};
+
+enum LocalKind { kLocalOpen, kLocalData, kLocalComplete, kLocalFailed };
+
+class LocalMessage final : public NetworkASyncMessageImpl {
+public:
+    LocalMessage(int32_t providerId, int kind, std::string bytes = {})
+        : NetworkASyncMessageImpl(providerId)
+        , m_kind(kind)
+        , m_bytes(std::move(bytes))
+    {
+    }
+    void run(ASyncObject* target) override
+    {
+        if (auto* provider = dynamic_cast<CurlURLStreamProvider*>(target))
+            provider->handleLocal(m_kind, std::move(m_bytes));
+    }
+
+private:
+    int m_kind;
+    std::string m_bytes;
+};
+
+} // namespace
+
+StreamLoader::StreamLoader(CorePlayer& player, const platform::UrlLoaderSettings& settings)
+{
+    // The sink runs on the loader thread: it only posts.
+    m_loader = std::make_unique<platform::UrlLoader>(
+        [player = &player](uint64_t transfer, platform::UrlLoadEvent event) {
+            int32_t id = int32_t(event.tag);
+            player->postAsyncMessage(new CurlEventMessage(id, transfer, std::move(event)));
+        },
+        settings);
+}
+
+StreamLoader::~StreamLoader() = default;
+
+CurlURLStreamProvider::CurlURLStreamProvider(CorePlayer& player, Callback& callback, StreamLoader& loader)
+    : URLStreamProvider(player, callback)
+    , m_loader(loader)
+{
+}
+
+CurlURLStreamProvider::~CurlURLStreamProvider()
+{
+    cancelTransfer();
+    m_stopReader->store(true);
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+bool CurlURLStreamProvider::start()
+{
+    m_ended = false;
+    if (request().empty()) {
+        finish(false);
+        return false;
+    }
+    if (request().kind() != UrlKind::Web)
+        return startLocal();
+    startTransfer();
+    return true;
+}
+
+bool CurlURLStreamProvider::startLocal()
+{
+    std::string path;
+    if (m_player.bundleStreams().bundlePath(request(), path) != BundleStreamProvider::Mapping::Path) {
+        finish(false);
+        return false;
+    }
+    if (!setFinalURL(request().url())) {
+        finish(false);
+        return false;
+    }
+    std::error_code error;
+    uint64_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        finish(false);
+        return false;
+    }
+    int32_t id = this->id();
+    if (size >= kReaderThreadSize && !synchronous()) {
+        m_readerUsed = true;
+        postMessage(new LocalMessage(id, kLocalOpen, std::to_string(size)));
+        m_reader = std::thread([player = &m_player, id, path, stop = m_stopReader] {
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            if (!file) {
+                player->postAsyncMessage(new LocalMessage(id, kLocalFailed));
+                return;
+            }
+            std::string block(kLocalBlock, '\0');
+            while (!stop->load()) {
+                size_t n = std::fread(block.data(), 1, block.size(), file);
+                if (n == 0)
+                    break;
+                player->postAsyncMessage(new LocalMessage(id, kLocalData, block.substr(0, n)));
+            }
+            bool failed = std::ferror(file) != 0;
+            std::fclose(file);
+            if (!stop->load())
+                player->postAsyncMessage(new LocalMessage(id, failed ? kLocalFailed : kLocalComplete));
+        });
+        return true;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof()) {
+        finish(false);
+        return false;
+    }
+    postMessage(new LocalMessage(id, kLocalOpen, std::to_string(bytes.size())));
+    for (size_t at = 0; at < bytes.size(); at += kLocalBlock)
+        postMessage(new LocalMessage(id, kLocalData, bytes.substr(at, kLocalBlock)));
+    postMessage(new LocalMessage(id, kLocalComplete));
+    return true;
+}
+
+void CurlURLStreamProvider::handleLocal(int kind, std::string bytes)
+{
+    if (m_ended)
+        return;
+    switch (kind) {
+    case kLocalOpen:
+        m_callback.onOpen(std::atoll(bytes.c_str()));
+        return;
+    case kLocalData:
+        m_callback.onData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        return;
+    case kLocalComplete:
+        finish(true);
+        return;
+    default:
+        finish(false);
+        return;
+    }
+}
+
+void CurlURLStreamProvider::startTransfer()
+{
+    platform::UrlLoadRequest load;
+    std::optional<std::string> trimmed = trimURLAndEscapeSpaces(request());
+    if (!trimmed) {
+        finish(false);
+        return;
+    }
+    load.url = *trimmed;
+    load.tag = id();
+    load.method = method();
+    load.body = postData();
+    load.hasBody = hasPostData();
+    load.manageCookies = manageCookies();
+    if (authenticate()) {
+        load.authUser = authUser();
+        load.authPassword = authPassword();
+    }
+    // Content of versions 6 and 7 waits an hour for a silent server; later
+    // content takes the request's own idle time-out.
+    if (securityVersion() >= 6 && securityVersion() <= 7)
+        load.idleTimeoutMs = 3600 * 1000;
+    else if (idleTimeoutSet() && idleTimeoutMs() > 0)
+        load.idleTimeoutMs = int64_t(idleTimeoutMs());
+    RequestHeaderInput input;
+    input.headerText = requestHeaders();
+    input.hasBody = hasPostData();
+    input.forceContentType = forceContentType();
+    input.loadFlags = loadFlags();
+    input.userAgent = userAgent();
+    input.useCache = useCache();
+    input.requestURL = load.url;
+    input.contextURL = referer();
+    if (const UrlStreamSecurity* secure = security(); secure && secure->context && referer().empty())
+        input.contextURL = secure->context->getRealURL();
+    load.headers = coreplayer::requestHeaders(input).lines;
+    setHttpStatus(0);
+    m_redirect = false;
+    m_location.clear();
+    ++m_transfersStarted;
+    m_transfer = m_loader.loader().start(std::move(load));
+}
+
+void CurlURLStreamProvider::restart(bool follow)
+{
+    if (cancelled() || m_ended)
+        return;
+    if (follow)
+        startTransfer();
+    else
+        finish(false);
+}
+
+void CurlURLStreamProvider::cancelTransfer()
+{
+    if (m_transfer)
+        m_loader.loader().cancel(m_transfer);
+    m_transfer = 0;
+}
+
+void CurlURLStreamProvider::finish(bool completed)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    cancelTransfer();
+    cancelAndRelease();
+    if (completed)
+        m_callback.onComplete();
+    else
+        m_callback.onError();
+}
+
+void CurlURLStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& event)
+{
+    if (transfer != m_transfer || m_ended)
+        return;
+    using Kind = platform::UrlLoadEvent::Kind;
+    switch (event.kind) {
+    case Kind::Response: {
+        HttpHeaders headers(event.headers, HttpHeaders::kAsGiven);
+        m_location.clear();
+        headers.getValue("Location", m_location);
+        m_redirect = followRedirects() && event.status >= 300 && event.status <= 399 && !m_location.empty();
+        if (m_redirect) {
+            setHttpStatus(event.status);
+            return;
+        }
+        std::string length;
+        int64_t expected = headers.getValue("Content-Length", length) ? std::atoll(length.c_str()) : 0;
+        setHttpStatus(event.status);
+        if (opensResponse())
+            m_callback.onOpen(expected);
+        setResponseHeaders(headers, event.status);
+        if (!setFinalURL(event.url))
+            finish(false);
+        return;
+    }
+    case Kind::Data:
+        if (m_redirect || !deliversData())
+            return;
+        m_callback.onData(reinterpret_cast<const uint8_t*>(event.data.data()), event.data.size());
+        return;
+    case Kind::Failure:
+        m_transfer = 0;
+        finish(false);
+        return;
+    case Kind::Finish: {
+        m_transfer = 0;
+        if (!m_redirect) {
+            finish(completesAtEnd());
+            return;
+        }
+        UrlResolution next;
+        next.set(m_location, &request());
+        const UrlStreamSecurity* secure = security();
+        bool refusedScheme = secure && secure->refusesScriptURLs() && isRefusedRedirectScheme(next.url());
+        if (refusedScheme || next.kind() != UrlKind::Web || !rewriteMethodForRedirect(httpStatus())) {
+            finish(false);
+            return;
+        }
+        setRequestURL(next);
+        restart(true);
+        return;
+    }
+    }
+}
+
+} // namespace coreplayer

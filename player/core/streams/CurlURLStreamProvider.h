@@ -1,0 +1,88 @@
+#pragma once
+// The platform's URL stream provider: http and https transfers through the
+// player's StreamLoader (one libcurl multi handle on one loader thread),
+// local loads (file:, app:) from the bundle. The loader thread only posts
+// the transfer's events, as asynchronous messages addressed to the
+// provider; they are handled here on the main thread in order, and a
+// cancelled provider drops them.
+//
+// Curl follows no redirect: a 3xx with a Location ends its transfer, and
+// with followRedirects the provider applies the redirect rule and starts
+// the next transfer (the final-URL check sees the new URL with its
+// response); without followRedirects the 3xx is the load's last response.
+//
+// Local files below 65537 bytes are read at once and their blocks of 65536
+// bytes posted; larger ones are read on a reader thread of the provider,
+// unless the request is synchronous.
+
+#include "player/core/streams/URLStreamProvider.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace platform {
+class UrlLoader;
+struct UrlLoadEvent;
+struct UrlLoaderSettings;
+}
+
+namespace coreplayer {
+
+// The player's transfer thread: one UrlLoader whose events go, as
+// messages, to the provider whose id the transfer carries.
+class StreamLoader {
+public:
+    StreamLoader(CorePlayer& player, const platform::UrlLoaderSettings& settings);
+    ~StreamLoader();
+    StreamLoader(const StreamLoader&) = delete;
+    StreamLoader& operator=(const StreamLoader&) = delete;
+    platform::UrlLoader& loader() { return *m_loader; }
+
+private:
+    std::unique_ptr<platform::UrlLoader> m_loader;
+};
+
+class CurlURLStreamProvider final : public URLStreamProvider {
+public:
+    static constexpr uint64_t kReaderThreadSize = 65537;
+    static constexpr size_t kLocalBlock = 65536;
+
+    CurlURLStreamProvider(CorePlayer& player, Callback& callback, StreamLoader& loader);
+    // Cancels the transfer and joins the reader.
+    ~CurlURLStreamProvider() override;
+
+    bool isAvailable() const override { return true; }
+    bool start() override;
+    void restart(bool follow) override;
+    void cancelTransfer() override;
+
+    // Main thread: one event of the current transfer.
+    void handle(uint64_t transfer, platform::UrlLoadEvent& event);
+    // Main thread: a block or the end of a local load.
+    void handleLocal(int kind, std::string bytes);
+
+    bool usedReaderThread() const { return m_readerUsed; }
+    uint32_t transfersStarted() const { return m_transfersStarted; }
+
+private:
+    bool startLocal();
+    void startTransfer();
+    // The load's one end: cancelled first, so nothing later reaches the
+    // callback, which is told last (it may delete this provider).
+    void finish(bool completed);
+
+    StreamLoader& m_loader;
+    uint64_t m_transfer = 0;
+    uint32_t m_transfersStarted = 0;
+    bool m_redirect = false;
+    std::string m_location;
+    bool m_ended = false;
+    std::thread m_reader;
+    std::shared_ptr<std::atomic<bool>> m_stopReader = std::make_shared<std::atomic<bool>>(false);
+    bool m_readerUsed = false;
+};
+
+} // namespace coreplayer

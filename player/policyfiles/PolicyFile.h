@@ -1,0 +1,140 @@
+#pragma once
+// One cross-domain policy file: the document a host publishes at a URL to
+// say which other origins may read its data or send it custom headers,
+// with what the manager knows of its fetch (state, scope, final URL,
+// content type). The grammar turns the document into access entries and
+// header entries; a request is matched against them; the host's
+// meta-policy (the master file's site-control, or a response header) says
+// which of the host's files may be used at all.
+//
+// States: 0 made, 1 fetching (or waiting for the master's meta-policy),
+// 2 failed (removed 10 s later), 3 invalid or rejected, 4 duplicate,
+// 5 valid socket file released on the next tick, 6 valid and usable.
+
+#include "gc/roots/GCRoot.h"
+
+namespace KKgc { class GC; }
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coreplayer {
+
+class CorePlayer;
+class CrossDomainRequest;
+class PolicyFile;
+class SecurityDomain;
+
+// Meta-policy values and their sources (kept per host in its realm).
+enum MetaPolicy : int32_t { kMetaNone = 0, kMetaAll = 1, kMetaByContentType = 2, kMetaByFtpFilename = 3,
+    kMetaMasterOnly = 4, kMetaNoneAtAll = 5 };
+enum MetaPolicySource : int32_t { kSourceNone = 0, kSourceNoHeaders = 1, kSourceDefault = 2, kSourceImplicit = 3,
+    kSourceHeader = 4, kSourceMaster = 5 };
+// "all", "by-content-type", "by-ftp-filename", "master-only", "none"; "" outside 1 to 5.
+const char* metaPolicyName(int32_t value);
+
+struct PortRange {
+    bool any = false;
+    int32_t low = 0;
+    int32_t high = 0;
+};
+
+struct PolicyEntry {
+    std::string domain;
+    bool allowsInsecure = true;
+    // Header patterns (header entries) or port ranges (socket access
+    // entries); empty for the others.
+    std::vector<std::string> headers;
+    std::vector<PortRange> ports;
+};
+
+// What a policy file needs of its owner: the collector it is a root of, the
+// policy log (level 0 ok, 2 warning, 3 error; a message id and its
+// arguments) and the list a new file joins.
+class PolicyFileHost {
+public:
+    virtual ~PolicyFileHost() = default;
+    virtual KKgc::GC* collector() const = 0;
+    virtual void log(int level, int id, std::initializer_list<std::string> arguments) = 0;
+    // A plain socket file's "tls-required": the same file again over TLS.
+    virtual void addTlsSocketFile(PolicyFile& plain) = 0;
+};
+
+class PolicyFile : public KKgc::GCRoot {
+public:
+    enum State : int32_t { kMade = 0, kFetching = 1, kFailed = 2, kInvalid = 3, kDuplicate = 4, kSocketReady = 5,
+        kValid = 6 };
+
+    PolicyFile(PolicyFileHost& manager, SecurityDomain* realm, std::string policyUrl, bool isSocket);
+    ~PolicyFile() override;
+
+    // True for a valid document, whose entries are then in the two lists;
+    // false empties both.
+    bool parse(std::string_view text);
+    // False once the first meaningful token is not the start of the root.
+    bool looksLikePolicy(std::string_view text) const;
+    // kind 0 asks the access entries, 1 the header entries; a port of 0 is
+    // none; null header names are none.
+    bool grants(int kind, std::string_view requesterDomain, bool requesterNotHttps,
+        const std::vector<std::string>* headerNames, int32_t port) const;
+    void applySiteControl(const std::string* value);
+    void applyMetaPolicyHeader(std::string_view value, bool& noneThisResponse);
+    // For an HTTP file in state 6: may the host's meta-policy let it be
+    // used? A refused file goes to state 3.
+    bool evaluateMetaPolicy();
+
+    // 4 socket; by the final (else the policy) URL: 1 http, 2 https, 3 ftp, 0 other.
+    int schemeKind() const;
+    bool isPending() const { return state == kMade || state == kFetching || state == kSocketReady; }
+    // T (escapes of '.' and '/' decoded, dot segments resolved, the default
+    // port removed, a '/' appended, the IP host canonical) starts with the
+    // scope or the secure scope, ignoring case.
+    bool covers(std::string_view url) const;
+    // The scope of an HTTP file: the directory of 'url'.
+    void setScopeFrom(std::string_view url);
+
+    PolicyFileHost& manager;
+    SecurityDomain* realm;
+    std::string scope;
+    std::string secureScope;
+    std::string policyUrl;
+    std::string finalUrl;
+    std::string contentType;
+    bool isMaster = false;
+    bool isExplicit = false;
+    bool isSocket = false;
+    std::string host;
+    int32_t port = 0;
+    bool addressValid = false;
+    std::string address;
+    int32_t failureReason = 0;
+    bool viaMediaLoader = false;
+    int32_t state = kMade;
+    // The meta-policy value the document's site-control named and applied
+    // (0: none).
+    int32_t siteControl = kMetaNone;
+    int64_t failureTime = 0;
+    std::deque<std::unique_ptr<CrossDomainRequest>> waitingRequests;
+    std::vector<PolicyFile*> dependentFiles;
+    std::vector<PolicyEntry> accessEntries;
+    std::vector<PolicyEntry> headerEntries;
+
+private:
+    void makeEntry(const std::string& element, const std::string* domain, const std::string* secure,
+        const std::string* list, bool headerEntry);
+    bool addressIsLocal() const;
+};
+
+// The URLs the manager derives from a URL.
+std::string policyMasterURL(std::string_view url);
+std::string policyDirectory(std::string_view url);
+// The text of a URL as coverage compares it; none when its dot segments
+// cannot be resolved.
+bool policyCoverageText(std::string_view url, std::string& out);
+
+} // namespace coreplayer

@@ -1,0 +1,80 @@
+#pragma once
+// The player's cross-domain policy files: it fetches, keeps and evaluates
+// them, and decides the permission requests the player's request check
+// hands it (data from another origin, custom headers sent to it, a socket
+// to it). HTTP files are fetched through a URL stream provider of the
+// player's stream loader, on behalf of the settings-host context, so the
+// fetch itself needs no permission.
+//
+// Times are the player clock's 64-bit milliseconds: a failed file is
+// forgotten 10000 ms after its failure, so the next request fetches it
+// again. Every log line goes through the player's message operation (and
+// into policyfiles.txt when "PolicyFileLog" is set).
+
+#include "player/core/security/CrossDomainRequest.h"
+#include "player/policyfiles/PolicyFile.h"
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coreplayer {
+
+class CorePlayer;
+class HttpHeaders;
+class StreamLoader;
+
+class PolicyFileManager final : public PolicyFileDecider, public PolicyFileHost {
+public:
+    static constexpr int64_t kFailureExpiryMs = 10000;
+
+    PolicyFileManager(CorePlayer& player, StreamLoader& loader);
+    // Deletes every file with the requests still waiting on it.
+    ~PolicyFileManager() override;
+
+    // 1 allowed, 4 refused (both completed), 3 pending (taken, unless the
+    // request is synchronous).
+    int decide(std::unique_ptr<CrossDomainRequest>& request) override { return checkRequest(request); }
+    int checkRequest(std::unique_ptr<CrossDomainRequest>& request);
+    // Once per processed frame: starts fetches of new files.
+    void tick() override;
+    void loadPolicyFile(SecurityContext* context, const std::string& url) override;
+    // The end of an HTTP policy file's load, successful or not.
+    void processMetaPolicyHeader(const std::string& requestUrl, const std::string& finalUrl, bool succeeded,
+        std::string_view data, const HttpHeaders* headers);
+
+    KKgc::GC* collector() const override;
+    void log(int level, int id, std::initializer_list<std::string> arguments) override;
+    void addTlsSocketFile(PolicyFile& plain) override;
+
+    CorePlayer& player() const { return m_player; }
+    // Newest first.
+    const std::vector<std::unique_ptr<PolicyFile>>& files() const { return m_files; }
+    uint32_t fetchesStarted() const { return m_fetchesStarted; }
+
+private:
+    class Fetch;
+
+    PolicyFile* makeHttpFile(SecurityDomain* realm, const std::string& url, bool isExplicit, bool viaMediaLoader);
+    void addFile(std::unique_ptr<PolicyFile> file);
+    void releaseWaiting(PolicyFile& file);
+    void startFetch(PolicyFile& file);
+    int refuse(std::unique_ptr<CrossDomainRequest>& request);
+    int allow(std::unique_ptr<CrossDomainRequest>& request);
+    bool stopping() const;
+
+    CorePlayer& m_player;
+    StreamLoader& m_loader;
+    std::vector<std::unique_ptr<PolicyFile>> m_files;
+    std::vector<std::unique_ptr<Fetch>> m_fetches;
+    bool m_noHeadersLogged = false;
+    uint32_t m_fetchesStarted = 0;
+};
+
+// A policy file's URL as the manager keys it: the default port removed and
+// an IP host in its canonical form.
+std::string normalizePolicyURL(std::string_view url);
+
+} // namespace coreplayer
