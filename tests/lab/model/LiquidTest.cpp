@@ -200,6 +200,11 @@ void withVessel(const std::function<void(Vessel&)>& body)
         v.call(stage, "addChild", {liquid});
         v.call(v.gas, "init");
         v.call(v.liquid, "init");
+        for (auto set : {&ids::mainStaticSlots::set_EffectPlace, &ids::mainStaticSlots::set_EffectPlaceUp}) {
+            Atom effects = script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
+            set(main, qorex::atomPointer<OxmObject>(effects));
+            v.call(stage, "addChild", {effects});
+        }
         body(v);
     });
     EXPECT_EQ(raised, "");
