@@ -54,6 +54,33 @@ TEST(LabProbeCommand, OutputAndStatus)
     }
 }
 
+// Each symbol class and effect clip is made with new; one run of labprobe
+// makes them all, their frame scripts registered, and reads a frame script's
+// first stop (an empty clip made without the movie rests on frame 1).
+TEST(LabProbeCommand, TheSymbolClassesAndEffectClipsAreMadeWithNew)
+{
+    const std::vector<std::string> classes = {
+        "ZivuruIcon", "ArrowIn", "Background", "Bevel", "BlenderBlade", "BlenderLight", "BurnerLight", "BurnerLine", "CapLight",
+        "ContentMask", "CoolerLight", "CoolerLine", "Effect", "FilterLight", "GasReagent", "InfoIcon2", "LiquidBase", "Masker",
+        "MenuIcon", "MeterBar", "PourIn", "Ruler", "SectionSelect", "SeparatorImage", "TutorialIcon",
+    };
+    const std::vector<std::string> effects = {"AirBubble", "Bubble", "FreezeEffect", "SolutionEffect", "Smoke", "Spark", "Vortex", "Leak", "LiquidDrop"};
+    for (const std::string& name : classes) {
+        SCOPED_TRACE(name);
+        const CommandRun run = labprobe("'new " + name + "()'");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "[object " + name + "]\n");
+    }
+    for (const std::string& name : effects) {
+        SCOPED_TRACE(name);
+        const CommandRun run = labprobe("'new com.zent.physical.main." + name + "().currentFrame'");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "1\n");
+    }
+    // A name the movie does not bind is no class of the lab's.
+    EXPECT_NE(labprobe("'new Sparkle()'").status, 0);
+}
+
 TEST(LabProbeCommand, Scenes)
 {
     struct Case {
