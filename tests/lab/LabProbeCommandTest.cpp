@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -68,13 +69,13 @@ TEST(LabProbeCommand, TheSymbolClassesAndEffectClipsAreMadeWithNew)
     for (const std::string& name : classes) {
         SCOPED_TRACE(name);
         const CommandRun run = labprobe("'new " + name + "()'");
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "[object " + name + "]\n");
     }
     for (const std::string& name : effects) {
         SCOPED_TRACE(name);
         const CommandRun run = labprobe("'new com.zent.physical.main." + name + "().currentFrame'");
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "1\n");
     }
     // A name the movie does not bind is no class of the lab's.
@@ -152,13 +153,18 @@ TEST(LabProbeCommand, APourOverTheRimGoesToThePairingService)
         ASSERT_EQ(m.rfind("pour^", 0), 0u);
         EXPECT_EQ(std::count(m.begin(), m.end(), '^'), 4);
         EXPECT_NE(m.find("_^H2O_^"), std::string::npos);
-        EXPECT_EQ(m.substr(m.size() - 6), "_^<ms>");
+        // The time is the manual clock's: the frame's time at 30 frames a second.
+        const size_t time = m.rfind('^') + 1;
+        EXPECT_EQ(m[time - 2], '_');
+        EXPECT_NEAR(std::strtod(m.c_str() + time, nullptr), sent[i].first * 1000.0 / 30, 1);
         if (i < last) {
             EXPECT_EQ(sent[i].first, sent[0].first + 11 * int(i));
         }
     }
     // The last report comes in the frame the outflow stops.
     EXPECT_EQ(sent[last].first, sent.back().first);
+    // Headless, a run prints the same every time, the reports' times too.
+    EXPECT_EQ(labprobe("--scene " + scene("pour.scene") + csv + " --frames 150").out, run.out);
     // With the lid closed nothing pours, even upside down.
     const CommandRun closed = labprobe("--scene " + scene("pour-lid.scene") + csv + " --frames 60");
     ASSERT_EQ(closed.status, 0) << closed.out;

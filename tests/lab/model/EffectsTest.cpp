@@ -48,6 +48,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "lab/model/support/LabScript.h"
+#include "tests/vm/support/KeptAtoms.h"
 #include "lab/shell/scene/SceneDriver.h"
 #include "tools/labprobe/SceneRun.h"
 #include "vm/builtins/primitives/MathClass.h"
@@ -88,6 +89,11 @@ constexpr double kStep = 1.0 / 256;
 // What a test reaches the lab through, inside one entry of the player.
 struct Lab {
     Env env;
+    qorex::test::KeptAtoms* kept;
+
+    // A clip the test reads after it left the display list stays alive in
+    // root memory (nothing else references an ended clip).
+    Atom keep(Atom value) { return kept->keep(value); }
 
     qorex::ClassClosure* main() { return script::blockClass(env, ids::classes::main::names::self); }
     OxmObject* liquid() { return qorex::atomPointer<OxmObject>(ids::mainStaticSlots::get_MainLiquid(main())); }
@@ -175,7 +181,9 @@ public:
     void run(const std::function<void(Lab&)>& body)
     {
         const std::string raised = m_session->run([&](Env env) {
-            Lab lab {env};
+            if (!m_kept)
+                m_kept = std::make_unique<qorex::test::KeptAtoms>(env.toplevel()->gc());
+            Lab lab {env, m_kept.get()};
             body(lab);
         });
         EXPECT_EQ(raised, "");
@@ -200,6 +208,7 @@ private:
     int* m_played = nullptr;
     scene::SceneScript m_script;
     std::unique_ptr<scene::SceneDriver> m_driver;
+    std::unique_ptr<qorex::test::KeptAtoms> m_kept;
     int m_frame = 0;
 };
 
@@ -403,7 +412,7 @@ TEST(LiquidEffects, DropsStartNoDeeperThanTheSurfaceEllipseTakeTheLiquidsLookAnd
         OxmObject* l = lab.liquid();
         const double layerY = lab.number(lab.dropPlace(), "y");
         ids::LiquidBodies::createDrop(lab.env, l, 320, layerY + 300, 4, 0, true);
-        drop = lab.child(lab.dropPlace(), lab.children(lab.dropPlace()) - 1);
+        drop = lab.keep(lab.child(lab.dropPlace(), lab.children(lab.dropPlace()) - 1));
         EXPECT_NEAR(lab.number(drop, "y"), ids::LiquidSlots::get_depth(l) * 0.5, kTwip);
         EXPECT_NEAR(lab.number(drop, "x"), 320 - lab.number(lab.dropPlace(), "x"), kTwip);
         // Water is clear: a white drop at 0.3, or the liquid's colour at its opacity.
@@ -446,7 +455,7 @@ TEST(LiquidEffects, TheIncomingStreamSplashesRestsOnFrameNineAndThenOnFrameOne)
     scene.frames(3);
     Atom stream = qorex::kUndefinedAtom;
     scene.run([&](Lab& lab) {
-        stream = qorex::atomOrNull(ids::LiquidSlots::get_LiquidPourIn(lab.liquid()));
+        stream = lab.keep(qorex::atomOrNull(ids::LiquidSlots::get_LiquidPourIn(lab.liquid())));
         lab.call(qorex::atomOrNull(lab.liquid()), "StartPourIn");
     });
     scene.frames(20);
@@ -477,11 +486,11 @@ TEST(EffectClips, AnAirBubbleRisesAlongTheTiltAndCountsItselfOffOnce)
         ids::LiquidSlots::set_bubbleTotal(lab.liquid(), 0);
         lab.call(qorex::atomOrNull(lab.liquid()), "addBubble", {lab.n(320), lab.n(900), lab.n(1), qorex::kTrueAtom});
         ASSERT_EQ(lab.children(lab.effectPlaceUp()), 1);
-        rising = lab.child(lab.effectPlaceUp(), 0);
+        rising = lab.keep(lab.child(lab.effectPlaceUp(), 0));
         startX = lab.number(rising, "x");
         lastY = lab.number(rising, "y");
         // One whose vanishing height is below where it starts goes at its first frame.
-        high = lab.make(ids::classes::AirBubble::names::self);
+        high = lab.keep(lab.make(ids::classes::AirBubble::names::self));
         lab.setNumber(high, "y", -2000);
         lab.call(high, "init");
         lab.call(lab.effectPlaceUp(), "addChild", {high});
@@ -518,7 +527,7 @@ TEST(EffectClips, AnAirBubbleRisesAlongTheTiltAndCountsItselfOffOnce)
         lab.tilt(30);
         ids::LiquidSlots::set_bubbleTotal(lab.liquid(), 0);
         lab.call(qorex::atomOrNull(lab.liquid()), "addBubble", {lab.n(320), lab.n(900), lab.n(1), qorex::kTrueAtom});
-        rising = lab.child(lab.effectPlaceUp(), 0);
+        rising = lab.keep(lab.child(lab.effectPlaceUp(), 0));
         startX = lab.number(rising, "x");
     });
     scene.frames(5);
@@ -536,7 +545,7 @@ TEST(EffectClips, ABubbleAtTheSurfaceDriftsDownTheTiltAndPops)
     Atom bubble = qorex::kUndefinedAtom;
     double startX = 0;
     scene.run([&](Lab& lab) {
-        bubble = lab.make(ids::classes::Bubble::names::self);
+        bubble = lab.keep(lab.make(ids::classes::Bubble::names::self));
         lab.setNumber(bubble, "y", -100);   // above any surface height it picks (−5 to 15)
         lab.call(bubble, "init");
         lab.call(lab.bubblePlace(), "addChild", {bubble});
@@ -574,7 +583,7 @@ TEST(EffectClips, IceCrystalsGoInTheFirstFrameAfterTheLiquidThaws)
         ids::LiquidSlots::set_isFrozen(lab.liquid(), true);
         ids::LiquidBodies::createFreeze(lab.env, lab.liquid(), lab.liquid());
         ASSERT_EQ(lab.children(lab.effectPlace()), 1);
-        crystal = lab.child(lab.effectPlace(), 0);
+        crystal = lab.keep(lab.child(lab.effectPlace(), 0));
         EXPECT_EQ(lab.number(crystal, "alpha"), 0);
         EXPECT_EQ(script::utf8(qorex::script::toString(lab.env, lab.get(crystal, "blendMode"))), "screen");
         EXPECT_NEAR(lab.number(crystal, "x"), ids::LiquidBodies::getLiquidX(lab.env, lab.liquid()), 1e-6);
@@ -622,7 +631,7 @@ TEST(EffectClips, APlumeRisesAndFadesAndAStreakOutsideTheLiquidLeavesAtOnce)
             EXPECT_NEAR(lab.number(p, "y") + lab.number(p, "height") * 0.5, 600, 3);
             EXPECT_GE(lab.number(p, "width"), 10 - 1e-9);
         }
-        plume = lab.child(lab.effectPlace(), 0);
+        plume = lab.keep(lab.child(lab.effectPlace(), 0));
         startY = lab.number(plume, "y");
     });
     scene.frames(5);
@@ -645,7 +654,7 @@ TEST(EffectClips, SmokeIsCappedInSpeedStopsUnderAClosedLidAndEndsWhenFaded)
     double highY = 0, highX = 0;
     scene.run([&](Lab& lab) {
         auto smoke = [&](double speed, Atom layer, double y) {
-            Atom s = lab.make(ids::classes::Smoke::names::self);
+            Atom s = lab.keep(lab.make(ids::classes::Smoke::names::self));
             lab.setNumber(s, "y", y);
             lab.call(s, "init", {lab.n(speed)});
             lab.call(layer, "addChild", {s});
@@ -691,10 +700,10 @@ TEST(EffectClips, ASparkFadesWithinTwentyFourFrames)
 {
     Scene scene;
     ASSERT_TRUE(scene.ready());
-    std::vector<Atom> sparks;
+    std::vector<Atom> sparks;   // each kept in root memory too
     scene.run([&](Lab& lab) {
         for (int i = 0; i < 20; ++i) {
-            Atom s = lab.make(ids::classes::Spark::names::self);
+            Atom s = lab.keep(lab.make(ids::classes::Spark::names::self));
             EXPECT_LT(lab.number(s, "alpha"), 1);
             EXPECT_GE(lab.number(s, "sp"), 25);
             lab.setNumber(s, "x", 320);
@@ -740,7 +749,7 @@ TEST(EffectClips, ALitmusSplashShowsTheAcidityAndLeavesAtFrameFortyFive)
             OxmObject* litmus = lab.chem("Litmus");
             lab.call(qorex::atomOrNull(lab.liquid()), "addLeak", {lab.n(320), lab.n(500), litmus->atom()});
             ASSERT_EQ(lab.children(lab.effectPlace()), 1);
-            splash = lab.child(lab.effectPlace(), 0);
+            splash = lab.keep(lab.child(lab.effectPlace(), 0));
             EXPECT_NEAR(lab.number(splash, "height"), kH * 0.2, 1e-6);
             EXPECT_NEAR(lab.number(splash, "scaleX"), lab.number(splash, "scaleY"), 1e-9);
             Atom look = lab.colour(splash);
@@ -773,12 +782,12 @@ TEST(SymbolClasses, TheTimelinesRestWhereTheirFrameScriptsStopThem)
     Atom effect = qorex::kUndefinedAtom, gas = qorex::kUndefinedAtom, icon = qorex::kUndefinedAtom, menu = qorex::kUndefinedAtom;
     Atom holder = qorex::kUndefinedAtom;
     scene.run([&](Lab& lab) {
-        holder = script::playerInstance(lab.env, qorex::scriptblocks::player::classes::Sprite::id);
+        holder = lab.keep(script::playerInstance(lab.env, qorex::scriptblocks::player::classes::Sprite::id));
         lab.call(lab.effectPlaceUp(), "addChild", {holder});
-        effect = lab.make(ids::classes::Effect::names::self);
-        gas = lab.make(ids::classes::GasReagent::names::self);
-        icon = lab.make(ids::classes::ZivuruIcon::names::self);
-        menu = lab.make(ids::classes::MenuIcon::names::self);
+        effect = lab.keep(lab.make(ids::classes::Effect::names::self));
+        gas = lab.keep(lab.make(ids::classes::GasReagent::names::self));
+        icon = lab.keep(lab.make(ids::classes::ZivuruIcon::names::self));
+        menu = lab.keep(lab.make(ids::classes::MenuIcon::names::self));
         for (Atom clip : {effect, gas, icon, menu})
             lab.call(holder, "addChild", {clip});
         EXPECT_EQ(lab.number(effect, "totalFrames"), 93);

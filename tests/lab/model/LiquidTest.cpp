@@ -995,7 +995,9 @@ TEST(LiquidPour, TippedOverTheRimItReportsEveryEleventhFrameAndOnStopping)
             EXPECT_EQ(fields[1], "H2O_NaCl_");
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(fields[k].back(), '_');
-            EXPECT_GT(std::strtod(fields[3].c_str(), nullptr), 0);    // the time in milliseconds
+            // The time in milliseconds: Date's, which headless reads the manual clock.
+            Atom now = qorex::script::construct(v.env, v.env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Date)->atom());
+            EXPECT_EQ(std::strtod(fields[3].c_str(), nullptr), qorex::script::toNumber(v.env, script::getNamed(v.env, now, "time")));
             const std::vector<std::string> masses = fieldsOf(fields[0], "_");
             ASSERT_EQ(masses.size(), before.size() + 1);
             for (size_t k = 0; k < before.size(); ++k)
