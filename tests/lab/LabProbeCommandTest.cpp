@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -52,6 +53,33 @@ TEST(LabProbeCommand, OutputAndStatus)
             EXPECT_EQ(run.out, c.out);
         }
     }
+}
+
+// Each symbol class and effect clip is made with new; one run of labprobe
+// makes them all, their frame scripts registered, and reads a frame script's
+// first stop (an empty clip made without the movie rests on frame 1).
+TEST(LabProbeCommand, TheSymbolClassesAndEffectClipsAreMadeWithNew)
+{
+    const std::vector<std::string> classes = {
+        "ZivuruIcon", "ArrowIn", "Background", "Bevel", "BlenderBlade", "BlenderLight", "BurnerLight", "BurnerLine", "CapLight",
+        "ContentMask", "CoolerLight", "CoolerLine", "Effect", "FilterLight", "GasReagent", "InfoIcon2", "LiquidBase", "Masker",
+        "MenuIcon", "MeterBar", "PourIn", "Ruler", "SectionSelect", "SeparatorImage", "TutorialIcon",
+    };
+    const std::vector<std::string> effects = {"AirBubble", "Bubble", "FreezeEffect", "SolutionEffect", "Smoke", "Spark", "Vortex", "Leak", "LiquidDrop"};
+    for (const std::string& name : classes) {
+        SCOPED_TRACE(name);
+        const CommandRun run = labprobe("'new " + name + "()'");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "[object " + name + "]\n");
+    }
+    for (const std::string& name : effects) {
+        SCOPED_TRACE(name);
+        const CommandRun run = labprobe("'new com.zent.physical.main." + name + "().currentFrame'");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "1\n");
+    }
+    // A name the movie does not bind is no class of the lab's.
+    EXPECT_NE(labprobe("'new Sparkle()'").status, 0);
 }
 
 TEST(LabProbeCommand, Scenes)
@@ -125,13 +153,18 @@ TEST(LabProbeCommand, APourOverTheRimGoesToThePairingService)
         ASSERT_EQ(m.rfind("pour^", 0), 0u);
         EXPECT_EQ(std::count(m.begin(), m.end(), '^'), 4);
         EXPECT_NE(m.find("_^H2O_^"), std::string::npos);
-        EXPECT_EQ(m.substr(m.size() - 6), "_^<ms>");
+        // The time is the manual clock's: the frame's time at 30 frames a second.
+        const size_t time = m.rfind('^') + 1;
+        EXPECT_EQ(m[time - 2], '_');
+        EXPECT_NEAR(std::strtod(m.c_str() + time, nullptr), sent[i].first * 1000.0 / 30, 1);
         if (i < last) {
             EXPECT_EQ(sent[i].first, sent[0].first + 11 * int(i));
         }
     }
     // The last report comes in the frame the outflow stops.
     EXPECT_EQ(sent[last].first, sent.back().first);
+    // Headless, a run prints the same every time, the reports' times too.
+    EXPECT_EQ(labprobe("--scene " + scene("pour.scene") + csv + " --frames 150").out, run.out);
     // With the lid closed nothing pours, even upside down.
     const CommandRun closed = labprobe("--scene " + scene("pour-lid.scene") + csv + " --frames 60");
     ASSERT_EQ(closed.status, 0) << closed.out;

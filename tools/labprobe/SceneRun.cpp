@@ -27,10 +27,13 @@
 #include "base/Clock.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "tools/tvxrun/TvxRunner.h"
+#include "vm/builtins/primitives/MathClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/toplevel/Toplevel.h"
 
 #include <algorithm>
 #include <charconv>
@@ -47,6 +50,8 @@ namespace {
 
 namespace ids = qorex::scriptblocks::lab;
 using coreplayer::PlayerSession;
+
+constexpr uint32_t kRandomSeed = 20261230;
 
 bool readFile(const std::string& path, std::string& out)
 {
@@ -71,16 +76,6 @@ std::string shortest(double value)
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return ec == std::errc() ? std::string(buffer, end) : "?";
-}
-
-// A pour report with its last field, the wall clock's milliseconds, shown
-// as "<ms>" so that runs of one scene print the same.
-std::string withoutTime(const std::string& message)
-{
-    if (message.rfind("pour^", 0) != 0)
-        return message;
-    const size_t at = message.rfind('^');
-    return message.substr(0, at + 1) + "<ms>";
 }
 
 // The movie's code: where the lab block was decoded, under its toplevel.
@@ -156,6 +151,8 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
         session.start(coreplayer::StageSetup {});
     });
     m_error = run([&](qorex::script::Env env) {
+        // A fixed seed: the effects' random draws repeat from run to run.
+        static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = kRandomSeed;
         qorex::script::callStatic(env, script::blockClass(env, ids::classes::Loc::names::self), ids::classes::Loc::static_init);
         qorex::script::callStatic(env, script::blockClass(env, ids::classes::Database::names::self), ids::classes::Database::static_init);
         completeLoad(env, DataFile::Chemicals, data.chemicals);
@@ -278,7 +275,7 @@ int runScene(const SceneRunOptions& options, FILE* out)
         std::fprintf(out, "frame=%d volume=%s temp=%s color=0x%06X alpha=%s angle=%s depth=%s\n", f, shortest(r.volume).c_str(),
                      shortest(r.temperature).c_str(), r.colour, shortest(r.alpha).c_str(), shortest(r.angle).c_str(), shortest(r.depth).c_str());
         for (const std::string& message : sent)
-            std::fprintf(out, "frame=%d sent=%s\n", f, withoutTime(message).c_str());
+            std::fprintf(out, "frame=%d sent=%s\n", f, message.c_str());
     }
     if (!failure.empty()) {
         std::fprintf(stderr, "labprobe: %s: %s\n", options.scenePath.c_str(), failure.c_str());

@@ -1,11 +1,11 @@
 #pragma once
 // labprobe's scene mode: the lab's scene movie played headless on the
-// manual clock, with the catalogue installed and a scripted vessel
+// manual clock and a fixed random seed, with the catalogue installed and a scripted vessel
 // (lab/shell/scene) built on its stage. Each frame prints one line of the
 // liquid's readings, then one "frame=N sent=MESSAGE" line for each message
-// the pairing service was given in that frame (a pour report's time field
-// shown as "<ms>"); with a folder, each frame is written there as
-// frame-NNNN.png.
+// the pairing service was given in that frame (a pour report's time is the
+// manual clock's, so runs of one scene print the same); with a folder, each
+// frame is written there as frame-NNNN.png.
 
 #include "vm/exec/script/Script.h"
 

@@ -169,6 +169,7 @@ void LiquidBodies::addDropLiquid(Env env, OxmObject* self, double x, double y, d
     }
     addVolume(env, self, amount, chem, 25);
     if (dropSize != 0) {
+        createDrop(env, self, px, py, dropSize, 0, false);
         createBubble(env, self, px, py, dropSize);
         startSpread(env, self, px, dropSize * 8);
     } else {

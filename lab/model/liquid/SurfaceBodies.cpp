@@ -3,7 +3,6 @@
 // tilt inside the screen, and the drawing of the surface ellipse, the
 // gradient body and the bottom artwork through the display list's Graphics.
 
-#include "scriptblocks/lab/classes/Au_Freeze.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/PointTransform.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -468,15 +467,5 @@ void LiquidBodies::calcWave(Env env, OxmObject* self)
     LiquidSlots::set_waveAngle(self, kick);
     LiquidSlots::set_waveAngleSpeed(self, kickSpeed);
 }
-
-// The effect clips these call come with the effects code; until then they
-// leave the vessel as it is. Freezing's sound is there; its crystal clip
-// comes with the effect clips.
-void LiquidBodies::createFreeze(Env env, OxmObject*, OxmObject*) { ::lab::liquid::streamSound(env, classes::Au_Freeze::names::self, 0.1, 0); }
-void LiquidBodies::drawPourin(Env, OxmObject*) { }
-Atom LiquidBodies::startWave(Env, OxmObject*, double) { return kUndefinedAtom; }
-Atom LiquidBodies::startSpread(Env, OxmObject*, double, double) { return kUndefinedAtom; }
-void LiquidBodies::createBubble(Env, OxmObject*, double, double, double) { }
-void LiquidBodies::createSmoke(Env, OxmObject*, double, double, double) { }
 
 } // namespace qorex::scriptblocks::lab

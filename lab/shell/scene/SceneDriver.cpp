@@ -7,6 +7,7 @@
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -69,6 +70,12 @@ void SceneDriver::setUp(Env env, OxmObject* stage)
     ids::mainStaticSlots::set_MainLiquid(main, column);
     qorex::script::callProperty(env, stage->atom(), kAddChild, {column});
     ids::LiquidBodies::init(env, qorex::atomPointer<OxmObject>(column));
+    // The stage layers of the effects: in front of the vessel, and on top.
+    for (auto set : {&ids::mainStaticSlots::set_EffectPlace, &ids::mainStaticSlots::set_EffectPlaceUp}) {
+        Atom effects = script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
+        set(main, qorex::atomPointer<OxmObject>(effects));
+        qorex::script::callProperty(env, stage->atom(), kAddChild, {effects});
+    }
 }
 
 bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)

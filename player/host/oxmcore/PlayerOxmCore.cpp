@@ -56,6 +56,10 @@ PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, b
             std::fprintf(stderr, "%s\n", text.c_str());
     });
     setConsoleStream(m_consoleStream.get());
+    // A player on a manual clock dates by it too: a headless run's Dates
+    // come out the same every time.
+    if (m_player && &m_player->clock().source() != &base::Clock::system())
+        setDateClock(&m_player->clock().source());
     setStackLimitFromPlatform();
     startBuiltins();
     loadPlayerLibrary();

@@ -200,6 +200,11 @@ void withVessel(const std::function<void(Vessel&)>& body)
         v.call(stage, "addChild", {liquid});
         v.call(v.gas, "init");
         v.call(v.liquid, "init");
+        for (auto set : {&ids::mainStaticSlots::set_EffectPlace, &ids::mainStaticSlots::set_EffectPlaceUp}) {
+            Atom effects = script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
+            set(main, qorex::atomPointer<OxmObject>(effects));
+            v.call(stage, "addChild", {effects});
+        }
         body(v);
     });
     EXPECT_EQ(raised, "");
@@ -990,7 +995,9 @@ TEST(LiquidPour, TippedOverTheRimItReportsEveryEleventhFrameAndOnStopping)
             EXPECT_EQ(fields[1], "H2O_NaCl_");
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(fields[k].back(), '_');
-            EXPECT_GT(std::strtod(fields[3].c_str(), nullptr), 0);    // the time in milliseconds
+            // The time in milliseconds: Date's, which headless reads the manual clock.
+            Atom now = qorex::script::construct(v.env, v.env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Date)->atom());
+            EXPECT_EQ(std::strtod(fields[3].c_str(), nullptr), qorex::script::toNumber(v.env, script::getNamed(v.env, now, "time")));
             const std::vector<std::string> masses = fieldsOf(fields[0], "_");
             ASSERT_EQ(masses.size(), before.size() + 1);
             for (size_t k = 0; k < before.size(); ++k)

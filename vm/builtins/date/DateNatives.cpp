@@ -46,7 +46,7 @@ double utc(OxmCore* core, const Atom* argv, int32_t argc)
 Date construct(OxmCore* core, const Atom* argv, int32_t argc)
 {
     if (argc == 0)
-        return Date();
+        return Date(core->dateNow());
     if (argc == 1) {
         Date date(0.0);
         date.setTime(isStringAtom(argv[0]) ? parse(core, argv[0]) : core->atomToNumber(argv[0]));
@@ -57,7 +57,7 @@ Date construct(OxmCore* core, const Atom* argv, int32_t argc)
 
 String* callAsFunction(OxmCore* core)
 {
-    return toString(core, Date(), int32_t(DateForm::String));
+    return toString(core, Date(core->dateNow()), int32_t(DateForm::String));
 }
 
 String* toString(OxmCore* core, const Date& date, int32_t formatIndex)

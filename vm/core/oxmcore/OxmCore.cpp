@@ -1,5 +1,7 @@
 #include "vm/core/oxmcore/OxmCore.h"
 
+#include "base/Clock.h"
+#include "base/vmpi/VMPITime.h"
 #include "gc/collector/GC.h"
 #include "gc/containers/WeakRefList.h"
 #include "gc/enter/HeapEnterFrame.h"
@@ -121,6 +123,17 @@ void OxmCore::attachSampler(KKgc::AllocationSampler* sampler)
         return;
     delete m_sampler;
     m_sampler = sampler;
+}
+
+} // namespace qorex
+
+namespace qorex {
+
+double OxmCore::dateNow() const
+{
+    if (!m_dateClock)
+        return VMPI_getDateMilliseconds();
+    return double(m_dateClock->nowNanos() / 1000000);
 }
 
 } // namespace qorex

@@ -43,6 +43,10 @@ class GCRoot;
 template<class T> class WeakRefList;
 }
 
+namespace base {
+class Clock;
+}
+
 namespace qorex {
 
 class AtomHashtable;
@@ -259,6 +263,12 @@ public:
     // their makers install).
     void setExecutionHooks(ExecutionHooks* hooks) { m_executionHooks = hooks; }
     ExecutionHooks* executionHooks() const { return m_executionHooks; }
+    // The clock new Dates read, its milliseconds taken as milliseconds
+    // since 1970 (null, the default: the wall clock). A host on a manual
+    // clock sets it so that headless runs date their events alike.
+    void setDateClock(const base::Clock* clock) { m_dateClock = clock; }
+    // The current time in milliseconds since 1970, as a new Date takes it.
+    double dateNow() const;
 
     // The domain environments made on this core, held weakly.
     KKgc::WeakRefList<DomainEnv>& domainEnvs();
@@ -362,6 +372,7 @@ private:
     const CoreHooks* m_hooks = nullptr;
     Telemetry* m_telemetry = nullptr;
     ExecutionHooks* m_executionHooks = nullptr;
+    const base::Clock* m_dateClock = nullptr;
     KKgc::WeakRefList<DomainEnv>* m_domainEnvs = nullptr;   // root memory, made on first use
 };
 

@@ -1,5 +1,6 @@
 #include "vm/builtins/date/DateNatives.h"
 
+#include "base/Clock.h"
 #include "base/vmpi/VMPITime.h"
 #include "tests/base/vmpi/ScopedTimeZone.h"
 #include "tests/vm/builtins/date/DateTestSupport.h"
@@ -96,6 +97,18 @@ TEST_P(DateNativesTest, ConstructFromOneValueIsClippedFromComponentsIsNot)
     double now = constructed({}).getTime();
     EXPECT_LE(before, now);
     EXPECT_LE(now, VMPI_getDateMilliseconds());
+
+    // A core given a manual clock dates by it, in whole milliseconds, and
+    // only by it; without one it reads the wall clock again.
+    base::ManualClock manual(1767225600123456789ull);
+    core()->setDateClock(&manual);
+    EXPECT_EQ(constructed({}).getTime(), 1767225600123.0);
+    EXPECT_EQ(core()->dateNow(), 1767225600123.0);
+    manual.advanceNanos(250999999);
+    EXPECT_EQ(constructed({}).getTime(), 1767225600374.0);
+    EXPECT_EQ(text(callAsFunction(core())), text(DateNatives::toString(core(), Date(1767225600374.0), int32_t(DateForm::String))));
+    core()->setDateClock(nullptr);
+    EXPECT_GE(constructed({}).getTime(), before);
 }
 
 TEST_P(DateNativesTest, UTCTakesDefaultsAndIgnoresRestArguments)

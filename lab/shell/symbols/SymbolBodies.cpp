@@ -1,0 +1,79 @@
+// The frame scripts of the lab's symbol classes: the resting frames of
+// the icons, the gas effect's three animations that each return to its
+// idle frame, and the gas reagent that leaves its parent when it has
+// played.
+
+#include "scriptblocks/lab/classes/Effect.h"
+#include "scriptblocks/lab/classes/GasReagent.h"
+#include "scriptblocks/lab/classes/InfoIcon2.h"
+#include "scriptblocks/lab/classes/MenuIcon.h"
+#include "scriptblocks/lab/classes/ZivuruIcon.h"
+
+#include "lab/model/support/LabScript.h"
+#include "player/events/bodies/EventBodySupport.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace qorex::scriptblocks::lab {
+
+namespace {
+
+using script::Env;
+using script::Literal;
+
+constinit Literal kAddFrameScript {"addFrameScript"};
+constinit Literal kStop {"stop"};
+constinit Literal kGotoAndStop {"gotoAndStop"};
+constinit Literal kParent {"parent"};
+constinit Literal kRemoveChild {"removeChild"};
+
+// The base constructor, then each (frame index from 0, method) as a frame script.
+void withFrameScripts(Env env, OxmObject* self, std::initializer_list<std::pair<int32_t, uint32_t>> scripts)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    for (auto [index, method] : scripts)
+        script::callProperty(env, self->atom(), kAddFrameScript, {script::toAtom(env, index), script::getProperty(env, self->atom(), method)});
+}
+
+void stop(Env env, OxmObject* self) { script::callProperty(env, self->atom(), kStop); }
+void idle(Env env, OxmObject* self) { script::callProperty(env, self->atom(), kGotoAndStop, {script::toAtom(env, int32_t(1))}); }
+
+} // namespace
+
+void ZivuruIconBodies::instanceInit(Env env, OxmObject* self)
+{
+    withFrameScripts(env, self, {{0, classes::ZivuruIcon::names::frame1}, {10, classes::ZivuruIcon::names::frame11}});
+}
+void ZivuruIconBodies::frame1(Env env, OxmObject* self) { stop(env, self); }
+void ZivuruIconBodies::frame11(Env env, OxmObject* self) { stop(env, self); }
+
+void EffectBodies::instanceInit(Env env, OxmObject* self)
+{
+    withFrameScripts(env, self,
+                     {{0, classes::Effect::names::frame1}, {9, classes::Effect::names::frame10}, {50, classes::Effect::names::frame51},
+                      {92, classes::Effect::names::frame93}});
+}
+void EffectBodies::frame1(Env env, OxmObject* self) { stop(env, self); }
+void EffectBodies::frame10(Env env, OxmObject* self) { idle(env, self); }
+void EffectBodies::frame51(Env env, OxmObject* self) { idle(env, self); }
+void EffectBodies::frame93(Env env, OxmObject* self) { idle(env, self); }
+
+void GasReagentBodies::instanceInit(Env env, OxmObject* self) { withFrameScripts(env, self, {{10, classes::GasReagent::names::frame11}}); }
+void GasReagentBodies::frame11(Env env, OxmObject* self)
+{
+    Atom parent = script::getProperty(env, self->atom(), kParent);
+    if (isObjectAtom(parent))
+        script::callProperty(env, parent, kRemoveChild, {self->atom()});
+    stop(env, self);
+}
+
+void InfoIcon2Bodies::instanceInit(Env env, OxmObject* self) { withFrameScripts(env, self, {{0, classes::InfoIcon2::names::frame1}}); }
+void InfoIcon2Bodies::frame1(Env env, OxmObject* self) { stop(env, self); }
+
+void MenuIconBodies::instanceInit(Env env, OxmObject* self) { withFrameScripts(env, self, {{0, classes::MenuIcon::names::frame1}}); }
+void MenuIconBodies::frame1(Env env, OxmObject* self) { stop(env, self); }
+
+} // namespace qorex::scriptblocks::lab
