@@ -2,11 +2,13 @@
 // forms that give it a chemical, a picture and a size, bringing it to life
 // with a body in the vessel's world, its mass, volume and heat, dragging
 // from the shelf, and its removal, in which the body is destroyed exactly
-// once. Of its frame, the size check and the position on the body (with
-// the exits through the top and the bottom) are here.
+// once. Of its frame: the size check, the position on the body (with the
+// exits through the top and the bottom), entering and leaving the liquid,
+// and the heat it exchanges with the liquid's components and the room.
 
 #include "scriptblocks/lab/classes/Au_Fall_metal.h"
 #include "scriptblocks/lab/classes/Au_Fall_nonmetal.h"
+#include "scriptblocks/lab/classes/Au_Steam_impact.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Database.h"
@@ -70,6 +72,17 @@ constinit Literal kCopy {"Copy"};
 constinit Literal kSemiCopy {"semiCopy"};
 constinit Literal kTint {"tint"};
 constinit Literal kGetChem {"GetChem"};
+constinit Literal kGetLinearVelocity {"GetLinearVelocity"};
+constinit Literal kHitTestDrop {"hitTestDrop"};
+constinit Literal kRealVolume {"realVolume"};
+constinit Literal kAddDropLiquid {"addDropLiquid"};
+constinit Literal kIsFrozen {"isFrozen"};
+constinit Literal kIsActive {"IsActive"};
+constinit Literal kChemList {"chemList"};
+constinit Literal kGetTemp {"getTemp"};
+constinit Literal kAddThermal {"addThermal"};
+constinit Literal kAddBubble {"addBubble"};
+constinit Literal kGetAvgTemp {"getAvgTemp"};
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kBodyShare = 0.7;     // the body's side, of the picture's height
@@ -272,6 +285,8 @@ void MassBodies::update(Env env, OxmObject* self, OxmObject*)
         return;
     script::callProperty(env, self->atom(), names::UpdateMass);
     script::callProperty(env, self->atom(), names::UpdatePosition);
+    if (MassSlots::get_Life(self))
+        script::callProperty(env, self->atom(), names::UpdateHit);
 }
 
 void MassBodies::UpdateMass(Env env, OxmObject* self)
@@ -318,6 +333,118 @@ void MassBodies::UpdatePosition(Env env, OxmObject* self)
     } else if (y > below) {
         script::callProperty(env, self->atom(), names::Destroy);
     }
+}
+
+// ---- In and out of the liquid, and heat ----
+
+void MassBodies::UpdateHit(Env env, OxmObject* self)
+{
+    Atom body = bodyOf(self);
+    if (isObjectAtom(body)) {
+        Atom v = script::callProperty(env, body, kGetLinearVelocity);
+        MassSlots::set_speed(self, std::hypot(numberOf(env, script::getProperty(env, v, kX)), numberOf(env, script::getProperty(env, v, kY))));
+    }
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    if (!isObjectAtom(liquid))
+        return;
+    const double x = get(env, self, kX), y = get(env, self, kY);
+    const bool inside = script::toBoolean(env, script::callProperty(env, liquid, kHitTestDrop, {number(env, x), number(env, y)}));
+    if (inside && numberOf(env, script::getProperty(env, liquid, kRealVolume)) > 0) {
+        if (!MassSlots::get_isUnderWater(self)) {
+            MassSlots::set_isUnderWater(self, true);
+            const double speed = MassSlots::get_speed(self);
+            if (speed > 30)
+                script::callProperty(env, liquid, kAddDropLiquid,
+                                     {number(env, x), number(env, y + 20), number(env, std::fmin((speed - 30) * 0.125, 5)), number(env, 0), kNullObjectAtom});
+            script::callProperty(env, self->atom(), names::OnHit);
+        } else {
+            script::callProperty(env, self->atom(), names::PostHit);
+        }
+        return;
+    }
+    if (MassSlots::get_isUnderWater(self)) {
+        MassSlots::set_isUnderWater(self, false);
+        script::callProperty(env, self->atom(), names::OnLeave);
+    }
+    script::callProperty(env, self->atom(), names::PostLeave);
+}
+
+void MassBodies::OnHit(Env env, OxmObject* self) { script::callProperty(env, self->atom(), names::hitThermal); }
+
+// Reacting and dissolving in the liquid are the reaction engine's; only the
+// heat and the ice are the piece's own.
+void MassBodies::PostHit(Env env, OxmObject* self)
+{
+    script::callProperty(env, self->atom(), names::Thermal);
+    script::callProperty(env, self->atom(), names::Freeze);
+}
+
+void MassBodies::OnLeave(Env env, OxmObject* self) { script::callProperty(env, self->atom(), names::DeFreeze); }
+
+void MassBodies::PostLeave(Env env, OxmObject* self) { script::callProperty(env, self->atom(), names::AirThermal); }
+
+void MassBodies::Freeze(Env env, OxmObject* self)
+{
+    Atom body = bodyOf(self);
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    if (!isObjectAtom(body) || !isObjectAtom(liquid))
+        return;
+    const bool frozen = script::toBoolean(env, script::getProperty(env, liquid, kIsFrozen));
+    if (script::toBoolean(env, script::callProperty(env, body, kIsActive)) == frozen)
+        script::callProperty(env, body, kSetActive, {frozen ? kFalseAtom : kTrueAtom});
+}
+
+void MassBodies::DeFreeze(Env env, OxmObject* self)
+{
+    Atom body = bodyOf(self);
+    if (isObjectAtom(body) && !script::toBoolean(env, script::callProperty(env, body, kIsActive)))
+        script::callProperty(env, body, kSetActive, {kTrueAtom});
+}
+
+void MassBodies::Thermal(Env env, OxmObject* self)
+{
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    if (!isObjectAtom(liquid))
+        return;
+    Atom list = script::getProperty(env, liquid, kChemList);
+    for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
+        Atom component = ::lab::script::getIndexed(env, list, i);
+        if (!isObjectAtom(component))
+            continue;
+        const double d = numberOf(env, script::callProperty(env, component, kGetTemp)) - getTemp(env, self);
+        if (d == 0)
+            continue;
+        script::callProperty(env, self->atom(), names::addThermal, {number(env, d * 0.05)});
+        script::callProperty(env, component, kAddThermal, {number(env, -d * 0.05)});
+        if (d < -10) {
+            const double bx = get(env, self, kX) + random(env) * 20 - 10;
+            if (script::hasProperty(env, liquid, ::lab::script::textAtom(env, "addBubble")))
+                script::callProperty(env, liquid, kAddBubble,
+                                     {number(env, bx), number(env, get(env, self, kY)), number(env, std::fabs(std::ceil(d / 10))), kFalseAtom});
+        }
+    }
+}
+
+void MassBodies::AirThermal(Env env, OxmObject* self)
+{
+    const double d = MacroStaticSlots::get_TEMP(macro(env)) - MassSlots::get_temp(self);
+    if (d == 0 || std::isnan(d))
+        return;
+    script::callProperty(env, self->atom(), names::addThermal, {number(env, d < -50 ? -0.25 : d * 0.005)});
+}
+
+void MassBodies::hitThermal(Env env, OxmObject* self)
+{
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    if (!isObjectAtom(liquid))
+        return;
+    const double gap = numberOf(env, script::callProperty(env, liquid, kGetAvgTemp)) - getTemp(env, self);
+    if (!(gap < -10 && MassSlots::get_speed(self) < 20))
+        return;
+    Atom steam = script::construct(env, blockClass(env, classes::Au_Steam_impact::names::self)->atom());
+    SoundBotBodies::static_stream(env, blockClass(env, classes::SoundBot::names::self), atomPointer<OxmObject>(steam), 0.05, 0);
+    if (script::hasProperty(env, liquid, ::lab::script::textAtom(env, "addBubble")))
+        script::callProperty(env, liquid, kAddBubble, {number(env, get(env, self, kX)), number(env, get(env, self, kY)), number(env, 3), kFalseAtom});
 }
 
 void MassBodies::removed(Env env, OxmObject* self, OxmObject*) { script::callProperty(env, self->atom(), names::Destroy); }

@@ -8,6 +8,7 @@
 
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Material.h"
 #include "scriptblocks/lab/classes/Solid.h"
@@ -264,6 +265,61 @@ TEST(Mass, TheFrameKeepsThePictureOnTheBody)
             p.frame(m);
         EXPECT_FALSE(ids::MassSlots::get_Life(m));
         EXPECT_EQ(p.body(m), qorex::kNullObjectAtom);
+    }), "");
+}
+
+TEST(Mass, HeatWithTheRoomAndTheLiquid)
+{
+    EXPECT_EQ(withPieces(3, [](Pieces& p, const std::vector<OxmObject*>& made) {
+        // Out of the liquid the piece goes towards room temperature: d x 0.005,
+        // or a fixed -0.25 above 75 degrees. A large ice block keeps each step
+        // under the one-degree limit (body mass 490, heat capacity 4.18).
+        OxmObject* ice = p.at(made[0], 320, 400);
+        p.call(ice->atom(), "initForm", {p.n(1000), p.chem("H2O")->atom()});
+        const double capacity = 4.18 * p.numberOf(p.call(ice->atom(), "getMass"));
+        const struct {
+            double temp, heat;
+        } air[] = {{30, -5 * 0.005}, {76, -0.25}, {75, -50 * 0.005}, {25, 0}, {-10, 35 * 0.005}};
+        for (const auto& a : air) {
+            SCOPED_TRACE(a.temp);
+            ids::MassSlots::set_temp(ice, a.temp);
+            ids::MassBodies::AirThermal(p.env, ice);
+            EXPECT_NEAR(ids::MassSlots::get_temp(ice), a.temp + a.heat * 1000 / capacity, 1e-12);
+        }
+
+        // In the liquid, heat goes both ways with each component: a piece at
+        // 80 next to water at 20 gives 3 units (one degree at most for the
+        // piece); the water takes them by its own rule: 3 / 4.18 / its mass.
+        OxmObject* liquid = qorex::atomPointer<OxmObject>(
+            qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Liquid::names::self)->atom()));
+        p.call(liquid->atom(), "addVolume", {p.n(100), p.chem("H2O")->atom(), p.n(25)});
+        ids::mainStaticSlots::set_MainLiquid(p.main(), liquid->atom());
+        Atom water = script::getIndexed(p.env, qorex::atomOrNull(ids::LiquidSlots::get_chemList(liquid)), 0u);
+        p.call(water, "setTemp", {p.n(20)});
+        OxmObject* iron = p.at(made[1], 200, 400);
+        p.call(iron->atom(), "initForm", {p.n(10), p.chem("Fe")->atom()});
+        ids::MassSlots::set_temp(iron, 80);
+        ids::MassBodies::Thermal(p.env, iron);
+        EXPECT_EQ(ids::MassSlots::get_temp(iron), 79);
+        EXPECT_NEAR(p.numberOf(p.call(water, "getTemp")), 20 + 3 / 4.18 / p.numberOf(p.call(water, "getMass")), 1e-12);
+
+        // Entering the liquid (below the bottom edge counts as in it), staying
+        // in a frozen liquid holds the piece still, leaving frees it.
+        ids::LiquidSlots::set_realVolume(liquid, 100);
+        OxmObject* m = p.at(made[2], 320, 1136 + 10);
+        p.call(m->atom(), "initForm", {p.n(10), p.chem("Fe")->atom()});
+        ids::MassBodies::UpdateHit(p.env, m);
+        EXPECT_TRUE(ids::MassSlots::get_isUnderWater(m));
+        EXPECT_TRUE(qorex::script::toBoolean(p.env, p.call(m->atom(), "isDrawn")));
+        EXPECT_EQ(ids::MassSlots::get_speed(m), 0);
+        ids::LiquidSlots::set_isFrozen(liquid, true);
+        ids::MassBodies::UpdateHit(p.env, m);
+        EXPECT_FALSE(qorex::script::toBoolean(p.env, p.call(p.body(m), "IsActive")));
+        p.at(m, 320, 300);
+        ids::MassBodies::UpdateHit(p.env, m);
+        EXPECT_FALSE(ids::MassSlots::get_isUnderWater(m));
+        EXPECT_TRUE(qorex::script::toBoolean(p.env, p.call(p.body(m), "IsActive")));
+        ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
     }), "");
 }
 
