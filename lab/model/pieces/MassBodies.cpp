@@ -4,7 +4,8 @@
 // from the shelf, and its removal, in which the body is destroyed exactly
 // once. Of its frame: the size check, the position on the body (with the
 // exits through the top and the bottom), entering and leaving the liquid,
-// and the heat it exchanges with the liquid's components and the room.
+// the heat it exchanges with the liquid's components and the room, and its
+// submerged look and shadow.
 
 #include "scriptblocks/lab/classes/Au_Fall_metal.h"
 #include "scriptblocks/lab/classes/Au_Fall_nonmetal.h"
@@ -83,6 +84,17 @@ constinit Literal kGetTemp {"getTemp"};
 constinit Literal kAddThermal {"addThermal"};
 constinit Literal kAddBubble {"addBubble"};
 constinit Literal kGetAvgTemp {"getAvgTemp"};
+constinit Literal kVisible {"visible"};
+constinit Literal kAntiG {"antiG"};
+constinit Literal kMask {"mask"};
+constinit Literal kAddChild {"addChild"};
+constinit Literal kGetDepthScale {"getDepthScale"};
+constinit Literal kGetBelowAlpha {"getBelowAlpha"};
+constinit Literal kGetSubmerged {"getSubmerged"};
+constinit Literal kHeight {"height"};
+constinit Literal kWidth {"width"};
+constinit Literal kGetChildByName {"getChildByName"};
+constinit Literal kAngle {"angle"};
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kBodyShare = 0.7;     // the body's side, of the picture's height
@@ -284,9 +296,72 @@ void MassBodies::update(Env env, OxmObject* self, OxmObject*)
     if (!mainStaticSlots::get_Running(mainClass(env)))
         return;
     script::callProperty(env, self->atom(), names::UpdateMass);
+    script::callProperty(env, self->atom(), names::UpdateMask);
     script::callProperty(env, self->atom(), names::UpdatePosition);
     if (MassSlots::get_Life(self))
         script::callProperty(env, self->atom(), names::UpdateHit);
+    script::callProperty(env, self->atom(), names::UpdateShadow);
+    if (!script::toBoolean(env, script::getProperty(env, self->atom(), kVisible)))
+        script::setProperty(env, self->atom(), kVisible, kTrueAtom);
+}
+
+// ---- The submerged look and the shadow ----
+
+void MassBodies::UpdateMask(Env env, OxmObject* self)
+{
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    Atom solid = mainStaticSlots::get_MainSolid(mainClass(env));
+    Atom mask = atomOrNull(MassSlots::get_qMask(self));
+    Atom que0 = atomOrNull(MassSlots::get_que0(self));
+    Atom que1 = atomOrNull(MassSlots::get_que1(self));
+    if (!isObjectAtom(liquid) || !isObjectAtom(mask))
+        return;
+    const bool reversed = isObjectAtom(solid) && numberOf(env, script::getProperty(env, solid, kAntiG)) == -1;
+    if (numberOf(env, script::getProperty(env, liquid, kRealVolume)) <= 0 || reversed) {
+        if (isObjectAtom(script::getProperty(env, que1, kMask))) {
+            script::callProperty(env, self->atom(), kRemoveChild, {mask});
+            script::setProperty(env, que1, kMask, kNullObjectAtom);
+        }
+        return;
+    }
+    if (!isObjectAtom(script::getProperty(env, que1, kMask))) {
+        script::callProperty(env, self->atom(), kAddChild, {mask});
+        script::setProperty(env, que1, kMask, mask);
+    }
+    const double ds = numberOf(env, script::callProperty(env, liquid, kGetDepthScale));
+    const double height = numberOf(env, script::getProperty(env, que0, kHeight));
+    Atom band = script::callProperty(env, mask, kGetChildByName, {::lab::script::textAtom(env, "Mask")});
+    if (isObjectAtom(band)) {
+        script::setProperty(env, band, kHeight, number(env, height * 1.1));
+        script::setProperty(env, band, kWidth, number(env, height * 1.1 / std::fmin(6 * ds, 1)));
+    }
+    const double below = numberOf(env, script::callProperty(env, liquid, kGetBelowAlpha));
+    script::setProperty(env, que0, kAlpha, number(env, std::fmin(1 - below, 0.5)));
+    const double depth = numberOf(env, script::getProperty(env, liquid, kDepth));
+    const double submerged = numberOf(env, script::callProperty(env, liquid, kGetSubmerged,
+                                                                {number(env, get(env, self, kX)),
+                                                                 number(env, get(env, self, kY) - depth * MassSlots::get_deep(self))}));
+    script::setProperty(env, mask, kY, number(env, std::fmin(submerged, 0.5 * height)));
+    script::setProperty(env, mask, kRotation, number(env, numberOf(env, script::getProperty(env, liquid, kAngle)) / kPi * 180));
+}
+
+void MassBodies::UpdateShadow(Env env, OxmObject* self)
+{
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    Atom shadow = atomOrNull(MassSlots::get_ques(self));
+    Atom que0 = atomOrNull(MassSlots::get_que0(self));
+    if (!isObjectAtom(liquid) || !isObjectAtom(shadow))
+        return;
+    ClassClosure* window = blockClass(env, classes::Window::names::self);
+    const double y = get(env, self, kY);
+    const double floor = WindowBodies::static_getHeight(env, window, 98);
+    script::setProperty(env, shadow, kY, number(env, floor - y + numberOf(env, script::getProperty(env, que0, kHeight)) / 3));
+    const double width = numberOf(env, script::getProperty(env, que0, kWidth)) * y / floor;
+    script::setProperty(env, shadow, kWidth, number(env, width));
+    script::setProperty(env, shadow, kHeight, number(env, numberOf(env, script::callProperty(env, liquid, kGetDepthScale)) * width * 3));
+    const double below = numberOf(env, script::callProperty(env, liquid, kGetBelowAlpha));
+    script::setProperty(env, shadow, kAlpha,
+                        number(env, (1 - below) * (y - WindowBodies::static_getHeight(env, window, 50)) / WindowBodies::static_getHeight(env, window, 48)));
 }
 
 void MassBodies::UpdateMass(Env env, OxmObject* self)

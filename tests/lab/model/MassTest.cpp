@@ -323,5 +323,58 @@ TEST(Mass, HeatWithTheRoomAndTheLiquid)
     }), "");
 }
 
+TEST(Mass, SubmergedLookAndShadowFollowTheLiquid)
+{
+    EXPECT_EQ(withPieces(1, [](Pieces& p, const std::vector<OxmObject*>& made) {
+        // A liquid whose surface lies 400 px above the bottom, tilted by 0.1
+        // rad, with a surface ellipse 64 px deep (a depth scale of 0.1) and an
+        // opacity of 0.2 below it.
+        OxmObject* liquid = qorex::atomPointer<OxmObject>(
+            qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Liquid::names::self)->atom()));
+        ids::LiquidSlots::set_realVolume(liquid, 100);
+        ids::LiquidSlots::set_depth(liquid, 64);
+        ids::LiquidSlots::set_liquidX(liquid, 320);
+        ids::LiquidSlots::set_liquidY(liquid, 400);
+        ids::LiquidSlots::set_angle(liquid, 0.1);
+        Atom alphas = qorex::script::newArray(p.env);
+        script::push(p.env, alphas, p.n(0.2));
+        ids::LiquidSlots::set_alphaArray(liquid, qorex::atomPointer<OxmObject>(alphas));
+        ids::mainStaticSlots::set_MainLiquid(p.main(), liquid->atom());
+
+        OxmObject* m = p.at(made[0], 320, 700);
+        p.call(m->atom(), "initForm", {p.n(10), p.chem("Fe")->atom()});
+        ids::MassBodies::UpdateMask(p.env, m);
+        ids::MassBodies::UpdateShadow(p.env, m);
+        Atom mask = qorex::atomOrNull(ids::MassSlots::get_qMask(m));
+        Atom que0 = qorex::atomOrNull(ids::MassSlots::get_que0(m));
+        Atom que1 = qorex::atomOrNull(ids::MassSlots::get_que1(m));
+        Atom shadow = qorex::atomOrNull(ids::MassSlots::get_ques(m));
+        const double h0 = p.number(que0, "height"), w0 = p.number(que0, "width");
+        constexpr double kStep = 1.0 / 256;
+
+        EXPECT_EQ(script::getNamed(p.env, que1, "mask"), mask);
+        EXPECT_EQ(script::getNamed(p.env, mask, "parent"), m->atom());
+        EXPECT_NEAR(p.number(que0, "alpha"), 0.5, kStep);
+        const double submerged = p.numberOf(p.call(liquid->atom(), "getSubmerged", {p.n(320), p.n(700 - 64 * ids::MassSlots::get_deep(m))}));
+        EXPECT_NEAR(p.number(mask, "y"), std::fmin(submerged, 0.5 * h0), 0.05);
+        EXPECT_NEAR(p.number(mask, "rotation"), 0.1 / 3.141592653589793 * 180, 0.01);
+
+        const double floor = 1136 * 0.98;
+        EXPECT_NEAR(p.number(shadow, "y"), floor - 700 + h0 / 3, 0.05);
+        const double width = w0 * 700 / floor;
+        EXPECT_NEAR(p.number(shadow, "width"), width, 0.05);
+        EXPECT_NEAR(p.number(shadow, "height"), 0.1 * width * 3, 0.05);
+        EXPECT_NEAR(p.number(shadow, "alpha"), 0.8 * (700 - 1136 * 0.5) / (1136 * 0.48), kStep);
+
+        // Reversed gravity takes the mask off; que0 keeps its last opacity.
+        p.call(p.solid, "SetAntiG", {qorex::kTrueAtom});
+        ids::MassBodies::UpdateMask(p.env, m);
+        EXPECT_EQ(script::getNamed(p.env, que1, "mask"), qorex::kNullObjectAtom);
+        EXPECT_EQ(script::getNamed(p.env, mask, "parent"), qorex::kNullObjectAtom);
+        EXPECT_NEAR(p.number(que0, "alpha"), 0.5, kStep);
+        ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
+    }), "");
+}
+
 } // namespace
 } // namespace lab::test
