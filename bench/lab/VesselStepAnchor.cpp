@@ -5,10 +5,10 @@
 #include <cstdio>
 
 int main() {
-  auto vessel = lab::vessel::bench::makeScene();
+  auto vessel = lab::physics::bench::makeScene();
   double best = 1e9;
   for (int round = 0; round < 5; ++round) {
-    double ms = lab::vessel::bench::msPerStep(*vessel, 600);
+    double ms = lab::physics::bench::msPerStep(*vessel, 600);
     if (ms < best) best = ms;
   }
   std::printf("%.6f\n", best);

@@ -25,10 +25,10 @@ double anchorMs() {
 }
 
 void BM_VesselStep(benchmark::State& state) {
-  auto vessel = lab::vessel::bench::makeScene();
+  auto vessel = lab::physics::bench::makeScene();
   double best = 1e9;
   for (auto _ : state) {
-    double ms = lab::vessel::bench::msPerStep(*vessel, 60);
+    double ms = lab::physics::bench::msPerStep(*vessel, 60);
     if (ms < best) best = ms;
   }
   state.counters["patched_ms_per_step"] = best;

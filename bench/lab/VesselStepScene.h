@@ -3,12 +3,12 @@
 // the 640 × 1136 vessel, upright, settled for 120 steps.
 #pragma once
 
-#include "lab/model/vessel/VesselWorld.h"
+#include "lab/model/physics/VesselWorld.h"
 
 #include <chrono>
 #include <memory>
 
-namespace lab::vessel::bench {
+namespace lab::physics::bench {
 
 inline std::unique_ptr<VesselWorld> makeScene() {
   auto vessel = std::make_unique<VesselWorld>(640, 1136);
@@ -41,4 +41,4 @@ inline double msPerStep(VesselWorld& vessel, int n) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count() / n;
 }
 
-}  // namespace lab::vessel::bench
+}  // namespace lab::physics::bench

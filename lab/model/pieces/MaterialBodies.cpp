@@ -34,6 +34,7 @@ namespace frames = ::lab::pieces::frames;
 using names = classes::Material::names;
 
 constinit Literal kGotoAndStop {"gotoAndStop"};
+constinit Literal kGetChildByName {"getChildByName"};
 constinit Literal kCurrentFrame {"currentFrame"};
 constinit Literal kHeight {"height"};
 constinit Literal kScaleX {"scaleX"};
@@ -60,7 +61,18 @@ Kind kindOf(Env env, OxmObject* chem)
 
 Atom number(Env env, double value) { return script::toAtom(env, value); }
 
-Atom imageColor(Env env, OxmObject* self) { return notNull(env, atomOrNull(MaterialSlots::get_ImageColor(self))); }
+// The shape clip. A picture placed inside another clip's timeline gets the
+// field when its child's object is made, which can come after the owner's
+// constructor has run: the child is then taken by its name.
+Atom imageColor(Env env, OxmObject* self)
+{
+    if (OxmObject* shape = MaterialSlots::get_ImageColor(self))
+        return shape->atom();
+    Atom child = script::callProperty(env, self->atom(), kGetChildByName, {::lab::script::textAtom(env, "ImageColor")});
+    if (isObjectAtom(child))
+        MaterialSlots::set_ImageColor(self, atomPointer<OxmObject>(child));
+    return notNull(env, atomOrNull(MaterialSlots::get_ImageColor(self)));
+}
 
 // The liquid itself on ImageColor's liquid frames.
 Atom liquidBody(Env env, OxmObject* self) { return notNull(env, script::getProperty(env, imageColor(env, self), kBody)); }

@@ -10,7 +10,7 @@
 
 #include "lab/model/pieces/PictureFrames.h"
 #include "lab/model/support/LabScript.h"
-#include "tools/labprobe/SceneRun.h"
+#include "tests/lab/model/SceneHarness.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -76,24 +75,10 @@ struct Pictures {
     void seed(uint32_t value) { static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = value; }
 };
 
-probe::SceneSession& session()
-{
-    static probe::SceneSession* shared = nullptr;
-    if (!shared) {
-        const char* movie = std::getenv("LAB_SCENE_MOVIE");
-        const char* content = std::getenv("LAB_CONTENT");
-        EXPECT_TRUE(movie && content) << "LAB_SCENE_MOVIE and LAB_CONTENT name the scene movie and the catalogue";
-        shared = new probe::SceneSession(movie ? movie : "", content ? content : "", 0);
-        EXPECT_EQ(shared->error(), "");
-        EXPECT_TRUE(shared->tick(0));
-    }
-    return *shared;
-}
-
 // 'body' as the lab's code on the scene movie; the script error that escaped it.
 std::string withPictures(const std::function<void(Pictures&)>& body)
 {
-    return session().run([&](Env env) {
+    return sceneSession().run([&](Env env) {
         Pictures p {env};
         p.seed(kSeed);
         body(p);

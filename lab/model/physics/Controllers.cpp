@@ -1,11 +1,11 @@
-#include "lab/model/vessel/Controllers.h"
+#include "lab/model/physics/Controllers.h"
 
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
-namespace lab::vessel {
+namespace lab::physics {
 
 b2Controller::~b2Controller() {
   if (m_world) {
@@ -212,4 +212,4 @@ void ControllerWorld::DestroyBody(b2Body* body) {
   world_.DestroyBody(body);
 }
 
-}  // namespace lab::vessel
+}  // namespace lab::physics

@@ -8,14 +8,14 @@
 // carry 0.
 #pragma once
 
-#include "lab/model/vessel/Controllers.h"
+#include "lab/model/physics/Controllers.h"
 
 #include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace lab::vessel {
+namespace lab::physics {
 
 inline constexpr double kScale = 30;                   // pixels per world unit
 inline constexpr double kG = 6.9688888888888885;       // the lab's gravity constant
@@ -136,4 +136,4 @@ class VesselWorld : private b2ContactListener, private b2DestructionListener {
   std::vector<Hit> hits_;
 };
 
-}  // namespace lab::vessel
+}  // namespace lab::physics

@@ -9,7 +9,7 @@
 
 #include <unordered_map>
 
-namespace lab::vessel {
+namespace lab::physics {
 
 class ControllerWorld;
 class b2Controller;
@@ -105,4 +105,4 @@ class ControllerWorld {
   std::unordered_map<b2Body*, BodyLinks> links_;
 };
 
-}  // namespace lab::vessel
+}  // namespace lab::physics

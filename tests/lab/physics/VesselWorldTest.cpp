@@ -1,7 +1,7 @@
 // The vessel's rigid-body world on the patched Box2D: its settings, the tilt
 // gravity, the controller lists, the submerged parts, buoyancy, stirring,
 // explosions and the touching pairs that are handled after each step.
-#include "lab/model/vessel/VesselWorld.h"
+#include "lab/model/physics/VesselWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace lab::vessel {
+namespace lab::physics {
 namespace {
 
 constexpr double kW = 640;
@@ -487,4 +487,4 @@ TEST(VesselContacts, SplittingPairsEveryStep) {
 }
 
 }  // namespace
-}  // namespace lab::vessel
+}  // namespace lab::physics

@@ -1,10 +1,10 @@
-#include "lab/model/vessel/VesselWorld.h"
+#include "lab/model/physics/VesselWorld.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-namespace lab::vessel {
+namespace lab::physics {
 
 b2Vec2 TiltGravity::gravity(double xfact, double yfact, double antiG) {
   if (antiG == -1) {
@@ -269,4 +269,4 @@ void VesselWorld::PostSolve(b2Contact* contact, const b2ContactImpulse* impulse)
   hits_.push_back(Hit{a, energy});
 }
 
-}  // namespace lab::vessel
+}  // namespace lab::physics

@@ -1,0 +1,527 @@
+// A solid piece on the typed layer: its construction with the fade-in, the
+// forms that give it a chemical, a picture and a size, bringing it to life
+// with a body in the vessel's world, its mass, volume and heat, dragging
+// from the shelf, and its removal, in which the body is destroyed exactly
+// once. Of its frame: the size check, the position on the body (with the
+// exits through the top and the bottom), entering and leaving the liquid,
+// the heat it exchanges with the liquid's components and the room, and its
+// submerged look and shadow.
+
+#include "scriptblocks/lab/classes/Au_Fall_metal.h"
+#include "scriptblocks/lab/classes/Au_Fall_nonmetal.h"
+#include "scriptblocks/lab/classes/Au_Steam_impact.h"
+#include "scriptblocks/lab/classes/Ameter.h"
+#include "scriptblocks/lab/classes/Chem.h"
+#include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/Div.h"
+#include "scriptblocks/lab/classes/Macro.h"
+#include "scriptblocks/lab/classes/Mass.h"
+#include "scriptblocks/lab/classes/Material.h"
+#include "scriptblocks/lab/classes/SoundBot.h"
+#include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+
+#include "lab/model/pieces/PieceChecks.h"
+#include "lab/model/support/LabScript.h"
+#include "vm/builtins/primitives/MathClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace qorex::scriptblocks::lab {
+
+namespace {
+
+using script::Env;
+using script::Literal;
+using ::lab::script::blockClass;
+using ::lab::script::notNull;
+using names = classes::Mass::names;
+
+constinit Literal kAlpha {"alpha"};
+constinit Literal kX {"x"};
+constinit Literal kY {"y"};
+constinit Literal kRotation {"rotation"};
+constinit Literal kEaseOut {"easeOut"};
+constinit Literal kAddEventListener {"addEventListener"};
+constinit Literal kRemoveEventListener {"removeEventListener"};
+constinit Literal kAddSolid {"AddSolid"};
+constinit Literal kMWorld {"m_world"};
+constinit Literal kDestroyBody {"DestroyBody"};
+constinit Literal kSetUserData {"SetUserData"};
+constinit Literal kSetAngularVelocity {"SetAngularVelocity"};
+constinit Literal kSetActive {"SetActive"};
+constinit Literal kGetMass {"GetMass"};
+constinit Literal kGetPosition {"GetPosition"};
+constinit Literal kSetPosition {"SetPosition"};
+constinit Literal kGetAngle {"GetAngle"};
+constinit Literal kStartDrag {"startDrag"};
+constinit Literal kStopDrag {"stopDrag"};
+constinit Literal kMouseChildren {"mouseChildren"};
+constinit Literal kParent {"parent"};
+constinit Literal kRemoveChild {"removeChild"};
+constinit Literal kDepth {"depth"};
+constinit Literal kChangeRotation {"changeRotation"};
+constinit Literal kSet {"Set"};
+constinit Literal kCopy {"Copy"};
+constinit Literal kSemiCopy {"semiCopy"};
+constinit Literal kTint {"tint"};
+constinit Literal kGetChem {"GetChem"};
+constinit Literal kGetLinearVelocity {"GetLinearVelocity"};
+constinit Literal kHitTestDrop {"hitTestDrop"};
+constinit Literal kRealVolume {"realVolume"};
+constinit Literal kAddDropLiquid {"addDropLiquid"};
+constinit Literal kIsFrozen {"isFrozen"};
+constinit Literal kIsActive {"IsActive"};
+constinit Literal kChemList {"chemList"};
+constinit Literal kGetTemp {"getTemp"};
+constinit Literal kAddThermal {"addThermal"};
+constinit Literal kAddBubble {"addBubble"};
+constinit Literal kGetAvgTemp {"getAvgTemp"};
+constinit Literal kVisible {"visible"};
+constinit Literal kAntiG {"antiG"};
+constinit Literal kMask {"mask"};
+constinit Literal kAddChild {"addChild"};
+constinit Literal kGetDepthScale {"getDepthScale"};
+constinit Literal kGetBelowAlpha {"getBelowAlpha"};
+constinit Literal kGetSubmerged {"getSubmerged"};
+constinit Literal kHeight {"height"};
+constinit Literal kWidth {"width"};
+constinit Literal kGetChildByName {"getChildByName"};
+constinit Literal kAngle {"angle"};
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kBodyShare = 0.7;     // the body's side, of the picture's height
+constexpr double kTintRatio = 0.6;
+constexpr double kFadeSeconds = 0.2;
+
+Atom number(Env env, double v) { return script::toAtom(env, v); }
+double numberOf(Env env, Atom v) { return script::toNumber(env, v); }
+double random(Env env) { return static_cast<MathClass*>(env.toplevel()->getBuiltinClass(BuiltinClassId::Math))->random(); }
+ClassClosure* macro(Env env) { return blockClass(env, classes::Macro::names::self); }
+ClassClosure* mainClass(Env env) { return blockClass(env, classes::main::names::self); }
+double get(Env env, OxmObject* o, const Literal& name) { return numberOf(env, script::getProperty(env, o->atom(), name)); }
+
+Atom bodyOf(OxmObject* self) { return atomOrNull(MassSlots::get_body(self)); }
+
+// A tween of the piece's alpha with Regular.easeOut, in seconds.
+Atom fade(Env env, OxmObject* self, double from, double to, double seconds)
+{
+    Atom ease = script::getProperty(env, blockClass(env, classes::Regular::names::self)->atom(), kEaseOut);
+    return script::construct(env, blockClass(env, classes::Tween::names::self)->atom(),
+                             {self->atom(), ::lab::script::textAtom(env, "alpha"), ease, number(env, from), number(env, to), number(env, seconds),
+                              kTrueAtom});
+}
+
+Atom handler(Env env, OxmObject* self, uint32_t name) { return script::getProperty(env, self->atom(), name); }
+
+void listen(Env env, OxmObject* self, const char* type, uint32_t name, bool on)
+{
+    script::callProperty(env, self->atom(), on ? kAddEventListener : kRemoveEventListener,
+                         {::lab::script::textAtom(env, type), handler(env, self, name)});
+}
+
+// The body goes out of the world once: the reference is dropped with it.
+void dropBody(Env env, OxmObject* self)
+{
+    Atom body = bodyOf(self);
+    if (!isObjectAtom(body))
+        return;
+    MassSlots::set_body(self, nullptr);
+    Atom solid = mainStaticSlots::get_MainSolid(mainClass(env));
+    if (isObjectAtom(solid))
+        script::callProperty(env, script::getProperty(env, solid, kMWorld), kDestroyBody, {body});
+}
+
+// The three pictures dressed from que0, which the caller has set.
+void dress(Env env, OxmObject* self, OxmObject* chem)
+{
+    Atom que0 = atomOrNull(MassSlots::get_que0(self));
+    Atom que1 = atomOrNull(MassSlots::get_que1(self));
+    script::callProperty(env, que1, kCopy, {que0});
+    script::callProperty(env, que0, kTint, {chem->atom(), number(env, kTintRatio)});
+    script::callProperty(env, que1, kTint, {chem->atom(), number(env, kTintRatio)});
+    script::callProperty(env, atomOrNull(MassSlots::get_ques(self)), kSemiCopy, {que0});
+}
+
+void formFromMass(Env env, OxmObject* self, double mass, OxmObject* chem)
+{
+    notNull(env, chem);
+    MassSlots::set_chem(self, chem);
+    MassSlots::set_reagentName(self, ChemSlots::get_CName(chem));
+    MassSlots::set_headName(self, ChemSlots::get_Type(chem));
+    const double uw = MacroStaticSlots::get_SCALE(macro(env)) * std::sqrt(mass / ChemSlots::get_Density1(chem));
+    MassSlots::set_uw(self, uw);
+    script::callProperty(env, atomOrNull(MassSlots::get_que0(self)), kSet, {chem->atom(), number(env, uw), number(env, 0), kFalseAtom});
+    dress(env, self, chem);
+}
+
+} // namespace
+
+void MassBodies::instanceInit(Env env, OxmObject* self)
+{
+    DivBodies::instanceInit(env, self);
+    MassSlots::set_deep(self, random(env) * 0.2 - 0.1);
+    MassSlots::set_temp(self, MacroStaticSlots::get_TEMP(macro(env)));
+    MassSlots::set_tweena(self, atomPointer<OxmObject>(fade(env, self, 0, 1, kFadeSeconds)));
+}
+
+double MassBodies::getMass(Env env, OxmObject* self) { return numberOf(env, script::callProperty(env, notNull(env, bodyOf(self)), kGetMass)); }
+
+double MassBodies::getVolume(Env env, OxmObject* self)
+{
+    return getMass(env, self) / ChemSlots::get_Density1(notNull(env, MassSlots::get_chem(self)));
+}
+
+double MassBodies::getTemp(Env, OxmObject* self) { return MassSlots::get_temp(self); }
+
+void MassBodies::setTemp(Env, OxmObject* self, double t) { MassSlots::set_temp(self, t); }
+
+void MassBodies::beginDrag(Env env, OxmObject* self)
+{
+    script::callProperty(env, self->atom(), kStartDrag, {kFalseAtom});
+    MassSlots::set_isDragging(self, true);
+    if (isObjectAtom(bodyOf(self)))
+        script::callProperty(env, bodyOf(self), kSetActive, {kFalseAtom});
+}
+
+void MassBodies::hook(Env, OxmObject* self) { MassSlots::set_isHook(self, true); }
+
+bool MassBodies::isDrawn(Env, OxmObject* self) { return MassSlots::get_isUnderWater(self); }
+
+void MassBodies::dishook(Env, OxmObject* self) { MassSlots::set_isHook(self, false); }
+
+void MassBodies::endDrag(Env env, OxmObject* self)
+{
+    MassSlots::set_isDragging(self, false);
+    script::callProperty(env, self->atom(), kStopDrag);
+    if (isObjectAtom(bodyOf(self)))
+        script::callProperty(env, bodyOf(self), kSetActive, {kTrueAtom});
+}
+
+void MassBodies::addThermal(Env env, OxmObject* self, double heat)
+{
+    const double limit = MacroStaticSlots::get_MAX_TEMP_CHANGE(macro(env));
+    const double change = heat * 1000 / ChemSlots::get_KH(notNull(env, MassSlots::get_chem(self))) / getMass(env, self);
+    MassSlots::set_temp(self, MassSlots::get_temp(self) + std::fmax(-limit, std::fmin(limit, change)));
+}
+
+void MassBodies::init(Env env, OxmObject* self, bool spin)
+{
+    MassSlots::set_Life(self, true);
+    MassSlots::set_ID(self, std::floor(random(env) * 1000 + 0.5));
+    script::setProperty(env, self->atom(), kMouseChildren, kFalseAtom);
+    listen(env, self, "enterFrame", names::update, true);
+    OxmObject* chem = notNull(env, MassSlots::get_chem(self));
+    const double side = kBodyShare * MassSlots::get_uw(self);
+    const double angle = get(env, notNull(env, MassSlots::get_que0(self)), kRotation) / 180 * kPi;
+    Atom solid = notNull(env, mainStaticSlots::get_MainSolid(mainClass(env)));
+    Atom body = script::callProperty(env, solid, kAddSolid,
+                                     {number(env, get(env, self, kX)), number(env, get(env, self, kY)), number(env, angle),
+                                      number(env, ChemSlots::get_Density1(chem)), number(env, side), number(env, side),
+                                      ::lab::script::textAtom(env, "box"), number(env, ChemSlots::get_friction(chem)),
+                                      number(env, ChemSlots::get_restitution(chem))});
+    MassSlots::set_body(self, isObjectAtom(body) ? atomPointer<OxmObject>(body) : nullptr);
+    script::callProperty(env, body, kSetUserData, {self->atom()});
+    if (spin)
+        script::callProperty(env, body, kSetAngularVelocity, {number(env, random(env) * 2 - 1)});
+}
+
+void MassBodies::transferMass(Env env, OxmObject* self, String* name, double size, double temperature)
+{
+    // The name, the size and the temperature come from the paired device:
+    // a piece is made only of what the catalogue knows, at a size a piece
+    // can have and a temperature that is a number.
+    OxmObject* chem = name ? DatabaseBodies::static_GetChem(env, blockClass(env, classes::Database::names::self), name) : nullptr;
+    const double largest = WindowBodies::static_getWidth(env, blockClass(env, classes::Window::names::self), 100);
+    if (::lab::pieces::transferRefusal(chem != nullptr, size, temperature, largest))
+        return;
+    MassSlots::set_chem(self, chem);
+    MassSlots::set_reagentName(self, name);
+    MassSlots::set_headName(self, ChemSlots::get_Type(chem));
+    MassSlots::set_uw(self, size);
+    Atom que0 = atomOrNull(MassSlots::get_que0(self));
+    Atom que1 = atomOrNull(MassSlots::get_que1(self));
+    script::callProperty(env, que0, kSet, {chem->atom(), number(env, size), number(env, 0), kFalseAtom});
+    script::callProperty(env, que1, kCopy, {que0});
+    script::callProperty(env, atomOrNull(MassSlots::get_ques(self)), kSemiCopy, {que0});
+    script::callProperty(env, que1, kTint, {chem->atom(), number(env, kTintRatio)});
+    script::callProperty(env, que0, kTint, {chem->atom(), number(env, kTintRatio)});
+    MassSlots::set_temp(self, temperature);
+    script::callProperty(env, self->atom(), names::init, {kTrueAtom});
+}
+
+void MassBodies::produceForm(Env env, OxmObject* self, OxmObject* chem, double mass)
+{
+    formFromMass(env, self, mass, chem);
+    script::callProperty(env, self->atom(), names::init, {kTrueAtom});
+}
+
+void MassBodies::initForm(Env env, OxmObject* self, double mass, OxmObject* chem)
+{
+    formFromMass(env, self, mass, chem);
+    script::callProperty(env, self->atom(), names::init, {kFalseAtom});
+}
+
+void MassBodies::Remove(Env env, OxmObject* self)
+{
+    if (!MassSlots::get_Life(self))
+        return;
+    MassSlots::set_Life(self, false);
+    dropBody(env, self);
+    listen(env, self, "enterFrame", names::update, false);
+    Atom tween = fade(env, self, 1, 0, kFadeSeconds);
+    MassSlots::set_tween1(self, atomPointer<OxmObject>(tween));
+    script::callProperty(env, tween, kAddEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, names::removed)});
+}
+
+void MassBodies::Destroy(Env env, OxmObject* self)
+{
+    MassSlots::set_Life(self, false);
+    dropBody(env, self);
+    listen(env, self, "enterFrame", names::update, false);
+    Atom parent = script::getProperty(env, self->atom(), kParent);
+    if (isObjectAtom(parent))
+        script::callProperty(env, parent, kRemoveChild, {self->atom()});
+}
+
+void MassBodies::update(Env env, OxmObject* self, OxmObject*)
+{
+    if (!mainStaticSlots::get_Running(mainClass(env)))
+        return;
+    script::callProperty(env, self->atom(), names::UpdateMass);
+    script::callProperty(env, self->atom(), names::UpdateMask);
+    script::callProperty(env, self->atom(), names::UpdatePosition);
+    if (MassSlots::get_Life(self))
+        script::callProperty(env, self->atom(), names::UpdateHit);
+    script::callProperty(env, self->atom(), names::UpdateShadow);
+    if (!script::toBoolean(env, script::getProperty(env, self->atom(), kVisible)))
+        script::setProperty(env, self->atom(), kVisible, kTrueAtom);
+}
+
+// ---- The submerged look and the shadow ----
+
+void MassBodies::UpdateMask(Env env, OxmObject* self)
+{
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    Atom solid = mainStaticSlots::get_MainSolid(mainClass(env));
+    Atom mask = atomOrNull(MassSlots::get_qMask(self));
+    Atom que0 = atomOrNull(MassSlots::get_que0(self));
+    Atom que1 = atomOrNull(MassSlots::get_que1(self));
+    if (!isObjectAtom(liquid) || !isObjectAtom(mask))
+        return;
+    const bool reversed = isObjectAtom(solid) && numberOf(env, script::getProperty(env, solid, kAntiG)) == -1;
+    if (numberOf(env, script::getProperty(env, liquid, kRealVolume)) <= 0 || reversed) {
+        if (isObjectAtom(script::getProperty(env, que1, kMask))) {
+            script::callProperty(env, self->atom(), kRemoveChild, {mask});
+            script::setProperty(env, que1, kMask, kNullObjectAtom);
+        }
+        return;
+    }
+    if (!isObjectAtom(script::getProperty(env, que1, kMask))) {
+        script::callProperty(env, self->atom(), kAddChild, {mask});
+        script::setProperty(env, que1, kMask, mask);
+    }
+    const double ds = numberOf(env, script::callProperty(env, liquid, kGetDepthScale));
+    const double height = numberOf(env, script::getProperty(env, que0, kHeight));
+    Atom band = script::callProperty(env, mask, kGetChildByName, {::lab::script::textAtom(env, "Mask")});
+    if (isObjectAtom(band)) {
+        script::setProperty(env, band, kHeight, number(env, height * 1.1));
+        script::setProperty(env, band, kWidth, number(env, height * 1.1 / std::fmin(6 * ds, 1)));
+    }
+    const double below = numberOf(env, script::callProperty(env, liquid, kGetBelowAlpha));
+    script::setProperty(env, que0, kAlpha, number(env, std::fmin(1 - below, 0.5)));
+    const double depth = numberOf(env, script::getProperty(env, liquid, kDepth));
+    const double submerged = numberOf(env, script::callProperty(env, liquid, kGetSubmerged,
+                                                                {number(env, get(env, self, kX)),
+                                                                 number(env, get(env, self, kY) - depth * MassSlots::get_deep(self))}));
+    script::setProperty(env, mask, kY, number(env, std::fmin(submerged, 0.5 * height)));
+    script::setProperty(env, mask, kRotation, number(env, numberOf(env, script::getProperty(env, liquid, kAngle)) / kPi * 180));
+}
+
+void MassBodies::UpdateShadow(Env env, OxmObject* self)
+{
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    Atom shadow = atomOrNull(MassSlots::get_ques(self));
+    Atom que0 = atomOrNull(MassSlots::get_que0(self));
+    if (!isObjectAtom(liquid) || !isObjectAtom(shadow))
+        return;
+    ClassClosure* window = blockClass(env, classes::Window::names::self);
+    const double y = get(env, self, kY);
+    const double floor = WindowBodies::static_getHeight(env, window, 98);
+    script::setProperty(env, shadow, kY, number(env, floor - y + numberOf(env, script::getProperty(env, que0, kHeight)) / 3));
+    const double width = numberOf(env, script::getProperty(env, que0, kWidth)) * y / floor;
+    script::setProperty(env, shadow, kWidth, number(env, width));
+    script::setProperty(env, shadow, kHeight, number(env, numberOf(env, script::callProperty(env, liquid, kGetDepthScale)) * width * 3));
+    const double below = numberOf(env, script::callProperty(env, liquid, kGetBelowAlpha));
+    script::setProperty(env, shadow, kAlpha,
+                        number(env, (1 - below) * (y - WindowBodies::static_getHeight(env, window, 50)) / WindowBodies::static_getHeight(env, window, 48)));
+}
+
+void MassBodies::UpdateMass(Env env, OxmObject* self)
+{
+    if (!MassSlots::get_Life(self))
+        return;
+    const double dev = WindowBodies::static_getDev(env, blockClass(env, classes::Window::names::self));
+    if (!isObjectAtom(bodyOf(self)) || getMass(env, self) <= MacroStaticSlots::get_MIN_MASS(macro(env)) * dev)
+        script::callProperty(env, self->atom(), names::Destroy);
+}
+
+void MassBodies::UpdatePosition(Env env, OxmObject* self)
+{
+    const double scale = MacroStaticSlots::get_SCALE(macro(env));
+    Atom body = bodyOf(self);
+    if (MassSlots::get_isDragging(self)) {
+        if (isObjectAtom(body)) {
+            Atom at = ::lab::script::playerInstance(env, player::classes::Point::id,
+                                                    {number(env, get(env, self, kX) / scale), number(env, get(env, self, kY) / scale)});
+            script::callProperty(env, body, kSetPosition, {at});
+        }
+        return;
+    }
+    if (!isObjectAtom(body))
+        return;
+    Atom position = script::callProperty(env, body, kGetPosition);
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    const double depth = isObjectAtom(liquid) ? numberOf(env, script::getProperty(env, liquid, kDepth)) : 0;
+    const double x = numberOf(env, script::getProperty(env, position, kX)) * scale;
+    const double y = numberOf(env, script::getProperty(env, position, kY)) * scale + depth * MassSlots::get_deep(self);
+    script::setProperty(env, self->atom(), kX, number(env, x));
+    script::setProperty(env, self->atom(), kY, number(env, y));
+    const double degrees = numberOf(env, script::callProperty(env, body, kGetAngle)) / kPi * 180;
+    script::callProperty(env, atomOrNull(MassSlots::get_que0(self)), kChangeRotation, {number(env, degrees)});
+    script::callProperty(env, atomOrNull(MassSlots::get_que1(self)), kChangeRotation, {number(env, degrees)});
+    const double below = WindowBodies::static_getHeight(env, blockClass(env, classes::Window::names::self), 110);
+    if (y <= -100) {
+        // Out through the top: the fall sound, and the piece is gone.
+        OxmObject* chem = MassSlots::get_chem(self);
+        const bool solid = chem && ::lab::script::utf8(ChemSlots::get_Type(chem)) == "Solid";
+        Atom sound = script::construct(env, blockClass(env, solid ? classes::Au_Fall_metal::names::self : classes::Au_Fall_nonmetal::names::self)->atom());
+        SoundBotBodies::static_play(env, blockClass(env, classes::SoundBot::names::self), atomPointer<OxmObject>(sound), 0.04);
+        script::callProperty(env, self->atom(), names::Destroy);
+    } else if (y > below) {
+        script::callProperty(env, self->atom(), names::Destroy);
+    }
+}
+
+// ---- In and out of the liquid, and heat ----
+
+void MassBodies::UpdateHit(Env env, OxmObject* self)
+{
+    Atom body = bodyOf(self);
+    if (isObjectAtom(body)) {
+        Atom v = script::callProperty(env, body, kGetLinearVelocity);
+        MassSlots::set_speed(self, std::hypot(numberOf(env, script::getProperty(env, v, kX)), numberOf(env, script::getProperty(env, v, kY))));
+    }
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    if (!isObjectAtom(liquid))
+        return;
+    const double x = get(env, self, kX), y = get(env, self, kY);
+    const bool inside = script::toBoolean(env, script::callProperty(env, liquid, kHitTestDrop, {number(env, x), number(env, y)}));
+    if (inside && numberOf(env, script::getProperty(env, liquid, kRealVolume)) > 0) {
+        if (!MassSlots::get_isUnderWater(self)) {
+            MassSlots::set_isUnderWater(self, true);
+            const double speed = MassSlots::get_speed(self);
+            if (speed > 30)
+                script::callProperty(env, liquid, kAddDropLiquid,
+                                     {number(env, x), number(env, y + 20), number(env, std::fmin((speed - 30) * 0.125, 5)), number(env, 0), kNullObjectAtom});
+            script::callProperty(env, self->atom(), names::OnHit);
+        } else {
+            script::callProperty(env, self->atom(), names::PostHit);
+        }
+        return;
+    }
+    if (MassSlots::get_isUnderWater(self)) {
+        MassSlots::set_isUnderWater(self, false);
+        script::callProperty(env, self->atom(), names::OnLeave);
+    }
+    script::callProperty(env, self->atom(), names::PostLeave);
+}
+
+void MassBodies::OnHit(Env env, OxmObject* self) { script::callProperty(env, self->atom(), names::hitThermal); }
+
+// Reacting and dissolving in the liquid are the reaction engine's; only the
+// heat and the ice are the piece's own.
+void MassBodies::PostHit(Env env, OxmObject* self)
+{
+    script::callProperty(env, self->atom(), names::Thermal);
+    script::callProperty(env, self->atom(), names::Freeze);
+}
+
+void MassBodies::OnLeave(Env env, OxmObject* self) { script::callProperty(env, self->atom(), names::DeFreeze); }
+
+void MassBodies::PostLeave(Env env, OxmObject* self) { script::callProperty(env, self->atom(), names::AirThermal); }
+
+void MassBodies::Freeze(Env env, OxmObject* self)
+{
+    Atom body = bodyOf(self);
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    if (!isObjectAtom(body) || !isObjectAtom(liquid))
+        return;
+    const bool frozen = script::toBoolean(env, script::getProperty(env, liquid, kIsFrozen));
+    if (script::toBoolean(env, script::callProperty(env, body, kIsActive)) == frozen)
+        script::callProperty(env, body, kSetActive, {frozen ? kFalseAtom : kTrueAtom});
+}
+
+void MassBodies::DeFreeze(Env env, OxmObject* self)
+{
+    Atom body = bodyOf(self);
+    if (isObjectAtom(body) && !script::toBoolean(env, script::callProperty(env, body, kIsActive)))
+        script::callProperty(env, body, kSetActive, {kTrueAtom});
+}
+
+void MassBodies::Thermal(Env env, OxmObject* self)
+{
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    if (!isObjectAtom(liquid))
+        return;
+    Atom list = script::getProperty(env, liquid, kChemList);
+    for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
+        Atom component = ::lab::script::getIndexed(env, list, i);
+        if (!isObjectAtom(component))
+            continue;
+        const double d = numberOf(env, script::callProperty(env, component, kGetTemp)) - getTemp(env, self);
+        if (d == 0)
+            continue;
+        script::callProperty(env, self->atom(), names::addThermal, {number(env, d * 0.05)});
+        script::callProperty(env, component, kAddThermal, {number(env, -d * 0.05)});
+        if (d < -10) {
+            const double bx = get(env, self, kX) + random(env) * 20 - 10;
+            if (script::hasProperty(env, liquid, ::lab::script::textAtom(env, "addBubble")))
+                script::callProperty(env, liquid, kAddBubble,
+                                     {number(env, bx), number(env, get(env, self, kY)), number(env, std::fabs(std::ceil(d / 10))), kFalseAtom});
+        }
+    }
+}
+
+void MassBodies::AirThermal(Env env, OxmObject* self)
+{
+    const double d = MacroStaticSlots::get_TEMP(macro(env)) - MassSlots::get_temp(self);
+    if (d == 0 || std::isnan(d))
+        return;
+    script::callProperty(env, self->atom(), names::addThermal, {number(env, d < -50 ? -0.25 : d * 0.005)});
+}
+
+void MassBodies::hitThermal(Env env, OxmObject* self)
+{
+    Atom liquid = mainStaticSlots::get_MainLiquid(mainClass(env));
+    if (!isObjectAtom(liquid))
+        return;
+    const double gap = numberOf(env, script::callProperty(env, liquid, kGetAvgTemp)) - getTemp(env, self);
+    if (!(gap < -10 && MassSlots::get_speed(self) < 20))
+        return;
+    Atom steam = script::construct(env, blockClass(env, classes::Au_Steam_impact::names::self)->atom());
+    SoundBotBodies::static_stream(env, blockClass(env, classes::SoundBot::names::self), atomPointer<OxmObject>(steam), 0.05, 0);
+    if (script::hasProperty(env, liquid, ::lab::script::textAtom(env, "addBubble")))
+        script::callProperty(env, liquid, kAddBubble, {number(env, get(env, self, kX)), number(env, get(env, self, kY)), number(env, 3), kFalseAtom});
+}
+
+void MassBodies::removed(Env env, OxmObject* self, OxmObject*) { script::callProperty(env, self->atom(), names::Destroy); }
+
+} // namespace qorex::scriptblocks::lab
