@@ -233,7 +233,9 @@ void SqlOperation::runSynchronously()
         body(*m_link->connection);
 }
 
-void SqlOperation::complete(CorePlayer&)
+void SqlOperation::complete(CorePlayer&) { completeHere(); }
+
+void SqlOperation::completeHere()
 {
     SqlConnectionCore* connection = m_link->connection;
     if (!connection)
@@ -314,7 +316,7 @@ void SqlConnectionWorker::finishCancel(const SqlCompletion& completion)
 
 // ---- SqlConnectionCore ----
 
-SqlConnectionCore::SqlConnectionCore(CorePlayer& player)
+SqlConnectionCore::SqlConnectionCore(CorePlayer* player)
     : m_player(player)
     , m_link(std::make_shared<SqlConnectionLink>())
 {
@@ -368,16 +370,16 @@ int SqlConnectionCore::pragmaWrite(std::string_view name, int value) const
 
 SqlConnectionWorker* SqlConnectionCore::getWorker(bool create)
 {
-    if (m_synchronous)
+    if (m_synchronous || !m_player)
         return nullptr;
     if (m_workerId > 0) {
-        if (ASyncObject* found = m_player.globals().asyncManager().findActive(m_workerId))
+        if (ASyncObject* found = m_player->globals().asyncManager().findActive(m_workerId))
             return static_cast<SqlConnectionWorker*>(found);
     }
     if (!create)
         return nullptr;
     BackgroundWorkManager* kept =
-        m_player.backgroundWork().keepDedicated(std::make_unique<SqlConnectionWorker>(m_player, m_link));
+        m_player->backgroundWork().keepDedicated(std::make_unique<SqlConnectionWorker>(*m_player, m_link));
     if (!kept)
         return nullptr;
     kept->start();
@@ -393,7 +395,7 @@ void SqlConnectionCore::submit(std::unique_ptr<SqlOperation> operation)
         return;
     }
     operation->runSynchronously();
-    operation->complete(m_player);
+    operation->completeHere();
 }
 
 void SqlConnectionCore::open(const storage::sql::SqlOpenRequest& request, bool synchronous, SqlCompletion completion)

@@ -90,6 +90,7 @@ public:
     void runSynchronously();
     // Main thread: the completion, when the connection is still there.
     void complete(CorePlayer& player) override;
+    void completeHere();
     // Whether a cancel of the connection is under way (asked by statement
     // and schema runs, which then end as aborted).
     bool isCancelled();
@@ -141,7 +142,9 @@ private:
 
 class SqlConnectionCore {
 public:
-    explicit SqlConnectionCore(CorePlayer& player);
+    // Without a player (a headless VM core) every operation runs on the
+    // calling thread.
+    explicit SqlConnectionCore(CorePlayer* player);
     // Cuts every operation loose (a running one first ends its run); a
     // synchronous connection commits or rolls back and closes at once, an
     // asynchronous one's database goes with the last operation holding it.
@@ -149,7 +152,7 @@ public:
     SqlConnectionCore(const SqlConnectionCore&) = delete;
     SqlConnectionCore& operator=(const SqlConnectionCore&) = delete;
 
-    CorePlayer& player() const { return m_player; }
+    CorePlayer* player() const { return m_player; }
 
     // The operations. 'contentVersion' is the calling content's version.
     void open(const storage::sql::SqlOpenRequest& request, bool synchronous, SqlCompletion completion);
@@ -189,7 +192,7 @@ private:
     friend class SqlOperation;
     friend class SqlCloseOperation;
 
-    CorePlayer& m_player;
+    CorePlayer* m_player;
     std::shared_ptr<SqlConnectionLink> m_link;
     mutable std::mutex m_databaseLock;
     std::shared_ptr<storage::sql::SqlDatabase> m_database;

@@ -139,10 +139,14 @@ std::unique_ptr<SqlDatabase> SqlDatabase::open(const SqlOpenRequest& request, Sq
     // A new file gets 1024-byte pages whatever the engine's own default;
     // then the size asked for, which the engine ignores unless it is a power
     // of two.
-    if (!request.fileExisted && request.path != kMemoryPath && database->pragmaWrite("page_size", 1024) != SQLITE_OK)
+    if (!request.fileExisted && database->pragmaWrite("page_size", 1024) != SQLITE_OK)
         return fail(SQLITE_CANTOPEN, kDetailPageSizeFailed, sqlDetailText(kDetailPageSizeFailed));
     if (request.pageSize != 1024 && database->pragmaWrite("page_size", request.pageSize) != SQLITE_OK)
         return fail(SQLITE_CANTOPEN, kDetailPageSizeFailed, sqlDetailText(kDetailPageSizeFailed));
+
+    // The page cache counts pages, as a connection's cacheSize does, not
+    // the engine's default of a negative count of kibibytes.
+    database->pragmaWrite("cache_size", 2000);
 
     // Reading the schema reads page 1: a wrong key or a file that is not a
     // database fails here with the engine's own result.
@@ -296,7 +300,9 @@ int SqlDatabase::pragmaWrite(std::string_view name, int value)
 
 bool SqlDatabase::inTransaction() const
 {
-    return m_db && sqlite3_txn_state(m_db, nullptr) != SQLITE_TXN_NONE;
+    // A deferred BEGIN holds no read or write lock until the first access,
+    // but the transaction is open all the same.
+    return m_db && (!sqlite3_get_autocommit(m_db) || sqlite3_txn_state(m_db, nullptr) != SQLITE_TXN_NONE);
 }
 
 void SqlDatabase::rollbackIfInTransaction()

@@ -95,7 +95,8 @@ public:
     // "PRAGMA <name> = <value>"; the engine's result.
     int pragmaWrite(std::string_view name, int value);
 
-    // The engine has a read or write transaction open on any database.
+    // A transaction is open: begun and not ended, or a read or write lock
+    // held on any database.
     bool inTransaction() const;
     // "rollback;" when a transaction is open.
     void rollbackIfInTransaction();

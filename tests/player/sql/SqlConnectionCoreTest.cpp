@@ -103,7 +103,7 @@ protected:
 TEST_P(SqlConnectionCoreTest, OperationsCompleteInSubmissionOrderOnTheMainThread)
 {
     Record record;
-    SqlConnectionCore connection(*player);
+    SqlConnectionCore connection(player);
     connection.open(request("order.db"), false, record.note("open"));
     // Nothing completes inside the submitting call.
     EXPECT_TRUE(record.done.empty());
@@ -142,7 +142,7 @@ TEST_P(SqlConnectionCoreTest, CloseCommitsOrRollsBackByContentVersion)
 {
     for (int version : {9, 10}) {
         Record record;
-        SqlConnectionCore connection(*player);
+        SqlConnectionCore connection(player);
         const std::string name = "v" + std::to_string(version) + ".db";
         connection.open(request(name), false, record.note("open"));
         ASSERT_TRUE(serviceUntil(*player, [&] { return record.done.size() == 1; }));
@@ -162,7 +162,7 @@ TEST_P(SqlConnectionCoreTest, CloseCommitsOrRollsBackByContentVersion)
 TEST_P(SqlConnectionCoreTest, ACancelAnswersOnceAndRollsBack)
 {
     Record record;
-    SqlConnectionCore connection(*player);
+    SqlConnectionCore connection(player);
     connection.open(request("c.db"), false, record.note("open"));
     ASSERT_TRUE(serviceUntil(*player, [&] { return record.done.size() == 1; }));
     connection.runSimple(SqlOpCode::Analyze, "create table t(a);", record.note("make"));
@@ -194,7 +194,7 @@ TEST_P(SqlConnectionCoreTest, ACancelAnswersOnceAndRollsBack)
 TEST_P(SqlConnectionCoreTest, AnIdleWorkerRetiresAndTheNextOperationStartsAnother)
 {
     Record record;
-    SqlConnectionCore connection(*player);
+    SqlConnectionCore connection(player);
     connection.open(request("idle.db"), false, record.note("open"));
     ASSERT_TRUE(serviceUntil(*player, [&] { return record.done.size() == 1; }));
     const int32_t first = connection.workerId();
@@ -224,7 +224,7 @@ TEST_P(SqlConnectionCoreTest, OperationsOfAGoneConnectionAnswerNothing)
 {
     Record record;
     {
-        SqlConnectionCore connection(*player);
+        SqlConnectionCore connection(player);
         connection.open(request("gone.db"), false, record.note("open"));
         for (int i = 0; i < 20; ++i)
             connection.runSimple(SqlOpCode::Analyze, "create table if not exists t(a);", record.note("op"));
@@ -239,7 +239,7 @@ TEST_P(SqlConnectionCoreTest, OperationsOfAGoneConnectionAnswerNothing)
 TEST_P(SqlConnectionCoreTest, SynchronousConnectionsCompleteInsideTheCall)
 {
     Record record;
-    SqlConnectionCore connection(*player);
+    SqlConnectionCore connection(player);
     storage::sql::SqlOpenRequest missing = request("none.db");
     missing.openFlags = 1;
     connection.open(missing, true, record.note("bad"));
@@ -261,7 +261,7 @@ TEST_P(SqlConnectionCoreTest, SynchronousConnectionsCompleteInsideTheCall)
     connection.cancel(record.note("idle"));
     EXPECT_EQ(record.done.size(), 5u);
     // A simple operation built before any open fails with the closed detail.
-    SqlConnectionCore closed(*player);
+    SqlConnectionCore closed(player);
     SqlOutcome seen;
     closed.runSimple(SqlOpCode::Commit, "commit;", [&](SqlOpCode, const SqlOutcome& outcome) { seen = outcome; });
     ASSERT_TRUE(serviceUntil(*player, [&] { return seen.resultCode != 0; }));

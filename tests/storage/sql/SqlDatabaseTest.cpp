@@ -144,6 +144,11 @@ TEST_F(SqlDatabaseTest, NewFilesGetTheRuntimeVersionAndSmallPages)
     auto memory = openOk(":memory:");
     ASSERT_TRUE(memory);
     EXPECT_EQ(memory->pragmaRead("user_version"), kNewDatabaseVersion);
+    EXPECT_EQ(memory->pragmaRead("page_size"), 1024);
+    // A deferred BEGIN is a transaction before it touches anything.
+    EXPECT_FALSE(memory->inTransaction());
+    ASSERT_EQ(memory->exec("begin;").resultCode, SQLITE_OK);
+    EXPECT_TRUE(memory->inTransaction());
 }
 
 TEST_F(SqlDatabaseTest, OpenFailuresCarryTheirResultsAndDetails)
@@ -159,6 +164,7 @@ TEST_F(SqlDatabaseTest, OpenFailuresCarryTheirResultsAndDetails)
         EXPECT_EQ(big->exec("create table t(a);").resultCode, SQLITE_OK);
         EXPECT_EQ(big->pragmaRead("page_size"), 4096);
         EXPECT_EQ(big->pragmaRead("auto_vacuum"), 1);
+        EXPECT_EQ(big->pragmaRead("cache_size"), 2000);
     }
 
     // A file that is missing in read mode, or in a folder that is missing.

@@ -1,0 +1,389 @@
+// SQLConnection as movie code sees it: the checks of its methods, the
+// events and responder calls of its operations on synchronous and
+// asynchronous connections, the thrown SQLError, the error event and the
+// console line of an error nobody hears, and the enumeration classes.
+
+#include "player/sql/SqlConnectionNatives.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/tools/tvxprobe/ProbeCases.h"
+#include "vm/core/strings/StringCopies.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+using namespace qorex;
+using Kind = qorex::tvxrun::Outcome::Kind;
+namespace classes = qorex::scriptblocks::player::classes;
+
+TEST(SqlConnectionScript, ChecksConstantsAndTheClosedState)
+{
+    qorex::tvxprobe::test::expectPlayerOutcomes({
+        {"zolvo.data.SQLMode.CREATE", Kind::Returned, "create"},
+        {"zolvo.data.SQLMode.READ", Kind::Returned, "read"},
+        {"zolvo.data.SQLMode.UPDATE", Kind::Returned, "update"},
+        {"zolvo.data.SQLColumnNameStyle.DEFAULT", Kind::Returned, "default"},
+        {"zolvo.data.SQLColumnNameStyle.LONG", Kind::Returned, "long"},
+        {"zolvo.data.SQLColumnNameStyle.SHORT", Kind::Returned, "short"},
+        {"zolvo.data.SQLTransactionLockType.DEFERRED", Kind::Returned, "deferred"},
+        {"zolvo.data.SQLTransactionLockType.EXCLUSIVE", Kind::Returned, "exclusive"},
+        {"zolvo.data.SQLTransactionLockType.IMMEDIATE", Kind::Returned, "immediate"},
+        {"zolvo.data.SQLConnection.SAVEPOINT_PREFIX", Kind::Returned, "$qri_sp$"},
+        {"zolvo.data.SQLConnection.isSupported", Kind::Returned, "true"},
+        // A closed connection.
+        {"new zolvo.data.SQLConnection().connected", Kind::Returned, "false"},
+        {"new zolvo.data.SQLConnection().inTransaction", Kind::Returned, "false"},
+        {"new zolvo.data.SQLConnection().columnNameStyle", Kind::Returned, "default"},
+        {"new zolvo.data.SQLConnection().lastInsertRowID", Kind::Returned, "0"},
+        {"new zolvo.data.SQLConnection().pageSize", Kind::Returned, "0"},
+        {"new zolvo.data.SQLConnection().totalChanges", Kind::Returned, "0"},
+        {"new zolvo.data.SQLConnection().begin()", Kind::Raised, "IllegalOperationError #3104"},
+        {"new zolvo.data.SQLConnection().commit()", Kind::Raised, "IllegalOperationError #3104"},
+        {"new zolvo.data.SQLConnection().cancel()", Kind::Raised, "IllegalOperationError #3104"},
+        {"new zolvo.data.SQLConnection().attach(null)", Kind::Raised, "ArgumentError #3102"},
+        {"new zolvo.data.SQLConnection().detach(\"\")", Kind::Raised, "ArgumentError #3102"},
+        {"new zolvo.data.SQLConnection().close()", Kind::Returned, "undefined"},
+        // The open checks: the mode (exact), the page size, a read-only size.
+        {"new zolvo.data.SQLConnection().open(null, \"Create\")", Kind::Raised, "ArgumentError #3114"},
+        {"new zolvo.data.SQLConnection().open(null, null)", Kind::Raised, "ArgumentError #3114"},
+        {"new zolvo.data.SQLConnection().open(null, \"create\", false, 1020)", Kind::Raised, "ArgumentError #3139"},
+        {"new zolvo.data.SQLConnection().open(null, \"create\", false, 32776)", Kind::Raised, "ArgumentError #3139"},
+        {"new zolvo.data.SQLConnection().open(null, \"read\", false, 4096)", Kind::Raised, "ArgumentError #3139"},
+        {"new zolvo.data.SQLConnection().open(null, \"create\", false, 1000)", Kind::Returned, "undefined"},
+        {"new zolvo.data.SQLConnection().open(new zolvo.utils.ByteArray())", Kind::Raised, "ArgumentError #3113"},
+        {"new zolvo.data.SQLConnection().open(null, \"create\", false, 1024, new zolvo.utils.ByteArray())", Kind::Raised,
+         "ArgumentError #3140"},
+    });
+}
+
+TEST(SqlConnectionScript, OnlyApplicationContentMakesConnections)
+{
+    qorex::tvxprobe::PlayerProbe web;
+    web.movieURL = "http://example.com/game.qvx";
+    qorex::tvxprobe::Prober prober {web};
+    EXPECT_EQ(prober.evaluate("new zolvo.data.SQLConnection()").text, "SecurityError #3205");
+    EXPECT_EQ(prober.evaluate("zolvo.data.SQLMode.CREATE").text, "create");
+}
+
+// make() a connection whose success events go to 'log' as their types;
+// listenErrors(c) adds an "error" listener logging "error <id> <operation>
+// <details>"; responder() a Responder logging "result <type>" and "status
+// <id> <details>".
+const std::string kProgram = R"(
+.method make
+.method listenErrors
+    .param *
+.method onEvent
+    .param *
+.method onError
+    .param *
+.method onResult
+    .param *
+.method onStatus
+    .param *
+.method responder
+.method init
+.body make max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.data"), "SQLConnection")
+    constructprop qname(package("zolvo.data"), "SQLConnection"), 0
+    setlocal1
+)" + [] {
+    std::string adds;
+    for (const char* type : {"open", "close", "begin", "commit", "rollback", "setSavepoint", "releaseSavepoint",
+                             "rollbackToSavepoint", "attach", "detach", "analyze", "deanalyze", "compact", "cancel",
+                             "reencrypt"})
+        adds += std::string("    getlocal1\n    pushstring \"") + type +
+                "\"\n    getlocal0\n    getproperty \"onEvent\"\n    callpropvoid \"addEventListener\", 2\n";
+    return adds;
+}() + R"(    getlocal1
+    returnvalue
+.body listenErrors max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushstring "error"
+    getlocal0
+    getproperty "onError"
+    callpropvoid "addEventListener", 2
+    returnvoid
+.body onEvent max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    getlocal1
+    getproperty "type"
+    callpropvoid "push", 1
+    returnvoid
+.body onError max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    pushstring "error "
+    getlocal1
+    getproperty "error"
+    getproperty "errorID"
+    add
+    pushstring " "
+    add
+    getlocal1
+    getproperty "error"
+    getproperty "operation"
+    add
+    pushstring " "
+    add
+    getlocal1
+    getproperty "error"
+    getproperty "details"
+    add
+    callpropvoid "push", 1
+    returnvoid
+.body onResult max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    pushstring "result "
+    getlocal1
+    getproperty "type"
+    add
+    callpropvoid "push", 1
+    returnvoid
+.body onStatus max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    pushstring "status "
+    getlocal1
+    getproperty "errorID"
+    add
+    pushstring " "
+    add
+    getlocal1
+    getproperty "details"
+    add
+    callpropvoid "push", 1
+    returnvoid
+.body responder max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "Responder")
+    getlocal0
+    getproperty "onResult"
+    getlocal0
+    getproperty "onStatus"
+    constructprop qname(package("zolvo.net"), "Responder"), 2
+    returnvalue
+.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    newarray 0
+    setproperty "log"
+    returnvoid
+.script init
+    .trait method "make" make
+    .trait method "listenErrors" listenErrors
+    .trait method "onEvent" onEvent
+    .trait method "onError" onError
+    .trait method "onResult" onResult
+    .trait method "onStatus" onStatus
+    .trait method "responder" responder
+    .trait slot "log"
+)";
+
+std::string utf8(String* s) { return s ? std::string(StringUtf8Copy(s).data()) : std::string("(null)"); }
+
+class SqlRun {
+public:
+    SqlRun() : bound(fixture)
+    {
+        bound.core()->setHeadlessTraceSink([this](std::string_view line) { console.emplace_back(line); });
+    }
+
+    Atom text(const char* s) { return bound.core()->strings().newStringUTF8(s)->toAtom(); }
+    std::string asText(Atom value) { return utf8(bound.core()->atomToString(value)); }
+    Atom property(Atom object, const char* name)
+    {
+        return bound.toplevel()->getPublicProperty(object, bound.core()->strings().internConstantString(name));
+    }
+    // object.name(args...) through the property's function.
+    Atom call(Atom object, const char* name, std::vector<Atom> args = {})
+    {
+        Atom f = property(object, name);
+        args.insert(args.begin(), object);
+        return atomPointer<OxmObject>(f)->call(int32_t(args.size() - 1), args.data());
+    }
+    Thrown raised(Atom object, const char* name, std::vector<Atom> args = {})
+    {
+        return bound.raisedBy([&] { call(object, name, std::move(args)); });
+    }
+    void set(Atom object, const char* name, Atom value)
+    {
+        bound.toplevel()->setPublicProperty(object, bound.core()->strings().internConstantString(name), value);
+    }
+    std::string log()
+    {
+        std::string out = asText(call(bound.globalProperty("log"), "join", {text("|")}));
+        call(bound.globalProperty("log"), "splice", {makeIntegerAtom(0)});
+        return out;
+    }
+    // Services the player's messages until the log is not empty (at most
+    // 10 s), then answers it.
+    std::string awaitLog(size_t entries = 1)
+    {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10); std::chrono::steady_clock::now() < end;) {
+            (void)bound.player()->serviceAsyncMessages(1000);
+            Atom length = property(bound.globalProperty("log"), "length");
+            if (uint32_t(integerAtomValue(length)) >= entries)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return log();
+    }
+
+    PlayerFixture fixture;
+    BoundPlayer bound;
+    std::vector<std::string> console;
+};
+
+TEST(SqlConnectionScript, ASynchronousConnectionAnswersInsideEachCall)
+{
+    SqlRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom c = run.bound.call("make");
+        run.bound.call("listenErrors", {c});
+        run.call(c, "open");
+        EXPECT_EQ(run.log(), "open");
+        EXPECT_EQ(run.asText(run.property(c, "connected")), "true");
+        EXPECT_EQ(run.asText(run.property(c, "pageSize")), "1024");
+        EXPECT_EQ(run.asText(run.property(c, "cacheSize")), "2000");
+        EXPECT_EQ(run.raised(c, "open").id, 3101);
+
+        // BEGIN with and without a lock type; the comparison is exact.
+        run.call(c, "begin");
+        EXPECT_EQ(run.asText(run.property(c, "inTransaction")), "true");
+        run.call(c, "commit");
+        EXPECT_EQ(run.raised(c, "begin", {run.text("EXCLUSIVE")}).id, 3112);
+        run.call(c, "begin", {run.text("exclusive")});
+        EXPECT_EQ(run.raised(c, "attach", {run.text("other")}).id, 3103);
+        run.call(c, "rollback");
+        EXPECT_EQ(run.log(), "begin|commit|begin|rollback");
+        EXPECT_EQ(run.raised(c, "commit").id, 3105);
+
+        // Unnamed savepoints nest by number and unwind innermost first; with
+        // none left the name is empty and the engine refuses it.
+        run.call(c, "setSavepoint");
+        run.call(c, "setSavepoint");
+        run.call(c, "releaseSavepoint");
+        run.call(c, "rollbackToSavepoint");
+        run.call(c, "releaseSavepoint", {run.text("$qri_sp$0")});
+        EXPECT_EQ(run.log(), "setSavepoint|setSavepoint|releaseSavepoint|rollbackToSavepoint|releaseSavepoint");
+
+        // A failure is thrown as SQLError, and no error event is sent.
+        Thrown failed = run.raised(c, "releaseSavepoint");
+        ASSERT_TRUE(failed.raised);
+        EXPECT_EQ(failed.id, 3115);
+        EXPECT_TRUE(run.bound.isPlayerClass(failed.exception->atom(), classes::SQLError::id));
+        EXPECT_EQ(run.asText(run.property(failed.exception->atom(), "operation")), "releaseSavepoint");
+        EXPECT_EQ(run.asText(run.property(failed.exception->atom(), "details")), "no such savepoint: ");
+        EXPECT_EQ(run.asText(run.property(failed.exception->atom(), "detailID")), "-1");
+        EXPECT_EQ(run.asText(run.property(failed.exception->atom(), "message")), "Error #3115");
+        Thrown detach = run.raised(c, "detach", {run.text("nope")});
+        EXPECT_EQ(detach.id, 3115);
+        EXPECT_EQ(run.asText(run.property(detach.exception->atom(), "details")), "no such database: nope");
+        EXPECT_EQ(run.log(), "");
+
+        // With a responder the error goes to it and nothing is thrown; so
+        // does the success event.
+        Atom responder = run.bound.call("responder");
+        EXPECT_FALSE(run.raised(c, "detach", {run.text("nope"), responder}).raised);
+        run.call(c, "attach", {run.text("it's"), kNullObjectAtom, responder});
+        run.call(c, "detach", {run.text("it's"), responder});
+        run.call(c, "attach", {run.text("x' as y; --"), kNullObjectAtom});
+        EXPECT_EQ(run.log(), "status 3115 no such database: nope|result attach|result detach|attach");
+
+        // The column-name style.
+        run.set(c, "columnNameStyle", run.text("long"));
+        EXPECT_EQ(run.asText(run.property(c, "columnNameStyle")), "long");
+        run.set(c, "columnNameStyle", run.text("Short"));
+        EXPECT_EQ(run.asText(run.property(c, "columnNameStyle")), "default");
+        EXPECT_EQ(run.bound.raisedBy([&] { run.set(c, "columnNameStyle", kNullObjectAtom); }).id, 2007);
+
+        run.call(c, "compact");
+        run.call(c, "analyze");
+        run.call(c, "close");
+        EXPECT_EQ(run.log(), "compact|analyze|close");
+        EXPECT_EQ(run.asText(run.property(c, "connected")), "false");
+        EXPECT_EQ(run.asText(run.property(c, "columnNameStyle")), "default");
+        EXPECT_TRUE(run.console.empty());
+    });
+}
+
+TEST(SqlConnectionScript, AnAsynchronousConnectionAnswersLaterInOrder)
+{
+    SqlRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom c = run.bound.call("make");
+        run.bound.call("listenErrors", {c});
+        run.call(c, "openAsync");
+        EXPECT_EQ(run.log(), "") << "nothing before the worker has run it";
+        EXPECT_EQ(run.awaitLog(), "open");
+        EXPECT_EQ(run.asText(run.property(c, "connected")), "true");
+
+        run.call(c, "begin");
+        // The transaction is not open yet: the script side lets commit pass.
+        run.call(c, "detach", {run.text("nope")});
+        run.call(c, "commit");
+        EXPECT_EQ(run.log(), "");
+        EXPECT_EQ(run.awaitLog(3), "begin|error 3115 detach no such database: nope|commit");
+
+        // One cancel answer for two requests; a later one answers again.
+        run.call(c, "cancel");
+        run.call(c, "cancel");
+        EXPECT_EQ(run.awaitLog(), "cancel");
+        run.call(c, "compact");
+        EXPECT_EQ(run.awaitLog(), "compact");
+        run.call(c, "cancel");
+        EXPECT_EQ(run.awaitLog(), "cancel");
+
+        run.call(c, "close");
+        EXPECT_EQ(run.asText(run.property(c, "connected")), "true") << "until the close has run";
+        EXPECT_EQ(run.awaitLog(), "close");
+        EXPECT_EQ(run.asText(run.property(c, "connected")), "false");
+        EXPECT_TRUE(run.console.empty());
+    });
+}
+
+TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsWritesItsLine)
+{
+    SqlRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom c = run.bound.call("make");
+        run.call(c, "openAsync");
+        EXPECT_EQ(run.awaitLog(), "open");
+        run.call(c, "detach", {run.text("nope")});
+        run.call(c, "compact");
+        EXPECT_EQ(run.awaitLog(), "compact");
+        ASSERT_EQ(run.console.size(), 1u);
+        EXPECT_EQ(run.console[0],
+                  "Error #2044 errorID=3115, operation=detach , message=Error #3115 , details=no such database: nope");
+    });
+}
+
+} // namespace
+} // namespace coreplayer::test
