@@ -207,11 +207,17 @@ std::string utf8(String* s) { return s ? std::string(StringUtf8Copy(s).data()) :
 
 class SqlRun {
 public:
-    SqlRun() : bound(fixture)
+    explicit SqlRun(bool debugging = false) : bound(fixture, options(debugging))
     {
         bound.core()->setHeadlessTraceSink([this](std::string_view line) { console.emplace_back(line); });
     }
 
+    static BoundPlayer::Options options(bool debugging)
+    {
+        BoundPlayer::Options o;
+        o.debugging = debugging;
+        return o;
+    }
     Atom text(const char* s) { return bound.core()->strings().newStringUTF8(s)->toAtom(); }
     std::string asText(Atom value) { return utf8(bound.core()->atomToString(value)); }
     Atom property(Atom object, const char* name)
@@ -370,19 +376,28 @@ TEST(SqlConnectionScript, AnAsynchronousConnectionAnswersLaterInOrder)
 
 TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsWritesItsLine)
 {
-    SqlRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
-        Atom c = run.bound.call("make");
-        run.call(c, "openAsync");
-        EXPECT_EQ(run.awaitLog(), "open");
-        run.call(c, "detach", {run.text("nope")});
-        run.call(c, "compact");
-        EXPECT_EQ(run.awaitLog(), "compact");
-        ASSERT_EQ(run.console.size(), 1u);
-        EXPECT_EQ(run.console[0],
-                  "Error #2044 errorID=3115, operation=detach , message=Error #3115 , details=no such database: nope");
-    });
+    for (bool debugging : {false, true}) {
+        SqlRun run(debugging);
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            Atom c = run.bound.call("make");
+            run.call(c, "openAsync");
+            EXPECT_EQ(run.awaitLog(), "open");
+            run.call(c, "detach", {run.text("nope")});
+            run.call(c, "compact");
+            EXPECT_EQ(run.awaitLog(), "compact");
+            // With the debugger the connection's creation trace follows the line.
+            ASSERT_FALSE(run.console.empty());
+            if (!debugging) {
+                EXPECT_EQ(run.console.size(), 1u);
+            }
+            EXPECT_EQ(run.console[0],
+                      debugging ? "Error #2044: Unhandled SQLErrorEvent:. errorID=3115, operation=detach , "
+                                  "message=Error #3115: SQL Error. , details=no such database: nope"
+                                : "Error #2044 errorID=3115, operation=detach , message=Error #3115 , "
+                                  "details=no such database: nope");
+        });
+    }
 }
 
 } // namespace
