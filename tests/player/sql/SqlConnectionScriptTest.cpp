@@ -75,7 +75,7 @@ TEST(SqlConnectionScript, OnlyApplicationContentMakesConnections)
 // make() a connection whose success events go to 'log' as their types;
 // listenErrors(c) adds an "error" listener logging "error <id> <operation>
 // <details>"; responder() a Responder logging "result <type>" and "status
-// <id> <details>".
+// <id> <details>"; bytes(n) a ByteArray of n zero bytes.
 const std::string kProgram = R"(
 .method make
 .method listenErrors
@@ -89,6 +89,8 @@ const std::string kProgram = R"(
 .method onStatus
     .param *
 .method responder
+.method bytes
+    .param "uint"
 .method init
 .body make max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
@@ -185,6 +187,17 @@ const std::string kProgram = R"(
     getproperty "onStatus"
     constructprop qname(package("zolvo.net"), "Responder"), 2
     returnvalue
+.body bytes max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.utils"), "ByteArray")
+    constructprop qname(package("zolvo.utils"), "ByteArray"), 0
+    setlocal2
+    getlocal2
+    getlocal1
+    setproperty "length"
+    getlocal2
+    returnvalue
 .body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -200,6 +213,7 @@ const std::string kProgram = R"(
     .trait method "onResult" onResult
     .trait method "onStatus" onStatus
     .trait method "responder" responder
+    .trait method "bytes" bytes
     .trait slot "log"
 )";
 
@@ -320,6 +334,18 @@ TEST(SqlConnectionScript, ASynchronousConnectionAnswersInsideEachCall)
         run.call(c, "detach", {run.text("it's"), responder});
         run.call(c, "attach", {run.text("x' as y; --"), kNullObjectAtom});
         EXPECT_EQ(run.log(), "status 3115 no such database: nope|result attach|result detach|attach");
+
+        // Keys: 16 bytes, and only with a file; an in-memory database is
+        // not encrypted, which the re-encryption refuses.
+        Atom key = run.bound.call("bytes", {makeIntegerAtom(16)});
+        EXPECT_EQ(run.raised(c, "attach", {run.text("k"), kNullObjectAtom, kNullObjectAtom, key}).id, 3141);
+        EXPECT_EQ(run.raised(c, "reencrypt", {kNullObjectAtom}).id, 2007);
+        EXPECT_EQ(run.raised(c, "reencrypt", {run.bound.call("bytes", {makeIntegerAtom(15)})}).id, 3140);
+        Thrown plain = run.raised(c, "reencrypt", {key});
+        EXPECT_EQ(plain.id, 3143);
+        EXPECT_EQ(run.asText(run.property(plain.exception->atom(), "operation")), "reencrypt");
+        EXPECT_EQ(run.asText(run.property(plain.exception->atom(), "details")), "");
+        EXPECT_EQ(run.asText(run.property(plain.exception->atom(), "detailID")), "-1");
 
         // The column-name style.
         run.set(c, "columnNameStyle", run.text("long"));
