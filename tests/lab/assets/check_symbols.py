@@ -58,9 +58,10 @@ def main():
             continue
         name, frames, labels, children = line.split()
         path = name.split(".")
-        cls = ".".join(path[:2]) if path[0] == "main_5_zva" else path[0]
-        rest = path[2:] if path[0] == "main_5_zva" else path[1:]
-        sid = classes.get(cls)
+        # Class names may hold dots (a package): the longest bound prefix is the class.
+        split = next((k for k in range(len(path), 0, -1) if ".".join(path[:k]) in classes), 1)
+        rest = path[split:]
+        sid = classes.get(".".join(path[:split]))
         for child in rest:
             sid = sprites.get(sid, {}).get("children", {}).get(child)
         sprite = sprites.get(sid)
