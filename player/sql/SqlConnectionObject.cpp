@@ -8,7 +8,10 @@
 #include "gc/roots/GCRoot.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/event/EventObject.h"
+#include "player/core/CTGlobals.h"
 #include "player/events/helpers/UnhandledReports.h"
+#include "player/files/FileNatives.h"
+#include "platform/files/CTFileManager.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/system/ResponderNatives.h"
@@ -24,6 +27,8 @@
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
@@ -86,6 +91,15 @@ storage::sql::SqlKey keyOf(OxmObject* key)
         out.bytes[i] = uint8_t(integerAtomValue(bytes->getIndex(i)));
     return out;
 }
+
+// A database reference: null for an in-memory database, else a File that
+// passes the read check; its path normalised by the player's file layer
+// (empty when the layer refuses it: the open then fails as one that cannot
+// open its file).
+struct DatabaseReference {
+    std::string path;
+    bool fileExisted = false;
+};
 
 // What a pending operation keeps alive: the connection and its responder.
 struct PendingReferences {
@@ -230,6 +244,34 @@ void SQLConnectionObject::dispatchError(SqlOpCode op, const SqlOutcome& outcome,
 
 // ---- The open path ----
 
+namespace {
+
+DatabaseReference resolveDatabaseReference(SQLConnectionObject* self, Atom reference)
+{
+    DatabaseReference out;
+    if (isNullOrUndefinedAtom(reference)) {
+        out.path = ":memory:";
+        return out;
+    }
+    PlayerToplevel* top = self->playerToplevel();
+    PlayerOxmCore* core = self->playerCore();
+    PoolObject* pool = core->playerLibraryPool();
+    if (!isObjectAtom(reference) || !pool ||
+        !core->isType(reference, pool->getClassTraits(classes::File::id)->instanceTraits()))
+        top->throwArgumentError(kNotAFile);
+    auto* file = atomPointer<FileObject>(reference);
+    file->checkReadAccess();
+    out.fileExisted = file->get_exists();
+    CorePlayer* player = self->playerCore()->corePlayer();
+    if (!player)
+        out.path = file->path();
+    else if (!player->globals().fileManager().resolve(file->path(), out.path))
+        out.path.clear();
+    return out;
+}
+
+} // namespace
+
 void SQLConnectionObject::openPath(Atom reference, String* openMode, ResponderObject* responder, bool autoCompact,
                                    int32_t pageSize, OxmObject* encryptionKey, bool synchronous)
 {
@@ -241,11 +283,9 @@ void SQLConnectionObject::openPath(Atom reference, String* openMode, ResponderOb
         toplevel()->throwArgumentError(kBadPageSize);
     if (encryptionKey && static_cast<ByteArrayObject*>(encryptionKey)->array()->shareable())
         toplevel()->throwArgumentError(3735);
-    // Files need File; until it is bound only the in-memory database opens.
-    if (!isNullOrUndefinedAtom(reference))
-        toplevel()->throwArgumentError(kNotAFile);
-    request.path = ":memory:";
-    request.fileExisted = false;
+    DatabaseReference resolved = resolveDatabaseReference(this, reference);
+    request.path = resolved.path;
+    request.fileExisted = resolved.fileExisted;
     request.autoCompact = autoCompact;
     request.pageSize = pageSize;
     request.key = keyOf(encryptionKey);
@@ -267,10 +307,10 @@ void SQLConnectionObject::internalOpenAsync(Atom reference, String* openMode, Re
 void SQLConnectionObject::internalAttach(String* name, Atom reference, ResponderObject* responder,
                                          OxmObject* encryptionKey)
 {
-    if (!isNullOrUndefinedAtom(reference))
-        toplevel()->throwArgumentError(kNotAFile);
+    DatabaseReference resolved = resolveDatabaseReference(this, reference);
     const bool debugger = playerCore()->isDebugging();
-    connection().attach(utf8(name), ":memory:", false, keyOf(encryptionKey), debugger, completionFor(responder));
+    connection().attach(utf8(name), resolved.path, resolved.fileExisted, keyOf(encryptionKey), debugger,
+                        completionFor(responder));
 }
 
 void SQLConnectionObject::internalDetach(String* name, ResponderObject* responder)

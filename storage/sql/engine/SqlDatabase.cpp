@@ -96,6 +96,13 @@ SqlDatabase::~SqlDatabase()
 std::unique_ptr<SqlDatabase> SqlDatabase::open(const SqlOpenRequest& request, SqlOutcome& outcome)
 {
     outcome = SqlOutcome();
+    // The engine would open an empty path as a temporary database.
+    if (request.path.empty()) {
+        outcome.resultCode = SQLITE_CANTOPEN;
+        outcome.detailId = kDetailConnectionClosed;
+        outcome.setMessage(sqlDetailText(kDetailConnectionClosed));
+        return nullptr;
+    }
     std::unique_ptr<SqlDatabase> database(new SqlDatabase());
     int flags = request.openFlags | SQLITE_OPEN_FULLMUTEX;
     // The engine refuses an in-memory database through a file layer unless
@@ -323,6 +330,11 @@ SqlOutcome SqlDatabase::attach(const std::string& path, const std::string& name,
     if (!m_db)
         return notOpen();
     SqlOutcome outcome;
+    if (path.empty()) {
+        outcome.resultCode = SQLITE_CANTOPEN;
+        outcome.setMessage("unable to open database");
+        return outcome;
+    }
     static const uint8_t kNoBytes = 0;
     const uint8_t* bytes = key.present ? (key.bytes.empty() ? &kNoBytes : key.bytes.data()) : nullptr;
     AttachResult result = attachCodecDatabase(m_db, path, name, bytes, static_cast<int>(key.bytes.size()));
@@ -342,7 +354,11 @@ SqlOutcome SqlDatabase::attach(const std::string& path, const std::string& name,
         return outcome;
     }
     if (!fileExisted) {
-        outcome.resultCode = markNewDatabaseVersion(name);
+        // A new attached file gets the small pages of a new main file.
+        std::string pageSize = format("PRAGMA \"%w\".page_size = 1024", name.c_str());
+        outcome.resultCode = sqlite3_exec(m_db, pageSize.c_str(), nullptr, nullptr, nullptr);
+        if (outcome.resultCode == SQLITE_OK)
+            outcome.resultCode = markNewDatabaseVersion(name);
         collectErrorDetail(outcome);
     }
     return outcome;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +76,7 @@ TEST(SqlConnectionScript, OnlyApplicationContentMakesConnections)
 // make() a connection whose success events go to 'log' as their types;
 // listenErrors(c) adds an "error" listener logging "error <id> <operation>
 // <details>"; responder() a Responder logging "result <type>" and "status
-// <id> <details>"; bytes(n) a ByteArray of n zero bytes.
+// <id> <details>"; bytes(n) a ByteArray of n zero bytes; file(path) a File.
 const std::string kProgram = R"(
 .method make
 .method listenErrors
@@ -91,6 +92,8 @@ const std::string kProgram = R"(
 .method responder
 .method bytes
     .param "uint"
+.method file
+    .param *
 .method init
 .body make max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
@@ -198,6 +201,13 @@ const std::string kProgram = R"(
     setproperty "length"
     getlocal2
     returnvalue
+.body file max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.filesystem"), "File")
+    getlocal1
+    constructprop qname(package("zolvo.filesystem"), "File"), 1
+    returnvalue
 .body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -214,24 +224,48 @@ const std::string kProgram = R"(
     .trait method "onStatus" onStatus
     .trait method "responder" responder
     .trait method "bytes" bytes
+    .trait method "file" file
     .trait slot "log"
 )";
 
 std::string utf8(String* s) { return s ? std::string(StringUtf8Copy(s).data()) : std::string("(null)"); }
 
+// The sqlite3 command line's output for 'sql' on the file 'path'.
+std::string cli(const std::string& path, const std::string& sql)
+{
+    auto quoted = [](const std::string& text) {
+        std::string out = "'";
+        for (char c : text)
+            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    };
+    std::string out;
+    FILE* pipe = popen(("sqlite3 " + quoted(path) + " " + quoted(sql) + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return "popen failed";
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
 class SqlRun {
 public:
-    explicit SqlRun(bool debugging = false) : bound(fixture, options(debugging))
+    explicit SqlRun(bool debugging = false, int32_t movieVersion = 32) : bound(fixture, options(debugging, movieVersion))
     {
         bound.core()->setHeadlessTraceSink([this](std::string_view line) { console.emplace_back(line); });
     }
 
-    static BoundPlayer::Options options(bool debugging)
+    static BoundPlayer::Options options(bool debugging, int32_t movieVersion)
     {
         BoundPlayer::Options o;
         o.debugging = debugging;
+        o.movieVersion = movieVersion;
         return o;
     }
+    std::string documents(const std::string& name) const { return fixture.sandbox.sandbox.root() + "/Documents/" + name; }
+    Atom file(const std::string& path) { return bound.call("file", {text(path.c_str())}); }
     Atom text(const char* s) { return bound.core()->strings().newStringUTF8(s)->toAtom(); }
     std::string asText(Atom value) { return utf8(bound.core()->atomToString(value)); }
     Atom property(Atom object, const char* name)
@@ -423,6 +457,81 @@ TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsWritesItsLine)
                                 : "Error #2044 errorID=3115, operation=detach , message=Error #3115 , "
                                   "details=no such database: nope");
         });
+    }
+}
+
+
+TEST(SqlConnectionScript, FilesOpenAttachAndTakeTheirKeys)
+{
+    SqlRun run;
+    ASSERT_EQ(cli(run.documents("main.db"), "PRAGMA encoding = 'UTF-16'; create table t(a); insert into t values(1);"), "");
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom c = run.bound.call("make");
+        // Not a File: refused before anything runs.
+        EXPECT_EQ(run.raised(c, "open", {run.text("main.db")}).id, 3113);
+        run.call(c, "open", {run.file(run.documents("main.db"))});
+        run.call(c, "attach", {run.text("it's"), run.file(run.documents("it's here.db"))});
+        run.call(c, "attach", {run.text("x' as y; drop table t; --"), run.file(run.documents("h.db"))});
+        run.call(c, "detach", {run.text("x' as y; drop table t; --")});
+        // A folder that is not there.
+        Thrown missing = run.raised(c, "attach", {run.text("m"), run.file(run.documents("none/x.db"))});
+        EXPECT_EQ(missing.id, 3125);
+        EXPECT_EQ(run.asText(run.property(missing.exception->atom(), "details")), "unable to open database: 'x.db'");
+        EXPECT_EQ(run.asText(run.property(missing.exception->atom(), "detailID")), "2201");
+        run.call(c, "close");
+        EXPECT_EQ(run.log(), "open|attach|attach|detach|close");
+
+        // A key for a plain file; a keyed file without it and with it; a new key.
+        Atom key = run.bound.call("bytes", {makeIntegerAtom(16)});
+        Thrown plain = run.raised(c, "open", {run.file(run.documents("main.db")), run.text("create"), kFalseAtom,
+                                              makeIntegerAtom(1024), key});
+        EXPECT_EQ(plain.id, 3125);
+        EXPECT_EQ(run.asText(run.property(plain.exception->atom(), "detailID")), "1011");
+        run.call(c, "open", {run.file(run.documents("k.db")), run.text("create"), kFalseAtom, makeIntegerAtom(1024), key});
+        run.call(c, "close");
+        EXPECT_EQ(run.raised(c, "open", {run.file(run.documents("k.db"))}).id, 3138);
+        run.call(c, "open", {run.file(run.documents("k.db")), run.text("update"), kFalseAtom, makeIntegerAtom(1024), key});
+        Atom next = run.bound.call("bytes", {makeIntegerAtom(16)});
+        run.call(next, "writeByte", {makeIntegerAtom(7)});
+        run.call(next, "writeByte", {makeIntegerAtom(7)});
+        run.set(next, "length", makeIntegerAtom(16));
+        run.call(c, "reencrypt", {next});
+        run.call(c, "close");
+        EXPECT_EQ(run.raised(c, "open", {run.file(run.documents("k.db")), run.text("update"), kFalseAtom,
+                                         makeIntegerAtom(1024), key}).id, 3138);
+        run.call(c, "open", {run.file(run.documents("k.db")), run.text("read"), kFalseAtom, makeIntegerAtom(1024), next});
+        run.call(c, "close");
+        EXPECT_EQ(run.log(), "open|close|open|reencrypt|close|open|close");
+    });
+    EXPECT_EQ(cli(run.documents("main.db"), "PRAGMA user_version; select * from t;"), "0\n1\n");
+    EXPECT_EQ(cli(run.documents("it's here.db"), "PRAGMA user_version; PRAGMA page_size;"), "2100000\n1024\n");
+    EXPECT_EQ(cli(run.documents("h.db"), "PRAGMA user_version;"), "2100000\n");
+    EXPECT_NE(cli(run.documents("k.db"), "select * from sqlite_master;").find("not a database"), std::string::npos);
+}
+
+// The statistics ANALYZE writes inside an open transaction survive the
+// close of old content and are rolled back for newer content.
+TEST(SqlConnectionScript, CloseCommitsForVersionNineAndRollsBackForTen)
+{
+    for (int32_t version : {9, 10}) {
+        SqlRun run(false, version);
+        const std::string path = run.documents("v.db");
+        ASSERT_EQ(cli(path, "PRAGMA encoding = 'UTF-16'; create table t(a); create index i on t(a); insert into t values(1);"), "");
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            Atom c = run.bound.call("make");
+            run.call(c, "openAsync", {run.file(path)});
+            EXPECT_EQ(run.awaitLog(), "open");
+            run.call(c, "begin");
+            run.call(c, "analyze");
+            EXPECT_EQ(run.awaitLog(2), "begin|analyze");
+            EXPECT_EQ(run.asText(run.property(c, "inTransaction")), "true");
+            run.call(c, "close");
+            EXPECT_EQ(run.awaitLog(), "close");
+        });
+        EXPECT_EQ(cli(path, "select count(*) from sqlite_master where name = 'sqlite_stat1';"), version == 9 ? "1\n" : "0\n")
+            << version;
     }
 }
 

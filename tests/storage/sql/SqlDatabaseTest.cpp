@@ -131,7 +131,7 @@ TEST_F(SqlDatabaseTest, NewFilesGetTheRuntimeVersionAndSmallPages)
     }
     EXPECT_EQ(cli(path("made.db"), "PRAGMA user_version; PRAGMA page_size; PRAGMA encoding;"),
               "2100000\n1024\nUTF-16le\n");
-    EXPECT_EQ(cli(path("new.db"), "PRAGMA user_version;"), "2100000\n");
+    EXPECT_EQ(cli(path("new.db"), "PRAGMA user_version; PRAGMA page_size;"), "2100000\n1024\n");
     EXPECT_EQ(cli(path("old.db"), "PRAGMA user_version;"), "7\n");
 
     // Reopening keeps the file's own version as the marker.
