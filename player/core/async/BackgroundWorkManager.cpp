@@ -339,10 +339,31 @@ BackgroundWorkManager* BackgroundWorkSlot::get()
     return m_current.get();
 }
 
+BackgroundWorkManager* BackgroundWorkSlot::keepDedicated(std::unique_ptr<BackgroundWorkManager> manager)
+{
+    reap();
+    if (m_closed) {
+        manager->abort();
+        manager->stopWorker();
+        return nullptr;
+    }
+    m_dedicated.push_back(std::move(manager));
+    return m_dedicated.back().get();
+}
+
 void BackgroundWorkSlot::detach(BackgroundWorkManager* manager)
 {
-    if (m_current.get() == manager)
+    if (m_current.get() == manager) {
         m_departed.push_back(std::move(m_current));
+        return;
+    }
+    for (auto at = m_dedicated.begin(); at != m_dedicated.end(); ++at) {
+        if (at->get() == manager) {
+            m_departed.push_back(std::move(*at));
+            m_dedicated.erase(at);
+            return;
+        }
+    }
 }
 
 void BackgroundWorkSlot::close()
@@ -350,6 +371,9 @@ void BackgroundWorkSlot::close()
     m_closed = true;
     if (m_current)
         m_current->abort();
+    // Each abort moves its manager to the departed ones.
+    while (!m_dedicated.empty())
+        m_dedicated.back()->abort();
     for (auto& manager : m_departed) {
         manager->abort();
         manager->stopWorker();

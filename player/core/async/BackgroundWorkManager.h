@@ -152,6 +152,10 @@ public:
     BackgroundWorkManager* get();
     // The current manager or null, making none.
     BackgroundWorkManager* current() const { return m_current.get(); }
+    // Keeps a manager of its own owner's (one per database connection, say)
+    // beside the current one until it leaves; null after close(), when the
+    // manager is aborted and deleted at once.
+    BackgroundWorkManager* keepDedicated(std::unique_ptr<BackgroundWorkManager> manager);
     // The manager leaves the player; it is kept until it is finished.
     void detach(BackgroundWorkManager* manager);
     // Managers that left and are not deleted yet.
@@ -165,6 +169,7 @@ private:
     CorePlayer& m_player;
     bool m_closed = false;
     std::unique_ptr<BackgroundWorkManager> m_current;
+    std::vector<std::unique_ptr<BackgroundWorkManager>> m_dedicated;
     std::vector<std::unique_ptr<BackgroundWorkManager>> m_departed;
 };
 

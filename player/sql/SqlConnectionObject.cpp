@@ -1,0 +1,420 @@
+// SQLConnection's natives: the open path's checks, the connection's
+// operations, the pragma accessors, and the routing of every outcome to an
+// event, a responder or a thrown error.
+
+#include "player/sql/SqlConnectionNatives.h"
+
+#include "gc/collector/GC.h"
+#include "gc/roots/GCRoot.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/events/event/EventObject.h"
+#include "player/core/CTGlobals.h"
+#include "player/events/helpers/UnhandledReports.h"
+#include "player/files/FileNatives.h"
+#include "platform/files/CTFileManager.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/system/ResponderNatives.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "storage/sql/errors/SqlErrors.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/arrays/ArrayObject.h"
+#include "vm/core/atoms/Atom.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/pool/PoolObject.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <sqlite3.h>
+
+namespace coreplayer {
+
+using namespace qorex;
+using storage::sql::SqlOutcome;
+using sql::SqlOpCode;
+namespace classes = qorex::scriptblocks::player::classes;
+
+namespace {
+
+constexpr int32_t kNullArgument = 2007;
+constexpr int32_t kInvalidArgumentValue = 2004;
+constexpr int32_t kNotAFile = 3113;
+constexpr int32_t kBadOpenMode = 3114;
+constexpr int32_t kBadPageSize = 3139;
+
+std::string utf8(String* s) { return s ? std::string(StringUtf8Copy(s).data()) : std::string(); }
+
+// The operation's SQLErrorOperation text: "open", "setSavepoint", ...
+std::string_view operationName(SqlOpCode op)
+{
+    using storage::sql::SqlOperation;
+    switch (op) {
+    case SqlOpCode::Open: return storage::sql::sqlErrorOperationName(SqlOperation::Open);
+    case SqlOpCode::Close: return storage::sql::sqlErrorOperationName(SqlOperation::Close);
+    case SqlOpCode::Attach: return storage::sql::sqlErrorOperationName(SqlOperation::Attach);
+    case SqlOpCode::Detach: return storage::sql::sqlErrorOperationName(SqlOperation::Detach);
+    case SqlOpCode::Begin: return storage::sql::sqlErrorOperationName(SqlOperation::Begin);
+    case SqlOpCode::Commit: return storage::sql::sqlErrorOperationName(SqlOperation::Commit);
+    case SqlOpCode::Rollback: return storage::sql::sqlErrorOperationName(SqlOperation::Rollback);
+    case SqlOpCode::SetSavepoint: return storage::sql::sqlErrorOperationName(SqlOperation::SetSavepoint);
+    case SqlOpCode::ReleaseSavepoint: return storage::sql::sqlErrorOperationName(SqlOperation::ReleaseSavepoint);
+    case SqlOpCode::RollbackToSavepoint: return storage::sql::sqlErrorOperationName(SqlOperation::RollbackToSavepoint);
+    case SqlOpCode::Analyze: return storage::sql::sqlErrorOperationName(SqlOperation::Analyze);
+    case SqlOpCode::Deanalyze: return storage::sql::sqlErrorOperationName(SqlOperation::Deanalyze);
+    case SqlOpCode::Compact: return storage::sql::sqlErrorOperationName(SqlOperation::Compact);
+    case SqlOpCode::Reencrypt: return storage::sql::sqlErrorOperationName(SqlOperation::Reencrypt);
+    case SqlOpCode::Schema: return storage::sql::sqlErrorOperationName(SqlOperation::Schema);
+    case SqlOpCode::Execute:
+    case SqlOpCode::Cancel: break;
+    }
+    return storage::sql::sqlErrorOperationName(SqlOperation::Execute);
+}
+
+// The key's bytes; absent for null.
+storage::sql::SqlKey keyOf(OxmObject* key)
+{
+    storage::sql::SqlKey out;
+    if (!key)
+        return out;
+    ByteArray* bytes = static_cast<ByteArrayObject*>(key)->array();
+    out.present = true;
+    out.bytes.resize(bytes->length());
+    for (uint32_t i = 0; i < bytes->length(); ++i)
+        out.bytes[i] = uint8_t(integerAtomValue(bytes->getIndex(i)));
+    return out;
+}
+
+// A database reference: null for an in-memory database, else a File that
+// passes the read check; its path normalised by the player's file layer
+// (empty when the layer refuses it: the open then fails as one that cannot
+// open its file).
+struct DatabaseReference {
+    std::string path;
+    bool fileExisted = false;
+};
+
+// What a pending operation keeps alive: the connection and its responder.
+struct PendingReferences {
+    PendingReferences(KKgc::GC* gc, SQLConnectionObject* connection, ResponderObject* responder)
+        : objects { connection, responder }
+        , root(gc, objects, sizeof objects)
+    {
+    }
+    OxmObject* objects[2];
+    KKgc::GCRoot root;
+};
+
+} // namespace
+
+SQLConnectionObject::SQLConnectionObject(DispatchTable* ivtable, OxmObject* delegate)
+    : EventDispatcherObject(ivtable, delegate)
+{
+}
+
+SQLConnectionObject::~SQLConnectionObject() = default;
+
+bool SQLConnectionObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    return false;
+}
+
+sql::SqlConnectionCore& SQLConnectionObject::connection()
+{
+    if (!m_connection)
+        m_connection = std::make_unique<sql::SqlConnectionCore>(playerCore()->corePlayer());
+    return *m_connection;
+}
+
+int32_t SQLConnectionObject::callerContentVersion()
+{
+    PlayerToplevel* top = playerToplevel();
+    if (top && top->movie())
+        return top->movie()->version();
+    CorePlayer* player = playerCore()->corePlayer();
+    return player ? player->contentVersion() : 0;
+}
+
+sql::SqlCompletion SQLConnectionObject::completionFor(ResponderObject* responder, std::string)
+{
+    auto pending = std::make_shared<PendingReferences>(gc(), this, responder);
+    return [pending](SqlOpCode op, const SqlOutcome& outcome) {
+        static_cast<SQLConnectionObject*>(pending->objects[0])
+            ->complete(op, outcome, static_cast<ResponderObject*>(pending->objects[1]));
+    };
+}
+
+void SQLConnectionObject::complete(SqlOpCode op, const SqlOutcome& outcome, ResponderObject* responder)
+{
+    if (outcome.resultCode == 0 || op == SqlOpCode::Cancel)
+        dispatchSuccess(op, responder);
+    else
+        dispatchError(op, outcome, responder);
+}
+
+void SQLConnectionObject::dispatchSuccess(SqlOpCode op, ResponderObject* responder)
+{
+    PlayerOxmCore* core = playerCore();
+    PlayerToplevel* top = playerToplevel();
+    String* type = core->strings().internStringLatin1(std::string(sql::sqlEventTypeOf(op)).c_str());
+    if (!responder && !hasListenersFor(type, false))
+        return;
+    ExceptionFrame frame(core);
+    try {
+        ClassClosure* cls = top->playerClass(classes::SQLEvent::id);
+        Atom argv[4] = { cls->atom(), type->toAtom(), kFalseAtom, kFalseAtom };
+        auto* event = atomPointer<EventObject>(cls->construct(3, argv));
+        if (responder)
+            ResponderObject::invoke(responder, responder->result(), event->atom());
+        else
+            dispatchEventFunction(event);
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        reportUncaught(core->errors().pendingException());
+    }
+}
+
+void SQLConnectionObject::dispatchError(SqlOpCode op, const SqlOutcome& outcome, ResponderObject* responder)
+{
+    PlayerOxmCore* core = playerCore();
+    PlayerToplevel* top = playerToplevel();
+    const int32_t id = storage::sql::sqlErrorIdForResultCode(outcome.resultCode);
+    const std::string operation(operationName(op));
+    Atom error = kNullObjectAtom;
+    String* message = nullptr;
+    {
+        ExceptionFrame frame(core);
+        try {
+            std::vector<Atom> texts;
+            for (const std::string& argument : outcome.detailArguments)
+                texts.push_back(core->strings().newStringUTF8(argument.c_str())->toAtom());
+            OxmObject* arguments = top->newArray(texts.data(), uint32_t(texts.size()));
+            message = core->formatPlayerErrorMessage(id);
+            ClassClosure* cls = top->playerClass(classes::SQLError::id);
+            Atom argv[7] = { cls->atom(),
+                             core->strings().newStringUTF8(operation.c_str())->toAtom(),
+                             core->strings().newStringUTF8(outcome.message.c_str())->toAtom(),
+                             message->toAtom(),
+                             core->intToAtom(id),
+                             core->intToAtom(outcome.detailId),
+                             arguments->atom() };
+            error = cls->construct(6, argv);
+        } catch (const ScriptException&) {
+            frame.beginCatch();
+            reportUncaught(core->errors().pendingException());
+            return;
+        }
+    }
+    if (responder) {
+        ResponderObject::invoke(responder, responder->status(), error);
+        return;
+    }
+    if (connection().synchronous())
+        core->errors().throwAtom(error);
+
+    String* type = core->strings().internStringLatin1("error");
+    EventObject* event = nullptr;
+    ExceptionFrame frame(core);
+    try {
+        ClassClosure* cls = top->playerClass(classes::SQLErrorEvent::id);
+        Atom argv[5] = { cls->atom(), type->toAtom(), kFalseAtom, kFalseAtom, error };
+        event = atomPointer<EventObject>(cls->construct(4, argv));
+        if (hasListenersFor(type, false)) {
+            dispatchEventFunction(event);
+            return;
+        }
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        reportUncaught(core->errors().pendingException());
+        return;
+    }
+    writeUnhandledReport(this, event,
+                         unhandledHeader(this, "SQLErrorEvent") + " errorID=" + std::to_string(id) +
+                             ", operation=" + operation + " , message=" + utf8(message) +
+                             " , details=" + outcome.message);
+}
+
+// ---- The open path ----
+
+namespace {
+
+DatabaseReference resolveDatabaseReference(SQLConnectionObject* self, Atom reference)
+{
+    DatabaseReference out;
+    if (isNullOrUndefinedAtom(reference)) {
+        out.path = ":memory:";
+        return out;
+    }
+    PlayerToplevel* top = self->playerToplevel();
+    PlayerOxmCore* core = self->playerCore();
+    PoolObject* pool = core->playerLibraryPool();
+    if (!isObjectAtom(reference) || !pool ||
+        !core->isType(reference, pool->getClassTraits(classes::File::id)->instanceTraits()))
+        top->throwArgumentError(kNotAFile);
+    auto* file = atomPointer<FileObject>(reference);
+    file->checkReadAccess();
+    out.fileExisted = file->get_exists();
+    CorePlayer* player = self->playerCore()->corePlayer();
+    if (!player)
+        out.path = file->path();
+    else if (!player->globals().fileManager().resolve(file->path(), out.path))
+        out.path.clear();
+    return out;
+}
+
+} // namespace
+
+void SQLConnectionObject::openPath(Atom reference, String* openMode, ResponderObject* responder, bool autoCompact,
+                                   int32_t pageSize, OxmObject* encryptionKey, bool synchronous)
+{
+    storage::sql::SqlOpenRequest request;
+    request.openFlags = openMode ? storage::sql::openFlagsForMode(utf8(openMode)) : 0;
+    if (!request.openFlags)
+        toplevel()->throwArgumentError(kBadOpenMode);
+    if (!storage::sql::pageSizeAccepted(request.openFlags, pageSize))
+        toplevel()->throwArgumentError(kBadPageSize);
+    if (encryptionKey && static_cast<ByteArrayObject*>(encryptionKey)->array()->shareable())
+        toplevel()->throwArgumentError(3735);
+    DatabaseReference resolved = resolveDatabaseReference(this, reference);
+    request.path = resolved.path;
+    request.fileExisted = resolved.fileExisted;
+    request.autoCompact = autoCompact;
+    request.pageSize = pageSize;
+    request.key = keyOf(encryptionKey);
+    connection().open(request, synchronous, completionFor(responder));
+}
+
+void SQLConnectionObject::internalOpen(Atom reference, String* openMode, bool autoCompact, int32_t pageSize,
+                                       OxmObject* encryptionKey)
+{
+    openPath(reference, openMode, nullptr, autoCompact, pageSize, encryptionKey, true);
+}
+
+void SQLConnectionObject::internalOpenAsync(Atom reference, String* openMode, ResponderObject* responder,
+                                            bool autoCompact, int32_t pageSize, OxmObject* encryptionKey)
+{
+    openPath(reference, openMode, responder, autoCompact, pageSize, encryptionKey, false);
+}
+
+void SQLConnectionObject::internalAttach(String* name, Atom reference, ResponderObject* responder,
+                                         OxmObject* encryptionKey)
+{
+    DatabaseReference resolved = resolveDatabaseReference(this, reference);
+    const bool debugger = playerCore()->isDebugging();
+    connection().attach(utf8(name), resolved.path, resolved.fileExisted, keyOf(encryptionKey), debugger,
+                        completionFor(responder));
+}
+
+void SQLConnectionObject::internalDetach(String* name, ResponderObject* responder)
+{
+    connection().detach(utf8(name), completionFor(responder));
+}
+
+void SQLConnectionObject::simple(SqlOpCode op, std::string sql, ResponderObject* responder)
+{
+    connection().runSimple(op, std::move(sql), completionFor(responder));
+}
+
+void SQLConnectionObject::internalBegin(String* sql, ResponderObject* responder) { simple(SqlOpCode::Begin, utf8(sql), responder); }
+void SQLConnectionObject::internalCommit(ResponderObject* responder) { simple(SqlOpCode::Commit, "commit;", responder); }
+void SQLConnectionObject::internalRollback(ResponderObject* responder) { simple(SqlOpCode::Rollback, "rollback;", responder); }
+
+void SQLConnectionObject::internalSetSavepoint(String* sql, ResponderObject* responder)
+{
+    simple(SqlOpCode::SetSavepoint, utf8(sql), responder);
+}
+
+void SQLConnectionObject::internalReleaseSavepoint(String* sql, ResponderObject* responder)
+{
+    simple(SqlOpCode::ReleaseSavepoint, utf8(sql), responder);
+}
+
+void SQLConnectionObject::internalRollbackSavepoint(String* sql, ResponderObject* responder)
+{
+    simple(SqlOpCode::RollbackToSavepoint, utf8(sql), responder);
+}
+
+// The resource name is an identifier: quoted as one, never spliced.
+void SQLConnectionObject::internalAnalyze(String* resourceName, ResponderObject* responder)
+{
+    std::string sql = "analyze;";
+    if (resourceName) {
+        char* text = sqlite3_mprintf("analyze \"%w\";", utf8(resourceName).c_str());
+        sql = text ? text : "analyze;";
+        sqlite3_free(text);
+    }
+    simple(SqlOpCode::Analyze, std::move(sql), responder);
+}
+
+void SQLConnectionObject::internalDeanalyze(ResponderObject* responder)
+{
+    simple(SqlOpCode::Deanalyze, "delete from sqlite_stat1;", responder);
+}
+
+void SQLConnectionObject::internalClean(ResponderObject* responder) { simple(SqlOpCode::Compact, "vacuum;", responder); }
+
+void SQLConnectionObject::internalClose(ResponderObject* responder)
+{
+    connection().close(callerContentVersion(), completionFor(responder));
+}
+
+void SQLConnectionObject::internalCancel(ResponderObject* responder) { connection().cancel(completionFor(responder)); }
+
+void SQLConnectionObject::internalRekey(OxmObject* newKey, ResponderObject* responder)
+{
+    connection().reencrypt(keyOf(newKey).bytes, completionFor(responder));
+}
+
+// ---- Accessors on the calling thread ----
+
+double SQLConnectionObject::internalGetLastInsertRowID()
+{
+    std::shared_ptr<storage::sql::SqlDatabase> db = m_connection ? m_connection->database() : nullptr;
+    return db ? double(sqlite3_last_insert_rowid(db->handle())) : 0;
+}
+
+String* SQLConnectionObject::internalGetColumnNameStyle()
+{
+    static const char* const kStyles[] = { "default", "short", "long" };
+    return core()->strings().internStringLatin1(kStyles[m_columnNameStyle]);
+}
+
+void SQLConnectionObject::internalSetColumnNameStyle(String* style)
+{
+    if (!style)
+        toplevel()->throwArgumentError(kNullArgument, core()->strings().newConstantStringLatin1("columnNameStyle"));
+    std::shared_ptr<storage::sql::SqlDatabase> db = m_connection ? m_connection->database() : nullptr;
+    int32_t chosen = 0;
+    const bool ok = db && db->setColumnNameStyle(utf8(style), chosen);
+    m_columnNameStyle = db ? chosen : 0;
+    if (!ok)
+        toplevel()->throwArgumentError(kInvalidArgumentValue);
+}
+
+void SQLConnectionObject::internalSetCacheSize(uint32_t size)
+{
+    if (m_connection)
+        m_connection->pragmaWrite("cache_size", int(size));
+}
+
+bool SQLConnectionObject::get_connected() { return m_connection && m_connection->connected(); }
+bool SQLConnectionObject::get_inTransaction() { return m_connection && m_connection->inTransaction(); }
+bool SQLConnectionObject::get_autoCompact() { return m_connection && m_connection->pragmaRead("auto_vacuum") == 1; }
+uint32_t SQLConnectionObject::get_cacheSize() { return m_connection ? uint32_t(m_connection->pragmaRead("cache_size")) : 0; }
+uint32_t SQLConnectionObject::get_pageSize() { return m_connection ? uint32_t(m_connection->pragmaRead("page_size")) : 0; }
+
+double SQLConnectionObject::get_totalChanges()
+{
+    std::shared_ptr<storage::sql::SqlDatabase> db = m_connection ? m_connection->database() : nullptr;
+    return db ? double(sqlite3_total_changes64(db->handle())) : 0;
+}
+
+} // namespace coreplayer
