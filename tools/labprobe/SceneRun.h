@@ -21,6 +21,7 @@ class OxmObject;
 
 namespace coreplayer {
 class LockablePixelStore;
+struct InputLine;
 class PlayerSession;
 }
 
@@ -55,6 +56,16 @@ public:
     // one at the player's next frame time. False when the player shut down.
     bool tick(int frame);
     void setPresenter(std::function<void(coreplayer::LockablePixelStore&)> presenter);
+    // The manual clock, in milliseconds from the start.
+    double nowMs() const;
+    // The clock moved on to 'ms' (never back) and the player's interval
+    // timers that are due by then run, with no frame; the escaping error,
+    // empty when none.
+    std::string runTimers(double ms);
+    // One line of an input file replayed into the stage's View at the
+    // line's time (the clock moved on to it); the escaping error, empty
+    // when none.
+    std::string replay(const coreplayer::InputLine& line);
 
 private:
     struct Parts;

@@ -397,9 +397,17 @@ void DisplayList::constructClip(CorePlayer* player, SObject* node)
                     tree->constructing = false;
             }
         } else if (isSprite(type)) {
-            if (TimelineRegistry* registry = node->timelineRegistry())
+            TimelineRegistry* registry = node->getDisplayList() ? node->timelineRegistry() : nullptr;
+            if (registry) {
                 registry->queues[TimelineRegistry::kInitQueue].queueAction(
                     nullptr, 0, timeline, ActionEntry::kPlainActions, nullptr, nullptr, ActionEntry::kNoLimit, 0);
+            } else {
+                // A clip inside a tree script code made off every list has
+                // no queue to wait in: it shows its first frame at once, so
+                // its children are there when its object names them.
+                node->recomputeScaleAndRotation();
+                timeline->seekFrame(0);
+            }
         }
     }
     // A clip placed during a rebuild constructs its children too.

@@ -57,9 +57,11 @@ def main():
         if not line.strip() or line.startswith("#"):
             continue
         name, frames, labels, children = line.split()
+        # The class is the longest dotted prefix bound to a clip (class
+        # names may be qualified by their package); the rest are children.
         path = name.split(".")
-        cls = ".".join(path[:2]) if path[0] == "main_5_zva" else path[0]
-        rest = path[2:] if path[0] == "main_5_zva" else path[1:]
+        k = next((k for k in range(len(path), 0, -1) if ".".join(path[:k]) in classes), 1)
+        cls, rest = ".".join(path[:k]), path[k:]
         sid = classes.get(cls)
         for child in rest:
             sid = sprites.get(sid, {}).get("children", {}).get(child)
