@@ -131,7 +131,8 @@ struct SceneSession::Parts {
     std::unique_ptr<coreplayer::InputReplay> input;
 };
 
-SceneSession::SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers)
+SceneSession::SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers,
+                           std::function<void(std::string_view)> trace)
     : m_parts(std::make_unique<Parts>())
 {
     const DataTexts data = readDataFolder(csvFolder);
@@ -149,8 +150,11 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
     m_parts->player = m_parts->world.start(0, m_error);
     if (!m_parts->player)
         return;
+    coreplayer::SessionOptions sessionOptions;
+    if (trace)
+        sessionOptions.trace = std::move(trace);
     coreplayer::PlayerEntryGuard::enter(*m_parts->player,
-                                        [&] { m_parts->session = std::make_unique<PlayerSession>(*m_parts->player, coreplayer::SessionOptions {}); });
+                                        [&] { m_parts->session = std::make_unique<PlayerSession>(*m_parts->player, sessionOptions); });
     PlayerSession& session = *m_parts->session;
     session.enter([&] {
         session.loadBytes(movieBytes, 0, {});

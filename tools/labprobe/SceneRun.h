@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qorex {
 class OxmObject;
@@ -37,7 +38,9 @@ namespace lab::probe {
 // end without destroying it.
 class SceneSession {
 public:
-    SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers);
+    // 'trace', when given, takes the scripts' trace lines.
+    SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers,
+                 std::function<void(std::string_view)> trace = {});
     // Only for a session that never started (error() not empty).
     ~SceneSession();
     SceneSession(const SceneSession&) = delete;

@@ -66,7 +66,8 @@ int runShelf(const ShelfRunOptions& options, FILE* out)
         return 2;
     }
     // Kept to the end of the process (see SceneSession).
-    SceneSession& session = *new SceneSession(options.moviePath, options.csvFolder, options.renderWorkers);
+    SceneSession& session = *new SceneSession(options.moviePath, options.csvFolder, options.renderWorkers,
+                                              [out](std::string_view line) { std::fprintf(out, "%.*s\n", int(line.size()), line.data()); });
     if (!session.error().empty()) {
         std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
         return 1;
@@ -142,9 +143,10 @@ int runShelf(const ShelfRunOptions& options, FILE* out)
     if (failure.empty()) {
         failure = session.run([&](Env env) {
             OxmObject* strip = ids::LibrarySlots::get_reagentPlace(library);
-            std::fprintf(out, "end page=%u x=%s moving=%s\n", ids::ScrollerContainerSlots::get_page(strip),
+            std::fprintf(out, "end page=%u x=%s moving=%s open=%s\n", ids::ScrollerContainerSlots::get_page(strip),
                          shortest(env, qorex::script::toNumber(env, qorex::script::getProperty(env, strip->atom(), kX))).c_str(),
-                         ids::ScrollerContainerSlots::get_moving(strip) ? "true" : "false");
+                         ids::ScrollerContainerSlots::get_moving(strip) ? "true" : "false",
+                         ids::LibrarySlots::get_isOpen(library) ? "true" : "false");
         });
     }
     if (!failure.empty()) {

@@ -5,7 +5,7 @@
 // (Library.update); each event of the page strip prints one line,
 // "frame=N SCROLLSTART" or "frame=N SCROLLEND page=P", the strip's own
 // trace lines come in between, and the last line is "end page=P x=X
-// moving=B". With a folder, each frame is written there as frame-NNNN.png.
+// moving=B open=B". With a folder, each frame is written there as frame-NNNN.png.
 
 #include <cstdio>
 #include <string>
