@@ -17,6 +17,7 @@
 #include "scriptblocks/lab/classes/ReagentName.h"
 #include "scriptblocks/lab/classes/ScrollerContainer.h"
 #include "scriptblocks/lab/classes/Delayer.h"
+#include "scriptblocks/lab/classes/Div.h"
 #include "scriptblocks/lab/classes/Subscriptor.h"
 #include "scriptblocks/lab/classes/SlideInContainer.h"
 #include "scriptblocks/lab/classes/Window.h"
@@ -82,6 +83,7 @@ struct Lab {
     Atom n(double v) const { return qorex::script::toAtom(env, v); }
     Atom text(const char* s) const { return script::textAtom(env, s); }
     Atom get(Atom object, const char* name) const { return script::getNamed(env, object, name); }
+    void set(OxmObject* object, const char* name, Atom value) const { script::setNamed(env, object->atom(), script::newText(env, name), value); }
     double num(Atom object, const char* name) const { return qorex::script::toNumber(env, get(object, name)); }
     double num(OxmObject* object, const char* name) const { return num(object->atom(), name); }
     bool flag(OxmObject* object, const char* name) const { return qorex::script::toBoolean(env, get(object->atom(), name)); }
@@ -291,6 +293,9 @@ TEST(Shelf, CellsTilesAndDotsStandWhereTheScreenFractionsPutThem)
         OxmObject* strip = ids::LibrarySlots::get_reagentPlace(library);
         EXPECT_EQ(double(ids::ScrollerContainerSlots::get_pageTotal(strip)), l.num(library, "pageNumber"));
         EXPECT_NEAR(l.num(l.get(library->atom(), "contentMask"), "width"), kW, kTwip);
+        // The item's nested clips show their first frame as soon as it is
+        // made off the display list: the picture holds its shape clip.
+        EXPECT_GE(l.num(l.get(script::getIndexed(l.env, items, 0u), "que0"), "numChildren"), 1);
         // The labels are the artwork's text fields, there as soon as the item
         // is made, centred, W(3) high, starting with the formula.
         Atom field = l.get(l.get(script::getIndexed(l.env, items, 0u), "txt"), "txtName");
@@ -414,6 +419,28 @@ double stripX(const Strip& s)
     double x = 0;
     lab([&](Lab& l) { x = l.num(s.strip, "x"); });
     return x;
+}
+
+TEST(Pointer, DisplayObjectsAnswerThePointerInTheirOwnSpace)
+{
+    freshStage();
+    OxmObject* sprite = nullptr;
+    lab([&](Lab& l) {
+        sprite = l.make(qorex::scriptblocks::lab::classes::Div::names::self);
+        l.call(l.stage(), "addChild", {sprite->atom()});
+        l.call(sprite, "setDiv", {l.n(10), l.n(10)});
+        l.set(sprite, "x", l.n(100));
+        l.set(sprite, "scaleX", l.n(2));
+    });
+    pointer(1, 300, 500);
+    lab([&](Lab& l) {
+        EXPECT_EQ(l.num(l.stage(), "mouseX"), 300);
+        EXPECT_EQ(l.num(l.stage(), "mouseY"), 500);
+        EXPECT_EQ(l.num(sprite, "mouseX"), 100) << "(300 − 100) ÷ 2";
+        EXPECT_EQ(l.num(sprite, "mouseY"), 500);
+    });
+    pointer(1, 20, 40);
+    lab([&](Lab& l) { EXPECT_EQ(l.num(sprite, "mouseX"), -40); });
 }
 
 TEST(Strip, ThresholdBandAndSpringBack)
