@@ -219,6 +219,10 @@ bool SceneSession::tick(int frame)
     return true;
 }
 
+int mixerChannels(coreplayer::CTPlayer* player);   // SceneSound.cpp
+
+int SceneSession::soundChannels() const { return mixerChannels(m_parts->player); }
+
 double SceneSession::nowMs() const { return double(m_parts->world.clock().nowNanos()) / 1e6; }
 
 std::string SceneSession::runTimers(double ms)

@@ -65,6 +65,8 @@ public:
     // timers that are due by then run, with no frame; the escaping error,
     // empty when none.
     std::string runTimers(double ms);
+    // The sound channels the player's mixer holds (playing or pending).
+    int soundChannels() const;
     // One line of an input file replayed into the stage's View at the
     // line's time (the clock moved on to it); the escaping error, empty
     // when none.

@@ -10,7 +10,7 @@
 #include "player/display/objects/TransformValues.h"
 #include "player/display/surface/Surface3D.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/events/pointer/PointerInput.h"
+#include "player/core/input/PointerInputHandler.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -64,8 +64,10 @@ namespace {
 TwipsPoint pointerIn(PlayerOxmCore* core, SObject* node)
 {
     CorePlayer* player = core ? core->corePlayer() : nullptr;
-    auto* input = dynamic_cast<PointerInput*>(player ? player->pointerInput() : nullptr);
-    TwipsPoint p(input ? input->lastPointer() : SPOINT {0, 0});
+    int32_t x = 0, y = 0;
+    if (PointerInputHandler* input = player ? player->pointerInput() : nullptr)
+        input->pointerPosition(x, y);
+    TwipsPoint p(x, y);
     return node ? node->globalToLocal(p) : p;
 }
 

@@ -671,11 +671,13 @@ TEST(ShelfTiming, OpeningAndClosingIgnorePressesDuringTheirFades)
     });
     EXPECT_EQ(state(), "open still shown");
     frames(3, library);
+    const int channels = session().soundChannels();
     lab([&](Lab& l) {
         EXPECT_EQ(l.num(l.get(library->atom(), "contentMask"), "alpha"), 1);
         l.call(library, "Open", {qorex::kFalseAtom});
     });
     EXPECT_EQ(state(), "closed running shown");
+    EXPECT_EQ(session().soundChannels(), channels + 1) << "the user's closing plays its sound";
     // During the 0.4 s fade-out an opening is ignored; at its end the shelf hides.
     frames(6, library);
     lab([&](Lab& l) { l.call(library, "Open", {qorex::kTrueAtom}); });
@@ -752,6 +754,7 @@ TEST(ShelfTiming, SwapRipplesFromTheLastCellOfThePageInView)
         OxmObject* library = openShelf(1);
         frames(1, library);
         std::vector<OxmObject*> items;
+        const int before = session().soundChannels();
         lab([&](Lab& l) {
             EXPECT_EQ(l.num(library, "page"), 1);
             Atom list = l.get(library->atom(), "reagents");
@@ -765,15 +768,26 @@ TEST(ShelfTiming, SwapRipplesFromTheLastCellOfThePageInView)
                 EXPECT_EQ(ids::ReagentSlots::get_swapK(items[i]), 1) << i;
             EXPECT_TRUE(l.flag(library, "showName"));
         });
+        EXPECT_EQ(session().soundChannels(), before) << "the swaps at once are silent";
         const double from = session().nowMs();
         std::map<int, double> swapped;
+        // Each delayed swap starts one sound, the swap sound, in the millisecond it swaps.
+        std::vector<int> sounds;
         for (double t = from; t <= from + 700 && swapped.size() < 5; t += 1) {
+            const int channels = session().soundChannels();
             advanceTo(t);
-            for (int i = 21; i < 26; ++i)
-                if (!swapped.count(i) && ids::ReagentSlots::get_swapK(items[size_t(i)]) == 0)
+            int now = 0;
+            for (int i = 21; i < 26; ++i) {
+                if (!swapped.count(i) && ids::ReagentSlots::get_swapK(items[size_t(i)]) == 0) {
                     swapped[i] = std::round(t - from);
+                    ++now;
+                }
+            }
+            if (now)
+                sounds.push_back(session().soundChannels() - channels);
         }
         EXPECT_EQ(swapped, (std::map<int, double> {{21, 630}, {22, 600}, {23, 570}, {24, 540}, {25, 510}}));
+        EXPECT_EQ(sounds, (std::vector<int> {1, 1, 1, 1, 1}));
         frames(10, library);
         lab([&](Lab& l) {
             l.call(library, "swapName");
