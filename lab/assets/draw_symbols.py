@@ -225,14 +225,14 @@ def draw(a):
     spans += [("body", drop_body, 31, 31), (None, gas, 32, 33), (None, metal, 34, 34), (None, nonmetal, 35, 35),
               (None, a.circle(560, "#ffffff33", "20:#ffffff"), 36, 36), ("body", drop_body, 37, 37, at(0, 0, 1.2))]
     image_color = a.clip(None, 37, spans=spans)
-    a.clip("Material", 1, named=[("ImageColor", image_color)])
+    a.clip("com.zent.physical.main.Material", 1, named=[("ImageColor", image_color)])
     material = a.classes[-1][0]
 
     mask_rect = a.rect(1400, 1400, "#ffffffff", x=0, y=700)
     qmask = a.clip(None, 1, named=[("Mask", mask_rect)])
     effect = [i for i, c in a.classes if c == "Effect"][0]
     a.comment("Mass: a solid piece; que0 the picture, que1 its copy under the liquid, ques the shadow.")
-    a.clip("Mass", 1, named=[("qMask", qmask), ("ques", material, at(60, 80, 1.0)), ("que0", material), ("que1", material),
+    a.clip("com.zent.physical.main.Mass", 1, named=[("qMask", qmask), ("ques", material, at(60, 80, 1.0)), ("que0", material), ("que1", material),
                              ("movEffect", effect)])
 
     # The vessel's liquid and its effects.

@@ -152,8 +152,8 @@ public:
 
     // ---- Listings ----
     // An iterator past the folder's first entry (in 'first'); null when the
-    // folder is missing, cannot be read or is empty. Only direct children
-    // are listed, "." and ".." never.
+    // folder is missing, cannot be read (its id recorded) or is empty. Only
+    // direct children are listed, "." and ".." never.
     std::unique_ptr<CTDirectoryIterator> openDirectory(const std::string& path, DirectoryEntry& first) const;
     // The roots: one, the sandbox, as a folder.
     std::unique_ptr<CTVolumeIterator> openVolumes(DirectoryEntry& first) const;

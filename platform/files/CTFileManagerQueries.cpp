@@ -85,8 +85,10 @@ std::unique_ptr<CTDirectoryIterator> CTFileManager::openDirectory(const std::str
     if (!resolveOrFail(path, full))
         return nullptr;
     DIR* stream = opendir(full.c_str());
-    if (!stream)
+    if (!stream) {
+        (void)failWithErrno();
         return nullptr;
+    }
     auto listing = std::make_unique<CTDirectoryIterator>(stream, full);
     if (!listing->next(first))
         return nullptr;

@@ -187,6 +187,33 @@ void PlayerSession::makeStage()
     code.exit(&core);
 }
 
+bool PlayerSession::runAsMovieCode(const std::function<void(PlayerOxmCore& core, PlayerToplevel& top)>& work)
+{
+    Parts& p = *m_parts;
+    PlayerOxmCore& core = *p.core;
+    if (!p.movie->runsVmCode())
+        return false;
+    PlayerToplevel* top = core.toplevelFor(p.seams->scriptMovie(*p.movie));
+    if (!top)
+        return false;
+    bool ran = true;
+    qorex::MethodFrame code;
+    code.enter(&core, top->domainEnvironment()->asCodeContext());
+    {
+        // Closed before the code frame leaves, as in makeStage.
+        qorex::ExceptionFrame frame(&core);
+        try {
+            work(core, *top);
+        } catch (const qorex::ScriptException&) {
+            frame.beginCatch();
+            ran = false;
+            core.handleUncaughtException(core.errors().pendingException(), top, &p.seams->scriptMovie(*p.movie));
+        }
+    }
+    code.exit(&core);
+    return ran;
+}
+
 View& PlayerSession::openView(std::unique_ptr<ViewClient> client)
 {
     closeView();

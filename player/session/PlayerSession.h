@@ -31,6 +31,7 @@ namespace coreplayer {
 class DisplayList;
 class CTPlayer;
 class PlayerOxmCore;
+class PlayerToplevel;
 class ScriptPlayer;
 class View;
 class ViewClient;
@@ -96,6 +97,12 @@ public:
     // the document objects waiting and the queued actions, then the movie
     // clock: the next tick shows the first frame, the one after the next.
     void start(const StageSetup& setup);
+
+    // Runs 'work' as code of the root movie, on its toplevel (made when
+    // missing), inside an exception frame: an uncaught script error goes to
+    // the movie's uncaught-error handling and counts as the session's
+    // scriptError. False when the movie runs no VM code or the error was raised.
+    bool runAsMovieCode(const std::function<void(PlayerOxmCore& core, PlayerToplevel& top)>& work);
 
     // ---- Views ----
     // The stage's View over 'client' (owned by the View); one at a time.

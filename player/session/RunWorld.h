@@ -60,6 +60,11 @@ public:
         m_terminated = true;
     }
 
+    // The sandbox's bundle folder (what "app:/" names), there before start:
+    // the settings files the globals read at start are in it.
+    std::string bundleDirectory() const { return m_sandbox.root() + "/bundle"; }
+    bool sandboxReady() const { return m_sandbox.ready(); }
+
     base::ManualClock& clock() { return m_clock; }
     CTGlobals& globals() { return *m_globals; }
 

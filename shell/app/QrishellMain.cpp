@@ -1,12 +1,21 @@
-// qrishell --print-descriptor [--device phone|pad] BUNDLE: prints the
-// bundle's application descriptor, one accessor a line. A bad Info.plist
-// gives one "descriptor: ..." line on standard error and exit status 1.
+// qrishell BUNDLE [options] [-- launch arguments]: runs an application
+// bundle (CTAppController.h); with --print-descriptor it prints the
+// bundle's application descriptor instead, one accessor a line. A bad
+// Info.plist gives one "descriptor: ..." line on standard error and exit
+// status 1.
 
+#include "base/vmpi/VMPILog.h"
+#include "scriptblocks/hello/HelloBlockIds.h"
+#include "shell/app/CTAppController.h"
 #include "shell/app/DescriptorText.h"
+#include "tools/support/FrameList.h"
 #include "tools/support/ToolOptions.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,34 +24,28 @@ using qorex::tools::ToolOptions;
 using qorex::tools::ToolSpec;
 
 constexpr OptionSpec kOptions[] = {
+    { "headless", "", "run without a window (else an SDL2 window paced at the movie's rate)" },
+    { "frames", "N", "frames to run (default 3 headless; a window runs until it is closed)" },
+    { "png", "DIR", "write frames there as frame-NNNN.png" },
+    { "snapshots", "N,N,...", "write only these frames with --png (default: every frame)" },
+    { "input", "FILE", "replay the timed lines of FILE (\"app resign|active|background|foreground|quit\")" },
+    { "seed", "S", "the seed of Math.random (0 to 4294967295)" },
+    { "sandbox", "DIR", "the sandbox folder (default: a temporary one)" },
     { "print-descriptor", "", "print the bundle's application descriptor, one accessor a line" },
     { "device", "KIND", "the stand-in device: phone or pad (default phone)" },
 };
 
 constexpr ToolSpec kSpec {
     .name = "qrishell",
-    .arguments = "BUNDLE",
-    .about = "Reads an application bundle (Info.plist beside its content).",
+    .arguments = "BUNDLE [-- LAUNCH ARGUMENTS]",
+    .about = "Runs an application bundle (Info.plist, META-INF/QRI/application.xml, the root movie).",
     .options = kOptions,
     .minArguments = 1,
     .maxArguments = 1,
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int printDescriptor(const std::string& path, bool pad)
 {
-    int status = 0;
-    const std::optional<ToolOptions> options = ToolOptions::parse(kSpec, argc, argv, status);
-    if (!options)
-        return status;
-    std::string device = "phone";
-    if (!options->choice("device", { "phone", "pad" }, device, status))
-        return status;
-    if (!options->has("print-descriptor"))
-        return qorex::tools::fail(kSpec.name, "only --print-descriptor is built so far: playing a bundle is not",
-                                  qorex::tools::kExitUsage);
-    std::string path = options->arguments()[0];
     std::string name = path;
     while (name.size() > 1 && name.back() == '/')
         name.pop_back();
@@ -51,11 +54,68 @@ int main(int argc, char** argv)
         name.resize(name.size() - 4);
     shell::CTAppDescriptor descriptor;
     shell::PropertyListError error;
-    if (!descriptor.load(path, name, shell::standInDevice(device == "pad"), error)) {
+    if (!descriptor.load(path, name, shell::standInDevice(pad), error)) {
         std::fprintf(stderr, "%s\n", shell::describePropertyListError(error).c_str());
         return 1;
     }
     for (const std::string& line : shell::descriptorLines(descriptor))
         std::printf("%s\n", line.c_str());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A bundle's code is compiled into the program: so far the hello bundle's.
+    qorex::ScopedCompiledBlock hello(&qorex::scriptblocks::hello::descriptor);
+    // Standard output carries the content's trace lines; the runtime's own log goes to standard error.
+    VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
+    // The options end at the first "--"; the launch arguments the content
+    // sees are the whole command line.
+    int optionCount = argc;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            optionCount = i;
+            break;
+        }
+    }
+    int status = 0;
+    const std::optional<ToolOptions> options = ToolOptions::parse(kSpec, optionCount, argv, status);
+    if (!options)
+        return status;
+    std::string device = "phone";
+    if (!options->choice("device", { "phone", "pad" }, device, status))
+        return status;
+    if (options->has("print-descriptor"))
+        return printDescriptor(options->arguments()[0], device == "pad");
+
+    shell::ShellOptions run;
+    run.bundle = options->arguments()[0];
+    run.pad = device == "pad";
+    run.headless = options->has("headless");
+    run.framesGiven = options->has("frames");
+    int64_t frames = run.frames;
+    if (!options->integer("frames", 1, 1000000, frames, status))
+        return status;
+    run.frames = int(frames);
+    run.pngDir = options->value("png").value_or("");
+    if (std::optional<std::string> list = options->value("snapshots")) {
+        std::string error;
+        if (!qorex::tools::parseSnapshotList(*list, run.snapshots, error))
+            return options->badValue("snapshots", *list, "frame numbers from 0, separated by commas");
+    }
+    if (!run.snapshots.empty() && run.pngDir.empty())
+        return qorex::tools::fail(kSpec.name, "--snapshots needs --png DIR", qorex::tools::kExitUsage);
+    run.inputPath = options->value("input").value_or("");
+    int64_t seed = 0;
+    if (options->has("seed")) {
+        if (!options->integer("seed", 0, 4294967295LL, seed, status))
+            return status;
+        run.seed = uint32_t(seed);
+    }
+    run.sandbox = options->value("sandbox").value_or("");
+    run.arguments.assign(argv, argv + argc);
+    shell::CTAppController controller(run, stdout, stderr);
+    return controller.run();
 }

@@ -10,6 +10,8 @@
 #include "player/session/replay/InputScript.h"
 #include "tools/labprobe/SceneRun.h"
 #include "tools/qvxrun/FramePresenters.h"
+#include "vm/builtins/primitives/MathClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -79,6 +81,8 @@ int runShelf(const ShelfRunOptions& options, FILE* out)
     OxmObject* library = nullptr;
     OxmObject* events = nullptr;
     std::string failure = session.run([&](Env env) {
+        // A fixed seed: the pictures' rotations and lump shapes repeat over runs.
+        static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = 20261230;
         OxmObject* stage = script::notNull(env, session.stage());
         ids::WindowBodies::static_init(env, script::blockClass(env, ids::classes::Window::names::self), stage);
         qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);

@@ -2,6 +2,8 @@
 // Where qvxrun shows the frames of its software display context: binary PPM
 // or PNG files, one per frame, and an SDL2 window.
 
+#include "tools/support/FrameList.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,11 +13,8 @@ namespace coreplayer {
 
 class LockablePixelStore;
 
-// The frames of "--snapshots N,N,...": frame numbers 0 to 1000000; false
-// with the item that is not one in 'error'.
-bool parseSnapshotList(const std::string& text, std::vector<int>& out, std::string& error);
-// Whether frame 'frame' is written: every frame when none are listed.
-bool snapshotWanted(const std::vector<int>& snapshots, int frame);
+using qorex::tools::parseSnapshotList;
+using qorex::tools::snapshotWanted;
 
 // Writes a 32-bit store as a binary PPM (P6) file; false with a message.
 bool writePpm(const std::string& path, const LockablePixelStore& store, const uint8_t* pixels, std::string& error);

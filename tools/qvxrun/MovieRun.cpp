@@ -14,8 +14,9 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "text/classic/fonts/DeviceFonts.h"
 #include "tools/qvxrun/AudioOption.h"
-#include "tools/qvxrun/FrameLoop.h"
+#include "player/session/FrameLoop.h"
 #include "tools/qvxrun/FramePresenters.h"
+#include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/InputScript.h"
 #include "player/session/replay/MovieStage.h"
 #include "tools/qvxrun/SceneExport.h"
@@ -366,6 +367,13 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     if (!options.inputPath.empty() && !readInputFile(options.inputPath, input, error)) {
         fprintf(stderr, "qvxrun: %s\n", error.c_str());
         return 2;
+    }
+    // The application's lifecycle lines belong to the application shell.
+    for (const InputLine& line : input) {
+        if (appWords().has(line.word)) {
+            fprintf(stderr, "qvxrun: %s: line %d: app lines are replayed only by qrishell\n", options.inputPath.c_str(), line.number);
+            return 2;
+        }
     }
     RunWorld world(options.sandbox);
     world.setRenderWorkers(options.renderWorkers);

@@ -16,7 +16,7 @@
 #include "player/session/RunWorld.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "tools/qvxrun/AudioOption.h"
-#include "tools/qvxrun/FrameLoop.h"
+#include "player/session/FrameLoop.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "player/session/replay/KeyInputLines.h"
 

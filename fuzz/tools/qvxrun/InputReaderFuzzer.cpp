@@ -1,7 +1,9 @@
 // Any text gives input lines or an error naming a line, never a crash; an
 // accepted file's times never decrease and its pointer lines give actions
-// inside the reader's limits, its input-method lines indexes from -1.
+// inside the reader's limits, its input-method lines indexes from -1, its
+// application lines one of their events.
 
+#include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/ImeInputLines.h"
 #include "player/session/replay/InputScript.h"
 #include "player/session/replay/PointerWords.h"
@@ -28,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (line.timeMs < last || line.number < 1)
             std::abort();
         last = line.timeMs;
+        if (appWords().has(line.word)) {
+            if (line.args.size() != 1 || int(appEvent(line)) > int(AppEvent::Quit))
+                std::abort();
+            continue;
+        }
         if (imeWords().has(line.word)) {
             const ImeInputEvent e = imeInput(line);
             if (e.start < -1 || e.end < -1)

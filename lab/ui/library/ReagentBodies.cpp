@@ -8,6 +8,7 @@
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Loc.h"
 #include "scriptblocks/lab/classes/Macro.h"
+#include "scriptblocks/lab/classes/Material.h"
 #include "scriptblocks/lab/classes/Reagent.h"
 #include "scriptblocks/lab/classes/ReagentName.h"
 #include "scriptblocks/lab/classes/Regular.h"
@@ -46,8 +47,6 @@ constinit script::Literal kName {"name"};
 constinit script::Literal kPage {"page"};
 constinit script::Literal kLetterSpacing {"letterSpacing"};
 constinit script::Literal kDefaultTextFormat {"defaultTextFormat"};
-constinit script::Literal kSet {"Set"};
-constinit script::Literal kTint {"tint"};
 
 // The picture's height before its state factor: denser chemicals get smaller pictures.
 double baseSize(Env env, OxmObject* self)
@@ -56,19 +55,14 @@ double baseSize(Env env, OxmObject* self)
     return ui::H(env, 4.4) * MacroStaticSlots::get_UNIT_WEIGHT(::lab::script::blockClass(env, classes::Macro::names::self)) / ChemSlots::get_Density1(chem);
 }
 
-// The picture dressed as the chemical at 'size' with a fresh rotation, then
-// tinted. The rotation is drawn either way, so the draws after it agree.
-// Until the movie binds the picture's class the clip has no Set and stays
-// as the artwork draws it.
+// The picture dressed as the chemical at 'size' with a fresh rotation, then tinted.
 void dressPicture(Env env, OxmObject* self, double size, double ratio)
 {
-    Atom picture = ::lab::script::notNull(env, Slots::get_que0(self))->atom();
+    OxmObject* picture = ::lab::script::notNull(env, Slots::get_que0(self));
     Atom chem = Slots::get_chem(self)->atom();
     const double rotation = ::lab::liquid::random(env) * 360;
-    if (!script::hasProperty(env, picture, ::lab::script::textAtom(env, "Set")))
-        return;
-    script::callProperty(env, picture, kSet, {chem, ui::number(env, size), ui::number(env, rotation), kTrueAtom});
-    script::callProperty(env, picture, kTint, {chem, ui::number(env, ratio)});
+    script::callMethod(env, picture, classes::Material::Set, {chem, ui::number(env, size), ui::number(env, rotation), kTrueAtom});
+    script::callMethod(env, picture, classes::Material::tint, {chem, ui::number(env, ratio)});
 }
 
 Atom regularOut(Env env) { return ui::easing(env, classes::Regular::names::self, classes::Regular::names::easeOut); }

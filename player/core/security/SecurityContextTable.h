@@ -33,6 +33,7 @@ class CTGlobals;
 // The identity strings the application and runtime policies answer with.
 struct SandboxIdentity {
     std::string applicationId;       // "#appid/" + this for shared objects
+    std::string publisherId;         // empty when the application has none
     std::string applicationIdentity; // the application's storage domain name
     std::string localStoreFolder;    // the application's "Local Store" folder
     std::string runtimeApplicationId;

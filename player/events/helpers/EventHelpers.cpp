@@ -451,6 +451,11 @@ bool dispatchDataEvent(EventDispatcherObject* self, String* type, bool bubbles, 
     return raise(self, type, [&] { return makeEvent(self, classes::DataEvent::id, type, bubbles, cancelable, {atomOf(data)}); });
 }
 
+bool dispatchFileListEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, OxmObject* files)
+{
+    return raise(self, type, [&] { return makeEvent(self, classes::FileListEvent::id, type, bubbles, cancelable, {atomOf(files)}); });
+}
+
 bool dispatchLocationChangeEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* location)
 {
     return raise(self, type, [&] {

@@ -92,6 +92,9 @@ bool dispatchKeyboardEvent(EventDispatcherObject* self, qorex::String* type, boo
 bool dispatchTextEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                        qorex::String* text, const void* record = nullptr, size_t recordSize = 0);
 bool dispatchDataEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable, qorex::String* data);
+// A FileListEvent whose files are 'files' (an Array, or null).
+bool dispatchFileListEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
+                           qorex::OxmObject* files);
 bool dispatchLocationChangeEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                                  qorex::String* location);
 bool dispatchSampleDataEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,

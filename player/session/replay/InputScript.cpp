@@ -1,5 +1,6 @@
 #include "player/session/replay/InputScript.h"
 
+#include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/FingerInputLines.h"
 #include "player/session/replay/ImeInputLines.h"
 #include "player/session/replay/KeyInputLines.h"
@@ -17,7 +18,7 @@ namespace coreplayer {
 namespace {
 
 // The word families, tried in order.
-const InputWords* const kFamilies[] = { &pointerWords(), &keyWords(), &windowWords(), &imeWords(), &fingerWords() };
+const InputWords* const kFamilies[] = { &pointerWords(), &keyWords(), &windowWords(), &imeWords(), &fingerWords(), &appWords() };
 
 // A run of one line longer than this is no input script.
 constexpr int64_t kMaxTimeMs = int64_t(1) << 40;

@@ -57,12 +57,11 @@ def main():
         if not line.strip() or line.startswith("#"):
             continue
         name, frames, labels, children = line.split()
-        # The class is the longest dotted prefix bound to a clip (class
-        # names may be qualified by their package); the rest are children.
         path = name.split(".")
-        k = next((k for k in range(len(path), 0, -1) if ".".join(path[:k]) in classes), 1)
-        cls, rest = ".".join(path[:k]), path[k:]
-        sid = classes.get(cls)
+        # Class names may hold dots (a package): the longest bound prefix is the class.
+        split = next((k for k in range(len(path), 0, -1) if ".".join(path[:k]) in classes), 1)
+        rest = path[split:]
+        sid = classes.get(".".join(path[:split]))
         for child in rest:
             sid = sprites.get(sid, {}).get("children", {}).get(child)
         sprite = sprites.get(sid)

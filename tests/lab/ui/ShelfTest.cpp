@@ -306,6 +306,40 @@ TEST(Shelf, CellsTilesAndDotsStandWhereTheScreenFractionsPutThem)
     });
 }
 
+TEST(Shelf, ItemPicturesShrinkWithDensityWithinBounds)
+{
+    freshStage();
+    OxmObject* library = newShelf();
+    // Two metals (their pictures keep the size they are given): gold, 19.3
+    // g/cm³, and sodium, 0.968. At init: H(4.4) × 0.7 ÷ density; at every
+    // opening 2.3 times that, kept between H(2.2) and H(3.3).
+    const struct {
+        const char* code;
+        double init, open;
+    } cases[] = {{"Au", kH * 0.044 * 0.7 / 19.3, kH * 0.022}, {"Na", kH * 0.044 * 0.7 / 0.968, kH * 0.033}};
+    std::map<std::string, OxmObject*> byCode;
+    lab([&](Lab& l) {
+        Atom items = l.get(library->atom(), "reagents");
+        for (uint32_t i = 0; i < script::arrayLength(l.env, items); ++i) {
+            Atom item = script::getIndexed(l.env, items, i);
+            byCode[l.str(l.get(item, "chem"), "CName")] = qorex::atomPointer<OxmObject>(item);
+        }
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(byCode.count(c.code));
+        lab([&](Lab& l) {
+            Atom picture = l.get(byCode[c.code]->atom(), "que0");
+            EXPECT_NEAR(l.num(picture, "maxSize"), c.init, 1e-9);
+            EXPECT_NEAR(l.num(l.get(picture, "ImageColor"), "height"), c.init, kTwip);
+            const double rotation = l.num(picture, "Rotation");
+            l.call(byCode[c.code], "Open", {l.n(NAN)});
+            EXPECT_NEAR(l.num(picture, "maxSize"), c.open, 1e-9);
+            EXPECT_NE(l.num(picture, "Rotation"), rotation) << "every opening turns the picture anew";
+        });
+    }
+}
+
 TEST(Shelf, CatalogueIsLaidOutByStateAndInitial)
 {
     const struct {

@@ -76,9 +76,15 @@ TEST(Qrishell, CommandLine)
         { "", 2, "usage: qrishell", true },
         { "--print-descriptor", 2, "qrishell: missing BUNDLE", true },
         { "--print-descriptor " + bundle.path() + " " + bundle.path(), 2, "qrishell: ", true },
-        { "--print-descriptor --frames 3 " + bundle.path(), 2, "qrishell: unknown option '--frames'", true },
+        { "--print-descriptor --speed 3 " + bundle.path(), 2, "qrishell: unknown option '--speed'", true },
         { "--print-descriptor --device tablet " + bundle.path(), 2, "qrishell: --device: 'tablet' is not", false },
-        { bundle.path(), 2, "qrishell: only --print-descriptor is built so far", false },
+        // No application.xml in the bundle: the run stops before its window or any frame.
+        { "--headless " + bundle.path(), 1, "Error #3003: File or directory does not exist.", false },
+        { "--headless --frames 0 " + bundle.path(), 2, "qrishell: --frames: '0' is not", false },
+        { "--headless --seed -1 " + bundle.path(), 2, "qrishell: --seed: '-1' is not", false },
+        { "--headless --snapshots 1,x --png out " + bundle.path(), 2, "qrishell: --snapshots: '1,x' is not", false },
+        { "--headless --snapshots 2 " + bundle.path(), 2, "qrishell: --snapshots needs --png DIR", false },
+        { "--headless " + bundle.path() + " extra", 2, "qrishell: ", true },
         { "--help", 0, "usage: qrishell", true },
         { "--print-descriptor --device=phone " + bundle.path(), 0, "", false },
     };

@@ -1,5 +1,5 @@
 #pragma once
-// The runner's one frame loop over a session's player on the manual clock:
+// A runner's one frame loop (qvxrun's and the shell's) over a session's player on the manual clock:
 // frame 0 is a tick at the clock's start (the first frame shown, no frame
 // due yet), frame f a tick at the player's next frame time, or later when
 // the clock has already passed it. The player's own frame step runs the

@@ -1,4 +1,4 @@
-#include "tools/qvxrun/FrameLoop.h"
+#include "player/session/FrameLoop.h"
 
 #include "base/Clock.h"
 #include "player/core/platform/CTPlayer.h"

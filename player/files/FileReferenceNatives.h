@@ -1,0 +1,175 @@
+#pragma once
+// The native halves of zolvo.net::FileReference, FileReferenceList and
+// FileFilter, and the access checks every file operation of the runtime
+// passes (File's operations, file streams, database connections).
+//
+// A FileReferenceObject holds the record of one file: its native path
+// (UTF-8, absolute; absent for a reference without a file), its name (the
+// text after the path's last "/" or ":"), the permission flags
+// (files::FileFlags, always stored OR 15 once a path is given) and, for a
+// File, its redline: how many characters of the path are the file's root
+// (0: none). The checks ask the calling code's security domain for a
+// privilege: the runtime holds every one; application content every file
+// privilege but "fileWriteResource"; other content none. A refusal is a
+// SecurityError whose message is the privilege's value.
+//
+// On this platform no file dialog exists: a browse ends without a
+// selection ("cancel", dispatched on the next frame), and a File's browse
+// reports "ioError" 3230 at once.
+//
+// Main thread only.
+
+#include "gc/barriers/RCPtr.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/strings/String.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qorex {
+class ArrayObject;
+class String;
+class URLRequestObject;
+}
+
+namespace coreplayer {
+
+class PlayerToplevel;
+
+namespace files {
+
+enum class Privilege : uint8_t { File, FileRead, FileWrite, FileAppstore, FilePathAccess, FileTemp, FileWriteResource };
+
+// "file", "fileRead", ..., "fileWriteResource".
+const char* privilegeValue(Privilege privilege);
+// Whether the code running in 'top' holds 'privilege'.
+bool holdsPrivilege(PlayerToplevel* top, Privilege privilege);
+// SecurityError with the privilege's value unless the running code holds it.
+void checkPrivilege(PlayerToplevel* top, Privilege privilege);
+
+} // namespace files
+
+class FileReferenceObject : public EventDispatcherObject {
+public:
+    FileReferenceObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    ~FileReferenceObject() override;
+
+    // ---- The record ----
+    bool hasPath() const { return m_path.has_value(); }
+    // Empty without a path.
+    const std::string& path() const { return m_path ? *m_path : m_name; }
+    const std::string& name() const { return m_name; }
+    uint32_t flags() const { return m_flags; }
+    uint32_t redline() const { return m_redline; }
+    // Gives the record a path (no path for null): its name from the path,
+    // flags OR 15, the redline.
+    void assignFile(const std::optional<std::string>& path, uint32_t flags, uint32_t redline);
+    // The root the redline keeps ("" without one).
+    std::string root() const;
+
+    // ---- The access checks (IllegalOperationError 2037 without a path) ----
+    // Flag 1 passes; 32 asks "fileTemp"; else 16 "fileAppstore"; else 64
+    // passes for application content; else "fileRead".
+    void checkReadAccess();
+    // Neither flag 1 nor 8: passes. 64 first asks "fileWriteResource"; then
+    // 32 "fileTemp", else 16 "fileAppstore", else "fileWrite".
+    void checkWriteAccess();
+    // "filePathAccess".
+    void checkPathAccess();
+    // "file" (no path needed).
+    void checkFileAccess();
+
+    // ---- Natives ----
+    qorex::String* get_name();
+    double get_size();
+    qorex::String* get_type();
+    qorex::String* get_creator();
+    qorex::OxmObject* get_creationDate();
+    qorex::OxmObject* get_modificationDate();
+    bool browse(qorex::OxmObject* typeFilter);
+    void upload(qorex::URLRequestObject* request, qorex::String* uploadDataFieldName, bool testUpload);
+    void uploadUnencoded(qorex::URLRequestObject* request);
+    void cancel();
+
+protected:
+    // IllegalOperationError 2037 without a path.
+    void requirePath();
+
+private:
+    qorex::OxmObject* dateOf(bool creation);
+    void beginUpload(qorex::URLRequestObject* request, qorex::String* fieldName, bool unencoded);
+
+    std::optional<std::string> m_path;
+    std::string m_name;
+    uint32_t m_flags = 0;
+    uint32_t m_redline = 0;
+};
+
+// The player's browse dialog, which on this platform ends without a
+// selection: "cancel" goes to 'target' on the main thread after the
+// current script has returned, and the dialog closes. False (nothing
+// started) when the player has no background work any more.
+bool endBrowseWithoutSelection(EventDispatcherObject* target);
+
+class FileReferenceListObject final : public EventDispatcherObject {
+public:
+    using EventDispatcherObject::EventDispatcherObject;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    qorex::OxmObject* get_fileList() { return m_fileList.get(); }
+    bool browse(qorex::OxmObject* typeFilter);
+
+private:
+    KKgc::RCPtr<qorex::OxmObject> m_fileList;
+};
+
+class FileFilterObject final : public qorex::OxmObject {
+public:
+    using qorex::OxmObject::OxmObject;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    qorex::String* get_description() { return m_description.get(); }
+    void set_description(qorex::String* value) { m_description = value; }
+    qorex::String* get_extension() { return m_extension.get(); }
+    void set_extension(qorex::String* value) { m_extension = value; }
+    qorex::String* get_macType() { return m_macType.get(); }
+    void set_macType(qorex::String* value) { m_macType = value; }
+
+private:
+    KKgc::RCPtr<qorex::String> m_description;
+    KKgc::RCPtr<qorex::String> m_extension;
+    KKgc::RCPtr<qorex::String> m_macType;
+};
+
+} // namespace coreplayer
+
+namespace qorex {
+
+using coreplayer::FileFilterObject;
+using coreplayer::FileReferenceListObject;
+using coreplayer::FileReferenceObject;
+
+class FileReferenceClass final : public ClassClosure {
+public:
+    using ClassClosure::ClassClosure;
+    // The player's one browse dialog is open (it ends on the next frame).
+    bool dialogOpen() const { return m_dialogOpen; }
+    void setDialogOpen(bool open) { m_dialogOpen = open; }
+
+private:
+    bool m_dialogOpen = false;
+};
+
+class FileReferenceListClass final : public ClassClosure {
+public:
+    using ClassClosure::ClassClosure;
+};
+
+class FileFilterClass final : public ClassClosure {
+public:
+    using ClassClosure::ClassClosure;
+};
+
+} // namespace qorex

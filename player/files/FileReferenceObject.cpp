@@ -1,0 +1,422 @@
+// FileReference's natives, FileReferenceList and FileFilter, and the access
+// checks and privileges of file references.
+
+#include "player/files/FileReferenceNatives.h"
+
+#include "platform/files/CTFileManager.h"
+#include "platform/files/FileErrors.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "player/files/FilePaths.h"
+#include "player/files/FileTasks.h"
+#include "player/host/messages/PlayerErrorIds.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/net/script/CallerContext.h"
+#include "player/net/script/URLRequestNatives.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+
+namespace coreplayer {
+
+using namespace qorex;
+namespace classes = qorex::scriptblocks::player::classes;
+using files::FileFlags::kLocalStore;
+using files::FileFlags::kTemp;
+using files::FileFlags::kAppResource;
+
+namespace {
+
+constexpr int32_t kInvalidCall = 2037;
+constexpr int32_t kFileIOError = 2038;
+constexpr int32_t kNotHttpURL = 2039;
+constexpr int32_t kDialogOpen = 2041;
+constexpr int32_t kInvalidParam = 2004;
+constexpr int32_t kEmptyArgument = 2085;
+constexpr int32_t kByteArrayData = 2127;
+constexpr int32_t kBadFilter = 2097;
+constexpr double kLargestExactSize = 9007199254740991.0;
+constexpr double kLargestTime = 8.64e15;
+
+bool isInstanceOf(Toplevel* top, Atom value, BuiltinClassId id)
+{
+    if (!isObjectAtom(value) || isNullOrUndefinedAtom(value))
+        return false;
+    Traits* traits = top->toTraits(value);
+    return traits && traits->isSubtypeOf(top->getBuiltinClass(id)->ivtable()->traits());
+}
+
+CorePlayer* playerOf(PlayerToplevel* top) { return top->playerCore() ? top->playerCore()->corePlayer() : nullptr; }
+
+std::string utf8(String* s)
+{
+    if (!s)
+        return {};
+    StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+// The file layer of the player's queries; IOError 2038 without a player.
+const platform::CTFileManager& fileLayer(PlayerToplevel* top)
+{
+    CorePlayer* player = playerOf(top);
+    if (!player)
+        top->throwIOError(kFileIOError);
+    return player->globals().fileManager();
+}
+
+FileReferenceClass* referenceClass(PlayerToplevel* top)
+{
+    return static_cast<FileReferenceClass*>(top->playerClass(classes::FileReference::id));
+}
+
+// The filter list of a browse: at most 1048576 elements, each a FileFilter
+// with a description and an extension; the first decides whether filters
+// carry a mac type and the others must agree (ArgumentError 2097 when one
+// does not). The first other failure ends the list; with nothing accepted
+// by then it is ArgumentError 2097 too. Null or empty: no filter.
+size_t checkFilters(PlayerToplevel* top, OxmObject* filters)
+{
+    if (!filters)
+        return 0;
+    constexpr uint32_t kMostFilters = 1048576;
+    const uint32_t count = std::min(filters->getLengthProperty(), kMostFilters);
+    Traits* filterTraits = top->playerClass(classes::FileFilter::id)->ivtable()->traits();
+    auto nonEmpty = [](String* s) { return s && s->length() > 0; };
+    size_t accepted = 0;
+    bool withMacType = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        Atom element = filters->getUintProperty(i);
+        Traits* traits = isObjectAtom(element) ? top->toTraits(element) : nullptr;
+        auto* filter = traits && traits->isSubtypeOf(filterTraits) ? atomPointer<FileFilterObject>(element) : nullptr;
+        if (!filter || !nonEmpty(filter->get_description()) || !nonEmpty(filter->get_extension()))
+            break;
+        const bool hasMacType = nonEmpty(filter->get_macType());
+        if (i == 0)
+            withMacType = hasMacType;
+        else if (hasMacType != withMacType)
+            top->throwArgumentError(kBadFilter);
+        ++accepted;
+    }
+    if (count > 0 && accepted == 0)
+        top->throwArgumentError(kBadFilter);
+    return accepted;
+}
+
+// Browse steps shared by FileReference and FileReferenceList: false for a
+// child player; 2146 without networking, 2176 outside privileged content,
+// 2041 while the dialog is open. Then the dialog opens and ends.
+bool startBrowse(EventDispatcherObject* self, const char* operation, OxmObject* filters)
+{
+    PlayerToplevel* top = self->playerToplevel();
+    CorePlayer* player = playerOf(top);
+    if (!player || !player->isRootPlayer())
+        return false;
+    SecurityContext* context = callerSecurityContext(top);
+    CoreStrings& strings = CoreStrings::of(top->core());
+    if (player->allowNetworkingMode() == 2)
+        top->throwErrorOfClass(BuiltinClassId::SecurityError, kNetworkingRefused,
+                               strings.newStringUTF8(securityContextURL(context).c_str()), strings.newStringUTF8(operation),
+                               strings.newStringUTF8(player->allowNetworkingName()));
+    if (!player->isPrivilegedContext(context))
+        top->throwIllegalOperationError(kUserActionOnly);
+    FileReferenceClass* cls = referenceClass(top);
+    if (cls->dialogOpen())
+        top->throwIllegalOperationError(kDialogOpen);
+    (void)checkFilters(top, filters);
+    if (!endBrowseWithoutSelection(self))
+        return false;
+    cls->setDialogOpen(true);
+    return true;
+}
+
+} // namespace
+
+// ---- Privileges ----
+
+namespace files {
+
+const char* privilegeValue(Privilege privilege)
+{
+    static constexpr const char* kValues[] = {"file", "fileRead", "fileWrite", "fileAppstore", "filePathAccess", "fileTemp",
+                                              "fileWriteResource"};
+    return kValues[size_t(privilege)];
+}
+
+bool holdsPrivilege(PlayerToplevel* top, Privilege privilege)
+{
+    SecurityContext* context = callerSecurityContext(top);
+    if (!context)
+        return false;
+    switch (context->getSandboxType()) {
+    case SandboxType::Runtime:
+        return true;
+    case SandboxType::Application:
+        return privilege != Privilege::FileWriteResource;
+    default:
+        return false;
+    }
+}
+
+void checkPrivilege(PlayerToplevel* top, Privilege privilege)
+{
+    if (holdsPrivilege(top, privilege))
+        return;
+    ClassClosure* cls = top->getBuiltinClass(BuiltinClassId::SecurityError);
+    Atom argv[3] = {cls->atom(), CoreStrings::of(top->core()).newStringUTF8(privilegeValue(privilege))->toAtom(),
+                    top->core()->intToAtom(0)};
+    CoreErrors::of(top->core()).throwAtom(cls->construct(2, argv));
+}
+
+} // namespace files
+
+// ---- The record ----
+
+// Script code needs "file" to make a reference; the runtime makes its own
+// (a listing's entries, a finished task's) with no code running.
+FileReferenceObject::FileReferenceObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate)
+{
+    if (callerSecurityContext(playerToplevel()))
+        files::checkPrivilege(playerToplevel(), files::Privilege::File);
+}
+
+FileReferenceObject::~FileReferenceObject() = default;
+
+void FileReferenceObject::assignFile(const std::optional<std::string>& path, uint32_t flags, uint32_t redline)
+{
+    m_path = path;
+    m_name = path ? files::nameOfPath(*path) : std::string();
+    m_flags = (flags | files::FileFlags::kStored) & 0xFF;
+    m_redline = redline;
+}
+
+std::string FileReferenceObject::root() const
+{
+    return m_path ? files::prefixOfUnits(*m_path, m_redline) : std::string();
+}
+
+void FileReferenceObject::requirePath()
+{
+    if (!m_path)
+        playerToplevel()->throwIllegalOperationError(kInvalidCall);
+}
+
+void FileReferenceObject::checkReadAccess()
+{
+    requirePath();
+    PlayerToplevel* top = playerToplevel();
+    if (m_flags & files::FileFlags::kUpload)
+        return;
+    if (m_flags & kTemp)
+        return files::checkPrivilege(top, files::Privilege::FileTemp);
+    if (m_flags & kLocalStore)
+        return files::checkPrivilege(top, files::Privilege::FileAppstore);
+    if (m_flags & kAppResource) {
+        SecurityContext* context = callerSecurityContext(top);
+        if (context && context->getSandboxType() == SandboxType::Application)
+            return;
+    }
+    files::checkPrivilege(top, files::Privilege::FileRead);
+}
+
+void FileReferenceObject::checkWriteAccess()
+{
+    requirePath();
+    PlayerToplevel* top = playerToplevel();
+    if (!(m_flags & (files::FileFlags::kUpload | files::FileFlags::kProgrammatic)))
+        return;
+    if (m_flags & kAppResource)
+        files::checkPrivilege(top, files::Privilege::FileWriteResource);
+    if (m_flags & kTemp)
+        return files::checkPrivilege(top, files::Privilege::FileTemp);
+    if (m_flags & kLocalStore)
+        return files::checkPrivilege(top, files::Privilege::FileAppstore);
+    files::checkPrivilege(top, files::Privilege::FileWrite);
+}
+
+void FileReferenceObject::checkPathAccess()
+{
+    requirePath();
+    files::checkPrivilege(playerToplevel(), files::Privilege::FilePathAccess);
+}
+
+void FileReferenceObject::checkFileAccess() { files::checkPrivilege(playerToplevel(), files::Privilege::File); }
+
+// ---- Natives ----
+
+String* FileReferenceObject::get_name()
+{
+    requirePath();
+    return CoreStrings::of(core()).newStringUTF8(m_name.c_str(), int32_t(m_name.size()));
+}
+
+double FileReferenceObject::get_size()
+{
+    checkReadAccess();
+    PlayerToplevel* top = playerToplevel();
+    const platform::CTFileManager& layer = fileLayer(top);
+    uint64_t size = 0;
+    if (!layer.getSize(*m_path, size))
+        top->throwIOError(layer.getLastError() ? layer.getLastError() : kFileIOError);
+    if (double(size) > kLargestExactSize)
+        top->throwIOError(kFileIOError);
+    return double(size);
+}
+
+String* FileReferenceObject::get_type()
+{
+    checkReadAccess();
+    size_t dot = m_name.rfind('.');
+    if (dot == std::string::npos)
+        return nullptr;
+    return CoreStrings::of(core()).newStringUTF8(m_name.c_str() + dot, int32_t(m_name.size() - dot));
+}
+
+// Files here carry no creator codes: every item has none.
+String* FileReferenceObject::get_creator()
+{
+    checkReadAccess();
+    fileLayer(playerToplevel()).setLastError(platform::kFileDoesNotExist);
+    return nullptr;
+}
+
+OxmObject* FileReferenceObject::dateOf(bool creation)
+{
+    checkReadAccess();
+    PlayerToplevel* top = playerToplevel();
+    const platform::CTFileManager& layer = fileLayer(top);
+    double created = 0, modified = 0;
+    if (!layer.getFileTimes(*m_path, created, modified))
+        top->throwIOError(layer.getLastError() ? layer.getLastError() : kFileIOError);
+    double ms = creation ? created : modified;
+    ms = (std::isfinite(ms) && std::fabs(ms) <= kLargestTime) ? std::trunc(ms) : NAN;
+    ClassClosure* date = top->getBuiltinClass(BuiltinClassId::Date);
+    Atom argv[2] = {date->atom(), core()->doubleToAtom(ms)};
+    return atomPointer<OxmObject>(date->construct(1, argv));
+}
+
+OxmObject* FileReferenceObject::get_creationDate() { return dateOf(true); }
+OxmObject* FileReferenceObject::get_modificationDate() { return dateOf(false); }
+
+bool FileReferenceObject::browse(OxmObject* typeFilter) { return startBrowse(this, "FileReference.browse", typeFilter); }
+
+void FileReferenceObject::upload(qorex::URLRequestObject* request, String* uploadDataFieldName, bool)
+{
+    PlayerToplevel* top = playerToplevel();
+    if (!request)
+        top->throwArgumentError(2007, CoreStrings::of(core()).newStringUTF8("request"));
+    if (!uploadDataFieldName)
+        top->throwArgumentError(2007, CoreStrings::of(core()).newStringUTF8("uploadDataFieldName"));
+    if (uploadDataFieldName->length() == 0)
+        top->throwArgumentError(kEmptyArgument, CoreStrings::of(core()).newStringUTF8("uploadDataFieldName"));
+    const std::string method = request->methodText();
+    if (method != "POST" && method != "GET")
+        top->throwArgumentError(kInvalidParam);
+    beginUpload(request, uploadDataFieldName, false);
+}
+
+void FileReferenceObject::uploadUnencoded(qorex::URLRequestObject* request)
+{
+    PlayerToplevel* top = playerToplevel();
+    if (!request)
+        top->throwArgumentError(2007, CoreStrings::of(core()).newStringUTF8("request"));
+    if (!request->get_method() || request->methodText() == "GET")
+        top->throwArgumentError(kInvalidParam);
+    beginUpload(request, nullptr, true);
+}
+
+// The request's data may not be bytes (2127), the record needs a readable
+// file (2037); a URL that is not http or https ends the upload with an
+// "ioError" 2039 at once. The transfer of an http upload is the file
+// reference manager's, which this player does not have yet: such an upload
+// is refused with IllegalOperationError 2014 rather than dropped.
+void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String*, bool)
+{
+    PlayerToplevel* top = playerToplevel();
+    if (isInstanceOf(top, request->get_data(), BuiltinClassId::ByteArray))
+        top->throwArgumentError(kByteArrayData);
+    if (!m_path || !(m_flags & files::FileFlags::kUpload))
+        top->throwIllegalOperationError(kInvalidCall);
+    const std::string url = utf8(request->get_url());
+    auto hasScheme = [&](const char* scheme) {
+        const size_t n = std::char_traits<char>::length(scheme);
+        return url.size() >= n && strncasecmp(url.c_str(), scheme, n) == 0;
+    };
+    if (!hasScheme("http://") && !hasScheme("https://")) {
+        dispatchIOErrorEvent(this, CoreStrings::of(core()).internConstantString("ioError"), false, false, kNotHttpURL,
+                             request->get_url());
+        return;
+    }
+    top->throwIllegalOperationError(kFeatureNotAvailable);
+}
+
+void FileReferenceObject::cancel() { }
+
+// ---- FileReferenceList and FileFilter ----
+
+bool FileReferenceListObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_fileList.get());
+    return false;
+}
+
+bool FileReferenceListObject::browse(OxmObject* typeFilter)
+{
+    if (!startBrowse(this, "FileReferenceList.browse", typeFilter))
+        return false;
+    m_fileList = playerToplevel()->newArray(nullptr, 0);
+    return true;
+}
+
+bool FileFilterObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    OxmObject::gcTrace(gc, cursor);
+    gc->markPointer(m_description.get());
+    gc->markPointer(m_extension.get());
+    gc->markPointer(m_macType.get());
+    return false;
+}
+
+// ---- The dialog ----
+
+namespace {
+
+class BrowseEnd final : public ScriptTargetTask {
+public:
+    explicit BrowseEnd(EventDispatcherObject* target) : ScriptTargetTask(target) { }
+    void run(BackgroundWorkContext&) override { }
+    void completeWith(EventDispatcherObject* target) override
+    {
+        referenceClass(target->playerToplevel())->setDialogOpen(false);
+        dispatchSimpleEvent(target, CoreStrings::of(target->core()).internConstantString("cancel"), false, false);
+    }
+};
+
+} // namespace
+
+bool endBrowseWithoutSelection(EventDispatcherObject* target)
+{
+    CorePlayer* player = playerOf(target->playerToplevel());
+    if (!player || !player->backgroundWork().get())
+        return false;
+    queueBackgroundWork(std::make_unique<BrowseEnd>(target), *player);
+    return true;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,430 @@
+#include "shell/app/CTAppController.h"
+
+#include "player/core/LogCategories.h"
+#include "player/core/platform/CTPlayer.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/host/PlayerEntryGuard.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/session/FrameLoop.h"
+#include "player/session/PlayerSession.h"
+#include "player/session/RunWorld.h"
+#include "player/session/replay/AppInputLines.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/bitmaps/encoders/PngEncoder.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "shell/app/ContentVersion.h"
+#include "shell/app/DescriptorText.h"
+#include "shell/app/PlatformAppServices.h"
+#include "shell/app/RootContent.h"
+#include "shell/view/ShellWindow.h"
+#include "tools/support/FrameList.h"
+#include "vm/builtins/primitives/MathClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/BindingAccess.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace shell {
+
+namespace {
+
+using coreplayer::PlayerOxmCore;
+using coreplayer::PlayerToplevel;
+
+// The program's name: the bundle folder's last component without ".app".
+std::string executableName(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".app") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+
+qorex::Multiname publicName(PlayerOxmCore& core, const char* text)
+{
+    return qorex::Multiname(core.namespaces().getPublicNamespace(qorex::kMaxApiVersion), core.strings().internStringLatin1(text));
+}
+
+qorex::Atom textAtom(PlayerOxmCore& core, const std::string& text)
+{
+    return core.strings().newStringUTF8(text.c_str())->toAtom();
+}
+
+// The application object of the root toplevel (made on first request).
+qorex::OxmObject* application(PlayerOxmCore& core, PlayerToplevel& top)
+{
+    qorex::ClassClosure* cls = top.playerClass(qorex::scriptblocks::player::classes::NativeApplication::id);
+    qorex::Atom made = qorex::getPropertyByBinding(cls, publicName(core, "nativeApplication"));
+    return qorex::isObjectAtom(made) ? qorex::atomPointer<qorex::OxmObject>(made) : nullptr;
+}
+
+void dispatch(PlayerOxmCore& core, qorex::OxmObject* target, qorex::Atom event)
+{
+    qorex::Atom argv[] = { target->atom(), event };
+    qorex::callPropertyByBinding(target, publicName(core, "dispatchEvent"), 1, argv);
+}
+
+} // namespace
+
+CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* err)
+    : m_options(options), m_out(out), m_err(err)
+{
+}
+
+CTAppController::~CTAppController() { teardown(); }
+
+bool CTAppController::fail(int id, const std::string& message)
+{
+    std::fprintf(m_err, "Error #%d: %s\n", id, message.c_str());
+    m_status = 1;
+    return false;
+}
+
+int CTAppController::run()
+{
+    if (launch() && enterRuntime())
+        play();
+    teardown();
+    return m_status != 0 ? m_status : m_exitCode;
+}
+
+// 1-14 of the launch that apply here: the descriptor, the input, the
+// globals and the player.
+bool CTAppController::launch()
+{
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(m_options.bundle, ignored))
+        return fail(3003, "File or directory does not exist.");
+    PropertyListError plistError;
+    if (!m_descriptor.load(m_options.bundle, executableName(m_options.bundle), standInDevice(m_options.pad), plistError)) {
+        std::fprintf(m_err, "%s\n", describePropertyListError(plistError).c_str());
+        m_status = 1;
+        return false;
+    }
+    std::string error;
+    if (!m_options.inputPath.empty() && !coreplayer::readInputFile(m_options.inputPath, m_input, error)) {
+        std::fprintf(m_err, "qrishell: %s\n", error.c_str());
+        m_status = 2;
+        return false;
+    }
+    // Only the application's lines are replayed here so far; a file with
+    // others is refused rather than half played.
+    for (const coreplayer::InputLine& line : m_input) {
+        if (!coreplayer::appWords().has(line.word)) {
+            std::fprintf(m_err, "qrishell: %s: line %d: %s lines are not replayed by qrishell yet\n", m_options.inputPath.c_str(),
+                line.number, line.word.c_str());
+            m_status = 2;
+            return false;
+        }
+    }
+    m_world = std::make_unique<coreplayer::RunWorld>(m_options.sandbox);
+    // The bundle becomes the sandbox's bundle folder, which "app:/" names
+    // and whose settings files the globals read when they start.
+    if (m_world->sandboxReady()) {
+        std::error_code copyError;
+        std::filesystem::copy(m_options.bundle, m_world->bundleDirectory(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, copyError);
+        if (copyError) {
+            std::fprintf(m_err, "qrishell: %s: %s\n", m_options.bundle.c_str(), copyError.message().c_str());
+            m_status = 1;
+            return false;
+        }
+    }
+    m_player = m_world->start(0, error);
+    if (!m_player) {
+        std::fprintf(m_err, "qrishell: %s\n", error.c_str());
+        m_status = 1;
+        return false;
+    }
+    // Launch times come from the run's clock, so two runs log the same.
+    m_launchTimeMs = m_world->clock().nowNanos() / 1000000;
+    m_playerStartMs = m_launchTimeMs;
+    m_player->addEventListener(&m_events);
+    return true;
+}
+
+// enterOXM and the runtime entry: the descriptor file, the version check,
+// the root movie, its start, and the player told it is active.
+bool CTAppController::enterRuntime()
+{
+    const std::string bundle = m_player->globals().fileManager().bundleDirectory();
+    std::ifstream descriptorFile(bundle + "/META-INF/QRI/application.xml", std::ios::binary);
+    if (!descriptorFile)
+        return fail(3003, "File or directory does not exist.");
+    m_url = "app:/" + m_descriptor.initialWindowContent();
+    int32_t contentVersion = m_player->applicationContentVersion();
+    if (!checkContentVersion(m_player->globals().fileManager(), m_url, namespaceVersionCode(m_descriptor.namespaceURI()),
+            m_descriptor.maxQVXMajorVersion(), contentVersion))
+        return fail(3311, "the root content is newer than the descriptor's CTMaxQVXMajorVersion allows.");
+    m_player->setApplicationContentVersion(contentVersion);
+
+    coreplayer::SessionOptions session;
+    session.url = m_url;
+    session.trace = [this](std::string_view line) {
+        if (line.substr(0, 4) == "vm: ")
+            line.remove_prefix(4);
+        std::fprintf(m_out, "%.*s\n", int(line.size()), line.data());
+    };
+    std::string failure = "the player refused the entry";
+    coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
+        m_session = std::make_unique<coreplayer::PlayerSession>(*m_player, std::move(session));
+        failure = m_session->loadThroughPlayer();
+    });
+    if (m_session) {
+        std::error_code ignored;
+        const auto bytes = std::filesystem::file_size(bundle + "/" + m_descriptor.initialWindowContent(), ignored);
+        const std::string reason = m_session->playFailure(ignored ? 0 : size_t(bytes));
+        if (!reason.empty()) {
+            std::fprintf(m_err, "%s\n", reason.c_str());
+            m_status = 1;
+            return false;
+        }
+    }
+    if (!failure.empty())
+        return fail(2035, "the root movie " + m_url + " cannot be loaded: " + failure + ".");
+    // The application's identity on the script side, before its code runs.
+    m_session->enter([&] {
+        m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
+            PlatformAppServices::setupApplication(core, top, m_descriptor.appID());
+        });
+    });
+    if (m_options.seed) {
+        m_session->enter([&] {
+            m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel& top) {
+                auto* math = static_cast<qorex::MathClass*>(top.getBuiltinClass(qorex::BuiltinClassId::Math));
+                // 0 would mean unseeded: the generator would seed from the counter.
+                math->randomState().seed = *m_options.seed ? *m_options.seed : 1;
+            });
+        });
+    }
+    createInitialWindow();
+    m_session->enter([&] { m_session->start(coreplayer::StageSetup {}); });
+    if (!m_session->scriptError().empty()) {
+        std::fprintf(m_err, "%s\n", m_session->scriptError().c_str());
+        m_status = 1;
+        return false;
+    }
+    return true;
+}
+
+// The initial window of the root content. Windows of child players log
+// nothing: the start-up lines are the root player's.
+void CTAppController::createInitialWindow()
+{
+    if (m_player->rootPlayer() != m_player)
+        return;
+    coreplayer::logCategoryMessage(coreplayer::kLogPlayerInstanceManagement, "StartupTime1: %llu\n",
+        static_cast<unsigned long long>(m_launchTimeMs));
+    coreplayer::logCategoryMessage(coreplayer::kLogPlayerInstanceManagement, "StartupTime2: %llu\n",
+        static_cast<unsigned long long>(m_playerStartMs));
+}
+
+void CTAppController::sendInvoke(const char* reason, const std::vector<std::string>& arguments)
+{
+    m_session->enter([&] {
+        m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
+            qorex::OxmObject* app = application(core, top);
+            if (!app)
+                return;
+            std::vector<qorex::Atom> values;
+            for (const std::string& a : arguments)
+                values.push_back(textAtom(core, a));
+            qorex::Atom list = top.newArray(values.data(), uint32_t(values.size()))->atom();
+            qorex::ClassClosure* cls = top.playerClass(qorex::scriptblocks::player::classes::InvokeEvent::id);
+            // Without a reason the event's own default stands.
+            qorex::Atom argv[] = { cls->atom(), textAtom(core, "invoke"), qorex::kFalseAtom, qorex::kFalseAtom,
+                qorex::kNullObjectAtom, list, reason ? textAtom(core, reason) : qorex::kNullObjectAtom };
+            dispatch(core, app, cls->construct(reason ? 6 : 5, argv));
+        });
+    });
+}
+
+void CTAppController::dispatchOnApplication(const char* type)
+{
+    m_session->enter([&] {
+        m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
+            qorex::OxmObject* app = application(core, top);
+            if (!app)
+                return;
+            qorex::ClassClosure* cls = top.playerClass(qorex::scriptblocks::player::classes::Event::id);
+            qorex::Atom argv[] = { cls->atom(), textAtom(core, type), qorex::kFalseAtom, qorex::kFalseAtom };
+            dispatch(core, app, cls->construct(3, argv));
+        });
+    });
+}
+
+void CTAppController::applicationWillResignActive()
+{
+    if (m_inResignation)
+        return;
+    m_inResignation = true;
+    m_player->setActive(false);
+    coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_player->handlePlatformEvent(7, nullptr); });
+}
+
+void CTAppController::applicationDidBecomeActive()
+{
+    if (!m_inResignation)
+        return;
+    m_inResignation = false;
+    coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_player->handlePlatformEvent(8, nullptr); });
+    if (m_playerWasPaused) {
+        m_playerWasPaused = false;
+        coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_player->resume(); });
+    }
+    m_player->setActive(true);
+    sendInvoke(nullptr, {});
+}
+
+void CTAppController::applicationDidEnterBackground()
+{
+    applicationWillResignActive();
+    if (m_descriptor.exitsOnSuspend() || m_player->executeInBackground())
+        return;
+    m_playerWasPaused = true;
+    coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_player->pause(); });
+}
+
+void CTAppController::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    dispatchOnApplication("exiting");
+}
+
+void CTAppController::replayUntil(double limitMs)
+{
+    for (; m_nextInput < m_input.size() && (limitMs < 0 || double(m_input[m_nextInput].timeMs) <= limitMs); ++m_nextInput) {
+        const coreplayer::InputLine& line = m_input[m_nextInput];
+        m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), uint64_t(line.timeMs) * 1000000));
+        lifecycle(coreplayer::appEvent(line));
+    }
+}
+
+// One of the application's lifecycle events, from an input line or the window.
+void CTAppController::lifecycle(coreplayer::AppEvent event)
+{
+    switch (event) {
+    case coreplayer::AppEvent::Resign:
+        applicationWillResignActive();
+        break;
+    case coreplayer::AppEvent::Active:
+        applicationDidBecomeActive();
+        break;
+    case coreplayer::AppEvent::Background:
+        applicationDidEnterBackground();
+        break;
+    case coreplayer::AppEvent::Foreground:
+        applicationWillEnterForeground();
+        break;
+    case coreplayer::AppEvent::Quit:
+        applicationWillTerminate();
+        break;
+    }
+}
+
+void CTAppController::play()
+{
+    if (!m_options.pngDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(m_options.pngDir, ignored);
+    }
+    std::unique_ptr<ShellWindow> window;
+    if (!m_options.headless) {
+        int32_t width = 0, height = 0;
+        m_session->screenSize(coreplayer::StageSetup {}, width, height);
+        std::string error;
+        window = ShellWindow::open("qrishell", width, height, error);
+        if (!window) {
+            std::fprintf(m_err, "qrishell: %s\n", error.c_str());
+            m_status = 1;
+            return;
+        }
+    }
+    m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
+        if (window)
+            window->show(screen, pixels);
+        if (m_options.pngDir.empty() || !qorex::tools::snapshotWanted(m_options.snapshots, m_current))
+            return;
+        std::vector<uint8_t> png;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", m_current);
+        const std::string path = (std::filesystem::path(m_options.pngDir) / name).string();
+        std::ofstream file(path, std::ios::binary);
+        if (!coreplayer::encodeStorePng(*m_session->screen()->getScreenSurface(), false, png) ||
+            !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
+            std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
+            m_status = 1;
+        }
+    });
+    coreplayer::FrameLoop loop;
+    // The display timer goes on ticking at the movie's rate while the
+    // player is paused (its next frame time then stands still): tick f is
+    // at f intervals at the earliest.
+    const double rate = m_session->movie().header().framesPerSecond();
+    const double interval = rate > 0 ? 1000.0 / rate : 1000.0 / 60;
+    const auto began = std::chrono::steady_clock::now();
+    loop.before = [&](int f) {
+        m_current = f;
+        if (window) {
+            std::this_thread::sleep_until(began + std::chrono::microseconds(std::llround(f * interval * 1000)));
+            for (coreplayer::AppEvent event : window->pump())
+                lifecycle(event);
+        }
+        const uint64_t tickNanos = uint64_t(std::llround(f * interval * 1e6));
+        m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), tickNanos));
+        replayUntil(f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_world->clock().nowNanos()) / 1e6));
+        return !m_terminated;
+    };
+    loop.after = [&](int f) {
+        if (f == 0) {
+            sendInvoke("standard", invokeArguments(m_options.arguments));
+            m_player->setActive(true);
+        }
+        return !m_terminated;
+    };
+    int ran = 0;
+    const int frames = window && !m_options.framesGiven ? -1 : m_options.frames;
+    if (loop.run(*m_player, m_world->clock(), frames, ran) == coreplayer::FrameLoop::End::ShutDown) {
+        m_player = nullptr;
+        return;
+    }
+    if (!m_terminated)
+        replayUntil(-1);
+}
+
+void CTAppController::teardown()
+{
+    if (!m_world)
+        return;
+    if (m_player) {
+        m_player->removeEventListener(&m_events);
+        coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_session.reset(); });
+        delete m_player;
+        m_player = nullptr;
+    } else {
+        (void)m_session.release();
+    }
+    m_world->terminate();
+    m_world.reset();
+}
+
+} // namespace shell

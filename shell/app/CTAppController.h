@@ -1,0 +1,117 @@
+#pragma once
+// The application delegate of the shell: one run of a bundle. launch()
+// reads the bundle's descriptor (Info.plist), copies the bundle into the
+// sandbox, makes the process globals and the player on the manual clock,
+// then enters the runtime: META-INF/QRI/application.xml must be there
+// (3003), the root content's version must pass the descriptor's namespace
+// and maximum version (3311), and the root movie loads through the player
+// from "app:/" and the descriptor's initial content (the loader's id when it
+// cannot play). Any of these ends the run before any frame with one
+// "Error #<id>: <message>" line on standard error and status 1.
+//
+// play() then drives the player core's own frame step (FrameLoop) for the
+// frames asked. After the first frame the first invoke event goes to the
+// application object: reason "standard", the launch arguments after their
+// first "--". Input lines run at their times before the frame due then:
+// "app resign|active|background|foreground|quit" reach the lifecycle
+// operations below; a file with other words (pointer, keys, fingers) is
+// refused with status 2, since the shell does not replay them yet.
+// Script trace lines go to 'out'; frames listed for snapshots are written
+// as <png dir>/frame-NNNN.png.
+//
+// Without headless the frames are shown in an SDL2 window of the stage's
+// size (shell/view/ShellWindow.h) and paced at the movie's rate on the real
+// clock (the manual clock still reads f intervals at tick f); the window's
+// focus, minimise and quit events reach the lifecycle operations, and the
+// run lasts until the application quits unless a frame count was given.
+//
+// The root player's initial window writes "StartupTime1: <launch ms>" and
+// "StartupTime2: <player start ms>" to the player-instance log (category
+// 3), both read from the run's clock.
+
+#include "player/session/replay/AppInputLines.h"
+#include "player/session/replay/InputScript.h"
+#include "shell/app/CTAppDescriptor.h"
+#include "shell/app/PlatformEventListener.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+class CTPlayer;
+class PlayerSession;
+class RunWorld;
+}
+
+namespace shell {
+
+struct ShellOptions {
+    std::string bundle;
+    bool headless = true;                   // else an SDL2 window, paced on the real clock
+    bool framesGiven = false;               // a window runs until it is closed otherwise
+    bool pad = false;                       // the stand-in pad, else the phone
+    int frames = 3;
+    std::string pngDir;
+    std::vector<int> snapshots;             // none: every frame (with a PNG folder)
+    std::string inputPath;
+    std::optional<uint32_t> seed;           // Math.random's seed, else the VM's own
+    std::string sandbox;                    // empty: a temporary one
+    std::vector<std::string> arguments;     // the process's arguments, program first
+};
+
+class CTAppController {
+public:
+    CTAppController(const ShellOptions& options, FILE* out, FILE* err);
+    ~CTAppController();
+    CTAppController(const CTAppController&) = delete;
+    CTAppController& operator=(const CTAppController&) = delete;
+
+    // The whole run; the process's exit status.
+    int run();
+
+    // ---- Lifecycle (the platform's callbacks) ----
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground() { applicationDidBecomeActive(); }
+    // "exiting" on the application object, once; the run ends after it.
+    void applicationWillTerminate();
+
+private:
+    bool launch();
+    bool enterRuntime();
+    void createInitialWindow();
+    void play();
+    void replayUntil(double limitMs);
+    void lifecycle(coreplayer::AppEvent event);
+    void sendInvoke(const char* reason, const std::vector<std::string>& arguments);
+    void dispatchOnApplication(const char* type);
+    bool fail(int id, const std::string& message);
+    void teardown();
+
+    const ShellOptions& m_options;
+    FILE* m_out;
+    FILE* m_err;
+    CTAppDescriptor m_descriptor;
+    std::vector<coreplayer::InputLine> m_input;
+    size_t m_nextInput = 0;
+    std::unique_ptr<coreplayer::RunWorld> m_world;
+    coreplayer::CTPlayer* m_player = nullptr;
+    std::unique_ptr<coreplayer::PlayerSession> m_session;
+    PlatformEventListener m_events;
+    std::string m_url;
+    int m_status = 0;
+    int m_current = 0;
+    int32_t m_exitCode = 0;
+    uint64_t m_launchTimeMs = 0;
+    uint64_t m_playerStartMs = 0;
+    bool m_inResignation = false;
+    bool m_playerWasPaused = false;
+    bool m_terminated = false;
+};
+
+} // namespace shell

@@ -1,0 +1,75 @@
+#pragma once
+// What the player's VM core asks the platform about the application: may
+// a security domain use a privileged facility, how "app:" and
+// "app-storage:" URLs resolve, and the application's identity and data
+// folder. One per VM core, used on its thread, inside code of the core.
+//
+// Permissions: runtime code may do anything; application code may use
+// "file", "fileRead", "fileWrite", "fileAppstore", "filePathAccess",
+// "fileTemp", "httpAll", "html", "window" and "screen"; with the
+// shares-main-domain flag the root content's domain passes too. Anything
+// else is answered with a new SecurityError whose message is the
+// permission's name, for the caller to raise.
+
+#include <optional>
+#include <string>
+
+namespace qorex { class OxmObject; }
+namespace platform { class CTFileManager; }
+
+namespace coreplayer {
+class PlayerOxmCore;
+class PlayerToplevel;
+class SecurityDomain;
+}
+
+namespace shell {
+
+class PlatformAppServices {
+public:
+    PlatformAppServices(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top) : m_core(core), m_top(top) { }
+
+    // The application's identity on the script side: the toplevel's
+    // application object, made when missing, takes 'appID' (the
+    // descriptor's). The publisher identifier is always empty here.
+    static void setupApplication(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top, const std::string& appID);
+    // The application object's applicationID ("" before setupApplication).
+    std::string applicationID() const;
+    std::string publisherID() const { return std::string(); }
+
+    // Null when 'domain' may use 'permission'; else the SecurityError.
+    qorex::OxmObject* checkPermission(const std::string& permission, const coreplayer::SecurityDomain* domain) const;
+
+    // Whether 'url' begins with "app:/" or "app-storage:/", in any case
+    // (the RegExp "^(app|app-storage):/" with the flag "i").
+    bool matchesAppScheme(const std::string& url) const;
+
+    // 'relative' against an app-scheme 'base': from the base's first ":"
+    // when 'relative' begins with "/", else from its last "/"; its "." and
+    // ".." segments resolved, the query kept. None when the base has
+    // another scheme or 'relative' has one of its own (a ":").
+    std::optional<std::string> resolveAppURL(const std::string& relative, const std::string& base) const;
+
+    // <Library/Application Support>/Mirel/QRI of the sandbox.
+    static std::string runtimeDataFolder(const platform::CTFileManager& files);
+
+    void setSharesMainDomain(bool on, const coreplayer::SecurityDomain* mainDomain)
+    {
+        m_sharesMainDomain = on;
+        m_mainDomain = mainDomain;
+    }
+    bool sharesMainDomain() const { return m_sharesMainDomain; }
+
+    // No publisher-identity object on this platform.
+    bool isPublisherIDDeprecated() const { return false; }
+    std::string verifiedPublisherIdentifier() const { return std::string(); }
+    std::string applicationHash() const { return std::string(); }
+
+private:
+    coreplayer::PlayerOxmCore& m_core;
+    coreplayer::PlayerToplevel& m_top;
+    bool m_sharesMainDomain = false;
+    const coreplayer::SecurityDomain* m_mainDomain = nullptr;
+};
+
+} // namespace shell

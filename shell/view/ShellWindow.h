@@ -1,0 +1,46 @@
+#pragma once
+// The shell's window: an SDL2 window of the stage's size whose renderer
+// shows each presented frame through the screen texture, and the
+// application-level events the window system delivers, turned into the
+// platform's lifecycle callbacks: focus lost and gained are resign and
+// become active, minimise and restore are background and foreground, a
+// quit request (closing the window, SIGINT or SIGTERM) is termination.
+// Memory warnings never come from here.
+
+#include "player/session/replay/AppInputLines.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Window;
+
+namespace coreplayer { class LockablePixelStore; }
+
+namespace shell {
+
+class SdlScreenTexture;
+
+class ShellWindow {
+public:
+    // Null, with a message in 'error', when SDL2 cannot open the window.
+    static std::unique_ptr<ShellWindow> open(const std::string& title, int32_t width, int32_t height, std::string& error);
+    ~ShellWindow();
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
+
+    void show(const coreplayer::LockablePixelStore& store, const uint8_t* pixels);
+    // The lifecycle events queued since the last call, in order (the same
+    // events as the application lines of an input file).
+    std::vector<coreplayer::AppEvent> pump();
+
+private:
+    ShellWindow() = default;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    std::unique_ptr<SdlScreenTexture> m_texture;
+};
+
+} // namespace shell

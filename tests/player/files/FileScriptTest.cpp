@@ -1,0 +1,845 @@
+// File as movie code sees it, over a player's real sandbox: paths and the
+// URL forms, resolution inside a root, the system folders, the access
+// checks, the operations and their error ids against the real file
+// system, the asynchronous tasks on the player's background worker, and
+// the browse methods that have no dialog here.
+
+#include "base/text/charsets/CharsetTable.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "player/files/FileNatives.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "tests/player/host/BoundPlayerProgram.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/strings/StringCopies.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace coreplayer::test {
+namespace {
+
+using namespace qorex;
+namespace fs = std::filesystem;
+
+// make(p) is new File(p), bare() new File(); get/set/call0/call1/call2 use
+// a property of an object by name; statics(name) reads a property of File;
+// listen(o, type) adds a listener that appends each event to the global
+// "log"; request(url) is a URLRequest.
+const std::string kProgram = R"(
+.method make
+    .param *
+.method bare
+.method get
+    .param *
+    .param *
+.method set
+    .param *
+    .param *
+    .param *
+.method call0
+    .param *
+    .param *
+.method call1
+    .param *
+    .param *
+    .param *
+.method call2
+    .param *
+    .param *
+    .param *
+    .param *
+.method statics
+    .param *
+.method staticCall
+    .param *
+.method makeReference
+.method makeList
+.method makeFilter
+    .param *
+    .param *
+.method listen
+    .param *
+    .param *
+.method record
+    .param *
+.method request
+    .param *
+.method init
+.body make max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.filesystem"), "File")
+    getlocal1
+    constructprop qname(package("zolvo.filesystem"), "File"), 1
+    returnvalue
+.body bare max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.filesystem"), "File")
+    constructprop qname(package("zolvo.filesystem"), "File"), 0
+    returnvalue
+.body get max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getproperty multinamelate([package("")])
+    returnvalue
+.body set max_stack=4 local_count=4 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal3
+    setproperty multinamelate([package("")])
+    returnvoid
+.body call0 max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    callproperty multinamelate([package("")]), 0
+    returnvalue
+.body call1 max_stack=4 local_count=4 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal3
+    callproperty multinamelate([package("")]), 1
+    returnvalue
+.body call2 max_stack=5 local_count=5 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal3
+    getlocal 4
+    callproperty multinamelate([package("")]), 2
+    returnvalue
+.body statics max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.filesystem"), "File")
+    getlocal1
+    getproperty multinamelate([package("")])
+    returnvalue
+.body staticCall max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.filesystem"), "File")
+    getlocal1
+    callproperty multinamelate([package("")]), 0
+    returnvalue
+.body makeReference max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "FileReference")
+    constructprop qname(package("zolvo.net"), "FileReference"), 0
+    returnvalue
+.body makeList max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "FileReferenceList")
+    constructprop qname(package("zolvo.net"), "FileReferenceList"), 0
+    returnvalue
+.body makeFilter max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "FileFilter")
+    getlocal1
+    getlocal2
+    constructprop qname(package("zolvo.net"), "FileFilter"), 2
+    returnvalue
+.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal0
+    getproperty "record"
+    callpropvoid "addEventListener", 2
+    returnvoid
+.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    getlocal1
+    callpropvoid "push", 1
+    returnvoid
+.body request max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "URLRequest")
+    getlocal1
+    constructprop qname(package("zolvo.net"), "URLRequest"), 1
+    returnvalue
+.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findproperty "log"
+    newarray 0
+    setproperty "log"
+    returnvoid
+.script init
+    .trait slot "log"
+    .trait method "make" make
+    .trait method "bare" bare
+    .trait method "get" get
+    .trait method "set" set
+    .trait method "call0" call0
+    .trait method "call1" call1
+    .trait method "call2" call2
+    .trait method "statics" statics
+    .trait method "staticCall" staticCall
+    .trait method "makeReference" makeReference
+    .trait method "makeList" makeList
+    .trait method "makeFilter" makeFilter
+    .trait method "listen" listen
+    .trait method "record" record
+    .trait method "request" request
+)";
+
+std::string utf8(String* s) { return s ? std::string(StringUtf8Copy(s).data()) : std::string("(null)"); }
+
+class FileRun {
+public:
+    // 'url': the movie's URL, which decides its sandbox ("app:/" is
+    // application content).
+    explicit FileRun(const char* url = "app:/lab.qvx")
+        : fixture({}, false, true), bound(fixture, options(url))
+    {
+        bound.player()->securityContexts().identity().applicationId = "org.example.lab";
+        bound.player()->securityContexts().identity().publisherId = "";
+    }
+
+    static BoundPlayer::Options options(const char* url)
+    {
+        BoundPlayer::Options o;
+        o.movieURL = url;
+        return o;
+    }
+
+    std::string root() const { return fixture.sandbox.sandbox.root(); }
+    std::string storage() const { return root() + "/Library/Application Support/org.example.lab/Local Store"; }
+
+    Atom text(const std::string& s) { return bound.core()->strings().newStringUTF8(s.c_str())->toAtom(); }
+    std::string asText(Atom value) { return utf8(bound.core()->atomToString(value)); }
+    Atom make(const std::string& path) { return bound.call("make", {text(path)}); }
+    Atom get(Atom object, const char* name) { return bound.call("get", {object, text(name)}); }
+    std::string getText(Atom object, const char* name) { return asText(get(object, name)); }
+    void set(Atom object, const char* name, Atom value) { bound.call("set", {object, text(name), value}); }
+    Atom call(Atom object, const char* name, std::vector<Atom> args = {})
+    {
+        const char* which = args.empty() ? "call0" : args.size() == 1 ? "call1" : "call2";
+        std::vector<Atom> all = {object, text(name)};
+        all.insert(all.end(), args.begin(), args.end());
+        return bound.call(which, all);
+    }
+    Atom statics(const char* name) { return bound.call("statics", {text(name)}); }
+    Atom staticCall(const char* name) { return bound.call("staticCall", {text(name)}); }
+    Thrown raisedBy(const std::function<void()>& f) { return bound.raisedBy(f); }
+    // The class of the thrown error.
+    std::string errorName(const Thrown& thrown)
+    {
+        if (!thrown.raised || !isObjectAtom(thrown.exception->atom()))
+            return "(nothing)";
+        return utf8(atomPointer<OxmObject>(thrown.exception->atom())->traits()->name());
+    }
+    std::string errorMessage(const Thrown& thrown)
+    {
+        return asText(bound.toplevel()->getPublicProperty(thrown.exception->atom(), bound.core()->strings().internConstantString("message")));
+    }
+    // "type" of each event the listeners recorded ("ioError errorID").
+    std::vector<std::string> log()
+    {
+        std::vector<std::string> out;
+        Atom list = bound.globalProperty("log");
+        OxmObject* array = atomPointer<OxmObject>(list);
+        for (uint32_t i = 0; i < array->getLengthProperty(); ++i) {
+            Atom event = array->getUintProperty(i);
+            std::string line = getText(event, "type");
+            if (line == "ioError")
+                line += " " + getText(event, "errorID");
+            out.push_back(line);
+        }
+        return out;
+    }
+    // Runs the player's asynchronous messages until none is left.
+    void serve()
+    {
+        for (int i = 0; i < 1000 && bound.player()->queuedAsyncMessages() > 0; ++i)
+            bound.player()->serviceAsyncMessages(1000);
+    }
+
+    PlayerFixture fixture;
+    BoundPlayer bound;
+};
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The Part's path cases, and the URL forms they give.
+TEST(FileScript, PathsUrlsAndRootsFollowTheirFolders)
+{
+    FileRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+
+        // A name with a blank, in the storage folder.
+        Atom spaced = run.make("app-storage:/a b");
+        EXPECT_EQ(run.getText(spaced, "nativePath"), run.storage() + "/a b");
+        EXPECT_EQ(run.getText(spaced, "url"), "app-storage:/a%20b");
+        EXPECT_EQ(run.getText(spaced, "name"), "a b");
+
+        // The storage folder itself, and a climb out of it that stays there.
+        Atom storage = run.statics("applicationStorageDirectory");
+        EXPECT_EQ(run.getText(storage, "nativePath"), run.storage());
+        EXPECT_TRUE(fs::is_directory(run.storage()));
+        EXPECT_EQ(run.getText(storage, "url"), "app-storage:/");
+        Atom clamped = run.call(storage, "resolvePath", {run.text("../../x")});
+        EXPECT_EQ(run.getText(clamped, "nativePath"), run.storage());
+        EXPECT_EQ(run.get(storage, "parent"), kNullObjectAtom);
+        Atom inside = run.call(storage, "resolvePath", {run.text("d/../e/./f")});
+        EXPECT_EQ(run.getText(inside, "nativePath"), run.storage() + "/e/f");
+        EXPECT_EQ(run.getText(inside, "url"), "app-storage:/e/f");
+        EXPECT_EQ(run.getText(run.make("app-storage:/../../../etc/passwd"), "nativePath"), run.storage() + "/etc/passwd");
+
+        // The home folder has no root: "../x" leaves it.
+        Atom home = run.statics("userDirectory");
+        EXPECT_EQ(run.getText(home, "nativePath"), run.root());
+        Atom out = run.call(home, "resolvePath", {run.text("../x")});
+        EXPECT_EQ(run.getText(out, "nativePath"), fs::path(run.root()).parent_path().string() + "/x");
+
+        // The application folder and its URL form.
+        Atom app = run.make("app:/movies/lab.qvx");
+        EXPECT_EQ(run.getText(app, "nativePath"), run.root() + "/bundle/movies/lab.qvx");
+        EXPECT_EQ(run.getText(app, "url"), "app:/movies/lab.qvx");
+        EXPECT_EQ(run.getText(run.statics("applicationDirectory"), "nativePath"), run.root() + "/bundle");
+
+        // file: URLs, escaped both ways, and localhost.
+        EXPECT_EQ(run.getText(run.make("/a b/c#d"), "url"), "file:///a%20b/c%23d");
+        EXPECT_EQ(run.getText(run.make("file:///a%20b/c"), "nativePath"), "/a b/c");
+        EXPECT_EQ(run.getText(run.make("file://localhost/x"), "nativePath"), "/x");
+        EXPECT_EQ(run.getText(run.make("/"), "url"), "file:///");
+
+        // Relative paths and normalisation.
+        EXPECT_EQ(run.getText(run.make("/a/./b/../../.."), "nativePath"), "/");
+        Atom ab = run.make("/a/b"), abcd = run.make("/a/b/c/d");
+        EXPECT_EQ(run.asText(run.call(ab, "getRelativePath", {abcd})), "c/d");
+        EXPECT_EQ(run.asText(run.call(abcd, "getRelativePath", {ab})), "null");
+        EXPECT_EQ(run.asText(run.call(abcd, "getRelativePath", {ab, kTrueAtom})), "../..");
+        EXPECT_EQ(run.asText(run.call(ab, "getRelativePath", {ab})), "");
+        EXPECT_EQ(run.getText(run.call(ab, "resolvePath", {run.text("/z")}), "nativePath"), "/z");
+        EXPECT_EQ(run.getText(run.get(ab, "parent"), "nativePath"), "/a");
+        EXPECT_EQ(run.get(run.make("/"), "parent"), kNullObjectAtom);
+        EXPECT_EQ(run.getText(run.call(spaced, "clone"), "url"), "app-storage:/a%20b");
+        EXPECT_EQ(run.getText(run.statics("separator"), "length"), "1");
+    });
+}
+
+// Bad paths and URLs: each with its error class and id.
+TEST(FileScript, BadPathsAndUrlsRaiseTheirErrors)
+{
+    FileRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        struct Case {
+            const char* what;
+            std::function<void()> call;
+            const char* errorClass;
+            int32_t id;
+        };
+        Atom file = run.make("/a");
+        Atom bare = run.bound.call("bare");
+        const Case cases[] = {
+            { "relative nativePath", [&] { run.set(file, "nativePath", run.text("relative/path")); }, "ArgumentError", 2004 },
+            { "empty nativePath", [&] { run.set(file, "nativePath", run.text("")); }, "ArgumentError", 2004 },
+            { "null nativePath", [&] { run.set(file, "nativePath", kNullObjectAtom); }, "ArgumentError", 2007 },
+            { "file://server/x", [&] { run.set(file, "url", run.text("file://server/x")); }, "ArgumentError", 2004 },
+            { "file:x", [&] { run.set(file, "url", run.text("file:x")); }, "ArgumentError", 2004 },
+            { "http URL", [&] { run.set(file, "url", run.text("http://example.com/x")); }, "ArgumentError", 2004 },
+            { "no scheme", [&] { run.set(file, "url", run.text("/x")); }, "ArgumentError", 2004 },
+            { "resolvePath(null)", [&] { run.call(file, "resolvePath", {kNullObjectAtom}); }, "ArgumentError", 2007 },
+            { "getRelativePath(null)", [&] { run.call(file, "getRelativePath", {kNullObjectAtom}); }, "ArgumentError", 2007 },
+            { "a pathless file's nativePath", [&] { run.get(bare, "nativePath"); }, "IllegalOperationError", 2037 },
+            { "a pathless file's parent", [&] { run.get(bare, "parent"); }, "IllegalOperationError", 2037 },
+            { "a pathless file's name", [&] { run.get(bare, "name"); }, "IllegalOperationError", 2037 },
+            { "ftp URL in a File", [&] { run.make("ftp://host/x"); }, "ArgumentError", 2004 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Thrown thrown = run.raisedBy(c.call);
+            ASSERT_TRUE(thrown.raised);
+            EXPECT_EQ(run.errorName(thrown), c.errorClass);
+            EXPECT_EQ(thrown.id, c.id);
+        }
+        // A refused URL leaves the file as it was.
+        EXPECT_EQ(run.getText(file, "nativePath"), "/a");
+    });
+}
+
+// Application content may not write into the application folder; the
+// storage folder and the others are open to it. Content of another
+// sandbox holds no file privilege at all.
+TEST(FileScript, WritesIntoTheApplicationFolderAreRefused)
+{
+    FileRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom inside = run.make("app:/new");
+        Atom target = run.make("app-storage:/t");
+        struct Case {
+            const char* what;
+            std::function<void()> call;
+        };
+        const Case writes[] = {
+            { "createDirectory", [&] { run.call(inside, "createDirectory"); } },
+            { "deleteFile", [&] { run.call(inside, "deleteFile"); } },
+            { "copy destination", [&] { run.call(target, "copyTo", {inside}); } },
+            { "through resolvePath", [&] { run.call(run.statics("applicationDirectory"), "resolvePath", {run.text("sub")}); run.call(run.call(run.statics("applicationDirectory"), "resolvePath", {run.text("sub")}), "createDirectory"); } },
+        };
+        for (const Case& c : writes) {
+            SCOPED_TRACE(c.what);
+            Thrown thrown = run.raisedBy(c.call);
+            ASSERT_TRUE(thrown.raised);
+            EXPECT_EQ(run.errorName(thrown), "SecurityError");
+            EXPECT_EQ(run.errorMessage(thrown), "fileWriteResource");
+        }
+        EXPECT_FALSE(fs::exists(run.root() + "/bundle/new"));
+        EXPECT_FALSE(fs::exists(run.root() + "/bundle/sub"));
+        // Reads inside it pass.
+        EXPECT_EQ(run.get(inside, "exists"), kFalseAtom);
+        // A folder elsewhere is made.
+        Atom docs = run.call(run.statics("documentsDirectory"), "resolvePath", {run.text("made")});
+        run.call(docs, "createDirectory");
+        EXPECT_TRUE(fs::is_directory(run.root() + "/Documents/made"));
+    });
+}
+
+TEST(FileScript, OtherContentHoldsNoFilePrivilege)
+{
+    FileRun remote("http://example.com/movie.qvx");
+    remote.bound.enter([&] {
+        ASSERT_TRUE(remote.bound.load(kProgram, true));
+        Thrown thrown = remote.raisedBy([&] { remote.make("/a"); });
+        ASSERT_TRUE(thrown.raised);
+        EXPECT_EQ(remote.errorName(thrown), "SecurityError");
+        EXPECT_EQ(remote.errorMessage(thrown), "file");
+    });
+}
+
+// The operations' error ids against the real file system.
+TEST(FileScript, OperationsRaiseTheLayersErrorIds)
+{
+    FileRun run;
+    const std::string docs = run.root() + "/Documents";
+    writeFile(docs + "/full/inner.txt", "x");
+    writeFile(docs + "/plain.txt", "plain");
+    writeFile(docs + "/other.txt", "other");
+    fs::create_directories(docs + "/a/b");
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        auto at = [&](const std::string& rel) { return run.make(docs + "/" + rel); };
+        struct Case {
+            const char* what;
+            std::function<void()> call;
+            int32_t id;
+        };
+        const Case cases[] = {
+            { "delete a missing file", [&] { run.call(at("missing"), "deleteFile"); }, 3003 },
+            { "list a missing folder", [&] { run.call(at("missing"), "getDirectoryListing"); }, 3003 },
+            { "list a file", [&] { run.call(at("plain.txt"), "getDirectoryListing"); }, 3007 },
+            { "make a folder over a file", [&] { run.call(at("plain.txt"), "createDirectory"); }, 3007 },
+            { "remove a full folder alone", [&] { run.call(at("full"), "deleteDirectory"); }, 3010 },
+            { "copy onto a file", [&] { run.call(at("plain.txt"), "copyTo", {at("other.txt")}); }, 3012 },
+            { "copy /a/b onto /a", [&] { run.call(at("a/b"), "copyTo", {at("a")}); }, 3014 },
+            { "move /a/b onto /a, overwriting", [&] { run.call(at("a/b"), "moveTo", {at("a"), kTrueAtom}); }, 3014 },
+            { "copy onto itself", [&] { run.call(at("plain.txt"), "copyTo", {at("plain.txt"), kTrueAtom}); }, 3014 },
+            { "copy a missing file", [&] { run.call(at("missing"), "copyTo", {at("new")}); }, 3003 },
+            { "a path outside the sandbox", [&] { run.call(run.make("/etc/hostname"), "deleteFile"); }, 3000 },
+            { "open a missing file", [&] { run.call(at("missing"), "openWithDefaultApplication"); }, 3003 },
+            { "open an existing file", [&] { run.call(at("plain.txt"), "openWithDefaultApplication"); }, 2038 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Thrown thrown = run.raisedBy(c.call);
+            ASSERT_TRUE(thrown.raised);
+            EXPECT_EQ(run.errorName(thrown), "IOError");
+            EXPECT_EQ(thrown.id, c.id);
+        }
+        Thrown inApp = run.raisedBy([&] { run.call(run.make("app:/x"), "openWithDefaultApplication"); });
+        EXPECT_EQ(run.errorName(inApp), "IllegalOperationError");
+        EXPECT_EQ(inApp.id, 3000);
+        Thrown noDestination = run.raisedBy([&] { run.call(at("plain.txt"), "copyTo", {kNullObjectAtom}); });
+        EXPECT_EQ(run.errorName(noDestination), "ArgumentError");
+        EXPECT_EQ(noDestination.id, 2007);
+
+        // What succeeds changes the disk as asked.
+        run.call(at("plain.txt"), "copyTo", {at("other.txt"), kTrueAtom});
+        EXPECT_EQ(std::ifstream(docs + "/other.txt").rdbuf() ? fs::file_size(docs + "/other.txt") : 0u, 5u);
+        run.call(at("full"), "deleteDirectory", {kTrueAtom});
+        EXPECT_FALSE(fs::exists(docs + "/full"));
+        run.call(at("other.txt"), "moveToTrash");
+        EXPECT_FALSE(fs::exists(docs + "/other.txt"));
+        run.call(at("plain.txt"), "moveTo", {at("moved/plain.txt")});
+        EXPECT_TRUE(fs::exists(docs + "/moved/plain.txt"));
+        EXPECT_EQ(run.get(at("moved/plain.txt"), "size"), run.bound.core()->intToAtom(5));
+        EXPECT_EQ(run.getText(at("moved/plain.txt"), "type"), ".txt");
+        EXPECT_EQ(run.get(at("moved"), "size"), run.bound.core()->intToAtom(0));
+
+        // A listing gives the folder's entries with its flags and root.
+        writeFile(run.storage() + "/list/.hidden", "");
+        writeFile(run.storage() + "/list/b b", "");
+        Atom listing = run.call(run.make("app-storage:/list"), "getDirectoryListing");
+        std::vector<std::string> urls;
+        OxmObject* entries = atomPointer<OxmObject>(listing);
+        for (uint32_t i = 0; i < entries->getLengthProperty(); ++i)
+            urls.push_back(run.getText(entries->getUintProperty(i), "url"));
+        std::sort(urls.begin(), urls.end());
+        EXPECT_EQ(urls, (std::vector<std::string> {"app-storage:/list/.hidden", "app-storage:/list/b%20b"}));
+        EXPECT_EQ(run.get(run.make("app-storage:/list/.hidden"), "isHidden"), kTrueAtom);
+    });
+}
+
+// deleteDirectory(true) removes a symbolic link inside the tree, never
+// what it points to, and a copy of the tree copies the link as a link.
+TEST(FileScript, TreeRemovalAndCopyKeepToTheTree)
+{
+    FileRun run;
+    const std::string docs = run.root() + "/Documents";
+    const std::string outside = run.root() + "/outside";
+    writeFile(outside + "/keep.txt", "keep");
+    writeFile(docs + "/tree/own.txt", "own");
+    fs::create_directory_symlink(outside, docs + "/tree/link");
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        run.call(run.make(docs + "/tree"), "copyTo", {run.make(docs + "/copy")});
+        EXPECT_TRUE(fs::is_symlink(docs + "/copy/link"));
+        EXPECT_EQ(run.get(run.make(docs + "/copy/link"), "isSymbolicLink"), kTrueAtom);
+        run.call(run.make(docs + "/tree"), "deleteDirectory", {kTrueAtom});
+        run.call(run.make(docs + "/copy"), "deleteDirectory", {kTrueAtom});
+    });
+    EXPECT_FALSE(fs::exists(docs + "/tree"));
+    EXPECT_FALSE(fs::exists(docs + "/copy"));
+    EXPECT_TRUE(fs::exists(outside + "/keep.txt"));
+}
+
+// The asynchronous forms: events on the main thread, one task at a time,
+// and nothing after cancel.
+TEST(FileScript, AsynchronousTasksReportOnTheMainThread)
+{
+    FileRun run;
+    const std::string docs = run.root() + "/Documents";
+    writeFile(docs + "/gone.txt", "g");
+    writeFile(docs + "/kept.txt", "k");
+    writeFile(docs + "/dir/one", "1");
+    Atom first = kNullObjectAtom, second = kNullObjectAtom;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        first = run.make(docs + "/gone.txt");
+        for (const char* type : {"complete", "ioError"})
+            run.bound.call("listen", {first, run.text(type)});
+        run.call(first, "deleteFileAsync");
+        Thrown again = run.raisedBy([&] { run.call(first, "copyToAsync", {run.make(docs + "/copy.txt")}); });
+        EXPECT_EQ(run.errorName(again), "IllegalOperationError");
+        EXPECT_EQ(again.id, 2037);
+        // Synchronous calls stay allowed meanwhile.
+        EXPECT_EQ(run.get(run.make(docs + "/kept.txt"), "exists"), kTrueAtom);
+
+        second = run.make(docs + "/kept.txt");
+        for (const char* type : {"complete", "ioError"})
+            run.bound.call("listen", {second, run.text(type)});
+        run.call(second, "deleteFileAsync");
+        run.call(second, "cancel");
+    });
+    run.serve();
+    run.bound.enter([&] {
+        EXPECT_EQ(run.log(), (std::vector<std::string> {"complete"}));
+        EXPECT_FALSE(fs::exists(docs + "/gone.txt"));
+        // After the completion the file takes another task; a missing
+        // source and a listing report through events.
+        run.call(first, "copyToAsync", {run.make(docs + "/copy.txt")});
+        Atom listing = run.make(docs + "/dir");
+        run.bound.call("listen", {listing, run.text("directoryListing")});
+        run.call(listing, "getDirectoryListingAsync");
+        Atom missing = run.make(docs + "/missing");
+        run.bound.call("listen", {missing, run.text("ioError")});
+        run.call(missing, "getDirectoryListingAsync");
+        Atom self = run.make(docs + "/dir");
+        run.bound.call("listen", {self, run.text("ioError")});
+        run.call(self, "moveToAsync", {run.make(docs + "/dir"), kTrueAtom});
+    });
+    run.serve();
+    run.bound.enter([&] {
+        EXPECT_EQ(run.log(), (std::vector<std::string> {"complete", "ioError 3003", "directoryListing", "ioError 3003", "ioError 3014"}));
+        OxmObject* array = atomPointer<OxmObject>(run.bound.globalProperty("log"));
+        Atom files = run.get(array->getUintProperty(2), "files");
+        EXPECT_EQ(run.getText(files, "length"), "1");
+        EXPECT_EQ(run.getText(atomPointer<OxmObject>(files)->getUintProperty(0), "nativePath"), docs + "/dir/one");
+    });
+}
+
+// No dialog here: File's browses report "ioError" 3230 at once, a
+// FileReference browse ends in "cancel"; an upload to ftp: reports 2039.
+TEST(FileScript, BrowsesEndWithoutADialog)
+{
+    FileRun run;
+    writeFile(run.root() + "/Documents/up.txt", "up");
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom file = run.make(run.root() + "/Documents/up.txt");
+        run.bound.call("listen", {file, run.text("ioError")});
+        run.call(file, "browseForOpen", {run.text("Pick")});
+        run.call(file, "browseForSave", {run.text("Save")});
+        EXPECT_EQ(run.log(), (std::vector<std::string> {"ioError 3230", "ioError 3230"}));
+
+        run.call(file, "upload", {run.bound.call("request", {run.text("ftp://example.com/up")})});
+        EXPECT_EQ(run.log().back(), "ioError 2039");
+        Thrown empty = run.raisedBy([&] { run.call(file, "upload", {run.bound.call("request", {run.text("http://example.com/")}), run.text("")}); });
+        EXPECT_EQ(run.errorName(empty), "ArgumentError");
+        EXPECT_EQ(empty.id, 2085);
+
+        run.bound.call("listen", {file, run.text("cancel")});
+        EXPECT_EQ(run.call(file, "browse"), kTrueAtom);
+        Thrown twice = run.raisedBy([&] { run.call(file, "browse"); });
+        EXPECT_EQ(run.errorName(twice), "IllegalOperationError");
+        EXPECT_EQ(twice.id, 2041);
+    });
+    run.serve();
+    Atom list = kNullObjectAtom;
+    run.bound.enter([&] {
+        EXPECT_EQ(run.log().back(), "cancel");
+        // Filters: the first bad element ends the list, unless it is the
+        // first; a mac type must be given by all or none.
+        Atom reference = run.bound.call("makeReference");
+        Atom text = run.bound.call("makeFilter", {run.text("Text"), run.text("*.txt")});
+        Atom image = run.bound.call("makeFilter", {run.text("Images"), run.text("*.png")});
+        Atom typed = run.bound.call("makeFilter", {run.text("Typed"), run.text("*.t")});
+        run.set(typed, "macType", run.text("TEXT"));
+        struct Case {
+            const char* what;
+            std::vector<Atom> filters;
+            int32_t id;   // 0: accepted
+        };
+        // Refusals first: an accepted list opens the player's one dialog.
+        const std::vector<Case> cases = {
+            { "a first element that is no filter", { run.text("x"), text }, 2097 },
+            { "a filter without description", { run.bound.call("makeFilter", {run.text(""), run.text("*.a")}) }, 2097 },
+            { "mac types given by one only", { text, image, typed }, 2097 },
+            { "a third element that is no filter", { text, image, run.text("x") }, 0 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            OxmObject* filters = run.bound.toplevel()->newArray(c.filters.data(), uint32_t(c.filters.size()));
+            Thrown thrown = run.raisedBy([&] { EXPECT_EQ(run.call(reference, "browse", {filters->atom()}), kTrueAtom); });
+            if (c.id == 0) {
+                EXPECT_FALSE(thrown.raised) << thrown.id;
+            } else {
+                EXPECT_EQ(run.errorName(thrown), "ArgumentError");
+                EXPECT_EQ(thrown.id, c.id);
+            }
+        }
+    });
+    run.serve();
+    run.bound.enter([&] {
+        list = run.bound.call("makeList");
+        run.bound.call("listen", {list, run.text("cancel")});
+        EXPECT_EQ(run.call(list, "browse"), kTrueAtom);
+    });
+    run.serve();
+    run.bound.enter([&] {
+        EXPECT_EQ(run.log().back(), "cancel");
+        EXPECT_EQ(run.log().size(), 5u);
+        EXPECT_EQ(run.getText(run.get(list, "fileList"), "length"), "0");
+    });
+}
+
+// Names beyond ASCII: escaped as UTF-8 in the URL, kept as given on the
+// disk, and the storage root still holds when its path has such a name.
+TEST(FileScript, NamesBeyondAsciiKeepTheirRoot)
+{
+    FileRun run;
+    run.bound.player()->securityContexts().identity().applicationId = "org.example.\xC3\xA9t\xC3\xA9";
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        const std::string storage = run.root() + "/Library/Application Support/org.example.\xC3\xA9t\xC3\xA9/Local Store";
+        Atom named = run.make("app-storage:/caf\xC3\xA9 \xF0\x9F\x98\x80");
+        EXPECT_EQ(run.getText(named, "nativePath"), storage + "/caf\xC3\xA9 \xF0\x9F\x98\x80");
+        EXPECT_EQ(run.getText(named, "url"), "app-storage:/caf%C3%A9%20%F0%9F%98%80");
+        run.call(named, "createDirectory");
+        EXPECT_TRUE(fs::is_directory(storage + "/caf\xC3\xA9 \xF0\x9F\x98\x80"));
+        Atom up = run.call(named, "resolvePath", {run.text("../../..")});
+        EXPECT_EQ(run.getText(up, "nativePath"), storage);
+        EXPECT_EQ(run.getText(up, "url"), "app-storage:/");
+    });
+}
+
+// The system folders are asked once: the same path on every call, even
+// after the folder went. Temporary items are new names in tmp with the
+// modes 0644 and 0755; the space of the volume comes from the system.
+TEST(FileScript, SystemFoldersAndTemporaryItems)
+{
+    FileRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        struct Folder {
+            const char* getter;
+            std::string path;
+        };
+        const Folder folders[] = {
+            { "userDirectory", run.root() },
+            { "documentsDirectory", run.root() + "/Documents" },
+            { "desktopDirectory", run.root() + "/Desktop" },
+            { "cacheDirectory", run.root() + "/Library/Caches" },
+            { "applicationStorageDirectory", run.storage() },
+            { "applicationDirectory", run.root() + "/bundle" },
+        };
+        for (const Folder& folder : folders) {
+            SCOPED_TRACE(folder.getter);
+            EXPECT_EQ(run.getText(run.statics(folder.getter), "nativePath"), folder.path);
+        }
+        fs::remove_all(run.root() + "/Desktop");
+        EXPECT_EQ(run.getText(run.statics("desktopDirectory"), "nativePath"), run.root() + "/Desktop");
+        EXPECT_EQ(run.get(run.statics("desktopDirectory"), "exists"), kFalseAtom);
+
+        Atom file = run.staticCall("createTempFile");
+        Atom folder = run.staticCall("createTempDirectory");
+        const std::string filePath = run.getText(file, "nativePath"), folderPath = run.getText(folder, "nativePath");
+        for (const std::string& made : {filePath, folderPath}) {
+            EXPECT_EQ(fs::path(made).parent_path(), fs::path(run.root() + "/tmp"));
+            const std::string name = fs::path(made).filename();
+            EXPECT_EQ(name.size(), 15u) << name;
+            EXPECT_EQ(name.rfind("ZolvoTmp.", 0), 0u) << name;
+        }
+        struct stat status;
+        ASSERT_EQ(stat(filePath.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0644u);
+        ASSERT_EQ(stat(folderPath.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0755u);
+        EXPECT_NE(run.getText(run.staticCall("createTempFile"), "nativePath"), filePath);
+
+        EXPECT_GT(run.bound.core()->atomToNumber(run.get(file, "spaceAvailable")), 0.0);
+        EXPECT_EQ(base::CharsetTable().codePageForName(run.asText(run.statics("systemCharset")).c_str()), 10000);
+
+        // The wish made before the folder exists marks it when it is made.
+        Atom kept = run.make(run.root() + "/Documents/kept");
+        run.set(kept, "preventBackup", kTrueAtom);
+        run.call(kept, "createDirectory");
+        EXPECT_EQ(run.get(run.make(run.root() + "/Documents/kept"), "preventBackup"), kTrueAtom);
+        EXPECT_EQ(run.get(run.make(run.root() + "/Documents"), "preventBackup"), kFalseAtom);
+    });
+}
+
+// A 50 MB copy on the real background worker completes with an identical
+// file (cmp says so).
+TEST(FileScript, LargeAsynchronousCopyIsIdentical)
+{
+    PlayerFixture fixture;
+    BoundPlayer::Options options;
+    BoundPlayer bound(fixture, options);
+    const std::string docs = fixture.sandbox.sandbox.root() + "/Documents";
+    {
+        std::ofstream out(docs + "/big.bin", std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (int i = 0; i < 50; ++i) {
+            for (size_t j = 0; j < block.size(); ++j)
+                block[j] = char((j * 7 + size_t(i) * 13) & 0xFF);
+            out.write(block.data(), std::streamsize(block.size()));
+        }
+    }
+    auto text = [&](const std::string& s) { return bound.core()->strings().newStringUTF8(s.c_str())->toAtom(); };
+    bound.enter([&] {
+        ASSERT_TRUE(bound.load(kProgram, true));
+        Atom big = bound.call("make", {text(docs + "/big.bin")});
+        for (const char* type : {"complete", "ioError"})
+            bound.call("listen", {big, text(type)});
+        bound.call("call1", {big, text("copyToAsync"), bound.call("make", {text(docs + "/copy/big.bin")})});
+    });
+    auto logLength = [&] {
+        uint32_t n = 0;
+        bound.enter([&] { n = atomPointer<OxmObject>(bound.globalProperty("log"))->getLengthProperty(); });
+        return n;
+    };
+    for (int i = 0; i < 600000 && logLength() == 0; ++i) {
+        bound.player()->serviceAsyncMessages(1000);
+        usleep(100);
+    }
+    bound.enter([&] {
+        OxmObject* log = atomPointer<OxmObject>(bound.globalProperty("log"));
+        ASSERT_EQ(log->getLengthProperty(), 1u);
+        Atom type = bound.call("get", {log->getUintProperty(0), text("type")});
+        EXPECT_EQ(utf8(bound.core()->atomToString(type)), "complete");
+    });
+    const std::string compare = "cmp -s '" + docs + "/big.bin' '" + docs + "/copy/big.bin'";
+    EXPECT_EQ(std::system(compare.c_str()), 0);
+}
+
+// A refused access gives 3001. Permissions do not bind root, so as root
+// the test runs itself again in a child made the unprivileged "nobody".
+TEST(FileScript, ModeZeroRefusesAccess)
+{
+    if (geteuid() == 0) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+            execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=FileScript.ModeZeroRefusesAccess", nullptr);
+            _exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no unprivileged user; 4: the program cannot run as one";
+        return;
+    }
+    FileRun run;
+    const std::string locked = run.root() + "/Documents/locked";
+    writeFile(locked + "/inner.txt", "x");
+    writeFile(run.root() + "/Documents/closed.txt", "closed");
+    ASSERT_EQ(chmod((run.root() + "/Documents/closed.txt").c_str(), 0), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        struct Case {
+            const char* what;
+            std::function<void()> call;
+        };
+        const Case cases[] = {
+            { "delete inside a closed folder", [&] { run.call(run.make(locked + "/inner.txt"), "deleteFile"); } },
+            { "list a closed folder", [&] { run.call(run.make(locked), "getDirectoryListing"); } },
+            { "size of a closed file", [&] { run.get(run.make(run.root() + "/Documents/closed.txt"), "size"); } },
+            { "copy a closed file", [&] { run.call(run.make(run.root() + "/Documents/closed.txt"), "copyTo", {run.make(run.root() + "/Documents/c2")}); } },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Thrown thrown = run.raisedBy(c.call);
+            ASSERT_TRUE(thrown.raised);
+            EXPECT_EQ(run.errorName(thrown), "IOError");
+            EXPECT_EQ(thrown.id, 3001);
+        }
+    });
+    (void)chmod(locked.c_str(), 0755);
+}
+
+} // namespace
+} // namespace coreplayer::test

@@ -1,0 +1,109 @@
+// The application services of a VM core: permissions by sandbox, and the
+// "app:" and "app-storage:" URLs.
+
+#include "shell/app/PlatformAppServices.h"
+
+#include "platform/files/CTFileManager.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "player/core/url/UrlResolution.h"
+#include "tests/player/display/objects/DisplayWorld.h"
+
+#include <gtest/gtest.h>
+
+namespace shell {
+namespace {
+
+using coreplayer::SandboxType;
+using coreplayer::test::DisplayWorld;
+
+TEST(PlatformAppServices, PermissionsBySandbox)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        PlatformAppServices services(w.core, *w.top);
+        auto domain = [&](const char* url, SandboxType type) {
+            return w.player->securityContexts().findOrCreateSecurityDomain(coreplayer::UrlResolution(url), type, false, nullptr,
+                false, nullptr);
+        };
+        coreplayer::SecurityDomain* application = domain("app:/main.qvx", SandboxType::Application);
+        coreplayer::SecurityDomain* remote = domain("http://example.com/a.qvx", SandboxType::Remote);
+        coreplayer::SecurityDomain* runtime = domain("app:/runtime.qvx", SandboxType::Runtime);
+        const struct {
+            const char* permission;
+            coreplayer::SecurityDomain* domain;
+            bool allowed;
+        } cases[] = {
+            { "window", application, true }, { "file", application, true }, { "screen", application, true },
+            { "clipboard", application, false }, { "file", remote, false }, { "window", remote, false },
+            { "file", runtime, true }, { "clipboard", runtime, true }, { "anything", runtime, true },
+            { "file", nullptr, false },
+        };
+        for (const auto& c : cases) {
+            qorex::OxmObject* refusal = services.checkPermission(c.permission, c.domain);
+            EXPECT_EQ(refusal == nullptr, c.allowed) << c.permission;
+            if (refusal) {
+                EXPECT_EQ(w.text(w.get(refusal->atom(), "message")), c.permission);
+                EXPECT_EQ(w.text(w.get(refusal->atom(), "name")), "SecurityError");
+            }
+        }
+        // Sharing the main domain lets the root content's domain through, and no other.
+        coreplayer::SecurityDomain* other = domain("http://example.org/b.qvx", SandboxType::Remote);
+        services.setSharesMainDomain(true, remote);
+        EXPECT_EQ(services.checkPermission("file", remote), nullptr);
+        EXPECT_NE(services.checkPermission("file", other), nullptr);
+    });
+}
+
+TEST(PlatformAppServices, TheApplicationsIdentity)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        PlatformAppServices services(w.core, *w.top);
+        EXPECT_EQ(services.applicationID(), "");
+        PlatformAppServices::setupApplication(w.core, *w.top, "com.example.hello");
+        EXPECT_EQ(services.applicationID(), "com.example.hello");
+        EXPECT_EQ(services.publisherID(), "");
+        // Script code sees the same one object, with autoExit on.
+        qorex::Atom cls = w.playerClass("zolvo.desktop.NativeApplication")->atom();
+        qorex::Atom application = w.get(cls, "nativeApplication");
+        EXPECT_EQ(w.get(cls, "nativeApplication"), application);
+        EXPECT_EQ(w.text(w.get(application, "applicationID")), "com.example.hello");
+        EXPECT_EQ(w.get(application, "autoExit"), qorex::kTrueAtom);
+        w.set(application, "autoExit", qorex::kFalseAtom);
+        EXPECT_EQ(w.get(application, "autoExit"), qorex::kFalseAtom);
+    });
+}
+
+TEST(PlatformAppServices, AppUrls)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        PlatformAppServices services(w.core, *w.top);
+        for (const char* url : { "app:/a.png", "APP:/assets/a.png", "app-storage:/x", "App-Storage:/" })
+            EXPECT_TRUE(services.matchesAppScheme(url)) << url;
+        for (const char* url : { "app:a.png", "http://x/app:/", "file:///a", "application:/a", "" })
+            EXPECT_FALSE(services.matchesAppScheme(url)) << url;
+        const struct {
+            const char* relative;
+            const char* base;
+            const char* resolved;   // null: not resolved here
+        } cases[] = {
+            { "b.png", "app:/dir/a.qvx", "app:/dir/b.png" },
+            { "/b.png", "app:/dir/a.qvx", "app:/b.png" },
+            { "../c/b.png?x=1/2", "app:/dir/a.qvx", "app:/c/b.png?x=1/2" },
+            { "./sub/./b.png", "app-storage:/dir/", "app-storage:/dir/sub/b.png" },
+            { "mailto:x", "app:/dir/a.qvx", nullptr },
+            { "b.png", "http://example.com/dir/a.qvx", nullptr },
+        };
+        for (const auto& c : cases) {
+            const std::optional<std::string> resolved = services.resolveAppURL(c.relative, c.base);
+            EXPECT_EQ(resolved.has_value(), c.resolved != nullptr) << c.relative;
+            if (resolved && c.resolved) {
+                EXPECT_EQ(*resolved, c.resolved) << c.relative;
+            }
+        }
+    });
+    EXPECT_EQ(PlatformAppServices::runtimeDataFolder(platform::CTFileManager("/sandbox")),
+        "/sandbox/Library/Application Support/Mirel/QRI");
+}
+
+} // namespace
+} // namespace shell

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs the hello bundle in qrishell's SDL2 window on a virtual X server
+# (Xvfb) until a screenshot of the window equals the headless frame 1 of
+# the same seed, then asks it to quit (SIGTERM, which the window system
+# turns into a quit request): the application hears "exiting" and the run
+# ends with status 0. Exit 77 (skipped) without Xvfb, xwd, xwininfo or
+# ImageMagick.
+# Usage: window-run.sh QRISHELL BUNDLE
+set -uo pipefail
+qrishell="$1" bundle="$2"
+for tool in Xvfb xwd xwininfo convert compare identify; do command -v "$tool" >/dev/null || exit 77; done
+work="$(mktemp -d)"
+# The server picks a free display and writes its number once it listens.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+run=""
+trap 'kill $run $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do
+  [[ -s "$work/display" ]] && break
+  sleep 0.1
+done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+display=":$(head -n 1 "$work/display")"
+"$qrishell" "$bundle" --headless --frames 2 --seed 5 --png "$work/headless" --snapshots 1 >/dev/null 2>&1 || exit 1
+DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 >"$work/window.log" 2>&1 &
+run=$!
+size="$(identify -format '%wx%h' "$work/headless/frame-0001.png")"
+shown=""
+for _ in $(seq 150); do
+  sleep 0.1
+  # Where the window system put the window.
+  geometry="$(xwininfo -display "$display" -name qrishell 2>/dev/null)" || continue
+  x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")"
+  y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")"
+  [[ -n "$x" && -n "$y" ]] || continue
+  xwd -display "$display" -root -silent 2>/dev/null | convert xwd:- -crop "$size+$x+$y" +repage "$work/shot.png" 2>/dev/null || continue
+  differing="$(compare -metric AE "$work/shot.png" "$work/headless/frame-0001.png" null: 2>&1)"
+  if [[ "$differing" == "0" ]]; then shown=1; break; fi
+done
+if [[ -z "$shown" ]]; then
+  echo "the window never showed the headless frame" >&2
+  cat "$work/window.log" >&2
+  exit 1
+fi
+kill -TERM "$run"
+wait "$run"
+status=$?
+run=""
+grep -qx "exiting" "$work/window.log" || { echo "no exiting event:" >&2; cat "$work/window.log" >&2; exit 1; }
+[[ "$status" == "0" ]] || { echo "status $status" >&2; exit 1; }
+head -n 2 "$work/window.log" | tr '\n' ' '
+echo "the window showed the frame and quit on request"

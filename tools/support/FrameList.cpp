@@ -1,0 +1,32 @@
+#include "tools/support/FrameList.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace qorex::tools {
+
+bool parseSnapshotList(const std::string& text, std::vector<int>& out, std::string& error)
+{
+    for (size_t at = 0; at <= text.size();) {
+        const size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(item.c_str(), &end, 10);
+        if (item.empty() || *end || errno || value < 0 || value > 1000000) {
+            error = "bad snapshot frame: " + item;
+            return false;
+        }
+        out.push_back(int(value));
+        at = comma == std::string::npos ? text.size() + 1 : comma + 1;
+    }
+    return true;
+}
+
+bool snapshotWanted(const std::vector<int>& snapshots, int frame)
+{
+    return snapshots.empty() || std::find(snapshots.begin(), snapshots.end(), frame) != snapshots.end();
+}
+
+} // namespace qorex::tools
