@@ -397,17 +397,16 @@ void DisplayList::constructClip(CorePlayer* player, SObject* node)
                     tree->constructing = false;
             }
         } else if (isSprite(type)) {
-            TimelineRegistry* registry = node->getDisplayList() ? node->timelineRegistry() : nullptr;
-            if (registry) {
-                registry->queues[TimelineRegistry::kInitQueue].queueAction(
-                    nullptr, 0, timeline, ActionEntry::kPlainActions, nullptr, nullptr, ActionEntry::kNoLimit, 0);
-            } else {
-                // A clip inside a tree script code made off every list has
-                // no queue to wait in: it shows its first frame at once, so
-                // its children are there when its object names them.
+            // A clip inside a tree script code made off every list shows its
+            // first frame at once, so its children are there when its object
+            // names them; its construction still waits in the queue.
+            if (!node->getDisplayList()) {
                 node->recomputeScaleAndRotation();
                 timeline->seekFrame(0);
             }
+            if (TimelineRegistry* registry = node->timelineRegistry())
+                registry->queues[TimelineRegistry::kInitQueue].queueAction(
+                    nullptr, 0, timeline, ActionEntry::kPlainActions, nullptr, nullptr, ActionEntry::kNoLimit, 0);
         }
     }
     // A clip placed during a rebuild constructs its children too.
