@@ -95,9 +95,9 @@ class Art:
              ("q", (-hw, h // 2), (-hw, h // 4)), ("q", (-hw, -h // 6), (0, -h // 2))]
         return self.shape([o[:-1] + [o[-1]]], fill)
 
-    def text_field(self, w, h):
+    def text_field(self, w, h, color="#1e2a38ff"):
         i = self.new_id()
-        self.lines.append(f"DefineEditText id={i} bounds={-w // 2},{w // 2},{-h // 2},{h // 2} flags=0x1000 color=#1e2a38ff")
+        self.lines.append(f"DefineEditText id={i} bounds={-w // 2},{w // 2},{-h // 2},{h // 2} flags=0x1000 color={color}")
         return i
 
     # --- clips --------------------------------------------------------------
@@ -281,13 +281,14 @@ def draw(a):
     a.clip("Background", 1, parts=[a.rect(12800, 22720, "#e9eef2ff")])
     a.clip("Bevel", 1, parts=[a.rounded(2000, 2000, 300, "#ffffff22", "30:#ffffff88")])
     a.clip("Masker", 1, parts=[a.rect(2000, 2000, "#000000ff")])
-    a.clip("ContentMask", 1, parts=[a.rect(12800, 22720, "#1e2a38cc")])
+    # The shelf's backdrop has its origin at its top-left corner, as the shelf does.
+    a.clip("ContentMask", 1, parts=[(a.rect(12800, 22720, "#1e2a38cc"), at(6400, 11360))])
 
     # Shelf and panels.
-    name_label = a.clip("ReagentName", 1, named=[("txtName", a.text_field(2400, 440)), ("txtName2", a.text_field(2400, 360), at(0, 420))])
-    a.clip("Letterph", 1, parts=[a.rounded(900, 900, 200, PANEL + "ff", "20:" + INK)], named=[("txtLetter", a.text_field(800, 800))])
+    name_label = a.clip("com.zent.ui.main.ReagentName", 1, named=[("txtName", a.text_field(2400, 440, "#f4f1e8ff")), ("txtName2", a.text_field(2400, 360, "#f4f1e8ff"), at(0, 420))])
+    a.clip("com.zent.ui.main.Letterph", 1, parts=[a.rounded(900, 900, 200, PANEL + "ff", "20:" + INK)], named=[("txtLetter", a.text_field(800, 800))])
     help_box = a.clip(None, 1, parts=[a.rounded(1600, 500, 150, "#fff6c8ee", "20:" + INK)])
-    a.clip("Reagent", 1, parts=[a.rounded(2000, 2000, 300, "#ffffff22")],
+    a.clip("com.zent.ui.main.Reagent", 1, parts=[a.rounded(2000, 2000, 300, "#ffffff22")],
            named=[("que0", material), ("txt", name_label, at(0, -1300)), ("HelpBox", help_box, at(0, 1200))])
     a.clip("LiquidReagent", 1, named=[("que0", material)])
     box = a.rounded(3000, 700, 200, "#ffffffff")

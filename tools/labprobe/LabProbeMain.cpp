@@ -11,6 +11,11 @@
 // [--movie FILE] plays a scripted vessel (SceneRun.h) on the lab's scene
 // movie, one line of readings a frame.
 //
+// labprobe --shelf --csv DIR [--input FILE] [--page N] [--names] [--frames N]
+// [--png DIR] [--workers N] [--movie FILE] builds the reagent shelf from the
+// catalogue, opens it and replays pointer input into it (ShelfRun.h), one
+// line for each event of its page strip.
+//
 // Exit status: 0 a result, 1 a script error (of the expression or of the
 // start-up), 2 an expression that does not parse or a data file that
 // cannot be read, or a usage error, 3 the heap limit was reached.
@@ -19,6 +24,7 @@
 #include "gc/enter/HeapAbort.h"
 #include "tools/labprobe/LabProber.h"
 #include "tools/labprobe/SceneRun.h"
+#include "tools/labprobe/ShelfRun.h"
 #include "tools/tvxrun/BuiltinVm.h"
 #include "tools/support/ToolOptions.h"
 #include "tools/tvxrun/TvxRunner.h"
@@ -39,11 +45,15 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "png", "DIR", "--scene: write each frame as DIR/frame-NNNN.png" },
     { "workers", "N", "--scene: render workers, 0 to 15 (default: 0)" },
     { "movie", "FILE", "--scene: the scene movie (default: the lab's own)" },
+    { "shelf", "", "open the reagent shelf and replay --input into it (in place of EXPRESSION)" },
+    { "input", "FILE", "--shelf: replay timed pointer events, one a line (player/session/replay/InputScript.h)" },
+    { "page", "N", "--shelf: the page the shelf opens on, 0 to 1000 (default: 0)" },
+    { "names", "", "--shelf: the items show the chemicals' names, not their formulas" },
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "labprobe",
-    .arguments = "EXPRESSION | --scene FILE --csv DIR",
+    .arguments = "EXPRESSION | --scene FILE --csv DIR | --shelf --csv DIR",
     .about = "A headless player with the lab block: evaluates one expression with tvxprobe's grammar, lab names first\n"
              "('com.zent.data.db.Database.GetChem(\"WATER\").DName'), or plays a scripted vessel with --scene.",
     .options = kOptions,
@@ -88,6 +98,29 @@ int main(int argc, char** argv)
         return status;
     scene.frames = int(frames);
     scene.renderWorkers = int(workers);
+    const bool shelf = command->has("shelf");
+    if (shelf) {
+        if (command->has("scene") || !command->arguments().empty())
+            return usageError("--shelf takes neither --scene nor EXPRESSION");
+        if (options.csvFolder.empty())
+            return usageError("--shelf needs --csv DIR");
+        lab::probe::ShelfRunOptions run;
+        run.csvFolder = options.csvFolder;
+        run.moviePath = scene.moviePath;
+        run.inputPath = command->value("input").value_or("");
+        run.pngDir = scene.pngDir;
+        run.renderWorkers = scene.renderWorkers;
+        run.names = command->has("names");
+        int64_t page = 0;
+        if (!command->integer("page", 0, 1000, page, status))
+            return status;
+        run.page = int(page);
+        if (command->has("frames"))
+            run.frames = scene.frames;
+        return lab::probe::runShelf(run, stdout);
+    }
+    if (command->has("input") || command->has("page") || command->has("names"))
+        return usageError("--input, --page and --names need --shelf");
     const bool scenes = command->has("scene");
     const bool sceneOnly = command->has("png") || command->has("frames") || command->has("workers") || command->has("movie");
     if (scenes) {

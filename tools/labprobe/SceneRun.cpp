@@ -23,6 +23,9 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
+#include "player/session/replay/InputReplay.h"
+#include "player/session/replay/InputScript.h"
+#include "player/core/intervals/IntervalMgr.h"
 #include "tools/labprobe/LabProber.h"
 #include "base/Clock.h"
 #include "tools/qvxrun/FramePresenters.h"
@@ -120,9 +123,11 @@ struct SceneSession::Parts {
     coreplayer::RunWorld world {""};
     coreplayer::CTPlayer* player = nullptr;
     std::unique_ptr<PlayerSession> session;
+    std::unique_ptr<coreplayer::InputReplay> input;
 };
 
-SceneSession::SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers)
+SceneSession::SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers,
+                           std::function<void(std::string_view)> trace)
     : m_parts(std::make_unique<Parts>())
 {
     const DataTexts data = readDataFolder(csvFolder);
@@ -140,8 +145,11 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
     m_parts->player = m_parts->world.start(0, m_error);
     if (!m_parts->player)
         return;
+    coreplayer::SessionOptions sessionOptions;
+    if (trace)
+        sessionOptions.trace = std::move(trace);
     coreplayer::PlayerEntryGuard::enter(*m_parts->player,
-                                        [&] { m_parts->session = std::make_unique<PlayerSession>(*m_parts->player, coreplayer::SessionOptions {}); });
+                                        [&] { m_parts->session = std::make_unique<PlayerSession>(*m_parts->player, sessionOptions); });
     PlayerSession& session = *m_parts->session;
     session.enter([&] {
         session.loadBytes(movieBytes, 0, {});
@@ -206,6 +214,45 @@ bool SceneSession::tick(int frame)
         return false;
     }
     return true;
+}
+
+int mixerChannels(coreplayer::CTPlayer* player);   // SceneSound.cpp
+
+int SceneSession::soundChannels() const { return mixerChannels(m_parts->player); }
+
+double SceneSession::nowMs() const { return double(m_parts->world.clock().nowNanos()) / 1e6; }
+
+std::string SceneSession::runTimers(double ms)
+{
+    PlayerSession* session = m_parts->session.get();
+    if (!session)
+        return m_error.empty() ? "no session" : m_error;
+    base::ManualClock& clock = m_parts->world.clock();
+    clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(ms * 1e6))));
+    (void)session->enter([&] {
+        // Timers faster than the frame rate run between frames, the others with a frame.
+        m_parts->player->intervals()->betweenFramesPass();
+        m_parts->player->intervals()->framePass();
+        session->runQueuedActions();
+    });
+    return session->scriptError();
+}
+
+std::string SceneSession::replay(const coreplayer::InputLine& line)
+{
+    PlayerSession* session = m_parts->session.get();
+    if (!session || !session->view())
+        return m_error.empty() ? "no session" : m_error;
+    base::ManualClock& clock = m_parts->world.clock();
+    clock.setNanos(std::max(clock.nowNanos(), uint64_t(line.timeMs) * 1000000));
+    (void)session->enter([&] {
+        if (!m_parts->input)
+            m_parts->input = std::make_unique<coreplayer::InputReplay>(session->player(), session->displayList(), *session->view());
+        session->displayList().calcRender();
+        m_parts->input->replay(line);
+        session->runQueuedActions();
+    });
+    return session->scriptError();
 }
 
 void SceneSession::setPresenter(std::function<void(coreplayer::LockablePixelStore&)> presenter)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qorex {
 class OxmObject;
@@ -21,6 +22,7 @@ class OxmObject;
 
 namespace coreplayer {
 class LockablePixelStore;
+struct InputLine;
 class PlayerSession;
 }
 
@@ -36,7 +38,9 @@ namespace lab::probe {
 // end without destroying it.
 class SceneSession {
 public:
-    SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers);
+    // 'trace', when given, takes the scripts' trace lines.
+    SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers,
+                 std::function<void(std::string_view)> trace = {});
     // Only for a session that never started (error() not empty).
     ~SceneSession();
     SceneSession(const SceneSession&) = delete;
@@ -55,6 +59,18 @@ public:
     // one at the player's next frame time. False when the player shut down.
     bool tick(int frame);
     void setPresenter(std::function<void(coreplayer::LockablePixelStore&)> presenter);
+    // The manual clock, in milliseconds from the start.
+    double nowMs() const;
+    // The clock moved on to 'ms' (never back) and the player's interval
+    // timers that are due by then run, with no frame; the escaping error,
+    // empty when none.
+    std::string runTimers(double ms);
+    // The sound channels the player's mixer holds (playing or pending).
+    int soundChannels() const;
+    // One line of an input file replayed into the stage's View at the
+    // line's time (the clock moved on to it); the escaping error, empty
+    // when none.
+    std::string replay(const coreplayer::InputLine& line);
 
 private:
     struct Parts;

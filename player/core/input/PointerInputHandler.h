@@ -81,6 +81,13 @@ public:
     // the double-click time at 'nowMs' (player clock); every tick asks.
     virtual void forgetStalePress(int64_t nowMs) { }
     virtual bool dragging() const = 0;
+    // The pointer's last position (global twips) into 'x' and 'y'; (0, 0)
+    // before any pointer input.
+    virtual void pointerPosition(int32_t& x, int32_t& y) const
+    {
+        x = 0;
+        y = 0;
+    }
     // The drag of live touch point 'touchId' (other ids are ignored), as
     // the mouse drag but from the point's present position; stopping it
     // records the node's drop target at the point.

@@ -397,6 +397,13 @@ void DisplayList::constructClip(CorePlayer* player, SObject* node)
                     tree->constructing = false;
             }
         } else if (isSprite(type)) {
+            // A clip inside a tree script code made off every list shows its
+            // first frame at once, so its children are there when its object
+            // names them; its construction still waits in the queue.
+            if (!node->getDisplayList()) {
+                node->recomputeScaleAndRotation();
+                timeline->seekFrame(0);
+            }
             if (TimelineRegistry* registry = node->timelineRegistry())
                 registry->queues[TimelineRegistry::kInitQueue].queueAction(
                     nullptr, 0, timeline, ActionEntry::kPlainActions, nullptr, nullptr, ActionEntry::kNoLimit, 0);

@@ -138,6 +138,10 @@ public:
     void set_height(double value);
 
     // ---- Natives: space (DisplayObjectSpace.cpp) ----
+    // The pointer's last position in this object's space, pixels; the
+    // stage origin's before any pointer input.
+    double get_mouseX();
+    double get_mouseY();
     qorex::OxmObject* globalToLocal(qorex::OxmObject* point);
     qorex::OxmObject* localToGlobal(qorex::OxmObject* point);
     // ArgumentError 2004 for a node without 3D data.

@@ -9,6 +9,9 @@
 #include "player/display/objects/DisplayGeometry.h"
 #include "player/display/objects/TransformValues.h"
 #include "player/display/surface/Surface3D.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/input/PointerInputHandler.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -54,6 +57,25 @@ bool overlaps(const SRECT& a, const SRECT& b)
 }
 
 }
+
+namespace {
+
+// The pointer's last position (global twips) in 'node's space.
+TwipsPoint pointerIn(PlayerOxmCore* core, SObject* node)
+{
+    CorePlayer* player = core ? core->corePlayer() : nullptr;
+    int32_t x = 0, y = 0;
+    if (PointerInputHandler* input = player ? player->pointerInput() : nullptr)
+        input->pointerPosition(x, y);
+    TwipsPoint p(x, y);
+    return node ? node->globalToLocal(p) : p;
+}
+
+}
+
+double DisplayObject::get_mouseX() { return pointerIn(playerCore(), m_node).p.x / double(kTwipsPerPixel); }
+
+double DisplayObject::get_mouseY() { return pointerIn(playerCore(), m_node).p.y / double(kTwipsPerPixel); }
 
 OxmObject* DisplayObject::globalToLocal(OxmObject* point)
 {

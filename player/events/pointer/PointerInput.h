@@ -91,6 +91,11 @@ public:
     // ---- State ----
     SObject* pointerOver() const;
     const SPOINT& lastPointer() const { return m_lastPointer; }
+    void pointerPosition(int32_t& x, int32_t& y) const override
+    {
+        x = m_lastPointer.x;
+        y = m_lastPointer.y;
+    }
     bool touchPointLive(int32_t id) const { return m_touches.count(id) != 0; }
     const PointerButtons& buttons() const { return m_buttons; }
 

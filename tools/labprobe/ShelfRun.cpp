@@ -1,0 +1,163 @@
+#include "tools/labprobe/ShelfRun.h"
+
+#include "scriptblocks/lab/LabBlockIds.h"
+#include "scriptblocks/lab/classes/Library.h"
+#include "scriptblocks/lab/classes/ScrollerContainer.h"
+#include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/classes/main.h"
+
+#include "lab/model/support/LabScript.h"
+#include "player/session/replay/InputScript.h"
+#include "tools/labprobe/SceneRun.h"
+#include "tools/qvxrun/FramePresenters.h"
+#include "vm/builtins/primitives/MathClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
+#include "vm/exec/helpers/ExecHelpers.h"
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lab::probe {
+
+namespace {
+
+namespace ids = qorex::scriptblocks::lab;
+using qorex::Atom;
+using qorex::OxmObject;
+using qorex::script::Env;
+
+// The log's own push method (in the builtin namespace), bound to the log:
+// a listener that keeps every event it is given.
+Atom pushInto(Env env, Atom log)
+{
+    qorex::OxmCore* core = env.core();
+    qorex::Namespace* builtin = core->namespaces().internNamespace(core->namespaces().newNamespaceForURI(
+        core->strings().internConstantString("http://qorex.dev/2026/TV3"), qorex::NamespaceKind::Public));
+    qorex::Multiname push(builtin, core->strings().internConstantString("push"));
+    qorex::Toplevel* toplevel = env.toplevel();
+    return toplevel->getProperty(log, push, qorex::ExecHelpers::vtableOf(toplevel, log));
+}
+
+constinit qorex::script::Literal kAddChild {"addChild"};
+constinit qorex::script::Literal kAddEventListener {"addEventListener"};
+constinit qorex::script::Literal kType {"type"};
+constinit qorex::script::Literal kX {"x"};
+constinit qorex::script::Literal kLength {"length"};
+
+std::string shortest(Env env, double value) { return script::utf8(qorex::script::toString(env, qorex::script::toAtom(env, value))); }
+
+} // namespace
+
+int runShelf(const ShelfRunOptions& options, FILE* out)
+{
+    std::vector<coreplayer::InputLine> input;
+    std::string error;
+    if (!options.inputPath.empty() && !coreplayer::readInputFile(options.inputPath, input, error)) {
+        std::fprintf(stderr, "labprobe: %s: %s\n", options.inputPath.c_str(), error.c_str());
+        return 2;
+    }
+    // Kept to the end of the process (see SceneSession).
+    SceneSession& session = *new SceneSession(options.moviePath, options.csvFolder, options.renderWorkers,
+                                              [out](std::string_view line) { std::fprintf(out, "%.*s\n", int(line.size()), line.data()); });
+    if (!session.error().empty()) {
+        std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
+        return 1;
+    }
+    if (!options.pngDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(options.pngDir, ignored);
+    }
+    OxmObject* library = nullptr;
+    OxmObject* events = nullptr;
+    std::string failure = session.run([&](Env env) {
+        // A fixed seed: the pictures' rotations and lump shapes repeat over runs.
+        static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = 20261230;
+        OxmObject* stage = script::notNull(env, session.stage());
+        ids::WindowBodies::static_init(env, script::blockClass(env, ids::classes::Window::names::self), stage);
+        qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
+        ids::mainStaticSlots::set_Running(main, true);
+        Atom made = qorex::script::construct(env, script::blockClass(env, ids::classes::Library::names::self)->atom());
+        library = qorex::atomPointer<OxmObject>(made);
+        ids::mainStaticSlots::set_ReagentLibrary(main, made);
+        qorex::script::callProperty(env, stage->atom(), kAddChild, {made});
+        qorex::script::callMethod(env, library, ids::classes::Library::init);
+        OxmObject* strip = ids::LibrarySlots::get_reagentPlace(library);
+        Atom log = qorex::script::newArray(env);
+        events = qorex::atomPointer<OxmObject>(log);
+        for (const char* type : {"SCROLLSTART", "SCROLLEND"})
+            qorex::script::callProperty(env, strip->atom(), kAddEventListener, {script::textAtom(env, type), pushInto(env, log)});
+        if (options.page > 0)
+            qorex::script::callMethod(env, strip, ids::classes::ScrollerContainer::setPage,
+                                      {qorex::script::toAtom(env, uint32_t(ids::LibrarySlots::get_pageNumber(library))),
+                                       qorex::script::toAtom(env, uint32_t(options.page))});
+        if (options.names)
+            qorex::script::callMethod(env, library, ids::classes::Library::swapName);
+        qorex::script::callMethod(env, library, ids::classes::Library::Open, {qorex::kTrueAtom});
+    });
+    int current = 0;
+    session.setPresenter([&](coreplayer::LockablePixelStore& screen) {
+        if (options.pngDir.empty() || !failure.empty())
+            return;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", current);
+        std::string writeError;
+        if (!coreplayer::writePng((std::filesystem::path(options.pngDir) / name).string(), screen, writeError))
+            failure = writeError;
+    });
+    size_t next = 0;
+    const double frameMs = 1000.0 / 30;
+    for (int f = 0; f < options.frames && failure.empty(); ++f) {
+        current = f;
+        std::fflush(out);
+        if (!session.tick(f)) {
+            std::fprintf(stderr, "labprobe: the player shut down\n");
+            return 1;
+        }
+        failure = session.run([&](Env env) {
+            // The document's frame share: the shelf runs every frame.
+            qorex::script::callMethod(env, library, ids::classes::Library::update);
+            Atom log = events->atom();
+            const uint32_t n = script::arrayLength(env, log);
+            OxmObject* strip = ids::LibrarySlots::get_reagentPlace(library);
+            for (uint32_t i = 0; i < n; ++i) {
+                const std::string type = script::utf8(qorex::script::toString(env, qorex::script::getProperty(env, script::getIndexed(env, log, i), kType)));
+                if (type == "SCROLLEND")
+                    std::fprintf(out, "frame=%d %s page=%u\n", f, type.c_str(), ids::ScrollerContainerSlots::get_page(strip));
+                else
+                    std::fprintf(out, "frame=%d %s\n", f, type.c_str());
+            }
+            qorex::script::setProperty(env, log, kLength, qorex::script::toAtom(env, int32_t(0)));
+        });
+        std::fflush(out);
+        const double until = session.nowMs() + frameMs;
+        for (; failure.empty() && next < input.size() && double(input[next].timeMs) < until; ++next)
+            failure = session.replay(input[next]);
+    }
+    if (failure.empty()) {
+        failure = session.run([&](Env env) {
+            OxmObject* strip = ids::LibrarySlots::get_reagentPlace(library);
+            std::fprintf(out, "end page=%u x=%s moving=%s open=%s\n", ids::ScrollerContainerSlots::get_page(strip),
+                         shortest(env, qorex::script::toNumber(env, qorex::script::getProperty(env, strip->atom(), kX))).c_str(),
+                         ids::ScrollerContainerSlots::get_moving(strip) ? "true" : "false",
+                         ids::LibrarySlots::get_isOpen(library) ? "true" : "false");
+        });
+    }
+    if (!failure.empty()) {
+        std::fprintf(stderr, "labprobe: shelf: %s\n", failure.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace lab::probe
