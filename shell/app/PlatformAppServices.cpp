@@ -17,6 +17,11 @@
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/builtins/e4x/E4XValueParsing.h"
+#include "vm/builtins/xml/XMLClass.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "scriptblocks/player/classes/File.h"
 
 #include <algorithm>
 #include <vector>
@@ -73,14 +78,47 @@ void PlatformAppServices::setupApplication(coreplayer::PlayerOxmCore& core, core
         qorex::scriptblocks::player::NativeApplicationSlots::set_m_applicationID(application, core.strings().newStringUTF8(appID.c_str()));
 }
 
+void PlatformAppServices::setApplicationDescriptor(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top,
+    const std::string& xmlText, const std::string& version)
+{
+    qorex::OxmObject* application = applicationObject(core, top);
+    if (!application)
+        return;
+    // Parsed first: a malformed descriptor raises before anything is stored.
+    // The shell runs no script method, so there is no running default XML
+    // namespace: the descriptor's unprefixed names take the public one.
+    qorex::XMLClass* xmlClass = qorex::XMLClass::of(&top);
+    qorex::Namespace* publicNamespace = core.namespaces().getPublicNamespace(qorex::kMaxApiVersion);
+    qorex::E4XParseOptions options = xmlClass->parseOptions(publicNamespace);
+    options.codeDefaultNamespace = publicNamespace;
+    qorex::E4XNode* root = qorex::parseE4XValue(&core, core.strings().newStringUTF8(xmlText.c_str()), options);
+    qorex::XMLObject* descriptor = xmlClass->newXML(root);
+    qorex::scriptblocks::player::NativeApplicationSlots::set_m_applicationDescriptor(application, descriptor);
+    qorex::scriptblocks::player::NativeApplicationSlots::set_m_applicationVersion(application, core.strings().newStringUTF8(version.c_str()));
+}
+
+namespace {
+
+std::string utf8(qorex::String* text)
+{
+    if (!text)
+        return std::string();
+    qorex::StringUtf8Copy copy(text);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+} // namespace
+
 std::string PlatformAppServices::applicationID() const
 {
     qorex::OxmObject* application = applicationObject(m_core, m_top);
-    qorex::String* id = application ? qorex::scriptblocks::player::NativeApplicationSlots::get_m_applicationID(application) : nullptr;
-    if (!id)
-        return std::string();
-    qorex::StringUtf8Copy text(id);
-    return std::string(text.data(), size_t(text.length()));
+    return utf8(application ? qorex::scriptblocks::player::NativeApplicationSlots::get_m_applicationID(application) : nullptr);
+}
+
+std::string PlatformAppServices::applicationVersion() const
+{
+    qorex::OxmObject* application = applicationObject(m_core, m_top);
+    return utf8(application ? qorex::scriptblocks::player::NativeApplicationSlots::get_m_applicationVersion(application) : nullptr);
 }
 
 qorex::OxmObject* PlatformAppServices::checkPermission(const std::string& permission, const coreplayer::SecurityDomain* domain) const
@@ -107,6 +145,30 @@ bool PlatformAppServices::matchesAppScheme(const std::string& url) const
     qorex::Atom argv[] = { pattern, m_core.strings().newStringUTF8(url.c_str())->toAtom() };
     const qorex::Multiname test(m_core.namespaces().getPublicNamespace(qorex::kMaxApiVersion), m_core.strings().internStringLatin1("test"));
     return qorex::callPropertyByBinding(qorex::atomPointer<qorex::OxmObject>(pattern), test, 1, argv) == qorex::kTrueAtom;
+}
+
+std::optional<std::string> PlatformAppServices::canonicalizeAppURL(const std::string& url) const
+{
+    if (!matchesAppScheme(url))
+        return std::nullopt;
+    qorex::CoreStrings& strings = m_core.strings();
+    qorex::ExceptionFrame frame(&m_core);
+    try {
+        qorex::ClassClosure* fileClass = m_top.playerClass(qorex::scriptblocks::player::classes::File::id);
+        qorex::Atom argv[] = { fileClass->atom() };
+        const qorex::Atom file = fileClass->construct(0, argv);
+        qorex::String* urlName = strings.internStringLatin1("url");
+        qorex::String* pathName = strings.internStringLatin1("nativePath");
+        m_top.setPublicProperty(file, urlName, strings.newStringUTF8(url.c_str())->toAtom());
+        const qorex::Atom path = m_top.getPublicProperty(file, pathName);
+        m_top.setPublicProperty(file, pathName, path);
+        qorex::String* canonical = m_core.atomToString(m_top.getPublicProperty(file, urlName));
+        qorex::StringUtf8Copy text(canonical);
+        return std::string(text.data(), size_t(text.length()));
+    } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
+        return std::nullopt;
+    }
 }
 
 std::optional<std::string> PlatformAppServices::resolveAppURL(const std::string& relative, const std::string& base) const

@@ -33,8 +33,16 @@ public:
     // application object, made when missing, takes 'appID' (the
     // descriptor's). The publisher identifier is always empty here.
     static void setupApplication(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top, const std::string& appID);
+    // The descriptor on the application object: 'xmlText' (the bundle's
+    // application.xml) parsed as script XML, and the descriptor's version
+    // text. A text that does not parse raises the parse's TypeError in the
+    // running code and leaves both unset.
+    static void setApplicationDescriptor(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top,
+        const std::string& xmlText, const std::string& version);
     // The application object's applicationID ("" before setupApplication).
     std::string applicationID() const;
+    // The descriptor's version text ("" before setApplicationDescriptor).
+    std::string applicationVersion() const;
     std::string publisherID() const { return std::string(); }
 
     // Null when 'domain' may use 'permission'; else the SecurityError.
@@ -43,6 +51,12 @@ public:
     // Whether 'url' begins with "app:/" or "app-storage:/", in any case
     // (the RegExp "^(app|app-storage):/" with the flag "i").
     bool matchesAppScheme(const std::string& url) const;
+
+    // The canonical form of an app-scheme 'url': a new File set to the URL,
+    // its native path read and set back, and its URL read. None for another
+    // scheme, or when the File refuses the URL (its script error is
+    // dropped).
+    std::optional<std::string> canonicalizeAppURL(const std::string& url) const;
 
     // 'relative' against an app-scheme 'base': from the base's first ":"
     // when 'relative' begins with "/", else from its last "/"; its "." and
