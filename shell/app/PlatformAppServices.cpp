@@ -24,7 +24,6 @@
 #include "scriptblocks/player/classes/File.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace shell {
 
@@ -35,32 +34,6 @@ using coreplayer::SandboxType;
 constexpr const char* kApplicationPermissions[] = {
     "file", "fileRead", "fileWrite", "fileAppstore", "filePathAccess", "fileTemp", "httpAll", "html", "window", "screen",
 };
-
-// The path of 'url' from its first "/" with its "." and ".." segments
-// resolved (".." never climbs above the root).
-std::string normalisePath(const std::string& path)
-{
-    std::vector<std::string> kept;
-    size_t at = 0;
-    const bool trailing = !path.empty() && path.back() == '/';
-    while (at <= path.size()) {
-        const size_t slash = path.find('/', at);
-        const std::string segment = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-        if (segment == "..") {
-            if (!kept.empty())
-                kept.pop_back();
-        } else if (!segment.empty() && segment != ".") {
-            kept.push_back(segment);
-        }
-        at = slash == std::string::npos ? path.size() + 1 : slash + 1;
-    }
-    std::string out;
-    for (const std::string& segment : kept)
-        out += "/" + segment;
-    if (out.empty() || trailing)
-        out += "/";
-    return out;
-}
 
 qorex::OxmObject* applicationObject(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top)
 {
@@ -147,10 +120,10 @@ bool PlatformAppServices::matchesAppScheme(const std::string& url) const
     return qorex::callPropertyByBinding(qorex::atomPointer<qorex::OxmObject>(pattern), test, 1, argv) == qorex::kTrueAtom;
 }
 
-std::optional<std::string> PlatformAppServices::canonicalizeAppURL(const std::string& url) const
+// A new script File set to 'url'; with 'throughNativePath' its native path
+// is read and set back. Its url, or none when the File raised.
+std::optional<std::string> PlatformAppServices::fileURL(const std::string& url, bool throughNativePath) const
 {
-    if (!matchesAppScheme(url))
-        return std::nullopt;
     qorex::CoreStrings& strings = m_core.strings();
     qorex::ExceptionFrame frame(&m_core);
     try {
@@ -160,15 +133,21 @@ std::optional<std::string> PlatformAppServices::canonicalizeAppURL(const std::st
         qorex::String* urlName = strings.internStringLatin1("url");
         qorex::String* pathName = strings.internStringLatin1("nativePath");
         m_top.setPublicProperty(file, urlName, strings.newStringUTF8(url.c_str())->toAtom());
-        const qorex::Atom path = m_top.getPublicProperty(file, pathName);
-        m_top.setPublicProperty(file, pathName, path);
-        qorex::String* canonical = m_core.atomToString(m_top.getPublicProperty(file, urlName));
-        qorex::StringUtf8Copy text(canonical);
+        if (throughNativePath)
+            m_top.setPublicProperty(file, pathName, m_top.getPublicProperty(file, pathName));
+        qorex::StringUtf8Copy text(m_core.atomToString(m_top.getPublicProperty(file, urlName)));
         return std::string(text.data(), size_t(text.length()));
     } catch (const qorex::ScriptException&) {
         frame.beginCatch();
         return std::nullopt;
     }
+}
+
+std::optional<std::string> PlatformAppServices::canonicalizeAppURL(const std::string& url) const
+{
+    if (!matchesAppScheme(url))
+        return std::nullopt;
+    return fileURL(url, true);
 }
 
 std::optional<std::string> PlatformAppServices::resolveAppURL(const std::string& relative, const std::string& base) const
@@ -177,12 +156,14 @@ std::optional<std::string> PlatformAppServices::resolveAppURL(const std::string&
         return std::nullopt;
     const size_t cut = relative.rfind('/', 0) == 0 ? base.find(':') : base.rfind('/');
     const std::string prefix = base.substr(0, cut + 1);
+    // The query stays out of the File, which would take it as part of the
+    // path, and is appended to the File's url.
     const size_t question = relative.find('?');
     const std::string query = question == std::string::npos ? std::string() : relative.substr(question);
-    const std::string joined = prefix + relative.substr(0, question);
-    // The scheme, then its path with the dot segments resolved.
-    const size_t colon = joined.find(':');
-    return joined.substr(0, colon + 1) + normalisePath(joined.substr(colon + 1)) + query;
+    const std::optional<std::string> resolved = fileURL(prefix + relative.substr(0, question), false);
+    if (!resolved)
+        return std::nullopt;
+    return *resolved + query;
 }
 
 std::string PlatformAppServices::runtimeDataFolder(const platform::CTFileManager& files)

@@ -58,10 +58,11 @@ public:
     // dropped).
     std::optional<std::string> canonicalizeAppURL(const std::string& url) const;
 
-    // 'relative' against an app-scheme 'base': from the base's first ":"
-    // when 'relative' begins with "/", else from its last "/"; its "." and
-    // ".." segments resolved, the query kept. None when the base has
-    // another scheme or 'relative' has one of its own (a ":").
+    // 'relative' against an app-scheme 'base': the base up to its first ":"
+    // when 'relative' begins with "/", else up to its last "/", joined with
+    // 'relative' and read back as a File's url (File's rules resolve "."
+    // and ".."), then the query appended. None when the base has another
+    // scheme, 'relative' has one of its own (a ":"), or the File refuses it.
     std::optional<std::string> resolveAppURL(const std::string& relative, const std::string& base) const;
 
     // <Library/Application Support>/Mirel/QRI of the sandbox.
@@ -80,6 +81,8 @@ public:
     std::string applicationHash() const { return std::string(); }
 
 private:
+    std::optional<std::string> fileURL(const std::string& url, bool throughNativePath) const;
+
     coreplayer::PlayerOxmCore& m_core;
     coreplayer::PlayerToplevel& m_top;
     bool m_sharesMainDomain = false;
