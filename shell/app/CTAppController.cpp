@@ -21,7 +21,11 @@
 #include "tools/support/FrameList.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/errors/Exception.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/names/ApiVersions.h"
@@ -168,6 +172,7 @@ bool CTAppController::enterRuntime()
     std::ifstream descriptorFile(bundle + "/META-INF/QRI/application.xml", std::ios::binary);
     if (!descriptorFile)
         return fail(3003, "File or directory does not exist.");
+    const std::string descriptorText((std::istreambuf_iterator<char>(descriptorFile)), std::istreambuf_iterator<char>());
     m_url = "app:/" + m_descriptor.initialWindowContent();
     int32_t contentVersion = m_player->applicationContentVersion();
     if (!checkContentVersion(m_player->globals().fileManager(), m_url, namespaceVersionCode(m_descriptor.namespaceURI()),
@@ -199,12 +204,25 @@ bool CTAppController::enterRuntime()
     }
     if (!failure.empty())
         return fail(2035, "the root movie " + m_url + " cannot be loaded: " + failure + ".");
-    // The application's identity on the script side, before its code runs.
+    // The application's identity and its parsed descriptor on the script
+    // side, before its code runs. A descriptor that does not parse ends the
+    // run with the parse's error id, caught here so that it is reported once.
+    int32_t descriptorError = 0;
     m_session->enter([&] {
         m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
             PlatformAppServices::setupApplication(core, top, m_descriptor.appID());
+            qorex::ExceptionFrame frame(&core);
+            try {
+                PlatformAppServices::setApplicationDescriptor(core, top, descriptorText, m_descriptor.version());
+            } catch (const qorex::ScriptException&) {
+                frame.beginCatch();
+                const qorex::Atom error = core.errors().pendingException()->atom();
+                descriptorError = int32_t(core.atomToNumber(top.getPublicProperty(error, core.strings().internStringLatin1("errorID"))));
+            }
         });
     });
+    if (descriptorError)
+        return fail(descriptorError, "META-INF/QRI/application.xml is not well-formed XML.");
     if (m_options.seed) {
         m_session->enter([&] {
             m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel& top) {

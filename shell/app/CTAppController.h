@@ -3,7 +3,8 @@
 // reads the bundle's descriptor (Info.plist), copies the bundle into the
 // sandbox, makes the process globals and the player on the manual clock,
 // then enters the runtime: META-INF/QRI/application.xml must be there
-// (3003), the root content's version must pass the descriptor's namespace
+// (3003) and parse as XML (the parse's id), when it becomes the
+// application object's descriptor; the root content's version must pass the descriptor's namespace
 // and maximum version (3311), and the root movie loads through the player
 // from "app:/" and the descriptor's initial content (the loader's id when it
 // cannot play). Any of these ends the run before any frame with one

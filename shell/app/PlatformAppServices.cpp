@@ -17,9 +17,13 @@
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/builtins/e4x/E4XValueParsing.h"
+#include "vm/builtins/xml/XMLClass.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "scriptblocks/player/classes/File.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace shell {
 
@@ -30,32 +34,6 @@ using coreplayer::SandboxType;
 constexpr const char* kApplicationPermissions[] = {
     "file", "fileRead", "fileWrite", "fileAppstore", "filePathAccess", "fileTemp", "httpAll", "html", "window", "screen",
 };
-
-// The path of 'url' from its first "/" with its "." and ".." segments
-// resolved (".." never climbs above the root).
-std::string normalisePath(const std::string& path)
-{
-    std::vector<std::string> kept;
-    size_t at = 0;
-    const bool trailing = !path.empty() && path.back() == '/';
-    while (at <= path.size()) {
-        const size_t slash = path.find('/', at);
-        const std::string segment = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-        if (segment == "..") {
-            if (!kept.empty())
-                kept.pop_back();
-        } else if (!segment.empty() && segment != ".") {
-            kept.push_back(segment);
-        }
-        at = slash == std::string::npos ? path.size() + 1 : slash + 1;
-    }
-    std::string out;
-    for (const std::string& segment : kept)
-        out += "/" + segment;
-    if (out.empty() || trailing)
-        out += "/";
-    return out;
-}
 
 qorex::OxmObject* applicationObject(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top)
 {
@@ -73,14 +51,47 @@ void PlatformAppServices::setupApplication(coreplayer::PlayerOxmCore& core, core
         qorex::scriptblocks::player::NativeApplicationSlots::set_m_applicationID(application, core.strings().newStringUTF8(appID.c_str()));
 }
 
+void PlatformAppServices::setApplicationDescriptor(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top,
+    const std::string& xmlText, const std::string& version)
+{
+    qorex::OxmObject* application = applicationObject(core, top);
+    if (!application)
+        return;
+    // Parsed first: a malformed descriptor raises before anything is stored.
+    // The shell runs no script method, so there is no running default XML
+    // namespace: the descriptor's unprefixed names take the public one.
+    qorex::XMLClass* xmlClass = qorex::XMLClass::of(&top);
+    qorex::Namespace* publicNamespace = core.namespaces().getPublicNamespace(qorex::kMaxApiVersion);
+    qorex::E4XParseOptions options = xmlClass->parseOptions(publicNamespace);
+    options.codeDefaultNamespace = publicNamespace;
+    qorex::E4XNode* root = qorex::parseE4XValue(&core, core.strings().newStringUTF8(xmlText.c_str()), options);
+    qorex::XMLObject* descriptor = xmlClass->newXML(root);
+    qorex::scriptblocks::player::NativeApplicationSlots::set_m_applicationDescriptor(application, descriptor);
+    qorex::scriptblocks::player::NativeApplicationSlots::set_m_applicationVersion(application, core.strings().newStringUTF8(version.c_str()));
+}
+
+namespace {
+
+std::string utf8(qorex::String* text)
+{
+    if (!text)
+        return std::string();
+    qorex::StringUtf8Copy copy(text);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+} // namespace
+
 std::string PlatformAppServices::applicationID() const
 {
     qorex::OxmObject* application = applicationObject(m_core, m_top);
-    qorex::String* id = application ? qorex::scriptblocks::player::NativeApplicationSlots::get_m_applicationID(application) : nullptr;
-    if (!id)
-        return std::string();
-    qorex::StringUtf8Copy text(id);
-    return std::string(text.data(), size_t(text.length()));
+    return utf8(application ? qorex::scriptblocks::player::NativeApplicationSlots::get_m_applicationID(application) : nullptr);
+}
+
+std::string PlatformAppServices::applicationVersion() const
+{
+    qorex::OxmObject* application = applicationObject(m_core, m_top);
+    return utf8(application ? qorex::scriptblocks::player::NativeApplicationSlots::get_m_applicationVersion(application) : nullptr);
 }
 
 qorex::OxmObject* PlatformAppServices::checkPermission(const std::string& permission, const coreplayer::SecurityDomain* domain) const
@@ -109,18 +120,50 @@ bool PlatformAppServices::matchesAppScheme(const std::string& url) const
     return qorex::callPropertyByBinding(qorex::atomPointer<qorex::OxmObject>(pattern), test, 1, argv) == qorex::kTrueAtom;
 }
 
+// A new script File set to 'url'; with 'throughNativePath' its native path
+// is read and set back. Its url, or none when the File raised.
+std::optional<std::string> PlatformAppServices::fileURL(const std::string& url, bool throughNativePath) const
+{
+    qorex::CoreStrings& strings = m_core.strings();
+    qorex::ExceptionFrame frame(&m_core);
+    try {
+        qorex::ClassClosure* fileClass = m_top.playerClass(qorex::scriptblocks::player::classes::File::id);
+        qorex::Atom argv[] = { fileClass->atom() };
+        const qorex::Atom file = fileClass->construct(0, argv);
+        qorex::String* urlName = strings.internStringLatin1("url");
+        qorex::String* pathName = strings.internStringLatin1("nativePath");
+        m_top.setPublicProperty(file, urlName, strings.newStringUTF8(url.c_str())->toAtom());
+        if (throughNativePath)
+            m_top.setPublicProperty(file, pathName, m_top.getPublicProperty(file, pathName));
+        qorex::StringUtf8Copy text(m_core.atomToString(m_top.getPublicProperty(file, urlName)));
+        return std::string(text.data(), size_t(text.length()));
+    } catch (const qorex::ScriptException&) {
+        frame.beginCatch();
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> PlatformAppServices::canonicalizeAppURL(const std::string& url) const
+{
+    if (!matchesAppScheme(url))
+        return std::nullopt;
+    return fileURL(url, true);
+}
+
 std::optional<std::string> PlatformAppServices::resolveAppURL(const std::string& relative, const std::string& base) const
 {
     if (!matchesAppScheme(base) || relative.find(':') != std::string::npos)
         return std::nullopt;
     const size_t cut = relative.rfind('/', 0) == 0 ? base.find(':') : base.rfind('/');
     const std::string prefix = base.substr(0, cut + 1);
+    // The query stays out of the File, which would take it as part of the
+    // path, and is appended to the File's url.
     const size_t question = relative.find('?');
     const std::string query = question == std::string::npos ? std::string() : relative.substr(question);
-    const std::string joined = prefix + relative.substr(0, question);
-    // The scheme, then its path with the dot segments resolved.
-    const size_t colon = joined.find(':');
-    return joined.substr(0, colon + 1) + normalisePath(joined.substr(colon + 1)) + query;
+    const std::optional<std::string> resolved = fileURL(prefix + relative.substr(0, question), false);
+    if (!resolved)
+        return std::nullopt;
+    return *resolved + query;
 }
 
 std::string PlatformAppServices::runtimeDataFolder(const platform::CTFileManager& files)

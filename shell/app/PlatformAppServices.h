@@ -33,8 +33,16 @@ public:
     // application object, made when missing, takes 'appID' (the
     // descriptor's). The publisher identifier is always empty here.
     static void setupApplication(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top, const std::string& appID);
+    // The descriptor on the application object: 'xmlText' (the bundle's
+    // application.xml) parsed as script XML, and the descriptor's version
+    // text. A text that does not parse raises the parse's TypeError in the
+    // running code and leaves both unset.
+    static void setApplicationDescriptor(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top,
+        const std::string& xmlText, const std::string& version);
     // The application object's applicationID ("" before setupApplication).
     std::string applicationID() const;
+    // The descriptor's version text ("" before setApplicationDescriptor).
+    std::string applicationVersion() const;
     std::string publisherID() const { return std::string(); }
 
     // Null when 'domain' may use 'permission'; else the SecurityError.
@@ -44,10 +52,17 @@ public:
     // (the RegExp "^(app|app-storage):/" with the flag "i").
     bool matchesAppScheme(const std::string& url) const;
 
-    // 'relative' against an app-scheme 'base': from the base's first ":"
-    // when 'relative' begins with "/", else from its last "/"; its "." and
-    // ".." segments resolved, the query kept. None when the base has
-    // another scheme or 'relative' has one of its own (a ":").
+    // The canonical form of an app-scheme 'url': a new File set to the URL,
+    // its native path read and set back, and its URL read. None for another
+    // scheme, or when the File refuses the URL (its script error is
+    // dropped).
+    std::optional<std::string> canonicalizeAppURL(const std::string& url) const;
+
+    // 'relative' against an app-scheme 'base': the base up to its first ":"
+    // when 'relative' begins with "/", else up to its last "/", joined with
+    // 'relative' and read back as a File's url (File's rules resolve "."
+    // and ".."), then the query appended. None when the base has another
+    // scheme, 'relative' has one of its own (a ":"), or the File refuses it.
     std::optional<std::string> resolveAppURL(const std::string& relative, const std::string& base) const;
 
     // <Library/Application Support>/Mirel/QRI of the sandbox.
@@ -66,6 +81,8 @@ public:
     std::string applicationHash() const { return std::string(); }
 
 private:
+    std::optional<std::string> fileURL(const std::string& url, bool throughNativePath) const;
+
     coreplayer::PlayerOxmCore& m_core;
     coreplayer::PlayerToplevel& m_top;
     bool m_sharesMainDomain = false;

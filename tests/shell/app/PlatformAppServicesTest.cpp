@@ -4,6 +4,7 @@
 #include "shell/app/PlatformAppServices.h"
 
 #include "platform/files/CTFileManager.h"
+#include "player/core/CTGlobals.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"
@@ -70,6 +71,24 @@ TEST(PlatformAppServices, TheApplicationsIdentity)
         EXPECT_EQ(w.get(application, "autoExit"), qorex::kTrueAtom);
         w.set(application, "autoExit", qorex::kFalseAtom);
         EXPECT_EQ(w.get(application, "autoExit"), qorex::kFalseAtom);
+
+        // The descriptor: null until set, then the parsed application.xml
+        // and its version; a text that does not parse changes neither.
+        EXPECT_EQ(w.get(application, "applicationDescriptor"), qorex::kNullObjectAtom);
+        const char* xml = "<application xmlns=\"http://ns.mirel.com/qri/application/3.9\"><id>com.example.hello</id>"
+                          "<versionNumber>1.2</versionNumber></application>";
+        EXPECT_EQ(w.raised([&] { PlatformAppServices::setApplicationDescriptor(w.core, *w.top, xml, "1.2"); }), "");
+        const qorex::Atom descriptor = w.keep(w.get(application, "applicationDescriptor"));
+        EXPECT_EQ(w.text(w.call(descriptor, "localName")), "application");
+        EXPECT_EQ(w.text(w.call(w.call(descriptor, "children"), "length")), "2");
+        EXPECT_EQ(w.text(w.call(descriptor, "namespace")), "http://ns.mirel.com/qri/application/3.9");
+        EXPECT_EQ(services.applicationVersion(), "1.2");
+        for (const char* bad : { "<application><id>", "<application><id>x</application>", "<a/><b/>" }) {
+            EXPECT_EQ(w.raised([&] { PlatformAppServices::setApplicationDescriptor(w.core, *w.top, bad, "9"); }).rfind("TypeError #", 0), 0u)
+                << bad;
+        }
+        EXPECT_EQ(w.get(application, "applicationDescriptor"), descriptor);
+        EXPECT_EQ(services.applicationVersion(), "1.2");
     });
 }
 
@@ -77,6 +96,23 @@ TEST(PlatformAppServices, AppUrls)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         PlatformAppServices services(w.core, *w.top);
+        // Canonical forms come from File's own rules: the native file's URL.
+        const std::string root = "file://" + w.player->globals().fileManager().root();
+        const struct {
+            const char* url;
+            const char* canonical;   // after the sandbox's URL; null: not an app-scheme URL
+        } canonical[] = {
+            { "app:/dir/../b.png", "/bundle/b.png" },
+            { "app:/a/./b//c.png", "/bundle/a/b/c.png" },
+            { "APP:/assets/a b.png", "/bundle/assets/a%20b.png" },
+            { "app-storage:/x/../../y", "/Library/Application%20Support/Local%20Store/y" },
+            { "http://example.com/a.png", nullptr },
+            { "file:///tmp/a", nullptr },
+        };
+        for (const auto& c : canonical) {
+            const std::optional<std::string> made = services.canonicalizeAppURL(c.url);
+            EXPECT_EQ(made.value_or("(none)"), c.canonical ? root + c.canonical : "(none)") << c.url;
+        }
         for (const char* url : { "app:/a.png", "APP:/assets/a.png", "app-storage:/x", "App-Storage:/" })
             EXPECT_TRUE(services.matchesAppScheme(url)) << url;
         for (const char* url : { "app:a.png", "http://x/app:/", "file:///a", "application:/a", "" })

@@ -98,6 +98,10 @@ TEST(QrishellRun, ABundleThatCannotStartPrintsOneErrorLine)
               writeFile(b / "main.qvx", movie.substr(0, movie.size() / 2));
           },
           "Error #2036: " },
+        // The descriptor is parsed as XML before any content code runs.
+        { "a malformed application.xml",
+          [](const fs::path& b) { writeFile(b / "META-INF/QRI/application.xml", "<application><id>x</application>"); },
+          "Error #1085: META-INF/QRI/application.xml is not well-formed XML.\n" },
         { "no root movie", [](const fs::path& b) { fs::remove(b / "main.qvx"); }, "Error #" },
         { "no bundle folder", [](const fs::path& b) { fs::remove_all(b); }, "Error #3003: File or directory does not exist.\n" },
         { "a malformed Info.plist", [](const fs::path& b) { writeFile(b / "Info.plist", "<plist><dict><key>x</key></plist>"); },
