@@ -5,7 +5,10 @@
 //     line's metrics dropped first (what a width change costs);
 //   - one character typed at the end of a 1000-line field (insertion and the
 //     reflow it starts), against Pango laying out the text with the
-//     character added (Pango has no incremental layout).
+//     character added (Pango has no incremental layout);
+//   - the same key through the field's key handling (typing, reflow and
+//     scrolling to the caret) with the visible lines then drawn into a
+//     300 x 400 pixel raster, against the 16.7 ms of a 60 Hz frame.
 // Both sides measure with kerning off; the field's figures include its font
 // device passes.
 //
@@ -15,6 +18,11 @@
 // whole text again.
 
 #include "tests/text/classic/FieldTestSupport.h"
+
+#include "player/core/input/ZolvoKey.h"
+#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "render/raster/edges/EdgeBuilder.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
@@ -162,6 +170,44 @@ void BM_FieldTypeAtEnd1000Lines(benchmark::State& state)
     state.counters["lines"] = f->lineCount();
 }
 BENCHMARK(BM_FieldTypeAtEnd1000Lines)->Unit(benchmark::kMicrosecond);
+
+// The frame a key costs: the key typed at the end, then the visible lines
+// drawn and rasterised.
+void BM_FieldKeyTypedAndDrawn1000Lines(benchmark::State& state)
+{
+    constexpr int32_t kHeightPixels = 400, kAntialias = 4;
+    FieldMovie movie(10, fieldLines(kHeightPixels * 20));
+    text::RichEdit* f = filledField(movie, kThousandLines, state);
+    if (!f)
+        return;
+    const ZolvoKey key('x', false);
+    for (auto _ : state) {
+        f->setSelection(f->length(), f->length(), true, false);
+        f->handleKey(key);
+        coreplayer::testing::Target target(kWidthPixels, kHeightPixels, kStoreArgb, kAntialias);
+        NodeEdges edges;
+        edges.context = &target.context;
+        EdgeDisplayState display;
+        display.antialias = kAntialias;
+        text::GlyphCanvas canvas;
+        canvas.node = canvas.field = &edges;
+        canvas.host = &target.host;
+        canvas.display = &display;
+        MATRIX::setScaleFloat(float(kAntialias) / 20.0f, float(kAntialias) / 20.0f, canvas.layoutToDevice);
+        f->draw(&canvas, nullptr, nullptr);
+        if (edges.edges) {
+            target.context.addShape(edges.edges, edges.colors, 0, nullptr);
+            target.context.flush();
+        }
+        state.PauseTiming();
+        f->deleteRange(f->length() - 1, f->length());
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = f->lineCount();
+    state.counters["scrollV"] = f->scrollV;
+    state.counters["frame_budget_ms"] = 16.7;
+}
+BENCHMARK(BM_FieldKeyTypedAndDrawn1000Lines)->Unit(benchmark::kMicrosecond);
 
 void BM_PangoAppendAtEnd1000Lines(benchmark::State& state)
 {
