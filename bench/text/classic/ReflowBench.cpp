@@ -15,7 +15,9 @@
 // On the shared development machine (load about 30, CPU time): reflow of
 // 100 KB 26 ms (2348 lines) against Pango's 162 ms (2354 lines); a typed
 // character at the end of 1000 lines 13 us against Pango's 45 ms for the
-// whole text again.
+// whole text again. A key typed at the end of 1000 lines, with the last 28
+// lines drawn into a fresh 300 x 400 raster: 10.3 ms of the 16.7 ms frame
+// (measured while the test suite ran beside it).
 
 #include "tests/text/classic/FieldTestSupport.h"
 
