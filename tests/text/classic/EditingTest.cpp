@@ -323,6 +323,33 @@ TEST_F(Editing, LosingTheFocusCollapsesTheSelectionAndRemembersIt)
     EXPECT_EQ(f->selectionBegin(), 5);
 }
 
+// The input method's character box is in pixels; the scroll positions it
+// takes off are layout units (twips for an embedded font) and are turned
+// into pixels first.
+TEST_F(Editing, TextBoundsTakeOffTheScrollInPixels)
+{
+    FieldMovie m(10, inputField(2000, 1000, "0x120"));
+    RichEdit* f = m.field();
+    fill(*f, u"a long first line of text that does not fit\rsecond\rthird\rfourth\rfifth\rsixth\rseventh\reighth");
+    SRECT atRest, scrolled;
+    ASSERT_TRUE(f->textBoundsInPixels(5, atRest));
+    ASSERT_GT(f->maxScrollH(), 400);
+    f->setScrollH(400);
+    ASSERT_EQ(f->scrollH, 400);
+    ASSERT_TRUE(f->textBoundsInPixels(5, scrolled));
+    EXPECT_EQ(atRest.xmin - scrolled.xmin, 20) << "400 twips are 20 pixels";
+    EXPECT_EQ(atRest.ymin, scrolled.ymin);
+    // A line scrolled to the top sits where the first line did.
+    f->setScrollH(0);
+    ASSERT_GT(f->maxScrollV(), 1);
+    f->setScrollV(1);
+    SRECT second;
+    const int32_t secondLine = f->lineOffset(1);
+    ASSERT_TRUE(f->textBoundsInPixels(secondLine, second));
+    EXPECT_EQ(second.ymin, atRest.ymin);
+    EXPECT_FALSE(f->textBoundsInPixels(0, second)) << "the first line is out of view";
+}
+
 // The pointer reaches a field in device pixels of its display list.
 class Pointer : public FieldTest {
 protected:

@@ -194,6 +194,11 @@ public:
     // 'caret' the zero-width caret box before it; false for an index outside
     // the text, a character of no width or a line out of view.
     bool getCharBoundaries(int32_t index, SRECT& rect, bool caret);
+    // The input method's box of character 'index': the character box in
+    // whole pixels, less the horizontal scroll and, up to version 12, the
+    // height of the lines above the top one (both converted from layout
+    // units to pixels first); false without a box.
+    bool textBoundsInPixels(int32_t index, SRECT& box);
     struct TextLineMetrics {
         double x = 0, width = 0, ascent = 0, descent = 0, height = 0, leading = 0;
     };

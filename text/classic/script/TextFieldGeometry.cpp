@@ -417,21 +417,9 @@ bool TextFieldObject::getTextBounds(int32_t index, SRECT& box)
     RichEdit* f = target ? target->field() : nullptr;
     if (!f)
         return false;
+    f->syncFromVariable();
     f->updateDeviceMatrix();
-    SRECT twips;
-    if (!f->getCharBoundaries(index, twips, false))
-        return false;
-    box = {twips.xmin / 20, twips.xmax / 20, twips.ymin / 20, twips.ymax / 20};
-    // The scroll positions are layout units: pixels first, as the box is.
-    const int32_t dx = int32_t(target->layoutToPixels(f->scrollH));
-    box.xmin -= dx;
-    box.xmax -= dx;
-    if (f->getMovieVersion() <= kBoxesShiftedByScrollUpTo && !box.isEmpty()) {
-        const int32_t dy = int32_t(target->layoutToPixels(f->heightAboveScroll()));
-        box.ymin -= dy;
-        box.ymax -= dy;
-    }
-    return true;
+    return f->textBoundsInPixels(index, box);
 }
 
 bool TextFieldObject::getCompositionRange(int32_t& start, int32_t& end)
