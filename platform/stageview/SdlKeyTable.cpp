@@ -74,6 +74,18 @@ ZolvoKey zolvoKeyOfSdlKey(SDL_Keycode key, uint16_t mod)
     for (const KeypadEntry& entry : kKeypad)
         if (entry.key == key)
             return ZolvoKey(entry.character, false, modifiers, true);
+    // Control with X, C, V or A is the platform's edit key; with any other
+    // letter it carries the command modifier, so a text field does not
+    // type it.
+    if (modifiers.control && !modifiers.alt && key >= 'a' && key <= 'z') {
+        switch (key) {
+        case 'x': return ZolvoKey(ZolvoKey::kCut, true, modifiers);
+        case 'c': return ZolvoKey(ZolvoKey::kCopy, true, modifiers);
+        case 'v': return ZolvoKey(ZolvoKey::kPaste, true, modifiers);
+        case 'a': return ZolvoKey(ZolvoKey::kSelectAll, true, modifiers);
+        default: modifiers.command = true; break;
+        }
+    }
     // Printable keys: SDL's symbol is the unshifted character.
     if (key >= 32 && key < 127)
         return ZolvoKey(modifiers.shift ? shiftedCharacter(int32_t(key)) : int32_t(key), false, modifiers);

@@ -172,13 +172,19 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
                 TimelineRegistry* registry = list.root() ? list.root()->timelineRegistry() : nullptr;
                 ActionList* actions = registry ? &registry->queues[TimelineRegistry::kActionQueue] : nullptr;
                 const size_t queued = actions ? actions->size() : 0;
-                if (e.down) {
+                for (const ZolvoKey& key : e.typed) {
+                    view->keyDown(key);
+                    view->keyPress(key);
+                    view->keyUp(key);
+                }
+                if (!e.typed.empty()) {
+                } else if (e.down) {
                     view->keyDown(e.key);
                     view->keyPress(e.key);
                 } else
                     view->keyUp(e.key);
                 SObject* focus = list.tabFocus();
-                fprintf(out, "input: t=%" PRId64 " %s code=%d focus=%s\n", line.timeMs, e.down ? "key-down" : "key-up",
+                fprintf(out, "input: t=%" PRId64 " %s code=%d focus=%s\n", line.timeMs, !e.typed.empty() ? "type" : e.down ? "key-down" : "key-up",
                     e.key.keyCode(), focus && !focus->name().empty() ? focus->name().c_str() : "-");
                 // The action blocks the key queued, as hex bytes.
                 for (size_t i = queued; actions && i < actions->size(); ++i) {

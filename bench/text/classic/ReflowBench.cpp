@@ -5,16 +5,26 @@
 //     line's metrics dropped first (what a width change costs);
 //   - one character typed at the end of a 1000-line field (insertion and the
 //     reflow it starts), against Pango laying out the text with the
-//     character added (Pango has no incremental layout).
+//     character added (Pango has no incremental layout);
+//   - the same key through the field's key handling (typing, reflow and
+//     scrolling to the caret) with the visible lines then drawn into a
+//     300 x 400 pixel raster, against the 16.7 ms of a 60 Hz frame.
 // Both sides measure with kerning off; the field's figures include its font
 // device passes.
 //
 // On the shared development machine (load about 30, CPU time): reflow of
 // 100 KB 26 ms (2348 lines) against Pango's 162 ms (2354 lines); a typed
 // character at the end of 1000 lines 13 us against Pango's 45 ms for the
-// whole text again.
+// whole text again. A key typed at the end of 1000 lines, with the last 28
+// lines drawn into a fresh 300 x 400 raster: 10.3 ms of the 16.7 ms frame
+// (measured while the test suite ran beside it).
 
 #include "tests/text/classic/FieldTestSupport.h"
+
+#include "player/core/input/ZolvoKey.h"
+#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "render/raster/edges/EdgeBuilder.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
@@ -162,6 +172,44 @@ void BM_FieldTypeAtEnd1000Lines(benchmark::State& state)
     state.counters["lines"] = f->lineCount();
 }
 BENCHMARK(BM_FieldTypeAtEnd1000Lines)->Unit(benchmark::kMicrosecond);
+
+// The frame a key costs: the key typed at the end, then the visible lines
+// drawn and rasterised.
+void BM_FieldKeyTypedAndDrawn1000Lines(benchmark::State& state)
+{
+    constexpr int32_t kHeightPixels = 400, kAntialias = 4;
+    FieldMovie movie(10, fieldLines(kHeightPixels * 20));
+    text::RichEdit* f = filledField(movie, kThousandLines, state);
+    if (!f)
+        return;
+    const ZolvoKey key('x', false);
+    for (auto _ : state) {
+        f->setSelection(f->length(), f->length(), true, false);
+        f->handleKey(key);
+        coreplayer::testing::Target target(kWidthPixels, kHeightPixels, kStoreArgb, kAntialias);
+        NodeEdges edges;
+        edges.context = &target.context;
+        EdgeDisplayState display;
+        display.antialias = kAntialias;
+        text::GlyphCanvas canvas;
+        canvas.node = canvas.field = &edges;
+        canvas.host = &target.host;
+        canvas.display = &display;
+        MATRIX::setScaleFloat(float(kAntialias) / 20.0f, float(kAntialias) / 20.0f, canvas.layoutToDevice);
+        f->draw(&canvas, nullptr, nullptr);
+        if (edges.edges) {
+            target.context.addShape(edges.edges, edges.colors, 0, nullptr);
+            target.context.flush();
+        }
+        state.PauseTiming();
+        f->deleteRange(f->length() - 1, f->length());
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = f->lineCount();
+    state.counters["scrollV"] = f->scrollV;
+    state.counters["frame_budget_ms"] = 16.7;
+}
+BENCHMARK(BM_FieldKeyTypedAndDrawn1000Lines)->Unit(benchmark::kMicrosecond);
 
 void BM_PangoAppendAtEnd1000Lines(benchmark::State& state)
 {

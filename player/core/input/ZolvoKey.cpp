@@ -19,6 +19,8 @@ constexpr SpecialCode kSpecialCodes[] = {
     {ZolvoKey::kCapsLock, 20}, {ZolvoKey::kNumLock, 144}, {ZolvoKey::kScrollLock, 145}, {ZolvoKey::kSpace, 32},
     {ZolvoKey::kLeftWindows, 91}, {ZolvoKey::kRightWindows, 92}, {ZolvoKey::kApplication, 93},
     {ZolvoKey::kShift, 16}, {ZolvoKey::kControl, 17}, {ZolvoKey::kCommand, 15}, {ZolvoKey::kAlt, 18},
+    // The edit keys keep the codes of their letters.
+    {ZolvoKey::kCut, 88}, {ZolvoKey::kCopy, 67}, {ZolvoKey::kPaste, 86}, {ZolvoKey::kSelectAll, 65},
 };
 
 constexpr int32_t kRemoteBase = 0x1000000;

@@ -19,6 +19,7 @@ public:
     // Internal ids of special keys.
     enum Id : int32_t {
         kLeft = 1, kRight = 2, kHome = 3, kEnd = 4, kInsert = 5, kDelete = 6, kClear = 7, kBackspace = 8,
+        kCut = 9, kCopy = 10, kPaste = 11, kSelectAll = 12,
         kEnter = 13, kUp = 14, kDown = 15, kPageUp = 16, kPageDown = 17, kTab = 18, kEscape = 19,
         kPause = 22, kCapsLock = 23, kNumLock = 24, kScrollLock = 25, kSpace = 32,
         kF1 = 41, kF15 = 55, kLeftWindows = 56, kRightWindows = 57, kApplication = 58,

@@ -9,6 +9,7 @@
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/hooks/NodeScriptHooks.h"
+#include "player/display/text/TextFields.h"
 
 namespace coreplayer {
 
@@ -235,6 +236,13 @@ int32_t DisplayList::setTextFocus(SObject* node, bool notify)
     // Leaving an editable field reports a change.
     int32_t result = old && !(hooks && hooks->textFieldReadOnly(old)) ? 1 : 0;
     setTextFocusNode(node);
+    // The fields hear of it: the one losing the focus first.
+    if (TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr) {
+        if (RichEditView* leaving = old ? fields->richEditOf(*old) : nullptr)
+            leaving->setFocus(false);
+        if (RichEditView* arriving = node ? fields->richEditOf(*node) : nullptr)
+            arriving->setFocus(true);
+    }
     bool keyboard = m_view ? m_view->isKeyboardActive() : true;
     // A read-only field gets the read-only notice; no focus hides the focus rectangle and the keyboard.
     if (node) {

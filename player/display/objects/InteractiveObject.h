@@ -17,6 +17,7 @@
 namespace coreplayer {
 
 class EventObject;
+class TextInputClient;
 struct TextEditState;
 
 // The Boolean legacy members of a display object; each unset until stored.
@@ -80,6 +81,8 @@ public:
     // The editing state of the object's own text field; none for objects
     // that are no text field.
     virtual const TextEditState* textEditState() { return nullptr; }
+    // The text input this object serves as a text field; none otherwise.
+    virtual TextInputClient* textInputClient() { return nullptr; }
 
     LegacyMembers& legacyMembers() { return m_legacy; }
     // Stores the useHandCursor member; the player's cursor answer for the

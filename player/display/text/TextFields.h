@@ -17,6 +17,7 @@ class BlendStack;
 class LockablePixelStore;
 class RColor;
 class SObject;
+class ZolvoKey;
 struct ColorTransform;
 struct NodeDrawRequest;
 struct NodeEdges;
@@ -55,6 +56,15 @@ public:
     // The background, border and glyph outlines as the node's edges, for
     // the software drawer (nothing for a hit test).
     virtual void buildEdges(const NodeDrawRequest& request, NodeEdges& out) = 0;
+
+    // Editing: a key of the text focus (1 when handled), a pointer event
+    // in device pixels of the display list (kind 0 press, 1 move, 2
+    // release; true when used), the text focus arriving or leaving, and one
+    // frame's scrolling while a drag selection is outside the field.
+    virtual int32_t handleKey(const ZolvoKey&) { return 0; }
+    virtual bool handlePointer(int32_t, int32_t, int32_t, int32_t) { return false; }
+    virtual void setFocus(bool) { }
+    virtual void dragAutoScroll() { }
 };
 
 // Whether the device has a font for a name.

@@ -3,6 +3,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/InteractiveObject.h"
+#include "player/display/objects/TextInputClient.h"
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/helpers/EventHelpers.h"
@@ -127,6 +128,15 @@ void commitToFocus(View&, SObject* focus, std::u16string_view text)
 
 } // namespace
 
+TextInputClient* ImeBridge::fieldClient() const
+{
+    SObject* node = m_receiver ? m_receiver->node() : nullptr;
+    DisplayList* list = node ? node->getDisplayList() : nullptr;
+    SObject* focus = list ? list->textFocus() : nullptr;
+    auto* object = focus ? dynamic_cast<InteractiveObject*>(focus->displayObject()) : nullptr;
+    return object ? object->textInputClient() : nullptr;
+}
+
 View* ImeBridge::view() const
 {
     SObject* node = m_receiver ? m_receiver->node() : nullptr;
@@ -190,6 +200,8 @@ bool ImeBridge::dispatchStartComposition(InteractiveObject* receiver, View& view
 
 bool ImeBridge::dispatchTextInput(std::u16string_view text)
 {
+    if (TextInputClient* field = fieldClient())
+        return field->insertText(text);
     if (dispatchingTextInput || !m_receiver || !view())
         return false;
     String* s = m_receiver->playerCore()->strings().newStringUTF16(text.data(), int32_t(text.size()));
@@ -199,6 +211,10 @@ bool ImeBridge::dispatchTextInput(std::u16string_view text)
 
 void ImeBridge::updateComposition(std::u16string_view text, int32_t start, int32_t end)
 {
+    if (TextInputClient* field = fieldClient()) {
+        field->updateComposition(text, start, end);
+        return;
+    }
     View* window = view();
     if (!window)
         return;
@@ -224,6 +240,10 @@ void ImeBridge::updateComposition(std::u16string_view text, int32_t start, int32
 
 void ImeBridge::confirmComposition(std::u16string_view text, bool preserveSelection)
 {
+    if (TextInputClient* field = fieldClient()) {
+        field->confirmComposition(text);
+        return;
+    }
     View* v = clientView();
     if (confirmingTextInput || !v)
         return;
@@ -240,6 +260,8 @@ void ImeBridge::confirmComposition(std::u16string_view text, bool preserveSelect
 
 bool ImeBridge::getTextBounds(int32_t start, int32_t end, SRECT& out)
 {
+    if (TextInputClient* field = fieldClient())
+        return field->getTextBounds(start, out);
     View* v = clientView();
     if (!v)
         return false;
@@ -265,6 +287,8 @@ bool ImeBridge::getTextBounds(int32_t start, int32_t end, SRECT& out)
 
 bool ImeBridge::getCompositionRange(int32_t& start, int32_t& end)
 {
+    if (TextInputClient* field = fieldClient())
+        return field->getCompositionRange(start, end);
     View* v = clientView();
     if (!v)
         return false;
@@ -285,6 +309,8 @@ bool ImeBridge::getCompositionRange(int32_t& start, int32_t& end)
 
 bool ImeBridge::isVerticalLayout()
 {
+    if (TextInputClient* field = fieldClient())
+        return field->verticalTextLayout();
     View* v = clientView();
     if (!v)
         return false;
@@ -297,6 +323,11 @@ bool ImeBridge::isVerticalLayout()
 
 bool ImeBridge::getSelectionRange(int32_t& start, int32_t& end, bool& hasClient)
 {
+    if (TextInputClient* field = fieldClient()) {
+        bool editable = false;
+        hasClient = true;
+        return field->getSelectionRange(start, end, editable);
+    }
     start = end = -1;
     hasClient = false;
     bool platformComposes = false;
@@ -319,6 +350,10 @@ bool ImeBridge::getSelectionRange(int32_t& start, int32_t& end, bool& hasClient)
 
 void ImeBridge::selectRange(int32_t start, int32_t end)
 {
+    if (TextInputClient* field = fieldClient()) {
+        field->selectRange(start, end);
+        return;
+    }
     View* v = clientView();
     if (!v)
         return;
@@ -328,6 +363,8 @@ void ImeBridge::selectRange(int32_t start, int32_t end)
 
 bool ImeBridge::getTextInRange(int32_t start, int32_t end, std::u16string& out)
 {
+    if (TextInputClient* field = fieldClient())
+        return field->getTextInRange(start, end, out);
     View* v = clientView();
     if (!v)
         return false;

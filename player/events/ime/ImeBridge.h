@@ -3,7 +3,8 @@
 // interactive object: typed text becomes "textInput", and a composition
 // (its updates, the commit, the geometry and selection queries) goes to the
 // script input-method client of the object's View, reached by member name.
-// Every call into the client runs in an exception frame: a client error is
+// A focused text field of the receiver's display list takes every
+// operation itself (TextInputClient). Every call into the client runs in an exception frame: a client error is
 // dropped and the operation answers false (-1 indexes in its outs) or does
 // nothing further. Without a node, display list or View every operation
 // answers false or does nothing. Main thread only.
@@ -21,6 +22,7 @@ class OxmObject;
 namespace coreplayer {
 
 class InteractiveObject;
+class TextInputClient;
 class View;
 
 class ImeBridge {
@@ -65,6 +67,9 @@ public:
     static bool dispatchStartComposition(InteractiveObject* receiver, View& view);
 
 private:
+    // The text input of the display list's focused text field; none when
+    // no text field has the focus (the script client then answers).
+    TextInputClient* fieldClient() const;
     View* view() const;
     // The View when it has a client; null otherwise.
     View* clientView() const;

@@ -9,6 +9,7 @@
 #include "player/display/node/SObject.h"
 #include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/ViewCursorTicker.h"
+#include "player/events/view/ViewFieldTicker.h"
 #include "player/events/view/ViewInputHost.h"
 #include "player/events/view/ViewStage3D.h"
 #include "player/host/PlayerEntryGuard.h"
@@ -59,6 +60,8 @@ View::~View()
         m_player->removeEventListener(m_stage3DTicker.get());
     if (m_cursorTicker && m_player)
         m_player->removeEventListener(m_cursorTicker.get());
+    if (m_fieldTicker && m_player)
+        m_player->removeEventListener(m_fieldTicker.get());
     releaseDisplayContext();
 }
 
@@ -172,6 +175,8 @@ bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
     }
     int code = synthetic ? ViewInputHost::kSyntheticMove : ViewInputHost::kMove;
     handled |= m_host->handleMouseEvent(*m_displayList, code, x, y, 0);
+    if (!synthetic)
+        handled |= fieldPointer(1, x, y, 0);
     return handled;
 }
 
@@ -213,6 +218,7 @@ bool View::mouseDown(int32_t x, int32_t y, int clickCount)
                 handled |= m_host->broadcastLegacyEvent("Mouse", "onMouseDown");
                 handled |= buttonPoint(px, py, true, clickCount);
                 handled |= m_host->handleMouseEvent(*m_displayList, ViewInputHost::kDown, px, py, clickCount);
+                handled |= fieldPointer(0, px, py, clickCount);
                 if (!m_displayList->pointerButton().trackedNode() && !m_panRect.isEmpty()) {
                     in.panAnchorX = px;
                     in.panAnchorY = py;
@@ -263,6 +269,7 @@ bool View::mouseUp(int32_t x, int32_t y, int clickCount)
         } else {
             handled |= buttonPoint(px, py, false, clickCount);
             handled |= m_host->handleMouseEvent(*m_displayList, ViewInputHost::kUp, px, py, clickCount);
+            handled |= fieldPointer(2, px, py, clickCount);
             if (m_client->hasSoftKeyboard() && in.softKeyboardByClick) {
                 m_client->hideSoftKeyboard();
                 in.softKeyboardByClick = false;

@@ -34,6 +34,8 @@ class DisplayList;
 class EventDispatcherObject;
 class SObject;
 class CursorTicker;
+class FieldTicker;
+class RichEditView;
 class Stage3DTicker;
 class StageVideoSource;
 class ViewStage3D;
@@ -155,6 +157,15 @@ public:
     // Tab (Shift-Tab backwards) and the arrows move the tab focus, Enter
     // and Space press the focused button; true when the focus took the key.
     bool handleFocusKeys(const ZolvoKey& key);
+    // The text field that has the text focus of the View's display list;
+    // null when none.
+    RichEditView* focusedField() const;
+    // Pointer input for text fields (ViewTextFields.cpp): a press on an
+    // edit-text node gives it the text focus and the press; its moves and
+    // the release follow it. True when the field used the event.
+    bool fieldPointer(int32_t kind, int32_t x, int32_t y, int clickCount);
+    // Once per player tick: the focused field's drag scrolling.
+    void tickFields();
     // A KeyboardEvent's charCode for the key.
     static uint32_t charCodeOf(const ZolvoKey& key);
     bool isFullScreenInteractive() { return m_client->isFullScreenInteractive(); }
@@ -334,6 +345,12 @@ private:
     static constexpr size_t kNoCursorFrame = size_t(-1);
     size_t m_cursorFrame = kNoCursorFrame;
     std::unique_ptr<CursorTicker> m_cursorTicker;
+    std::unique_ptr<FieldTicker> m_fieldTicker;
+    bool m_pointerOnField = false;
+    // The last field pressed (compared, never read), when, and the count.
+    const SObject* m_lastFieldPress = nullptr;
+    int64_t m_lastFieldPressMs = 0;
+    int32_t m_fieldPressCount = 0;
     StageVideoPlanes m_videoPlanes;
     int32_t m_stageVideoCount = 0;
     int32_t m_stageVideoDepth = 0;

@@ -10,6 +10,7 @@
 #include "player/core/input/ZolvoKey.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/text/TextFields.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"
@@ -35,7 +36,7 @@ struct EditCommand {
     int32_t id;
     const char* type;
 };
-constexpr EditCommand kEditCommands[] = {{ZolvoKey::kClear, "clear"}, {9, "cut"}, {10, "copy"}, {11, "paste"}, {12, "selectAll"}};
+constexpr EditCommand kEditCommands[] = {{ZolvoKey::kClear, "clear"}, {ZolvoKey::kCut, "cut"}, {ZolvoKey::kCopy, "copy"}, {ZolvoKey::kPaste, "paste"}, {ZolvoKey::kSelectAll, "selectAll"}};
 
 // The arrow keys' directions.
 int32_t directionOf(int32_t id)
@@ -73,6 +74,11 @@ uint32_t View::charCodeOf(const ZolvoKey& key)
     case ZolvoKey::kTab: return 9;
     case ZolvoKey::kEscape: return 27;
     case ZolvoKey::kSpace: return 32;
+    // The edit keys are their letters pressed with control.
+    case ZolvoKey::kCut: return 'x';
+    case ZolvoKey::kCopy: return 'c';
+    case ZolvoKey::kPaste: return 'v';
+    case ZolvoKey::kSelectAll: return 'a';
     default: return 0;
     }
 }
@@ -158,16 +164,26 @@ bool View::keyPress(const ZolvoKey& key, bool force)
     }
     const bool events = m_player->contentVersion() >= kKeyEventsVersion;
     EventDispatcherObject* focus = keyTarget(true);
+    RichEditView* field = focusedField();
     if (events && key.special()) {
         for (const EditCommand& command : kEditCommands) {
             if (command.id != key.key())
                 continue;
             PlayerOxmCore* core = focus ? focus->playerCore() : nullptr;
-            return core && dispatchSimpleEvent(focus, core->strings().internConstantString(command.type), true, true);
+            const bool prevented = core && dispatchSimpleEvent(focus, core->strings().internConstantString(command.type), true, true);
+            // A focused text field runs the command unless a listener
+            // prevented it; the edit keys are bound without modifiers.
+            if (field && !prevented)
+                return field->handleKey(ZolvoKey(key.key(), true)) != 0;
+            return prevented;
         }
     }
     if (handleFocusKeys(key))
         return true;
+    // A focused text field takes every other key; it sends "textInput" for
+    // what it types.
+    if (field && (field = focusedField()))
+        return field->handleKey(key) != 0;
     if (m_client->consumesKeys() || !events || !focus)
         return false;
     // The text the key gives: Enter and Space for special keys, the

@@ -37,6 +37,13 @@ void InputReplay::replay(const InputLine& line)
         pointer(pointerAction(line));
     } else if (keyWords().has(line.word)) {
         const KeyInputEvent e = keyInput(line);
+        for (const ZolvoKey& key : e.typed) {
+            m_view.keyDown(key);
+            m_view.keyPress(key);
+            m_view.keyUp(key);
+        }
+        if (!e.typed.empty())
+            return;
         if (e.down) {
             m_view.keyDown(e.key);
             m_view.keyPress(e.key);

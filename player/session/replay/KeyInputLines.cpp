@@ -1,5 +1,7 @@
 #include "player/session/replay/KeyInputLines.h"
 
+#include "base/text/unicode/UnicodeConversion.h"
+
 #include <charconv>
 
 namespace coreplayer {
@@ -81,10 +83,34 @@ bool parseKey(std::string_view text, KeyModifiers modifiers, ZolvoKey& out)
     return false;
 }
 
-bool isKeyWord(std::string_view word) { return word == "key-down" || word == "key-up"; }
+bool isKeyWord(std::string_view word) { return word == "key-down" || word == "key-up" || word == "type"; }
+
+bool parseTyped(const InputLine& line, KeyInputEvent& out, std::string& error)
+{
+    if (line.args.empty()) {
+        error = "takes a text";
+        return false;
+    }
+    std::string text;
+    for (const std::string& word : line.args)
+        text += (text.empty() ? "" : " ") + word;
+    const size_t needed = base::utf8ToUTF16Buffer(text.data(), text.size(), nullptr, 0);
+    std::vector<uint16_t> units(needed + 1);
+    const size_t written = needed ? base::utf8ToUTF16Buffer(text.data(), text.size(), units.data(), units.size()) : 0;
+    if (needed == 0 || written != needed) {
+        error = "bad UTF-8 text";
+        return false;
+    }
+    out.typed.clear();
+    for (size_t i = 0; i < written; ++i)
+        out.typed.emplace_back(int32_t(units[i]), false);
+    return true;
+}
 
 bool parseKeyInput(const InputLine& line, KeyInputEvent& out, std::string& error)
 {
+    if (line.word == "type")
+        return parseTyped(line, out, error);
     const std::vector<std::string>& args = line.args;
     if (args.empty() || args.size() > 2) {
         error = "takes a key and optional modifiers";

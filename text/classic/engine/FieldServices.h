@@ -64,6 +64,13 @@ public:
     // itself (the TextField script class fills both).
     virtual bool willTriggerScroll(const RichEdit&) const { return false; }
     virtual void dispatchScroll(RichEdit&) { }
+    // A bubbling, not cancelable "link" text event carrying the address
+    // after "event:".
+    virtual void dispatchLink(RichEdit&, const std::string&) { }
+    // A bubbling, not cancelable "textInteractionModeChange" event.
+    virtual void dispatchInteractionModeChange(RichEdit&) { }
+    // The field's "change" event.
+    virtual void dispatchChange(RichEdit&) { }
 };
 
 class BoundVariables;
@@ -80,6 +87,9 @@ struct FieldServices {
     // Told after a field's content was replaced (htmlText, text, a bound
     // variable); a runner's trace.
     std::function<void(RichEdit&)> textChanged;
+    // Told after a key, pointer event or focus change reached a field; a
+    // runner's trace.
+    std::function<void(RichEdit&)> edited;
     // The process globals' insert mode; off means typing overwrites.
     bool insertMode = true;
 };

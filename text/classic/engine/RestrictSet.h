@@ -29,6 +29,15 @@ public:
     bool active() const { return m_active; }
     // A unit passes when its bit is set; line ends always pass.
     bool allows(char16_t unit) const { return !m_active || unit == 10 || unit == 13 || (m_set && m_set->allows(unit)); }
+    // The same, also letting an ASCII letter through when its other case is
+    // allowed.
+    bool allowsEitherCase(char16_t unit) const
+    {
+        if (allows(unit))
+            return true;
+        const bool lower = unit >= u'a' && unit <= u'z', upper = unit >= u'A' && unit <= u'Z';
+        return (lower || upper) && allows(char16_t(lower ? unit - 32 : unit + 32));
+    }
 
 private:
     std::unique_ptr<RestrictSet> m_set;

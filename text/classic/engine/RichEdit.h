@@ -20,7 +20,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace KKgc {
@@ -31,6 +33,7 @@ namespace coreplayer {
 class CorePlayer;
 class ScriptPlayer;
 class SObject;
+class ZolvoKey;
 }
 
 namespace coreplayer::text {
@@ -191,6 +194,11 @@ public:
     // 'caret' the zero-width caret box before it; false for an index outside
     // the text, a character of no width or a line out of view.
     bool getCharBoundaries(int32_t index, SRECT& rect, bool caret);
+    // The input method's box of character 'index': the character box in
+    // whole pixels, less the horizontal scroll and, up to version 12, the
+    // height of the lines above the top one (both converted from layout
+    // units to pixels first); false without a box.
+    bool textBoundsInPixels(int32_t index, SRECT& box);
     struct TextLineMetrics {
         double x = 0, width = 0, ascent = 0, descent = 0, height = 0, leading = 0;
     };
@@ -216,9 +224,17 @@ public:
     // Deletes characters begin..end-1 (clamped), joining lines where a
     // paragraph break goes.
     void deleteRange(int32_t begin, int32_t end);
-    // The selection, kept off the middle of a surrogate pair; the caret is
-    // the end.
-    void setSelection(int32_t begin, int32_t end, bool deferScroll, bool takeFormats);
+    // The selection, clamped to the text and kept off the middle of a
+    // surrogate pair; the caret is the end. An unchanged selection does
+    // nothing unless forced (and then takes no formats). Every selection
+    // but (0, 0) is remembered, and (0, 0) too with 'remember'. With
+    // 'takeFormats' the insertion formats come from the text at the caret.
+    // Unless deferred, the caret is scrolled into view.
+    void setSelection(int32_t begin, int32_t end, bool deferScroll, bool remember, bool takeFormats, bool force);
+    void setSelection(int32_t begin, int32_t end, bool deferScroll, bool takeFormats)
+    {
+        setSelection(begin, end, deferScroll, false, takeFormats, false);
+    }
     int32_t selectionBegin() const { return m_selectionBegin; }
     int32_t selectionEnd() const { return m_selectionEnd; }
     bool cut();
@@ -231,6 +247,100 @@ public:
     bool canCopy() const;
     bool canPaste() const;
     bool canClear() const;
+
+    // ---- Keys and edit commands (RichEditKeys.cpp) ----
+    // A key record: a special key runs its bound command, a character is
+    // typed. 1 when the key was handled.
+    int32_t handleKey(const ZolvoKey& key);
+    // The named command's result; 0 for an unknown name or a command that
+    // cannot run now.
+    int32_t runEditCommand(std::string_view name);
+    // The key table's command for a special key and modifier bits (shift 4,
+    // control 1, alt 2, command 8); null when unbound.
+    static const char* boundCommand(int32_t keyId, int32_t bits);
+    static int32_t modifierBits(const ZolvoKey& key);
+    static size_t keyBindingCount();
+    static size_t editCommandCount();
+    void moveLeft(bool extend, bool byWord);
+    void moveRight(bool extend, bool byWord);
+    void moveUp(bool extend);
+    void moveDown(bool extend);
+    void moveToLineStart(bool extend);
+    void moveToLineEnd(bool extend);
+    void pageUp(bool extend);
+    void pageDown(bool extend);
+    void moveToParagraphStart(bool extend);
+    void moveToParagraphEnd(bool extend);
+    int32_t wordStart(int32_t pos, bool firstPhase = true);
+    int32_t wordEnd(int32_t pos, bool firstPhase = true);
+    void deleteSelection();
+    void forwardDelete();
+    void backwardDelete();
+    void deleteToWordStart();
+    void deleteToWordEnd();
+    // The offset of a line whose start x is nearest to layout x 'x'.
+    int32_t nearestCharInLine(int32_t lineIndex, int32_t x);
+
+    // ---- Pointer input, links and selection (RichEditPointer.cpp) ----
+    // Pointer kinds of handlePointer.
+    enum PointerKind : int32_t { kPointerPress = 0, kPointerMove = 1, kPointerRelease = 2, kPointerIgnored = 3 };
+    // A pointer event in device pixels of the field's display list (an
+    // embedded-font field maps it into its layout space); true when used.
+    bool handlePointer(int32_t x, int32_t y, int32_t kind, int32_t clickCount);
+    // Widens begin and end to words (1) or paragraphs with their break (2)
+    // and selects; other granularities do nothing.
+    void applySelection(int32_t granularity, int32_t begin, int32_t end);
+    void selectWordAtPoint(int32_t x, int32_t y);
+    // The link address under a layout point (the target in 'target'), or
+    // none; with 'transform' the point is mapped as pointer input is.
+    std::optional<std::string> linkAtPoint(int32_t x, int32_t y, std::optional<std::string>& target, bool transform);
+    const ImageTag* imageAtPoint(int32_t x, int32_t y, bool transform);
+    // "event:" addresses become "link" events of the script side, others a
+    // URL request of the player.
+    void activateLink(const std::string& url, const std::optional<std::string>& target);
+    void setTextInteractionMode(int32_t mode);
+    // One step of scrolling while a drag selection is outside the field,
+    // at most every 100 ms of player time; run on every frame.
+    void dragAutoScroll();
+    int32_t textInteractionMode = 0;
+    int32_t selectAnchor = 0, selectFocus = 0, selectGranularity = 0;
+    bool clickInSelection = false, pressPending = false, mouseDown = false, deferredCaret = false;
+    bool keepCaretX = false, needsRedraw = false;
+    int32_t mouseX = 0, mouseY = 0, pressX = 0, pressY = 0, pressRawX = 0, pressRawY = 0, dragX = 0, dragY = 0;
+    int64_t pressTime = 0, lastAutoScrollTime = 0;
+
+    // ---- Restrict, composition and focus (RichEditInput.cpp) ----
+    // A null pattern empties a set one below version 9 and sets the empty
+    // pattern from version 9.
+    void setRestrict(const std::u16string* pattern);
+    // 1 when 'check' is not 1 or every unit passes the restrict pattern.
+    int32_t isTextAllowed(const char16_t* units, int32_t n, int32_t check);
+    void selectComposition();
+    void getComposition(int32_t& begin, int32_t& end) const { begin = compositionBegin; end = compositionEnd; }
+    // The composed text replaces the composition (not filtered), which then
+    // spans it; [a, b) of it is selected.
+    void setCompositionText(const std::u16string& text, int32_t a, int32_t b);
+    // The committed text replaces the composition as typed input.
+    void commitCompositionText(const std::u16string& text);
+    // The input method's commit with its "textInput" and "change" events.
+    void insertInputMethodText(const std::u16string& text);
+    void reportCaret(bool flag);
+    void reportEditRect();
+    // The text focus arrives or leaves; false unless a view client answers.
+    bool setFocus(bool gained);
+    void rememberSelection();
+    void restoreSelection();
+    bool isNotPassword() const { return !(flags & kPassword); }
+    // The caret blinks on the player's clock: on for 500 ms, off for 500.
+    static constexpr int64_t kCaretBlinkMs = 500;
+    static constexpr uint32_t kSelectionColor = 0xffb4d5feu;
+    // True when the caret's phase changed and a focused caret shows it.
+    bool updateCaretBlink();
+    bool caretOn = true;
+    int32_t compositionBegin = 0, compositionEnd = 0;
+    bool suppressComposition = false;
+    bool alwaysShowSelection = false;
+    bool hasFocus = false;
 
     // ---- Text and HTML in and out ----
     // Replaces the content from plain text or htmlText: 1 when it was
@@ -305,6 +415,9 @@ public:
     int32_t cachedTextWidth = -1;
     int32_t cachedMaxLineHeight = -1;
     int32_t caretX = 0;
+    bool caretXStale = true;
+    // caretX, measured at the caret when a selection change left it stale.
+    int32_t currentCaretX();
     EParaFormat paraFormat;
     EParaFormat savedParaFormat;
     bool formatFromText = false;
@@ -359,6 +472,9 @@ private:
     // The owner was placed from an edit-text definition (not made by script).
     bool placedFromDefinition() const;
     void drawLines(const SRECT* clip);
+    // The selection's box behind the line's selected characters, or the
+    // caret on its line, for a focused field.
+    void drawSelectionAndCaret(int32_t lineIndex, int32_t top, const LineMetrics& m);
     void drawLineRuns(int32_t lineIndex, int32_t top, const LineMetrics& m);
     // The pixel queries' point in layout units, from the layout origin.
     void pixelPointToLayout(double x, double y, int32_t& lx, int32_t& ly);

@@ -154,12 +154,53 @@ void RichEdit::drawLines(const SRECT* clip)
             break;
         // Lines wholly above or below the clip are not drawn.
         const bool culled = clip && (y + m.height < clip->ymin || y > clip->ymax);
-        if (!culled)
+        if (!culled) {
+            drawSelectionAndCaret(i, int32_t(y), m);
             drawLineRuns(i, int32_t(y), m);
+        }
         y += m.height;
         if (y > layoutRect.ymax || (clip && y > clip->ymax))
             break;
     }
+}
+
+bool RichEdit::updateCaretBlink()
+{
+    const bool on = !m_player || (m_player->clock().nowMs() / kCaretBlinkMs) % 2 == 0;
+    if (on == caretOn)
+        return false;
+    caretOn = on;
+    return hasFocus && m_selectionBegin == m_selectionEnd;
+}
+
+void RichEdit::drawSelectionAndCaret(int32_t lineIndex, int32_t top, const LineMetrics& m)
+{
+    if (!hasFocus && !alwaysShowSelection)
+        return;
+    const int32_t lo = std::min(m_selectionBegin, m_selectionEnd), hi = std::max(m_selectionBegin, m_selectionEnd);
+    const int32_t start = lineOffset(lineIndex);
+    const int32_t count = line(lineIndex).count();
+    const int32_t bottom = top + m.ascent + m.descent;
+    if (lo < hi) {
+        // A box behind the selected characters of the line.
+        const int32_t from = std::clamp(lo - start, 0, count), to = std::clamp(hi - start, 0, count);
+        if (from < to) {
+            const int32_t x0 = int32_t(xOfChar(lineIndex, from, nullptr, false)) - scrollH;
+            const int32_t x1 = int32_t(xOfChar(lineIndex, to, nullptr, false)) - scrollH;
+            m_device->drawRect(x0, top, x1, bottom, kSelectionColor, kSelectionColor, false, true);
+        }
+        return;
+    }
+    if (!hasFocus || !caretOn || isReadOnly())
+        return;
+    int32_t caretLine = 0, offset = 0;
+    findLineOfChar(m_selectionEnd, caretLine, offset);
+    if (caretLine != lineIndex)
+        return;
+    // One pixel wide, in the text colour.
+    const int32_t width = (flags & kEmbedFonts) ? 20 : 1;
+    const int32_t x = int32_t(xOfChar(lineIndex, offset, nullptr, false)) - scrollH;
+    m_device->drawRect(x, top, x + width, bottom, charFormat.color, charFormat.color, false, true);
 }
 
 void RichEdit::drawLineRuns(int32_t lineIndex, int32_t top, const LineMetrics& m)

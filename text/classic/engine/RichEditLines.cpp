@@ -255,7 +255,7 @@ void RichEdit::deleteRange(int32_t begin, int32_t end)
     accountMemory();
 }
 
-void RichEdit::setSelection(int32_t begin, int32_t end, bool, bool takeFormats)
+void RichEdit::setSelection(int32_t begin, int32_t end, bool deferScroll, bool remember, bool takeFormats, bool force)
 {
     auto settle = [this](int32_t pos) {
         pos = std::clamp(pos, 0, m_length);
@@ -269,14 +269,50 @@ void RichEdit::setSelection(int32_t begin, int32_t end, bool, bool takeFormats)
         }
         return pos;
     };
-    m_selectionBegin = settle(begin);
-    m_selectionEnd = settle(end);
-    if (m_selectionBegin != 0 || m_selectionEnd != 0) {
-        lastSelectionBegin = m_selectionBegin;
-        lastSelectionEnd = m_selectionEnd;
+    begin = settle(begin);
+    end = settle(end);
+    const bool changed = begin != m_selectionBegin || end != m_selectionEnd;
+    if (!changed && !force)
+        return;
+    m_selectionBegin = begin;
+    m_selectionEnd = end;
+    if (begin != 0 || end != 0 || remember) {
+        lastSelectionBegin = begin;
+        lastSelectionEnd = end;
     }
-    // Taking the insertion formats from the text comes with pointer selection.
-    formatFromText = takeFormats;
+    int32_t lineIndex = 0, offset = 0;
+    findLineOfChar(end, lineIndex, offset);
+    // The insertion formats come from the character before the caret from
+    // version 9 (while nothing is selected or a drag runs, and not at a
+    // line's start), from the one before during a drag at version 8.
+    const int32_t version = getMovieVersion();
+    int32_t h = end;
+    if (version >= 9 && (begin == end || dragSelecting) && offset > 0)
+        h = end - 1;
+    else if (version == 8 && dragSelecting)
+        h = end - 1;
+    // The caret's x is measured when a vertical move first asks for it
+    // (measuring on every selection would make typing quadratic).
+    if (!keepCaretX)
+        caretXStale = true;
+    keepCaretX = false;
+    EChar c;
+    if (changed && takeFormats && charAt(std::max(h, 0), c)) {
+        if (!formatFromText) {
+            savedCharFormat = charFormat;
+            savedParaFormat = paraFormat;
+        }
+        if (const ECharFormat* f = charFormatAt(c.charFormatIndex))
+            charFormat = *f;
+        if (version >= 9)
+            if (const EParaFormat* p = paraFormatAt(c.paraFormatIndex))
+                paraFormat = *p;
+        formatFromText = true;
+    }
+    if (deferScroll)
+        return;
+    updateDeviceMatrix();
+    scrollToCaret();
 }
 
 } // namespace coreplayer::text

@@ -157,4 +157,21 @@ bool RichEdit::getCharBoundaries(int32_t index, SRECT& rect, bool caret)
     return true;
 }
 
+bool RichEdit::textBoundsInPixels(int32_t index, SRECT& box)
+{
+    SRECT twips;
+    if (!getCharBoundaries(index, twips, false))
+        return false;
+    box = {twips.xmin / 20, twips.xmax / 20, twips.ymin / 20, twips.ymax / 20};
+    const int32_t dx = int32_t(layoutToPixels(scrollH));
+    box.xmin -= dx;
+    box.xmax -= dx;
+    if (getMovieVersion() <= 12 && !box.isEmpty()) {
+        const int32_t dy = int32_t(layoutToPixels(heightAboveScroll()));
+        box.ymin -= dy;
+        box.ymax -= dy;
+    }
+    return true;
+}
+
 } // namespace coreplayer::text

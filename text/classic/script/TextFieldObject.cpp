@@ -316,8 +316,9 @@ void TextFieldObject::replaceText(int32_t beginIndex, int32_t endIndex, String* 
     if (!f || endIndex < beginIndex || beginIndex < 0 || endIndex < 0)
         return;
     const int32_t begin = f->selectionBegin(), end = f->selectionEnd();
-    f->setSelection(beginIndex, endIndex, true, true);
-    // The insertion formats are those of the first replaced character.
+    f->setSelection(beginIndex, endIndex, true, false);
+    // The insertion formats are those of the first replaced character (text
+    // appended at the end keeps the insertion formats it has).
     const int32_t start = std::min(f->selectionBegin(), f->selectionEnd());
     int32_t lineIndex = 0, offset = 0;
     f->findLineOfChar(start, lineIndex, offset);
@@ -362,18 +363,6 @@ void TextFieldObject::replaceSelectedText(String* value)
     boundsChanged();
 }
 
-int32_t TextFieldObject::get_selectionBeginIndex()
-{
-    RichEdit* f = field();
-    return f ? std::min(f->selectionBegin(), f->selectionEnd()) : 0;
-}
-
-int32_t TextFieldObject::get_selectionEndIndex()
-{
-    RichEdit* f = field();
-    return f ? std::max(f->selectionBegin(), f->selectionEnd()) : 0;
-}
-
 String* TextFieldObject::get_restrict()
 {
     RichEdit* f = field();
@@ -385,8 +374,14 @@ void TextFieldObject::set_restrict(String* value)
     RichEdit* f = field();
     if (!f)
         return;
-    f->hasRestrict = value != nullptr;
-    f->restrictPattern = value ? unitsOf(value) : std::u16string();
+    // Null removes the restriction; a string is compiled by the field.
+    if (!value) {
+        f->hasRestrict = false;
+        f->restrictPattern.clear();
+        return;
+    }
+    const std::u16string pattern = unitsOf(value);
+    f->setRestrict(&pattern);
 }
 
 uint32_t TextFieldObject::get_textColor()
@@ -632,8 +627,33 @@ public:
         return node ? dynamic_cast<TextFieldObject*>(node->displayObject()) : nullptr;
     }
     bool hasDisplayObject(const RichEdit& field) const override { return objectOf(field) != nullptr; }
-    // The "textInput" event comes with editing; nothing prevents the text.
-    bool dispatchTextInput(RichEdit&, const std::string&) override { return false; }
+    bool dispatchTextInput(RichEdit& field, const std::string& utf8) override
+    {
+        TextFieldObject* object = objectOf(field);
+        if (!object)
+            return false;
+        auto& strings = object->core()->strings();
+        return dispatchTextEvent(object, strings.internConstantString("textInput"), true, true,
+            strings.newStringUTF8(utf8.data(), int32_t(utf8.size())));
+    }
+    void dispatchLink(RichEdit& field, const std::string& utf8) override
+    {
+        if (TextFieldObject* object = objectOf(field)) {
+            auto& strings = object->core()->strings();
+            dispatchTextEvent(object, strings.internConstantString("link"), true, false,
+                strings.newStringUTF8(utf8.data(), int32_t(utf8.size())));
+        }
+    }
+    void dispatchInteractionModeChange(RichEdit& field) override
+    {
+        if (TextFieldObject* object = objectOf(field))
+            dispatchSimpleEvent(object, object->core()->strings().internConstantString("textInteractionModeChange"), true, false);
+    }
+    void dispatchChange(RichEdit& field) override
+    {
+        if (TextFieldObject* object = objectOf(field))
+            object->dispatchChange();
+    }
     bool willTriggerScroll(const RichEdit& field) const override
     {
         TextFieldObject* object = objectOf(field);

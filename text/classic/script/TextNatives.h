@@ -10,6 +10,7 @@
 // records; the object has no other state.
 
 #include "player/display/objects/InteractiveObject.h"
+#include "player/display/objects/TextInputClient.h"
 #include "player/events/contextmenu/EditMenu.h"
 #include "text/classic/format/GlyphSettings.h"
 #include "text/classic/format/TextFormatRecord.h"
@@ -104,7 +105,7 @@ private:
     bool m_multiline = false;
 };
 
-class TextFieldObject final : public InteractiveObject, public text::FieldHolder {
+class TextFieldObject final : public InteractiveObject, public text::FieldHolder, public TextInputClient {
 public:
     TextFieldObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~TextFieldObject() override;
@@ -182,6 +183,55 @@ public:
     void set_defaultTextFormat(TextFormatObject* format);
     TextFormatObject* getTextFormat(int32_t beginIndex, int32_t endIndex);
     void setTextFormat(TextFormatObject* format, int32_t beginIndex, int32_t endIndex);
+
+    // Geometry, scrolling and selection (TextFieldGeometry.cpp). scrollV is
+    // 1-based; distances are pixels.
+    int32_t get_scrollV();
+    void set_scrollV(int32_t value);
+    int32_t get_maxScrollV();
+    int32_t get_bottomScrollV();
+    double get_scrollH();
+    void set_scrollH(double value);
+    double get_maxScrollH();
+    int32_t get_numLines();
+    double get_textWidth();
+    double get_textHeight();
+    qorex::OxmObject* getCharBoundaries(int32_t charIndex);
+    int32_t getCharIndexAtPoint(double x, double y);
+    int32_t getCharIndexNearestPoint(double x, double y);
+    int32_t getLineIndexAtPoint(double x, double y);
+    int32_t getLineIndexOfChar(int32_t charIndex);
+    int32_t getFirstCharInParagraph(int32_t charIndex);
+    int32_t getParagraphLength(int32_t charIndex);
+    int32_t getLineOffset(int32_t lineIndex);
+    int32_t getLineLength(int32_t lineIndex);
+    qorex::String* getLineText(int32_t lineIndex);
+    qorex::OxmObject* getLineMetrics(int32_t lineIndex);
+    qorex::OxmObject* getTextRuns(int32_t beginIndex, int32_t endIndex);
+    DisplayObject* getImageReference(qorex::String* id);
+    int32_t get_caretIndex();
+    void setSelection(int32_t beginIndex, int32_t endIndex);
+    bool get_alwaysShowSelection();
+    void set_alwaysShowSelection(bool value);
+    // Layout units to pixels and back; both lose the sign.
+    double layoutToPixels(int32_t distance);
+    int32_t pixelsToLayout(double pixels);
+
+    // The text input of the focused text field (whatever field this is).
+    TextInputClient* textInputClient() override { return this; }
+    bool insertText(std::u16string_view text) override;
+    void updateComposition(std::u16string_view text, int32_t start, int32_t end) override;
+    void confirmComposition(std::u16string_view text) override;
+    bool getTextBounds(int32_t index, SRECT& box) override;
+    bool getCompositionRange(int32_t& start, int32_t& end) override;
+    bool verticalTextLayout() override { return false; }
+    bool getSelectionRange(int32_t& begin, int32_t& end, bool& editable) override;
+    void selectRange(int32_t begin, int32_t end) override { setSelection(begin, end); }
+    bool getTextInRange(int32_t begin, int32_t end, std::u16string& out) override;
+    // The field of the display list's text focus, and its object.
+    TextFieldObject* focusedField();
+    // Whether this field's node has the text focus of its display list.
+    bool hasTextFocus();
 
     // The field's flags, style sheet and selection, as the edit menu reads them.
     const TextEditState* textEditState() override;

@@ -84,6 +84,23 @@ public:
     // The software drawer takes the outlines as the node's edges
     // (buildEdges), which the render walk adds to the raster.
     void addGlyphOutlines(const TransformState&, SObject&, RColor*) override { }
+    int32_t handleKey(const ZolvoKey& key) override { return changedAfter(m_field.handleKey(key)); }
+    bool handlePointer(int32_t x, int32_t y, int32_t kind, int32_t clickCount) override
+    {
+        m_field.updateDeviceMatrix();
+        return changedAfter(m_field.handlePointer(x, y, kind, clickCount)) != 0;
+    }
+    void setFocus(bool gained) override { changedAfter(m_field.setFocus(gained)); }
+    void dragAutoScroll() override
+    {
+        m_field.needsRedraw = false;
+        m_field.dragAutoScroll();
+        if (m_field.needsRedraw)
+            changedAfter(0);
+        else if (m_field.updateCaretBlink())
+            if (SObject* node = m_field.owner())
+                node->modify(SObject::kChanged);
+    }
     void buildEdges(const NodeDrawRequest& r, NodeEdges& out) override
     {
         if (r.hitTestOnly || !r.state)
@@ -113,6 +130,15 @@ public:
     }
 
 private:
+    // Marks the node changed after an edit, so that it is drawn again.
+    int32_t changedAfter(int32_t result)
+    {
+        if (SObject* node = m_field.owner())
+            node->modify(SObject::kChanged);
+        if (FieldServices* services = m_field.services(); services && services->edited)
+            services->edited(m_field);
+        return result;
+    }
     RichEdit& m_field;
 };
 
@@ -192,11 +218,23 @@ void FieldRegistry::traceText(std::function<void(std::string_view line)> sink)
 {
     if (!sink) {
         m_services.textChanged = nullptr;
+        m_services.edited = nullptr;
         return;
     }
-    m_services.textChanged = [sink = std::move(sink)](RichEdit& field) {
+    m_services.textChanged = [sink](RichEdit& field) {
         const SObject* node = field.owner();
         sink("text: depth=" + std::to_string(node ? node->depth() : -1) + " " + field.getHtmlText());
+    };
+    // An edit: the plain text (line ends as "\\r"), the selection and the
+    // scroll positions.
+    m_services.edited = [sink](RichEdit& field) {
+        const SObject* node = field.owner();
+        std::string text;
+        for (char c : field.getTextRange(0, field.length(), "\r"))
+            text += c == '\r' ? std::string("\\r") : std::string(1, c);
+        sink("edit: depth=" + std::to_string(node ? node->depth() : -1) + " selection=" + std::to_string(field.selectionBegin())
+            + "," + std::to_string(field.selectionEnd()) + " scroll=" + std::to_string(field.scrollV) + ","
+            + std::to_string(field.scrollH) + " text=" + text);
     };
 }
 

@@ -34,8 +34,11 @@ constexpr KeyCase kCases[] = {
     {56, true, false, 91}, {57, true, false, 92}, {58, true, false, 93},
     {ZolvoKey::kShift, true, false, 16}, {ZolvoKey::kControl, true, false, 17}, {103, true, false, 15},
     {ZolvoKey::kAlt, true, false, 18}, {59, true, false, 0x1000000}, {90, true, false, 0x1000000 + 31},
+    // The edit keys keep their letters' codes.
+    {ZolvoKey::kCut, true, false, 88}, {ZolvoKey::kCopy, true, false, 67}, {ZolvoKey::kPaste, true, false, 86},
+    {ZolvoKey::kSelectAll, true, false, 65},
     // Unknown ids.
-    {9, true, false, -1}, {20, true, false, -1}, {91, true, false, -1}, {105, true, false, -1},
+    {20, true, false, -1}, {91, true, false, -1}, {105, true, false, -1},
 };
 
 TEST(ZolvoKey, KeyCodes)

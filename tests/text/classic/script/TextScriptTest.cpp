@@ -180,6 +180,50 @@ TEST_P(TextProbeTest, ConstantAndRecordClasses)
     });
 }
 
+TEST_P(TextProbeTest, LineAndRunQueriesCheckTheirIndexes)
+{
+    expect({
+        {"new zolvo.text.TextField()..appendText(\"a\\nb\").numLines", "2"},
+        {"new zolvo.text.TextField()..appendText(\"a\\nb\").getLineOffset(0)", "0"},
+        {"new zolvo.text.TextField()..appendText(\"a\\nb\").getLineOffset(1)", "2"},
+        {"new zolvo.text.TextField()..appendText(\"a\\nb\").getLineOffset(2)", "RangeError #2006"},
+        {"new zolvo.text.TextField()..appendText(\"a\\nb\").getLineOffset(-1)", "RangeError #2006"},
+        {"new zolvo.text.TextField()..appendText(\"a\\nb\").getLineLength(2)", "RangeError #2006"},
+        {"new zolvo.text.TextField()..appendText(\"a\\nb\").getLineText(1)", "b"},
+        {"new zolvo.text.TextField()..appendText(\"a\\nb\").getLineText(5)", "RangeError #2006"},
+        {"new zolvo.text.TextField()..appendText(\"a\\nb\").getLineMetrics(2)", "RangeError #2006"},
+        {"new zolvo.text.TextField()..appendText(\"a\\nb\").getLineIndexOfChar(2)", "1"},
+        {"new zolvo.text.TextField()..appendText(\"a\\nb\").getFirstCharInParagraph(2)", "2"},
+        {"new zolvo.text.TextField()..appendText(\"abc\").getTextRuns(5)", "ArgumentError #2005"},
+        {"new zolvo.text.TextField()..appendText(\"abc\").getTextRuns(2, 1)", "ArgumentError #2005"},
+        {"new zolvo.text.TextField().getTextRuns().length", "0"},
+        {"new zolvo.text.TextField()..appendText(\"abc\").getTextRuns().length", "1"},
+        {"new zolvo.text.TextField()..appendText(\"abc\").getTextRuns().pop().endIndex", "3"},
+        {"new zolvo.text.TextField()..appendText(\"abc\").getTextRuns().pop().textFormat.font", "Times New Roman"},
+        {"new zolvo.text.TextField()..appendText(\"abc\").getCharBoundaries(3)", "null"},
+        {"new zolvo.text.TextField()..appendText(\"abc\").getCharBoundaries(-1)", "null"},
+        {"new zolvo.text.TextField().getImageReference(null)", "TypeError #2007"},
+        {"new zolvo.text.TextField().getImageReference(\"none\")", "null"},
+        {"new zolvo.text.TextField().scrollV", "1"},
+        {"new zolvo.text.TextField().maxScrollV", "1"},
+        {"new zolvo.text.TextField().bottomScrollV", "1"},
+    });
+}
+
+// An unfocused field reports the pair it keeps: setSelection(5, 2) is
+// stored in that order.
+TEST_P(TextProbeTest, SelectionOfAnUnfocusedFieldIsTheRememberedPair)
+{
+    expect({
+        {"new zolvo.text.TextField()..appendText(\"abcdef\")..setSelection(5, 2).selectionBeginIndex", "2"},
+        {"new zolvo.text.TextField()..appendText(\"abcdef\")..setSelection(5, 2).selectionEndIndex", "5"},
+        {"new zolvo.text.TextField()..appendText(\"abcdef\")..setSelection(5, 2).caretIndex", "2"},
+        {"new zolvo.text.TextField()..appendText(\"abcdef\")..setSelection(1, 90).selectionEndIndex", "6"},
+        {"new zolvo.text.TextField()..appendText(\"abcdef\")..setSelection(-3, 2).selectionBeginIndex", "0"},
+        {"new zolvo.text.TextField().alwaysShowSelection", "false"},
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(CollectorModes, TextProbeTest, ::testing::Values(0u, KKgc::GCConfig::kModeGreedy),
     [](const ::testing::TestParamInfo<uint32_t>& info) { return info.param ? "Greedy" : "Default"; });
 
@@ -297,8 +341,11 @@ TEST(TextFieldScript, SettersCheckAndConvertTheirValues)
         object->field()->setSelection(0, 0, true, false);
         run.bound.call("call1", {field, run.text("replaceSelectedText"), run.text("XYZ")});
         EXPECT_EQ(run.get(field, "text"), "aXYZd");
-        EXPECT_EQ(run.get(field, "selectionBeginIndex"), "0");
-        EXPECT_EQ(run.get(field, "selectionEndIndex"), "0");
+        EXPECT_EQ(object->field()->selectionBegin(), 0);
+        EXPECT_EQ(object->field()->selectionEnd(), 0);
+        // Off the focus a field reports the selection it remembers.
+        EXPECT_EQ(run.get(field, "selectionBeginIndex"), "1");
+        EXPECT_EQ(run.get(field, "selectionEndIndex"), "3");
         EXPECT_EQ(run.attempt("call1", {field, run.text("replaceSelectedText"), kNullObjectAtom}), "#2007");
         run.put(field, "displayAsPassword", kTrueAtom);
         EXPECT_FALSE(object->_isRichTextEditor());
@@ -632,6 +679,50 @@ TEST(RenderingSettings, MaxLevelTakesThreeFourOrSeven)
     EXPECT_TRUE(r.setMaxLevel(7));
     EXPECT_TRUE(r.setMaxLevel(3));
     EXPECT_EQ(r.maxLevel, 3);
+}
+
+TEST(TextFieldScript, ScrollVIsOneBasedAndClamped)
+{
+    TextRun run;
+    run.bound.enter([&] {
+        Atom field = run.field();
+        std::string lines;
+        for (int i = 1; i <= 30; ++i)
+            lines += std::to_string(i) + "\n";
+        run.bound.call("call1", {field, run.text("appendText"), run.text(lines.c_str())});
+        EXPECT_EQ(run.get(field, "scrollV"), "1");
+        const std::string max = run.get(field, "maxScrollV");
+        EXPECT_GT(std::stoi(max), 5) << "30 lines do not fit 100 pixels";
+        Atom metrics = run.bound.call("call1", {field, run.text("getLineMetrics"), run.number(0)});
+        EXPECT_GT(std::stod(run.get(metrics, "height")), 0);
+        Atom box = run.bound.call("call1", {field, run.text("getCharBoundaries"), run.number(0)});
+        EXPECT_GT(std::stod(run.get(box, "width")), 0);
+        EXPECT_EQ(run.roundTrip(field, "scrollV", run.number(3)), "3");
+        EXPECT_GE(std::stoi(run.get(field, "bottomScrollV")), 4);
+        EXPECT_EQ(run.roundTrip(field, "scrollV", run.number(0)), "1");
+        EXPECT_EQ(run.roundTrip(field, "scrollV", run.number(-7)), "1");
+        EXPECT_EQ(run.roundTrip(field, "scrollV", run.number(1000)), max);
+        EXPECT_EQ(run.attempt("call1", {field, run.text("getCharBoundaries"), run.number(0)}), "null") << "line 1 is scrolled out";
+        const int numLines = std::stoi(run.get(field, "numLines"));
+        EXPECT_EQ(run.attempt("call1", {field, run.text("getLineOffset"), run.number(numLines)}), "#2006");
+        const int lastOffset = std::stoi(run.attempt("call1", {field, run.text("getLineOffset"), run.number(numLines - 1)}));
+        const int lastLength = std::stoi(run.attempt("call1", {field, run.text("getLineLength"), run.number(numLines - 1)}));
+        EXPECT_EQ(std::to_string(lastOffset + lastLength), run.get(field, "length")) << "the lines cover the text";
+    });
+}
+
+TEST(TextFieldScript, ANegativeScrollHActsAsItsSize)
+{
+    TextRun run;
+    run.bound.enter([&] {
+        Atom field = run.field();
+        run.bound.call("call1", {field, run.text("appendText"), run.text(std::string(200, 'w').c_str())});
+        ASSERT_NE(run.get(field, "maxScrollH"), "0");
+        const std::string positive = run.roundTrip(field, "scrollH", run.number(10));
+        EXPECT_NE(positive, "0");
+        EXPECT_EQ(run.roundTrip(field, "scrollH", run.number(-10)), positive);
+        EXPECT_EQ(run.roundTrip(field, "scrollH", run.number(1e9)), run.get(field, "maxScrollH")) << "clamped";
+    });
 }
 
 } // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The View's per-tick listener on its player once a text field took a
+// press: each tick runs the focused field's drag scrolling.
+
+#include "player/core/player/CorePlayer.h"
+#include "player/events/view/View.h"
+
+namespace coreplayer {
+
+class FieldTicker final : public CorePlayer::EventListener {
+public:
+    explicit FieldTicker(View& view) : m_view(view) { }
+    void tick(CorePlayer&) override { m_view.tickFields(); }
+
+private:
+    View& m_view;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,118 @@
+// Text fields under the View's pointer and keys. A press on an edit-text
+// node gives it the text focus (a press elsewhere takes the focus from a
+// field) and hands the field the press; the moves and the release that
+// follow go to that field while it keeps the focus. Keys reach the focused
+// field from keyPress. A per-tick listener, made with the first field
+// press, runs the focused field's drag scrolling on the player's clock.
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
+#include "player/display/text/TextFields.h"
+#include "player/events/pointer/PointerInput.h"
+#include "player/events/view/View.h"
+#include "player/events/view/ViewFieldTicker.h"
+#include "player/events/view/ViewInputHost.h"
+
+namespace coreplayer {
+
+namespace {
+
+constexpr int32_t kEditText = 9;
+
+// The field's rectangle on the display list's device (sub-samples).
+SRECT deviceBoundsOf(SObject& node, DisplayList& list)
+{
+    MATRIX g;
+    MATRIX::setIdentity(g, node.matrix().isFloat());
+    for (SObject* n = &node; n && n != list.root(); n = n->parent()) {
+        MATRIX own = n == &node ? n->matrix() : n->contentMatrix();
+        MATRIX::concat(g, own, g);
+    }
+    MATRIX stage = list.stageMatrix();
+    MATRIX::concat(g, stage, g);
+    return node.getBounds(g);
+}
+
+// The topmost visible edit-text node whose bounds hold the point (device
+// sub-samples): the pointer's hit test takes only buttons and clips, so
+// fields are looked for here.
+void findField(SObject* node, DisplayList& list, const SPOINT& point, SObject*& found)
+{
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (!(child->flags() & SObject::kVisible))
+            continue;
+        if (child->characterType() == kEditText) {
+            const SRECT r = deviceBoundsOf(*child, list);
+            if (!r.isEmpty() && point.x >= r.xmin && point.x < r.xmax && point.y >= r.ymin && point.y < r.ymax)
+                found = child;
+        }
+        findField(child, list, point, found);
+    }
+}
+
+}
+
+RichEditView* View::focusedField() const
+{
+    SObject* node = m_displayList ? m_displayList->textFocus() : nullptr;
+    TextFields* fields = m_player && node ? m_player->displayTree().textFields : nullptr;
+    return fields ? fields->richEditOf(*node) : nullptr;
+}
+
+bool View::fieldPointer(int32_t kind, int32_t x, int32_t y, int clickCount)
+{
+    if (!m_player || !m_displayList || !m_player->displayTree().textFields)
+        return false;
+    if (kind == 0) {
+        m_pointerOnField = false;
+        SObject* hit = nullptr;
+        const int32_t factor = m_displayList->antialiasFactor();
+        if (SObject* root = m_displayList->root())
+            findField(root, *m_displayList, SPOINT {x * factor, y * factor}, hit);
+        if (hit) {
+            m_displayList->trackFocus(hit, true, DisplayList::kFocusByPointer);
+        } else {
+            if (m_displayList->textFocus())
+                m_displayList->trackFocus(nullptr, true, DisplayList::kFocusByPointer);
+            return false;
+        }
+        RichEditView* field = m_displayList->textFocus() == hit ? focusedField() : nullptr;
+        if (!field)
+            return false;
+        m_pointerOnField = true;
+        // A press count of the player's (-1) is counted here: presses on
+        // the same field within the double-click time.
+        if (clickCount < 0) {
+            const int64_t now = m_player->clock().nowMs();
+            const bool again = hit == m_lastFieldPress && now - m_lastFieldPressMs <= PointerInput::kDoubleClickMs;
+            m_fieldPressCount = again ? m_fieldPressCount + 1 : 1;
+            m_lastFieldPressMs = now;
+            clickCount = m_fieldPressCount;
+        }
+        m_lastFieldPress = hit;
+        if (!m_fieldTicker) {
+            m_fieldTicker = std::make_unique<FieldTicker>(*this);
+            m_player->addEventListener(m_fieldTicker.get());
+        }
+        return field->handlePointer(x, y, 0, clickCount);
+    }
+    if (!m_pointerOnField)
+        return false;
+    RichEditView* field = focusedField();
+    if (!field) {
+        m_pointerOnField = false;
+        return false;
+    }
+    if (kind == 2)
+        m_pointerOnField = false;
+    return field->handlePointer(x, y, kind, clickCount);
+}
+
+void View::tickFields()
+{
+    if (RichEditView* field = focusedField())
+        field->dragAutoScroll();
+}
+
+} // namespace coreplayer

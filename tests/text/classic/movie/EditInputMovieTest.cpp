@@ -1,0 +1,169 @@
+// An input field placed by a movie's timeline, edited through `qvxrun
+// --input`: a press gives it the text focus, "type" and key lines edit it,
+// and "--trace text" prints every edit's text, selection and scroll
+// ("edit: depth=1 selection=b,e scroll=v,h text=...").
+
+#include "tests/support/RunCommand.h"
+#include "tools/qvx/QvxText.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fontLine()
+{
+    std::ifstream in(QX_DEJAVU_FONT_LINE);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Edits {
+    int status = -1;
+    std::string out;
+    std::vector<std::string> lines;   // the "edit:" lines, in order
+};
+
+// A 300 x 50 pixel input field (three lines of 12-pixel DejaVu Sans, a
+// device font, so that every character is kept) at the stage's origin,
+// 'flags' its definition flags, edited by 'input'.
+Edits edit(const std::string& name, const std::string& input, const std::string& flags = "0x20", int frames = 4,
+    int rate = 12)
+{
+    const fs::path dir = fs::temp_directory_path() / ("edit-input-" + std::to_string(::getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string text = "movie version=10 frame=0,8000,0,3000 rate=" + std::to_string(rate) + "\n"
+        "SetBackgroundColor color=#ffffff\n" + fontLine()
+        + "DefineEditText id=3 bounds=0,6000,0,1000 font=1 height=240 flags=" + flags
+        + "\nPlaceObject version=2 depth=1 id=3\nShowFrame\nEnd\n";
+    const qvx::TextMovie movie = qvx::readMovieText(text);
+    const std::vector<uint8_t> bytes = movie.writer.movieBytes();
+    const fs::path file = dir / "movie.qvx";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(dir / "input.txt") << input;
+    Edits r;
+    const qx::test::CommandRun run = qx::test::runCommand("QVXRUN",
+        file.string() + " --frames " + std::to_string(frames) + " --workers 0 --trace text --input " + (dir / "input.txt").string());
+    r.status = run.status;
+    r.out = run.out;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("edit: ", 0) == 0)
+            r.lines.push_back(line);
+    fs::remove_all(dir);
+    return r;
+}
+
+// A press and release in the field's first line gives it the focus.
+const std::string kFocus = "0 mouse 3 30 8\n0 mouse 4 30 8\n";
+
+TEST(EditInputMovie, KeySequencesLeaveTextSelectionAndScroll)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string last;   // the last edit line after "edit: depth=1 "
+    };
+    const Case cases[] = {
+        {"typed", "10 type hello\n", "selection=5,5 scroll=0,0 text=hello"},
+        {"words", "10 type ab cd\n", "selection=5,5 scroll=0,0 text=ab cd"},
+        {"shift-left twice", "10 type hello\n20 key-down left shift\n30 key-down left shift\n",
+            "selection=5,3 scroll=0,0 text=hello"},
+        {"left collapses", "10 type hello\n20 key-down left shift\n30 key-down left shift\n40 key-down left\n",
+            "selection=3,3 scroll=0,0 text=hello"},
+        {"right collapses", "10 type hello\n20 key-down home shift\n30 key-down right\n",
+            "selection=5,5 scroll=0,0 text=hello"},
+        {"a surrogate pair is one step", "10 type a\xF0\x9F\x98\x80" "b\n20 key-down left\n30 key-down left\n",
+            "selection=1,1 scroll=0,0 text=a\xF0\x9F\x98\x80" "b"},
+        {"backspace deletes a pair", "10 type a\xF0\x9F\x98\x80\n20 key-down backspace\n", "selection=1,1 scroll=0,0 text=a"},
+        {"space with alt", "10 type a\n20 key-down space alt\n", "selection=2,2 scroll=0,0 text=a\xC2\xA0"},
+        {"space with command does nothing", "10 type a\n20 key-down space cmd\n", "selection=1,1 scroll=0,0 text=a"},
+        {"enter breaks the line", "10 type x\n20 key-down enter\n30 type y\n", "selection=3,3 scroll=0,0 text=x\\ry"},
+        {"up on the first line", "10 type abc\n20 key-down up\n", "selection=3,3 scroll=0,0 text=abc"},
+        {"typing past the bottom scrolls", "10 type a\n20 key-down enter\n21 key-down enter\n22 key-down enter\n"
+            "23 key-down enter\n24 key-down enter\n25 type b\n", "selection=7,7 scroll=3,0 text=a\\r\\r\\r\\r\\rb"},
+        {"page up near the top", "10 type a\n20 key-down enter\n21 key-down enter\n22 key-down enter\n"
+            "23 key-down enter\n24 key-down enter\n25 type b\n26 key-down left\n30 key-down pageup\n",
+            "selection=3,3 scroll=0,0 text=a\\r\\r\\r\\r\\rb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Edits r = edit("keys", kFocus + c.input);
+        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_FALSE(r.lines.empty()) << r.out;
+        EXPECT_EQ(r.lines.back(), std::string("edit: depth=1 ") + c.last) << r.out;
+    }
+}
+
+TEST(EditInputMovie, ReadOnlyUnselectableAndSingleLineFields)
+{
+    // Read-only: nothing typed; the caret still moves.
+    const Edits readOnly = edit("readonly", kFocus + "10 type ab\n20 key-down end\n30 key-down left\n", "0x28");
+    ASSERT_EQ(readOnly.status, 0) << readOnly.out;
+    ASSERT_FALSE(readOnly.lines.empty()) << readOnly.out;
+    EXPECT_EQ(readOnly.lines.back(), "edit: depth=1 selection=0,0 scroll=0,0 text=") << readOnly.out;
+    // Not selectable: typing works, moves do not.
+    const Edits noSelect = edit("noselect", kFocus + "10 type ab\n20 key-down left\n", "0x1020");
+    ASSERT_FALSE(noSelect.lines.empty()) << noSelect.out;
+    EXPECT_EQ(noSelect.lines.back(), "edit: depth=1 selection=2,2 scroll=0,0 text=ab") << noSelect.out;
+    // One line: Enter does nothing.
+    const Edits single = edit("single", kFocus + "10 type ab\n20 key-down enter\n", "0x0");
+    ASSERT_FALSE(single.lines.empty()) << single.out;
+    EXPECT_EQ(single.lines.back(), "edit: depth=1 selection=2,2 scroll=0,0 text=ab") << single.out;
+}
+
+TEST(EditInputMovie, PressesCountedByTheFieldSelectWordsAndParagraphs)
+{
+    // Three presses at one point within the double-click time: the third
+    // takes the paragraph with its break.
+    const Edits r = edit("triple", kFocus + "10 type one two\n20 key-down enter\n30 type three\n"
+                                            "600 mouse 3 10 8\n600 mouse 4 10 8\n650 mouse 3 10 8\n650 mouse 4 10 8\n"
+                                            "700 mouse 3 10 8\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_FALSE(r.lines.empty()) << r.out;
+    EXPECT_EQ(r.lines.back(), "edit: depth=1 selection=0,8 scroll=0,0 text=one two\\rthree") << r.out;
+}
+
+// A drag selection held below the field scrolls it by one line at most
+// every 100 ms of the run's clock, whatever the frame rate.
+TEST(EditInputMovie, AutoScrollStepsAtMostEveryHundredMilliseconds)
+{
+    std::string input = kFocus + "10 type a\n";
+    for (int i = 0; i < 12; ++i)
+        input += "11 key-down enter\n";
+    input += "11 type z\n12 key-down home\n600 mouse 3 10 8\n600 mouse 4 10 8\n650 mouse 3 10 8\n650 mouse 4 10 8\n700 mouse 3 10 8\n"
+             "710 mouse 1 10 200\n";
+    const Edits r = edit("autoscroll", input, "0x20", 60, 60);
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The scroll positions the edits went through after the drag began.
+    std::vector<int> scrolls;
+    bool dragging = false;
+    for (const std::string& line : r.lines) {
+        if (line.find("selection=0,2 ") != std::string::npos)
+            dragging = true;
+        const size_t at = line.find("scroll=");
+        if (dragging && at != std::string::npos) {
+            const int v = std::stoi(line.substr(at + 7));
+            if (scrolls.empty() || scrolls.back() != v)
+                scrolls.push_back(v);
+        }
+    }
+    ASSERT_GE(scrolls.size(), 3u) << r.out;
+    for (size_t i = 1; i < scrolls.size(); ++i)
+        EXPECT_EQ(scrolls[i], scrolls[i - 1] + 1) << "one line per step";
+    // 60 frames at 60 per second end at 1000 ms; the drag held from 710 ms
+    // leaves room for at most three steps.
+    EXPECT_LE(scrolls.size() - 1, 3u) << r.out;
+}
+
+} // namespace
