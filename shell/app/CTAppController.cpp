@@ -85,6 +85,18 @@ void dispatch(PlayerOxmCore& core, qorex::OxmObject* target, qorex::Atom event)
     qorex::callPropertyByBinding(target, publicName(core, "dispatchEvent"), 1, argv);
 }
 
+// Whether 'path' is 'folder' or lies inside it, after resolving both.
+bool isWithin(const std::string& path, const std::string& folder)
+{
+    std::error_code ignored;
+    const std::filesystem::path inner = std::filesystem::weakly_canonical(path, ignored);
+    std::filesystem::path outer = std::filesystem::weakly_canonical(folder, ignored);
+    if (!outer.has_filename())
+        outer = outer.parent_path();
+    auto [end, rest] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return end == outer.end();
+}
+
 } // namespace
 
 CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* err)
@@ -114,7 +126,10 @@ int CTAppController::run()
 bool CTAppController::launch()
 {
     std::error_code ignored;
-    if (!std::filesystem::is_directory(m_options.bundle, ignored))
+    // A folder without the application descriptor is not a bundle: it is
+    // refused before anything of it is copied.
+    if (!std::filesystem::is_directory(m_options.bundle, ignored) ||
+        !std::filesystem::is_regular_file(m_options.bundle + "/META-INF/QRI/application.xml", ignored))
         return fail(3003, "File or directory does not exist.");
     PropertyListError plistError;
     if (!m_descriptor.load(m_options.bundle, executableName(m_options.bundle), standInDevice(m_options.pad), plistError)) {
@@ -143,6 +158,11 @@ bool CTAppController::launch()
     // and whose settings files the globals read when they start.
     if (m_world->sandboxReady()) {
         std::error_code copyError;
+        if (isWithin(m_world->bundleDirectory(), m_options.bundle)) {
+            std::fprintf(m_err, "qrishell: %s: the sandbox lies inside the bundle\n", m_options.bundle.c_str());
+            m_status = 2;
+            return false;
+        }
         std::filesystem::copy(m_options.bundle, m_world->bundleDirectory(),
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, copyError);
         if (copyError) {

@@ -7,6 +7,7 @@
 #include "lab/model/loader/CatalogueFeed.h"
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/LabCode.h"
+#include "tools/support/ToolOptions.h"
 #include "tools/tvxrun/BuiltinVm.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/ScriptException.h"
@@ -14,9 +15,9 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 
-#include <fstream>
 #include <iterator>
-#include <sstream>
+#include <optional>
+#include <string>
 
 namespace lab::probe {
 
@@ -24,17 +25,6 @@ namespace {
 
 using qorex::tvxrun::Outcome;
 namespace ids = qorex::scriptblocks::lab;
-
-bool readFile(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return !in.bad();
-}
 
 qorex::tvxprobe::PlayerProbe labProbe(const LabProbeOptions& options)
 {
@@ -54,8 +44,12 @@ DataTexts readDataFolder(const std::string& folder)
     DataTexts texts;
     for (auto [name, text] : {std::pair {"cdb.csv", &texts.chemicals}, std::pair {"rdb.csv", &texts.reactions}}) {
         const std::string path = folder + "/" + name;
-        if (!readFile(path, *text)) {
-            texts.error = "cannot read " + path;
+        std::string reason;
+        std::optional<std::string> bytes = qorex::tools::readFileBytes(path, reason);
+        if (bytes)
+            *text = std::move(*bytes);
+        else {
+            texts.error = "cannot read " + path + ": " + reason;
             break;
         }
     }

@@ -27,6 +27,7 @@
 #include "player/session/replay/InputScript.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "tools/labprobe/LabProber.h"
+#include "tools/support/ToolOptions.h"
 #include "base/Clock.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "tools/tvxrun/TvxRunner.h"
@@ -42,10 +43,10 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
+#include <optional>
+#include <string>
 
 namespace lab::probe {
 
@@ -55,17 +56,6 @@ namespace ids = qorex::scriptblocks::lab;
 using coreplayer::PlayerSession;
 
 constexpr uint32_t kRandomSeed = 20261230;
-
-bool readFile(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return !in.bad();
-}
 
 // The shortest text that reads back as the same number.
 std::string shortest(double value)
@@ -136,8 +126,11 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
         m_error = data.error;
         return;
     }
-    if (!readFile(moviePath, movieText)) {
-        m_error = "cannot read " + moviePath;
+    std::string reason;
+    if (std::optional<std::string> bytes = qorex::tools::readFileBytes(moviePath, reason))
+        movieText = std::move(*bytes);
+    else {
+        m_error = "cannot read " + moviePath + ": " + reason;
         return;
     }
     const std::vector<uint8_t> movieBytes(movieText.begin(), movieText.end());
@@ -265,11 +258,10 @@ void SceneSession::setPresenter(std::function<void(coreplayer::LockablePixelStor
 
 int runScene(const SceneRunOptions& options, FILE* out)
 {
-    std::string text;
-    if (!readFile(options.scenePath, text)) {
-        std::fprintf(stderr, "labprobe: cannot read %s\n", options.scenePath.c_str());
+    const std::optional<std::string> sceneText = qorex::tools::readInputFile("labprobe", options.scenePath);
+    if (!sceneText)
         return 1;
-    }
+    const std::string& text = *sceneText;
     scene::SceneScript script;
     std::string error;
     if (!scene::parseScene(text, script, error)) {

@@ -117,6 +117,29 @@ TEST(QrishellRun, ABundleThatCannotStartPrintsOneErrorLine)
     }
 }
 
+// A folder is copied into the sandbox only once it is known to be a bundle,
+// and never into a sandbox of its own.
+TEST(QrishellRun, NothingIsCopiedFromAFolderThatIsNotABundleOrIntoItself)
+{
+    {
+        Scratch scratch;
+        fs::remove(scratch.bundle() / "META-INF/QRI/application.xml");
+        const fs::path sandbox = scratch.root() / "sandbox";
+        const qx::test::CommandRun run = scratch.run("--frames 3 --sandbox " + sandbox.string());
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_EQ(run.out, "Error #3003: File or directory does not exist.\n");
+        EXPECT_FALSE(fs::exists(sandbox / "bundle" / "main.qvx"));
+    }
+    for (const char* inside : { "sandbox", "./sub/../sandbox" }) {
+        Scratch scratch;
+        const fs::path sandbox = scratch.bundle() / inside;
+        const qx::test::CommandRun run = scratch.run("--frames 3 --sandbox " + sandbox.string());
+        EXPECT_EQ(run.status, 2) << inside << "\n" << run.out;
+        EXPECT_EQ(run.out, "qrishell: " + scratch.bundle().string() + ": the sandbox lies inside the bundle\n") << inside;
+        EXPECT_FALSE(fs::exists(scratch.bundle() / "sandbox" / "bundle" / "sandbox")) << inside;
+    }
+}
+
 TEST(QrishellRun, LifecycleLines)
 {
     const struct {

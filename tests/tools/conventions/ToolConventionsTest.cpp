@@ -46,6 +46,10 @@ const Tool kTools[] = {
       "netprobe: {IN}: no PEM certificate in the CA file" },
     { "fontprobe", QX_FONTPROBE, "{IN} --info", "--glyph 70000 --matrix 12,0,0,-12,0,0 --outline {IN}",
       "fontprobe: {IN}: error module=" },
+    { "labprobe", QX_LABPROBE, "--scene {IN} --csv " QX_LAB_CSV, "--frames -1 --scene {IN} --csv " QX_LAB_CSV,
+      "labprobe: {IN}: line 1: bad frame" },
+    // A bundle is a folder; its own refusals are the shell's tests.
+    { "qrishell", QX_QRISHELL, nullptr, "--headless --frames -1 {IN}", nullptr },
 };
 
 std::string replaced(std::string text, const std::string& in, const std::string& out)
