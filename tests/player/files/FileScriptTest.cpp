@@ -8,6 +8,7 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/files/FileNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
@@ -90,46 +91,7 @@ const std::string kProgram = R"(
     findpropstrict qname(package("zolvo.filesystem"), "File")
     constructprop qname(package("zolvo.filesystem"), "File"), 0
     returnvalue
-.body get max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getproperty multinamelate([package("")])
-    returnvalue
-.body set max_stack=4 local_count=4 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal3
-    setproperty multinamelate([package("")])
-    returnvoid
-.body call0 max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    callproperty multinamelate([package("")]), 0
-    returnvalue
-.body call1 max_stack=4 local_count=4 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal3
-    callproperty multinamelate([package("")]), 1
-    returnvalue
-.body call2 max_stack=5 local_count=5 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal3
-    getlocal 4
-    callproperty multinamelate([package("")]), 2
-    returnvalue
-.body statics max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + lateGetBody() + lateSetBody("set") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + R"(.body statics max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlex qname(package("zolvo.filesystem"), "File")

@@ -11,6 +11,33 @@ namespace coreplayer::test {
 
 using qorex::test::kPlainScriptInit;
 
+// The bodies of methods on an object's property found by name at run time:
+// get(object, name) reads it, NAME(object, name, value) sets it, and
+// callN(object, name, a1 ... aN) calls it.
+inline std::string lateGetBody(const std::string& name = "get")
+{
+    return ".body " + name + " max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n    getlocal1\n    getlocal2\n"
+           "    getproperty multinamelate([package(\"\")])\n    returnvalue\n";
+}
+
+inline std::string lateSetBody(const std::string& name)
+{
+    return ".body " + name + " max_stack=4 local_count=4 init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n    getlocal1\n    getlocal2\n    getlocal3\n"
+           "    setproperty multinamelate([package(\"\")])\n    returnvoid\n";
+}
+
+inline std::string lateCallBody(int n)
+{
+    const std::string locals = std::to_string(n + 3);
+    std::string body = ".body call" + std::to_string(n) + " max_stack=" + locals + " local_count=" + locals
+        + " init_scope_depth=0 max_scope_depth=1\n    getlocal0\n    pushscope\n";
+    for (int i = 1; i <= n + 2; ++i)
+        body += (i <= 3 ? "    getlocal" : "    getlocal ") + std::to_string(i) + "\n";
+    return body + "    callproperty multinamelate([package(\"\")]), " + std::to_string(n) + "\n    returnvalue\n";
+}
+
 // An endless loop (a backward jump each round) as the try block tN, with
 // the handler label hN after it, for an ".exception tN hN hN" entry.
 inline std::string endlessTry(int n)

@@ -11,17 +11,6 @@
 
 namespace coreplayer::test {
 
-// The body of callN(object, name, a1 ... aN): object[name](a1, ..., aN).
-inline std::string lateCallBody(int n)
-{
-    const std::string locals = std::to_string(n + 3);
-    std::string body = ".body call" + std::to_string(n) + " max_stack=" + locals + " local_count=" + locals
-        + " init_scope_depth=0 max_scope_depth=1\n    getlocal0\n    pushscope\n";
-    for (int i = 1; i <= n + 2; ++i)
-        body += (i <= 3 ? "    getlocal" : "    getlocal ") + std::to_string(i) + "\n";
-    return body + "    callproperty multinamelate([package(\"\")]), " + std::to_string(n) + "\n    returnvalue\n";
-}
-
 inline const std::string kNetScriptProgram = std::string(R"(
 .method make
     .param *
@@ -80,22 +69,7 @@ inline const std::string kNetScriptProgram = std::string(R"(
     getlocal2
     constructprop qname(package("zolvo.net"), "URLRequestHeader"), 2
     returnvalue
-.body get max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getproperty multinamelate([package("")])
-    returnvalue
-.body put max_stack=4 local_count=4 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal3
-    setproperty multinamelate([package("")])
-    returnvoid
-.body defaults max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+)" + lateGetBody() + lateSetBody("put") + R"(.body defaults max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlex qname(package("zolvo.net"), "URLRequestDefaults")
