@@ -7,13 +7,12 @@
 // frame (the top-up, the scene's steps and the player's tick), against the
 // anchor of the 16.7 ms budget of a 60 Hz frame.
 
+#include "bench/lab/SceneBench.h"
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/scene/SceneDriver.h"
-#include "tools/labprobe/SceneRun.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -29,7 +28,6 @@ namespace {
 namespace ids = qorex::scriptblocks::lab;
 
 constexpr int kFrames = 240;
-constexpr double kBudgetMs = 1000.0 / 60;
 constexpr uint32_t kBubbles = 200;
 constexpr uint32_t kSmokes = 80;
 
@@ -50,41 +48,24 @@ void topUp(qorex::script::Env env)
 
 void BM_EffectsAtTheirCaps(benchmark::State& state)
 {
-    lab::scene::SceneScript script;
-    std::string error;
-    if (!lab::scene::parseScene("0 pour H2O 100\n", script, error))
-        std::abort();
-    // Kept for the process (see SceneSession).
-    auto* session = new lab::probe::SceneSession(LAB_BENCH_MOVIE, LAB_BENCH_CSV, 0);
-    lab::scene::SceneDriver driver(script);
-    if (!session->error().empty() || !session->run([&](qorex::script::Env env) { driver.setUp(env, session->stage()); }).empty())
-        std::abort();
+    lab::bench::SceneBench scene("0 pour H2O 100\n");
     int frame = 0;
     // The water settles first.
-    for (; frame < 10; ++frame) {
-        std::string stepError;
-        if (!session->run([&](qorex::script::Env env) { (void)driver.beforeFrame(env, frame, stepError); }).empty() || !session->tick(frame))
-            std::abort();
-    }
+    for (; frame < 10; ++frame)
+        scene.play(frame);
     uint32_t bubbles = 0, smokes = 0;
     for (auto _ : state) {
         const auto began = std::chrono::steady_clock::now();
         for (int i = 0; i < kFrames; ++i, ++frame) {
-            std::string stepError;
-            const std::string failure = session->run([&](qorex::script::Env env) {
+            scene.play(frame, [&](qorex::script::Env env) {
                 topUp(env);
                 bubbles = ids::LiquidSlots::get_bubbleTotal(liquid(env));
                 smokes = ids::LiquidSlots::get_smokeNumber(liquid(env));
-                (void)driver.beforeFrame(env, frame, stepError);
             });
-            if (!failure.empty() || bubbles != kBubbles || smokes != kSmokes || !session->tick(frame))
+            if (bubbles != kBubbles || smokes != kSmokes)
                 std::abort();
         }
-        const double perFrame = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count() / kFrames;
-        state.SetIterationTime(perFrame / 1000);
-        state.counters["ms_per_frame"] = perFrame;
-        state.counters["budget_ms"] = kBudgetMs;
-        state.counters["share_of_budget"] = perFrame / kBudgetMs;
+        lab::bench::reportFrame(state, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count() / kFrames);
         state.counters["bubbles"] = bubbles;
         state.counters["smokes"] = smokes;
     }
