@@ -10,6 +10,8 @@
 #include "text/engine/fonts/scaler/FontScaler.h"
 #include "text/engine/fonts/source/FontTableSource.h"
 
+#include "bench/text/engine/fonts/AllGlyphsLoop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -66,26 +68,7 @@ void engine(benchmark::State& state, bool bitmap, bool hinted)
         return;
     }
     const ScalerMatrix m{kPpem << 16, 0, 0, -(kPpem << 16), 0, 0};
-    GlyphOutline outline;
-    GlyphBitmap pixels;
-    uint32_t count = scaler->glyphCount();
-    uint64_t sum = 0;
-    for (auto _ : state) {
-        for (uint32_t glyph = 0; glyph < count; ++glyph) {
-            if (bitmap) {
-                scaler->getGlyphBitmap(&error, glyph, m, pixels);
-                sum += uint32_t(pixels.width);
-            } else {
-                scaler->getGlyphOutline(&error, glyph, m, outline);
-                sum += outline.wordCount;
-            }
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    std::free(outline.words);
-    std::free(pixels.pixels);
-    FontScaler::destroy(scaler);
+    bench::scaleAllGlyphs(state, scaler, m, bitmap);
 }
 
 void freetype(benchmark::State& state, bool bitmap, bool hinted)
@@ -95,20 +78,8 @@ void freetype(benchmark::State& state, bool bitmap, bool hinted)
         state.SkipWithError("Noto Sans CJK is missing (fonts-noto-cjk)");
         return;
     }
-    FT_Int32 flags = FT_LOAD_NO_BITMAP | (hinted ? 0 : FT_LOAD_NO_HINTING);
-    uint64_t sum = 0;
-    for (auto _ : state) {
-        for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
-            if (FT_Load_Glyph(face, FT_UInt(glyph), flags) != 0)
-                continue;
-            if (bitmap && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)
-                sum += face->glyph->bitmap.width;
-            else
-                sum += face->glyph->outline.n_points;
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(int64_t(state.iterations()) * face->num_glyphs);
+    const FT_Int32 flags = FT_LOAD_NO_BITMAP | (hinted ? 0 : FT_LOAD_NO_HINTING);
+    bench::loadAllGlyphs(state, face, flags, bitmap);
 }
 
 BENCHMARK_CAPTURE(engine, outline_unhinted, false, false)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,8 @@
 #include "text/engine/fonts/scaler/FontScaler.h"
 #include "text/engine/fonts/source/FontTableSource.h"
 
+#include "bench/text/engine/fonts/AllGlyphsLoop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -75,26 +77,7 @@ void engineWith(benchmark::State& state, bool bitmap, bool hinted)
     }
     int32_t ppem = int32_t(state.range(0));
     const ScalerMatrix m{ppem << 16, 0, 0, -(ppem << 16), 0, 0};
-    GlyphOutline outline;
-    GlyphBitmap pixels;
-    uint32_t count = scaler->glyphCount();
-    uint64_t sum = 0;
-    for (auto _ : state) {
-        for (uint32_t glyph = 0; glyph < count; ++glyph) {
-            if (bitmap) {
-                scaler->getGlyphBitmap(&error, glyph, m, pixels);
-                sum += uint32_t(pixels.width);
-            } else {
-                scaler->getGlyphOutline(&error, glyph, m, outline);
-                sum += outline.wordCount;
-            }
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    std::free(outline.words);
-    std::free(pixels.pixels);
-    FontScaler::destroy(scaler);
+    bench::scaleAllGlyphs(state, scaler, m, bitmap);
 }
 
 void engine(benchmark::State& state, bool bitmap) { engineWith(state, bitmap, false); }
@@ -108,20 +91,8 @@ void freetypeWith(benchmark::State& state, bool bitmap, bool hinted)
         return;
     }
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(state.range(0)));
-    uint64_t sum = 0;
-    for (auto _ : state) {
-        for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
-            FT_Int32 flags = hinted ? FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
-            if (FT_Load_Glyph(face, FT_UInt(glyph), flags) != 0)
-                continue;
-            if (bitmap && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)
-                sum += face->glyph->bitmap.width;
-            else
-                sum += face->glyph->outline.n_points;
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(int64_t(state.iterations()) * face->num_glyphs);
+    const FT_Int32 flags = hinted ? FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+    bench::loadAllGlyphs(state, face, flags, bitmap);
 }
 
 void freetype(benchmark::State& state, bool bitmap) { freetypeWith(state, bitmap, false); }
