@@ -103,6 +103,20 @@ void BM_FieldDeviceOutlines(benchmark::State& state)
 }
 BENCHMARK(BM_FieldDeviceOutlines)->Unit(benchmark::kMicrosecond);
 
+// The benchmark's run laid out for cairo: one glyph a character, advanced
+// by the font's own widths from x 4 on the baseline at y 28.
+std::vector<cairo_glyph_t> cairoRun(const text::DeviceFont& font)
+{
+    std::vector<cairo_glyph_t> glyphs;
+    double pen = 4;
+    for (char16_t c : kRun) {
+        const uint32_t glyph = font.glyphOf(c);
+        glyphs.push_back({ glyph, pen, 28 });
+        pen += double(font.advanceOf(glyph)) * kPixels / font.unitsPerEm();
+    }
+    return glyphs;
+}
+
 void BM_CairoGlyphPath(benchmark::State& state)
 {
     text::DeviceFontCache cache;
@@ -111,13 +125,7 @@ void BM_CairoGlyphPath(benchmark::State& state)
         state.SkipWithError("no font");
         return;
     }
-    std::vector<cairo_glyph_t> glyphs;
-    double pen = 4;
-    for (char16_t c : kRun) {
-        const uint32_t glyph = font->glyphOf(c);
-        glyphs.push_back({ glyph, pen, 28 });
-        pen += double(font->advanceOf(glyph)) * kPixels / font->unitsPerEm();
-    }
+    const std::vector<cairo_glyph_t> glyphs = cairoRun(*font);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(font->face(), FT_LOAD_NO_HINTING);
@@ -145,13 +153,7 @@ void BM_CairoShowGlyphs(benchmark::State& state)
         state.SkipWithError("no font");
         return;
     }
-    std::vector<cairo_glyph_t> glyphs;
-    double pen = 4;
-    for (char16_t c : kRun) {
-        const uint32_t glyph = font->glyphOf(c);
-        glyphs.push_back({ glyph, pen, 28 });
-        pen += double(font->advanceOf(glyph)) * kPixels / font->unitsPerEm();
-    }
+    const std::vector<cairo_glyph_t> glyphs = cairoRun(*font);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(font->face(), 0);
