@@ -1,5 +1,8 @@
 #include "shell/app/CTAppController.h"
 
+#include "platform/files/CTFileManager.h"
+#include "platform/systemsound/SystemSoundService.h"
+#include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -13,6 +16,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "services/extensions/ExtensionDiscovery.h"
 #include "shell/app/ContentVersion.h"
 #include "shell/app/DescriptorText.h"
 #include "shell/app/PlatformAppServices.h"
@@ -181,7 +185,24 @@ bool CTAppController::launch()
     m_launchTimeMs = m_world->clock().nowNanos() / 1000000;
     m_playerStartMs = m_launchTimeMs;
     m_player->addEventListener(&m_events);
+    openSystemLog();
     return true;
+}
+
+void CTAppController::openSystemLog()
+{
+    std::string logs;
+    if (!m_player->globals().fileManager().logsFolder(logs))
+        return;
+    auto file = std::make_shared<std::ofstream>(logs + "/system.txt", std::ios::binary | std::ios::app);
+    if (!*file)
+        return;
+    m_previousSystemLog = platform::setSystemLogSink([file](std::string_view line) {
+        file->write(line.data(), std::streamsize(line.size()));
+        file->put('\n');
+        file->flush();
+    });
+    m_systemLogOpen = true;
 }
 
 // enterOXM and the runtime entry: the descriptor file, the version check,
@@ -199,6 +220,10 @@ bool CTAppController::enterRuntime()
             m_descriptor.maxQVXMajorVersion(), contentVersion))
         return fail(3311, "the root content is newer than the descriptor's CTMaxQVXMajorVersion allows.");
     m_player->setApplicationContentVersion(contentVersion);
+    // The extensions the bundle lists exist before the root content's code
+    // first runs. Each one that cannot be loaded is silently absent.
+    if (std::optional<std::vector<std::string>> extensions = m_descriptor.extensions())
+        services::ExtensionDiscovery::loadAll(m_player->globals(), bundle, *extensions, m_descriptor.hidesExtensionSymbols());
 
     coreplayer::SessionOptions session;
     session.url = m_url;
@@ -463,6 +488,10 @@ void CTAppController::teardown()
     }
     m_world->terminate();
     m_world.reset();
+    if (m_systemLogOpen) {
+        platform::setSystemLogSink(std::move(m_previousSystemLog));
+        m_systemLogOpen = false;
+    }
 }
 
 } // namespace shell

@@ -37,9 +37,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace coreplayer {
@@ -93,6 +95,8 @@ private:
     void dispatchOnApplication(const char* type);
     bool fail(int id, const std::string& message);
     void teardown();
+    // System log lines (native extensions write them) go to Documents/Logs/system.txt.
+    void openSystemLog();
 
     const ShellOptions& m_options;
     FILE* m_out;
@@ -113,6 +117,8 @@ private:
     bool m_inResignation = false;
     bool m_playerWasPaused = false;
     bool m_terminated = false;
+    bool m_systemLogOpen = false;
+    std::function<void(std::string_view)> m_previousSystemLog;
 };
 
 } // namespace shell

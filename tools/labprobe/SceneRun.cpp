@@ -22,6 +22,7 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/session/PlayerSession.h"
+#include "services/extensions/ExtensionTable.h"
 #include "player/session/RunWorld.h"
 #include "player/session/replay/InputReplay.h"
 #include "player/session/replay/InputScript.h"
@@ -138,6 +139,10 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
     m_parts->player = m_parts->world.start(0, m_error);
     if (!m_parts->player)
         return;
+    // No bundle is loaded here: the lab's vibration extension, compiled in,
+    // is registered as the bundle's package would register it.
+    services::ExtensionTable::of(&m_parts->player->globals())
+        ->add("com.mirel.Vibration", "", false, "", "ExtInitializer", "ExtFinalizer");
     coreplayer::SessionOptions sessionOptions;
     if (trace)
         sessionOptions.trace = std::move(trace);
