@@ -95,7 +95,7 @@ OxmObject* SelectorBodies::getObj(Env, OxmObject* self) { return Slots::get_obj(
 
 OxmObject* SelectorBodies::setObj(Env env, OxmObject* self, OxmObject* m)
 {
-    script::callMethod(env, self, Names::Select, {kTrueAtom, atomOrNull(m), kTrueAtom});
+    script::callMethod(env, self, classes::Selector::Select, {kTrueAtom, atomOrNull(m), kTrueAtom});
     return m;
 }
 
