@@ -95,9 +95,11 @@ class Art:
              ("q", (-hw, h // 2), (-hw, h // 4)), ("q", (-hw, -h // 6), (0, -h // 2))]
         return self.shape([o[:-1] + [o[-1]]], fill)
 
-    def text_field(self, w, h, color="#1e2a38ff"):
+    def text_field(self, w, h, color="#1e2a38ff", corner=False):
+        """A field centred on its origin, or with its origin at its top-left corner."""
         i = self.new_id()
-        self.lines.append(f"DefineEditText id={i} bounds={-w // 2},{w // 2},{-h // 2},{h // 2} flags=0x1000 color={color}")
+        bounds = f"0,{w},0,{h}" if corner else f"{-w // 2},{w // 2},{-h // 2},{h // 2}"
+        self.lines.append(f"DefineEditText id={i} bounds={bounds} flags=0x1000 color={color}")
         return i
 
     # --- clips --------------------------------------------------------------
@@ -300,8 +302,10 @@ def draw(a):
     a.clip("InfoBox", 1, named=[("movBox", a.clip(None, 1, parts=[a.rounded(11000, 4000, 300, PANEL + "ee", "30:" + INK)])),
                                 ("txtInfo", a.text_field(10400, 3400)),
                                 ("btnCancel", button("#e6ecf1ff"), at(-2000, 2600)), ("btnSave", button("#cfe8f5ff"), at(2000, 2600))])
+    # The meter places its columns by their top-left corners.
     a.clip("MeterBox", 1, parts=[a.rect(2560, 22720, INK + "cc", x=1280)],
-           named=[("txtInfo2", a.text_field(1200, 20000), at(700, 0)), ("txtInfo", a.text_field(1200, 20000), at(1900, 0))])
+           named=[("txtInfo2", a.text_field(1200, 20000, "#f4f1e8ff", corner=True), at(100, -10000)),
+                  ("txtInfo", a.text_field(1200, 20000, "#f4f1e8ff", corner=True), at(1300, -10000))])
     a.clip("SectionSelect", 1, named=[("Bar", a.clip(None, 1, parts=[a.rect(12000, 120, INK + "66")])),
                                       ("Mask", a.clip(None, 1, parts=[a.rect(12000, 800, "#ffffffff")])),
                                       ("movFlipper", a.clip(None, 1, parts=[a.rounded(2400, 600, 300, "#ffffffcc")]))])
