@@ -79,6 +79,7 @@ struct Lab {
     OxmObject* liquid;
     OxmObject* gas;
     Atom shown;   // the reactions the equation panel was given
+    std::vector<OxmObject*> pieces;   // new pieces on the stage, not yet formed
 
     qorex::ClassClosure* cls(uint32_t name) { return script::blockClass(env, name); }
     qorex::ClassClosure* main() { return cls(ids::classes::main::names::self); }
@@ -145,22 +146,41 @@ struct Lab {
         return c ? ids::GasMassSlots::get_mass(c) : 0;
     }
     double temperature() { return qorex::script::toNumber(env, call(liquid->atom(), "getAvgTemp")); }
+    // Piece 'i' formed of 'mass' g of the chemical at (x, y), with a body.
+    Atom piece(size_t i, const char* code, double mass, double x, double y)
+    {
+        Atom m = pieces.at(i)->atom();
+        qorex::script::setProperty(env, m, kXName, n(x));
+        qorex::script::setProperty(env, m, kYName, n(y));
+        call(m, "initForm", {n(mass), chem(code)->atom()});
+        return m;
+    }
+    Atom body(Atom m) { return script::getNamed(env, m, "body"); }
+    Atom clip(Atom m) { return script::getNamed(env, m, "movEffect"); }
+    double speedOf(Atom m)
+    {
+        Atom v = call(body(m), "GetLinearVelocity");
+        return std::hypot(number(v, "x"), number(v, "y"));
+    }
 
     static constexpr qorex::script::Literal kBlending {"blending"};
+    static constexpr qorex::script::Literal kXName {"x"};
+    static constexpr qorex::script::Literal kYName {"y"};
 };
 
 // 'body' with a new vessel on the scene movie's stage, made as the
 // document makes it: the liquid, the gas, the effect layers, a Solid as the
 // physics world, the gas explosion clip, the blender off (blending 1), the
 // device at rest (shaking 1) and an equation panel that records.
-std::string withLab(const std::function<void(Lab&)>& body)
+std::string withLab(const std::function<void(Lab&)>& body, int pieces = 0)
 {
     probe::SceneSession& s = session();
-    return s.run([&](Env env) {
+    std::vector<OxmObject*> made;
+    const std::string raised = s.run([&](Env env) {
         OxmObject* stage = s.stage();
         for (double n = qorex::script::toNumber(env, script::getNamed(env, stage->atom(), "numChildren")); n > 1; --n)
             qorex::script::callFunction(env, script::getNamed(env, stage->atom(), "removeChildAt"), stage->atom(), {qorex::script::toAtom(env, n - 1)});
-        Lab lab {env, nullptr, nullptr, qorex::script::newArray(env)};
+        Lab lab {env, nullptr, nullptr, qorex::script::newArray(env), {}};
         lab.seed(kSeed);
         ids::WindowBodies::static_init(env, lab.cls(ids::classes::Window::names::self), stage);
         ids::AmeterBodies::static_init(env, lab.cls(ids::classes::Ameter::names::self));
@@ -194,6 +214,25 @@ std::string withLab(const std::function<void(Lab&)>& body)
         Atom clip = qorex::script::construct(env, lab.cls(ids::classes::Effect::names::self)->atom());
         lab.call(stage->atom(), "addChild", {clip});
         ids::mainStaticSlots::set_gasEffect(main, clip);
+        for (int i = 0; i < pieces; ++i) {
+            Atom m = qorex::script::construct(env, lab.cls(ids::classes::Mass::names::self)->atom());
+            lab.call(stage->atom(), "addChild", {m});
+            made.push_back(qorex::atomPointer<OxmObject>(m));
+        }
+        if (pieces == 0)
+            body(lab);
+    });
+    if (pieces == 0 || !raised.empty())
+        return raised;
+    // The pictures inside new pieces place their shapes when they show their
+    // first frame: one frame of the player before the pieces are formed.
+    static int frame = 0;
+    EXPECT_TRUE(s.tick(++frame));
+    return s.run([&](Env env) {
+        qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
+        Lab lab {env, qorex::atomPointer<OxmObject>(ids::mainStaticSlots::get_MainLiquid(main)),
+                 qorex::atomPointer<OxmObject>(ids::mainStaticSlots::get_MainGas(main)), ids::mainStaticSlots::get_MainInfoBox(main), {}};
+        lab.pieces = made;
         body(lab);
     });
 }
@@ -337,7 +376,6 @@ TEST(LiquidPair, EveryLiquidReactionOfTheCatalogueMeetsItsConditionInBothOrders)
                 }
                 lab.reacter("DetectLiquidLiquidReaction");
                 EXPECT_EQ(lab.shownCount(), 1u);
-                if (lab.shownCount() != 1) { auto l = qorex::atomOrNull(ids::LiquidSlots::get_chemList(lab.liquid)); for (uint32_t i = 0; i < script::arrayLength(lab.env, l); ++i) { auto c = script::getIndexed(lab.env, l, i); std::printf("%s sol=%d T=%g m=%g\n", script::utf8(qorex::script::toString(lab.env, script::getNamed(lab.env, script::getNamed(lab.env, c, "chem"), "CName"))).c_str(), (int)qorex::script::toBoolean(lab.env, script::getNamed(lab.env, c, "soluted")), lab.number(c, "temp"), lab.number(c, "mass")); } }
                 if (lab.shownCount() == 1) {
                     EXPECT_TRUE(lab.shownIs(0, row.key));
                 }
@@ -458,6 +496,201 @@ TEST(Effects, TheGasLayerDoesNothingForOtherCodesOrWhileItsClipPlays)
                 EXPECT_EQ(session().soundChannels(), channels);
         }), "");
     }
+}
+
+// ---- Effects on pieces ----
+
+struct EffectCase {
+    const char* name;
+    const char* key;       // the catalogue's reaction whose code is played
+    int startFrame;        // the effect clip's frame before the call
+    double y;              // the piece's y; below the screen lies in the liquid
+    int frameAfter;        // the clip's frame after one call
+    bool pushes;           // a neighbour's body is thrown
+    double burnVolume;     // the burn sound's kept volume, 0 for none
+};
+
+TEST(PieceEffects, TheCodeAndTheClipsFrameDecideWhatHappens)
+{
+    // Labels: "BigExplosion" 2, "SmallBurn" 11, "LargeBurn" 52; the loops
+    // run back from 40 to 25 and from 80 to 65.
+    const EffectCase cases[] = {
+        {"IGNITE2 idle starts the large burn", "Mg_O2", 1, 600, 52, false, 0.5},
+        {"IGNITE2 at its loop's end goes back", "Mg_O2", 80, 600, 65, false, 0.5},
+        {"IGNITE2 mid-loop plays on", "Mg_O2", 70, 600, 70, false, 0},
+        {"IGNITE3 explodes a little and starts", "Fe_O2", 1, 600, 2, true, 0.3},
+        {"BURN0 idle starts the small burn", "C_O2", 1, 600, 11, false, 0},
+        {"BURN0 at its loop's end goes back", "C_O2", 40, 600, 25, false, 0},
+        {"BURN1 out of the liquid only animates", "Na_H2O", 1, 600, 11, false, 0.01},
+        {"BURN1 in the liquid explodes", "Na_H2O", 1, 1140, 11, true, 0.01},
+        {"BURN1 at its loop's end goes back", "Na_H2O", 40, 600, 25, false, 0.01},
+        {"BURN3 at its loop's end goes back", "Cs_H2O", 80, 600, 65, false, 0.3},
+        {"EXPLODE3 explodes whatever the frame", "H2_O2", 30, 600, 2, true, 0},
+        {"SMOKE does nothing", "CaO_H2O", 1, 600, 1, false, 0},
+    };
+    for (const EffectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(withLab([&](Lab& lab) {
+            OxmObject* r = lab.reaction(c.key);
+            if (!r)
+                return;
+            Atom m = lab.piece(0, "Na", 5, 320, c.y);
+            Atom neighbour = lab.piece(1, "Fe", 5, 380, c.y);
+            lab.call(lab.clip(m), "gotoAndStop", {lab.n(c.startFrame)});
+            lab.reacter("DoEffect", {m, r->atom()});
+            EXPECT_EQ(script::getNamed(lab.env, m, "Reacting"), r->atom());
+            EXPECT_EQ(lab.number(lab.clip(m), "currentFrame"), c.frameAfter);
+            EXPECT_EQ(lab.speedOf(neighbour) > 0, c.pushes) << lab.speedOf(neighbour);
+            Atom kept = script::getNamed(lab.env, ids::SoundBotStaticSlots::get_sclib(lab.cls(ids::classes::SoundBot::names::self)), "Au_Burn_small");
+            if (c.burnVolume > 0) {
+                ASSERT_TRUE(qorex::isObjectAtom(kept));
+                EXPECT_NEAR(lab.number(script::getNamed(lab.env, kept, "soundTransform"), "volume"), c.burnVolume, 1e-6);
+            } else {
+                EXPECT_FALSE(qorex::isObjectAtom(kept));
+            }
+        }, 2), "");
+    }
+}
+
+// A piece a reaction used up has no body: its clip still plays and its
+// sounds still sound, but nothing is pushed and no error ends the frame.
+TEST(PieceEffects, APieceWithoutABodyPlaysItsClipButPushesNothing)
+{
+    for (const char* key : {"H2_O2", "Fe_O2", "Na_H2O", "K_H2O", "Cs_H2O"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(withLab([&](Lab& lab) {
+            Atom m = lab.piece(0, "Na", 5, 320, 1140);
+            Atom neighbour = lab.piece(1, "Fe", 5, 380, 1140);
+            lab.call(m, "Remove");
+            ASSERT_FALSE(qorex::isObjectAtom(lab.body(m)));
+            for (int i = 0; i < 3; ++i)
+                lab.reacter("DoEffect", {m, lab.reaction(key)->atom()});
+            EXPECT_NE(lab.number(lab.clip(m), "currentFrame"), 1);
+            EXPECT_EQ(lab.speedOf(neighbour), 0);
+        }, 2), "");
+    }
+}
+
+TEST(PieceEffects, NoPieceIsNothingAndAPieceWithoutAClipIsANullReference)
+{
+    EXPECT_EQ(withLab([](Lab& lab) {
+        lab.reacter("DoEffect", {qorex::kNullObjectAtom, lab.reaction("Na_H2O")->atom()});
+        lab.reacter("DoEffect", {qorex::kUndefinedAtom, lab.reaction("Na_H2O")->atom()});
+    }), "");
+    const std::string raised = withLab([](Lab& lab) {
+        lab.reacter("DoEffect", {qorex::script::newObject(lab.env), lab.reaction("Na_H2O")->atom()});
+    });
+    EXPECT_NE(raised.find("1009"), std::string::npos) << raised;
+}
+
+TEST(PieceEffects, ABrokenOffPieceResumesWhereItsParentsAnimationLoops)
+{
+    struct Case {
+        const char* key;
+        double frame;
+    };
+    const Case cases[] = {{"Mg_O2", 80}, {"Fe_O2", 1}, {"Na_H2O", 40}, {"K_H2O", 40}, {"Cs_H2O", 80}, {"H2_O2", 1}, {"C_O2", 1}, {"CaO_H2O", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(withLab([&](Lab& lab) {
+            Atom piece = qorex::script::newObject(lab.env, {lab.text("Reacting"), lab.reaction(c.key)->atom()});
+            EXPECT_EQ(qorex::script::toNumber(lab.env, lab.reacter("getStartFrame", {piece})), c.frame);
+        }), "");
+    }
+    const std::string raised = withLab([](Lab& lab) { lab.reacter("getStartFrame", {qorex::script::newObject(lab.env)}); });
+    EXPECT_NE(raised.find("1009"), std::string::npos) << raised;
+}
+
+// ---- Dissolving ----
+
+struct SoluteCase {
+    const char* name;
+    const char* code;
+    double water;         // g of water, 0 for none
+    double undissolved;   // the chemical's parts before the pass
+    double dissolved;
+    double wantUndissolved;   // after
+    double wantDissolved;     // after; -1: less than the limit (the volume correction took some)
+    int heat;                 // the liquid's temperature: -1 falls, 0 stays, 2 not checked
+};
+
+TEST(Soluter, TheDissolvedPartHoldsWhatTheWaterTakesAndTheRestStays)
+{
+    // NaCl: 36 g per 100 g of water, a heat of solution of -3.9; Na2S2O3 has
+    // none. When the surplus moves back, the volume it takes is corrected
+    // over the whole liquid, the dissolved part included.
+    const SoluteCase cases[] = {
+        {"all of it fits", "NaCl", 100, 20, 0, 0, 20, -1},
+        {"saturated: the surplus stays undissolved", "NaCl", 100, 50, 0, 14, -1, 2},
+        {"both parts: the surplus moves back", "NaCl", 100, 30, 10, 4, -1, 2},
+        {"too much dissolved moves to the undissolved part", "NaCl", 100, 1, 40, 5, 36, 2},
+        {"no heat of solution", "Na2S2O3", 100, 20, 0, 0, 20, 0},
+        {"no water, nothing moves", "NaCl", 0, 20, 5, 20, 5, 0},
+    };
+    for (const SoluteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(withLab([&](Lab& lab) {
+            if (c.water > 0)
+                lab.pour("H2O", c.water);
+            if (c.undissolved > 0)
+                lab.pour(c.code, c.undissolved);
+            if (c.dissolved > 0)
+                lab.solo(c.code, c.dissolved);
+            ASSERT_NEAR(lab.liquidMass(c.code, false), c.undissolved, 1e-9);
+            ASSERT_NEAR(lab.liquidMass(c.code, true), c.dissolved, 1e-9);
+            const double before = lab.temperature();
+            // One pass, from the chemical's first component in the list.
+            Atom list = qorex::atomOrNull(ids::LiquidSlots::get_chemList(lab.liquid));
+            OxmObject* first = lab.component(list, c.code, c.undissolved == 0);
+            lab.soluter("SoluteLiquid", {first->atom()});
+            EXPECT_NEAR(lab.liquidMass(c.code, false), c.wantUndissolved, 1e-9);
+            if (c.wantDissolved >= 0) {
+                EXPECT_NEAR(lab.liquidMass(c.code, true), c.wantDissolved, 1e-9);
+            } else {
+                EXPECT_GT(lab.liquidMass(c.code, true), 0);
+                EXPECT_LT(lab.liquidMass(c.code, true), 36.0 + 1e-9);
+            }
+            const double after = lab.temperature();
+            if (c.heat == 0) {
+                EXPECT_EQ(after, before);
+            }
+            if (c.heat == -1) {
+                EXPECT_LT(after, before);
+            }
+        }), "");
+    }
+}
+
+TEST(Soluter, EachLiveSolubleComponentIsBalancedEveryFrame)
+{
+    EXPECT_EQ(withLab([](Lab& lab) {
+        lab.pour("H2O", 100);
+        lab.pour("NaCl", 10);
+        lab.pour("NaOH", 10);
+        // 0.0013 g per 100 g: its dissolved part is below a component's
+        // minimum and goes; the volume correction takes a trace of the rest.
+        lab.pour("CaCO3", 10);
+        // A component that leaves the list moves the next one into its
+        // place, which the frame's walk has passed: two frames.
+        lab.soluter("update");
+        lab.soluter("update");
+        for (const char* code : {"NaCl", "NaOH"}) {
+            SCOPED_TRACE(code);
+            EXPECT_EQ(lab.liquidMass(code, false), 0);
+            EXPECT_NEAR(lab.liquidMass(code, true), 10, 1e-3);
+        }
+        EXPECT_EQ(lab.liquidMass("CaCO3", true), 0);
+        EXPECT_NEAR(lab.liquidMass("CaCO3", false), 10, 1e-2);
+        // Another frame changes nothing that fits.
+        const double salt = lab.liquidMass("NaCl", true);
+        lab.soluter("update");
+        EXPECT_NEAR(lab.liquidMass("NaCl", true), salt, 1e-3);
+    }), "");
+    const std::string raised = withLab([](Lab& lab) {
+        ids::mainStaticSlots::set_MainLiquid(lab.main(), qorex::kNullObjectAtom);
+        lab.soluter("update");
+    });
+    EXPECT_NE(raised.find("1009"), std::string::npos) << raised;
 }
 
 } // namespace
