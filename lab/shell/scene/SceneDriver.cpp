@@ -7,7 +7,6 @@
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/Reacter.h"
 #include "scriptblocks/lab/classes/Reaction.h"
-#include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/Soluter.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
@@ -34,11 +33,8 @@ using qorex::script::Env;
 
 constinit qorex::script::Literal kAddChild {"addChild"};
 constinit qorex::script::Literal kIsLock {"isLock"};
-constinit qorex::script::Literal kUpdate {"Update"};
-constinit qorex::script::Literal kProduceMass {"produceMass"};
 constinit qorex::script::Literal kLight {"light"};
 constinit qorex::script::Literal kLength {"length"};
-constinit qorex::script::Literal kMWorld {"m_world"};
 
 ClassClosure* mainClass(Env env) { return script::blockClass(env, ids::classes::main::names::self); }
 
@@ -90,18 +86,13 @@ void SceneDriver::setUp(Env env, OxmObject* stage)
     ids::mainStaticSlots::set_MainLiquid(main, column);
     qorex::script::callProperty(env, stage->atom(), kAddChild, {column});
     ids::LiquidBodies::init(env, qorex::atomPointer<OxmObject>(column));
-    Atom world = qorex::script::construct(env, script::blockClass(env, ids::classes::Solid::names::self)->atom());
-    ids::mainStaticSlots::set_MainSolid(main, world);
-    ids::ReacterBodies::static_init(env, script::blockClass(env, ids::classes::Reacter::names::self),
-                                    qorex::atomPointer<OxmObject>(qorex::script::getProperty(env, world, kMWorld)));
-    // The stage layers of the pieces, of the effects in front of the vessel
-    // and on top, and the gas layer's explosion.
-    for (auto set : {&ids::mainStaticSlots::set_MassPlace, &ids::mainStaticSlots::set_TempMassPlace, &ids::mainStaticSlots::set_EffectPlace,
-                     &ids::mainStaticSlots::set_EffectPlaceUp}) {
+    // The stage layers of the effects: in front of the vessel, and on top.
+    for (auto set : {&ids::mainStaticSlots::set_EffectPlace, &ids::mainStaticSlots::set_EffectPlaceUp}) {
         Atom effects = script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
         set(main, qorex::atomPointer<OxmObject>(effects));
         qorex::script::callProperty(env, stage->atom(), kAddChild, {effects});
     }
+    // The gas layer's explosion, idle on its first frame.
     Atom explosion = qorex::script::construct(env, script::blockClass(env, ids::classes::Effect::names::self)->atom());
     qorex::script::callProperty(env, stage->atom(), kAddChild, {explosion});
     ids::mainStaticSlots::set_gasEffect(main, explosion);
@@ -114,7 +105,7 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
     for (; m_next < m_script.steps.size() && m_script.steps[m_next].frame <= frame; ++m_next) {
         const SceneStep& s = m_script.steps[m_next];
         OxmObject* chem = nullptr;
-        if (s.kind == SceneStep::Kind::Pour || s.kind == SceneStep::Kind::Solo || s.kind == SceneStep::Kind::Gas || s.kind == SceneStep::Kind::Piece) {
+        if (s.kind == SceneStep::Kind::Pour || s.kind == SceneStep::Kind::Solo || s.kind == SceneStep::Kind::Gas) {
             chem = ids::DatabaseBodies::static_GetChem(env, database, script::newText(env, s.code));
             if (!chem) {
                 error = "line " + std::to_string(s.line) + ": no chemical " + s.code;
@@ -146,10 +137,6 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
         case SceneStep::Kind::Running:
             ids::mainStaticSlots::set_Running(main, s.on);
             break;
-        case SceneStep::Kind::Piece:
-            qorex::script::callProperty(env, main->atom(), kProduceMass,
-                                        {chem->atom(), qorex::script::toAtom(env, s.extra), qorex::script::toAtom(env, s.y), qorex::script::toAtom(env, s.value)});
-            break;
         case SceneStep::Kind::Light:
             qorex::script::callProperty(env, main->atom(), kLight);
             break;
@@ -159,7 +146,6 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
         }
     }
     if (ids::mainStaticSlots::get_Running(main)) {
-        qorex::script::callProperty(env, ids::mainStaticSlots::get_MainSolid(main), kUpdate);
         ids::GasBodies::update(env, gas(env));
         if (m_burner != 0)
             ids::LiquidBodies::addThermal(env, liquid(env), m_burner);
@@ -213,7 +199,7 @@ std::vector<std::string> SceneDriver::watched(Env env) const
     if (!m_watch)
         return out;
     Atom layer = qorex::atomOrNull(ids::mainStaticSlots::get_MassPlace(mainClass(env)));
-    const double pieces = qorex::script::toNumber(env, script::getNamed(env, layer, "numChildren"));
+    const double pieces = qorex::isObjectAtom(layer) ? qorex::script::toNumber(env, script::getNamed(env, layer, "numChildren")) : 0;
     for (int i = 0; i < pieces; ++i) {
         Atom m = qorex::script::callFunction(env, script::getNamed(env, layer, "getChildAt"), layer, {qorex::script::toAtom(env, i)});
         if (!qorex::isObjectAtom(script::getNamed(env, m, "body")))

@@ -1,10 +1,10 @@
 #pragma once
-// Plays a scripted vessel on the lab's own code: the liquid, the gas and the
-// physics world made as the document class makes them, on a stage that
-// Window measures, and each frame's steps of the script applied before the
-// frame runs. While the simulation runs, each frame also does what the
-// document's frame handler does for these: the world's step, the gas's
-// step, the burner's heat, the dissolver and the liquid's reactions. The
+// Plays a scripted vessel on the lab's own code: the liquid and the gas
+// made as the document class makes them, on a stage that Window measures,
+// and each frame's steps of the script applied before the frame runs. While
+// the simulation runs, each frame also does what the document's frame
+// handler does for these: the gas's step, the burner's heat, the dissolver
+// and the liquid's reactions. The
 // lid, the filter and the blender are objects carrying only the flags the
 // liquid, its colour and the reactions read (isLock, isOpen, blending);
 // the equation panel is an array that keeps the reactions it is shown.

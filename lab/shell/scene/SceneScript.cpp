@@ -57,7 +57,7 @@ struct Word {
 };
 constexpr Word kWords[] = {{"pour", SceneStep::Kind::Pour}, {"solo", SceneStep::Kind::Solo}, {"gas", SceneStep::Kind::Gas},
                            {"tilt", SceneStep::Kind::Tilt}, {"burner", SceneStep::Kind::Burner}, {"lid", SceneStep::Kind::Lid},
-                           {"filter", SceneStep::Kind::Filter}, {"running", SceneStep::Kind::Running}, {"piece", SceneStep::Kind::Piece},
+                           {"filter", SceneStep::Kind::Filter}, {"running", SceneStep::Kind::Running},
                            {"light", SceneStep::Kind::Light}, {"watch", SceneStep::Kind::Watch}};
 
 // The step of one line's words; empty 'why' when it is one.
@@ -101,12 +101,6 @@ SceneStep step(const std::vector<std::string_view>& w, std::string& why)
     case SceneStep::Kind::Burner:
         if (args != 1 || !number(w[2], s.value))
             why = "expected HEAT";
-        break;
-    case SceneStep::Kind::Piece:
-        if (args != 4 || !code(w[2]) || !number(w[3], s.value) || !number(w[4], s.extra) || !number(w[5], s.y))
-            why = "expected CODE MASS X Y";
-        else
-            s.code = w[2];
         break;
     case SceneStep::Kind::Light:
         if (args != 0)

@@ -12,8 +12,6 @@
 //                                       then on (0 turns it off)
 //   <f> lid on|off, <f> filter on|off   the instruments over the mouth
 //   <f> running on|off                  the simulation's gate
-//   <f> piece <CODE> <mass> <x> <y>     a solid piece made by the document
-//                                       (main.produceMass) at (x, y) px
 //   <f> light                           the ignition (main.light)
 //   <f> watch on|off                    each frame also lists the pieces and
 //                                       the liquid's and the gas's parts
@@ -28,14 +26,13 @@
 namespace lab::scene {
 
 struct SceneStep {
-    enum class Kind { Pour, Solo, Gas, Tilt, Burner, Lid, Filter, Running, Piece, Light, Watch };
+    enum class Kind { Pour, Solo, Gas, Tilt, Burner, Lid, Filter, Running, Light, Watch };
     int frame = 0;
     int line = 0;
     Kind kind = Kind::Pour;
     std::string code;
     double value = 0;      // amount, mass, degrees or heat
-    double extra = 25;     // temperature, the tilt's z reading, or a piece's x
-    double y = 0;          // a piece's y
+    double extra = 25;     // temperature, or the tilt's z reading
     bool on = false;
 };
 

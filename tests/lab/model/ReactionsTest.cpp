@@ -17,6 +17,8 @@
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Reaction.h"
 #include "scriptblocks/lab/classes/SoundBot.h"
+#include "scriptblocks/lab/classes/Viber.h"
+#include "scriptblocks/lab/classes/Vibration.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -691,6 +694,56 @@ TEST(Soluter, EachLiveSolubleComponentIsBalancedEveryFrame)
         lab.soluter("update");
     });
     EXPECT_NE(raised.find("1009"), std::string::npos) << raised;
+}
+
+// ---- Explosion sounds and the vibration service ----
+
+TEST(ExplosionSound, BelowSixTenthsTheDeviceVibratesAndOneSoundPlays)
+{
+    struct Case {
+        double from, to;   // the roll's range
+        bool vibrates;
+    };
+    const Case cases[] = {{0, 0.3, true}, {0.3, 0.6, true}, {0.6, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        EXPECT_EQ(withLab([&](Lab& lab) {
+            // The first seed whose first draw falls in the range.
+            uint32_t seed = 1;
+            for (;; ++seed) {
+                lab.seed(seed);
+                const double roll = static_cast<qorex::MathClass*>(lab.env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->random();
+                if (roll >= c.from && roll < c.to)
+                    break;
+                ASSERT_LT(seed, 1000u);
+            }
+            lab.seed(seed);
+            const size_t lines = traced().size();
+            const int channels = session().soundChannels();
+            lab.reacter("explosionSound");
+            EXPECT_EQ(session().soundChannels(), channels + 1);
+            std::vector<std::string> said(traced().begin() + std::ptrdiff_t(lines), traced().end());
+            const bool asked = std::find(said.begin(), said.end(), "Vibration isSupported()") != said.end();
+            const bool vibrated = std::find(said.begin(), said.end(), "Vibration vibrate()") != said.end();
+            EXPECT_EQ(asked, c.vibrates);
+            EXPECT_EQ(vibrated, c.vibrates);
+        }), "");
+    }
+}
+
+TEST(Vibration, TheServiceAsksTheExtensionAndVibratesOnlyWhenSupported)
+{
+    EXPECT_EQ(withLab([](Lab& lab) {
+        const size_t lines = traced().size();
+        Atom viber = lab.cls(ids::classes::Viber::names::self)->atom();
+        lab.call(viber, "Vib", {lab.n(100)});
+        std::vector<std::string> said(traced().begin() + std::ptrdiff_t(lines), traced().end());
+        // The class's own Vibration made its context once, before this call.
+        const std::vector<std::string> want = {"Vibration isSupported()", "Vibration vibrate()"};
+        EXPECT_EQ(said, want);
+        Atom supported = script::getNamed(lab.env, lab.cls(ids::classes::Vibration::names::self)->atom(), "isSupported");
+        EXPECT_EQ(supported, qorex::kTrueAtom);
+    }), "");
 }
 
 } // namespace

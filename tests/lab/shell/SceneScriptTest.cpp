@@ -56,21 +56,18 @@ TEST(SceneScript, StepsInFrameOrderWithTheirArguments)
     EXPECT_EQ(s.lastFrame(), 0);
 }
 
-TEST(SceneScript, PiecesTheIgnitionAndWatching)
+TEST(SceneScript, TheIgnitionAndWatching)
 {
     SceneScript s;
     std::string error;
-    ASSERT_TRUE(parseScene("4 light\n0 watch on\n2 piece Na 5 320.5 -10\n", s, error)) << error;
+    ASSERT_TRUE(parseScene("4 light\n0 watch on\n6 watch off\n", s, error)) << error;
     ASSERT_EQ(s.steps.size(), 3u);
     EXPECT_EQ(s.steps[0].kind, Kind::Watch);
     EXPECT_TRUE(s.steps[0].on);
-    EXPECT_EQ(s.steps[1].kind, Kind::Piece);
-    EXPECT_EQ(s.steps[1].code, "Na");
-    EXPECT_EQ(s.steps[1].value, 5);
-    EXPECT_EQ(s.steps[1].extra, 320.5);
-    EXPECT_EQ(s.steps[1].y, -10);
-    EXPECT_EQ(s.steps[2].kind, Kind::Light);
-    EXPECT_EQ(s.lastFrame(), 5);
+    EXPECT_EQ(s.steps[1].kind, Kind::Light);
+    EXPECT_EQ(s.steps[2].kind, Kind::Watch);
+    EXPECT_FALSE(s.steps[2].on);
+    EXPECT_EQ(s.lastFrame(), 7);
 }
 
 TEST(SceneScript, BadLinesAreNamed)
@@ -97,9 +94,6 @@ TEST(SceneScript, BadLinesAreNamed)
         {"3 burner 1x\n", "line 1: expected HEAT"},
         {"3 lid yes\n", "line 1: expected on or off"},
         {"3 running\n", "line 1: expected on or off"},
-        {"3 piece Na 5 320\n", "line 1: expected CODE MASS X Y"},
-        {"3 piece Na 5 320 400 1\n", "line 1: expected CODE MASS X Y"},
-        {"3 piece Na inf 320 400\n", "line 1: expected CODE MASS X Y"},
         {"3 light now\n", "line 1: expected no arguments"},
         {"3 watch\n", "line 1: expected on or off"},
     };
