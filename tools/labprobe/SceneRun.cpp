@@ -309,10 +309,12 @@ int runScene(const SceneRunOptions& options, FILE* out)
             return 1;
         }
         scene::SceneReadings r;
-        std::vector<std::string> sent;
+        std::vector<std::string> sent, reactions, watched;
         failure = session.run([&](qorex::script::Env env) {
             r = driver.readings(env);
             sent = driver.takeSent(env);
+            reactions = driver.takeReactions(env);
+            watched = driver.watched(env);
         });
         if (!failure.empty())
             break;
@@ -323,6 +325,10 @@ int runScene(const SceneRunOptions& options, FILE* out)
                          shortest(r.pieceTemp).c_str(), shortest(r.liquidMass).c_str());
         for (const std::string& message : sent)
             std::fprintf(out, "frame=%d sent=%s\n", f, message.c_str());
+        for (const std::string& key : reactions)
+            std::fprintf(out, "frame=%d reaction=%s\n", f, key.c_str());
+        for (const std::string& line : watched)
+            std::fprintf(out, "frame=%d %s\n", f, line.c_str());
     }
     if (!failure.empty()) {
         std::fprintf(stderr, "labprobe: %s: %s\n", options.scenePath.c_str(), failure.c_str());

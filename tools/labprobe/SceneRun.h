@@ -4,8 +4,11 @@
 // (lab/shell/scene) built on its stage. Each frame prints one line of the
 // liquid's readings, then one "frame=N sent=MESSAGE" line for each message
 // the pairing service was given in that frame (a pour report's time is the
-// manual clock's, so runs of one scene print the same); with a folder, each
-// frame is written there as frame-NNNN.png.
+// manual clock's, so runs of one scene print the same), one
+// "frame=N reaction=KEY" line for each reaction the equation panel was
+// shown, and, while the scene watches, the pieces and the parts of the
+// liquid and the gas; with a folder, each frame is written there as
+// frame-NNNN.png.
 
 #include "vm/exec/script/Script.h"
 

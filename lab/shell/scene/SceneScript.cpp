@@ -58,7 +58,7 @@ struct Word {
 constexpr Word kWords[] = {{"pour", SceneStep::Kind::Pour}, {"solo", SceneStep::Kind::Solo}, {"gas", SceneStep::Kind::Gas},
                            {"tilt", SceneStep::Kind::Tilt}, {"burner", SceneStep::Kind::Burner}, {"lid", SceneStep::Kind::Lid},
                            {"filter", SceneStep::Kind::Filter}, {"running", SceneStep::Kind::Running}, {"piece", SceneStep::Kind::Piece},
-                           {"shake", SceneStep::Kind::Shake}};
+                           {"shake", SceneStep::Kind::Shake}, {"light", SceneStep::Kind::Light}, {"watch", SceneStep::Kind::Watch}};
 
 // The step of one line's words; empty 'why' when it is one.
 SceneStep step(const std::vector<std::string_view>& w, std::string& why)
@@ -113,9 +113,14 @@ SceneStep step(const std::vector<std::string_view>& w, std::string& why)
         if (args != 1 || !number(w[2], s.value))
             why = "expected LEVEL";
         break;
+    case SceneStep::Kind::Light:
+        if (args != 0)
+            why = "expected no arguments";
+        break;
     case SceneStep::Kind::Lid:
     case SceneStep::Kind::Filter:
     case SceneStep::Kind::Running:
+    case SceneStep::Kind::Watch:
         if (args != 1 || (w[2] != "on" && w[2] != "off"))
             why = "expected on or off";
         else

@@ -18,6 +18,9 @@
 //                                       vessel then has a physics world
 //   <f> shake <level>                   the shake levels (Ameter.shaking
 //                                       and shaking2) from then on
+//   <f> light                           the ignition (main.light)
+//   <f> watch on|off                    each frame also lists the pieces and
+//                                       the liquid's and the gas's parts
 //
 // Frames count from 0 up to 1000000; numbers are finite decimals; a code
 // has 1 to 32 letters, digits or "()+-".
@@ -29,7 +32,7 @@
 namespace lab::scene {
 
 struct SceneStep {
-    enum class Kind { Pour, Solo, Gas, Tilt, Burner, Lid, Filter, Running, Piece, Shake };
+    enum class Kind { Pour, Solo, Gas, Tilt, Burner, Lid, Filter, Running, Piece, Shake, Light, Watch };
     int frame = 0;
     int line = 0;
     Kind kind = Kind::Pour;

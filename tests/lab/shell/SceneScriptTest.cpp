@@ -84,6 +84,20 @@ TEST(SceneScript, PiecesAndShaking)
     EXPECT_FALSE(s.hasPieces());
 }
 
+TEST(SceneScript, TheIgnitionAndWatching)
+{
+    SceneScript s;
+    std::string error;
+    ASSERT_TRUE(parseScene("4 light\n0 watch on\n6 watch off\n", s, error)) << error;
+    ASSERT_EQ(s.steps.size(), 3u);
+    EXPECT_EQ(s.steps[0].kind, Kind::Watch);
+    EXPECT_TRUE(s.steps[0].on);
+    EXPECT_EQ(s.steps[1].kind, Kind::Light);
+    EXPECT_EQ(s.steps[2].kind, Kind::Watch);
+    EXPECT_FALSE(s.steps[2].on);
+    EXPECT_EQ(s.lastFrame(), 7);
+}
+
 TEST(SceneScript, BadLinesAreNamed)
 {
     const struct {
@@ -114,6 +128,8 @@ TEST(SceneScript, BadLinesAreNamed)
         {"3 piece N_a 5 320 250\n", "line 1: expected CODE MASS X Y [TEMP]"},
         {"3 shake\n", "line 1: expected LEVEL"},
         {"3 shake 1 2\n", "line 1: expected LEVEL"},
+        {"3 light now\n", "line 1: expected no arguments"},
+        {"3 watch\n", "line 1: expected on or off"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
