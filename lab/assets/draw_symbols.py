@@ -255,10 +255,12 @@ def draw(a):
 
     # Instruments.
     a.clip("Heater", 1, named=[("movHeater", iflame)])
-    a.clip("BurnerLine", 1, parts=[a.rect(12800, 300, STEEL_DARK + "ff")])
-    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88"), a.rect(12800, 100, FLAME_CORE + "cc")])
-    a.clip("CoolerLine", 1, parts=[a.rect(12800, 300, "#5a7c99ff")])
-    a.clip("CoolerLight", 1, parts=[a.rect(12800, 300, "#8fd3ff88"), a.rect(12800, 100, "#e8f6ffcc")])
+    a.comment("The bars and glows of the burner and the condenser stand on their origin at their left end:")
+    a.comment("their strips place them one page in.")
+    a.clip("BurnerLine", 1, parts=[a.rect(12800, 300, STEEL_DARK + "ff", x=6400, y=-150)])
+    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88", x=6400, y=-150), a.rect(12800, 100, FLAME_CORE + "cc", x=6400, y=-150)])
+    a.clip("CoolerLine", 1, parts=[a.rect(12800, 300, "#5a7c99ff", x=6400, y=-150)])
+    a.clip("CoolerLight", 1, parts=[a.rect(12800, 300, "#8fd3ff88", x=6400, y=-150), a.rect(12800, 100, "#e8f6ffcc", x=6400, y=-150)])
     a.clip("FilterLight", 1, parts=[a.rect(12800, 480, "#f1ece0ee", "20:#b9b19c"),
                                     a.rect(12400, 40, "#d8d0ba", y=-120), a.rect(12400, 40, "#d8d0ba", y=120)])
     a.clip("CapLight", 1, parts=[a.rounded(13000, 600, 280, STEEL + "ff", "30:" + STEEL_DARK)])
