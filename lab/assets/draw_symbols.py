@@ -321,7 +321,8 @@ def draw(a):
              for k, (n, c) in enumerate([("Blender", "#cfe8f5ff"), ("Condensor", "#8fd3ffff"), ("Filter", "#f1ece0ff"),
                                          ("Meter", "#dfe6ecff"), ("Separator", "#c7ced4ff")])]
     animation = a.clip("main_5_zva.ToolAnimation_82", 1, named=buttons + icons + [("movTxt", tool_text, at(0, -2000))])
-    a.clip("Setting", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 16000, PANEL + "f0")])),
+    a.comment("Setting: the sheet stands on its origin at its bottom edge; the page places it half a screen down.")
+    a.clip("Setting", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 22720, PANEL + "f0", y=-11360)])),
                                 ("Animation", animation), ("btnClose", a.clip(None, 1, parts=[a.circle(400, INK + "ff")]), at(5400, -7400))])
     demos = []
     for n in ["Zivuru", "Blender", "Burner", "Condensor", "Filter", "Lid", "Match", "Meter", "Separator"]:

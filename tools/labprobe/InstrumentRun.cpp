@@ -50,7 +50,7 @@ std::string line(Env env, int frame)
     qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
     Atom liquid = Main::get_MainLiquid(main), burner = Main::get_MainBurner(main), cooler = Main::get_MainCooler(main);
     auto closer = [&](Atom o) { return field(env, o, "isLock") + ":" + field(env, o, "visible"); };
-    return "frame=" + std::to_string(frame) + " temp="
+    return "frame=" + std::to_string(frame) + " volume=" + field(env, liquid, "realVolume") + " temp="
            + text(env, qorex::script::toAtom(env, ids::LiquidBodies::getAvgTemp(env, qorex::atomPointer<OxmObject>(liquid))))
            + " gas=" + gasTemperatures(env, Main::get_MainGas(main)) + " burner=" + field(env, burner, "x") + ":" + field(env, burner, "isOpen")
            + " cooler=" + field(env, cooler, "x") + ":" + field(env, cooler, "isOpen") + ":" + field(env, cooler, "visible")

@@ -3,7 +3,7 @@
 // optional) with the instruments laid out on its stage as the document
 // lays them out, pointer input replayed into the stage's View, and the
 // document's frame share run every frame. Each frame prints one line:
-//   frame=N temp=<liquid °C> gas=<°C of each gas, comma-separated, or ->
+//   frame=N volume=<liquid mL> temp=<liquid °C> gas=<°C of each gas, comma-separated, or ->
 //   burner=<x>:<isOpen> cooler=<x>:<isOpen>:<visible> lid=<isLock>:<visible>
 //   filter=<isLock>:<visible> separator=<isLock>:<visible> blender=<isOpen>:<blending>
 //   match=<isOpen> setting=<visible> video=<visible> running=<Running>
