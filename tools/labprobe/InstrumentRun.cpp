@@ -88,10 +88,6 @@ int runInstruments(const InstrumentRunOptions& options, FILE* out)
         std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
         return 1;
     }
-    if (!options.pngDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(options.pngDir, ignored);
-    }
     scene::SceneDriver driver(script);
     std::string failure = session.run([&](Env env) {
         OxmObject* stage = script::notNull(env, session.stage());
@@ -104,15 +100,7 @@ int runInstruments(const InstrumentRunOptions& options, FILE* out)
             qorex::script::callMethod(env, qorex::atomPointer<OxmObject>(Main::get_MainHeater(main)), ids::classes::Heater::Start);
     });
     int current = 0;
-    session.setPresenter([&](coreplayer::LockablePixelStore& screen) {
-        if (options.pngDir.empty() || !failure.empty())
-            return;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%04d.png", current);
-        std::string writeError;
-        if (!coreplayer::writePng((std::filesystem::path(options.pngDir) / name).string(), screen, writeError))
-            failure = writeError;
-    });
+    session.writeFrames(options.pngDir, current, failure);
     size_t next = 0;
     for (int f = 0; f < options.frames && failure.empty(); ++f) {
         current = f;

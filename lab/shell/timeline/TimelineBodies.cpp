@@ -20,6 +20,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
+#include "lab/shell/symbols/FrameScripts.h"
 #include "lab/ui/basic/UiScript.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -40,8 +41,6 @@ using script::Literal;
 namespace ui = ::lab::ui;
 using ::lab::liquid::random;
 
-constinit Literal kAddFrameScript {"addFrameScript"};
-constinit Literal kStop {"stop"};
 constinit Literal kGotoAndPlay {"gotoAndPlay"};
 constinit Literal kGotoAndStop {"gotoAndStop"};
 constinit Literal kStage {"stage"};
@@ -62,15 +61,9 @@ constinit Literal kVisible {"visible"};
 constinit Literal kIgnTX {"iIgnTX"};
 constinit Literal kIgnTY {"iIgnTY"};
 
-// The base constructor, then each (frame index from 0, method) as a frame script.
-void withFrameScripts(Env env, OxmObject* self, std::initializer_list<std::pair<int32_t, uint32_t>> scripts)
-{
-    coreplayer::eventbodies::constructBase(env, self, {});
-    for (auto [index, method] : scripts)
-        script::callProperty(env, self->atom(), kAddFrameScript, {script::toAtom(env, index), script::getProperty(env, self->atom(), method)});
-}
+using ::lab::symbols::stop;
+using ::lab::symbols::withFrameScripts;
 
-void stop(Env env, OxmObject* self) { script::callProperty(env, self->atom(), kStop); }
 void playFrom(Env env, OxmObject* self, double frame) { script::callProperty(env, self->atom(), kGotoAndPlay, {ui::number(env, frame)}); }
 
 // Math.round(R * 35) + 1: a frame from 1 to 36.

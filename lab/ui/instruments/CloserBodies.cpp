@@ -31,17 +31,8 @@ namespace {
 using script::Env;
 namespace ui = ::lab::ui;
 namespace in = ::lab::ui::instruments;
+using namespace ::lab::ui::instruments::prop;
 
-constinit script::Literal kX {"x"};
-constinit script::Literal kY {"y"};
-constinit script::Literal kWidth {"width"};
-constinit script::Literal kHeight {"height"};
-constinit script::Literal kAlpha {"alpha"};
-constinit script::Literal kScaleX {"scaleX"};
-constinit script::Literal kScaleY {"scaleY"};
-constinit script::Literal kMouseEnabled {"mouseEnabled"};
-constinit script::Literal kMouseChildren {"mouseChildren"};
-constinit script::Literal kAddChild {"addChild"};
 
 OxmObject* newSprite(Env env) { return atomPointer<OxmObject>(::lab::script::playerInstance(env, player::classes::Sprite::id)); }
 

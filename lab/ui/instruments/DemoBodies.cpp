@@ -26,14 +26,8 @@ namespace {
 using script::Env;
 namespace ui = ::lab::ui;
 namespace in = ::lab::ui::instruments;
+using namespace ::lab::ui::instruments::prop;
 
-constinit script::Literal kX {"x"};
-constinit script::Literal kY {"y"};
-constinit script::Literal kWidth {"width"};
-constinit script::Literal kScaleX {"scaleX"};
-constinit script::Literal kScaleY {"scaleY"};
-constinit script::Literal kAlpha {"alpha"};
-constinit script::Literal kMouseEnabled {"mouseEnabled"};
 constinit script::Literal kOpen {"Open"};
 constinit script::Literal kIconNew {"iconNew"};
 constinit script::Literal kStop {"stop"};

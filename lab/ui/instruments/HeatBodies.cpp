@@ -40,14 +40,8 @@ namespace {
 using script::Env;
 namespace ui = ::lab::ui;
 namespace in = ::lab::ui::instruments;
+using namespace ::lab::ui::instruments::prop;
 
-constinit script::Literal kX {"x"};
-constinit script::Literal kWidth {"width"};
-constinit script::Literal kHeight {"height"};
-constinit script::Literal kAlpha {"alpha"};
-constinit script::Literal kMouseEnabled {"mouseEnabled"};
-constinit script::Literal kMouseChildren {"mouseChildren"};
-constinit script::Literal kAddChild {"addChild"};
 constinit script::Literal kBlendMode {"blendMode"};
 constinit script::Literal kGotoAndStop {"gotoAndStop"};
 constinit script::Literal kTransform {"transform"};

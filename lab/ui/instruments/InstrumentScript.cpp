@@ -17,11 +17,8 @@ namespace lab::ui::instruments {
 namespace {
 
 namespace ids = qorex::scriptblocks::lab;
+using namespace prop;
 
-constinit Literal kVisible {"visible"};
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
-constinit Literal kAlpha {"alpha"};
 constinit Literal kGraphics {"graphics"};
 constinit Literal kLineStyle {"lineStyle"};
 constinit Literal kBeginFill {"beginFill"};

@@ -11,6 +11,21 @@
 
 namespace lab::ui::instruments {
 
+// The display properties every instrument writes.
+namespace prop {
+inline constinit Literal kX {"x"};
+inline constinit Literal kY {"y"};
+inline constinit Literal kWidth {"width"};
+inline constinit Literal kHeight {"height"};
+inline constinit Literal kAlpha {"alpha"};
+inline constinit Literal kScaleX {"scaleX"};
+inline constinit Literal kScaleY {"scaleY"};
+inline constinit Literal kMouseEnabled {"mouseEnabled"};
+inline constinit Literal kMouseChildren {"mouseChildren"};
+inline constinit Literal kAddChild {"addChild"};
+inline constinit Literal kVisible {"visible"};
+} // namespace prop
+
 using ::lab::liquid::mainClass;
 // A static field of main that holds an instrument or a layer; TypeError
 // 1009 when it is empty.

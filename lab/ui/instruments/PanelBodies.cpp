@@ -38,15 +38,8 @@ namespace {
 using script::Env;
 namespace ui = ::lab::ui;
 namespace in = ::lab::ui::instruments;
+using namespace ::lab::ui::instruments::prop;
 
-constinit script::Literal kX {"x"};
-constinit script::Literal kY {"y"};
-constinit script::Literal kWidth {"width"};
-constinit script::Literal kHeight {"height"};
-constinit script::Literal kAlpha {"alpha"};
-constinit script::Literal kScaleX {"scaleX"};
-constinit script::Literal kMouseEnabled {"mouseEnabled"};
-constinit script::Literal kAddChild {"addChild"};
 constinit script::Literal kIsOpen {"isOpen"};
 constinit script::Literal kIsLock {"isLock"};
 constinit script::Literal kIsFrozen {"isFrozen"};

@@ -372,6 +372,86 @@ TEST(Match, TheFirstSymbolOfTheTableInAFormulaGivesTheFlameColour)
     });
 }
 
+// The pointer moved to (x, y) between two frames.
+void pointTo(double x, double y)
+{
+    coreplayer::InputLine line;
+    line.timeMs = int64_t(sceneSession().nowMs()) + 5;
+    line.word = "mouse";
+    line.args = {"1", std::to_string(int(x)), std::to_string(int(y))};
+    ASSERT_EQ(sceneSession().replay(line), "");
+}
+
+// The tint the match shows: the offsets of its colour transform.
+std::vector<double> tintOf(Bench& b)
+{
+    Atom transform = b.get(b.get(b.registry("MainHeater"), "transform"), "colorTransform");
+    return {b.num(transform, "redMultiplier"), b.num(transform, "redOffset"), b.num(transform, "greenOffset"), b.num(transform, "blueOffset")};
+}
+
+TEST(Match, OnlyTheFirstPieceUnderTheFlameIsHeatedAndGivesItsColour)
+{
+    layOut();
+    // Still pieces: the simulation paused, the flame's own frame runs on.
+    std::vector<Atom> pieces;
+    lab([&](Bench& b) {
+        ids::mainStaticSlots::set_Running(b.main(), false);
+        for (int i = 0; i < 3; ++i) {
+            Atom m = b.make(ids::classes::Mass::names::self);
+            b.call(qorex::atomOrNull(ids::mainStaticSlots::get_MassPlace(b.main())), "addChild", {m});
+            pieces.push_back(m);
+        }
+    });
+    frames(1);
+    lab([&](Bench& b) {
+        // Sodium and iron under the finger at (320, 300), copper far from it.
+        const std::pair<const char*, double> made[] = {{"Na", 300}, {"Fe", 300}, {"Cu", 900}};
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            Atom chem = qorex::atomOrNull(ids::DatabaseBodies::static_GetChem(b.env, script::blockClass(b.env, ids::classes::Database::names::self),
+                                                                               script::newText(b.env, made[i].first)));
+            b.set(pieces[i], "x", b.n(320));
+            b.set(pieces[i], "y", b.n(made[i].second));
+            b.call(pieces[i], "initForm", {b.n(10), chem});
+            script::setIndexed(b.env, b.get(b.main()->atom(), "MassLib"), b.text(("M" + std::to_string(i + 2)).c_str()), pieces[i]);
+        }
+        ids::mainStaticSlots::set_MassId(b.main(), 4);
+    });
+    pointTo(320, 300);
+    frames(2);
+    lab([&](Bench& b) {
+        EXPECT_EQ(tintOf(b), (std::vector<double> {1, 0, 0, 0})) << "no tint before the match burns";
+        b.call(b.registry("MainHeater"), "Start");
+    });
+    frames(15);
+    std::vector<double> before;
+    lab([&](Bench& b) {
+        for (Atom piece : pieces)
+            before.push_back(qorex::script::toNumber(b.env, b.call(piece, "getTemp")));
+    });
+    frames(5);
+    lab([&](Bench& b) {
+        std::vector<double> now;
+        for (Atom piece : pieces)
+            now.push_back(qorex::script::toNumber(b.env, b.call(piece, "getTemp")));
+        EXPECT_GT(now[0], before[0]) << "the first piece under the flame";
+        EXPECT_EQ(now[1], before[1]) << "the second one under it";
+        EXPECT_EQ(now[2], before[2]) << "the one away from it";
+        const std::vector<double> tint = tintOf(b);
+        EXPECT_NEAR(tint[0], 0.1, 1e-12);
+        EXPECT_EQ(tint[1], 230);
+        EXPECT_EQ(tint[2], 230);
+        EXPECT_EQ(tint[3], 0);
+    });
+    // Away from every piece: no tint, nothing more heated.
+    pointTo(320, 60);
+    frames(15);
+    lab([&](Bench& b) {
+        EXPECT_EQ(tintOf(b), (std::vector<double> {1, 0, 0, 0}));
+        b.call(b.registry("MainHeater"), "end");
+        ids::mainStaticSlots::set_Running(b.main(), true);
+    });
+}
+
 // The top wall of the world: active while the vessel is closed.
 bool wallClosed(Bench& b) { return qorex::script::toBoolean(b.env, b.call(b.get(b.registry("MainSolid"), "WallUp"), "IsActive")); }
 

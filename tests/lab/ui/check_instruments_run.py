@@ -13,8 +13,12 @@ vessel of 100 mL of water and checks what the frames trace:
   and the condenser shows again;
 - with the filter over the mouth an upturned vessel loses its water only in
   steps of the filter's 0.2 mL; with the lid there it loses none;
-- two runs of the burner's drag write byte-identical PNG frames, and so do
-  two runs of the settings page opened."""
+- the match held in the liquid heats the liquid and not the gas, held above
+  it the gas and not the liquid;
+- each of the nine buttons of the settings page shows its demonstration,
+  which pauses the lab until a tap on the panel, and two runs of each write
+  byte-identical PNG frames;
+- two runs of the burner's drag write byte-identical PNG frames."""
 import filecmp
 import os
 import re
@@ -44,7 +48,7 @@ def instruments(labprobe, csv, folder, scene, inputs, frames, extra=()):
             g = m.groups()
             rows.append({"frame": int(g[0]), "volume": float(g[1]), "temp": g[2], "gas": g[3], "burner_x": float(g[4]),
                          "burner_open": g[5], "cooler_x": float(g[6]), "cooler_open": g[7], "cooler_visible": g[8],
-                         "lid": g[9], "filter": g[11]})
+                         "lid": g[9], "filter": g[11], "setting": g[18], "video": g[19], "running": g[20]})
     if len(rows) != frames:
         raise SystemExit(f"{inputs}: {len(rows)} frame lines of {frames}")
     return rows
@@ -116,8 +120,39 @@ def main():
     check(rows[-1]["lid"] == "true", "lid-in.input: the lid does not lock")
     check(len({r["volume"] for r in rows[1:]}) == 1, "lid-in.input: water leaves the closed vessel")
 
+    # The match: the finger in the liquid, then above it.
+    rows = instruments(labprobe, csv, folder, "water.scene", "match.input", 40, ["--match"])
+    inside, above = rows[5:18], rows[24:40]
+    check(float(inside[-1]["temp"]) > float(inside[0]["temp"]), "match.input: the liquid is not heated with the flame in it")
+    check(len({r["gas"] for r in inside}) == 1, "match.input: the gas is heated with the flame in the liquid")
+    check(all(float(b["temp"]) <= float(a["temp"]) for a, b in zip(above, above[1:])), "match.input: the liquid is heated with the flame above it")
+    check(above[-1]["gas"] != above[0]["gas"], "match.input: the gas is not heated with the flame above the liquid")
+
+    # The demonstrations, each opened from its button on the settings page and closed by a tap.
+    buttons = ["Zivuru", "Blender", "Burner", "Condensor", "Filter", "Lid", "Match", "Meter", "Separator"]
+    for k, name in enumerate(buttons):
+        path = os.path.join(out, f"demo-{name}.input")
+        with open(path, "w") as f:
+            f.write(f"# The {name} button, then the panel.\n400 mouse 3 {119 + round(50.4 * k)} 568\n405 mouse 4 {119 + round(50.4 * k)} 568\n"
+                    "1500 mouse 3 320 600\n1505 mouse 4 320 600\n")
+        shots = []
+        for run_ in range(2):
+            d = os.path.join(out, f"demo-{name}-{run_}")
+            os.makedirs(d, exist_ok=True)
+            rows = instruments(labprobe, csv, folder, "water.scene", path, 50, ["--settings", "--png", d])
+            shots.append(d)
+        start = next((i for i, r in enumerate(rows) if r["video"] == "true"), None)
+        end = next((i for i, r in enumerate(rows) if start is not None and i > start and r["running"] == "true"), None)
+        check(start is not None and end is not None and all(r["video"] == "true" and r["running"] == "false" for r in rows[start:end]),
+              f"{name}: the demonstration does not pause the lab until the tap")
+        check(rows[-1]["video"] == "false" and rows[-1]["running"] == "true" and rows[-1]["setting"] == "true",
+              f"{name}: the tap does not end the demonstration over the open page")
+        names = sorted(os.listdir(shots[0]))
+        match, mismatch, errors = filecmp.cmpfiles(shots[0], shots[1], names, shallow=False)
+        check(len(names) == 50 and not mismatch and not errors, f"{name}: frames differ between runs: {mismatch + errors}")
+
     # Deterministic frames.
-    for name, inputs, extra in [("burner", "burner-in.input", []), ("settings", None, ["--settings"])]:
+    for name, inputs, extra in [("burner", "burner-in.input", [])]:
         folders = []
         for k in range(2):
             d = os.path.join(out, f"{name}-{k}")
