@@ -257,10 +257,12 @@ def draw(a):
 
     # Instruments.
     a.clip("Heater", 1, named=[("movHeater", iflame)])
-    a.clip("BurnerLine", 1, parts=[a.rect(12800, 300, STEEL_DARK + "ff")])
-    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88"), a.rect(12800, 100, FLAME_CORE + "cc")])
-    a.clip("CoolerLine", 1, parts=[a.rect(12800, 300, "#5a7c99ff")])
-    a.clip("CoolerLight", 1, parts=[a.rect(12800, 300, "#8fd3ff88"), a.rect(12800, 100, "#e8f6ffcc")])
+    a.comment("The bars and glows of the burner and the condenser stand on their origin at their left end:")
+    a.comment("their strips place them one page in.")
+    a.clip("BurnerLine", 1, parts=[a.rect(12800, 300, STEEL_DARK + "ff", x=6400, y=-150)])
+    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88", x=6400, y=-150), a.rect(12800, 100, FLAME_CORE + "cc", x=6400, y=-150)])
+    a.clip("CoolerLine", 1, parts=[a.rect(12800, 300, "#5a7c99ff", x=6400, y=-150)])
+    a.clip("CoolerLight", 1, parts=[a.rect(12800, 300, "#8fd3ff88", x=6400, y=-150), a.rect(12800, 100, "#e8f6ffcc", x=6400, y=-150)])
     a.clip("FilterLight", 1, parts=[a.rect(12800, 480, "#f1ece0ee", "20:#b9b19c"),
                                     a.rect(12400, 40, "#d8d0ba", y=-120), a.rect(12400, 40, "#d8d0ba", y=120)])
     a.clip("CapLight", 1, parts=[a.rounded(13000, 600, 280, STEEL + "ff", "30:" + STEEL_DARK)])
@@ -323,7 +325,8 @@ def draw(a):
              for k, (n, c) in enumerate([("Blender", "#cfe8f5ff"), ("Condensor", "#8fd3ffff"), ("Filter", "#f1ece0ff"),
                                          ("Meter", "#dfe6ecff"), ("Separator", "#c7ced4ff")])]
     animation = a.clip("main_5_zva.ToolAnimation_82", 1, named=buttons + icons + [("movTxt", tool_text, at(0, -2000))])
-    a.clip("Setting", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 16000, PANEL + "f0")])),
+    a.comment("Setting: the sheet stands on its origin at its bottom edge; the page places it half a screen down.")
+    a.clip("Setting", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 22720, PANEL + "f0", y=-11360)])),
                                 ("Animation", animation), ("btnClose", a.clip(None, 1, parts=[a.circle(400, INK + "ff")]), at(5400, -7400))])
     demos = []
     for n in ["Zivuru", "Blender", "Burner", "Condensor", "Filter", "Lid", "Match", "Meter", "Separator"]:

@@ -261,6 +261,23 @@ void SceneSession::setPresenter(std::function<void(coreplayer::LockablePixelStor
     });
 }
 
+void SceneSession::writeFrames(const std::string& dir, const int& current, std::string& failure)
+{
+    if (dir.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    setPresenter([dir, &current, &failure](coreplayer::LockablePixelStore& screen) {
+        if (!failure.empty())
+            return;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", current);
+        std::string writeError;
+        if (!coreplayer::writePng((std::filesystem::path(dir) / name).string(), screen, writeError))
+            failure = writeError;
+    });
+}
+
 int runScene(const SceneRunOptions& options, FILE* out)
 {
     const std::optional<std::string> sceneText = qorex::tools::readInputFile("labprobe", options.scenePath);
@@ -279,22 +296,10 @@ int runScene(const SceneRunOptions& options, FILE* out)
         std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
         return 1;
     }
-    if (!options.pngDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(options.pngDir, ignored);
-    }
     scene::SceneDriver driver(script);
     std::string failure = session.run([&](qorex::script::Env env) { driver.setUp(env, script::notNull(env, session.stage())); });
     int current = 0;
-    session.setPresenter([&](coreplayer::LockablePixelStore& screen) {
-        if (options.pngDir.empty() || !failure.empty())
-            return;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%04d.png", current);
-        std::string writeError;
-        if (!coreplayer::writePng((std::filesystem::path(options.pngDir) / name).string(), screen, writeError))
-            failure = writeError;
-    });
+    session.writeFrames(options.pngDir, current, failure);
     const int frames = options.frames >= 0 ? options.frames : script.lastFrame();
     for (int f = 0; f < frames && failure.empty(); ++f) {
         current = f;

@@ -62,6 +62,10 @@ public:
     // one at the player's next frame time. False when the player shut down.
     bool tick(int frame);
     void setPresenter(std::function<void(coreplayer::LockablePixelStore&)> presenter);
+    // Each frame the player presents written as DIR/frame-NNNN.png, NNNN
+    // what 'current' holds then; nothing once 'failure' is not empty, and
+    // the first write error goes there. Nothing at all for an empty DIR.
+    void writeFrames(const std::string& dir, const int& current, std::string& failure);
     // The manual clock, in milliseconds from the start.
     double nowMs() const;
     // The clock moved on to 'ms' (never back) and the player's interval
