@@ -13,10 +13,12 @@
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "player/session/replay/AppInputLines.h"
+#include "player/session/replay/SensorInputLines.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "services/extensions/ExtensionDiscovery.h"
+#include "shell/app/CTPlayerConfiguration.h"
 #include "shell/app/ContentVersion.h"
 #include "shell/app/DescriptorText.h"
 #include "shell/app/PlatformAppServices.h"
@@ -106,6 +108,9 @@ bool isWithin(const std::string& path, const std::string& folder)
 CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* err)
     : m_options(options), m_out(out), m_err(err)
 {
+    if (options.position)
+        m_sensors.setPosition(*options.position);
+    m_sensors.setAuthorizationAnswer(LocationAuthorization(int(options.locationAnswer)));
 }
 
 CTAppController::~CTAppController() { teardown(); }
@@ -147,10 +152,10 @@ bool CTAppController::launch()
         m_status = 2;
         return false;
     }
-    // Only the application's lines are replayed here so far; a file with
-    // others is refused rather than half played.
+    // Only the application's and the sensors' lines are replayed here so
+    // far; a file with others is refused rather than half played.
     for (const coreplayer::InputLine& line : m_input) {
-        if (!coreplayer::appWords().has(line.word)) {
+        if (!coreplayer::appWords().has(line.word) && !coreplayer::sensorWords().has(line.word)) {
             std::fprintf(m_err, "qrishell: %s: line %d: %s lines are not replayed by qrishell yet\n", m_options.inputPath.c_str(),
                 line.number, line.word.c_str());
             m_status = 2;
@@ -181,6 +186,8 @@ bool CTAppController::launch()
         m_status = 1;
         return false;
     }
+    const std::string sandboxRoot = std::filesystem::path(m_world->bundleDirectory()).parent_path().string();
+    m_sensors.setAccelerometerMutedByUser(CTPlayerConfiguration(m_descriptor, UserDefaults::load(sandboxRoot)).isAccelerometerMuted());
     // Launch times come from the run's clock, so two runs log the same.
     m_launchTimeMs = m_world->clock().nowNanos() / 1000000;
     m_playerStartMs = m_launchTimeMs;
@@ -378,7 +385,40 @@ void CTAppController::replayUntil(double limitMs)
     for (; m_nextInput < m_input.size() && (limitMs < 0 || double(m_input[m_nextInput].timeMs) <= limitMs); ++m_nextInput) {
         const coreplayer::InputLine& line = m_input[m_nextInput];
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), uint64_t(line.timeMs) * 1000000));
-        lifecycle(coreplayer::appEvent(line));
+        if (coreplayer::sensorWords().has(line.word))
+            sense(coreplayer::sensorAction(line));
+        else
+            lifecycle(coreplayer::appEvent(line));
+    }
+}
+
+// A sensor line: the stand-in device moves, or its user answers.
+void CTAppController::sense(const coreplayer::SensorAction& action)
+{
+    using coreplayer::SensorWord;
+    std::string ignored;
+    switch (action.word) {
+    case SensorWord::Accel:
+        (void)m_sensors.tilt().setReading(action.x, action.y, action.z, ignored);
+        break;
+    case SensorWord::Tilt: {
+        static constexpr TiltDirection kDirections[] = {TiltDirection::Left, TiltDirection::Right, TiltDirection::Up, TiltDirection::Down};
+        m_sensors.tilt().tilt(kDirections[int(action.tilt)]);
+        break;
+    }
+    case SensorWord::Shake:
+        m_sensors.tilt().shake();
+        break;
+    case SensorWord::Geo: {
+        GeolocationFix fix {action.x, action.y, std::nullopt};
+        if (action.hasAltitude)
+            fix.altitude = action.z;
+        m_sensors.setPosition(fix);
+        break;
+    }
+    case SensorWord::GeoAuth:
+        m_sensors.changeAuthorization(LocationAuthorization(int(action.permission)));
+        break;
     }
 }
 
@@ -454,7 +494,11 @@ void CTAppController::play()
         }
         const uint64_t tickNanos = uint64_t(std::llround(f * interval * 1e6));
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), tickNanos));
-        replayUntil(f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_world->clock().nowNanos()) / 1e6));
+        const double tickMs = f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_world->clock().nowNanos()) / 1e6);
+        replayUntil(tickMs);
+        // The device's samples up to the tick, read by the sensors' timers in it.
+        if (!m_terminated)
+            m_sensors.advanceTo(tickMs);
         return !m_terminated;
     };
     loop.after = [&](int f) {
