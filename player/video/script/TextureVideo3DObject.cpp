@@ -1,5 +1,6 @@
 #include "player/video/script/TextureVideo3DObject.h"
 
+#include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
@@ -88,7 +89,7 @@ void TextureVideo3DObject::makeVideoNode()
     node->setDepth(kNodeDepth);
     node->setFlags(SObject::kDetached);
     node->setBitmapCore(new SBitmapCore());
-    m_videoNode = node;
+    KKgc::GC::writeBarrier(gc(), this, &m_videoNode, node);
 }
 
 void TextureVideo3DObject::throwDisposed() { toplevel()->throwError(kObjectDisposed); }
