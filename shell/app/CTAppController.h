@@ -46,11 +46,22 @@
 
 namespace coreplayer {
 class CTPlayer;
+class MovieStage;
 class PlayerSession;
 class RunWorld;
 }
 
+namespace platform {
+class RunLoop;
+}
+
 namespace shell {
+
+class CTStageView;
+class FingerLines;
+class MouseFingers;
+class StageViewBridge;
+struct WindowPointer;
 
 struct ShellOptions {
     std::string bundle;
@@ -97,6 +108,11 @@ private:
     void teardown();
     // System log lines (native extensions write them) go to Documents/Logs/system.txt.
     void openSystemLog();
+    // The stage's View and the stage view's fingers over it, for pointer
+    // input from the input file or the window.
+    void openStage();
+    void replayInput(size_t& at);
+    void pointerFromWindow(const WindowPointer& pointer);
 
     const ShellOptions& m_options;
     FILE* m_out;
@@ -118,6 +134,13 @@ private:
     bool m_playerWasPaused = false;
     bool m_terminated = false;
     bool m_systemLogOpen = false;
+    std::unique_ptr<coreplayer::MovieStage> m_stage;
+    std::unique_ptr<platform::RunLoop> m_loop;
+    std::unique_ptr<StageViewBridge> m_bridge;
+    std::unique_ptr<CTStageView> m_stageView;
+    std::unique_ptr<FingerLines> m_fingerLines;
+    std::unique_ptr<MouseFingers> m_mouse;
+    float m_screenScale = 2;
     std::function<void(std::string_view)> m_previousSystemLog;
 };
 

@@ -179,6 +179,39 @@ TEST(QrishellRun, LifecycleLines)
     }
 }
 
+// Fingers go through the stage view (view points, the first finger as the
+// mouse, at twice its point on the phone); mouse lines straight to the
+// View (view pixels). The hello bundle writes each press and release on
+// its stage.
+TEST(QrishellRun, FingersAndTheMouseReachTheContent)
+{
+    const struct {
+        const char* name;
+        const char* input;
+        const char* out;
+    } cases[] = {
+        { "a tap", "100 touch-begin 1 50 60\n140 touch-end 1 50 60\n", "mouseDown 100 120\nmouseUp 100 120\n" },
+        { "a drag ends where the finger lifts", "100 touch-begin 1 50 60\n140 touch-move 1 80 90\n180 touch-end 1 80 90\n",
+          "mouseDown 100 120\nmouseUp 160 180\n" },
+        { "a cancelled finger ends as a lifted one", "100 touch-begin 1 50 60\n140 touch-cancel 1 70 60\n",
+          "mouseDown 100 120\nmouseUp 140 120\n" },
+        { "a second finger never drives the mouse",
+          "100 touch-begin 1 50 60\n120 touch-begin 2 10 10\n160 touch-end 2 10 10\n200 touch-end 1 50 60\n",
+          "mouseDown 100 120\nmouseUp 100 120\n" },
+        { "mouse lines", "300 mouse 3 30 40\n340 mouse 4 30 40\n", "mouseDown 30 40\nmouseUp 30 40\n" },
+        { "a resign between two taps",
+          "100 touch-begin 1 50 60\n140 touch-end 1 50 60\n200 app resign\n260 app active\n300 touch-begin 1 5 6\n340 touch-end 1 5 6\n",
+          "mouseDown 100 120\nmouseUp 100 120\ndeactivate\nactivate\ninvoke standard []\nmouseDown 10 12\nmouseUp 10 12\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        writeFile(scratch.root() / "input.txt", c.input);
+        const qx::test::CommandRun run = scratch.run("--frames 10 --input " + (scratch.root() / "input.txt").string());
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        EXPECT_EQ(run.out, std::string("hello\ninvoke standard []\nactivate\nframe 1\n") + c.out) << c.name;
+    }
+}
+
 TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
 {
     const struct {
@@ -186,7 +219,7 @@ TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
         const char* line;
     } cases[] = {
         { "0 app sleep\n", "line 1: app: app takes one of resign, active, background, foreground, quit" },
-        { "0 app resign\n5 mouse 1 10 10\n", "line 2: mouse lines are not replayed by qrishell yet" },
+        { "0 app resign\n5 touch-begin 1 10\n", "line 2: touch-begin" },
     };
     for (const auto& c : cases) {
         Scratch scratch;
