@@ -299,7 +299,7 @@ void CTAppController::createInitialWindow()
         static_cast<unsigned long long>(m_playerStartMs));
 }
 
-void CTAppController::sendInvoke(const char* reason, const std::vector<std::string>& arguments)
+void CTAppController::sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments)
 {
     m_session->enter([&] {
         m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
@@ -307,8 +307,8 @@ void CTAppController::sendInvoke(const char* reason, const std::vector<std::stri
             if (!app)
                 return;
             std::vector<qorex::Atom> values;
-            for (const std::string& a : arguments)
-                values.push_back(textAtom(core, a));
+            for (const std::optional<std::string>& a : arguments)
+                values.push_back(a ? textAtom(core, *a) : qorex::kNullObjectAtom);
             qorex::Atom list = top.newArray(values.data(), uint32_t(values.size()))->atom();
             qorex::ClassClosure* cls = top.playerClass(qorex::scriptblocks::player::classes::InvokeEvent::id);
             // Without a reason the event's own default stands.
@@ -317,6 +317,23 @@ void CTAppController::sendInvoke(const char* reason, const std::vector<std::stri
             dispatch(core, app, cls->construct(reason ? 6 : 5, argv));
         });
     });
+}
+
+// Content of version 25 and later hears an opened URL as "openUrl" with the
+// URL, the source application and the annotation (none here: null); older
+// content as "standard" with the URL alone.
+void CTAppController::sendFirstInvoke()
+{
+    if (m_options.openUrl.empty()) {
+        const std::vector<std::string> launch = invokeArguments(m_options.arguments);
+        sendInvoke("standard", std::vector<std::optional<std::string>>(launch.begin(), launch.end()));
+        return;
+    }
+    constexpr int kFirstOpenUrlVersion = 25;
+    if (m_player->contentVersion() >= kFirstOpenUrlVersion)
+        sendInvoke("openUrl", {m_options.openUrl, std::nullopt, std::nullopt});
+    else
+        sendInvoke("standard", {m_options.openUrl});
 }
 
 void CTAppController::dispatchOnApplication(const char* type)
@@ -538,7 +555,7 @@ void CTAppController::play()
     };
     loop.after = [&](int f) {
         if (f == 0) {
-            sendInvoke("standard", invokeArguments(m_options.arguments));
+            sendFirstInvoke();
             m_player->setActive(true);
         }
         return !m_terminated;

@@ -75,6 +75,7 @@ struct ShellOptions {
     std::optional<uint32_t> seed;           // Math.random's seed, else the VM's own
     std::string sandbox;                    // empty: a temporary one
     std::vector<std::string> arguments;     // the process's arguments, program first
+    std::string openUrl;                    // the URL the application was opened with, if any
 };
 
 class CTAppController {
@@ -102,7 +103,11 @@ private:
     void play();
     void replayUntil(double limitMs);
     void lifecycle(coreplayer::AppEvent event);
-    void sendInvoke(const char* reason, const std::vector<std::string>& arguments);
+    // Null texts are null arguments.
+    void sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments);
+    // The first invoke: the URL the application was opened with, else the
+    // launch arguments after the first "--".
+    void sendFirstInvoke();
     void dispatchOnApplication(const char* type);
     bool fail(int id, const std::string& message);
     void teardown();

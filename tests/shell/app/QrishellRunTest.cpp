@@ -2,6 +2,7 @@
 // its traces, the invoke event, the errors that stop a bundle, the
 // application's lifecycle lines and the seed's PNGs.
 
+#include "tests/support/FileText.h"
 #include "tests/support/RunCommand.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using qx::test::readFile;
+using qx::test::writeFile;
 
 // A scratch folder with a copy of the hello bundle in it, removed afterwards.
 class Scratch {
@@ -72,6 +65,32 @@ TEST(QrishellRun, HelloTracesThenTheInvokeEvent)
         const qx::test::CommandRun run = scratch.run(c.arguments);
         EXPECT_EQ(run.status, 0) << c.arguments << "\n" << run.out;
         EXPECT_EQ(run.out, c.out) << c.arguments;
+    }
+}
+
+// Opened with a URL: content before version 25 hears it as a standard
+// invoke with the URL alone, later content as "openUrl" with the URL, the
+// source application and the annotation (none: null, joined as empty).
+TEST(QrishellRun, AnOpenedUrlIsTheFirstInvoke)
+{
+    const struct {
+        int version;
+        const char* arguments;
+        const char* invoke;
+    } cases[] = {
+        { 13, "", "invoke standard [zolvo-hello:/open?a=1]" },
+        { 24, "-- x", "invoke standard [zolvo-hello:/open?a=1]" },
+        { 25, "", "invoke openUrl [zolvo-hello:/open?a=1||]" },
+        { 25, "-- x", "invoke openUrl [zolvo-hello:/open?a=1||]" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        std::string movie = readFile(scratch.bundle() / "main.qvx");
+        movie[3] = char(c.version);
+        writeFile(scratch.bundle() / "main.qvx", movie);
+        const qx::test::CommandRun run = scratch.run(std::string("--frames 2 --open-url zolvo-hello:/open?a=1 ") + c.arguments);
+        EXPECT_EQ(run.status, 0) << c.version << "\n" << run.out;
+        EXPECT_EQ(run.out, std::string("hello\n") + c.invoke + "\nactivate\nframe 1\n") << c.version << " " << c.arguments;
     }
 }
 

@@ -10,17 +10,9 @@
 set -uo pipefail
 qrishell="$1" bundle="$2"
 for tool in Xvfb xwininfo xdotool; do command -v "$tool" >/dev/null || exit 77; done
-work="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-run=""
-trap 'kill $run $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+source "$(dirname "$0")/xvfb-start.sh"
+start_xvfb 800x600x24
+export DISPLAY="$display"
 SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 >"$work/window.log" 2>&1 &
 run=$!
 x="" y=""
