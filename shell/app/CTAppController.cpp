@@ -18,10 +18,12 @@
 #include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/FingerInputLines.h"
 #include "player/session/replay/MovieStage.h"
+#include "player/session/replay/SensorInputLines.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "services/extensions/ExtensionDiscovery.h"
+#include "shell/app/CTPlayerConfiguration.h"
 #include "shell/app/ContentVersion.h"
 #include "shell/app/DescriptorText.h"
 #include "shell/app/PlatformAppServices.h"
@@ -115,6 +117,9 @@ bool isWithin(const std::string& path, const std::string& folder)
 CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* err)
     : m_options(options), m_out(out), m_err(err)
 {
+    if (options.position)
+        m_sensors.setPosition(*options.position);
+    m_sensors.setAuthorizationAnswer(LocationAuthorization(int(options.locationAnswer)));
 }
 
 CTAppController::~CTAppController() { teardown(); }
@@ -180,6 +185,8 @@ bool CTAppController::launch()
         m_status = 1;
         return false;
     }
+    const std::string sandboxRoot = std::filesystem::path(m_world->bundleDirectory()).parent_path().string();
+    m_sensors.setAccelerometerMutedByUser(CTPlayerConfiguration(m_descriptor, UserDefaults::load(sandboxRoot)).isAccelerometerMuted());
     // Launch times come from the run's clock, so two runs log the same.
     m_launchTimeMs = m_world->clock().nowNanos() / 1000000;
     m_playerStartMs = m_launchTimeMs;
@@ -398,6 +405,9 @@ void CTAppController::replayUntil(double limitMs)
         if (coreplayer::appWords().has(line.word)) {
             lifecycle(coreplayer::appEvent(line));
             ++m_nextInput;
+        } else if (coreplayer::sensorWords().has(line.word)) {
+            sense(coreplayer::sensorAction(line));
+            ++m_nextInput;
         } else {
             replayInput(m_nextInput);
         }
@@ -405,6 +415,36 @@ void CTAppController::replayUntil(double limitMs)
     // The stage view's tap windows close on the same clock.
     if (m_loop)
         m_session->enter([&] { m_loop->runOnce(0); });
+}
+
+// A sensor line: the stand-in device moves, or its user answers.
+void CTAppController::sense(const coreplayer::SensorAction& action)
+{
+    using coreplayer::SensorWord;
+    std::string ignored;
+    switch (action.word) {
+    case SensorWord::Accel:
+        (void)m_sensors.tilt().setReading(action.x, action.y, action.z, ignored);
+        break;
+    case SensorWord::Tilt: {
+        static constexpr TiltDirection kDirections[] = {TiltDirection::Left, TiltDirection::Right, TiltDirection::Up, TiltDirection::Down};
+        m_sensors.tilt().tilt(kDirections[int(action.tilt)]);
+        break;
+    }
+    case SensorWord::Shake:
+        m_sensors.tilt().shake();
+        break;
+    case SensorWord::Geo: {
+        GeolocationFix fix {action.x, action.y, std::nullopt};
+        if (action.hasAltitude)
+            fix.altitude = action.z;
+        m_sensors.setPosition(fix);
+        break;
+    }
+    case SensorWord::GeoAuth:
+        m_sensors.changeAuthorization(LocationAuthorization(int(action.permission)));
+        break;
+    }
 }
 
 // Finger lines of one time and word are one touch call of the stage view;
@@ -457,7 +497,7 @@ void CTAppController::pointerFromWindow(const WindowPointer& pointer)
 void CTAppController::openStage()
 {
     const bool pointerInput = std::any_of(m_input.begin(), m_input.end(),
-        [](const coreplayer::InputLine& line) { return !coreplayer::appWords().has(line.word); });
+        [](const coreplayer::InputLine& line) { return !coreplayer::appWords().has(line.word) && !coreplayer::sensorWords().has(line.word); });
     if (m_options.headless && !pointerInput)
         return;
     int32_t width = 0, height = 0;
@@ -550,7 +590,11 @@ void CTAppController::play()
         }
         const uint64_t tickNanos = uint64_t(std::llround(f * interval * 1e6));
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), tickNanos));
-        replayUntil(f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_world->clock().nowNanos()) / 1e6));
+        const double tickMs = f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_world->clock().nowNanos()) / 1e6);
+        replayUntil(tickMs);
+        // The device's samples up to the tick, read by the sensors' timers in it.
+        if (!m_terminated)
+            m_sensors.advanceTo(tickMs);
         return !m_terminated;
     };
     loop.after = [&](int f) {

@@ -15,8 +15,10 @@
 // application object: reason "standard", the launch arguments after their
 // first "--". Input lines run at their times before the frame due then:
 // "app resign|active|background|foreground|quit" reach the lifecycle
-// operations below; a file with other words (pointer, keys, fingers) is
-// refused with status 2, since the shell does not replay them yet.
+// operations below, and the sensor lines (SensorInputLines.h) the stand-in
+// device, which is sampled before each tick; a file with other words
+// (pointer, keys, fingers) is refused with status 2, since the shell does
+// not replay them yet.
 // Script trace lines go to 'out'; frames listed for snapshots are written
 // as <png dir>/frame-NNNN.png.
 //
@@ -32,8 +34,10 @@
 
 #include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/InputScript.h"
+#include "player/session/replay/SensorInputLines.h"
 #include "shell/app/CTAppDescriptor.h"
 #include "shell/app/PlatformEventListener.h"
+#include "shell/sensors/StandInSensors.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +80,9 @@ struct ShellOptions {
     std::string sandbox;                    // empty: a temporary one
     std::vector<std::string> arguments;     // the process's arguments, program first
     std::string openUrl;                    // the URL the application was opened with, if any
+    std::optional<GeolocationFix> position;  // the stand-in device's position (--geo)
+    // The user's answer to the location permission request (--geo-auth).
+    coreplayer::LocationPermission locationAnswer = coreplayer::LocationPermission::NotDetermined;
 };
 
 class CTAppController {
@@ -108,6 +115,7 @@ private:
     // The first invoke: the URL the application was opened with, else the
     // launch arguments after the first "--".
     void sendFirstInvoke();
+    void sense(const coreplayer::SensorAction& action);
     void dispatchOnApplication(const char* type);
     bool fail(int id, const std::string& message);
     void teardown();
@@ -129,6 +137,7 @@ private:
     coreplayer::CTPlayer* m_player = nullptr;
     std::unique_ptr<coreplayer::PlayerSession> m_session;
     PlatformEventListener m_events;
+    StandInSensors m_sensors;
     std::string m_url;
     int m_status = 0;
     int m_current = 0;

@@ -35,6 +35,8 @@ constexpr OptionSpec kOptions[] = {
     { "print-descriptor", "", "print the bundle's application descriptor, one accessor a line" },
     { "device", "KIND", "the stand-in device: phone or pad (default phone)" },
     { "open-url", "URL", "launch as opened with URL: the first invoke event carries it" },
+    { "geo", "LAT,LON[,ALT]", "the stand-in device's position (default: none, no location update)" },
+    { "geo-auth", "ANSWER", "the user's answer to the location permission request: always, wheninuse, denied or undetermined (default: no answer)" },
 };
 
 constexpr ToolSpec kSpec {
@@ -120,6 +122,17 @@ int main(int argc, char** argv)
     }
     run.sandbox = options->value("sandbox").value_or("");
     run.openUrl = options->value("open-url").value_or("");
+    if (std::optional<std::string> geo = options->value("geo")) {
+        shell::GeolocationFix fix;
+        std::string error;
+        if (!shell::parseGeolocationFix(*geo, fix, error))
+            return options->badValue("geo", *geo, error.c_str());
+        run.position = fix;
+    }
+    if (std::optional<std::string> answer = options->value("geo-auth")) {
+        if (!coreplayer::parseLocationPermission(*answer, run.locationAnswer))
+            return options->badValue("geo-auth", *answer, "one of always, wheninuse, denied, undetermined");
+    }
     run.arguments.assign(argv, argv + argc);
     shell::CTAppController controller(run, stdout, stderr);
     return controller.run();
