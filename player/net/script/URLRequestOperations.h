@@ -18,6 +18,7 @@ namespace coreplayer {
 
 class PlayerToplevel;
 class SecurityContext;
+class URLStreamProvider;
 
 // 'url' resolved against the running code's base (its player's rules, or
 // its movie's URL on a core without a player).
@@ -50,5 +51,20 @@ bool isMultipartUpload(qorex::URLRequestObject* request, bool anyType);
 // The user and password stored for the resolved URL's host ("host:port",
 // then the host alone for ports 80 and 443); false when none.
 bool lookupHostCredentials(PlayerToplevel* top, const UrlResolution& url, std::string& user, std::string& password);
+
+// What a stream keeps of the request handed to its provider.
+struct LoadedRequest {
+    // The URL as resolved for the caller (a redirect is judged against it).
+    std::string urlText;
+    // The names of the custom headers sent (the header lines after the content type).
+    std::vector<std::string> headerNames;
+    bool hasDigest = false;
+};
+// The one hand-over of a URLRequest to a URL stream's provider: header
+// text (its errors raised here), method, user agent, body, the request's
+// transport options, with 'makeSecurity' a security record asking for the
+// cross-domain check of redirect targets, and the host's credentials.
+LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObject* request, bool makeSecurity,
+                             SecurityContext* context);
 
 } // namespace coreplayer

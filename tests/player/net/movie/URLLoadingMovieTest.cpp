@@ -1,0 +1,194 @@
+// URLLoader, URLStream and URLVariables as a writer-made movie's code uses
+// them, run by qvxrun's movie mode in process against nginx on a loopback
+// port: the events of each load in order, what the loader's data and the
+// stream's buffer hold at the end, the synchronous refusals, and what the
+// server received (credentials, GET data after a query).
+
+#include "tools/qvxrun/MovieRun.h"
+#include "tests/net/urlloading/NginxServer.h"
+#include "tests/tools/qvxrun/MovieRunOutput.h"
+
+#include "scriptblocks/urltest/UrltestBlockIds.h"
+#include "tools/qvx/QvxWriter.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+std::vector<uint8_t> urlMovie()
+{
+    qvx::CompiledBlockId block;
+    std::copy_n(qorex::scriptblocks::urltest::descriptor.identifier, block.size(), block.begin());
+    qvx::QvxWriter w(13, qvx::Rect {0, 6400, 0, 4000}, 24 << 8);
+    w.fileAttributes(0x08);
+    w.doTvxReference(block);
+    w.symbolClass({{0, "UrlRoot"}});
+    w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+class URLLoadingMovie : public ::testing::Test {
+protected:
+    URLLoadingMovie() : folder(std::filesystem::path(testing::TempDir()) / ("urlmovie-" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(folder / "sandbox");
+    }
+    ~URLLoadingMovie() override
+    {
+        unsetenv("URLTEST_BASE");
+        unsetenv("URLTEST_CASE");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // The "vm: " lines of a run of the movie in the named case.
+    std::vector<std::string> run(const char* name, const std::string& base, const std::string& url, int frames = 120)
+    {
+        setenv("URLTEST_BASE", base.c_str(), 1);
+        setenv("URLTEST_CASE", name, 1);
+        const std::string path = (folder / "main.qvx").string();
+        const std::vector<uint8_t> movie = urlMovie();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+        qorex::ScopedCompiledBlock code(&qorex::scriptblocks::urltest::descriptor);
+        MovieRunOptions options;
+        options.path = path;
+        options.url = url;
+        options.sandbox = (folder / "sandbox").string();
+        options.frames = frames;
+        const MovieRunOutput out = runMovieCapturing(options);
+        EXPECT_EQ(out.status, 0) << out.text;
+        std::vector<std::string> lines;
+        for (const std::string& line : out.lines())
+            if (line.rfind("vm: ", 0) == 0)
+                lines.push_back(line.substr(4));
+        text = out.text;
+        return lines;
+    }
+
+    std::filesystem::path folder;
+    std::string text;
+};
+
+TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    qnet::testing::NginxServer server(folder / "nginx",
+                                      "location = /ten { return 200 \"0123456789\"; }\n"
+                                      "location = /missing { return 404 \"gone\"; }\n"
+                                      "location = /moved { return 302 /ten; }\n"
+                                      "location = /query { if ($arg_b = \"\") { return 302 /query?b=2; } return 200 \"q\"; }\n"
+                                      "location = /vars { return 200 \"a=1&b=2&a=3\"; }\n"
+                                      "location = /empty { return 200 \"\"; }\n"
+                                      "location = /auth { return 200 \"$http_authorization\"; }\n"
+                                      "location = /q { return 200 \"$args\"; }\n");
+    ASSERT_NE(server.port(), 0u);
+    // A UTF-8 body behind a byte-order mark.
+    std::ofstream(server.root() / "bom", std::ios::binary) << "\xef\xbb\xbfh\xc3\xa9llo";
+    const std::string base = server.url("");
+    const std::vector<std::string> lines = run("web", base, "app:/main.qvx");
+    const std::vector<std::string> expected = {
+        // Before any load: nothing is open; the settings' checks.
+        "before load readByte -> IOError #2029 bytesAvailable -> IOError #2029 close -> IOError #2029 connected=false",
+        "objectEncoding=1 -> ArgumentError #2008 endian=LITTLEENDIAN -> ArgumentError #2008 endian=null -> TypeError #2007",
+        "objectEncoding=0 endian=littleEndian position=0",
+        "load null -> TypeError #2007 loader load null -> TypeError #2007",
+        // Refused when the load builds the header text; the stream stays closed.
+        "long headers -> ArgumentError #2145 connected=false",
+        // The pairs before the malformed piece are kept.
+        "decode a=1&&b=2 -> Error #2101 a=1 b=undefined",
+        "decode empty -> Error #2101",
+        "decode null -> TypeError #1009",
+        "round trip 320 pairs: ok",
+        "ten open",
+        "ten progress 10/10",
+        "ten httpStatus 200 redirected=false",
+        "ten complete data=string:0123456789 loaded=10/10",
+        // The mark is not part of the text.
+        "bom open",
+        "bom progress 9/9",
+        "bom httpStatus 200 redirected=false",
+        "bom complete data=string:h\xc3\xa9llo loaded=9/9",
+        // Without a listener for the response the body is not delivered.
+        "missing open",
+        "missing httpStatus 404 redirected=false",
+        "missing ioError 2032 text=BASE/missing data=string: loaded=0/4",
+        // With one, the body arrives and the load completes.
+        "missing-body open",
+        "missing-body httpResponseStatus 404 redirected=false url=BASE/missing",
+        "missing-body progress 4/4",
+        "missing-body httpStatus 404 redirected=false",
+        "missing-body complete data=string:gone loaded=4/4",
+        // A redirect to another path; a stream's bytes stay until read, then close twice.
+        "moved open",
+        "moved progress 10/10",
+        "moved httpStatus 200 redirected=true",
+        "moved complete available=10 read=0123456789 then=0 connected=true close= again=IOError #2029",
+        // A redirect that changes only the query is no redirect.
+        "query open",
+        "query progress 1/1",
+        "query httpStatus 200 redirected=false",
+        "query complete available=1 read=q then=0 connected=true close= again=IOError #2029",
+        "variables open",
+        "variables progress 11/11",
+        "variables httpStatus 200 redirected=false",
+        "variables complete data=a=1,3(Array) b=2 loaded=11/11",
+        // An empty body gives the empty String, not variables.
+        "novars open",
+        "novars httpStatus 200 redirected=false",
+        "novars complete data=string: loaded=0/0",
+        "credentials open",
+        "credentials progress 24/24",
+        "credentials httpStatus 200 redirected=false",
+        "credentials complete data=string:Basic dXNlcjpzZWNyZXQ= loaded=24/24",
+        "append open",
+        "append progress 6/6",
+        "append httpStatus 200 redirected=false",
+        "append complete data=string:x=1a=1 loaded=6/6",
+        // Only the second of two loads in a row is heard.
+        "abandon open",
+        "abandon progress 9/9",
+        "abandon httpStatus 200 redirected=false",
+        "abandon complete available=9 read=h\xc3\xa9llo then=0 connected=true close= again=IOError #2029",
+        // The first loader again: its byte counts start from its last load's.
+        "reused open",
+        "reused progress 10/10",
+        "reused httpStatus 200 redirected=false",
+        "reused complete data=string:0123456789 loaded=10/10",
+        "done",
+    };
+    EXPECT_EQ(lines, expected) << text;
+    // What the server saw: the stored credentials went with /auth only.
+    const std::string log = server.accessLog();
+    EXPECT_NE(log.find("GET /auth 200 "), std::string::npos) << log;
+    EXPECT_NE(log.find("auth=\"Basic dXNlcjpzZWNyZXQ=\""), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 14) << log;
+}
+
+// Refusals of local-with-file content are thrown by load; the listeners
+// already on the stream hear nothing in the frames after.
+TEST_F(URLLoadingMovie, RefusedLoadsThrowAndDispatchNothing)
+{
+    const std::string movieFolder = (folder / "local").string();
+    std::filesystem::create_directories(movieFolder);
+    const std::vector<std::string> lines = run("local", "", "file://" + movieFolder + "/main.qvx", 12);
+    const std::vector<std::string> expected = {
+        "telnet -> SecurityError #2028",
+        "file upload -> SecurityError #2176 connected=false",
+    };
+    EXPECT_EQ(lines, expected) << text;
+}
+
+} // namespace
+} // namespace coreplayer::test
