@@ -124,7 +124,7 @@ void URLLoaderBodies::onComplete(script::Env env, OxmObject* self, EventObject* 
 {
     ByteArrayObject* bytes = ByteArrayObject::create(env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray));
     const Atom made = bytes->atom();
-    streamOf(env, self)->readBytes(bytes, 0, 0);
+    streamOf(env, self)->readInto(bytes, 0, 0);
     const std::string format = utf8(Loader::get_dataFormat(self));
     Atom data;
     if (format == "binary") {

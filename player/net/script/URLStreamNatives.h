@@ -80,7 +80,9 @@ public:
     // the request's own errors (2007 "url", 2096, 2145).
     void load(URLRequestObject* request);
     // IOError 2029 without a buffer (every read, bytesAvailable and close).
-    void readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length);
+    // TypeError 2007 naming "bytes" for null (the player block passes a ByteArray as an object).
+    void readBytes(OxmObject* bytes, uint32_t offset, uint32_t length);
+    void readInto(ByteArrayObject* bytes, uint32_t offset, uint32_t length);
     bool readBoolean();
     int32_t readByte();
     uint32_t readUnsignedByte();

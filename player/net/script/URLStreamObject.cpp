@@ -164,7 +164,12 @@ DataInput& URLStreamObject::in()
     return *m_buffer;
 }
 
-void URLStreamObject::readBytes(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
+void URLStreamObject::readBytes(OxmObject* bytes, uint32_t offset, uint32_t length)
+{
+    readInto(dynamic_cast<ByteArrayObject*>(bytes), offset, length);
+}
+
+void URLStreamObject::readInto(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
 {
     DataInput& input = in();
     if (!bytes)

@@ -91,13 +91,18 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
                                       "location = /query { if ($arg_b = \"\") { return 302 /query?b=2; } return 200 \"q\"; }\n"
                                       "location = /vars { return 200 \"a=1&b=2&a=3\"; }\n"
                                       "location = /empty { return 200 \"\"; }\n"
-                                      "location = /auth { return 200 \"$http_authorization\"; }\n"
+                                      // Credentials go once the server asks for them.
+                                      "location = /auth { if ($http_authorization = \"\") { add_header WWW-Authenticate "
+                                      "'Basic realm=\"lab\"' always; return 401; } return 200 \"$http_authorization\"; }\n"
                                       "location = /q { return 200 \"$args\"; }\n");
     ASSERT_NE(server.port(), 0u);
     // A UTF-8 body behind a byte-order mark.
     std::ofstream(server.root() / "bom", std::ios::binary) << "\xef\xbb\xbfh\xc3\xa9llo";
     const std::string base = server.url("");
-    const std::vector<std::string> lines = run("web", base, "app:/main.qvx");
+    // The lab's tables: a file of the bundle, two folders above the movie.
+    std::filesystem::create_directories(folder / "sandbox" / "bundle" / "CSV");
+    std::ofstream(folder / "sandbox" / "bundle" / "CSV" / "x.csv", std::ios::binary) << "name,mass\nH2O,18\n";
+    const std::vector<std::string> lines = run("web", base, "app:/lab/assets/main.qvx");
     const std::vector<std::string> expected = {
         // Before any load: nothing is open; the settings' checks.
         "before load readByte -> IOError #2029 bytesAvailable -> IOError #2029 close -> IOError #2029 connected=false",
@@ -120,11 +125,12 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
         "bom progress 9/9",
         "bom httpStatus 200 redirected=false",
         "bom complete data=string:h\xc3\xa9llo loaded=9/9",
-        // Without a listener for the response the body is not delivered.
+        // Content above version 9 gets the error body, and the load still fails.
         "missing open",
+        "missing progress 4/4",
         "missing httpStatus 404 redirected=false",
-        "missing ioError 2032 text=BASE/missing data=string: loaded=0/4",
-        // With one, the body arrives and the load completes.
+        "missing ioError 2032 text=BASE/missing data=string:gone loaded=4/4",
+        // With a listener for the response, the load completes.
         "missing-body open",
         "missing-body httpResponseStatus 404 redirected=false url=BASE/missing",
         "missing-body progress 4/4",
@@ -149,9 +155,9 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
         "novars httpStatus 200 redirected=false",
         "novars complete data=string: loaded=0/0",
         "credentials open",
-        "credentials progress 24/24",
+        "credentials progress 22/22",
         "credentials httpStatus 200 redirected=false",
-        "credentials complete data=string:Basic dXNlcjpzZWNyZXQ= loaded=24/24",
+        "credentials complete data=string:Basic dXNlcjpzZWNyZXQ= loaded=22/22",
         "append open",
         "append progress 6/6",
         "append httpStatus 200 redirected=false",
@@ -166,14 +172,23 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
         "reused progress 10/10",
         "reused httpStatus 200 redirected=false",
         "reused complete data=string:0123456789 loaded=10/10",
+        // A local file: no HTTP status.
+        "csv open",
+        "csv progress 17/17",
+        "csv httpStatus 0 redirected=false",
+        "csv complete data=string:name,mass\\nH2O,18\\n loaded=17/17",
         "done",
     };
     EXPECT_EQ(lines, expected) << text;
     // What the server saw: the stored credentials went with /auth only.
     const std::string log = server.accessLog();
+    EXPECT_NE(log.find("GET /auth 401 "), std::string::npos) << log;
     EXPECT_NE(log.find("GET /auth 200 "), std::string::npos) << log;
-    EXPECT_NE(log.find("auth=\"Basic dXNlcjpzZWNyZXQ=\""), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 14) << log;
+    const size_t sent = log.find("auth=\"Basic dXNlcjpzZWNyZXQ=\"");
+    EXPECT_NE(sent, std::string::npos) << log;
+    EXPECT_EQ(log.find("auth=\"Basic", sent + 1), std::string::npos) << log;
+    // Fifteen requests: the abandoned first load of a stream was never sent.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 15) << log;
 }
 
 // Refusals of local-with-file content are thrown by load; the listeners

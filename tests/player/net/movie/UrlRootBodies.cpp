@@ -41,6 +41,7 @@ namespace {
 
 constinit script::Literal kStep {"step"};
 constinit script::Literal kCurrent {"current"};
+constinit script::Literal kFirst {"first"};
 constinit script::Literal kWaiting {"waiting"};
 constinit script::Literal kHeard {"heard"};
 constinit script::Literal kFrame {"frame"};
@@ -121,7 +122,7 @@ Atom stream(script::Env e, Atom self)
 
 // The loads of the "web" case, in order.
 const char* const kLabels[] = {"ten", "bom", "missing", "missing-body", "moved", "query", "variables", "novars",
-                               "credentials", "append", "abandon", "reused"};
+                               "credentials", "append", "abandon", "reused", "csv"};
 constexpr int kSteps = int(std::size(kLabels));
 
 void start(script::Env e, Atom self, int step)
@@ -132,6 +133,7 @@ void start(script::Env e, Atom self, int step)
     switch (step) {
     case 0:
         target = loader(e, self);
+        script::setProperty(e, self, kFirst, target);
         script::callProperty(e, target, kLoad, {web(e, "/ten")});
         break;
     case 1:
@@ -167,7 +169,8 @@ void start(script::Env e, Atom self, int step)
         // Stored for "host:port": the request to that host sends them.
         const std::string base = env("URLTEST_BASE");
         const std::string host = base.substr(base.find("//") + 2);
-        script::callProperty(e, script::global(e, ids::URLRequestDefaults::names::self), kSetCredentials,
+        auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
+        script::callProperty(e, top->playerClass(ids::URLRequestDefaults::id)->atom(), kSetCredentials,
                              {str(e, host.c_str()), str(e, "user"), str(e, "secret")});
         target = loader(e, self);
         script::callProperty(e, target, kLoad, {web(e, "/auth")});
@@ -189,23 +192,34 @@ void start(script::Env e, Atom self, int step)
         break;
     case 11:
         // The loader of the first step, loaded again: its stream is reused.
-        target = script::getProperty(e, self, kCurrent);
+        target = script::getProperty(e, self, kFirst);
         script::callProperty(e, target, kLoad, {web(e, "/ten")});
+        break;
+    case 12:
+        // Relative to the movie (app:/lab/assets/main.qvx): a file of the bundle.
+        target = loader(e, self);
+        script::callProperty(e, target, kLoad, {request(e, "../../CSV/x.csv")});
         break;
     default:
         log(e, "done");
         return;
     }
-    if (step != 11)
-        script::setProperty(e, self, kCurrent, target);
+    script::setProperty(e, self, kCurrent, target);
 }
 
 std::string describeData(script::Env e, Atom data)
 {
-    if (!isObjectAtom(data) || isNullOrUndefinedAtom(data))
-        return text(e, script::typeOf(e, data)) + ":" + text(e, data);
+    if (!isObjectAtom(data) || isNullOrUndefinedAtom(data)) {
+        // Line ends written as "\n", so that one event stays one line.
+        std::string shownText;
+        for (char c : text(e, data))
+            shownText += c == '\n' ? std::string("\\n") : std::string(1, c);
+        return text(e, script::toAtom(e, script::typeOf(e, data))) + ":" + shownText;
+    }
     const Atom a = script::getProperty(e, data, kA);
-    return std::string("a=") + text(e, a) + (script::isType(e, a, BuiltinClassId::Array) ? "(Array)" : "") + " b=" + read(e, data, kB);
+    std::string shown = "a=" + text(e, a);
+    shown += script::isType(e, a, BuiltinClassId::Array) ? "(Array)" : "";
+    return shown + " b=" + read(e, data, kB);
 }
 
 // URLVariables: decode's refusals and the pairs kept before them, and
@@ -213,8 +227,8 @@ std::string describeData(script::Env e, Atom data)
 void variables(script::Env e)
 {
     const Atom v = newOf(e, ids::URLVariables::id);
-    log(e, "decode a=1&&b=2 -> " + attempt(e, [&] { script::callProperty(e, v, kDecode, {str(e, "a=1&&b=2")}); }) +
-               " a=" + read(e, v, kA) + " b=" + read(e, v, kB));
+    const std::string refused = attempt(e, [&] { script::callProperty(e, v, kDecode, {str(e, "a=1&&b=2")}); });
+    log(e, "decode a=1&&b=2 -> " + refused + " a=" + read(e, v, kA) + " b=" + read(e, v, kB));
     log(e, "decode empty -> " + attempt(e, [&] { newOf(e, ids::URLVariables::id, {str(e, "")}); }));
     log(e, "decode null -> " + attempt(e, [&] { script::callProperty(e, v, kDecode, {kNullObjectAtom}); }));
 
@@ -257,23 +271,28 @@ void variables(script::Env e)
 void streamMembers(script::Env e, Atom self)
 {
     const Atom s = stream(e, self);
-    log(e, "before load readByte -> " + attempt(e, [&] { script::callProperty(e, s, kReadByte); }) + " bytesAvailable -> " +
-               attempt(e, [&] { script::getProperty(e, s, kBytesAvailable); }) + " close -> " +
-               attempt(e, [&] { script::callProperty(e, s, kClose); }) + " connected=" + read(e, s, kConnected));
-    log(e, "objectEncoding=1 -> " + attempt(e, [&] { script::setProperty(e, s, kObjectEncoding, num(e, 1)); }) +
-               " endian=LITTLEENDIAN -> " + attempt(e, [&] { script::setProperty(e, s, kEndian, str(e, "LITTLEENDIAN")); }) +
-               " endian=null -> " + attempt(e, [&] { script::setProperty(e, s, kEndian, kNullObjectAtom); }));
+    std::string line = "before load readByte -> " + attempt(e, [&] { script::callProperty(e, s, kReadByte); });
+    line += " bytesAvailable -> " + attempt(e, [&] { script::getProperty(e, s, kBytesAvailable); });
+    line += " close -> " + attempt(e, [&] { script::callProperty(e, s, kClose); });
+    line += " connected=" + read(e, s, kConnected);
+    log(e, line);
+    line = "objectEncoding=1 -> " + attempt(e, [&] { script::setProperty(e, s, kObjectEncoding, num(e, 1)); });
+    line += " endian=LITTLEENDIAN -> " + attempt(e, [&] { script::setProperty(e, s, kEndian, str(e, "LITTLEENDIAN")); });
+    line += " endian=null -> " + attempt(e, [&] { script::setProperty(e, s, kEndian, kNullObjectAtom); });
+    log(e, line);
     script::setProperty(e, s, kObjectEncoding, num(e, 0));
     script::setProperty(e, s, kEndian, str(e, "littleEndian"));
     script::setProperty(e, s, kPosition, num(e, 5));
     log(e, "objectEncoding=" + read(e, s, kObjectEncoding) + " endian=" + read(e, s, kEndian) + " position=" + read(e, s, kPosition));
-    log(e, "load null -> " + attempt(e, [&] { script::callProperty(e, s, kLoad, {kNullObjectAtom}); }) + " loader load null -> " +
-               attempt(e, [&] { script::callProperty(e, loader(e, self), kLoad, {kNullObjectAtom}); }));
+    line = "load null -> " + attempt(e, [&] { script::callProperty(e, s, kLoad, {kNullObjectAtom}); });
+    line += " loader load null -> " + attempt(e, [&] { script::callProperty(e, loader(e, self), kLoad, {kNullObjectAtom}); });
+    log(e, line);
     // Header text of 8192 characters or more is refused when the load builds it.
     const Atom r = web(e, "/ten");
     const Atom header = newOf(e, ids::URLRequestHeader::id, {str(e, "X-Long"), str(e, std::string(8200, 'a').c_str())});
     script::setProperty(e, r, kRequestHeaders, script::newArray(e, {header}));
-    log(e, "long headers -> " + attempt(e, [&] { script::callProperty(e, s, kLoad, {r}); }) + " connected=" + read(e, s, kConnected));
+    line = "long headers -> " + attempt(e, [&] { script::callProperty(e, s, kLoad, {r}); });
+    log(e, line + " connected=" + read(e, s, kConnected));
 }
 
 void localRefusals(script::Env e, Atom self)
@@ -285,7 +304,8 @@ void localRefusals(script::Env e, Atom self)
     script::setProperty(e, r, kContentType, str(e, "multipart/form-data; boundary=XyZ"));
     script::setProperty(e, r, kData,
                         str(e, "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\nhi\r\n--XyZ--\r\n"));
-    log(e, "file upload -> " + attempt(e, [&] { script::callProperty(e, s, kLoad, {r}); }) + " connected=" + read(e, s, kConnected));
+    const std::string refused = attempt(e, [&] { script::callProperty(e, s, kLoad, {r}); });
+    log(e, "file upload -> " + refused + " connected=" + read(e, s, kConnected));
 }
 
 } // namespace
@@ -325,15 +345,18 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
                           e.toplevel()->toTraits(target) == static_cast<coreplayer::PlayerToplevel*>(e.toplevel())->playerClassTraits(ids::URLLoader::id);
     const bool ends = type == "complete" || type == "ioError" || type == "securityError";
     if (ends && isLoader) {
-        line += " data=" + describeData(e, script::getProperty(e, target, kData)) + " loaded=" + read(e, target, kBytesLoaded) + "/" +
-                read(e, target, kBytesTotal);
+        line += " data=" + describeData(e, script::getProperty(e, target, kData));
+        line += " loaded=" + read(e, target, kBytesLoaded);
+        line += "/" + read(e, target, kBytesTotal);
     } else if (type == "complete") {
+        // One read a statement: the order of the lines is the order of the calls.
         const std::string available = read(e, target, kBytesAvailable);
-        line += " available=" + available + " read=" +
-                text(e, script::callProperty(e, target, kReadUTFBytes, {num(e, std::stod(available))})) + " then=" +
-                read(e, target, kBytesAvailable) + " connected=" + read(e, target, kConnected);
-        line += " close=" + attempt(e, [&] { script::callProperty(e, target, kClose); }) + " again=" +
-                attempt(e, [&] { script::callProperty(e, target, kClose); });
+        line += " available=" + available;
+        line += " read=" + text(e, script::callProperty(e, target, kReadUTFBytes, {num(e, std::stod(available))}));
+        line += " then=" + read(e, target, kBytesAvailable);
+        line += " connected=" + read(e, target, kConnected);
+        line += " close=" + attempt(e, [&] { script::callProperty(e, target, kClose); });
+        line += " again=" + attempt(e, [&] { script::callProperty(e, target, kClose); });
     }
     log(e, line);
     if (ends)
