@@ -177,6 +177,10 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
         "csv progress 17/17",
         "csv httpStatus 0 redirected=false",
         "csv complete data=string:name,mass\\nH2O,18\\n loaded=17/17",
+        "unkept open",
+        "unkept progress 10/10",
+        "unkept httpStatus 200 redirected=false",
+        "unkept complete data=string:0123456789 loaded=10/10",
         "done",
     };
     EXPECT_EQ(lines, expected) << text;
@@ -187,8 +191,8 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
     const size_t sent = log.find("auth=\"Basic dXNlcjpzZWNyZXQ=\"");
     EXPECT_NE(sent, std::string::npos) << log;
     EXPECT_EQ(log.find("auth=\"Basic", sent + 1), std::string::npos) << log;
-    // Fifteen requests: the abandoned first load of a stream was never sent.
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 15) << log;
+    // Sixteen requests: the abandoned first load of a stream was never sent.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 16) << log;
 }
 
 // Refusals of local-with-file content are thrown by load; the listeners

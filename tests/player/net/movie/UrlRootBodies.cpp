@@ -21,7 +21,9 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "gc/collector/GC.h"
 #include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <chrono>
@@ -46,6 +48,7 @@ constinit script::Literal kWaiting {"waiting"};
 constinit script::Literal kHeard {"heard"};
 constinit script::Literal kFrame {"frame"};
 constinit script::Literal kType {"type"};
+constinit script::Literal kTarget {"target"};
 constinit script::Literal kLoad {"load"};
 constinit script::Literal kClose {"close"};
 constinit script::Literal kData {"data"};
@@ -122,7 +125,7 @@ Atom stream(script::Env e, Atom self)
 
 // The loads of the "web" case, in order.
 const char* const kLabels[] = {"ten", "bom", "missing", "missing-body", "moved", "query", "variables", "novars",
-                               "credentials", "append", "abandon", "reused", "csv"};
+                               "credentials", "append", "abandon", "reused", "csv", "unkept"};
 constexpr int kSteps = int(std::size(kLabels));
 
 void start(script::Env e, Atom self, int step)
@@ -199,6 +202,10 @@ void start(script::Env e, Atom self, int step)
         // Relative to the movie (app:/lab/assets/main.qvx): a file of the bundle.
         target = loader(e, self);
         script::callProperty(e, target, kLoad, {request(e, "../../CSV/x.csv")});
+        break;
+    case 13:
+        // Held by nothing of script's while it loads, through full collections.
+        script::callProperty(e, loader(e, self), kLoad, {web(e, "/ten")});
         break;
     default:
         log(e, "done");
@@ -340,7 +347,7 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     } else if (type == "ioError" || type == "securityError") {
         line += " " + read(e, ev, kErrorID) + " text=" + shown(read(e, ev, kText));
     }
-    const Atom target = script::getProperty(e, me, kCurrent);
+    const Atom target = script::getProperty(e, ev, kTarget);
     const bool isLoader = script::isType(e, target, BuiltinClassId::Object) &&
                           e.toplevel()->toTraits(target) == static_cast<coreplayer::PlayerToplevel*>(e.toplevel())->playerClassTraits(ids::URLLoader::id);
     const bool ends = type == "complete" || type == "ioError" || type == "securityError";
@@ -374,6 +381,8 @@ void UrlRootBodies::frame(script::Env e, OxmObject* self, OxmObject*)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (player && !player->hasQueuedAsyncMessages() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A running load keeps its loader and stream alive by itself.
+    e.core()->gc()->collect();
 }
 
 } // namespace qorex::scriptblocks::urltest
