@@ -33,65 +33,24 @@ bool startsWithNoCase(const std::string& text, std::string_view prefix)
 
 } // namespace
 
-// Counts a running notification; the last one to end lets the owner go
-// once the stream is detached.
-class ScriptURLStream::Notification {
-public:
-    explicit Notification(ScriptURLStream& stream) : m_stream(stream) { ++m_stream.m_depth; }
-    ~Notification()
-    {
-        if (--m_stream.m_depth == 0 && m_stream.detached())
-            m_stream.letGo();
-    }
-    Notification(const Notification&) = delete;
-    Notification& operator=(const Notification&) = delete;
-
-private:
-    ScriptURLStream& m_stream;
-};
-
 ScriptURLStream::ScriptURLStream(CorePlayer& player, qorex::URLStreamObject& owner, SecurityContext* context)
-    : m_player(player)
-    , m_roots {&owner, &owner, context}
-    , m_root(std::make_unique<KKgc::GCRoot>(owner.gc(), &m_roots, sizeof m_roots))
-    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, player.streamLoader()))
+    : ScriptStreamCallback(player, owner, context)
 {
 }
 
-ScriptURLStream::~ScriptURLStream()
-{
-    m_provider.reset();
-    letGo();
-}
-
-void ScriptURLStream::letGo()
-{
-    m_roots = {nullptr, nullptr, nullptr};
-    m_root.reset();
-}
-
-void ScriptURLStream::detach()
-{
-    if (detached())
-        return;
-    if (!m_provider->cancelled())
-        m_provider->cancelAndRelease();
-    m_roots.owner = nullptr;
-    if (!busy())
-        letGo();
-}
+qorex::URLStreamObject* ScriptURLStream::stream() const { return static_cast<qorex::URLStreamObject*>(owner()); }
 
 void ScriptURLStream::end()
 {
     m_ended = true;
-    if (qorex::URLStreamObject* owner = m_roots.owner)
+    if (qorex::URLStreamObject* owner = stream())
         owner->detachStream();
     detach();
 }
 
 void ScriptURLStream::start()
 {
-    if (detached() || m_provider->cancelled())
+    if (detached() || provider().cancelled())
         return;
     Notification running(*this);
     requestDecision(urlText, false);
@@ -99,17 +58,17 @@ void ScriptURLStream::start()
 
 void ScriptURLStream::requestDecision(const std::string& url, bool forResponse)
 {
-    SecurityContext* context = m_roots.context;
-    const DomainMatch match = usesExactDomains(context) ? DomainMatch::Exact : DomainMatch::NonExact;
+    SecurityContext* requester = context();
+    const DomainMatch match = usesExactDomains(requester) ? DomainMatch::Exact : DomainMatch::NonExact;
     CorePlayer* player = &m_player;
-    const int32_t id = m_provider->id();
-    auto check = std::make_unique<CrossDomainRequest>(m_player, context, securityContextURL(context), url, match,
+    const int32_t id = provider().id();
+    auto check = std::make_unique<CrossDomainRequest>(m_player, requester, securityContextURL(requester), url, match,
         [player, id, forResponse, url](CrossDomainRequest& request, bool allowed) {
             auto* provider = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findActive(id));
             if (auto* stream = provider ? dynamic_cast<ScriptURLStream*>(&provider->callback()) : nullptr)
                 stream->decided(allowed, forResponse, request.needsHeaders, url);
         });
-    check->requesterRealUrl = securityContextURL(context);
+    check->requesterRealUrl = securityContextURL(requester);
     check->targetLabel = url;
     if (!headerNames.empty()) {
         check->needsHeaders = true;
@@ -123,29 +82,29 @@ void ScriptURLStream::decided(bool allowed, bool forResponse, bool headersRefuse
     if (detached() || m_ended)
         return;
     Notification running(*this);
-    qorex::URLStreamObject* owner = m_roots.owner;
+    qorex::URLStreamObject* owner = stream();
     if (allowed) {
         if (owner->buffer() && owner->buffer()->held)
             resume();
         else if (!forResponse)
-            m_provider->start();
+            provider().start();
         return;
     }
     m_ended = true;
     httpStatusStep();
     if (!detached())
-        m_roots.owner->dispatchSecurityError(headersRefused ? kCannotSendHeaders : kCannotLoadData,
-                                             securityContextURL(m_roots.context), url);
+        stream()->dispatchSecurityError(headersRefused ? kCannotSendHeaders : kCannotLoadData,
+                                             securityContextURL(context()), url);
     end();
 }
 
 void ScriptURLStream::resume()
 {
-    qorex::URLStreamBuffer* buffer = m_roots.owner->buffer();
+    qorex::URLStreamBuffer* buffer = stream()->buffer();
     buffer->held = false;
     if (buffer->available() > 0)
-        m_roots.owner->dispatchProgress();
-    if (!detached() && m_roots.owner->completePending())
+        stream()->dispatchProgress();
+    if (!detached() && stream()->completePending())
         completionStep();
 }
 
@@ -158,11 +117,11 @@ void ScriptURLStream::onOpen(int64_t expectedLength)
     Notification running(*this);
     if (!m_opened) {
         m_opened = true;
-        m_roots.owner->dispatchOpen();
+        stream()->dispatchOpen();
         if (detached())
             return;
     }
-    qorex::URLStreamObject* owner = m_roots.owner;
+    qorex::URLStreamObject* owner = stream();
     const int64_t total = expectedLength < 0 ? 0 : expectedLength;
     owner->setBytesTotal(uint32_t(total));
     if (qorex::URLStreamBuffer* buffer = owner->buffer()) {
@@ -185,24 +144,24 @@ bool ScriptURLStream::checkFinalURL(const std::string& url)
     if (startsWithNoCase(effective, "mhtml:"))
         effective = effective.substr(6, effective.find('!', 6) == std::string::npos ? std::string::npos : effective.find('!', 6) - 6);
     if (hasParentTraversal(effective, true)) {
-        m_player.debuggerNotifyURL(effective, securityContextURL(m_roots.context), 0);
+        m_player.debuggerNotifyURL(effective, securityContextURL(context()), 0);
         onError();
         return false;
     }
-    if (qorex::URLStreamBuffer* buffer = m_roots.owner->buffer())
+    if (qorex::URLStreamBuffer* buffer = stream()->buffer())
         buffer->held = true;
     requestDecision(effective, true);
-    if (!detached() && m_provider->privileged() && m_provider->httpStatus() > 0) {
-        qorex::OxmCore* core = m_roots.owner->core();
-        const std::string& finalURL = m_provider->finalURL();
-        const HttpHeaders* headers = m_provider->responseHeaders();
+    if (!detached() && provider().privileged() && provider().httpStatus() > 0) {
+        qorex::OxmCore* core = stream()->core();
+        const std::string& finalURL = provider().finalURL();
+        const HttpHeaders* headers = provider().responseHeaders();
         const std::string headerText = headers ? headers->text() : std::string();
         qorex::String* finalText = core->strings().newStringUTF8(finalURL.data(), int32_t(finalURL.size()));
-        qorex::String* stream = core->strings().newStringUTF8(urlText.data(), int32_t(urlText.size()));
-        callDispatchHttpStatusEvent(m_roots.owner, m_provider->httpStatus(), isRedirected(stream, finalText), finalText,
+        qorex::String* streamText = core->strings().newStringUTF8(urlText.data(), int32_t(urlText.size()));
+        callDispatchHttpStatusEvent(stream(), provider().httpStatus(), isRedirected(streamText, finalText), finalText,
                                     core->strings().newStringUTF8(headerText.data(), int32_t(headerText.size())));
     }
-    return !m_provider->cancelled();
+    return !provider().cancelled();
 }
 
 void ScriptURLStream::onData(const uint8_t* bytes, size_t length)
@@ -210,7 +169,7 @@ void ScriptURLStream::onData(const uint8_t* bytes, size_t length)
     if (detached() || length == 0)
         return;
     Notification running(*this);
-    qorex::URLStreamObject* owner = m_roots.owner;
+    qorex::URLStreamObject* owner = stream();
     qorex::URLStreamBuffer* buffer = owner->buffer();
     if (!buffer)
         return;
@@ -231,7 +190,7 @@ void ScriptURLStream::onComplete()
         return;
     Notification running(*this);
     if (discardsBytes) {
-        if (qorex::URLStreamBuffer* buffer = m_roots.owner->buffer()) {
+        if (qorex::URLStreamBuffer* buffer = stream()->buffer()) {
             std::vector<uint8_t> drop(buffer->available());
             if (!drop.empty())
                 buffer->read(drop.data(), uint32_t(drop.size()));
@@ -242,7 +201,7 @@ void ScriptURLStream::onComplete()
 
 void ScriptURLStream::completionStep()
 {
-    qorex::URLStreamObject* owner = m_roots.owner;
+    qorex::URLStreamObject* owner = stream();
     owner->setCompletePending(true);
     qorex::URLStreamBuffer* buffer = owner->buffer();
     if (!buffer) {
@@ -255,7 +214,7 @@ void ScriptURLStream::completionStep()
     m_ended = true;
     httpStatusStep();
     if (!detached())
-        m_roots.owner->dispatchComplete();
+        stream()->dispatchComplete();
     end();
 }
 
@@ -268,7 +227,7 @@ void ScriptURLStream::onError()
     if (!m_player.isClosing() && !m_player.contentAborted()) {
         httpStatusStep();
         if (!detached())
-            m_roots.owner->dispatchIOError(urlText);
+            stream()->dispatchIOError(urlText);
     }
     end();
 }
@@ -281,7 +240,7 @@ void ScriptURLStream::onSecurityMessage(const std::string& text)
     m_ended = true;
     httpStatusStep();
     if (!detached())
-        m_roots.owner->dispatchSecurityError(kCannotSendHeaders, securityContextURL(m_roots.context), text);
+        stream()->dispatchSecurityError(kCannotSendHeaders, securityContextURL(context()), text);
     end();
 }
 
@@ -289,8 +248,8 @@ void ScriptURLStream::httpStatusStep()
 {
     if (detached())
         return;
-    const std::string& finalURL = m_provider->finalURL();
-    m_roots.owner->dispatchHttpStatus(m_provider->httpStatus(), urlText, finalURL.empty() ? urlText : finalURL);
+    const std::string& finalURL = provider().finalURL();
+    stream()->dispatchHttpStatus(provider().httpStatus(), urlText, finalURL.empty() ? urlText : finalURL);
 }
 
 } // namespace coreplayer

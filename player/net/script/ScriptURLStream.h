@@ -11,14 +11,11 @@
 // "httpStatus") runs before each ending event.
 //
 // The stream roots its owner and the caller's security context until it
-// is detached and no notification of it is running.
+// is detached and no notification of it is running (ScriptStreamCallback).
 
-#include "player/core/streams/CurlURLStreamProvider.h"
-
-#include "gc/roots/GCRoot.h"
+#include "player/net/script/ScriptStreamCallback.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,29 +25,16 @@ class URLStreamObject;
 
 namespace coreplayer {
 
-class SecurityContext;
-
-class ScriptURLStream final : public URLStreamProvider::Callback {
+class ScriptURLStream final : public ScriptStreamCallback {
 public:
     ScriptURLStream(CorePlayer& player, qorex::URLStreamObject& owner, SecurityContext* context);
-    ~ScriptURLStream() override;
-    ScriptURLStream(const ScriptURLStream&) = delete;
-    ScriptURLStream& operator=(const ScriptURLStream&) = delete;
 
-    CurlURLStreamProvider& provider() { return *m_provider; }
     // The URL the stream loads, as resolved for the caller.
     std::string urlText;
     // The names of the request's custom headers (those after the content type line).
     std::vector<std::string> headerNames;
     // Bytes of a load named by a digest are read out and dropped at its end.
     bool discardsBytes = false;
-
-    // The owner lets go: the provider is cancelled and nothing more is
-    // reported to it.
-    void detach();
-    bool detached() const { return m_roots.owner == nullptr; }
-    // A notification of this stream is running (it must not be deleted).
-    bool busy() const { return m_depth > 0; }
 
     // ---- URLStreamProvider::Callback ----
     // Called by the loader queue's drain: the cross-domain decision for the
@@ -65,7 +49,7 @@ public:
     void onSecurityMessage(const std::string& text) override;
 
 private:
-    class Notification;
+    qorex::URLStreamObject* stream() const;
     // Asks the player whether the caller may read 'url' (custom headers
     // included); the answer reaches decided() unless the stream has gone.
     void requestDecision(const std::string& url, bool forResponse);
@@ -75,23 +59,9 @@ private:
     void httpStatusStep();
     // The load has ended: the owner forgets the stream.
     void end();
-    // The owner, the context and the root go.
-    void letGo();
 
-    CorePlayer& m_player;
-    // Scanned by the root while the load runs. 'owner' is cleared when the
-    // stream is detached; 'keeper' holds the owner (which deletes this
-    // stream) until no notification is running any more.
-    struct Roots {
-        qorex::URLStreamObject* owner;
-        qorex::URLStreamObject* keeper;
-        SecurityContext* context;
-    } m_roots;
-    std::unique_ptr<KKgc::GCRoot> m_root;
-    std::unique_ptr<CurlURLStreamProvider> m_provider;
     bool m_opened = false;
     bool m_ended = false;
-    int m_depth = 0;
 };
 
 } // namespace coreplayer

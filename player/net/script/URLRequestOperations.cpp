@@ -243,7 +243,7 @@ bool lookupHostCredentials(PlayerToplevel* top, const UrlResolution& url, std::s
     return true;
 }
 
-LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObject* request, bool makeSecurity,
+LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObject* request, int32_t checkKind,
                              SecurityContext* context)
 {
     PlayerToplevel* top = toplevelOf(request);
@@ -283,8 +283,8 @@ LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObjec
     loaded.urlText = again.url();
     loaded.hasDigest = request->hasDigest();
     out.url = resolved;
-    if (makeSecurity)
-        out.security = UrlStreamSecurity {context, 1};
+    if (checkKind != 0)
+        out.security = UrlStreamSecurity {context, checkKind};
     out.securityVersion = context ? context->contentVersion() : 0;
     out.manageCookies = request->manageCookies();
     out.followRedirects = request->followRedirects();

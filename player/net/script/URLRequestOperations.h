@@ -62,9 +62,11 @@ struct LoadedRequest {
 };
 // The one hand-over of a URLRequest to a URL stream's provider: header
 // text (its errors raised here), method, user agent, body, the request's
-// transport options, with 'makeSecurity' a security record asking for the
-// cross-domain check of redirect targets, and the host's credentials.
-LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObject* request, bool makeSecurity,
+// transport options, a security record of 'checkKind' for 'context' (0:
+// none; 1 asks for the cross-domain check of redirect targets, 2 applies the
+// sandbox rules and refuses redirects to script URLs), and the host's
+// credentials.
+LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObject* request, int32_t checkKind,
                              SecurityContext* context);
 
 } // namespace coreplayer

@@ -144,7 +144,7 @@ void URLStreamObject::load(URLRequestObject* request)
     auto stream = std::make_unique<coreplayer::ScriptURLStream>(*caller.player, *this, caller.context);
     m_stream = stream.get();
     m_streams.push_back(std::move(stream));
-    coreplayer::LoadedRequest loaded = coreplayer::loadURLRequest(m_stream->provider(), request, true, caller.context);
+    coreplayer::LoadedRequest loaded = coreplayer::loadURLRequest(m_stream->provider(), request, 1, caller.context);
     m_stream->urlText = std::move(loaded.urlText);
     m_stream->headerNames = std::move(loaded.headerNames);
     m_stream->discardsBytes = loaded.hasDigest;

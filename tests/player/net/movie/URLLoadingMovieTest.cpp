@@ -6,15 +6,18 @@
 
 #include "tools/qvxrun/MovieRun.h"
 #include "tests/net/urlloading/NginxServer.h"
+#include "tests/player/loading/Mp3Fixtures.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "scriptblocks/urltest/UrltestBlockIds.h"
+#include "tools/qvx/Mp3Frames.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +39,33 @@ std::vector<uint8_t> urlMovie()
     w.showFrame();
     w.end();
     return w.finish();
+}
+
+// An ID3v2.3 tag of 4000 bytes (a TIT2 frame, then padding) before 'mp3'.
+std::vector<uint8_t> taggedMp3(const std::vector<uint8_t>& mp3)
+{
+    const std::string title = "Fetched tone";
+    std::vector<uint8_t> tag {'I', 'D', '3', 3, 0, 0};
+    const uint32_t size = 4000 - 10;
+    tag.insert(tag.end(), {uint8_t(size >> 21 & 0x7f), uint8_t(size >> 14 & 0x7f), uint8_t(size >> 7 & 0x7f), uint8_t(size & 0x7f)});
+    const uint32_t n = uint32_t(title.size() + 1);
+    tag.insert(tag.end(), {'T', 'I', 'T', '2', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n), 0, 0, 0});
+    tag.insert(tag.end(), title.begin(), title.end());
+    tag.resize(4000, 0);
+    tag.insert(tag.end(), mp3.begin(), mp3.end());
+    return tag;
+}
+
+// The shortest decimal text that reads back as 'v', as script code prints it.
+std::string shortest(double v)
+{
+    char buffer[64];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        if (std::strtod(buffer, nullptr) == v)
+            break;
+    }
+    return buffer;
 }
 
 class URLLoadingMovie : public ::testing::Test {
@@ -87,6 +117,7 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
     qnet::testing::NginxServer server(folder / "nginx",
                                       "location = /ten { return 200 \"0123456789\"; }\n"
                                       "location = /missing { return 404 \"gone\"; }\n"
+                                      "location = /missing.mp3 { return 404 \"no\"; }\n"
                                       "location = /moved { return 302 /ten; }\n"
                                       "location = /query { if ($arg_b = \"\") { return 302 /query?b=2; } return 200 \"q\"; }\n"
                                       "location = /vars { return 200 \"a=1&b=2&a=3\"; }\n"
@@ -98,6 +129,13 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
     ASSERT_NE(server.port(), 0u);
     // A UTF-8 body behind a byte-order mark.
     std::ofstream(server.root() / "bom", std::ios::binary) << "\xef\xbb\xbfh\xc3\xa9llo";
+    // A lame-made tone behind a tag, for Sound.load.
+    const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
+    ASSERT_FALSE(tone.bytes.empty());
+    const std::vector<uint8_t> tagged = taggedMp3(tone.bytes);
+    std::ofstream(server.root() / "tagged.mp3", std::ios::binary).write(reinterpret_cast<const char*>(tagged.data()), std::streamsize(tagged.size()));
+    const qvx::Mp3Summary summary = qvx::summariseMp3(tone.bytes);
+    const std::string size = std::to_string(tagged.size());
     const std::string base = server.url("");
     // The lab's tables: a file of the bundle, two folders above the movie.
     std::filesystem::create_directories(folder / "sandbox" / "bundle" / "CSV");
@@ -181,6 +219,20 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
         "unkept progress 10/10",
         "unkept httpStatus 200 redirected=false",
         "unkept complete data=string:0123456789 loaded=10/10",
+        // The tag's title is there when "id3" is first heard; the length is
+        // the sample count of the MP3's frames at 44100 Hz. A sound shorter
+        // than its buffer time is no longer buffering once it is complete.
+        "sound open",
+        "sound progress 0/" + size,
+        "sound id3 songName=Fetched tone",
+        "sound progress " + size + "/" + size,
+        "sound complete bytesLoaded=" + size + " bytesTotal=" + size + " length=" + shortest(summary.samples * 1000.0 / 44100) +
+            " isBuffering=false url=BASE/tagged.mp3",
+        // The error body reaches the Sound too (content above version 9), then the load fails.
+        "sound-missing open",
+        "sound-missing progress 0/2",
+        "sound-missing progress 2/2",
+        "sound-missing ioError 2032 text=Error #2032",
         "done",
     };
     EXPECT_EQ(lines, expected) << text;
@@ -191,8 +243,8 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
     const size_t sent = log.find("auth=\"Basic dXNlcjpzZWNyZXQ=\"");
     EXPECT_NE(sent, std::string::npos) << log;
     EXPECT_EQ(log.find("auth=\"Basic", sent + 1), std::string::npos) << log;
-    // Sixteen requests: the abandoned first load of a stream was never sent.
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 16) << log;
+    // Eighteen requests: the abandoned first load of a stream was never sent.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 18) << log;
 }
 
 // Refusals of local-with-file content are thrown by load; the listeners

@@ -74,6 +74,12 @@ constinit script::Literal kDecode {"decode"};
 constinit script::Literal kToString {"toString"};
 constinit script::Literal kLength {"length"};
 constinit script::Literal kA {"a"};
+constinit script::Literal kId3 {"id3"};
+constinit script::Literal kId3Seen {"id3Seen"};
+constinit script::Literal kSongName {"songName"};
+constinit script::Literal kSoundLength {"length"};
+constinit script::Literal kIsBuffering {"isBuffering"};
+constinit script::Literal kUrl {"url"};
 constinit script::Literal kB {"b"};
 constinit script::Literal kUrlRequestDefaults {"URLRequestDefaults"};
 constinit script::Literal kSetCredentials {"setLoginCredentialsForHost"};
@@ -125,7 +131,7 @@ Atom stream(script::Env e, Atom self)
 
 // The loads of the "web" case, in order.
 const char* const kLabels[] = {"ten", "bom", "missing", "missing-body", "moved", "query", "variables", "novars",
-                               "credentials", "append", "abandon", "reused", "csv", "unkept"};
+                               "credentials", "append", "abandon", "reused", "csv", "unkept", "sound", "sound-missing"};
 constexpr int kSteps = int(std::size(kLabels));
 
 void start(script::Env e, Atom self, int step)
@@ -207,6 +213,15 @@ void start(script::Env e, Atom self, int step)
         // Held by nothing of script's while it loads, through full collections.
         script::callProperty(e, loader(e, self), kLoad, {web(e, "/ten")});
         break;
+    case 14:
+    case 15: {
+        // An MP3 behind a 4000-byte ID3v2.3 tag, then one that is not there.
+        target = newOf(e, ids::Sound::id);
+        listenAll(e, self, target, false);
+        listen(e, target, "id3", script::getProperty(e, self, kHeard));
+        script::callProperty(e, target, kLoad, {web(e, step == 14 ? "/tagged.mp3" : "/missing.mp3")});
+        break;
+    }
     default:
         log(e, "done");
         return;
@@ -348,8 +363,33 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
         line += " " + read(e, ev, kErrorID) + " text=" + shown(read(e, ev, kText));
     }
     const Atom target = script::getProperty(e, ev, kTarget);
-    const bool isLoader = script::isType(e, target, BuiltinClassId::Object) &&
-                          e.toplevel()->toTraits(target) == static_cast<coreplayer::PlayerToplevel*>(e.toplevel())->playerClassTraits(ids::URLLoader::id);
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
+    if (e.toplevel()->toTraits(target) == top->playerClassTraits(ids::Sound::id)) {
+        // The pieces a transfer arrives in vary: the first and the last
+        // progress are logged, and the first "id3" (the tag is there then).
+        const bool ends = type == "complete" || type == "ioError";
+        if (type == "progress") {
+            const std::string loaded = read(e, ev, kBytesLoaded), total = read(e, ev, kBytesTotal);
+            if (loaded != "0" && loaded != total)
+                return;
+        } else if (type == "id3") {
+            if (script::toBoolean(e, script::getProperty(e, me, kId3Seen)))
+                return;
+            script::setProperty(e, me, kId3Seen, kTrueAtom);
+            line += " songName=" + read(e, script::getProperty(e, target, kId3), kSongName);
+        } else if (type == "complete") {
+            line += " bytesLoaded=" + read(e, target, kBytesLoaded);
+            line += " bytesTotal=" + read(e, target, kBytesTotal);
+            line += " length=" + read(e, target, kSoundLength);
+            line += " isBuffering=" + read(e, target, kIsBuffering);
+            line += " url=" + shown(read(e, target, kUrl));
+        }
+        log(e, line);
+        if (ends)
+            start(e, me, step + 1);
+        return;
+    }
+    const bool isLoader = e.toplevel()->toTraits(target) == top->playerClassTraits(ids::URLLoader::id);
     const bool ends = type == "complete" || type == "ioError" || type == "securityError";
     if (ends && isLoader) {
         line += " data=" + describeData(e, script::getProperty(e, target, kData));
