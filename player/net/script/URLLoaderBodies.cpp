@@ -16,6 +16,7 @@
 #include "scriptblocks/player/classes/URLVariables.h"
 
 #include "player/events/bodies/EventBodySupport.h"
+#include "player/net/script/URLRequestOperations.h"
 #include "player/net/urlvariables/URLVariablesText.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/atoms/Atom.h"
@@ -43,13 +44,7 @@ constinit script::Literal kLength {"length"};
 
 using Loader = URLLoaderSlots;
 
-std::string utf8(String* s)
-{
-    if (!s)
-        return {};
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
+std::string utf8(String* s) { return coreplayer::utf8Text(s); }
 
 String* text(script::Env env, const std::string& s) { return CoreStrings::of(env.core()).newStringUTF8(s.c_str(), int32_t(s.size())); }
 

@@ -42,13 +42,7 @@ constexpr size_t kMaxHeaderText = 8191;
 
 PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerToplevel*>(object->toplevel()); }
 
-std::string utf8(String* s)
-{
-    if (!s)
-        return {};
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
+std::string utf8(String* s) { return utf8Text(s); }
 
 bool isInstance(Toplevel* top, Atom value, Traits* type)
 {
@@ -73,6 +67,14 @@ std::string valueText(Toplevel* top, Atom value)
 
 bool isGet(const std::string& method) { return method == "GET" || method == "get"; }
 
+}
+
+std::string utf8Text(qorex::String* s)
+{
+    if (!s)
+        return {};
+    StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
 }
 
 ScriptMovie* runningMovie(PlayerToplevel* top)

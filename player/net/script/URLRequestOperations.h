@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace qorex {
+class String;
 class URLRequestObject;
 }
 
@@ -19,6 +20,9 @@ namespace coreplayer {
 class PlayerToplevel;
 class SecurityContext;
 class URLStreamProvider;
+
+// A script string as UTF-8 ("" for null).
+std::string utf8Text(qorex::String* s);
 
 // 'url' resolved against the running code's base (its player's rules, or
 // its movie's URL on a core without a player).

@@ -21,6 +21,7 @@
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "vm/builtins/bytes/DataInput.h"
+#include "vm/builtins/bytes/DataStreamNatives.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>
@@ -69,7 +70,7 @@ private:
     std::unique_ptr<qnet::ByteQueue> m_queue;
 };
 
-class URLStreamObject final : public coreplayer::EventDispatcherObject {
+class URLStreamObject final : public coreplayer::EventDispatcherObject, public DataInputNatives<URLStreamObject> {
 public:
     URLStreamObject(DispatchTable* ivtable, OxmObject* delegate);
     ~URLStreamObject() override;
@@ -83,18 +84,8 @@ public:
     // TypeError 2007 naming "bytes" for null (the player block passes a ByteArray as an object).
     void readBytes(OxmObject* bytes, uint32_t offset, uint32_t length);
     void readInto(ByteArrayObject* bytes, uint32_t offset, uint32_t length);
-    bool readBoolean();
-    int32_t readByte();
-    uint32_t readUnsignedByte();
-    int32_t readShort();
-    uint32_t readUnsignedShort();
-    int32_t readInt();
-    uint32_t readUnsignedInt();
-    double readFloat();
-    double readDouble();
+    // The fixed-width reads, readUTF and readUTFBytes come from DataInputNatives.
     String* readMultiByte(uint32_t length, String* charSet);
-    String* readUTF();
-    String* readUTFBytes(uint32_t length);
     Atom readObject();
     uint32_t get_bytesAvailable();
     uint32_t get_objectEncoding() { return m_objectEncoding; }
@@ -133,9 +124,11 @@ public:
     bool listensFor(const char* type);
 
 private:
+    friend class DataInputNatives<URLStreamObject>;
     // Detaches the stream, destroys the buffer, drops the request.
     void release();
-    DataInput& in();
+    // The buffer; IOError 2029 without one.
+    DataInput& dataInput();
 
     std::unique_ptr<URLStreamBuffer> m_buffer;
     int32_t m_readDepth = 0;

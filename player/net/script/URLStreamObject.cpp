@@ -20,6 +20,7 @@
 #include "vm/core/strings/String.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace qorex {
@@ -157,7 +158,7 @@ void URLStreamObject::load(URLRequestObject* request)
     guard.dismiss();
 }
 
-DataInput& URLStreamObject::in()
+DataInput& URLStreamObject::dataInput()
 {
     if (!m_buffer)
         toplevel()->throwIOError(coreplayer::kNothingOpen);
@@ -171,7 +172,7 @@ void URLStreamObject::readBytes(OxmObject* bytes, uint32_t offset, uint32_t leng
 
 void URLStreamObject::readInto(ByteArrayObject* bytes, uint32_t offset, uint32_t length)
 {
-    DataInput& input = in();
+    DataInput& input = dataInput();
     if (!bytes)
         toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("bytes"));
     if (length == 0)
@@ -179,21 +180,10 @@ void URLStreamObject::readInto(ByteArrayObject* bytes, uint32_t offset, uint32_t
     input.readBytes(bytes->array()->buffer(), offset, length);
 }
 
-bool URLStreamObject::readBoolean() { return in().readBoolean(); }
-int32_t URLStreamObject::readByte() { return in().readByte(); }
-uint32_t URLStreamObject::readUnsignedByte() { return in().readUnsignedByte(); }
-int32_t URLStreamObject::readShort() { return in().readShort(); }
-uint32_t URLStreamObject::readUnsignedShort() { return in().readUnsignedShort(); }
-int32_t URLStreamObject::readInt() { return in().readInt(); }
-uint32_t URLStreamObject::readUnsignedInt() { return in().readUnsignedInt(); }
-double URLStreamObject::readFloat() { return in().readFloat(); }
-double URLStreamObject::readDouble() { return in().readDouble(); }
-String* URLStreamObject::readUTF() { return in().readUTF(); }
-String* URLStreamObject::readUTFBytes(uint32_t length) { return in().readUTFBytes(length); }
 
 String* URLStreamObject::readMultiByte(uint32_t length, String* charSet)
 {
-    DataInput& input = in();
+    DataInput& input = dataInput();
     if (!charSet)
         toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("charSet"));
     return input.readMultiByte(length, charSet);
@@ -201,7 +191,7 @@ String* URLStreamObject::readMultiByte(uint32_t length, String* charSet)
 
 Atom URLStreamObject::readObject()
 {
-    DataInput& input = in();
+    DataInput& input = dataInput();
     ByteStreamHost* own = toplevel()->byteStreamHost();
     ByteStreamHost& host = own ? *own : ByteStreamHost::vmHost();
     struct Depth {
@@ -212,7 +202,7 @@ Atom URLStreamObject::readObject()
     return host.readObject(toplevel(), input, m_objectEncoding);
 }
 
-uint32_t URLStreamObject::get_bytesAvailable() { return in().available(); }
+uint32_t URLStreamObject::get_bytesAvailable() { return dataInput().available(); }
 
 void URLStreamObject::set_objectEncoding(uint32_t version)
 {
