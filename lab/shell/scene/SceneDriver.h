@@ -5,7 +5,9 @@
 // the simulation runs, each frame also does what the document's frame
 // handler does for these two: the gas's step and the burner's heat. The
 // lid, the filter and the blender are objects carrying only the flags the
-// liquid and its colour read (isLock, isOpen).
+// liquid and its colour read (isLock, isOpen). A script with pieces also
+// gets the physics world (main.MainSolid, stepped each frame before the
+// pieces' own frames) and the piece layers.
 //
 // Everything runs as the lab's code (a LabCode's environment) inside an
 // entry of the player; script errors escape as the runtime's exceptions.
@@ -30,6 +32,14 @@ struct SceneReadings {
     double alpha = 0;        // its opacity
     double angle = 0;        // the surface angle, radians
     double depth = 0;        // the surface ellipse's depth, px
+    // With pieces: the living pieces, their body masses, how many are in
+    // the liquid, the first one's temperature (NaN for none) and the mass
+    // of every liquid component.
+    int pieces = 0;
+    double pieceMass = 0;
+    int underWater = 0;
+    double pieceTemp = 0;
+    double liquidMass = 0;
 };
 
 class SceneDriver {
