@@ -167,6 +167,9 @@ void freshVessel()
     g_withShelf = false;
     lab([](Lab& l) {
         OxmObject* stage = l.stage();
+        // The last vessel's selector lets go of the stage before it leaves.
+        if (Atom old = ids::mainStaticSlots::get_ReagentSelector(l.main()); qorex::isObjectAtom(old) && qorex::isObjectAtom(l.get(old, "stage")))
+            l.call(old, "Select", {qorex::kFalseAtom});
         for (double n = l.num(stage, "numChildren"); n > 1; --n)
             l.call(stage, "removeChildAt", {l.n(n - 1)});
         ids::WindowBodies::static_init(l.env, script::blockClass(l.env, ids::classes::Window::names::self), stage);
