@@ -531,12 +531,13 @@ TEST(Meter, TheTextsFollowTheVesselOnlyWhileThePanelShows)
         EXPECT_EQ(l.num(l.meter(), "alpha"), 1);
         EXPECT_EQ(lines(meterTexts(l).first), (std::vector<std::string> {"O₂ (g)", "N₂ (g)", "H₂O (l)"}));
         EXPECT_TRUE(l.flag(l.meter(), "isShowing"));
-        // The columns are placed by the sizes the frame left: the readings
-        // end 10 % of the width left of the panel's origin, at 66 % of the height.
+        // The readings end 10 % of the width left of the panel's origin (a
+        // right-sized field keeps its right edge when its text changes) and
+        // at 66 % of the height by the height the frame left.
         Atom readings = l.get(l.meter(), "txtInfo");
-        const double width = l.num(readings, "width"), height = l.num(readings, "height");
+        const double height = l.num(readings, "height");
         l.call(l.meter(), "update");
-        EXPECT_NEAR(l.num(readings, "x") + width, -kW * 0.1, 0.05);
+        EXPECT_NEAR(l.num(readings, "x") + l.num(readings, "width"), -kW * 0.1, 0.05);
         EXPECT_NEAR(l.num(readings, "y") + height, kH * 0.66, 0.05);
         EXPECT_EQ(l.num(l.get(l.meter(), "txtInfo2"), "x"), -kW * 0.9);
         // With the meter in, the equation box stands off the screen at -W(50).
