@@ -742,11 +742,11 @@ bool onStage(Lab& l, OxmObject* d) { return qorex::isObjectAtom(l.get(d, "parent
 // 0.7 × half a percent of 1136 px, of which 0.8 reaches the vessel.
 constexpr double kLanded = 0.7 * 1136 * 0.005 * 0.8;
 
-// The mass of the liquid's component of 'code' (0 when there is none).
-double massOf(Lab& l, const char* code)
+// The summed masses of the components of 'code' in a layer's chemList (0 when there is none).
+double componentMass(Lab& l, Atom layer, const char* code)
 {
     double total = 0;
-    Atom list = l.get(l.liquid(), "chemList");
+    Atom list = l.get(layer, "chemList");
     for (uint32_t i = 0; i < script::arrayLength(l.env, list); ++i) {
         Atom c = script::getIndexed(l.env, list, i);
         if (l.str(l.get(c, "chem"), "CName") == code)
@@ -754,6 +754,8 @@ double massOf(Lab& l, const char* code)
     }
     return total;
 }
+
+double massOf(Lab& l, const char* code) { return componentMass(l, l.liquid()->atom(), code); }
 
 // What the liquid makes of 0.8 × the drop's amount of 'code' poured into
 // 100 mL of water: the mass a landed drop must leave.
@@ -988,17 +990,7 @@ std::vector<std::string> registryKeys(Lab& l)
     return keys;
 }
 
-double gasMass(Lab& l, const char* code)
-{
-    double total = 0;
-    Atom list = l.get(l.gas(), "chemList");
-    for (uint32_t i = 0; i < script::arrayLength(l.env, list); ++i) {
-        Atom g = script::getIndexed(l.env, list, i);
-        if (l.str(l.get(g, "chem"), "CName") == code)
-            total += l.num(g, "mass");
-    }
-    return total;
-}
+double gasMass(Lab& l, const char* code) { return componentMass(l, l.gas()->atom(), code); }
 
 TEST(PickUp, ATapOnASolidTakesOnePieceIntoTheVessel)
 {
@@ -1044,7 +1036,7 @@ TEST(PickUp, ALongPressLaysPortionsUnderTheFinger)
         pointer(3, shelf.x, shelf.y);
         // Held still: the long press comes at 300 ms, between frames 9 and 10.
         std::vector<int> laid;
-        std::vector<Atom> seen;
+        std::vector<std::string> seen;
         std::vector<double> gas;
         for (int f = 0; f < 70; ++f) {
             frames(1);
@@ -1054,8 +1046,10 @@ TEST(PickUp, ALongPressLaysPortionsUnderTheFinger)
                     fresh = int(registryKeys(l).size()) - int(laid.size());
                 } else {
                     Atom place = qorex::atomOrNull(ids::mainStaticSlots::get_ReagentPlace(l.main()));
+                    // A display object's instance name is its own for life
+                    // (an address may serve a later portion once one is collected).
                     for (double i = 0; i < l.num(place, "numChildren"); ++i) {
-                        Atom child = l.call(place, "getChildAt", {l.n(i)});
+                        const std::string child = l.str(l.call(place, "getChildAt", {l.n(i)}), "name");
                         if (std::find(seen.begin(), seen.end(), child) == seen.end()) {
                             seen.push_back(child);
                             ++fresh;
