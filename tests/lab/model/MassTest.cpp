@@ -225,6 +225,8 @@ TEST(Mass, HeatWithTheRoomAndTheLiquid)
             qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Liquid::names::self)->atom()));
         p.call(liquid->atom(), "addVolume", {p.n(100), p.chem("H2O")->atom(), p.n(25)});
         ids::mainStaticSlots::set_MainLiquid(p.main(), liquid->atom());
+        // A piece that leaves the water meets the gas layer's reactions: the vessel has one.
+        ids::mainStaticSlots::set_MainGas(p.main(), qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Gas::names::self)->atom()));
         Atom water = script::getIndexed(p.env, qorex::atomOrNull(ids::LiquidSlots::get_chemList(liquid)), 0u);
         p.call(water, "setTemp", {p.n(20)});
         OxmObject* iron = p.at(made[1], 200, 400);
@@ -251,6 +253,7 @@ TEST(Mass, HeatWithTheRoomAndTheLiquid)
         EXPECT_FALSE(ids::MassSlots::get_isUnderWater(m));
         EXPECT_TRUE(qorex::script::toBoolean(p.env, p.call(p.body(m), "IsActive")));
         ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
+        ids::mainStaticSlots::set_MainGas(p.main(), qorex::kNullObjectAtom);
     }), "");
 }
 
