@@ -417,6 +417,16 @@ void CTAppController::replayUntil(double limitMs)
         m_session->enter([&] { m_loop->runOnce(0); });
 }
 
+// A motion key of the window: the stand-in device tilts or shakes.
+void CTAppController::moveDevice(WindowMotionKey key)
+{
+    static constexpr TiltDirection kDirections[] = {TiltDirection::Left, TiltDirection::Right, TiltDirection::Up, TiltDirection::Down};
+    if (key == WindowMotionKey::Shake)
+        m_sensors.tilt().shake();
+    else
+        m_sensors.tilt().tilt(kDirections[int(key)]);
+}
+
 // A sensor line: the stand-in device moves, or its user answers.
 void CTAppController::sense(const coreplayer::SensorAction& action)
 {
@@ -426,11 +436,10 @@ void CTAppController::sense(const coreplayer::SensorAction& action)
     case SensorWord::Accel:
         (void)m_sensors.tilt().setReading(action.x, action.y, action.z, ignored);
         break;
-    case SensorWord::Tilt: {
-        static constexpr TiltDirection kDirections[] = {TiltDirection::Left, TiltDirection::Right, TiltDirection::Up, TiltDirection::Down};
-        m_sensors.tilt().tilt(kDirections[int(action.tilt)]);
+    case SensorWord::Tilt:
+        // The words and the arrow keys name the directions in one order.
+        moveDevice(WindowMotionKey(int(action.tilt)));
         break;
-    }
     case SensorWord::Shake:
         m_sensors.tilt().shake();
         break;
@@ -583,10 +592,13 @@ void CTAppController::play()
         if (window) {
             std::this_thread::sleep_until(began + std::chrono::microseconds(std::llround(f * interval * 1000)));
             std::vector<WindowPointer> pointers;
-            for (coreplayer::AppEvent event : window->pump(&pointers))
+            std::vector<WindowMotionKey> motions;
+            for (coreplayer::AppEvent event : window->pump(&pointers, &motions))
                 lifecycle(event);
             for (const WindowPointer& pointer : pointers)
                 pointerFromWindow(pointer);
+            for (WindowMotionKey key : motions)
+                moveDevice(key);
         }
         const uint64_t tickNanos = uint64_t(std::llround(f * interval * 1e6));
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), tickNanos));

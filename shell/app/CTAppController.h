@@ -61,6 +61,8 @@ class RunLoop;
 
 namespace shell {
 
+enum class WindowMotionKey;   // shell/view/ShellWindow.h
+
 class CTStageView;
 class FingerLines;
 class MouseFingers;
@@ -116,6 +118,7 @@ private:
     // launch arguments after the first "--".
     void sendFirstInvoke();
     void sense(const coreplayer::SensorAction& action);
+    void moveDevice(WindowMotionKey key);
     void dispatchOnApplication(const char* type);
     bool fail(int id, const std::string& message);
     void teardown();

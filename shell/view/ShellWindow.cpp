@@ -42,7 +42,7 @@ void ShellWindow::show(const coreplayer::LockablePixelStore& store, const uint8_
         (void)m_texture->present();
 }
 
-std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* pointers)
+std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* pointers, std::vector<WindowMotionKey>* motions)
 {
     std::vector<coreplayer::AppEvent> events;
     auto pointer = [&](WindowPointer::Kind kind, int32_t x, int32_t y, uint32_t timestamp) {
@@ -79,6 +79,18 @@ std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* 
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                 pointer(WindowPointer::kRelease, event.button.x, event.button.y, event.button.timestamp);
+            continue;
+        case SDL_KEYDOWN:
+            if (motions) {
+                switch (event.key.keysym.sym) {
+                case SDLK_LEFT: motions->push_back(WindowMotionKey::TiltLeft); break;
+                case SDLK_RIGHT: motions->push_back(WindowMotionKey::TiltRight); break;
+                case SDLK_UP: motions->push_back(WindowMotionKey::TiltUp); break;
+                case SDLK_DOWN: motions->push_back(WindowMotionKey::TiltDown); break;
+                case SDLK_s: motions->push_back(WindowMotionKey::Shake); break;
+                default: break;
+                }
+            }
             continue;
         case SDL_WINDOWEVENT:
             break;

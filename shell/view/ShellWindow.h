@@ -36,6 +36,9 @@ struct WindowPointer {
     double timestamp = 0;   // seconds, SDL's clock
 };
 
+// A key that moves the stand-in device: the arrows tilt it, S shakes it.
+enum class WindowMotionKey { TiltLeft, TiltRight, TiltUp, TiltDown, Shake };
+
 class ShellWindow {
 public:
     // Null, with a message in 'error', when SDL2 cannot open the window.
@@ -47,8 +50,10 @@ public:
     void show(const coreplayer::LockablePixelStore& store, const uint8_t* pixels);
     // The lifecycle events queued since the last call, in order (the same
     // events as the application lines of an input file); with 'pointers'
-    // the left button's events too.
-    std::vector<coreplayer::AppEvent> pump(std::vector<WindowPointer>* pointers = nullptr);
+    // the left button's events too, and with 'motions' the device's motion
+    // keys (a held key repeats).
+    std::vector<coreplayer::AppEvent> pump(std::vector<WindowPointer>* pointers = nullptr,
+                                           std::vector<WindowMotionKey>* motions = nullptr);
 
 private:
     ShellWindow() = default;

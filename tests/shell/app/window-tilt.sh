@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The motion keys in qrishell's SDL2 window on a virtual X server (Xvfb):
+# the hello bundle, launched with "sensors", traces its accelerometer; the
+# right arrow tilts the stand-in device (the event's x grows above 0, one
+# small step a sample) and S shakes it (one jolt of more than a g). Exit 77
+# (skipped) without Xvfb, xwininfo or xdotool.
+# Usage: window-tilt.sh QRISHELL BUNDLE
+set -uo pipefail
+qrishell="$1" bundle="$2"
+for tool in Xvfb xwininfo xdotool; do command -v "$tool" >/dev/null || exit 77; done
+source "$(dirname "$0")/xvfb-start.sh"
+start_xvfb 800x600x24
+export DISPLAY="$display"
+SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 -- sensors interval=50 >"$work/window.log" 2>&1 &
+run=$!
+found=""
+for _ in $(seq 150); do
+  sleep 0.1
+  window="$(xdotool search --name '^qrishell$' 2>/dev/null | head -1)" || continue
+  [[ -n "$window" ]] && { found=1; break; }
+done
+[[ -n "$found" ]] || { echo "the window never appeared" >&2; cat "$work/window.log" >&2; exit 1; }
+sleep 0.5
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+for _ in 1 2 3; do xdotool key --window "$window" Right; sleep 0.2; done
+sleep 0.5
+xdotool key --window "$window" s
+sleep 0.5
+kill -TERM "$run"
+wait "$run"
+status=$?
+run=""
+[[ "$status" == "0" ]] || { echo "status $status" >&2; cat "$work/window.log" >&2; exit 1; }
+# "accelerometer <timestamp> <x> <y> <z> at <getTimer>"
+awk '$1 == "accelerometer" && $2 ~ /^[0-9]/ { n++; if (n > 1 && (($3 - x) ^ 2 + ($4 - y) ^ 2 + ($5 - z) ^ 2) > 1) jolts++;
+                                              else if (n > 1 && (($3 - x) ^ 2 + ($4 - y) ^ 2 + ($5 - z) ^ 2) >= 0.01) big++;
+                                              if ($3 > max) max = $3; x = $3; y = $4; z = $5 }
+     END { if (n < 5) { print "too few samples: " n; exit 1 }
+           if (max < 0.5) { print "the arrows never tilted the device: largest x " max; exit 1 }
+           if (big > 0) { print big " tilt steps of 0.1 g or more"; exit 1 }
+           if (jolts < 1) { print "the shake never came"; exit 1 } }' "$work/window.log" \
+  || { cat "$work/window.log" >&2; exit 1; }
+echo "the window's arrows tilted the device and S shook it"
