@@ -8,12 +8,16 @@
 #include "scriptblocks/lab/classes/Reacter.h"
 #include "scriptblocks/lab/classes/Reaction.h"
 #include "scriptblocks/lab/classes/Soluter.h"
+#include "scriptblocks/lab/classes/LiquidMass.h"
+#include "scriptblocks/lab/classes/Mass.h"
+#include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "lab/model/support/LabScript.h"
+#include "lab/shell/main/PieceRegistry.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -35,6 +39,7 @@ constinit qorex::script::Literal kAddChild {"addChild"};
 constinit qorex::script::Literal kIsLock {"isLock"};
 constinit qorex::script::Literal kLight {"light"};
 constinit qorex::script::Literal kLength {"length"};
+constinit qorex::script::Literal kUpdate {"Update"};
 
 ClassClosure* mainClass(Env env) { return script::blockClass(env, ids::classes::main::names::self); }
 
@@ -96,6 +101,14 @@ void SceneDriver::setUp(Env env, OxmObject* stage)
     Atom explosion = qorex::script::construct(env, script::blockClass(env, ids::classes::Effect::names::self)->atom());
     qorex::script::callProperty(env, stage->atom(), kAddChild, {explosion});
     ids::mainStaticSlots::set_gasEffect(main, explosion);
+    if (!m_script.hasPieces())
+        return;
+    ids::mainStaticSlots::set_MainSolid(main, qorex::script::construct(env, script::blockClass(env, ids::classes::Solid::names::self)->atom()));
+    for (auto set : {&ids::mainStaticSlots::set_MassPlace, &ids::mainStaticSlots::set_TempMassPlace}) {
+        Atom pieces = script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
+        set(main, qorex::atomPointer<OxmObject>(pieces));
+        qorex::script::callProperty(env, stage->atom(), kAddChild, {pieces});
+    }
 }
 
 bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
@@ -105,7 +118,7 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
     for (; m_next < m_script.steps.size() && m_script.steps[m_next].frame <= frame; ++m_next) {
         const SceneStep& s = m_script.steps[m_next];
         OxmObject* chem = nullptr;
-        if (s.kind == SceneStep::Kind::Pour || s.kind == SceneStep::Kind::Solo || s.kind == SceneStep::Kind::Gas) {
+        if (s.kind == SceneStep::Kind::Pour || s.kind == SceneStep::Kind::Solo || s.kind == SceneStep::Kind::Gas || s.kind == SceneStep::Kind::Piece) {
             chem = ids::DatabaseBodies::static_GetChem(env, database, script::newText(env, s.code));
             if (!chem) {
                 error = "line " + std::to_string(s.line) + ": no chemical " + s.code;
@@ -143,8 +156,19 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
         case SceneStep::Kind::Watch:
             m_watch = s.on;
             break;
+        case SceneStep::Kind::Piece:
+            ids::mainBodies::static_addMass(env, main, s.value, chem, s.extra, s.x, s.y);
+            break;
+        case SceneStep::Kind::Shake: {
+            ClassClosure* ameter = script::blockClass(env, ids::classes::Ameter::names::self);
+            ids::AmeterStaticSlots::set_shaking(ameter, s.value);
+            ids::AmeterStaticSlots::set_shaking2(ameter, s.value);
+            break;
+        }
         }
     }
+    if (ids::mainStaticSlots::get_Running(main) && m_script.hasPieces())
+        qorex::script::callProperty(env, script::notNull(env, ids::mainStaticSlots::get_MainSolid(main)), kUpdate);
     if (ids::mainStaticSlots::get_Running(main)) {
         ids::GasBodies::update(env, gas(env));
         if (m_burner != 0)
@@ -165,6 +189,23 @@ SceneReadings SceneDriver::readings(Env env) const
     r.alpha = ids::LiquidSlots::get_colorAlpha(l);
     r.angle = ids::LiquidSlots::get_angle(l);
     r.depth = ids::LiquidSlots::get_depth(l);
+    Atom list = qorex::atomOrNull(ids::LiquidSlots::get_chemList(l));
+    for (uint32_t i = 0; qorex::isObjectAtom(list) && i < script::arrayLength(env, list); ++i)
+        if (OxmObject* c = qorex::atomPointer<OxmObject>(script::notNull(env, script::getIndexed(env, list, i))))
+            r.liquidMass += ids::LiquidMassSlots::get_mass(c);
+    r.pieceTemp = std::nan("");
+    if (!m_script.hasPieces())
+        return r;
+    lab::shell::forEachPiece(env, mainClass(env), [&](Atom piece) {
+        OxmObject* m = qorex::atomPointer<OxmObject>(piece);
+        if (!ids::MassSlots::get_Life(m) || !ids::MassSlots::get_body(m))
+            return true;
+        if (r.pieces++ == 0)
+            r.pieceTemp = ids::MassSlots::get_temp(m);
+        r.pieceMass += ids::MassBodies::getMass(env, m);
+        r.underWater += ids::MassSlots::get_isUnderWater(m) ? 1 : 0;
+        return true;
+    });
     return r;
 }
 
