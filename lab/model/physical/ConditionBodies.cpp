@@ -132,6 +132,6 @@ bool ConPasserBodies::static_TestLiquidLiquid(Env env, ClassClosure*, Atom l1, A
     return pairMatches(env, con, liquidState(env, l1), liquidState(env, l2), reversed);
 }
 
-void ConPasserBodies::static_showMatchHelp(Env env, ClassClosure*) { ::lab::showHelp(env, "Match"); }
+void ConPasserBodies::static_showMatchHelp(Env env, ClassClosure*, Atom) { ::lab::showHelp(env, "Match"); }
 
 } // namespace qorex::scriptblocks::lab

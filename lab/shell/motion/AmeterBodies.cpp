@@ -106,6 +106,6 @@ void AmeterBodies::static_accUpdateHandler(Env env, ClassClosure* self, OxmObjec
     AmeterStaticSlots::set_angle(self, std::atan2(nx, ny));
 }
 
-void AmeterBodies::static_showLidHelp(Env env, ClassClosure*) { ::lab::showHelp(env, "Lid"); }
+void AmeterBodies::static_showLidHelp(Env env, ClassClosure*, Atom) { ::lab::showHelp(env, "Lid"); }
 
 } // namespace qorex::scriptblocks::lab

@@ -10,6 +10,7 @@
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
+#include "scriptblocks/lab/classes/Gas.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Material.h"
@@ -225,6 +226,10 @@ TEST(Mass, HeatWithTheRoomAndTheLiquid)
             qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Liquid::names::self)->atom()));
         p.call(liquid->atom(), "addVolume", {p.n(100), p.chem("H2O")->atom(), p.n(25)});
         ids::mainStaticSlots::set_MainLiquid(p.main(), liquid->atom());
+        // A piece that leaves the liquid meets the gas layer's reactions.
+        Atom gas = qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Gas::names::self)->atom());
+        p.call(gas, "init");
+        ids::mainStaticSlots::set_MainGas(p.main(), gas);
         Atom water = script::getIndexed(p.env, qorex::atomOrNull(ids::LiquidSlots::get_chemList(liquid)), 0u);
         p.call(water, "setTemp", {p.n(20)});
         OxmObject* iron = p.at(made[1], 200, 400);
@@ -250,6 +255,7 @@ TEST(Mass, HeatWithTheRoomAndTheLiquid)
         ids::MassBodies::UpdateHit(p.env, m);
         EXPECT_FALSE(ids::MassSlots::get_isUnderWater(m));
         EXPECT_TRUE(qorex::script::toBoolean(p.env, p.call(p.body(m), "IsActive")));
+        ids::mainStaticSlots::set_MainGas(p.main(), qorex::kNullObjectAtom);
         ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
     }), "");
 }

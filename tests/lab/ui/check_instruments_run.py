@@ -67,6 +67,7 @@ def scene_temps(labprobe, csv, text, frames):
 
 def main():
     labprobe, csv, folder, out = sys.argv[1:5]
+    os.makedirs(out, exist_ok=True)
     failures = []
 
     def check(ok, what):
