@@ -17,6 +17,7 @@
 #include "scriptblocks/lab/classes/Reacter.h"
 #include "scriptblocks/lab/classes/Soluter.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -28,7 +29,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -72,6 +72,13 @@ void prepare(Env env, double blending)
     ids::mainStaticSlots::set_MainBlender(main, qorex::script::newObject(env, {lab::script::textAtom(env, "isOpen"), qorex::kFalseAtom,
                                                                               lab::script::textAtom(env, "blending"), qorex::script::toAtom(env, blending)}));
     ids::mainStaticSlots::set_MainSolid(main, qorex::script::construct(env, cls(env, ids::classes::Solid::names::self)->atom()));
+}
+
+// Child 'i' of the piece layer.
+Atom child(Env env, int i)
+{
+    Atom layer = qorex::atomOrNull(ids::mainStaticSlots::get_MassPlace(mainClass(env)));
+    return call(env, layer, "getChildAt", {qorex::script::toAtom(env, i)});
 }
 
 void roomTemperature(Env env)
@@ -128,23 +135,25 @@ void BM_LiquidPairWalk(benchmark::State& state)
 
 void BM_FrameWithReactingPieces(benchmark::State& state)
 {
-    std::vector<Atom> pieces;   // on the stage, so reachable between frames
     scene().play(frame++, [&](Env env) {
         prepare(env, 1);
         Atom liquid = ids::mainStaticSlots::get_MainLiquid(mainClass(env));
         call(env, liquid, "removeAllChem");
         call(env, liquid, "addVolume", {qorex::script::toAtom(env, 100.0), chem(env, "H2O")->atom(), qorex::script::toAtom(env, 25)});
-        Atom layer = qorex::atomOrNull(ids::mainStaticSlots::get_EffectPlace(mainClass(env)));
+        // The piece layer, where the document puts what it makes and breaks off.
+        Atom layer = lab::script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
+        call(env, qorex::atomOrNull(ids::mainStaticSlots::get_EffectPlace(mainClass(env))), "addChild", {layer});
+        ids::mainStaticSlots::set_MassPlace(mainClass(env), qorex::atomPointer<OxmObject>(layer));
+        ids::mainStaticSlots::set_TempMassPlace(mainClass(env), qorex::atomPointer<OxmObject>(layer));
         for (int i = 0; i < kPieces; ++i) {
             Atom m = qorex::script::construct(env, cls(env, ids::classes::Mass::names::self)->atom());
             call(env, layer, "addChild", {m});
-            pieces.push_back(m);
         }
     });
     // The pictures show their first frame; then the pieces take their form in the water.
     scene().play(frame++, [&](Env env) {
         for (int i = 0; i < kPieces; ++i) {
-            Atom m = pieces[size_t(i)];
+            Atom m = child(env, i);
             qorex::script::setProperty(env, m, kX, qorex::script::toAtom(env, 60.0 + 17 * i));
             qorex::script::setProperty(env, m, kY, qorex::script::toAtom(env, 1000.0 + 3 * (i % 7)));
             call(env, m, "initForm", {qorex::script::toAtom(env, 2.0), chem(env, "Na")->atom()});
@@ -160,9 +169,14 @@ void BM_FrameWithReactingPieces(benchmark::State& state)
                 call(env, ids::mainStaticSlots::get_MainSolid(mainClass(env)), "Update");
                 ids::SoluterBodies::static_update(env, cls(env, ids::classes::Soluter::names::self));
                 ids::ReacterBodies::static_update(env, reacter);
-                for (Atom m : pieces)
+                // The pieces of the layer now: a reaction replaces a piece by what Split leaves of it.
+                Atom layer = qorex::atomOrNull(ids::mainStaticSlots::get_MassPlace(mainClass(env)));
+                const int count = qorex::script::toInt32(env, lab::script::getNamed(env, layer, "numChildren"));
+                for (int i = 0; i < count && i < qorex::script::toInt32(env, lab::script::getNamed(env, layer, "numChildren")); ++i) {
+                    Atom m = child(env, i);
                     if (qorex::script::toBoolean(env, lab::script::getNamed(env, m, "Life")))
                         ids::ReacterBodies::static_DetectMassLiquidReaction(env, reacter, m);
+                }
                 shown = lab::script::arrayLength(env, ids::mainStaticSlots::get_MainInfoBox(mainClass(env)));
             });
         }

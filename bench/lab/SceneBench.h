@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ public:
                 before(env);
             (void)m_driver->beforeFrame(env, frame, stepError);
         });
+        if (!failure.empty())
+            std::fprintf(stderr, "frame %d: %s\n", frame, failure.c_str());
         if (!failure.empty() || !m_session->tick(frame))
             std::abort();
     }

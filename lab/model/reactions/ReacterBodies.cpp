@@ -75,6 +75,17 @@ void solution(Env env, double x, double y, Atom piece, double spread)
     script::callProperty(env, r::liquid(env), r::kAddSolution, {number(env, x), number(env, y), piece, number(env, spread), kFalseAtom});
 }
 
+// A solid product of a piece: bubbles and the piece's solution where it is,
+// and a new piece of the product close by.
+void precipitate(Env env, double x, double y, Atom piece, double spread, OxmObject* p, double amount)
+{
+    bubbles(env, x, y, 2);
+    solution(env, x, y, piece, spread);
+    const double px = x + 20 - 40 * random(env);
+    const double py = y + 20 - 5 * random(env);
+    r::producePiece(env, p, px, py, amount);
+}
+
 void heatLiquid(Env env, double heat) { script::callProperty(env, r::liquid(env), r::kAddThermal, {number(env, heat)}); }
 
 // The walk over a component list that the detectors of pairs share: for
@@ -209,11 +220,7 @@ void ReacterBodies::static_DetectMassLiquidReaction(Env env, ClassClosure*, Atom
             }
             const double state = r::stateOf(env, p);
             if (state == kPiece) {
-                bubbles(env, x, y, 2);
-                solution(env, x, y, m, 1);
-                const double px = x + 20 - 40 * random(env);
-                const double py = y + 20 - 5 * random(env);
-                r::producePiece(env, p, px, py, amount);
+                precipitate(env, x, y, m, 1, p, amount);
             } else if (state == kLiquid) {
                 if (r::isWater(env, p))
                     amount *= kWaterShare;
@@ -260,11 +267,7 @@ void ReacterBodies::static_DetectMassGasReaction(Env env, ClassClosure*, Atom m)
             }
             const double state = r::stateOf(env, p);
             if (state == kPiece) {
-                bubbles(env, x, y, 2);
-                solution(env, x, y, m, ::lab::ui::roundHalfUp(2 * r::massOf(env, m)));
-                const double px = x + 20 - 40 * random(env);
-                const double py = y + 20 - 5 * random(env);
-                r::producePiece(env, p, px, py, amount);
+                precipitate(env, x, y, m, ::lab::ui::roundHalfUp(2 * r::massOf(env, m)), p, amount);
             } else if (state == kLiquid) {
                 r::addLiquid(env, amount, p);
                 bubbles(env, x, y, 2);

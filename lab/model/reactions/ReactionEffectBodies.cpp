@@ -176,6 +176,29 @@ void burnInWater(Env env, ClassClosure* self, Atom piece, const Burn& b, bool wi
         bubble(env, fx::numberOf(env, piece, fx::kX), fx::numberOf(env, piece, fx::kY), 1, false);
 }
 
+// How a code animates the piece's effect clip: started from its idle frame
+// 1 (tint, alpha, a scale of scale + span × rnd, the label, the burn sound)
+// and sent back into its loop at the loop's last frame.
+struct Animation {
+    const char* code;
+    double alpha;        // NaN: the alpha multiplier stays
+    double scale, scaleSpan;
+    const char* label;
+    int32_t loopEnd, loopBack;   // 0: no loop
+    double sound;                // the burn sound's volume, 0 for none
+    bool rescaleAtLoop;
+};
+
+constexpr double kBurnTint = 0.9;
+constexpr Animation kAnimations[] = {
+    {"IGNITE2", kNoAlpha, 1.5, 0.3, "LargeBurn", 80, 65, 0.5, true},
+    {"IGNITE3", kNoAlpha, 1.5, 0.3, "BigExplosion", 0, 0, 0.3, false},
+    {"BURN0", 0.1, 0.5, 0.2, "SmallBurn", 40, 25, 0, false},
+    {"BURN1", 0.5, 0.5, 0.2, "SmallBurn", 40, 25, 0.01, false},
+    {"BURN2", kNoAlpha, 1, 0.3, "SmallBurn", 40, 25, 0.3, false},
+    {"BURN3", kNoAlpha, 3.5, 0.5, "LargeBurn", 80, 65, 0.3, false},
+};
+
 } // namespace
 
 void ReacterBodies::static_DoEffect(Env env, ClassClosure* self, Atom piece, OxmObject* reaction)
@@ -188,69 +211,18 @@ void ReacterBodies::static_DoEffect(Env env, ClassClosure* self, Atom piece, Oxm
     Atom clip = notNull(env, script::getProperty(env, piece, kMovEffect));
     const double powerMax = ReacterStaticSlots::get_POWER_MAX(self);
 
-    if (code == "IGNITE2") {
-        if (frameOf(env, clip) == 1) {
-            tint(env, clip, reaction, 0.9);
-            scale(env, clip, 1.5 + 0.3 * random(env));
-            playFrom(env, clip, "LargeBurn");
-            burnSound(env, 0.5);
-        }
-        if (frameOf(env, clip) == 80) {
-            tint(env, clip, reaction, 0.9);
-            scale(env, clip, 1.5 + 0.3 * random(env));
-            playFrom(env, clip, 65);
-            burnSound(env, 0.5);
-        }
-    } else if (code == "IGNITE3") {
+    if (code == "IGNITE3") {
         const double power = std::fmin(powerMax, 1 + 2 * random(env));
         const Body body = bodyOf(env, piece);
         if (body.present())
             explode(env, body.x, body.y, 10, power);
-        if (frameOf(env, clip) == 1) {
-            tint(env, clip, reaction, 0.9);
-            scale(env, clip, 1.5 + 0.3 * random(env));
-            playFrom(env, clip, "BigExplosion");
-            burnSound(env, 0.3);
-        }
     } else if (code == "BUBBLE") {
         bubble(env, fx::numberOf(env, piece, fx::kX), fx::numberOf(env, piece, fx::kY), 2, true);
         burnSound(env, 0.01);
-    } else if (code == "BURN0") {
-        if (frameOf(env, clip) == 1) {
-            tint(env, clip, reaction, 0.9, 0.1);
-            scale(env, clip, 0.5 + 0.2 * random(env));
-            playFrom(env, clip, "SmallBurn");
-        }
-        if (frameOf(env, clip) == 40) {
-            tint(env, clip, reaction, 0.9, 0.1);
-            playFrom(env, clip, 25);
-        }
     } else if (code == "BURN1") {
         burnInWater(env, self, piece, {-1, 0, 2, 0, 10, 1, 3}, false);
-        if (frameOf(env, clip) == 1) {
-            tint(env, clip, reaction, 0.9, 0.5);
-            scale(env, clip, 0.5 + 0.2 * random(env));
-            playFrom(env, clip, "SmallBurn");
-            burnSound(env, 0.01);
-        }
-        if (frameOf(env, clip) == 40) {
-            tint(env, clip, reaction, 0.9, 0.5);
-            playFrom(env, clip, 25);
-            burnSound(env, 0.01);
-        }
     } else if (code == "BURN2") {
         burnInWater(env, self, piece, {-2, 2, 4, 0, 30, 9, 10}, true);
-        if (frameOf(env, clip) == 1) {
-            tint(env, clip, reaction, 0.9);
-            scale(env, clip, 1 + 0.3 * random(env));
-            playFrom(env, clip, "SmallBurn");
-            burnSound(env, 0.3);
-        }
-        if (frameOf(env, clip) == 40) {
-            tint(env, clip, reaction, 0.9);
-            playFrom(env, clip, 25);
-            burnSound(env, 0.3);
-        }
     } else if (code == "BURN3") {
         burnInWater(env, self, piece, {-2, 0, 4, 2, 30, 9, 10}, true);
         if (random(env) < 0.002) {
@@ -265,17 +237,6 @@ void ReacterBodies::static_DoEffect(Env env, ClassClosure* self, Atom piece, Oxm
             static_makeSmoke(env, self, x, y, reaction);
             static_makeSpark(env, self, x, y, reaction);
         }
-        if (frameOf(env, clip) == 1) {
-            tint(env, clip, reaction, 0.9);
-            scale(env, clip, 3.5 + 0.5 * random(env));
-            playFrom(env, clip, "LargeBurn");
-            burnSound(env, 0.3);
-        }
-        if (frameOf(env, clip) == 80) {
-            tint(env, clip, reaction, 0.9);
-            playFrom(env, clip, 65);
-            burnSound(env, 0.3);
-        }
     } else if (code == "EXPLODE3") {
         // On every call, whatever the clip's frame.
         const double strength = 1 + 3 * random(env);
@@ -288,6 +249,26 @@ void ReacterBodies::static_DoEffect(Env env, ClassClosure* self, Atom piece, Oxm
         static_explosionSound(env, self);
         if (body.present())
             explode(env, body.x, body.y + 15, 150, power);
+    }
+    // Then the clip, by its frame at each test.
+    for (const Animation& a : kAnimations) {
+        if (code != a.code)
+            continue;
+        if (frameOf(env, clip) == 1) {
+            tint(env, clip, reaction, kBurnTint, a.alpha);
+            scale(env, clip, a.scale + a.scaleSpan * random(env));
+            playFrom(env, clip, a.label);
+            if (a.sound > 0)
+                burnSound(env, a.sound);
+        }
+        if (a.loopEnd != 0 && frameOf(env, clip) == a.loopEnd) {
+            tint(env, clip, reaction, kBurnTint, a.alpha);
+            if (a.rescaleAtLoop)
+                scale(env, clip, a.scale + a.scaleSpan * random(env));
+            playFrom(env, clip, a.loopBack);
+            if (a.sound > 0)
+                burnSound(env, a.sound);
+        }
     }
     // "SMOKE" and codes not listed: nothing.
 }

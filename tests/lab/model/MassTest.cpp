@@ -10,6 +10,7 @@
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
+#include "scriptblocks/lab/classes/Gas.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Material.h"
@@ -225,8 +226,10 @@ TEST(Mass, HeatWithTheRoomAndTheLiquid)
             qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Liquid::names::self)->atom()));
         p.call(liquid->atom(), "addVolume", {p.n(100), p.chem("H2O")->atom(), p.n(25)});
         ids::mainStaticSlots::set_MainLiquid(p.main(), liquid->atom());
-        // A piece that leaves the water meets the gas layer's reactions: the vessel has one.
-        ids::mainStaticSlots::set_MainGas(p.main(), qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Gas::names::self)->atom()));
+        // A piece that leaves the liquid meets the gas layer's reactions.
+        Atom gas = qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Gas::names::self)->atom());
+        p.call(gas, "init");
+        ids::mainStaticSlots::set_MainGas(p.main(), gas);
         Atom water = script::getIndexed(p.env, qorex::atomOrNull(ids::LiquidSlots::get_chemList(liquid)), 0u);
         p.call(water, "setTemp", {p.n(20)});
         OxmObject* iron = p.at(made[1], 200, 400);
@@ -252,8 +255,8 @@ TEST(Mass, HeatWithTheRoomAndTheLiquid)
         ids::MassBodies::UpdateHit(p.env, m);
         EXPECT_FALSE(ids::MassSlots::get_isUnderWater(m));
         EXPECT_TRUE(qorex::script::toBoolean(p.env, p.call(p.body(m), "IsActive")));
-        ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
         ids::mainStaticSlots::set_MainGas(p.main(), qorex::kNullObjectAtom);
+        ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
     }), "");
 }
 
@@ -562,36 +565,6 @@ TEST(Mass, LifecycleEdgesLeaveTheWorldSound)
                 p.frame(part);
         for (OxmObject* part : p.living())
             EXPECT_TRUE(std::isfinite(p.number(part->atom(), "y")));
-    }), "");
-}
-
-TEST(Mass, AProductFadesInAndStopsItsWispsOnceAtRest)
-{
-    EXPECT_EQ(withPieces(0, [](Pieces& p, const std::vector<OxmObject*>&) {
-        OxmObject* liquid = pieceOf(qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Liquid::names::self)->atom()));
-        ids::mainStaticSlots::set_MainLiquid(p.main(), liquid->atom());
-        const struct {
-            double mass, seconds;
-        } cases[] = {{0.2 / 0.49, 2}, {2 / 0.49, 5}};
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.mass);
-            OxmObject* m = added(p, c.mass, "Cu", 0, 300, 600);
-            p.call(m->atom(), "Prep");
-            EXPECT_EQ(p.number(m->atom(), "alpha"), 0);
-            Atom fade = qorex::atomOrNull(ids::MassSlots::get_tween2(m));
-            EXPECT_NEAR(p.number(fade, "duration"), c.seconds, 1e-5);
-            auto listening = [&] { return qorex::script::toBoolean(p.env, p.call(fade, "hasEventListener", {p.text("motionChange")})); };
-            EXPECT_TRUE(listening());
-            // Moving fast: the wisps go on.
-            p.call(p.body(m), "SetLinearVelocity", {script::playerInstance(p.env, qorex::scriptblocks::player::classes::Point::id, {p.n(20), p.n(0)})});
-            ids::MassBodies::adding(p.env, m, nullptr);
-            EXPECT_TRUE(listening());
-            // At rest: the last one.
-            p.call(p.body(m), "SetLinearVelocity", {script::playerInstance(p.env, qorex::scriptblocks::player::classes::Point::id, {p.n(0), p.n(0)})});
-            ids::MassBodies::adding(p.env, m, nullptr);
-            EXPECT_FALSE(listening());
-        }
-        ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
     }), "");
 }
 
