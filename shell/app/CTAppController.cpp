@@ -9,7 +9,15 @@
 #include "player/session/FrameLoop.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
+#include "player/display/list/DisplayList.h"
+#include "player/events/view/RecordingViewClient.h"
 #include "player/session/replay/AppInputLines.h"
+#include "player/session/replay/FingerInputLines.h"
+#include "player/session/replay/ImeInputLines.h"
+#include "player/session/replay/InputReplay.h"
+#include "player/session/replay/KeyInputLines.h"
+#include "player/session/replay/PointerWords.h"
+#include "player/session/replay/WindowInputLines.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -106,6 +114,15 @@ CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* e
 
 CTAppController::~CTAppController() { teardown(); }
 
+namespace {
+// Whether the stage's view takes the line (InputReplay).
+bool viewReplays(const coreplayer::InputLine& line)
+{
+    return coreplayer::pointerWords().has(line.word) || coreplayer::fingerWords().has(line.word) || coreplayer::keyWords().has(line.word)
+        || coreplayer::windowWords().has(line.word) || coreplayer::imeWords().has(line.word);
+}
+} // namespace
+
 bool CTAppController::fail(int id, const std::string& message)
 {
     std::fprintf(m_err, "Error #%d: %s\n", id, message.c_str());
@@ -143,10 +160,11 @@ bool CTAppController::launch()
         m_status = 2;
         return false;
     }
-    // Only the application's lines are replayed here so far; a file with
+    // The application's lines go to the lifecycle, the pointer's, fingers',
+    // keys', window's and input method's into the stage's view; a file with
     // others is refused rather than half played.
     for (const coreplayer::InputLine& line : m_input) {
-        if (!coreplayer::appWords().has(line.word)) {
+        if (!coreplayer::appWords().has(line.word) && !viewReplays(line)) {
             std::fprintf(m_err, "qrishell: %s: line %d: %s lines are not replayed by qrishell yet\n", m_options.inputPath.c_str(),
                 line.number, line.word.c_str());
             m_status = 2;
@@ -253,7 +271,14 @@ bool CTAppController::enterRuntime()
         });
     }
     createInitialWindow();
-    m_session->enter([&] { m_session->start(coreplayer::StageSetup {}); });
+    m_session->enter([&] {
+        // The stage's view: the device's screen, kept by the headless
+        // recording client (a window shows the frames it presents).
+        int32_t width = 0, height = 0;
+        m_session->screenSize(coreplayer::StageSetup {}, width, height);
+        m_session->openView(std::make_unique<coreplayer::RecordingViewClient>(width, height));
+        m_session->start(coreplayer::StageSetup {});
+    });
     if (!m_session->scriptError().empty()) {
         std::fprintf(m_err, "%s\n", m_session->scriptError().c_str());
         m_status = 1;
@@ -353,7 +378,19 @@ void CTAppController::replayUntil(double limitMs)
     for (; m_nextInput < m_input.size() && (limitMs < 0 || double(m_input[m_nextInput].timeMs) <= limitMs); ++m_nextInput) {
         const coreplayer::InputLine& line = m_input[m_nextInput];
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), uint64_t(line.timeMs) * 1000000));
-        lifecycle(coreplayer::appEvent(line));
+        if (coreplayer::appWords().has(line.word)) {
+            lifecycle(coreplayer::appEvent(line));
+            continue;
+        }
+        if (!m_session || !m_session->view())
+            continue;
+        m_session->enter([&] {
+            if (!m_replay)
+                m_replay = std::make_unique<coreplayer::InputReplay>(m_session->player(), m_session->displayList(), *m_session->view());
+            m_session->displayList().calcRender();
+            m_replay->replay(line);
+            m_session->runQueuedActions();
+        });
     }
 }
 

@@ -44,6 +44,7 @@
 
 namespace coreplayer {
 class CTPlayer;
+class InputReplay;
 class PlayerSession;
 class RunWorld;
 }
@@ -103,6 +104,8 @@ private:
     std::unique_ptr<coreplayer::RunWorld> m_world;
     coreplayer::CTPlayer* m_player = nullptr;
     std::unique_ptr<coreplayer::PlayerSession> m_session;
+    // The input lines other than the application's, into the stage's view.
+    std::unique_ptr<coreplayer::InputReplay> m_replay;
     PlatformEventListener m_events;
     std::string m_url;
     int m_status = 0;

@@ -6,6 +6,7 @@
 
 #include "base/vmpi/VMPILog.h"
 #include "scriptblocks/hello/HelloBlockIds.h"
+#include "scriptblocks/lab/LabBlockIds.h"
 #include "shell/app/CTAppController.h"
 #include "shell/app/DescriptorText.h"
 #include "tools/support/FrameList.h"
@@ -67,8 +68,9 @@ int printDescriptor(const std::string& path, bool pad)
 
 int main(int argc, char** argv)
 {
-    // A bundle's code is compiled into the program: so far the hello bundle's.
+    // A bundle's code is compiled into the program: the hello bundle's and the lab's.
     qorex::ScopedCompiledBlock hello(&qorex::scriptblocks::hello::descriptor);
+    qorex::ScopedCompiledBlock lab(&qorex::scriptblocks::lab::descriptor);
     // Standard output carries the content's trace lines; the runtime's own log goes to standard error.
     VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
     // The options end at the first "--"; the launch arguments the content

@@ -1,5 +1,6 @@
 #include "lab/model/support/LabScript.h"
 
+#include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 
 #include "vm/core/classes/ClassClosure.h"
@@ -109,6 +110,19 @@ Atom playerInstance(Env env, uint32_t classId, Args args)
 {
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     return qorex::script::construct(env, toplevel->playerClass(classId)->atom(), args);
+}
+
+Atom optionalDefinition(Env env, std::string_view name)
+{
+    auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    CodeContext* context = env.core()->findCodeContext();
+    if (!context)
+        return kNullObjectAtom;
+    DomainEnv* domain = coreplayer::PlayerCodeContext::from(context)->domainEnv();
+    String* text = newText(env, name);
+    if (!domain || !toplevel->hasDefinition(domain, text))
+        return kNullObjectAtom;
+    return toplevel->getDefinitionFromName(domain, text);
 }
 
 } // namespace lab::script

@@ -57,4 +57,9 @@ qorex::Atom notNull(Env env, qorex::Atom value);
 // (scriptblocks::player::classes::<C>::id).
 qorex::Atom playerInstance(Env env, uint32_t classId, Args args = {});
 
+// The definition (a class or a function) of the fully qualified 'name' in
+// the running code's domain; the null atom when nothing defines it, so that
+// a caller can leave out a step whose class is not part of the program.
+qorex::Atom optionalDefinition(Env env, std::string_view name);
+
 } // namespace lab::script
