@@ -56,6 +56,7 @@ constinit Literal kCurrentFrame {"currentFrame"};
 constinit Literal kPlay {"play"};
 constinit Literal kGotoAndStop {"gotoAndStop"};
 constinit Literal kIsPaired {"isPaired"};
+constinit Literal kIsPlaying {"isPlaying"};
 constinit Literal kIsMute {"isMute"};
 
 // The frame loop's step 'name' on 'target' when it is there.
@@ -177,9 +178,14 @@ void mainBodies::UpdateIcon(Env env, OxmObject* self)
         Atom liquid = mainStaticSlots::get_MainLiquid(main);
         const bool pouring = !isNullOrUndefinedAtom(liquid) && script::toBoolean(env, script::getProperty(env, liquid, kIsPouring));
         const double alpha = script::toNumber(env, script::getProperty(env, shelfButton, kAlpha));
-        if (pouring && alpha == 1)
+        // A fade that is still playing (the later run's fade-in among them)
+        // is left to finish: started again on every frame it would hold the
+        // icon at its first value.
+        Atom running = mainSlots::get_tween1(self);
+        const bool fading = !isNullOrUndefinedAtom(running) && script::toBoolean(env, script::getProperty(env, running, kIsPlaying));
+        if (!fading && pouring && alpha == 1)
             fadeTopIcons(env, self, main, 1, 0);
-        else if (!pouring && alpha == 0)
+        else if (!fading && !pouring && alpha == 0)
             fadeTopIcons(env, self, main, 0, 1);
         // 2. The shelf's state: the button's frame and the two bottom buttons.
         Atom library = mainStaticSlots::get_ReagentLibrary(main);
