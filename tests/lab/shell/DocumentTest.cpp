@@ -496,6 +496,33 @@ void restoreTruncated()
     frames(frame, 60);
 }
 
+// One frame of the document's loop lists its steps in order; with Running
+// false only the shelf, the information panel and the icons move.
+void frameTrace()
+{
+    ASSERT_EQ(session().error(), "");
+    int frame = 0;
+    frames(frame, 2);
+    std::vector<std::string> seen;
+    main::setFrameStepObserver([&](std::string_view step) { seen.emplace_back(step); });
+    frames(frame, 1);
+    const std::vector<std::string> running {
+        "m_sprite.graphics.clear", "MainSolid.Update", "MainGas.update", "MainMeter.update", "Input.update", "Soluter.update",
+        "Reacter.update", "UpdateBurner", "UpdateCooler", "UpdateSaver", "UpdateHelp",
+        "ReagentLibrary.update", "MainInfoBox.update", "UpdateIcon"};
+    EXPECT_EQ(seen, running);
+    ASSERT_EQ(session().run([](Env env) {
+        ids::mainStaticSlots::set_Running(script::blockClass(env, ids::classes::main::names::self), false);
+    }), "");
+    const double saveTime = number("@doc.SaveTime");
+    seen.clear();
+    frames(frame, 1);
+    EXPECT_EQ(seen, (std::vector<std::string> {"ReagentLibrary.update", "MainInfoBox.update", "UpdateIcon"}));
+    // The simulation half, the saves' count among it, stood still.
+    EXPECT_EQ(number("@doc.SaveTime"), saveTime);
+    main::setFrameStepObserver({});
+}
+
 using Step = void (*)();
 const std::map<std::string, Step>& steps()
 {
@@ -503,6 +530,7 @@ const std::map<std::string, Step>& steps()
         {"first-run", firstRun},
         {"later-run", laterRun},
         {"display-order", displayOrder},
+        {"frame-trace", frameTrace},
         {"fill-and-save", fillAndSave},
         {"restore", restore},
         {"slow-catalogue", slowCatalogue},
@@ -629,6 +657,12 @@ TEST(Document, ATruncatedStoreFileStartsTheLab)
     ASSERT_NE(file, "");
     std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
     expectStep("restore-truncated", sandbox);
+}
+
+TEST(Document, OneFrameRunsTheLoopsStepsInOrder)
+{
+    Sandbox sandbox;
+    expectStep("frame-trace", sandbox);
 }
 
 TEST(Document, TheChildrenAreInTheirDisplayOrder)
