@@ -95,9 +95,11 @@ class Art:
              ("q", (-hw, h // 2), (-hw, h // 4)), ("q", (-hw, -h // 6), (0, -h // 2))]
         return self.shape([o[:-1] + [o[-1]]], fill)
 
-    def text_field(self, w, h, color="#1e2a38ff"):
+    def text_field(self, w, h, color="#1e2a38ff", corner=False):
+        """A field centred on its origin, or with its origin at its top-left corner."""
         i = self.new_id()
-        self.lines.append(f"DefineEditText id={i} bounds={-w // 2},{w // 2},{-h // 2},{h // 2} flags=0x1000 color={color}")
+        bounds = f"0,{w},0,{h}" if corner else f"{-w // 2},{w // 2},{-h // 2},{h // 2}"
+        self.lines.append(f"DefineEditText id={i} bounds={bounds} flags=0x1000 color={color}")
         return i
 
     # --- clips --------------------------------------------------------------
@@ -255,10 +257,12 @@ def draw(a):
 
     # Instruments.
     a.clip("Heater", 1, named=[("movHeater", iflame)])
-    a.clip("BurnerLine", 1, parts=[a.rect(12800, 300, STEEL_DARK + "ff")])
-    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88"), a.rect(12800, 100, FLAME_CORE + "cc")])
-    a.clip("CoolerLine", 1, parts=[a.rect(12800, 300, "#5a7c99ff")])
-    a.clip("CoolerLight", 1, parts=[a.rect(12800, 300, "#8fd3ff88"), a.rect(12800, 100, "#e8f6ffcc")])
+    a.comment("The bars and glows of the burner and the condenser stand on their origin at their left end:")
+    a.comment("their strips place them one page in.")
+    a.clip("BurnerLine", 1, parts=[a.rect(12800, 300, STEEL_DARK + "ff", x=6400, y=-150)])
+    a.clip("BurnerLight", 1, parts=[a.rect(12800, 300, "#ff7a1f88", x=6400, y=-150), a.rect(12800, 100, FLAME_CORE + "cc", x=6400, y=-150)])
+    a.clip("CoolerLine", 1, parts=[a.rect(12800, 300, "#5a7c99ff", x=6400, y=-150)])
+    a.clip("CoolerLight", 1, parts=[a.rect(12800, 300, "#8fd3ff88", x=6400, y=-150), a.rect(12800, 100, "#e8f6ffcc", x=6400, y=-150)])
     a.clip("FilterLight", 1, parts=[a.rect(12800, 480, "#f1ece0ee", "20:#b9b19c"),
                                     a.rect(12400, 40, "#d8d0ba", y=-120), a.rect(12400, 40, "#d8d0ba", y=120)])
     a.clip("CapLight", 1, parts=[a.rounded(13000, 600, 280, STEEL + "ff", "30:" + STEEL_DARK)])
@@ -300,8 +304,10 @@ def draw(a):
     a.clip("InfoBox", 1, named=[("movBox", a.clip(None, 1, parts=[a.rounded(11000, 4000, 300, PANEL + "ee", "30:" + INK)])),
                                 ("txtInfo", a.text_field(10400, 3400)),
                                 ("btnCancel", button("#e6ecf1ff"), at(-2000, 2600)), ("btnSave", button("#cfe8f5ff"), at(2000, 2600))])
+    # The meter places its columns by their top-left corners.
     a.clip("MeterBox", 1, parts=[a.rect(2560, 22720, INK + "cc", x=1280)],
-           named=[("txtInfo2", a.text_field(1200, 20000), at(700, 0)), ("txtInfo", a.text_field(1200, 20000), at(1900, 0))])
+           named=[("txtInfo2", a.text_field(1200, 20000, "#f4f1e8ff", corner=True), at(100, -10000)),
+                  ("txtInfo", a.text_field(1200, 20000, "#f4f1e8ff", corner=True), at(1300, -10000))])
     a.clip("SectionSelect", 1, named=[("Bar", a.clip(None, 1, parts=[a.rect(12000, 120, INK + "66")])),
                                       ("Mask", a.clip(None, 1, parts=[a.rect(12000, 800, "#ffffffff")])),
                                       ("movFlipper", a.clip(None, 1, parts=[a.rounded(2400, 600, 300, "#ffffffcc")]))])
@@ -319,7 +325,8 @@ def draw(a):
              for k, (n, c) in enumerate([("Blender", "#cfe8f5ff"), ("Condensor", "#8fd3ffff"), ("Filter", "#f1ece0ff"),
                                          ("Meter", "#dfe6ecff"), ("Separator", "#c7ced4ff")])]
     animation = a.clip("main_5_zva.ToolAnimation_82", 1, named=buttons + icons + [("movTxt", tool_text, at(0, -2000))])
-    a.clip("Setting", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 16000, PANEL + "f0")])),
+    a.comment("Setting: the sheet stands on its origin at its bottom edge; the page places it half a screen down.")
+    a.clip("Setting", 1, named=[("back", a.clip(None, 1, parts=[a.rect(12800, 22720, PANEL + "f0", y=-11360)])),
                                 ("Animation", animation), ("btnClose", a.clip(None, 1, parts=[a.circle(400, INK + "ff")]), at(5400, -7400))])
     demos = []
     for n in ["Zivuru", "Blender", "Burner", "Condensor", "Filter", "Lid", "Match", "Meter", "Separator"]:

@@ -1,6 +1,7 @@
 #include "player/core/VirtualGlobals.h"
 
 #include "player/core/CTGlobals.h"
+#include "player/core/sensors/SensorEventSource.h"
 
 namespace coreplayer {
 
@@ -32,21 +33,21 @@ void VirtualGlobals::setScreenDPI(int32_t dpi)
     m_globals.settings().screenDPIConfigured = true;
 }
 
-SensorEventSource* VirtualGlobals::accelerometerSource(SensorEventSource* (*makeGeneric)())
+SensorEventSource* VirtualGlobals::accelerometerSource(SensorEventSource* (*makeGeneric)(CTGlobals&))
 {
     if (!m_accelerometer)
         m_accelerometer = createAccelerometerSource();
     if (!m_accelerometer && m_genericAccelerometer && makeGeneric)
-        m_accelerometer = makeGeneric();
+        m_accelerometer = makeGeneric(m_globals);
     return m_accelerometer;
 }
 
-SensorEventSource* VirtualGlobals::geolocationSource(SensorEventSource* (*makeGeneric)())
+SensorEventSource* VirtualGlobals::geolocationSource(SensorEventSource* (*makeGeneric)(CTGlobals&))
 {
     if (!m_geolocation)
         m_geolocation = createGeolocationSource();
     if (!m_geolocation && m_genericGeolocation && makeGeneric)
-        m_geolocation = makeGeneric();
+        m_geolocation = makeGeneric(m_globals);
     return m_geolocation;
 }
 

@@ -11,11 +11,7 @@ namespace coreplayer {
 
 class CTGlobals;
 
-// A source of device sensor samples; the sensor model derives from it.
-class SensorEventSource {
-public:
-    virtual ~SensorEventSource() = default;
-};
+class SensorEventSource;
 
 class VirtualGlobals {
 public:
@@ -41,8 +37,8 @@ public:
 
     // The cached source, else the factory's, else (with the generic flag)
     // 'makeGeneric's; null when none results. The object keeps and owns it.
-    SensorEventSource* accelerometerSource(SensorEventSource* (*makeGeneric)() = nullptr);
-    SensorEventSource* geolocationSource(SensorEventSource* (*makeGeneric)() = nullptr);
+    SensorEventSource* accelerometerSource(SensorEventSource* (*makeGeneric)(CTGlobals&) = nullptr);
+    SensorEventSource* geolocationSource(SensorEventSource* (*makeGeneric)(CTGlobals&) = nullptr);
 
     CTGlobals& globals() const { return m_globals; }
 

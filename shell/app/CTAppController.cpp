@@ -1,5 +1,8 @@
 #include "shell/app/CTAppController.h"
 
+#include "platform/files/CTFileManager.h"
+#include "platform/systemsound/SystemSoundService.h"
+#include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -18,9 +21,12 @@
 #include "player/session/replay/KeyInputLines.h"
 #include "player/session/replay/PointerWords.h"
 #include "player/session/replay/WindowInputLines.h"
+#include "player/session/replay/SensorInputLines.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "services/extensions/ExtensionDiscovery.h"
+#include "shell/app/CTPlayerConfiguration.h"
 #include "shell/app/ContentVersion.h"
 #include "shell/app/DescriptorText.h"
 #include "shell/app/PlatformAppServices.h"
@@ -110,6 +116,9 @@ bool isWithin(const std::string& path, const std::string& folder)
 CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* err)
     : m_options(options), m_out(out), m_err(err)
 {
+    if (options.position)
+        m_sensors.setPosition(*options.position);
+    m_sensors.setAuthorizationAnswer(LocationAuthorization(int(options.locationAnswer)));
 }
 
 CTAppController::~CTAppController() { teardown(); }
@@ -160,11 +169,12 @@ bool CTAppController::launch()
         m_status = 2;
         return false;
     }
-    // The application's lines go to the lifecycle, the pointer's, fingers',
-    // keys', window's and input method's into the stage's view; a file with
-    // others is refused rather than half played.
+    // The application's lines go to the lifecycle, the sensors' to the
+    // stand-in device, the pointer's, fingers', keys', window's and input
+    // method's into the stage's view; a file with others is refused rather
+    // than half played.
     for (const coreplayer::InputLine& line : m_input) {
-        if (!coreplayer::appWords().has(line.word) && !viewReplays(line)) {
+        if (!coreplayer::appWords().has(line.word) && !coreplayer::sensorWords().has(line.word) && !viewReplays(line)) {
             std::fprintf(m_err, "qrishell: %s: line %d: %s lines are not replayed by qrishell yet\n", m_options.inputPath.c_str(),
                 line.number, line.word.c_str());
             m_status = 2;
@@ -195,11 +205,30 @@ bool CTAppController::launch()
         m_status = 1;
         return false;
     }
+    const std::string sandboxRoot = std::filesystem::path(m_world->bundleDirectory()).parent_path().string();
+    m_sensors.setAccelerometerMutedByUser(CTPlayerConfiguration(m_descriptor, UserDefaults::load(sandboxRoot)).isAccelerometerMuted());
     // Launch times come from the run's clock, so two runs log the same.
     m_launchTimeMs = m_world->clock().nowNanos() / 1000000;
     m_playerStartMs = m_launchTimeMs;
     m_player->addEventListener(&m_events);
+    openSystemLog();
     return true;
+}
+
+void CTAppController::openSystemLog()
+{
+    std::string logs;
+    if (!m_player->globals().fileManager().logsFolder(logs))
+        return;
+    auto file = std::make_shared<std::ofstream>(logs + "/system.txt", std::ios::binary | std::ios::app);
+    if (!*file)
+        return;
+    m_previousSystemLog = platform::setSystemLogSink([file](std::string_view line) {
+        file->write(line.data(), std::streamsize(line.size()));
+        file->put('\n');
+        file->flush();
+    });
+    m_systemLogOpen = true;
 }
 
 // enterOXM and the runtime entry: the descriptor file, the version check,
@@ -217,6 +246,10 @@ bool CTAppController::enterRuntime()
             m_descriptor.maxQVXMajorVersion(), contentVersion))
         return fail(3311, "the root content is newer than the descriptor's CTMaxQVXMajorVersion allows.");
     m_player->setApplicationContentVersion(contentVersion);
+    // The extensions the bundle lists exist before the root content's code
+    // first runs. Each one that cannot be loaded is silently absent.
+    if (std::optional<std::vector<std::string>> extensions = m_descriptor.extensions())
+        services::ExtensionDiscovery::loadAll(m_player->globals(), bundle, *extensions, m_descriptor.hidesExtensionSymbols());
 
     coreplayer::SessionOptions session;
     session.url = m_url;
@@ -378,6 +411,10 @@ void CTAppController::replayUntil(double limitMs)
     for (; m_nextInput < m_input.size() && (limitMs < 0 || double(m_input[m_nextInput].timeMs) <= limitMs); ++m_nextInput) {
         const coreplayer::InputLine& line = m_input[m_nextInput];
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), uint64_t(line.timeMs) * 1000000));
+        if (coreplayer::sensorWords().has(line.word)) {
+            sense(coreplayer::sensorAction(line));
+            continue;
+        }
         if (coreplayer::appWords().has(line.word)) {
             lifecycle(coreplayer::appEvent(line));
             continue;
@@ -391,6 +428,36 @@ void CTAppController::replayUntil(double limitMs)
             m_replay->replay(line);
             m_session->runQueuedActions();
         });
+    }
+}
+
+// A sensor line: the stand-in device moves, or its user answers.
+void CTAppController::sense(const coreplayer::SensorAction& action)
+{
+    using coreplayer::SensorWord;
+    std::string ignored;
+    switch (action.word) {
+    case SensorWord::Accel:
+        (void)m_sensors.tilt().setReading(action.x, action.y, action.z, ignored);
+        break;
+    case SensorWord::Tilt: {
+        static constexpr TiltDirection kDirections[] = {TiltDirection::Left, TiltDirection::Right, TiltDirection::Up, TiltDirection::Down};
+        m_sensors.tilt().tilt(kDirections[int(action.tilt)]);
+        break;
+    }
+    case SensorWord::Shake:
+        m_sensors.tilt().shake();
+        break;
+    case SensorWord::Geo: {
+        GeolocationFix fix {action.x, action.y, std::nullopt};
+        if (action.hasAltitude)
+            fix.altitude = action.z;
+        m_sensors.setPosition(fix);
+        break;
+    }
+    case SensorWord::GeoAuth:
+        m_sensors.changeAuthorization(LocationAuthorization(int(action.permission)));
+        break;
     }
 }
 
@@ -466,7 +533,11 @@ void CTAppController::play()
         }
         const uint64_t tickNanos = uint64_t(std::llround(f * interval * 1e6));
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), tickNanos));
-        replayUntil(f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_world->clock().nowNanos()) / 1e6));
+        const double tickMs = f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_world->clock().nowNanos()) / 1e6);
+        replayUntil(tickMs);
+        // The device's samples up to the tick, read by the sensors' timers in it.
+        if (!m_terminated)
+            m_sensors.advanceTo(tickMs);
         return !m_terminated;
     };
     loop.after = [&](int f) {
@@ -500,6 +571,10 @@ void CTAppController::teardown()
     }
     m_world->terminate();
     m_world.reset();
+    if (m_systemLogOpen) {
+        platform::setSystemLogSink(std::move(m_previousSystemLog));
+        m_systemLogOpen = false;
+    }
 }
 
 } // namespace shell

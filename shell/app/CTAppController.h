@@ -15,8 +15,10 @@
 // application object: reason "standard", the launch arguments after their
 // first "--". Input lines run at their times before the frame due then:
 // "app resign|active|background|foreground|quit" reach the lifecycle
-// operations below; a file with other words (pointer, keys, fingers) is
-// refused with status 2, since the shell does not replay them yet.
+// operations below, and the sensor lines (SensorInputLines.h) the stand-in
+// device, which is sampled before each tick; a file with other words
+// (pointer, keys, fingers) is refused with status 2, since the shell does
+// not replay them yet.
 // Script trace lines go to 'out'; frames listed for snapshots are written
 // as <png dir>/frame-NNNN.png.
 //
@@ -32,14 +34,18 @@
 
 #include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/InputScript.h"
+#include "player/session/replay/SensorInputLines.h"
 #include "shell/app/CTAppDescriptor.h"
 #include "shell/app/PlatformEventListener.h"
+#include "shell/sensors/StandInSensors.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace coreplayer {
@@ -63,6 +69,9 @@ struct ShellOptions {
     std::optional<uint32_t> seed;           // Math.random's seed, else the VM's own
     std::string sandbox;                    // empty: a temporary one
     std::vector<std::string> arguments;     // the process's arguments, program first
+    std::optional<GeolocationFix> position;  // the stand-in device's position (--geo)
+    // The user's answer to the location permission request (--geo-auth).
+    coreplayer::LocationPermission locationAnswer = coreplayer::LocationPermission::NotDetermined;
 };
 
 class CTAppController {
@@ -90,10 +99,13 @@ private:
     void play();
     void replayUntil(double limitMs);
     void lifecycle(coreplayer::AppEvent event);
+    void sense(const coreplayer::SensorAction& action);
     void sendInvoke(const char* reason, const std::vector<std::string>& arguments);
     void dispatchOnApplication(const char* type);
     bool fail(int id, const std::string& message);
     void teardown();
+    // System log lines (native extensions write them) go to Documents/Logs/system.txt.
+    void openSystemLog();
 
     const ShellOptions& m_options;
     FILE* m_out;
@@ -107,6 +119,7 @@ private:
     // The input lines other than the application's, into the stage's view.
     std::unique_ptr<coreplayer::InputReplay> m_replay;
     PlatformEventListener m_events;
+    StandInSensors m_sensors;
     std::string m_url;
     int m_status = 0;
     int m_current = 0;
@@ -116,6 +129,8 @@ private:
     bool m_inResignation = false;
     bool m_playerWasPaused = false;
     bool m_terminated = false;
+    bool m_systemLogOpen = false;
+    std::function<void(std::string_view)> m_previousSystemLog;
 };
 
 } // namespace shell

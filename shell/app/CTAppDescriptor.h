@@ -66,6 +66,8 @@ public:
     bool exitsOnSuspend() const { return boolOr("UIApplicationExitsOnSuspend", false); }
     // Absent (no list) when the key is; string entries only.
     std::optional<std::vector<std::string>> extensions() const;
+    // Extension entry points are looked up as "<id>_<name>".
+    bool hidesExtensionSymbols() const { return boolOr("CTHideQneSymbols", false); }
     bool hasDefaultOrientation() const { return m_info.find("UIInterfaceOrientation") != nullptr; }
     bool isPadDevice() const { return m_device.model == "iPad"; }
     bool initialWindowVisible() const { return false; }

@@ -7,6 +7,7 @@
 #include "base/vmpi/VMPILog.h"
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "scriptblocks/lab/LabBlockIds.h"
+#include "scriptblocks/vibration/VibrationBlockIds.h"
 #include "shell/app/CTAppController.h"
 #include "shell/app/DescriptorText.h"
 #include "tools/support/FrameList.h"
@@ -34,6 +35,8 @@ constexpr OptionSpec kOptions[] = {
     { "sandbox", "DIR", "the sandbox folder (default: a temporary one)" },
     { "print-descriptor", "", "print the bundle's application descriptor, one accessor a line" },
     { "device", "KIND", "the stand-in device: phone or pad (default phone)" },
+    { "geo", "LAT,LON[,ALT]", "the stand-in device's position (default: none, no location update)" },
+    { "geo-auth", "ANSWER", "the user's answer to the location permission request: always, wheninuse, denied or undetermined (default: no answer)" },
 };
 
 constexpr ToolSpec kSpec {
@@ -68,8 +71,10 @@ int printDescriptor(const std::string& path, bool pad)
 
 int main(int argc, char** argv)
 {
-    // A bundle's code is compiled into the program: the hello bundle's and the lab's.
+    // A bundle's code is compiled into the program: the hello, vibration
+    // and lab bundles'.
     qorex::ScopedCompiledBlock hello(&qorex::scriptblocks::hello::descriptor);
+    qorex::ScopedCompiledBlock vibration(&qorex::scriptblocks::vibration::descriptor);
     qorex::ScopedCompiledBlock lab(&qorex::scriptblocks::lab::descriptor);
     // Standard output carries the content's trace lines; the runtime's own log goes to standard error.
     VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
@@ -117,6 +122,17 @@ int main(int argc, char** argv)
         run.seed = uint32_t(seed);
     }
     run.sandbox = options->value("sandbox").value_or("");
+    if (std::optional<std::string> geo = options->value("geo")) {
+        shell::GeolocationFix fix;
+        std::string error;
+        if (!shell::parseGeolocationFix(*geo, fix, error))
+            return options->badValue("geo", *geo, error.c_str());
+        run.position = fix;
+    }
+    if (std::optional<std::string> answer = options->value("geo-auth")) {
+        if (!coreplayer::parseLocationPermission(*answer, run.locationAnswer))
+            return options->badValue("geo-auth", *answer, "one of always, wheninuse, denied, undetermined");
+    }
     run.arguments.assign(argv, argv + argc);
     shell::CTAppController controller(run, stdout, stderr);
     return controller.run();

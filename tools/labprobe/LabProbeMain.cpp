@@ -16,12 +16,18 @@
 // catalogue, opens it and replays pointer input into it (ShelfRun.h), one
 // line for each event of its page strip.
 //
+// labprobe --instruments --csv DIR [--scene FILE] [--input FILE] [--settings]
+// [--match] [--frames N] [--png DIR] [--workers N] [--movie FILE] lays the
+// instruments out on a scripted vessel and replays pointer input into them
+// (InstrumentRun.h), one line of their state a frame.
+//
 // Exit status: 0 a result, 1 a script error (of the expression or of the
 // start-up), 2 an expression that does not parse or a data file that
 // cannot be read, or a usage error, 3 the heap limit was reached.
 
 #include "gc/collector/GCConfig.h"
 #include "gc/enter/HeapAbort.h"
+#include "tools/labprobe/InstrumentRun.h"
 #include "tools/labprobe/LabProber.h"
 #include "tools/labprobe/SceneRun.h"
 #include "tools/labprobe/ShelfRun.h"
@@ -46,14 +52,17 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "workers", "N", "--scene: render workers, 0 to 15 (default: 0)" },
     { "movie", "FILE", "--scene: the scene movie (default: the lab's own)" },
     { "shelf", "", "open the reagent shelf and replay --input into it (in place of EXPRESSION)" },
-    { "input", "FILE", "--shelf: replay timed pointer events, one a line (player/session/replay/InputScript.h)" },
+    { "instruments", "", "lay the instruments out on the vessel of --scene (optional) and replay --input into them" },
+    { "settings", "", "--instruments: open the settings page before the first frame" },
+    { "match", "", "--instruments: light the match before the first frame" },
+    { "input", "FILE", "--shelf, --instruments: replay timed pointer events, one a line (player/session/replay/InputScript.h)" },
     { "page", "N", "--shelf: the page the shelf opens on, 0 to 1000 (default: 0)" },
     { "names", "", "--shelf: the items show the chemicals' names, not their formulas" },
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "labprobe",
-    .arguments = "EXPRESSION | --scene FILE --csv DIR | --shelf --csv DIR",
+    .arguments = "EXPRESSION | --scene FILE --csv DIR | --shelf --csv DIR | --instruments --csv DIR",
     .about = "A headless player with the lab block: evaluates one expression with tvxprobe's grammar, lab names first\n"
              "('com.zent.data.db.Database.GetChem(\"WATER\").DName'), or plays a scripted vessel with --scene.",
     .options = kOptions,
@@ -98,6 +107,28 @@ int main(int argc, char** argv)
         return status;
     scene.frames = int(frames);
     scene.renderWorkers = int(workers);
+    if (command->has("instruments")) {
+        if (command->has("shelf") || !command->arguments().empty())
+            return usageError("--instruments takes neither --shelf nor EXPRESSION");
+        if (options.csvFolder.empty())
+            return usageError("--instruments needs --csv DIR");
+        if (command->has("page") || command->has("names"))
+            return usageError("--page and --names need --shelf");
+        lab::probe::InstrumentRunOptions run;
+        run.csvFolder = options.csvFolder;
+        run.moviePath = scene.moviePath;
+        run.scenePath = scene.scenePath;
+        run.inputPath = command->value("input").value_or("");
+        run.pngDir = scene.pngDir;
+        run.renderWorkers = scene.renderWorkers;
+        run.settings = command->has("settings");
+        run.match = command->has("match");
+        if (command->has("frames"))
+            run.frames = scene.frames;
+        return lab::probe::runInstruments(run, stdout);
+    }
+    if (command->has("settings") || command->has("match"))
+        return usageError("--settings and --match need --instruments");
     const bool shelf = command->has("shelf");
     if (shelf) {
         if (command->has("scene") || !command->arguments().empty())

@@ -22,6 +22,7 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/session/PlayerSession.h"
+#include "services/extensions/ExtensionTable.h"
 #include "player/session/RunWorld.h"
 #include "player/session/replay/InputReplay.h"
 #include "player/session/replay/InputScript.h"
@@ -139,6 +140,10 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
     m_parts->player = m_parts->world->start(0, m_error);
     if (!m_parts->player)
         return;
+    // No bundle is loaded here: the lab's vibration extension, compiled in,
+    // is registered as the bundle's package would register it.
+    services::ExtensionTable::of(&m_parts->player->globals())
+        ->add("com.mirel.Vibration", "", false, "", "ExtInitializer", "ExtFinalizer");
     coreplayer::SessionOptions sessionOptions;
     if (trace)
         sessionOptions.trace = std::move(trace);
@@ -311,6 +316,23 @@ void SceneSession::setPresenter(std::function<void(coreplayer::LockablePixelStor
     });
 }
 
+void SceneSession::writeFrames(const std::string& dir, const int& current, std::string& failure)
+{
+    if (dir.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    setPresenter([dir, &current, &failure](coreplayer::LockablePixelStore& screen) {
+        if (!failure.empty())
+            return;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", current);
+        std::string writeError;
+        if (!coreplayer::writePng((std::filesystem::path(dir) / name).string(), screen, writeError))
+            failure = writeError;
+    });
+}
+
 int runScene(const SceneRunOptions& options, FILE* out)
 {
     const std::optional<std::string> sceneText = qorex::tools::readInputFile("labprobe", options.scenePath);
@@ -329,22 +351,10 @@ int runScene(const SceneRunOptions& options, FILE* out)
         std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
         return 1;
     }
-    if (!options.pngDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(options.pngDir, ignored);
-    }
     scene::SceneDriver driver(script);
     std::string failure = session.run([&](qorex::script::Env env) { driver.setUp(env, script::notNull(env, session.stage())); });
     int current = 0;
-    session.setPresenter([&](coreplayer::LockablePixelStore& screen) {
-        if (options.pngDir.empty() || !failure.empty())
-            return;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%04d.png", current);
-        std::string writeError;
-        if (!coreplayer::writePng((std::filesystem::path(options.pngDir) / name).string(), screen, writeError))
-            failure = writeError;
-    });
+    session.writeFrames(options.pngDir, current, failure);
     const int frames = options.frames >= 0 ? options.frames : script.lastFrame();
     for (int f = 0; f < frames && failure.empty(); ++f) {
         current = f;
@@ -359,17 +369,26 @@ int runScene(const SceneRunOptions& options, FILE* out)
             return 1;
         }
         scene::SceneReadings r;
-        std::vector<std::string> sent;
+        std::vector<std::string> sent, reactions, watched;
         failure = session.run([&](qorex::script::Env env) {
             r = driver.readings(env);
             sent = driver.takeSent(env);
+            reactions = driver.takeReactions(env);
+            watched = driver.watched(env);
         });
         if (!failure.empty())
             break;
         std::fprintf(out, "frame=%d volume=%s temp=%s color=0x%06X alpha=%s angle=%s depth=%s\n", f, shortest(r.volume).c_str(),
                      shortest(r.temperature).c_str(), r.colour, shortest(r.alpha).c_str(), shortest(r.angle).c_str(), shortest(r.depth).c_str());
+        if (script.hasPieces())
+            std::fprintf(out, "frame=%d pieces=%d mass=%s under=%d ptemp=%s lmass=%s\n", f, r.pieces, shortest(r.pieceMass).c_str(), r.underWater,
+                         shortest(r.pieceTemp).c_str(), shortest(r.liquidMass).c_str());
         for (const std::string& message : sent)
             std::fprintf(out, "frame=%d sent=%s\n", f, message.c_str());
+        for (const std::string& key : reactions)
+            std::fprintf(out, "frame=%d reaction=%s\n", f, key.c_str());
+        for (const std::string& line : watched)
+            std::fprintf(out, "frame=%d %s\n", f, line.c_str());
     }
     if (!failure.empty()) {
         std::fprintf(stderr, "labprobe: %s: %s\n", options.scenePath.c_str(), failure.c_str());

@@ -4,8 +4,11 @@
 // (lab/shell/scene) built on its stage. Each frame prints one line of the
 // liquid's readings, then one "frame=N sent=MESSAGE" line for each message
 // the pairing service was given in that frame (a pour report's time is the
-// manual clock's, so runs of one scene print the same); with a folder, each
-// frame is written there as frame-NNNN.png.
+// manual clock's, so runs of one scene print the same), one
+// "frame=N reaction=KEY" line for each reaction the equation panel was
+// shown, and, while the scene watches, the pieces and the parts of the
+// liquid and the gas; with a folder, each frame is written there as
+// frame-NNNN.png.
 
 #include "vm/exec/script/Script.h"
 
@@ -76,6 +79,10 @@ public:
     // one at the player's next frame time. False when the player shut down.
     bool tick(int frame);
     void setPresenter(std::function<void(coreplayer::LockablePixelStore&)> presenter);
+    // Each frame the player presents written as DIR/frame-NNNN.png, NNNN
+    // what 'current' holds then; nothing once 'failure' is not empty, and
+    // the first write error goes there. Nothing at all for an empty DIR.
+    void writeFrames(const std::string& dir, const int& current, std::string& failure);
     // The manual clock, in milliseconds from the start.
     double nowMs() const;
     // The clock moved on to 'ms' (never back) and the player's interval
@@ -106,7 +113,10 @@ struct SceneRunOptions {
 };
 
 // Lines "frame=<n> volume=<mL> temp=<°C> color=0xRRGGBB alpha=<a>
-// angle=<rad> depth=<px>", numbers in the runtime's shortest form. 0 when
+// angle=<rad> depth=<px>", numbers in the runtime's shortest form; with
+// pieces in the script, each followed by "frame=<n> pieces=<living>
+// mass=<their body mass> under=<in the liquid> ptemp=<the first one's °C>
+// lmass=<the liquid's components' mass>". 0 when
 // every frame ran, 1 for a file that cannot be read, a script error or a
 // step naming an unknown chemical, 2 for a scene that does not parse.
 int runScene(const SceneRunOptions& options, FILE* out);

@@ -74,10 +74,6 @@ int runShelf(const ShelfRunOptions& options, FILE* out)
         std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
         return 1;
     }
-    if (!options.pngDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(options.pngDir, ignored);
-    }
     OxmObject* library = nullptr;
     OxmObject* events = nullptr;
     std::string failure = session.run([&](Env env) {
@@ -106,15 +102,7 @@ int runShelf(const ShelfRunOptions& options, FILE* out)
         qorex::script::callMethod(env, library, ids::classes::Library::Open, {qorex::kTrueAtom});
     });
     int current = 0;
-    session.setPresenter([&](coreplayer::LockablePixelStore& screen) {
-        if (options.pngDir.empty() || !failure.empty())
-            return;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%04d.png", current);
-        std::string writeError;
-        if (!coreplayer::writePng((std::filesystem::path(options.pngDir) / name).string(), screen, writeError))
-            failure = writeError;
-    });
+    session.writeFrames(options.pngDir, current, failure);
     size_t next = 0;
     const double frameMs = 1000.0 / 30;
     for (int f = 0; f < options.frames && failure.empty(); ++f) {

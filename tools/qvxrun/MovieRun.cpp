@@ -17,6 +17,7 @@
 #include "player/session/FrameLoop.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "player/session/replay/AppInputLines.h"
+#include "player/session/replay/SensorInputLines.h"
 #include "player/session/replay/InputScript.h"
 #include "player/session/replay/MovieStage.h"
 #include "tools/qvxrun/SceneExport.h"
@@ -368,10 +369,11 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         fprintf(stderr, "qvxrun: %s\n", error.c_str());
         return 2;
     }
-    // The application's lifecycle lines belong to the application shell.
+    // The application's lifecycle lines and the sensors belong to the application shell.
     for (const InputLine& line : input) {
-        if (appWords().has(line.word)) {
-            fprintf(stderr, "qvxrun: %s: line %d: app lines are replayed only by qrishell\n", options.inputPath.c_str(), line.number);
+        if (appWords().has(line.word) || sensorWords().has(line.word)) {
+            fprintf(stderr, "qvxrun: %s: line %d: %s lines are replayed only by qrishell\n", options.inputPath.c_str(), line.number,
+                    line.word.c_str());
             return 2;
         }
     }

@@ -4,6 +4,12 @@
 //
 // Lines: "hello"; "invoke <reason> [<arguments joined by |>]"; "activate",
 // "deactivate", "exiting"; "frame <n>" every tenth frame (from 1).
+//
+// With the launch argument "sensors": "accelerometer supported <b> muted
+// <b>" and "geolocation supported <b> muted <b>" at the invoke, then
+// "accelerometer <timestamp> <x> <y> <z> at <getTimer>", "geolocation
+// <timestamp> <latitude> <longitude> <altitude>" and "status <code>" for
+// each event. "interval=N" asks the accelerometer for N ms.
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/hello/HelloScriptBodies.h"
@@ -22,7 +28,9 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace qorex::scriptblocks::hello {
 
@@ -36,6 +44,18 @@ constinit script::Literal kJoin {"join"};
 constinit script::Literal kRandom {"random"};
 constinit script::Literal kX {"x"};
 constinit script::Literal kType {"type"};
+constinit script::Literal kIsSupported {"isSupported"};
+constinit script::Literal kMuted {"muted"};
+constinit script::Literal kSetRequestedUpdateInterval {"setRequestedUpdateInterval"};
+constinit script::Literal kTimestamp {"timestamp"};
+constinit script::Literal kCode {"code"};
+constinit script::Literal kTarget {"target"};
+constinit script::Literal kAccelerationX {"accelerationX"};
+constinit script::Literal kAccelerationY {"accelerationY"};
+constinit script::Literal kAccelerationZ {"accelerationZ"};
+constinit script::Literal kLatitude {"latitude"};
+constinit script::Literal kLongitude {"longitude"};
+constinit script::Literal kAltitude {"altitude"};
 
 std::string text(script::Env env, Atom value)
 {
@@ -53,6 +73,35 @@ void writeLine(OxmObject* self, const std::string& line)
     coreplayer::DisplayObject::cast(self)->playerCore()->consoleWriteLine(line);
 }
 
+std::string field(script::Env env, OxmObject* event, const script::Literal& name)
+{
+    return text(env, script::getProperty(env, event->atom(), name));
+}
+
+// Makes one of the player's sensor classes, reports it and listens to it.
+OxmObject* listenTo(script::Env env, OxmObject* self, uint32_t classId, const char* name)
+{
+    ClassClosure* cls = coreplayer::DisplayObject::cast(self)->playerToplevel()->playerClass(classId);
+    auto* sensor = atomPointer<OxmObject>(script::construct(env, cls->atom()));
+    writeLine(self, std::string(name) + " supported " + text(env, script::getProperty(env, cls->atom(), kIsSupported)) + " muted "
+        + text(env, script::getProperty(env, sensor->atom(), kMuted)));
+    Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onSensor);
+    for (const char* type : { "update", "status" })
+        script::callProperty(env, sensor->atom(), kAddEventListener, { textAtom(env, type), listener });
+    return sensor;
+}
+
+void startSensors(script::Env env, OxmObject* self, const std::vector<std::string>& arguments)
+{
+    OxmObject* accelerometer = listenTo(env, self, scriptblocks::player::classes::Accelerometer::id, "accelerometer");
+    HelloAppSlots::set_accelerometer(self, accelerometer->atom());
+    HelloAppSlots::set_geolocation(self, listenTo(env, self, scriptblocks::player::classes::Geolocation::id, "geolocation")->atom());
+    for (const std::string& argument : arguments) {
+        if (argument.rfind("interval=", 0) == 0)
+            script::callProperty(env, accelerometer->atom(), kSetRequestedUpdateInterval,
+                { script::toAtom(env, std::stod(argument.substr(9))) });
+    }
+}
 } // namespace
 
 void HelloAppBodies::instanceInit(script::Env env, OxmObject* self)
@@ -83,9 +132,38 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
     }
     std::string line = "invoke " + text(env, script::getProperty(env, event->atom(), kReason)) + " [";
     Atom arguments = script::getProperty(env, event->atom(), kArguments);
+    std::string joined;
     if (isObjectAtom(arguments))
-        line += text(env, script::callProperty(env, arguments, kJoin, { textAtom(env, "|") }));
-    writeLine(self, line + "]");
+        joined = text(env, script::callProperty(env, arguments, kJoin, { textAtom(env, "|") }));
+    writeLine(self, line + joined + "]");
+    std::vector<std::string> words;
+    for (size_t start = 0; start <= joined.size();) {
+        const size_t end = std::min(joined.find('|', start), joined.size());
+        words.push_back(joined.substr(start, end - start));
+        start = end + 1;
+    }
+    if (std::find(words.begin(), words.end(), "sensors") != words.end())
+        startSensors(env, self, words);
+}
+
+void HelloAppBodies::onSensor(script::Env env, OxmObject* self, OxmObject* event)
+{
+    const std::string type = field(env, event, kType);
+    if (type == "status") {
+        writeLine(self, "status " + text(env, script::getProperty(env, event->atom(), kCode)));
+        return;
+    }
+    const std::string stamp = text(env, script::getProperty(env, event->atom(), kTimestamp));
+    if (script::getProperty(env, event->atom(), kTarget) == HelloAppSlots::get_accelerometer(self)) {
+        Atom getTimer = coreplayer::DisplayObject::cast(self)->playerToplevel()->getDefinitionInCurrentDomain(
+            env.core()->strings().internStringLatin1("zolvo.utils.getTimer"));
+        Atom timer = script::callFunction(env, getTimer, kNullObjectAtom);
+        writeLine(self, "accelerometer " + stamp + " " + field(env, event, kAccelerationX) + " " + field(env, event, kAccelerationY) + " "
+            + field(env, event, kAccelerationZ) + " at " + text(env, timer));
+        return;
+    }
+    writeLine(self, "geolocation " + stamp + " " + field(env, event, kLatitude) + " " + field(env, event, kLongitude) + " "
+        + field(env, event, kAltitude));
 }
 
 void HelloAppBodies::onFrame(script::Env, OxmObject* self, OxmObject*)

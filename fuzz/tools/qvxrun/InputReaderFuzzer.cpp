@@ -4,6 +4,7 @@
 // application lines one of their events.
 
 #include "player/session/replay/AppInputLines.h"
+#include "player/session/replay/SensorInputLines.h"
 #include "player/session/replay/ImeInputLines.h"
 #include "player/session/replay/InputScript.h"
 #include "player/session/replay/PointerWords.h"
@@ -32,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         last = line.timeMs;
         if (appWords().has(line.word)) {
             if (line.args.size() != 1 || int(appEvent(line)) > int(AppEvent::Quit))
+                std::abort();
+            continue;
+        }
+        if (sensorWords().has(line.word)) {
+            const SensorAction a = sensorAction(line);
+            if (a.word == SensorWord::Accel && a.x == 0 && a.y == 0)
                 std::abort();
             continue;
         }

@@ -20,6 +20,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
+#include "lab/shell/main/PieceRegistry.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -342,16 +343,15 @@ double LiquidBodies::getMassVolume(Env env, OxmObject* self)
     OxmObject* pieces = mainStaticSlots::get_MassLib(::lab::liquid::mainClass(env));
     if (!pieces)
         return 0;
+    // In the registry's number order, so that the sum is the same in every run.
     double total = 0;
-    for (int32_t index = pieces->nextNameIndex(0); index > 0; index = pieces->nextNameIndex(index)) {
-        Atom piece = pieces->nextValue(index);
-        if (!isObjectAtom(piece) || !script::toBoolean(env, script::getProperty(env, piece, kLife)))
-            continue;
-        if (isNullOrUndefinedAtom(script::getProperty(env, piece, kBody)))
-            continue;
+    ::lab::shell::forEachPiece(env, ::lab::liquid::mainClass(env), [&](Atom piece) {
+        if (!script::toBoolean(env, script::getProperty(env, piece, kLife)) || isNullOrUndefinedAtom(script::getProperty(env, piece, kBody)))
+            return true;
         if (script::toBoolean(env, script::callProperty(env, piece, kIsDrawn)))
             total += kSubmergedShare * script::toNumber(env, script::callProperty(env, piece, kGetVolume));
-    }
+        return true;
+    });
     return total;
 }
 

@@ -6,21 +6,26 @@
 
 namespace lab::physics {
 
+double tiltLength(double x, double y) {
+  double d = std::sqrt(x * x + y * y);
+  return d > 0 && std::isfinite(d) ? d : 0;
+}
+
 b2Vec2 TiltGravity::gravity(double xfact, double yfact, double antiG) {
   if (antiG == -1) {
     lastGravity_ = b2Vec2(0, float(-kG * kScale));
     return lastGravity_;
   }
-  double d = std::sqrt(xfact * xfact + yfact * yfact);
-  if (!(d > 0) || !std::isfinite(d)) return lastGravity_;
+  double d = tiltLength(xfact, yfact);
+  if (d == 0) return lastGravity_;
   double a = kG / d * kScale;
   lastGravity_ = b2Vec2(float(-a * xfact * antiG), float(a * yfact * antiG));
   return lastGravity_;
 }
 
 b2Vec2 TiltGravity::normal(double xfact, double yfact) {
-  double len = std::sqrt(xfact * xfact + yfact * yfact);
-  if (!(len > 0) || !std::isfinite(len)) return lastNormal_;
+  double len = tiltLength(xfact, yfact);
+  if (len == 0) return lastNormal_;
   lastNormal_ = b2Vec2(float(xfact / len), float(-yfact / len));
   return lastNormal_;
 }

@@ -24,6 +24,11 @@ inline constexpr int kVelocityIterations = 10;
 inline constexpr int kPositionIterations = 10;
 inline constexpr float kRestitutionThreshold = 50;
 
+// The length of the tilt (x, y) when it gives a direction: positive and
+// finite. Otherwise 0: both shares 0 (the device lying flat) or no reading
+// yet, and whoever divides by the length keeps the direction it had.
+double tiltLength(double x, double y);
+
 // Gravity and the surface normal from the smoothed accelerometer readings.
 // Both divide by the readings' length: a length of 0 or one that is not finite
 // keeps the last values (at start (0, G x scale) and (0, -1)).

@@ -1,14 +1,21 @@
 // A solid piece on the typed layer: its construction with the fade-in, the
-// forms that give it a chemical, a picture and a size, bringing it to life
-// with a body in the vessel's world, its mass, volume and heat, dragging
-// from the shelf, and its removal, in which the body is destroyed exactly
-// once. Of its frame: the size check, the position on the body (with the
-// exits through the top and the bottom), entering and leaving the liquid,
-// the heat it exchanges with the liquid's components and the room, and its
-// submerged look and shadow.
+// five forms that give it a chemical, a picture and a size, bringing it to
+// life with a body in the vessel's world, its mass, volume and heat,
+// dragging from the shelf, splitting, the fade-in of a product, and its
+// removals (quick, dissolving, final), in which the body is destroyed
+// exactly once. Of its frame: the size check, the position on the body
+// (with the exits through the top and the bottom), entering and leaving the
+// liquid, the reaction and dissolving hooks, the heat it exchanges with the
+// liquid's components and the room, melting and the cold limit, breaking
+// when the dry vessel is shaken, and its submerged look and shadow.
+//
+// The reaction engine (Reacter) and the dissolver (Soluter) are reached by
+// name: a hook whose entry is not in the program does nothing.
 
 #include "scriptblocks/lab/classes/Au_Fall_metal.h"
 #include "scriptblocks/lab/classes/Au_Fall_nonmetal.h"
+#include "scriptblocks/lab/classes/Au_Hit_metal.h"
+#include "scriptblocks/lab/classes/Au_Hit_nonmetal.h"
 #include "scriptblocks/lab/classes/Au_Steam_impact.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
@@ -17,6 +24,9 @@
 #include "scriptblocks/lab/classes/Macro.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Material.h"
+#include "scriptblocks/lab/classes/Reacter.h"
+#include "scriptblocks/lab/classes/Reagent.h"
+#include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/classes/SoundBot.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
@@ -24,11 +34,13 @@
 
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
+#include "lab/ui/basic/UiScript.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <cmath>
@@ -95,6 +107,27 @@ constinit Literal kHeight {"height"};
 constinit Literal kWidth {"width"};
 constinit Literal kGetChildByName {"getChildByName"};
 constinit Literal kAngle {"angle"};
+constinit Literal kCopyMorph {"CopyMorph"};
+constinit Literal kChangeSize {"changeSize"};
+constinit Literal kCurrentFrame {"currentFrame"};
+constinit Literal kGotoAndPlay {"gotoAndPlay"};
+constinit Literal kAddSolution {"addSolution"};
+constinit Literal kAddMeltVolume {"addMeltVolume"};
+constinit Literal kBlending {"blending"};
+constinit Literal kPosition {"position"};
+constinit Literal kSetObj {"setObj"};
+constinit Literal kSelect {"Select"};
+constinit Literal kAddMass {"addMass"};
+constinit Literal kChem {"chem"};
+constinit Literal kMass {"mass"};
+constinit Literal kIsSolute {"isSolute"};
+constinit Literal kDetectSingle {"DetectSingleMassReaction"};
+constinit Literal kDetectLiquid {"DetectMassLiquidReaction"};
+constinit Literal kDetectGas {"DetectMassGasReaction"};
+constinit Literal kGetStartFrame {"getStartFrame"};
+constinit Literal kSoluteSolid {"SoluteSolid"};
+constinit Literal kSoluteAquaRegia {"SoluteAquaRegia"};
+constinit Literal kTransfer {"Transfer"};
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kBodyShare = 0.7;     // the body's side, of the picture's height
@@ -109,6 +142,46 @@ ClassClosure* mainClass(Env env) { return blockClass(env, classes::main::names::
 double get(Env env, OxmObject* o, const Literal& name) { return numberOf(env, script::getProperty(env, o->atom(), name)); }
 
 Atom bodyOf(OxmObject* self) { return atomOrNull(MassSlots::get_body(self)); }
+Atom liquidOf(Env env) { return mainStaticSlots::get_MainLiquid(mainClass(env)); }
+std::string codeOf(OxmObject* chem) { return chem ? ::lab::script::utf8(ChemSlots::get_CName(chem)) : std::string(); }
+
+// cls.name(args) when the class has a static of that name; the undefined
+// atom when it has none (an entry the program does not have yet).
+Atom callIfThere(Env env, Atom cls, const Literal& name, script::Args args)
+{
+    if (!isObjectAtom(cls) || !script::hasProperty(env, cls, script::literal(env, name)->toAtom()))
+        return kUndefinedAtom;
+    return script::callProperty(env, cls, name, args);
+}
+
+Atom reacter(Env env) { return blockClass(env, classes::Reacter::names::self)->atom(); }
+Atom soluter(Env env) { return ::lab::script::optionalDefinition(env, "com.zent.physical.main.Soluter"); }
+
+// The mass of the liquid's components of 'chem' that are not dissolved.
+double liquidMassOf(Env env, Atom liquid, OxmObject* chem)
+{
+    double total = 0;
+    Atom list = script::getProperty(env, liquid, kChemList);
+    for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
+        Atom c = ::lab::script::getIndexed(env, list, i);
+        if (isObjectAtom(c) && script::getProperty(env, c, kChem) == chem->atom()
+            && !script::toBoolean(env, script::callProperty(env, c, kIsSolute)))
+            total += numberOf(env, script::getProperty(env, c, kMass));
+    }
+    return total;
+}
+
+Atom undissolvedComponent(Env env, Atom liquid, OxmObject* chem)
+{
+    Atom list = script::getProperty(env, liquid, kChemList);
+    for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i) {
+        Atom c = ::lab::script::getIndexed(env, list, i);
+        if (isObjectAtom(c) && script::getProperty(env, c, kChem) == chem->atom()
+            && !script::toBoolean(env, script::callProperty(env, c, kIsSolute)))
+            return c;
+    }
+    return kNullObjectAtom;
+}
 
 // A tween of the piece's alpha with Regular.easeOut, in seconds.
 Atom fade(Env env, OxmObject* self, double from, double to, double seconds)
@@ -217,6 +290,7 @@ void MassBodies::init(Env env, OxmObject* self, bool spin)
     MassSlots::set_Life(self, true);
     MassSlots::set_ID(self, std::floor(random(env) * 1000 + 0.5));
     script::setProperty(env, self->atom(), kMouseChildren, kFalseAtom);
+    listen(env, self, "click", names::clickHandler, true);
     listen(env, self, "enterFrame", names::update, true);
     OxmObject* chem = notNull(env, MassSlots::get_chem(self));
     const double side = kBodyShare * MassSlots::get_uw(self);
@@ -257,16 +331,91 @@ void MassBodies::transferMass(Env env, OxmObject* self, String* name, double siz
     script::callProperty(env, self->atom(), names::init, {kTrueAtom});
 }
 
+void MassBodies::breakFormMass(Env env, OxmObject* self, OxmObject* source, double ratio)
+{
+    source = notNull(env, source);
+    OxmObject* chem = MassSlots::get_chem(source);
+    MassSlots::set_chem(self, chem);
+    MassSlots::set_reagentName(self, MassSlots::get_reagentName(source));
+    MassSlots::set_headName(self, MassSlots::get_headName(source));
+    // A reaction playing on the source goes on playing on its parts.
+    Atom effect = atomOrNull(MassSlots::get_movEffect(source));
+    if (isObjectAtom(effect) && numberOf(env, script::getProperty(env, effect, kCurrentFrame)) != 1) {
+        Atom frame = callIfThere(env, reacter(env), kGetStartFrame, {source->atom()});
+        if (frame != kUndefinedAtom)
+            script::callProperty(env, atomOrNull(MassSlots::get_movEffect(self)), kGotoAndPlay, {frame});
+    }
+    MassSlots::set_temp(self, getTemp(env, source));
+    MassSlots::set_isUnderWater(self, MassSlots::get_isUnderWater(source));
+    OxmObject* picture = notNull(env, MassSlots::get_que0(source));
+    Atom que0 = atomOrNull(MassSlots::get_que0(self));
+    Atom que1 = atomOrNull(MassSlots::get_que1(self));
+    script::callProperty(env, que0, kCopy, {picture->atom()});
+    MassSlots::set_uw(self, MassSlots::get_uw(source) * ratio);
+    if (OxmObject* shape = MaterialSlots::get_ImageColor(picture))
+        script::callProperty(env, que0, kChangeSize, {number(env, get(env, shape, kHeight) * ratio)});
+    script::callProperty(env, que1, kCopy, {que0});
+    script::callProperty(env, atomOrNull(MassSlots::get_ques(self)), kSemiCopy, {que0});
+    if (chem) {
+        script::callProperty(env, que1, kTint, {chem->atom(), number(env, kTintRatio)});
+        script::callProperty(env, que0, kTint, {chem->atom(), number(env, kTintRatio)});
+    }
+    script::callProperty(env, self->atom(), names::init, {kTrueAtom});
+}
+
 void MassBodies::produceForm(Env env, OxmObject* self, OxmObject* chem, double mass)
 {
     formFromMass(env, self, mass, chem);
     script::callProperty(env, self->atom(), names::init, {kTrueAtom});
 }
 
+// A product fades in over up to five seconds, with a wisp of solution
+// where it forms until it has come to rest.
+void MassBodies::Prep(Env env, OxmObject* self)
+{
+    script::setProperty(env, self->atom(), kAlpha, number(env, 0));
+    Atom tween = fade(env, self, 0, 1, std::fmin(10 * getMass(env, self), 5));
+    MassSlots::set_tween2(self, atomPointer<OxmObject>(tween));
+    script::callProperty(env, tween, kAddEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::adding)});
+}
+
+void MassBodies::adding(Env env, OxmObject* self, OxmObject*)
+{
+    // A piece without a body (removed meanwhile) counts as at rest.
+    Atom body = bodyOf(self);
+    double speed = 0;
+    if (isObjectAtom(body)) {
+        Atom v = script::callProperty(env, body, kGetLinearVelocity);
+        speed = std::hypot(numberOf(env, script::getProperty(env, v, kX)), numberOf(env, script::getProperty(env, v, kY)));
+    }
+    Atom tween = atomOrNull(MassSlots::get_tween2(self));
+    if (speed < 10 && isObjectAtom(tween))
+        script::callProperty(env, tween, kRemoveEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::adding)});
+    Atom liquid = liquidOf(env);
+    if (isObjectAtom(liquid))
+        script::callProperty(env, liquid, kAddSolution,
+                             {number(env, get(env, self, kX)), number(env, get(env, self, kY)), self->atom(),
+                              number(env, ::lab::ui::roundHalfUp(random(env) * 3) + 1), kTrueAtom});
+}
+
 void MassBodies::initForm(Env env, OxmObject* self, double mass, OxmObject* chem)
 {
     formFromMass(env, self, mass, chem);
     script::callProperty(env, self->atom(), names::init, {kFalseAtom});
+}
+
+void MassBodies::copyForm(Env env, OxmObject* self, OxmObject* reagent, bool morph)
+{
+    reagent = notNull(env, reagent);
+    OxmObject* chem = notNull(env, ReagentSlots::get_chem(reagent));
+    MassSlots::set_chem(self, chem);
+    MassSlots::set_reagentName(self, ChemSlots::get_CName(chem));
+    MassSlots::set_headName(self, ChemSlots::get_Type(chem));
+    Atom picture = notNull(env, atomOrNull(ReagentSlots::get_que0(reagent)));
+    MassSlots::set_uw(self, numberOf(env, script::getProperty(env, picture, kWidth)));
+    script::callProperty(env, atomOrNull(MassSlots::get_que0(self)), morph ? kCopyMorph : kCopy, {picture});
+    dress(env, self, chem);
+    script::callProperty(env, self->atom(), names::init, {kTrueAtom});
 }
 
 void MassBodies::Remove(Env env, OxmObject* self)
@@ -281,6 +430,76 @@ void MassBodies::Remove(Env env, OxmObject* self)
     script::callProperty(env, tween, kAddEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, names::removed)});
 }
 
+// Dissolved away: the body stays and the frame goes on (without the steps
+// that need Life) while the piece fades over its mass over the blender's
+// factor seconds, giving off bubbles and solution.
+void MassBodies::SlowRemove(Env env, OxmObject* self)
+{
+    if (!MassSlots::get_Life(self))
+        return;
+    MassSlots::set_Life(self, false);
+    // Without a blender in the vessel the factor is the blender's resting 1.
+    Atom blender = mainStaticSlots::get_MainBlender(mainClass(env));
+    double blending = isObjectAtom(blender) ? numberOf(env, script::getProperty(env, blender, kBlending)) : 1;
+    if (!(blending > 0) || !std::isfinite(blending))
+        blending = 1;
+    const double mass = isObjectAtom(bodyOf(self)) ? getMass(env, self) : 0;
+    Atom tween = fade(env, self, 1, 0, mass / blending);
+    MassSlots::set_tween1(self, atomPointer<OxmObject>(tween));
+    script::callProperty(env, tween, kAddEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, names::removed)});
+    script::callProperty(env, tween, kAddEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::removing)});
+}
+
+void MassBodies::removing(Env env, OxmObject* self, OxmObject*)
+{
+    Atom tween = atomOrNull(MassSlots::get_tween1(self));
+    // Shaking the liquid ends the dissolving at once.
+    if (AmeterStaticSlots::get_shaking(blockClass(env, classes::Ameter::names::self)) > 5) {
+        if (isObjectAtom(tween)) {
+            script::callProperty(env, tween, kRemoveEventListener, {::lab::script::textAtom(env, "motionFinish"), handler(env, self, names::removed)});
+            script::callProperty(env, tween, kRemoveEventListener, {::lab::script::textAtom(env, "motionChange"), handler(env, self, names::removing)});
+        }
+        script::callProperty(env, self->atom(), names::Destroy);
+        return;
+    }
+    Atom liquid = liquidOf(env);
+    if (!isObjectAtom(liquid))
+        return;
+    const double w = get(env, notNull(env, MassSlots::get_que0(self)), kWidth);
+    const double position = isObjectAtom(tween) ? numberOf(env, script::getProperty(env, tween, kPosition)) : 0;
+    const double x = get(env, self, kX), y = get(env, self, kY);
+    script::callProperty(env, liquid, kAddBubble,
+                         {number(env, x + (-0.5 * w + random(env) * w) * 0.8), number(env, y), number(env, std::ceil(position * 2 + 1)), kFalseAtom});
+    const double mass = isObjectAtom(bodyOf(self)) ? getMass(env, self) : 0;
+    script::callProperty(env, liquid, kAddSolution, {number(env, x), number(env, y), self->atom(), number(env, ::lab::ui::roundHalfUp(mass / 5)), kFalseAtom});
+}
+
+OxmObject* MassBodies::Split(Env env, OxmObject* self, uint32_t count, double part, bool isRatio)
+{
+    const double ratio = isRatio ? part : part / getMass(env, self);
+    // A share of nothing, or one that is not a number (a part of a piece
+    // without mass), leaves nothing to break into.
+    if (!(ratio > 0) || !std::isfinite(ratio)) {
+        script::callProperty(env, self->atom(), names::Destroy);
+        return self;
+    }
+    ClassClosure* main = mainClass(env);
+    OxmObject* last = mainBodies::static_breakMass(env, main, self, count, ratio);
+    Atom selector = mainStaticSlots::get_ReagentSelector(main);
+    if (MassSlots::get_isHook(self) && isObjectAtom(selector)) {
+        Atom selected = script::callProperty(env, selector, kSetObj, {atomOrNull(last)});
+        return isObjectAtom(selected) ? atomPointer<OxmObject>(selected) : nullptr;
+    }
+    return last;
+}
+
+void MassBodies::clickHandler(Env env, OxmObject* self, OxmObject*)
+{
+    Atom selector = mainStaticSlots::get_ReagentSelector(mainClass(env));
+    if (isObjectAtom(selector))
+        script::callProperty(env, selector, kSelect, {kTrueAtom, self->atom(), kFalseAtom});
+}
+
 void MassBodies::Destroy(Env env, OxmObject* self)
 {
     MassSlots::set_Life(self, false);
@@ -289,17 +508,20 @@ void MassBodies::Destroy(Env env, OxmObject* self)
     Atom parent = script::getProperty(env, self->atom(), kParent);
     if (isObjectAtom(parent))
         script::callProperty(env, parent, kRemoveChild, {self->atom()});
+    mainBodies::static_removeMass(env, mainClass(env), self);
 }
 
 void MassBodies::update(Env env, OxmObject* self, OxmObject*)
 {
     if (!mainStaticSlots::get_Running(mainClass(env)))
         return;
+    callIfThere(env, reacter(env), kDetectSingle, {self->atom()});
     script::callProperty(env, self->atom(), names::UpdateMass);
     script::callProperty(env, self->atom(), names::UpdateMask);
     script::callProperty(env, self->atom(), names::UpdatePosition);
     if (MassSlots::get_Life(self))
         script::callProperty(env, self->atom(), names::UpdateHit);
+    script::callProperty(env, self->atom(), names::UpdateTemp);
     script::callProperty(env, self->atom(), names::UpdateShadow);
     if (!script::toBoolean(env, script::getProperty(env, self->atom(), kVisible)))
         script::setProperty(env, self->atom(), kVisible, kTrueAtom);
@@ -398,16 +620,72 @@ void MassBodies::UpdatePosition(Env env, OxmObject* self)
     script::callProperty(env, atomOrNull(MassSlots::get_que0(self)), kChangeRotation, {number(env, degrees)});
     script::callProperty(env, atomOrNull(MassSlots::get_que1(self)), kChangeRotation, {number(env, degrees)});
     const double below = WindowBodies::static_getHeight(env, blockClass(env, classes::Window::names::self), 110);
-    if (y <= -100) {
-        // Out through the top: the fall sound, and the piece is gone.
-        OxmObject* chem = MassSlots::get_chem(self);
-        const bool solid = chem && ::lab::script::utf8(ChemSlots::get_Type(chem)) == "Solid";
-        Atom sound = script::construct(env, blockClass(env, solid ? classes::Au_Fall_metal::names::self : classes::Au_Fall_nonmetal::names::self)->atom());
-        SoundBotBodies::static_play(env, blockClass(env, classes::SoundBot::names::self), atomPointer<OxmObject>(sound), 0.04);
+    if (y <= -100)
+        script::callProperty(env, self->atom(), names::PourOut);
+    else if (y > below)
         script::callProperty(env, self->atom(), names::Destroy);
-    } else if (y > below) {
-        script::callProperty(env, self->atom(), names::Destroy);
+}
+
+// Out through the top: turned past 90 degrees, the piece goes over to the
+// paired device (when the pairing service can hand pieces over); in any
+// case the fall sound, and the piece is gone.
+void MassBodies::PourOut(Env env, OxmObject* self)
+{
+    const double degrees = std::fabs(AmeterStaticSlots::get_angle(blockClass(env, classes::Ameter::names::self))) / kPi * 180;
+    if (degrees > 90)
+        callIfThere(env, blockClass(env, classes::ZivUru::names::self)->atom(), kTransfer,
+                    {script::toAtom(env, MassSlots::get_reagentName(self)), script::toAtom(env, script::toString(env, number(env, MassSlots::get_uw(self)))),
+                     script::toAtom(env, script::toString(env, number(env, getTemp(env, self))))});
+    OxmObject* chem = MassSlots::get_chem(self);
+    const bool solid = chem && ::lab::script::utf8(ChemSlots::get_Type(chem)) == "Solid";
+    Atom sound = script::construct(env, blockClass(env, solid ? classes::Au_Fall_metal::names::self : classes::Au_Fall_nonmetal::names::self)->atom());
+    SoundBotBodies::static_play(env, blockClass(env, classes::SoundBot::names::self), atomPointer<OxmObject>(sound), 0.04);
+    script::callProperty(env, self->atom(), names::Destroy);
+}
+
+// Melting and the cold limit, every frame, alive or dissolving. At or above
+// its melting point a piece melts in steps, about once in a thousand
+// frames: its side shrinks to 1 - 0.5 / its mass of what it was, and the
+// liquid receives exactly the mass the piece lost (iodine gives no
+// liquid). A step that would leave less than the smallest piece melts all
+// of it. A piece being dissolved only keeps the cold limit.
+void MassBodies::UpdateTemp(Env env, OxmObject* self)
+{
+    OxmObject* chem = MassSlots::get_chem(self);
+    if (!chem)
+        return;
+    const double temp = MassSlots::get_temp(self);
+    if (!(temp >= ChemSlots::get_MP(chem))) {
+        const double coldest = MacroStaticSlots::get_MIN_TEMP(macro(env));
+        if (temp < coldest)
+            MassSlots::set_temp(self, coldest);
+        return;
     }
+    // A piece being dissolved does not melt as well: its parts would outlive it.
+    if (!(random(env) < MacroStaticSlots::get_CHANCE(macro(env)) * 0.1) || !MassSlots::get_Life(self) || !isObjectAtom(bodyOf(self)))
+        return;
+    MassSlots::set_temp(self, ChemSlots::get_MP(chem));
+    const double before = getMass(env, self);
+    const double f = 1 - 0.5 / before;
+    const double smallest = MacroStaticSlots::get_MIN_MASS(macro(env)) * WindowBodies::static_getDev(env, blockClass(env, classes::Window::names::self));
+    double lost = before;
+    if (f <= 0 || before * f * f <= smallest) {
+        script::callProperty(env, self->atom(), names::Destroy);
+    } else {
+        OxmObject* rest = mainBodies::static_breakMass(env, mainClass(env), self, 1, f);
+        lost = before - (rest && isObjectAtom(bodyOf(rest)) ? getMass(env, rest) : 0);
+    }
+    Atom liquid = liquidOf(env);
+    if (codeOf(chem) == "I2" || !isObjectAtom(liquid) || !(lost > 0))
+        return;
+    const double had = liquidMassOf(env, liquid, chem);
+    script::callProperty(env, liquid, kAddMeltVolume, {number(env, lost), chem->atom(), number(env, ChemSlots::get_MP(chem) + 5)});
+    // The liquid turns a volume into mass by its own density at its own
+    // temperature; what it took beyond or short of the mass lost is evened out.
+    const double gained = liquidMassOf(env, liquid, chem) - had;
+    Atom component = undissolvedComponent(env, liquid, chem);
+    if (gained != lost && isObjectAtom(component))
+        script::callProperty(env, component, kAddMass, {number(env, lost - gained)});
 }
 
 // ---- In and out of the liquid, and heat ----
@@ -446,17 +724,63 @@ void MassBodies::UpdateHit(Env env, OxmObject* self)
 
 void MassBodies::OnHit(Env env, OxmObject* self) { script::callProperty(env, self->atom(), names::hitThermal); }
 
-// Reacting and dissolving in the liquid are the reaction engine's; only the
-// heat and the ice are the piece's own.
+// Each later frame in the liquid. A reaction or the dissolver may use the
+// piece up (Split, SlowRemove); the steps after that are for a living piece
+// and stop there.
 void MassBodies::PostHit(Env env, OxmObject* self)
 {
-    script::callProperty(env, self->atom(), names::Thermal);
-    script::callProperty(env, self->atom(), names::Freeze);
+    for (uint32_t step : {names::React, names::Solute, names::Thermal, names::Freeze}) {
+        if (!MassSlots::get_Life(self))
+            return;
+        script::callProperty(env, self->atom(), step);
+    }
+}
+
+void MassBodies::React(Env env, OxmObject* self)
+{
+    if (!MassSlots::get_isDragging(self))
+        callIfThere(env, reacter(env), kDetectLiquid, {self->atom()});
+}
+
+// Soluble pieces dissolve; gold and platinum only in aqua regia, which the
+// dissolver tells.
+void MassBodies::Solute(Env env, OxmObject* self)
+{
+    OxmObject* chem = MassSlots::get_chem(self);
+    if (MassSlots::get_isDragging(self) || !chem)
+        return;
+    const std::string code = codeOf(chem);
+    if (ChemSlots::get_Solubility(chem) > 0)
+        callIfThere(env, soluter(env), kSoluteSolid, {self->atom()});
+    else if (code == "Au" || code == "Pt")
+        callIfThere(env, soluter(env), kSoluteAquaRegia, {self->atom()});
+}
+
+// Out of the dry vessel being shaken, now and then a knock, and a piece
+// heavy enough breaks in two.
+void MassBodies::ShakeBreak(Env env, OxmObject* self)
+{
+    if (!(AmeterStaticSlots::get_shaking2(blockClass(env, classes::Ameter::names::self)) > 5) || !(random(env) < 0.1))
+        return;
+    const uint32_t knock = random(env) < 0.5 ? classes::Au_Hit_metal::names::self : classes::Au_Hit_nonmetal::names::self;
+    Atom sound = script::construct(env, blockClass(env, knock)->atom());
+    SoundBotBodies::static_play(env, blockClass(env, classes::SoundBot::names::self), atomPointer<OxmObject>(sound), 0.3);
+    if (MacroStaticSlots::get_MIN_MASS(macro(env)) < getMass(env, self) * 0.4 * 0.5)
+        Split(env, self, 2, 0.8, true);
 }
 
 void MassBodies::OnLeave(Env env, OxmObject* self) { script::callProperty(env, self->atom(), names::DeFreeze); }
 
-void MassBodies::PostLeave(Env env, OxmObject* self) { script::callProperty(env, self->atom(), names::AirThermal); }
+// Every frame out of the liquid; a piece broken by the shaking stops here.
+void MassBodies::PostLeave(Env env, OxmObject* self)
+{
+    script::callProperty(env, self->atom(), names::ShakeBreak);
+    if (!MassSlots::get_Life(self))
+        return;
+    script::callProperty(env, self->atom(), names::AirThermal);
+    if (MassSlots::get_Life(self))
+        callIfThere(env, reacter(env), kDetectGas, {self->atom()});
+}
 
 void MassBodies::Freeze(Env env, OxmObject* self)
 {

@@ -17,7 +17,7 @@
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/main/FrameSteps.h"
 #include "lab/shell/main/MainScene.h"
-#include "lab/shell/main/PieceWalk.h"
+#include "lab/shell/main/PieceRegistry.h"
 #include "lab/ui/basic/UiScript.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -47,6 +47,7 @@ constinit Literal kHeat {"HEAT"};
 constinit Literal kCool {"COOL"};
 constinit Literal kAddThermal {"addThermal"};
 constinit Literal kQue0 {"que0"};
+constinit Literal kLife {"Life"};
 constinit Literal kHitTestObject {"hitTestObject"};
 constinit Literal kIsPouring {"isPouring"};
 constinit Literal kAlpha {"alpha"};
@@ -79,9 +80,11 @@ void heatFromInstrument(Env env, ClassClosure* main, Atom instrument, const Lite
     Atom liquid = mainStaticSlots::get_MainLiquid(main);
     if (!isNullOrUndefinedAtom(liquid))
         script::callProperty(env, liquid, kAddThermal, {rate});
-    ::lab::forEachLivePiece(env, [&](Atom piece) {
-        if (script::toBoolean(env, script::callProperty(env, script::getProperty(env, piece, kQue0), kHitTestObject, {instrument})))
+    ::lab::shell::forEachPiece(env, main, [&](Atom piece) {
+        if (script::toBoolean(env, script::getProperty(env, piece, kLife))
+            && script::toBoolean(env, script::callProperty(env, script::getProperty(env, piece, kQue0), kHitTestObject, {instrument})))
             script::callProperty(env, piece, kAddThermal, {rate});
+        return true;
     });
 }
 

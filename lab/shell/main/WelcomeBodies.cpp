@@ -90,8 +90,6 @@ void mainBodies::Welcome(Env env, OxmObject* self)
     Atom banner = mainStaticSlots::get_movWelcome(main);
     if (present(banner))
         script::callProperty(env, self->atom(), kAddChild, {banner});
-    else
-        ::lab::ui::trace(env, self, "main: no welcome banner in this program");
     mainStaticSlots::set_isWelcome(main, 0);
     // 2. The scale hidden, the banner transparent and laid out.
     setNumber(env, mainStaticSlots::get_MainRuler(main), kAlpha, 0);

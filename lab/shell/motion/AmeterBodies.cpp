@@ -5,6 +5,8 @@
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
 #include "lab/shell/utilities/HelpHint.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -25,6 +27,11 @@ constinit Literal kAccelerationX {"accelerationX"};
 constinit Literal kAccelerationY {"accelerationY"};
 constinit Literal kAccelerationZ {"accelerationZ"};
 constinit Literal kRealVolume {"realVolume"};
+constinit Literal kIsSupported {"isSupported"};
+constinit Literal kSetRequestedUpdateInterval {"setRequestedUpdateInterval"};
+constinit Literal kAddEventListener {"addEventListener"};
+
+constexpr double kUpdateIntervalMs = 50;
 
 constexpr double kShakeStep = 0.3;
 constexpr double kMaxShaking = 50;
@@ -34,16 +41,22 @@ constexpr int32_t kHintDelay = 3000;
 
 } // namespace
 
-void AmeterBodies::static_init(Env, ClassClosure* self)
+void AmeterBodies::static_init(Env env, ClassClosure* self)
 {
     AmeterStaticSlots::set_xfact(self, 0);
     AmeterStaticSlots::set_yfact(self, 1);
     AmeterStaticSlots::set_zfact(self, 0);
     AmeterStaticSlots::set_angle(self, 0);
-    // The sensor comes from the shell's sensing services, which this build
-    // does not have yet: the device answers as one without an accelerometer
-    // (no sensor, no updates), and the readings reach accUpdateHandler only
-    // when something hands it the sensor's events.
+    // Without an accelerometer the readings stay upright for the whole run.
+    auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    ClassClosure* sensor = toplevel->playerClass(player::classes::Accelerometer::id);
+    if (!script::toBoolean(env, script::getProperty(env, sensor->atom(), kIsSupported)))
+        return;
+    Atom accelerometer = script::construct(env, sensor->atom());
+    AmeterStaticSlots::set_accelerometer(self, accelerometer);
+    script::callProperty(env, accelerometer, kSetRequestedUpdateInterval, {script::toAtom(env, kUpdateIntervalMs)});
+    script::callProperty(env, accelerometer, kAddEventListener,
+                         {textAtom(env, "update"), script::getProperty(env, self->atom(), classes::Ameter::names::accUpdateHandler)});
 }
 
 bool AmeterBodies::static_HeadDown(Env, ClassClosure* self) { return AmeterStaticSlots::get_yfact(self) < 0; }

@@ -15,7 +15,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/main/PieceWalk.h"
+#include "lab/shell/main/PieceRegistry.h"
 #include "lab/ui/basic/UiScript.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -53,6 +53,7 @@ constinit Literal kCName {"CName"};
 constinit Literal kGetMass {"getMass"};
 constinit Literal kGetTemp {"getTemp"};
 constinit Literal kIsSolute {"isSolute"};
+constinit Literal kLife {"Life"};
 constinit Literal kX {"x"};
 constinit Literal kY {"y"};
 constinit Literal kConcat {"concat"};
@@ -179,11 +180,14 @@ void SaverBodies::static_Save(Env env, ClassClosure* self)
     }
     // 2. The live pieces, in id order.
     Atom pieces = script::newArray(env);
-    ::lab::forEachLivePiece(env, [&](Atom piece) {
+    ::lab::shell::forEachPiece(env, main, [&](Atom piece) {
+        if (!script::toBoolean(env, piece) || !script::toBoolean(env, script::getProperty(env, piece, kLife)))
+            return true;
         Atom name = script::getProperty(env, script::getProperty(env, piece, kChem), kCName);
         ::lab::script::push(env, pieces,
                             joined(env, {name, script::callProperty(env, piece, kGetMass), script::callProperty(env, piece, kGetTemp),
                                          script::getProperty(env, piece, kX), script::getProperty(env, piece, kY)}));
+        return true;
     });
     // 3. Copies of both lists, then 4. the flush.
     script::setProperty(env, data, kPieceRecords, script::callProperty(env, pieces, kConcat));

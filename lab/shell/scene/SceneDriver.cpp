@@ -2,14 +2,22 @@
 
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/Effect.h"
 #include "scriptblocks/lab/classes/Gas.h"
 #include "scriptblocks/lab/classes/Liquid.h"
+#include "scriptblocks/lab/classes/Reacter.h"
+#include "scriptblocks/lab/classes/Reaction.h"
+#include "scriptblocks/lab/classes/Soluter.h"
+#include "scriptblocks/lab/classes/LiquidMass.h"
+#include "scriptblocks/lab/classes/Mass.h"
+#include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "lab/model/support/LabScript.h"
+#include "lab/shell/main/PieceRegistry.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -29,6 +37,9 @@ using qorex::script::Env;
 
 constinit qorex::script::Literal kAddChild {"addChild"};
 constinit qorex::script::Literal kIsLock {"isLock"};
+constinit qorex::script::Literal kLight {"light"};
+constinit qorex::script::Literal kLength {"length"};
+constinit qorex::script::Literal kUpdate {"Update"};
 
 ClassClosure* mainClass(Env env) { return script::blockClass(env, ids::classes::main::names::self); }
 
@@ -49,6 +60,12 @@ void tilt(Env env, double degrees, double z)
     ids::AmeterStaticSlots::set_angle(ameter, std::atan2(x, y));
 }
 
+// A chemical's code.
+std::string codeOf(Env env, Atom chem) { return script::utf8(qorex::script::toString(env, script::getNamed(env, script::notNull(env, chem), "CName"))); }
+
+// A number as the runtime prints it.
+std::string shortest(Env env, Atom value) { return script::utf8(qorex::script::toString(env, qorex::script::toAtom(env, qorex::script::toNumber(env, value)))); }
+
 } // namespace
 
 void SceneDriver::setUp(Env env, OxmObject* stage)
@@ -61,7 +78,11 @@ void SceneDriver::setUp(Env env, OxmObject* stage)
     ClassClosure* main = mainClass(env);
     ids::mainStaticSlots::set_MainCap(main, instrument(env, false));
     ids::mainStaticSlots::set_MainFilter(main, instrument(env, false));
-    ids::mainStaticSlots::set_MainBlender(main, qorex::script::newObject(env, {script::textAtom(env, "isOpen"), qorex::kFalseAtom}));
+    ids::mainStaticSlots::set_MainBlender(main, qorex::script::newObject(env, {script::textAtom(env, "isOpen"), qorex::kFalseAtom,
+                                                                              script::textAtom(env, "blending"), qorex::script::toAtom(env, 1)}));
+    Atom panel = qorex::script::newArray(env);
+    script::setNamed(env, panel, script::newText(env, "showReaction"), script::getNamed(env, panel, "push"));
+    ids::mainStaticSlots::set_MainInfoBox(main, panel);
     Atom layer = qorex::script::construct(env, script::blockClass(env, ids::classes::Gas::names::self)->atom());
     ids::mainStaticSlots::set_MainGas(main, layer);
     qorex::script::callProperty(env, stage->atom(), kAddChild, {layer});
@@ -76,6 +97,18 @@ void SceneDriver::setUp(Env env, OxmObject* stage)
         set(main, qorex::atomPointer<OxmObject>(effects));
         qorex::script::callProperty(env, stage->atom(), kAddChild, {effects});
     }
+    // The gas layer's explosion, idle on its first frame.
+    Atom explosion = qorex::script::construct(env, script::blockClass(env, ids::classes::Effect::names::self)->atom());
+    qorex::script::callProperty(env, stage->atom(), kAddChild, {explosion});
+    ids::mainStaticSlots::set_gasEffect(main, explosion);
+    if (!m_script.hasPieces())
+        return;
+    ids::mainStaticSlots::set_MainSolid(main, qorex::script::construct(env, script::blockClass(env, ids::classes::Solid::names::self)->atom()));
+    for (auto set : {&ids::mainStaticSlots::set_MassPlace, &ids::mainStaticSlots::set_TempMassPlace}) {
+        Atom pieces = script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
+        set(main, qorex::atomPointer<OxmObject>(pieces));
+        qorex::script::callProperty(env, stage->atom(), kAddChild, {pieces});
+    }
 }
 
 bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
@@ -85,7 +118,7 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
     for (; m_next < m_script.steps.size() && m_script.steps[m_next].frame <= frame; ++m_next) {
         const SceneStep& s = m_script.steps[m_next];
         OxmObject* chem = nullptr;
-        if (s.kind == SceneStep::Kind::Pour || s.kind == SceneStep::Kind::Solo || s.kind == SceneStep::Kind::Gas) {
+        if (s.kind == SceneStep::Kind::Pour || s.kind == SceneStep::Kind::Solo || s.kind == SceneStep::Kind::Gas || s.kind == SceneStep::Kind::Piece) {
             chem = ids::DatabaseBodies::static_GetChem(env, database, script::newText(env, s.code));
             if (!chem) {
                 error = "line " + std::to_string(s.line) + ": no chemical " + s.code;
@@ -117,12 +150,31 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
         case SceneStep::Kind::Running:
             ids::mainStaticSlots::set_Running(main, s.on);
             break;
+        case SceneStep::Kind::Light:
+            qorex::script::callProperty(env, main->atom(), kLight);
+            break;
+        case SceneStep::Kind::Watch:
+            m_watch = s.on;
+            break;
+        case SceneStep::Kind::Piece:
+            ids::mainBodies::static_addMass(env, main, s.value, chem, s.extra, s.x, s.y);
+            break;
+        case SceneStep::Kind::Shake: {
+            ClassClosure* ameter = script::blockClass(env, ids::classes::Ameter::names::self);
+            ids::AmeterStaticSlots::set_shaking(ameter, s.value);
+            ids::AmeterStaticSlots::set_shaking2(ameter, s.value);
+            break;
+        }
         }
     }
+    if (ids::mainStaticSlots::get_Running(main) && m_script.hasPieces())
+        qorex::script::callProperty(env, script::notNull(env, ids::mainStaticSlots::get_MainSolid(main)), kUpdate);
     if (ids::mainStaticSlots::get_Running(main)) {
         ids::GasBodies::update(env, gas(env));
         if (m_burner != 0)
             ids::LiquidBodies::addThermal(env, liquid(env), m_burner);
+        ids::SoluterBodies::static_update(env, script::blockClass(env, ids::classes::Soluter::names::self));
+        ids::ReacterBodies::static_update(env, script::blockClass(env, ids::classes::Reacter::names::self));
     }
     return true;
 }
@@ -137,6 +189,23 @@ SceneReadings SceneDriver::readings(Env env) const
     r.alpha = ids::LiquidSlots::get_colorAlpha(l);
     r.angle = ids::LiquidSlots::get_angle(l);
     r.depth = ids::LiquidSlots::get_depth(l);
+    Atom list = qorex::atomOrNull(ids::LiquidSlots::get_chemList(l));
+    for (uint32_t i = 0; qorex::isObjectAtom(list) && i < script::arrayLength(env, list); ++i)
+        if (OxmObject* c = qorex::atomPointer<OxmObject>(script::notNull(env, script::getIndexed(env, list, i))))
+            r.liquidMass += ids::LiquidMassSlots::get_mass(c);
+    r.pieceTemp = std::nan("");
+    if (!m_script.hasPieces())
+        return r;
+    lab::shell::forEachPiece(env, mainClass(env), [&](Atom piece) {
+        OxmObject* m = qorex::atomPointer<OxmObject>(piece);
+        if (!ids::MassSlots::get_Life(m) || !ids::MassSlots::get_body(m))
+            return true;
+        if (r.pieces++ == 0)
+            r.pieceTemp = ids::MassSlots::get_temp(m);
+        r.pieceMass += ids::MassBodies::getMass(env, m);
+        r.underWater += ids::MassSlots::get_isUnderWater(m) ? 1 : 0;
+        return true;
+    });
     return r;
 }
 
@@ -146,6 +215,50 @@ std::vector<std::string> SceneDriver::takeSent(Env env)
     Atom sent = qorex::atomOrNull(ids::ZivUruStaticSlots::get_sent(script::blockClass(env, ids::classes::ZivUru::names::self)));
     for (; m_sentSeen < script::arrayLength(env, sent); ++m_sentSeen)
         out.push_back(script::utf8(qorex::script::toString(env, script::getIndexed(env, sent, m_sentSeen))));
+    return out;
+}
+
+std::vector<std::string> SceneDriver::takeReactions(Env env)
+{
+    std::vector<std::string> out;
+    Atom panel = ids::mainStaticSlots::get_MainInfoBox(mainClass(env));
+    for (uint32_t i = 0; i < script::arrayLength(env, panel); ++i) {
+        OxmObject* reaction = qorex::atomPointer<OxmObject>(script::notNull(env, script::getIndexed(env, panel, i)));
+        Atom reactants = qorex::atomOrNull(ids::ReactionSlots::get_Reactant(reaction));
+        std::string key;
+        for (uint32_t k = 0; k < script::arrayLength(env, reactants); ++k)
+            key += (k ? "_" : "") + codeOf(env, script::getIndexed(env, reactants, k));
+        out.push_back(key);
+    }
+    qorex::script::setProperty(env, panel, kLength, qorex::script::toAtom(env, 0));
+    return out;
+}
+
+std::vector<std::string> SceneDriver::watched(Env env) const
+{
+    std::vector<std::string> out;
+    if (!m_watch)
+        return out;
+    Atom layer = qorex::atomOrNull(ids::mainStaticSlots::get_MassPlace(mainClass(env)));
+    const double pieces = qorex::isObjectAtom(layer) ? qorex::script::toNumber(env, script::getNamed(env, layer, "numChildren")) : 0;
+    for (int i = 0; i < pieces; ++i) {
+        Atom m = qorex::script::callFunction(env, script::getNamed(env, layer, "getChildAt"), layer, {qorex::script::toAtom(env, i)});
+        if (!qorex::isObjectAtom(script::getNamed(env, m, "body")))
+            continue;
+        out.push_back("piece=" + std::to_string(i) + " code=" + codeOf(env, script::getNamed(env, m, "chem")) + " mass="
+                      + shortest(env, qorex::script::callFunction(env, script::getNamed(env, m, "getMass"), m)) + " x="
+                      + shortest(env, script::getNamed(env, m, "x")) + " y=" + shortest(env, script::getNamed(env, m, "y")));
+    }
+    for (bool ofGas : {false, true}) {
+        OxmObject* holder = ofGas ? gas(env) : liquid(env);
+        Atom list = script::getNamed(env, holder->atom(), "chemList");
+        for (uint32_t i = 0; i < script::arrayLength(env, list); ++i) {
+            Atom part = script::getIndexed(env, list, i);
+            const bool dissolved = !ofGas && qorex::script::toBoolean(env, script::getNamed(env, part, "soluted"));
+            out.push_back(std::string(ofGas ? "gas=" : "liquid=") + codeOf(env, script::getNamed(env, part, "chem")) + (dissolved ? "+" : "")
+                          + " mass=" + shortest(env, script::getNamed(env, part, "mass")));
+        }
+    }
     return out;
 }
 

@@ -3,9 +3,13 @@
 // made as the document class makes them, on a stage that Window measures,
 // and each frame's steps of the script applied before the frame runs. While
 // the simulation runs, each frame also does what the document's frame
-// handler does for these two: the gas's step and the burner's heat. The
+// handler does for these: the gas's step, the burner's heat, the dissolver
+// and the liquid's reactions. The
 // lid, the filter and the blender are objects carrying only the flags the
-// liquid and its colour read (isLock, isOpen).
+// liquid, its colour and the reactions read (isLock, isOpen, blending);
+// the equation panel is an array that keeps the reactions it is shown. A
+// script with pieces also gets the physics world (main.MainSolid, stepped
+// each frame before the pieces' own frames) and the piece layers.
 //
 // Everything runs as the lab's code (a LabCode's environment) inside an
 // entry of the player; script errors escape as the runtime's exceptions.
@@ -30,6 +34,14 @@ struct SceneReadings {
     double alpha = 0;        // its opacity
     double angle = 0;        // the surface angle, radians
     double depth = 0;        // the surface ellipse's depth, px
+    // With pieces: the living pieces, their body masses, how many are in
+    // the liquid, the first one's temperature (NaN for none) and the mass
+    // of every liquid component.
+    int pieces = 0;
+    double pieceMass = 0;
+    int underWater = 0;
+    double pieceTemp = 0;
+    double liquidMass = 0;
 };
 
 class SceneDriver {
@@ -44,12 +56,21 @@ public:
     SceneReadings readings(qorex::script::Env env) const;
     // What the pairing service was given to send since the last call.
     std::vector<std::string> takeSent(qorex::script::Env env);
+    // The reactions the equation panel was shown since the last call, each
+    // as its reactants' codes joined by "_".
+    std::vector<std::string> takeReactions(qorex::script::Env env);
+    // While watching: one line per solid piece ("piece=N code=C mass=M x=X
+    // y=Y", in the piece layer's order), per liquid component ("liquid=C
+    // mass=M", "liquid=C+" for a dissolved one) and per gas ("gas=C
+    // mass=M"); nothing otherwise.
+    std::vector<std::string> watched(qorex::script::Env env) const;
 
 private:
     const SceneScript& m_script;
     size_t m_next = 0;
     double m_burner = 0;
     uint32_t m_sentSeen = 0;
+    bool m_watch = false;
 };
 
 } // namespace lab::scene

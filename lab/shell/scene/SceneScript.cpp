@@ -57,7 +57,8 @@ struct Word {
 };
 constexpr Word kWords[] = {{"pour", SceneStep::Kind::Pour}, {"solo", SceneStep::Kind::Solo}, {"gas", SceneStep::Kind::Gas},
                            {"tilt", SceneStep::Kind::Tilt}, {"burner", SceneStep::Kind::Burner}, {"lid", SceneStep::Kind::Lid},
-                           {"filter", SceneStep::Kind::Filter}, {"running", SceneStep::Kind::Running}};
+                           {"filter", SceneStep::Kind::Filter}, {"running", SceneStep::Kind::Running}, {"piece", SceneStep::Kind::Piece},
+                           {"shake", SceneStep::Kind::Shake}, {"light", SceneStep::Kind::Light}, {"watch", SceneStep::Kind::Watch}};
 
 // The step of one line's words; empty 'why' when it is one.
 SceneStep step(const std::vector<std::string_view>& w, std::string& why)
@@ -101,9 +102,25 @@ SceneStep step(const std::vector<std::string_view>& w, std::string& why)
         if (args != 1 || !number(w[2], s.value))
             why = "expected HEAT";
         break;
+    case SceneStep::Kind::Piece:
+        if (args < 4 || args > 5 || !code(w[2]) || !number(w[3], s.value) || !number(w[4], s.x) || !number(w[5], s.y)
+            || (args == 5 && !number(w[6], s.extra)))
+            why = "expected CODE MASS X Y [TEMP]";
+        else
+            s.code = w[2];
+        break;
+    case SceneStep::Kind::Shake:
+        if (args != 1 || !number(w[2], s.value))
+            why = "expected LEVEL";
+        break;
+    case SceneStep::Kind::Light:
+        if (args != 0)
+            why = "expected no arguments";
+        break;
     case SceneStep::Kind::Lid:
     case SceneStep::Kind::Filter:
     case SceneStep::Kind::Running:
+    case SceneStep::Kind::Watch:
         if (args != 1 || (w[2] != "on" && w[2] != "off"))
             why = "expected on or off";
         else
@@ -116,6 +133,11 @@ SceneStep step(const std::vector<std::string_view>& w, std::string& why)
 } // namespace
 
 int SceneScript::lastFrame() const { return steps.empty() ? 0 : steps.back().frame + 1; }
+
+bool SceneScript::hasPieces() const
+{
+    return std::any_of(steps.begin(), steps.end(), [](const SceneStep& s) { return s.kind == SceneStep::Kind::Piece; });
+}
 
 bool parseScene(std::string_view text, SceneScript& out, std::string& error)
 {

@@ -12,6 +12,15 @@
 //                                       then on (0 turns it off)
 //   <f> lid on|off, <f> filter on|off   the instruments over the mouth
 //   <f> running on|off                  the simulation's gate
+//   <f> piece <CODE> <mass> <x> <y> [<temp>]
+//                                       a solid piece of that mass put in
+//                                       at (x, y) px (main.addMass); the
+//                                       vessel then has a physics world
+//   <f> shake <level>                   the shake levels (Ameter.shaking
+//                                       and shaking2) from then on
+//   <f> light                           the ignition (main.light)
+//   <f> watch on|off                    each frame also lists the pieces and
+//                                       the liquid's and the gas's parts
 //
 // Frames count from 0 up to 1000000; numbers are finite decimals; a code
 // has 1 to 32 letters, digits or "()+-".
@@ -23,13 +32,14 @@
 namespace lab::scene {
 
 struct SceneStep {
-    enum class Kind { Pour, Solo, Gas, Tilt, Burner, Lid, Filter, Running };
+    enum class Kind { Pour, Solo, Gas, Tilt, Burner, Lid, Filter, Running, Piece, Shake, Light, Watch };
     int frame = 0;
     int line = 0;
     Kind kind = Kind::Pour;
     std::string code;
     double value = 0;      // amount, mass, degrees or heat
     double extra = 25;     // temperature, or the tilt's z reading
+    double x = 0, y = 0;   // a piece's place
     bool on = false;
 };
 
@@ -37,6 +47,7 @@ struct SceneScript {
     std::vector<SceneStep> steps;   // by frame, then by line
     // One after the last step's frame (0 for none).
     int lastFrame() const;
+    bool hasPieces() const;
 };
 
 // False with "line N: <what>" in 'error' for the first line that is not a step.

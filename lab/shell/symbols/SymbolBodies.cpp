@@ -10,6 +10,7 @@
 #include "scriptblocks/lab/classes/ZivuruIcon.h"
 
 #include "lab/model/support/LabScript.h"
+#include "lab/shell/symbols/FrameScripts.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
@@ -24,21 +25,13 @@ namespace {
 using script::Env;
 using script::Literal;
 
-constinit Literal kAddFrameScript {"addFrameScript"};
-constinit Literal kStop {"stop"};
 constinit Literal kGotoAndStop {"gotoAndStop"};
 constinit Literal kParent {"parent"};
 constinit Literal kRemoveChild {"removeChild"};
 
-// The base constructor, then each (frame index from 0, method) as a frame script.
-void withFrameScripts(Env env, OxmObject* self, std::initializer_list<std::pair<int32_t, uint32_t>> scripts)
-{
-    coreplayer::eventbodies::constructBase(env, self, {});
-    for (auto [index, method] : scripts)
-        script::callProperty(env, self->atom(), kAddFrameScript, {script::toAtom(env, index), script::getProperty(env, self->atom(), method)});
-}
+using ::lab::symbols::stop;
+using ::lab::symbols::withFrameScripts;
 
-void stop(Env env, OxmObject* self) { script::callProperty(env, self->atom(), kStop); }
 void idle(Env env, OxmObject* self) { script::callProperty(env, self->atom(), kGotoAndStop, {script::toAtom(env, int32_t(1))}); }
 
 } // namespace

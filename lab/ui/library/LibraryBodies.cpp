@@ -180,6 +180,10 @@ void LibraryBodies::init(Env env, OxmObject* self)
     for (Atom child : {backdrop, dots, Slots::get_reagentPlace(self)->atom()})
         script::callProperty(env, self->atom(), kAddChild, {child});
     script::setProperty(env, self->atom(), kVisible, kFalseAtom);
+    // In the capture phase: every press on an item and the strip's scroll
+    // start are seen here before their targets see them.
+    ui::listen(env, self->atom(), "SCROLLSTART", ui::method(env, self, Names::pickupMoveHandler), true);
+    ui::listen(env, self->atom(), "mouseDown", ui::method(env, self, Names::selectDownHandler), true);
     ui::listen(env, backdrop, "click", ui::method(env, self, Names::closeHandler));
     initMode(env, self, 0);
 }

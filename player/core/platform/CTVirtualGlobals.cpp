@@ -1,5 +1,7 @@
 #include "player/core/platform/CTVirtualGlobals.h"
 
+#include "player/core/sensors/SensorEventSource.h"
+
 #include <atomic>
 
 namespace coreplayer {

@@ -21,6 +21,7 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 // The smallest magnitude a 3D scale keeps, so the matrix stays invertible.
 constexpr double kMinimum3DScale = 1.175494351e-36;
 constexpr double kFixedOne = 65536.0;
+constexpr int32_t kEditTextType = 9;
 
 double orZero(double v) { return std::isnan(v) ? 0.0 : v; }
 
@@ -157,7 +158,17 @@ void setClipNumericProperty(SObject* node, int32_t index, double value)
     switch (index) {
     case kX:
     case kY: {
-        const int32_t twips = toTwips(value);
+        int32_t twips = toTwips(value);
+        // An edit text reads as the corner of its text bounds, and is set the same way.
+        if (node->characterType() == kEditTextType) {
+            const TwipsRect text = node->getLocalBounds(false);
+            if (!text.isEmpty()) {
+                SPOINT corner;
+                MATRIX::transformPoint(node->matrix(), SPOINT { text.r.xmin, text.r.ymin }, corner);
+                const int64_t offset = index == kX ? int64_t(corner.x) - node->matrix().tx : int64_t(corner.y) - node->matrix().ty;
+                twips = base::saturatingCast<int32_t>(double(int64_t(twips) - offset));
+            }
+        }
         int32_t& slot = index == kX ? node->matrix().tx : node->matrix().ty;
         if (twips != slot) {
             slot = twips;

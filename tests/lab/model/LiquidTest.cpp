@@ -184,6 +184,7 @@ void withVessel(const std::function<void(Vessel&)>& body)
         ids::mainStaticSlots::set_Running(main, true);
         Atom dictionary = env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Dictionary)->atom();
         ids::mainStaticSlots::set_MassLib(main, qorex::atomPointer<OxmObject>(qorex::script::construct(env, dictionary, {qorex::kFalseAtom})));
+        ids::mainStaticSlots::set_MassId(main, 1);
         ids::SoundBotStaticSlots::set_sclib(script::blockClass(env, ids::classes::SoundBot::names::self), qorex::script::newObject(env));
         ids::ZivUruStaticSlots::set_sent(script::blockClass(env, ids::classes::ZivUru::names::self), qorex::atomPointer<OxmObject>(qorex::script::newArray(env)));
         ids::AmeterBodies::static_init(env, script::blockClass(env, ids::classes::Ameter::names::self));
@@ -422,12 +423,14 @@ TEST(Liquid, SubmergedPiecesRaiseTheLevelByATenthOfTheirVolume)
             if (life && body && drawn)
                 counted += 0.1 * ids::LiquidMassBodies::getVolume(v.env, qorex::atomPointer<OxmObject>(c));
         };
-        add("M1", true, true, true);
-        add("M2", true, true, false);
-        add("M3", false, true, true);
-        add("M4", true, false, true);
-        add("M5", true, true, true);
-        script::setIndexed(v.env, lib, script::textAtom(v.env, "M6"), qorex::kNullObjectAtom);
+        // Registered as the document's operations register: "M2" and on, up to MassId.
+        add("M2", true, true, true);
+        add("M3", true, true, false);
+        add("M4", false, true, true);
+        add("M5", true, false, true);
+        add("M6", true, true, true);
+        script::setIndexed(v.env, lib, script::textAtom(v.env, "M7"), qorex::kNullObjectAtom);
+        ids::mainStaticSlots::set_MassId(v.main(), 7);
         ASSERT_GT(counted, 0);
         EXPECT_DOUBLE_EQ(qorex::script::toNumber(v.env, v.call(v.liquid, "getMassVolume")), counted);
         v.frame();

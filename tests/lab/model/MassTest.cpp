@@ -8,6 +8,8 @@
 
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/Ameter.h"
+#include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Material.h"
@@ -18,7 +20,7 @@
 
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
-#include "tests/lab/model/SceneHarness.h"
+#include "tests/lab/model/PieceHarness.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -41,77 +43,6 @@ namespace ids = qorex::scriptblocks::lab;
 using qorex::Atom;
 using qorex::OxmObject;
 using qorex::script::Env;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constinit qorex::script::Literal kXName {"x"};
-constinit qorex::script::Literal kYName {"y"};
-
-struct Pieces {
-    Env env;
-    Atom solid;
-
-    Atom n(double v) { return qorex::script::toAtom(env, v); }
-    Atom text(const char* t) { return script::textAtom(env, t); }
-    qorex::ClassClosure* main() { return script::blockClass(env, ids::classes::main::names::self); }
-    Atom call(Atom object, const char* name, qorex::script::Args args = {})
-    {
-        return qorex::script::callFunction(env, script::getNamed(env, object, name), object, args);
-    }
-    double number(Atom object, const char* name) { return qorex::script::toNumber(env, script::getNamed(env, object, name)); }
-    double numberOf(Atom value) { return qorex::script::toNumber(env, value); }
-    OxmObject* chem(const char* code)
-    {
-        return ids::DatabaseBodies::static_GetChem(env, script::blockClass(env, ids::classes::Database::names::self), script::newText(env, code));
-    }
-    // A new piece at (x, y), not yet formed.
-    OxmObject* piece()
-    {
-        auto* m = qorex::atomPointer<OxmObject>(qorex::script::construct(env, script::blockClass(env, ids::classes::Mass::names::self)->atom()));
-        call(sceneSession().stage()->atom(), "addChild", {m->atom()});
-        return m;
-    }
-    OxmObject* at(OxmObject* m, double x, double y)
-    {
-        qorex::script::setProperty(env, m->atom(), kXName, n(x));
-        qorex::script::setProperty(env, m->atom(), kYName, n(y));
-        return m;
-    }
-    Atom body(OxmObject* m) { return qorex::atomOrNull(ids::MassSlots::get_body(m)); }
-    void frame(OxmObject* m)
-    {
-        call(solid, "Update");
-        call(m->atom(), "dispatchEvent", {script::playerInstance(env, qorex::scriptblocks::player::classes::Event::id, {text("enterFrame")})});
-    }
-};
-
-// 'body' with a new Solid as the document's physics world and 'count' new
-// pieces on the stage. The pieces are made before a frame of the player:
-// the pictures inside a piece place their shape clips when they show
-// their first frame, as clips placed by a timeline do.
-std::string withPieces(int count, const std::function<void(Pieces&, const std::vector<OxmObject*>&)>& body)
-{
-    std::vector<OxmObject*> made;
-    std::string raised = sceneSession().run([&](Env env) {
-        ids::WindowBodies::static_init(env, script::blockClass(env, ids::classes::Window::names::self), sceneSession().stage());
-        qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
-        ids::mainStaticSlots::set_Running(main, true);
-        ids::mainStaticSlots::set_MainLiquid(main, qorex::kNullObjectAtom);
-        static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = 20261230;
-        ids::mainStaticSlots::set_MainSolid(main, qorex::script::construct(env, script::blockClass(env, ids::classes::Solid::names::self)->atom()));
-        Pieces p {env, qorex::kNullObjectAtom};
-        for (int i = 0; i < count; ++i)
-            made.push_back(p.piece());
-    });
-    if (!raised.empty())
-        return raised;
-    // One frame of the player: the pictures inside the new pieces show their first frames.
-    static int frame = 0;
-    EXPECT_TRUE(sceneSession().tick(++frame));
-    return sceneSession().run([&](Env env) {
-        Pieces p {env, ids::mainStaticSlots::get_MainSolid(script::blockClass(env, ids::classes::main::names::self))};
-        body(p, made);
-    });
-}
 
 TEST(Mass, AFormedPieceHasItsPictureBodyAndMass)
 {
@@ -373,6 +304,261 @@ TEST(Mass, SubmergedLookAndShadowFollowTheLiquid)
         EXPECT_EQ(script::getNamed(p.env, mask, "parent"), qorex::kNullObjectAtom);
         EXPECT_NEAR(p.number(que0, "alpha"), 0.5, kStep);
         ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
+    }), "");
+}
+
+OxmObject* pieceOf(Atom a) { return qorex::isObjectAtom(a) ? qorex::atomPointer<OxmObject>(a) : nullptr; }
+
+// The registered piece made by addMass: (mass, chemical, temperature, x, y).
+OxmObject* added(Pieces& p, double mass, const char* code, double temp, double x, double y)
+{
+    p.mainCall("addMass", {p.n(mass), p.chem(code)->atom(), p.n(temp), p.n(x), p.n(y)});
+    return pieceOf(p.registered(ids::mainStaticSlots::get_MassId(p.main())));
+}
+
+TEST(Mass, SplittingReplacesThePieceByItsShares)
+{
+    const struct {
+        uint32_t count;
+        double part;
+        bool isRatio;
+        double side;   // each new piece's side, of the source's; 0: destroyed instead
+    } cases[] = {{2, 0.8, true, 0.4}, {1, 3, false, 0.75}, {3, 1.5, true, 0.5}, {2, 0, true, 0}, {2, -1, true, 0}, {2, kNaN, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.part));
+        EXPECT_EQ(withPieces(0, [&](Pieces& p, const std::vector<OxmObject*>&) {
+            // A piece whose body has a mass of 4 (0.49 x its mass).
+            OxmObject* m = added(p, 4 / 0.49, "Fe", 0, 300, 600);
+            const double uw = ids::MassSlots::get_uw(m), before = p.numberOf(p.call(m->atom(), "getMass"));
+            ASSERT_NEAR(before, 4, 1e-5);
+            Atom result = p.call(m->atom(), "Split", {p.n(c.count), p.n(c.part), qorex::script::toAtom(p.env, c.isRatio)});
+            EXPECT_FALSE(ids::MassSlots::get_Life(m));
+            EXPECT_EQ(p.body(m), qorex::kNullObjectAtom);
+            if (c.side == 0) {
+                // Destroyed, not faded, and answered itself; nothing new.
+                EXPECT_EQ(result, m->atom());
+                EXPECT_EQ(script::getNamed(p.env, m->atom(), "parent"), qorex::kNullObjectAtom);
+                EXPECT_EQ(p.registered(2), qorex::kNullObjectAtom);
+                EXPECT_EQ(ids::mainStaticSlots::get_MassId(p.main()), 2u);
+                return;
+            }
+            EXPECT_EQ(ids::MassSlots::get_tween1(m) != nullptr, true);
+            std::vector<OxmObject*> parts = p.living();
+            ASSERT_EQ(parts.size(), c.count);
+            EXPECT_EQ(result, parts.back()->atom());
+            // Of a mass: the part over the body's mass, which is a float's.
+            const double side = c.isRatio ? c.side : c.part / before / c.count;
+            EXPECT_NEAR(side, c.side, 1e-6);
+            for (size_t i = 0; i < parts.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_NEAR(ids::MassSlots::get_uw(parts[i]), side * uw, 1e-9);
+                EXPECT_NEAR(p.numberOf(p.call(parts[i]->atom(), "getMass")), before * c.side * c.side, 1e-4);
+                EXPECT_EQ(p.number(parts[i]->atom(), "x"), 300 + 5.0 * double(i));
+                EXPECT_EQ(p.number(parts[i]->atom(), "y"), 600 - 5.0 * double(i));
+            }
+        }), "");
+    }
+}
+
+TEST(Mass, DissolvingFadesOverItsMassAndShakingEndsIt)
+{
+    const struct {
+        double blending, seconds;
+    } cases[] = {{1, 3}, {4, 0.75}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blending);
+        EXPECT_EQ(withPieces(0, [&](Pieces& p, const std::vector<OxmObject*>&) {
+            Atom blender = qorex::script::newObject(p.env, {p.text("blending"), p.n(c.blending)});
+            ids::mainStaticSlots::set_MainBlender(p.main(), blender);
+            OxmObject* m = added(p, 3 / 0.49, "NaCl", 0, 300, 600);
+            const double mass = p.numberOf(p.call(m->atom(), "getMass"));
+            p.call(m->atom(), "SlowRemove");
+            EXPECT_FALSE(ids::MassSlots::get_Life(m));
+            // The body stays while it dissolves.
+            EXPECT_TRUE(qorex::isObjectAtom(p.body(m)));
+            OxmObject* fade = ids::MassSlots::get_tween1(m);
+            ASSERT_NE(fade, nullptr);
+            EXPECT_NEAR(p.number(fade->atom(), "duration"), mass / c.blending, 1e-12);
+            EXPECT_NEAR(mass / c.blending, c.seconds, 1e-5);
+            // Never twice.
+            p.call(m->atom(), "SlowRemove");
+            EXPECT_EQ(ids::MassSlots::get_tween1(m), fade);
+            // Its frame goes on: the world moves the picture with the body.
+            const double y0 = p.number(m->atom(), "y");
+            for (int i = 0; i < 5; ++i)
+                p.frame(m);
+            EXPECT_GT(p.number(m->atom(), "y"), y0);
+            // Shaking the liquid: the next step of the fade ends it at once.
+            qorex::ClassClosure* ameter = script::blockClass(p.env, ids::classes::Ameter::names::self);
+            ids::AmeterStaticSlots::set_shaking(ameter, 6);
+            ids::MassBodies::removing(p.env, m, nullptr);
+            ids::AmeterStaticSlots::set_shaking(ameter, 1);
+            EXPECT_EQ(p.body(m), qorex::kNullObjectAtom);
+            EXPECT_EQ(script::getNamed(p.env, m->atom(), "parent"), qorex::kNullObjectAtom);
+            EXPECT_EQ(p.registered(2), qorex::kNullObjectAtom);
+            for (int i = 0; i < 3; ++i)
+                p.call(p.solid, "Update");
+            ids::mainStaticSlots::set_MainBlender(p.main(), qorex::kNullObjectAtom);
+        }), "");
+    }
+}
+
+TEST(Mass, ShakingTheDryVesselBreaksOnlyHeavyPieces)
+{
+    const struct {
+        double bodyMass;
+        bool breaks;
+    } cases[] = {{3, true}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bodyMass);
+        EXPECT_EQ(withPieces(0, [&](Pieces& p, const std::vector<OxmObject*>&) {
+            qorex::ClassClosure* ameter = script::blockClass(p.env, ids::classes::Ameter::names::self);
+            OxmObject* m = added(p, c.bodyMass / 0.49, "Fe", 0, 300, 600);
+            const double uw = ids::MassSlots::get_uw(m);
+            // Not shaken hard enough: never.
+            ids::AmeterStaticSlots::set_shaking2(ameter, 5);
+            for (int i = 0; i < 200; ++i)
+                ids::MassBodies::ShakeBreak(p.env, m);
+            EXPECT_TRUE(ids::MassSlots::get_Life(m));
+            // Shaken: a knock about one frame in ten.
+            ids::AmeterStaticSlots::set_shaking2(ameter, 6);
+            int tries = 0;
+            while (ids::MassSlots::get_Life(m) && tries < 200) {
+                ids::MassBodies::ShakeBreak(p.env, m);
+                ++tries;
+            }
+            ids::AmeterStaticSlots::set_shaking2(ameter, 1);
+            EXPECT_EQ(!ids::MassSlots::get_Life(m), c.breaks);
+            if (!c.breaks)
+                return;
+            EXPECT_LT(tries, 200);
+            std::vector<OxmObject*> parts = p.living();
+            ASSERT_EQ(parts.size(), 2u);
+            for (OxmObject* part : parts)
+                EXPECT_NEAR(ids::MassSlots::get_uw(part), 0.4 * uw, 1e-9);
+        }), "");
+    }
+}
+
+TEST(Mass, AMeltingPieceGivesTheLiquidWhatItLoses)
+{
+    const struct {
+        const char* code;
+        bool liquidGains;
+    } cases[] = {{"H2O", true}, {"I2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(withPieces(0, [&](Pieces& p, const std::vector<OxmObject*>&) {
+            OxmObject* liquid = pieceOf(qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Liquid::names::self)->atom()));
+            p.call(liquid->atom(), "addVolume", {p.n(100), p.chem("H2O")->atom(), p.n(40)});
+            ids::mainStaticSlots::set_MainLiquid(p.main(), liquid->atom());
+            auto liquidMass = [&] {
+                double total = 0;
+                Atom list = qorex::atomOrNull(ids::LiquidSlots::get_chemList(liquid));
+                for (uint32_t i = 0; i < script::arrayLength(p.env, list); ++i)
+                    total += p.number(script::getIndexed(p.env, list, i), "mass");
+                return total;
+            };
+            auto piecesMass = [&] {
+                double total = 0;
+                for (OxmObject* m : p.living())
+                    total += p.numberOf(p.call(m->atom(), "getMass"));
+                return total;
+            };
+            OxmObject* m = added(p, 5, c.code, 0, 320, 1136 + 10);
+            const double mp = ids::ChemSlots::get_MP(p.chem(c.code));
+            ids::MassSlots::set_temp(m, mp - 10);
+            const double start = liquidMass() + piecesMass();
+            const double liquid0 = liquidMass();
+            // Warmed by the water, then melting in steps about once in a thousand frames.
+            int frames = 0;
+            for (; frames < 20000 && !p.living().empty(); ++frames) {
+                for (OxmObject* piece : p.living()) {
+                    // Iodine is kept at its melting point, as a burner would.
+                    if (c.liquidGains)
+                        ids::MassBodies::Thermal(p.env, piece);
+                    else
+                        ids::MassSlots::set_temp(piece, mp);
+                    ids::MassBodies::UpdateTemp(p.env, piece);
+                }
+                const double now = liquidMass() + piecesMass();
+                ASSERT_FALSE(std::isnan(now)) << frames;
+                if (c.liquidGains) {
+                    ASSERT_NEAR(now, start, 1e-9) << frames;
+                } else {
+                    ASSERT_NEAR(liquidMass(), liquid0, 1e-9) << frames;
+                }
+            }
+            EXPECT_TRUE(p.living().empty()) << frames;
+            EXPECT_GT(frames, 100);
+            if (c.liquidGains) {
+                EXPECT_NEAR(liquidMass(), start, 1e-9);
+            }
+            ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
+        }), "");
+    }
+}
+
+TEST(Mass, TheColdLimitAndTheTopExit)
+{
+    EXPECT_EQ(withPieces(0, [](Pieces& p, const std::vector<OxmObject*>&) {
+        OxmObject* m = added(p, 10, "Fe", 0, 300, 600);
+        const struct {
+            double temp, after;
+        } temps[] = {{-300, -273}, {-273, -273}, {-20, -20}};
+        for (const auto& t : temps) {
+            ids::MassSlots::set_temp(m, t.temp);
+            ids::MassBodies::UpdateTemp(p.env, m);
+            EXPECT_EQ(ids::MassSlots::get_temp(m), t.after) << t.temp;
+        }
+        // Out through the top, upright or turned over: without the pairing
+        // service's hand-over the piece is gone either way, and counted out.
+        qorex::ClassClosure* ameter = script::blockClass(p.env, ids::classes::Ameter::names::self);
+        const double angles[] = {0.2, 3.0};
+        for (double angle : angles) {
+            SCOPED_TRACE(angle);
+            OxmObject* top = added(p, 10, "Fe", 0, 300, 600);
+            ids::AmeterStaticSlots::set_angle(ameter, angle);
+            p.call(p.body(top), "SetPosition", {script::playerInstance(p.env, qorex::scriptblocks::player::classes::Point::id, {p.n(10), p.n(-4)})});
+            ids::MassBodies::UpdatePosition(p.env, top);
+            EXPECT_FALSE(ids::MassSlots::get_Life(top));
+            EXPECT_EQ(p.body(top), qorex::kNullObjectAtom);
+            EXPECT_EQ(p.registered(ids::mainStaticSlots::get_MassId(p.main())), qorex::kNullObjectAtom);
+        }
+        ids::AmeterStaticSlots::set_angle(ameter, 0);
+    }), "");
+}
+
+TEST(Mass, LifecycleEdgesLeaveTheWorldSound)
+{
+    EXPECT_EQ(withPieces(0, [](Pieces& p, const std::vector<OxmObject*>&) {
+        // Split of a piece being dragged: the parts fall, the source's body is gone.
+        OxmObject* dragged = added(p, 10, "Fe", 0, 300, 400);
+        p.call(dragged->atom(), "beginDrag");
+        p.call(dragged->atom(), "Split", {p.n(2), p.n(0.8)});
+        EXPECT_EQ(p.body(dragged), qorex::kNullObjectAtom);
+        for (OxmObject* part : p.living())
+            EXPECT_TRUE(qorex::script::toBoolean(p.env, p.call(p.body(part), "IsActive")));
+        p.call(dragged->atom(), "endDrag");
+        // Dissolving while the dry vessel is shaken: one removal, then none.
+        OxmObject* salt = added(p, 10, "NaCl", 0, 200, 400);
+        qorex::ClassClosure* ameter = script::blockClass(p.env, ids::classes::Ameter::names::self);
+        ids::AmeterStaticSlots::set_shaking2(ameter, 10);
+        p.call(salt->atom(), "SlowRemove");
+        for (int i = 0; i < 30; ++i)
+            p.frame(salt);
+        ids::AmeterStaticSlots::set_shaking(ameter, 10);
+        ids::MassBodies::removing(p.env, salt, nullptr);
+        p.call(salt->atom(), "Remove");
+        p.call(salt->atom(), "Destroy");
+        ids::AmeterStaticSlots::set_shaking(ameter, 1);
+        ids::AmeterStaticSlots::set_shaking2(ameter, 1);
+        EXPECT_EQ(p.body(salt), qorex::kNullObjectAtom);
+        for (OxmObject* part : p.living())
+            for (int i = 0; i < 10; ++i)
+                p.frame(part);
+        for (OxmObject* part : p.living())
+            EXPECT_TRUE(std::isfinite(p.number(part->atom(), "y")));
     }), "");
 }
 

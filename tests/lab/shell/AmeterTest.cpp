@@ -70,7 +70,8 @@ TEST(Ameter, AStepAboveThreeTenthsOfAGIsAShake)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.reading.x) + "," + std::to_string(c.reading.y) + "," + std::to_string(c.reading.z));
         withAmeter(10, [&](Env env, ClassClosure* ameter) {
-            EXPECT_EQ(ids::AmeterStaticSlots::get_accelerometer(ameter), qorex::kNullObjectAtom);
+            // The platform has an accelerometer: init made one and listens to it.
+            EXPECT_NE(ids::AmeterStaticSlots::get_accelerometer(ameter), qorex::kNullObjectAtom);
             feed(env, ameter, c.reading);
             EXPECT_EQ(ids::AmeterStaticSlots::get_shake(ameter), c.shake);
             // The filter: 0.1 of the old value and 0.9 of the reading.

@@ -56,6 +56,48 @@ TEST(SceneScript, StepsInFrameOrderWithTheirArguments)
     EXPECT_EQ(s.lastFrame(), 0);
 }
 
+TEST(SceneScript, PiecesAndShaking)
+{
+    SceneScript s;
+    std::string error;
+    EXPECT_FALSE(s.hasPieces());
+    ASSERT_TRUE(parseScene("6 shake 10\n4 piece Na 5 320 250 60\n4 piece Fe 2.5 -10 1200\n", s, error)) << error;
+    ASSERT_EQ(s.steps.size(), 3u);
+    const struct {
+        int frame;
+        Kind kind;
+        const char* code;
+        double value, x, y, extra;
+    } want[] = {{4, Kind::Piece, "Na", 5, 320, 250, 60}, {4, Kind::Piece, "Fe", 2.5, -10, 1200, 25}, {6, Kind::Shake, "", 10, 0, 0, 25}};
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.steps[i].frame, want[i].frame);
+        EXPECT_EQ(s.steps[i].kind, want[i].kind);
+        EXPECT_EQ(s.steps[i].code, want[i].code);
+        EXPECT_EQ(s.steps[i].value, want[i].value);
+        EXPECT_EQ(s.steps[i].x, want[i].x);
+        EXPECT_EQ(s.steps[i].y, want[i].y);
+        EXPECT_EQ(s.steps[i].extra, want[i].extra);
+    }
+    EXPECT_TRUE(s.hasPieces());
+    ASSERT_TRUE(parseScene("6 shake 10\n", s, error));
+    EXPECT_FALSE(s.hasPieces());
+}
+
+TEST(SceneScript, TheIgnitionAndWatching)
+{
+    SceneScript s;
+    std::string error;
+    ASSERT_TRUE(parseScene("4 light\n0 watch on\n6 watch off\n", s, error)) << error;
+    ASSERT_EQ(s.steps.size(), 3u);
+    EXPECT_EQ(s.steps[0].kind, Kind::Watch);
+    EXPECT_TRUE(s.steps[0].on);
+    EXPECT_EQ(s.steps[1].kind, Kind::Light);
+    EXPECT_EQ(s.steps[2].kind, Kind::Watch);
+    EXPECT_FALSE(s.steps[2].on);
+    EXPECT_EQ(s.lastFrame(), 7);
+}
+
 TEST(SceneScript, BadLinesAreNamed)
 {
     const struct {
@@ -80,6 +122,14 @@ TEST(SceneScript, BadLinesAreNamed)
         {"3 burner 1x\n", "line 1: expected HEAT"},
         {"3 lid yes\n", "line 1: expected on or off"},
         {"3 running\n", "line 1: expected on or off"},
+        {"3 piece Na 5 320\n", "line 1: expected CODE MASS X Y [TEMP]"},
+        {"3 piece Na 5 320 250 60 1\n", "line 1: expected CODE MASS X Y [TEMP]"},
+        {"3 piece Na 5 320 1e400\n", "line 1: expected CODE MASS X Y [TEMP]"},
+        {"3 piece N_a 5 320 250\n", "line 1: expected CODE MASS X Y [TEMP]"},
+        {"3 shake\n", "line 1: expected LEVEL"},
+        {"3 shake 1 2\n", "line 1: expected LEVEL"},
+        {"3 light now\n", "line 1: expected no arguments"},
+        {"3 watch\n", "line 1: expected on or off"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

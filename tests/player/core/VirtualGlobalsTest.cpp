@@ -1,6 +1,7 @@
 #include "player/core/VirtualGlobals.h"
 
 #include "player/core/platform/CTVirtualGlobals.h"
+#include "player/core/sensors/SensorEventSource.h"
 #include "tests/player/core/GlobalsFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,15 @@ namespace {
 
 int g_liveSources = 0;
 
-class CountedSource final : public SensorEventSource {
+class CountedSource final : public AccelerometerEventSource {
 public:
-    CountedSource() { ++g_liveSources; }
+    explicit CountedSource(CTGlobals& globals) : AccelerometerEventSource(globals) { ++g_liveSources; }
     ~CountedSource() override { --g_liveSources; }
 };
 
-SensorEventSource* makeCounted(CTGlobals&)
+SensorEventSource* makeCounted(CTGlobals& globals)
 {
-    return new CountedSource;
+    return new CountedSource(globals);
 }
 
 TEST(CTVirtualGlobals, LivesFromTheFirstInitializeToTheLastShutdownWithThePublishedGlobals)

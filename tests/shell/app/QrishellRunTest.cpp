@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace shell {
 namespace {
@@ -49,6 +52,13 @@ public:
     qx::test::CommandRun run(const std::string& arguments) const
     {
         return qx::test::runCommand("QRISHELL", bundle().string() + " --headless " + arguments);
+    }
+    // An input file in the scratch folder.
+    std::string input(const std::string& lines) const
+    {
+        const fs::path path = root() / "input.txt";
+        writeFile(path, lines);
+        return path.string();
     }
 
 private:
@@ -215,6 +225,147 @@ TEST(QrishellRun, TheSameSeedGivesTheSamePngs)
     EXPECT_EQ(frame("b", "7"), first);
     // The seed decides where the square is.
     EXPECT_NE(frame("c", "8"), first);
+}
+
+
+
+// The lines of a run that start with 'prefix'.
+std::vector<std::string> linesStartingWith(const std::string& out, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    }
+    return found;
+}
+
+struct AccelerometerLine {
+    double timestamp, x, y, z, timer;
+};
+
+AccelerometerLine parseAccelerometer(const std::string& line)
+{
+    AccelerometerLine a {};
+    std::string word, at;
+    std::istringstream(line) >> word >> a.timestamp >> a.x >> a.y >> a.z >> at >> a.timer;
+    return a;
+}
+
+
+// The hello bundle launched with "sensors" traces the stand-in device: the
+// first sample is stamped getTimer, later ones keep the requested spacing;
+// tilt keys move the reading in small steps, a shake jolts one sample, and
+// gravity always has a direction.
+TEST(QrishellSensors, TheAccelerometerFollowsTheDevicesTiltOnTheScriptsClock)
+{
+    Scratch scratch;
+    const std::string input = scratch.input("0 tilt right\n0 tilt right\n300 shake\n600 tilt up\n700 accel 0.5 -0.5 0.25\n");
+    const qx::test::CommandRun run = scratch.run("--frames 30 --input " + input + " -- sensors interval=50");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("accelerometer supported true muted false\n"), std::string::npos) << run.out;
+    const std::vector<std::string> lines = linesStartingWith(run.out, "accelerometer ");
+    ASSERT_GT(lines.size(), 15u) << run.out;
+    std::vector<AccelerometerLine> samples;
+    for (size_t i = 1; i < lines.size(); ++i)
+        samples.push_back(parseAccelerometer(lines[i]));
+    EXPECT_EQ(samples[0].timestamp, samples[0].timer) << lines[1];
+    int jolts = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const AccelerometerLine& a = samples[i - 1];
+        const AccelerometerLine& b = samples[i];
+        EXPECT_EQ(b.timestamp - a.timestamp, 50) << lines[i + 1];
+        EXPECT_FALSE(b.x == 0 && b.y == 0) << lines[i + 1];
+        const double step = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+        if (step >= 0.1)
+            ++jolts;
+    }
+    // The shake out and back, and the explicit reading taken at once.
+    EXPECT_EQ(jolts, 3) << run.out;
+    // Tilted right the event's x grows; the explicit reading arrives negated.
+    EXPECT_GT(samples[3].x, samples[1].x);
+    const AccelerometerLine last = samples.back();
+    EXPECT_EQ(last.x, -0.5);
+    EXPECT_EQ(last.y, 0.5);
+    EXPECT_EQ(last.z, -0.25);
+}
+
+TEST(QrishellSensors, TheLocationComesOnlyWithThePermission)
+{
+    const struct {
+        const char* options;
+        const char* input;
+        std::vector<std::string> lines;   // "status" and "geolocation" lines, in order
+    } cases[] = {
+        { "--geo 47.37,8.54 --geo-auth always", "", { "status Geolocation.Unmuted", "geolocation 125 47.37 8.54 0" } },
+        { "--geo 47.37,8.54,408 --geo-auth wheninuse", "", { "status Geolocation.Unmuted", "geolocation 125 47.37 8.54 408" } },
+        // Muted before the answer, reported all the same; no position follows.
+        { "--geo 47.37,8.54 --geo-auth denied", "", { "status Geolocation.Muted" } },
+        // No answer: no event at all.
+        { "--geo 47.37,8.54", "", {} },
+        // The user allows it later; the device then moves.
+        { "--geo 47.37,8.54", "300 geo-auth always\n500 geo -33.9 151.2\n",
+          { "status Geolocation.Unmuted", "geolocation 333 47.37 8.54 0", "geolocation 500 -33.9 151.2 0" } },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        std::string options = std::string(c.options) + " --frames 16";
+        if (*c.input)
+            options += " --input " + scratch.input(c.input);
+        const qx::test::CommandRun run = scratch.run(options + " -- sensors");
+        ASSERT_EQ(run.status, 0) << c.options << "\n" << run.out;
+        EXPECT_NE(run.out.find("geolocation supported true muted true\n"), std::string::npos) << c.options << "\n" << run.out;
+        std::vector<std::string> lines;
+        for (const std::string& line : linesStartingWith(run.out, "")) {
+            if (line.rfind("status ", 0) == 0 || (line.rfind("geolocation ", 0) == 0 && line.find("supported") == std::string::npos))
+                lines.push_back(line);
+        }
+        EXPECT_EQ(lines, c.lines) << c.options << " " << c.input << "\n" << run.out;
+    }
+}
+
+TEST(QrishellSensors, BadSensorInputIsRefusedBeforeTheRun)
+{
+    const struct {
+        const char* options;
+        const char* input;
+        int status;
+        const char* message;
+    } cases[] = {
+        { "", "0 accel 0 0 -1\n", 2, "accel: x and y cannot both be 0" },
+        { "", "0 tilt sideways\n", 2, "tilt takes one of left, right, up, down" },
+        { "", "0 geo 91 0\n", 2, "geo takes a latitude within" },
+        { "--geo 47,200", "", 2, "geo" },
+        { "--geo-auth maybe", "", 2, "geo-auth" },
+        // A negative interval is the script's ArgumentError.
+        { "", "", 0, "ArgumentError: Error #1508" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        std::string options = std::string(c.options) + " --frames 3";
+        if (*c.input)
+            options += " --input " + scratch.input(c.input);
+        const qx::test::CommandRun run = scratch.run(options + " -- sensors interval=-1");
+        EXPECT_EQ(run.status, c.status) << c.options << c.input << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << c.options << c.input << "\n" << run.out;
+        if (c.status != 0) {
+            EXPECT_EQ(run.out.find("hello"), std::string::npos) << "nothing ran: " << run.out;
+        }
+    }
+}
+
+TEST(QrishellSensors, TheUserDefaultMutesTheAccelerometer)
+{
+    Scratch scratch;
+    const fs::path sandbox = scratch.root() / "sandbox";
+    fs::create_directories(sandbox / "Library/Preferences");
+    writeFile(sandbox / "Library/Preferences/defaults.plist",
+              "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>ZPIsAccelerometerMuted</key><true/></dict></plist>");
+    const qx::test::CommandRun run = scratch.run("--frames 12 --sandbox " + sandbox.string() + " -- sensors");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("accelerometer supported true muted true\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(linesStartingWith(run.out, "accelerometer 1").empty()) << "a muted sensor delivers nothing\n" << run.out;
 }
 
 } // namespace

@@ -1,0 +1,200 @@
+// The dissolver on the typed layer. The liquid keeps a soluble chemical in
+// up to two components, an undissolved and a dissolved one; every frame
+// each of them has the two rebalanced so that the dissolved one holds as
+// much as the water can take, L = water's mass × Solubility / 100. A piece
+// of a soluble chemical dissolves into the dissolved part and fades once
+// all of it fits; gold and platinum dissolve only in aqua regia. Each pass
+// works on one set of values: the component or piece dissolved (a), the
+// water (w), the dissolved part (solo), the undissolved part (nosolo),
+// the chemical's total (total) and its limit.
+
+#include "scriptblocks/lab/classes/Soluter.h"
+
+#include "lab/model/reactions/ReactionScript.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+
+namespace qorex::scriptblocks::lab {
+
+namespace {
+
+using script::Env;
+using script::Literal;
+using ::lab::script::notNull;
+namespace r = ::lab::reactions;
+
+constinit Literal kLife {"Life"};
+constinit Literal kSolubility {"Solubility"};
+constinit Literal kSolk {"Solk"};
+constinit Literal kDensity2 {"Density2"};
+constinit Literal kGetSolo {"getSolo"};
+constinit Literal kGetNoSolo {"getNoSolo"};
+constinit Literal kIsAquaRegia {"isAquaRegia"};
+constinit Literal kX {"x"};
+constinit Literal kY {"y"};
+
+constexpr double kSolid = 1, kLiquid = 2;
+constexpr double kHeatScale = 10;   // the heat of solution, but once unscaled
+
+Atom number(Env env, double v) { return script::toAtom(env, v); }
+double random(Env env) { return ::lab::liquid::random(env); }
+
+struct Pass {
+    Env env;
+    Atom liquid;
+    Atom a;
+    Atom chem;
+    Atom w;
+    Atom solo = kNullObjectAtom;
+    Atom nosolo = kNullObjectAtom;
+    double total = 0;
+    double limit = 0;
+
+    double chemNumber(const Literal& name) const { return script::toNumber(env, script::getProperty(env, chem, name)); }
+    OxmObject* chemObject() const { return atomPointer<OxmObject>(chem); }
+    static double massOrZero(Env env, Atom holder) { return isNullOrUndefinedAtom(holder) ? 0 : r::massOf(env, holder); }
+    void heat(double amount) const { script::callProperty(env, liquid, r::kAddThermal, {number(env, amount)}); }
+    void setMass(Atom holder, double mass) const { script::callProperty(env, holder, r::kSetMass, {number(env, mass)}); }
+    Atom part(const Literal& query) const { return script::callProperty(env, liquid, query, {chem}); }
+};
+
+// The values every pass starts from; false when the liquid holds no water.
+bool begin(Pass& p)
+{
+    p.liquid = r::liquid(p.env);
+    p.w = script::callProperty(p.env, p.liquid, r::kGetWater);
+    if (!script::toBoolean(p.env, p.w))
+        return false;
+    p.chem = r::chemOf(p.env, p.a);
+    p.limit = r::massOf(p.env, p.w) * p.chemNumber(kSolubility) / 100;
+    return true;
+}
+
+// SoluteLiquid's Create: the dissolved part (its heat unscaled, and only
+// for an amount above 0), or the undissolved part by the chemical's state.
+void createFromLiquid(Pass& p, int flag, double amount)
+{
+    if (flag != 0) {
+        r::addSolute(p.env, amount, p.chemObject());
+        if (p.chemNumber(kSolk) != 0 && amount > 0)
+            p.heat(p.chemNumber(kSolk));
+        return;
+    }
+    const double state = r::stateOf(p.env, p.chemObject());
+    if (state == kLiquid) {
+        r::addLiquid(p.env, amount, p.chemObject());
+    } else if (state == kSolid) {
+        // A new piece somewhere across the vessel, near its bottom.
+        const double x = random(p.env) * ::lab::liquid::screenWidth(p.env, 100);
+        r::producePiece(p.env, p.chemObject(), x, ::lab::liquid::screenHeight(p.env, 95), amount);
+    } else {
+        r::addGas(p.env, p.chemObject(), amount);
+    }
+}
+
+// The dissolved part of a piece: its heat scaled, whatever the amount.
+void createFromPiece(Pass& p, double amount)
+{
+    r::addSolute(p.env, amount, p.chemObject());
+    if (p.chemNumber(kSolk) != 0)
+        p.heat(p.chemNumber(kSolk) * kHeatScale);
+}
+
+// Saturated with an undissolved part: the surplus moves into it, with the
+// volume it takes.
+void moveSurplus(Pass& p)
+{
+    if (p.chemNumber(kSolk) != 0)
+        p.heat(p.chemNumber(kSolk) * kHeatScale);
+    const double surplus = p.total - p.limit;
+    script::callProperty(p.env, p.liquid, r::kAddVolume, {number(p.env, surplus - r::massOf(p.env, p.nosolo)), kNullObjectAtom, number(p.env, 25)});
+    p.setMass(p.nosolo, surplus);
+}
+
+} // namespace
+
+void SoluterBodies::static_update(Env env, ClassClosure* self)
+{
+    Atom list = script::getProperty(env, r::liquid(env), r::kChemList);
+    static_DetectSolutable(env, self, atomPointer<OxmObject>(notNull(env, list)));
+}
+
+void SoluterBodies::static_DetectSolutable(Env env, ClassClosure* self, OxmObject* list)
+{
+    Atom array = atomOrNull(notNull(env, list));
+    for (uint32_t i = 0; i < ::lab::script::arrayLength(env, array); ++i) {
+        Atom a = ::lab::script::getIndexed(env, array, i);
+        if (!isObjectAtom(a) || !script::toBoolean(env, script::getProperty(env, a, kLife)))
+            continue;
+        if (script::toNumber(env, script::getProperty(env, r::chemOf(env, a), kSolubility)) > 0)
+            static_SoluteLiquid(env, self, a);
+    }
+}
+
+void SoluterBodies::static_SoluteLiquid(Env env, ClassClosure*, Atom a)
+{
+    Pass p {env, kNullObjectAtom, a, kNullObjectAtom, kNullObjectAtom};
+    if (!begin(p))
+        return;
+    p.nosolo = p.part(kGetNoSolo);
+    p.solo = p.part(kGetSolo);
+    p.total = Pass::massOrZero(env, p.nosolo) + Pass::massOrZero(env, p.solo);
+    if (p.total <= p.limit) {
+        if (isObjectAtom(p.solo))
+            p.setMass(p.solo, p.total);
+        else
+            createFromLiquid(p, 4, p.total);
+        if (isObjectAtom(p.nosolo))
+            p.setMass(p.nosolo, 0);
+        return;
+    }
+    if (isObjectAtom(p.solo))
+        p.setMass(p.solo, p.limit);
+    else
+        createFromLiquid(p, 4, p.limit);
+    if (isObjectAtom(p.nosolo))
+        moveSurplus(p);
+    else
+        createFromLiquid(p, 0, p.total - p.limit);
+}
+
+void SoluterBodies::static_SoluteSolid(Env env, ClassClosure*, Atom a)
+{
+    Pass p {env, kNullObjectAtom, a, kNullObjectAtom, kNullObjectAtom};
+    if (!begin(p))
+        return;
+    p.solo = p.part(kGetSolo);
+    p.total = r::massOf(env, a) + Pass::massOrZero(env, p.solo);
+    if (p.total <= p.limit) {
+        if (isObjectAtom(p.solo))
+            p.setMass(p.solo, p.total);
+        else
+            createFromPiece(p, p.total);
+        script::callProperty(env, a, r::kSlowRemove);
+        return;
+    }
+    // Saturated: the piece keeps its size, and now and then shows its solution.
+    if (isObjectAtom(p.solo))
+        p.setMass(p.solo, p.limit);
+    else
+        createFromPiece(p, p.limit);
+    if (random(env) < 0.01) {
+        Atom x = script::getProperty(env, a, kX), y = script::getProperty(env, a, kY);
+        script::callProperty(env, p.liquid, r::kAddBubble, {x, y, number(env, 1), kFalseAtom});
+        script::callProperty(env, p.liquid, r::kAddSolution, {x, y, a, number(env, 1), kFalseAtom});
+    }
+}
+
+void SoluterBodies::static_SoluteAquaRegia(Env env, ClassClosure*, Atom m)
+{
+    Atom liquid = r::liquid(env);
+    if (!script::toBoolean(env, script::callProperty(env, liquid, kIsAquaRegia)))
+        return;
+    Pass p {env, liquid, m, r::chemOf(env, m), kNullObjectAtom};
+    // The dissolved part takes the piece's volume as a liquid.
+    createFromPiece(p, r::massOf(env, m) / p.chemNumber(kDensity2));
+    script::callProperty(env, m, r::kSlowRemove);
+}
+
+} // namespace qorex::scriptblocks::lab

@@ -1,0 +1,58 @@
+#include "lab/ui/panels/PanelScript.h"
+
+#include "scriptblocks/lab/classes/Subscriptor.h"
+#include "scriptblocks/lab/classes/main.h"
+
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+
+#include <string>
+
+namespace lab::panels {
+
+namespace ids = qorex::scriptblocks::lab;
+
+namespace {
+constinit qorex::script::Literal kDefaultTextFormat {"defaultTextFormat"};
+constinit qorex::script::Literal kAutoSize {"autoSize"};
+constinit qorex::script::Literal kWordWrap {"wordWrap"};
+constinit qorex::script::Literal kMultiline {"multiline"};
+constinit qorex::script::Literal kText {"text"};
+constinit qorex::script::Literal kLife {"Life"};
+} // namespace
+
+qorex::String* subscripted(Env env, qorex::String* text)
+{
+    if (!text)
+        script::notNull(env, qorex::kNullObjectAtom);
+    return ids::SubscriptorBodies::static_iSub(env, script::blockClass(env, ids::classes::Subscriptor::names::self), text);
+}
+
+void setTextFormat(Env env, Atom field, Atom format) { qorex::script::setProperty(env, field, kDefaultTextFormat, format); }
+
+void setLayout(Env env, Atom field, const char* autoSize, bool wordWrap, bool multiline)
+{
+    if (autoSize)
+        qorex::script::setProperty(env, field, kAutoSize, script::textAtom(env, autoSize));
+    qorex::script::setProperty(env, field, kWordWrap, qorex::script::toAtom(env, wordWrap));
+    qorex::script::setProperty(env, field, kMultiline, qorex::script::toAtom(env, multiline));
+}
+
+void setText(Env env, Atom field, std::string_view utf8) { qorex::script::setProperty(env, field, kText, script::textAtom(env, utf8)); }
+
+void forEachLivePiece(Env env, const std::function<void(OxmObject*)>& each)
+{
+    qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
+    for (uint32_t n = 0; n <= ids::mainStaticSlots::get_MassId(main); ++n) {
+        OxmObject* registry = ids::mainStaticSlots::get_MassLib(main);
+        if (!registry)
+            return;
+        Atom piece = script::getIndexed(env, registry->atom(), script::textAtom(env, "M" + std::to_string(n)));
+        if (!qorex::isObjectAtom(piece) || !qorex::script::toBoolean(env, qorex::script::getProperty(env, piece, kLife)))
+            continue;
+        each(qorex::atomPointer<OxmObject>(piece));
+    }
+}
+
+} // namespace lab::panels

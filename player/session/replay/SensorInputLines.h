@@ -1,0 +1,41 @@
+#pragma once
+// The sensor words of an input file, which only the application shell
+// replays into its stand-in device:
+//   <time-ms> accel X Y Z       an explicit accelerometer reading, in g, in
+//                               the platform's sign (x and y not both 0)
+//   <time-ms> tilt left|right|up|down
+//                               the device tilted one step, as an arrow key does
+//   <time-ms> shake             one 1.5 g jolt
+//   <time-ms> geo LAT LON [ALT] the device moved to a new position
+//   <time-ms> geo-auth always|wheninuse|denied|undetermined
+//                               the user changed the location permission
+
+#include "player/session/replay/InputScript.h"
+
+#include <string>
+
+namespace coreplayer {
+
+enum class SensorWord { Accel, Tilt, Shake, Geo, GeoAuth };
+enum class TiltWord { Left, Right, Up, Down };
+// The platform's authorisation statuses.
+enum class LocationPermission : int { NotDetermined = 0, Denied = 2, Always = 3, WhenInUse = 4 };
+
+struct SensorAction {
+    SensorWord word = SensorWord::Shake;
+    double x = 0, y = 0, z = 0;   // accel: the reading; geo: latitude, longitude, altitude
+    bool hasAltitude = false;
+    TiltWord tilt = TiltWord::Left;
+    LocationPermission permission = LocationPermission::NotDetermined;
+};
+
+const InputWords& sensorWords();
+
+// The action of a line sensorWords() checked.
+SensorAction sensorAction(const InputLine& line);
+
+// "always", "wheninuse", "denied", "undetermined" (no answer ever comes);
+// false for any other word.
+bool parseLocationPermission(const std::string& word, LocationPermission& out);
+
+} // namespace coreplayer

@@ -1,0 +1,189 @@
+#include "shell/sensors/StandInSensors.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/core/platform/CTVirtualGlobals.h"
+#include "player/host/PlayerEntryGuard.h"
+#include "shell/sensors/LinuxSensorSources.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace shell {
+
+namespace {
+
+StandInSensors* g_device = nullptr;
+
+coreplayer::SensorEventSource* makeAccelerometer(coreplayer::CTGlobals& globals)
+{
+    return g_device ? new LinuxAccelerometerSource(globals, *g_device) : nullptr;
+}
+
+coreplayer::SensorEventSource* makeGeolocation(coreplayer::CTGlobals& globals)
+{
+    return g_device ? new LinuxGeolocationSource(globals, *g_device) : nullptr;
+}
+
+// Runs 'work' inside the entry guard of the player of the source's first
+// registered object; nothing without one.
+template <typename Work>
+void enterFirstPlayer(coreplayer::SensorEventSource& source, Work&& work)
+{
+    if (source.count() == 0)
+        return;
+    coreplayer::CorePlayer* player = source.objectAt(0)->sensorPlayer();
+    if (!player)
+        return;
+    coreplayer::PlayerEntryGuard::enter(*player, std::forward<Work>(work));
+}
+
+bool parseNumber(const std::string& text, double limit, double& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(out) && std::fabs(out) <= limit;
+}
+
+} // namespace
+
+bool parseGeolocationFix(const std::string& text, GeolocationFix& out, std::string& error)
+{
+    std::string parts[3];
+    int count = 0;
+    for (char c : text) {
+        if (c == ',') {
+            if (++count > 2)
+                break;
+            continue;
+        }
+        parts[count] += c;
+    }
+    GeolocationFix fix;
+    double altitude = 0;
+    if (count < 1 || count > 2 || !parseNumber(parts[0], 90, fix.latitude) || !parseNumber(parts[1], 180, fix.longitude)
+        || (count == 2 && !parseNumber(parts[2], 1e6, altitude))) {
+        error = "a position is LAT,LON[,ALT] with the latitude within ±90 and the longitude within ±180";
+        return false;
+    }
+    if (count == 2)
+        fix.altitude = altitude;
+    out = fix;
+    return true;
+}
+
+StandInSensors::StandInSensors()
+{
+    g_device = this;
+    coreplayer::CTVirtualGlobals::setSensorSourceFactories(makeAccelerometer, makeGeolocation);
+}
+
+StandInSensors::~StandInSensors()
+{
+    coreplayer::CTVirtualGlobals::setSensorSourceFactories(nullptr, nullptr);
+    if (g_device == this)
+        g_device = nullptr;
+}
+
+StandInSensors* StandInSensors::installed() { return g_device; }
+
+void StandInSensors::setPosition(const GeolocationFix& fix)
+{
+    m_position = fix;
+    m_positionPending = true;
+}
+
+void StandInSensors::changeAuthorization(LocationAuthorization status)
+{
+    m_pendingAuthorization = status;
+}
+
+void StandInSensors::requestAuthorization()
+{
+    if (m_answer != LocationAuthorization::NotDetermined)
+        m_pendingAuthorization = m_answer;
+}
+
+void StandInSensors::startUpdatingLocation()
+{
+    m_updating = true;
+    // A start delivers the current position (or the denial) again.
+    m_positionPending = m_position.has_value();
+    m_failurePending = true;
+}
+
+void StandInSensors::attachAccelerometer(LinuxAccelerometerSource* source, uint32_t intervalMs)
+{
+    m_accelerometer = source;
+    setAccelerometerInterval(intervalMs);
+    m_nextSampleMs.reset();
+}
+
+void StandInSensors::detachAccelerometer(LinuxAccelerometerSource* source)
+{
+    if (m_accelerometer == source)
+        m_accelerometer = nullptr;
+}
+
+void StandInSensors::detachGeolocation(LinuxGeolocationSource* source)
+{
+    if (m_geolocation == source)
+        m_geolocation = nullptr;
+}
+
+void StandInSensors::advanceTo(double nowMs)
+{
+    sampleAccelerometer(nowMs);
+    serveGeolocation(nowMs);
+}
+
+void StandInSensors::sampleAccelerometer(double nowMs)
+{
+    if (!m_accelerometer)
+        return;
+    if (!m_nextSampleMs)
+        m_nextSampleMs = std::ceil(nowMs);   // whole milliseconds, as the platform stamps them
+    // A clock that jumped far (a stopped window) does not replay every sample it passed.
+    const double interval = double(m_sampleInterval);
+    if (nowMs - *m_nextSampleMs > 10 * interval)
+        m_nextSampleMs = nowMs - std::fmod(nowMs - *m_nextSampleMs, interval);
+    while (m_accelerometer && *m_nextSampleMs <= nowMs) {
+        const double at = *m_nextSampleMs;
+        const AccelerationReading reading = m_tilt.nextSample();
+        LinuxAccelerometerSource* source = m_accelerometer;
+        enterFirstPlayer(*source, [&] { source->deliverReading(reading, at); });
+        *m_nextSampleMs += double(m_sampleInterval);
+    }
+}
+
+void StandInSensors::serveGeolocation(double nowMs)
+{
+    if (!m_geolocation)
+        return;
+    if (m_pendingAuthorization) {
+        const LocationAuthorization status = *m_pendingAuthorization;
+        m_pendingAuthorization.reset();
+        m_authorization = status;
+        LinuxGeolocationSource* source = m_geolocation;
+        enterFirstPlayer(*source, [&] { source->authorizationChanged(status); });
+        if (!m_geolocation)
+            return;
+    }
+    if (!m_updating)
+        return;
+    const bool authorised = m_authorization == LocationAuthorization::Always || m_authorization == LocationAuthorization::WhenInUse;
+    if (authorised && m_positionPending && m_position) {
+        m_positionPending = false;
+        m_failurePending = false;
+        const GeolocationFix fix = *m_position;
+        LinuxGeolocationSource* source = m_geolocation;
+        enterFirstPlayer(*source, [&] { source->locationUpdate(fix, std::round(nowMs)); });
+    } else if (m_authorization == LocationAuthorization::Denied && m_failurePending) {
+        m_failurePending = false;
+        LinuxGeolocationSource* source = m_geolocation;
+        enterFirstPlayer(*source, [&] { source->locationFailed(1); });
+    }
+}
+
+} // namespace shell
