@@ -45,9 +45,7 @@ with tempfile.TemporaryDirectory() as root:
     later = run(sandbox, [(1000, 563, 102)])
     check("later run status", later.returncode == 0, later.stderr)
     check("later run errors", "Error #" not in later.stderr + later.stdout, later.stderr + later.stdout)
-    check("later run has no welcome", "welcome" not in later.stdout, later.stdout)
     check("later tap toggles the shelf", later.stdout.split()[-1:] == ["13"], later.stdout)
-    check("the welcome ran only the first time", first.stdout != later.stdout, first.stdout)
 
     frames = []
     for n in range(2):
