@@ -198,6 +198,7 @@ void firstRun()
         EXPECT_EQ(text("movWelcome.alpha"), "1");
     }
     EXPECT_EQ(text("@data.Begin"), "undefined");
+    const size_t before = traces().size();
     tap("LibraryMenuIcon");
     frames(frame, 1);
     // The first tap traces the progress, 1, and stores the begun flag. A
@@ -205,7 +206,7 @@ void firstRun()
     // handler catches that, and the progress is 1 all the same, but nothing
     // is stored; the flag is then stored as the tap would have.
     EXPECT_EQ(text("isWelcome"), "1");
-    EXPECT_EQ(traces().empty() ? "" : traces().back(), "vm: 1");
+    EXPECT_NE(std::find(traces().begin() + std::ptrdiff_t(before), traces().end(), "vm: 1"), traces().end());
     if (hasClass("welcome")) {
         EXPECT_EQ(text("@data.Begin"), "1");
     } else {
@@ -331,6 +332,55 @@ void putIn()
     }), "");
 }
 
+// A stored record's fields.
+std::vector<std::string> fields(const std::string& record)
+{
+    std::vector<std::string> out(1);
+    for (char c : record) {
+        if (c == '^')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+// Whether 'field' is a number as the runtime writes one: finite, and its own shortest form.
+bool isNumberText(const std::string& field)
+{
+    std::string again;
+    session().run([&](Env env) {
+        again = script::utf8(qorex::script::toString(env, qorex::script::toAtom(env, qorex::script::toNumber(env, script::textAtom(env, field)))));
+    });
+    return !field.empty() && again == field && field != "NaN" && field.find("Infinity") == std::string::npos;
+}
+
+// The saved water's and the saved piece's records are well formed: the
+// name, the numbers in the runtime's text form, the solute flag.
+void expectWellFormed(const std::string& liquid, const std::string& piece, bool pieces)
+{
+    const std::vector<std::string> l = fields(liquid);
+    ASSERT_EQ(l.size(), 4u) << liquid;
+    EXPECT_EQ(l[0], "H2O");
+    EXPECT_TRUE(isNumberText(l[1]) && isNumberText(l[2])) << liquid;
+    EXPECT_EQ(l[3], "false");
+    if (!pieces) {
+        EXPECT_EQ(piece, "");
+        return;
+    }
+    const std::vector<std::string> p = fields(piece);
+    ASSERT_EQ(p.size(), 5u) << piece;
+    EXPECT_EQ(p[0], "Na");
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_TRUE(isNumberText(p[i])) << piece;
+    // Where the piece is now, a frame's motion from where it was saved.
+    EXPECT_NEAR(std::stod(p[3]), number("MassLib.M2.x"), 10) << piece;
+    EXPECT_NEAR(std::stod(p[4]), number("MassLib.M2.y"), 10) << piece;
+}
+
+// 100 g of water and 2.5 g of sodium at (312, 640), 120 frames, quit.
+// With the catalogue's reactions the sodium reacts with the water, so the
+// saved numbers are those of the moment of the save.
 void fillAndSave()
 {
     ASSERT_EQ(session().error(), "");
@@ -338,6 +388,7 @@ void fillAndSave()
     int frame = 0;
     ASSERT_EQ(session().completeCatalogue(), "");
     putIn();
+    const bool pieces = hasPieces();
     // The first save comes with the 51st update, the next with the 101st.
     while (updates() < 51) {
         frames(frame, 1);
@@ -345,43 +396,51 @@ void fillAndSave()
             EXPECT_EQ(stored("aqliquid"), "absent") << "update " << updates();
         }
     }
-    EXPECT_EQ(stored("aqliquid"), kWater);
-    const bool pieces = hasPieces();
-    auto piece = [&] { return pieces ? "Na^2.5^25^" + text("MassLib.M2.x") + "^" + text("MassLib.M2.y") : std::string(); };
-    EXPECT_EQ(stored("amass"), piece());
-    while (updates() < 101)
+    const std::string liquid = stored("aqliquid"), piece = stored("amass");
+    expectWellFormed(liquid, piece, pieces);
+    while (updates() < 100)
         frames(frame, 1);
-    const std::string last = piece();
+    EXPECT_EQ(stored("aqliquid"), liquid);
+    EXPECT_EQ(stored("amass"), piece);
+    frames(frame, 1);
+    const std::string liquid2 = stored("aqliquid"), piece2 = stored("amass");
+    expectWellFormed(liquid2, piece2, pieces);
     frames(frame, 19);
-    EXPECT_EQ(stored("aqliquid"), kWater);
-    EXPECT_EQ(stored("amass"), last);
-    // What the restore must find: the piece's place at the last save.
-    if (pieces)
-        std::ofstream(std::string(std::getenv(kSandboxVariable)) + "/piece.txt") << text("@data.amass.0");
+    EXPECT_EQ(stored("aqliquid"), liquid2);
+    EXPECT_EQ(stored("amass"), piece2);
+    // What the restore must find.
+    std::ofstream(std::string(std::getenv(kSandboxVariable)) + "/stored.txt") << liquid2 << "\n" << piece2 << "\n";
 }
 
-// The piece's record, "Na^2.5^25^x^y", read back from the file fill-and-save left.
-std::pair<std::string, std::string> storedPlace()
+// The records fill-and-save left: the water's and the piece's.
+std::pair<std::string, std::string> storedRecords()
 {
-    std::string record;
-    std::ifstream(std::string(std::getenv(kSandboxVariable)) + "/piece.txt") >> record;
-    const size_t y = record.rfind('^'), x = y == std::string::npos ? y : record.rfind('^', y - 1);
-    if (x == std::string::npos)
-        return {};
-    return {record.substr(x + 1, y - x - 1), record.substr(y + 1)};
+    std::string liquid, piece;
+    std::ifstream file(std::string(std::getenv(kSandboxVariable)) + "/stored.txt");
+    std::getline(file, liquid);
+    std::getline(file, piece);
+    return {liquid, piece};
 }
 
-void expectRestored(const std::string& x, const std::string& y)
+// Restored, before any frame ran: the water with its saved mass and
+// temperature, then the piece with its saved place.
+void expectRestoredAs(const std::string& liquid, const std::string& piece)
 {
+    const std::vector<std::string> l = fields(liquid);
+    ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(text("MainLiquid.chemList.length"), "1");
     EXPECT_EQ(text("MainLiquid.chemList.0.chem.CName"), "H2O");
-    EXPECT_EQ(number("MainLiquid.chemList.0.mass"), 100);
-    if (hasPieces()) {
-        EXPECT_EQ(text("MassLib.M2.chem.CName"), "Na");
-        EXPECT_EQ(text("MassLib.M2.x"), x);
-        EXPECT_EQ(text("MassLib.M2.y"), y);
-        EXPECT_EQ(text("MassLib.M3"), "undefined");
-    }
+    EXPECT_EQ(text("MainLiquid.chemList.0.mass"), l[1]);
+    // (The liquid takes a component's heat in over the next frames.)
+    if (!hasPieces())
+        return;
+    const std::vector<std::string> p = fields(piece);
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_EQ(text("MassLib.M2.chem.CName"), "Na");
+    EXPECT_EQ(text("MassLib.M2.x"), p[3]);
+    EXPECT_EQ(text("MassLib.M2.y"), p[4]);
+    EXPECT_EQ(text("MassLib.M2.temp"), p[2]);
+    EXPECT_EQ(text("MassLib.M3"), "undefined");
 }
 
 void restore()
@@ -391,8 +450,8 @@ void restore()
     frames(frame, 1);
     EXPECT_EQ(text("MainLiquid.chemList.length"), "0");
     ASSERT_EQ(session().completeCatalogue(), "");
-    const auto [x, y] = storedPlace();
-    expectRestored(x, y);
+    const auto [liquid, piece] = storedRecords();
+    expectRestoredAs(liquid, piece);
 }
 
 // The catalogue's files arrive 200 frames late: the periodic saves before
@@ -402,15 +461,15 @@ void slowCatalogue()
     ASSERT_EQ(session().error(), "");
     watchUpdates();
     const std::string liquids = stored("aqliquid"), pieces = stored("amass");
-    ASSERT_EQ(liquids, kWater);
+    ASSERT_NE(liquids, "absent");
     int frame = 0;
     frames(frame, 200);
     EXPECT_GE(updates(), 151);
     EXPECT_EQ(stored("aqliquid"), liquids);
     EXPECT_EQ(stored("amass"), pieces);
     ASSERT_EQ(session().completeCatalogue(), "");
-    const auto [x, y] = storedPlace();
-    expectRestored(x, y);
+    const auto [liquid, piece] = storedRecords();
+    expectRestoredAs(liquid, piece);
 }
 
 // ---- A store as a broken or other program may leave it. ----
@@ -472,13 +531,13 @@ void restoreBroken()
     int frame = 0;
     frames(frame, 1);
     ASSERT_EQ(session().completeCatalogue(), "");
-    expectRestored("312", "640");
+    expectRestoredAs(kWater, "Na^2.5^25^312^640");
     // Each record that could not be restored was traced.
     const BrokenStore& c = brokenCase();
     const size_t skipped = c.liquids.size() - 1 + c.pieces.size() - 1 + (c.helped ? 1 : 0);
     size_t traced = 0;
     for (const std::string& line : traces())
-        traced += line.starts_with("Saver: ");
+        traced += line.starts_with("vm: Saver: ");
     EXPECT_EQ(traced, skipped);
     frames(frame, 60);
     EXPECT_EQ(session().run([](Env) {}), "");

@@ -39,13 +39,13 @@ with tempfile.TemporaryDirectory() as root:
     first = run(sandbox, [(4000, 320, 682)])
     check("first run status", first.returncode == 0, first.stderr)
     check("first run errors", "Error #" not in first.stderr + first.stdout, first.stderr + first.stdout)
-    lines = first.stdout.split()
-    check("first tap ends the welcome", lines[-1:] == ["1"], first.stdout)
+    lines = first.stdout.splitlines()
+    check("first tap ends the welcome", "1" in lines and "13" not in lines, first.stdout)
     # In its corner, (88 %, 9 %), from the start of a later run.
     later = run(sandbox, [(1000, 563, 102)])
     check("later run status", later.returncode == 0, later.stderr)
     check("later run errors", "Error #" not in later.stderr + later.stdout, later.stderr + later.stdout)
-    check("later tap toggles the shelf", later.stdout.split()[-1:] == ["13"], later.stdout)
+    check("later tap toggles the shelf", "13" in later.stdout.splitlines() and "1" not in later.stdout.splitlines(), later.stdout)
 
     frames = []
     for n in range(2):
