@@ -7,7 +7,8 @@
 // - Load skips, one by one and with a trace line, every record whose name
 //   the catalogue does not know or whose numbers are not finite (a mass
 //   must also be above 0), and keeps every other record;
-// - LoadHelp ignores a stored "helped" that is not an Array.
+// - LoadHelp ignores a stored "helped" that is not an Array;
+// - a shared object the player refuses leaves the lab without a store.
 
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Saver.h"
@@ -20,6 +21,8 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
 
@@ -150,11 +153,20 @@ void restoreRecords(Env env, ClassClosure* self, Atom data, const Literal& key, 
 
 } // namespace
 
+// A player that keeps no shared objects for this content (SharedObject
+// refuses it, Error 2134) leaves SaveObject null: the lab then starts with
+// nothing stored and saves nothing.
 void SaverBodies::classInit(Env env, ClassClosure* self)
 {
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
     Atom sharedObject = toplevel->playerClass(player::classes::SharedObject::id)->atom();
-    Atom shared = script::callProperty(env, sharedObject, kGetLocal, {textAtom(env, kObjectName)});
+    Atom shared = kNullObjectAtom;
+    ExceptionFrame frame(env.core());
+    try {
+        shared = script::callProperty(env, sharedObject, kGetLocal, {textAtom(env, kObjectName)});
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    }
     SaverStaticSlots::set_SaveObject(self, isObjectAtom(shared) ? atomPointer<OxmObject>(shared) : nullptr);
 }
 
