@@ -196,7 +196,7 @@ TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
         const char* line;
     } cases[] = {
         { "0 app sleep\n", "line 1: app: app takes one of resign, active, background, foreground, quit" },
-        { "0 app resign\n5 mouse 1 10 10\n", "line 2: mouse lines are not replayed by qrishell yet" },
+        { "0 app resign\n5 mouse 1 10\n", "line 2: mouse" },
     };
     for (const auto& c : cases) {
         Scratch scratch;
