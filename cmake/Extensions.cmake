@@ -3,8 +3,10 @@
 #   qx_add_extension(<id> LIBRARY <target> INITIALIZER <name> [FINALIZER <name>])
 # and a program that carries extensions gets the table of their entry points
 # (each under its name and under "<id>_<name>") and their libraries:
-#   qx_extension_symbols(<target> <id>...)
-# A program has at most one table; one without it has no entry points.
+#   qx_extension_symbols(<target> [INTERFACE] <id>...)
+# With INTERFACE the target is a library whose every program gets the
+# table. A program has at most one table; one without it has no entry
+# points.
 
 function(qx_add_extension id)
   cmake_parse_arguments(ARG "" "LIBRARY;INITIALIZER;FINALIZER" "" ${ARGN})
@@ -17,10 +19,11 @@ function(qx_add_extension id)
 endfunction()
 
 function(qx_extension_symbols target)
+  cmake_parse_arguments(ARG "INTERFACE" "" "" ${ARGN})
   set(declarations "")
   set(rows "")
   set(libraries "")
-  foreach(id ${ARGN})
+  foreach(id ${ARG_UNPARSED_ARGUMENTS})
     get_property(library GLOBAL PROPERTY QX_EXTENSION_LIBRARY_${id})
     if(NOT library)
       message(FATAL_ERROR "qx_extension_symbols(${target}): no extension ${id}")
@@ -47,6 +50,10 @@ extern \"C\" const services::ExtensionSymbol qx_extension_symbols[] = {
 ${rows}    { nullptr, nullptr },
 };
 " @ONLY)
-  target_sources(${target} PRIVATE ${out})
+  if(ARG_INTERFACE)
+    target_sources(${target} INTERFACE ${out})
+  else()
+    target_sources(${target} PRIVATE ${out})
+  endif()
   target_link_libraries(${target} PUBLIC ${libraries} services_extensions)
 endfunction()

@@ -304,8 +304,9 @@ def draw(a):
     a.clip("InfoBox", 1, named=[("movBox", a.clip(None, 1, parts=[a.rounded(11000, 4000, 300, PANEL + "ee", "30:" + INK)])),
                                 ("txtInfo", a.text_field(10400, 3400)),
                                 ("btnCancel", button("#e6ecf1ff"), at(-2000, 2600)), ("btnSave", button("#cfe8f5ff"), at(2000, 2600))])
-    # The meter places its columns by their top-left corners.
-    a.clip("MeterBox", 1, parts=[a.rect(2560, 22720, INK + "cc", x=1280)],
+    # The meter places its columns left of its origin, which rests on the
+    # screen's right edge when it is in, by their top-left corners.
+    a.clip("MeterBox", 1, parts=[a.rect(12800, 22720, INK + "aa", x=-6400)],
            named=[("txtInfo2", a.text_field(1200, 20000, "#f4f1e8ff", corner=True), at(100, -10000)),
                   ("txtInfo", a.text_field(1200, 20000, "#f4f1e8ff", corner=True), at(1300, -10000))])
     a.clip("SectionSelect", 1, named=[("Bar", a.clip(None, 1, parts=[a.rect(12000, 120, INK + "66")])),

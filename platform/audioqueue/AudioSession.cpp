@@ -11,54 +11,94 @@
 namespace platform {
 
 namespace {
+
+constexpr const char* kHeadphoneRoutes[] = {"Headset", "HeadsetBT", "Headphone", "HeadphonesBT", "HeadphonesAndMicrophone", "HeadsetInOut"};
+
 struct SessionState {
-    std::mutex mutex;
+    std::recursive_mutex mutex;
     bool initialized = false;
+    int32_t initializeFailure = 0;
+    bool headphones = false;
     bool routeListener = false;
     bool speaker = false;
     bool configured = false;
     int32_t mode = 0;
-    uint32_t category = 0;
+    int32_t microphones = 0;
     std::vector<std::pair<AudioSessionInterruptionListener, void*>> listeners;
+    // The platform's properties.
+    std::string route = "Speaker";
+    uint32_t category = 0;
+    bool mixWithOthers = false;
+    bool bluetoothInput = false;
+    uint32_t routeOverride = AudioSession::kOverrideNone;
 };
+
 SessionState& session()
 {
     static SessionState s;
     return s;
 }
+
+using Hold = std::lock_guard<std::recursive_mutex>;
+
 std::string fourCC(uint32_t code)
 {
+    if (code == 0)
+        return "none";
     std::string text(4, ' ');
     for (int i = 0; i < 4; ++i)
         text[size_t(i)] = char(code >> (24 - 8 * i));
     return text;
 }
-}
+
+} // namespace
 
 void AudioSession::ensureInitialized()
 {
     {
-        std::lock_guard<std::mutex> hold(session().mutex);
+        Hold hold(session().mutex);
         if (session().initialized)
             return;
+        AudioCallLog::record("AudioSessionInitialize");
+        if (session().initializeFailure != 0) {
+            session().initializeFailure = 0;
+            return;
+        }
         session().initialized = true;
+        session().headphones = isHeadphoneRoute();
     }
-    AudioCallLog::record("AudioSessionInitialize");
     setCategory(kCategoryMediaPlayback);
 }
 
 bool AudioSession::isInitialized()
 {
-    std::lock_guard<std::mutex> hold(session().mutex);
+    Hold hold(session().mutex);
     return session().initialized;
+}
+
+bool AudioSession::isHeadphoneRoute()
+{
+    Hold hold(session().mutex);
+    const std::string& route = session().route;
+    return std::any_of(std::begin(kHeadphoneRoutes), std::end(kHeadphoneRoutes), [&](const char* name) { return route == name; });
 }
 
 int32_t AudioSession::setCategory(uint32_t category)
 {
-    AudioCallLog::record("AudioSessionSetCategory " + fourCC(category));
     {
-        std::lock_guard<std::mutex> hold(session().mutex);
-        session().category = category;
+        Hold hold(session().mutex);
+        SessionState& s = session();
+        if (s.microphones <= 0) {
+            AudioCallLog::record("AudioSessionSetCategory " + fourCC(category));
+            s.category = category;
+            // Media playback and play-and-record mix with other audio, and
+            // play-and-record also takes Bluetooth input.
+            if (category == kCategoryMediaPlayback || category == kCategoryPlayAndRecord)
+                s.mixWithOthers = true;
+            if (category == kCategoryPlayAndRecord)
+                s.bluetoothInput = true;
+            return 0;
+        }
     }
     applyRouteOverride();
     return 0;
@@ -66,25 +106,76 @@ int32_t AudioSession::setCategory(uint32_t category)
 
 uint32_t AudioSession::category()
 {
-    std::lock_guard<std::mutex> hold(session().mutex);
+    Hold hold(session().mutex);
     return session().category;
 }
 
-void AudioSession::applyRouteOverride()
+int32_t AudioSession::applyRouteOverride()
 {
-    bool speaker = speakerFlag();
-    // With no headphones and no recording, only mode 1 with the speaker
-    // flag overrides the route.
-    AudioCallLog::record(playbackMode() == 1 && speaker ? "AudioSessionRouteOverride speaker" : "AudioSessionRouteOverride none");
+    Hold hold(session().mutex);
+    SessionState& s = session();
+    uint32_t desired;
+    switch (s.mode) {
+    case 0:
+    case 2:
+        if (s.microphones <= 0)
+            return 0;
+        desired = s.headphones ? kOverrideNone : kOverrideSpeaker;
+        break;
+    case 1:
+        desired = s.speaker ? kOverrideSpeaker : kOverrideNone;
+        break;
+    default:
+        return 0;
+    }
+    if (desired != s.routeOverride) {
+        s.routeOverride = desired;
+        AudioCallLog::record("AudioSessionRouteOverride " + fourCC(desired));
+    }
+    return 0;
+}
+
+uint32_t AudioSession::routeOverride()
+{
+    Hold hold(session().mutex);
+    return session().routeOverride;
+}
+
+bool AudioSession::mixesWithOthers()
+{
+    Hold hold(session().mutex);
+    return session().mixWithOthers;
+}
+
+bool AudioSession::bluetoothInput()
+{
+    Hold hold(session().mutex);
+    return session().bluetoothInput;
 }
 
 void AudioSession::addRouteChangeListener()
 {
-    std::lock_guard<std::mutex> hold(session().mutex);
+    Hold hold(session().mutex);
     if (session().routeListener)
         return;
     session().routeListener = true;
     AudioCallLog::record("AudioSessionAddRouteChangeListener");
+}
+
+void AudioSession::changeRoute(const char* routeName, int32_t reason)
+{
+    Hold hold(session().mutex);
+    SessionState& s = session();
+    s.route = routeName ? routeName : "";
+    if (!s.routeListener)
+        return;
+    if (reason == kNewDeviceAvailable)
+        s.headphones = true;
+    else if (reason == kOldDeviceUnavailable)
+        s.headphones = false;
+    else
+        return;
+    applyRouteOverride();
 }
 
 int32_t AudioSession::setActive(bool active)
@@ -96,16 +187,18 @@ int32_t AudioSession::setActive(bool active)
 void AudioSession::addInterruptionListener(AudioSessionInterruptionListener listener, void* clientData)
 {
     AudioCallLog::record("AudioSessionAddInterruptionListener");
-    std::lock_guard<std::mutex> hold(session().mutex);
+    Hold hold(session().mutex);
     session().listeners.emplace_back(listener, clientData);
 }
 
 void AudioSession::removeInterruptionListener(AudioSessionInterruptionListener listener, void* clientData)
 {
     AudioCallLog::record("AudioSessionRemoveInterruptionListener");
-    std::lock_guard<std::mutex> hold(session().mutex);
+    Hold hold(session().mutex);
     auto& l = session().listeners;
-    l.erase(std::remove(l.begin(), l.end(), std::make_pair(listener, clientData)), l.end());
+    auto found = std::find(l.begin(), l.end(), std::make_pair(listener, clientData));
+    if (found != l.end())
+        l.erase(found);
 }
 
 void AudioSession::interrupt(uint32_t state)
@@ -113,7 +206,7 @@ void AudioSession::interrupt(uint32_t state)
     AudioCallLog::record(state == kBeginInterruption ? "AudioSessionInterruption begin" : "AudioSessionInterruption end");
     std::vector<std::pair<AudioSessionInterruptionListener, void*>> listeners;
     {
-        std::lock_guard<std::mutex> hold(session().mutex);
+        Hold hold(session().mutex);
         listeners = session().listeners;
     }
     for (auto& [listener, data] : listeners)
@@ -122,42 +215,68 @@ void AudioSession::interrupt(uint32_t state)
 
 void AudioSession::setSpeakerFlag(bool speaker)
 {
-    std::lock_guard<std::mutex> hold(session().mutex);
+    Hold hold(session().mutex);
     session().speaker = speaker;
 }
 
 bool AudioSession::speakerFlag()
 {
-    std::lock_guard<std::mutex> hold(session().mutex);
+    Hold hold(session().mutex);
     return session().speaker;
 }
 
 void AudioSession::setConfigured(bool configured)
 {
-    std::lock_guard<std::mutex> hold(session().mutex);
+    Hold hold(session().mutex);
     session().configured = configured;
 }
 
 void AudioSession::setPlaybackMode(int32_t mode)
 {
-    std::lock_guard<std::mutex> hold(session().mutex);
+    Hold hold(session().mutex);
     session().mode = mode;
 }
 
 int32_t AudioSession::playbackMode()
 {
-    std::lock_guard<std::mutex> hold(session().mutex);
+    Hold hold(session().mutex);
     return session().mode;
+}
+
+void AudioSession::setActiveMicrophones(int32_t count)
+{
+    Hold hold(session().mutex);
+    session().microphones = count;
+}
+
+int32_t AudioSession::activeMicrophones()
+{
+    Hold hold(session().mutex);
+    return session().microphones;
+}
+
+bool AudioSession::headphones()
+{
+    Hold hold(session().mutex);
+    return session().headphones;
+}
+
+void AudioSession::failNextInitialize(int32_t status)
+{
+    Hold hold(session().mutex);
+    session().initializeFailure = status;
 }
 
 void AudioSession::reset()
 {
-    std::lock_guard<std::mutex> hold(session().mutex);
-    auto& s = session();
-    s.initialized = s.routeListener = s.speaker = s.configured = false;
-    s.mode = 0;
-    s.category = 0;
+    Hold hold(session().mutex);
+    SessionState& s = session();
+    s.initialized = s.headphones = s.routeListener = s.speaker = s.configured = s.mixWithOthers = s.bluetoothInput = false;
+    s.initializeFailure = s.mode = s.microphones = 0;
     s.listeners.clear();
+    s.route = "Speaker";
+    s.category = 0;
+    s.routeOverride = kOverrideNone;
 }
 
 } // namespace platform

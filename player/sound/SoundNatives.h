@@ -30,6 +30,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qorex { class ByteArrayObject; }
 
@@ -38,6 +40,7 @@ namespace coreplayer {
 class CSoundChannel;
 class SCharacter;
 class SoundChannelObject;
+class SoundURLStream;
 
 class SoundObject final : public EventDispatcherObject {
 public:
@@ -53,7 +56,8 @@ public:
     bool get_isBuffering() { return m_def.starved; }
     uint32_t get_bytesLoaded() { return m_bytesLoaded; }
     int32_t get_bytesTotal() { return m_bytesTotal; }
-    qorex::String* get_url() { return nullptr; }
+    // The final URL of a URL load; null before its first response.
+    qorex::String* get_url();
     bool get_isURLInaccessible() { return false; }
     qorex::OxmObject* get_id3();
     // SoundSamples.cpp: the sound as 44100 Hz stereo floats, and the
@@ -80,6 +84,9 @@ public:
     qorex::ByteArrayObject* sampleData() const { return m_sampleData.get(); }
 
 private:
+    friend class SoundURLStream;
+    // The URL stream lets go of the Sound (close, a refusal, the end of the object).
+    void detachURLStream(SoundURLStream* stream);
     // The asset bound to the object's class or a base; null when none.
     const SCharacter* boundAsset() const;
     void dispatchBytesTotal();
@@ -111,6 +118,12 @@ private:
     double m_bufferTime = 1000.0;
     const void* m_ownerMovie = nullptr;
     bool m_hasStream = false;
+    // The running URL load (null when none), and those detached whose
+    // notifications had not ended yet.
+    SoundURLStream* m_urlStream = nullptr;
+    std::vector<std::unique_ptr<SoundURLStream>> m_urlStreams;
+    std::string m_url;
+    bool m_redirected = false;
 };
 
 class SoundChannelObject final : public EventDispatcherObject, public SoundScriptLink {

@@ -9,6 +9,11 @@
 #include "player/host/oxmcore/CharacterClassLookups.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/net/script/CallerContext.h"
+#include "player/net/script/URLRequestNatives.h"
+#include "player/net/script/URLRequestOperations.h"
+#include "player/sound/SoundURLStream.h"
 #include "scriptblocks/player/classes/ID3Info.h"
 #include "scriptblocks/player/classes/SoundChannel.h"
 #include "gc/collector/GC.h"
@@ -55,6 +60,10 @@ SoundObject::SoundObject(DispatchTable* ivtable, OxmObject* delegate) : EventDis
 
 SoundObject::~SoundObject()
 {
+    for (auto& stream : m_urlStreams)
+        stream->detach();
+    m_urlStreams.clear();
+    m_urlStream = nullptr;
     m_def = SoundDef {};
     m_sampleData.clear();
 }
@@ -77,15 +86,42 @@ const SCharacter* SoundObject::boundAsset() const
     return nullptr;
 }
 
-void SoundObject::_load(URLRequestObject* stream, bool, double bufferTime)
+void SoundObject::_load(qorex::URLRequestObject* stream, bool, double bufferTime)
 {
     if (m_hasStream || m_def.data || m_sampleData)
         toplevel()->throwIllegalOperationError(kIllegalOperation);
     if (stream) {
-        // Loading from a URL needs the player's URL streams for script
-        // objects, which do not exist yet: the load fails as a transfer would.
-        m_bufferTime = bufferTime;
-        toplevel()->throwIOError(kStreamError);
+        m_bufferTime = m_bufferedUntil = bufferTime;
+        PlayerToplevel* top = playerToplevel();
+        if (stream->hasDigest())
+            top->throwIOError(kDigestUnsupported);
+        SecurityContext* context = playerCore()->corePlayer() ? callerSecurityContext(top) : nullptr;
+        if (!context)
+            return;
+        CorePlayer& player = *playerCore()->corePlayer();
+        const UrlResolution resolved = resolveRequestURL(stream);
+        const std::string url = resolved.url();
+        const int kind = player.classifyNavigationURL(url, context, 3, isMultipartUpload(stream, false));
+        if (kind != 1) {
+            CoreStrings& strings = CoreStrings::of(core());
+            const std::string from = securityContextURL(context);
+            top->throwSecurityError(SecurityViolation(kind), strings.internStringLatin1("Sound.load"),
+                                    strings.newStringUTF8(from.data(), int32_t(from.size())),
+                                    strings.newStringUTF8(url.data(), int32_t(url.size())));
+        }
+        auto made = std::make_unique<SoundURLStream>(player, *this, context);
+        SoundURLStream* urlStream = made.get();
+        // The request's own errors (its header text) leave the Sound empty.
+        const LoadedRequest loaded = loadURLRequest(urlStream->provider(), stream, 2, context);
+        m_urlStreams.push_back(std::move(made));
+        m_urlStream = urlStream;
+        m_hasStream = true;
+        m_streaming = true;
+        m_bufferCountdown = 2304;
+        m_def.loadedCompletely = false;
+        m_def.starved = true;
+        urlStream->begin(loaded.urlText, loaded.headerNames);
+        return;
     }
     const SCharacter* asset = boundAsset();
     SoundDef def;
@@ -101,6 +137,23 @@ void SoundObject::close()
     if (!m_hasStream)
         toplevel()->throwIOError(kNothingOpen);
     m_hasStream = false;
+    if (m_urlStream)
+        detachURLStream(m_urlStream);
+}
+
+void SoundObject::detachURLStream(SoundURLStream* stream)
+{
+    if (stream == m_urlStream) {
+        m_urlStream = nullptr;
+        m_hasStream = false;
+    }
+    stream->detach();
+    std::erase_if(m_urlStreams, [](const std::unique_ptr<SoundURLStream>& s) { return s->detached() && !s->busy(); });
+}
+
+String* SoundObject::get_url()
+{
+    return m_url.empty() ? nullptr : CoreStrings::of(core()).newStringUTF8(m_url.data(), int32_t(m_url.size()));
 }
 
 void SoundObject::requireSound()

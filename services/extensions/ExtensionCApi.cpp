@@ -43,20 +43,42 @@ bool numberOf(qorex::OxmCore* core, Atom value, double& out)
     return true;
 }
 
+// The first checks of a function that reads one value: the current context
+// (7), the out pointer (5), the handle (2).
+ZREResult readValue(ZREObject object, const void* out, ExtensionContextObject*& context, Atom& value)
+{
+    context = ExtensionContextObject::currentContext();
+    if (!context)
+        return ZRE_NO_CONTEXT;
+    if (!out)
+        return ZRE_BAD_ARGUMENT;
+    return context->resolveHandle(object, value) ? ZRE_OK : ZRE_BAD_HANDLE;
+}
+
+// A function that makes one value: the current context (7), the out
+// pointer (5), then the value's handle.
+template <typename Make>
+ZREResult newValue(ZREObject* object, Make make)
+{
+    ExtensionContextObject* context = ExtensionContextObject::currentContext();
+    if (!context)
+        return ZRE_NO_CONTEXT;
+    if (!object)
+        return ZRE_BAD_ARGUMENT;
+    *object = context->toHandle(make(context->core()));
+    return ZRE_OK;
+}
+
 } // namespace
 
 extern "C" {
 
 ZREResult ZREObjectToInt32(ZREObject object, int32_t* value)
 {
-    ExtensionContextObject* context = ExtensionContextObject::currentContext();
-    if (!context)
-        return ZRE_NO_CONTEXT;
-    if (!value)
-        return ZRE_BAD_ARGUMENT;
+    ExtensionContextObject* context = nullptr;
     Atom atom = 0;
-    if (!context->resolveHandle(object, atom))
-        return ZRE_BAD_HANDLE;
+    if (ZREResult refused = readValue(object, value, context, atom))
+        return refused;
     double number = 0;
     if (!numberOf(context->core(), atom, number))
         return ZRE_WRONG_TYPE;
@@ -69,97 +91,55 @@ ZREResult ZREObjectToInt32(ZREObject object, int32_t* value)
 
 ZREResult ZREObjectToDouble(ZREObject object, double* value)
 {
-    ExtensionContextObject* context = ExtensionContextObject::currentContext();
-    if (!context)
-        return ZRE_NO_CONTEXT;
-    if (!value)
-        return ZRE_BAD_ARGUMENT;
+    ExtensionContextObject* context = nullptr;
     Atom atom = 0;
-    if (!context->resolveHandle(object, atom))
-        return ZRE_BAD_HANDLE;
+    if (ZREResult refused = readValue(object, value, context, atom))
+        return refused;
     double number = 0;
-    if (!numberOf(context->core(), atom, number)) {
-        *value = 0.0;
-        return ZRE_WRONG_TYPE;
-    }
-    *value = number;
-    return ZRE_OK;
+    const bool isNumber = numberOf(context->core(), atom, number);
+    *value = isNumber ? number : 0.0;
+    return isNumber ? ZRE_OK : ZRE_WRONG_TYPE;
 }
 
 ZREResult ZREObjectToBool(ZREObject object, uint32_t* value)
 {
-    ExtensionContextObject* context = ExtensionContextObject::currentContext();
-    if (!context)
-        return ZRE_NO_CONTEXT;
-    if (!value)
-        return ZRE_BAD_ARGUMENT;
+    ExtensionContextObject* context = nullptr;
     Atom atom = 0;
-    if (!context->resolveHandle(object, atom)) {
-        *value = 0;
-        return ZRE_BAD_HANDLE;
-    }
-    if (!qorex::isBooleanAtom(atom)) {
-        *value = 0;
-        return ZRE_WRONG_TYPE;
-    }
-    *value = atom == qorex::kTrueAtom ? 1 : 0;
-    return ZRE_OK;
+    const ZREResult refused = readValue(object, value, context, atom);
+    if (refused == ZRE_NO_CONTEXT || refused == ZRE_BAD_ARGUMENT)
+        return refused;
+    *value = refused == ZRE_OK && atom == qorex::kTrueAtom ? 1 : 0;
+    if (refused)
+        return refused;
+    return qorex::isBooleanAtom(atom) ? ZRE_OK : ZRE_WRONG_TYPE;
 }
 
 ZREResult ZRENewInt32(int32_t value, ZREObject* object)
 {
-    ExtensionContextObject* context = ExtensionContextObject::currentContext();
-    if (!context)
-        return ZRE_NO_CONTEXT;
-    if (!object)
-        return ZRE_BAD_ARGUMENT;
-    *object = context->toHandle(context->core()->intToAtom(value));
-    return ZRE_OK;
+    return newValue(object, [&](qorex::OxmCore* core) { return core->intToAtom(value); });
 }
 
 ZREResult ZRENewUint32(uint32_t value, ZREObject* object)
 {
-    ExtensionContextObject* context = ExtensionContextObject::currentContext();
-    if (!context)
-        return ZRE_NO_CONTEXT;
-    if (!object)
-        return ZRE_BAD_ARGUMENT;
-    *object = context->toHandle(context->core()->uintToAtom(value));
-    return ZRE_OK;
+    return newValue(object, [&](qorex::OxmCore* core) { return core->uintToAtom(value); });
 }
 
 ZREResult ZRENewDouble(double value, ZREObject* object)
 {
-    ExtensionContextObject* context = ExtensionContextObject::currentContext();
-    if (!context)
-        return ZRE_NO_CONTEXT;
-    if (!object)
-        return ZRE_BAD_ARGUMENT;
-    *object = context->toHandle(context->core()->doubleToAtom(value));
-    return ZRE_OK;
+    return newValue(object, [&](qorex::OxmCore* core) { return core->doubleToAtom(value); });
 }
 
 ZREResult ZRENewBool(uint32_t value, ZREObject* object)
 {
-    ExtensionContextObject* context = ExtensionContextObject::currentContext();
-    if (!context)
-        return ZRE_NO_CONTEXT;
-    if (!object)
-        return ZRE_BAD_ARGUMENT;
-    *object = qorex::booleanAtom(value != 0);
-    return ZRE_OK;
+    return newValue(object, [&](qorex::OxmCore*) { return qorex::booleanAtom(value != 0); });
 }
 
 ZREResult ZREObjectToUTF8(ZREObject object, uint32_t* length, const uint8_t** value)
 {
-    ExtensionContextObject* context = ExtensionContextObject::currentContext();
-    if (!context)
-        return ZRE_NO_CONTEXT;
-    if (!length || !value)
-        return ZRE_BAD_ARGUMENT;
+    ExtensionContextObject* context = nullptr;
     Atom atom = 0;
-    if (!context->resolveHandle(object, atom))
-        return ZRE_BAD_HANDLE;
+    if (ZREResult refused = readValue(object, length && value ? value : nullptr, context, atom))
+        return refused;
     if (!qorex::isStringAtom(atom))
         return ZRE_WRONG_TYPE;
     qorex::StringUtf8Copy copy(qorex::atomPointer<qorex::String>(atom));

@@ -36,8 +36,9 @@ std::string_view namespaceOf(const char* name)
     return end == std::string_view::npos ? std::string_view() : text.substr(0, end);
 }
 
-// Whole file, or none for a directory, an unreadable file or one past the cap.
-std::optional<std::string> readWholeFile(const std::string& path)
+} // namespace
+
+std::optional<std::string> readPackageFile(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) > base::kMaxBufferBytes)
@@ -50,8 +51,6 @@ std::optional<std::string> readWholeFile(const std::string& path)
         return std::nullopt;
     return bytes;
 }
-
-} // namespace
 
 struct CTExtensionDescriptor::Parser {
     explicit Parser(CTExtensionDescriptor& d) : descriptor(d) { }
@@ -137,7 +136,7 @@ std::optional<CTExtensionDescriptor> CTExtensionDescriptor::parse(std::string_vi
 
 std::optional<CTExtensionDescriptor> CTExtensionDescriptor::initWithContentsOfFile(const std::string& path)
 {
-    std::optional<std::string> bytes = readWholeFile(path);
+    std::optional<std::string> bytes = readPackageFile(path);
     if (!bytes)
         return std::nullopt;
     return parse(*bytes, "file://" + path);

@@ -13,6 +13,10 @@
 
 namespace services {
 
+// A package file read whole: none for a missing or unreadable file, a
+// directory, or one larger than base::kMaxBufferBytes.
+std::optional<std::string> readPackageFile(const std::string& path);
+
 // One platform entry of a descriptor.
 struct CTExtensionPlatform {
     std::string platformName;

@@ -3,7 +3,6 @@
 
 #include "services/extensions/ExtensionDiscovery.h"
 
-#include "base/BufferLimits.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/url/UrlConversions.h"
@@ -11,8 +10,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace services {
 
@@ -111,16 +108,10 @@ std::optional<std::vector<uint8_t>> ExtensionLoader::readLibrary(const platform:
     std::string path = text;
     if (appDeployed && !coreplayer::URLToNativePath(files, text, path, false, true))
         return std::nullopt;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) > base::kMaxBufferBytes)
+    std::optional<std::string> bytes = readPackageFile(path);
+    if (!bytes)
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 ExtensionRecord* ExtensionLoader::loadExtension(coreplayer::CTGlobals& globals, const std::string& id,

@@ -3,6 +3,7 @@
 #include "services/extensions/ExtensionTable.h"
 
 #include "player/core/CTGlobals.h"
+#include "platform/systemsound/SystemSoundService.h"
 #include "player/core/async/ASyncManager.h"
 #include "services/extensions/ExtensionSymbols.h"
 
@@ -41,10 +42,15 @@ void ExtensionRecord::ensureInitialized()
     m_state = 1;
 }
 
+// A named initializer the program does not carry leaves the extension
+// without functions; the log says which name was missing.
 bool ExtensionRecord::initialize()
 {
     if (ZREExtensionInitializer initializer = findInitializer())
         initializer(&m_extensionData, &m_contextInitializer, &m_contextFinalizer);
+    else if (!m_initializerName.empty())
+        platform::writeSystemLog("Extension " + m_id + ": no entry point " + symbolName(m_initializerName) +
+                                 " is compiled into this program");
     return true;
 }
 

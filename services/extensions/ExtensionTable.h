@@ -37,7 +37,8 @@ public:
     void finalizeContext(ZREContext context);
     // Runs the extension initializer once (also when it has none) and moves to state 1.
     void ensureInitialized();
-    // Runs the initializer when it is found; true in every case.
+    // Runs the initializer when it is found (one system log line when a
+    // named one is not); true in every case.
     bool initialize();
     // Runs the finalizer when it is found; true in every case. Nothing in
     // the runtime calls it.

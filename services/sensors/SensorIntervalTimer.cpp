@@ -7,10 +7,18 @@
 namespace coreplayer {
 
 SensorIntervalTimer::SensorIntervalTimer(CorePlayer& player, double interval, const void* movie,
-                                         PlayerCodeContext* origin, SensorObject* owner)
+                                         PlayerCodeContext* origin, SensorObject* owner, std::shared_ptr<SensorTimerLink> link)
     : IntervalTimer(player, interval, true, movie, origin)
     , m_owner(owner)
+    , m_link(std::move(link))
 {
+    m_link->timer = this;
+}
+
+SensorIntervalTimer::~SensorIntervalTimer()
+{
+    m_link->timer = nullptr;
+    m_owner = nullptr;
 }
 
 bool SensorIntervalTimer::gcTrace(KKgc::GC* gc, size_t cursor)

@@ -5,15 +5,26 @@
 
 #include "player/core/intervals/IntervalTimer.h"
 
+#include <memory>
+
 namespace coreplayer {
 
 class PlayerCodeContext;
+class SensorIntervalTimer;
 class SensorObject;
+
+// What an object and its running timer share: the manager deletes the timer
+// on its own schedule (a purge, the player's end), so the object reaches it
+// only through this link, which the timer empties when it goes.
+struct SensorTimerLink {
+    SensorIntervalTimer* timer = nullptr;
+};
 
 class SensorIntervalTimer final : public IntervalTimer {
 public:
     SensorIntervalTimer(CorePlayer& player, double interval, const void* movie, PlayerCodeContext* origin,
-                        SensorObject* owner);
+                        SensorObject* owner, std::shared_ptr<SensorTimerLink> link);
+    ~SensorIntervalTimer() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
     void fire(IntervalMgr& manager) override;
     // Drops the object and cancels the timer.
@@ -23,6 +34,7 @@ public:
 
 private:
     SensorObject* m_owner;
+    std::shared_ptr<SensorTimerLink> m_link;
     int32_t m_firedAt = 0;
 };
 

@@ -69,13 +69,6 @@ SensorObject::~SensorObject()
     leaveSource();
 }
 
-bool SensorObject::gcTrace(KKgc::GC* gc, size_t cursor)
-{
-    EventDispatcherObject::gcTrace(gc, cursor);
-    gc->markPointer(m_timer);
-    return false;
-}
-
 void SensorObject::construct()
 {
     // Code of no movie is the runtime's own.
@@ -139,21 +132,23 @@ void SensorObject::startTimer()
     if (!manager)
         return;
     PlayerToplevel* top = playerToplevel();
+    auto link = std::make_shared<SensorTimerLink>();
     auto* timer = new (gc(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced)
-        SensorIntervalTimer(*player, m_requestedInterval, top ? top->currentScriptPlayer() : nullptr, origin(), this);
+        SensorIntervalTimer(*player, m_requestedInterval, top ? top->currentScriptPlayer() : nullptr, origin(), this, link);
     if (manager->addTimer(timer) == 0) {
         delete timer;
         return;
     }
-    m_timer = timer;
+    m_timer = std::move(link);
 }
 
 void SensorObject::stopTimer()
 {
     if (!m_timer)
         return;
-    m_timer->detach();
-    m_timer = nullptr;
+    if (m_timer->timer)
+        m_timer->timer->detach();
+    m_timer.reset();
 }
 
 void SensorObject::setRequestedUpdateInterval(double interval)

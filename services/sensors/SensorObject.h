@@ -10,17 +10,18 @@
 #include "player/core/sensors/SensorEventSource.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 
+#include <memory>
+
 namespace coreplayer {
 
 class PlayerOxmCore;
-class SensorIntervalTimer;
+struct SensorTimerLink;
 
 class SensorObject : public EventDispatcherObject, public SensorRegistrant {
 public:
     using EventDispatcherObject::EventDispatcherObject;
     // Stops the timer and leaves the source.
     ~SensorObject() override;
-    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // After the dispatcher base: SecurityError 3205 outside the application
     // and runtime sandboxes.
@@ -40,6 +41,7 @@ public:
     double requestedInterval() const override { return m_requestedInterval; }
     CorePlayer* sensorPlayer() const override;
     void dispatchStatus(bool muted) override;
+    void sourceGone() override { m_source = nullptr; }
 
     // The platform's smallest interval, in ms.
     static constexpr double kMinimumIntervalMs = 15;
@@ -59,7 +61,7 @@ private:
     void leaveSource();
 
     SensorEventSource* m_source = nullptr;
-    SensorIntervalTimer* m_timer = nullptr;
+    std::shared_ptr<SensorTimerLink> m_timer;   // null while no timer runs
     double m_scriptTimeBase = 0;
     double m_requestedInterval = 100;
     double m_platformTimeBase = 0;

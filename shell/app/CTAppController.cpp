@@ -12,15 +12,12 @@
 #include "player/session/FrameLoop.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
-#include "player/display/list/DisplayList.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/runloop/RunLoop.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/FingerInputLines.h"
-#include "player/session/replay/ImeInputLines.h"
-#include "player/session/replay/InputReplay.h"
-#include "player/session/replay/KeyInputLines.h"
-#include "player/session/replay/PointerWords.h"
-#include "player/session/replay/WindowInputLines.h"
+#include "player/session/replay/MovieStage.h"
 #include "player/session/replay/SensorInputLines.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
@@ -31,7 +28,11 @@
 #include "shell/app/DescriptorText.h"
 #include "shell/app/PlatformAppServices.h"
 #include "shell/app/RootContent.h"
+#include "shell/view/CTStageView.h"
+#include "shell/view/FingerLines.h"
+#include "shell/view/MouseFingers.h"
 #include "shell/view/ShellWindow.h"
+#include "shell/view/StageViewBridge.h"
 #include "tools/support/FrameList.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -123,15 +124,6 @@ CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* e
 
 CTAppController::~CTAppController() { teardown(); }
 
-namespace {
-// Whether the stage's view takes the line (InputReplay).
-bool viewReplays(const coreplayer::InputLine& line)
-{
-    return coreplayer::pointerWords().has(line.word) || coreplayer::fingerWords().has(line.word) || coreplayer::keyWords().has(line.word)
-        || coreplayer::windowWords().has(line.word) || coreplayer::imeWords().has(line.word);
-}
-} // namespace
-
 bool CTAppController::fail(int id, const std::string& message)
 {
     std::fprintf(m_err, "Error #%d: %s\n", id, message.c_str());
@@ -168,18 +160,6 @@ bool CTAppController::launch()
         std::fprintf(m_err, "qrishell: %s\n", error.c_str());
         m_status = 2;
         return false;
-    }
-    // The application's lines go to the lifecycle, the sensors' to the
-    // stand-in device, the pointer's, fingers', keys', window's and input
-    // method's into the stage's view; a file with others is refused rather
-    // than half played.
-    for (const coreplayer::InputLine& line : m_input) {
-        if (!coreplayer::appWords().has(line.word) && !coreplayer::sensorWords().has(line.word) && !viewReplays(line)) {
-            std::fprintf(m_err, "qrishell: %s: line %d: %s lines are not replayed by qrishell yet\n", m_options.inputPath.c_str(),
-                line.number, line.word.c_str());
-            m_status = 2;
-            return false;
-        }
     }
     m_world = std::make_unique<coreplayer::RunWorld>(m_options.sandbox);
     // The bundle becomes the sandbox's bundle folder, which "app:/" names
@@ -304,14 +284,8 @@ bool CTAppController::enterRuntime()
         });
     }
     createInitialWindow();
-    m_session->enter([&] {
-        // The stage's view: the device's screen, kept by the headless
-        // recording client (a window shows the frames it presents).
-        int32_t width = 0, height = 0;
-        m_session->screenSize(coreplayer::StageSetup {}, width, height);
-        m_session->openView(std::make_unique<coreplayer::RecordingViewClient>(width, height));
-        m_session->start(coreplayer::StageSetup {});
-    });
+    openStage();
+    m_session->enter([&] { m_session->start(coreplayer::StageSetup {}); });
     if (!m_session->scriptError().empty()) {
         std::fprintf(m_err, "%s\n", m_session->scriptError().c_str());
         m_status = 1;
@@ -332,7 +306,7 @@ void CTAppController::createInitialWindow()
         static_cast<unsigned long long>(m_playerStartMs));
 }
 
-void CTAppController::sendInvoke(const char* reason, const std::vector<std::string>& arguments)
+void CTAppController::sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments)
 {
     m_session->enter([&] {
         m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
@@ -340,8 +314,8 @@ void CTAppController::sendInvoke(const char* reason, const std::vector<std::stri
             if (!app)
                 return;
             std::vector<qorex::Atom> values;
-            for (const std::string& a : arguments)
-                values.push_back(textAtom(core, a));
+            for (const std::optional<std::string>& a : arguments)
+                values.push_back(a ? textAtom(core, *a) : qorex::kNullObjectAtom);
             qorex::Atom list = top.newArray(values.data(), uint32_t(values.size()))->atom();
             qorex::ClassClosure* cls = top.playerClass(qorex::scriptblocks::player::classes::InvokeEvent::id);
             // Without a reason the event's own default stands.
@@ -350,6 +324,23 @@ void CTAppController::sendInvoke(const char* reason, const std::vector<std::stri
             dispatch(core, app, cls->construct(reason ? 6 : 5, argv));
         });
     });
+}
+
+// Content of version 25 and later hears an opened URL as "openUrl" with the
+// URL, the source application and the annotation (none here: null); older
+// content as "standard" with the URL alone.
+void CTAppController::sendFirstInvoke()
+{
+    if (m_options.openUrl.empty()) {
+        const std::vector<std::string> launch = invokeArguments(m_options.arguments);
+        sendInvoke("standard", std::vector<std::optional<std::string>>(launch.begin(), launch.end()));
+        return;
+    }
+    constexpr int kFirstOpenUrlVersion = 25;
+    if (m_player->contentVersion() >= kFirstOpenUrlVersion)
+        sendInvoke("openUrl", {m_options.openUrl, std::nullopt, std::nullopt});
+    else
+        sendInvoke("standard", {m_options.openUrl});
 }
 
 void CTAppController::dispatchOnApplication(const char* type)
@@ -408,27 +399,22 @@ void CTAppController::applicationWillTerminate()
 
 void CTAppController::replayUntil(double limitMs)
 {
-    for (; m_nextInput < m_input.size() && (limitMs < 0 || double(m_input[m_nextInput].timeMs) <= limitMs); ++m_nextInput) {
+    while (m_nextInput < m_input.size() && (limitMs < 0 || double(m_input[m_nextInput].timeMs) <= limitMs)) {
         const coreplayer::InputLine& line = m_input[m_nextInput];
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), uint64_t(line.timeMs) * 1000000));
-        if (coreplayer::sensorWords().has(line.word)) {
-            sense(coreplayer::sensorAction(line));
-            continue;
-        }
         if (coreplayer::appWords().has(line.word)) {
             lifecycle(coreplayer::appEvent(line));
-            continue;
+            ++m_nextInput;
+        } else if (coreplayer::sensorWords().has(line.word)) {
+            sense(coreplayer::sensorAction(line));
+            ++m_nextInput;
+        } else {
+            replayInput(m_nextInput);
         }
-        if (!m_session || !m_session->view())
-            continue;
-        m_session->enter([&] {
-            if (!m_replay)
-                m_replay = std::make_unique<coreplayer::InputReplay>(m_session->player(), m_session->displayList(), *m_session->view());
-            m_session->displayList().calcRender();
-            m_replay->replay(line);
-            m_session->runQueuedActions();
-        });
     }
+    // The stage view's tap windows close on the same clock.
+    if (m_loop)
+        m_session->enter([&] { m_loop->runOnce(0); });
 }
 
 // A sensor line: the stand-in device moves, or its user answers.
@@ -459,6 +445,74 @@ void CTAppController::sense(const coreplayer::SensorAction& action)
         m_sensors.changeAuthorization(LocationAuthorization(int(action.permission)));
         break;
     }
+}
+
+// Finger lines of one time and word are one touch call of the stage view;
+// any other line goes to the View as the shared reader's replay has it.
+void CTAppController::replayInput(size_t& at)
+{
+    const coreplayer::InputLine& first = m_input[at];
+    if (!coreplayer::fingerWords().has(first.word)) {
+        m_session->enter([&] { m_stage->replay(first); });
+        ++at;
+        return;
+    }
+    std::vector<coreplayer::InputLine> call;
+    for (; at < m_input.size() && m_input[at].timeMs == first.timeMs && m_input[at].word == first.word; ++at)
+        call.push_back(m_input[at]);
+    const int64_t nowMs = int64_t(m_world->clock().nowNanos() / 1000000);
+    m_session->enter([&] {
+        m_stage->prepareHitTests();
+        m_fingerLines->syncTo(nowMs);
+        m_fingerLines->play(call, nowMs);
+    });
+}
+
+// The window's left button is the first finger, with Control a pinch and
+// with Shift a pan of two (MouseFingers); window pixels are stage pixels.
+void CTAppController::pointerFromWindow(const WindowPointer& pointer)
+{
+    if (!m_mouse)
+        return;
+    const ViewPoint point { pointer.x / m_screenScale, pointer.y / m_screenScale };
+    m_session->enter([&] {
+        m_stage->prepareHitTests();
+        switch (pointer.kind) {
+        case WindowPointer::kPress:
+            m_mouse->press(point, pointer.timestamp, pointer.clicks, pointer.control, pointer.shift);
+            break;
+        case WindowPointer::kDrag:
+            m_mouse->drag(point);
+            break;
+        case WindowPointer::kRelease:
+            m_mouse->release(point);
+            break;
+        case WindowPointer::kCancel:
+            m_mouse->cancel();
+            break;
+        }
+    });
+}
+
+void CTAppController::openStage()
+{
+    const bool pointerInput = std::any_of(m_input.begin(), m_input.end(),
+        [](const coreplayer::InputLine& line) { return !coreplayer::appWords().has(line.word) && !coreplayer::sensorWords().has(line.word); });
+    if (m_options.headless && !pointerInput)
+        return;
+    int32_t width = 0, height = 0;
+    m_session->screenSize(coreplayer::StageSetup {}, width, height);
+    m_session->enter([&] {
+        m_stage = std::make_unique<coreplayer::MovieStage>(*m_session, std::make_unique<coreplayer::RecordingViewClient>(width, height));
+    });
+    m_screenScale = platform::DeviceProfile::standIn(m_options.pad).screenScale;
+    m_loop = std::make_unique<platform::RunLoop>(m_world->clock());
+    m_bridge = std::make_unique<StageViewBridge>(m_stage->view());
+    m_stageView = std::make_unique<CTStageView>(*m_loop, *m_bridge);
+    m_stageView->setBounds(float(width) / m_screenScale, float(height) / m_screenScale, m_screenScale);
+    m_stageView->setContentSize(float(width), float(height));
+    m_fingerLines = std::make_unique<FingerLines>(*m_stageView, *m_loop, m_world->clock());
+    m_mouse = std::make_unique<MouseFingers>(*m_stageView);
 }
 
 // One of the application's lifecycle events, from an input line or the window.
@@ -528,8 +582,11 @@ void CTAppController::play()
         m_current = f;
         if (window) {
             std::this_thread::sleep_until(began + std::chrono::microseconds(std::llround(f * interval * 1000)));
-            for (coreplayer::AppEvent event : window->pump())
+            std::vector<WindowPointer> pointers;
+            for (coreplayer::AppEvent event : window->pump(&pointers))
                 lifecycle(event);
+            for (const WindowPointer& pointer : pointers)
+                pointerFromWindow(pointer);
         }
         const uint64_t tickNanos = uint64_t(std::llround(f * interval * 1e6));
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), tickNanos));
@@ -542,7 +599,7 @@ void CTAppController::play()
     };
     loop.after = [&](int f) {
         if (f == 0) {
-            sendInvoke("standard", invokeArguments(m_options.arguments));
+            sendFirstInvoke();
             m_player->setActive(true);
         }
         return !m_terminated;
@@ -561,12 +618,21 @@ void CTAppController::teardown()
 {
     if (!m_world)
         return;
+    m_mouse.reset();
+    m_fingerLines.reset();
+    m_stageView.reset();
+    m_bridge.reset();
+    m_loop.reset();
     if (m_player) {
         m_player->removeEventListener(&m_events);
-        coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_session.reset(); });
+        coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
+            m_stage.reset();
+            m_session.reset();
+        });
         delete m_player;
         m_player = nullptr;
     } else {
+        (void)m_stage.release();
         (void)m_session.release();
     }
     m_world->terminate();

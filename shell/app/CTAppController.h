@@ -50,12 +50,22 @@
 
 namespace coreplayer {
 class CTPlayer;
-class InputReplay;
+class MovieStage;
 class PlayerSession;
 class RunWorld;
 }
 
+namespace platform {
+class RunLoop;
+}
+
 namespace shell {
+
+class CTStageView;
+class FingerLines;
+class MouseFingers;
+class StageViewBridge;
+struct WindowPointer;
 
 struct ShellOptions {
     std::string bundle;
@@ -69,6 +79,7 @@ struct ShellOptions {
     std::optional<uint32_t> seed;           // Math.random's seed, else the VM's own
     std::string sandbox;                    // empty: a temporary one
     std::vector<std::string> arguments;     // the process's arguments, program first
+    std::string openUrl;                    // the URL the application was opened with, if any
     std::optional<GeolocationFix> position;  // the stand-in device's position (--geo)
     // The user's answer to the location permission request (--geo-auth).
     coreplayer::LocationPermission locationAnswer = coreplayer::LocationPermission::NotDetermined;
@@ -99,13 +110,22 @@ private:
     void play();
     void replayUntil(double limitMs);
     void lifecycle(coreplayer::AppEvent event);
+    // Null texts are null arguments.
+    void sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments);
+    // The first invoke: the URL the application was opened with, else the
+    // launch arguments after the first "--".
+    void sendFirstInvoke();
     void sense(const coreplayer::SensorAction& action);
-    void sendInvoke(const char* reason, const std::vector<std::string>& arguments);
     void dispatchOnApplication(const char* type);
     bool fail(int id, const std::string& message);
     void teardown();
     // System log lines (native extensions write them) go to Documents/Logs/system.txt.
     void openSystemLog();
+    // The stage's View and the stage view's fingers over it, for pointer
+    // input from the input file or the window.
+    void openStage();
+    void replayInput(size_t& at);
+    void pointerFromWindow(const WindowPointer& pointer);
 
     const ShellOptions& m_options;
     FILE* m_out;
@@ -116,8 +136,6 @@ private:
     std::unique_ptr<coreplayer::RunWorld> m_world;
     coreplayer::CTPlayer* m_player = nullptr;
     std::unique_ptr<coreplayer::PlayerSession> m_session;
-    // The input lines other than the application's, into the stage's view.
-    std::unique_ptr<coreplayer::InputReplay> m_replay;
     PlatformEventListener m_events;
     StandInSensors m_sensors;
     std::string m_url;
@@ -130,6 +148,13 @@ private:
     bool m_playerWasPaused = false;
     bool m_terminated = false;
     bool m_systemLogOpen = false;
+    std::unique_ptr<coreplayer::MovieStage> m_stage;
+    std::unique_ptr<platform::RunLoop> m_loop;
+    std::unique_ptr<StageViewBridge> m_bridge;
+    std::unique_ptr<CTStageView> m_stageView;
+    std::unique_ptr<FingerLines> m_fingerLines;
+    std::unique_ptr<MouseFingers> m_mouse;
+    float m_screenScale = 2;
     std::function<void(std::string_view)> m_previousSystemLog;
 };
 

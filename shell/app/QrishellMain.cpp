@@ -30,11 +30,12 @@ constexpr OptionSpec kOptions[] = {
     { "frames", "N", "frames to run (default 3 headless; a window runs until it is closed)" },
     { "png", "DIR", "write frames there as frame-NNNN.png" },
     { "snapshots", "N,N,...", "write only these frames with --png (default: every frame)" },
-    { "input", "FILE", "replay the timed lines of FILE (\"app resign|active|background|foreground|quit\")" },
+    { "input", "FILE", "replay the timed lines of FILE (app, mouse, touch, key, window and finger lines)" },
     { "seed", "S", "the seed of Math.random (0 to 4294967295)" },
     { "sandbox", "DIR", "the sandbox folder (default: a temporary one)" },
     { "print-descriptor", "", "print the bundle's application descriptor, one accessor a line" },
     { "device", "KIND", "the stand-in device: phone or pad (default phone)" },
+    { "open-url", "URL", "launch as opened with URL: the first invoke event carries it" },
     { "geo", "LAT,LON[,ALT]", "the stand-in device's position (default: none, no location update)" },
     { "geo-auth", "ANSWER", "the user's answer to the location permission request: always, wheninuse, denied or undetermined (default: no answer)" },
 };
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
         run.seed = uint32_t(seed);
     }
     run.sandbox = options->value("sandbox").value_or("");
+    run.openUrl = options->value("open-url").value_or("");
     if (std::optional<std::string> geo = options->value("geo")) {
         shell::GeolocationFix fix;
         std::string error;

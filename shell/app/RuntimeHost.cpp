@@ -50,17 +50,32 @@ size_t Deleteable::count()
 
 namespace shell {
 
-QVXPlayer::QVXPlayer(const Options& options, KKgc::GC* gc)
-    : m_gc(gc)
+PlatformHost::PlatformHost(const coreplayer::GlobalsOptions& options)
+    : m_globals(std::make_unique<coreplayer::CTGlobals>(options)), m_runtime(QRIRuntime::current())
+{
+    m_globals->startup();
+}
+
+PlatformHost::~PlatformHost() { m_globals->terminate(); }
+
+namespace {
+
+coreplayer::GlobalsOptions globalsOptions(const QVXPlayer::Options& options)
 {
     coreplayer::GlobalsOptions globals;
     globals.sandboxRoot = options.sandboxRoot;
     globals.clock = options.clock;
     globals.isDebugger = options.debuggerMode;
-    m_globals = std::make_unique<coreplayer::CTGlobals>(globals);
-    m_globals->startup();
+    return globals;
+}
+
+} // namespace
+
+QVXPlayer::QVXPlayer(const Options& options, KKgc::GC* gc)
+    : PlatformHost(globalsOptions(options)), m_gc(gc)
+{
     if (gc)
-        m_player = static_cast<coreplayer::CTPlayer*>(m_globals->createPlayer(gc, nullptr));
+        m_player = static_cast<coreplayer::CTPlayer*>(globals().createPlayer(gc, nullptr));
 }
 
 QVXPlayer::~QVXPlayer()
@@ -69,7 +84,6 @@ QVXPlayer::~QVXPlayer()
     if (m_player && coreplayer::CorePlayer::isRegistered(m_player))
         delete m_player;
     m_player = nullptr;
-    m_globals->terminate();
 }
 
 void QVXPlayer::teardownPlayer()

@@ -21,6 +21,7 @@ namespace KKgc { class GC; }
 namespace coreplayer {
 class CTGlobals;
 class CTPlayer;
+struct GlobalsOptions;
 }
 
 namespace runtime {
@@ -43,8 +44,37 @@ public:
 
 namespace shell {
 
+class Runtime;
+
+// The base of the shell's platform host: it makes the process globals and
+// starts them, and keeps the runtime host that was current when it was made
+// (null outside one). The globals end with it, after the derived host has
+// ended its player.
+class PlatformHost {
+public:
+    virtual ~PlatformHost();
+    PlatformHost(const PlatformHost&) = delete;
+    PlatformHost& operator=(const PlatformHost&) = delete;
+
+    // What every derived host answers: its player (null when making it
+    // failed), the globals, and the player's teardown.
+    virtual coreplayer::CTPlayer* player() const = 0;
+    virtual coreplayer::CTGlobals& globals() const = 0;
+    virtual void teardownPlayer() = 0;
+
+    Runtime* runtime() const { return m_runtime; }
+
+protected:
+    explicit PlatformHost(const coreplayer::GlobalsOptions& options);
+    coreplayer::CTGlobals& startedGlobals() const { return *m_globals; }
+
+private:
+    std::unique_ptr<coreplayer::CTGlobals> m_globals;
+    Runtime* m_runtime;
+};
+
 // The process globals and the platform player they made.
-class QVXPlayer {
+class QVXPlayer final : public PlatformHost {
 public:
     struct Options {
         // The application sandbox (bundle/, Documents, Library, tmp).
@@ -57,18 +87,14 @@ public:
     // Starts the globals and makes the player in 'gc' (the host's
     // collector); player() is null when that failed.
     QVXPlayer(const Options& options, KKgc::GC* gc);
-    // Deletes the player, then ends the globals.
-    virtual ~QVXPlayer();
-    QVXPlayer(const QVXPlayer&) = delete;
-    QVXPlayer& operator=(const QVXPlayer&) = delete;
+    // Deletes the player; the base then ends the globals.
+    ~QVXPlayer() override;
 
-    virtual coreplayer::CTPlayer* player() const { return m_player; }
-    virtual coreplayer::CTGlobals& globals() const { return *m_globals; }
-    // The player's teardown.
-    virtual void teardownPlayer();
+    coreplayer::CTPlayer* player() const override { return m_player; }
+    coreplayer::CTGlobals& globals() const override { return startedGlobals(); }
+    void teardownPlayer() override;
 
 private:
-    std::unique_ptr<coreplayer::CTGlobals> m_globals;
     KKgc::GC* m_gc;
     coreplayer::CTPlayer* m_player = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "shell/view/CTStageView.h"
 #include "shell/view/TapCounter.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace shell {
@@ -22,6 +23,9 @@ public:
     // Plays every finger line (other lines are skipped), then runs the
     // loop up to 'untilMs' (the timers still due by then fire).
     void play(const std::vector<coreplayer::InputLine>& lines, int64_t untilMs);
+    // The clock was moved to 'ms' by its owner: later lines advance it from
+    // there, not from the last line played.
+    void syncTo(int64_t ms) { m_nowMs = std::max(m_nowMs, ms); }
 
 private:
     struct Down {

@@ -42,19 +42,52 @@ void ShellWindow::show(const coreplayer::LockablePixelStore& store, const uint8_
         (void)m_texture->present();
 }
 
-std::vector<coreplayer::AppEvent> ShellWindow::pump()
+std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* pointers)
 {
     std::vector<coreplayer::AppEvent> events;
+    auto pointer = [&](WindowPointer::Kind kind, int32_t x, int32_t y, uint32_t timestamp) {
+        if (!pointers)
+            return;
+        WindowPointer p;
+        p.kind = kind;
+        p.x = float(x);
+        p.y = float(y);
+        p.timestamp = double(timestamp) / 1000;
+        pointers->push_back(p);
+    };
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) {
+        switch (event.type) {
+        case SDL_QUIT:
             events.push_back(coreplayer::AppEvent::Quit);
             continue;
-        }
-        if (event.type != SDL_WINDOWEVENT)
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+                pointer(WindowPointer::kPress, event.button.x, event.button.y, event.button.timestamp);
+                if (pointers) {
+                    const SDL_Keymod mods = SDL_GetModState();
+                    pointers->back().clicks = event.button.clicks;
+                    pointers->back().control = (mods & KMOD_CTRL) != 0;
+                    pointers->back().shift = (mods & KMOD_SHIFT) != 0;
+                }
+            }
             continue;
+        case SDL_MOUSEMOTION:
+            if ((event.motion.state & SDL_BUTTON_LMASK) && event.motion.which != SDL_TOUCH_MOUSEID)
+                pointer(WindowPointer::kDrag, event.motion.x, event.motion.y, event.motion.timestamp);
+            continue;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+                pointer(WindowPointer::kRelease, event.button.x, event.button.y, event.button.timestamp);
+            continue;
+        case SDL_WINDOWEVENT:
+            break;
+        default:
+            continue;
+        }
         switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            pointer(WindowPointer::kCancel, 0, 0, event.window.timestamp);
             events.push_back(coreplayer::AppEvent::Resign);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:

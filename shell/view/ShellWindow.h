@@ -23,6 +23,19 @@ namespace shell {
 
 class SdlScreenTexture;
 
+// The left button's press, drag and release in the window, in stage pixels
+// (the renderer's logical size), with the modifiers held at a press; a
+// cancel when the window loses the button (focus lost).
+struct WindowPointer {
+    enum Kind { kPress, kDrag, kRelease, kCancel } kind = kPress;
+    float x = 0;
+    float y = 0;
+    int32_t clicks = 1;
+    bool control = false;
+    bool shift = false;
+    double timestamp = 0;   // seconds, SDL's clock
+};
+
 class ShellWindow {
 public:
     // Null, with a message in 'error', when SDL2 cannot open the window.
@@ -33,8 +46,9 @@ public:
 
     void show(const coreplayer::LockablePixelStore& store, const uint8_t* pixels);
     // The lifecycle events queued since the last call, in order (the same
-    // events as the application lines of an input file).
-    std::vector<coreplayer::AppEvent> pump();
+    // events as the application lines of an input file); with 'pointers'
+    // the left button's events too.
+    std::vector<coreplayer::AppEvent> pump(std::vector<WindowPointer>* pointers = nullptr);
 
 private:
     ShellWindow() = default;

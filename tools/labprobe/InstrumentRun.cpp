@@ -45,6 +45,15 @@ std::string gasTemperatures(Env env, Atom gas)
     return out.empty() ? "-" : out;
 }
 
+// The demonstration clip the panel shows, "-" for none.
+std::string demonstration(Env env, Atom panel)
+{
+    for (const char* name : {"Burner", "Match", "Lid", "Zivuru", "Blender", "Separator", "Condensor", "Filter", "Meter"})
+        if (qorex::script::toBoolean(env, script::getNamed(env, script::getNamed(env, panel, name), "visible")))
+            return name;
+    return "-";
+}
+
 std::string line(Env env, int frame)
 {
     qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
@@ -57,7 +66,8 @@ std::string line(Env env, int frame)
            + " lid=" + closer(Main::get_MainCap(main)) + " filter=" + closer(Main::get_MainFilter(main))
            + " separator=" + closer(Main::get_MainSeparator(main)) + " blender=" + field(env, Main::get_MainBlender(main), "isOpen") + ":"
            + field(env, Main::get_MainBlender(main), "blending") + " match=" + field(env, Main::get_MainHeater(main), "isOpen")
-           + " setting=" + field(env, Main::get_MainSetting(main), "visible") + " video=" + field(env, Main::get_MainVideo(main), "visible")
+           + " setting=" + field(env, Main::get_MainSetting(main), "visible") + " video=" + field(env, Main::get_MainVideo(main), "visible") + ":"
+           + demonstration(env, Main::get_MainVideo(main))
            + " running=" + (Main::get_Running(main) ? "true" : "false");
 }
 

@@ -6,7 +6,8 @@
 //   frame=N volume=<liquid mL> temp=<liquid °C> gas=<°C of each gas, comma-separated, or ->
 //   burner=<x>:<isOpen> cooler=<x>:<isOpen>:<visible> lid=<isLock>:<visible>
 //   filter=<isLock>:<visible> separator=<isLock>:<visible> blender=<isOpen>:<blending>
-//   match=<isOpen> setting=<visible> video=<visible> running=<Running>
+//   match=<isOpen> setting=<visible> video=<visible>:<demonstration shown, or ->
+//   running=<Running>
 // then the lines the scripts traced. With a folder, each frame is written
 // there as frame-NNNN.png.
 

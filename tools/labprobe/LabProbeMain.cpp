@@ -11,10 +11,11 @@
 // [--movie FILE] plays a scripted vessel (SceneRun.h) on the lab's scene
 // movie, one line of readings a frame.
 //
-// labprobe --shelf --csv DIR [--input FILE] [--page N] [--names] [--frames N]
-// [--png DIR] [--workers N] [--movie FILE] builds the reagent shelf from the
-// catalogue, opens it and replays pointer input into it (ShelfRun.h), one
-// line for each event of its page strip.
+// labprobe --shelf --csv DIR [--input FILE] [--page N] [--names] [--vessel]
+// [--frames N] [--png DIR] [--workers N] [--movie FILE] builds the reagent
+// shelf from the catalogue, opens it and replays pointer input into it
+// (ShelfRun.h), one line for each event of its page strip; with --vessel
+// over the vessel, a line for each change of what has been taken.
 //
 // labprobe --instruments --csv DIR [--scene FILE] [--input FILE] [--settings]
 // [--match] [--frames N] [--png DIR] [--workers N] [--movie FILE] lays the
@@ -58,6 +59,7 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "input", "FILE", "--shelf, --instruments: replay timed pointer events, one a line (player/session/replay/InputScript.h)" },
     { "page", "N", "--shelf: the page the shelf opens on, 0 to 1000 (default: 0)" },
     { "names", "", "--shelf: the items show the chemicals' names, not their formulas" },
+    { "vessel", "", "--shelf: the shelf over the vessel, whose pieces, carried reagents and gases are traced" },
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
@@ -142,6 +144,7 @@ int main(int argc, char** argv)
         run.pngDir = scene.pngDir;
         run.renderWorkers = scene.renderWorkers;
         run.names = command->has("names");
+        run.vessel = command->has("vessel");
         int64_t page = 0;
         if (!command->integer("page", 0, 1000, page, status))
             return status;
@@ -150,8 +153,8 @@ int main(int argc, char** argv)
             run.frames = scene.frames;
         return lab::probe::runShelf(run, stdout);
     }
-    if (command->has("input") || command->has("page") || command->has("names"))
-        return usageError("--input, --page and --names need --shelf");
+    if (command->has("input") || command->has("page") || command->has("names") || command->has("vessel"))
+        return usageError("--input, --page, --names and --vessel need --shelf");
     const bool scenes = command->has("scene");
     const bool sceneOnly = command->has("png") || command->has("frames") || command->has("workers") || command->has("movie");
     if (scenes) {

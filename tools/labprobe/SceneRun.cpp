@@ -358,6 +358,20 @@ int runScene(const SceneRunOptions& options, FILE* out)
     const int frames = options.frames >= 0 ? options.frames : script.lastFrame();
     for (int f = 0; f < frames && failure.empty(); ++f) {
         current = f;
+        // This frame's taps go through the view as a finger would make them.
+        for (const scene::SceneStep& s : script.steps) {
+            if (s.frame != f || s.kind != scene::SceneStep::Kind::Tap || !failure.empty())
+                continue;
+            for (int code : {1, 3, 4}) {
+                coreplayer::InputLine line;
+                line.timeMs = int64_t(std::ceil(session.nowMs()));
+                line.word = "mouse";
+                line.args = {std::to_string(code), std::to_string(int(std::lround(s.x))), std::to_string(int(std::lround(s.y)))};
+                failure = session.replay(line);
+            }
+        }
+        if (!failure.empty())
+            break;
         std::string stepError;
         failure = session.run([&](qorex::script::Env env) { (void)driver.beforeFrame(env, f, stepError); });
         if (failure.empty())
@@ -383,6 +397,10 @@ int runScene(const SceneRunOptions& options, FILE* out)
         if (script.hasPieces())
             std::fprintf(out, "frame=%d pieces=%d mass=%s under=%d ptemp=%s lmass=%s\n", f, r.pieces, shortest(r.pieceMass).c_str(), r.underWater,
                          shortest(r.pieceTemp).c_str(), shortest(r.liquidMass).c_str());
+        if (!r.label.empty())
+            std::fprintf(out, "frame=%d label=%s\n", f, r.label.c_str());
+        if (!r.meterNames.empty() || !r.meterReadings.empty())
+            std::fprintf(out, "frame=%d meter=%s readings=%s\n", f, r.meterNames.c_str(), r.meterReadings.c_str());
         for (const std::string& message : sent)
             std::fprintf(out, "frame=%d sent=%s\n", f, message.c_str());
         for (const std::string& key : reactions)

@@ -7,6 +7,9 @@
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
+#include "lab/shell/main/PieceRegistry.h"
+#include "lab/shell/scene/SceneDriver.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
 #include "player/session/replay/InputScript.h"
 #include "tools/labprobe/SceneRun.h"
 #include "tools/qvxrun/FramePresenters.h"
@@ -24,6 +27,7 @@
 #include "vm/exec/helpers/ExecHelpers.h"
 
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,8 +58,45 @@ constinit qorex::script::Literal kAddEventListener {"addEventListener"};
 constinit qorex::script::Literal kType {"type"};
 constinit qorex::script::Literal kX {"x"};
 constinit qorex::script::Literal kLength {"length"};
+constinit qorex::script::Literal kChemList {"chemList"};
+constinit qorex::script::Literal kChem {"chem"};
+constinit qorex::script::Literal kCName {"CName"};
+constinit qorex::script::Literal kMass {"mass"};
+constinit qorex::script::Literal kNumChildren {"numChildren"};
 
 std::string shortest(Env env, double value) { return script::utf8(qorex::script::toString(env, qorex::script::toAtom(env, value))); }
+
+// What has been taken from the shelf, as the vessel mode prints it.
+std::string taken(Env env)
+{
+    qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
+    std::string keys;
+    Atom registry = qorex::atomOrNull(ids::mainStaticSlots::get_MassLib(main));
+    for (uint32_t n = 0; n <= ids::mainStaticSlots::get_MassId(main); ++n) {
+        const std::string key = lab::shell::pieceKey(n);
+        if (qorex::isObjectAtom(script::getIndexed(env, registry, script::textAtom(env, key))))
+            keys += (keys.empty() ? "" : ",") + key;
+    }
+    Atom carried = qorex::atomOrNull(ids::mainStaticSlots::get_ReagentPlace(main));
+    std::string gases;
+    Atom list = qorex::script::getProperty(env, ids::mainStaticSlots::get_MainGas(main), kChemList);
+    for (uint32_t i = 0; i < script::arrayLength(env, list); ++i) {
+        Atom gas = script::getIndexed(env, list, i);
+        const std::string code = script::utf8(qorex::script::toString(env, qorex::script::getProperty(env, qorex::script::getProperty(env, gas, kChem), kCName)));
+        if (code == "O2" || code == "N2")
+            continue;
+        gases += (gases.empty() ? "" : ",") + code + ":" + shortest(env, qorex::script::toNumber(env, qorex::script::getProperty(env, gas, kMass)));
+    }
+    std::string liquids;
+    Atom components = qorex::script::getProperty(env, ids::mainStaticSlots::get_MainLiquid(main), kChemList);
+    for (uint32_t i = 0; i < script::arrayLength(env, components); ++i) {
+        Atom c = script::getIndexed(env, components, i);
+        const std::string code = script::utf8(qorex::script::toString(env, qorex::script::getProperty(env, qorex::script::getProperty(env, c, kChem), kCName)));
+        liquids += (liquids.empty() ? "" : ",") + code + ":" + shortest(env, qorex::script::toNumber(env, qorex::script::getProperty(env, c, kMass)));
+    }
+    return "pieces=" + keys + " liquid=" + liquids + " carried=" + shortest(env, qorex::script::toNumber(env, qorex::script::getProperty(env, carried, kNumChildren)))
+           + " gas=" + gases;
+}
 
 } // namespace
 
@@ -76,6 +117,14 @@ int runShelf(const ShelfRunOptions& options, FILE* out)
     }
     OxmObject* library = nullptr;
     OxmObject* events = nullptr;
+    // The vessel under the shelf: a scene of one piece step gives it its
+    // physics world and piece layers; the step itself lies past the run.
+    scene::SceneScript vesselScript;
+    vesselScript.steps.push_back(scene::SceneStep {});
+    vesselScript.steps.back().kind = scene::SceneStep::Kind::Piece;
+    vesselScript.steps.back().frame = std::numeric_limits<int>::max();
+    scene::SceneDriver vessel(vesselScript);
+    std::string lastTaken;
     std::string failure = session.run([&](Env env) {
         // A fixed seed: the pictures' rotations and lump shapes repeat over runs.
         static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = 20261230;
@@ -83,10 +132,20 @@ int runShelf(const ShelfRunOptions& options, FILE* out)
         ids::WindowBodies::static_init(env, script::blockClass(env, ids::classes::Window::names::self), stage);
         qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
         ids::mainStaticSlots::set_Running(main, true);
+        if (options.vessel)
+            vessel.setUp(env, stage);
         Atom made = qorex::script::construct(env, script::blockClass(env, ids::classes::Library::names::self)->atom());
         library = qorex::atomPointer<OxmObject>(made);
         ids::mainStaticSlots::set_ReagentLibrary(main, made);
         qorex::script::callProperty(env, stage->atom(), kAddChild, {made});
+        if (options.vessel) {
+            // Above the shelf: the carried reagents, then a tapped piece.
+            for (auto set : {&ids::mainStaticSlots::set_ReagentPlace, &ids::mainStaticSlots::set_TempMassPlace}) {
+                Atom sprite = script::playerInstance(env, qorex::scriptblocks::player::classes::Sprite::id);
+                set(main, qorex::atomPointer<OxmObject>(sprite));
+                qorex::script::callProperty(env, stage->atom(), kAddChild, {sprite});
+            }
+        }
         qorex::script::callMethod(env, library, ids::classes::Library::init);
         OxmObject* strip = ids::LibrarySlots::get_reagentPlace(library);
         Atom log = qorex::script::newArray(env);
@@ -113,8 +172,18 @@ int runShelf(const ShelfRunOptions& options, FILE* out)
             return 1;
         }
         failure = session.run([&](Env env) {
-            // The document's frame share: the shelf runs every frame.
+            // The document's frame share: the vessel while the lab runs, the shelf every frame.
+            if (options.vessel) {
+                std::string ignored;
+                (void)vessel.beforeFrame(env, f, ignored);
+            }
             qorex::script::callMethod(env, library, ids::classes::Library::update);
+            if (options.vessel) {
+                const std::string now = taken(env);
+                if (now != lastTaken)
+                    std::fprintf(out, "frame=%d %s\n", f, now.c_str());
+                lastTaken = now;
+            }
             Atom log = events->atom();
             const uint32_t n = script::arrayLength(env, log);
             OxmObject* strip = ids::LibrarySlots::get_reagentPlace(library);

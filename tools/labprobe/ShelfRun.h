@@ -6,6 +6,12 @@
 // "frame=N SCROLLSTART" or "frame=N SCROLLEND page=P", the strip's own
 // trace lines come in between, and the last line is "end page=P x=X
 // moving=B open=B". With a folder, each frame is written there as frame-NNNN.png.
+// Over the vessel (the document's layers: pieces below the shelf, carried
+// reagents and a tapped piece above it; its liquid, gas and physics world
+// stepped while the lab runs), each frame in which what has been taken
+// changes prints "frame=N pieces=M2,M3 liquid=CODE:MASS,… carried=K
+// gas=CODE:MASS,…": the registry's keys in number order, the liquid's
+// components, the clips in the carried layer, and the gases but the air.
 
 #include <cstdio>
 #include <string>
@@ -19,6 +25,7 @@ struct ShelfRunOptions {
     int frames = 30;
     int page = 0;              // the page the strip rests on before the opening
     bool names = false;        // the names swapped in before the opening
+    bool vessel = false;       // the shelf over the vessel, takings traced
     std::string pngDir;
     int renderWorkers = 0;
 };

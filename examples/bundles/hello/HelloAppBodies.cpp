@@ -3,7 +3,8 @@
 // listeners on the application object and for each frame.
 //
 // Lines: "hello"; "invoke <reason> [<arguments joined by |>]"; "activate",
-// "deactivate", "exiting"; "frame <n>" every tenth frame (from 1).
+// "deactivate", "exiting"; "frame <n>" every tenth frame (from 1);
+// "mouseDown <x> <y>" and "mouseUp <x> <y>" at stage points.
 //
 // With the launch argument "sensors": "accelerometer supported <b> muted
 // <b>" and "geolocation supported <b> muted <b>" at the invoke, then
@@ -44,6 +45,9 @@ constinit script::Literal kJoin {"join"};
 constinit script::Literal kRandom {"random"};
 constinit script::Literal kX {"x"};
 constinit script::Literal kType {"type"};
+constinit script::Literal kStage {"stage"};
+constinit script::Literal kStageX {"stageX"};
+constinit script::Literal kStageY {"stageY"};
 constinit script::Literal kIsSupported {"isSupported"};
 constinit script::Literal kMuted {"muted"};
 constinit script::Literal kSetRequestedUpdateInterval {"setRequestedUpdateInterval"};
@@ -121,6 +125,19 @@ void HelloAppBodies::instanceInit(script::Env env, OxmObject* self)
         script::callProperty(env, application, kAddEventListener, { textAtom(env, type), listener });
     script::callProperty(env, self->atom(), kAddEventListener,
         { textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::HelloApp::names::onFrame) });
+    Atom stage = script::getProperty(env, self->atom(), kStage);
+    if (isObjectAtom(stage)) {
+        Atom pointer = script::getProperty(env, self->atom(), classes::HelloApp::names::onPointer);
+        for (const char* type : { "mouseDown", "mouseUp" })
+            script::callProperty(env, stage, kAddEventListener, { textAtom(env, type), pointer });
+    }
+}
+
+void HelloAppBodies::onPointer(script::Env env, OxmObject* self, OxmObject* event)
+{
+    writeLine(self, text(env, script::getProperty(env, event->atom(), kType)) + " " +
+                        text(env, script::getProperty(env, event->atom(), kStageX)) + " " +
+                        text(env, script::getProperty(env, event->atom(), kStageY)));
 }
 
 void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* event)

@@ -9,7 +9,12 @@
 #include "scriptblocks/lab/classes/Reaction.h"
 #include "scriptblocks/lab/classes/Soluter.h"
 #include "scriptblocks/lab/classes/LiquidMass.h"
+#include "scriptblocks/lab/classes/Div.h"
 #include "scriptblocks/lab/classes/Mass.h"
+#include "scriptblocks/lab/classes/MeterBox.h"
+#include "scriptblocks/lab/classes/ReagentName.h"
+#include "scriptblocks/lab/classes/Selector.h"
+#include "scriptblocks/lab/classes/SlideInContainer.h"
 #include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
@@ -22,6 +27,7 @@
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -40,6 +46,9 @@ constinit qorex::script::Literal kIsLock {"isLock"};
 constinit qorex::script::Literal kLight {"light"};
 constinit qorex::script::Literal kLength {"length"};
 constinit qorex::script::Literal kUpdate {"Update"};
+constinit qorex::script::Literal kX {"x"};
+constinit qorex::script::Literal kText {"text"};
+constinit qorex::script::Literal kStage {"stage"};
 
 ClassClosure* mainClass(Env env) { return script::blockClass(env, ids::classes::main::names::self); }
 
@@ -65,6 +74,76 @@ std::string codeOf(Env env, Atom chem) { return script::utf8(qorex::script::toSt
 
 // A number as the runtime prints it.
 std::string shortest(Env env, Atom value) { return script::utf8(qorex::script::toString(env, qorex::script::toAtom(env, qorex::script::toNumber(env, value)))); }
+
+ClassClosure* window(Env env) { return script::blockClass(env, ids::classes::Window::names::self); }
+
+// The stage the vessel is on.
+Atom stageOf(Env env) { return script::notNull(env, qorex::script::getProperty(env, liquid(env)->atom(), kStage)); }
+
+// The meter, made as the document makes it at its first use: the screen's
+// height, a fifth of its width, at the right edge; then pulled fully in
+// or pushed fully out.
+void showMeter(Env env, bool in)
+{
+    ClassClosure* main = mainClass(env);
+    Atom meter = ids::mainStaticSlots::get_MainMeter(main);
+    const double w = ids::WindowBodies::static_getWidth(env, window(env), 100);
+    const double h = ids::WindowBodies::static_getHeight(env, window(env), 100);
+    if (!qorex::isObjectAtom(meter)) {
+        meter = qorex::script::construct(env, script::blockClass(env, ids::classes::MeterBox::names::self)->atom());
+        ids::mainStaticSlots::set_MainMeter(main, meter);
+        qorex::script::callProperty(env, stageOf(env), kAddChild, {meter});
+        OxmObject* panel = qorex::atomPointer<OxmObject>(meter);
+        auto n = [&](double v) { return qorex::script::toAtom(env, v); };
+        qorex::script::callMethod(env, panel, ids::classes::Div::setDiv, {n(h), n(w * 0.2), n(0), n(0), n(0), n(0)});
+        qorex::script::callMethod(env, panel, ids::classes::MeterBox::draw);
+        qorex::script::callMethod(env, panel, ids::classes::SlideInContainer::init, {script::textAtom(env, "RIGHT")});
+    }
+    qorex::script::setProperty(env, meter, kX, qorex::script::toAtom(env, in ? w : w * 1.2));
+}
+
+// The selector (made at its first use, above the pieces) on the last piece put in.
+void selectLastPiece(Env env)
+{
+    ClassClosure* main = mainClass(env);
+    Atom selector = ids::mainStaticSlots::get_ReagentSelector(main);
+    if (!qorex::isObjectAtom(selector)) {
+        selector = qorex::script::construct(env, script::blockClass(env, ids::classes::Selector::names::self)->atom());
+        ids::mainStaticSlots::set_ReagentSelector(main, selector);
+        qorex::script::callProperty(env, stageOf(env), kAddChild, {selector});
+        qorex::script::callMethod(env, qorex::atomPointer<OxmObject>(selector), ids::classes::Selector::init);
+    }
+    Atom last = qorex::kNullObjectAtom;
+    lab::shell::forEachPiece(env, main, [&](Atom piece) {
+        last = piece;
+        return true;
+    });
+    if (qorex::isObjectAtom(last))
+        qorex::script::callMethod(env, qorex::atomPointer<OxmObject>(selector), ids::classes::Selector::Select, {qorex::kTrueAtom, last});
+}
+
+std::string joined(Env env, Atom field)
+{
+    std::string text = script::utf8(qorex::script::toString(env, qorex::script::getProperty(env, field, kText)));
+    std::replace(text.begin(), text.end(), '\r', '|');
+    std::replace(text.begin(), text.end(), '\n', '|');
+    return text;
+}
+
+void panels(Env env, SceneReadings& r)
+{
+    ClassClosure* main = mainClass(env);
+    if (Atom selector = ids::mainStaticSlots::get_ReagentSelector(main); qorex::isObjectAtom(selector)) {
+        OxmObject* s = qorex::atomPointer<OxmObject>(selector);
+        if (ids::SelectorSlots::get_obj(s))
+            r.label = joined(env, qorex::atomOrNull(ids::ReagentNameSlots::get_txtName(script::notNull(env, ids::SelectorSlots::get_txt(s)))));
+    }
+    if (Atom meter = ids::mainStaticSlots::get_MainMeter(main); qorex::isObjectAtom(meter)) {
+        OxmObject* m = qorex::atomPointer<OxmObject>(meter);
+        r.meterNames = joined(env, qorex::atomOrNull(ids::MeterBoxSlots::get_txtInfo2(m)));
+        r.meterReadings = joined(env, qorex::atomOrNull(ids::MeterBoxSlots::get_txtInfo(m)));
+    }
+}
 
 } // namespace
 
@@ -159,6 +238,15 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
         case SceneStep::Kind::Piece:
             ids::mainBodies::static_addMass(env, main, s.value, chem, s.extra, s.x, s.y);
             break;
+        case SceneStep::Kind::Meter:
+            showMeter(env, s.on);
+            break;
+        case SceneStep::Kind::Select:
+            selectLastPiece(env);
+            break;
+        case SceneStep::Kind::Tap:
+            // Replayed into the view by the runner, outside the lab's code.
+            break;
         case SceneStep::Kind::Shake: {
             ClassClosure* ameter = script::blockClass(env, ids::classes::Ameter::names::self);
             ids::AmeterStaticSlots::set_shaking(ameter, s.value);
@@ -169,6 +257,8 @@ bool SceneDriver::beforeFrame(Env env, int frame, std::string& error)
     }
     if (ids::mainStaticSlots::get_Running(main) && m_script.hasPieces())
         qorex::script::callProperty(env, script::notNull(env, ids::mainStaticSlots::get_MainSolid(main)), kUpdate);
+    if (Atom meter = ids::mainStaticSlots::get_MainMeter(main); qorex::isObjectAtom(meter))
+        ids::MeterBoxBodies::update(env, qorex::atomPointer<OxmObject>(meter));
     if (ids::mainStaticSlots::get_Running(main)) {
         ids::GasBodies::update(env, gas(env));
         if (m_burner != 0)
@@ -193,6 +283,7 @@ SceneReadings SceneDriver::readings(Env env) const
     for (uint32_t i = 0; qorex::isObjectAtom(list) && i < script::arrayLength(env, list); ++i)
         if (OxmObject* c = qorex::atomPointer<OxmObject>(script::notNull(env, script::getIndexed(env, list, i))))
             r.liquidMass += ids::LiquidMassSlots::get_mass(c);
+    panels(env, r);
     r.pieceTemp = std::nan("");
     if (!m_script.hasPieces())
         return r;

@@ -42,6 +42,11 @@ struct SceneReadings {
     int underWater = 0;
     double pieceTemp = 0;
     double liquidMass = 0;
+    // The panels a scene brought in: the selector's label (empty while it
+    // selects nothing) and the meter's two columns, lines joined by "|".
+    std::string label;
+    std::string meterNames;
+    std::string meterReadings;
 };
 
 class SceneDriver {

@@ -58,7 +58,8 @@ struct Word {
 constexpr Word kWords[] = {{"pour", SceneStep::Kind::Pour}, {"solo", SceneStep::Kind::Solo}, {"gas", SceneStep::Kind::Gas},
                            {"tilt", SceneStep::Kind::Tilt}, {"burner", SceneStep::Kind::Burner}, {"lid", SceneStep::Kind::Lid},
                            {"filter", SceneStep::Kind::Filter}, {"running", SceneStep::Kind::Running}, {"piece", SceneStep::Kind::Piece},
-                           {"shake", SceneStep::Kind::Shake}, {"light", SceneStep::Kind::Light}, {"watch", SceneStep::Kind::Watch}};
+                           {"shake", SceneStep::Kind::Shake}, {"light", SceneStep::Kind::Light}, {"watch", SceneStep::Kind::Watch},
+                           {"meter", SceneStep::Kind::Meter}, {"select", SceneStep::Kind::Select}, {"tap", SceneStep::Kind::Tap}};
 
 // The step of one line's words; empty 'why' when it is one.
 SceneStep step(const std::vector<std::string_view>& w, std::string& why)
@@ -125,6 +126,20 @@ SceneStep step(const std::vector<std::string_view>& w, std::string& why)
             why = "expected on or off";
         else
             s.on = w[2] == "on";
+        break;
+    case SceneStep::Kind::Meter:
+        if (args != 1 || (w[2] != "in" && w[2] != "out"))
+            why = "expected in or out";
+        else
+            s.on = w[2] == "in";
+        break;
+    case SceneStep::Kind::Select:
+        if (args != 0)
+            why = "expected nothing";
+        break;
+    case SceneStep::Kind::Tap:
+        if (args != 2 || !number(w[2], s.x) || !number(w[3], s.y))
+            why = "expected X Y";
         break;
     }
     return s;

@@ -21,6 +21,10 @@
 //   <f> light                           the ignition (main.light)
 //   <f> watch on|off                    each frame also lists the pieces and
 //                                       the liquid's and the gas's parts
+//   <f> meter in|out                    the meter panel pulled fully in, or
+//                                       pushed out (made at its first step)
+//   <f> select                          the selector on the last piece put in
+//   <f> tap <x> <y>                     a press and release at (x, y) px
 //
 // Frames count from 0 up to 1000000; numbers are finite decimals; a code
 // has 1 to 32 letters, digits or "()+-".
@@ -32,14 +36,14 @@
 namespace lab::scene {
 
 struct SceneStep {
-    enum class Kind { Pour, Solo, Gas, Tilt, Burner, Lid, Filter, Running, Piece, Shake, Light, Watch };
+    enum class Kind { Pour, Solo, Gas, Tilt, Burner, Lid, Filter, Running, Piece, Shake, Light, Watch, Meter, Select, Tap };
     int frame = 0;
     int line = 0;
     Kind kind = Kind::Pour;
     std::string code;
     double value = 0;      // amount, mass, degrees or heat
     double extra = 25;     // temperature, or the tilt's z reading
-    double x = 0, y = 0;   // a piece's place
+    double x = 0, y = 0;   // a piece's place, a tap's point
     bool on = false;
 };
 

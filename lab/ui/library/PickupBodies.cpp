@@ -43,9 +43,6 @@ constinit script::Literal kVisible {"visible"};
 constinit script::Literal kScaleX {"scaleX"};
 constinit script::Literal kScaleY {"scaleY"};
 constinit script::Literal kEndDrag {"endDrag"};
-constinit script::Literal kCreateLiquid {"createLiquid"};
-constinit script::Literal kCreateMass {"createMass"};
-constinit script::Literal kCreateGas {"createGas"};
 
 ClassClosure* mainClass(Env env) { return ::lab::script::blockClass(env, classes::main::names::self); }
 ClassClosure* libraryClass(Env env) { return ::lab::script::blockClass(env, Names::self); }
@@ -160,15 +157,15 @@ void LibraryBodies::createDraggingReagent(Env env, OxmObject* self, bool tapped,
     ClassClosure* main = mainClass(env);
     const std::string type = pressedType(env);
     if (type == "Liquid") {
-        Atom drop = script::callProperty(env, main->atom(), kCreateLiquid, {item->atom(), script::toAtom(env, release)});
+        Atom drop = mainBodies::static_createLiquid(env, main, item, release);
         Slots::set_aliquidReagent(self, drop);
         scaleTo(env, self, ::lab::script::notNull(env, drop), 1.4);
     } else if (type == "Solid") {
-        Atom piece = script::callProperty(env, main->atom(), kCreateMass, {item->atom(), script::toAtom(env, tapped), script::toAtom(env, release)});
+        Atom piece = atomOrNull(mainBodies::static_createMass(env, main, item, tapped, release));
         Slots::set_asolidReagent(self, piece);
         scaleTo(env, self, ::lab::script::notNull(env, piece), 1.4);
     } else {
-        script::callProperty(env, main->atom(), kCreateGas, {item->atom()});
+        mainBodies::static_createGas(env, main, item);
         OxmObject* gas = atomPointer<OxmObject>(::lab::script::notNull(env, mainStaticSlots::get_MainGas(main)));
         script::callMethod(env, gas, classes::Gas::addGas, {ReagentSlots::get_chem(item)->atom(), ui::number(env, 10)});
     }

@@ -3,11 +3,11 @@
 #include "scriptblocks/lab/classes/Subscriptor.h"
 #include "scriptblocks/lab/classes/main.h"
 
+#include "lab/shell/main/PieceRegistry.h"
+
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
-
-#include <string>
 
 namespace lab::panels {
 
@@ -43,16 +43,11 @@ void setText(Env env, Atom field, std::string_view utf8) { qorex::script::setPro
 
 void forEachLivePiece(Env env, const std::function<void(OxmObject*)>& each)
 {
-    qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
-    for (uint32_t n = 0; n <= ids::mainStaticSlots::get_MassId(main); ++n) {
-        OxmObject* registry = ids::mainStaticSlots::get_MassLib(main);
-        if (!registry)
-            return;
-        Atom piece = script::getIndexed(env, registry->atom(), script::textAtom(env, "M" + std::to_string(n)));
-        if (!qorex::isObjectAtom(piece) || !qorex::script::toBoolean(env, qorex::script::getProperty(env, piece, kLife)))
-            continue;
-        each(qorex::atomPointer<OxmObject>(piece));
-    }
+    ::lab::shell::forEachPiece(env, script::blockClass(env, ids::classes::main::names::self), [&](Atom piece) {
+        if (qorex::isObjectAtom(piece) && qorex::script::toBoolean(env, qorex::script::getProperty(env, piece, kLife)))
+            each(qorex::atomPointer<OxmObject>(piece));
+        return true;
+    });
 }
 
 } // namespace lab::panels

@@ -25,8 +25,8 @@ void setLayout(Env env, Atom field, const char* autoSize, bool wordWrap, bool mu
 // field.text = utf8.
 void setText(Env env, Atom field, std::string_view utf8);
 
-// Every piece of main.MassLib whose entry is set and whose Life is true,
-// by its key "M" + n for n from 0 to main.MassId: the registry's id order.
+// Every piece of main.MassLib whose entry is set and whose Life is true, in
+// the registry's number order.
 void forEachLivePiece(Env env, const std::function<void(OxmObject*)>& each);
 
 } // namespace lab::panels

@@ -245,6 +245,8 @@ CorePlayer::~CorePlayer()
     if (!m_closing)
         CorePlayer::teardown();
     stopSounds();
+    // The transfer thread posts no more once it has ended.
+    m_url->streamLoader.reset();
     // Messages that arrived after the prune; then the lock they were queued under.
     {
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);

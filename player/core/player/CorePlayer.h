@@ -77,6 +77,8 @@ class LoadTargets;
 class PolicyFileDecider;
 class StreamMovieFactory;
 class StreamProvider;
+class StreamLoader;
+class URLStreamProvider;
 class BundleStreamProvider;
 class ThreadList;
 class BackgroundWorkManager;
@@ -471,6 +473,13 @@ public:
     void setStreamMovieFactory(StreamMovieFactory* factory);
     void setLoadTargets(LoadTargets* targets);
     void enqueueLoaderStream(URLStream* stream);
+    // A provider of a script URL stream waits in the same queue: the drain
+    // calls its callback's start().
+    void enqueueProviderStream(URLStreamProvider* provider);
+    // The transfer thread of script URL streams (made on first use).
+    StreamLoader& streamLoader();
+    // Messages are waiting for the next service of asynchronous messages.
+    bool hasQueuedAsyncMessages() const;
     void drainLoaderStreams(bool forReset);
     // Unregisters and destroys the stream now.
     void releaseStream(URLStream* stream);

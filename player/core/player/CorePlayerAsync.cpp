@@ -21,6 +21,12 @@ int32_t CorePlayer::asyncBudgetAfterTick() const
     return int32_t(m_rootMovie.frameInterval() / 0.33);
 }
 
+bool CorePlayer::hasQueuedAsyncMessages() const
+{
+    KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
+    return !m_messageQueue.empty();
+}
+
 void CorePlayer::postAsyncMessage(NetworkASyncMessageImpl* message)
 {
     // The id is read before the message is queued: once it is, the main

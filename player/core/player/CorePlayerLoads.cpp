@@ -11,6 +11,7 @@
 #include "player/core/requests/URLRequestParties.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
+#include "platform/urlloading/UrlLoader.h"
 #include "player/core/streams/StreamMovie.h"
 #include "player/core/streams/URLStreamRules.h"
 
@@ -176,6 +177,19 @@ void CorePlayer::enqueueLoaderStream(URLStream* stream)
     m_url->loaderStreams.enqueue(stream->id());
 }
 
+void CorePlayer::enqueueProviderStream(URLStreamProvider* provider)
+{
+    if (!m_closing)
+        m_url->loaderStreams.enqueue(provider->id());
+}
+
+StreamLoader& CorePlayer::streamLoader()
+{
+    if (!m_url->streamLoader)
+        m_url->streamLoader = std::make_unique<StreamLoader>(*this, platform::UrlLoaderSettings {});
+    return *m_url->streamLoader;
+}
+
 void CorePlayer::drainLoaderStreams(bool forReset)
 {
     dropFinishedStreams();
@@ -183,7 +197,13 @@ void CorePlayer::drainLoaderStreams(bool forReset)
     if (m_url->loaderStreams.empty())
         return;
     for (int32_t id : m_url->loaderStreams.detachAll()) {
-        auto* stream = static_cast<URLStream*>(manager.findActive(id));
+        ASyncObject* object = manager.findActive(id);
+        if (auto* provider = dynamic_cast<URLStreamProvider*>(object)) {
+            if (!forReset)
+                provider->callback().start();
+            continue;
+        }
+        auto* stream = static_cast<URLStream*>(object);
         if (!stream)
             continue;
         if (!forReset && !stream->start())

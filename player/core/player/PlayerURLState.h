@@ -5,6 +5,7 @@
 
 #include "player/core/requests/URLRequestQueue.h"
 #include "player/core/streams/BundleStreamProvider.h"
+#include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/core/streams/URLStream.h"
 #include "player/core/streams/URLStreamQueue.h"
 #include "player/core/url/UrlResolution.h"
@@ -35,6 +36,9 @@ struct PlayerURLState {
     LoadTargets* targets = nullptr;
     // The root movie's resolution: the player's base.
     UrlResolution root;
+    // The transfer thread of script URL streams, made on first use and
+    // ended by the player's destructor once its collector has gone.
+    std::unique_ptr<StreamLoader> streamLoader;
     // Window names of localWithFile content and their mappings, newest first.
     std::vector<std::pair<std::string, std::string>> windowNames;
 };

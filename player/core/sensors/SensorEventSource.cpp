@@ -44,6 +44,8 @@ void GeolocationEventInfo::copyFrom(const SensorEventInfo& other)
 
 SensorEventSource::~SensorEventSource()
 {
+    for (uint32_t i = 0; i < m_count; ++i)
+        m_items[i]->sourceGone();
     std::free(m_items);
     delete m_sample;
 }

@@ -53,6 +53,9 @@ public:
     virtual CorePlayer* sensorPlayer() const = 0;
     // A "status" event with the object's code for the muted state.
     virtual void dispatchStatus(bool muted) = 0;
+    // The source is being destroyed with the object still registered (the
+    // process's services end before the object): the object forgets it.
+    virtual void sourceGone() = 0;
 
 protected:
     ~SensorRegistrant() = default;

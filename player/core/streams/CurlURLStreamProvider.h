@@ -58,6 +58,13 @@ public:
     bool start() override;
     void restart(bool follow) override;
     void cancelTransfer() override;
+    // A cancelled provider (its owner released it, or the player closes)
+    // stops its transfer at once.
+    void onCancel() override
+    {
+        cancelTransfer();
+        m_stopReader->store(true);
+    }
 
     // Main thread: one event of the current transfer.
     void handle(uint64_t transfer, platform::UrlLoadEvent& event);

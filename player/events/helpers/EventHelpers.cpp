@@ -773,6 +773,20 @@ bool dispatchIOErrorEvent(EventDispatcherObject* self, String* type, bool bubble
     });
 }
 
+bool dispatchIOErrorEventWithText(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, int32_t errorId,
+                                  String* text)
+{
+    PlayerOxmCore* core = self ? self->playerCore() : nullptr;
+    if (!EventDispatcherObject::canDispatch(core))
+        return false;
+    auto make = [&] {
+        return makeEvent(self, classes::IOErrorEvent::id, type, bubbles, cancelable, {atomOf(text), core->intToAtom(errorId)});
+    };
+    return raise(self, type, make, [&] {
+        reportUnheard(self, unhandledHeader(self, "IOErrorEvent") + " text=" + utf8(text), make);
+    });
+}
+
 bool dispatchIOErrorEventForFile(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, int32_t errorId,
                                  String* path)
 {

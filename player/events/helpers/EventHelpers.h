@@ -179,6 +179,9 @@ bool dispatchAsyncErrorEvent(EventDispatcherObject* self, qorex::String* type, b
 // " URL: " and the URL (not in the unhandled report).
 bool dispatchIOErrorEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                           int32_t errorId, qorex::String* url);
+// An IOErrorEvent whose text is 'text' as given (a URL stream names its request URL).
+bool dispatchIOErrorEventWithText(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
+                                  int32_t errorId, qorex::String* text);
 // The same with " file: " and the path; shorter readiness test, no early release.
 bool dispatchIOErrorEventForFile(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                                  int32_t errorId, qorex::String* path);

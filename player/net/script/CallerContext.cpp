@@ -3,7 +3,10 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 
 namespace coreplayer {
 
@@ -15,6 +18,15 @@ SecurityContext* callerSecurityContext(PlayerToplevel* top)
         return nullptr;
     ScriptMovie* movie = runningMovie(top);
     return movie ? player->securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
+}
+
+Caller callerOf(PlayerToplevel* top)
+{
+    CorePlayer* player = coreOf(top)->corePlayer();
+    SecurityContext* context = player ? callerSecurityContext(top) : nullptr;
+    if (!context)
+        top->throwErrorOfClass(qorex::BuiltinClassId::SecurityError, kNoSecurityContext);
+    return {player, context, securityContextURL(context)};
 }
 
 std::string securityContextURL(SecurityContext* context) { return context ? context->getRealURL() : std::string(); }

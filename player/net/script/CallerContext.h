@@ -5,6 +5,7 @@
 
 namespace coreplayer {
 
+class CorePlayer;
 class PlayerOxmCore;
 class PlayerToplevel;
 class ScriptMovie;
@@ -16,6 +17,15 @@ PlayerOxmCore* coreOf(PlayerToplevel* top);
 
 // Null on a core without a player or with no movie code running.
 SecurityContext* callerSecurityContext(PlayerToplevel* top);
+
+// The running code's player and security context.
+struct Caller {
+    CorePlayer* player;
+    SecurityContext* context;
+    std::string url;   // the context's URL
+};
+// SecurityError 2000 when no movie code runs (or no player runs it).
+Caller callerOf(PlayerToplevel* top);
 
 // The context's real URL; "" for none.
 std::string securityContextURL(SecurityContext* context);

@@ -49,23 +49,6 @@ PlayerToplevel* toplevelOf(OxmObject* global) { return static_cast<PlayerTopleve
 
 String* text(OxmCore* core, const std::string& s) { return core->strings().newStringUTF8(s.data(), int32_t(s.size())); }
 
-// The running code's player and security context: SecurityError 2000 when
-// no movie code runs (or no player runs it).
-struct Caller {
-    CorePlayer* player;
-    SecurityContext* context;
-    std::string url;   // the context's URL
-};
-
-Caller callerOf(PlayerToplevel* top)
-{
-    CorePlayer* player = coreOf(top)->corePlayer();
-    SecurityContext* context = player ? callerSecurityContext(top) : nullptr;
-    if (!context)
-        top->throwErrorOfClass(BuiltinClassId::SecurityError, kNoSecurityContext);
-    return {player, context, securityContextURL(context)};
-}
-
 // A SecurityError whose message takes up to five arguments (%1 to %5).
 [[noreturn]] void raiseSecurityError(PlayerToplevel* top, int32_t id, const std::vector<std::string>& args)
 {

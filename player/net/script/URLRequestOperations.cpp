@@ -6,6 +6,8 @@
 #include "scriptblocks/player/classes/URLRequestHeader.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/streams/URLStreamProvider.h"
 #include "player/net/script/CallerContext.h"
 #include "player/core/urlvars/MultipartBody.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
@@ -40,13 +42,7 @@ constexpr size_t kMaxHeaderText = 8191;
 
 PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerToplevel*>(object->toplevel()); }
 
-std::string utf8(String* s)
-{
-    if (!s)
-        return {};
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
+std::string utf8(String* s) { return utf8Text(s); }
 
 bool isInstance(Toplevel* top, Atom value, Traits* type)
 {
@@ -71,6 +67,14 @@ std::string valueText(Toplevel* top, Atom value)
 
 bool isGet(const std::string& method) { return method == "GET" || method == "get"; }
 
+}
+
+std::string utf8Text(qorex::String* s)
+{
+    if (!s)
+        return {};
+    StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
 }
 
 ScriptMovie* runningMovie(PlayerToplevel* top)
@@ -239,6 +243,65 @@ bool lookupHostCredentials(PlayerToplevel* top, const UrlResolution& url, std::s
     if (isStringAtom(p))
         password = utf8(atomPointer<String>(p));
     return true;
+}
+
+LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObject* request, int32_t checkKind,
+                             SecurityContext* context)
+{
+    PlayerToplevel* top = toplevelOf(request);
+    LoadedRequest loaded;
+    URLStreamRequest out;
+    const RequestHeaderText headers = requestHeaderText(request);
+    out.headerText = headers.text;
+    out.forceContentType = headers.contentTypeGiven;
+    // The header lines after the first (the content type) name the custom headers.
+    bool first = true;
+    for (size_t at = 0; at <= headers.text.size();) {
+        size_t end = headers.text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = headers.text.size();
+        const std::string_view line(headers.text.data() + at, end - at);
+        if (!line.empty()) {
+            if (!first)
+                loaded.headerNames.emplace_back(line.substr(0, line.find(':')));
+            first = false;
+        }
+        at = end + 2;
+    }
+    out.method = request->methodText();
+    out.userAgent = utf8(request->userAgent());
+    std::vector<uint8_t> body;
+    if (requestBody(request, body)) {
+        out.hasBody = true;
+        out.binaryBody = isBuiltin(top, request->data(), BuiltinClassId::ByteArray);
+        out.body.assign(body.begin(), body.end());
+    }
+    const UrlResolution resolved = resolveRequestURL(request);
+    UrlResolution again;
+    if (CorePlayer* player = top->playerCore()->corePlayer())
+        player->resolveURL(again, resolved.url(), context);
+    else
+        again = resolved;
+    loaded.urlText = again.url();
+    loaded.hasDigest = request->hasDigest();
+    out.url = resolved;
+    if (checkKind != 0)
+        out.security = UrlStreamSecurity {context, checkKind};
+    out.securityVersion = context ? context->contentVersion() : 0;
+    out.manageCookies = request->manageCookies();
+    out.followRedirects = request->followRedirects();
+    out.useCache = request->useCache();
+    out.cacheResponse = request->cacheResponse();
+    out.idleTimeoutMs = request->idleTimeout();
+    out.authenticate = request->authenticate();
+    out.privileged = request->privileged();
+    std::string user, password;
+    if (lookupHostCredentials(top, resolved, user, password) && !user.empty()) {
+        out.authUser = std::move(user);
+        out.authPassword = std::move(password);
+    }
+    provider.setRequest(std::move(out));
+    return loaded;
 }
 
 } // namespace coreplayer

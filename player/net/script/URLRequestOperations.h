@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace qorex {
+class String;
 class URLRequestObject;
 }
 
@@ -18,6 +19,10 @@ namespace coreplayer {
 
 class PlayerToplevel;
 class SecurityContext;
+class URLStreamProvider;
+
+// A script string as UTF-8 ("" for null).
+std::string utf8Text(qorex::String* s);
 
 // 'url' resolved against the running code's base (its player's rules, or
 // its movie's URL on a core without a player).
@@ -50,5 +55,22 @@ bool isMultipartUpload(qorex::URLRequestObject* request, bool anyType);
 // The user and password stored for the resolved URL's host ("host:port",
 // then the host alone for ports 80 and 443); false when none.
 bool lookupHostCredentials(PlayerToplevel* top, const UrlResolution& url, std::string& user, std::string& password);
+
+// What a stream keeps of the request handed to its provider.
+struct LoadedRequest {
+    // The URL as resolved for the caller (a redirect is judged against it).
+    std::string urlText;
+    // The names of the custom headers sent (the header lines after the content type).
+    std::vector<std::string> headerNames;
+    bool hasDigest = false;
+};
+// The one hand-over of a URLRequest to a URL stream's provider: header
+// text (its errors raised here), method, user agent, body, the request's
+// transport options, a security record of 'checkKind' for 'context' (0:
+// none; 1 asks for the cross-domain check of redirect targets, 2 applies the
+// sandbox rules and refuses redirects to script URLs), and the host's
+// credentials.
+LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObject* request, int32_t checkKind,
+                             SecurityContext* context);
 
 } // namespace coreplayer

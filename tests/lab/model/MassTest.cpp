@@ -562,5 +562,35 @@ TEST(Mass, LifecycleEdgesLeaveTheWorldSound)
     }), "");
 }
 
+TEST(Mass, AProductFadesInAndStopsItsWispsOnceAtRest)
+{
+    EXPECT_EQ(withPieces(0, [](Pieces& p, const std::vector<OxmObject*>&) {
+        OxmObject* liquid = pieceOf(qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Liquid::names::self)->atom()));
+        ids::mainStaticSlots::set_MainLiquid(p.main(), liquid->atom());
+        const struct {
+            double mass, seconds;
+        } cases[] = {{0.2 / 0.49, 2}, {2 / 0.49, 5}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.mass);
+            OxmObject* m = added(p, c.mass, "Cu", 0, 300, 600);
+            p.call(m->atom(), "Prep");
+            EXPECT_EQ(p.number(m->atom(), "alpha"), 0);
+            Atom fade = qorex::atomOrNull(ids::MassSlots::get_tween2(m));
+            EXPECT_NEAR(p.number(fade, "duration"), c.seconds, 1e-5);
+            auto listening = [&] { return qorex::script::toBoolean(p.env, p.call(fade, "hasEventListener", {p.text("motionChange")})); };
+            EXPECT_TRUE(listening());
+            // Moving fast: the wisps go on.
+            p.call(p.body(m), "SetLinearVelocity", {script::playerInstance(p.env, qorex::scriptblocks::player::classes::Point::id, {p.n(20), p.n(0)})});
+            ids::MassBodies::adding(p.env, m, nullptr);
+            EXPECT_TRUE(listening());
+            // At rest: the last one.
+            p.call(p.body(m), "SetLinearVelocity", {script::playerInstance(p.env, qorex::scriptblocks::player::classes::Point::id, {p.n(0), p.n(0)})});
+            ids::MassBodies::adding(p.env, m, nullptr);
+            EXPECT_FALSE(listening());
+        }
+        ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
+    }), "");
+}
+
 } // namespace
 } // namespace lab::test

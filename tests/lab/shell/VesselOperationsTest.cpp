@@ -14,6 +14,7 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "lab/model/support/LabScript.h"
+#include "player/session/replay/InputScript.h"
 #include "tests/lab/model/PieceHarness.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -256,30 +257,66 @@ TEST(VesselOperations, TakingASolidOrAGasFromTheShelf)
     }), "");
 }
 
+void movePointer(double x, double y)
+{
+    coreplayer::InputLine line;
+    line.timeMs = int64_t(std::ceil(sceneSession().nowMs()));
+    line.word = "mouse";
+    line.args = {"1", std::to_string(int(x)), std::to_string(int(y))};
+    ASSERT_EQ(sceneSession().replay(line), "");
+}
+
 TEST(VesselOperations, ThePointerChoosesBetweenTheLiquidAndTheGas)
 {
-    EXPECT_EQ(withPieces(0, [](Pieces& p, const std::vector<OxmObject*>&) {
-        OxmObject* liquid = object(qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Liquid::names::self)->atom()));
-        p.call(sceneSession().stage()->atom(), "addChild", {liquid->atom()});
-        p.call(liquid->atom(), "addVolume", {p.n(100), p.chem("H2O")->atom(), p.n(25)});
+    // 100 g of water drawn by its own frames, and a gas of chlorine.
+    ASSERT_EQ(withPieces(0, [](Pieces& p, const std::vector<OxmObject*>&) {
+        // The lid, the filter and the blender as the liquid reads them.
+        ids::mainStaticSlots::set_MainCap(p.main(), qorex::script::newObject(p.env, {p.text("isLock"), qorex::kFalseAtom}));
+        ids::mainStaticSlots::set_MainFilter(p.main(), qorex::script::newObject(p.env, {p.text("isLock"), qorex::kFalseAtom}));
+        ids::mainStaticSlots::set_MainBlender(p.main(), qorex::script::newObject(p.env, {p.text("isOpen"), qorex::kFalseAtom}));
         OxmObject* gas = object(qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Gas::names::self)->atom()));
+        ids::mainStaticSlots::set_MainGas(p.main(), gas->atom());
+        p.call(sceneSession().stage()->atom(), "addChild", {gas->atom()});
         p.call(gas->atom(), "init");
         p.call(gas->atom(), "addGas", {p.chem("Cl2")->atom(), p.n(500)});
+        OxmObject* liquid = object(qorex::script::construct(p.env, script::blockClass(p.env, ids::classes::Liquid::names::self)->atom()));
         ids::mainStaticSlots::set_MainLiquid(p.main(), liquid->atom());
-        ids::mainStaticSlots::set_MainGas(p.main(), gas->atom());
-        Atom water = script::getIndexed(p.env, qorex::atomOrNull(ids::LiquidSlots::get_chemList(liquid)), 0u);
-        Atom gases = qorex::atomOrNull(ids::GasSlots::get_chemList(gas));
-        Atom chlorine = script::getIndexed(p.env, gases, script::arrayLength(p.env, gases) - 1);
-        ASSERT_EQ(p.call(chlorine, "getTemp") != qorex::kUndefinedAtom, true);
-        const double water0 = p.numberOf(p.call(water, "getTemp")), chlorine0 = p.numberOf(p.call(chlorine, "getTemp"));
-        // The pointer rests at the stage's origin, above the liquid: only the gas warms.
-        p.mainCall("heatLiquid", {p.n(1)});
-        p.mainCall("heatGas", {p.n(0.001)});
-        EXPECT_EQ(p.numberOf(p.call(water, "getTemp")), water0);
-        EXPECT_GT(p.numberOf(p.call(chlorine, "getTemp")), chlorine0);
+        p.call(sceneSession().stage()->atom(), "addChild", {liquid->atom()});
+        ids::LiquidBodies::init(p.env, liquid);
+        p.call(liquid->atom(), "addVolume", {p.n(100), p.chem("H2O")->atom(), p.n(25)});
+    }), "");
+    static int frame = 5000;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(sceneSession().tick(++frame));
+    const struct {
+        double y;
+        bool inLiquid;
+    } cases[] = {{1000, true}, {100, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        movePointer(320, c.y);
+        EXPECT_EQ(sceneSession().run([&](qorex::script::Env env) {
+            Pieces p {env, qorex::kNullObjectAtom};
+            Atom liquid = ids::mainStaticSlots::get_MainLiquid(p.main());
+            Atom gas = ids::mainStaticSlots::get_MainGas(p.main());
+            Atom water = script::getIndexed(p.env, script::getNamed(p.env, liquid, "chemList"), 0u);
+            Atom gases = script::getNamed(p.env, gas, "chemList");
+            Atom chlorine = script::getIndexed(p.env, gases, script::arrayLength(p.env, gases) - 1);
+            const double water0 = p.numberOf(p.call(water, "getTemp")), chlorine0 = p.numberOf(p.call(chlorine, "getTemp"));
+            p.mainCall("heatLiquid", {p.n(1)});
+            p.mainCall("heatGas", {p.n(0.001)});
+            EXPECT_EQ(p.numberOf(p.call(water, "getTemp")) > water0, c.inLiquid);
+            EXPECT_EQ(p.numberOf(p.call(chlorine, "getTemp")) > chlorine0, !c.inLiquid);
+        }), "");
+    }
+    EXPECT_EQ(sceneSession().run([&](qorex::script::Env env) {
+        Pieces p {env, qorex::kNullObjectAtom};
+        p.call(sceneSession().stage()->atom(), "removeChild", {ids::mainStaticSlots::get_MainLiquid(p.main())});
+        p.call(sceneSession().stage()->atom(), "removeChild", {ids::mainStaticSlots::get_MainGas(p.main())});
         ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
         ids::mainStaticSlots::set_MainGas(p.main(), qorex::kNullObjectAtom);
-        p.call(sceneSession().stage()->atom(), "removeChild", {liquid->atom()});
+        ids::mainStaticSlots::set_MainCap(p.main(), qorex::kNullObjectAtom);
+        ids::mainStaticSlots::set_MainFilter(p.main(), qorex::kNullObjectAtom);
     }), "");
 }
 

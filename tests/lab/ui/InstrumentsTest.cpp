@@ -124,6 +124,12 @@ void layOut(double water = 0)
 {
     static scene::SceneDriver* driver = nullptr;
     lab([&](Bench& b) {
+        // The pieces of an earlier test go, and the registry starts again.
+        b.call(b.main()->atom(), "removeAllMass");
+        ids::mainStaticSlots::set_MassLib(b.main(), qorex::atomPointer<OxmObject>(qorex::script::construct(
+                                                        b.env, b.env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Dictionary)->atom(),
+                                                        {qorex::kFalseAtom})));
+        ids::mainStaticSlots::set_MassId(b.main(), 1);
         for (double n = b.num(b.stage(), "numChildren"); n > 1; --n)
             b.call(b.stage(), "removeChildAt", {b.n(n - 1)});
         OxmObject* stage = sceneSession().stage();
@@ -437,7 +443,8 @@ TEST(Match, OnlyTheFirstPieceUnderTheFlameIsHeatedAndGivesItsColour)
         EXPECT_EQ(now[1], before[1]) << "the second one under it";
         EXPECT_EQ(now[2], before[2]) << "the one away from it";
         const std::vector<double> tint = tintOf(b);
-        EXPECT_NEAR(tint[0], 0.1, 1e-12);
+        // Multipliers read back in 1/256 steps.
+        EXPECT_NEAR(tint[0], 0.1, 1.0 / 256);
         EXPECT_EQ(tint[1], 230);
         EXPECT_EQ(tint[2], 230);
         EXPECT_EQ(tint[3], 0);

@@ -13,12 +13,14 @@
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Gas.h"
 #include "scriptblocks/lab/classes/InfoBox.h"
+#include "scriptblocks/lab/classes/Library.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/LiquidMass.h"
 #include "scriptblocks/lab/classes/LiquidReagent.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Meter.h"
 #include "scriptblocks/lab/classes/MeterBox.h"
+#include "scriptblocks/lab/classes/ScrollerContainer.h"
 #include "scriptblocks/lab/classes/Selector.h"
 #include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/Window.h"
@@ -37,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -112,6 +115,7 @@ void lab(const std::function<void(Lab&)>& body)
 
 int g_frame = 1;
 double g_nextFrameMs = -1;
+bool g_withShelf = false;   // the vessel's steps and the shelf's update run each frame
 
 // The player's frames and timers up to 'ms'; after each frame the meter's
 // and the equation box's per-frame steps.
@@ -123,6 +127,14 @@ void advanceTo(double ms)
         ASSERT_EQ(sceneSession().runTimers(g_nextFrameMs), "");
         ASSERT_TRUE(sceneSession().tick(g_frame++));
         lab([](Lab& l) {
+            // The document's share: the vessel's steps while the lab runs,
+            // then the shelf and the panels every frame.
+            if (g_withShelf && ids::mainStaticSlots::get_Running(l.main())) {
+                l.call(ids::mainStaticSlots::get_MainSolid(l.main()), "Update");
+                l.call(l.gas(), "update");
+            }
+            if (g_withShelf)
+                l.call(ids::mainStaticSlots::get_ReagentLibrary(l.main()), "update");
             l.call(l.meter(), "update");
             l.call(l.box(), "update");
         });
@@ -152,8 +164,12 @@ double now() { return sceneSession().nowMs(); }
 // selector; the registry empty, the device upright, a fixed random seed.
 void freshVessel()
 {
+    g_withShelf = false;
     lab([](Lab& l) {
         OxmObject* stage = l.stage();
+        // The last vessel's selector lets go of the stage before it leaves.
+        if (Atom old = ids::mainStaticSlots::get_ReagentSelector(l.main()); qorex::isObjectAtom(old) && qorex::isObjectAtom(l.get(old, "stage")))
+            l.call(old, "Select", {qorex::kFalseAtom});
         for (double n = l.num(stage, "numChildren"); n > 1; --n)
             l.call(stage, "removeChildAt", {l.n(n - 1)});
         ids::WindowBodies::static_init(l.env, script::blockClass(l.env, ids::classes::Window::names::self), stage);
@@ -180,6 +196,7 @@ void freshVessel()
         };
         layer(&ids::mainStaticSlots::set_MassPlace);
         layer(&ids::mainStaticSlots::set_EffectPlace);
+        ids::mainStaticSlots::set_ReagentLibrary(main, qorex::kNullObjectAtom);
         layer(&ids::mainStaticSlots::set_EffectPlaceUp);
         Atom dictionary = l.env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Dictionary)->atom();
         ids::mainStaticSlots::set_MassLib(main, qorex::atomPointer<OxmObject>(qorex::script::construct(l.env, dictionary, {qorex::kFalseAtom})));
@@ -514,12 +531,13 @@ TEST(Meter, TheTextsFollowTheVesselOnlyWhileThePanelShows)
         EXPECT_EQ(l.num(l.meter(), "alpha"), 1);
         EXPECT_EQ(lines(meterTexts(l).first), (std::vector<std::string> {"O₂ (g)", "N₂ (g)", "H₂O (l)"}));
         EXPECT_TRUE(l.flag(l.meter(), "isShowing"));
-        // The columns are placed by the sizes the frame left: the readings
-        // end 10 % of the width left of the panel's origin, at 66 % of the height.
+        // The readings end 10 % of the width left of the panel's origin (a
+        // right-sized field keeps its right edge when its text changes) and
+        // at 66 % of the height by the height the frame left.
         Atom readings = l.get(l.meter(), "txtInfo");
-        const double width = l.num(readings, "width"), height = l.num(readings, "height");
+        const double height = l.num(readings, "height");
         l.call(l.meter(), "update");
-        EXPECT_NEAR(l.num(readings, "x") + width, -kW * 0.1, 0.05);
+        EXPECT_NEAR(l.num(readings, "x") + l.num(readings, "width"), -kW * 0.1, 0.05);
         EXPECT_NEAR(l.num(readings, "y") + height, kH * 0.66, 0.05);
         EXPECT_EQ(l.num(l.get(l.meter(), "txtInfo2"), "x"), -kW * 0.9);
         // With the meter in, the equation box stands off the screen at -W(50).
@@ -724,11 +742,11 @@ bool onStage(Lab& l, OxmObject* d) { return qorex::isObjectAtom(l.get(d, "parent
 // 0.7 × half a percent of 1136 px, of which 0.8 reaches the vessel.
 constexpr double kLanded = 0.7 * 1136 * 0.005 * 0.8;
 
-// The mass of the liquid's component of 'code' (0 when there is none).
-double massOf(Lab& l, const char* code)
+// The summed masses of the components of 'code' in a layer's chemList (0 when there is none).
+double componentMass(Lab& l, Atom layer, const char* code)
 {
     double total = 0;
-    Atom list = l.get(l.liquid(), "chemList");
+    Atom list = l.get(layer, "chemList");
     for (uint32_t i = 0; i < script::arrayLength(l.env, list); ++i) {
         Atom c = script::getIndexed(l.env, list, i);
         if (l.str(l.get(c, "chem"), "CName") == code)
@@ -736,6 +754,8 @@ double massOf(Lab& l, const char* code)
     }
     return total;
 }
+
+double massOf(Lab& l, const char* code) { return componentMass(l, l.liquid()->atom(), code); }
 
 // What the liquid makes of 0.8 × the drop's amount of 'code' poured into
 // 100 mL of water: the mass a landed drop must leave.
@@ -909,6 +929,181 @@ TEST(LiquidReagent, DraggedIntoTheLiquidAndOutItHalvesAndDoublesItsAlpha)
     lab([&](Lab& l) {
         EXPECT_NEAR(l.num(d, "alpha"), 1, 0.01);
         EXPECT_FALSE(l.flag(d, "isUnderWater"));
+    });
+}
+
+// ---- Taking reagents from the shelf ---------------------------------------------
+
+struct Shelf {
+    OxmObject* library = nullptr;
+    double x = 0, y = 0;   // the pressed item on the screen
+};
+
+// The vessel with the shelf above its piece layer and the layers of taken
+// reagents above the shelf, opened on the page of the item of 'code'; the
+// opening fade over.
+Shelf openShelfAt(const char* code)
+{
+    freshVessel();
+    Shelf shelf;
+    lab([&](Lab& l) {
+        qorex::ClassClosure* main = l.main();
+        shelf.library = l.make(ids::classes::Library::names::self);
+        ids::mainStaticSlots::set_ReagentLibrary(main, shelf.library->atom());
+        l.call(l.stage(), "addChild", {shelf.library->atom()});
+        for (auto set : {&ids::mainStaticSlots::set_ReagentPlace, &ids::mainStaticSlots::set_TempMassPlace}) {
+            Atom sprite = script::playerInstance(l.env, qorex::scriptblocks::player::classes::Sprite::id);
+            set(main, qorex::atomPointer<OxmObject>(sprite));
+            l.call(l.stage(), "addChild", {sprite});
+        }
+        l.call(shelf.library, "init");
+        Atom items = l.get(shelf.library, "reagents");
+        for (uint32_t i = 0; i < script::arrayLength(l.env, items); ++i) {
+            Atom item = script::getIndexed(l.env, items, i);
+            if (l.str(l.get(item, "chem"), "CName") != code)
+                continue;
+            const double x = l.num(item, "x");
+            const double page = std::floor(x / kW);
+            ids::ScrollerContainerBodies::setPage(l.env, ids::LibrarySlots::get_reagentPlace(shelf.library),
+                                                  uint32_t(ids::LibrarySlots::get_pageNumber(shelf.library)), uint32_t(page));
+            shelf.x = x - page * kW;
+            shelf.y = l.num(item, "y");
+        }
+        ASSERT_GT(shelf.y, 0) << code;
+        l.call(shelf.library, "Open", {qorex::kTrueAtom});
+    });
+    g_withShelf = true;
+    frames(15);
+    lab([&](Lab& l) { EXPECT_EQ(l.num(l.get(shelf.library, "contentMask"), "alpha"), 1); });
+    return shelf;
+}
+
+std::vector<std::string> registryKeys(Lab& l)
+{
+    std::vector<std::string> keys;
+    Atom registry = qorex::atomOrNull(ids::mainStaticSlots::get_MassLib(l.main()));
+    for (uint32_t n = 0; n <= ids::mainStaticSlots::get_MassId(l.main()); ++n) {
+        const std::string key = "M" + std::to_string(n);
+        if (qorex::isObjectAtom(script::getIndexed(l.env, registry, l.text(key.c_str()))))
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+double gasMass(Lab& l, const char* code) { return componentMass(l, l.gas()->atom(), code); }
+
+TEST(PickUp, ATapOnASolidTakesOnePieceIntoTheVessel)
+{
+    Shelf shelf = openShelfAt("Fe");
+    pointer(1, shelf.x, shelf.y);
+    pointer(3, shelf.x, shelf.y);
+    frames(2);
+    pointer(4, shelf.x, shelf.y);
+    lab([&](Lab& l) {
+        EXPECT_FALSE(l.flag(shelf.library, "isOpen"));
+        EXPECT_EQ(registryKeys(l), (std::vector<std::string> {"M2"}));
+        // Held above the shelf until it has closed, let go at once.
+        EXPECT_EQ(l.num(qorex::atomOrNull(ids::mainStaticSlots::get_TempMassPlace(l.main())), "numChildren"), 1);
+        OxmObject* piece = qorex::atomPointer<OxmObject>(script::getIndexed(l.env, qorex::atomOrNull(ids::mainStaticSlots::get_MassLib(l.main())), l.text("M2")));
+        EXPECT_EQ(l.str(l.get(piece, "chem"), "CName"), "Fe");
+        EXPECT_FALSE(ids::MassSlots::get_isDragging(piece));
+        EXPECT_EQ(ids::LibrarySlots::get_aliquidReagent(shelf.library), qorex::kNullObjectAtom);
+        EXPECT_EQ(ids::LibrarySlots::get_asolidReagent(shelf.library), qorex::kNullObjectAtom);
+        EXPECT_EQ(ids::LibraryStaticSlots::get_pressedReagent(script::blockClass(l.env, ids::classes::Library::names::self)), nullptr);
+    });
+    frames(20);
+    lab([&](Lab& l) {
+        EXPECT_FALSE(l.flag(shelf.library, "visible"));
+        EXPECT_EQ(l.num(qorex::atomOrNull(ids::mainStaticSlots::get_TempMassPlace(l.main())), "numChildren"), 0);
+        EXPECT_EQ(l.num(qorex::atomOrNull(ids::mainStaticSlots::get_MassPlace(l.main())), "numChildren"), 1);
+        EXPECT_EQ(registryKeys(l), (std::vector<std::string> {"M2"}));
+    });
+}
+
+// The frames, counted from the long press's first frame, at which new
+// portions showed in the layer of carried reagents.
+struct Laying {
+    const char* code;
+    int every;
+};
+
+TEST(PickUp, ALongPressLaysPortionsUnderTheFinger)
+{
+    const Laying cases[] = {{"H2O", 10}, {"H2", 25}, {"Fe", 25}};
+    for (const Laying& c : cases) {
+        Shelf shelf = openShelfAt(c.code);
+        pointer(1, shelf.x, shelf.y);
+        pointer(3, shelf.x, shelf.y);
+        // Held still: the long press comes at 300 ms, between frames 9 and 10.
+        std::vector<int> laid;
+        std::vector<std::string> seen;
+        std::vector<double> gas;
+        for (int f = 0; f < 70; ++f) {
+            frames(1);
+            lab([&](Lab& l) {
+                int fresh = 0;
+                if (std::string(c.code) == "Fe") {
+                    fresh = int(registryKeys(l).size()) - int(laid.size());
+                } else {
+                    Atom place = qorex::atomOrNull(ids::mainStaticSlots::get_ReagentPlace(l.main()));
+                    // A display object's instance name is its own for life
+                    // (an address may serve a later portion once one is collected).
+                    for (double i = 0; i < l.num(place, "numChildren"); ++i) {
+                        const std::string child = l.str(l.call(place, "getChildAt", {l.n(i)}), "name");
+                        if (std::find(seen.begin(), seen.end(), child) == seen.end()) {
+                            seen.push_back(child);
+                            ++fresh;
+                        }
+                    }
+                }
+                for (int k = 0; k < fresh; ++k)
+                    laid.push_back(f);
+                gas.push_back(gasMass(l, "H2"));
+            });
+        }
+        pointer(4, shelf.x, shelf.y);
+        frames(1);
+        ASSERT_GE(laid.size(), 2u) << c.code;
+        for (size_t i = 1; i < laid.size(); ++i)
+            EXPECT_EQ(laid[i] - laid[i - 1], c.every) << c.code << " portion " << i;
+        EXPECT_EQ(laid.size(), size_t(1 + (69 - laid[0]) / c.every)) << c.code;
+        size_t keys = 0;
+        double held = 0;
+        lab([&](Lab& l) {
+            EXPECT_FALSE(l.flag(shelf.library, "isOpen")) << c.code;
+            held = gasMass(l, "H2");
+            if (std::string(c.code) == "H2") {
+                EXPECT_EQ(held, 10.0 * double(laid.size()));
+            }
+            keys = registryKeys(l).size();
+        });
+        // The release ends the laying: nothing more is made.
+        frames(30);
+        lab([&](Lab& l) {
+            EXPECT_EQ(registryKeys(l).size(), keys) << c.code;
+            EXPECT_EQ(gasMass(l, "H2"), held) << c.code;
+        });
+    }
+}
+
+TEST(PickUp, APressThatScrollsTheStripTakesNothing)
+{
+    Shelf shelf = openShelfAt("H2O");
+    pointer(1, shelf.x, shelf.y);
+    pointer(3, shelf.x, shelf.y);
+    frames(1);
+    pointer(1, shelf.x - 10, shelf.y);
+    frames(1);
+    pointer(1, shelf.x - 25, shelf.y);
+    frames(15);
+    pointer(4, shelf.x - 25, shelf.y);
+    frames(30);
+    lab([&](Lab& l) {
+        EXPECT_TRUE(l.flag(shelf.library, "isOpen"));
+        EXPECT_EQ(l.num(qorex::atomOrNull(ids::mainStaticSlots::get_ReagentPlace(l.main())), "numChildren"), 0);
+        EXPECT_TRUE(registryKeys(l).empty());
+        EXPECT_EQ(massOf(l, "H2O"), 0);
+        EXPECT_FALSE(l.flag(shelf.library, "moved"));
     });
 }
 

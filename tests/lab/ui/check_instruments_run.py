@@ -28,7 +28,7 @@ import tempfile
 
 LINE = re.compile(r"frame=(\d+) volume=(\S+) temp=(\S+) gas=(\S+) burner=(\S+):(\S+) cooler=(\S+):(\S+):(\S+) "
                   r"lid=(\S+):(\S+) filter=(\S+):(\S+) separator=(\S+):(\S+) blender=(\S+):(\S+) match=(\S+) "
-                  r"setting=(\S+) video=(\S+) running=(\S+)$")
+                  r"setting=(\S+) video=(\S+):(\S+) running=(\S+)$")
 
 
 def run(args):
@@ -48,7 +48,7 @@ def instruments(labprobe, csv, folder, scene, inputs, frames, extra=()):
             g = m.groups()
             rows.append({"frame": int(g[0]), "volume": float(g[1]), "temp": g[2], "gas": g[3], "burner_x": float(g[4]),
                          "burner_open": g[5], "cooler_x": float(g[6]), "cooler_open": g[7], "cooler_visible": g[8],
-                         "lid": g[9], "filter": g[11], "setting": g[18], "video": g[19], "running": g[20]})
+                         "lid": g[9], "filter": g[11], "setting": g[18], "video": g[19], "shown": g[20], "running": g[21]})
     if len(rows) != frames:
         raise SystemExit(f"{inputs}: {len(rows)} frame lines of {frames}")
     return rows
@@ -67,6 +67,7 @@ def scene_temps(labprobe, csv, text, frames):
 
 def main():
     labprobe, csv, folder, out = sys.argv[1:5]
+    os.makedirs(out, exist_ok=True)
     failures = []
 
     def check(ok, what):
@@ -139,17 +140,18 @@ def main():
         for run_ in range(2):
             d = os.path.join(out, f"demo-{name}-{run_}")
             os.makedirs(d, exist_ok=True)
-            rows = instruments(labprobe, csv, folder, "water.scene", path, 50, ["--settings", "--png", d])
+            rows = instruments(labprobe, csv, folder, "water.scene", path, 70, ["--settings", "--png", d])
             shots.append(d)
         start = next((i for i, r in enumerate(rows) if r["video"] == "true"), None)
         end = next((i for i, r in enumerate(rows) if start is not None and i > start and r["running"] == "true"), None)
         check(start is not None and end is not None and all(r["video"] == "true" and r["running"] == "false" for r in rows[start:end]),
               f"{name}: the demonstration does not pause the lab until the tap")
+        check(start is not None and rows[start]["shown"] == name, f"{name}: its button shows {start is not None and rows[start]['shown']}")
         check(rows[-1]["video"] == "false" and rows[-1]["running"] == "true" and rows[-1]["setting"] == "true",
               f"{name}: the tap does not end the demonstration over the open page")
         names = sorted(os.listdir(shots[0]))
         match, mismatch, errors = filecmp.cmpfiles(shots[0], shots[1], names, shallow=False)
-        check(len(names) == 50 and not mismatch and not errors, f"{name}: frames differ between runs: {mismatch + errors}")
+        check(len(names) == 70 and not mismatch and not errors, f"{name}: frames differ between runs: {mismatch + errors}")
 
     # Deterministic frames.
     for name, inputs, extra in [("burner", "burner-in.input", [])]:

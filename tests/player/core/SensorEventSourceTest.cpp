@@ -22,8 +22,10 @@ struct Registrant final : SensorRegistrant {
     double requestedInterval() const override { return interval; }
     CorePlayer* sensorPlayer() const override { return nullptr; }
     void dispatchStatus(bool muted) override { statuses.push_back(muted); }
+    void sourceGone() override { gone = true; }
     double interval;
     std::vector<bool> statuses;
+    bool gone = false;
 };
 
 std::vector<std::string>* g_log = nullptr;
@@ -87,6 +89,16 @@ TEST_F(SensorSources, TheSmallestIntervalOfTheRegisteredObjectsIsThePlatformsAnd
     source.removeSensorObject(&late);
     // The accelerometer source is deleted by its release; nothing of it is touched after.
     EXPECT_EQ(log, (std::vector<std::string> {"interval 86400000", "stop", "deleted"}));
+}
+
+TEST_F(SensorSources, ASourceThatEndsFirstTellsItsObjects)
+{
+    Registrant stays;
+    accelerometer().addSensorObject(&stays);
+    // The process's services end (the globals' last shutdown) while the object is registered.
+    globals->shutdown();
+    EXPECT_TRUE(stays.gone);
+    globals->initialize();
 }
 
 TEST_F(SensorSources, TheListGrowsPastItsFirstCapacityInOrder)

@@ -79,8 +79,9 @@ TEST_P(SoundTransformProbeTest, SoundClassesWithoutAMovie)
         {"new zolvo.media.Sound().id3.songName", Kind::Returned, "null"},
         {"new zolvo.media.Sound().play()", Kind::Raised, "ArgumentError #2068"},
         {"new zolvo.media.Sound().close()", Kind::Raised, "IOError #2029"},
-        // No URL stream serves script objects yet: a request is refused at once.
-        {"new zolvo.media.Sound(new zolvo.net.URLRequest(\"a.mp3\"))", Kind::Raised, "IOError #2032"},
+        // The probe's code runs in no security context: a URL load does nothing.
+        {"new zolvo.media.Sound(new zolvo.net.URLRequest(\"a.mp3\")).isBuffering", Kind::Returned, "false"},
+        {"new zolvo.media.Sound(new zolvo.net.URLRequest(\"a.mp3\")).close()", Kind::Raised, "IOError #2029"},
         {"new zolvo.media.SoundChannel().position", Kind::Returned, "0"},
         {"new zolvo.media.SoundChannel().leftPeak", Kind::Returned, "0"},
         {"new zolvo.media.SoundChannel().soundTransform.leftToLeft", Kind::Returned, "1"},

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 
@@ -23,18 +24,39 @@ using qorex::Atom;
 
 const uint8_t* u8(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
 
+// One value through a conversion: its result and what it wrote, starting
+// from 'untouched'.
+template <typename T>
+struct Conversion {
+    const char* what;
+    Atom value;
+    ZREResult result;
+    T written;
+};
+
+template <typename T>
+void expectConversions(ExtensionWorld& x, Atom context, std::initializer_list<Conversion<T>> cases, T untouched,
+                       ZREResult (*convert)(ZREObject, T*))
+{
+    for (const Conversion<T>& c : cases) {
+        ZREResult result = ZRE_NO_CONTEXT;
+        T out = untouched;
+        x.run(context, [&](ZREContext, uint32_t, ZREObject* argv) -> ZREObject {
+            result = convert(argv[0], &out);
+            return 0;
+        }, {c.value});
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(out, c.written) << c.what;
+    }
+}
+
 TEST(ExtensionCApi, NumbersAndBooleans)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         ExtensionWorld x(w);
         Atom context = x.create(kProbeId);
         constexpr int32_t kUntouched = 77;
-        const struct {
-            const char* what;
-            Atom value;
-            ZREResult result;
-            int32_t written;
-        } ints[] = {
+        expectConversions<int32_t>(x, context, {
             { "3.0", w.num(3.0), ZRE_OK, 3 },
             { "-2147483648", w.num(-2147483648.0), ZRE_OK, std::numeric_limits<int32_t>::min() },
             { "2147483647", w.num(2147483647.0), ZRE_OK, std::numeric_limits<int32_t>::max() },
@@ -44,62 +66,20 @@ TEST(ExtensionCApi, NumbersAndBooleans)
             { "a string", w.str("3"), ZRE_WRONG_TYPE, kUntouched },
             { "true", qorex::kTrueAtom, ZRE_WRONG_TYPE, kUntouched },
             { "null", qorex::kNullObjectAtom, ZRE_WRONG_TYPE, kUntouched },
-        };
-        for (const auto& c : ints) {
-            ZREResult result = ZRE_NO_CONTEXT;
-            int32_t out = kUntouched;
-            x.run(context, [&](ZREContext, uint32_t, ZREObject* argv) -> ZREObject {
-                result = ZREObjectToInt32(argv[0], &out);
-                return 0;
-            }, {c.value});
-            EXPECT_EQ(result, c.result) << c.what;
-            EXPECT_EQ(out, c.written) << c.what;
-        }
-
-        const struct {
-            const char* what;
-            Atom value;
-            ZREResult result;
-            double written;
-        } doubles[] = {
+        }, kUntouched, &ZREObjectToInt32);
+        expectConversions<double>(x, context, {
             { "2.5", w.num(2.5), ZRE_OK, 2.5 },
             { "an integer", w.num(7), ZRE_OK, 7.0 },
             { "a Boolean", qorex::kFalseAtom, ZRE_WRONG_TYPE, 0.0 },
             { "null", qorex::kNullObjectAtom, ZRE_WRONG_TYPE, 0.0 },
             { "undefined", qorex::kUndefinedAtom, ZRE_WRONG_TYPE, 0.0 },
-        };
-        for (const auto& c : doubles) {
-            ZREResult result = ZRE_NO_CONTEXT;
-            double out = 99.0;
-            x.run(context, [&](ZREContext, uint32_t, ZREObject* argv) -> ZREObject {
-                result = ZREObjectToDouble(argv[0], &out);
-                return 0;
-            }, {c.value});
-            EXPECT_EQ(result, c.result) << c.what;
-            EXPECT_EQ(out, c.written) << c.what;
-        }
-
-        const struct {
-            const char* what;
-            Atom value;
-            ZREResult result;
-            uint32_t written;
-        } bools[] = {
+        }, 99.0, &ZREObjectToDouble);
+        expectConversions<uint32_t>(x, context, {
             { "true", qorex::kTrueAtom, ZRE_OK, 1 },
             { "false", qorex::kFalseAtom, ZRE_OK, 0 },
             { "1", w.num(1), ZRE_WRONG_TYPE, 0 },
             { "a string", w.str("true"), ZRE_WRONG_TYPE, 0 },
-        };
-        for (const auto& c : bools) {
-            ZREResult result = ZRE_NO_CONTEXT;
-            uint32_t out = 5;
-            x.run(context, [&](ZREContext, uint32_t, ZREObject* argv) -> ZREObject {
-                result = ZREObjectToBool(argv[0], &out);
-                return 0;
-            }, {c.value});
-            EXPECT_EQ(result, c.result) << c.what;
-            EXPECT_EQ(out, c.written) << c.what;
-        }
+        }, 5u, &ZREObjectToBool);
 
         // Made values; a null out pointer; a handle that names nothing.
         Atom object = w.make("Object");

@@ -6,7 +6,7 @@
 #include "services/extensions/ExtensionSymbols.h"
 #include "services/extensions/ExtensionTable.h"
 #include "tests/player/core/PlayerTestSupport.h"
-#include "tests/services/extensions/ProbeExtension.h"
+#include "tests/services/extensions/ExtensionWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +148,7 @@ TEST(ExtensionDiscovery, HiddenSymbolsAndMissingEntryPoints)
         { "qx.test.Probe", "NoSuchInitializer", false, false },
     };
     for (const auto& c : cases) {
+        test::LogRecorder log;
         ExtensionTable table;
         table.setHidesSymbols(c.hides);
         table.setHidesSymbols(!c.hides);   // read once: the first answer stays
@@ -160,6 +161,12 @@ TEST(ExtensionDiscovery, HiddenSymbolsAndMissingEntryPoints)
         EXPECT_EQ(record->state(), 1);
         EXPECT_EQ(test::probe().extensionInitializations, c.initialises ? 1 : 0) << c.id << " " << c.initializer << " " << c.hides;
         EXPECT_EQ(record->hasContextInitializer(), c.initialises);
+        // One line for a name the program has no entry point under, none for an empty name.
+        const std::vector<std::string> lines = log.lines();
+        EXPECT_EQ(lines.size(), !c.initialises && *c.initializer ? 1u : 0u) << c.id << " " << c.initializer;
+        if (!lines.empty()) {
+            EXPECT_NE(lines[0].find(std::string(c.id) + ": no entry point "), std::string::npos) << lines[0];
+        }
     }
     EXPECT_NE(lookupExtensionSymbol("com.mirel.Vibration_ExtInitializer"), nullptr);
     EXPECT_EQ(lookupExtensionSymbol("com.mirel.Vibration_ExtInit"), nullptr);

@@ -3,6 +3,7 @@
 // code runs, the vibration extension answers through ExtensionContext, and
 // its entry points write their lines to the shell's system log.
 
+#include "tests/support/FileText.h"
 #include "tests/support/RunCommand.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace shell {
@@ -19,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using qx::test::readFile;
 
 void replaceIn(const fs::path& path, const std::string& from, const std::string& to)
 {
@@ -31,7 +26,7 @@ void replaceIn(const fs::path& path, const std::string& from, const std::string&
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << path << " has no " << from;
     text.replace(at, from.size(), to);
-    std::ofstream(path, std::ios::binary) << text;
+    qx::test::writeFile(path, text);
 }
 
 const char* const kVibrationLog =

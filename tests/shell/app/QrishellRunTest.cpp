@@ -2,6 +2,7 @@
 // its traces, the invoke event, the errors that stop a bundle, the
 // application's lifecycle lines and the seed's PNGs.
 
+#include "tests/support/FileText.h"
 #include "tests/support/RunCommand.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using qx::test::readFile;
+using qx::test::writeFile;
 
 // A scratch folder with a copy of the hello bundle in it, removed afterwards.
 class Scratch {
@@ -82,6 +75,32 @@ TEST(QrishellRun, HelloTracesThenTheInvokeEvent)
         const qx::test::CommandRun run = scratch.run(c.arguments);
         EXPECT_EQ(run.status, 0) << c.arguments << "\n" << run.out;
         EXPECT_EQ(run.out, c.out) << c.arguments;
+    }
+}
+
+// Opened with a URL: content before version 25 hears it as a standard
+// invoke with the URL alone, later content as "openUrl" with the URL, the
+// source application and the annotation (none: null, joined as empty).
+TEST(QrishellRun, AnOpenedUrlIsTheFirstInvoke)
+{
+    const struct {
+        int version;
+        const char* arguments;
+        const char* invoke;
+    } cases[] = {
+        { 13, "", "invoke standard [zolvo-hello:/open?a=1]" },
+        { 24, "-- x", "invoke standard [zolvo-hello:/open?a=1]" },
+        { 25, "", "invoke openUrl [zolvo-hello:/open?a=1||]" },
+        { 25, "-- x", "invoke openUrl [zolvo-hello:/open?a=1||]" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        std::string movie = readFile(scratch.bundle() / "main.qvx");
+        movie[3] = char(c.version);
+        writeFile(scratch.bundle() / "main.qvx", movie);
+        const qx::test::CommandRun run = scratch.run(std::string("--frames 2 --open-url zolvo-hello:/open?a=1 ") + c.arguments);
+        EXPECT_EQ(run.status, 0) << c.version << "\n" << run.out;
+        EXPECT_EQ(run.out, std::string("hello\n") + c.invoke + "\nactivate\nframe 1\n") << c.version << " " << c.arguments;
     }
 }
 
@@ -189,6 +208,39 @@ TEST(QrishellRun, LifecycleLines)
     }
 }
 
+// Fingers go through the stage view (view points, the first finger as the
+// mouse, at twice its point on the phone); mouse lines straight to the
+// View (view pixels). The hello bundle writes each press and release on
+// its stage.
+TEST(QrishellRun, FingersAndTheMouseReachTheContent)
+{
+    const struct {
+        const char* name;
+        const char* input;
+        const char* out;
+    } cases[] = {
+        { "a tap", "100 touch-begin 1 50 60\n140 touch-end 1 50 60\n", "mouseDown 100 120\nmouseUp 100 120\n" },
+        { "a drag ends where the finger lifts", "100 touch-begin 1 50 60\n140 touch-move 1 80 90\n180 touch-end 1 80 90\n",
+          "mouseDown 100 120\nmouseUp 160 180\n" },
+        { "a cancelled finger ends as a lifted one", "100 touch-begin 1 50 60\n140 touch-cancel 1 70 60\n",
+          "mouseDown 100 120\nmouseUp 140 120\n" },
+        { "a second finger never drives the mouse",
+          "100 touch-begin 1 50 60\n120 touch-begin 2 10 10\n160 touch-end 2 10 10\n200 touch-end 1 50 60\n",
+          "mouseDown 100 120\nmouseUp 100 120\n" },
+        { "mouse lines", "300 mouse 3 30 40\n340 mouse 4 30 40\n", "mouseDown 30 40\nmouseUp 30 40\n" },
+        { "a resign between two taps",
+          "100 touch-begin 1 50 60\n140 touch-end 1 50 60\n200 app resign\n260 app active\n300 touch-begin 1 5 6\n340 touch-end 1 5 6\n",
+          "mouseDown 100 120\nmouseUp 100 120\ndeactivate\nactivate\ninvoke standard []\nmouseDown 10 12\nmouseUp 10 12\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        writeFile(scratch.root() / "input.txt", c.input);
+        const qx::test::CommandRun run = scratch.run("--frames 10 --input " + (scratch.root() / "input.txt").string());
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        EXPECT_EQ(run.out, std::string("hello\ninvoke standard []\nactivate\nframe 1\n") + c.out) << c.name;
+    }
+}
+
 TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
 {
     const struct {
@@ -196,7 +248,7 @@ TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
         const char* line;
     } cases[] = {
         { "0 app sleep\n", "line 1: app: app takes one of resign, active, background, foreground, quit" },
-        { "0 app resign\n5 mouse 1 10\n", "line 2: mouse" },
+        { "0 app resign\n5 touch-begin 1 10\n", "line 2: touch-begin" },
     };
     for (const auto& c : cases) {
         Scratch scratch;

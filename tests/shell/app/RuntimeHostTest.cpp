@@ -1,11 +1,13 @@
 // The runtime host: one host per process until its exit handler runs, the
 // exit handler at most once (main's explicit call or the atexit routine),
-// the process-wide objects deleted with it in registration order, and the
-// root content's version check made by the host on its player.
+// the process-wide objects deleted with it in registration order, the root
+// content's version check made by the host on its player, and the platform
+// host through which the runtime host makes that player.
 
 #include "shell/app/RuntimeHost.h"
 
 #include "base/Clock.h"
+#include "player/core/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "tests/gc/GCTestSupport.h"
 #include "tests/platform/files/TempSandbox.h"
@@ -127,6 +129,30 @@ TEST(RuntimeHost, TheHostsPlayerTakesTheContentVersionItAllows)
         EXPECT_EQ(host.checkContentVersion(c.url, c.namespaceVersion), c.accepted);
         EXPECT_EQ(player->applicationContentVersion(), c.contentVersion);
     }
+    EXPECT_TRUE(QRIRuntime::runExitHandler());
+}
+
+// The platform host starts the process globals before the derived host
+// makes its player, and keeps the runtime host it was made under.
+TEST(RuntimeHost, ThePlatformHostStartsTheGlobalsUnderTheCurrentHost)
+{
+    KKgc::test::ScopedHeap heap;
+    platform::test::TempSandbox sandbox;
+    ASSERT_TRUE(sandbox.ready());
+    base::ManualClock clock(0);
+    {
+        QVXPlayer alone({sandbox.root(), &clock, false}, nullptr);
+        EXPECT_EQ(alone.runtime(), nullptr) << "made outside a runtime host";
+        EXPECT_NE(alone.globals().diagnosticLog(), nullptr) << "the globals were started";
+        EXPECT_EQ(alone.player(), nullptr) << "no collector, no player";
+    }
+    QRIRuntime& host = QRIRuntime::instance();
+    host.setPlayerOptions({sandbox.root(), &clock, false});
+    ASSERT_TRUE(host.applicationHostInitialise("/start", "", false, false, nullptr, 0));
+    PlatformHost* platformHost = host.qvxPlayer();
+    EXPECT_EQ(platformHost->runtime(), &host);
+    EXPECT_EQ(platformHost->player(), host.player());
+    EXPECT_NE(platformHost->globals().diagnosticLog(), nullptr);
     EXPECT_TRUE(QRIRuntime::runExitHandler());
 }
 

@@ -9,18 +9,8 @@
 set -uo pipefail
 qrishell="$1" bundle="$2"
 for tool in Xvfb xwd xwininfo convert compare identify; do command -v "$tool" >/dev/null || exit 77; done
-work="$(mktemp -d)"
-# The server picks a free display and writes its number once it listens.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-run=""
-trap 'kill $run $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-display=":$(head -n 1 "$work/display")"
+source "$(dirname "$0")/xvfb-start.sh"
+start_xvfb 800x600x24
 "$qrishell" "$bundle" --headless --frames 2 --seed 5 --png "$work/headless" --snapshots 1 >/dev/null 2>&1 || exit 1
 DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 >"$work/window.log" 2>&1 &
 run=$!

@@ -21,6 +21,7 @@ struct Registrant final : coreplayer::SensorRegistrant {
     double requestedInterval() const override { return 100; }
     coreplayer::CorePlayer* sensorPlayer() const override { return nullptr; }
     void dispatchStatus(bool muted) override { statuses.push_back(muted); }
+    void sourceGone() override { }
     std::vector<bool> statuses;
 };
 

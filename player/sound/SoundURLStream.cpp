@@ -1,0 +1,183 @@
+#include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
+#include "player/sound/SoundURLStream.h"
+
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/CrossDomainRequest.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "player/host/messages/PlayerErrorIds.h"
+#include "player/net/script/CallerContext.h"
+#include "player/sound/SoundNatives.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+
+namespace coreplayer {
+
+namespace {
+
+bool startsWithNoCase(const std::string& text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char c) { return std::tolower(uint8_t(c)) == p; });
+}
+
+} // namespace
+
+SoundURLStream::SoundURLStream(CorePlayer& player, SoundObject& sound, SecurityContext* context)
+    : ScriptStreamCallback(player, sound, context)
+{
+}
+
+SoundObject* SoundURLStream::sound() const { return static_cast<SoundObject*>(owner()); }
+
+void SoundURLStream::begin(const std::string& url, const std::vector<std::string>& headerNames)
+{
+    m_url = url;
+    if (headerNames.empty()) {
+        m_player.enqueueProviderStream(&provider());
+        return;
+    }
+    SecurityContext* requester = context();
+    const DomainMatch match = usesExactDomains(requester) ? DomainMatch::Exact : DomainMatch::NonExact;
+    CorePlayer* player = &m_player;
+    const int32_t id = provider().id();
+    auto check = std::make_unique<CrossDomainRequest>(m_player, requester, securityContextURL(requester), url, match,
+        [player, id](CrossDomainRequest&, bool allowed) {
+            auto* found = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findActive(id));
+            if (auto* stream = found ? dynamic_cast<SoundURLStream*>(&found->callback()) : nullptr)
+                stream->headersDecided(allowed);
+        });
+    check->requesterRealUrl = securityContextURL(requester);
+    check->targetLabel = url;
+    check->needsData = false;
+    check->needsHeaders = true;
+    check->headerNames = headerNames;
+    m_player.checkURLRequestSecurity(std::move(check));
+}
+
+void SoundURLStream::headersDecided(bool allowed)
+{
+    if (detached())
+        return;
+    Notification running(*this);
+    if (allowed) {
+        m_player.enqueueProviderStream(&provider());
+        return;
+    }
+    onSecurityMessage(m_url);
+}
+
+void SoundURLStream::start()
+{
+    if (detached() || provider().cancelled())
+        return;
+    Notification running(*this);
+    provider().start();
+}
+
+void SoundURLStream::onOpen(int64_t expectedLength)
+{
+    if (detached())
+        return;
+    Notification running(*this);
+    SoundObject* s = sound();
+    if (!m_opened) {
+        m_opened = true;
+        dispatchSimpleEvent(s, qorex::CoreStrings::of(s->core()).internStringLatin1("open"), false, false);
+        if (detached())
+            return;
+    }
+    s->m_bytesTotal = expectedLength < 0 ? 0 : int32_t(std::min<int64_t>(expectedLength, INT_MAX));
+    s->dispatchBytesTotal();
+}
+
+bool SoundURLStream::checkFinalURL(const std::string& url)
+{
+    if (detached())
+        return true;
+    std::string result;
+    if (startsWithNoCase(url, "mhtml:")) {
+        const size_t bang = url.find('!', 6);
+        result = url.substr(6, bang == std::string::npos ? std::string::npos : bang - 6);
+    } else {
+        // The requested query stands for the final URL's own.
+        result = url;
+        const size_t query = m_url.find('?');
+        if (query != std::string::npos)
+            result = result.substr(0, result.find('?')) + m_url.substr(query);
+    }
+    SoundObject* s = sound();
+    s->m_url = result;
+    s->m_redirected = result != m_url;
+    return true;
+}
+
+void SoundURLStream::onData(const uint8_t* bytes, size_t length)
+{
+    if (detached() || length == 0)
+        return;
+    Notification running(*this);
+    SoundObject* s = sound();
+    for (size_t at = 0; at < length && !detached();) {
+        const int32_t n = int32_t(std::min<size_t>(length - at, INT_MAX));
+        s->appendCompressedData(bytes + at, n);
+        at += size_t(n);
+    }
+    if (detached())
+        return;
+    s->m_bytesLoaded += uint32_t(length);
+    s->dispatchBytesTotal();
+}
+
+void SoundURLStream::onComplete()
+{
+    if (detached())
+        return;
+    Notification running(*this);
+    SoundObject* s = sound();
+    // No more data comes: a sound shorter than its buffer time stops buffering too.
+    s->m_def.loadedCompletely = true;
+    s->m_def.starved = false;
+    s->m_streaming = false;
+    if (const int64_t n = s->countMp3Samples())
+        s->m_def.sampleCount = int32_t(std::min<int64_t>(n, INT_MAX - 1));
+    if (s->m_dataLength >= 128 && std::memcmp(s->m_data.get() + s->m_dataLength - 128, "TAG", 3) == 0)
+        s->dispatchId3();
+    if (!detached())
+        dispatchSimpleEvent(s, qorex::CoreStrings::of(s->core()).internStringLatin1("complete"), false, false);
+}
+
+void SoundURLStream::onError()
+{
+    if (detached())
+        return;
+    Notification running(*this);
+    SoundObject* s = sound();
+    s->m_def.loadedCompletely = true;
+    s->m_streaming = false;
+    if (m_player.isClosing() || m_player.contentAborted())
+        return;
+    qorex::OxmCore* core = s->core();
+    dispatchIOErrorEvent(s, qorex::CoreStrings::of(core).internStringLatin1("ioError"), false, false, kStreamError,
+                         core->strings().newStringUTF8(m_url.data(), int32_t(m_url.size())));
+}
+
+void SoundURLStream::onSecurityMessage(const std::string& text)
+{
+    if (detached())
+        return;
+    Notification running(*this);
+    SoundObject* s = sound();
+    qorex::OxmCore* core = s->core();
+    const std::string requester = securityContextURL(context());
+    dispatchSecurityErrorEvent(s, kCannotSendHeaders, core->strings().newStringUTF8(requester.data(), int32_t(requester.size())),
+                               core->strings().newStringUTF8(text.data(), int32_t(text.size())));
+    s->detachURLStream(this);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,265 @@
+// URLLoader, URLStream and URLVariables as a writer-made movie's code uses
+// them, run by qvxrun's movie mode in process against nginx on a loopback
+// port: the events of each load in order, what the loader's data and the
+// stream's buffer hold at the end, the synchronous refusals, and what the
+// server received (credentials, GET data after a query).
+
+#include "tools/qvxrun/MovieRun.h"
+#include "tests/net/urlloading/NginxServer.h"
+#include "tests/player/loading/Mp3Fixtures.h"
+#include "tests/tools/qvxrun/MovieRunOutput.h"
+
+#include "scriptblocks/urltest/UrltestBlockIds.h"
+#include "tools/qvx/Mp3Frames.h"
+#include "tools/qvx/QvxWriter.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+std::vector<uint8_t> urlMovie()
+{
+    qvx::CompiledBlockId block;
+    std::copy_n(qorex::scriptblocks::urltest::descriptor.identifier, block.size(), block.begin());
+    qvx::QvxWriter w(13, qvx::Rect {0, 6400, 0, 4000}, 24 << 8);
+    w.fileAttributes(0x08);
+    w.doTvxReference(block);
+    w.symbolClass({{0, "UrlRoot"}});
+    w.showFrame();
+    w.end();
+    return w.finish();
+}
+
+// An ID3v2.3 tag of 4000 bytes (a TIT2 frame, then padding) before 'mp3'.
+std::vector<uint8_t> taggedMp3(const std::vector<uint8_t>& mp3)
+{
+    const std::string title = "Fetched tone";
+    std::vector<uint8_t> tag {'I', 'D', '3', 3, 0, 0};
+    const uint32_t size = 4000 - 10;
+    tag.insert(tag.end(), {uint8_t(size >> 21 & 0x7f), uint8_t(size >> 14 & 0x7f), uint8_t(size >> 7 & 0x7f), uint8_t(size & 0x7f)});
+    const uint32_t n = uint32_t(title.size() + 1);
+    tag.insert(tag.end(), {'T', 'I', 'T', '2', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n), 0, 0, 0});
+    tag.insert(tag.end(), title.begin(), title.end());
+    tag.resize(4000, 0);
+    tag.insert(tag.end(), mp3.begin(), mp3.end());
+    return tag;
+}
+
+// The shortest decimal text that reads back as 'v', as script code prints it.
+std::string shortest(double v)
+{
+    char buffer[64];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        if (std::strtod(buffer, nullptr) == v)
+            break;
+    }
+    return buffer;
+}
+
+class URLLoadingMovie : public ::testing::Test {
+protected:
+    URLLoadingMovie() : folder(std::filesystem::path(testing::TempDir()) / ("urlmovie-" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(folder / "sandbox");
+    }
+    ~URLLoadingMovie() override
+    {
+        unsetenv("URLTEST_BASE");
+        unsetenv("URLTEST_CASE");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // The "vm: " lines of a run of the movie in the named case.
+    std::vector<std::string> run(const char* name, const std::string& base, const std::string& url, int frames = 120)
+    {
+        setenv("URLTEST_BASE", base.c_str(), 1);
+        setenv("URLTEST_CASE", name, 1);
+        const std::string path = (folder / "main.qvx").string();
+        const std::vector<uint8_t> movie = urlMovie();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+        qorex::ScopedCompiledBlock code(&qorex::scriptblocks::urltest::descriptor);
+        MovieRunOptions options;
+        options.path = path;
+        options.url = url;
+        options.sandbox = (folder / "sandbox").string();
+        options.frames = frames;
+        const MovieRunOutput out = runMovieCapturing(options);
+        EXPECT_EQ(out.status, 0) << out.text;
+        std::vector<std::string> lines;
+        for (const std::string& line : out.lines())
+            if (line.rfind("vm: ", 0) == 0)
+                lines.push_back(line.substr(4));
+        text = out.text;
+        return lines;
+    }
+
+    std::filesystem::path folder;
+    std::string text;
+};
+
+TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    qnet::testing::NginxServer server(folder / "nginx",
+                                      "location = /ten { return 200 \"0123456789\"; }\n"
+                                      "location = /missing { return 404 \"gone\"; }\n"
+                                      "location = /missing.mp3 { return 404 \"no\"; }\n"
+                                      "location = /moved { return 302 /ten; }\n"
+                                      "location = /query { if ($arg_b = \"\") { return 302 /query?b=2; } return 200 \"q\"; }\n"
+                                      "location = /vars { return 200 \"a=1&b=2&a=3\"; }\n"
+                                      "location = /empty { return 200 \"\"; }\n"
+                                      // Credentials go once the server asks for them.
+                                      "location = /auth { if ($http_authorization = \"\") { add_header WWW-Authenticate "
+                                      "'Basic realm=\"lab\"' always; return 401; } return 200 \"$http_authorization\"; }\n"
+                                      "location = /q { return 200 \"$args\"; }\n");
+    ASSERT_NE(server.port(), 0u);
+    // A UTF-8 body behind a byte-order mark.
+    std::ofstream(server.root() / "bom", std::ios::binary) << "\xef\xbb\xbfh\xc3\xa9llo";
+    // A lame-made tone behind a tag, for Sound.load.
+    const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
+    ASSERT_FALSE(tone.bytes.empty());
+    const std::vector<uint8_t> tagged = taggedMp3(tone.bytes);
+    std::ofstream(server.root() / "tagged.mp3", std::ios::binary).write(reinterpret_cast<const char*>(tagged.data()), std::streamsize(tagged.size()));
+    const qvx::Mp3Summary summary = qvx::summariseMp3(tone.bytes);
+    const std::string size = std::to_string(tagged.size());
+    const std::string base = server.url("");
+    // The lab's tables: a file of the bundle, two folders above the movie.
+    std::filesystem::create_directories(folder / "sandbox" / "bundle" / "CSV");
+    std::ofstream(folder / "sandbox" / "bundle" / "CSV" / "x.csv", std::ios::binary) << "name,mass\nH2O,18\n";
+    const std::vector<std::string> lines = run("web", base, "app:/lab/assets/main.qvx");
+    const std::vector<std::string> expected = {
+        // Before any load: nothing is open; the settings' checks.
+        "before load readByte -> IOError #2029 bytesAvailable -> IOError #2029 close -> IOError #2029 connected=false",
+        "objectEncoding=1 -> ArgumentError #2008 endian=LITTLEENDIAN -> ArgumentError #2008 endian=null -> TypeError #2007",
+        "objectEncoding=0 endian=littleEndian position=0",
+        "load null -> TypeError #2007 loader load null -> TypeError #2007",
+        // Refused when the load builds the header text; the stream stays closed.
+        "long headers -> ArgumentError #2145 connected=false",
+        // The pairs before the malformed piece are kept.
+        "decode a=1&&b=2 -> Error #2101 a=1 b=undefined",
+        "decode empty -> Error #2101",
+        "decode null -> TypeError #1009",
+        "round trip 320 pairs: ok",
+        "ten open",
+        "ten progress 10/10",
+        "ten httpStatus 200 redirected=false",
+        "ten complete data=string:0123456789 loaded=10/10",
+        // The mark is not part of the text.
+        "bom open",
+        "bom progress 9/9",
+        "bom httpStatus 200 redirected=false",
+        "bom complete data=string:h\xc3\xa9llo loaded=9/9",
+        // Content above version 9 gets the error body, and the load still fails.
+        "missing open",
+        "missing progress 4/4",
+        "missing httpStatus 404 redirected=false",
+        "missing ioError 2032 text=BASE/missing data=string:gone loaded=4/4",
+        // With a listener for the response, the load completes.
+        "missing-body open",
+        "missing-body httpResponseStatus 404 redirected=false url=BASE/missing",
+        "missing-body progress 4/4",
+        "missing-body httpStatus 404 redirected=false",
+        "missing-body complete data=string:gone loaded=4/4",
+        // A redirect to another path; a stream's bytes stay until read, then close twice.
+        "moved open",
+        "moved progress 10/10",
+        "moved httpStatus 200 redirected=true",
+        "moved complete available=10 read=0123456789 then=0 connected=true close= again=IOError #2029",
+        // A redirect that changes only the query is no redirect.
+        "query open",
+        "query progress 1/1",
+        "query httpStatus 200 redirected=false",
+        "query complete available=1 read=q then=0 connected=true close= again=IOError #2029",
+        "variables open",
+        "variables progress 11/11",
+        "variables httpStatus 200 redirected=false",
+        "variables complete data=a=1,3(Array) b=2 loaded=11/11",
+        // An empty body gives the empty String, not variables.
+        "novars open",
+        "novars httpStatus 200 redirected=false",
+        "novars complete data=string: loaded=0/0",
+        "credentials open",
+        "credentials progress 22/22",
+        "credentials httpStatus 200 redirected=false",
+        "credentials complete data=string:Basic dXNlcjpzZWNyZXQ= loaded=22/22",
+        "append open",
+        "append progress 6/6",
+        "append httpStatus 200 redirected=false",
+        "append complete data=string:x=1a=1 loaded=6/6",
+        // Only the second of two loads in a row is heard.
+        "abandon open",
+        "abandon progress 9/9",
+        "abandon httpStatus 200 redirected=false",
+        "abandon complete available=9 read=h\xc3\xa9llo then=0 connected=true close= again=IOError #2029",
+        // The first loader again: its byte counts start from its last load's.
+        "reused open",
+        "reused progress 10/10",
+        "reused httpStatus 200 redirected=false",
+        "reused complete data=string:0123456789 loaded=10/10",
+        // A local file: no HTTP status.
+        "csv open",
+        "csv progress 17/17",
+        "csv httpStatus 0 redirected=false",
+        "csv complete data=string:name,mass\\nH2O,18\\n loaded=17/17",
+        "unkept open",
+        "unkept progress 10/10",
+        "unkept httpStatus 200 redirected=false",
+        "unkept complete data=string:0123456789 loaded=10/10",
+        // The tag's title is there when "id3" is first heard; the length is
+        // the sample count of the MP3's frames at 44100 Hz. A sound shorter
+        // than its buffer time is no longer buffering once it is complete.
+        "sound open",
+        "sound progress 0/" + size,
+        "sound id3 songName=Fetched tone",
+        "sound progress " + size + "/" + size,
+        "sound complete bytesLoaded=" + size + " bytesTotal=" + size + " length=" + shortest(summary.samples * 1000.0 / 44100) +
+            " isBuffering=false url=BASE/tagged.mp3",
+        // The error body reaches the Sound too (content above version 9), then the load fails.
+        "sound-missing open",
+        "sound-missing progress 0/2",
+        "sound-missing progress 2/2",
+        "sound-missing ioError 2032 text=Error #2032",
+        "done",
+    };
+    EXPECT_EQ(lines, expected) << text;
+    // What the server saw: the stored credentials went with /auth only.
+    const std::string log = server.accessLog();
+    EXPECT_NE(log.find("GET /auth 401 "), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /auth 200 "), std::string::npos) << log;
+    const size_t sent = log.find("auth=\"Basic dXNlcjpzZWNyZXQ=\"");
+    EXPECT_NE(sent, std::string::npos) << log;
+    EXPECT_EQ(log.find("auth=\"Basic", sent + 1), std::string::npos) << log;
+    // Eighteen requests: the abandoned first load of a stream was never sent.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 18) << log;
+}
+
+// Refusals of local-with-file content are thrown by load; the listeners
+// already on the stream hear nothing in the frames after.
+TEST_F(URLLoadingMovie, RefusedLoadsThrowAndDispatchNothing)
+{
+    const std::string movieFolder = (folder / "local").string();
+    std::filesystem::create_directories(movieFolder);
+    const std::vector<std::string> lines = run("local", "", "file://" + movieFolder + "/main.qvx", 12);
+    const std::vector<std::string> expected = {
+        "telnet -> SecurityError #2028",
+        "file upload -> SecurityError #2176 connected=false",
+    };
+    EXPECT_EQ(lines, expected) << text;
+}
+
+} // namespace
+} // namespace coreplayer::test

@@ -1,0 +1,428 @@
+// UrlRoot: the document class of the URL-loading movies. The test names
+// the case and the server in the environment (URLTEST_CASE, URLTEST_BASE).
+//
+// "web" (application content): the synchronous refusals and checks, then
+// a chain of loads through URLLoader and URLStream, each started by the
+// listener that heard the previous one end; every event is logged with
+// the server's address written "BASE".
+// "local" (local-with-file content): the refused loads, with listeners in
+// place that must hear nothing.
+//
+// While a load runs, each frame waits (at most ten seconds) until the
+// loader thread has posted something, so the frames the test runs are
+// enough whatever the machine's speed.
+
+#include "scriptblocks/urltest/UrltestScriptBodies.h"
+#include "scriptblocks/urltest/classes/UrlRoot.h"
+
+#include "tests/tools/qvxrun/ClipBodySupport.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/events/bodies/EventBodySupport.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "gc/collector/GC.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace qorex::scriptblocks::urltest {
+
+using namespace cliptest::support;
+namespace ids = scriptblocks::player::classes;
+
+namespace {
+
+constinit script::Literal kStep {"step"};
+constinit script::Literal kCurrent {"current"};
+constinit script::Literal kFirst {"first"};
+constinit script::Literal kWaiting {"waiting"};
+constinit script::Literal kHeard {"heard"};
+constinit script::Literal kFrame {"frame"};
+constinit script::Literal kType {"type"};
+constinit script::Literal kTarget {"target"};
+constinit script::Literal kLoad {"load"};
+constinit script::Literal kClose {"close"};
+constinit script::Literal kData {"data"};
+constinit script::Literal kDataFormat {"dataFormat"};
+constinit script::Literal kBytesLoaded {"bytesLoaded"};
+constinit script::Literal kBytesTotal {"bytesTotal"};
+constinit script::Literal kBytesAvailable {"bytesAvailable"};
+constinit script::Literal kStatus {"status"};
+constinit script::Literal kRedirected {"redirected"};
+constinit script::Literal kResponseURL {"responseURL"};
+constinit script::Literal kErrorID {"errorID"};
+constinit script::Literal kText {"text"};
+constinit script::Literal kReadByte {"readByte"};
+constinit script::Literal kReadUTFBytes {"readUTFBytes"};
+constinit script::Literal kConnected {"connected"};
+constinit script::Literal kObjectEncoding {"objectEncoding"};
+constinit script::Literal kEndian {"endian"};
+constinit script::Literal kPosition {"position"};
+constinit script::Literal kMethod {"method"};
+constinit script::Literal kContentType {"contentType"};
+constinit script::Literal kRequestHeaders {"requestHeaders"};
+constinit script::Literal kDecode {"decode"};
+constinit script::Literal kToString {"toString"};
+constinit script::Literal kLength {"length"};
+constinit script::Literal kA {"a"};
+constinit script::Literal kId3 {"id3"};
+constinit script::Literal kId3Seen {"id3Seen"};
+constinit script::Literal kSongName {"songName"};
+constinit script::Literal kSoundLength {"length"};
+constinit script::Literal kIsBuffering {"isBuffering"};
+constinit script::Literal kUrl {"url"};
+constinit script::Literal kB {"b"};
+constinit script::Literal kUrlRequestDefaults {"URLRequestDefaults"};
+constinit script::Literal kSetCredentials {"setLoginCredentialsForHost"};
+
+std::string env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string shown(std::string s)
+{
+    const std::string base = env("URLTEST_BASE");
+    for (size_t at; !base.empty() && (at = s.find(base)) != std::string::npos;)
+        s.replace(at, base.size(), "BASE");
+    return s;
+}
+
+std::string read(script::Env e, Atom object, const script::Literal& name) { return text(e, script::getProperty(e, object, name)); }
+
+Atom request(script::Env e, const std::string& url) { return newOf(e, ids::URLRequest::id, {str(e, url.c_str())}); }
+
+Atom web(script::Env e, const char* path) { return request(e, env("URLTEST_BASE") + path); }
+
+// The six event types a load may end or report with, all to 'heard'.
+void listenAll(script::Env e, Atom self, Atom target, bool responses)
+{
+    const Atom heard = script::getProperty(e, self, kHeard);
+    for (const char* type : {"open", "progress", "httpStatus", "complete", "ioError", "securityError"})
+        listen(e, target, type, heard);
+    if (responses)
+        listen(e, target, "httpResponseStatus", heard);
+}
+
+Atom loader(script::Env e, Atom self, const char* format = "text", bool responses = false)
+{
+    const Atom l = newOf(e, ids::URLLoader::id);
+    script::setProperty(e, l, kDataFormat, str(e, format));
+    listenAll(e, self, l, responses);
+    return l;
+}
+
+Atom stream(script::Env e, Atom self)
+{
+    const Atom s = newOf(e, ids::URLStream::id);
+    listenAll(e, self, s, false);
+    return s;
+}
+
+// The loads of the "web" case, in order.
+const char* const kLabels[] = {"ten", "bom", "missing", "missing-body", "moved", "query", "variables", "novars",
+                               "credentials", "append", "abandon", "reused", "csv", "unkept", "sound", "sound-missing"};
+constexpr int kSteps = int(std::size(kLabels));
+
+void start(script::Env e, Atom self, int step)
+{
+    script::setProperty(e, self, kStep, script::toAtom(e, int32_t(step)));
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(step < kSteps ? 1 : 0)));
+    Atom target = kNullObjectAtom;
+    switch (step) {
+    case 0:
+        target = loader(e, self);
+        script::setProperty(e, self, kFirst, target);
+        script::callProperty(e, target, kLoad, {web(e, "/ten")});
+        break;
+    case 1:
+        target = loader(e, self);
+        script::callProperty(e, target, kLoad, {web(e, "/bom")});
+        break;
+    case 2:
+        target = loader(e, self);
+        script::callProperty(e, target, kLoad, {web(e, "/missing")});
+        break;
+    case 3:
+        // An "httpResponseStatus" listener makes the error body arrive.
+        target = loader(e, self, "text", true);
+        script::callProperty(e, target, kLoad, {web(e, "/missing")});
+        break;
+    case 4:
+        target = stream(e, self);
+        script::callProperty(e, target, kLoad, {web(e, "/moved")});
+        break;
+    case 5:
+        target = stream(e, self);
+        script::callProperty(e, target, kLoad, {web(e, "/query?a=1")});
+        break;
+    case 6:
+        target = loader(e, self, "variables");
+        script::callProperty(e, target, kLoad, {web(e, "/vars")});
+        break;
+    case 7:
+        target = loader(e, self, "variables");
+        script::callProperty(e, target, kLoad, {web(e, "/empty")});
+        break;
+    case 8: {
+        // Stored for "host:port": the request to that host sends them.
+        const std::string base = env("URLTEST_BASE");
+        const std::string host = base.substr(base.find("//") + 2);
+        auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
+        script::callProperty(e, top->playerClass(ids::URLRequestDefaults::id)->atom(), kSetCredentials,
+                             {str(e, host.c_str()), str(e, "user"), str(e, "secret")});
+        target = loader(e, self);
+        script::callProperty(e, target, kLoad, {web(e, "/auth")});
+        break;
+    }
+    case 9: {
+        // GET data after a URL with a query: appended with no separator.
+        const Atom r = web(e, "/q?x=1");
+        script::setProperty(e, r, kData, newOf(e, ids::URLVariables::id, {str(e, "a=1")}));
+        target = loader(e, self);
+        script::callProperty(e, target, kLoad, {r});
+        break;
+    }
+    case 10:
+        // The first load is abandoned silently: only the second one is heard.
+        target = stream(e, self);
+        script::callProperty(e, target, kLoad, {web(e, "/ten")});
+        script::callProperty(e, target, kLoad, {web(e, "/bom")});
+        break;
+    case 11:
+        // The loader of the first step, loaded again: its stream is reused.
+        target = script::getProperty(e, self, kFirst);
+        script::callProperty(e, target, kLoad, {web(e, "/ten")});
+        break;
+    case 12:
+        // Relative to the movie (app:/lab/assets/main.qvx): a file of the bundle.
+        target = loader(e, self);
+        script::callProperty(e, target, kLoad, {request(e, "../../CSV/x.csv")});
+        break;
+    case 13:
+        // Held by nothing of script's while it loads, through full collections.
+        script::callProperty(e, loader(e, self), kLoad, {web(e, "/ten")});
+        break;
+    case 14:
+    case 15: {
+        // An MP3 behind a 4000-byte ID3v2.3 tag, then one that is not there.
+        target = newOf(e, ids::Sound::id);
+        listenAll(e, self, target, false);
+        listen(e, target, "id3", script::getProperty(e, self, kHeard));
+        script::callProperty(e, target, kLoad, {web(e, step == 14 ? "/tagged.mp3" : "/missing.mp3")});
+        break;
+    }
+    default:
+        log(e, "done");
+        return;
+    }
+    script::setProperty(e, self, kCurrent, target);
+}
+
+std::string describeData(script::Env e, Atom data)
+{
+    if (!isObjectAtom(data) || isNullOrUndefinedAtom(data)) {
+        // Line ends written as "\n", so that one event stays one line.
+        std::string shownText;
+        for (char c : text(e, data))
+            shownText += c == '\n' ? std::string("\\n") : std::string(1, c);
+        return text(e, script::toAtom(e, script::typeOf(e, data))) + ":" + shownText;
+    }
+    const Atom a = script::getProperty(e, data, kA);
+    std::string shown = "a=" + text(e, a);
+    shown += script::isType(e, a, BuiltinClassId::Array) ? "(Array)" : "";
+    return shown + " b=" + read(e, data, kB);
+}
+
+// URLVariables: decode's refusals and the pairs kept before them, and
+// random pairs through toString and decode.
+void variables(script::Env e)
+{
+    const Atom v = newOf(e, ids::URLVariables::id);
+    const std::string refused = attempt(e, [&] { script::callProperty(e, v, kDecode, {str(e, "a=1&&b=2")}); });
+    log(e, "decode a=1&&b=2 -> " + refused + " a=" + read(e, v, kA) + " b=" + read(e, v, kB));
+    log(e, "decode empty -> " + attempt(e, [&] { newOf(e, ids::URLVariables::id, {str(e, "")}); }));
+    log(e, "decode null -> " + attempt(e, [&] { script::callProperty(e, v, kDecode, {kNullObjectAtom}); }));
+
+    std::mt19937 random(124);
+    const std::vector<std::string> alphabet = {"a", "Z", "0", " ", "&", "=", "+", "%", "%2", "?", "\xc3\xa9", "\xe4\xb8\xad", "\n", "~"};
+    auto pick = [&](size_t low, size_t high) {
+        std::string s;
+        const size_t n = low + random() % (high - low + 1);
+        for (size_t i = 0; i < n; ++i)
+            s += alphabet[random() % alphabet.size()];
+        return s;
+    };
+    size_t pairs = 0;
+    std::string mismatch;
+    for (int round = 0; round < 40 && mismatch.empty(); ++round) {
+        const Atom original = newOf(e, ids::URLVariables::id);
+        std::vector<std::pair<std::string, std::string>> kept;
+        for (int i = 0; i < 8; ++i) {
+            // Names start with a letter so that they can never be those of methods or indexes.
+            const std::string name = "n" + std::to_string(i) + pick(0, 5);
+            const std::string value = pick(0, 8);
+            e.toplevel()->setPublicProperty(original, e.core()->strings().internStringUTF8(name.c_str()), str(e, value.c_str()));
+            kept.emplace_back(name, value);
+        }
+        const Atom encoded = script::callProperty(e, original, kToString);
+        const Atom decoded = newOf(e, ids::URLVariables::id, {encoded});
+        for (const auto& [name, value] : kept) {
+            ++pairs;
+            const std::string back = text(e, e.toplevel()->getPublicProperty(decoded, e.core()->strings().internStringUTF8(name.c_str())));
+            if (back != value) {
+                mismatch = name + " gave " + back + " for " + value + " through " + text(e, encoded);
+                break;
+            }
+        }
+    }
+    log(e, "round trip " + std::to_string(pairs) + " pairs: " + (mismatch.empty() ? "ok" : mismatch));
+}
+
+// URLStream before any load, and its settings' checks.
+void streamMembers(script::Env e, Atom self)
+{
+    const Atom s = stream(e, self);
+    std::string line = "before load readByte -> " + attempt(e, [&] { script::callProperty(e, s, kReadByte); });
+    line += " bytesAvailable -> " + attempt(e, [&] { script::getProperty(e, s, kBytesAvailable); });
+    line += " close -> " + attempt(e, [&] { script::callProperty(e, s, kClose); });
+    line += " connected=" + read(e, s, kConnected);
+    log(e, line);
+    line = "objectEncoding=1 -> " + attempt(e, [&] { script::setProperty(e, s, kObjectEncoding, num(e, 1)); });
+    line += " endian=LITTLEENDIAN -> " + attempt(e, [&] { script::setProperty(e, s, kEndian, str(e, "LITTLEENDIAN")); });
+    line += " endian=null -> " + attempt(e, [&] { script::setProperty(e, s, kEndian, kNullObjectAtom); });
+    log(e, line);
+    script::setProperty(e, s, kObjectEncoding, num(e, 0));
+    script::setProperty(e, s, kEndian, str(e, "littleEndian"));
+    script::setProperty(e, s, kPosition, num(e, 5));
+    log(e, "objectEncoding=" + read(e, s, kObjectEncoding) + " endian=" + read(e, s, kEndian) + " position=" + read(e, s, kPosition));
+    line = "load null -> " + attempt(e, [&] { script::callProperty(e, s, kLoad, {kNullObjectAtom}); });
+    line += " loader load null -> " + attempt(e, [&] { script::callProperty(e, loader(e, self), kLoad, {kNullObjectAtom}); });
+    log(e, line);
+    // Header text of 8192 characters or more is refused when the load builds it.
+    const Atom r = web(e, "/ten");
+    const Atom header = newOf(e, ids::URLRequestHeader::id, {str(e, "X-Long"), str(e, std::string(8200, 'a').c_str())});
+    script::setProperty(e, r, kRequestHeaders, script::newArray(e, {header}));
+    line = "long headers -> " + attempt(e, [&] { script::callProperty(e, s, kLoad, {r}); });
+    log(e, line + " connected=" + read(e, s, kConnected));
+}
+
+void localRefusals(script::Env e, Atom self)
+{
+    const Atom s = stream(e, self);
+    log(e, "telnet -> " + attempt(e, [&] { script::callProperty(e, s, kLoad, {request(e, "telnet://127.0.0.1/")}); }));
+    const Atom r = request(e, "upload.txt");
+    script::setProperty(e, r, kMethod, str(e, "POST"));
+    script::setProperty(e, r, kContentType, str(e, "multipart/form-data; boundary=XyZ"));
+    script::setProperty(e, r, kData,
+                        str(e, "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\nhi\r\n--XyZ--\r\n"));
+    const std::string refused = attempt(e, [&] { script::callProperty(e, s, kLoad, {r}); });
+    log(e, "file upload -> " + refused + " connected=" + read(e, s, kConnected));
+}
+
+} // namespace
+
+void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(e, self, {});
+    const Atom me = self->atom();
+    listen(e, me, "enterFrame", script::getProperty(e, me, kFrame));
+    if (env("URLTEST_CASE") == "local") {
+        localRefusals(e, me);
+        return;
+    }
+    streamMembers(e, me);
+    variables(e);
+    start(e, me, 0);
+}
+
+void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
+{
+    const Atom me = self->atom();
+    const Atom ev = event->atom();
+    const int step = script::toInt32(e, script::getProperty(e, me, kStep));
+    const std::string type = read(e, ev, kType);
+    std::string line = std::string(step < kSteps ? kLabels[step] : "after") + " " + type;
+    if (type == "progress") {
+        line += " " + read(e, ev, kBytesLoaded) + "/" + read(e, ev, kBytesTotal);
+    } else if (type == "httpStatus" || type == "httpResponseStatus") {
+        line += " " + read(e, ev, kStatus) + " redirected=" + read(e, ev, kRedirected);
+        if (type == "httpResponseStatus")
+            line += " url=" + shown(read(e, ev, kResponseURL));
+    } else if (type == "ioError" || type == "securityError") {
+        line += " " + read(e, ev, kErrorID) + " text=" + shown(read(e, ev, kText));
+    }
+    const Atom target = script::getProperty(e, ev, kTarget);
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
+    if (e.toplevel()->toTraits(target) == top->playerClassTraits(ids::Sound::id)) {
+        // The pieces a transfer arrives in vary: the first and the last
+        // progress are logged, and the first "id3" (the tag is there then).
+        const bool ends = type == "complete" || type == "ioError";
+        if (type == "progress") {
+            const std::string loaded = read(e, ev, kBytesLoaded), total = read(e, ev, kBytesTotal);
+            if (loaded != "0" && loaded != total)
+                return;
+        } else if (type == "id3") {
+            if (script::toBoolean(e, script::getProperty(e, me, kId3Seen)))
+                return;
+            script::setProperty(e, me, kId3Seen, kTrueAtom);
+            line += " songName=" + read(e, script::getProperty(e, target, kId3), kSongName);
+        } else if (type == "complete") {
+            line += " bytesLoaded=" + read(e, target, kBytesLoaded);
+            line += " bytesTotal=" + read(e, target, kBytesTotal);
+            line += " length=" + read(e, target, kSoundLength);
+            line += " isBuffering=" + read(e, target, kIsBuffering);
+            line += " url=" + shown(read(e, target, kUrl));
+        }
+        log(e, line);
+        if (ends)
+            start(e, me, step + 1);
+        return;
+    }
+    const bool isLoader = e.toplevel()->toTraits(target) == top->playerClassTraits(ids::URLLoader::id);
+    const bool ends = type == "complete" || type == "ioError" || type == "securityError";
+    if (ends && isLoader) {
+        line += " data=" + describeData(e, script::getProperty(e, target, kData));
+        line += " loaded=" + read(e, target, kBytesLoaded);
+        line += "/" + read(e, target, kBytesTotal);
+    } else if (type == "complete") {
+        // One read a statement: the order of the lines is the order of the calls.
+        const std::string available = read(e, target, kBytesAvailable);
+        line += " available=" + available;
+        line += " read=" + text(e, script::callProperty(e, target, kReadUTFBytes, {num(e, std::stod(available))}));
+        line += " then=" + read(e, target, kBytesAvailable);
+        line += " connected=" + read(e, target, kConnected);
+        line += " close=" + attempt(e, [&] { script::callProperty(e, target, kClose); });
+        line += " again=" + attempt(e, [&] { script::callProperty(e, target, kClose); });
+    }
+    log(e, line);
+    if (ends)
+        start(e, me, step + 1);
+}
+
+void UrlRootBodies::frame(script::Env e, OxmObject* self, OxmObject*)
+{
+    const int32_t waiting = script::toInt32(e, script::getProperty(e, self->atom(), kWaiting));
+    if (waiting == 1)
+        script::setProperty(e, self->atom(), kWaiting, script::toAtom(e, int32_t(2)));
+    if (waiting != 2)
+        return;
+    coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(e.core())->corePlayer();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (player && !player->hasQueuedAsyncMessages() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A running load keeps its loader and stream alive by itself.
+    e.core()->gc()->collect();
+}
+
+} // namespace qorex::scriptblocks::urltest

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The mouse in qrishell's SDL2 window on a virtual X server (Xvfb): xdotool
+# clicks and drags in the hello bundle's window, alone and with Control
+# (a second finger mirrored about the first) and Shift (a second finger
+# moving with it), inside its 320x240 stage. The first finger is the mouse,
+# so the content hears each press and release on its stage at the window
+# pixel, a stage pixel. Exit
+# 77 (skipped) without Xvfb, xwininfo or xdotool.
+# Usage: window-touch.sh QRISHELL BUNDLE
+set -uo pipefail
+qrishell="$1" bundle="$2"
+for tool in Xvfb xwininfo xdotool; do command -v "$tool" >/dev/null || exit 77; done
+source "$(dirname "$0")/xvfb-start.sh"
+start_xvfb 800x600x24
+export DISPLAY="$display"
+SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 >"$work/window.log" 2>&1 &
+run=$!
+x="" y=""
+for _ in $(seq 150); do
+  sleep 0.1
+  geometry="$(xwininfo -name qrishell 2>/dev/null)" || continue
+  x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")"
+  y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")"
+  [[ -n "$x" && -n "$y" ]] && break
+done
+[[ -n "$x" && -n "$y" ]] || { echo "the window never appeared" >&2; cat "$work/window.log" >&2; exit 1; }
+at() { xdotool mousemove --sync $((x + $1)) $((y + $2)); }
+sleep 0.5
+at 100 120; xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
+at 200 100; xdotool keydown ctrl mousedown 1; sleep 0.2; at 260 100; sleep 0.2; xdotool mouseup 1 keyup ctrl
+at 50 150; xdotool keydown shift mousedown 1; sleep 0.2; at 50 210; sleep 0.2; xdotool mouseup 1 keyup shift
+sleep 1
+kill -TERM "$run"
+wait "$run"
+status=$?
+run=""
+for line in "mouseDown 100 120" "mouseUp 100 120" "mouseDown 200 100" "mouseUp 260 100" "mouseDown 50 150" "mouseUp 50 210"; do
+  grep -qx "$line" "$work/window.log" || { echo "never heard: $line" >&2; cat "$work/window.log" >&2; exit 1; }
+done
+[[ "$status" == "0" ]] || { echo "status $status" >&2; exit 1; }
+echo "the window's mouse reached the content as its first finger"
