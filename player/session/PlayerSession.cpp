@@ -154,9 +154,6 @@ void PlayerSession::start(const StageSetup& setup)
     m_screen = std::make_unique<SoftwareDisplayContext>(nullptr, m_player.globals().pixelStoreLock(), width, height);
     p.drawing.emplace(*p.list, m_player, &m_player.globals());
     p.list->setRenderTarget(m_screen.get());
-    // The stage lays the movie out by its frame (a scale mode or alignment
-    // the content sets, a view's resize): the screen's rectangle in twips.
-    p.list->setMovieFrame(SRECT {0, width * 20, 0, height * 20});
     // The first frame's objects, then the clock.
     makeStage();
     runQueuedActions();

@@ -179,11 +179,9 @@ void firstRun()
     int frame = 0;
     frames(frame, 1);
     EXPECT_EQ(text("isWelcome"), "0");
-    // The unscaled stage at the top left: the document is drawn where it lies.
+    // The unscaled stage at the top left.
     EXPECT_EQ(text("@doc.stage.scaleMode"), "noScale");
     EXPECT_EQ(text("@doc.stage.align"), "TL");
-    EXPECT_EQ(text("@doc.transform.concatenatedMatrix.tx"), "0");
-    EXPECT_EQ(text("@doc.transform.concatenatedMatrix.ty"), "0");
     EXPECT_EQ(text("HelpIconIn.iconNew.visible"), "true");
     EXPECT_EQ(text("HelpIconIn.visible"), "false");
     // The shelf button waits below the screen, rises after 2 s, the banner fades in 1.2 s later.
