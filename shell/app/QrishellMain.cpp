@@ -6,6 +6,7 @@
 
 #include "base/vmpi/VMPILog.h"
 #include "scriptblocks/hello/HelloBlockIds.h"
+#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/vibration/VibrationBlockIds.h"
 #include "shell/app/CTAppController.h"
 #include "shell/app/DescriptorText.h"
@@ -71,10 +72,11 @@ int printDescriptor(const std::string& path, bool pad)
 
 int main(int argc, char** argv)
 {
-    // A bundle's code is compiled into the program: so far the hello and
-    // vibration bundles'.
+    // A bundle's code is compiled into the program: the hello, vibration
+    // and lab bundles'.
     qorex::ScopedCompiledBlock hello(&qorex::scriptblocks::hello::descriptor);
     qorex::ScopedCompiledBlock vibration(&qorex::scriptblocks::vibration::descriptor);
+    qorex::ScopedCompiledBlock lab(&qorex::scriptblocks::lab::descriptor);
     // Standard output carries the content's trace lines; the runtime's own log goes to standard error.
     VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });
     // The options end at the first "--"; the launch arguments the content

@@ -111,7 +111,7 @@ std::string asLab(PlayerSession& session, Body&& body)
 
 struct SceneSession::Parts {
     qorex::ScopedCompiledBlock block {&ids::descriptor};
-    coreplayer::RunWorld world {""};
+    std::unique_ptr<coreplayer::RunWorld> world;
     coreplayer::CTPlayer* player = nullptr;
     std::unique_ptr<PlayerSession> session;
     std::unique_ptr<coreplayer::InputReplay> input;
@@ -121,6 +121,7 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
                            std::function<void(std::string_view)> trace)
     : m_parts(std::make_unique<Parts>())
 {
+    m_parts->world = std::make_unique<coreplayer::RunWorld>("");
     const DataTexts data = readDataFolder(csvFolder);
     std::string movieText;
     if (!data.error.empty()) {
@@ -135,8 +136,8 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
         return;
     }
     const std::vector<uint8_t> movieBytes(movieText.begin(), movieText.end());
-    m_parts->world.setRenderWorkers(renderWorkers);
-    m_parts->player = m_parts->world.start(0, m_error);
+    m_parts->world->setRenderWorkers(renderWorkers);
+    m_parts->player = m_parts->world->start(0, m_error);
     if (!m_parts->player)
         return;
     // No bundle is loaded here: the lab's vibration extension, compiled in,
@@ -166,6 +167,60 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
     });
 }
 
+SceneSession::SceneSession(const BundleRun& bundle, std::function<void(std::string_view)> trace)
+    : m_parts(std::make_unique<Parts>()), m_csvFolder(bundle.bundleFolder + "/CSV")
+{
+    m_parts->world = std::make_unique<coreplayer::RunWorld>(bundle.sandbox);
+    if (!m_parts->world->sandboxReady()) {
+        m_error = "no sandbox " + bundle.sandbox;
+        return;
+    }
+    std::error_code copyError;
+    std::filesystem::copy(bundle.bundleFolder, m_parts->world->bundleDirectory(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, copyError);
+    if (copyError) {
+        m_error = "cannot copy " + bundle.bundleFolder + ": " + copyError.message();
+        return;
+    }
+    m_parts->world->setRenderWorkers(0);
+    m_parts->player = m_parts->world->start(0, m_error);
+    if (!m_parts->player)
+        return;
+    coreplayer::SessionOptions sessionOptions;
+    sessionOptions.url = "app:/" + bundle.rootMovie;
+    if (trace)
+        sessionOptions.trace = std::move(trace);
+    coreplayer::PlayerEntryGuard::enter(*m_parts->player, [&] {
+        m_parts->session = std::make_unique<PlayerSession>(*m_parts->player, sessionOptions);
+        m_error = m_parts->session->loadThroughPlayer();
+    });
+    if (!m_error.empty())
+        return;
+    PlayerSession& session = *m_parts->session;
+    const uint32_t seed = bundle.randomSeed ? bundle.randomSeed : kRandomSeed;
+    session.enter([&] {
+        session.runAsMovieCode([&](coreplayer::PlayerOxmCore&, coreplayer::PlayerToplevel& top) {
+            static_cast<qorex::MathClass*>(top.getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = seed;
+        });
+        int32_t width = 0, height = 0;
+        session.screenSize(coreplayer::StageSetup {}, width, height);
+        session.openView(std::make_unique<coreplayer::RecordingViewClient>(width, height));
+        session.start(coreplayer::StageSetup {});
+    });
+    m_error = session.scriptError();
+}
+
+std::string SceneSession::completeCatalogue()
+{
+    const DataTexts data = readDataFolder(m_csvFolder);
+    if (!data.error.empty())
+        return data.error;
+    return run([&](qorex::script::Env env) {
+        completeLoad(env, DataFile::Chemicals, data.chemicals);
+        completeLoad(env, DataFile::Reactions, data.reactions);
+    });
+}
+
 SceneSession::~SceneSession()
 {
     if (m_parts->player) {
@@ -173,7 +228,7 @@ SceneSession::~SceneSession()
             coreplayer::PlayerEntryGuard::enter(*m_parts->player, [&] { m_parts->session.reset(); });
         delete m_parts->player;
     }
-    m_parts->world.terminate();
+    m_parts->world->terminate();
 }
 
 std::string SceneSession::run(const std::function<void(qorex::script::Env)>& body)
@@ -202,7 +257,7 @@ qorex::OxmObject* SceneSession::stage() const
 bool SceneSession::tick(int frame)
 {
     coreplayer::CTPlayer& player = *m_parts->player;
-    base::ManualClock& clock = m_parts->world.clock();
+    base::ManualClock& clock = m_parts->world->clock();
     if (frame > 0)
         clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(player.nextFrameTime() * 1e6))));
     if (!player.tick()) {
@@ -218,14 +273,14 @@ int mixerChannels(coreplayer::CTPlayer* player);   // SceneSound.cpp
 
 int SceneSession::soundChannels() const { return mixerChannels(m_parts->player); }
 
-double SceneSession::nowMs() const { return double(m_parts->world.clock().nowNanos()) / 1e6; }
+double SceneSession::nowMs() const { return double(m_parts->world->clock().nowNanos()) / 1e6; }
 
 std::string SceneSession::runTimers(double ms)
 {
     PlayerSession* session = m_parts->session.get();
     if (!session)
         return m_error.empty() ? "no session" : m_error;
-    base::ManualClock& clock = m_parts->world.clock();
+    base::ManualClock& clock = m_parts->world->clock();
     clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(ms * 1e6))));
     (void)session->enter([&] {
         // Timers faster than the frame rate run between frames, the others with a frame.
@@ -241,7 +296,7 @@ std::string SceneSession::replay(const coreplayer::InputLine& line)
     PlayerSession* session = m_parts->session.get();
     if (!session || !session->view())
         return m_error.empty() ? "no session" : m_error;
-    base::ManualClock& clock = m_parts->world.clock();
+    base::ManualClock& clock = m_parts->world->clock();
     clock.setNanos(std::max(clock.nowNanos(), uint64_t(line.timeMs) * 1000000));
     (void)session->enter([&] {
         if (!m_parts->input)

@@ -39,11 +39,25 @@ namespace lab::probe {
 // bound to the movie's symbols reads the session's timeline host after it
 // is gone (the clips' timelines outlive it in the collector), so runners
 // end without destroying it.
+// The lab bundle played as qrishell plays it: the bundle folder copied into
+// the sandbox's bundle folder (the sandbox kept, so a later session on the
+// same folder finds what the first stored), its root movie loaded from
+// "app:/" through the player and constructed as its document class. The
+// document starts the catalogue's loads itself; the session completes them
+// with the bundle's CSV files only when asked (completeCatalogue).
+struct BundleRun {
+    std::string bundleFolder;
+    std::string sandbox;
+    std::string rootMovie = "lab.qvx";
+    uint32_t randomSeed = 0;    // 0: the scene player's fixed seed
+};
+
 class SceneSession {
 public:
     // 'trace', when given, takes the scripts' trace lines.
     SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers,
                  std::function<void(std::string_view)> trace = {});
+    SceneSession(const BundleRun& bundle, std::function<void(std::string_view)> trace = {});
     // Only for a session that never started (error() not empty).
     ~SceneSession();
     SceneSession(const SceneSession&) = delete;
@@ -56,6 +70,9 @@ public:
     // Frame work the body queued (a clip's first frame script) runs in the
     // same entry, as in the phase of a document's construction.
     std::string run(const std::function<void(qorex::script::Env)>& body);
+    // A bundle session: the loads the document started complete with the
+    // bundle's CSV/cdb.csv, then CSV/rdb.csv; the escaping error, empty when none.
+    std::string completeCatalogue();
     // The Stage object (in a body).
     qorex::OxmObject* stage() const;
     // Frame 'frame' of the player: frame 0 at the clock's start, each later
@@ -83,6 +100,7 @@ private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;
     std::string m_error;
+    std::string m_csvFolder;
 };
 
 struct SceneRunOptions {

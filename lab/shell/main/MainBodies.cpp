@@ -1,17 +1,112 @@
-// The registry's class initialiser: the values that need no lab class; and
-// the move of a piece taken above the shelf into the piece layer.
+// The document class: the registry's class initialiser, the construction
+// of the whole scene and the frame loop.
+//
+// The scene is built by name. A part whose class this program does not
+// have (its definition is absent from the movie's domain) stays null, and
+// every step on it, in the construction and in the frame loop, is left
+// out; the lid, the filter and the blender, whose flags the liquid reads
+// every frame, stand in as plain objects carrying those flags until their
+// classes are there. The objects of the static table are made at the start
+// of the construction, in the table's order, rather than by the class
+// initialiser: the catalogue's and the vessel's own code use the registry
+// long before (and without) a document, and hold only what they set there.
 
+#include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
+#include "lab/shell/main/FrameSteps.h"
+#include "lab/shell/main/MainScene.h"
+#include "lab/shell/main/PieceRegistry.h"
+#include "lab/ui/basic/UiScript.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 namespace qorex::scriptblocks::lab {
 
-void mainBodies::classInit(script::Env env, ClassClosure* self)
+namespace {
+
+using script::Env;
+using script::Literal;
+using ::lab::main::Scene;
+using ::lab::ui::H;
+using ::lab::ui::W;
+
+constinit Literal kNumChildren {"numChildren"};
+constinit Literal kGetChildAt {"getChildAt"};
+constinit Literal kAddChild {"addChild"};
+constinit Literal kGraphics {"graphics"};
+constinit Literal kClear {"clear"};
+constinit Literal kUpdate {"update"};
+constinit Literal kUpdateUpper {"Update"};
+constinit Literal kIsOpen {"isOpen"};
+constinit Literal kHeat {"HEAT"};
+constinit Literal kCool {"COOL"};
+constinit Literal kAddThermal {"addThermal"};
+constinit Literal kQue0 {"que0"};
+constinit Literal kLife {"Life"};
+constinit Literal kHitTestObject {"hitTestObject"};
+constinit Literal kIsPouring {"isPouring"};
+constinit Literal kAlpha {"alpha"};
+constinit Literal kVisible {"visible"};
+constinit Literal kMouseEnabled {"mouseEnabled"};
+constinit Literal kCurrentFrame {"currentFrame"};
+constinit Literal kPlay {"play"};
+constinit Literal kGotoAndStop {"gotoAndStop"};
+constinit Literal kIsPaired {"isPaired"};
+constinit Literal kIsPlaying {"isPlaying"};
+constinit Literal kIsMute {"isMute"};
+
+// The frame loop's step 'name' on 'target' when it is there.
+void step(Env env, const char* name, Atom target, const Literal& method)
+{
+    ::lab::main::reportFrameStep(name);
+    if (!isNullOrUndefinedAtom(target))
+        script::callProperty(env, target, method);
+}
+
+// UpdateBurner and UpdateCooler: the instrument's rate, when it is on, to
+// the liquid and to every live piece whose artwork overlaps the instrument.
+void heatFromInstrument(Env env, ClassClosure* main, Atom instrument, const Literal& rateName)
+{
+    if (isNullOrUndefinedAtom(instrument))
+        return;
+    if (script::toNumber(env, script::getProperty(env, instrument, kIsOpen)) != 1)
+        return;
+    Atom rate = script::getProperty(env, instrument, rateName);
+    Atom liquid = mainStaticSlots::get_MainLiquid(main);
+    if (!isNullOrUndefinedAtom(liquid))
+        script::callProperty(env, liquid, kAddThermal, {rate});
+    ::lab::shell::forEachPiece(env, main, [&](Atom piece) {
+        if (script::toBoolean(env, script::getProperty(env, piece, kLife))
+            && script::toBoolean(env, script::callProperty(env, script::getProperty(env, piece, kQue0), kHitTestObject, {instrument})))
+            script::callProperty(env, piece, kAddThermal, {rate});
+        return true;
+    });
+}
+
+// The two top icons fade together: tween1 for the shelf button, tween3 for the pairing icon.
+void fadeTopIcons(Env env, OxmObject* self, ClassClosure* main, double from, double to)
+{
+    Atom ease = ::lab::ui::easing(env, classes::None::names::self, classes::None::names::easeNone);
+    mainSlots::set_tween1(self, ::lab::ui::newTween(env, mainStaticSlots::get_LibraryMenuIcon(main), "alpha", ease, from, to, 0.15, true)->atom());
+    Atom pairing = mainStaticSlots::get_ZivUruIcon(main);
+    if (!isNullOrUndefinedAtom(pairing))
+        mainSlots::set_tween3(self, ::lab::ui::newTween(env, pairing, "alpha", ease, from, to, 0.15, true)->atom());
+}
+
+void setVisible(Env env, Atom object, bool visible)
+{
+    if (!isNullOrUndefinedAtom(object))
+        script::setProperty(env, object, kVisible, script::toAtom(env, visible));
+}
+
+} // namespace
+
+void mainBodies::classInit(Env env, ClassClosure* self)
 {
     // Strong keys: the registry of live pieces keeps them.
     Atom dictionary = env.toplevel()->getBuiltinClass(BuiltinClassId::Dictionary)->atom();
@@ -20,11 +115,110 @@ void mainBodies::classInit(script::Env env, ClassClosure* self)
     mainStaticSlots::set_helped(self, atomPointer<OxmObject>(script::newArray(env, {zero, zero, zero, zero})));
 }
 
-void mainBodies::static_distempMass(script::Env env, ClassClosure* self)
+void mainBodies::instanceInit(Env env, OxmObject* self)
 {
-    static constinit script::Literal kNumChildren {"numChildren"};
-    static constinit script::Literal kGetChildAt {"getChildAt"};
-    static constinit script::Literal kAddChild {"addChild"};
+    Scene scene(env, self);
+    scene.build();
+}
+
+void mainBodies::update(Env env, OxmObject* self, OxmObject*)
+{
+    ClassClosure* main = ::lab::script::blockClass(env, classes::main::names::self);
+    if (mainStaticSlots::get_Running(main)) {
+        ::lab::main::reportFrameStep("m_sprite.graphics.clear");
+        if (OxmObject* sprite = mainStaticSlots::get_m_sprite(main))
+            script::callProperty(env, script::getProperty(env, sprite->atom(), kGraphics), kClear);
+        step(env, "MainSolid.Update", mainStaticSlots::get_MainSolid(main), kUpdateUpper);
+        step(env, "MainGas.update", mainStaticSlots::get_MainGas(main), kUpdate);
+        step(env, "MainMeter.update", mainStaticSlots::get_MainMeter(main), kUpdate);
+        step(env, "Input.update", ::lab::script::optionalDefinition(env, "General.Input"), kUpdate);
+        step(env, "Soluter.update", ::lab::main::staticWith(env, "com.zent.physical.main.Soluter", "update"), kUpdate);
+        step(env, "Reacter.update", ::lab::main::staticWith(env, "com.zent.physical.main.Reacter", "update"), kUpdate);
+        ::lab::main::reportFrameStep("UpdateBurner");
+        script::callProperty(env, self->atom(), classes::main::names::UpdateBurner);
+        ::lab::main::reportFrameStep("UpdateCooler");
+        script::callProperty(env, self->atom(), classes::main::names::UpdateCooler);
+        ::lab::main::reportFrameStep("UpdateSaver");
+        script::callProperty(env, self->atom(), classes::main::names::UpdateSaver);
+        ::lab::main::reportFrameStep("UpdateHelp");
+        script::callProperty(env, self->atom(), classes::main::names::UpdateHelp);
+    }
+    step(env, "ReagentLibrary.update", mainStaticSlots::get_ReagentLibrary(main), kUpdate);
+    step(env, "MainInfoBox.update", mainStaticSlots::get_MainInfoBox(main), kUpdate);
+    ::lab::main::reportFrameStep("UpdateIcon");
+    script::callProperty(env, self->atom(), classes::main::names::UpdateIcon);
+}
+
+void mainBodies::UpdateBurner(Env env, OxmObject*)
+{
+    ClassClosure* main = ::lab::script::blockClass(env, classes::main::names::self);
+    heatFromInstrument(env, main, mainStaticSlots::get_MainBurner(main), kHeat);
+}
+
+void mainBodies::UpdateCooler(Env env, OxmObject*)
+{
+    ClassClosure* main = ::lab::script::blockClass(env, classes::main::names::self);
+    heatFromInstrument(env, main, mainStaticSlots::get_MainCooler(main), kCool);
+}
+
+// The first save comes on the 51st frame, then one every 50 frames.
+void mainBodies::UpdateSaver(Env env, OxmObject* self)
+{
+    if (mainSlots::get_SaveTime(self) == mainSlots::get_SavePeriod(self)) {
+        mainSlots::set_SaveTime(self, 0);
+        ClassClosure* saver = ::lab::script::blockClass(env, classes::Saver::names::self);
+        script::callStatic(env, saver, classes::Saver::static_Save);
+    }
+    mainSlots::set_SaveTime(self, mainSlots::get_SaveTime(self) + 1);
+}
+
+void mainBodies::UpdateIcon(Env env, OxmObject* self)
+{
+    ClassClosure* main = ::lab::script::blockClass(env, classes::main::names::self);
+    Atom shelfButton = mainStaticSlots::get_LibraryMenuIcon(main);
+    if (mainStaticSlots::get_isWelcome(main) != 0 && !isNullOrUndefinedAtom(shelfButton)) {
+        // 1. The top icons fade out while a liquid is poured, and back in after.
+        Atom liquid = mainStaticSlots::get_MainLiquid(main);
+        const bool pouring = !isNullOrUndefinedAtom(liquid) && script::toBoolean(env, script::getProperty(env, liquid, kIsPouring));
+        const double alpha = script::toNumber(env, script::getProperty(env, shelfButton, kAlpha));
+        // A fade that is still playing (the later run's fade-in among them)
+        // is left to finish: started again on every frame it would hold the
+        // icon at its first value.
+        Atom running = mainSlots::get_tween1(self);
+        const bool fading = !isNullOrUndefinedAtom(running) && script::toBoolean(env, script::getProperty(env, running, kIsPlaying));
+        if (!fading && pouring && alpha == 1)
+            fadeTopIcons(env, self, main, 1, 0);
+        else if (!fading && !pouring && alpha == 0)
+            fadeTopIcons(env, self, main, 0, 1);
+        // 2. The shelf's state: the button's frame and the two bottom buttons.
+        Atom library = mainStaticSlots::get_ReagentLibrary(main);
+        const bool open = !isNullOrUndefinedAtom(library) && script::toBoolean(env, script::getProperty(env, library, kIsOpen));
+        script::callProperty(env, shelfButton, kGotoAndStop, {script::toAtom(env, int32_t(open ? 2 : 1))});
+        setVisible(env, mainStaticSlots::get_HelpIconIn(main), open);
+        setVisible(env, mainStaticSlots::get_InfoIconIn(main), open);
+    }
+    // 3. The pairing indicator, while the pairing link is open.
+    Atom pairing = ::lab::main::staticWith(env, "com.zent.core.main.ZivUru", "isOpen");
+    Atom icon = mainStaticSlots::get_ZivUruIcon(main);
+    if (isNullOrUndefinedAtom(pairing) || isNullOrUndefinedAtom(icon) || !script::toBoolean(env, script::getProperty(env, pairing, kIsOpen)))
+        return;
+    const double frame = script::toNumber(env, script::getProperty(env, icon, kCurrentFrame));
+    if (script::toBoolean(env, script::getProperty(env, pairing, kIsPaired))) {
+        if (frame == 1) {
+            script::callProperty(env, icon, kPlay);
+            script::setProperty(env, icon, kMouseEnabled, kTrueAtom);
+            ::lab::ui::playAsset(env, classes::Au_Zivuru_paired::names::self);
+        }
+    } else if (frame == 11) {
+        script::setProperty(env, pairing, kIsMute, kFalseAtom);
+        script::setProperty(env, icon, kMouseEnabled, kFalseAtom);
+        script::callProperty(env, icon, kPlay);
+        ::lab::ui::playAsset(env, classes::Au_Zivuru_unpaired::names::self);
+    }
+}
+
+void mainBodies::static_distempMass(Env env, ClassClosure* self)
+{
     OxmObject* above = mainStaticSlots::get_TempMassPlace(self);
     OxmObject* pieces = mainStaticSlots::get_MassPlace(self);
     if (!above || !pieces || script::toNumber(env, script::getProperty(env, above->atom(), kNumChildren)) < 1)

@@ -1,11 +1,283 @@
-// Saver on the typed layer. The shared object that holds the saved state
-// is not built yet, so there is nothing to restore: Load leaves the vessel
-// as it is.
+// Saver on the typed layer, over the local shared object "DqowcuT6".
+//
+// Three things differ from taking the stored state on trust:
+// - Save does nothing until Load has run, so a periodic save while the
+//   catalogue is still loading cannot replace the stored vessel with an
+//   empty one;
+// - Load skips, one by one and with a trace line, every record whose name
+//   the catalogue does not know or whose numbers are not finite (a mass
+//   must also be above 0), and keeps every other record;
+// - LoadHelp ignores a stored "helped" that is not an Array;
+// - a shared object the player refuses leaves the lab without a store.
 
+#include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Saver.h"
+#include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+
+#include "lab/model/support/LabScript.h"
+#include "lab/shell/main/PieceRegistry.h"
+#include "lab/ui/basic/UiScript.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace qorex::scriptblocks::lab {
 
-void SaverBodies::static_Load(script::Env, ClassClosure*) { }
+namespace {
+
+using script::Env;
+using script::Literal;
+using ::lab::script::blockClass;
+using ::lab::script::textAtom;
+
+constexpr const char* kObjectName = "DqowcuT6";
+constexpr const char* kSeparator = "^";
+
+constinit Literal kGetLocal {"getLocal"};
+constinit Literal kData {"data"};
+constinit Literal kFlush {"flush"};
+constinit Literal kServer {"Server"};
+constinit Literal kBegin {"Begin"};
+constinit Literal kHelped {"helped"};
+constinit Literal kLiquidRecords {"aqliquid"};
+constinit Literal kPieceRecords {"amass"};
+constinit Literal kChemList {"chemList"};
+constinit Literal kChem {"chem"};
+constinit Literal kCName {"CName"};
+constinit Literal kGetMass {"getMass"};
+constinit Literal kGetTemp {"getTemp"};
+constinit Literal kIsSolute {"isSolute"};
+constinit Literal kLife {"Life"};
+constinit Literal kX {"x"};
+constinit Literal kY {"y"};
+constinit Literal kConcat {"concat"};
+constinit Literal kSplit {"split"};
+constinit Literal kAddVolume {"addVolume"};
+constinit Literal kAddMass {"addMass"};
+constinit Literal kServerField {"server"};
+
+// The shared object's data object; null without a shared object.
+Atom dataOf(Env env, ClassClosure* self)
+{
+    Atom shared = atomOrNull(SaverStaticSlots::get_SaveObject(self));
+    return isNullOrUndefinedAtom(shared) ? kNullObjectAtom : script::getProperty(env, shared, kData);
+}
+
+void flush(Env env, ClassClosure* self)
+{
+    Atom shared = atomOrNull(SaverStaticSlots::get_SaveObject(self));
+    if (!isNullOrUndefinedAtom(shared))
+        script::callProperty(env, shared, kFlush);
+}
+
+std::string text(Env env, Atom value) { return ::lab::script::utf8(script::toString(env, value)); }
+
+// A record's fields joined by "^", each in the runtime's text form.
+Atom joined(Env env, std::initializer_list<Atom> fields)
+{
+    std::string record;
+    for (Atom field : fields) {
+        if (!record.empty())
+            record += kSeparator;
+        record += text(env, field);
+    }
+    return textAtom(env, record);
+}
+
+// One stored record taken apart: the chemical its name finds and the
+// numbers after it; 'why' says what is wrong when it cannot be restored.
+struct StoredRecord {
+    Atom chem = kNullObjectAtom;
+    std::vector<double> numbers;
+    std::string why;
+};
+
+StoredRecord readRecord(Env env, Atom record, size_t numberCount)
+{
+    StoredRecord out;
+    Atom fields = script::callProperty(env, script::toAtom(env, script::toString(env, record)), kSplit, {textAtom(env, kSeparator)});
+    const uint32_t count = ::lab::script::arrayLength(env, fields);
+    Atom name = script::toAtom(env, script::toString(env, ::lab::script::getIndexed(env, fields, 0u)));
+    ClassClosure* database = blockClass(env, classes::Database::names::self);
+    OxmObject* chem = DatabaseBodies::static_GetChem(env, database, script::coerceString(env, name));
+    if (!chem) {
+        out.why = "no chemical " + text(env, name);
+        return out;
+    }
+    out.chem = chem->atom();
+    for (uint32_t i = 1; i <= numberCount; ++i) {
+        const double value = i < count ? script::toNumber(env, ::lab::script::getIndexed(env, fields, i)) : NAN;
+        if (!std::isfinite(value)) {
+            out.why = i < count ? "field " + std::to_string(i) + " is not a finite number" : "field " + std::to_string(i) + " is missing";
+            return out;
+        }
+        out.numbers.push_back(value);
+    }
+    if (out.numbers[0] <= 0)
+        out.why = "the mass is not above 0";
+    return out;
+}
+
+// Each element of the stored Array under 'key' that reads as a record of
+// 'numberCount' numbers goes to 'restore'; the others are traced and skipped.
+template<typename Restore>
+void restoreRecords(Env env, ClassClosure* self, Atom data, const Literal& key, size_t numberCount, Restore&& restore)
+{
+    Atom records = script::getProperty(env, data, key);
+    if (isNullOrUndefinedAtom(records))
+        return;
+    if (!script::isType(env, records, BuiltinClassId::Array)) {
+        ::lab::ui::trace(env, self, "Saver: the stored " + std::string(key.text()) + " is not a list; nothing restored from it");
+        return;
+    }
+    const uint32_t count = ::lab::script::arrayLength(env, records);
+    for (uint32_t i = 0; i < count; ++i) {
+        Atom record = ::lab::script::getIndexed(env, records, i);
+        StoredRecord stored = readRecord(env, record, numberCount);
+        if (!stored.why.empty()) {
+            ::lab::ui::trace(env, self, "Saver: skipped the stored record \"" + text(env, record) + "\" of " + key.text() + ": " + stored.why);
+            continue;
+        }
+        restore(stored);
+    }
+}
+
+} // namespace
+
+// A player that keeps no shared objects for this content (SharedObject
+// refuses it, Error 2134) leaves SaveObject null: the lab then starts with
+// nothing stored and saves nothing.
+void SaverBodies::classInit(Env env, ClassClosure* self)
+{
+    auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    Atom sharedObject = toplevel->playerClass(player::classes::SharedObject::id)->atom();
+    Atom shared = kNullObjectAtom;
+    ExceptionFrame frame(env.core());
+    try {
+        shared = script::callProperty(env, sharedObject, kGetLocal, {textAtom(env, kObjectName)});
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    }
+    SaverStaticSlots::set_SaveObject(self, isObjectAtom(shared) ? atomPointer<OxmObject>(shared) : nullptr);
+}
+
+void SaverBodies::static_Save(Env env, ClassClosure* self)
+{
+    Atom data = dataOf(env, self);
+    if (!SaverStaticSlots::get_restored(self) || !script::toBoolean(env, data))
+        return;
+    ClassClosure* main = blockClass(env, classes::main::names::self);
+    // 1. The liquid's components, in list order.
+    Atom liquids = script::newArray(env);
+    Atom column = mainStaticSlots::get_MainLiquid(main);
+    if (!isNullOrUndefinedAtom(column)) {
+        Atom components = script::getProperty(env, column, kChemList);
+        const uint32_t count = isNullOrUndefinedAtom(components) ? 0 : ::lab::script::arrayLength(env, components);
+        for (uint32_t i = 0; i < count; ++i) {
+            Atom part = ::lab::script::getIndexed(env, components, i);
+            Atom name = script::getProperty(env, script::getProperty(env, part, kChem), kCName);
+            ::lab::script::push(env, liquids,
+                                joined(env, {name, script::callProperty(env, part, kGetMass), script::callProperty(env, part, kGetTemp),
+                                             script::callProperty(env, part, kIsSolute)}));
+        }
+    }
+    // 2. The live pieces, in id order.
+    Atom pieces = script::newArray(env);
+    ::lab::shell::forEachPiece(env, main, [&](Atom piece) {
+        if (!script::toBoolean(env, piece) || !script::toBoolean(env, script::getProperty(env, piece, kLife)))
+            return true;
+        Atom name = script::getProperty(env, script::getProperty(env, piece, kChem), kCName);
+        ::lab::script::push(env, pieces,
+                            joined(env, {name, script::callProperty(env, piece, kGetMass), script::callProperty(env, piece, kGetTemp),
+                                         script::getProperty(env, piece, kX), script::getProperty(env, piece, kY)}));
+        return true;
+    });
+    // 3. Copies of both lists, then 4. the flush.
+    script::setProperty(env, data, kPieceRecords, script::callProperty(env, pieces, kConcat));
+    script::setProperty(env, data, kLiquidRecords, script::callProperty(env, liquids, kConcat));
+    flush(env, self);
+}
+
+void SaverBodies::static_Load(Env env, ClassClosure* self)
+{
+    Atom data = dataOf(env, self);
+    if (script::toBoolean(env, data)) {
+        ClassClosure* main = blockClass(env, classes::main::names::self);
+        Atom column = mainStaticSlots::get_MainLiquid(main);
+        // Every liquid component first, then every piece.
+        if (!isNullOrUndefinedAtom(column)) {
+            restoreRecords(env, self, data, kLiquidRecords, 2, [&](const StoredRecord& r) {
+                script::callProperty(env, column, kAddVolume, {script::toAtom(env, r.numbers[0]), r.chem, script::toAtom(env, r.numbers[1])});
+            });
+        }
+        restoreRecords(env, self, data, kPieceRecords, 4, [&](const StoredRecord& r) {
+            script::callProperty(env, main->atom(), kAddMass,
+                                 {script::toAtom(env, r.numbers[0]), r.chem, script::toAtom(env, r.numbers[1]),
+                                  script::toAtom(env, r.numbers[2]), script::toAtom(env, r.numbers[3])});
+        });
+    }
+    SaverStaticSlots::set_restored(self, true);
+}
+
+void SaverBodies::static_SaveServer(Env env, ClassClosure* self, String* address)
+{
+    Atom data = dataOf(env, self);
+    if (!script::toBoolean(env, data))
+        return;
+    script::setProperty(env, data, kServer, script::toAtom(env, address));
+    flush(env, self);
+}
+
+void SaverBodies::static_LoadServer(Env env, ClassClosure* self)
+{
+    Atom data = dataOf(env, self);
+    if (!script::toBoolean(env, data))
+        return;
+    Atom server = script::getProperty(env, data, kServer);
+    // The relay link is the pairing's; a build without it has nothing to set.
+    Atom link = ::lab::script::optionalDefinition(env, "com.zent.core.main.WSocket");
+    if (script::toBoolean(env, server) && isObjectAtom(link))
+        script::setProperty(env, link, kServerField, script::toAtom(env, script::toString(env, server)));
+}
+
+void SaverBodies::static_SaveBegin(Env env, ClassClosure* self)
+{
+    Atom data = dataOf(env, self);
+    if (!script::toBoolean(env, data))
+        return;
+    script::setProperty(env, data, kBegin, script::toAtom(env, int32_t(1)));
+    flush(env, self);
+}
+
+bool SaverBodies::static_LoadBegin(Env env, ClassClosure* self)
+{
+    Atom data = dataOf(env, self);
+    return script::toBoolean(env, data) && script::equals(env, script::getProperty(env, data, kBegin), script::toAtom(env, int32_t(1)));
+}
+
+void SaverBodies::static_LoadHelp(Env env, ClassClosure* self)
+{
+    Atom data = dataOf(env, self);
+    if (!script::toBoolean(env, data))
+        return;
+    Atom helped = script::getProperty(env, data, kHelped);
+    if (!script::toBoolean(env, helped))
+        return;
+    if (!script::isType(env, helped, BuiltinClassId::Array)) {
+        ::lab::ui::trace(env, self, "Saver: the stored helped is not a list; kept the help progress as it is");
+        return;
+    }
+    ClassClosure* main = blockClass(env, classes::main::names::self);
+    mainStaticSlots::set_helped(main, atomPointer<OxmObject>(script::callProperty(env, helped, kConcat)));
+}
 
 } // namespace qorex::scriptblocks::lab

@@ -1,0 +1,731 @@
+// The lab bundle as qrishell plays it: the document class builds the scene,
+// welcomes on the first run and not on later ones, saves the vessel into
+// its shared object and restores it in the next run, never saves before
+// the restore, and restores every good record of a broken store.
+//
+// A process holds one session (a session is never torn down), so each run
+// of the lab is a child process: this program again, running one of the
+// DISABLED_DocumentRun steps on a sandbox the parent keeps across runs.
+
+#include "tests/lab/LabWorld.h"
+
+#include "scriptblocks/lab/LabBlockIds.h"
+#include "scriptblocks/lab/classes/main.h"
+
+#include "lab/model/support/LabScript.h"
+#include "lab/shell/main/FrameSteps.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "tools/labprobe/SceneRun.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lab::test {
+namespace {
+
+namespace ids = qorex::scriptblocks::lab;
+using qorex::Atom;
+using qorex::script::Env;
+
+constexpr const char* kStepVariable = "LAB_DOCUMENT_STEP";
+constexpr const char* kSandboxVariable = "LAB_DOCUMENT_SANDBOX";
+constexpr double kWidth = 640, kHeight = 1136;   // the stand-in phone's stage
+
+std::string bundleFolder()
+{
+    const char* dir = std::getenv("LAB_BUNDLE");
+    return dir ? dir : "";
+}
+
+// The trace lines of the child's session.
+std::vector<std::string>& traces()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+probe::SceneSession& session()
+{
+    static probe::SceneSession* shared = nullptr;
+    if (!shared) {
+        probe::BundleRun run;
+        run.bundleFolder = bundleFolder();
+        run.sandbox = std::getenv(kSandboxVariable) ? std::getenv(kSandboxVariable) : "";
+        shared = new probe::SceneSession(run, [](std::string_view line) { traces().emplace_back(line); });
+    }
+    return *shared;
+}
+
+// A dotted path from main's class ("LibraryMenuIcon.y"), from the document
+// ("@doc.SaveTime"), from the shared object ("@store") or from its data
+// ("@data.amass"); each step a
+// public property. An absent step gives "null".
+Atom resolve(Env env, std::string_view path)
+{
+    qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
+    Atom at = main->atom();
+    std::string_view rest = path;
+    auto next = [&]() {
+        const size_t dot = rest.find('.');
+        std::string_view word = rest.substr(0, dot);
+        rest = dot == std::string_view::npos ? std::string_view {} : rest.substr(dot + 1);
+        return word;
+    };
+    if (rest.starts_with("@doc")) {
+        next();
+        Atom stage = session().stage()->atom();
+        at = qorex::script::callProperty(env, stage, qorex::script::Literal {"getChildAt"}, {qorex::script::toAtom(env, int32_t(0))});
+    } else if (rest.starts_with("@data") || rest.starts_with("@store")) {
+        const bool data = next() == "@data";
+        qorex::ClassClosure* saver = script::blockClass(env, ids::classes::Saver::names::self);
+        at = script::getNamed(env, saver->atom(), "SaveObject");
+        if (data)
+            at = script::getNamed(env, at, "data");
+    }
+    while (!rest.empty()) {
+        std::string_view word = next();
+        if (qorex::isNullOrUndefinedAtom(at))
+            return qorex::kNullObjectAtom;
+        at = script::getNamed(env, at, word);
+    }
+    return at;
+}
+
+std::string text(std::string_view path)
+{
+    std::string out;
+    const std::string error = session().run([&](Env env) { out = script::utf8(qorex::script::toString(env, resolve(env, path))); });
+    EXPECT_EQ(error, "") << path;
+    return out;
+}
+
+double number(std::string_view path)
+{
+    double out = NAN;
+    const std::string error = session().run([&](Env env) { out = qorex::script::toNumber(env, resolve(env, path)); });
+    EXPECT_EQ(error, "") << path;
+    return out;
+}
+
+// Whether the program has the class (a part built by another component).
+bool hasClass(const char* qualifiedName)
+{
+    bool has = false;
+    session().run([&](Env env) { has = qorex::isObjectAtom(script::optionalDefinition(env, qualifiedName)); });
+    return has;
+}
+
+void frames(int& frame, int count)
+{
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(session().tick(frame++));
+}
+
+// A tap on a part: a click MouseEvent dispatched from it, to the listeners
+// the document registered.
+void tap(const char* part)
+{
+    ASSERT_EQ(session().run([&](Env env) {
+        auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+        Atom click = qorex::script::construct(env, toplevel->playerClass(qorex::scriptblocks::player::classes::MouseEvent::id)->atom(),
+                                              {script::textAtom(env, "click"), qorex::kTrueAtom});
+        qorex::script::callProperty(env, resolve(env, part), qorex::script::Literal {"dispatchEvent"}, {click});
+    }), "");
+}
+
+// What the last save stored, as text: "a|b|c".
+std::string stored(const char* key)
+{
+    std::string out;
+    session().run([&](Env env) {
+        Atom list = resolve(env, std::string("@data.") + key);
+        out = qorex::isNullOrUndefinedAtom(list) ? "absent"
+                                                 : script::utf8(qorex::script::toString(env, qorex::script::callProperty(env, list, qorex::script::Literal {"join"}, {script::textAtom(env, "|")})));
+    });
+    return out;
+}
+
+// Sets the stored data (as a broken or earlier program might have left it) and flushes.
+void store(const std::function<void(Env, Atom data)>& write)
+{
+    ASSERT_EQ(session().run([&](Env env) {
+        write(env, resolve(env, "@data"));
+        qorex::script::callProperty(env, resolve(env, "@store"), qorex::script::Literal {"flush"});
+    }), "");
+}
+
+// ---- The steps, each one run of the lab in a child process. ----
+
+void firstRun()
+{
+    ASSERT_EQ(session().error(), "");
+    int frame = 0;
+    frames(frame, 1);
+    EXPECT_EQ(text("isWelcome"), "0");
+    // The unscaled stage at the top left.
+    EXPECT_EQ(text("@doc.stage.scaleMode"), "noScale");
+    EXPECT_EQ(text("@doc.stage.align"), "TL");
+    EXPECT_EQ(text("HelpIconIn.iconNew.visible"), "true");
+    EXPECT_EQ(text("HelpIconIn.visible"), "false");
+    // The shelf button waits below the screen, rises after 2 s, the banner fades in 1.2 s later.
+    EXPECT_DOUBLE_EQ(number("LibraryMenuIcon.y"), kHeight * 1.2);
+    if (hasClass("welcome")) {
+        EXPECT_EQ(text("movWelcome.parent"), text("@doc"));
+        EXPECT_EQ(text("movWelcome.alpha"), "0");
+    }
+    frames(frame, 110);   // 3.7 s at 30 frames a second
+    EXPECT_DOUBLE_EQ(number("LibraryMenuIcon.y"), kHeight * 0.6);
+    if (hasClass("welcome")) {
+        EXPECT_EQ(text("movWelcome.alpha"), "1");
+    }
+    EXPECT_EQ(text("@data.Begin"), "undefined");
+    const size_t before = traces().size();
+    tap("LibraryMenuIcon");
+    frames(frame, 1);
+    // The first tap traces the progress, 1, and stores the begun flag. A
+    // program without the banner's class fails the tap's banner fade: the
+    // handler catches that, and the progress is 1 all the same, but nothing
+    // is stored; the flag is then stored as the tap would have.
+    EXPECT_EQ(text("isWelcome"), "1");
+    EXPECT_NE(std::find(traces().begin() + std::ptrdiff_t(before), traces().end(), "vm: 1"), traces().end());
+    if (hasClass("welcome")) {
+        EXPECT_EQ(text("@data.Begin"), "1");
+    } else {
+        EXPECT_EQ(text("@data.Begin"), "undefined");
+        ASSERT_EQ(session().run([](Env env) {
+            qorex::script::callStatic(env, script::blockClass(env, ids::classes::Saver::names::self), ids::classes::Saver::static_SaveBegin);
+        }), "");
+        EXPECT_EQ(text("@data.Begin"), "1");
+    }
+}
+
+void laterRun()
+{
+    ASSERT_EQ(session().error(), "");
+    int frame = 0;
+    EXPECT_EQ(text("isWelcome"), "13");
+    // The shelf button fades in over 0.2 s, in its corner; no banner, no badge.
+    EXPECT_EQ(text("LibraryMenuIcon.alpha"), "0");
+    // Display coordinates are kept in twips.
+    EXPECT_NEAR(number("LibraryMenuIcon.x"), kWidth * 0.88, 0.05);
+    EXPECT_NEAR(number("LibraryMenuIcon.y"), kHeight * 0.09, 0.05);
+    frames(frame, 4);
+    const double halfway = number("LibraryMenuIcon.alpha");
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, 1);
+    frames(frame, 4);
+    EXPECT_EQ(text("LibraryMenuIcon.alpha"), "1");
+    EXPECT_EQ(text("movWelcome.parent"), "null");
+    // What start-up hides: a part whose class the program has must be hidden.
+    EXPECT_EQ(text("HelpIconIn.visible"), "false");
+    EXPECT_EQ(text("InfoIconIn.visible"), "false");
+    EXPECT_EQ(text("MainArrow.visible"), "false");
+    EXPECT_EQ(text("m_sprite.visible"), "false");
+    EXPECT_EQ(text("MainRuler.alpha"), "0");
+    for (const char* part : {"MainVideo", "MainSetting", "mainPopup", "pageName"}) {
+        const std::string shown = text(std::string(part) + ".visible");
+        EXPECT_TRUE(shown == "false" || text(part) == "null") << part << " is shown";
+    }
+}
+
+// The display order: the children present, back to front, are those of
+// the table in its order.
+void displayOrder()
+{
+    ASSERT_EQ(session().error(), "");
+    const std::vector<std::string> table {
+        "MainNameDisplay", "EffectPlace", "MainLiquid", "MassPlace", "gasEffect", "EffectPlaceUp", "MainGas", "MainRuler",
+        "MainRoundCorner", "MainMeter", "MainSeparator", "MainCap", "MainFilter", "MainBlender", "MainBurner", "MainCooler",
+        "MainInfoBox", "ReagentSelector", "MainHeater", "MainArrow", "ZivUruIcon", "ReagentLibrary", "ReagentPlace", "HelpIconIn",
+        "InfoIconIn", "LibraryMenuIcon", "TempMassPlace", "MainSetting", "MainVideo", "mainPopup", "m_sprite"};
+    std::vector<std::string> expected, shown;
+    ASSERT_EQ(session().run([&](Env env) {
+        Atom document = resolve(env, "@doc");
+        qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
+        std::map<Atom, std::string> names;
+        for (const std::string& field : table) {
+            Atom part = script::getNamed(env, main->atom(), field);
+            if (qorex::isObjectAtom(part) && qorex::script::toBoolean(env, script::getNamed(env, part, "parent")))
+                names[part] = field;
+        }
+        const int32_t count = qorex::script::toInt32(env, script::getNamed(env, document, "numChildren"));
+        for (int32_t i = 0; i < count; ++i) {
+            Atom child = qorex::script::callProperty(env, document, qorex::script::Literal {"getChildAt"}, {qorex::script::toAtom(env, i)});
+            auto it = names.find(child);
+            if (it != names.end())
+                shown.push_back(it->second);
+        }
+        for (const std::string& field : table) {
+            for (auto& [atom, name] : names)
+                if (name == field)
+                    expected.push_back(field);
+        }
+    }), "");
+    EXPECT_EQ(shown, expected);
+    // The parts every build has are all there.
+    for (const char* always : {"EffectPlace", "MainLiquid", "MassPlace", "MainGas", "ReagentLibrary", "LibraryMenuIcon", "m_sprite"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), always), shown.end()) << always;
+}
+
+
+// ---- The saved vessel. ----
+
+constexpr const char* kWater = "H2O^100^25^false";
+constexpr double kPieceX = 312, kPieceY = 640;
+
+bool hasPieces()
+{
+    bool has = false;
+    session().run([&](Env env) {
+        has = qorex::script::hasProperty(env, script::blockClass(env, ids::classes::main::names::self)->atom(), script::textAtom(env, "addMass"));
+    });
+    return has;
+}
+
+// The update count of the document: the frame loop's UpdateSaver steps seen.
+int& updates()
+{
+    static int count = 0;
+    return count;
+}
+
+void watchUpdates()
+{
+    main::setFrameStepObserver([](std::string_view step) {
+        if (step == "UpdateSaver")
+            ++updates();
+    });
+}
+
+void putIn()
+{
+    ASSERT_EQ(session().run([&](Env env) {
+        Atom database = script::blockClass(env, ids::classes::Database::names::self)->atom();
+        auto chem = [&](const char* code) {
+            return qorex::script::callProperty(env, database, qorex::script::Literal {"GetChem"}, {script::textAtom(env, code)});
+        };
+        qorex::script::callProperty(env, resolve(env, "MainLiquid"), qorex::script::Literal {"addVolume"},
+                                    {qorex::script::toAtom(env, 100.0), chem("H2O"), qorex::script::toAtom(env, 25.0)});
+        if (hasPieces())
+            qorex::script::callProperty(env, script::blockClass(env, ids::classes::main::names::self)->atom(), qorex::script::Literal {"addMass"},
+                                        {qorex::script::toAtom(env, 2.5), chem("Na"), qorex::script::toAtom(env, 25.0),
+                                         qorex::script::toAtom(env, kPieceX), qorex::script::toAtom(env, kPieceY)});
+    }), "");
+}
+
+// A stored record's fields.
+std::vector<std::string> fields(const std::string& record)
+{
+    std::vector<std::string> out(1);
+    for (char c : record) {
+        if (c == '^')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+// Whether 'field' is a number as the runtime writes one: finite, and its own shortest form.
+bool isNumberText(const std::string& field)
+{
+    std::string again;
+    session().run([&](Env env) {
+        again = script::utf8(qorex::script::toString(env, qorex::script::toAtom(env, qorex::script::toNumber(env, script::textAtom(env, field)))));
+    });
+    return !field.empty() && again == field && field != "NaN" && field.find("Infinity") == std::string::npos;
+}
+
+// The saved water's and the saved piece's records are well formed: the
+// name, the numbers in the runtime's text form, the solute flag.
+void expectWellFormed(const std::string& liquid, const std::string& piece, bool pieces)
+{
+    const std::vector<std::string> l = fields(liquid);
+    ASSERT_EQ(l.size(), 4u) << liquid;
+    EXPECT_EQ(l[0], "H2O");
+    EXPECT_TRUE(isNumberText(l[1]) && isNumberText(l[2])) << liquid;
+    EXPECT_EQ(l[3], "false");
+    if (!pieces) {
+        EXPECT_EQ(piece, "");
+        return;
+    }
+    const std::vector<std::string> p = fields(piece);
+    ASSERT_EQ(p.size(), 5u) << piece;
+    EXPECT_EQ(p[0], "Na");
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_TRUE(isNumberText(p[i])) << piece;
+    // Where the piece is now, a frame's motion from where it was saved.
+    EXPECT_NEAR(std::stod(p[3]), number("MassLib.M2.x"), 10) << piece;
+    EXPECT_NEAR(std::stod(p[4]), number("MassLib.M2.y"), 10) << piece;
+}
+
+// 100 g of water and 2.5 g of sodium at (312, 640), 120 frames, quit.
+// With the catalogue's reactions the sodium reacts with the water, so the
+// saved numbers are those of the moment of the save.
+void fillAndSave()
+{
+    ASSERT_EQ(session().error(), "");
+    watchUpdates();
+    int frame = 0;
+    ASSERT_EQ(session().completeCatalogue(), "");
+    putIn();
+    const bool pieces = hasPieces();
+    // The first save comes with the 51st update, the next with the 101st.
+    while (updates() < 51) {
+        frames(frame, 1);
+        if (updates() < 51) {
+            EXPECT_EQ(stored("aqliquid"), "absent") << "update " << updates();
+        }
+    }
+    const std::string liquid = stored("aqliquid"), piece = stored("amass");
+    expectWellFormed(liquid, piece, pieces);
+    while (updates() < 100)
+        frames(frame, 1);
+    EXPECT_EQ(stored("aqliquid"), liquid);
+    EXPECT_EQ(stored("amass"), piece);
+    frames(frame, 1);
+    const std::string liquid2 = stored("aqliquid"), piece2 = stored("amass");
+    expectWellFormed(liquid2, piece2, pieces);
+    frames(frame, 19);
+    EXPECT_EQ(stored("aqliquid"), liquid2);
+    EXPECT_EQ(stored("amass"), piece2);
+    // What the restore must find.
+    std::ofstream(std::string(std::getenv(kSandboxVariable)) + "/stored.txt") << liquid2 << "\n" << piece2 << "\n";
+}
+
+// The records fill-and-save left: the water's and the piece's.
+std::pair<std::string, std::string> storedRecords()
+{
+    std::string liquid, piece;
+    std::ifstream file(std::string(std::getenv(kSandboxVariable)) + "/stored.txt");
+    std::getline(file, liquid);
+    std::getline(file, piece);
+    return {liquid, piece};
+}
+
+// Restored, before any frame ran: the water with its saved mass and
+// temperature, then the piece with its saved place.
+void expectRestoredAs(const std::string& liquid, const std::string& piece)
+{
+    const std::vector<std::string> l = fields(liquid);
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(text("MainLiquid.chemList.length"), "1");
+    EXPECT_EQ(text("MainLiquid.chemList.0.chem.CName"), "H2O");
+    EXPECT_EQ(text("MainLiquid.chemList.0.mass"), l[1]);
+    // (The liquid takes a component's heat in over the next frames.)
+    if (!hasPieces())
+        return;
+    const std::vector<std::string> p = fields(piece);
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_EQ(text("MassLib.M2.chem.CName"), "Na");
+    EXPECT_EQ(text("MassLib.M2.x"), p[3]);
+    EXPECT_EQ(text("MassLib.M2.y"), p[4]);
+    EXPECT_EQ(text("MassLib.M2.temp"), p[2]);
+    EXPECT_EQ(text("MassLib.M3"), "undefined");
+}
+
+void restore()
+{
+    ASSERT_EQ(session().error(), "");
+    int frame = 0;
+    frames(frame, 1);
+    EXPECT_EQ(text("MainLiquid.chemList.length"), "0");
+    ASSERT_EQ(session().completeCatalogue(), "");
+    const auto [liquid, piece] = storedRecords();
+    expectRestoredAs(liquid, piece);
+}
+
+// The catalogue's files arrive 200 frames late: the periodic saves before
+// the restore leave the stored records as they were.
+void slowCatalogue()
+{
+    ASSERT_EQ(session().error(), "");
+    watchUpdates();
+    const std::string liquids = stored("aqliquid"), pieces = stored("amass");
+    ASSERT_NE(liquids, "absent");
+    int frame = 0;
+    frames(frame, 200);
+    EXPECT_GE(updates(), 151);
+    EXPECT_EQ(stored("aqliquid"), liquids);
+    EXPECT_EQ(stored("amass"), pieces);
+    ASSERT_EQ(session().completeCatalogue(), "");
+    const auto [liquid, piece] = storedRecords();
+    expectRestoredAs(liquid, piece);
+}
+
+// ---- A store as a broken or other program may leave it. ----
+
+struct BrokenStore {
+    const char* name;
+    std::vector<const char*> liquids;
+    std::vector<const char*> pieces;
+    const char* helped = nullptr;   // stored as a String
+};
+
+const std::vector<BrokenStore>& brokenStores()
+{
+    static const std::vector<BrokenStore> table {
+        {"unknown-name", {"Xx^5^25^false", kWater}, {"Zz^1^25^10^10", "Na^2.5^25^312^640"}},
+        {"mass-abc", {"H2O^abc^25^false", kWater}, {"Na^abc^25^10^10", "Na^2.5^25^312^640"}},
+        {"missing-field", {"H2O^100", kWater}, {"Na^2.5^25^312", "Na^2.5^25^312^640"}},
+        {"not-finite", {"H2O^Infinity^25^false", "H2O^100^NaN^false", kWater}, {"Na^2.5^25^Infinity^640", "Na^2.5^25^312^640"}},
+        {"helped-string", {kWater}, {"Na^2.5^25^312^640"}, "1,1,1,1"},
+    };
+    return table;
+}
+
+const BrokenStore& brokenCase()
+{
+    const char* name = std::getenv("LAB_DOCUMENT_CASE");
+    for (const BrokenStore& c : brokenStores())
+        if (name && c.name == std::string(name))
+            return c;
+    static const BrokenStore none {"none", {}, {}};
+    ADD_FAILURE() << "no broken store " << (name ? name : "");
+    return none;
+}
+
+void writeBroken()
+{
+    ASSERT_EQ(session().error(), "");
+    const BrokenStore& c = brokenCase();
+    store([&](Env env, Atom data) {
+        auto list = [&](const std::vector<const char*>& records) {
+            Atom array = qorex::script::newArray(env);
+            for (const char* record : records)
+                script::push(env, array, script::textAtom(env, record));
+            return array;
+        };
+        qorex::script::setProperty(env, data, qorex::script::Literal {"aqliquid"}, list(c.liquids));
+        qorex::script::setProperty(env, data, qorex::script::Literal {"amass"}, list(c.pieces));
+        qorex::script::setProperty(env, data, qorex::script::Literal {"Begin"}, qorex::script::toAtom(env, int32_t(1)));
+        if (c.helped)
+            qorex::script::setProperty(env, data, qorex::script::Literal {"helped"}, script::textAtom(env, c.helped));
+    });
+}
+
+void restoreBroken()
+{
+    ASSERT_EQ(session().error(), "");
+    EXPECT_EQ(text("isWelcome"), "13");
+    EXPECT_EQ(text("helped"), "0,0,0,0");
+    int frame = 0;
+    frames(frame, 1);
+    ASSERT_EQ(session().completeCatalogue(), "");
+    expectRestoredAs(kWater, "Na^2.5^25^312^640");
+    // Each record that could not be restored was traced.
+    const BrokenStore& c = brokenCase();
+    const size_t skipped = c.liquids.size() - 1 + c.pieces.size() - 1 + (c.helped ? 1 : 0);
+    size_t traced = 0;
+    for (const std::string& line : traces())
+        traced += line.starts_with("vm: Saver: ");
+    EXPECT_EQ(traced, skipped);
+    frames(frame, 60);
+    EXPECT_EQ(session().run([](Env) {}), "");
+}
+
+// A store file cut short: the lab starts as on a first run and restores nothing.
+void restoreTruncated()
+{
+    ASSERT_EQ(session().error(), "");
+    EXPECT_EQ(text("isWelcome"), "0");
+    int frame = 0;
+    frames(frame, 1);
+    ASSERT_EQ(session().completeCatalogue(), "");
+    EXPECT_EQ(text("MainLiquid.chemList.length"), "0");
+    frames(frame, 60);
+}
+
+// One frame of the document's loop lists its steps in order; with Running
+// false only the shelf, the information panel and the icons move.
+void frameTrace()
+{
+    ASSERT_EQ(session().error(), "");
+    int frame = 0;
+    frames(frame, 2);
+    std::vector<std::string> seen;
+    main::setFrameStepObserver([&](std::string_view step) { seen.emplace_back(step); });
+    frames(frame, 1);
+    const std::vector<std::string> running {
+        "m_sprite.graphics.clear", "MainSolid.Update", "MainGas.update", "MainMeter.update", "Input.update", "Soluter.update",
+        "Reacter.update", "UpdateBurner", "UpdateCooler", "UpdateSaver", "UpdateHelp",
+        "ReagentLibrary.update", "MainInfoBox.update", "UpdateIcon"};
+    EXPECT_EQ(seen, running);
+    ASSERT_EQ(session().run([](Env env) {
+        ids::mainStaticSlots::set_Running(script::blockClass(env, ids::classes::main::names::self), false);
+    }), "");
+    const double saveTime = number("@doc.SaveTime");
+    seen.clear();
+    frames(frame, 1);
+    EXPECT_EQ(seen, (std::vector<std::string> {"ReagentLibrary.update", "MainInfoBox.update", "UpdateIcon"}));
+    // The simulation half, the saves' count among it, stood still.
+    EXPECT_EQ(number("@doc.SaveTime"), saveTime);
+    main::setFrameStepObserver({});
+}
+
+using Step = void (*)();
+const std::map<std::string, Step>& steps()
+{
+    static const std::map<std::string, Step> table {
+        {"first-run", firstRun},
+        {"later-run", laterRun},
+        {"display-order", displayOrder},
+        {"frame-trace", frameTrace},
+        {"fill-and-save", fillAndSave},
+        {"restore", restore},
+        {"slow-catalogue", slowCatalogue},
+        {"write-broken", writeBroken},
+        {"restore-broken", restoreBroken},
+        {"restore-truncated", restoreTruncated},
+    };
+    return table;
+}
+
+// This program again, running one step on 'sandbox'; its exit status and output.
+struct ChildRun {
+    int status = -1;
+    std::string output;
+};
+
+ChildRun runStep(const std::string& step, const std::string& sandbox, const char* storeCase = nullptr)
+{
+    const std::string out = sandbox + "/" + step + ".log";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv(kStepVariable, step.c_str(), 1);
+        setenv(kSandboxVariable, sandbox.c_str(), 1);
+        if (storeCase)
+            setenv("LAB_DOCUMENT_CASE", storeCase, 1);
+        freopen(out.c_str(), "w", stdout);
+        dup2(fileno(stdout), 2);
+        execl("/proc/self/exe", "lab_document_tests", "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_DocumentRun.Step",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ChildRun run;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    std::ifstream log(out);
+    std::stringstream text;
+    text << log.rdbuf();
+    run.output = text.str();
+    return run;
+}
+
+class Sandbox {
+public:
+    Sandbox()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lab-document-XXXXXX").string();
+        m_path = mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~Sandbox()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+void expectStep(const std::string& step, const Sandbox& sandbox, const char* storeCase = nullptr)
+{
+    ASSERT_FALSE(sandbox.path().empty());
+    const ChildRun run = runStep(step, sandbox.path(), storeCase);
+    EXPECT_EQ(run.status, 0) << step << ":\n" << run.output;
+    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos) << run.output;
+}
+
+// The shared object's file in a sandbox (the one ".sol" file there).
+std::string storeFile(const Sandbox& sandbox)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox.path()))
+        if (entry.path().extension() == ".sol")
+            return entry.path().string();
+    return {};
+}
+
+} // namespace
+
+TEST(DISABLED_DocumentRun, Step)
+{
+    const char* step = std::getenv(kStepVariable);
+    ASSERT_TRUE(step && steps().count(step)) << "a step of the document tests";
+    steps().at(step)();
+}
+
+TEST(Document, FirstRunWelcomesThenALaterRunFadesTheShelfButtonIn)
+{
+    Sandbox sandbox;
+    expectStep("first-run", sandbox);
+    expectStep("later-run", sandbox);
+}
+
+TEST(Document, TheVesselIsSavedThenRestoredInTheNextRun)
+{
+    Sandbox sandbox;
+    expectStep("fill-and-save", sandbox);
+    ASSERT_NE(storeFile(sandbox), "");
+    expectStep("restore", sandbox);
+}
+
+TEST(Document, SavesBeforeASlowCatalogueKeepTheStoredRecords)
+{
+    Sandbox sandbox;
+    expectStep("fill-and-save", sandbox);
+    expectStep("slow-catalogue", sandbox);
+}
+
+TEST(Document, ABrokenStoreKeepsEveryGoodRecord)
+{
+    for (const BrokenStore& c : brokenStores()) {
+        SCOPED_TRACE(c.name);
+        Sandbox sandbox;
+        expectStep("write-broken", sandbox, c.name);
+        expectStep("restore-broken", sandbox, c.name);
+    }
+}
+
+TEST(Document, ATruncatedStoreFileStartsTheLab)
+{
+    Sandbox sandbox;
+    expectStep("fill-and-save", sandbox);
+    const std::string file = storeFile(sandbox);
+    ASSERT_NE(file, "");
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    expectStep("restore-truncated", sandbox);
+}
+
+TEST(Document, OneFrameRunsTheLoopsStepsInOrder)
+{
+    Sandbox sandbox;
+    expectStep("frame-trace", sandbox);
+}
+
+TEST(Document, TheChildrenAreInTheirDisplayOrder)
+{
+    Sandbox sandbox;
+    expectStep("display-order", sandbox);
+}
+
+} // namespace lab::test
