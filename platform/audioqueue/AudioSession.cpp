@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kHeadphoneRoutes[] = {"Headset", "HeadsetBT", "Headphone", "HeadphonesBT", "HeadphonesAndMicrophone", "HeadsetInOut"};
 
-struct SessionState {
-    std::recursive_mutex mutex;
+// Everything but the lock, so that a reset is one assignment.
+struct SessionValues {
     bool initialized = false;
     int32_t initializeFailure = 0;
     bool headphones = false;
@@ -33,11 +33,19 @@ struct SessionState {
     uint32_t routeOverride = AudioSession::kOverrideNone;
 };
 
-SessionState& session()
+struct SessionState {
+    std::recursive_mutex mutex;
+    SessionValues values;
+};
+
+SessionState& shared()
 {
     static SessionState s;
     return s;
 }
+
+std::recursive_mutex& lock() { return shared().mutex; }
+SessionValues& session() { return shared().values; }
 
 using Hold = std::lock_guard<std::recursive_mutex>;
 
@@ -56,7 +64,7 @@ std::string fourCC(uint32_t code)
 void AudioSession::ensureInitialized()
 {
     {
-        Hold hold(session().mutex);
+        Hold hold(lock());
         if (session().initialized)
             return;
         AudioCallLog::record("AudioSessionInitialize");
@@ -72,13 +80,13 @@ void AudioSession::ensureInitialized()
 
 bool AudioSession::isInitialized()
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     return session().initialized;
 }
 
 bool AudioSession::isHeadphoneRoute()
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     const std::string& route = session().route;
     return std::any_of(std::begin(kHeadphoneRoutes), std::end(kHeadphoneRoutes), [&](const char* name) { return route == name; });
 }
@@ -86,8 +94,8 @@ bool AudioSession::isHeadphoneRoute()
 int32_t AudioSession::setCategory(uint32_t category)
 {
     {
-        Hold hold(session().mutex);
-        SessionState& s = session();
+        Hold hold(lock());
+        SessionValues& s = session();
         if (s.microphones <= 0) {
             AudioCallLog::record("AudioSessionSetCategory " + fourCC(category));
             s.category = category;
@@ -106,14 +114,14 @@ int32_t AudioSession::setCategory(uint32_t category)
 
 uint32_t AudioSession::category()
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     return session().category;
 }
 
 int32_t AudioSession::applyRouteOverride()
 {
-    Hold hold(session().mutex);
-    SessionState& s = session();
+    Hold hold(lock());
+    SessionValues& s = session();
     uint32_t desired;
     switch (s.mode) {
     case 0:
@@ -137,25 +145,25 @@ int32_t AudioSession::applyRouteOverride()
 
 uint32_t AudioSession::routeOverride()
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     return session().routeOverride;
 }
 
 bool AudioSession::mixesWithOthers()
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     return session().mixWithOthers;
 }
 
 bool AudioSession::bluetoothInput()
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     return session().bluetoothInput;
 }
 
 void AudioSession::addRouteChangeListener()
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     if (session().routeListener)
         return;
     session().routeListener = true;
@@ -164,8 +172,8 @@ void AudioSession::addRouteChangeListener()
 
 void AudioSession::changeRoute(const char* routeName, int32_t reason)
 {
-    Hold hold(session().mutex);
-    SessionState& s = session();
+    Hold hold(lock());
+    SessionValues& s = session();
     s.route = routeName ? routeName : "";
     if (!s.routeListener)
         return;
@@ -187,14 +195,14 @@ int32_t AudioSession::setActive(bool active)
 void AudioSession::addInterruptionListener(AudioSessionInterruptionListener listener, void* clientData)
 {
     AudioCallLog::record("AudioSessionAddInterruptionListener");
-    Hold hold(session().mutex);
+    Hold hold(lock());
     session().listeners.emplace_back(listener, clientData);
 }
 
 void AudioSession::removeInterruptionListener(AudioSessionInterruptionListener listener, void* clientData)
 {
     AudioCallLog::record("AudioSessionRemoveInterruptionListener");
-    Hold hold(session().mutex);
+    Hold hold(lock());
     auto& l = session().listeners;
     auto found = std::find(l.begin(), l.end(), std::make_pair(listener, clientData));
     if (found != l.end())
@@ -206,7 +214,7 @@ void AudioSession::interrupt(uint32_t state)
     AudioCallLog::record(state == kBeginInterruption ? "AudioSessionInterruption begin" : "AudioSessionInterruption end");
     std::vector<std::pair<AudioSessionInterruptionListener, void*>> listeners;
     {
-        Hold hold(session().mutex);
+        Hold hold(lock());
         listeners = session().listeners;
     }
     for (auto& [listener, data] : listeners)
@@ -215,68 +223,62 @@ void AudioSession::interrupt(uint32_t state)
 
 void AudioSession::setSpeakerFlag(bool speaker)
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     session().speaker = speaker;
 }
 
 bool AudioSession::speakerFlag()
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     return session().speaker;
 }
 
 void AudioSession::setConfigured(bool configured)
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     session().configured = configured;
 }
 
 void AudioSession::setPlaybackMode(int32_t mode)
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     session().mode = mode;
 }
 
 int32_t AudioSession::playbackMode()
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     return session().mode;
 }
 
 void AudioSession::setActiveMicrophones(int32_t count)
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     session().microphones = count;
 }
 
 int32_t AudioSession::activeMicrophones()
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     return session().microphones;
 }
 
 bool AudioSession::headphones()
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     return session().headphones;
 }
 
 void AudioSession::failNextInitialize(int32_t status)
 {
-    Hold hold(session().mutex);
+    Hold hold(lock());
     session().initializeFailure = status;
 }
 
 void AudioSession::reset()
 {
-    Hold hold(session().mutex);
-    SessionState& s = session();
-    s.initialized = s.headphones = s.routeListener = s.speaker = s.configured = s.mixWithOthers = s.bluetoothInput = false;
-    s.initializeFailure = s.mode = s.microphones = 0;
-    s.listeners.clear();
-    s.route = "Speaker";
-    s.category = 0;
-    s.routeOverride = kOverrideNone;
+    Hold hold(lock());
+    session() = SessionValues {};
 }
 
 } // namespace platform

@@ -216,7 +216,7 @@ SensorEventSource* AccelerometerObject::eventSource()
 void AccelerometerObject::dispatchSample(const SensorEventInfo& sample, double timestamp)
 {
     const auto& info = static_cast<const AccelerometerEventInfo&>(sample);
-    dispatchAccelerometerEvent(this, CoreStrings::of(core()).internStringLatin1("update"), false, false, info.x, info.y,
+    dispatchAccelerometerEvent(this, playerCore()->constantString(eventtype::kUpdate), false, false, info.x, info.y,
                                info.z, timestamp);
 }
 
@@ -229,7 +229,7 @@ SensorEventSource* GeolocationObject::eventSource()
 void GeolocationObject::dispatchSample(const SensorEventInfo& sample, double timestamp)
 {
     const auto& info = static_cast<const GeolocationEventInfo&>(sample);
-    dispatchGeolocationEvent(this, CoreStrings::of(core()).internStringLatin1("update"), false, false, info.latitude,
+    dispatchGeolocationEvent(this, playerCore()->constantString(eventtype::kUpdate), false, false, info.latitude,
                              info.longitude, info.altitude, info.horizontalAccuracy, info.verticalAccuracy, info.speed,
                              info.heading, timestamp);
 }

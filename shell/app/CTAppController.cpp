@@ -112,13 +112,19 @@ bool isWithin(const std::string& path, const std::string& folder)
     return end == outer.end();
 }
 
+// The stand-in device's fix of a position from the command line or an input line.
+GeolocationFix fixOf(const coreplayer::GeoPosition& position)
+{
+    return {position.latitude, position.longitude, position.altitude};
+}
+
 } // namespace
 
 CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* err)
     : m_options(options), m_out(out), m_err(err)
 {
     if (options.position)
-        m_sensors.setPosition(*options.position);
+        m_sensors.setPosition(fixOf(*options.position));
     m_sensors.setAuthorizationAnswer(LocationAuthorization(int(options.locationAnswer)));
 }
 
@@ -443,13 +449,9 @@ void CTAppController::sense(const coreplayer::SensorAction& action)
     case SensorWord::Shake:
         m_sensors.tilt().shake();
         break;
-    case SensorWord::Geo: {
-        GeolocationFix fix {action.x, action.y, std::nullopt};
-        if (action.hasAltitude)
-            fix.altitude = action.z;
-        m_sensors.setPosition(fix);
+    case SensorWord::Geo:
+        m_sensors.setPosition(fixOf(action.position));
         break;
-    }
     case SensorWord::GeoAuth:
         m_sensors.changeAuthorization(LocationAuthorization(int(action.permission)));
         break;

@@ -82,7 +82,7 @@ struct ShellOptions {
     std::string sandbox;                    // empty: a temporary one
     std::vector<std::string> arguments;     // the process's arguments, program first
     std::string openUrl;                    // the URL the application was opened with, if any
-    std::optional<GeolocationFix> position;  // the stand-in device's position (--geo)
+    std::optional<coreplayer::GeoPosition> position;  // the stand-in device's position (--geo)
     // The user's answer to the location permission request (--geo-auth).
     coreplayer::LocationPermission locationAnswer = coreplayer::LocationPermission::NotDetermined;
 };

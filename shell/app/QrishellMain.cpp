@@ -125,11 +125,10 @@ int main(int argc, char** argv)
     run.sandbox = options->value("sandbox").value_or("");
     run.openUrl = options->value("open-url").value_or("");
     if (std::optional<std::string> geo = options->value("geo")) {
-        shell::GeolocationFix fix;
-        std::string error;
-        if (!shell::parseGeolocationFix(*geo, fix, error))
-            return options->badValue("geo", *geo, error.c_str());
-        run.position = fix;
+        coreplayer::GeoPosition position;
+        if (!coreplayer::parseGeoPosition(*geo, position))
+            return options->badValue("geo", *geo, "LAT,LON[,ALT] with the latitude within ±90 and the longitude within ±180");
+        run.position = position;
     }
     if (std::optional<std::string> answer = options->value("geo-auth")) {
         if (!coreplayer::parseLocationPermission(*answer, run.locationAnswer))

@@ -6,7 +6,8 @@
 #include "shell/sensors/LinuxSensorSources.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace shell {
 
@@ -37,41 +38,7 @@ void enterFirstPlayer(coreplayer::SensorEventSource& source, Work&& work)
     coreplayer::PlayerEntryGuard::enter(*player, std::forward<Work>(work));
 }
 
-bool parseNumber(const std::string& text, double limit, double& out)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(out) && std::fabs(out) <= limit;
-}
-
 } // namespace
-
-bool parseGeolocationFix(const std::string& text, GeolocationFix& out, std::string& error)
-{
-    std::string parts[3];
-    int count = 0;
-    for (char c : text) {
-        if (c == ',') {
-            if (++count > 2)
-                break;
-            continue;
-        }
-        parts[count] += c;
-    }
-    GeolocationFix fix;
-    double altitude = 0;
-    if (count < 1 || count > 2 || !parseNumber(parts[0], 90, fix.latitude) || !parseNumber(parts[1], 180, fix.longitude)
-        || (count == 2 && !parseNumber(parts[2], 1e6, altitude))) {
-        error = "a position is LAT,LON[,ALT] with the latitude within ±90 and the longitude within ±180";
-        return false;
-    }
-    if (count == 2)
-        fix.altitude = altitude;
-    out = fix;
-    return true;
-}
 
 StandInSensors::StandInSensors()
 {
@@ -148,13 +115,16 @@ void StandInSensors::sampleAccelerometer(double nowMs)
     const double interval = double(m_sampleInterval);
     if (nowMs - *m_nextSampleMs > 10 * interval)
         m_nextSampleMs = nowMs - std::fmod(nowMs - *m_nextSampleMs, interval);
-    while (m_accelerometer && *m_nextSampleMs <= nowMs) {
-        const double at = *m_nextSampleMs;
-        const AccelerationReading reading = m_tilt.nextSample();
-        LinuxAccelerometerSource* source = m_accelerometer;
-        enterFirstPlayer(*source, [&] { source->deliverReading(reading, at); });
-        *m_nextSampleMs += double(m_sampleInterval);
-    }
+    // Every due sample moves the attitude; each would replace the one
+    // before in the source's record before any object reads it, so only
+    // the last is handed over.
+    std::optional<std::pair<AccelerationReading, double>> last;
+    for (; *m_nextSampleMs <= nowMs; *m_nextSampleMs += interval)
+        last.emplace(m_tilt.nextSample(), *m_nextSampleMs);
+    if (!last)
+        return;
+    LinuxAccelerometerSource* source = m_accelerometer;
+    enterFirstPlayer(*source, [&] { source->deliverReading(last->first, last->second); });
 }
 
 void StandInSensors::serveGeolocation(double nowMs)

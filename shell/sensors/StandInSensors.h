@@ -32,9 +32,6 @@ struct GeolocationFix {
     std::optional<double> altitude;
 };
 
-// "LAT,LON[,ALT]": latitude within ±90, longitude within ±180.
-bool parseGeolocationFix(const std::string& text, GeolocationFix& out, std::string& error);
-
 class StandInSensors {
 public:
     // Installs the device and its source factories for the process.

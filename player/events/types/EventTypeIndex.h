@@ -44,6 +44,7 @@ enum : int32_t {
     kLastGesture = 139,
     kUnload = 143,
     kFullScreen = 144,
+    kUpdate = 193,
     kOpen = 264,
     kHttpStatus = 294,
     kAsyncError = 297,

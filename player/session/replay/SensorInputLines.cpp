@@ -65,13 +65,10 @@ bool parseSensor(const InputLine& line, SensorAction& out, std::string& error)
     }
     if (line.word == "geo") {
         out.word = SensorWord::Geo;
-        out.hasAltitude = args.size() == 3;
-        if ((args.size() != 2 && args.size() != 3) || !inputargs::number(args[0], 90, out.x)
-            || !inputargs::number(args[1], 180, out.y) || (out.hasAltitude && !inputargs::number(args[2], 1e6, out.z))) {
-            error = "geo takes a latitude within ±90, a longitude within ±180 and an optional altitude";
-            return false;
-        }
-        return true;
+        if (parseGeoPosition(args, out.position))
+            return true;
+        error = "geo takes a latitude within ±90, a longitude within ±180 and an optional altitude";
+        return false;
     }
     out.word = SensorWord::GeoAuth;
     if (args.size() == 1 && lookUp(kPermissions, args[0], out.permission))
@@ -100,5 +97,30 @@ const InputWords& sensorWords() { return words(); }
 SensorAction sensorAction(const InputLine& line) { return words().event(line); }
 
 bool parseLocationPermission(const std::string& word, LocationPermission& out) { return lookUp(kPermissions, word, out); }
+
+bool parseGeoPosition(const std::vector<std::string>& words, GeoPosition& out)
+{
+    GeoPosition position;
+    double altitude = 0;
+    if ((words.size() != 2 && words.size() != 3) || !inputargs::number(words[0], 90, position.latitude)
+        || !inputargs::number(words[1], 180, position.longitude) || (words.size() == 3 && !inputargs::number(words[2], 1e6, altitude)))
+        return false;
+    if (words.size() == 3)
+        position.altitude = altitude;
+    out = position;
+    return true;
+}
+
+bool parseGeoPosition(const std::string& commaSeparated, GeoPosition& out)
+{
+    std::vector<std::string> words(1);
+    for (char c : commaSeparated) {
+        if (c == ',')
+            words.emplace_back();
+        else
+            words.back() += c;
+    }
+    return parseGeoPosition(words, out);
+}
 
 } // namespace coreplayer

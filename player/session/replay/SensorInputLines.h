@@ -12,7 +12,9 @@
 
 #include "player/session/replay/InputScript.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace coreplayer {
 
@@ -21,10 +23,18 @@ enum class TiltWord { Left, Right, Up, Down };
 // The platform's authorisation statuses.
 enum class LocationPermission : int { NotDetermined = 0, Denied = 2, Always = 3, WhenInUse = 4 };
 
+// A position of the device: latitude within ±90, longitude within ±180,
+// an optional altitude (m).
+struct GeoPosition {
+    double latitude = 0;
+    double longitude = 0;
+    std::optional<double> altitude;
+};
+
 struct SensorAction {
     SensorWord word = SensorWord::Shake;
-    double x = 0, y = 0, z = 0;   // accel: the reading; geo: latitude, longitude, altitude
-    bool hasAltitude = false;
+    double x = 0, y = 0, z = 0;   // accel: the reading
+    GeoPosition position;         // geo
     TiltWord tilt = TiltWord::Left;
     LocationPermission permission = LocationPermission::NotDetermined;
 };
@@ -33,6 +43,11 @@ const InputWords& sensorWords();
 
 // The action of a line sensorWords() checked.
 SensorAction sensorAction(const InputLine& line);
+
+// LAT LON [ALT] as separate words, or "LAT,LON[,ALT]" (the shell's --geo);
+// false for anything else.
+bool parseGeoPosition(const std::vector<std::string>& words, GeoPosition& out);
+bool parseGeoPosition(const std::string& commaSeparated, GeoPosition& out);
 
 // "always", "wheninuse", "denied", "undetermined" (no answer ever comes);
 // false for any other word.

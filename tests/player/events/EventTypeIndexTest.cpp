@@ -24,7 +24,7 @@ TEST(EventTypeIndex, IndexesNameTheirConstantStrings)
         {t::kUncaughtError, "uncaughtError"}, {t::kLink, "link"}, {t::kNetStatus, "netStatus"},
         {t::kProgress, "progress"}, {t::kRemoved, "removed"}, {t::kRemovedFromStage, "removedFromStage"},
         {t::kRender, "render"}, {t::kSecurityError, "securityError"}, {t::kStatus, "status"},
-        {t::kTextInput, "textInput"}, {t::kTimer, "timer"}, {t::kUnload, "unload"}, {t::kOpen, "open"},
+        {t::kTextInput, "textInput"}, {t::kTimer, "timer"}, {t::kUnload, "unload"}, {t::kUpdate, "update"}, {t::kOpen, "open"},
         {t::kHttpStatus, "httpStatus"}, {t::kAsyncError, "asyncError"}, {t::kAllComplete, "allComplete"},
         {t::kHttpResponseStatus, "httpResponseStatus"}, {t::kThrottle, "throttle"},
     };

@@ -4,6 +4,8 @@
 
 #include "shell/sensors/LinuxSensorSources.h"
 
+#include "player/session/replay/SensorInputLines.h"
+
 #include "player/core/VirtualGlobals.h"
 #include "tests/player/core/GlobalsFixture.h"
 
@@ -107,7 +109,7 @@ TEST_F(LinuxSources, TheFirstAnswerIsAlwaysReportedAndLaterOnesOnlyWhenTheStateC
     source.removeSensorObject(&second);
 }
 
-TEST(GeolocationFix, ParsesLatitudeLongitudeAndAnOptionalAltitude)
+TEST(GeoPosition, ParsesLatitudeLongitudeAndAnOptionalAltitude)
 {
     const struct {
         const char* text;
@@ -125,9 +127,8 @@ TEST(GeolocationFix, ParsesLatitudeLongitudeAndAnOptionalAltitude)
         { "1,,2", false, 0, 0, false },
     };
     for (const auto& c : cases) {
-        GeolocationFix fix;
-        std::string error;
-        EXPECT_EQ(parseGeolocationFix(c.text, fix, error), c.ok) << c.text;
+        coreplayer::GeoPosition fix;
+        EXPECT_EQ(coreplayer::parseGeoPosition(std::string(c.text), fix), c.ok) << c.text;
         if (!c.ok)
             continue;
         EXPECT_EQ(fix.latitude, c.latitude) << c.text;
