@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,20 @@ ZREResult arrayOperand(ExtensionContextObject*& context, ZREObject handle, Atom&
     return context->resolveHandle(handle, array) ? ZRE_OK : ZRE_BAD_HANDLE;
 }
 
+// Runs 'work' (given the toplevel) in a script run when 'array' is an Array
+// or a Vector; 'indexed' says whether it was. False when the run threw.
+bool runOnIndexed(ExtensionContextObject* context, Atom array, bool& indexed, Atom* thrown,
+                  const std::function<void(coreplayer::PlayerToplevel*)>& work)
+{
+    coreplayer::PlayerToplevel* top = context->playerToplevel();
+    indexed = false;
+    return capi::runScript(context, [&] {
+        indexed = capi::isArrayOrVector(top, array);
+        if (indexed)
+            work(top);
+    }, thrown);
+}
+
 } // namespace
 
 ZREResult ZREGetArrayLength(ZREObject arrayOrVector, uint32_t* length)
@@ -434,13 +449,10 @@ ZREResult ZREGetArrayLength(ZREObject arrayOrVector, uint32_t* length)
         return refused;
     if (!qorex::isObjectAtom(array))
         return ZRE_WRONG_TYPE;
-    coreplayer::PlayerToplevel* top = context->playerToplevel();
     bool indexed = false;
     uint32_t value = 0;
-    const bool done = capi::runScript(context, [&] {
-        indexed = capi::isArrayOrVector(top, array);
-        if (indexed)
-            value = context->core()->atomToUint32(top->getPublicProperty(array, capi::internedName(context, "length")));
+    const bool done = runOnIndexed(context, array, indexed, nullptr, [&](coreplayer::PlayerToplevel* top) {
+        value = context->core()->atomToUint32(top->getPublicProperty(array, capi::internedName(context, "length")));
     });
     if (!done)
         return ZRE_SCRIPT_ERROR;
@@ -458,14 +470,11 @@ ZREResult ZRESetArrayLength(ZREObject arrayOrVector, uint32_t length)
         return refused;
     if (!qorex::isObjectAtom(array))
         return ZRE_WRONG_TYPE;
-    coreplayer::PlayerToplevel* top = context->playerToplevel();
     bool indexed = false;
     Atom thrown = 0;
-    const bool done = capi::runScript(context, [&] {
-        indexed = capi::isArrayOrVector(top, array);
-        if (indexed)
-            top->setPublicProperty(array, capi::internedName(context, "length"), context->core()->uintToAtom(length));
-    }, &thrown);
+    const bool done = runOnIndexed(context, array, indexed, &thrown, [&](coreplayer::PlayerToplevel* top) {
+        top->setPublicProperty(array, capi::internedName(context, "length"), context->core()->uintToAtom(length));
+    });
     if (!done) {
         switch (capi::errorIdOf(context, thrown)) {
         case 1126:
@@ -491,17 +500,14 @@ ZREResult ZREGetArrayElement(ZREObject arrayOrVector, uint32_t index, ZREObject*
         return refused;
     if (!qorex::isObjectAtom(array))
         return ZRE_WRONG_TYPE;
-    coreplayer::PlayerToplevel* top = context->playerToplevel();
     bool indexed = false;
     Atom element = qorex::kUndefinedAtom;
     Atom thrown = 0;
-    const bool done = capi::runScript(context, [&] {
-        indexed = capi::isArrayOrVector(top, array);
-        if (indexed)
-            element = qorex::atomPointer<qorex::OxmObject>(array)->getUintProperty(index);
-    }, &thrown);
+    const bool done = runOnIndexed(context, array, indexed, &thrown, [&](coreplayer::PlayerToplevel*) {
+        element = qorex::atomPointer<qorex::OxmObject>(array)->getUintProperty(index);
+    });
     if (!done)
-        return capi::isError(top, thrown, qorex::BuiltinClassId::RangeError) ? ZRE_BAD_ARGUMENT : ZRE_SCRIPT_ERROR;
+        return capi::isError(context->playerToplevel(), thrown, qorex::BuiltinClassId::RangeError) ? ZRE_BAD_ARGUMENT : ZRE_SCRIPT_ERROR;
     if (!indexed)
         return ZRE_WRONG_TYPE;
     *value = context->toHandle(element);
@@ -519,16 +525,13 @@ ZREResult ZRESetArrayElement(ZREObject arrayOrVector, uint32_t index, ZREObject 
         return ZRE_BAD_HANDLE;
     if (!qorex::isObjectAtom(array))
         return ZRE_WRONG_TYPE;
-    coreplayer::PlayerToplevel* top = context->playerToplevel();
     bool indexed = false;
     Atom thrown = 0;
-    const bool done = capi::runScript(context, [&] {
-        indexed = capi::isArrayOrVector(top, array);
-        if (indexed)
-            qorex::atomPointer<qorex::OxmObject>(array)->setUintProperty(index, element);
-    }, &thrown);
+    const bool done = runOnIndexed(context, array, indexed, &thrown, [&](coreplayer::PlayerToplevel*) {
+        qorex::atomPointer<qorex::OxmObject>(array)->setUintProperty(index, element);
+    });
     if (!done)
-        return capi::isError(top, thrown, qorex::BuiltinClassId::RangeError) ? ZRE_BAD_ARGUMENT : ZRE_SCRIPT_ERROR;
+        return capi::isError(context->playerToplevel(), thrown, qorex::BuiltinClassId::RangeError) ? ZRE_BAD_ARGUMENT : ZRE_SCRIPT_ERROR;
     return indexed ? ZRE_OK : ZRE_WRONG_TYPE;
 }
 
