@@ -203,20 +203,27 @@ void servicePlayerSockets(CorePlayer& player)
     auto stopped = [&] { return player.isClosing() || player.contentAborted(); };
     if (stopped())
         return;
-    ASyncManager::Iterator objects(player.globals().asyncManager(), &player);
-    while (ASyncObject* object = objects.next()) {
-        if (object->cancelled())
-            continue;
-        ASyncStream* stream = object->getStream();
-        auto* socket = stream ? dynamic_cast<TCPSocketStream*>(stream->getSocketStream()) : nullptr;
-        if (!socket)
-            continue;
-        if (stopped())
-            return;
-        if (player.scriptSectionDepth() > 0)
-            continue;
-        socket->poll();
+    ASyncManager& manager = player.globals().asyncManager();
+    {
+        ASyncManager::Iterator objects(manager, &player);
+        while (ASyncObject* object = objects.next()) {
+            if (object->cancelled())
+                continue;
+            ASyncStream* stream = object->getStream();
+            auto* socket = stream ? dynamic_cast<TCPSocketStream*>(stream->getSocketStream()) : nullptr;
+            if (!socket)
+                continue;
+            if (stopped())
+                return;
+            if (player.scriptSectionDepth() > 0)
+                continue;
+            socket->poll();
+        }
     }
+    // Streams that have ended (and whatever else the manager may let go)
+    // are deleted here, outside the walk, rather than at the player's end.
+    if (!stopped())
+        manager.purge(&player);
 }
 
 } // namespace coreplayer

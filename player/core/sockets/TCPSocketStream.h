@@ -90,7 +90,8 @@ private:
 // The socket streams of the player, once per tick: each uncancelled stream
 // polls, unless a script section is running; nothing more once
 // the player closes or its content was aborted. Runs under the
-// asynchronous-object manager's iterator (its lock is recursive).
+// asynchronous-object manager's iterator (its lock is recursive); then the
+// player's deletable adopted objects (ended streams) are purged.
 void servicePlayerSockets(CorePlayer& player);
 
 } // namespace coreplayer

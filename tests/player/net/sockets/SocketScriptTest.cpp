@@ -460,10 +460,47 @@ TEST(SocketScript, AConnectThatNeverAnswersFailsFifteenSecondsAfterItBegan)
         EXPECT_EQ(run.get(run.event(0), "errorID"), "2031");
         EXPECT_EQ(run.get(s, "connected"), "false");
     });
-    // The stream is let go while its connect thread still waits: it leaves
-    // the thread its share and does not wait for it.
-    run.player()->globals().asyncManager().purge(run.player());
+    // The same tick deleted the stream while its connect thread still
+    // waits: the stream left the thread its share and did not wait for it.
     EXPECT_FALSE(run.player()->globals().asyncManager().hasObjectsOf(run.player()));
+}
+
+TEST(SocketScript, ClosingWhileTheConnectRunsReportsItFailedFromInsideClose)
+{
+    qnet::testing::Listener listener("127.0.0.1", true);
+    ASSERT_GE(listener.descriptor(), 0);
+    SocketScriptRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        Atom s = run.socket();
+        run.call(s, "connect", {run.text("127.0.0.1"), run.number(listener.port())});
+        EXPECT_EQ(run.types(), "");
+        EXPECT_EQ(run.call(s, "close"), "undefined");
+        EXPECT_EQ(run.types(), "ioError");
+        EXPECT_EQ(run.call(s, "close"), "#2002");
+    });
+}
+
+TEST(SocketScript, AnIPHostIsReadAsThePolicyCheckReadsIt)
+{
+    if (!qnet::testing::SocatEcho::available())
+        GTEST_SKIP() << "socat is not installed";
+    qnet::testing::SocatEcho echo("127.0.0.1");
+    ASSERT_NE(echo.port(), 0);
+    SocketScriptRun run;
+    Atom s = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        s = run.socket();
+        // Decimal parts with leading zeros: 127.0.0.1, never octal.
+        run.call(s, "connect", {run.text("0127.000.000.001"), run.number(echo.port())});
+    });
+    ASSERT_TRUE(run.pumpUntil([&] { return run.get(s, "connected") == "true"; })) << run.types();
+    run.bound.enter([&] {
+        EXPECT_EQ(run.get(s, "remoteAddress"), "127.0.0.1");
+        EXPECT_EQ(run.get(s, "remotePort"), std::to_string(echo.port()));
+        EXPECT_EQ(run.get(s, "localAddress"), "127.0.0.1");
+    });
 }
 
 } // namespace
