@@ -25,6 +25,7 @@
 #include "lab/model/liquid/LiquidScript.h"
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/LabCode.h"
+#include "lab/shell/scene/SceneDriver.h"
 #include "tools/labprobe/SceneRun.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -122,14 +123,7 @@ struct Vessel {
         call(liquid, "dispatchEvent", {script::playerInstance(env, qorex::scriptblocks::player::classes::Event::id, {script::textAtom(env, "enterFrame")})});
     }
     // What the pairing service was given to send, oldest first.
-    std::vector<std::string> sent()
-    {
-        std::vector<std::string> out;
-        Atom list = qorex::atomOrNull(ids::ZivUruStaticSlots::get_sent(script::blockClass(env, ids::classes::ZivUru::names::self)));
-        for (uint32_t i = 0; i < script::arrayLength(env, list); ++i)
-            out.push_back(script::utf8(qorex::script::toString(env, script::getIndexed(env, list, i))));
-        return out;
-    }
+    std::vector<std::string> sent() { return lab::scene::pairingSent(env); }
     void filter(bool locked) { qorex::script::setProperty(env, ids::mainStaticSlots::get_MainFilter(main()), kIsLock, qorex::script::toAtom(env, locked)); }
     void frames(int count)
     {
@@ -186,7 +180,7 @@ void withVessel(const std::function<void(Vessel&)>& body)
         ids::mainStaticSlots::set_MassLib(main, qorex::atomPointer<OxmObject>(qorex::script::construct(env, dictionary, {qorex::kFalseAtom})));
         ids::mainStaticSlots::set_MassId(main, 1);
         ids::SoundBotStaticSlots::set_sclib(script::blockClass(env, ids::classes::SoundBot::names::self), qorex::script::newObject(env));
-        ids::ZivUruStaticSlots::set_sent(script::blockClass(env, ids::classes::ZivUru::names::self), qorex::atomPointer<OxmObject>(qorex::script::newArray(env)));
+        lab::scene::recordPairing(env);
         ids::AmeterBodies::static_init(env, script::blockClass(env, ids::classes::Ameter::names::self));
         ids::mainStaticSlots::set_MainCap(main, qorex::script::newObject(env, {script::textAtom(env, "isLock"), qorex::kFalseAtom}));
         ids::mainStaticSlots::set_MainFilter(main, qorex::script::newObject(env, {script::textAtom(env, "isLock"), qorex::kFalseAtom,
