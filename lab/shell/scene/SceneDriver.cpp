@@ -18,6 +18,7 @@
 #include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/WSocket.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -306,18 +307,18 @@ void recordPairing(Env env)
     ids::ZivUruStaticSlots::set_isOpen(pairing, true);
     ids::ZivUruStaticSlots::set_isPaired(pairing, true);
     ids::ZivUruStaticSlots::set_isMute(pairing, false);
+    // The recorder is an Array whose sendUTF is the Array's own push.
     Atom sent = qorex::script::newArray(env);
-    Atom socket = qorex::script::newObject(env, {script::textAtom(env, "sendUTF"), script::getNamed(env, sent, "push"), script::textAtom(env, "sent"), sent,
-                                                 script::textAtom(env, "connected"), qorex::kTrueAtom});
-    ids::WSocketStaticSlots::set_websocket(script::blockClass(env, ids::classes::WSocket::names::self), socket);
+    script::setNamed(env, sent, script::newText(env, "sendUTF"), script::getNamed(env, sent, "push"));
+    script::setNamed(env, sent, script::newText(env, "connected"), qorex::kTrueAtom);
+    ids::WSocketStaticSlots::set_websocket(script::blockClass(env, ids::classes::WSocket::names::self), sent);
 }
 
 std::vector<std::string> pairingSent(Env env)
 {
     std::vector<std::string> out;
-    Atom socket = ids::WSocketStaticSlots::get_websocket(script::blockClass(env, ids::classes::WSocket::names::self));
-    Atom sent = qorex::isObjectAtom(socket) ? script::getNamed(env, socket, "sent") : qorex::kUndefinedAtom;
-    if (!qorex::isObjectAtom(sent))
+    Atom sent = ids::WSocketStaticSlots::get_websocket(script::blockClass(env, ids::classes::WSocket::names::self));
+    if (!qorex::script::isType(env, sent, qorex::BuiltinClassId::Array))
         return out;
     for (uint32_t i = 0; i < script::arrayLength(env, sent); ++i)
         out.push_back(script::utf8(qorex::script::toString(env, script::getIndexed(env, sent, i))));

@@ -50,9 +50,9 @@ struct SceneReadings {
 };
 
 // The pairing as a vessel's messages leave it: open, paired and unmuted,
-// with the relay link's WebSocket replaced by an object whose sendUTF keeps
-// each message, oldest first, in its "sent" Array. A scene or a test of the
-// vessel alone has no relay to send to.
+// with the relay link's WebSocket replaced by an Array whose sendUTF keeps
+// each message, oldest first. A scene or a test of the vessel alone has no
+// relay to send to.
 void recordPairing(qorex::script::Env env);
 // The messages kept since recordPairing.
 std::vector<std::string> pairingSent(qorex::script::Env env);
