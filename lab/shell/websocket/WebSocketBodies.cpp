@@ -8,7 +8,7 @@
 #include "scriptblocks/lab/classes/WebSocketEvent.h"
 
 #include "lab/model/support/LabScript.h"
-#include "lab/shell/websocket/WebSocketObject.h"
+#include "lab/shell/websocket/WebSocketRandom.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -48,7 +48,56 @@ constexpr const char* kSocketClass = "zolvo.net.Socket";
 
 ByteArrayObject* newBytes(Env env) { return ByteArrayObject::create(env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)); }
 
-Atom listener(Env env, WebSocketObject* self, uint32_t name) { return script::getProperty(env, self->atom(), name); }
+std::vector<uint8_t> bytesOf(OxmObject* bytes)
+{
+    if (!bytes)
+        return {};
+    ByteArray* array = static_cast<ByteArrayObject*>(bytes)->array();
+    const uint8_t* data = array->buffer().getData();
+    return std::vector<uint8_t>(data, data + array->length());
+}
+
+OxmObject* bytesObject(Env env, const void* data, size_t length)
+{
+    ByteArrayObject* out = newBytes(env);
+    out->array()->setLength(static_cast<uint32_t>(length));
+    if (length)
+        std::memcpy(out->array()->buffer().getWritableData(), data, length);
+    return out;
+}
+
+std::string text(qorex::String* value) { return ::lab::script::utf8(value); }
+
+// The link as the slots keep it.
+ClientLink load(Env env, OxmObject* self)
+{
+    ClientLink::Saved saved;
+    saved.state = static_cast<ClientLink::State>(WebSocketSlots::get_m_state(self));
+    saved.request = text(WebSocketSlots::get_m_request(self));
+    saved.accept = text(WebSocketSlots::get_m_accept(self));
+    saved.protocol = text(WebSocketSlots::get_m_protocol(self));
+    Atom list = atomOrNull(WebSocketSlots::get_protocols(self));
+    for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i)
+        saved.protocols.push_back(text(script::toString(env, ::lab::script::getIndexed(env, list, i))));
+    saved.pending = bytesOf(WebSocketSlots::get_m_pending(self));
+    saved.message = bytesOf(WebSocketSlots::get_m_message(self));
+    saved.messageOpcode = static_cast<::lab::websocket::Opcode>(WebSocketSlots::get_m_messageOpcode(self));
+    return ClientLink::restore(std::move(saved));
+}
+
+void store(Env env, OxmObject* self, const ClientLink& link)
+{
+    const ClientLink::Saved saved = link.save();
+    WebSocketSlots::set_m_state(self, static_cast<int32_t>(saved.state));
+    WebSocketSlots::set_m_request(self, ::lab::script::newText(env, saved.request));
+    WebSocketSlots::set_m_accept(self, ::lab::script::newText(env, saved.accept));
+    WebSocketSlots::set_m_protocol(self, ::lab::script::newText(env, saved.protocol));
+    WebSocketSlots::set_m_pending(self, saved.pending.empty() ? nullptr : bytesObject(env, saved.pending.data(), saved.pending.size()));
+    WebSocketSlots::set_m_message(self, saved.message.empty() ? nullptr : bytesObject(env, saved.message.data(), saved.message.size()));
+    WebSocketSlots::set_m_messageOpcode(self, static_cast<int32_t>(saved.messageOpcode));
+}
+
+Atom listener(Env env, OxmObject* self, uint32_t name) { return script::getProperty(env, self->atom(), name); }
 
 // Socket events and the handlers that take them, in the order they are added.
 struct SocketListener {
@@ -63,7 +112,7 @@ constexpr SocketListener kSocketListeners[] = {
     {"securityError", classes::WebSocket::names::socketFailed},
 };
 
-void stopTimer(Env env, WebSocketObject* self)
+void stopTimer(Env env, OxmObject* self)
 {
     if (OxmObject* timer = WebSocketSlots::get_m_timer(self)) {
         script::callProperty(env, timer->atom(), kStop);
@@ -74,7 +123,7 @@ void stopTimer(Env env, WebSocketObject* self)
 }
 
 // The socket is let go: its listeners off, closed when it is still connected.
-void dropSocket(Env env, WebSocketObject* self)
+void dropSocket(Env env, OxmObject* self)
 {
     stopTimer(env, self);
     Atom socket = WebSocketSlots::get_m_socket(self);
@@ -87,15 +136,12 @@ void dropSocket(Env env, WebSocketObject* self)
         script::callProperty(env, socket, kClose);
 }
 
-void write(Env env, WebSocketObject* self, const std::string& bytes)
+void write(Env env, OxmObject* self, const std::string& bytes)
 {
     Atom socket = WebSocketSlots::get_m_socket(self);
     if (bytes.empty() || !isObjectAtom(socket))
         return;
-    ByteArrayObject* out = newBytes(env);
-    out->array()->setLength(static_cast<uint32_t>(bytes.size()));
-    std::memcpy(out->array()->buffer().getWritableData(), bytes.data(), bytes.size());
-    script::callProperty(env, socket, kWriteBytes, {out->atom()});
+    script::callProperty(env, socket, kWriteBytes, {bytesObject(env, bytes.data(), bytes.size())->atom()});
     script::callProperty(env, socket, kFlush);
 }
 
@@ -104,11 +150,11 @@ Atom newEvent(Env env, const char* type)
     return script::construct(env, blockClass(env, classes::WebSocketEvent::names::self)->atom(), {textAtom(env, type)});
 }
 
-void dispatch(Env env, WebSocketObject* self, Atom event) { script::callProperty(env, self->atom(), kDispatchEvent, {event}); }
+void dispatch(Env env, OxmObject* self, Atom event) { script::callProperty(env, self->atom(), kDispatchEvent, {event}); }
 
 // The link's events, in order. A link that is over lets its socket go
 // before anyone hears of it.
-void deliver(Env env, WebSocketObject* self, const std::vector<ClientLink::Event>& events)
+void deliver(Env env, OxmObject* self, const std::vector<ClientLink::Event>& events)
 {
     for (const ClientLink::Event& e : events) {
         using Kind = ClientLink::Event::Kind;
@@ -135,10 +181,7 @@ void deliver(Env env, WebSocketObject* self, const std::vector<ClientLink::Event
             if (e.kind == Kind::Text) {
                 message = script::newObject(env, {textAtom(env, "type"), textAtom(env, "utf8"), textAtom(env, "utf8Data"), textAtom(env, e.data)});
             } else {
-                ByteArrayObject* data = newBytes(env);
-                data->array()->setLength(static_cast<uint32_t>(e.data.size()));
-                if (!e.data.empty())
-                    std::memcpy(data->array()->buffer().getWritableData(), e.data.data(), e.data.size());
+                OxmObject* data = bytesObject(env, e.data.data(), e.data.size());
                 message = script::newObject(env, {textAtom(env, "type"), textAtom(env, "binary"), textAtom(env, "binaryData"), data->atom()});
             }
             Atom event = newEvent(env, "message");
@@ -150,10 +193,12 @@ void deliver(Env env, WebSocketObject* self, const std::vector<ClientLink::Event
     }
 }
 
-void failNow(Env env, WebSocketObject* self, const char* why)
+void failNow(Env env, OxmObject* self, const char* why)
 {
+    ClientLink link = load(env, self);
     std::vector<ClientLink::Event> events;
-    self->link().fail(why, events);
+    link.fail(why, events);
+    store(env, self, link);
     deliver(env, self, events);
 }
 
@@ -176,7 +221,7 @@ OxmObject* WebSocketEventBodies::clone(Env env, OxmObject* self)
 
 // ---- WebSocket ----
 
-void WebSocketBodies::instanceInit(Env env, WebSocketObject* self, String* uri, String* origin, Atom protocols, uint32_t timeout)
+void WebSocketBodies::instanceInit(Env env, OxmObject* self, String* uri, String* origin, Atom protocols, uint32_t timeout)
 {
     WebSocketSlots::set_uri(self, uri);
     WebSocketSlots::set_origin(self, origin);
@@ -193,22 +238,19 @@ void WebSocketBodies::instanceInit(Env env, WebSocketObject* self, String* uri, 
     WebSocketSlots::set_timeout(self, timeout);
 }
 
-void WebSocketBodies::connect(Env env, WebSocketObject* self)
+void WebSocketBodies::connect(Env env, OxmObject* self)
 {
     dropSocket(env, self);
-    self->link() = ClientLink();
+    ClientLink link;
     ::lab::websocket::Address address;
-    if (!::lab::websocket::parseAddress(::lab::script::utf8(WebSocketSlots::get_uri(self)), address)) {
-        self->link().start(address, {}, "", {});
+    const bool valid = ::lab::websocket::parseAddress(text(WebSocketSlots::get_uri(self)), address);
+    std::vector<std::string> protocols = load(env, self).save().protocols;
+    link.start(address, ::lab::websocket::randomNonce(), text(WebSocketSlots::get_origin(self)), std::move(protocols));
+    store(env, self, link);
+    if (!valid) {
         failNow(env, self, "not a WebSocket address");
         return;
     }
-    std::vector<std::string> protocols;
-    Atom list = atomOrNull(WebSocketSlots::get_protocols(self));
-    for (uint32_t i = 0; i < ::lab::script::arrayLength(env, list); ++i)
-        protocols.push_back(::lab::script::utf8(script::toString(env, ::lab::script::getIndexed(env, list, i))));
-    // The request is written once the socket connects; the link waits for it from now.
-    self->link().start(address, WebSocketObject::nonce(), ::lab::script::utf8(WebSocketSlots::get_origin(self)), protocols);
     if (address.secure) {
         failNow(env, self, "secure WebSocket links are not available");
         return;
@@ -233,62 +275,75 @@ void WebSocketBodies::connect(Env env, WebSocketObject* self)
     script::callProperty(env, socket, kConnect, {textAtom(env, address.host), script::toAtom(env, int32_t(address.port))});
 }
 
-void WebSocketBodies::socketConnected(Env env, WebSocketObject* self, OxmObject*)
+void WebSocketBodies::socketConnected(Env env, OxmObject* self, OxmObject*)
 {
-    if (self->link().state() == ClientLink::State::Handshaking)
-        write(env, self, self->link().request());
+    ClientLink link = load(env, self);
+    if (link.state() == ClientLink::State::Handshaking)
+        write(env, self, link.request());
 }
 
-void WebSocketBodies::socketData(Env env, WebSocketObject* self, OxmObject*)
+void WebSocketBodies::socketData(Env env, OxmObject* self, OxmObject*)
 {
     Atom socket = WebSocketSlots::get_m_socket(self);
     if (!isObjectAtom(socket))
         return;
     ByteArrayObject* in = newBytes(env);
     script::callProperty(env, socket, kReadBytes, {in->atom()});
+    ClientLink link = load(env, self);
     std::vector<ClientLink::Event> events;
     std::string reply;
-    const uint8_t* data = in->array()->buffer().getData();
-    self->link().receive({data, in->array()->length()}, events, reply, [] { return WebSocketObject::mask(); });
+    link.receive(bytesOf(in), events, reply, [] { return ::lab::websocket::randomMask(); });
+    store(env, self, link);
     write(env, self, reply);
     deliver(env, self, events);
 }
 
-void WebSocketBodies::socketClosed(Env env, WebSocketObject* self, OxmObject*)
+void WebSocketBodies::socketClosed(Env env, OxmObject* self, OxmObject*)
 {
+    ClientLink link = load(env, self);
     std::vector<ClientLink::Event> events;
-    self->link().connectionEnded("the server closed the connection", events);
+    link.connectionEnded("the server closed the connection", events);
+    store(env, self, link);
     deliver(env, self, events);
 }
 
-void WebSocketBodies::socketFailed(Env env, WebSocketObject* self, OxmObject* event)
+void WebSocketBodies::socketFailed(Env env, OxmObject* self, OxmObject* event)
 {
     const std::string why = ::lab::script::utf8(script::toString(env, script::getProperty(env, atomOrNull(event), kText)));
     failNow(env, self, why.empty() ? "the connection failed" : why.c_str());
 }
 
-void WebSocketBodies::timedOut(Env env, WebSocketObject* self, OxmObject*)
+void WebSocketBodies::timedOut(Env env, OxmObject* self, OxmObject*)
 {
-    if (self->link().state() == ClientLink::State::Handshaking)
+    if (load(env, self).state() == ClientLink::State::Handshaking)
         failNow(env, self, "the connection timed out");
 }
 
-void WebSocketBodies::sendUTF(Env env, WebSocketObject* self, String* text)
+void WebSocketBodies::sendUTF(Env env, OxmObject* self, String* message)
 {
-    write(env, self, self->link().text(::lab::script::utf8(text), WebSocketObject::mask()));
+    ClientLink link = load(env, self);
+    const std::string frame = link.text(::lab::script::utf8(message), ::lab::websocket::randomMask());
+    write(env, self, frame);
 }
 
-void WebSocketBodies::close(Env env, WebSocketObject* self, bool waitForServer)
+void WebSocketBodies::close(Env env, OxmObject* self, bool waitForServer)
 {
-    write(env, self, self->link().close(WebSocketObject::mask()));
-    if (waitForServer && self->link().state() == ClientLink::State::Closing)
+    ClientLink link = load(env, self);
+    const std::string frame = link.close(::lab::websocket::randomMask());
+    store(env, self, link);
+    write(env, self, frame);
+    if (waitForServer && link.state() == ClientLink::State::Closing)
         return;
     std::vector<ClientLink::Event> events;
-    self->link().connectionEnded("closed before the link opened", events);
+    link.connectionEnded("closed before the link opened", events);
+    store(env, self, link);
     dropSocket(env, self);
     deliver(env, self, events);
 }
 
-bool WebSocketBodies::get_connected(Env, WebSocketObject* self) { return self->link().isOpen(); }
+bool WebSocketBodies::get_connected(Env, OxmObject* self)
+{
+    return static_cast<ClientLink::State>(WebSocketSlots::get_m_state(self)) == ClientLink::State::Open;
+}
 
 } // namespace qorex::scriptblocks::lab

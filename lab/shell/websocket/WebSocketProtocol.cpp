@@ -255,6 +255,25 @@ bool isUtf8(std::span<const uint8_t> bytes)
     return true;
 }
 
+ClientLink::Saved ClientLink::save() const
+{
+    return {m_state, m_request, m_accept, m_protocol, m_protocols, m_pending, m_message, m_messageOpcode};
+}
+
+ClientLink ClientLink::restore(Saved saved)
+{
+    ClientLink link;
+    link.m_state = saved.state;
+    link.m_request = std::move(saved.request);
+    link.m_accept = std::move(saved.accept);
+    link.m_protocol = std::move(saved.protocol);
+    link.m_protocols = std::move(saved.protocols);
+    link.m_pending = std::move(saved.pending);
+    link.m_message = std::move(saved.message);
+    link.m_messageOpcode = saved.messageOpcode;
+    return link;
+}
+
 std::string ClientLink::start(const Address& address, const std::array<uint8_t, kNonceBytes>& nonce, std::string_view origin,
     std::vector<std::string> protocols)
 {

@@ -85,6 +85,18 @@ public:
         std::string data;          // the message, or the failure's text
     };
 
+    // Everything a link keeps between reads, for a holder that cannot keep
+    // the link itself (a script object keeps it in its slots).
+    struct Saved {
+        State state = State::Idle;
+        std::string request, accept, protocol;
+        std::vector<std::string> protocols;
+        std::vector<uint8_t> pending, message;
+        Opcode messageOpcode = Opcode::Continuation;
+    };
+    Saved save() const;
+    static ClientLink restore(Saved saved);
+
     State state() const { return m_state; }
     bool isOpen() const { return m_state == State::Open; }
     // The sub-protocol the server chose ("" when it named none).

@@ -1,4 +1,4 @@
-#include "lab/shell/websocket/WebSocketObject.h"
+#include "lab/shell/websocket/WebSocketRandom.h"
 
 #include <sys/random.h>
 
@@ -24,14 +24,14 @@ void fill(uint8_t* bytes, size_t count)
 
 } // namespace
 
-std::array<uint8_t, kNonceBytes> WebSocketObject::nonce()
+std::array<uint8_t, kNonceBytes> randomNonce()
 {
     std::array<uint8_t, kNonceBytes> out;
     fill(out.data(), out.size());
     return out;
 }
 
-std::array<uint8_t, kMaskBytes> WebSocketObject::mask()
+std::array<uint8_t, kMaskBytes> randomMask()
 {
     std::array<uint8_t, kMaskBytes> out;
     fill(out.data(), out.size());
