@@ -33,6 +33,13 @@ RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "relay.py")
 BIG = 20 << 20
 HOSTILE = ["pour^NaN_^H2O_^25_^x", "pour^1e300_^H2O_^25_^1", "transfer^Nope^5^25", "transfer^Na^-1^25"]
 FAILURES = []
+NO_SOCKETS = "Connection Failure: the program has no sockets"
+LAB_OUT = []   # the lab's output file, once it runs
+STARTED = []   # the processes this script started
+
+
+class NoSockets(Exception):
+    pass
 
 
 def check(what, ok, detail=""):
@@ -54,6 +61,8 @@ async def until(predicate, limit=120):
     loop = asyncio.get_running_loop()
     end = loop.time() + limit
     while not predicate():
+        if LAB_OUT and NO_SOCKETS in lines(LAB_OUT[0]):
+            raise NoSockets()
         if loop.time() > end:
             return False
         await asyncio.sleep(0.05)
@@ -80,6 +89,7 @@ async def main(root):
     logs = os.path.join(root, "logs")
     os.makedirs(logs)
     relay = await asyncio.create_subprocess_exec("/usr/bin/python3", RELAY, logs, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    STARTED.append(relay)
     ready = (await relay.stdout.readline()).decode().split()
     if len(ready) != 4 or ready[0] != "ready":
         sys.exit("the relay did not start: %r" % ready)
@@ -108,11 +118,15 @@ async def main(root):
     bundle = pointed_bundle(root, relay_port, entry1, entry2)
     script = os.path.join(root, "lab.input")
     with open(script, "w") as f:
-        f.write("500 geo 47.25 8.5\n4000 geo 47.2501 8.5001\n")
+        # The first position comes after the delayed check of the start's
+        # "activate" (500 ms), which finds no relay chosen yet.
+        f.write("1500 geo 47.25 8.5\n4000 geo 47.2501 8.5001\n")
     output = open(os.path.join(logs, "lab.out"), "w")
+    LAB_OUT.append(os.path.join(logs, "lab.out"))
     lab = await asyncio.create_subprocess_exec(QRISHELL, bundle, "--headless", "--frames", "4000", "--seed", "5", "--sandbox",
                                                os.path.join(root, "sandbox"), "--geo-auth", "always", "--input", script,
                                                stdout=output, stderr=subprocess.STDOUT)
+    STARTED.append(lab)
 
     check("the relay pairs the lab with the partner", await until(lambda: "paired 1 2" in lines(relay_log)), "\n".join(lines(relay_log)))
     check("the lab's request target carries its position",
@@ -137,6 +151,9 @@ async def main(root):
     check("the lab reports no error", not any(line.startswith("Error #") for line in out), "\n".join(out[-20:]))
     check("the lab traces its connection", "Connected" in out, "\n".join(out[-20:]))
     check("the lab traces the refused frame", "Connection Failure: a message longer than 16 MiB" in out, "\n".join(out[-20:]))
+    for refused in ("transferMass refused: Nope 5 25", "transferMass refused: Na -1 25"):
+        check("the lab refuses the hand-over", refused in out, "\n".join(out[-20:]))
+    check("the lab connected once", sum(line.startswith("server:") for line in out) == 1, "\n".join(out[-20:]))
 
     await partner.close()
     await listener
@@ -145,14 +162,32 @@ async def main(root):
     await asyncio.wait_for(relay.wait(), 30)
 
 
+def run(root):
+    async def guarded():
+        try:
+            await main(root)
+        finally:
+            for process in STARTED:
+                if process.returncode is None:
+                    process.kill()
+                    await process.wait()
+
+    try:
+        asyncio.run(guarded())
+    except NoSockets:
+        # A program built without the Socket class cannot pair; say so.
+        print("SKIP: the lab says \"%s\"" % NO_SOCKETS)
+        sys.exit(77)
+
+
 if len(sys.argv) > 3:
     workdir = sys.argv[3]
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
-    asyncio.run(main(workdir))
+    run(workdir)
 else:
     with tempfile.TemporaryDirectory() as root:
-        asyncio.run(main(root))
+        run(root)
 for failure in FAILURES:
     print("FAIL:", failure)
 sys.exit(1 if FAILURES else 0)
