@@ -4,15 +4,18 @@ relay and both entry servers on free ports) and a lab run by qrishell,
 headless, from a copy of the bundle whose descriptor names those ports.
 The lab's partner is a python3-websockets client on the same relay.
 
-    check_pairing.py QRISHELL BUNDLE [WORKDIR]
+    check_pairing.py QRISHELL BUNDLE partner|two-vessels [WORKDIR]
 
-The partner connects first; the lab gets its position from the input file
+"partner": the partner connects first; the lab gets its position from the input file
 (47.25, 8.5), announces it to both entry servers, connects with it in the
 address and is paired. Its next position (47.2501, 8.5001) then reaches
 the partner as "8.5001geo47.2501". The partner sends the lab hostile pour
 and hand-over messages, which the lab survives, and last the relay sends a
 20 MiB frame, which ends the lab's link with "connectionFail"; the partner
-is then told "unpaired". With WORKDIR the logs are kept there.
+is then told "unpaired".
+
+"two-vessels": two labs, each with its own sandbox, pair through the relay
+(see two_vessels). With WORKDIR the logs are kept there.
 
 Nothing here is timed: every wait is for a line, bounded in time only so
 that a broken run fails instead of hanging.
@@ -85,24 +88,77 @@ def pointed_bundle(root, relay_port, entry1, entry2):
     return bundle
 
 
-async def main(root):
-    logs = os.path.join(root, "logs")
-    os.makedirs(logs)
-    relay = await asyncio.create_subprocess_exec("/usr/bin/python3", RELAY, logs, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    STARTED.append(relay)
-    ready = (await relay.stdout.readline()).decode().split()
-    if len(ready) != 4 or ready[0] != "ready":
-        sys.exit("the relay did not start: %r" % ready)
-    relay_port, entry1, entry2 = map(int, ready[1:])
-    relay_log = os.path.join(logs, "relay.log")
+class Relay:
+    """relay.py on free ports, its logs in LOGS."""
 
-    async def command(line):
-        relay.stdin.write((line + "\n").encode())
-        await relay.stdin.drain()
-        while (await relay.stdout.readline()).decode().strip() != "done " + line:
+    async def start(self, logs):
+        self.logs = logs
+        self.process = await asyncio.create_subprocess_exec("/usr/bin/python3", RELAY, logs, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        STARTED.append(self.process)
+        ready = (await self.process.stdout.readline()).decode().split()
+        if len(ready) != 4 or ready[0] != "ready":
+            sys.exit("the relay did not start: %r" % ready)
+        self.port, self.entry1, self.entry2 = map(int, ready[1:])
+        return self
+
+    def log(self):
+        return lines(os.path.join(self.logs, "relay.log"))
+
+    def entry(self, n):
+        return lines(os.path.join(self.logs, "entry%d.log" % n))
+
+    async def command(self, line):
+        self.process.stdin.write((line + "\n").encode())
+        await self.process.stdin.drain()
+        while (await self.process.stdout.readline()).decode().strip() != "done " + line:
             pass
 
-    partner = await websockets.connect("ws://127.0.0.1:%d/?longitude=8.5001&latitude=47.2501" % relay_port,
+    async def stop(self):
+        self.process.stdin.write(b"quit\n")
+        await self.process.stdin.drain()
+        await asyncio.wait_for(self.process.wait(), 30)
+
+
+class Lab:
+    """A lab run by qrishell from a bundle pointed at the relay, with its position lines."""
+
+    async def start(self, root, name, relay, positions, frames):
+        folder = os.path.join(root, name)
+        os.makedirs(folder)
+        bundle = pointed_bundle(folder, relay.port, relay.entry1, relay.entry2)
+        script = os.path.join(folder, "lab.input")
+        with open(script, "w") as f:
+            for ms, latitude, longitude in positions:
+                f.write("%d geo %s %s\n" % (ms, latitude, longitude))
+        self.out = os.path.join(relay.logs, name + ".out")
+        self.file = open(self.out, "w")
+        LAB_OUT.append(self.out)
+        self.process = await asyncio.create_subprocess_exec(QRISHELL, bundle, "--headless", "--frames", str(frames), "--seed", "5",
+                                                            "--sandbox", os.path.join(folder, "sandbox"), "--geo-auth", "always",
+                                                            "--input", script, stdout=self.file, stderr=subprocess.STDOUT)
+        STARTED.append(self.process)
+        return self
+
+    async def finish(self, name):
+        status = await asyncio.wait_for(self.process.wait(), 600)
+        self.file.close()
+        out = lines(self.out)
+        check(name + " ends normally", status == 0, "status %d" % status)
+        check(name + " reports no error", not any(line.startswith("Error #") for line in out), "\n".join(out[-20:]))
+        check(name + " traces its connection", "Connected" in out, "\n".join(out[-20:]))
+        check(name + " connected once", sum(line.startswith("server:") for line in out) == 1, "\n".join(out[-20:]))
+        return out
+
+
+# The first position of each lab comes after the delayed check of the
+# start's "activate" (500 ms), which finds no relay chosen yet.
+A_POSITIONS = [(1500, "47.25", "8.5"), (4000, "47.2501", "8.5001")]
+B_POSITIONS = [(1500, "47.2501", "8.5001")]
+
+
+async def with_partner(root, relay):
+    """One lab (connection 2) and a python3-websockets partner (connection 1)."""
+    partner = await websockets.connect("ws://127.0.0.1:%d/?longitude=8.5001&latitude=47.2501" % relay.port,
                                        subprotocols=["echo-protocol"], max_size=None)
     received = []
 
@@ -114,58 +170,70 @@ async def main(root):
             pass
 
     listener = asyncio.create_task(listen())
+    lab = await Lab().start(root, "lab", relay, A_POSITIONS, 4000)
 
-    bundle = pointed_bundle(root, relay_port, entry1, entry2)
-    script = os.path.join(root, "lab.input")
-    with open(script, "w") as f:
-        # The first position comes after the delayed check of the start's
-        # "activate" (500 ms), which finds no relay chosen yet.
-        f.write("1500 geo 47.25 8.5\n4000 geo 47.2501 8.5001\n")
-    output = open(os.path.join(logs, "lab.out"), "w")
-    LAB_OUT.append(os.path.join(logs, "lab.out"))
-    lab = await asyncio.create_subprocess_exec(QRISHELL, bundle, "--headless", "--frames", "4000", "--seed", "5", "--sandbox",
-                                               os.path.join(root, "sandbox"), "--geo-auth", "always", "--input", script,
-                                               stdout=output, stderr=subprocess.STDOUT)
-    STARTED.append(lab)
-
-    check("the relay pairs the lab with the partner", await until(lambda: "paired 1 2" in lines(relay_log)), "\n".join(lines(relay_log)))
-    check("the lab's request target carries its position",
-          "2 open /?longitude=8.5&latitude=47.25" in lines(relay_log), "\n".join(lines(relay_log)))
+    check("the relay pairs the lab with the partner", await until(lambda: "paired 1 2" in relay.log()), "\n".join(relay.log()))
+    check("the lab's request target carries its position", "2 open /?longitude=8.5&latitude=47.25" in relay.log(), "\n".join(relay.log()))
     for n in (1, 2):
-        entry = os.path.join(logs, "entry%d.log" % n)
-        check("entry server %d has the announcement" % n, await until(lambda: "GET /47.25/8.5" in lines(entry)), "\n".join(lines(entry)))
+        check("entry server %d has the announcement" % n, await until(lambda: "GET /47.25/8.5" in relay.entry(n)), "\n".join(relay.entry(n)))
     check("the partner is told it is paired", await until(lambda: "paired" in received), repr(received))
     check("the lab's next position reaches the partner", await until(lambda: "8.5001geo47.2501" in received), repr(received))
 
     for message in HOSTILE:
         await partner.send(message)
-    check("the hostile messages reach the lab", await until(lambda: all(("2 sent " + m) in lines(relay_log) for m in HOSTILE)))
-    await command("big 2 %d" % BIG)
-    check("the lab's link ends at the 20 MiB frame", await until(lambda: "2 closed" in lines(relay_log)), "\n".join(lines(relay_log)))
+    check("the hostile messages reach the lab", await until(lambda: all(("2 sent " + m) in relay.log() for m in HOSTILE)))
+    await relay.command("big 2 %d" % BIG)
+    check("the lab's link ends at the 20 MiB frame", await until(lambda: "2 closed" in relay.log()), "\n".join(relay.log()))
     check("the partner is told it is unpaired", await until(lambda: "unpaired" in received), repr(received))
 
-    status = await asyncio.wait_for(lab.wait(), 600)
-    output.close()
-    out = lines(os.path.join(logs, "lab.out"))
-    check("the lab ends normally", status == 0, "status %d" % status)
-    check("the lab reports no error", not any(line.startswith("Error #") for line in out), "\n".join(out[-20:]))
-    check("the lab traces its connection", "Connected" in out, "\n".join(out[-20:]))
+    out = await lab.finish("the lab")
     check("the lab traces the refused frame", "Connection Failure: a message longer than 16 MiB" in out, "\n".join(out[-20:]))
     for refused in ("transferMass refused: Nope 5 25", "transferMass refused: Na -1 25"):
         check("the lab refuses the hand-over", refused in out, "\n".join(out[-20:]))
-    check("the lab connected once", sum(line.startswith("server:") for line in out) == 1, "\n".join(out[-20:]))
-
     await partner.close()
     await listener
-    relay.stdin.write(b"quit\n")
-    await relay.stdin.drain()
-    await asyncio.wait_for(relay.wait(), 30)
 
 
-def run(root):
+async def two_vessels(root, relay):
+    """Two labs: A (connection 1) at (47.25, 8.5), then B (connection 2) at
+    (47.2501, 8.5001), each with its own sandbox. The relay sends B hostile
+    frames; A quits first and B is told "unpaired"; last the relay sends B
+    a 20 MiB frame."""
+    a = await Lab().start(root, "a", relay, A_POSITIONS, 1500)
+    check("A connects with its position", await until(lambda: "1 open /?longitude=8.5&latitude=47.25" in relay.log()), "\n".join(relay.log()))
+    b = await Lab().start(root, "b", relay, B_POSITIONS, 3000)
+    check("B connects with its position", await until(lambda: "2 open /?longitude=8.5001&latitude=47.2501" in relay.log()),
+          "\n".join(relay.log()))
+    check("the relay pairs A and B", await until(lambda: "paired 1 2" in relay.log()), "\n".join(relay.log()))
+    check("both are told", all(("%d sent paired" % n) in relay.log() for n in (1, 2)), "\n".join(relay.log()))
+    for n in (1, 2):
+        for where in ("GET /47.25/8.5", "GET /47.2501/8.5001"):
+            check("entry server %d has %s" % (n, where), await until(lambda: where in relay.entry(n)), "\n".join(relay.entry(n)))
+    for message in HOSTILE:
+        await relay.command("send 2 " + message)
+    check("A quits while B runs", await until(lambda: "1 closed" in relay.log(), 300), "\n".join(relay.log()))
+    check("B is told it is unpaired", await until(lambda: "2 sent unpaired" in relay.log()), "\n".join(relay.log()))
+    await relay.command("big 2 %d" % BIG)
+    check("B's link ends at the 20 MiB frame", await until(lambda: "2 closed" in relay.log()), "\n".join(relay.log()))
+    await a.finish("A")
+    out = await b.finish("B")
+    check("B traces the refused frame", "Connection Failure: a message longer than 16 MiB" in out, "\n".join(out[-20:]))
+    for refused in ("transferMass refused: Nope 5 25", "transferMass refused: Na -1 25"):
+        check("B refuses the hand-over", refused in out, "\n".join(out[-20:]))
+
+
+async def main(root, scenario):
+    logs = os.path.join(root, "logs")
+    os.makedirs(logs)
+    relay = await Relay().start(logs)
+    await scenario(root, relay)
+    await relay.stop()
+
+
+def run(root, scenario):
     async def guarded():
         try:
-            await main(root)
+            await main(root, scenario)
         finally:
             for process in STARTED:
                 if process.returncode is None:
@@ -180,14 +248,18 @@ def run(root):
         sys.exit(77)
 
 
-if len(sys.argv) > 3:
-    workdir = sys.argv[3]
+SCENARIOS = {"partner": with_partner, "two-vessels": two_vessels}
+chosen = SCENARIOS.get(sys.argv[3] if len(sys.argv) > 3 else "", None)
+if chosen is None:
+    sys.exit("usage: check_pairing.py QRISHELL BUNDLE partner|two-vessels [WORKDIR]")
+if len(sys.argv) > 4:
+    workdir = sys.argv[4]
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
-    run(workdir)
+    run(workdir, chosen)
 else:
     with tempfile.TemporaryDirectory() as root:
-        run(root)
+        run(root, chosen)
 for failure in FAILURES:
     print("FAIL:", failure)
 sys.exit(1 if FAILURES else 0)
