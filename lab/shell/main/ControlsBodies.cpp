@@ -41,7 +41,6 @@ constexpr int32_t kHeatDelayMs = 200;
 // The swipe that lights the match: a tenth of the screen's height.
 constexpr double kSwipePercent = 10;
 
-bool flag(Env env, Atom object, const Literal& name) { return isObjectAtom(object) && script::toBoolean(env, script::getProperty(env, object, name)); }
 
 Atom pointer(Env env, Atom source)
 {
@@ -63,13 +62,13 @@ void endPress(Env env, OxmObject* self)
 // Nothing else holds the pointer: no flame, no piece or instrument dragged, the shelf shut.
 bool pointerFree(Env env, ClassClosure* main)
 {
-    if (flag(env, mainStaticSlots::get_MainHeater(main), kIsOpen) || flag(env, mainStaticSlots::get_MainSolid(main), kIsDragging)
-        || flag(env, mainStaticSlots::get_ReagentLibrary(main), kIsOpen))
+    if (::lab::ui::flagOf(env, mainStaticSlots::get_MainHeater(main), kIsOpen) || ::lab::ui::flagOf(env, mainStaticSlots::get_MainSolid(main), kIsDragging)
+        || ::lab::ui::flagOf(env, mainStaticSlots::get_ReagentLibrary(main), kIsOpen))
         return false;
     for (Atom instrument : {mainStaticSlots::get_MainCap(main), mainStaticSlots::get_MainBurner(main), mainStaticSlots::get_MainCooler(main),
                             mainStaticSlots::get_MainBlender(main), mainStaticSlots::get_MainFilter(main), mainStaticSlots::get_MainSeparator(main),
                             mainStaticSlots::get_MainMeter(main)})
-        if (flag(env, instrument, kDragging))
+        if (::lab::ui::flagOf(env, instrument, kDragging))
             return false;
     return true;
 }
@@ -108,7 +107,7 @@ void mainBodies::heatEndHandler(Env env, OxmObject* self, OxmObject*)
 {
     ::lab::ui::stopDelay(env, kHeatTag);
     Atom heater = mainStaticSlots::get_MainHeater(blockClass(env, classes::main::names::self));
-    if (flag(env, heater, kIsOpen))
+    if (::lab::ui::flagOf(env, heater, kIsOpen))
         script::callProperty(env, heater, kEnd);
     endPress(env, self);
 }

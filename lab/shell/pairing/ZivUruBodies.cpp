@@ -78,7 +78,6 @@ std::vector<std::string> split(const std::string& text, char at)
 // Number(text), as the runtime converts a String.
 double number(Env env, const std::string& text) { return script::toNumber(env, textAtom(env, text)); }
 
-bool flag(Env env, Atom object, const Literal& name) { return isObjectAtom(object) && script::toBoolean(env, script::getProperty(env, object, name)); }
 
 struct Entry {
     OxmObject* chem;
@@ -90,14 +89,14 @@ void pour(Env env, ClassClosure* self, const std::vector<std::string>& fields)
 {
     ClassClosure* main = mainClass(env);
     Atom liquid = mainStaticSlots::get_MainLiquid(main);
-    if (!isObjectAtom(liquid) || flag(env, liquid, kIsPouring))
+    if (!isObjectAtom(liquid) || ::lab::ui::flagOf(env, liquid, kIsPouring))
         return;
     const double tilt = std::fabs(AmeterStaticSlots::get_angle(blockClass(env, classes::Ameter::names::self))) / std::numbers::pi * 180;
     if (!(tilt < kMostTiltDegrees))
         return;
     const double total = script::toNumber(env, script::callProperty(env, liquid, kGetTotalVolume));
     const double cap = script::toNumber(env, script::callProperty(env, liquid, kGetCapVolume)) * kFullShare;
-    if (!(total < cap) || flag(env, mainStaticSlots::get_MainCap(main), kIsLock))
+    if (!(total < cap) || ::lab::ui::flagOf(env, mainStaticSlots::get_MainCap(main), kIsLock))
         return;
     script::callProperty(env, liquid, kStartPourIn);
     auto field = [&](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
@@ -136,7 +135,7 @@ void pour(Env env, ClassClosure* self, const std::vector<std::string>& fields)
 void transfer(Env env, const std::vector<std::string>& fields)
 {
     ClassClosure* main = mainClass(env);
-    if (flag(env, mainStaticSlots::get_MainFilter(main), kIsLock) || flag(env, mainStaticSlots::get_MainCap(main), kIsLock)
+    if (::lab::ui::flagOf(env, mainStaticSlots::get_MainFilter(main), kIsLock) || ::lab::ui::flagOf(env, mainStaticSlots::get_MainCap(main), kIsLock)
         || AmeterBodies::static_HeadDown(env, blockClass(env, classes::Ameter::names::self)))
         return;
     auto field = [&](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
