@@ -172,7 +172,7 @@ async def with_partner(root, relay):
             pass
 
     listener = asyncio.create_task(listen())
-    lab = await Lab().start(root, "lab", relay, A_POSITIONS, 8000)
+    lab = await Lab().start(root, "lab", relay, A_POSITIONS, 2500)
 
     check("the relay pairs the lab with the partner", await until(lambda: "paired 1 2" in relay.log()), "\n".join(relay.log()))
     check("the lab's request target carries its position", "2 open /?longitude=8.5&latitude=47.25" in relay.log(), "\n".join(relay.log()))
@@ -201,9 +201,9 @@ async def two_vessels(root, relay):
     (47.2501, 8.5001), each with its own sandbox. The relay sends B hostile
     frames; A quits first and B is told "unpaired"; last the relay sends B
     a 20 MiB frame."""
-    a = await Lab().start(root, "a", relay, A_POSITIONS, 6000)
+    a = await Lab().start(root, "a", relay, A_POSITIONS, 2000)
     check("A connects with its position", await until(lambda: "1 open /?longitude=8.5&latitude=47.25" in relay.log()), "\n".join(relay.log()))
-    b = await Lab().start(root, "b", relay, B_POSITIONS, 12000)
+    b = await Lab().start(root, "b", relay, B_POSITIONS, 4000)
     check("B connects with its position", await until(lambda: "2 open /?longitude=8.5001&latitude=47.2501" in relay.log()),
           "\n".join(relay.log()))
     check("the relay pairs A and B", await until(lambda: "paired 1 2" in relay.log()), "\n".join(relay.log()))

@@ -1,5 +1,5 @@
-// The position and the relay link on the lab's harness (no network is
-// serviced here): positions handed to Geometer's update handler as the
+// The position, the relay link and the WebSocket client's failures on the
+// lab's harness (no network is serviced here): positions handed to Geometer's update handler as the
 // sensor's events, the link's connect rules, what it hands the receiver,
 // and the pairing's delayed check on the manual clock.
 
@@ -7,6 +7,7 @@
 
 #include "scriptblocks/lab/classes/Geometer.h"
 #include "scriptblocks/lab/classes/WSocket.h"
+#include "scriptblocks/lab/classes/WebSocket.h"
 #include "scriptblocks/lab/classes/WebSocketEvent.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -18,6 +19,11 @@
 #include "vm/core/strings/String.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -150,6 +156,56 @@ TEST(RelayLink, TextReachesTheReceiverBinaryIsOnlyTraced)
                                                script::textAtom(env, "Unpaired")}));
         EXPECT_TRUE(ids::ZivUruStaticSlots::get_isPaired(pairing(env)));
     });
+}
+
+// A WebSocket of 'address' whose "connectionFail" goes to the relay link's
+// own handler, which clears WSocket.isConnected (set here first).
+Atom failingSocket(Env env, const char* address, uint32_t timeout)
+{
+    ClassClosure* link = relay(env);
+    ids::WSocketStaticSlots::set_isConnected(link, true);
+    Atom socket = qorex::script::construct(env, script::blockClass(env, ids::classes::WebSocket::names::self)->atom(),
+                                           {script::textAtom(env, address), script::textAtom(env, "*"), script::textAtom(env, "echo-protocol"),
+                                            script::toAtom(env, timeout)});
+    qorex::script::callProperty(env, socket, qorex::script::Literal {"addEventListener"},
+                                {script::textAtom(env, "connectionFail"), qorex::script::getProperty(env, link->atom(), ids::classes::WSocket::names::handleConnectionFail)});
+    return socket;
+}
+
+TEST(WebSocketClient, SecureLinksAndBadAddressesFailAtOnce)
+{
+    LabHarness().run([](Env env, const LabHarness::Clock&) {
+        for (const char* address : {"wss://127.0.0.1:9/", "http://127.0.0.1:9/", "ws://127.0.0.1:0/"}) {
+            Atom socket = failingSocket(env, address, 10000);
+            qorex::script::callProperty(env, socket, qorex::script::Literal {"connect"});
+            EXPECT_FALSE(ids::WSocketStaticSlots::get_isConnected(relay(env))) << address;
+            EXPECT_FALSE(qorex::script::toBoolean(env, script::getNamed(env, socket, "connected"))) << address;
+        }
+    });
+}
+
+TEST(WebSocketClient, AServerThatNeverAnswersTimesOut)
+{
+    // A loopback listener that takes connections and says nothing.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in where {};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t size = sizeof where;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &size), 0);
+    const std::string address = "ws://127.0.0.1:" + std::to_string(ntohs(where.sin_port)) + "/";
+    LabHarness().run([&](Env env, const LabHarness::Clock& runTo) {
+        Atom socket = failingSocket(env, address.c_str(), 10000);
+        qorex::script::callProperty(env, socket, qorex::script::Literal {"connect"});
+        runTo(9990);
+        EXPECT_TRUE(ids::WSocketStaticSlots::get_isConnected(relay(env)));
+        runTo(10010);
+        EXPECT_FALSE(ids::WSocketStaticSlots::get_isConnected(relay(env)));
+    });
+    ::close(listener);
 }
 
 TEST(Pairing, TheDelayedCheckSendsOrReconnects)
