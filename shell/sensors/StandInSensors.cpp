@@ -124,7 +124,7 @@ void StandInSensors::sampleAccelerometer(double nowMs)
     if (!last)
         return;
     LinuxAccelerometerSource* source = m_accelerometer;
-    enterFirstPlayer(*source, [&] { source->deliverReading(last->first, last->second); });
+    enterFirstPlayer(*source, [&] { source->deliverReading(last->first, kUptimeAtStartMs + last->second); });
 }
 
 void StandInSensors::serveGeolocation(double nowMs)
@@ -148,7 +148,7 @@ void StandInSensors::serveGeolocation(double nowMs)
         m_failurePending = false;
         const GeolocationFix fix = *m_position;
         LinuxGeolocationSource* source = m_geolocation;
-        enterFirstPlayer(*source, [&] { source->locationUpdate(fix, std::round(nowMs)); });
+        enterFirstPlayer(*source, [&] { source->locationUpdate(fix, kUptimeAtStartMs + std::round(nowMs)); });
     } else if (m_authorization == LocationAuthorization::Denied && m_failurePending) {
         m_failurePending = false;
         LinuxGeolocationSource* source = m_geolocation;

@@ -12,6 +12,11 @@
 // from the command line (--geo), and the user's answer to the one
 // permission request from --geo-auth: it arrives at the first advance after
 // the request, as the platform's authorisation callback does.
+//
+// Samples carry the device's own time stamps, milliseconds since it
+// started, as a platform's do: the device has been up for a while when the
+// player starts, so no sample is stamped 0, which a sensor object would
+// take for one it had already delivered.
 
 #include "shell/sensors/TiltState.h"
 
@@ -34,6 +39,9 @@ struct GeolocationFix {
 
 class StandInSensors {
 public:
+    // The device's uptime at the player clock's zero.
+    static constexpr double kUptimeAtStartMs = 1000;
+
     // Installs the device and its source factories for the process.
     StandInSensors();
     // Detaches the live sources and uninstalls the factories.
