@@ -103,7 +103,7 @@ struct Scene {
         : display(nullptr, storeLock, kWidth, kHeight)
         , store(storeLock, kWidth, kHeight, kStoreArgb)
         , raster(nullptr, nullptr)
-        , painter(raster, kAntialias)
+        , painter(raster)
     {
         TreeFixture& t = tree;
         t.player->displayTree().drawer = &drawer;
@@ -179,7 +179,7 @@ struct Scene {
         SRECT bounds;
         for (int32_t i = 0; i < n; ++i)
             SRECT::unionRect(bounds, bounds, rects[i]);
-        painter.attach(store, bounds, rects, n);
+        painter.attach(store, bounds, rects, n, kAntialias);
         renderTree();
         painter.detach();
         dirtyRects += n;

@@ -259,8 +259,8 @@ int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const
         RasterContext context(&player->rasterHost(), &player->globals());
         context.qualityFlags = factor == 1 ? 0 : (best ? kQualityBest | kQualitySmoothing : kQualitySmoothing);
         context.linearLight = linear;
-        RasterContextPainter painter(context, factor);
-        painter.attach(*store, clip, &clip, 1);
+        RasterContextPainter painter(context);
+        painter.attach(*store, clip, &clip, 1, factor);
         {
             RenderPass pass(painter, list, player->displayTree().drawer);
             TransformState top = TransformState::identity(state.matrix.isFloat());

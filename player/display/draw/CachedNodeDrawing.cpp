@@ -22,7 +22,7 @@ namespace {
 // counts as touching the (whole-surface) repaint.
 class SurfaceWalkRaster final : public RenderRaster {
 public:
-    SurfaceWalkRaster(RasterContext& context, int32_t aa) : m_painter(context, aa) { }
+    explicit SurfaceWalkRaster(RasterContext& context) : m_painter(context) { }
     int32_t antialias() const override { return m_painter.antialias(); }
     bool intersectsDirtyRects(const SubsampleRect&) const override { return true; }
     bool addShape(REdge* edges, RColor* colors, uintptr_t clip, const BlendStack* blend) override
@@ -47,7 +47,7 @@ public:
     void draw(RasterContext& context, const MATRIX& matrix, const ColorTransform& ct) override
     {
         if (!m_raster) {
-            m_raster.emplace(context, context.antialias);
+            m_raster.emplace(context);
             m_pass.emplace(*m_raster, m_outer.list, &m_drawer);
         }
         // Over the cleared (transparent) pixels, not over an opaque background.

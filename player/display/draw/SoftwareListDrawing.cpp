@@ -10,7 +10,7 @@ SoftwareListDrawing::SoftwareListDrawing(DisplayList& list, CorePlayer& player, 
     : m_list(list)
     , m_player(player)
     , m_raster(&player.rasterHost(), globals)
-    , m_painter(m_raster, antialias)
+    , m_painter(m_raster)
 {
     list.setAntialiasFactor(antialias);
     if (MATRIX::isIdentity(list.stageMatrix())) {

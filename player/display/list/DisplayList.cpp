@@ -313,7 +313,7 @@ void DisplayList::drawDirtyRects(const SRECT* rects, int32_t count)
     if (!store->lock(&area, 0))
         return;
     if (m_painter)
-        m_painter->attach(*store, bounds, rects, std::min(count, DirtyRects::kMaxRects));
+        m_painter->attach(*store, bounds, rects, std::min(count, DirtyRects::kMaxRects), antialiasFactor());
     MATRIX identity;
     MATRIX::setIdentity(identity, false);
     // Scale-dependent objects, the background, then the tree.

@@ -21,8 +21,9 @@ class LockablePixelStore;
 class DisplayPainter : public RenderRaster {
 public:
     // 'bounds' (pixels) is the painted area; 'rects' (at most 3 used) the
-    // dirty rectangles inside it.
-    virtual void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count) = 0;
+    // dirty rectangles inside it; 'antialias' the list's factor, the one
+    // its stage matrix maps twips to sub-samples with.
+    virtual void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias) = 0;
     virtual void detach() = 0;
 };
 

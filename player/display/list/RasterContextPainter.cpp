@@ -7,14 +7,11 @@
 
 namespace coreplayer {
 
-RasterContextPainter::RasterContextPainter(RasterContext& context, int32_t antialias)
-    : m_context(context), m_antialias(antialias)
-{
-}
+RasterContextPainter::RasterContextPainter(RasterContext& context) : m_context(context) { }
 
-void RasterContextPainter::attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count)
+void RasterContextPainter::attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias)
 {
-    m_context.attachTarget(&store, &bounds, m_antialias);
+    m_context.attachTarget(&store, &bounds, antialias);
     m_context.setDirtyRects(rects, count);
     m_context.resetEdges();
     // The pass fills the background into the store itself: blends and

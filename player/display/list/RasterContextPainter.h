@@ -23,10 +23,9 @@ class RasterContext;
 
 class RasterContextPainter : public DisplayPainter {
 public:
-    // 'antialias': the display list's factor, used at each attach.
-    RasterContextPainter(RasterContext& context, int32_t antialias);
+    explicit RasterContextPainter(RasterContext& context);
 
-    void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count) override;
+    void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias) override;
     void detach() override;
 
     int32_t antialias() const override;
@@ -49,7 +48,6 @@ private:
     static constexpr uint32_t kContextLevel = 0;
 
     RasterContext& m_context;
-    int32_t m_antialias;
     FilterList m_layers;
     uint32_t m_levelGroups[FilterList::kMaxLevels] = {};
 };

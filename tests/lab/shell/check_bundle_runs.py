@@ -1,18 +1,29 @@
 #!/usr/bin/env python3
-"""The lab bundle through qrishell, headless on a fixed seed: the lab
-starts and runs 150 frames with no error, twice over the same sandbox (the
-second run reads what the first stored), and two first runs in fresh
-sandboxes write the same frames. The shelf button's taps are checked on
-the document tests' session: under the "noScale" stage the player lays
-the movie out from an empty frame (docs/architecture.md), so a press
-through qrishell's view hits nothing yet."""
+"""The lab bundle through qrishell, headless on a fixed seed, taps replayed
+into the shell's view:
+- a first run shows the welcome banner; the first tap on the risen shelf
+  button traces the welcome progress 1, the second (on the button in its
+  corner) traces 2 and opens the shelf;
+- a later run over the same sandbox (the first one stored the begun flag)
+  shows no banner, and its first tap on the button traces 13;
+- no run prints an "Error #" line, and two first runs in fresh sandboxes
+  write the same frames."""
 
 import os
 import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngread import png_pixels  # noqa: E402
+
 QRISHELL, BUNDLE = sys.argv[1], sys.argv[2]
+W, H = 640, 1136
+# Where the first run's shelf button waits once risen (w(50), h(60)) and
+# its corner (w(88), h(9)), in stage pixels.
+RISEN, CORNER = (320, 681), (563, 102)
+# The banner's box: w(75) wide around (w(50), h(44)).
+BANNER = (100, 450, 540, 550)
 FAILURES = []
 
 
@@ -21,34 +32,62 @@ def check(what, ok, detail=""):
         FAILURES.append(what + (": " + detail if detail else ""))
 
 
-def run(sandbox, taps, extra=()):
+def run(sandbox, taps, frames, pngs, snapshots):
     with tempfile.NamedTemporaryFile("w", suffix=".input", delete=False) as f:
-        for ms, x, y in taps:
-            f.write(f"{ms} mouse 1 {x} {y}\n{ms + 10} mouse 3 {x} {y}\n{ms + 100} mouse 4 {x} {y}\n")
+        for ms, (x, y) in taps:
+            f.write(f"{ms} mouse 1 {x} {y}\n{ms} mouse 3 {x} {y}\n{ms + 100} mouse 4 {x} {y}\n")
         name = f.name
     try:
-        result = subprocess.run([QRISHELL, BUNDLE, "--headless", "--frames", "150", "--seed", "5", "--sandbox", sandbox,
-                                 "--input", name, *extra], capture_output=True, text=True, timeout=120)
+        result = subprocess.run([QRISHELL, BUNDLE, "--headless", "--frames", str(frames), "--seed", "5", "--sandbox", sandbox,
+                                 "--input", name, "--png", pngs, "--snapshots", ",".join(map(str, snapshots))],
+                                capture_output=True, text=True, timeout=120)
     finally:
         os.unlink(name)
-    return result
+    check(f"{sandbox}: status", result.returncode == 0, result.stderr)
+    check(f"{sandbox}: no error", "Error #" not in result.stderr + result.stdout, result.stderr + result.stdout)
+    return result.stdout.splitlines()
+
+
+def frame(pngs, n):
+    return os.path.join(pngs, f"frame-{n:04d}.png")
+
+
+def differing(a, b, box=(0, 0, W, H)):
+    """Pixels of 'box' (x0, y0, x1, y1) that differ between two frames."""
+    _, _, ra = png_pixels(a)
+    _, _, rb = png_pixels(b)
+    x0, y0, x1, y1 = box
+    return sum(ra[y][x] != rb[y][x] for y in range(y0, y1) for x in range(x0, x1))
+
+
+def progress(lines):
+    """The welcome progress values the taps traced, in order."""
+    return [line for line in lines if line in ("0", "1", "2", "13")]
 
 
 with tempfile.TemporaryDirectory() as root:
-    sandbox = os.path.join(root, "sandbox")
-    first = run(sandbox, [])
-    check("first run status", first.returncode == 0, first.stderr)
-    check("first run errors", "Error #" not in first.stderr + first.stdout, first.stderr + first.stdout)
-    later = run(sandbox, [])
-    check("later run status", later.returncode == 0, later.stderr)
-    check("later run errors", "Error #" not in later.stderr + later.stdout, later.stderr + later.stdout)
+    first, opened, one_tap = (os.path.join(root, n) for n in ("first", "opened", "one-tap"))
+    lines = run(os.path.join(root, "a"), [(4000, RISEN), (5000, CORNER)], 200, opened, [110, 199])
+    check("first run: the two taps trace 1, then 2", progress(lines) == ["1", "2"], str(progress(lines)))
+    lines = run(os.path.join(root, "b"), [(4000, RISEN)], 200, one_tap, [110, 199])
+    check("first run, one tap: it traces 1", progress(lines) == ["1"], str(progress(lines)))
+    # The second tap opened the shelf over most of the screen.
+    shelf = differing(frame(opened, 199), frame(one_tap, 199))
+    check("the second tap opens the shelf", shelf > W * H // 4, f"{shelf} pixels changed")
+
+    later = os.path.join(root, "later")
+    lines = run(os.path.join(root, "a"), [(1000, CORNER)], 111, later, [110])
+    check("later run: the first tap traces 13", progress(lines) == ["13"], str(progress(lines)))
+    # The banner was there at 3.7 s of the first run, not in the later one.
+    banner = differing(frame(opened, 110), frame(later, 110), BANNER)
+    area = (BANNER[2] - BANNER[0]) * (BANNER[3] - BANNER[1])
+    check("the first run shows the banner, the later one does not", banner > area // 2, f"{banner} of {area} pixels differ")
 
     frames = []
     for n in range(2):
         pngs = os.path.join(root, f"png{n}")
-        fresh = run(os.path.join(root, f"fresh{n}"), [], ("--png", pngs, "--snapshots", "1,90,140"))
-        check(f"fresh run {n} status", fresh.returncode == 0, fresh.stderr)
-        frames.append([open(os.path.join(pngs, f"frame-{i:04d}.png"), "rb").read() for i in (1, 90, 140)])
+        run(os.path.join(root, f"fresh{n}"), [(4000, RISEN), (5000, CORNER)], 150, pngs, [1, 90, 140])
+        frames.append([open(frame(pngs, i), "rb").read() for i in (1, 90, 140)])
     check("two first runs write the same frames", frames[0] == frames[1])
 
 for failure in FAILURES:

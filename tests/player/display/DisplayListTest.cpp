@@ -64,9 +64,9 @@ private:
 // Records what the pass hands the painter and checks the lock is held.
 struct RecordingPainter final : test::RecordingRaster {
     explicit RecordingPainter(DisplayContext& c) : context(c) { }
-    void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count) override
+    void attach(LockablePixelStore& store, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t antialias) override
     {
-        RecordingRaster::attach(store, bounds, rects, count);
+        RecordingRaster::attach(store, bounds, rects, count, antialias);
         lockHeld = lockHeld && context.lock().isHeldByCurrentThread() && context.lock().reason() == DisplayGPULock::kSoftwareDrawing;
         EXPECT_LE(count, 3);
     }

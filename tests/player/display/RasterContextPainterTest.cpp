@@ -29,7 +29,7 @@ SRECT square(int32_t pixels) { return { 0, pixels * kTwipsPerPixel, 0, pixels * 
 struct PaintedScene : RenderFixture {
     PaintedScene()
         : raster(nullptr, nullptr)
-        , realPainter(raster, kAntialias)
+        , realPainter(raster)
     {
         list->setPainter(&realPainter);
         list->setBackgroundColour(kBackground);

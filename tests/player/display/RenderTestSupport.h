@@ -160,7 +160,8 @@ public:
     // Dirty rectangles in pixels, as the render pass attaches them.
     void setDirtyPixels(const std::vector<SRECT>& rects) { m_context.setDirtyRects(rects.data(), int32_t(rects.size())); }
 
-    void attach(LockablePixelStore&, const SRECT& bounds, const SRECT* rects, int32_t count) override
+    // The recording keeps its own factor.
+    void attach(LockablePixelStore&, const SRECT& bounds, const SRECT* rects, int32_t count, int32_t) override
     {
         attached.push_back(bounds);
         m_context.setDirtyRects(rects, count);

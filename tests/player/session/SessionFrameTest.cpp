@@ -6,9 +6,12 @@
 
 #include "tests/player/session/SessionRun.h"
 
+#include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
+#include "player/events/view/ViewResize.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
 #include "scriptblocks/sessiontest/SessiontestBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,6 +228,37 @@ TEST(SessionFrame, AButtonThatMovesAwayFromAStillPointerIsLetGoByTheFrameStep)
     ASSERT_NO_FATAL_FAILURE(run.tick());
     EXPECT_EQ(list.pointerButton().trackedNode(), nullptr) << "frame 2 moved the button from under the pointer";
     run.session().enter([&] { run.session().closeView(); });
+}
+
+// With a view the stage is laid out at the quality's anti-alias factor (1,
+// 2 or 4 sub-samples a pixel) and drawn at that factor: the 20-pixel square
+// covers pixels 0 to 19 at every quality, and nothing beyond.
+TEST(SessionFrame, TheStageIsDrawnAtTheFactorItIsLaidOutWith)
+{
+    for (int quality : {0, 1, 2}) {
+        SCOPED_TRACE(quality);
+        SessionRun run(stillSquareMovie());
+        run.player().setRenderQuality(quality, false);
+        run.session().enter([&] {
+            run.session().openView(std::make_unique<RecordingViewClient>(100, 100));
+            // What a resize of the view does: the stage laid out again.
+            handleViewResize(run.session().displayList(), 2);
+        });
+        ASSERT_NO_FATAL_FAILURE(run.ticks(2));
+        LockablePixelStore& screen = *run.session().screen()->getScreenSurface();
+        screen.lock(nullptr, 0);
+        auto rgb = [&](int32_t x, int32_t y) {
+            uint32_t v;
+            std::memcpy(&v, screen.getPixels() + size_t(y) * size_t(screen.getRowBytes()) + size_t(x) * 4, 4);
+            return v & 0xffffffu;
+        };
+        for (int32_t at : {2, 10, 17})
+            EXPECT_EQ(rgb(at, at), 0xc80000u) << at;
+        for (int32_t at : {21, 30, 60})
+            EXPECT_NE(rgb(at, at), 0xc80000u) << at;
+        screen.unlock(false);
+        run.session().enter([&] { run.session().closeView(); });
+    }
 }
 
 } // namespace

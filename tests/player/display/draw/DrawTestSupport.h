@@ -105,7 +105,7 @@ public:
         , host(f.tree.player->rasterHost(), workers)
         , context(nullptr, storeLock, width, height)
         , raster(&host, nullptr)
-        , painter(raster, kAntialias)
+        , painter(raster)
     {
         DisplayList& list = *f.tree.list;
         f.tree.player->displayTree().drawer = &drawer;
