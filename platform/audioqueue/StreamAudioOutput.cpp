@@ -191,6 +191,11 @@ void PlatformStreamAudioOutput::pushFrame(StreamAudioFrame* frame)
     if (!frame)
         return;
     std::lock_guard<std::recursive_mutex> hold(m_lock);
+    appendPending(frame);
+}
+
+void PlatformStreamAudioOutput::appendPending(StreamAudioFrame* frame)
+{
     frame->outputNext = nullptr;
     frame->consumed = 0;
     if (m_pendingTail)
@@ -288,14 +293,7 @@ void PlatformStreamAudioOutput::refill()
             m_owner->returnFrame(f);
             return;
         }
-        f->outputNext = nullptr;
-        f->consumed = 0;
-        if (m_pendingTail)
-            m_pendingTail->outputNext = f;
-        else
-            m_pendingHead = f;
-        m_pendingTail = f;
-        ++m_pendingCount;
+        appendPending(f);
     }
 }
 

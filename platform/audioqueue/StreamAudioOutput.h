@@ -112,6 +112,8 @@ private:
     void fill(AudioQueueBuffer* buffer);
     void copyPending(AudioQueueBuffer* buffer);
     void refill();
+    // At the tail of the pending list (under the lock).
+    void appendPending(StreamAudioFrame* frame);
     void returnPending();
 
     StreamAudioFrameOwner* m_owner;

@@ -23,21 +23,11 @@ namespace {
 
 using qorex::Atom;
 
-// "" when 'f' returns, else "<error class> #<errorID>: <message>".
+// "<error class> #<errorID>: <message>" of what 'f' raises ('f' runs twice).
 std::string raisedWithMessage(DisplayWorld& w, const std::function<void()>& f)
 {
-    qorex::ExceptionFrame frame(&w.core);
-    try {
-        f();
-        return "";
-    } catch (const qorex::ScriptException&) {
-        frame.beginCatch();
-        Atom e = w.core.errors().pendingException()->atom();
-        qorex::String* type = w.top->toTraits(e)->name();
-        return (type ? w.text(type->toAtom()) : std::string("?")) + " #"
-            + w.text(w.top->getPublicProperty(e, w.core.strings().internStringLatin1("errorID"))) + ": "
-            + w.text(w.top->getPublicProperty(e, w.core.strings().internStringLatin1("message")));
-    }
+    const std::string raised = w.raised(f);
+    return raised + ": " + w.raisedMessage(f);
 }
 
 TEST(SoundMixerClass, BufferTimeTransformPlaybackModeAndSpeaker)
