@@ -4,7 +4,11 @@
 
 #include "media/sound/mixer/SoundSpectrum.h"
 
+#include "base/Clock.h"
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -19,13 +23,15 @@ void spectrumCall(benchmark::State& state)
         snapshot[i] = float(std::sin(i * 0.142) * 0.6);
     float values[kSpectrumValues];
     const bool fft = state.range(0) != 0;
+    const uint64_t start = base::monotonicNanos();
     for (auto _ : state) {
         computeSpectrumValues(snapshot, fft, 0, values);
         benchmark::DoNotOptimize(values);
     }
+    const double us = double(base::monotonicNanos() - start) / 1000.0 / double(std::max<int64_t>(state.iterations(), 1));
     state.counters["frame_ms"] = 16.7;
-    state.counters["us_per_call"] = benchmark::Counter(double(state.iterations()) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["share_of_16.7ms_frame"] = benchmark::Counter(double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_call"] = us;
+    state.counters["percent_of_frame"] = us / 16700.0 * 100.0;
 }
 BENCHMARK(spectrumCall)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
