@@ -371,7 +371,7 @@ def sheet_text():
     as long as the longest clip, so frame N of the sheet shows every clip at its own frame N."""
     a = Art()
     draw(a)
-    out = ["movie version=13 frame=0,12800,0,22720 rate=30", "FileAttributes flags=0x08", "SetBackgroundColor color=#e9eef2"]
+    out = ["movie version=23 frame=0,12800,0,22720 rate=30", "FileAttributes flags=0x08", "SetBackgroundColor color=#e9eef2"]
     out += a.lines
     columns, cell_w, cell_h = 6, 12800 // 6, 22720 // 12
     for n, (cid, _) in enumerate(a.sheet):

@@ -21,8 +21,8 @@
 namespace platform {
 
 namespace {
-constexpr uint32_t kBytesPerFrame = 4;
-constexpr uint64_t kRate = 44100;
+constexpr uint32_t kMinRate = 4000;
+constexpr uint32_t kMaxRate = 96000;
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...)
@@ -35,10 +35,17 @@ std::string format(const char* fmt, ...)
     return text;
 }
 
-void applyVolume(uint8_t* bytes, size_t length, float volume)
+void applyVolume(uint8_t* bytes, size_t length, float volume, uint32_t bits)
 {
     if (volume == 1.0f)
         return;
+    if (bits == 8) {
+        for (size_t i = 0; i < length; ++i) {
+            long v = std::lround(double(int8_t(bytes[i])) * volume);
+            bytes[i] = uint8_t(int8_t(std::clamp<long>(v, -128, 127)));
+        }
+        return;
+    }
     for (size_t i = 0; i + 1 < length; i += 2) {
         int16_t s;
         std::memcpy(&s, bytes + i, 2);
@@ -68,13 +75,18 @@ public:
     // SDL: the device and the bytes of the front buffer already played.
     SDL_AudioDeviceID device = 0;
     uint32_t frontOffset = 0;
+    // The queue's linear PCM format.
+    uint64_t rate = 44100;
+    uint32_t bytesPerFrame = 4;
+    uint32_t channels = 2;
+    uint32_t bits = 16;
 
     uint64_t queuedFrames() const
     {
         uint64_t frames = 0;
         for (const AudioQueueBuffer* b : order)
-            frames += b->byteSize / kBytesPerFrame;
-        return frames - frontOffset / kBytesPerFrame;
+            frames += b->byteSize / bytesPerFrame;
+        return frames - frontOffset / bytesPerFrame;
     }
     int32_t indexOf(const AudioQueueBuffer* buffer) const
     {
@@ -110,7 +122,7 @@ void AudioQueue::playInto(uint8_t* stream, uint32_t length)
             AudioQueueBuffer* front = order.front();
             uint32_t n = std::min(length - at, front->byteSize - frontOffset);
             std::memcpy(stream + at, front->data + frontOffset, n);
-            applyVolume(stream + at, n, volume);
+            applyVolume(stream + at, n, volume, bits);
             at += n;
             frontOffset += n;
             if (frontOffset >= front->byteSize) {
@@ -132,9 +144,9 @@ bool openSdlDevice(AudioQueue& queue, std::string& reason)
         return false;
     }
     SDL_AudioSpec want {};
-    want.freq = int(kRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
+    want.freq = int(queue.rate);
+    want.format = queue.bits == 8 ? AUDIO_S8 : AUDIO_S16SYS;
+    want.channels = Uint8(queue.channels);
     want.samples = 1024;
     want.callback = &AudioQueue::sdlCallback;
     want.userdata = &queue;
@@ -149,6 +161,15 @@ bool openSdlDevice(AudioQueue& queue, std::string& reason)
 }
 }
 
+bool isPlayableFormat(const AudioStreamBasicDescription& format)
+{
+    return format.formatId == kAudioFormatLinearPCM && format.sampleRate == std::floor(format.sampleRate)
+        && format.sampleRate >= kMinRate && format.sampleRate <= kMaxRate
+        && (format.channelsPerFrame == 1 || format.channelsPerFrame == 2)
+        && (format.bitsPerChannel == 8 || format.bitsPerChannel == 16)
+        && format.bytesPerFrame == format.channelsPerFrame * format.bitsPerChannel / 8;
+}
+
 OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription& format, AudioQueueOutputCallback callback,
     void* userData, AudioQueueRef* outQueue)
 {
@@ -158,16 +179,19 @@ OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription& format, AudioQue
     OSStatus failure = 0;
     if (AudioBackEnd::takeFailure("AudioQueueNewOutput", failure))
         return failure;
-    if (format.sampleRate != double(kRate) || format.formatId != kAudioFormatLinearPCM || format.channelsPerFrame != 2
-        || format.bitsPerChannel != 16 || format.bytesPerFrame != kBytesPerFrame || !callback)
+    if (!isPlayableFormat(format) || !callback)
         return kAudioFormatUnsupported;
     auto queue = std::make_unique<AudioQueue>();
+    queue->rate = uint64_t(format.sampleRate);
+    queue->channels = format.channelsPerFrame;
+    queue->bits = format.bitsPerChannel;
+    queue->bytesPerFrame = format.bytesPerFrame;
     queue->callback = callback;
     queue->userData = userData;
     AudioBackEndChoice choice = AudioBackEnd::selected();
     queue->kind = choice.kind;
     if (choice.kind == AudioBackEndKind::WavFile) {
-        queue->sink = WavFileSink::open(choice.path);
+        queue->sink = WavFileSink::open(choice.path, {uint32_t(queue->rate), queue->channels, queue->bits});
         if (!queue->sink)
             return kAudioQueueErrInvalidDevice;
     } else if (choice.kind == AudioBackEndKind::Sdl) {
@@ -208,7 +232,7 @@ OSStatus AudioQueueEnqueueBufferWithParameters(AudioQueueRef queue, AudioQueueBu
     AudioCallLog::record(format("AudioQueueEnqueueBuffer %d %u", index, buffer ? buffer->byteSize : 0));
     if (index < 0 || buffer->byteSize > buffer->capacity)
         return kAudioQueueErrInvalidBuffer;
-    if (buffer->byteSize < kBytesPerFrame)
+    if (buffer->byteSize < queue->bytesPerFrame)
         return kAudioQueueErrBufferEmpty;
     if (std::find(queue->order.begin(), queue->order.end(), buffer) != queue->order.end())
         return kAudioQueueErrBufferEnqueuedTwice;
@@ -216,11 +240,11 @@ OSStatus AudioQueueEnqueueBufferWithParameters(AudioQueueRef queue, AudioQueueBu
         // After everything queued: on the clock, from the end of what has
         // played; on a device, from now.
         const uint64_t now = audioHostNanos();
-        const uint64_t ahead = queue->queuedFrames() * 1000000000ull / kRate;
+        const uint64_t ahead = queue->queuedFrames() * 1000000000ull / queue->rate;
         actualStart->hostTimeValid = queue->running;
         actualStart->hostTime = now + ahead;
         if (queue->kind != AudioBackEndKind::Sdl)
-            actualStart->hostTime = std::max<uint64_t>(now, queue->startNanos + queue->playedFrames * 1000000000ull / kRate + ahead);
+            actualStart->hostTime = std::max<uint64_t>(now, queue->startNanos + queue->playedFrames * 1000000000ull / queue->rate + ahead);
     }
     queue->order.push_back(buffer);
     return kAudioNoError;
@@ -320,19 +344,19 @@ void AudioQueueRetireElapsed(AudioQueueRef queue)
             if (!queue->running)
                 return;
             const uint64_t now = audioHostNanos();
-            const uint64_t due = now > queue->startNanos ? (now - queue->startNanos) * kRate / 1000000000ull : 0;
+            const uint64_t due = now > queue->startNanos ? (now - queue->startNanos) * queue->rate / 1000000000ull : 0;
             if (queue->order.empty()) {
                 queue->playedFrames = std::max(queue->playedFrames, due);
                 return;
             }
             AudioQueueBuffer* front = queue->order.front();
-            const uint64_t frames = front->byteSize / kBytesPerFrame;
+            const uint64_t frames = front->byteSize / queue->bytesPerFrame;
             if (queue->playedFrames + frames > due)
                 return;
             queue->order.pop_front();
             queue->playedFrames += frames;
             if (queue->sink) {
-                applyVolume(front->data, front->byteSize, queue->volume);
+                applyVolume(front->data, front->byteSize, queue->volume, queue->bits);
                 queue->sink->write(front->data, front->byteSize);
             }
             played = front;

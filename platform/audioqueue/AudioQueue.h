@@ -59,7 +59,10 @@ using AudioQueueOutputCallback = void (*)(void* userData, AudioQueueRef queue, A
 enum class AudioQueueProperty { IsRunning };
 enum class AudioQueueParameter { Volume };
 
-// Only 44100 Hz stereo 16-bit linear PCM is accepted (kAudioFormatUnsupported).
+// Linear PCM of 4000 to 96000 Hz (whole), one or two channels, 8-bit or
+// 16-bit signed samples, packed.
+bool isPlayableFormat(const AudioStreamBasicDescription& format);
+// Formats isPlayableFormat refuses give kAudioFormatUnsupported.
 OSStatus AudioQueueNewOutput(const AudioStreamBasicDescription& format, AudioQueueOutputCallback callback,
     void* userData, AudioQueueRef* outQueue);
 OSStatus AudioQueueAllocateBuffer(AudioQueueRef queue, uint32_t capacity, AudioQueueBuffer** outBuffer);
@@ -77,7 +80,7 @@ OSStatus AudioQueueGetParameter(AudioQueueRef queue, AudioQueueParameter paramet
 OSStatus AudioQueueSetParameter(AudioQueueRef queue, AudioQueueParameter parameter, float value);
 
 // Clocked back ends (file and null): plays every queued buffer whose time
-// has come by the host clock at 44100 frames a second, calling back for
+// has come by the host clock at the queue's rate, calling back for
 // each, on the calling thread. Nothing for the SDL back end, whose thread
 // plays.
 void AudioQueueRetireElapsed(AudioQueueRef queue);

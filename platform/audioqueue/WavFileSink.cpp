@@ -7,13 +7,14 @@
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
 namespace {
 std::mutex g_sinkMutex;
 std::string g_sinkPath;
-std::unique_ptr<WavFileSink> g_sink;
+std::vector<std::unique_ptr<WavFileSink>> g_sinks;
 
 void put32(uint8_t* p, uint32_t v)
 {
@@ -41,22 +42,39 @@ bool writeAll(int fd, const uint8_t* bytes, size_t length, off_t at)
 }
 }
 
-WavFileSink* WavFileSink::open(const std::string& path)
+std::string WavFileSink::pathFor(const std::string& path, const WavFormat& format)
+{
+    if (format == WavFormat {})
+        return path;
+    const std::string suffix = "-" + std::to_string(format.rate) + "-" + std::to_string(format.channels) + "-" + std::to_string(format.bits);
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + suffix;
+    return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+WavFileSink* WavFileSink::open(const std::string& path, const WavFormat& format)
 {
     std::lock_guard<std::mutex> hold(g_sinkMutex);
-    if (g_sink && g_sinkPath == path)
-        return g_sink.get();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (g_sinkPath != path) {
+        for (auto& sink : g_sinks)
+            ::close(sink->m_fd);
+        g_sinks.clear();
+        g_sinkPath = path;
+    }
+    for (auto& sink : g_sinks)
+        if (sink->m_format == format)
+            return sink.get();
+    const std::string file = pathFor(path, format);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        std::fprintf(stderr, "audio: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "audio: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
         return nullptr;
     }
-    if (g_sink)
-        ::close(g_sink->m_fd);
-    g_sink.reset(new WavFileSink(fd));
-    g_sinkPath = path;
-    g_sink->writeHeader();
-    return g_sink.get();
+    g_sinks.push_back(std::unique_ptr<WavFileSink>(new WavFileSink(fd, format)));
+    g_sinks.back()->writeHeader();
+    return g_sinks.back().get();
 }
 
 void WavFileSink::writeHeader()
@@ -68,11 +86,12 @@ void WavFileSink::writeHeader()
     std::memcpy(h + 8, "WAVEfmt ", 8);
     put32(h + 16, 16);
     put16(h + 20, 1);
-    put16(h + 22, 2);
-    put32(h + 24, 44100);
-    put32(h + 28, 44100 * 4);
-    put16(h + 32, 4);
-    put16(h + 34, 16);
+    const uint32_t blockAlign = m_format.channels * m_format.bits / 8;
+    put16(h + 22, uint16_t(m_format.channels));
+    put32(h + 24, m_format.rate);
+    put32(h + 28, m_format.rate * blockAlign);
+    put16(h + 32, uint16_t(blockAlign));
+    put16(h + 34, uint16_t(m_format.bits));
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, data);
     writeAll(m_fd, h, sizeof h, 0);
@@ -81,6 +100,13 @@ void WavFileSink::writeHeader()
 void WavFileSink::write(const uint8_t* bytes, size_t length)
 {
     std::lock_guard<std::mutex> hold(g_sinkMutex);
+    std::vector<uint8_t> unsignedBytes;
+    if (m_format.bits == 8) {
+        unsignedBytes.assign(bytes, bytes + length);
+        for (uint8_t& b : unsignedBytes)
+            b ^= 0x80;
+        bytes = unsignedBytes.data();
+    }
     if (!writeAll(m_fd, bytes, length, off_t(44 + m_dataBytes))) {
         std::fprintf(stderr, "audio: writing the sound file failed: %s\n", std::strerror(errno));
         return;

@@ -1,7 +1,10 @@
 #pragma once
 // The file sink: the played bytes of every queue of the process appended to
-// one 44100 Hz stereo 16-bit WAV file, whose header sizes are kept right
-// after every write (a run that ends without closing leaves a valid file).
+// WAV files whose header sizes are kept right after every write (a run that
+// ends without closing leaves a valid file). Queues of 44100 Hz stereo
+// 16-bit audio share the chosen file; a queue of another format writes a
+// file of its own beside it, named after the format ("out.wav" →
+// "out-8000-1-16.wav"), so no sample is converted on the way.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,18 +12,31 @@
 
 namespace platform {
 
+struct WavFormat {
+    uint32_t rate = 44100;
+    uint32_t channels = 2;
+    uint32_t bits = 16;
+    bool operator==(const WavFormat&) const = default;
+};
+
 class WavFileSink {
 public:
-    // The process's sink for 'path', made (truncated) on the first call;
-    // null when the file cannot be written (the reason on standard error).
-    static WavFileSink* open(const std::string& path);
+    // The process's sink for 'path' and 'format', made (truncated) on the
+    // first call; null when the file cannot be written (the reason on
+    // standard error). Choosing another path closes the earlier files.
+    static WavFileSink* open(const std::string& path, const WavFormat& format = {});
+    // The file a queue of 'format' writes when the sink is 'path'.
+    static std::string pathFor(const std::string& path, const WavFormat& format);
+    // Bytes as the queue plays them (8-bit samples signed; the file keeps
+    // WAV's unsigned form).
     void write(const uint8_t* bytes, size_t length);
 
 private:
-    explicit WavFileSink(int fd) : m_fd(fd) { }
+    WavFileSink(int fd, const WavFormat& format) : m_fd(fd), m_format(format) { }
     void writeHeader();
 
     int m_fd;
+    WavFormat m_format;
     uint64_t m_dataBytes = 0;
 };
 

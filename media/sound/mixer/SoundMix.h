@@ -111,6 +111,8 @@ public:
     bool spectrumWanted() const { return m_spectrumWanted; }
     const int16_t* spectrumLeft() const { return m_spectrumLeft.data(); }
     const int16_t* spectrumRight() const { return m_spectrumRight.data(); }
+    // The owner tags (security contexts) of the channels of the last mix.
+    const int32_t* spectrumOwners() const { return m_spectrumOwners.data(); }
     SoundMixOwner* owner() const { return m_owner; }
     int32_t& scratchIndex() { return m_scratchNext; }
 

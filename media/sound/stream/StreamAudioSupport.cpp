@@ -82,15 +82,27 @@ void linearStretch(int16_t* samples, int32_t n, int32_t m)
 {
     if (n < 1 || m < 1)
         return;
-    samples[m - 1] = samples[n - 1];
     const double step = double(m) / double(n);
-    for (int32_t j = m - 2; j >= 2; --j) {
+    auto at = [&](int32_t j) {
         const double x = j / step;
         const int32_t i = int32_t(x);
         // Past m = 2n, i + 1 would reach n: the input ends at n − 1.
         const int32_t next = std::min(i + 1, n - 1);
-        samples[j] = int16_t(samples[i] + int32_t((x - i) * (samples[next] - samples[i])));
+        return int16_t(samples[i] + int32_t((x - i) * (samples[next] - samples[i])));
+    };
+    if (m >= n) {
+        // From the end, so every read is ahead of the writes.
+        samples[m - 1] = samples[n - 1];
+        for (int32_t j = m - 2; j >= 2; --j)
+            samples[j] = at(j);
+        return;
     }
+    // Shortening: from the start, for the same reason; the last output
+    // sample is written last, since the steps before it read past it.
+    const int16_t last = samples[n - 1];
+    for (int32_t j = 2; j <= m - 2; ++j)
+        samples[j] = at(j);
+    samples[m - 1] = last;
 }
 
 void SpeakerManager::add(SpeakerSource* source)

@@ -48,10 +48,11 @@ private:
     Slot m_slots[kSlots] {};
 };
 
-// Stretches the first n samples of 'samples' to m samples in place
-// (m ≥ n), by linear interpolation from the end; samples 0 and 1 keep
-// their values and sample m − 1 takes sample n − 1. Nothing when n or m
-// is below 1. Reads stay inside the n input samples.
+// Stretches the first n samples of 'samples' to m samples in place, by
+// linear interpolation (from the end when m ≥ n, from the start when it
+// shortens); samples 0 and 1 keep their values and sample m − 1 takes
+// sample n − 1. Nothing when n or m is below 1. Reads stay inside the n
+// input samples and never see a sample already written.
 void linearStretch(int16_t* samples, int32_t n, int32_t m);
 
 // A stream audio player as the registry sees it.

@@ -222,6 +222,9 @@ public:
     void setSoundSuspended(bool suspended) { m_soundSuspended = suspended; }
     void setSoundMuted(bool muted) { m_soundMuted = muted; }
     int32_t soundActivity() const { return m_soundActivity; }
+    // The sound buffer time in whole seconds (SoundMixer.bufferTime).
+    int32_t soundBufferTime() const { return m_soundBufferTime; }
+    void setSoundBufferTime(int32_t seconds) { m_soundBufferTime = seconds; }
     // Once per frame: reaps finished channels and reports the completed ones.
     void processSoundCompletions();
 
@@ -879,6 +882,7 @@ private:
     std::atomic<bool> m_soundSuspended { false };
     std::atomic<bool> m_soundMuted { false };
     int32_t m_soundActivity = 0;
+    int32_t m_soundBufferTime = 5;
     std::vector<CSoundChannel*> m_soundCompletions;   // under m_completionLock
     int m_renderQuality = 1;
     bool m_adaptiveQuality = false;

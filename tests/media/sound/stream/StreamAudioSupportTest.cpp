@@ -118,6 +118,10 @@ TEST(LinearStretch, StretchTable)
         // Past 2n the last steps would read input n: they take input n - 1.
         {{1000, 2000, kPast, kPast, kPast}, 2, 5, {1000, 2000, 1800, 2000, 2000}},
         {{-100, 100, kPast, kPast, kPast, kPast, kPast}, 2, 7, {-100, 100, 14, 71, 100, 100, 100}},
+        // Shortening reads ahead of its writes (from the end it would read
+        // sample 5 after writing it); what lies past m stays.
+        {{0, 100, 200, 300, 400, 500, 600, 700}, 8, 6, {0, 100, 266, 400, 533, 700, 600, 700}},
+        {{10, 20, 30, 40}, 4, 3, {10, 20, 40, 40}},
         {{4, 5, 6}, 0, 3, {4, 5, 6}},
         {{4, 5, 6}, 3, 0, {4, 5, 6}},
         {{4, 5, 6}, -1, 2, {4, 5, 6}},

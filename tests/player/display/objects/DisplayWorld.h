@@ -181,6 +181,19 @@ public:
         }
     }
 
+    // The message of the error 'f' raises; "" when it returns.
+    std::string raisedMessage(const std::function<void()>& f)
+    {
+        qorex::ExceptionFrame frame(&core);
+        try {
+            f();
+            return "";
+        } catch (const qorex::ScriptException&) {
+            frame.beginCatch();
+            return text(get(core.errors().pendingException()->atom(), "message"));
+        }
+    }
+
     DisplayObject* object(qorex::Atom value) { return DisplayObject::cast(qorex::atomPointer<qorex::OxmObject>(value)); }
     SObject* node(qorex::Atom value) { return object(value)->node(); }
     SpriteObject* stageObject() { return static_cast<SpriteObject*>(object(stage)); }

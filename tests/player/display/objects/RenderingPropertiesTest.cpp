@@ -41,18 +41,6 @@ Atom rectangle(DisplayWorld& w, double x, double y, double width, double height)
     return w.make("zolvo.geom.Rectangle", {w.num(x), w.num(y), w.num(width), w.num(height)});
 }
 
-// The message of the error 'f' raises; "" when it returns.
-std::string raisedMessage(DisplayWorld& w, const std::function<void()>& f)
-{
-    qorex::ExceptionFrame frame(&w.core);
-    try {
-        f();
-        return "";
-    } catch (const qorex::ScriptException&) {
-        frame.beginCatch();
-        return w.text(w.get(w.core.errors().pendingException()->atom(), "message"));
-    }
-}
 
 double field(DisplayWorld& w, Atom object, const char* first, const char* second)
 {
@@ -160,7 +148,7 @@ TEST(DisplayRendering, RefusedValuesAreNamedInTheMessages)
                  "Error #2007: Parameter transform must be non-null."},
             };
             for (const auto& c : cases)
-                EXPECT_EQ(raisedMessage(w, [&] { w.set(s, c.property, c.value()); }), c.message) << c.property;
+                EXPECT_EQ(w.raisedMessage([&] { w.set(s, c.property, c.value()); }), c.message) << c.property;
         },
         32, true);
 }

@@ -1,0 +1,172 @@
+#include "vm/core/strings/String.h"
+#include "player/sound/SoundMixerNatives.h"
+
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "media/sound/mixer/SoundMix.h"
+#include "media/sound/mixer/SoundSpectrum.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/host/messages/PlayerErrorIds.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/net/script/CallerContext.h"
+#include "player/sound/SoundXform.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
+
+#include <cstring>
+
+namespace qorex {
+
+using namespace coreplayer;
+
+namespace {
+// The owner tag of the running code's sounds (see SoundMixerNatives.h).
+constexpr int32_t kCallerTag = 0;
+// "ambient" is accepted from content of this version on.
+constexpr int32_t kAmbientFromContentVersion = 23;
+
+struct PlaybackModeName {
+    const char* name;
+    int32_t mode;
+};
+constexpr PlaybackModeName kPlaybackModes[] = {{"media", 0}, {"voice", 1}, {"ambient", 2}};
+
+String* text(OxmCore* core, const char* value) { return CoreStrings::of(core).newStringUTF8(value); }
+
+String* contextUrl(OxmCore* core, SecurityContext* context)
+{
+    return text(core, securityContextURL(context).c_str());
+}
+}
+
+CorePlayer* SoundMixerClass::player() const { return static_cast<PlayerOxmCore*>(core())->corePlayer(); }
+
+PlayerToplevel* SoundMixerClass::playerToplevel() const { return static_cast<PlayerToplevel*>(toplevel()); }
+
+void SoundMixerClass::requireRootContentAccess()
+{
+    // Without a root context there is no root content to protect.
+    CorePlayer* p = player();
+    SecurityContext* root = p ? p->rootSecurityContext() : nullptr;
+    SecurityContext* caller = root ? callerSecurityContext(playerToplevel()) : nullptr;
+    if (!caller || caller->canAccessRootContent())
+        return;
+    toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kStageAccessRefused, contextUrl(core(), caller),
+        contextUrl(core(), root));
+}
+
+void SoundMixerClass::stopAll()
+{
+    CorePlayer* p = player();
+    SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
+    if (!mix)
+        return;
+    mix->stopAccessible([](int32_t tag) { return mayAccessSound(kCallerTag, tag); }, p);
+}
+
+bool SoundMixerClass::areSoundsInaccessible()
+{
+    CorePlayer* p = player();
+    SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
+    return mix && mix->anyInaccessible([](int32_t tag) { return mayAccessSound(kCallerTag, tag); });
+}
+
+int32_t SoundMixerClass::get_bufferTime()
+{
+    CorePlayer* p = player();
+    return p ? p->soundBufferTime() : 0;
+}
+
+void SoundMixerClass::set_bufferTime(int32_t bufferTime)
+{
+    playerToplevel()->checkNonNegativeArgument(bufferTime, "bufferTime");
+    requireRootContentAccess();
+    if (CorePlayer* p = player())
+        p->setSoundBufferTime(bufferTime);
+}
+
+OxmObject* SoundMixerClass::get_soundTransform()
+{
+    auto* core = static_cast<PlayerOxmCore*>(this->core());
+    return newScriptSoundTransform(playerToplevel(), core->soundTransform());
+}
+
+void SoundMixerClass::set_soundTransform(OxmObject* sndTransform)
+{
+    if (!sndTransform)
+        toplevel()->throwNullArgumentError("sndTransform");
+    requireRootContentAccess();
+    soundXformFromTransform(static_cast<PlayerOxmCore*>(core())->soundTransform(), sndTransform);
+}
+
+String* SoundMixerClass::get_audioPlaybackMode()
+{
+    CorePlayer* p = player();
+    const int32_t mode = p ? p->globals().soundMix()->playbackMode() : 0;
+    for (const PlaybackModeName& m : kPlaybackModes)
+        if (m.mode == mode)
+            return core()->strings().internStringLatin1(m.name);
+    return nullptr;
+}
+
+void SoundMixerClass::set_audioPlaybackMode(String* value)
+{
+    if (!value)
+        toplevel()->throwNullArgumentError("audioPlaybackMode");
+    CorePlayer* p = player();
+    // The root content's version.
+    const int32_t contentVersion = p ? p->contentVersion() : 0;
+    int32_t mode = -1;
+    for (const PlaybackModeName& m : kPlaybackModes)
+        if (String::equalsLatin1(value, m.name, int32_t(std::strlen(m.name))) && (m.mode != 2 || contentVersion >= kAmbientFromContentVersion))
+            mode = m.mode;
+    if (mode < 0)
+        toplevel()->throwArgumentError(kInvalidParameter);
+    if (p)
+        p->globals().soundMix()->setPlaybackMode(mode);
+}
+
+bool SoundMixerClass::get_useSpeakerphoneForVoice()
+{
+    CorePlayer* p = player();
+    return p && p->globals().soundMix()->useSpeaker();
+}
+
+void SoundMixerClass::set_useSpeakerphoneForVoice(bool value)
+{
+    if (CorePlayer* p = player())
+        p->globals().soundMix()->setUseSpeaker(value);
+}
+
+void SoundMixerClass::computeSpectrum(OxmObject* outputArray, bool FFTMode, int32_t stretchFactor)
+{
+    if (!outputArray)
+        toplevel()->throwNullArgumentError("sound");
+    playerToplevel()->checkNonNegativeArgument(stretchFactor, "stretchFactor");
+    CorePlayer* p = player();
+    SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
+    if (!mix)
+        return;
+    const int32_t refused = firstRefusedSpectrumOwner(*mix, kCallerTag, [](int32_t tag) { return mayAccessSound(kCallerTag, tag); });
+    if (refused != 0) {
+        SecurityContext* caller = callerSecurityContext(playerToplevel());
+        playerToplevel()->throwSecurityError(SecurityViolation::Access, text(core(), "SoundMixer.computeSpectrum"),
+            contextUrl(core(), caller), text(core(), ""));
+    }
+    auto* bytes = static_cast<ByteArrayObject*>(outputArray);
+    // The snapshot is read without the sound lock (see SoundSpectrum.h).
+    float snapshot[1024];
+    copySpectrumSnapshot(*mix, snapshot);
+    float values[kSpectrumValues];
+    computeSpectrumValues(snapshot, FFTMode, stretchFactor, values);
+    bytes->set_length(kSpectrumValues * 4);
+    bytes->set_position(0);
+    for (float v : values)
+        bytes->writeFloat(v);
+    bytes->set_position(0);
+}
+
+} // namespace qorex

@@ -1,0 +1,454 @@
+// The stream audio player and its platform output on real streams: a sox
+// sine as PCM tags played into the file sink (the oracle), G.711 packets
+// from our encoder and Speex packets from libspeex through the jitter
+// buffer, on the manual clock of the clocked sinks.
+
+#include "media/sound/stream/AudioStreamPlayer.h"
+
+#include "base/Clock.h"
+#include "gc/config/GCHeapConfig.h"
+#include "gc/heap/GCHeap.h"
+#include "media/sound/g711/G711.h"
+#include "platform/audioqueue/AudioBackEnd.h"
+#include "platform/audioqueue/AudioCallLog.h"
+#include "platform/audioqueue/AudioSession.h"
+#include "platform/audioqueue/WavFileSink.h"
+#include "tests/media/sound/MpegFixtures.h"
+
+#include <speex/speex.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+constexpr uint8_t kPcm44StereoLE = 0x3F;   // codec 3, 44100 Hz, 16-bit, stereo
+constexpr uint8_t kG711Ulaw = 0x82;        // codec 8, 16-bit, mono (8 kHz)
+constexpr uint8_t kSpeex = 0xB2;           // codec 11, 16-bit, mono (16 kHz)
+
+// A heap (the output's callback runs in a heap enter frame), the chosen
+// back end and the manual clock of the clocked sinks.
+class StreamRun {
+public:
+    explicit StreamRun(const platform::AudioBackEndChoice& choice)
+    {
+        KKgc::GCHeapConfig config;
+        config.hardLimitPages = KKgc::GCHeapConfig::kNoHardLimit;
+        KKgc::GCHeap::init(config);
+        platform::AudioBackEnd::select(choice);
+        platform::AudioBackEnd::setClock(&clock);
+        platform::AudioSession::reset();
+        platform::AudioCallLog::clear();
+    }
+    ~StreamRun()
+    {
+        platform::AudioBackEnd::setClock(nullptr);
+        platform::AudioBackEnd::select({});
+        platform::AudioSession::reset();
+        KKgc::GCHeap::destroy();
+    }
+    void advance(AudioStreamPlayer& p, int32_t ms, int32_t stepMs = 10)
+    {
+        for (int32_t t = 0; t < ms; t += stepMs) {
+            clock.advanceMillis(uint64_t(stepMs));
+            p.clockTick();
+        }
+    }
+    base::ManualClock clock {1000000000ull};
+};
+
+struct Tag {
+    std::vector<uint8_t> bytes;
+    uint32_t timestamp = 0;
+    StreamAudioTag view() const { return {bytes.empty() ? nullptr : bytes.data(), uint32_t(bytes.size()), timestamp}; }
+};
+
+Tag makeTag(uint8_t formatByte, const void* data, size_t length, uint32_t timestamp)
+{
+    Tag t;
+    t.bytes.push_back(formatByte);
+    const auto* p = static_cast<const uint8_t*>(data);
+    t.bytes.insert(t.bytes.end(), p, p + length);
+    t.timestamp = timestamp;
+    return t;
+}
+
+// A 1 kHz sine from sox, 44.1 kHz stereo 16-bit, checked with sox --i.
+std::vector<int16_t> soxSine(double seconds)
+{
+    const std::string path = scratchPath("stream-sine.wav");
+    const std::string line = "sox -R -n -r 44100 -c 2 -b 16 " + path + " synth " + std::to_string(seconds) + " sine 1000 vol 0.5";
+    EXPECT_EQ(std::system(line.c_str()), 0);
+    FILE* info = popen(("sox --i -r " + path + " && sox --i -c " + path).c_str(), "r");
+    char text[64] = {};
+    std::string answer;
+    while (info && std::fgets(text, sizeof text, info))
+        answer += text;
+    if (info)
+        pclose(info);
+    EXPECT_EQ(answer, "44100\n2\n");
+    Bytes wav = readBytes(path);
+    std::remove(path.c_str());
+    std::vector<int16_t> samples;
+    if (wav.size() > 44) {
+        samples.resize((wav.size() - 44) / 2);
+        std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+    }
+    return samples;
+}
+
+std::vector<int16_t> wavData(const std::string& path)
+{
+    Bytes wav = readBytes(path);
+    std::vector<int16_t> samples;
+    if (wav.size() > 44) {
+        samples.resize((wav.size() - 44) / 2);
+        std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+    }
+    return samples;
+}
+
+// Stereo frames that are not (0, 0).
+std::vector<int16_t> withoutSilentFrames(const std::vector<int16_t>& s)
+{
+    std::vector<int16_t> out;
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        if (s[i] || s[i + 1]) {
+            out.push_back(s[i]);
+            out.push_back(s[i + 1]);
+        }
+    return out;
+}
+
+// The sine as PCM tags of 'frames' frames each, stamped by their start.
+std::vector<Tag> pcmTags(const std::vector<int16_t>& samples, size_t frames)
+{
+    std::vector<Tag> tags;
+    for (size_t at = 0; at < samples.size() / 2; at += frames) {
+        const size_t n = std::min(frames, samples.size() / 2 - at);
+        tags.push_back(makeTag(kPcm44StereoLE, samples.data() + 2 * at, n * 4, uint32_t(at * 1000 / 44100)));
+    }
+    return tags;
+}
+
+TEST(StreamAudioOutput, BufferSizesFollowTheFormatWord)
+{
+    struct Case {
+        uint32_t word;
+        uint32_t bytes;
+        uint32_t rate;
+    } cases[] = {
+        {0x0F, 17640, 44100},   // 44100 Hz, 16-bit, stereo PCM
+        {0xB2, 1280, 16000},    // Speex, 16-bit, mono
+        {0x72, 640, 8000},      // G.711 A-law, 16-bit, mono
+        {0x82, 640, 8000},      // G.711 mu-law
+        {0x00, 551, 5512},      // 5512 Hz, 8-bit, mono
+        {0x52, 1600, 8000},     // Nellymoser 8 kHz: 100 ms
+        {0x42, 3200, 16000},    // Nellymoser 16 kHz
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::PlatformStreamAudioOutput::bufferSizeFor(c.word), c.bytes) << std::hex << c.word;
+        EXPECT_EQ(platform::PlatformStreamAudioOutput::sampleRateFor(c.word), c.rate) << std::hex << c.word;
+        EXPECT_TRUE(platform::isPlayableFormat(platform::PlatformStreamAudioOutput::formatFor(c.word))) << std::hex << c.word;
+    }
+}
+
+// The sine played through the player and its output into the file sink
+// comes out sample for sample after the leading silence. Tags of 300 ms
+// are three output buffers long: each is split across buffers and still
+// plays whole and in order.
+TEST(StreamAudioOutput, ASoxSineThroughTheFileSinkEqualsTheInput)
+{
+    const std::vector<int16_t> sine = soxSine(1.5);
+    ASSERT_EQ(sine.size(), size_t(2 * 66150));
+    for (size_t tagFrames : {size_t(4410), size_t(13230)}) {
+        const std::string sink = scratchPath("stream-sink-" + std::to_string(tagFrames) + ".wav");
+        {
+            StreamRun run({platform::AudioBackEndKind::WavFile, sink});
+            AudioStreamPlayer player({nullptr, true, nullptr});
+            // The whole stream arrives before it plays: the target is
+            // reached with the last tag, and nothing is sped up.
+            player.setBufferTime(1500);
+            ASSERT_FALSE(player.usesJitterBuffer());
+            for (const Tag& t : pcmTags(sine, tagFrames))
+                player.receiveTag(t.view());
+            EXPECT_TRUE(player.outputStarted());
+            run.advance(player, 3000);
+            EXPECT_EQ(player.output().bufferSize(), 17640u);
+            EXPECT_EQ(player.lastSpeed(), 0);
+        }
+        std::vector<int16_t> played = wavData(sink);
+        std::remove(sink.c_str());
+        auto first = std::find_if(played.begin(), played.end(), [](int16_t s) { return s != 0; });
+        auto firstIn = std::find_if(sine.begin(), sine.end(), [](int16_t s) { return s != 0; });
+        ASSERT_NE(first, played.end()) << tagFrames;
+        const size_t lead = size_t(firstIn - sine.begin());
+        const size_t at = size_t(first - played.begin());
+        // Whole frames of silence lead.
+        ASSERT_GE(at, lead);
+        ASSERT_EQ((at - lead) % 2, 0u);
+        ASSERT_GE(played.size() - (at - lead), sine.size()) << tagFrames;
+        auto mm = std::mismatch(sine.begin(), sine.end(), played.begin() + std::ptrdiff_t(at - lead));
+        EXPECT_EQ(mm.first, sine.end()) << tagFrames << " at " << (mm.first - sine.begin()) << " of " << sine.size() << " played " << played.size() << " lead " << at;
+    }
+}
+
+// Frames pushed while the output is paused are queued, not lost; the paused
+// output writes silence and the play position stands still until resume.
+TEST(StreamAudioOutput, PauseAndResumeLoseNoFrame)
+{
+    const std::vector<int16_t> sine = soxSine(1.0);
+    const std::string sink = scratchPath("stream-pause.wav");
+    {
+        StreamRun run({platform::AudioBackEndKind::WavFile, sink});
+        AudioStreamPlayer player({nullptr, true, nullptr});
+        player.setBufferTime(1000);
+        std::vector<Tag> tags = pcmTags(sine, 4410);
+        ASSERT_EQ(tags.size(), 10u);
+        for (size_t i = 0; i < 6; ++i)
+            player.receiveTag(tags[i].view());
+        player.receiveTag({});
+        run.advance(player, 200);
+        player.output().pause();
+        const double heard = player.currentTime();
+        EXPECT_GT(heard, 0.0);
+        // Pushed while paused: queued, and nothing plays.
+        for (size_t i = 6; i < 10; ++i)
+            player.receiveTag(tags[i].view());
+        const int32_t pending = player.output().pendingCount();
+        EXPECT_GT(pending, 0);
+        run.advance(player, 500);
+        EXPECT_EQ(player.currentTime(), heard);
+        EXPECT_EQ(player.output().pendingCount(), pending);
+        player.output().resume();
+        player.receiveTag({});
+        run.advance(player, 3000);
+        EXPECT_EQ(player.output().pendingCount(), 0);
+    }
+    std::vector<int16_t> played = withoutSilentFrames(wavData(sink));
+    std::remove(sink.c_str());
+    EXPECT_EQ(played, withoutSilentFrames(sine));
+}
+
+TEST(StreamAudioOutput, G711GetsEightBuffersOf640Bytes)
+{
+    StreamRun run({platform::AudioBackEndKind::Null, {}});
+    AudioStreamPlayer player({nullptr, false, nullptr});
+    uint8_t codes[160];
+    for (int i = 0; i < 160; ++i)
+        codes[i] = g711LinearToUlaw(int16_t(8000 * std::sin(i * 0.785)));
+    Tag t = makeTag(kG711Ulaw, codes, sizeof codes, 0);
+    player.receiveTag(t.view());
+    EXPECT_TRUE(player.usesJitterBuffer());
+    EXPECT_TRUE(player.output().isStarted());
+    EXPECT_EQ(player.output().bufferSize(), 640u);
+    std::vector<std::string> log = platform::AudioCallLog::lines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "AudioQueueAllocateBuffer 640"), 8);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "AudioQueueNewOutput 8000 Hz 1 ch 16 bit"), 1);
+}
+
+// Buffered time past 1.2 × the target shortens frames, harder the further
+// past; at the estimator's maximum tags are skipped until the credit of
+// maximum − target − one tag is used up.
+TEST(AudioStreamPlayer, SpeedUpFollowsTheBufferedTimeOverTheTarget)
+{
+    StreamRun run({platform::AudioBackEndKind::Null, {}});
+    AudioStreamPlayer player({nullptr, true, nullptr});
+    player.setBufferTime(1000);
+    std::vector<int16_t> tone(2 * 4410);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(9000 * std::sin(double(i / 2) * 0.1));
+    bool sawSixteen = false;
+    uint32_t k = 0;
+    auto tag = [&] { return makeTag(kPcm44StereoLE, tone.data(), tone.size() * 2, 100 * k++); };
+    for (;;) {
+        ASSERT_LT(k, 100u);
+        const double before = player.bufferedMs();
+        Tag t = tag();
+        if (player.receiveTag(t.view()) == 0) {
+            EXPECT_GE(before, 3000.0);
+            break;
+        }
+        const int32_t expected = before > 2200 ? 16 : before > 1600 ? 32 : before > 1300 ? 64 : before > 1200 ? 128 : 0;
+        EXPECT_EQ(player.lastSpeed(), expected) << "buffered " << before;
+        const int32_t frames = expected ? 4410 - 4410 / expected : 4410;
+        EXPECT_NEAR(player.bufferedMs() - before, frames * 1000.0 / 44100, 1e-9) << before;
+        // 2 s over the 1 s target runs at the strongest speed.
+        sawSixteen = sawSixteen || (before > 3000 - 100 && player.lastSpeed() == 16);
+    }
+    EXPECT_TRUE(sawSixteen);
+    // Playing brings the buffer below the maximum; the credit of
+    // 3000 − 1000 − 100 ms still drops the next 19 tags.
+    run.advance(player, 1000);
+    EXPECT_LT(player.bufferedMs(), 3000.0);
+    for (int32_t i = 0; i < 19; ++i) {
+        Tag t = tag();
+        EXPECT_EQ(player.receiveTag(t.view()), 0) << i;
+    }
+    Tag t = tag();
+    EXPECT_GT(player.receiveTag(t.view()), 0);
+}
+
+TEST(AudioStreamPlayer, AnEmptyTagResetsTheEstimatorAndStartsOutput)
+{
+    StreamRun run({platform::AudioBackEndKind::Null, {}});
+    AudioStreamPlayer player({nullptr, true, nullptr});
+    player.setBufferTime(1000);
+    std::vector<int16_t> tone(2 * 4410, 1200);
+    for (uint32_t k = 0; k < 3; ++k) {
+        Tag t = makeTag(kPcm44StereoLE, tone.data(), tone.size() * 2, k * 100);
+        player.receiveTag(t.view());
+        // Packets arrive later and later: the estimator's slot spreads.
+        run.clock.advanceMillis(40 * k);
+    }
+    EXPECT_FALSE(player.outputStarted());
+    EXPECT_TRUE(player.output().isPaused());
+    EXPECT_FALSE(player.lastPacketEmpty());
+    EXPECT_EQ(player.receiveTag({}), 0);
+    EXPECT_TRUE(player.outputStarted());
+    EXPECT_FALSE(player.output().isPaused());
+    EXPECT_TRUE(player.stopped());
+    EXPECT_TRUE(player.lastPacketEmpty());
+    EXPECT_EQ(player.estimator().slotIndex(), 0);
+    EXPECT_EQ(player.estimator().estimate(), BufferTimeEstimator::kMinimumMs);
+    // What was buffered plays out.
+    run.advance(player, 1500);
+    EXPECT_EQ(player.bufferedMs(), 0.0);
+    EXPECT_NEAR(player.currentTime(), 300.0, 1e-9);
+}
+
+TEST(AudioStreamPlayer, FormatBytesElevenAndFifteenWithFiveBytesAreIgnored)
+{
+    StreamRun run({platform::AudioBackEndKind::Null, {}});
+    struct Case {
+        uint8_t format;
+        size_t payload;
+        bool changes;
+    } cases[] = {{0x0B, 4, false}, {0x0F, 4, false}, {0x0F, 5, true}, {0x0B, 3, true}, {0x0E, 4, true}};
+    for (const Case& c : cases) {
+        AudioStreamPlayer player({nullptr, true, nullptr});
+        const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        player.receiveTag(makeTag(c.format, data, c.payload, 0).view());
+        EXPECT_EQ(player.formatByte() != AudioStreamPlayer::kPlaceholderFormat, c.changes) << int(c.format) << " " << c.payload;
+    }
+}
+
+std::vector<std::vector<uint8_t>> speexPackets(int32_t count)
+{
+    void* encoder = speex_encoder_init(&speex_wb_mode);
+    SpeexBits bits;
+    speex_bits_init(&bits);
+    std::vector<std::vector<uint8_t>> packets;
+    int16_t frame[320];
+    for (int32_t p = 0; p < count; ++p) {
+        speex_bits_reset(&bits);
+        for (int32_t f = 0; f < 2; ++f) {
+            for (int32_t i = 0; i < 320; ++i)
+                frame[i] = int16_t(6000 * std::sin((p * 640 + f * 320 + i) * 0.2));
+            speex_encode_int(encoder, frame, &bits);
+        }
+        char out[400];
+        const int n = speex_bits_write(&bits, out, sizeof out);
+        packets.emplace_back(out, out + n);
+    }
+    speex_bits_destroy(&bits);
+    speex_encoder_destroy(encoder);
+    return packets;
+}
+
+TEST(AudioStreamPlayer, SwitchingBetweenG711AndSpeexRecreatesTheJitterBuffer)
+{
+    StreamRun run({platform::AudioBackEndKind::Null, {}});
+    AudioStreamPlayer player({nullptr, false, nullptr});
+    EXPECT_EQ(player.jitterBuffersMade(), 1);
+    EXPECT_EQ(player.jitterStepMs(), 20);
+    uint8_t codes[160];
+    std::fill(std::begin(codes), std::end(codes), g711LinearToUlaw(500));
+    const std::vector<std::vector<uint8_t>> speex = speexPackets(1);
+    struct Step {
+        uint8_t format;
+        int32_t made;
+        int32_t step;
+    } steps[] = {{kG711Ulaw, 1, 20}, {kSpeex, 2, 10}, {kSpeex, 2, 10}, {kG711Ulaw, 3, 20}, {0x3E, 3, 20}};
+    uint32_t ts = 0;
+    for (const Step& s : steps) {
+        Tag t = s.format == kSpeex ? makeTag(s.format, speex[0].data(), speex[0].size(), ts) : makeTag(s.format, codes, sizeof codes, ts);
+        player.receiveTag(t.view());
+        ts += 40;
+        EXPECT_EQ(player.formatByte(), s.format);
+        EXPECT_EQ(player.jitterBuffersMade(), s.made) << int(s.format);
+        EXPECT_EQ(player.jitterStepMs(), s.step) << int(s.format);
+    }
+}
+
+// The output's queue does not open (so nothing pulls on its own); the test
+// pulls 10 ms frames as the output would, one packet of 20 ms arriving per
+// two frames, with three packets (six frames) lost on the way.
+TEST(AudioStreamPlayer, SixLostVoiceFramesConcealFiveAndLeaveTheSixthEmpty)
+{
+    StreamRun run({platform::AudioBackEndKind::Null, {}});
+    platform::AudioBackEnd::failNext("AudioQueueNewOutput", platform::kAudioQueueErrInvalidDevice);
+    AudioStreamPlayer player({nullptr, false, nullptr});
+    int32_t empty = 0;
+    std::vector<int32_t> produced;
+    for (uint32_t k = 0; k < 16; ++k) {
+        uint8_t codes[160];
+        for (int i = 0; i < 160; ++i)
+            codes[i] = g711LinearToUlaw(int16_t(7000 * std::sin((k * 160 + i) * 0.3)));
+        const bool lost = k >= 6 && k < 9;
+        if (!lost)
+            player.receiveTag(makeTag(kG711Ulaw, codes, sizeof codes, k * 20).view());
+        for (int f = 0; f < 2; ++f) {
+            platform::StreamAudioFrame* frame = player.getFrame(640);
+            const int32_t n = player.fillFrame(frame);
+            produced.push_back(n);
+            if (n <= 0)
+                ++empty;
+            player.returnFrame(frame);
+        }
+        run.clock.advanceMillis(20);
+    }
+    EXPECT_FALSE(player.output().isStarted());
+    EXPECT_EQ(player.concealedFrames(), 5);
+    EXPECT_EQ(player.emptyVoiceFrames(), 1);
+    EXPECT_EQ(empty, 1);
+    for (size_t i = 0; i < produced.size(); ++i)
+        EXPECT_EQ(produced[i] <= 0, i == 17) << i;
+}
+
+TEST(StreamAudioTag, ReadsTheContainerForm)
+{
+    // type 8, length 3, timestamp 0x010203 with extension 0x04, stream id, payload, trailer.
+    const uint8_t bytes[] = {8, 0, 0, 3, 1, 2, 3, 4, 0, 0, 0, 0x3F, 0xAA, 0xBB, 0, 0, 0, 14, 9, 0, 0, 1};
+    StreamAudioTag tag;
+    size_t skip = 0;
+    EXPECT_EQ(readStreamAudioTag(bytes, 18, tag, skip), 18u);
+    EXPECT_EQ(tag.length, 3u);
+    EXPECT_EQ(tag.timestamp, 0x04010203u);
+    EXPECT_EQ(tag.payload[0], 0x3F);
+    EXPECT_EQ(readStreamAudioTag(bytes, 17, tag, skip), 0u);
+    EXPECT_EQ(skip, 0u);
+    // A video tag of length 0 is skipped whole.
+    EXPECT_EQ(readStreamAudioTag(bytes + 18, 4, tag, skip), 0u);
+    const uint8_t video[] = {9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11};
+    EXPECT_EQ(readStreamAudioTag(video, sizeof video, tag, skip), 0u);
+    EXPECT_EQ(skip, 15u);
+}
+
+TEST(WavFileSink, OtherFormatsWriteAFileOfTheirOwn)
+{
+    EXPECT_EQ(platform::WavFileSink::pathFor("/tmp/out.wav", {}), "/tmp/out.wav");
+    EXPECT_EQ(platform::WavFileSink::pathFor("/tmp/out.wav", {8000, 1, 16}), "/tmp/out-8000-1-16.wav");
+    EXPECT_EQ(platform::WavFileSink::pathFor("/tmp.d/out", {5512, 1, 8}), "/tmp.d/out-5512-1-8");
+}
+
+} // namespace
+} // namespace coreplayer::test
