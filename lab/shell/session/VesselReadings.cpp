@@ -1,0 +1,164 @@
+#include "lab/shell/session/VesselReadings.h"
+
+#include "scriptblocks/lab/LabBlockIds.h"
+#include "scriptblocks/lab/classes/InfoBox.h"
+#include "scriptblocks/lab/classes/Saver.h"
+#include "scriptblocks/lab/classes/main.h"
+
+#include "lab/model/support/LabScript.h"
+#include "lab/shell/code/SessionCode.h"
+#include "lab/shell/main/PieceRegistry.h"
+#include "player/display/stage/StageObject.h"
+#include "player/session/PlayerSession.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace lab::session {
+
+namespace {
+
+namespace ids = qorex::scriptblocks::lab;
+using qorex::Atom;
+using qorex::script::Env;
+using qorex::script::Literal;
+
+constinit Literal kNumChildren {"numChildren"};
+constinit Literal kGetChildAt {"getChildAt"};
+constinit Literal kChemList {"chemList"};
+constinit Literal kChem {"chem"};
+constinit Literal kCName {"CName"};
+constinit Literal kGetMass {"getMass"};
+constinit Literal kGetTemp {"getTemp"};
+constinit Literal kIsSolute {"isSolute"};
+constinit Literal kLife {"Life"};
+constinit Literal kX {"x"};
+constinit Literal kY {"y"};
+constinit Literal kData {"data"};
+constinit Literal kGetTotalVolume {"getTotalVolume"};
+constinit Literal kGetColor {"getColor"};
+constinit Literal kGetAvgTemp {"getAvgTemp"};
+
+std::string text(Env env, Atom value) { return script::utf8(qorex::script::toString(env, value)); }
+
+std::string record(Env env, std::initializer_list<Atom> fields)
+{
+    std::string out;
+    for (Atom field : fields) {
+        if (!out.empty())
+            out += '^';
+        out += text(env, field);
+    }
+    return out;
+}
+
+// The elements of the Array under 'key' of 'data' as texts; none when it is no Array.
+std::vector<std::string> storedRecords(Env env, Atom data, const char* key)
+{
+    std::vector<std::string> out;
+    Atom records = script::getNamed(env, data, key);
+    if (!qorex::isObjectAtom(records) || !qorex::script::isType(env, records, qorex::BuiltinClassId::Array))
+        return out;
+    const uint32_t count = script::arrayLength(env, records);
+    for (uint32_t i = 0; i < count; ++i)
+        out.push_back(text(env, script::getIndexed(env, records, i)));
+    return out;
+}
+
+double number(Env env, Atom value) { return qorex::script::toNumber(env, value); }
+
+void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
+{
+    auto* stage = static_cast<qorex::OxmObject*>(coreplayer::StageObject::ofList(session.displayList()));
+    if (stage && qorex::script::toInt32(env, qorex::script::getProperty(env, stage->atom(), kNumChildren)) > 0) {
+        Atom document = qorex::script::callProperty(env, stage->atom(), kGetChildAt, {qorex::script::toAtom(env, int32_t(0))});
+        out.document = true;
+        out.saveTime = number(env, script::getNamed(env, document, "SaveTime"));
+    }
+    qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
+    out.welcome = qorex::scriptblocks::lab::mainStaticSlots::get_isWelcome(main);
+
+    qorex::ClassClosure* saver = script::blockClass(env, ids::classes::Saver::names::self);
+    out.restored = qorex::scriptblocks::lab::SaverStaticSlots::get_restored(saver);
+    if (qorex::OxmObject* shared = qorex::scriptblocks::lab::SaverStaticSlots::get_SaveObject(saver)) {
+        Atom data = qorex::script::getProperty(env, shared->atom(), kData);
+        if (qorex::isObjectAtom(data)) {
+            out.storedLiquid = storedRecords(env, data, "aqliquid");
+            out.storedPieces = storedRecords(env, data, "amass");
+        }
+    }
+
+    Atom box = qorex::scriptblocks::lab::mainStaticSlots::get_MainInfoBox(main);
+    if (qorex::isObjectAtom(box)) {
+        if (qorex::OxmObject* shown = qorex::scriptblocks::lab::InfoBoxSlots::get_showbox(qorex::atomPointer<qorex::OxmObject>(box)))
+            out.reactionsSeen = script::arrayLength(env, shown->atom());
+    }
+
+    Atom column = qorex::scriptblocks::lab::mainStaticSlots::get_MainLiquid(main);
+    if (qorex::isObjectAtom(column)) {
+        out.liquid = true;
+        out.volume = number(env, qorex::script::callProperty(env, column, kGetTotalVolume));
+        out.colour = number(env, qorex::script::callProperty(env, column, kGetColor));
+        out.temperature = number(env, qorex::script::callProperty(env, column, kGetAvgTemp));
+        Atom components = qorex::script::getProperty(env, column, kChemList);
+        const uint32_t count = qorex::isObjectAtom(components) ? script::arrayLength(env, components) : 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            Atom part = script::getIndexed(env, components, i);
+            out.components.push_back(record(env, {qorex::script::getProperty(env, qorex::script::getProperty(env, part, kChem), kCName),
+                                                  qorex::script::callProperty(env, part, kGetMass), qorex::script::callProperty(env, part, kGetTemp),
+                                                  qorex::script::callProperty(env, part, kIsSolute)}));
+        }
+    }
+    lab::shell::forEachPiece(env, main, [&](Atom piece) {
+        if (qorex::script::toBoolean(env, qorex::script::getProperty(env, piece, kLife)))
+            out.pieces.push_back(record(env, {qorex::script::getProperty(env, qorex::script::getProperty(env, piece, kChem), kCName),
+                                              qorex::script::callProperty(env, piece, kGetMass), qorex::script::callProperty(env, piece, kGetTemp),
+                                              qorex::script::getProperty(env, piece, kX), qorex::script::getProperty(env, piece, kY)}));
+        return true;
+    });
+}
+
+std::string listOf(const std::vector<std::string>& records)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < records.size(); ++i)
+        out += (i ? ";" : "") + records[i];
+    return out + "]";
+}
+
+std::string shortest(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+} // namespace
+
+std::string readVessel(coreplayer::PlayerSession& session, VesselReading& out)
+{
+    out = VesselReading {};
+    std::string error;
+    if (!runAsLabCode(session, [&](Env env) { read(env, session, out); }, error))
+        return error;
+    return {};
+}
+
+std::string describe(const VesselReading& r)
+{
+    std::string line = "welcome=" + shortest(r.welcome) + " save=" + shortest(r.saveTime) + " restored=" + (r.restored ? "1" : "0")
+        + " reactions=" + std::to_string(r.reactionsSeen);
+    if (r.liquid)
+        line += " volume=" + shortest(r.volume) + " colour=" + shortest(r.colour) + " temp=" + shortest(r.temperature);
+    line += " liquid=" + listOf(r.components) + " pieces=" + listOf(r.pieces) + " stored-liquid=" + listOf(r.storedLiquid)
+        + " stored-pieces=" + listOf(r.storedPieces);
+    return line;
+}
+
+} // namespace lab::session
