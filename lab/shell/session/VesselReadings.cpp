@@ -89,6 +89,7 @@ void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
         if (qorex::isObjectAtom(data)) {
             out.storedLiquid = storedRecords(env, data, "aqliquid");
             out.storedPieces = storedRecords(env, data, "amass");
+            out.storedBegin = text(env, script::getNamed(env, data, "Begin"));
         }
     }
 
@@ -157,7 +158,7 @@ std::string describe(const VesselReading& r)
     if (r.liquid)
         line += " volume=" + shortest(r.volume) + " colour=" + shortest(r.colour) + " temp=" + shortest(r.temperature);
     line += " liquid=" + listOf(r.components) + " pieces=" + listOf(r.pieces) + " stored-liquid=" + listOf(r.storedLiquid)
-        + " stored-pieces=" + listOf(r.storedPieces);
+        + " stored-pieces=" + listOf(r.storedPieces) + " stored-begin=" + (r.storedBegin.empty() ? "none" : r.storedBegin);
     return line;
 }
 

@@ -30,6 +30,7 @@ struct VesselReading {
     std::vector<std::string> pieces;        // the live pieces in id order: name^mass^temp^x^y
     std::vector<std::string> storedLiquid;  // the shared object's "aqliquid" records
     std::vector<std::string> storedPieces;  // and its "amass" records
+    std::string storedBegin;                // and its "Begin" flag, in the runtime's text form
 };
 
 // Reads the lab in 'session' into 'out'; empty when read, else why not
@@ -38,7 +39,7 @@ std::string readVessel(coreplayer::PlayerSession& session, VesselReading& out);
 
 // One line of 'reading' for a readings file: "welcome=... save=... restored=0|1
 // reactions=N volume=... colour=... temp=... liquid=[r;r] pieces=[r;r]
-// stored-liquid=[...] stored-pieces=[...]".
+// stored-liquid=[...] stored-pieces=[...] stored-begin=...".
 std::string describe(const VesselReading& reading);
 
 } // namespace lab::session
