@@ -61,7 +61,7 @@ std::string milliseconds(double ms)
 
 double StartFigures::meanMs() const
 {
-    return frameMs.empty() ? 0 : std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frameMs.size());
+    return frameMs.size() < 2 ? 0 : std::accumulate(frameMs.begin() + 1, frameMs.end(), 0.0) / double(frameMs.size() - 1);
 }
 
 int StartFigures::worstFrame() const

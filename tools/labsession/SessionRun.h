@@ -24,9 +24,9 @@ struct StartFigures {
     int restoredFrame = -1;             // that frame; -1 when Load never ran
     VesselReading last;                 // after the last frame
 
+    // The mean over the frames after the first, which loads the movie.
     double meanMs() const;
-    // The slowest frame after the first (the first one loads and builds
-    // the document); -1 when there is none.
+    // The slowest frame after the first; -1 when there is none.
     int worstFrame() const;
 };
 
