@@ -78,14 +78,8 @@ int main(int argc, char** argv)
     run.inputPath = *input;
     run.seed = uint32_t(seed);
     run.renderWorkers = int32_t(workers);
-    run.pngDir = options->value("png").value_or("");
-    if (std::optional<std::string> list = options->value("snapshots")) {
-        std::string error;
-        if (!qorex::tools::parseSnapshotList(*list, run.snapshots, error))
-            return options->badValue("snapshots", *list, "frame numbers from 0, separated by commas");
-    }
-    if (!run.snapshots.empty() && run.pngDir.empty())
-        return qorex::tools::fail(kSpec.name, "--snapshots needs --png DIR", qorex::tools::kExitUsage);
+    if (!qorex::tools::readFrameFileOptions(*options, run.pngDir, run.snapshots, status))
+        return status;
 
     std::string temporary;
     run.sandbox = options->value("sandbox").value_or("");

@@ -7,7 +7,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/SessionCode.h"
-#include "lab/shell/main/PieceRegistry.h"
+#include "lab/shell/saver/VesselRecords.h"
 #include "player/display/stage/StageObject.h"
 #include "player/session/PlayerSession.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -29,15 +29,6 @@ using qorex::script::Literal;
 
 constinit Literal kNumChildren {"numChildren"};
 constinit Literal kGetChildAt {"getChildAt"};
-constinit Literal kChemList {"chemList"};
-constinit Literal kChem {"chem"};
-constinit Literal kCName {"CName"};
-constinit Literal kGetMass {"getMass"};
-constinit Literal kGetTemp {"getTemp"};
-constinit Literal kIsSolute {"isSolute"};
-constinit Literal kLife {"Life"};
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
 constinit Literal kData {"data"};
 constinit Literal kGetTotalVolume {"getTotalVolume"};
 constinit Literal kGetColor {"getColor"};
@@ -45,28 +36,22 @@ constinit Literal kGetAvgTemp {"getAvgTemp"};
 
 std::string text(Env env, Atom value) { return script::utf8(qorex::script::toString(env, value)); }
 
-std::string record(Env env, std::initializer_list<Atom> fields)
+std::vector<std::string> texts(Env env, Atom array)
 {
-    std::string out;
-    for (Atom field : fields) {
-        if (!out.empty())
-            out += '^';
-        out += text(env, field);
-    }
+    std::vector<std::string> out;
+    const uint32_t count = script::arrayLength(env, array);
+    for (uint32_t i = 0; i < count; ++i)
+        out.push_back(text(env, script::getIndexed(env, array, i)));
     return out;
 }
 
 // The elements of the Array under 'key' of 'data' as texts; none when it is no Array.
 std::vector<std::string> storedRecords(Env env, Atom data, const char* key)
 {
-    std::vector<std::string> out;
     Atom records = script::getNamed(env, data, key);
     if (!qorex::isObjectAtom(records) || !qorex::script::isType(env, records, qorex::BuiltinClassId::Array))
-        return out;
-    const uint32_t count = script::arrayLength(env, records);
-    for (uint32_t i = 0; i < count; ++i)
-        out.push_back(text(env, script::getIndexed(env, records, i)));
-    return out;
+        return {};
+    return texts(env, records);
 }
 
 double number(Env env, Atom value) { return qorex::script::toNumber(env, value); }
@@ -80,11 +65,11 @@ void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
         out.saveTime = number(env, script::getNamed(env, document, "SaveTime"));
     }
     qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
-    out.welcome = qorex::scriptblocks::lab::mainStaticSlots::get_isWelcome(main);
+    out.welcome = ids::mainStaticSlots::get_isWelcome(main);
 
     qorex::ClassClosure* saver = script::blockClass(env, ids::classes::Saver::names::self);
-    out.restored = qorex::scriptblocks::lab::SaverStaticSlots::get_restored(saver);
-    if (qorex::OxmObject* shared = qorex::scriptblocks::lab::SaverStaticSlots::get_SaveObject(saver)) {
+    out.restored = ids::SaverStaticSlots::get_restored(saver);
+    if (qorex::OxmObject* shared = ids::SaverStaticSlots::get_SaveObject(saver)) {
         Atom data = qorex::script::getProperty(env, shared->atom(), kData);
         if (qorex::isObjectAtom(data)) {
             out.storedLiquid = storedRecords(env, data, "aqliquid");
@@ -93,34 +78,22 @@ void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
         }
     }
 
-    Atom box = qorex::scriptblocks::lab::mainStaticSlots::get_MainInfoBox(main);
+    Atom box = ids::mainStaticSlots::get_MainInfoBox(main);
     if (qorex::isObjectAtom(box)) {
-        if (qorex::OxmObject* shown = qorex::scriptblocks::lab::InfoBoxSlots::get_showbox(qorex::atomPointer<qorex::OxmObject>(box)))
+        if (qorex::OxmObject* shown = ids::InfoBoxSlots::get_showbox(qorex::atomPointer<qorex::OxmObject>(box)))
             out.reactionsSeen = script::arrayLength(env, shown->atom());
     }
 
-    Atom column = qorex::scriptblocks::lab::mainStaticSlots::get_MainLiquid(main);
+    Atom column = ids::mainStaticSlots::get_MainLiquid(main);
     if (qorex::isObjectAtom(column)) {
         out.liquid = true;
         out.volume = number(env, qorex::script::callProperty(env, column, kGetTotalVolume));
         out.colour = number(env, qorex::script::callProperty(env, column, kGetColor));
         out.temperature = number(env, qorex::script::callProperty(env, column, kGetAvgTemp));
-        Atom components = qorex::script::getProperty(env, column, kChemList);
-        const uint32_t count = qorex::isObjectAtom(components) ? script::arrayLength(env, components) : 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            Atom part = script::getIndexed(env, components, i);
-            out.components.push_back(record(env, {qorex::script::getProperty(env, qorex::script::getProperty(env, part, kChem), kCName),
-                                                  qorex::script::callProperty(env, part, kGetMass), qorex::script::callProperty(env, part, kGetTemp),
-                                                  qorex::script::callProperty(env, part, kIsSolute)}));
-        }
     }
-    lab::shell::forEachPiece(env, main, [&](Atom piece) {
-        if (qorex::script::toBoolean(env, qorex::script::getProperty(env, piece, kLife)))
-            out.pieces.push_back(record(env, {qorex::script::getProperty(env, qorex::script::getProperty(env, piece, kChem), kCName),
-                                              qorex::script::callProperty(env, piece, kGetMass), qorex::script::callProperty(env, piece, kGetTemp),
-                                              qorex::script::getProperty(env, piece, kX), qorex::script::getProperty(env, piece, kY)}));
-        return true;
-    });
+    const saver::VesselRecords records = saver::vesselRecords(env, main);
+    out.components = texts(env, records.liquid);
+    out.pieces = texts(env, records.pieces);
 }
 
 std::string listOf(const std::vector<std::string>& records)
