@@ -9,6 +9,7 @@
 #include "player/core/url/UrlRelative.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlText.h"
+#include "player/policyfiles/PolicySocketStream.h"
 #include "text/classic/format/XMLTokenizer.h"
 
 #include <algorithm>
@@ -37,16 +38,6 @@ bool isByteOrderMark(std::string_view text)
     return false;
 }
 
-bool isValidHostName(std::string_view name)
-{
-    if (name.empty() || name.front() == '.' || name.back() == '.' || name.front() == '[' || name.back() == ']')
-        return false;
-    if (name.find("..") != std::string_view::npos || name.find(':') != std::string_view::npos)
-        return false;
-    return std::any_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-    });
-}
 
 bool isHeaderNameCharacter(char c)
 {
@@ -103,6 +94,17 @@ bool headerMatches(std::string_view pattern, std::string_view name)
 
 } // namespace
 
+bool isValidPolicyHostName(std::string_view name)
+{
+    if (name.empty() || name.front() == '.' || name.back() == '.' || name.front() == '[' || name.back() == ']')
+        return false;
+    if (name.find("..") != std::string_view::npos || name.find(':') != std::string_view::npos)
+        return false;
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+    });
+}
+
 const char* metaPolicyName(int32_t value)
 {
     switch (value) {
@@ -127,6 +129,13 @@ PolicyFile::PolicyFile(PolicyFileHost& owner, SecurityDomain* hostRealm, std::st
 
 PolicyFile::~PolicyFile()
 {
+    // A running fetch ends with the file, silently.
+    if (PolicySocketStream* running = connection) {
+        running->detach();
+        running->close();
+        if (!running->cancelled())
+            running->cancelAndRelease();
+    }
     if (realm && realm->masterFile == this)
         realm->masterFile = nullptr;
 }
@@ -143,6 +152,14 @@ int PolicyFile::schemeKind() const
     if (startsWithNoCase(url, "ftp:"))
         return 3;
     return 0;
+}
+
+void PolicyFile::setSocketAddress(const qnet::SocketAddress& given)
+{
+    socketAddress = given;
+    addressValid = given.isValid();
+    qnet::IPAddress ip;
+    address = addressValid && ip.fromSocketAddress(given) ? ip.toString() : std::string();
 }
 
 bool PolicyFile::addressIsLocal() const
@@ -224,8 +241,8 @@ void PolicyFile::makeEntry(const std::string& element, const std::string* domain
         if (discarded || entry.ports.empty())
             return drop();
     }
-    if (*domain == "*" || isValidHostName(*domain)
-        || (domain->size() > 2 && domain->compare(0, 2, "*.") == 0 && isValidHostName(domain->substr(2)))) {
+    if (*domain == "*" || isValidPolicyHostName(*domain)
+        || (domain->size() > 2 && domain->compare(0, 2, "*.") == 0 && isValidPolicyHostName(domain->substr(2)))) {
         entry.domain = *domain;
     } else {
         qnet::IPAddress ip;

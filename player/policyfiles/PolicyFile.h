@@ -12,6 +12,7 @@
 // 5 valid socket file released on the next tick, 6 valid and usable.
 
 #include "gc/roots/GCRoot.h"
+#include "net/sockets/SocketAddress.h"
 
 namespace KKgc { class GC; }
 
@@ -28,6 +29,7 @@ namespace coreplayer {
 class CorePlayer;
 class CrossDomainRequest;
 class PolicyFile;
+class PolicySocketStream;
 class SecurityDomain;
 
 // Meta-policy values and their sources (kept per host in its realm).
@@ -37,6 +39,8 @@ enum MetaPolicySource : int32_t { kSourceNone = 0, kSourceNoHeaders = 1, kSource
     kSourceHeader = 4, kSourceMaster = 5 };
 // "all", "by-content-type", "by-ftp-filename", "master-only", "none"; "" outside 1 to 5.
 const char* metaPolicyName(int32_t value);
+// A host name as policy documents and socket policy URLs accept it.
+bool isValidPolicyHostName(std::string_view name);
 
 struct PortRange {
     bool any = false;
@@ -112,6 +116,14 @@ public:
     int32_t port = 0;
     bool addressValid = false;
     std::string address;
+    // A socket file's address (valid with addressValid; 'address' is its text).
+    qnet::SocketAddress socketAddress;
+    void setSocketAddress(const qnet::SocketAddress& given);
+    // A socket file's running fetch, and its time-out (not for explicit files).
+    PolicySocketStream* connection = nullptr;
+    bool timeoutEnabled = false;
+    bool timedOut = false;
+    int64_t connectStartTime = 0;
     int32_t failureReason = 0;
     bool viaMediaLoader = false;
     int32_t state = kMade;

@@ -11,6 +11,8 @@
 #include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlSchemes.h"
 #include "player/core/url/UrlText.h"
+#include "player/policyfiles/PolicySocketStream.h"
+#include "player/policyfiles/SocketPolicyUrl.h"
 
 #include <algorithm>
 
@@ -192,18 +194,14 @@ int PolicyFileManager::checkRequest(std::unique_ptr<CrossDomainRequest>& request
     bool localWithNetwork = context && context->getSandboxType() == SandboxType::LocalWithNetwork;
     std::string domain = localWithNetwork ? std::string("*") : m_player.getURLDomain(requester, true);
     bool requesterHttps = startsWithNoCase(requester, "https:");
-    std::string_view socketHost;
-    int socketPort = 0;
-    bool socket = parseSocketURL(target, socketHost, socketPort) && !socketHost.empty() && socketPort >= 1
-        && socketPort <= 65535;
-    SecurityDomain* realm = m_player.securityContexts().realmForHost(socket ? socketHost : std::string_view(target));
+    SocketPolicyUrl socketUrl;
+    bool socket = parseSocketPolicyUrl(target, socketUrl) || parseSecureSocketPolicyUrl(target, socketUrl);
+    SecurityDomain* realm =
+        m_player.securityContexts().realmForHost(socket ? std::string_view(socketUrl.host) : std::string_view(target));
     if (!realm)
         return refuse(request);
-    if (socket) {
-        // Socket policy connections are not part of this player yet: no
-        // socket master file can be found or made, so the request is refused.
-        return refuse(request);
-    }
+    if (socket)
+        return checkSocketRequest(request, firstPass, domain, requesterHttps, socketUrl.host, socketUrl.port, realm);
     const std::string master = policyMasterURL(normalizePolicyURL(target));
     bool masterSeen = false, validSeen = false, dataGranted = false, headersGranted = false;
     PolicyFile* candidate = nullptr;
@@ -293,8 +291,20 @@ void PolicyFileManager::tick()
     std::vector<PolicyFile*> files;
     for (const std::unique_ptr<PolicyFile>& file : m_files)
         files.push_back(file.get());
+    const int64_t now = m_player.clock().nowMs();
     for (PolicyFile* file : files) {
-        if (file->state == PolicyFile::kSocketReady) {
+        if (file->state == PolicyFile::kFetching && file->isSocket && file->timeoutEnabled && !file->timedOut
+            && now - file->connectStartTime >= kSocketTimeoutMs) {
+            file->timedOut = true;
+            log(2, 80, { file->finalUrl });
+            if (file->connection)
+                file->connection->abandon();
+        } else if (file->state == PolicyFile::kMade && file->isSocket) {
+            if (m_connectionsInProgress < kMaxSocketConnections) {
+                file->state = PolicyFile::kFetching;
+                startSocketFetch(*file);
+            }
+        } else if (file->state == PolicyFile::kSocketReady) {
             file->state = PolicyFile::kValid;
             releaseWaiting(*file);
         } else if (file->state == PolicyFile::kMade && !file->isSocket) {
@@ -425,7 +435,11 @@ void PolicyFileManager::loadPolicyFile(SecurityContext* context, const std::stri
 {
     if (stopping())
         return;
-    // Socket policy registrations come with the socket connections.
+    SocketPolicyUrl socketUrl;
+    if (parseSocketPolicyUrl(url, socketUrl))
+        return registerSocketPolicy(socketUrl.host, socketUrl.port, false);
+    if (parseSecureSocketPolicyUrl(url, socketUrl))
+        return registerSocketPolicy(socketUrl.host, socketUrl.port, true);
     if (startsWithNoCase(url, "xmlsocket://") || startsWithNoCase(url, "tlssocket://"))
         return;
     std::string normalized = normalizePolicyURL(url);

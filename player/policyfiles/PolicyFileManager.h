@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace coreplayer {
@@ -45,6 +46,23 @@ public:
     void processMetaPolicyHeader(const std::string& requestUrl, const std::string& finalUrl, bool succeeded,
         std::string_view data, const HttpHeaders* headers);
 
+    // ---- Socket policy files ----
+    // Security.loadPolicyFile with an "xmlsocket://" or "tlssocket://" URL:
+    // at most one registration per host (a later one is ignored).
+    void registerSocketPolicy(const std::string& host, int32_t port, bool tls);
+    // The host's master socket file (made when missing; null without a realm).
+    PolicyFile* findOrCreateSocketMaster(const std::string& host, const qnet::SocketAddress& address, bool tls);
+    // The file of the host's registration, unless it exists.
+    void createRegisteredPortFiles(const std::string& host, const qnet::SocketAddress& address, PolicyFile* master);
+    // Reports of a socket policy connection.
+    void onSocketPolicyConnected(PolicyFile& file);
+    void onSocketPolicyDone(PolicyFile& file, bool haveText, std::string_view text);
+    int32_t connectionsInProgress() const { return m_connectionsInProgress; }
+    // A socket file waits this long for an answer unless it is explicit.
+    static constexpr int64_t kSocketTimeoutMs = 3000;
+    // At most this many socket policy connections run at once.
+    static constexpr int32_t kMaxSocketConnections = 2;
+
     KKgc::GC* collector() const override;
     void log(int level, int id, std::initializer_list<std::string> arguments) override;
     void addTlsSocketFile(PolicyFile& plain) override;
@@ -61,6 +79,11 @@ private:
     void addFile(std::unique_ptr<PolicyFile> file);
     void releaseWaiting(PolicyFile& file);
     void startFetch(PolicyFile& file);
+    int checkSocketRequest(std::unique_ptr<CrossDomainRequest>& request, bool firstPass, const std::string& domain,
+        bool requesterHttps, const std::string& host, int32_t port, SecurityDomain* realm);
+    PolicyFile* makeSocketFile(SecurityDomain* realm, const std::string& url, const std::string& host, int32_t port,
+        const qnet::SocketAddress& address, bool isExplicit);
+    void startSocketFetch(PolicyFile& file);
     int refuse(std::unique_ptr<CrossDomainRequest>& request);
     int allow(std::unique_ptr<CrossDomainRequest>& request);
     bool stopping() const;
@@ -69,6 +92,15 @@ private:
     StreamLoader& m_loader;
     std::vector<std::unique_ptr<PolicyFile>> m_files;
     std::vector<std::unique_ptr<Fetch>> m_fetches;
+    struct SocketRegistration {
+        std::string url;
+        std::string host;
+        int32_t port;
+    };
+    std::vector<SocketRegistration> m_socketRegistrations;   // newest first
+    // The address each host's socket policy was last read from.
+    std::unordered_map<std::string, qnet::SocketAddress> m_resolvedAddresses;
+    int32_t m_connectionsInProgress = 0;
     bool m_noHeadersLogged = false;
     uint32_t m_fetchesStarted = 0;
 };

@@ -8,6 +8,9 @@
 //   netprobe fetch URL [options] one load and its notifications (NetProbeFetch.cpp)
 //   netprobe policy FILE [URL] a policy document's verdict, entries and
 //                              meta-policy, and whether it covers URL
+//   netprobe socket HOST PORT [--policy-port N] a socket of remote content:
+//                              its policy exchange, then standard input
+//                              sent and what comes back (NetProbeSocket.cpp)
 // Exit status: 0 done, 1 refused or failed, 2 usage.
 
 #include "base/text/unicode/UnicodeConversion.h"
@@ -20,6 +23,7 @@
 #include "player/core/url/UrlResolution.h"
 #include "tools/netprobe/NetProbeFetch.h"
 #include "tools/netprobe/NetProbePolicy.h"
+#include "tools/netprobe/NetProbeSocket.h"
 #include "tools/support/ToolOptions.h"
 
 #include <cstdio>
@@ -49,11 +53,12 @@ constexpr qorex::tools::OptionSpec kFetchOptions[] = {
     { "ca-file", "FILE", "fetch: the PEM certificates to trust instead of the system's" },
     { "referer", "URL", "fetch: the page the load is made for" },
     { "out", "FILE", "fetch: write the delivered bytes to FILE" },
+    { "policy-port", "N", "socket: the port of the master socket policy (default: 843)" },
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "netprobe",
-    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL]",
+    .arguments = "ip TEXT | idna TEXT | resolve HOST PORT | connect HOST PORT | url BASE REF | fetch URL | policy FILE [URL] | socket HOST PORT",
     .about = "Asks the network engine what it makes of a text or a host; fetch makes one load and prints its\n"
              "notifications. Exit status: 0 done, 1 refused or failed, 2 usage.",
     .options = kFetchOptions,
@@ -195,7 +200,7 @@ int main(int argc, char** argv)
         const char* name;
         size_t arguments;
     };
-    static const Command kCommands[] = { { "ip", 2 }, { "idna", 2 }, { "url", 3 }, { "fetch", 2 }, { "resolve", 3 }, { "connect", 3 }, { "policy", 3 } };
+    static const Command kCommands[] = { { "ip", 2 }, { "idna", 2 }, { "url", 3 }, { "fetch", 2 }, { "resolve", 3 }, { "connect", 3 }, { "policy", 3 }, { "socket", 3 } };
     const Command* known = nullptr;
     for (const Command& c : kCommands) {
         if (command == c.name)
@@ -210,9 +215,13 @@ int main(int argc, char** argv)
                      (known->arguments == 2 ? "" : "s"));
     if (command == "fetch")
         return netprobe::probeFetch(*options);
+    int64_t policyPort = 0;
+    if (command == "socket" && options->has("policy-port")
+        && !options->integer("policy-port", 1, 65535, policyPort, status))
+        return status;
     for (const qorex::tools::OptionSpec& o : kFetchOptions) {
-        if (options->has(o.name))
-            return usage("--" + std::string(o.name) + " is an option of fetch");
+        if (options->has(o.name) && !(command == "socket" && std::string_view(o.name) == "policy-port"))
+            return usage("--" + std::string(o.name) + " is an option of " + (std::string_view(o.name) == "policy-port" ? "socket" : "fetch"));
     }
     if (command == "policy")
         return netprobe::probePolicy(args[1], policyWithoutURL ? nullptr : &args[2]);
@@ -225,5 +234,7 @@ int main(int argc, char** argv)
     int port = 0;
     if (!parsePort(args[2].c_str(), port))
         return qorex::tools::fail(kSpec.name, "not a port: " + args[2], qorex::tools::kExitUsage);
+    if (command == "socket")
+        return netprobe::probeSocket(args[1], port, int(policyPort));
     return command == "resolve" ? probeResolve(args[1].c_str(), port) : probeConnect(args[1].c_str(), port);
 }

@@ -1,6 +1,7 @@
 #include "player/core/platform/CTPlayerTimerGlue.h"
 
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/sockets/TCPSocketStream.h"
 #include "player/host/PlayerEntryGuard.h"
 
 namespace coreplayer {
@@ -65,7 +66,10 @@ void CTPlayerTimerGlue::doNetwork()
 {
     if (!m_doNetworkTimer || m_didKillTimers)
         return;
-    PlayerEntryGuard::enter(m_player, [this] { m_player.serviceNetworkObjects(); });
+    PlayerEntryGuard::enter(m_player, [this] {
+        m_player.serviceNetworkObjects();
+        servicePlayerSockets(m_player);
+    });
 }
 
 bool CTPlayerTimerGlue::doPlay()
@@ -81,6 +85,7 @@ bool CTPlayerTimerGlue::doPlay()
             player.getStageView()->didLoad();
         }
         player.serviceNetworkObjects();
+        servicePlayerSockets(player);
         if (m_lastDoPlayTimerStamp) {
             m_doPlayIntervalSum += double(now - *m_lastDoPlayTimerStamp);
             ++m_doPlayInvocations;

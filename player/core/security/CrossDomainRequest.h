@@ -9,6 +9,7 @@
 // range), so the contexts it names stay alive while it waits.
 
 #include "gc/roots/GCRoot.h"
+#include "net/sockets/SocketAddress.h"
 #include "player/core/url/UrlResolution.h"
 
 #include <functional>
@@ -67,6 +68,9 @@ public:
     int32_t addressState = 0;
     std::string socketHost;
     int32_t port = 0;
+    // The address the policy check reached the host at (invalid: none), so
+    // the connect goes where the policy came from.
+    qnet::SocketAddress socketAddress;
     bool secureSocket = false;
     // Synchronous requests write 1 (allowed) or 4 (denied) into the result cell.
     bool synchronous = false;

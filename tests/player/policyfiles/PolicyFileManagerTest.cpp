@@ -189,15 +189,5 @@ TEST_F(PolicyFileManagers, AFailedFetchRefusesForTenSecondsThenIsFetchedAgain)
     EXPECT_EQ(count(server.accessLog(), "GET /crossdomain.xml 200"), 1u);
 }
 
-TEST_F(PolicyFileManagers, SocketRequestsFindNoMasterAndAreRefused)
-{
-    int decided = -1;
-    auto request = std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(),
-        "xmlsocket://127.0.0.1:5000", DomainMatch::Exact, [&](CrossDomainRequest&, bool allowed) { decided = allowed; });
-    EXPECT_EQ(player->checkURLRequestSecurity(std::move(request)), 4);
-    EXPECT_EQ(decided, 0);
-    EXPECT_EQ(manager->fetchesStarted(), 0u);
-}
-
 } // namespace
 } // namespace coreplayer

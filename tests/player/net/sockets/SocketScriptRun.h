@@ -1,0 +1,223 @@
+#pragma once
+// Movie code for the Socket tests and the test's side of a run: making a
+// Socket, logging every event it dispatches (the event objects, in order),
+// and late-bound gets, sets and calls; the run pumps the player's socket
+// service (and, on the manual clock, its timers) until a condition holds.
+
+#include "player/core/intervals/IntervalMgr.h"
+#include "player/core/sockets/TCPSocketStream.h"
+#include "tests/player/host/AssemblyPieces.h"
+#include "tests/player/host/BoundPlayerProgram.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/strings/StringCopies.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace coreplayer::test {
+
+// The body lines of listen(target): 'heard' listens for each event type of a Socket.
+inline std::string socketListenLines()
+{
+    std::string lines;
+    for (const char* type : {"connect", "socketData", "close", "ioError", "securityError", "outputProgress"})
+        lines += std::string("    getlocal1\n    pushstring \"") + type
+            + "\"\n    getlocal0\n    getproperty \"heard\"\n    callpropvoid \"addEventListener\", 2\n";
+    return lines;
+}
+
+inline const std::string kSocketScriptProgram = std::string(R"(
+.method make
+.method makeWith
+    .param *
+    .param *
+.method listen
+    .param *
+.method heard
+    .param *
+.method get
+    .param *
+    .param *
+.method put
+    .param *
+    .param *
+    .param *
+.method call0
+    .param *
+    .param *
+.method call1
+    .param *
+    .param *
+    .param *
+.method call2
+    .param *
+    .param *
+    .param *
+    .param *
+.method bytes
+.method init
+.body make max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "Socket")
+    constructprop qname(package("zolvo.net"), "Socket"), 0
+    returnvalue
+.body makeWith max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "Socket")
+    getlocal1
+    getlocal2
+    constructprop qname(package("zolvo.net"), "Socket"), 2
+    returnvalue
+.body listen max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+)") + socketListenLines() + R"(    returnvoid
+.body heard max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    getlocal1
+    callpropvoid "push", 1
+    returnvoid
+)" + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2)
+    + R"(.body bytes max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.utils"), "ByteArray")
+    constructprop qname(package("zolvo.utils"), "ByteArray"), 0
+    returnvalue
+.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    newarray 0
+    setproperty "log"
+    returnvoid
+.script init
+    .trait method "make" make
+    .trait method "makeWith" makeWith
+    .trait method "listen" listen
+    .trait method "heard" heard
+    .trait method "get" get
+    .trait method "put" put
+    .trait method "call0" call0
+    .trait method "call1" call1
+    .trait method "call2" call2
+    .trait method "bytes" bytes
+    .trait slot "log"
+)";
+
+class SocketScriptRun {
+public:
+    explicit SocketScriptRun(const char* movieURL = "app:/lab.qvx", int32_t contentVersion = 13)
+        : bound(fixture, options(movieURL))
+    {
+        bound.player()->rootMovie().version = contentVersion;
+    }
+
+    PlayerFixture fixture;
+    BoundPlayer bound;
+    double nowMs = 0;
+
+    TestPlayer* player() const { return bound.player(); }
+    ::testing::AssertionResult load() { return bound.load(kSocketScriptProgram, true); }
+
+    qorex::Atom text(const char* s) { return s ? bound.core()->strings().newStringUTF8(s)->toAtom() : qorex::kNullObjectAtom; }
+    qorex::Atom text(const std::string& s) { return text(s.c_str()); }
+    qorex::Atom number(double v) { return bound.core()->doubleToAtom(v); }
+    std::string show(qorex::Atom value)
+    {
+        qorex::StringUtf8Copy copy(bound.core()->atomToString(value));
+        return std::string(copy.data(), size_t(copy.length()));
+    }
+    // The value's text, or "#<errorID>" of what the call raised.
+    std::string attempt(const std::function<qorex::Atom()>& call)
+    {
+        qorex::Atom result = qorex::kUndefinedAtom;
+        Thrown thrown = bound.raisedBy([&] { result = call(); });
+        return thrown.raised ? "#" + std::to_string(thrown.id) : show(result);
+    }
+    std::string call(qorex::Atom object, const char* name, std::vector<qorex::Atom> args = {})
+    {
+        const std::string function = "call" + std::to_string(args.size());
+        args.insert(args.begin(), {object, text(name)});
+        return attempt([&] { return bound.call(function.c_str(), args); });
+    }
+    std::string get(qorex::Atom object, const char* name)
+    {
+        return attempt([&] { return bound.call("get", {object, text(name)}); });
+    }
+    std::string put(qorex::Atom object, const char* name, qorex::Atom value)
+    {
+        Thrown thrown = bound.raisedBy([&] { bound.call("put", {object, text(name), value}); });
+        return thrown.raised ? "#" + std::to_string(thrown.id) : "";
+    }
+    // A new Socket whose events all go to the log.
+    qorex::Atom socket()
+    {
+        qorex::Atom s = bound.call("make");
+        bound.call("listen", {s});
+        return s;
+    }
+
+    qorex::Atom log() { return bound.globalProperty("log"); }
+    size_t events()
+    {
+        return size_t(std::stoul(get(log(), "length")));
+    }
+    qorex::Atom event(size_t i) { return bound.call("get", {log(), number(double(i))}); }
+    // "type" of each event, joined by ",".
+    std::string types()
+    {
+        std::string out;
+        for (size_t i = 0, n = events(); i < n; ++i)
+            out += (i ? "," : "") + get(event(i), "type");
+        return out;
+    }
+
+    // One tick of the player's socket service, inside an entry.
+    void service() { bound.enter([&] { servicePlayerSockets(*player()); }); }
+    // Ticks (and waits a little between them) until 'done' holds; at most
+    // about ten seconds of the machine's time. Inside no entry.
+    bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& tick = {})
+    {
+        for (int round = 0; round < 10000; ++round) {
+            bool held = false;
+            bound.enter([&] {
+                if (tick)
+                    tick();
+                servicePlayerSockets(*player());
+                held = done();
+            });
+            if (held)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    // Moves the manual clock on to 'ms', running the interval timers every 10 ms.
+    void clockTo(double ms)
+    {
+        while (nowMs < ms) {
+            nowMs = std::min(ms, nowMs + 10);
+            fixture.setMs(nowMs);
+            bound.enter([&] { player()->intervals()->framePass(); });
+        }
+    }
+
+private:
+    static BoundPlayer::Options options(const char* movieURL)
+    {
+        BoundPlayer::Options o;
+        o.movieURL = movieURL;
+        return o;
+    }
+};
+
+} // namespace coreplayer::test

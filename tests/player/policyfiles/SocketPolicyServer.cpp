@@ -1,0 +1,89 @@
+#include "tests/player/policyfiles/SocketPolicyServer.h"
+
+#include "tests/net/sockets/LoopbackPeers.h"
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace coreplayer::test {
+
+namespace {
+
+bool connects(uint16_t port)
+{
+    sockaddr_in target {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
+    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    bool ok = connect(probe, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
+    close(probe);
+    return ok;
+}
+
+} // namespace
+
+SocketPolicyServer::SocketPolicyServer(const std::filesystem::path& folder, const std::string& mode,
+    const std::string& answer)
+    : m_log(folder / ("requests-" + mode + ".txt"))
+{
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path answerPath = folder / ("answer-" + mode + ".txt");
+    std::ofstream(answerPath, std::ios::binary) << answer;
+    std::ofstream(m_log, std::ios::trunc).close();
+    for (int tries = 0; tries < 5 && m_port == 0; ++tries) {
+        uint16_t port = qnet::testing::freePort("127.0.0.1");
+        if (port == 0)
+            continue;
+        const std::string portText = std::to_string(port), answerText = answerPath.string(), logText = m_log.string();
+        const char* argv[] = { "python3", SOCKET_POLICY_SERVER, "127.0.0.1", portText.c_str(), mode.c_str(),
+            answerText.c_str(), logText.c_str(), nullptr };
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            continue;
+        if (qnet::testing::awaitSpawnedServer(pid, 500, [&] { return connects(port); })) {
+            m_pid = pid;
+            m_port = port;
+        }
+    }
+}
+
+SocketPolicyServer::~SocketPolicyServer()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::vector<std::string> SocketPolicyServer::requests() const
+{
+    std::vector<std::string> lines;
+    std::ifstream in(m_log);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string policyRequestHex()
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : std::string("<policy-file-request/>") + '\0') {
+        out += kHex[uint8_t(c) >> 4];
+        out += kHex[uint8_t(c) & 15];
+    }
+    return out;
+}
+
+} // namespace coreplayer::test

@@ -1,0 +1,35 @@
+#pragma once
+// The Python socket policy server of the tests (socket_policy_server.py)
+// on a free loopback port, stopped by its process id.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace coreplayer::test {
+
+class SocketPolicyServer {
+public:
+    // 'mode': "nul", "close" or "silent" (see the script). port() is 0
+    // when the server could not be started.
+    SocketPolicyServer(const std::filesystem::path& folder, const std::string& mode, const std::string& answer);
+    ~SocketPolicyServer();
+    SocketPolicyServer(const SocketPolicyServer&) = delete;
+    SocketPolicyServer& operator=(const SocketPolicyServer&) = delete;
+
+    uint16_t port() const { return m_port; }
+    // The requests received, one hex line each.
+    std::vector<std::string> requests() const;
+
+private:
+    pid_t m_pid = -1;
+    uint16_t m_port = 0;
+    std::filesystem::path m_log;
+};
+
+// The hex form of "<policy-file-request/>" and its NUL.
+std::string policyRequestHex();
+
+} // namespace coreplayer::test

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""A socket policy server on a loopback port, for the socket tests.
+
+socket_policy_server.py HOST PORT MODE ANSWER_FILE REQUEST_LOG
+
+Each connection's request (the bytes up to and including the first NUL, or
+to the peer's end) is appended to REQUEST_LOG as one line of hex. Then, by
+MODE: "nul" sends the answer and a NUL byte and closes; "close" sends the
+answer and closes without a NUL; "hold" sends the answer and keeps the
+connection open; "silent" sends nothing and keeps the connection open. A connection that sends nothing (a readiness probe) gets
+no answer. The server stops when it is sent SIGTERM.
+"""
+import socket
+import sys
+import threading
+
+
+def serve(connection, mode, answer, log_path, lock):
+    request = b""
+    try:
+        while b"\0" not in request and len(request) < 4096:
+            piece = connection.recv(4096)
+            if not piece:
+                break
+            request += piece
+        if not request:
+            return
+        with lock, open(log_path, "a") as log:
+            log.write(request.hex() + "\n")
+        if mode == "silent":
+            threading.Event().wait()
+        connection.sendall(answer + (b"\0" if mode == "nul" else b""))
+        if mode == "hold":
+            threading.Event().wait()
+        connection.shutdown(socket.SHUT_WR)
+    except OSError:
+        pass
+    finally:
+        if mode not in ("silent", "hold"):
+            connection.close()
+
+
+def main():
+    host, port, mode, answer_path, log_path = sys.argv[1:6]
+    with open(answer_path, "rb") as f:
+        answer = f.read()
+    family = socket.AF_INET6 if ":" in host else socket.AF_INET
+    listener = socket.socket(family, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((host, int(port)))
+    listener.listen(16)
+    lock = threading.Lock()
+    while True:
+        connection, _ = listener.accept()
+        threading.Thread(target=serve, args=(connection, mode, answer, log_path, lock), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
