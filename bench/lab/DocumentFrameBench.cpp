@@ -42,7 +42,8 @@ lab::probe::SceneSession& session()
     run.bundleFolder = LAB_BENCH_BUNDLE;
     run.sandbox = sandbox;
     shared = new lab::probe::SceneSession(run);
-    if (!shared->error().empty() || !shared->completeCatalogue().empty())
+    int frame = 0;
+    if (!shared->error().empty() || !shared->awaitCatalogue(frame))
         std::abort();
     const std::string failure = shared->run([](Env env) {
         Atom main = lab::script::blockClass(env, ids::classes::main::names::self)->atom();

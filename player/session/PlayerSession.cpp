@@ -148,6 +148,10 @@ void PlayerSession::start(const StageSetup& setup)
         root.version = *setup.version;
     if (setup.background)
         p.list->setBackgroundColour(*setup.background);
+    // The root movie's frame: what the stage's scale modes lay the movie
+    // out against and what the default 3D projection is centred on.
+    if (p.movie->headerParsed())
+        p.list->setMovieFrame(p.movie->header().frame);
     // The screen: the movie drawn in software at the stage size.
     int32_t width = 0, height = 0;
     screenSize(setup, width, height);

@@ -1,7 +1,8 @@
 #pragma once
 // The lab's tests run on labprobe's player: the lab block decoded as the
-// movie's code, the device's language taken (Loc.init) and the catalogue's
-// loads started (Database.init). Typed-layer calls run inside a LabCode.
+// movie's code and the device's language taken (Loc.init); the catalogue
+// is completed from texts (CatalogueFeed.h). Typed-layer calls run inside
+// a LabCode.
 
 #include "lab/shell/code/LabCode.h"
 #include "tools/labprobe/LabProber.h"

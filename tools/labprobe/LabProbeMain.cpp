@@ -1,7 +1,7 @@
 // labprobe [--csv DIR] [--debugger] [--gc greedy] EXPRESSION: a headless
 // player with the lab block. It sets the interface language from the
-// device (Loc.init) and starts the catalogue's loads (Database.init); with
-// --csv it completes them with DIR's cdb.csv and rdb.csv. Then it evaluates
+// device (Loc.init); with --csv it completes the catalogue's loads with
+// DIR's cdb.csv and rdb.csv. Then it evaluates
 // one expression with tvxprobe's grammar, lab names first, e.g.
 //   labprobe --csv lab/content 'com.zent.data.db.Database.GetChem("WATER").DName'
 // and prints the result's string form, or the escaping error as

@@ -69,7 +69,6 @@ LabProber::LabProber(const LabProbeOptions& options)
     }
     m_startup = run([&](qorex::script::Env env) {
         qorex::script::callStatic(env, script::blockClass(env, ids::classes::Loc::names::self), ids::classes::Loc::static_init);
-        qorex::script::callStatic(env, script::blockClass(env, ids::classes::Database::names::self), ids::classes::Database::static_init);
         if (!options.csvFolder.empty()) {
             completeLoad(env, DataFile::Chemicals, texts.chemicals);
             completeLoad(env, DataFile::Reactions, texts.reactions);

@@ -1,8 +1,9 @@
 #pragma once
 // The lab's probe: a player probe whose movie code is the lab block. At
-// start it does what the document class does first (Loc.init, then
-// Database.init); with a data folder it then completes the loads of the
-// folder's cdb.csv and rdb.csv with their texts, the chemicals first.
+// start it sets the interface language as the document class does
+// (Loc.init); with a data folder it then completes the catalogue's loads
+// with the folder's cdb.csv and rdb.csv, the chemicals first (the probe
+// has no player to load the files through).
 // Expressions then run as tvxprobe's do, lab names first.
 
 #include "tools/tvxprobe/Prober.h"

@@ -1,6 +1,7 @@
 #include "tools/labprobe/SceneRun.h"
 
 #include "scriptblocks/lab/LabBlockIds.h"
+#include "scriptblocks/lab/classes/CSVLoader.h"
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Loc.h"
 
@@ -143,7 +144,6 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
         // A fixed seed: the effects' random draws repeat from run to run.
         static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = kRandomSeed;
         qorex::script::callStatic(env, script::blockClass(env, ids::classes::Loc::names::self), ids::classes::Loc::static_init);
-        qorex::script::callStatic(env, script::blockClass(env, ids::classes::Database::names::self), ids::classes::Database::static_init);
         completeLoad(env, DataFile::Chemicals, data.chemicals);
         completeLoad(env, DataFile::Reactions, data.reactions);
     });
@@ -160,6 +160,8 @@ SceneSession::SceneSession(const BundleRun& bundle, std::function<void(std::stri
     std::error_code copyError;
     std::filesystem::copy(bundle.bundleFolder, m_parts->world->bundleDirectory(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, copyError);
+    if (!copyError && bundle.dataLate)
+        std::filesystem::remove_all(m_parts->world->bundleDirectory() + "/CSV", copyError);
     if (copyError) {
         m_error = "cannot copy " + bundle.bundleFolder + ": " + copyError.message();
         return;
@@ -194,13 +196,32 @@ SceneSession::SceneSession(const BundleRun& bundle, std::function<void(std::stri
 
 std::string SceneSession::completeCatalogue()
 {
-    const DataTexts data = readDataFolder(m_csvFolder);
-    if (!data.error.empty())
-        return data.error;
+    std::error_code copyError;
+    const std::string target = m_parts->world->bundleDirectory() + "/CSV";
+    std::filesystem::create_directories(target, copyError);
+    if (!copyError)
+        std::filesystem::copy(m_csvFolder, target, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, copyError);
+    if (copyError)
+        return "cannot copy " + m_csvFolder + ": " + copyError.message();
     return run([&](qorex::script::Env env) {
-        completeLoad(env, DataFile::Chemicals, data.chemicals);
-        completeLoad(env, DataFile::Reactions, data.reactions);
+        qorex::script::callStatic(env, script::blockClass(env, ids::classes::CSVLoader::names::self), ids::classes::CSVLoader::static_Load);
     });
+}
+
+bool SceneSession::awaitCatalogue(int& frame, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        bool installed = false;
+        if (!run([&](qorex::script::Env env) {
+                installed = ids::DatabaseStaticSlots::get_Installed(script::blockClass(env, ids::classes::Database::names::self));
+            }).empty())
+            return false;
+        if (installed)
+            return true;
+        if (!tick(frame++))
+            return false;
+    }
+    return false;
 }
 
 SceneSession::~SceneSession()

@@ -43,13 +43,15 @@ namespace lab::probe {
 // the sandbox's bundle folder (the sandbox kept, so a later session on the
 // same folder finds what the first stored), its root movie loaded from
 // "app:/" through the player and constructed as its document class. The
-// document starts the catalogue's loads itself; the session completes them
-// with the bundle's CSV files only when asked (completeCatalogue).
+// document loads the catalogue's files from "app:/CSV/" itself.
 struct BundleRun {
     std::string bundleFolder;
     std::string sandbox;
     std::string rootMovie = "lab.qvx";
     uint32_t randomSeed = 0;    // 0: the scene player's fixed seed
+    // The bundle's CSV folder left out of the sandbox at start: the
+    // document's loads fail, and the files arrive with completeCatalogue.
+    bool dataLate = false;
 };
 
 class SceneSession {
@@ -70,9 +72,14 @@ public:
     // Frame work the body queued (a clip's first frame script) runs in the
     // same entry, as in the phase of a document's construction.
     std::string run(const std::function<void(qorex::script::Env)>& body);
-    // A bundle session: the loads the document started complete with the
-    // bundle's CSV/cdb.csv, then CSV/rdb.csv; the escaping error, empty when none.
+    // A bundle session started with dataLate: the bundle's CSV folder is
+    // put into the sandbox and the catalogue's loads start again
+    // (CSVLoader.Load), to complete on the coming frames; the escaping
+    // error, empty when none.
     std::string completeCatalogue();
+    // Frames from 'frame' on (at most 'limit') until the catalogue is
+    // installed; false when it is not by then or the player shut down.
+    bool awaitCatalogue(int& frame, int limit = 30);
     // The Stage object (in a body).
     qorex::OxmObject* stage() const;
     // Frame 'frame' of the player: frame 0 at the clock's start, each later

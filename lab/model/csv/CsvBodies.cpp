@@ -1,6 +1,6 @@
-// CSV on the typed layer: its own completion listener, registered when it
-// is made, turns the loaded text into records before any listener
-// registered later runs.
+// CSV on the typed layer: a URLLoader whose own completion listener,
+// registered when it is made and before its first load starts, turns the
+// loaded text into records before any listener registered later runs.
 
 #include "scriptblocks/lab/classes/CSV.h"
 
@@ -17,7 +17,8 @@ using script::Env;
 using script::Literal;
 
 constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kComplete {"complete"};
+constinit Literal kData {"data"};
+constinit Literal kLoad {"load"};
 
 } // namespace
 
@@ -27,19 +28,15 @@ void CSVBodies::instanceInit(Env env, OxmObject* self, OxmObject* request)
     Atom listener = script::getProperty(env, self->atom(), classes::CSV::names::parseLoaded);
     script::callProperty(env, self->atom(), kAddEventListener, {::lab::script::textAtom(env, "complete"), listener});
     if (request)
-        CSVBodies::load(env, self, request);
+        script::callProperty(env, self->atom(), kLoad, {request->atom()});
 }
-
-// The request is kept; reading it is the URL loader's part, which this
-// base does not have yet.
-void CSVBodies::load(Env, OxmObject* self, OxmObject* request) { CSVSlots::set_request(self, request); }
 
 void CSVBodies::parseLoaded(Env env, OxmObject* self, OxmObject*)
 {
-    Atom data = CSVSlots::get_data(self);
+    Atom data = script::getProperty(env, self->atom(), kData);
     if (!isStringAtom(data))
         return;
-    CSVSlots::set_data(self, static_decode(env, nullptr, atomPointer<String>(data))->atom());
+    script::setProperty(env, self->atom(), kData, static_decode(env, nullptr, atomPointer<String>(data))->atom());
 }
 
 OxmObject* CSVBodies::static_decode(Env env, ClassClosure*, String* text)

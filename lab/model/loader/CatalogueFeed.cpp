@@ -1,5 +1,13 @@
 #include "lab/model/loader/CatalogueFeed.h"
 
+// What the generated URLLoader header names.
+#include "player/events/EventNatives.h"
+#include "player/events/event/EventObject.h"
+#include "player/net/script/URLRequestNatives.h"
+#include "player/net/script/URLStreamNatives.h"
+#include "vm/core/strings/String.h"
+#include "scriptblocks/player/classes/URLLoader.h"
+
 #include "scriptblocks/lab/classes/CSV.h"
 #include "scriptblocks/lab/classes/CSVLoader.h"
 
@@ -16,18 +24,27 @@ namespace ids = qorex::scriptblocks::lab;
 
 namespace {
 constinit qorex::script::Literal kDispatchEvent {"dispatchEvent"};
+constinit qorex::script::Literal kRemoveEventListener {"removeEventListener"};
 }
 
 void completeLoad(qorex::script::Env env, DataFile file, std::string_view text)
 {
     ClassClosure* loader = script::blockClass(env, ids::classes::CSVLoader::names::self);
-    OxmObject* parser = file == DataFile::Chemicals ? ids::CSVLoaderStaticSlots::get_csv(loader)
-                                                    : ids::CSVLoaderStaticSlots::get_csvr(loader);
-    ids::CSVSlots::set_data(parser, script::textAtom(env, text));
+    const bool chemicals = file == DataFile::Chemicals;
+    OxmObject* parser = chemicals ? ids::CSVLoaderStaticSlots::get_csv(loader) : ids::CSVLoaderStaticSlots::get_csvr(loader);
+    using Loader = scriptblocks::player::URLLoaderSlots;
+    // No event of the dropped load reaches the parser after this one.
+    if (URLStreamObject* stream = Loader::get_stream(parser); stream && stream->stream())
+        stream->detachStream();
+    const uint32_t handler = chemicals ? ids::classes::CSVLoader::names::loaded : ids::classes::CSVLoader::names::loadedr;
+    const Atom listener = script::getProperty(env, loader->atom(), handler);
+    const Atom complete = script::textAtom(env, "complete");
+    script::callProperty(env, parser->atom(), kRemoveEventListener, {complete, listener});
+    Loader::set_data(parser, script::textAtom(env, text));
     auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    Atom event = script::construct(env, toplevel->playerClass(scriptblocks::player::classes::Event::id)->atom(),
-                                   {script::textAtom(env, "complete")});
-    script::callProperty(env, atomOrNull(parser), kDispatchEvent, {event});
+    Atom event = script::construct(env, toplevel->playerClass(scriptblocks::player::classes::Event::id)->atom(), {complete});
+    script::callProperty(env, parser->atom(), kDispatchEvent, {event});
+    script::callStatic(env, loader, chemicals ? ids::classes::CSVLoader::static_loaded : ids::classes::CSVLoader::static_loadedr, {event});
 }
 
 } // namespace lab

@@ -1,10 +1,12 @@
 #pragma once
-// Completes the loads of the two data files with texts the caller read, as
-// the URL loader will once it reads "app:/" files: the text becomes the
-// data of the loader's parser for that file, whose completion event is then
-// dispatched (the parser's own listener turns it into records, the
-// loader's installs them). CSVLoader.Load must have registered its
-// listeners (Database.init).
+// Completes the load of one data file with a text the caller read, for runs
+// that have no player or bundle to load it through (probes, tests,
+// benchmarks): a load the file's parser is running is dropped, the text
+// becomes the parser's data, its completion event is dispatched (the
+// parser's own listener turns the text into records) and the loader's
+// handler for the file installs them, as it does when the load completes
+// by itself. Database.init is not needed first, and the loader's handler
+// runs once whether or not Database.init registered it.
 
 #include "vm/exec/script/Script.h"
 

@@ -22,6 +22,7 @@ using script::Literal;
 using ::lab::script::blockClass;
 
 constinit Literal kAddEventListener {"addEventListener"};
+constinit Literal kData {"data"};
 constinit Literal kLoad {"load"};
 
 constexpr const char* kChemicalsFile = "../../CSV/cdb.csv";
@@ -39,7 +40,7 @@ void startLoad(Env env, ClassClosure* self, OxmObject* parser, uint32_t listener
 
 Atom loadedRows(Env env, OxmObject* parser)
 {
-    return script::coerce(env, CSVSlots::get_data(parser), BuiltinClassId::Array);
+    return script::coerce(env, script::getProperty(env, atomOrNull(parser), kData), BuiltinClassId::Array);
 }
 
 void installReactions(Env env, Atom rows)

@@ -2,6 +2,7 @@
 
 #include "player/core/url/UrlText.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace coreplayer {
@@ -71,6 +72,14 @@ std::string resolveRelativeURL(const std::string* base, std::string_view referen
     std::string copy = base ? *base : std::string();
     size_t pathStart = 0;
     bool authority = false;
+    // A base with a scheme and no authority ("app:/dir/a.qvx"): its path
+    // begins after the scheme, and "../" never climbs above the '/' that
+    // follows it, so the scheme and the root stay.
+    size_t floor = 0;
+    if (const size_t scheme = schemeWithColon(copy).size(); scheme > 0 && copy.compare(scheme, 2, "//") != 0) {
+        pathStart = scheme;
+        floor = scheme + (copy.compare(scheme, 1, "/") == 0 ? 1 : 0);
+    }
     if (size_t slashes = copy.find("//"); slashes != std::string::npos) {
         authority = true;
         size_t slash = copy.find('/', slashes + 2);
@@ -92,10 +101,11 @@ std::string resolveRelativeURL(const std::string* base, std::string_view referen
         if (size_t query = copy.find('?'); query != std::string::npos && query >= pathStart)
             copy.resize(query);
         if (baseHasRoot) {
-            removeLastSegment(copy, pathStart, false);
+            floor = std::max(floor, pathStart);
+            removeLastSegment(copy, floor, false);
             while (rest.starts_with("../")) {
                 rest.remove_prefix(3);
-                removeLastSegment(copy, pathStart, true);
+                removeLastSegment(copy, floor, true);
             }
             return copy + std::string(rest);
         }

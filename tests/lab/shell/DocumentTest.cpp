@@ -68,6 +68,9 @@ probe::SceneSession& session()
         probe::BundleRun run;
         run.bundleFolder = bundleFolder();
         run.sandbox = std::getenv(kSandboxVariable) ? std::getenv(kSandboxVariable) : "";
+        // The slow catalogue's files are not there when the lab starts.
+        const char* step = std::getenv(kStepVariable);
+        run.dataLate = step && std::string(step) == "slow-catalogue";
         shared = new probe::SceneSession(run, [](std::string_view line) { traces().emplace_back(line); });
     }
     return *shared;
@@ -136,6 +139,12 @@ void frames(int& frame, int count)
 {
     for (int i = 0; i < count; ++i)
         ASSERT_TRUE(session().tick(frame++));
+}
+
+// The document's loads of the catalogue's files complete within a few frames.
+void catalogue(int& frame)
+{
+    ASSERT_TRUE(session().awaitCatalogue(frame)) << "the catalogue was not installed by frame " << frame;
 }
 
 // A tap on a part: a click MouseEvent dispatched from it, to the listeners
@@ -353,15 +362,43 @@ bool isNumberText(const std::string& field)
     return !field.empty() && again == field && field != "NaN" && field.find("Infinity") == std::string::npos;
 }
 
-// The saved water's and the saved piece's records are well formed: the
-// name, the numbers in the runtime's text form, the solute flag.
-void expectWellFormed(const std::string& liquid, const std::string& piece, bool pieces)
+// The registry's keys of the live pieces ("MassLib.M3"), in id order.
+std::vector<std::string> livePieces()
 {
-    const std::vector<std::string> l = fields(liquid);
-    ASSERT_EQ(l.size(), 4u) << liquid;
-    EXPECT_EQ(l[0], "H2O");
-    EXPECT_TRUE(isNumberText(l[1]) && isNumberText(l[2])) << liquid;
-    EXPECT_EQ(l[3], "false");
+    std::vector<std::string> keys;
+    for (int id = 1; id < 64; ++id) {
+        const std::string key = "MassLib.M" + std::to_string(id);
+        if (text(key + ".chem") != "null")
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+// The records of a stored list as stored() gives it ("a|b").
+std::vector<std::string> records(const std::string& joined)
+{
+    std::vector<std::string> out;
+    std::istringstream in(joined);
+    for (std::string record; std::getline(in, record, '|');)
+        out.push_back(record);
+    return out;
+}
+
+// The saved liquids' and the saved piece's records are well formed: the
+// name, the numbers in the runtime's text form, the solute flag. The water
+// comes first; what the sodium made of it (dissolved) follows.
+void expectWellFormed(const std::string& liquids, const std::string& piece, bool pieces)
+{
+    const std::vector<std::string> all = records(liquids);
+    ASSERT_FALSE(all.empty()) << liquids;
+    EXPECT_EQ(fields(all[0])[0], "H2O") << liquids;
+    EXPECT_EQ(fields(all[0]).back(), "false") << liquids;
+    for (const std::string& liquid : all) {
+        const std::vector<std::string> l = fields(liquid);
+        ASSERT_EQ(l.size(), 4u) << liquid;
+        EXPECT_TRUE(isNumberText(l[1]) && isNumberText(l[2])) << liquid;
+        EXPECT_TRUE(l[3] == "false" || l[3] == "true") << liquid;
+    }
     if (!pieces) {
         EXPECT_EQ(piece, "");
         return;
@@ -372,8 +409,10 @@ void expectWellFormed(const std::string& liquid, const std::string& piece, bool 
     for (size_t i = 1; i < 5; ++i)
         EXPECT_TRUE(isNumberText(p[i])) << piece;
     // Where the piece is now, a frame's motion from where it was saved.
-    EXPECT_NEAR(std::stod(p[3]), number("MassLib.M2.x"), 10) << piece;
-    EXPECT_NEAR(std::stod(p[4]), number("MassLib.M2.y"), 10) << piece;
+    const std::vector<std::string> live = livePieces();
+    ASSERT_EQ(live.size(), 1u) << piece;
+    EXPECT_NEAR(std::stod(p[3]), number(live[0] + ".x"), 10) << piece;
+    EXPECT_NEAR(std::stod(p[4]), number(live[0] + ".y"), 10) << piece;
 }
 
 // 100 g of water and 2.5 g of sodium at (312, 640), 120 frames, quit.
@@ -384,7 +423,7 @@ void fillAndSave()
     ASSERT_EQ(session().error(), "");
     watchUpdates();
     int frame = 0;
-    ASSERT_EQ(session().completeCatalogue(), "");
+    catalogue(frame);
     putIn();
     const bool pieces = hasPieces();
     // The first save comes with the 51st update, the next with the 101st.
@@ -420,34 +459,40 @@ std::pair<std::string, std::string> storedRecords()
     return {liquid, piece};
 }
 
-// Restored, before any frame ran: the water with its saved mass and
-// temperature, then the piece with its saved place.
-void expectRestoredAs(const std::string& liquid, const std::string& piece)
+// Restored, before the document's next frame: the liquids in their saved
+// order with their saved masses, then the piece with its saved place.
+void expectRestoredAs(const std::string& liquids, const std::string& piece)
 {
-    const std::vector<std::string> l = fields(liquid);
-    ASSERT_EQ(l.size(), 4u);
-    EXPECT_EQ(text("MainLiquid.chemList.length"), "1");
-    EXPECT_EQ(text("MainLiquid.chemList.0.chem.CName"), "H2O");
-    EXPECT_EQ(text("MainLiquid.chemList.0.mass"), l[1]);
+    const std::vector<std::string> all = records(liquids);
+    EXPECT_EQ(text("MainLiquid.chemList.length"), std::to_string(all.size()));
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::vector<std::string> l = fields(all[i]);
+        ASSERT_EQ(l.size(), 4u);
+        const std::string at = "MainLiquid.chemList." + std::to_string(i);
+        EXPECT_EQ(text(at + ".chem.CName"), l[0]) << all[i];
+        EXPECT_EQ(text(at + ".mass"), l[1]) << all[i];
+    }
     // (The liquid takes a component's heat in over the next frames.)
     if (!hasPieces())
         return;
     const std::vector<std::string> p = fields(piece);
     ASSERT_EQ(p.size(), 5u);
-    EXPECT_EQ(text("MassLib.M2.chem.CName"), "Na");
-    EXPECT_EQ(text("MassLib.M2.x"), p[3]);
-    EXPECT_EQ(text("MassLib.M2.y"), p[4]);
-    EXPECT_EQ(text("MassLib.M2.temp"), p[2]);
-    EXPECT_EQ(text("MassLib.M3"), "undefined");
+    // One piece, the one saved.
+    const std::vector<std::string> live = livePieces();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(text(live[0] + ".chem.CName"), "Na");
+    EXPECT_EQ(text(live[0] + ".x"), p[3]);
+    EXPECT_EQ(text(live[0] + ".y"), p[4]);
+    EXPECT_EQ(text(live[0] + ".temp"), p[2]);
 }
 
 void restore()
 {
     ASSERT_EQ(session().error(), "");
     int frame = 0;
-    frames(frame, 1);
+    // Nothing is restored before the catalogue is there.
     EXPECT_EQ(text("MainLiquid.chemList.length"), "0");
-    ASSERT_EQ(session().completeCatalogue(), "");
+    catalogue(frame);
     const auto [liquid, piece] = storedRecords();
     expectRestoredAs(liquid, piece);
 }
@@ -465,7 +510,9 @@ void slowCatalogue()
     EXPECT_GE(updates(), 151);
     EXPECT_EQ(stored("aqliquid"), liquids);
     EXPECT_EQ(stored("amass"), pieces);
+    EXPECT_EQ(text("MainLiquid.chemList.length"), "0");
     ASSERT_EQ(session().completeCatalogue(), "");
+    catalogue(frame);
     const auto [liquid, piece] = storedRecords();
     expectRestoredAs(liquid, piece);
 }
@@ -527,8 +574,7 @@ void restoreBroken()
     EXPECT_EQ(text("isWelcome"), "13");
     EXPECT_EQ(text("helped"), "0,0,0,0");
     int frame = 0;
-    frames(frame, 1);
-    ASSERT_EQ(session().completeCatalogue(), "");
+    catalogue(frame);
     expectRestoredAs(kWater, "Na^2.5^25^312^640");
     // Each record that could not be restored was traced.
     const BrokenStore& c = brokenCase();
@@ -547,8 +593,7 @@ void restoreTruncated()
     ASSERT_EQ(session().error(), "");
     EXPECT_EQ(text("isWelcome"), "0");
     int frame = 0;
-    frames(frame, 1);
-    ASSERT_EQ(session().completeCatalogue(), "");
+    catalogue(frame);
     EXPECT_EQ(text("MainLiquid.chemList.length"), "0");
     frames(frame, 60);
 }

@@ -200,6 +200,12 @@ TEST(UrlResolution, RelativeReferencesResolveByThePlayersRules)
         { "http://h", "x", true, "http://h/x" },
         { "http://h", "/x", true, "http://h/x" },
         { "http://h/a/b?q=/c/d", "e", true, "http://h/a/e" },
+        // Without an authority the scheme and the root '/' after it stay.
+        { "app:/lab.qvx", "../../CSV/cdb.csv", true, "app:/CSV/cdb.csv" },
+        { "app:/lab/assets/main.qvx", "../../CSV/x.csv", true, "app:/CSV/x.csv" },
+        { "app:/dir/a.qvx", "b.png", true, "app:/dir/b.png" },
+        { "app:/dir/a.qvx", "/b.png", true, "app:/b.png" },
+        { "app:/a.qvx", "../b.png", true, "app:/b.png" },
         { "a/b", "/x", false, "/x" },
         { "a/b", "c", false, "a/b/c" },
         { "a/", "c", false, "a/c" },

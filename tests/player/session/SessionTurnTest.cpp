@@ -27,11 +27,16 @@
 namespace coreplayer {
 namespace {
 
+// The movie's frame, in pixels: taller than wide, so that a perspective
+// centred on a square of the width (what the stage has without a movie
+// frame) would put every point of the card elsewhere.
+constexpr float kMovieWidth = 500, kMovieHeight = 560;
+
 std::vector<uint8_t> turnMovie()
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
-    qvx::QvxWriter w(13, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
+    qvx::QvxWriter w(13, qvx::Rect {0, int32_t(kMovieWidth * 20), 0, int32_t(kMovieHeight * 20)}, 24 << 8);
     w.fileAttributes(0x08);
     w.doTvxReference(block);
     w.symbolClass({{0, "TurnRoot"}});
@@ -57,9 +62,8 @@ std::vector<std::string> runLines(const std::string& input, const std::string& p
 
 TEST(TurnRun, PressesFindTheTurnedCardWhereItIsDrawn)
 {
-    // Without a movie frame of its own the stage's perspective is centred
-    // on a 500-pixel area.
-    const test::GlmView view(500, 250, 250);
+    // The stage's perspective is centred on the movie's frame.
+    const test::GlmView view(kMovieWidth, kMovieWidth / 2, kMovieHeight / 2);
     const glm::mat4 card = test::turned(glm::mat4(1.0f), 150, 100, 0, -60);
     auto onCard = [&](const glm::dvec2& l) { return l.x > 1 && l.x < 99 && l.y > 1 && l.y < 99; };
     auto inFlatSquare = [](double x, double y) { return x >= 150 && x <= 250 && y >= 100 && y <= 200; };
@@ -129,7 +133,7 @@ TEST(TurnRun, PressesFindTheTurnedCardWhereItIsDrawn)
 
 TEST(TurnRun, LocalPointsInDepthLandWhereGlmProjectsThem)
 {
-    const test::GlmView view(500, 250, 250);
+    const test::GlmView view(kMovieWidth, kMovieWidth / 2, kMovieHeight / 2);
     const glm::mat4 card = test::turned(glm::mat4(1.0f), 150, 100, 0, -60);
     // One press at the stage point of the card's (30, 40).
     const glm::vec2 pressed = view.project(card, 30, 40);
