@@ -2,6 +2,7 @@
 
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/InfoBox.h"
+#include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/main.h"
 
@@ -90,6 +91,7 @@ void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
         out.volume = number(env, qorex::script::callProperty(env, column, kGetTotalVolume));
         out.colour = number(env, qorex::script::callProperty(env, column, kGetColor));
         out.temperature = number(env, qorex::script::callProperty(env, column, kGetAvgTemp));
+        out.pouring = ids::LiquidSlots::get_isPouring(qorex::atomPointer<qorex::OxmObject>(column));
     }
     const saver::VesselRecords records = saver::vesselRecords(env, main);
     out.components = texts(env, records.liquid);
@@ -129,7 +131,7 @@ std::string describe(const VesselReading& r)
     std::string line = "welcome=" + shortest(r.welcome) + " save=" + shortest(r.saveTime) + " restored=" + (r.restored ? "1" : "0")
         + " reactions=" + std::to_string(r.reactionsSeen);
     if (r.liquid)
-        line += " volume=" + shortest(r.volume) + " colour=" + shortest(r.colour) + " temp=" + shortest(r.temperature);
+        line += " volume=" + shortest(r.volume) + " colour=" + shortest(r.colour) + " temp=" + shortest(r.temperature) + " pouring=" + (r.pouring ? "1" : "0");
     line += " liquid=" + listOf(r.components) + " pieces=" + listOf(r.pieces) + " stored-liquid=" + listOf(r.storedLiquid)
         + " stored-pieces=" + listOf(r.storedPieces) + " stored-begin=" + (r.storedBegin.empty() ? "none" : r.storedBegin);
     return line;

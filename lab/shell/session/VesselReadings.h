@@ -26,6 +26,7 @@ struct VesselReading {
     double volume = 0;              // its total volume, mean colour and mean temperature
     double colour = 0;
     double temperature = 0;
+    bool pouring = false;           // the liquid pours out over the rim
     std::vector<std::string> components;    // the liquid's components: name^mass^temp^isSolute
     std::vector<std::string> pieces;        // the live pieces in id order: name^mass^temp^x^y
     std::vector<std::string> storedLiquid;  // the shared object's "aqliquid" records
@@ -38,7 +39,7 @@ struct VesselReading {
 std::string readVessel(coreplayer::PlayerSession& session, VesselReading& out);
 
 // One line of 'reading' for a readings file: "welcome=... save=... restored=0|1
-// reactions=N volume=... colour=... temp=... liquid=[r;r] pieces=[r;r]
+// reactions=N volume=... colour=... temp=... pouring=0|1 liquid=[r;r] pieces=[r;r]
 // stored-liquid=[...] stored-pieces=[...] stored-begin=...".
 std::string describe(const VesselReading& reading);
 

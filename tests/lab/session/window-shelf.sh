@@ -4,7 +4,7 @@
 # (its height the screen's, its shape the stage's), and xdotool's clicks on
 # the shelf button, where the scripted session taps it, open the shelf. A
 # screenshot of the window (xwd) is then nearer, pixel for pixel, to the
-# session's headless frame of the open shelf than to its frame of the lab
+# session's headless frame of the open shelf than to its frame of the welcome
 # before it, both scaled to the window's size. Exit 77 (skipped) without
 # Xvfb, xwininfo, xdotool, xwd or ImageMagick.
 # Usage: window-shelf.sh QRISHELL BUNDLE LABSESSION SESSION_DIR
@@ -14,12 +14,12 @@ for tool in Xvfb xwininfo xdotool xwd convert compare; do command -v "$tool" >/d
 source "$here/../../shell/app/xvfb-start.sh"
 start_xvfb 800x600x24
 # The session's taps on the shelf button (stage pixels) and its frames of
-# the lab before them and of the open shelf (tests/lab/session.frames).
+# the welcome before them and of the open shelf (tests/lab/session.frames).
 # session.input names them in lines "# window: first tap at MS X Y".
 marker() { sed -n "s/^# window: $1 at //p" "$here/../session.input" | head -1; }
 read -r first_ms x y <<<"$(marker 'first tap')"
 read -r second_ms x2 y2 <<<"$(marker 'second tap')"
-closed="$(awk '$2 == "lab" { print $1 }' "$here/../session.frames")"
+closed="$(awk '$2 == "welcome" { print $1 }' "$here/../session.frames")"
 open="$(awk '$2 == "shelf" { print $1 }' "$here/../session.frames")"
 [[ -n "$first_ms" && -n "$second_ms" && -n "$closed" && -n "$open" ]] || { echo "the session names no shelf taps or frames" >&2; exit 1; }
 "$labsession" "$bundle" --input "$here/../session.input" --sandbox "$work/headless" --restart-frames 0 \
@@ -61,6 +61,6 @@ distance() {   # root-mean-square difference to a headless frame scaled to the w
   compare -metric RMSE "$work/shot.png" "$work/frame.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/'
 }
 to_open="$(distance "$open")" to_closed="$(distance "$closed")"
-echo "the window's screenshot: ${to_open} from the open shelf, ${to_closed} from the lab before it"
+echo "the window's screenshot: ${to_open} from the open shelf, ${to_closed} from the welcome"
 awk -v o="$to_open" -v c="$to_closed" 'BEGIN { exit !(o < c / 2) }' || { echo "the window does not show the open shelf" >&2; cp "$work/shot.png" /tmp/lab-window-shot.png; exit 1; }
 [[ "$status" == "0" ]] || { echo "qrishell ended with status $status" >&2; exit 1; }
