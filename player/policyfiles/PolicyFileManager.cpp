@@ -229,9 +229,24 @@ int PolicyFileManager::checkRequest(std::unique_ptr<CrossDomainRequest>& request
             log(0, 87, { target, file.finalUrl, requester });
         return allow(request);
     }
+    if (int waited = waitOrAnswerSynchronous(request, candidate, masterSeen); waited >= 0)
+        return waited;
+    if (!masterSeen && realm->httpMetaPolicy != kMetaNoneAtAll) {
+        if (PolicyFile* file = makeHttpFile(realm, master, false, r.policyViaAlternateLoader)) {
+            file->waitingRequests.push_back(std::move(request));
+            return 3;
+        }
+    }
+    return refuseOrFallBack(request, validSeen);
+}
+
+int PolicyFileManager::waitOrAnswerSynchronous(std::unique_ptr<CrossDomainRequest>& request, PolicyFile* candidate,
+    bool masterSeen)
+{
+    CrossDomainRequest& r = *request;
     if (r.synchronous) {
         if (!candidate && masterSeen) {
-            log(3, 88, { target, requester });
+            log(3, 88, { r.targetURL(), r.requesterURL() });
             return refuse(request);
         }
         if (r.resultCell)
@@ -242,19 +257,18 @@ int PolicyFileManager::checkRequest(std::unique_ptr<CrossDomainRequest>& request
         candidate->waitingRequests.push_back(std::move(request));
         return 3;
     }
-    if (!masterSeen && realm->httpMetaPolicy != kMetaNoneAtAll) {
-        if (PolicyFile* file = makeHttpFile(realm, master, false, r.policyViaAlternateLoader)) {
-            file->waitingRequests.push_back(std::move(request));
-            return 3;
-        }
-    }
+    return -1;
+}
+
+int PolicyFileManager::refuseOrFallBack(std::unique_ptr<CrossDomainRequest>& request, bool validSeen)
+{
+    const std::string target = request->targetURL(), requester = request->requesterURL();
     if (validSeen) {
         log(3, 88, { target, requester });
         return refuse(request);
     }
-    std::string targetCopy = target, requesterCopy = requester;
     if (!m_player.checkSchemeChangePermission(request)) {
-        log(3, 88, { targetCopy, requesterCopy });
+        log(3, 88, { target, requester });
         return 4;
     }
     return request ? 3 : 1;

@@ -84,6 +84,12 @@ private:
     PolicyFile* makeSocketFile(SecurityDomain* realm, const std::string& url, const std::string& host, int32_t port,
         const qnet::SocketAddress& address, bool isExplicit);
     void startSocketFetch(PolicyFile& file);
+    // After the walk over the files: a synchronous request is answered, a
+    // pending file that covers the target takes the request; -1: neither.
+    int waitOrAnswerSynchronous(std::unique_ptr<CrossDomainRequest>& request, PolicyFile* candidate, bool masterSeen);
+    // Refused when a valid file covered the target, else the player's
+    // same-host fallback decides.
+    int refuseOrFallBack(std::unique_ptr<CrossDomainRequest>& request, bool validSeen);
     int refuse(std::unique_ptr<CrossDomainRequest>& request);
     int allow(std::unique_ptr<CrossDomainRequest>& request);
     bool stopping() const;

@@ -161,19 +161,8 @@ int PolicyFileManager::checkSocketRequest(std::unique_ptr<CrossDomainRequest>& r
             log(0, 87, { target, file.finalUrl, requester });
         return allow(request);
     }
-    if (r.synchronous) {
-        if (!candidate && masterSeen) {
-            log(3, 88, { target, requester });
-            return refuse(request);
-        }
-        if (r.resultCell)
-            *r.resultCell = 3;
-        return 3;
-    }
-    if (candidate) {
-        candidate->waitingRequests.push_back(std::move(request));
-        return 3;
-    }
+    if (int waited = waitOrAnswerSynchronous(request, candidate, masterSeen); waited >= 0)
+        return waited;
     if (!masterSeen && realm->socketMetaPolicy == kMetaAll) {
         const std::string url = std::string(r.secureSocket ? "tlssocket://" : "xmlsocket://") + host + ":"
             + std::to_string(port);
@@ -190,16 +179,7 @@ int PolicyFileManager::checkSocketRequest(std::unique_ptr<CrossDomainRequest>& r
         log(3, 79, { r.requesterRealUrl });
         return refuse(request);
     }
-    if (validSeen) {
-        log(3, 88, { target, requester });
-        return refuse(request);
-    }
-    std::string targetCopy = target, requesterCopy = requester;
-    if (!m_player.checkSchemeChangePermission(request)) {
-        log(3, 88, { targetCopy, requesterCopy });
-        return 4;
-    }
-    return request ? 3 : 1;
+    return refuseOrFallBack(request, validSeen);
 }
 
 void PolicyFileManager::startSocketFetch(PolicyFile& file)

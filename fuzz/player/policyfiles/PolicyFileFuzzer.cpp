@@ -3,10 +3,7 @@
 // text gives the same answer and entries, and matching and meta-policy
 // header values stay in their ranges.
 
-#include "gc/collector/GC.h"
-#include "gc/collector/GCConfig.h"
-#include "gc/config/GCHeapConfig.h"
-#include "gc/heap/GCHeap.h"
+#include "fuzz/player/policyfiles/PolicyFuzzHost.h"
 #include "player/policyfiles/PolicyFile.h"
 
 #include <cstddef>
@@ -15,35 +12,9 @@
 #include <memory>
 #include <string>
 
-namespace {
-
-class FuzzHost final : public coreplayer::PolicyFileHost {
-public:
-    explicit FuzzHost(KKgc::GC* gc) : m_gc(gc) { }
-    KKgc::GC* collector() const override { return m_gc; }
-    void log(int, int, std::initializer_list<std::string>) override { }
-    void addTlsSocketFile(coreplayer::PolicyFile&) override { }
-
-private:
-    KKgc::GC* m_gc;
-};
-
-KKgc::GC* collector()
-{
-    static std::unique_ptr<KKgc::GC> gc = [] {
-        KKgc::GCHeapConfig config;
-        config.initialPages = 1024;
-        KKgc::GCHeap::init(config);
-        return std::make_unique<KKgc::GC>(KKgc::GCHeap::instance(), KKgc::GCConfig {});
-    }();
-    return gc.get();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FuzzHost host(collector());
+    static policyfuzz::FuzzHost host;
     std::string text(reinterpret_cast<const char*>(data), size);
     const char* urls[] = { "http://h.example/crossdomain.xml", "https://h.example/a/policy.xml",
         "xmlsocket://h.example:843", "xmlsocket://h.example:5000" };

@@ -5,11 +5,8 @@
 // outcome other than More, ends its text before any NUL, and a complete
 // answer's text goes through the policy grammar.
 
-#include "gc/collector/GC.h"
-#include "gc/collector/GCConfig.h"
-#include "gc/config/GCHeapConfig.h"
-#include "gc/heap/GCHeap.h"
 #include "player/policyfiles/PolicyAnswer.h"
+#include "fuzz/player/policyfiles/PolicyFuzzHost.h"
 #include "player/policyfiles/PolicyFile.h"
 #include "player/policyfiles/SocketPolicyUrl.h"
 
@@ -23,27 +20,6 @@
 
 namespace {
 
-class FuzzHost final : public coreplayer::PolicyFileHost {
-public:
-    explicit FuzzHost(KKgc::GC* gc) : m_gc(gc) { }
-    KKgc::GC* collector() const override { return m_gc; }
-    void log(int, int, std::initializer_list<std::string>) override { }
-    void addTlsSocketFile(coreplayer::PolicyFile&) override { }
-
-private:
-    KKgc::GC* m_gc;
-};
-
-KKgc::GC* collector()
-{
-    static std::unique_ptr<KKgc::GC> gc = [] {
-        KKgc::GCHeapConfig config;
-        config.initialPages = 1024;
-        KKgc::GCHeap::init(config);
-        return std::make_unique<KKgc::GC>(KKgc::GCHeap::instance(), KKgc::GCConfig {});
-    }();
-    return gc.get();
-}
 
 void checkUrl(std::string_view text)
 {
@@ -69,7 +45,7 @@ void checkUrl(std::string_view text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FuzzHost host(collector());
+    static policyfuzz::FuzzHost host;
     checkUrl(std::string_view(reinterpret_cast<const char*>(data), size));
     if (size < 2)
         return 0;

@@ -17,6 +17,8 @@
 #include "scriptblocks/lab/classes/SlideInContainer.h"
 #include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/classes/WSocket.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -151,8 +153,7 @@ void SceneDriver::setUp(Env env, OxmObject* stage)
 {
     ids::WindowBodies::static_init(env, script::blockClass(env, ids::classes::Window::names::self), stage);
     ids::AmeterBodies::static_init(env, script::blockClass(env, ids::classes::Ameter::names::self));
-    ids::ZivUruStaticSlots::set_sent(script::blockClass(env, ids::classes::ZivUru::names::self),
-                                     qorex::atomPointer<OxmObject>(qorex::script::newArray(env)));
+    recordPairing(env);
     m_sentSeen = 0;
     ClassClosure* main = mainClass(env);
     ids::mainStaticSlots::set_MainCap(main, instrument(env, false));
@@ -300,12 +301,35 @@ SceneReadings SceneDriver::readings(Env env) const
     return r;
 }
 
-std::vector<std::string> SceneDriver::takeSent(Env env)
+void recordPairing(Env env)
+{
+    qorex::ClassClosure* pairing = script::blockClass(env, ids::classes::ZivUru::names::self);
+    ids::ZivUruStaticSlots::set_isOpen(pairing, true);
+    ids::ZivUruStaticSlots::set_isPaired(pairing, true);
+    ids::ZivUruStaticSlots::set_isMute(pairing, false);
+    // The recorder is an Array whose sendUTF is the Array's own push.
+    Atom sent = qorex::script::newArray(env);
+    script::setNamed(env, sent, script::newText(env, "sendUTF"), script::getNamed(env, sent, "push"));
+    script::setNamed(env, sent, script::newText(env, "connected"), qorex::kTrueAtom);
+    ids::WSocketStaticSlots::set_websocket(script::blockClass(env, ids::classes::WSocket::names::self), sent);
+}
+
+std::vector<std::string> pairingSent(Env env)
 {
     std::vector<std::string> out;
-    Atom sent = qorex::atomOrNull(ids::ZivUruStaticSlots::get_sent(script::blockClass(env, ids::classes::ZivUru::names::self)));
-    for (; m_sentSeen < script::arrayLength(env, sent); ++m_sentSeen)
-        out.push_back(script::utf8(qorex::script::toString(env, script::getIndexed(env, sent, m_sentSeen))));
+    Atom sent = ids::WSocketStaticSlots::get_websocket(script::blockClass(env, ids::classes::WSocket::names::self));
+    if (!qorex::script::isType(env, sent, qorex::BuiltinClassId::Array))
+        return out;
+    for (uint32_t i = 0; i < script::arrayLength(env, sent); ++i)
+        out.push_back(script::utf8(qorex::script::toString(env, script::getIndexed(env, sent, i))));
+    return out;
+}
+
+std::vector<std::string> SceneDriver::takeSent(Env env)
+{
+    std::vector<std::string> all = pairingSent(env);
+    std::vector<std::string> out(all.begin() + std::min<size_t>(m_sentSeen, all.size()), all.end());
+    m_sentSeen = static_cast<uint32_t>(all.size());
     return out;
 }
 

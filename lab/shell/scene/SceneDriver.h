@@ -49,6 +49,14 @@ struct SceneReadings {
     std::string meterReadings;
 };
 
+// The pairing as a vessel's messages leave it: open, paired and unmuted,
+// with the relay link's WebSocket replaced by an Array whose sendUTF keeps
+// each message, oldest first. A scene or a test of the vessel alone has no
+// relay to send to.
+void recordPairing(qorex::script::Env env);
+// The messages kept since recordPairing.
+std::vector<std::string> pairingSent(qorex::script::Env env);
+
 class SceneDriver {
 public:
     explicit SceneDriver(const SceneScript& script) : m_script(script) { }

@@ -40,6 +40,11 @@ Atom number(Env env, double value) { return qorex::script::toAtom(env, value); }
 
 double numberOf(Env env, Atom object, const Literal& name) { return qorex::script::toNumber(env, qorex::script::getProperty(env, object, name)); }
 
+bool flagOf(Env env, Atom object, const Literal& name)
+{
+    return qorex::isObjectAtom(object) && qorex::script::toBoolean(env, qorex::script::getProperty(env, object, name));
+}
+
 void setNumber(Env env, Atom object, const Literal& name, double value) { qorex::script::setProperty(env, object, name, number(env, value)); }
 
 Atom stageOf(Env env, OxmObject* object) { return qorex::script::getProperty(env, object->atom(), kStage); }

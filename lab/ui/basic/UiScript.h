@@ -20,6 +20,8 @@ double H(Env env, double percent);
 
 Atom number(Env env, double value);
 double numberOf(Env env, Atom object, const Literal& name);
+// object[name] as a Boolean; false when 'object' is no object (a part not built).
+bool flagOf(Env env, Atom object, const Literal& name);
 void setNumber(Env env, Atom object, const Literal& name, double value);
 Atom stageOf(Env env, OxmObject* object);
 // The stage's pointer position.

@@ -25,6 +25,7 @@
 #include "lab/model/liquid/LiquidScript.h"
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/LabCode.h"
+#include "lab/shell/scene/SceneDriver.h"
 #include "tools/labprobe/SceneRun.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -122,14 +123,7 @@ struct Vessel {
         call(liquid, "dispatchEvent", {script::playerInstance(env, qorex::scriptblocks::player::classes::Event::id, {script::textAtom(env, "enterFrame")})});
     }
     // What the pairing service was given to send, oldest first.
-    std::vector<std::string> sent()
-    {
-        std::vector<std::string> out;
-        Atom list = qorex::atomOrNull(ids::ZivUruStaticSlots::get_sent(script::blockClass(env, ids::classes::ZivUru::names::self)));
-        for (uint32_t i = 0; i < script::arrayLength(env, list); ++i)
-            out.push_back(script::utf8(qorex::script::toString(env, script::getIndexed(env, list, i))));
-        return out;
-    }
+    std::vector<std::string> sent() { return lab::scene::pairingSent(env); }
     void filter(bool locked) { qorex::script::setProperty(env, ids::mainStaticSlots::get_MainFilter(main()), kIsLock, qorex::script::toAtom(env, locked)); }
     void frames(int count)
     {
@@ -186,7 +180,7 @@ void withVessel(const std::function<void(Vessel&)>& body)
         ids::mainStaticSlots::set_MassLib(main, qorex::atomPointer<OxmObject>(qorex::script::construct(env, dictionary, {qorex::kFalseAtom})));
         ids::mainStaticSlots::set_MassId(main, 1);
         ids::SoundBotStaticSlots::set_sclib(script::blockClass(env, ids::classes::SoundBot::names::self), qorex::script::newObject(env));
-        ids::ZivUruStaticSlots::set_sent(script::blockClass(env, ids::classes::ZivUru::names::self), qorex::atomPointer<OxmObject>(qorex::script::newArray(env)));
+        lab::scene::recordPairing(env);
         ids::AmeterBodies::static_init(env, script::blockClass(env, ids::classes::Ameter::names::self));
         ids::mainStaticSlots::set_MainCap(main, qorex::script::newObject(env, {script::textAtom(env, "isLock"), qorex::kFalseAtom}));
         ids::mainStaticSlots::set_MainFilter(main, qorex::script::newObject(env, {script::textAtom(env, "isLock"), qorex::kFalseAtom,
@@ -1163,6 +1157,171 @@ TEST(LiquidPour, WhereALiquidDropLands)
         EXPECT_TRUE(hit(kW / 2, kH - 5));
         EXPECT_FALSE(hit(kW / 2, 5));
     });
+}
+
+// ---- The partner's messages, as the pairing hands them to the vessel ----
+
+struct Partner {
+    Vessel& v;
+    qorex::ClassClosure* pairing() { return script::blockClass(v.env, ids::classes::ZivUru::names::self); }
+    void says(const std::string& message) { ids::ZivUruBodies::static_Proceed(v.env, pairing(), script::newText(v.env, message)); }
+    double lastE() { return ids::ZivUruStaticSlots::get_lastE(pairing()); }
+    OxmObject* water() { return v.component(0); }
+    double tomass() { return ids::LiquidMassSlots::get_tomass(water()); }
+    // The length of the growth the last pour started, in seconds.
+    double growth() { return v.number(ids::LiquidMassSlots::get_tween1(water()), "duration"); }
+    double massId() { return ids::mainStaticSlots::get_MassId(v.main()); }
+};
+
+TEST(PairingReceive, ReportsGrowOverTheirSpacing)
+{
+    withVessel([](Vessel& v) {
+        Partner p {v};
+        const double density = ids::ChemSlots::get_Density2(v.chem("H2O"));
+        v.pour("H2O", 100);
+        p.says("pourstop");
+        EXPECT_EQ(p.lastE(), 0);
+        // The first report after a stop grows over 1 s, the next over the
+        // 500 ms between their time stamps.
+        p.says("pour^10_^H2O_^25_^1000");
+        EXPECT_EQ(p.growth(), 1);
+        EXPECT_EQ(p.lastE(), 1000);
+        EXPECT_TRUE(ids::LiquidSlots::get_PourIning(v.liquid));
+        p.says("pour^5_^H2O_^25_^1500");
+        EXPECT_EQ(p.growth(), 0.5);
+        EXPECT_EQ(p.lastE(), 1500);
+        EXPECT_NEAR(p.tomass(), 100 + 15 * density, 1e-9);
+        // A stamp that goes back in time grows over 1 s.
+        p.says("pour^5_^H2O_^25_^1200");
+        EXPECT_EQ(p.growth(), 1);
+        // Empty lists start the stream and keep the stamp, and add nothing.
+        const double before = p.tomass();
+        p.says("pour^^^^7");
+        EXPECT_EQ(p.lastE(), 7);
+        EXPECT_EQ(p.tomass(), before);
+        p.says("pourstop");
+        EXPECT_EQ(p.lastE(), 0);
+        EXPECT_FALSE(ids::LiquidSlots::get_PourIning(v.liquid));
+    });
+}
+
+TEST(PairingReceive, AVesselThatCannotTakeItDropsTheReport)
+{
+    const struct {
+        const char* name;
+        std::function<void(Vessel&)> state;
+    } cases[] = {
+        {"tilted 60 degrees", [](Vessel& v) { v.tilt(60); }},
+        {"the lid on", [](Vessel& v) { v.lid(true); }},
+        {"85 % full", [](Vessel& v) { v.pour("H2O", 0.85 * kW * kH / kRes - 100); }},
+        {"pouring out itself", [](Vessel& v) { ids::LiquidSlots::set_isPouring(v.liquid, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        withVessel([&](Vessel& v) {
+            Partner p {v};
+            v.pour("H2O", 100);
+            p.says("pour^10_^H2O_^25_^1000");
+            c.state(v);
+            const double before = p.tomass();
+            p.says("pour^10_^H2O_^25_^2000");
+            EXPECT_EQ(p.lastE(), 1000);
+            EXPECT_EQ(p.tomass(), before);
+            ids::LiquidSlots::set_isPouring(v.liquid, false);
+        });
+    }
+}
+
+TEST(PairingReceive, HostileReportsAreSkippedOrCapped)
+{
+    withVessel([](Vessel& v) {
+        Partner p {v};
+        const double density = ids::ChemSlots::get_Density2(v.chem("H2O"));
+        v.pour("H2O", 100);
+        p.says("pourstop");
+        // Amounts that do not parse, are not above 0 or are not finite, a
+        // temperature that does not parse and an unknown name add nothing;
+        // a stamp that does not parse is not kept.
+        for (const char* message : {"pour^NaN_^H2O_^25_^x", "pour^-5_^H2O_^25_^1", "pour^0_^H2O_^25_^1", "pour^Infinity_^H2O_^25_^1",
+                 "pour^5_^H2O_^abc_^1", "pour^5_^Nope_^25_^1", "pour^5_", "pour"}) {
+            SCOPED_TRACE(message);
+            p.says("pourstop");
+            const double before = p.tomass();
+            p.says(message);
+            EXPECT_EQ(p.tomass(), before);
+            EXPECT_TRUE(std::isfinite(p.lastE()));
+        }
+        // A huge amount fills only what the 80 % rule leaves.
+        p.says("pourstop");
+        const double room = 0.8 * ids::LiquidBodies::getCapVolume(v.env, v.liquid) - ids::LiquidBodies::getTotalVolume(v.env, v.liquid);
+        const double before = p.tomass();
+        p.says("pour^1e300_^H2O_^25_^1");
+        EXPECT_NEAR(p.tomass() - before, room * density, 1e-9 * room);
+        // What the growth ends at fills the vessel to 80 % and no more.
+        EXPECT_LE(p.tomass() / density, 0.8 * ids::LiquidBodies::getCapVolume(v.env, v.liquid) * (1 + 1e-12));
+        for (const Part& part : v.parts()) {
+            EXPECT_TRUE(std::isfinite(part.mass));
+            EXPECT_TRUE(std::isfinite(part.temp));
+        }
+    });
+}
+
+TEST(PairingReceive, HandOversAndMuting)
+{
+    withVessel([](Vessel& v) {
+        Partner p {v};
+        v.pour("H2O", 100);
+        const double pieces = p.massId();
+        // Unknown names and unusable amounts make no piece; neither does a
+        // good one while the filter is on, or the device is upside down.
+        for (const char* message : {"transfer^Nope^5^25", "transfer^Na^-1^25", "transfer^Na^NaN^25", "transfer^Na^5^x", "transfer"}) {
+            p.says(message);
+            EXPECT_EQ(p.massId(), pieces) << message;
+        }
+        v.filter(true);
+        p.says("transfer^Na^5^25");
+        EXPECT_EQ(p.massId(), pieces);
+        v.filter(false);
+        // Muted: pours and hand-overs are ignored, "paired" and "unpaired" are not.
+        ids::ZivUruStaticSlots::set_isMute(p.pairing(), true);
+        ids::ZivUruStaticSlots::set_isPaired(p.pairing(), false);
+        p.says("paired");
+        EXPECT_TRUE(ids::ZivUruStaticSlots::get_isPaired(p.pairing()));
+        const double before = p.tomass();
+        p.says("pour^10_^H2O_^25_^1000");
+        EXPECT_EQ(p.tomass(), before);
+        EXPECT_EQ(p.lastE(), 0);
+        p.says("unpaired");
+        EXPECT_FALSE(ids::ZivUruStaticSlots::get_isPaired(p.pairing()));
+        ids::ZivUruStaticSlots::set_isMute(p.pairing(), false);
+    });
+}
+
+TEST(PairingSend, OnlyAnOpenPairedUnmutedPairingSends)
+{
+    const struct {
+        bool open, paired, mute;
+    } cases[] = {{true, true, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+    for (const auto& c : cases) {
+        withVessel([&](Vessel& v) {
+            Partner p {v};
+            ids::ZivUruStaticSlots::set_isOpen(p.pairing(), c.open);
+            ids::ZivUruStaticSlots::set_isPaired(p.pairing(), c.paired);
+            ids::ZivUruStaticSlots::set_isMute(p.pairing(), c.mute);
+            ids::ZivUruBodies::static_PourStart(v.env, p.pairing());
+            ids::ZivUruBodies::static_Pour(v.env, p.pairing(), script::newText(v.env, "1_^H2O_^25_^5"));
+            // A report without amounts is never sent.
+            ids::ZivUruBodies::static_Pour(v.env, p.pairing(), script::newText(v.env, "^H2O_^25_^5"));
+            ids::ZivUruBodies::static_PourStop(v.env, p.pairing());
+            ids::ZivUruBodies::static_Transfer(v.env, p.pairing(), script::newText(v.env, "Na"), script::newText(v.env, "0.5"), script::newText(v.env, "25"));
+            const bool sends = c.open && c.paired && !c.mute;
+            const std::vector<std::string> all {"pourstart", "pour^1_^H2O_^25_^5", "pourstop", "transfer^Na^0.5^25"};
+            EXPECT_EQ(v.sent(), sends ? all : std::vector<std::string>()) << c.open << c.paired << c.mute;
+            ids::ZivUruStaticSlots::set_isOpen(p.pairing(), true);
+            ids::ZivUruStaticSlots::set_isPaired(p.pairing(), true);
+            ids::ZivUruStaticSlots::set_isMute(p.pairing(), false);
+        });
+    }
 }
 
 } // namespace

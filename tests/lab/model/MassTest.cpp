@@ -16,11 +16,13 @@
 #include "scriptblocks/lab/classes/Material.h"
 #include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/classes/ZivUru.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
+#include "lab/shell/scene/SceneDriver.h"
 #include "tests/lab/model/PieceHarness.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -517,21 +520,37 @@ TEST(Mass, TheColdLimitAndTheTopExit)
             ids::MassBodies::UpdateTemp(p.env, m);
             EXPECT_EQ(ids::MassSlots::get_temp(m), t.after) << t.temp;
         }
-        // Out through the top, upright or turned over: without the pairing
-        // service's hand-over the piece is gone either way, and counted out.
+        // Out through the top, upright or turned over: the piece is gone
+        // either way, and counted out; turned past 90 degrees it is handed
+        // over to the paired device as "transfer^name^size^temperature".
+        lab::scene::recordPairing(p.env);
         qorex::ClassClosure* ameter = script::blockClass(p.env, ids::classes::Ameter::names::self);
         const double angles[] = {0.2, 3.0};
         for (double angle : angles) {
             SCOPED_TRACE(angle);
             OxmObject* top = added(p, 10, "Fe", 0, 300, 600);
+            auto text = [&](double v) { return script::utf8(qorex::script::toString(p.env, qorex::script::toAtom(p.env, v))); };
+            const std::string size = text(ids::MassSlots::get_uw(top)), temperature = text(ids::MassBodies::getTemp(p.env, top));
             ids::AmeterStaticSlots::set_angle(ameter, angle);
             p.call(p.body(top), "SetPosition", {script::playerInstance(p.env, qorex::scriptblocks::player::classes::Point::id, {p.n(10), p.n(-4)})});
             ids::MassBodies::UpdatePosition(p.env, top);
             EXPECT_FALSE(ids::MassSlots::get_Life(top));
             EXPECT_EQ(p.body(top), qorex::kNullObjectAtom);
             EXPECT_EQ(p.registered(ids::mainStaticSlots::get_MassId(p.main())), qorex::kNullObjectAtom);
+            EXPECT_EQ(lab::scene::pairingSent(p.env), angle > std::numbers::pi / 2 ? std::vector<std::string> {"transfer^Fe^" + size + "^" + temperature} : std::vector<std::string>());
         }
         ids::AmeterStaticSlots::set_angle(ameter, 0);
+        // The other device, upright, takes the message as a new piece of that size.
+        const std::vector<std::string> sent = lab::scene::pairingSent(p.env);
+        ASSERT_EQ(sent.size(), 1u);
+        const double before = ids::mainStaticSlots::get_MassId(p.main());
+        ids::ZivUruBodies::static_Proceed(p.env, script::blockClass(p.env, ids::classes::ZivUru::names::self), script::newText(p.env, sent[0]));
+        ASSERT_EQ(ids::mainStaticSlots::get_MassId(p.main()), before + 1);
+        OxmObject* arrived = pieceOf(p.registered(ids::mainStaticSlots::get_MassId(p.main())));
+        EXPECT_EQ(script::utf8(ids::MassSlots::get_reagentName(arrived)), "Fe");
+        EXPECT_EQ(script::utf8(qorex::script::toString(p.env, qorex::script::toAtom(p.env, ids::MassSlots::get_uw(arrived)))),
+                  sent[0].substr(12, sent[0].rfind('^') - 12));
+        ids::mainStaticSlots::set_MainLiquid(p.main(), qorex::kNullObjectAtom);
     }), "");
 }
 

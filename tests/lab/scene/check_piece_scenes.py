@@ -10,7 +10,8 @@ lines (the liquid's readings and, after each, the pieces' line):
   shake      shaking the dry vessel breaks the heavy piece again and again,
              each break into two pieces of 0.16 of its mass;
   top-exit   turned past 90 degrees the dry vessel loses its piece through
-             the top, and nothing is sent to a paired device.
+             the top, and hands it over to the paired device once:
+             "transfer^Fe^<size>^<temperature>".
 
 Each scene but the long ice-melt also runs twice with the same output.
 
@@ -92,7 +93,11 @@ def check_shake(rows, sent):
 def check_top_exit(rows, sent):
     assert rows[19][1]["pieces"] == 1
     assert rows[-1][1]["pieces"] == 0
-    assert not any(s.startswith("transfer") for s in sent), sent
+    transfers = [s for s in sent if s.startswith("transfer")]
+    assert len(transfers) == 1, sent
+    fields = transfers[0].split("^")
+    assert len(fields) == 4 and fields[1] == "Fe", transfers
+    assert float(fields[2]) > 0 and math.isfinite(float(fields[3])), transfers
 
 
 SLOW = {"ice-melt"}

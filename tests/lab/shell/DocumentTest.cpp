@@ -16,6 +16,7 @@
 #include "lab/shell/main/FrameSteps.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "player/session/replay/InputScript.h"
 #include "tools/labprobe/SceneRun.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -625,6 +626,101 @@ void frameTrace()
     main::setFrameStepObserver({});
 }
 
+// A pointer line replayed into the stage's View at the clock's time 'ms'
+// (3 press, 1 move, 4 release).
+void pointerAt(double ms, int code, int x, int y)
+{
+    ASSERT_EQ(session().runTimers(ms), "");
+    coreplayer::InputLine line;
+    line.timeMs = int64_t(std::ceil(session().nowMs()));
+    line.word = "mouse";
+    line.args = {std::to_string(code), std::to_string(x), std::to_string(y)};
+    ASSERT_EQ(session().replay(line), "");
+}
+
+// A public property of a class the program defines, as text.
+std::string classText(const char* qualifiedName, const char* path)
+{
+    std::string out;
+    EXPECT_EQ(session().run([&](Env env) {
+        Atom at = script::optionalDefinition(env, qualifiedName);
+        for (std::string_view rest = path; !rest.empty();) {
+            const size_t dot = rest.find('.');
+            at = script::getNamed(env, at, rest.substr(0, dot));
+            rest = dot == std::string_view::npos ? std::string_view {} : rest.substr(dot + 1);
+        }
+        out = script::utf8(qorex::script::toString(env, at));
+    }), "");
+    return out;
+}
+
+// The heating swipe, the pairing icon's mute and the reconnect on "activate".
+void controls()
+{
+    ASSERT_EQ(session().error(), "");
+    int frame = 0;
+    frames(frame, 1);
+    ASSERT_EQ(session().completeCatalogue(), "");
+    frames(frame, 5);
+    const double swipe = kHeight / 10;   // h(10)
+    auto flame = [] { return text("MainHeater.isOpen"); };
+    // A quick tap lights nothing, and once 200 ms have passed a long move
+    // of the same press lights nothing either: its listeners are gone.
+    double t = session().nowMs() + 10;
+    pointerAt(t, 3, 320, 300);
+    pointerAt(t + 250, 1, 320, int(300 + 2 * swipe));
+    EXPECT_EQ(flame(), "false");
+    pointerAt(t + 260, 4, 320, int(300 + 2 * swipe));
+    // A move no longer than h(10) is no swipe; a longer one within 200 ms
+    // lights the match, and lifting the finger puts it out.
+    t += 400;
+    pointerAt(t, 3, 320, 300);
+    pointerAt(t + 50, 1, 320, int(300 + swipe));
+    EXPECT_EQ(flame(), "false");
+    pointerAt(t + 100, 1, 320, int(300 + swipe + 2));
+    EXPECT_EQ(flame(), "true");
+    pointerAt(t + 400, 4, 320, 600);
+    EXPECT_EQ(flame(), "false");
+    // While any of the seven instruments is dragged a swipe lights nothing.
+    for (const char* instrument : {"MainCap", "MainBurner", "MainCooler", "MainBlender", "MainFilter", "MainSeparator", "MainMeter"}) {
+        SCOPED_TRACE(instrument);
+        auto dragging = [&](bool on) {
+            ASSERT_EQ(session().run([&](Env env) {
+                qorex::script::setProperty(env, resolve(env, instrument), qorex::script::Literal {"dragging"}, qorex::script::toAtom(env, on));
+            }), "");
+        };
+        dragging(true);
+        t += 500;
+        pointerAt(t, 3, 320, 300);
+        pointerAt(t + 50, 1, 320, int(300 + 2 * swipe));
+        EXPECT_EQ(flame(), "false");
+        pointerAt(t + 100, 4, 320, int(300 + 2 * swipe));
+        dragging(false);
+    }
+    // Two taps on the pairing icon mute and unmute it, with the icon's frame.
+    for (const char* want : {"true", "false"}) {
+        ASSERT_EQ(session().run([&](Env env) {
+            Atom document = resolve(env, "@doc");
+            qorex::script::callProperty(env, document, qorex::script::Literal {"ZivUruMute"}, {qorex::kNullObjectAtom});
+        }), "");
+        EXPECT_EQ(classText("com.zent.core.main.ZivUru", "isMute"), want);
+        EXPECT_EQ(text("ZivUruIcon.movMute.currentFrame"), want == std::string("true") ? "2" : "1");
+    }
+    // "activate": 500 ms later the pairing, finding no link, starts one.
+    ASSERT_EQ(session().run([&](Env env) {
+        Atom link = script::optionalDefinition(env, "com.zent.core.main.WSocket");
+        qorex::script::setProperty(env, link, qorex::script::Literal {"server"}, script::textAtom(env, "127.0.0.1:9"));
+        auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+        Atom activate = qorex::script::construct(env, toplevel->playerClass(qorex::scriptblocks::player::classes::Event::id)->atom(),
+                                                 {script::textAtom(env, "activate")});
+        qorex::script::callProperty(env, resolve(env, "@doc.stage"), qorex::script::Literal {"dispatchEvent"}, {activate});
+    }), "");
+    EXPECT_EQ(classText("com.zent.core.main.WSocket", "Got"), "false");
+    ASSERT_EQ(session().runTimers(session().nowMs() + 520), "");
+    EXPECT_EQ(classText("com.zent.core.main.WSocket", "Got"), "true");
+    EXPECT_EQ(classText("com.zent.core.main.WSocket", "websocket.uri"), "ws://127.0.0.1:9?longitude=0&latitude=0");
+}
+
 using Step = void (*)();
 const std::map<std::string, Step>& steps()
 {
@@ -639,6 +735,7 @@ const std::map<std::string, Step>& steps()
         {"write-broken", writeBroken},
         {"restore-broken", restoreBroken},
         {"restore-truncated", restoreTruncated},
+        {"controls", controls},
     };
     return table;
 }
@@ -771,6 +868,12 @@ TEST(Document, TheChildrenAreInTheirDisplayOrder)
 {
     Sandbox sandbox;
     expectStep("display-order", sandbox);
+}
+
+TEST(Document, TheHeatingSwipeTheMuteAndTheReconnect)
+{
+    Sandbox sandbox;
+    expectStep("controls", sandbox);
 }
 
 } // namespace lab::test

@@ -34,15 +34,15 @@ bool connects(uint16_t port)
 } // namespace
 
 SocketPolicyServer::SocketPolicyServer(const std::filesystem::path& folder, const std::string& mode,
-    const std::string& answer)
+    const std::string& answer, uint16_t fixedPort)
     : m_log(folder / ("requests-" + mode + ".txt"))
 {
     std::filesystem::create_directories(folder);
     const std::filesystem::path answerPath = folder / ("answer-" + mode + ".txt");
     std::ofstream(answerPath, std::ios::binary) << answer;
     std::ofstream(m_log, std::ios::trunc).close();
-    for (int tries = 0; tries < 5 && m_port == 0; ++tries) {
-        uint16_t port = qnet::testing::freePort("127.0.0.1");
+    for (int tries = 0; tries < (fixedPort ? 1 : 5) && m_port == 0; ++tries) {
+        uint16_t port = fixedPort ? fixedPort : qnet::testing::freePort("127.0.0.1");
         if (port == 0)
             continue;
         const std::string portText = std::to_string(port), answerText = answerPath.string(), logText = m_log.string();

@@ -12,9 +12,11 @@ namespace coreplayer::test {
 
 class SocketPolicyServer {
 public:
-    // 'mode': "nul", "close" or "silent" (see the script). port() is 0
-    // when the server could not be started.
-    SocketPolicyServer(const std::filesystem::path& folder, const std::string& mode, const std::string& answer);
+    // 'mode': "nul", "close", "hold" or "silent" (see the script), on a
+    // free port, or on 'fixedPort' when it is not 0. port() is 0 when the
+    // server could not be started.
+    SocketPolicyServer(const std::filesystem::path& folder, const std::string& mode, const std::string& answer,
+        uint16_t fixedPort = 0);
     ~SocketPolicyServer();
     SocketPolicyServer(const SocketPolicyServer&) = delete;
     SocketPolicyServer& operator=(const SocketPolicyServer&) = delete;

@@ -13,6 +13,7 @@
 #include "player/host/PlayerEntryGuard.h"
 #include "player/policyfiles/PolicyAnswer.h"
 #include "player/policyfiles/PolicyFileManager.h"
+#include "player/policyfiles/PolicySocketStream.h"
 #include "player/policyfiles/SocketPolicyUrl.h"
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -257,6 +258,48 @@ TEST_F(SocketPolicies, ASilentServerIsAbandonedAfterThreeSeconds)
     EXPECT_EQ(decided, 0);
     EXPECT_NE(policyLog().find("IDS_CONSOLE_PREFIX_WARNINGIDS_CONSOLE_POLICY_FILE_SOCK_TIMEOUT"), std::string::npos)
         << policyLog();
+}
+
+TEST_F(SocketPolicies, APieceThatMakesTheAnswerTooBigEndsTheFileWith83)
+{
+    // The server takes the request and stays silent; the pieces are handed
+    // to the connection as its reads would be.
+    SocketPolicyServer server(folder, "silent", "");
+    ASSERT_NE(server.port(), 0);
+    setSocketPolicyMasterPort(server.port());
+    int decided = -1;
+    ask(qnet::testing::freePort("127.0.0.1"), decided);
+    ASSERT_TRUE(pumpUntil([&] { return !server.requests().empty(); }));
+    PolicyFile* master = manager->files().back().get();
+    ASSERT_TRUE(master->isMaster);
+    ASSERT_NE(master->connection, nullptr);
+    const std::string first = std::string("<cross-domain-policy>") + std::string(80, ' ');
+    const std::string second(20000, ' ');
+    PlayerEntryGuard::enter(*player, [&] {
+        master->connection->onData(0, reinterpret_cast<const uint8_t*>(first.data()), uint32_t(first.size()));
+        EXPECT_EQ(master->state, PolicyFile::kFetching) << "the first piece fits";
+        master->connection->onData(0, reinterpret_cast<const uint8_t*>(second.data()), uint32_t(second.size()));
+    });
+    EXPECT_EQ(master->state, PolicyFile::kInvalid);
+    EXPECT_EQ(master->connection, nullptr);
+    EXPECT_NE(policyLog().find("IDS_CONSOLE_PREFIX_ERRORIDS_CONSOLE_POLICY_FILE_TOO_BIG"), std::string::npos)
+        << policyLog();
+    ASSERT_TRUE(pumpUntil([&] { return decided >= 0; })) << policyLog();
+    EXPECT_EQ(decided, 0);
+}
+
+TEST_F(SocketPolicies, TheRealMasterPortWhenItCanBeBound)
+{
+    // Binding 843 needs privilege; where the test has it, the default port serves.
+    SocketPolicyServer server(folder, "nul", kGrantAll, 843);
+    if (server.port() == 0)
+        GTEST_SKIP() << "port 843 cannot be bound here";
+    EXPECT_EQ(socketPolicyMasterPort(), 843);
+    int decided = -1;
+    ask(qnet::testing::freePort("127.0.0.1"), decided);
+    ASSERT_TRUE(pumpUntil([&] { return decided >= 0; })) << policyLog();
+    EXPECT_EQ(decided, 1);
+    EXPECT_EQ(server.requests(), std::vector<std::string> {test::policyRequestHex()});
 }
 
 TEST_F(SocketPolicies, AtMostTwoPolicyConnectionsRunAtOnce)

@@ -1,6 +1,7 @@
 // Runs netprobe (path in $NETPROBE) against texts and a loopback listener.
 
 #include "tests/net/sockets/LoopbackPeers.h"
+#include "tests/player/policyfiles/SocketPolicyServer.h"
 #include "tests/tools/support/ToolCommandTest.h"
 
 #include <fstream>
@@ -71,6 +72,33 @@ TEST_F(NetProbeCommand, ConnectsToALoopbackListener)
     EXPECT_TRUE(listener.hasPendingConnection());
     // A port nobody listens on.
     EXPECT_EQ(probe("connect 127.0.0.1 " + std::to_string(qnet::testing::freePort("127.0.0.1")), out, err), 1);
+}
+
+TEST_F(NetProbeCommand, SocketShowsThePolicyExchangeThenEchoesItsInput)
+{
+    if (!qnet::testing::SocatEcho::available())
+        GTEST_SKIP() << "socat is not installed";
+    qnet::testing::SocatEcho echo("127.0.0.1");
+    ASSERT_NE(echo.port(), 0);
+    coreplayer::test::SocketPolicyServer policy(m_dir / "policy", "nul",
+        "<cross-domain-policy><allow-access-from domain=\"*\" to-ports=\"*\"/></cross-domain-policy>");
+    ASSERT_NE(policy.port(), 0);
+    std::ofstream(m_dir / "in.txt") << "hello\n";
+    const std::string target = "127.0.0.1 " + std::to_string(echo.port());
+    std::string out, err;
+    ASSERT_EQ(probe("socket " + target + " --policy-port " + std::to_string(policy.port()) + " <'"
+                  + (m_dir / "in.txt").string() + "'", out, err), 0) << err;
+    EXPECT_EQ(out, "policy xmlsocket://127.0.0.1:" + std::to_string(policy.port()) + " valid\nallowed\nconnected " + target
+            + "\ndata 6 hello\\x0a\n");
+    EXPECT_EQ(policy.requests(), std::vector<std::string> {coreplayer::test::policyRequestHex()});
+    // Without a policy server the socket is refused and never connects.
+    const std::string none = std::to_string(qnet::testing::freePort("127.0.0.1"));
+    EXPECT_EQ(probe("socket " + target + " --policy-port " + none + " </dev/null", out, err), 1);
+    EXPECT_NE(out.find("policy xmlsocket://127.0.0.1:" + none + " failed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("refused\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("connected"), std::string::npos) << out;
+    EXPECT_EQ(probe("socket 127.0.0.1 80 --policy-port 0", out, err), 2);
+    EXPECT_EQ(probe("ip ::1 --policy-port 1", out, err), 2);
 }
 
 } // namespace

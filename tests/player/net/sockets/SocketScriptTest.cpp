@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -479,6 +480,75 @@ TEST(SocketScript, ClosingWhileTheConnectRunsReportsItFailedFromInsideClose)
         EXPECT_EQ(run.types(), "ioError");
         EXPECT_EQ(run.call(s, "close"), "#2002");
     });
+}
+
+TEST(SocketScript, ReadingMoreThanIsThereRaisesAndConsumesNothing)
+{
+    if (!qnet::testing::SocatEcho::available())
+        GTEST_SKIP() << "socat is not installed";
+    qnet::testing::SocatEcho echo("127.0.0.1");
+    ASSERT_NE(echo.port(), 0);
+    SocketScriptRun run;
+    Atom s = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        s = run.socket();
+        run.call(s, "connect", {run.text("127.0.0.1"), run.number(echo.port())});
+        for (int b : {1, 2, 3})
+            run.call(s, "writeByte", {run.number(b)});
+    });
+    ASSERT_TRUE(run.pumpUntil([&] { return run.get(s, "bytesAvailable") == "3"; }));
+    run.bound.enter([&] {
+        EXPECT_EQ(run.call(s, "readInt"), "#2030");
+        EXPECT_EQ(run.get(s, "bytesAvailable"), "3");
+        EXPECT_EQ(run.call(s, "readUTFBytes", {run.number(4)}), "#2030");
+        EXPECT_EQ(run.call(s, "readUnsignedShort"), std::to_string(0x0102));
+        EXPECT_EQ(run.call(s, "readByte"), "3");
+    });
+}
+
+// A stream that records what it is told.
+class RecordingStream final : public TCPSocketStream {
+public:
+    using TCPSocketStream::TCPSocketStream;
+    void onData(int32_t error, const uint8_t* bytes, uint32_t length) override
+    {
+        if (!error)
+            received.append(reinterpret_cast<const char*>(bytes), length);
+    }
+    void onConnect(bool failed) override { reports += failed ? "failed," : "connected,"; }
+    std::string received;
+    std::string reports;
+};
+
+TEST(SocketScript, AnAcceptedConnectionIsConnectedAndReadsAtTheNextTick)
+{
+    qnet::testing::Listener listener("127.0.0.1", false);
+    ASSERT_GE(listener.descriptor(), 0);
+    SocketScriptRun run;
+    int peer = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(listener.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int accepted = ::accept(listener.descriptor(), nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    auto owned = std::make_unique<RecordingStream>(run.player(), accepted);
+    RecordingStream* stream = owned.get();
+    EXPECT_EQ(stream->state(), ASyncStream::kConnected);
+    EXPECT_EQ(stream->connect("127.0.0.1", 1), false) << "only a closed stream connects";
+    run.player()->globals().asyncManager().adopt(std::move(owned));
+    ASSERT_EQ(::write(peer, "ping", 4), 4);
+    run.service();
+    EXPECT_EQ(stream->received, "ping");
+    EXPECT_EQ(stream->reports, "") << "no connect is reported for an accepted connection";
+    stream->writeString("pong");
+    run.service();
+    char back[4] = {};
+    ASSERT_EQ(::read(peer, back, sizeof back), 4);
+    EXPECT_EQ(std::string(back, 4), "pong");
+    ::close(peer);
 }
 
 TEST(SocketScript, AnIPHostIsReadAsThePolicyCheckReadsIt)
