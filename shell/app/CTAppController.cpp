@@ -168,6 +168,8 @@ bool CTAppController::launch()
         return false;
     }
     m_world = std::make_unique<coreplayer::RunWorld>(m_options.sandbox);
+    if (m_options.renderWorkers >= 0)
+        m_world->setRenderWorkers(m_options.renderWorkers);
     // The bundle becomes the sandbox's bundle folder, which "app:/" names
     // and whose settings files the globals read when they start.
     if (m_world->sandboxReady()) {
@@ -602,6 +604,8 @@ void CTAppController::play()
             for (WindowMotionKey key : motions)
                 moveDevice(key);
         }
+        if (m_options.observer)
+            m_options.observer->frameBegins(f);
         const uint64_t tickNanos = uint64_t(std::llround(f * interval * 1e6));
         m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), tickNanos));
         const double tickMs = f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_world->clock().nowNanos()) / 1e6);
@@ -616,6 +620,8 @@ void CTAppController::play()
             sendFirstInvoke();
             m_player->setActive(true);
         }
+        if (m_options.observer && m_session)
+            m_options.observer->frameEnded(f, *m_session);
         return !m_terminated;
     };
     int ran = 0;

@@ -69,6 +69,16 @@ class MouseFingers;
 class StageViewBridge;
 struct WindowPointer;
 
+// Watches a run frame by frame, for a tool that times the frames or reads
+// what the content shows: frameBegins before the frame's input lines are
+// replayed, frameEnded after the player's tick, outside any player entry.
+class ShellRunObserver {
+public:
+    virtual ~ShellRunObserver() = default;
+    virtual void frameBegins(int frame) = 0;
+    virtual void frameEnded(int frame, coreplayer::PlayerSession& session) = 0;
+};
+
 struct ShellOptions {
     std::string bundle;
     bool headless = true;                   // else an SDL2 window, paced on the real clock
@@ -85,6 +95,8 @@ struct ShellOptions {
     std::optional<coreplayer::GeoPosition> position;  // the stand-in device's position (--geo)
     // The user's answer to the location permission request (--geo-auth).
     coreplayer::LocationPermission locationAnswer = coreplayer::LocationPermission::NotDetermined;
+    int32_t renderWorkers = -1;             // -1: the device's own; 0: off; n: n band workers
+    ShellRunObserver* observer = nullptr;   // not owned
 };
 
 class CTAppController {

@@ -107,14 +107,8 @@ int main(int argc, char** argv)
     if (!options->integer("frames", 1, 1000000, frames, status))
         return status;
     run.frames = int(frames);
-    run.pngDir = options->value("png").value_or("");
-    if (std::optional<std::string> list = options->value("snapshots")) {
-        std::string error;
-        if (!qorex::tools::parseSnapshotList(*list, run.snapshots, error))
-            return options->badValue("snapshots", *list, "frame numbers from 0, separated by commas");
-    }
-    if (!run.snapshots.empty() && run.pngDir.empty())
-        return qorex::tools::fail(kSpec.name, "--snapshots needs --png DIR", qorex::tools::kExitUsage);
+    if (!qorex::tools::readFrameFileOptions(*options, run.pngDir, run.snapshots, status))
+        return status;
     run.inputPath = options->value("input").value_or("");
     int64_t seed = 0;
     if (options->has("seed")) {

@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace shell {
 
 std::unique_ptr<ShellWindow> ShellWindow::open(const std::string& title, int32_t width, int32_t height, std::string& error)
@@ -14,7 +17,20 @@ std::unique_ptr<ShellWindow> ShellWindow::open(const std::string& title, int32_t
         return nullptr;
     }
     std::unique_ptr<ShellWindow> window(new ShellWindow());
-    window->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    // A stage taller or wider than the screen's usable area (the phone's
+    // 640x1136 on most screens) is shown scaled down to fit, keeping its
+    // shape; the renderer's logical size keeps pointer positions in stage
+    // pixels.
+    int32_t shownWidth = width, shownHeight = height;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 && width > 0 && height > 0) {
+        const double scale = std::min({ 1.0, double(usable.w) / width, double(usable.h) / height });
+        shownWidth = std::max(1, int32_t(std::floor(width * scale)));
+        shownHeight = std::max(1, int32_t(std::floor(height * scale)));
+        if (scale < 1)
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    }
+    window->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, shownWidth, shownHeight, 0);
     if (window->m_window)
         window->m_renderer = SDL_CreateRenderer(window->m_window, -1, SDL_RENDERER_SOFTWARE);
     if (window->m_renderer && SDL_RenderSetLogicalSize(window->m_renderer, width, height) == 0)

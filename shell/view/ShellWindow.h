@@ -1,5 +1,6 @@
 #pragma once
-// The shell's window: an SDL2 window of the stage's size whose renderer
+// The shell's window: an SDL2 window of the stage's size (scaled down to
+// fit the screen when it is larger) whose renderer
 // shows each presented frame through the screen texture, and the
 // application-level events the window system delivers, turned into the
 // platform's lifecycle callbacks: focus lost and gained are resign and

@@ -8,19 +8,17 @@
 #include "lab/model/loader/CatalogueFeed.h"
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/LabCode.h"
+#include "lab/shell/code/SessionCode.h"
 #include "lab/shell/scene/SceneDriver.h"
 #include "lab/shell/scene/SceneScript.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/display/runner/ScriptThread.h"
-#include "player/display/runner/TimelineSeams.h"
 #include "player/display/stage/StageObject.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/session/PlayerSession.h"
 #include "services/extensions/ExtensionTable.h"
@@ -71,22 +69,6 @@ std::string shortest(double value)
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return ec == std::errc() ? std::string(buffer, end) : "?";
-}
-
-// The movie's code: where the lab block was decoded, under its toplevel.
-struct MovieCode {
-    coreplayer::PlayerToplevel* toplevel = nullptr;
-    qorex::DomainEnv* domain = nullptr;
-};
-
-MovieCode movieCode(PlayerSession& session)
-{
-    coreplayer::ScriptPlayer& movie = session.movie();
-    auto* thread = movie.displayNode() ? dynamic_cast<coreplayer::ScriptThread*>(movie.displayNode()->timeline()) : nullptr;
-    coreplayer::ScriptMovie* code = thread ? thread->seams().movieCode(movie) : nullptr;
-    if (!code)
-        return {};
-    return {session.core().toplevelFor(*code), code->domainEnv()};
 }
 
 // 'body' as the lab's code; the escaping error's text, empty when none.

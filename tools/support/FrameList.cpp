@@ -1,5 +1,7 @@
 #include "tools/support/FrameList.h"
 
+#include "tools/support/ToolOptions.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -27,6 +29,23 @@ bool parseSnapshotList(const std::string& text, std::vector<int>& out, std::stri
 bool snapshotWanted(const std::vector<int>& snapshots, int frame)
 {
     return snapshots.empty() || std::find(snapshots.begin(), snapshots.end(), frame) != snapshots.end();
+}
+
+bool readFrameFileOptions(const ToolOptions& options, std::string& pngDir, std::vector<int>& snapshots, int& status)
+{
+    pngDir = options.value("png").value_or("");
+    if (std::optional<std::string> list = options.value("snapshots")) {
+        std::string error;
+        if (!parseSnapshotList(*list, snapshots, error)) {
+            status = options.badValue("snapshots", *list, "frame numbers from 0, separated by commas");
+            return false;
+        }
+    }
+    if (!snapshots.empty() && pngDir.empty()) {
+        status = fail(options.spec().name, "--snapshots needs --png DIR", kExitUsage);
+        return false;
+    }
+    return true;
 }
 
 } // namespace qorex::tools

@@ -17,6 +17,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/main/PieceRegistry.h"
+#include "lab/shell/saver/VesselRecords.h"
 #include "lab/ui/basic/UiScript.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -175,35 +176,11 @@ void SaverBodies::static_Save(Env env, ClassClosure* self)
     Atom data = dataOf(env, self);
     if (!SaverStaticSlots::get_restored(self) || !script::toBoolean(env, data))
         return;
-    ClassClosure* main = blockClass(env, classes::main::names::self);
-    // 1. The liquid's components, in list order.
-    Atom liquids = script::newArray(env);
-    Atom column = mainStaticSlots::get_MainLiquid(main);
-    if (!isNullOrUndefinedAtom(column)) {
-        Atom components = script::getProperty(env, column, kChemList);
-        const uint32_t count = isNullOrUndefinedAtom(components) ? 0 : ::lab::script::arrayLength(env, components);
-        for (uint32_t i = 0; i < count; ++i) {
-            Atom part = ::lab::script::getIndexed(env, components, i);
-            Atom name = script::getProperty(env, script::getProperty(env, part, kChem), kCName);
-            ::lab::script::push(env, liquids,
-                                joined(env, {name, script::callProperty(env, part, kGetMass), script::callProperty(env, part, kGetTemp),
-                                             script::callProperty(env, part, kIsSolute)}));
-        }
-    }
-    // 2. The live pieces, in id order.
-    Atom pieces = script::newArray(env);
-    ::lab::shell::forEachPiece(env, main, [&](Atom piece) {
-        if (!script::toBoolean(env, piece) || !script::toBoolean(env, script::getProperty(env, piece, kLife)))
-            return true;
-        Atom name = script::getProperty(env, script::getProperty(env, piece, kChem), kCName);
-        ::lab::script::push(env, pieces,
-                            joined(env, {name, script::callProperty(env, piece, kGetMass), script::callProperty(env, piece, kGetTemp),
-                                         script::getProperty(env, piece, kX), script::getProperty(env, piece, kY)}));
-        return true;
-    });
-    // 3. Copies of both lists, then 4. the flush.
-    script::setProperty(env, data, kPieceRecords, script::callProperty(env, pieces, kConcat));
-    script::setProperty(env, data, kLiquidRecords, script::callProperty(env, liquids, kConcat));
+    // 1. The liquid's components, 2. the live pieces, 3. copies of both
+    // lists, then 4. the flush.
+    const ::lab::saver::VesselRecords records = ::lab::saver::vesselRecords(env, blockClass(env, classes::main::names::self));
+    script::setProperty(env, data, kPieceRecords, script::callProperty(env, records.pieces, kConcat));
+    script::setProperty(env, data, kLiquidRecords, script::callProperty(env, records.liquid, kConcat));
     flush(env, self);
 }
 
@@ -281,3 +258,36 @@ void SaverBodies::static_LoadHelp(Env env, ClassClosure* self)
 }
 
 } // namespace qorex::scriptblocks::lab
+
+namespace lab::saver {
+
+VesselRecords vesselRecords(qorex::script::Env env, qorex::ClassClosure* main)
+{
+    using namespace qorex;
+    using namespace qorex::scriptblocks::lab;
+    VesselRecords out { script::newArray(env), script::newArray(env) };
+    Atom column = mainStaticSlots::get_MainLiquid(main);
+    if (!isNullOrUndefinedAtom(column)) {
+        Atom components = script::getProperty(env, column, kChemList);
+        const uint32_t count = isNullOrUndefinedAtom(components) ? 0 : ::lab::script::arrayLength(env, components);
+        for (uint32_t i = 0; i < count; ++i) {
+            Atom part = ::lab::script::getIndexed(env, components, i);
+            Atom name = script::getProperty(env, script::getProperty(env, part, kChem), kCName);
+            ::lab::script::push(env, out.liquid,
+                                joined(env, {name, script::callProperty(env, part, kGetMass), script::callProperty(env, part, kGetTemp),
+                                             script::callProperty(env, part, kIsSolute)}));
+        }
+    }
+    ::lab::shell::forEachPiece(env, main, [&](Atom piece) {
+        if (!script::toBoolean(env, piece) || !script::toBoolean(env, script::getProperty(env, piece, kLife)))
+            return true;
+        Atom name = script::getProperty(env, script::getProperty(env, piece, kChem), kCName);
+        ::lab::script::push(env, out.pieces,
+                            joined(env, {name, script::callProperty(env, piece, kGetMass), script::callProperty(env, piece, kGetTemp),
+                                         script::getProperty(env, piece, kX), script::getProperty(env, piece, kY)}));
+        return true;
+    });
+    return out;
+}
+
+} // namespace lab::saver

@@ -1,0 +1,140 @@
+#include "lab/shell/session/VesselReadings.h"
+
+#include "scriptblocks/lab/LabBlockIds.h"
+#include "scriptblocks/lab/classes/InfoBox.h"
+#include "scriptblocks/lab/classes/Liquid.h"
+#include "scriptblocks/lab/classes/Saver.h"
+#include "scriptblocks/lab/classes/main.h"
+
+#include "lab/model/support/LabScript.h"
+#include "lab/shell/code/SessionCode.h"
+#include "lab/shell/saver/VesselRecords.h"
+#include "player/display/stage/StageObject.h"
+#include "player/session/PlayerSession.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/ObjectAtom.h"
+#include "vm/core/objects/OxmObject.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace lab::session {
+
+namespace {
+
+namespace ids = qorex::scriptblocks::lab;
+using qorex::Atom;
+using qorex::script::Env;
+using qorex::script::Literal;
+
+constinit Literal kNumChildren {"numChildren"};
+constinit Literal kGetChildAt {"getChildAt"};
+constinit Literal kData {"data"};
+constinit Literal kGetTotalVolume {"getTotalVolume"};
+constinit Literal kGetColor {"getColor"};
+constinit Literal kGetAvgTemp {"getAvgTemp"};
+
+std::string text(Env env, Atom value) { return script::utf8(qorex::script::toString(env, value)); }
+
+std::vector<std::string> texts(Env env, Atom array)
+{
+    std::vector<std::string> out;
+    const uint32_t count = script::arrayLength(env, array);
+    for (uint32_t i = 0; i < count; ++i)
+        out.push_back(text(env, script::getIndexed(env, array, i)));
+    return out;
+}
+
+// The elements of the Array under 'key' of 'data' as texts; none when it is no Array.
+std::vector<std::string> storedRecords(Env env, Atom data, const char* key)
+{
+    Atom records = script::getNamed(env, data, key);
+    if (!qorex::isObjectAtom(records) || !qorex::script::isType(env, records, qorex::BuiltinClassId::Array))
+        return {};
+    return texts(env, records);
+}
+
+double number(Env env, Atom value) { return qorex::script::toNumber(env, value); }
+
+void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
+{
+    auto* stage = static_cast<qorex::OxmObject*>(coreplayer::StageObject::ofList(session.displayList()));
+    if (stage && qorex::script::toInt32(env, qorex::script::getProperty(env, stage->atom(), kNumChildren)) > 0) {
+        Atom document = qorex::script::callProperty(env, stage->atom(), kGetChildAt, {qorex::script::toAtom(env, int32_t(0))});
+        out.document = true;
+        out.saveTime = number(env, script::getNamed(env, document, "SaveTime"));
+    }
+    qorex::ClassClosure* main = script::blockClass(env, ids::classes::main::names::self);
+    out.welcome = ids::mainStaticSlots::get_isWelcome(main);
+
+    qorex::ClassClosure* saver = script::blockClass(env, ids::classes::Saver::names::self);
+    out.restored = ids::SaverStaticSlots::get_restored(saver);
+    if (qorex::OxmObject* shared = ids::SaverStaticSlots::get_SaveObject(saver)) {
+        Atom data = qorex::script::getProperty(env, shared->atom(), kData);
+        if (qorex::isObjectAtom(data)) {
+            out.storedLiquid = storedRecords(env, data, "aqliquid");
+            out.storedPieces = storedRecords(env, data, "amass");
+            out.storedBegin = text(env, script::getNamed(env, data, "Begin"));
+        }
+    }
+
+    Atom box = ids::mainStaticSlots::get_MainInfoBox(main);
+    if (qorex::isObjectAtom(box)) {
+        if (qorex::OxmObject* shown = ids::InfoBoxSlots::get_showbox(qorex::atomPointer<qorex::OxmObject>(box)))
+            out.reactionsSeen = script::arrayLength(env, shown->atom());
+    }
+
+    Atom column = ids::mainStaticSlots::get_MainLiquid(main);
+    if (qorex::isObjectAtom(column)) {
+        out.liquid = true;
+        out.volume = number(env, qorex::script::callProperty(env, column, kGetTotalVolume));
+        out.colour = number(env, qorex::script::callProperty(env, column, kGetColor));
+        out.temperature = number(env, qorex::script::callProperty(env, column, kGetAvgTemp));
+        out.pouring = ids::LiquidSlots::get_isPouring(qorex::atomPointer<qorex::OxmObject>(column));
+    }
+    const saver::VesselRecords records = saver::vesselRecords(env, main);
+    out.components = texts(env, records.liquid);
+    out.pieces = texts(env, records.pieces);
+}
+
+std::string listOf(const std::vector<std::string>& records)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < records.size(); ++i)
+        out += (i ? ";" : "") + records[i];
+    return out + "]";
+}
+
+std::string shortest(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+} // namespace
+
+std::string readVessel(coreplayer::PlayerSession& session, VesselReading& out)
+{
+    out = VesselReading {};
+    std::string error;
+    if (!runAsLabCode(session, [&](Env env) { read(env, session, out); }, error))
+        return error;
+    return {};
+}
+
+std::string describe(const VesselReading& r)
+{
+    std::string line = "welcome=" + shortest(r.welcome) + " save=" + shortest(r.saveTime) + " restored=" + (r.restored ? "1" : "0")
+        + " reactions=" + std::to_string(r.reactionsSeen);
+    if (r.liquid)
+        line += " volume=" + shortest(r.volume) + " colour=" + shortest(r.colour) + " temp=" + shortest(r.temperature) + " pouring=" + (r.pouring ? "1" : "0");
+    line += " liquid=" + listOf(r.components) + " pieces=" + listOf(r.pieces) + " stored-liquid=" + listOf(r.storedLiquid)
+        + " stored-pieces=" + listOf(r.storedPieces) + " stored-begin=" + (r.storedBegin.empty() ? "none" : r.storedBegin);
+    return line;
+}
+
+} // namespace lab::session

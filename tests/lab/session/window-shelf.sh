@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The lab in qrishell's SDL2 window on a virtual X server (Xvfb) of 800x600,
+# smaller than the phone's 640x1136 stage: the window opens scaled to fit
+# (its height the screen's, its shape the stage's), and xdotool's clicks on
+# the shelf button, where the scripted session taps it, open the shelf. A
+# screenshot of the window (xwd) is then nearer, pixel for pixel, to the
+# session's headless frame of the open shelf than to its frame of the welcome
+# before it, both scaled to the window's size. Exit 77 (skipped) without
+# Xvfb, xwininfo, xdotool, xwd or ImageMagick.
+# Usage: window-shelf.sh QRISHELL BUNDLE LABSESSION SESSION_DIR
+set -uo pipefail
+qrishell="$1" bundle="$2" labsession="$3" here="$4"
+for tool in Xvfb xwininfo xdotool xwd convert compare; do command -v "$tool" >/dev/null || exit 77; done
+source "$here/../../shell/app/xvfb-start.sh"
+start_xvfb 800x600x24
+# The session's taps on the shelf button (stage pixels) and its frames of
+# the welcome before them and of the open shelf (tests/lab/session.frames).
+# session.input names them in lines "# window: first tap at MS X Y".
+marker() { sed -n "s/^# window: $1 at //p" "$here/../session.input" | head -1; }
+read -r first_ms x y <<<"$(marker 'first tap')"
+read -r second_ms x2 y2 <<<"$(marker 'second tap')"
+closed="$(awk '$2 == "welcome" { print $1 }' "$here/../session.frames")"
+open="$(awk '$2 == "shelf" { print $1 }' "$here/../session.frames")"
+[[ -n "$first_ms" && -n "$second_ms" && -n "$closed" && -n "$open" ]] || { echo "the session names no shelf taps or frames" >&2; exit 1; }
+"$labsession" "$bundle" --input "$here/../session.input" --sandbox "$work/headless" --restart-frames 0 \
+  --png "$work/png" --snapshots "$closed,$open" >/dev/null || exit 1
+
+export DISPLAY="$display"
+SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --sandbox "$work/sandbox" --seed 5 >"$work/window.log" 2>&1 &
+run=$!
+geometry=""
+for _ in $(seq 150); do
+  sleep 0.1
+  geometry="$(xwininfo -name qrishell 2>/dev/null)" && break
+done
+[[ -n "$geometry" ]] || { echo "the window never appeared" >&2; cat "$work/window.log" >&2; exit 1; }
+field() { sed -n "s/.*$1: *//p" <<<"$geometry"; }
+left="$(field 'Absolute upper-left X')" top="$(field 'Absolute upper-left Y')" width="$(field Width)" height="$(field Height)"
+# Scaled to fit: the screen's height, the stage's shape.
+if (( height != 600 || width != 640 * 600 / 1136 )); then
+  echo "the window is ${width}x${height}, not the stage scaled to the 800x600 screen" >&2
+  exit 1
+fi
+click() {   # at a stage pixel, through the window's scale
+  xdotool mousemove --sync $((left + $1 * width / 640)) $((top + $2 * height / 1136)) mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
+}
+sleep "$(awk -v ms="$first_ms" 'BEGIN { printf "%.1f", ms / 1000 }')"
+click "$x" "$y"
+sleep "$(awk -v a="$first_ms" -v b="$second_ms" 'BEGIN { printf "%.1f", (b - a) / 1000 }')"
+click "$x2" "$y2"
+sleep 2
+xwd -root -silent | convert xwd:- -crop "${width}x${height}+${left}+${top}" +repage "$work/shot.png"
+kill -TERM "$run"
+wait "$run"
+status=$?
+run=""
+distance() {   # root-mean-square difference to a headless frame scaled to the window
+  convert "$work/png/$(printf 'frame-%04d.png' "$1")" -resize "${width}x${height}!" "$work/frame.png"
+  compare -metric RMSE "$work/shot.png" "$work/frame.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/'
+}
+to_open="$(distance "$open")" to_closed="$(distance "$closed")"
+echo "the window's screenshot: ${to_open} from the open shelf, ${to_closed} from the welcome"
+awk -v o="$to_open" -v c="$to_closed" 'BEGIN { exit !(o < c / 2) }' || { echo "the window does not show the open shelf" >&2; cp "$work/shot.png" /tmp/lab-window-shot.png; exit 1; }
+[[ "$status" == "0" ]] || { echo "qrishell ended with status $status" >&2; exit 1; }
