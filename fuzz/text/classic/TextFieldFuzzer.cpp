@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Exact-size copies, so reading past either is caught.
     std::vector<uint8_t> definition(data + kHeader, data + kHeader + definitionLength);
     // The definition's bytes as a CSMTextSettings record too: a cut record reads as 0s.
-    const text::GlyphSettings glyphs = text::GlyphSettings::create(definition.data(), definition.size(), 1);
-    if (glyphs.antiAliasType > 3 || glyphs.gridFitType > 7)
+    const text::GlyphSettings settings = text::GlyphSettings::create(definition.data(), definition.size(), 1);
+    if (settings.antiAliasType > 3 || settings.gridFitType > 7)
         __builtin_trap();
     std::vector<uint8_t> glyphs(data + kHeader + definitionLength, data + size);
 

@@ -60,7 +60,8 @@ bool colorMatrixRect(const ColorMatrixEffect& e, LockablePixelStore* source, con
         return true;
     int32_t width = dst.xmax - dst.xmin, height = dst.ymax - dst.ymin;
     bool premultiplied = source->format() == kStoreArgb;
-    uint32_t k = uint32_t(int32_t(m[18] * 256.0f));
+    // The alpha factor: 0..1 whenever the alpha-only path runs; unused otherwise.
+    uint32_t k = e.alphaOnly ? uint32_t(m[18] * 256.0f) : 0;
     const int32_t* f = e.fixedMatrix;
     for (int32_t j = 0; j < height; ++j) {
         const uint8_t* inRow = in + int64_t(j) * srcStride;

@@ -382,6 +382,15 @@ TEST(ColorMatrixKernel, ExactCases)
     EXPECT_FALSE(strong.fixedReady);
     EXPECT_FALSE(strong.alphaOnly);
     EXPECT_EQ(apply(strong, 0xff0a0000), 0xffc80000u);   // 10 * 20 = 200
+    // Alpha factors outside 0..1 are not the alpha-only form, however far
+    // out: -4e36 makes every alpha negative (transparent), 3 saturates it.
+    for (float factor : { -4.12317e36f, 3.0f }) {
+        ColorMatrixEffect farAlpha;
+        farAlpha.matrix[18] = factor;
+        farAlpha.analyse();
+        EXPECT_FALSE(farAlpha.alphaOnly);
+        EXPECT_EQ(apply(farAlpha, 0xff804020), factor < 0 ? 0u : 0xff804020u);
+    }
     // A transparent pixel takes the offsets: opaque (10, 20, 30) scaled by 128.
     ColorMatrixEffect offsets;
     offsets.matrix[4] = 10;
