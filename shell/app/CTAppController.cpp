@@ -509,10 +509,6 @@ void CTAppController::pointerFromWindow(const WindowPointer& pointer)
 
 void CTAppController::openStage()
 {
-    const bool pointerInput = std::any_of(m_input.begin(), m_input.end(),
-        [](const coreplayer::InputLine& line) { return !coreplayer::appWords().has(line.word) && !coreplayer::sensorWords().has(line.word); });
-    if (m_options.headless && !pointerInput)
-        return;
     int32_t width = 0, height = 0;
     m_session->screenSize(coreplayer::StageSetup {}, width, height);
     m_session->enter([&] {

@@ -325,7 +325,7 @@ async def two_vessels(root, relay):
           "saved %r, sent %r" % (saved(b), water))
     check("B's saved state is finite after the hostile frames", all_finite(saved(b)), repr(saved(b)))
 
-    tipper = await Lab().start(root, "a2", relay, A_POSITIONS[:1], 400, [(4000, "left", 12)], {"aqliquid": [], "amass": ["Na^2^25^984^974"]})
+    tipper = await Lab().start(root, "a2", relay, A_POSITIONS[:1], 400, [(4000, "left", 12)], {"aqliquid": [], "amass": ["Na^2^25^320^900"]})
     check("the second A pairs with B", await until(lambda: "paired 1 3" in relay.log()), "\n".join(relay.log()))
     check("the tipped piece is handed over",
           await until(lambda: any(line.startswith("3 text transfer^Na^") for line in relay.log())), "\n".join(relay.log()))
