@@ -524,6 +524,24 @@ void CTAppController::openStage()
     m_mouse = std::make_unique<MouseFingers>(*m_stageView);
 }
 
+void CTAppController::writeSnapshot()
+{
+    const bool presented = m_presented;
+    m_presented = false;
+    if (!presented || !m_session || m_options.pngDir.empty() || !qorex::tools::snapshotWanted(m_options.snapshots, m_current))
+        return;
+    std::vector<uint8_t> png;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%04d.png", m_current);
+    const std::string path = (std::filesystem::path(m_options.pngDir) / name).string();
+    std::ofstream file(path, std::ios::binary);
+    if (!coreplayer::encodeStorePng(*m_session->screen()->getScreenSurface(), false, png) ||
+        !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
+        std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
+        m_status = 1;
+    }
+}
+
 // One of the application's lifecycle events, from an input line or the window.
 void CTAppController::lifecycle(coreplayer::AppEvent event)
 {
@@ -567,18 +585,7 @@ void CTAppController::play()
     m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
         if (window)
             window->show(screen, pixels);
-        if (m_options.pngDir.empty() || !qorex::tools::snapshotWanted(m_options.snapshots, m_current))
-            return;
-        std::vector<uint8_t> png;
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%04d.png", m_current);
-        const std::string path = (std::filesystem::path(m_options.pngDir) / name).string();
-        std::ofstream file(path, std::ios::binary);
-        if (!coreplayer::encodeStorePng(*m_session->screen()->getScreenSurface(), false, png) ||
-            !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
-            std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
-            m_status = 1;
-        }
+        m_presented = true;
     });
     coreplayer::FrameLoop loop;
     // The display timer goes on ticking at the movie's rate while the
@@ -618,6 +625,9 @@ void CTAppController::play()
         }
         if (m_options.observer && m_session)
             m_options.observer->frameEnded(f, *m_session);
+        // Written after the observer has seen the frame, so that what it
+        // times is the frame step, not the file.
+        writeSnapshot();
         return !m_terminated;
     };
     int ran = 0;

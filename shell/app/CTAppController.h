@@ -139,6 +139,8 @@ private:
     // The stage's View and the stage view's fingers over it, for pointer
     // input from the input file or the window.
     void openStage();
+    // The current frame's PNG, when --png asks for it.
+    void writeSnapshot();
     void replayInput(size_t& at);
     void pointerFromWindow(const WindowPointer& pointer);
 
@@ -156,6 +158,7 @@ private:
     std::string m_url;
     int m_status = 0;
     int m_current = 0;
+    bool m_presented = false;   // the current frame reached the screen
     int32_t m_exitCode = 0;
     uint64_t m_launchTimeMs = 0;
     uint64_t m_playerStartMs = 0;
