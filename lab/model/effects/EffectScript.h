@@ -13,15 +13,16 @@ using qorex::Atom;
 using qorex::script::Env;
 using qorex::script::Literal;
 
-inline constinit Literal kX {"x"};
-inline constinit Literal kY {"y"};
-inline constinit Literal kWidth {"width"};
-inline constinit Literal kHeight {"height"};
-inline constinit Literal kScaleX {"scaleX"};
-inline constinit Literal kScaleY {"scaleY"};
-inline constinit Literal kRotation {"rotation"};
-inline constinit Literal kAlpha {"alpha"};
-inline constinit Literal kParent {"parent"};
+// The display names the effects use most.
+using ::lab::script::display::kX;
+using ::lab::script::display::kY;
+using ::lab::script::display::kWidth;
+using ::lab::script::display::kHeight;
+using ::lab::script::display::kScaleX;
+using ::lab::script::display::kScaleY;
+using ::lab::script::display::kRotation;
+using ::lab::script::display::kAlpha;
+using ::lab::script::display::kParent;
 inline constinit Literal kBubbleTotal {"bubbleTotal"};
 inline constinit Literal kSmokeNumber {"smokeNumber"};
 

@@ -20,6 +20,24 @@ namespace lab::script {
 // The typed layer's operations, beside the lab's own.
 using namespace qorex::script;
 
+// The names of the display properties and methods the lab's bodies read
+// and write on every kind of clip.
+namespace display {
+inline constinit Literal kX {"x"};
+inline constinit Literal kY {"y"};
+inline constinit Literal kWidth {"width"};
+inline constinit Literal kHeight {"height"};
+inline constinit Literal kAlpha {"alpha"};
+inline constinit Literal kVisible {"visible"};
+inline constinit Literal kScaleX {"scaleX"};
+inline constinit Literal kScaleY {"scaleY"};
+inline constinit Literal kRotation {"rotation"};
+inline constinit Literal kParent {"parent"};
+inline constinit Literal kAddChild {"addChild"};
+inline constinit Literal kMouseEnabled {"mouseEnabled"};
+inline constinit Literal kMouseChildren {"mouseChildren"};
+} // namespace display
+
 // The class object the block's global 'name' holds (a pool multiname of
 // the running block, classes::<C>::names::self); TypeError 1009 when unset.
 qorex::ClassClosure* blockClass(Env env, uint32_t name);

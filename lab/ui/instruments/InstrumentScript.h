@@ -13,17 +13,17 @@ namespace lab::ui::instruments {
 
 // The display properties every instrument writes.
 namespace prop {
-inline constinit Literal kX {"x"};
-inline constinit Literal kY {"y"};
-inline constinit Literal kWidth {"width"};
-inline constinit Literal kHeight {"height"};
-inline constinit Literal kAlpha {"alpha"};
-inline constinit Literal kScaleX {"scaleX"};
-inline constinit Literal kScaleY {"scaleY"};
-inline constinit Literal kMouseEnabled {"mouseEnabled"};
-inline constinit Literal kMouseChildren {"mouseChildren"};
-inline constinit Literal kAddChild {"addChild"};
-inline constinit Literal kVisible {"visible"};
+using ::lab::script::display::kX;
+using ::lab::script::display::kY;
+using ::lab::script::display::kWidth;
+using ::lab::script::display::kHeight;
+using ::lab::script::display::kAlpha;
+using ::lab::script::display::kScaleX;
+using ::lab::script::display::kScaleY;
+using ::lab::script::display::kMouseEnabled;
+using ::lab::script::display::kMouseChildren;
+using ::lab::script::display::kAddChild;
+using ::lab::script::display::kVisible;
 } // namespace prop
 
 using ::lab::liquid::mainClass;

@@ -36,12 +36,7 @@ using Names = classes::InfoBox::names;
 namespace ui = ::lab::ui;
 namespace panel = ::lab::panels;
 
-constinit script::Literal kAlpha {"alpha"};
-constinit script::Literal kVisible {"visible"};
-constinit script::Literal kWidth {"width"};
-constinit script::Literal kHeight {"height"};
-constinit script::Literal kX {"x"};
-constinit script::Literal kY {"y"};
+using namespace ::lab::script::display;
 constinit script::Literal kSize {"size"};
 constinit script::Literal kLeading {"leading"};
 constinit script::Literal kHtmlText {"htmlText"};

@@ -17,14 +17,11 @@ namespace qorex::scriptblocks::lab {
 namespace {
 using script::Env;
 namespace ui = ::lab::ui;
-constinit script::Literal kWidth {"width"};
-constinit script::Literal kHeight {"height"};
-constinit script::Literal kAlpha {"alpha"};
+using namespace ::lab::script::display;
 constinit script::Literal kText {"text"};
 constinit script::Literal kSize {"size"};
 constinit script::Literal kDefaultTextFormat {"defaultTextFormat"};
 constinit script::Literal kAutoSize {"autoSize"};
-constinit script::Literal kMouseEnabled {"mouseEnabled"};
 
 void fade(Env env, OxmObject* self, double to, double seconds)
 {

@@ -29,14 +29,8 @@ using Names = classes::Selector::names;
 namespace ui = ::lab::ui;
 namespace panel = ::lab::panels;
 
-constinit script::Literal kAlpha {"alpha"};
-constinit script::Literal kWidth {"width"};
-constinit script::Literal kHeight {"height"};
+using namespace ::lab::script::display;
 constinit script::Literal kTextWidth {"textWidth"};
-constinit script::Literal kX {"x"};
-constinit script::Literal kY {"y"};
-constinit script::Literal kMouseEnabled {"mouseEnabled"};
-constinit script::Literal kMouseChildren {"mouseChildren"};
 constinit script::Literal kBlendMode {"blendMode"};
 constinit script::Literal kMultiline {"multiline"};
 constinit script::Literal kText {"text"};
