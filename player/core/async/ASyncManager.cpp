@@ -151,7 +151,11 @@ bool ASyncManager::keepsMessageThroughPrune(int32_t id, const CorePlayer* player
     return object && !object->cancelled() && !object->m_finished && object->player() != player;
 }
 
-void ASyncManager::purge(const CorePlayer* player)
+void ASyncManager::purge(const CorePlayer* player) { sweep(player, true); }
+
+void ASyncManager::deleteFinished(const CorePlayer* player) { sweep(player, false); }
+
+void ASyncManager::sweep(const CorePlayer* player, bool reportClosing)
 {
     std::lock_guard hold(m_lock);
     for (auto it = m_objects.begin(); it != m_objects.end();) {
@@ -162,7 +166,7 @@ void ASyncManager::purge(const CorePlayer* player)
             delete object;
             continue;
         }
-        if (owner && (owner->isClosing() || owner->mustShutdown())) {
+        if (reportClosing && owner && (owner->isClosing() || owner->mustShutdown())) {
             if (ASyncStreamCallback* callback = object->streamCallback())
                 callback->onError();
         }

@@ -140,6 +140,9 @@ public:
     // when null; objects without a player always), and reports an error to
     // the URL loads of closing players.
     void purge(const CorePlayer* player);
+    // The deleting half of purge alone, with no error reports: what a
+    // player's per-tick services call to let go of what has ended.
+    void deleteFinished(const CorePlayer* player);
     // Ends the work of a closing player's objects: aborts the busy ones,
     // drops the player's messages, reports an error to its URL loads and
     // cancels every object. When some object was busy, waits for them (at
@@ -198,6 +201,9 @@ private:
     // The objects the predicate picks, collected under the lock.
     template<typename Pick> std::vector<ASyncObject*> collect(Pick&& pick) const;
     static void cancelOne(ASyncObject* object);
+    // Deletes the deletable adopted objects of the player; with
+    // 'reportClosing', tells the URL loads of closing players of an error.
+    void sweep(const CorePlayer* player, bool reportClosing);
 
     mutable std::recursive_mutex m_lock;
     std::unordered_map<int32_t, ASyncObject*> m_objects;

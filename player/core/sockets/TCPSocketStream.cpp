@@ -223,7 +223,7 @@ void servicePlayerSockets(CorePlayer& player)
     // Streams that have ended (and whatever else the manager may let go)
     // are deleted here, outside the walk, rather than at the player's end.
     if (!stopped())
-        manager.purge(&player);
+        manager.deleteFinished(&player);
 }
 
 } // namespace coreplayer

@@ -238,6 +238,8 @@ TEST(AsyncManager, PurgeDeletesOnlyIdleCancelledAdoptedObjectsOfThePlayer)
     manager.purge(nullptr);
     EXPECT_EQ(loadProbe->errors, 0);
     second->setClosing(true);
+    manager.deleteFinished(nullptr);
+    EXPECT_EQ(loadProbe->errors, 0) << "the per-tick deletion reports nothing";
     manager.purge(nullptr);
     EXPECT_EQ(loadProbe->errors, 1);
     EXPECT_FALSE(loadDeleted);
