@@ -29,6 +29,7 @@ void FileStreamBase::detachCloseAndFinish()
     if (!m_closed)
         closeQuietly();
     setFinished();
+    ended();
     cancelAndRelease();
 }
 

@@ -76,10 +76,17 @@ protected:
     }
     // close() without raising: what ending the stream runs.
     virtual void closeQuietly() = 0;
+    // The stream has ended: nothing it reports may reach script code.
+    virtual void ended() { }
 
 private:
-    // The player's end cancels every object: the stream lets go of its owner.
-    void onCancel() override { detach(); }
+    // The player's end cancels every object: the stream lets go of its
+    // owner and ends.
+    void onCancel() override
+    {
+        detach();
+        ended();
+    }
 
     qorex::OxmCore* m_core;
     qorex::FileStreamObject* m_owner;

@@ -1,6 +1,7 @@
 #pragma once
 // The native half of zolvo.filesystem::FileStream: one stream at a time
-// over a File. open and openAsync parse the mode ("read", "write",
+// over a File, synchronous (open: SyncFileStream) or with a worker
+// (openAsync: AsyncFileStream). open and openAsync parse the mode ("read", "write",
 // "update", "append"), run the file's access checks, end the stream the
 // object had and make the new one; the typed reads and writes, position,
 // truncate and close go to that stream. A call that needs an open stream
@@ -16,8 +17,10 @@
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace coreplayer {
+class CorePlayer;
 class FileObject;
 class FileStreamBase;
 }
@@ -46,8 +49,8 @@ public:
     // checks' SecurityError; IOError with the file layer's id when the
     // file cannot be opened (the object then has no stream).
     void open(coreplayer::FileObject* file, String* fileMode);
-    // No asynchronous streams here: IllegalOperationError 2014 after the
-    // same argument checks.
+    // The same checks; the file is opened on the stream's worker, and its
+    // failure arrives as "ioError".
     void openAsync(coreplayer::FileObject* file, String* fileMode);
     void close();
     double get_position();
@@ -101,6 +104,10 @@ private:
     // The checks both opens run; answers the mode bits.
     uint32_t checkOpen(coreplayer::FileObject* file, String* fileMode);
     void endStream();
+    // The player; IllegalOperationError 2014 without one.
+    coreplayer::CorePlayer* requirePlayer();
+    // Takes the object's endian and encoding, and goes to the player's manager.
+    void adopt(coreplayer::CorePlayer* player, std::unique_ptr<coreplayer::FileStreamBase> stream);
     void listenersChanged();
     [[noreturn]] void throwNullArgument(const char* name);
 

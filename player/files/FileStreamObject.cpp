@@ -6,6 +6,7 @@
 #include "platform/files/CTFileManager.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/files/AsyncFileStream.h"
 #include "player/files/FileNatives.h"
 #include "player/files/FileStreamBase.h"
 #include "player/files/SyncFileStream.h"
@@ -94,25 +95,45 @@ void FileStreamObject::open(coreplayer::FileObject* file, String* fileMode)
     bool preventBackup = file && file->get_preventBackup();
     uint32_t mode = checkOpen(file, fileMode);
     endStream();
-    coreplayer::CorePlayer* player = playerCore()->corePlayer();
-    if (!player)
-        toplevel()->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
+    coreplayer::CorePlayer* player = requirePlayer();
     auto stream = std::make_unique<coreplayer::SyncFileStream>(player, core(), this, mode);
     int32_t error = 0;
     if (!stream->open(player->globals().fileManager(), file->path(), error))
         toplevel()->throwIOError(error);
-    stream->setEndian(m_littleEndian ? Endian::Little : Endian::Big);
-    stream->setObjectEncoding(m_objectEncoding);
-    m_stream = stream.get();
-    player->globals().asyncManager().adopt(std::move(stream));
+    adopt(player, std::move(stream));
     if (preventBackup)
         file->set_preventBackup(true);
 }
 
 void FileStreamObject::openAsync(coreplayer::FileObject* file, String* fileMode)
 {
-    (void)checkOpen(file, fileMode);
-    toplevel()->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
+    bool preventBackup = file && file->get_preventBackup();
+    uint32_t mode = checkOpen(file, fileMode);
+    endStream();
+    coreplayer::CorePlayer* player = requirePlayer();
+    const platform::CTFileManager& files = player->globals().fileManager();
+    auto owned = std::make_unique<coreplayer::AsyncFileStream>(player, core(), this, mode, files.root(), file->path());
+    coreplayer::AsyncFileStream* stream = owned.get();
+    adopt(player, std::move(owned));
+    stream->start(m_readAhead);
+    if (preventBackup)
+        file->set_preventBackup(true);
+}
+
+coreplayer::CorePlayer* FileStreamObject::requirePlayer()
+{
+    coreplayer::CorePlayer* player = playerCore()->corePlayer();
+    if (!player)
+        toplevel()->throwIllegalOperationError(coreplayer::kFeatureNotAvailable);
+    return player;
+}
+
+void FileStreamObject::adopt(coreplayer::CorePlayer* player, std::unique_ptr<coreplayer::FileStreamBase> stream)
+{
+    stream->setEndian(m_littleEndian ? Endian::Little : Endian::Big);
+    stream->setObjectEncoding(m_objectEncoding);
+    m_stream = stream.get();
+    player->globals().asyncManager().adopt(std::move(stream));
 }
 
 void FileStreamObject::close()

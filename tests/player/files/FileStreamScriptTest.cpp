@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <random>
 
+#include <unistd.h>
+
 namespace coreplayer::test {
 namespace {
 
@@ -43,6 +45,51 @@ public:
         Atom array = bound.call("makeBytes");
         call(array, "writeUTFBytes", {text(bytes)});
         call(stream, "writeBytes", {array});
+    }
+    // The events the listeners recorded, with their figures: "progress
+    // L/T", "outputProgress P/T", "ioError ID", or the type alone.
+    std::vector<std::string> events()
+    {
+        std::vector<std::string> out;
+        OxmObject* array = atomPointer<OxmObject>(bound.globalProperty("log"));
+        for (uint32_t i = 0; i < array->getLengthProperty(); ++i) {
+            Atom event = array->getUintProperty(i);
+            std::string line = getText(event, "type");
+            if (line == "progress")
+                line += " " + getText(event, "bytesLoaded") + "/" + getText(event, "bytesTotal");
+            else if (line == "outputProgress")
+                line += " " + getText(event, "bytesPending") + "/" + getText(event, "bytesTotal");
+            else if (line == "ioError")
+                line += " " + getText(event, "errorID");
+            out.push_back(line);
+        }
+        return out;
+    }
+    void clearLog() { set(bound.globalProperty("log"), "length", number(0)); }
+    bool logged(const std::string& line)
+    {
+        std::vector<std::string> all = events();
+        return std::find(all.begin(), all.end(), line) != all.end();
+    }
+    // Runs the player's messages as the worker posts them until 'done'
+    // (false when it never came, after ten seconds).
+    bool serveUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 10000; ++i) {
+            bound.player()->serviceAsyncMessages(1000);
+            if (done())
+                return true;
+            ::usleep(1000);
+        }
+        return false;
+    }
+    Atom openAsyncOn(const std::string& name, const char* mode, std::vector<const char*> listened)
+    {
+        Atom stream = bound.call("makeStream");
+        for (const char* type : listened)
+            bound.call("listen", {stream, text(type)});
+        call(stream, "openAsync", {make(docs + "/" + name), text(mode)});
+        return stream;
     }
     std::string docs;
 };
@@ -344,6 +391,110 @@ TEST(FileStreamScript, ReopeningAndFailedOpensEndTheStreamBefore)
         // The file exists now, so this is the file's own mark (made again
         // after the open created it), not the wish kept before.
         EXPECT_EQ(run.get(file, "preventBackup"), kTrueAtom);
+    });
+}
+
+// openAsync: reading ahead with its progress, the read-ahead limit, queued
+// writes and close, and a file that cannot be opened.
+TEST(FileStreamScript, AsynchronousStreamsReportWhatTheirWorkerDid)
+{
+    StreamRun run;
+    std::string twenty(20000, 'r');
+    for (size_t i = 0; i < twenty.size(); ++i)
+        twenty[i] = char('a' + i % 26);
+    writeFile(run.docs + "/twenty.bin", twenty);
+    writeFile(run.docs + "/large.bin", std::string(100000, 'L'));
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+
+        // Unlimited read-ahead: progress up to 20000 of 20000, then complete.
+        Atom reading = run.openAsyncOn("twenty.bin", "read", { "progress", "complete", "close", "ioError" });
+        EXPECT_EQ(run.numberOf(run.get(reading, "bytesAvailable")), 0);
+        Thrown early = run.raisedBy([&] { run.call(reading, "readByte"); });
+        EXPECT_EQ(run.errorName(early), "EOFError");
+        ASSERT_TRUE(run.serveUntil([&] { return run.logged("complete"); }));
+        std::vector<std::string> events = run.events();
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[events.size() - 2], "progress 20000/20000");
+        EXPECT_EQ(events.back(), "complete");
+        double last = 0;
+        for (size_t i = 0; i + 1 < events.size(); ++i) {
+            SCOPED_TRACE(events[i]);
+            ASSERT_EQ(events[i].rfind("progress ", 0), 0u);
+            double loaded = std::stod(events[i].substr(9));
+            EXPECT_GT(loaded, last);
+            last = loaded;
+        }
+        EXPECT_EQ(run.asText(run.call(reading, "readUTFBytes", {run.number(20000)})), twenty);
+        Thrown past = run.raisedBy([&] { run.call(reading, "readByte"); });
+        EXPECT_EQ(run.errorName(past), "EOFError");
+        EXPECT_EQ(past.id, 2030);
+        run.call(reading, "close");
+        ASSERT_TRUE(run.serveUntil([&] { return run.logged("close"); }));
+
+        // A read-ahead of 8192 stops the worker there until script reads.
+        run.clearLog();
+        Atom limited = run.bound.call("makeStream");
+        run.set(limited, "readAhead", run.number(8192));
+        run.call(limited, "openAsync", {run.make(run.docs + "/large.bin"), run.text("read")});
+        ASSERT_TRUE(run.serveUntil([&] { return run.numberOf(run.get(limited, "bytesAvailable")) >= 8192; }));
+        ::usleep(50000);
+        run.bound.player()->serviceAsyncMessages(1000);
+        EXPECT_EQ(run.numberOf(run.get(limited, "bytesAvailable")), 8192);
+        run.call(limited, "readUTFBytes", {run.number(4000)});
+        ASSERT_TRUE(run.serveUntil([&] { return run.numberOf(run.get(limited, "bytesAvailable")) > 4192; }));
+        EXPECT_LE(run.numberOf(run.get(limited, "bytesAvailable")), 8192 + 8192);
+        run.call(limited, "close");
+
+        // 100 bytes written, then close: the file holds them when "close" comes.
+        run.clearLog();
+        Atom writing = run.openAsyncOn("written.bin", "write", { "outputProgress", "close", "ioError" });
+        run.writeText(writing, std::string(100, 'w'));
+        run.call(writing, "close");
+        ASSERT_TRUE(run.serveUntil([&] { return run.logged("close"); }));
+        EXPECT_EQ(run.events(), (std::vector<std::string>{ "outputProgress 0/100", "close" }));
+        EXPECT_EQ(readAll(run.docs + "/written.bin"), std::string(100, 'w'));
+
+        // A missing file: one ioError 3003 and no close.
+        run.clearLog();
+        Atom missing = run.openAsyncOn("missing.bin", "read", { "close", "ioError", "complete" });
+        ASSERT_TRUE(run.serveUntil([&] { return !run.events().empty(); }));
+        ::usleep(20000);
+        run.serve();
+        EXPECT_EQ(run.events(), std::vector<std::string>{ "ioError 3003" });
+        Thrown gone = run.raisedBy([&] { run.get(missing, "position"); });
+        EXPECT_EQ(gone.id, 2029);
+    });
+}
+
+// Undelivered reports make the worker wait rather than run on; a stream
+// whose object opens again reports nothing more.
+TEST(FileStreamScript, AnUndeliveredWorkerWaitsAndAReplacedStreamIsSilent)
+{
+    StreamRun run;
+    writeFile(run.docs + "/large.bin", std::string(1 << 20, 'L'));
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom stream = run.openAsyncOn("large.bin", "read", { "progress", "complete" });
+        // Nothing is delivered: one report is set and three more find it
+        // undelivered; the read after that waits.
+        const double waitingAt = 5 * 8192;
+        for (int i = 0; i < 5000 && run.numberOf(run.get(stream, "bytesAvailable")) < waitingAt; ++i)
+            ::usleep(1000);
+        ::usleep(100000);
+        EXPECT_EQ(run.numberOf(run.get(stream, "bytesAvailable")), waitingAt);
+        EXPECT_TRUE(run.events().empty());
+        ASSERT_TRUE(run.serveUntil([&] { return run.logged("complete"); }));
+        EXPECT_EQ(run.numberOf(run.get(stream, "bytesAvailable")), double(1 << 20));
+
+        // Reopened at once: the first stream's events never come.
+        run.clearLog();
+        Atom reopened = run.openAsyncOn("large.bin", "read", { "progress", "complete", "close" });
+        run.call(reopened, "open", {run.make(run.docs + "/large.bin"), run.text("read")});
+        ::usleep(100000);
+        run.serve();
+        EXPECT_TRUE(run.events().empty());
+        EXPECT_EQ(run.numberOf(run.get(reopened, "bytesAvailable")), double(1 << 20));
     });
 }
 
