@@ -37,12 +37,6 @@ public:
     void run(ASyncObject* target) override { static_cast<AsyncFileStream*>(target)->deliver(); }
 };
 
-std::string parentOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 } // namespace
 
 // The owner as a root of the collector: a range root over one pointer.
@@ -358,8 +352,8 @@ void AsyncFileStream::run()
     platform::CTFileManager files(m_root);
     std::unique_ptr<platform::CTFileHandle> handle;
     int32_t openError = 0;
-    if (writesFile() && !files.createFolders(parentOf(m_path)))
-        openError = files.getLastError() ? files.getLastError() : platform::kFileIOError;
+    if (writesFile())
+        (void)makeParentFolders(files, m_path, openError);
     if (!openError) {
         handle = files.openFile(m_path, m_workMode);
         if (!handle)

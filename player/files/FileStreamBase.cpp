@@ -1,5 +1,7 @@
 #include "player/files/FileStreamBase.h"
 
+#include "platform/files/CTFileManager.h"
+#include "platform/files/FileErrors.h"
 #include "player/files/FileStreamNatives.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
@@ -31,6 +33,16 @@ void FileStreamBase::detachCloseAndFinish()
     setFinished();
     ended();
     cancelAndRelease();
+}
+
+bool FileStreamBase::makeParentFolders(const platform::CTFileManager& files, const std::string& path, int32_t& error)
+{
+    size_t slash = path.rfind('/');
+    std::string parent = slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (files.createFolders(parent))
+        return true;
+    error = files.getLastError() ? files.getLastError() : platform::kFileIOError;
+    return false;
 }
 
 void FileStreamBase::throwIOError(int32_t id) const

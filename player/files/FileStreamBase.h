@@ -16,6 +16,11 @@
 #include "vm/builtins/bytes/DataOutput.h"
 
 #include <cstdint>
+#include <string>
+
+namespace platform {
+class CTFileManager;
+}
 
 namespace qorex {
 class FileStreamObject;
@@ -66,6 +71,9 @@ public:
     void detachCloseAndFinish();
 
 protected:
+    // The missing folders above 'path', made before a file is opened for
+    // writing; false with the layer's error id (2038 when it gives none).
+    static bool makeParentFolders(const platform::CTFileManager& files, const std::string& path, int32_t& error);
     // IOError with 'id'; IllegalOperationError 2037.
     [[noreturn]] void throwIOError(int32_t id) const;
     [[noreturn]] void throwIllegalOperation() const;

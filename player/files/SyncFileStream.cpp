@@ -24,12 +24,6 @@ public:
     void run(ASyncObject* target) override { static_cast<SyncFileStream*>(target)->runFlushMessage(); }
 };
 
-std::string parentOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 } // namespace
 
 SyncFileStream::SyncFileStream(CorePlayer* player, qorex::OxmCore* core, qorex::FileStreamObject* owner, uint32_t mode)
@@ -47,10 +41,8 @@ SyncFileStream::~SyncFileStream()
 
 bool SyncFileStream::open(const platform::CTFileManager& files, const std::string& path, int32_t& error)
 {
-    if ((mode() & filemode::kWrite) && !files.createFolders(parentOf(path))) {
-        error = files.getLastError() ? files.getLastError() : platform::kFileIOError;
+    if ((mode() & filemode::kWrite) && !makeParentFolders(files, path, error))
         return false;
-    }
     files.setLastError(0);
     m_handle = files.openFile(path, mode());
     if (!m_handle) {
