@@ -15,15 +15,17 @@ and hand-over messages, which the lab survives, and last the relay sends a
 is then told "unpaired".
 
 "two-vessels": two labs, each with its own sandbox, pair through the relay;
-one pours its stored water over its rim to the other, a second one tips a
-stored sodium piece out (see two_vessels). The labs' stored vessels are
-written, and read back, as the player's shared object files
-(shared_object.py). With WORKDIR the logs are kept there.
+one pours its stored water over its rim to the other, a third one pours
+while the other has muted the pairing, a fourth tips a stored sodium
+piece out (see two_vessels). The labs' stored vessels are written, and
+read back, as the player's shared object files (shared_object.py). With
+WORKDIR the logs are kept there.
 
-Nothing here is timed: every wait is for a line, bounded in time only so
-that a broken run fails instead of hanging. The labs run on their own
-manual clocks, as fast as they can; their frame counts only leave room
-for the relay's traffic (A still runs when B connects, B outlives A).
+Nothing here is timed: every wait is for a line or a file, bounded in time
+only so that a broken run fails instead of hanging. The partner's lab runs
+on its manual clock as fast as it can; the two-vessel labs are paced at
+their movie's rate (their content still reads the manual clock), and the
+receiving lab's snapshots are its clock as the run sees it.
 """
 
 import asyncio
@@ -108,7 +110,7 @@ B_HOSTILE = ["pour^NaN_^H2O_^25_^x", "pour^-5_^H2O_^25_^1", "pour^Infinity_^H2O_
 
 
 CLOCK_EVERY = 15   # B's snapshots, every half second: its clock as the run sees it
-B_MUTE_MS = 40000   # B's tap on its pairing icon, while B is paired with the third lab
+B_MUTE_MS = 45000   # B's tap on its pairing icon, while B is paired with the third lab
 MUTE_TAP = [(B_MUTE_MS, "mouse 1 320 102"), (B_MUTE_MS, "mouse 3 320 102"), (B_MUTE_MS + 100, "mouse 4 320 102")]
 # Less than B's room under the 80 % rule, which would scale the reports down.
 WATER = {"aqliquid": ["H2O^150^25^false"], "amass": []}
@@ -169,9 +171,10 @@ async def two_vessels(root, relay):
     kept = saved_mass(b, "H2O")
 
     # The third lab pairs before B's tap and pours well after it.
-    check("B's clock is short of its mute tap", b_ms() < B_MUTE_MS - 8000, "B at %d ms" % b_ms())
-    check("B's clock reaches the third lab's start", await until(lambda: b_ms() >= B_MUTE_MS - 8000))
-    third = await Lab().start(root, "a3", relay, [(600, "47.25", "8.5")], 600, [(14000, "left", 5), (18000, "right", 5)], WATER,
+    # Its start leaves it 10 s of B's clock to pair, and it pours 6 s after the tap.
+    check("B's clock is short of its mute tap", b_ms() < B_MUTE_MS - 10000, "B at %d ms" % b_ms())
+    check("B's clock reaches the third lab's start", await until(lambda: b_ms() >= B_MUTE_MS - 10000))
+    third = await Lab().start(root, "a3", relay, [(600, "47.25", "8.5")], 700, [(16000, "left", 5), (20000, "right", 5)], WATER,
                               extra=["--paced"])
     check("the third lab pairs with B", await until(lambda: "paired 1 3" in relay.log()), "\n".join(relay.log()))
     check("it is paired before B's tap", b_ms() < B_MUTE_MS, "B at %d ms" % b_ms())
