@@ -78,6 +78,8 @@ async def paired(qrishell, bundle, root, result):
     log = relay.log()
     reports = pr.pours(log, 2)
     result["counts"] = pr.message_counts(log, 2)
+    pr.check("A starts, reports and stops once", result["counts"][0] == 1 and result["counts"][1] >= 2 and result["counts"][2] == 1,
+             repr(result["counts"]))
     pr.check("every pour message reaches B", all(("1 sent " + line.split(" ", 2)[2]) in log
                                                  for line in log if line.startswith("2 text pour")), "\n".join(log))
     expected = pr.received_mass(reports, "H2O", pr.liquid_density(bundle, "H2O"))
