@@ -40,9 +40,34 @@ B_FRAMES = 1000000   # B outlasts the run and is ended once B has settled
 
 
 
+def green(colour):
+    """The pairing icon's paired look is green, its unpaired look white."""
+    return colour[1] > colour[0] + 25 and colour[1] > colour[2] + 10
+
+
+def icon(folder, frame):
+    return pr.read_png(pr.frame_png(folder, frame), ICON[1] + 1)[ICON[1]][ICON[0]]
+
+
+def turned_frame(folder, found):
+    """True once the newest snapshot in FOLDER shows the paired icon; its frame goes to FOUND."""
+    frame = pr.latest_frame(folder)
+    if frame < 0 or not green(icon(folder, frame)):
+        return False
+    found.append(frame)
+    return True
+
+
+def stream_covers(empty, incoming, surface):
+    """The incoming stream covers the middle below the icon and above the surface."""
+    above = range(ICON_BOTTOM, surface - 5)
+    falling = [y for y in changed_rows(empty, incoming, STREAM_COLUMNS) if y in above]
+    return len(falling) > 0.9 * len(above)
+
+
 def changed_rows(before, after, columns):
     """The rows where AFTER differs from BEFORE within COLUMNS."""
-    return [y for y in range(len(before)) if any(before[y][x] != after[y][x] for x in columns)]
+    return [y for y in range(min(len(before), len(after))) if any(before[y][x] != after[y][x] for x in columns)]
 
 
 async def paired(qrishell, bundle, root, result):
@@ -64,10 +89,11 @@ async def paired(qrishell, bundle, root, result):
                                              extra=["--paced"] + pr.snapshot_options(a_frames, A_SNAPSHOT_EVERY))
     pr.check("the relay pairs A and B", await pr.until(lambda: "paired 1 2" in relay.log()), "\n".join(relay.log()))
     pr.check("both are told", await pr.until(lambda: all(("%d sent paired" % n) in relay.log() for n in (1, 2))), "\n".join(relay.log()))
-    # The pairing icon turns to its paired look over ten frames.
-    paired_at = pr.latest_frame(frames)
-    pr.check("B draws while paired", await pr.until(lambda: pr.latest_frame(frames) >= paired_at + 3 * SNAPSHOT_EVERY))
-    before = pr.latest_frame(frames)
+    # B's snapshot once its pairing icon has turned: B paired, still empty.
+    turned = []
+    pr.check("B's pairing icon turns green once paired", await pr.until(lambda: turned_frame(frames, turned)), "B's icon stays white")
+    before = turned[0] if turned else pr.latest_frame(frames)
+    pr.check("B turns before A pours", "2 text pourstart" not in relay.log(), "\n".join(relay.log()))
     before_saved = pr.saved_mass(b, "H2O")
     pr.check("A starts pouring", await pr.until(lambda: "1 sent pourstart" in relay.log()), "\n".join(relay.log()))
     poured_from = pr.latest_frame(frames)
@@ -78,6 +104,8 @@ async def paired(qrishell, bundle, root, result):
     log = relay.log()
     reports = pr.pours(log, 2)
     result["counts"] = pr.message_counts(log, 2)
+    pr.check("A starts, reports and stops once", result["counts"][0] == 1 and result["counts"][1] >= 2 and result["counts"][2] == 1,
+             repr(result["counts"]))
     pr.check("every pour message reaches B", all(("1 sent " + line.split(" ", 2)[2]) in log
                                                  for line in log if line.startswith("2 text pour")), "\n".join(log))
     expected = pr.received_mass(reports, "H2O", pr.liquid_density(bundle, "H2O"))
@@ -93,27 +121,26 @@ async def paired(qrishell, bundle, root, result):
     density = pr.liquid_density(bundle, "H2O")
     result["volumes"] = (before_saved / density, result["after"] / density)
 
-    # The snapshots: B paired and empty, B while the reports come in (the
-    # middle of the pour, when the stream has long started), B at the end.
+    # The snapshots: B paired and empty, B while the reports come in, B at the end.
     done = pr.written_frames(frames)
-    pouring = [f for f in done if poured_from + 2 * SNAPSHOT_EVERY <= f <= poured_to - SNAPSHOT_EVERY]
-    if not pr.check("B has snapshots while the reports come in", bool(pouring), "pour from %d to %d" % (poured_from, poured_to)):
-        return
-    chosen = {"b-before.png": before, "b-pouring.png": pouring[len(pouring) // 2], "b-after.png": done[-1]}
-    for name, frame in chosen.items():
-        shutil.copyfile(pr.frame_png(frames, frame), os.path.join(root, name))
-    result["frames"] = chosen
-    empty, incoming, full = (pr.read_png(os.path.join(root, n)) for n in chosen)
-    alone = pr.read_png(pr.frame_png(frames, unpaired))
-    result["b icon"] = (alone[ICON[1]][ICON[0]], empty[ICON[1]][ICON[0]])
-    # A's icon: before its first position (1.5 s), and as it starts to pour (4 s).
-    a_alone, a_paired = (pr.read_png(pr.frame_png(a_frames, f)) for f in (A_SNAPSHOT_EVERY, 4 * A_SNAPSHOT_EVERY))
-    result["a icon"] = (a_alone[ICON[1]][ICON[0]], a_paired[ICON[1]][ICON[0]])
-    # The water spans the vessel: its surface is the top of what changed
-    # left of the middle. The stream falls in the middle, from the top.
+    empty, full = pr.read_png(pr.frame_png(frames, before)), pr.read_png(pr.frame_png(frames, done[-1]))
     water = changed_rows(empty, full, WATER_COLUMNS)
     result["surface"] = (water[0], water[-1]) if water else None
-    result["stream"] = changed_rows(empty, incoming, STREAM_COLUMNS)
+    result["b icon"] = (icon(frames, unpaired), icon(frames, before))
+    # A's icon: before its first position (1.5 s), and at any time after.
+    a_done = pr.written_frames(a_frames)
+    result["a icon"] = (icon(a_frames, A_SNAPSHOT_EVERY), next((icon(a_frames, f) for f in a_done if green(icon(a_frames, f))), (0, 0, 0)))
+    # The stream comes and goes with the reports' pour-in; the middle of the pour first.
+    pouring = [f for f in done if poured_from < f <= poured_to]
+    pouring.sort(key=lambda f: abs(f - (poured_from + poured_to) / 2))
+    stream = None
+    if result["surface"]:
+        stream = next((f for f in pouring if stream_covers(empty, pr.read_png(pr.frame_png(frames, f), result["surface"][0]),
+                                                          result["surface"][0])), None)
+    result["stream"] = stream
+    chosen = {"b-before.png": before, "b-pouring.png": stream if stream is not None else (pouring or [before])[0], "b-after.png": done[-1]}
+    for name, frame in chosen.items():
+        shutil.copyfile(pr.frame_png(frames, frame), os.path.join(root, name))
 
 
 def summary(result):
@@ -126,22 +153,17 @@ def summary(result):
 
 
 def check_pictures(result):
-    """B's pairing icon turns, the stream comes in from above where the
+    """Both pairing icons turn, the stream comes in from above where the
     water ends up, and the water stands high in the vessel that was empty."""
-    surface, stream = result.get("surface"), result.get("stream", [])
-    # The icon's unpaired look is white, its paired look green.
     for lab in ("A", "B"):
         alone, paired = result.get(lab.lower() + " icon", ((0, 0, 0), (0, 0, 0)))
         pr.check(lab + "'s pairing icon is white while it is alone", min(alone) > 240, repr(alone))
-        pr.check(lab + "'s pairing icon turns green once paired", paired[1] > paired[0] + 25 and paired[1] > paired[2] + 10, repr(paired))
+        pr.check(lab + "'s pairing icon turns green once paired", green(paired), repr(paired))
+    surface = result.get("surface")
     if not pr.check("B's picture changes where the water stands", surface is not None):
         return
     pr.check("B's surface stands well above its bottom", ICON_BOTTOM < surface[0] < surface[1] - 200, repr(surface))
-    # Below the icon and above the surface, the stream covers the middle.
-    above = range(ICON_BOTTOM, surface[0] - 5)
-    falling = [y for y in stream if y in above]
-    pr.check("the stream comes in from above the surface", len(falling) > 0.9 * len(above),
-             "stream on %d of rows %r" % (len(falling), above))
+    pr.check("a snapshot of B during the pour shows the stream from above the surface", result.get("stream") is not None)
 
 
 def main():

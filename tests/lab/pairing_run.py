@@ -261,9 +261,9 @@ def snapshot_options(folder, every):
 WELCOME_TAP = [(3500, "mouse 1 320 682"), (3500, "mouse 3 320 682"), (3600, "mouse 4 320 682")]
 
 
-def read_png(path):
-    """The rows of (r, g, b) tuples of a lab's PNG snapshot."""
-    return png_pixels(path)[2]
+def read_png(path, top=None):
+    """The rows of (r, g, b) tuples of a lab's PNG snapshot (its first TOP rows only, if given)."""
+    return png_pixels(path, top)[2]
 
 
 def run(scenario, *arguments):

@@ -4,8 +4,9 @@ import struct
 import zlib
 
 
-def png_pixels(path):
-    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG."""
+def png_pixels(path, top=None):
+    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG;
+    with TOP only its first TOP rows."""
     data = open(path, "rb").read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", path
     at, idat, header = 8, b"", None
@@ -23,7 +24,7 @@ def png_pixels(path):
     raw = zlib.decompress(idat)
     stride = width * step
     rows, previous = [], bytearray(stride)
-    for y in range(height):
+    for y in range(height if top is None else min(top, height)):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
