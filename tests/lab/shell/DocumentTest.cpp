@@ -14,6 +14,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/main/FrameSteps.h"
+#include "lab/shell/saver/VesselRecords.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "player/session/replay/InputScript.h"
@@ -385,6 +386,22 @@ std::vector<std::string> records(const std::string& joined)
     return out;
 }
 
+// What a save would write now, joined as stored() gives it: the liquid's
+// records and the pieces'.
+std::pair<std::string, std::string> recordsNow()
+{
+    std::string liquids, pieces;
+    EXPECT_EQ(session().run([&](Env env) {
+        const saver::VesselRecords now = saver::vesselRecords(env, script::blockClass(env, ids::classes::main::names::self));
+        auto joined = [&](Atom list) {
+            return script::utf8(qorex::script::toString(env, qorex::script::callProperty(env, list, qorex::script::Literal {"join"}, {script::textAtom(env, "|")})));
+        };
+        liquids = joined(now.liquid);
+        pieces = joined(now.pieces);
+    }), "");
+    return {liquids, pieces};
+}
+
 // The saved liquids' and the saved piece's records are well formed: the
 // name, the numbers in the runtime's text form, the solute flag. The water
 // comes first; what the sodium made of it (dissolved) follows.
@@ -472,8 +489,11 @@ void expectRestoredAs(const std::string& liquids, const std::string& piece)
         const std::string at = "MainLiquid.chemList." + std::to_string(i);
         EXPECT_EQ(text(at + ".chem.CName"), l[0]) << all[i];
         EXPECT_EQ(text(at + ".mass"), l[1]) << all[i];
+        EXPECT_EQ(text(at + ".temp"), l[2]) << all[i];
     }
-    // (The liquid takes a component's heat in over the next frames.)
+    // A save now writes the liquid's records as they were stored.
+    const auto [liquidsNow, piecesNow] = recordsNow();
+    EXPECT_EQ(liquidsNow, liquids);
     if (!hasPieces())
         return;
     const std::vector<std::string> p = fields(piece);
@@ -485,6 +505,14 @@ void expectRestoredAs(const std::string& liquids, const std::string& piece)
     EXPECT_EQ(text(live[0] + ".x"), p[3]);
     EXPECT_EQ(text(live[0] + ".y"), p[4]);
     EXPECT_EQ(text(live[0] + ".temp"), p[2]);
+    // And its piece's record: the same name, temperature and place, and the
+    // same mass as far as the body's single-precision mass holds it.
+    const std::vector<std::string> again = fields(piecesNow);
+    ASSERT_EQ(again.size(), 5u) << piecesNow;
+    EXPECT_EQ(again[0], p[0]);
+    EXPECT_NEAR(std::stod(again[1]), std::stod(p[1]), 1e-6 * std::stod(p[1])) << piecesNow << " / " << piece;
+    EXPECT_EQ(std::vector<std::string>(again.begin() + 2, again.end()), std::vector<std::string>(p.begin() + 2, p.end()))
+        << piecesNow << " / " << piece;
 }
 
 void restore()
