@@ -548,16 +548,16 @@ void slowCatalogue()
 
 // ---- A store as a broken or other program may leave it. ----
 
-struct BrokenStore {
+struct StoredVessel {
     const char* name;
     std::vector<const char*> liquids;
     std::vector<const char*> pieces;
     const char* helped = nullptr;   // stored as a String
 };
 
-const std::vector<BrokenStore>& brokenStores()
+const std::vector<StoredVessel>& brokenStores()
 {
-    static const std::vector<BrokenStore> table {
+    static const std::vector<StoredVessel> table {
         {"unknown-name", {"Xx^5^25^false", kWater}, {"Zz^1^25^10^10", "Na^2.5^25^312^640"}},
         {"mass-abc", {"H2O^abc^25^false", kWater}, {"Na^abc^25^10^10", "Na^2.5^25^312^640"}},
         {"missing-field", {"H2O^100", kWater}, {"Na^2.5^25^312", "Na^2.5^25^312^640"}},
@@ -567,21 +567,23 @@ const std::vector<BrokenStore>& brokenStores()
     return table;
 }
 
-const BrokenStore& brokenCase()
+// The case of 'table' that LAB_DOCUMENT_CASE names.
+const StoredVessel& storeCase(const std::vector<StoredVessel>& table)
 {
     const char* name = std::getenv("LAB_DOCUMENT_CASE");
-    for (const BrokenStore& c : brokenStores())
+    for (const StoredVessel& c : table)
         if (name && c.name == std::string(name))
             return c;
-    static const BrokenStore none {"none", {}, {}};
-    ADD_FAILURE() << "no broken store " << (name ? name : "");
+    static const StoredVessel none {"none", {}, {}};
+    ADD_FAILURE() << "no stored vessel " << (name ? name : "");
     return none;
 }
 
-void writeBroken()
+const StoredVessel& brokenCase() { return storeCase(brokenStores()); }
+
+// Stores 'c' as the lab's saved state, with the begun flag.
+void writeStore(const StoredVessel& c)
 {
-    ASSERT_EQ(session().error(), "");
-    const BrokenStore& c = brokenCase();
     store([&](Env env, Atom data) {
         auto list = [&](const std::vector<const char*>& records) {
             Atom array = qorex::script::newArray(env);
@@ -597,6 +599,12 @@ void writeBroken()
     });
 }
 
+void writeBroken()
+{
+    ASSERT_EQ(session().error(), "");
+    writeStore(brokenCase());
+}
+
 void restoreBroken()
 {
     ASSERT_EQ(session().error(), "");
@@ -606,7 +614,7 @@ void restoreBroken()
     catalogue(frame);
     expectRestoredAs(kWater, "Na^2.5^25^312^640");
     // Each record that could not be restored was traced.
-    const BrokenStore& c = brokenCase();
+    const StoredVessel& c = brokenCase();
     const size_t skipped = c.liquids.size() - 1 + c.pieces.size() - 1 + (c.helped ? 1 : 0);
     size_t traced = 0;
     for (const std::string& line : traces())
@@ -625,6 +633,59 @@ void restoreTruncated()
     catalogue(frame);
     EXPECT_EQ(text("MainLiquid.chemList.length"), "0");
     frames(frame, 60);
+}
+
+// ---- Stored vessels that a restore and the next save give back unchanged. ----
+
+// Warm and cold components, dissolved ones (a ready-made solution among
+// them) and pieces off room temperature.
+const std::vector<StoredVessel>& roundTrips()
+{
+    static const std::vector<StoredVessel> table {
+        {"warm-and-dissolved", {"H2O^80^61.5^false", "NaCl^3^40^true"}, {"Cu^2^30^200^500"}},
+        {"ready-made-solution", {"H2O^50^25^false", "HCl^4^25^true"}, {}},
+        {"cold", {"C2H5OH^20^-5^false"}, {"Fe^0.5^-10^320^300", "Cu^7.25^25^100^200"}},
+    };
+    return table;
+}
+
+const StoredVessel& roundTripCase() { return storeCase(roundTrips()); }
+
+std::string joinedRecords(const std::vector<const char*>& records)
+{
+    std::string out;
+    for (const char* record : records)
+        out += (out.empty() ? "" : "|") + std::string(record);
+    return out;
+}
+
+void writeRecords()
+{
+    ASSERT_EQ(session().error(), "");
+    writeStore(roundTripCase());
+}
+
+// Restored, the vessel's records are the stored ones: the liquid's exactly,
+// each piece's too but for its mass, which the body holds in single
+// precision.
+void restoreRecords()
+{
+    ASSERT_EQ(session().error(), "");
+    int frame = 0;
+    catalogue(frame);
+    const StoredVessel& c = roundTripCase();
+    const auto [liquids, pieces] = recordsNow();
+    EXPECT_EQ(liquids, joinedRecords(c.liquids));
+    const std::vector<std::string> back = records(pieces);
+    ASSERT_EQ(back.size(), c.pieces.size()) << pieces;
+    for (size_t i = 0; i < back.size(); ++i) {
+        const std::vector<std::string> was = fields(c.pieces[i]), now = fields(back[i]);
+        ASSERT_EQ(now.size(), 5u) << back[i];
+        EXPECT_EQ(now[0], was[0]) << back[i];
+        EXPECT_NEAR(std::stod(now[1]), std::stod(was[1]), 1e-6 * std::stod(was[1])) << back[i] << " / " << c.pieces[i];
+        EXPECT_EQ(std::vector<std::string>(now.begin() + 2, now.end()), std::vector<std::string>(was.begin() + 2, was.end()))
+            << back[i] << " / " << c.pieces[i];
+    }
 }
 
 // One frame of the document's loop lists its steps in order; with Running
@@ -763,6 +824,8 @@ const std::map<std::string, Step>& steps()
         {"write-broken", writeBroken},
         {"restore-broken", restoreBroken},
         {"restore-truncated", restoreTruncated},
+        {"write-records", writeRecords},
+        {"restore-records", restoreRecords},
         {"controls", controls},
     };
     return table;
@@ -866,13 +929,23 @@ TEST(Document, SavesBeforeASlowCatalogueKeepTheStoredRecords)
     expectStep("slow-catalogue", sandbox);
 }
 
-TEST(Document, ABrokenStoreKeepsEveryGoodRecord)
+TEST(Document, AStoredVesselKeepsEveryGoodRecord)
 {
-    for (const BrokenStore& c : brokenStores()) {
+    for (const StoredVessel& c : brokenStores()) {
         SCOPED_TRACE(c.name);
         Sandbox sandbox;
         expectStep("write-broken", sandbox, c.name);
         expectStep("restore-broken", sandbox, c.name);
+    }
+}
+
+TEST(Document, ARestoredVesselSavesTheRecordsItWasRestoredFrom)
+{
+    for (const StoredVessel& c : roundTrips()) {
+        SCOPED_TRACE(c.name);
+        Sandbox sandbox;
+        expectStep("write-records", sandbox, c.name);
+        expectStep("restore-records", sandbox, c.name);
     }
 }
 
