@@ -67,7 +67,6 @@ if check("the water is in before the burner", frames and frames[0][0] < DRAGGED_
     at = {f: (m, t, shown, row) for f, m, t, shown, row in frames}
     mass_in = at[DRAGGED_IN - 1][0]
     check("about 100 mL of water", abs(mass_in / DENSITY - 100) < 3, f"{mass_in / DENSITY} mL")
-    warm = [f for f, _, t, _, _ in frames if t != at[frames[0][0]][1]]
     check("room temperature until the burner is in", all(abs(at[f][1] - ROOM) < 1e-9 for f in at if f < DRAGGED_IN),
           str([at[f][1] for f in at if f < DRAGGED_IN][-3:]))
     first = min((f for f in at if abs(at[f][1] - ROOM) > 1e-9), default=None)
