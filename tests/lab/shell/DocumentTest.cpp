@@ -13,6 +13,7 @@
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
+#include "lab/model/pieces/PieceChecks.h"
 #include "lab/shell/main/FrameSteps.h"
 #include "lab/shell/saver/VesselRecords.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -325,6 +326,16 @@ void watchUpdates()
     });
 }
 
+// The piece fill-and-save puts in beside the water: sodium, which reacts
+// with it, or in the "inert" case copper, which does not.
+bool inert()
+{
+    const char* name = std::getenv("LAB_DOCUMENT_CASE");
+    return name && std::string(name) == "inert";
+}
+
+const char* placedChemical() { return inert() ? "Cu" : "Na"; }
+
 void putIn()
 {
     ASSERT_EQ(session().run([&](Env env) {
@@ -336,7 +347,7 @@ void putIn()
                                     {qorex::script::toAtom(env, 100.0), chem("H2O"), qorex::script::toAtom(env, 25.0)});
         if (hasPieces())
             qorex::script::callProperty(env, script::blockClass(env, ids::classes::main::names::self)->atom(), qorex::script::Literal {"addMass"},
-                                        {qorex::script::toAtom(env, 2.5), chem("Na"), qorex::script::toAtom(env, 25.0),
+                                        {qorex::script::toAtom(env, 2.5), chem(placedChemical()), qorex::script::toAtom(env, 25.0),
                                          qorex::script::toAtom(env, kPieceX), qorex::script::toAtom(env, kPieceY)});
     }), "");
 }
@@ -423,7 +434,7 @@ void expectWellFormed(const std::string& liquids, const std::string& piece, bool
     }
     const std::vector<std::string> p = fields(piece);
     ASSERT_EQ(p.size(), 5u) << piece;
-    EXPECT_EQ(p[0], "Na");
+    EXPECT_EQ(p[0], placedChemical());
     for (size_t i = 1; i < 5; ++i)
         EXPECT_TRUE(isNumberText(p[i])) << piece;
     // Where the piece is now, a frame's motion from where it was saved.
@@ -431,11 +442,26 @@ void expectWellFormed(const std::string& liquids, const std::string& piece, bool
     ASSERT_EQ(live.size(), 1u) << piece;
     EXPECT_NEAR(std::stod(p[3]), number(live[0] + ".x"), 10) << piece;
     EXPECT_NEAR(std::stod(p[4]), number(live[0] + ".y"), 10) << piece;
+    // What the vessel holds then. Copper leaves the water as it was put in,
+    // and its body weighs what a 2.5 g piece's does. Sodium takes some of
+    // the water (its heat boils more off), leaves its hydroxide dissolved in
+    // what is left, and is lighter than it was put in.
+    const double body = 2.5 * ::lab::pieces::kBodyShare * ::lab::pieces::kBodyShare;
+    if (inert()) {
+        EXPECT_EQ(liquids, "H2O^100^25^false");
+        EXPECT_NEAR(std::stod(p[1]), body, 1e-6 * body) << piece;
+        EXPECT_EQ(p[2], "25") << piece;
+        return;
+    }
+    EXPECT_LT(std::stod(fields(all[0])[1]), 100) << liquids;
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const std::string& r) { return r.starts_with("NaOH^") && r.ends_with("^true"); }))
+        << liquids;
+    EXPECT_LT(std::stod(p[1]), body) << piece;
 }
 
-// 100 g of water and 2.5 g of sodium at (312, 640), 120 frames, quit.
-// With the catalogue's reactions the sodium reacts with the water, so the
-// saved numbers are those of the moment of the save.
+// 100 g of water and 2.5 g of sodium (or copper) at (312, 640), 120
+// frames, quit. With the catalogue's reactions the sodium reacts with the
+// water, so the saved numbers are those of the moment of the save.
 void fillAndSave()
 {
     ASSERT_EQ(session().error(), "");
@@ -501,7 +527,7 @@ void expectRestoredAs(const std::string& liquids, const std::string& piece)
     // One piece, the one saved.
     const std::vector<std::string> live = livePieces();
     ASSERT_EQ(live.size(), 1u);
-    EXPECT_EQ(text(live[0] + ".chem.CName"), "Na");
+    EXPECT_EQ(text(live[0] + ".chem.CName"), p[0]);
     EXPECT_EQ(text(live[0] + ".x"), p[3]);
     EXPECT_EQ(text(live[0] + ".y"), p[4]);
     EXPECT_EQ(text(live[0] + ".temp"), p[2]);
@@ -920,6 +946,13 @@ TEST(Document, TheVesselIsSavedThenRestoredInTheNextRun)
     expectStep("fill-and-save", sandbox);
     ASSERT_NE(storeFile(sandbox), "");
     expectStep("restore", sandbox);
+}
+
+TEST(Document, WaterAndAPieceThatDoesNotReactAreSavedAsPutIn)
+{
+    Sandbox sandbox;
+    expectStep("fill-and-save", sandbox, "inert");
+    expectStep("restore", sandbox, "inert");
 }
 
 TEST(Document, SavesBeforeASlowCatalogueKeepTheStoredRecords)
