@@ -915,6 +915,17 @@ void expectStep(const std::string& step, const Sandbox& sandbox, const char* sto
     EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos) << run.output;
 }
 
+// Each stored vessel of 'table' written by one run, restored by the next.
+void expectEachStore(const std::vector<StoredVessel>& table, const char* write, const char* restore)
+{
+    for (const StoredVessel& c : table) {
+        SCOPED_TRACE(c.name);
+        Sandbox sandbox;
+        expectStep(write, sandbox, c.name);
+        expectStep(restore, sandbox, c.name);
+    }
+}
+
 // The shared object's file in a sandbox (the one ".sol" file there).
 std::string storeFile(const Sandbox& sandbox)
 {
@@ -962,25 +973,9 @@ TEST(Document, SavesBeforeASlowCatalogueKeepTheStoredRecords)
     expectStep("slow-catalogue", sandbox);
 }
 
-TEST(Document, AStoredVesselKeepsEveryGoodRecord)
-{
-    for (const StoredVessel& c : brokenStores()) {
-        SCOPED_TRACE(c.name);
-        Sandbox sandbox;
-        expectStep("write-broken", sandbox, c.name);
-        expectStep("restore-broken", sandbox, c.name);
-    }
-}
+TEST(Document, ABrokenStoreKeepsEveryGoodRecord) { expectEachStore(brokenStores(), "write-broken", "restore-broken"); }
 
-TEST(Document, ARestoredVesselSavesTheRecordsItWasRestoredFrom)
-{
-    for (const StoredVessel& c : roundTrips()) {
-        SCOPED_TRACE(c.name);
-        Sandbox sandbox;
-        expectStep("write-records", sandbox, c.name);
-        expectStep("restore-records", sandbox, c.name);
-    }
-}
+TEST(Document, ARestoredVesselSavesTheRecordsItWasRestoredFrom) { expectEachStore(roundTrips(), "write-records", "restore-records"); }
 
 TEST(Document, ATruncatedStoreFileStartsTheLab)
 {
