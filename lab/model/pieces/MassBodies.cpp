@@ -130,7 +130,6 @@ constinit Literal kSoluteAquaRegia {"SoluteAquaRegia"};
 constinit Literal kTransfer {"Transfer"};
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kBodyShare = 0.7;     // the body's side, of the picture's height
 constexpr double kTintRatio = 0.6;
 constexpr double kFadeSeconds = 0.2;
 
@@ -293,7 +292,7 @@ void MassBodies::init(Env env, OxmObject* self, bool spin)
     listen(env, self, "click", names::clickHandler, true);
     listen(env, self, "enterFrame", names::update, true);
     OxmObject* chem = notNull(env, MassSlots::get_chem(self));
-    const double side = kBodyShare * MassSlots::get_uw(self);
+    const double side = ::lab::pieces::kBodyShare * MassSlots::get_uw(self);
     const double angle = get(env, notNull(env, MassSlots::get_que0(self)), kRotation) / 180 * kPi;
     Atom solid = notNull(env, mainStaticSlots::get_MainSolid(mainClass(env)));
     Atom body = script::callProperty(env, solid, kAddSolid,

@@ -2,10 +2,19 @@
 // What a piece sent by a paired device must be before it is made: a
 // chemical the catalogue knows, a size in (0, largest] and a finite
 // temperature. Anything else is refused before a piece exists.
+//
+// And the rule between a piece's form and its body: a piece formed for a
+// mass m has a body whose side is kBodyShare of its picture, so the body
+// (what getMass reports) weighs kBodyShare squared times m.
 
 #include <cmath>
 
 namespace lab::pieces {
+
+inline constexpr double kBodyShare = 0.7;   // the body's side, of the picture's height
+
+// The mass to form a piece with so that its body weighs 'bodyMass'.
+inline constexpr double formMassForBody(double bodyMass) { return bodyMass / (kBodyShare * kBodyShare); }
 
 inline bool transferRefusal(bool knownChemical, double size, double temperature, double largest)
 {

@@ -1,12 +1,15 @@
 // Saver on the typed layer, over the local shared object "DqowcuT6".
 //
-// Three things differ from taking the stored state on trust:
+// These differ from taking the stored state on trust:
 // - Save does nothing until Load has run, so a periodic save while the
 //   catalogue is still loading cannot replace the stored vessel with an
 //   empty one;
 // - Load skips, one by one and with a trace line, every record whose name
 //   the catalogue does not know or whose numbers are not finite (a mass
 //   must also be above 0), and keeps every other record;
+// - a restored liquid component keeps its stored temperature and stays
+//   dissolved if it was, and a restored piece keeps its stored mass (see
+//   Load);
 // - LoadHelp ignores a stored "helped" that is not an Array;
 // - a shared object the player refuses leaves the lab without a store.
 
@@ -15,6 +18,7 @@
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
+#include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/main/PieceRegistry.h"
 #include "lab/shell/saver/VesselRecords.h"
@@ -63,6 +67,8 @@ constinit Literal kY {"y"};
 constinit Literal kConcat {"concat"};
 constinit Literal kSplit {"split"};
 constinit Literal kAddVolume {"addVolume"};
+constinit Literal kAddSoloVolume {"addSoloVolume"};
+constinit Literal kSetTemp {"setTemp"};
 constinit Literal kAddMass {"addMass"};
 constinit Literal kServerField {"server"};
 
@@ -99,6 +105,7 @@ Atom joined(Env env, std::initializer_list<Atom> fields)
 struct StoredRecord {
     Atom chem = kNullObjectAtom;
     std::vector<double> numbers;
+    std::string next;   // the field after the numbers, "" when there is none
     std::string why;
 };
 
@@ -123,9 +130,23 @@ StoredRecord readRecord(Env env, Atom record, size_t numberCount)
         }
         out.numbers.push_back(value);
     }
+    if (numberCount + 1 < count)
+        out.next = text(env, ::lab::script::getIndexed(env, fields, uint32_t(numberCount + 1)));
     if (out.numbers[0] <= 0)
         out.why = "the mass is not above 0";
     return out;
+}
+
+uint32_t componentCount(Env env, Atom column)
+{
+    Atom list = script::getProperty(env, column, kChemList);
+    return isNullOrUndefinedAtom(list) ? 0 : ::lab::script::arrayLength(env, list);
+}
+
+bool sameChemical(Env env, Atom part, Atom chem)
+{
+    Atom own = script::getProperty(env, part, kChem);
+    return isObjectAtom(own) && text(env, script::getProperty(env, own, kCName)) == text(env, script::getProperty(env, chem, kCName));
 }
 
 // Each element of the stored Array under 'key' that reads as a record of
@@ -193,12 +214,30 @@ void SaverBodies::static_Load(Env env, ClassClosure* self)
         // Every liquid component first, then every piece.
         if (!isNullOrUndefinedAtom(column)) {
             restoreRecords(env, self, data, kLiquidRecords, 2, [&](const StoredRecord& r) {
-                script::callProperty(env, column, kAddVolume, {script::toAtom(env, r.numbers[0]), r.chem, script::toAtom(env, r.numbers[1])});
+                // A dissolved component comes back dissolved, with its own
+                // mass: through addVolume it would come back undissolved (or,
+                // for a ready-made solution, as half its mass and more water).
+                const bool dissolved = r.next == "true";
+                const uint32_t before = componentCount(env, column);
+                script::callProperty(env, column, dissolved ? kAddSoloVolume : kAddVolume,
+                                     {script::toAtom(env, r.numbers[0]), r.chem, script::toAtom(env, r.numbers[1])});
+                // Either starts a new component at room temperature (and
+                // mixes the temperature into one it finds): the component
+                // this record added takes its stored temperature back.
+                Atom list = script::getProperty(env, column, kChemList);
+                for (uint32_t i = before; i < componentCount(env, column); ++i) {
+                    Atom part = ::lab::script::getIndexed(env, list, i);
+                    if (sameChemical(env, part, r.chem))
+                        script::callProperty(env, part, kSetTemp, {script::toAtom(env, r.numbers[1])});
+                }
             });
         }
+        // A piece formed for a mass m has a body of kBodyShare^2 m, and a
+        // record holds the body's mass: the piece is formed for the mass
+        // that gives that body back.
         restoreRecords(env, self, data, kPieceRecords, 4, [&](const StoredRecord& r) {
             script::callProperty(env, main->atom(), kAddMass,
-                                 {script::toAtom(env, r.numbers[0]), r.chem, script::toAtom(env, r.numbers[1]),
+                                 {script::toAtom(env, ::lab::pieces::formMassForBody(r.numbers[0])), r.chem, script::toAtom(env, r.numbers[1]),
                                   script::toAtom(env, r.numbers[2]), script::toAtom(env, r.numbers[3])});
         });
     }

@@ -3,6 +3,7 @@
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/InfoBox.h"
 #include "scriptblocks/lab/classes/Liquid.h"
+#include "scriptblocks/lab/classes/MeterBox.h"
 #include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/main.h"
 
@@ -34,6 +35,7 @@ constinit Literal kData {"data"};
 constinit Literal kGetTotalVolume {"getTotalVolume"};
 constinit Literal kGetColor {"getColor"};
 constinit Literal kGetAvgTemp {"getAvgTemp"};
+constinit Literal kText {"text"};
 
 std::string text(Env env, Atom value) { return script::utf8(qorex::script::toString(env, value)); }
 
@@ -56,6 +58,32 @@ std::vector<std::string> storedRecords(Env env, Atom data, const char* key)
 }
 
 double number(Env env, Atom value) { return qorex::script::toNumber(env, value); }
+
+// The lines of a text field's text (either line end).
+std::vector<std::string> lines(Env env, qorex::OxmObject* field)
+{
+    std::vector<std::string> out;
+    if (!field)
+        return out;
+    std::string all = text(env, qorex::script::getProperty(env, field->atom(), kText));
+    size_t start = 0;
+    for (size_t end; (end = all.find_first_of("\r\n", start)) != std::string::npos; start = end + 1)
+        out.push_back(all.substr(start, end - start));
+    if (start < all.size())
+        out.push_back(all.substr(start));
+    return out;
+}
+
+// The meter's rows: each line of its names beside the same line of its readings.
+void readMeter(Env env, Atom meter, VesselReading& out)
+{
+    auto* box = qorex::atomPointer<qorex::OxmObject>(meter);
+    out.meterShown = ids::MeterBoxSlots::get_isShowing(box);
+    const std::vector<std::string> names = lines(env, ids::MeterBoxSlots::get_txtInfo2(box));
+    const std::vector<std::string> readings = lines(env, ids::MeterBoxSlots::get_txtInfo(box));
+    for (size_t i = 0; i < names.size() || i < readings.size(); ++i)
+        out.meterRows.push_back((i < names.size() ? names[i] : "") + "|" + (i < readings.size() ? readings[i] : ""));
+}
 
 void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
 {
@@ -93,6 +121,9 @@ void read(Env env, coreplayer::PlayerSession& session, VesselReading& out)
         out.temperature = number(env, qorex::script::callProperty(env, column, kGetAvgTemp));
         out.pouring = ids::LiquidSlots::get_isPouring(qorex::atomPointer<qorex::OxmObject>(column));
     }
+    Atom meter = ids::mainStaticSlots::get_MainMeter(main);
+    if (qorex::isObjectAtom(meter))
+        readMeter(env, meter, out);
     const saver::VesselRecords records = saver::vesselRecords(env, main);
     out.components = texts(env, records.liquid);
     out.pieces = texts(env, records.pieces);
@@ -132,7 +163,8 @@ std::string describe(const VesselReading& r)
         + " reactions=" + std::to_string(r.reactionsSeen);
     if (r.liquid)
         line += " volume=" + shortest(r.volume) + " colour=" + shortest(r.colour) + " temp=" + shortest(r.temperature) + " pouring=" + (r.pouring ? "1" : "0");
-    line += " liquid=" + listOf(r.components) + " pieces=" + listOf(r.pieces) + " stored-liquid=" + listOf(r.storedLiquid)
+    line += " liquid=" + listOf(r.components) + " pieces=" + listOf(r.pieces) + " meter=" + (r.meterShown ? "1" : "0")
+        + " meter-rows=" + listOf(r.meterRows) + " stored-liquid=" + listOf(r.storedLiquid)
         + " stored-pieces=" + listOf(r.storedPieces) + " stored-begin=" + (r.storedBegin.empty() ? "none" : r.storedBegin);
     return line;
 }

@@ -2,8 +2,8 @@
 // What a run of the lab bundle shows of the lab, read between frames from
 // outside the lab's code: the document's save counter, whether the stored
 // vessel was restored, the equations the info box has shown, the liquid's
-// volume, colour and temperature, the live pieces and the records the
-// shared object holds. Records are written as the saver writes them: the
+// volume, colour and temperature, the live pieces, the rows the meter
+// panel shows and the records the shared object holds. Records are written as the saver writes them: the
 // fields joined by "^", each in the runtime's text form.
 
 #include <cstdint>
@@ -29,6 +29,8 @@ struct VesselReading {
     bool pouring = false;           // the liquid pours out over the rim
     std::vector<std::string> components;    // the liquid's components: name^mass^temp^isSolute
     std::vector<std::string> pieces;        // the live pieces in id order: name^mass^temp^x^y
+    bool meterShown = false;                // the meter panel is slid in
+    std::vector<std::string> meterRows;     // its rows as shown: name|reading
     std::vector<std::string> storedLiquid;  // the shared object's "aqliquid" records
     std::vector<std::string> storedPieces;  // and its "amass" records
     std::string storedBegin;                // and its "Begin" flag, in the runtime's text form
@@ -40,7 +42,8 @@ std::string readVessel(coreplayer::PlayerSession& session, VesselReading& out);
 
 // One line of 'reading' for a readings file: "welcome=... save=... restored=0|1
 // reactions=N volume=... colour=... temp=... pouring=0|1 liquid=[r;r] pieces=[r;r]
-// stored-liquid=[...] stored-pieces=[...] stored-begin=...".
+// meter=0|1 meter-rows=[name|reading;...] stored-liquid=[...] stored-pieces=[...]
+// stored-begin=...".
 std::string describe(const VesselReading& reading);
 
 } // namespace lab::session

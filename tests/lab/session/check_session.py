@@ -11,8 +11,9 @@ as scripts/main --headless plays it.
   its 51st update.
 - The second start restores what the first one saved: it reads back the
   records of the first start's last save, and once its saver has loaded,
-  the liquid's components and masses, its volume and colour and the
-  pieces' places equal those of the saved vessel; the shared-object file
+  the liquid's records (component, mass, temperature), its volume, colour
+  and temperature, and the pieces' masses, temperatures and places equal
+  those of the saved vessel; the shared-object file
   holds the records of the last save.
 - A shared-object file of random bytes starts an empty lab whose next save
   replaces the file with one the start after it reads back.
@@ -26,6 +27,9 @@ import re
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import shared_object  # noqa: E402
 
 LABSESSION, BUNDLE, HERE = sys.argv[1], sys.argv[2], sys.argv[3]
 SESSION = os.path.join(HERE, "..", "session.input")
@@ -121,6 +125,17 @@ with tempfile.TemporaryDirectory() as root:
             data = open(files[0], "rb").read()
             for record in restart[-1][1]["stored-liquid"] + restart[-1][1]["stored-pieces"]:
                 check(f"the file holds {record}", record.encode() in data)
+            # Read as the player stores it, the file's lists are those records, in order.
+            try:
+                entries = shared_object.read(files[0])
+            except ValueError as error:
+                entries = {}
+                check("the file reads as a shared object", False, str(error))
+            check("the file's liquid list", entries.get("aqliquid") == restart[-1][1]["stored-liquid"],
+                  f"{entries.get('aqliquid')} / {restart[-1][1]['stored-liquid']}")
+            check("the file's piece list", entries.get("amass") == restart[-1][1]["stored-pieces"],
+                  f"{entries.get('amass')} / {restart[-1][1]['stored-pieces']}")
+            check("the file's begun flag", entries.get("Begin") == 1, str(entries.get("Begin")))
         loaded = [i for i, (_, r) in enumerate(restart) if r["restored"] == "1"]
         if check("the second start restores", loaded and loaded[0] + 1 < len(restart)):
             back = restart[loaded[0]][1]
@@ -129,6 +144,21 @@ with tempfile.TemporaryDirectory() as root:
                   == [r.split("^")[:2] for r in stored["stored-liquid"]], f"{back['liquid']} / {stored['stored-liquid']}")
             check("the pieces start where they were saved", [r.split("^")[:1] + r.split("^")[3:] for r in back["pieces"]]
                   == [r.split("^")[:1] + r.split("^")[3:] for r in stored["stored-pieces"]], f"{back['pieces']} / {stored['stored-pieces']}")
+            # Restored, the vessel's records are the stored ones: the
+            # liquid's exactly, the pieces' too but for the mass, which a
+            # piece's body holds in single precision.
+            check("the liquid's records come back as stored", back["liquid"] == stored["stored-liquid"],
+                  f"{back['liquid']} / {stored['stored-liquid']}")
+            check("the pieces come back with their temperatures", [r.split("^")[2] for r in back["pieces"]]
+                  == [r.split("^")[2] for r in stored["stored-pieces"]], f"{back['pieces']} / {stored['stored-pieces']}")
+            check("the pieces come back with their masses", len(back["pieces"]) == len(stored["stored-pieces"]) and
+                  all(abs(float(a.split("^")[1]) - float(b.split("^")[1])) <= 1e-6 * float(b.split("^")[1])
+                      for a, b in zip(back["pieces"], stored["stored-pieces"])), f"{back['pieces']} / {stored['stored-pieces']}")
+            # The liquid's temperature is its components' mean by mass.
+            parts = [(float(r.split("^")[1]), float(r.split("^")[2])) for r in stored["stored-liquid"]]
+            mean = sum(m * t for m, t in parts) / sum(m for m, _ in parts)
+            check("the restored temperature is the saved one", abs(float(back["temp"]) - mean) <= 1e-9 * abs(mean),
+                  f"{back['temp']} / {mean}")
             # The session's reading after its saving frame holds what the rest
             # of that frame did after the save (a boiling liquid loses some
             # water): the volume within a thousandth; the colour is the mean

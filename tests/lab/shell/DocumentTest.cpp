@@ -13,7 +13,9 @@
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
+#include "lab/model/pieces/PieceChecks.h"
 #include "lab/shell/main/FrameSteps.h"
+#include "lab/shell/saver/VesselRecords.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "player/session/replay/InputScript.h"
@@ -324,6 +326,16 @@ void watchUpdates()
     });
 }
 
+// The piece fill-and-save puts in beside the water: sodium, which reacts
+// with it, or in the "inert" case copper, which does not.
+bool inert()
+{
+    const char* name = std::getenv("LAB_DOCUMENT_CASE");
+    return name && std::string(name) == "inert";
+}
+
+const char* placedChemical() { return inert() ? "Cu" : "Na"; }
+
 void putIn()
 {
     ASSERT_EQ(session().run([&](Env env) {
@@ -335,7 +347,7 @@ void putIn()
                                     {qorex::script::toAtom(env, 100.0), chem("H2O"), qorex::script::toAtom(env, 25.0)});
         if (hasPieces())
             qorex::script::callProperty(env, script::blockClass(env, ids::classes::main::names::self)->atom(), qorex::script::Literal {"addMass"},
-                                        {qorex::script::toAtom(env, 2.5), chem("Na"), qorex::script::toAtom(env, 25.0),
+                                        {qorex::script::toAtom(env, 2.5), chem(placedChemical()), qorex::script::toAtom(env, 25.0),
                                          qorex::script::toAtom(env, kPieceX), qorex::script::toAtom(env, kPieceY)});
     }), "");
 }
@@ -385,6 +397,22 @@ std::vector<std::string> records(const std::string& joined)
     return out;
 }
 
+// What a save would write now, joined as stored() gives it: the liquid's
+// records and the pieces'.
+std::pair<std::string, std::string> recordsNow()
+{
+    std::string liquids, pieces;
+    EXPECT_EQ(session().run([&](Env env) {
+        const saver::VesselRecords now = saver::vesselRecords(env, script::blockClass(env, ids::classes::main::names::self));
+        auto joined = [&](Atom list) {
+            return script::utf8(qorex::script::toString(env, qorex::script::callProperty(env, list, qorex::script::Literal {"join"}, {script::textAtom(env, "|")})));
+        };
+        liquids = joined(now.liquid);
+        pieces = joined(now.pieces);
+    }), "");
+    return {liquids, pieces};
+}
+
 // The saved liquids' and the saved piece's records are well formed: the
 // name, the numbers in the runtime's text form, the solute flag. The water
 // comes first; what the sodium made of it (dissolved) follows.
@@ -406,7 +434,7 @@ void expectWellFormed(const std::string& liquids, const std::string& piece, bool
     }
     const std::vector<std::string> p = fields(piece);
     ASSERT_EQ(p.size(), 5u) << piece;
-    EXPECT_EQ(p[0], "Na");
+    EXPECT_EQ(p[0], placedChemical());
     for (size_t i = 1; i < 5; ++i)
         EXPECT_TRUE(isNumberText(p[i])) << piece;
     // Where the piece is now, a frame's motion from where it was saved.
@@ -414,11 +442,26 @@ void expectWellFormed(const std::string& liquids, const std::string& piece, bool
     ASSERT_EQ(live.size(), 1u) << piece;
     EXPECT_NEAR(std::stod(p[3]), number(live[0] + ".x"), 10) << piece;
     EXPECT_NEAR(std::stod(p[4]), number(live[0] + ".y"), 10) << piece;
+    // What the vessel holds then. Copper leaves the water as it was put in,
+    // and its body weighs what a 2.5 g piece's does. Sodium takes some of
+    // the water (its heat boils more off), leaves its hydroxide dissolved in
+    // what is left, and is lighter than it was put in.
+    const double body = 2.5 * ::lab::pieces::kBodyShare * ::lab::pieces::kBodyShare;
+    if (inert()) {
+        EXPECT_EQ(liquids, "H2O^100^25^false");
+        EXPECT_NEAR(std::stod(p[1]), body, 1e-6 * body) << piece;
+        EXPECT_EQ(p[2], "25") << piece;
+        return;
+    }
+    EXPECT_LT(std::stod(fields(all[0])[1]), 100) << liquids;
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const std::string& r) { return r.starts_with("NaOH^") && r.ends_with("^true"); }))
+        << liquids;
+    EXPECT_LT(std::stod(p[1]), body) << piece;
 }
 
-// 100 g of water and 2.5 g of sodium at (312, 640), 120 frames, quit.
-// With the catalogue's reactions the sodium reacts with the water, so the
-// saved numbers are those of the moment of the save.
+// 100 g of water and 2.5 g of sodium (or copper) at (312, 640), 120
+// frames, quit. With the catalogue's reactions the sodium reacts with the
+// water, so the saved numbers are those of the moment of the save.
 void fillAndSave()
 {
     ASSERT_EQ(session().error(), "");
@@ -472,8 +515,11 @@ void expectRestoredAs(const std::string& liquids, const std::string& piece)
         const std::string at = "MainLiquid.chemList." + std::to_string(i);
         EXPECT_EQ(text(at + ".chem.CName"), l[0]) << all[i];
         EXPECT_EQ(text(at + ".mass"), l[1]) << all[i];
+        EXPECT_EQ(text(at + ".temp"), l[2]) << all[i];
     }
-    // (The liquid takes a component's heat in over the next frames.)
+    // A save now writes the liquid's records as they were stored.
+    const auto [liquidsNow, piecesNow] = recordsNow();
+    EXPECT_EQ(liquidsNow, liquids);
     if (!hasPieces())
         return;
     const std::vector<std::string> p = fields(piece);
@@ -481,10 +527,18 @@ void expectRestoredAs(const std::string& liquids, const std::string& piece)
     // One piece, the one saved.
     const std::vector<std::string> live = livePieces();
     ASSERT_EQ(live.size(), 1u);
-    EXPECT_EQ(text(live[0] + ".chem.CName"), "Na");
+    EXPECT_EQ(text(live[0] + ".chem.CName"), p[0]);
     EXPECT_EQ(text(live[0] + ".x"), p[3]);
     EXPECT_EQ(text(live[0] + ".y"), p[4]);
     EXPECT_EQ(text(live[0] + ".temp"), p[2]);
+    // And its piece's record: the same name, temperature and place, and the
+    // same mass as far as the body's single-precision mass holds it.
+    const std::vector<std::string> again = fields(piecesNow);
+    ASSERT_EQ(again.size(), 5u) << piecesNow;
+    EXPECT_EQ(again[0], p[0]);
+    EXPECT_NEAR(std::stod(again[1]), std::stod(p[1]), 1e-6 * std::stod(p[1])) << piecesNow << " / " << piece;
+    EXPECT_EQ(std::vector<std::string>(again.begin() + 2, again.end()), std::vector<std::string>(p.begin() + 2, p.end()))
+        << piecesNow << " / " << piece;
 }
 
 void restore()
@@ -520,16 +574,16 @@ void slowCatalogue()
 
 // ---- A store as a broken or other program may leave it. ----
 
-struct BrokenStore {
+struct StoredVessel {
     const char* name;
     std::vector<const char*> liquids;
     std::vector<const char*> pieces;
     const char* helped = nullptr;   // stored as a String
 };
 
-const std::vector<BrokenStore>& brokenStores()
+const std::vector<StoredVessel>& brokenStores()
 {
-    static const std::vector<BrokenStore> table {
+    static const std::vector<StoredVessel> table {
         {"unknown-name", {"Xx^5^25^false", kWater}, {"Zz^1^25^10^10", "Na^2.5^25^312^640"}},
         {"mass-abc", {"H2O^abc^25^false", kWater}, {"Na^abc^25^10^10", "Na^2.5^25^312^640"}},
         {"missing-field", {"H2O^100", kWater}, {"Na^2.5^25^312", "Na^2.5^25^312^640"}},
@@ -539,21 +593,23 @@ const std::vector<BrokenStore>& brokenStores()
     return table;
 }
 
-const BrokenStore& brokenCase()
+// The case of 'table' that LAB_DOCUMENT_CASE names.
+const StoredVessel& storeCase(const std::vector<StoredVessel>& table)
 {
     const char* name = std::getenv("LAB_DOCUMENT_CASE");
-    for (const BrokenStore& c : brokenStores())
+    for (const StoredVessel& c : table)
         if (name && c.name == std::string(name))
             return c;
-    static const BrokenStore none {"none", {}, {}};
-    ADD_FAILURE() << "no broken store " << (name ? name : "");
+    static const StoredVessel none {"none", {}, {}};
+    ADD_FAILURE() << "no stored vessel " << (name ? name : "");
     return none;
 }
 
-void writeBroken()
+const StoredVessel& brokenCase() { return storeCase(brokenStores()); }
+
+// Stores 'c' as the lab's saved state, with the begun flag.
+void writeStore(const StoredVessel& c)
 {
-    ASSERT_EQ(session().error(), "");
-    const BrokenStore& c = brokenCase();
     store([&](Env env, Atom data) {
         auto list = [&](const std::vector<const char*>& records) {
             Atom array = qorex::script::newArray(env);
@@ -569,6 +625,12 @@ void writeBroken()
     });
 }
 
+void writeBroken()
+{
+    ASSERT_EQ(session().error(), "");
+    writeStore(brokenCase());
+}
+
 void restoreBroken()
 {
     ASSERT_EQ(session().error(), "");
@@ -578,7 +640,7 @@ void restoreBroken()
     catalogue(frame);
     expectRestoredAs(kWater, "Na^2.5^25^312^640");
     // Each record that could not be restored was traced.
-    const BrokenStore& c = brokenCase();
+    const StoredVessel& c = brokenCase();
     const size_t skipped = c.liquids.size() - 1 + c.pieces.size() - 1 + (c.helped ? 1 : 0);
     size_t traced = 0;
     for (const std::string& line : traces())
@@ -597,6 +659,59 @@ void restoreTruncated()
     catalogue(frame);
     EXPECT_EQ(text("MainLiquid.chemList.length"), "0");
     frames(frame, 60);
+}
+
+// ---- Stored vessels that a restore and the next save give back unchanged. ----
+
+// Warm and cold components, dissolved ones (a ready-made solution among
+// them) and pieces off room temperature.
+const std::vector<StoredVessel>& roundTrips()
+{
+    static const std::vector<StoredVessel> table {
+        {"warm-and-dissolved", {"H2O^80^61.5^false", "NaCl^3^40^true"}, {"Cu^2^30^200^500"}},
+        {"ready-made-solution", {"H2O^50^25^false", "HCl^4^25^true"}, {}},
+        {"cold", {"C2H5OH^20^-5^false"}, {"Fe^0.5^-10^320^300", "Cu^7.25^25^100^200"}},
+    };
+    return table;
+}
+
+const StoredVessel& roundTripCase() { return storeCase(roundTrips()); }
+
+std::string joinedRecords(const std::vector<const char*>& records)
+{
+    std::string out;
+    for (const char* record : records)
+        out += (out.empty() ? "" : "|") + std::string(record);
+    return out;
+}
+
+void writeRecords()
+{
+    ASSERT_EQ(session().error(), "");
+    writeStore(roundTripCase());
+}
+
+// Restored, the vessel's records are the stored ones: the liquid's exactly,
+// each piece's too but for its mass, which the body holds in single
+// precision.
+void restoreRecords()
+{
+    ASSERT_EQ(session().error(), "");
+    int frame = 0;
+    catalogue(frame);
+    const StoredVessel& c = roundTripCase();
+    const auto [liquids, pieces] = recordsNow();
+    EXPECT_EQ(liquids, joinedRecords(c.liquids));
+    const std::vector<std::string> back = records(pieces);
+    ASSERT_EQ(back.size(), c.pieces.size()) << pieces;
+    for (size_t i = 0; i < back.size(); ++i) {
+        const std::vector<std::string> was = fields(c.pieces[i]), now = fields(back[i]);
+        ASSERT_EQ(now.size(), 5u) << back[i];
+        EXPECT_EQ(now[0], was[0]) << back[i];
+        EXPECT_NEAR(std::stod(now[1]), std::stod(was[1]), 1e-6 * std::stod(was[1])) << back[i] << " / " << c.pieces[i];
+        EXPECT_EQ(std::vector<std::string>(now.begin() + 2, now.end()), std::vector<std::string>(was.begin() + 2, was.end()))
+            << back[i] << " / " << c.pieces[i];
+    }
 }
 
 // One frame of the document's loop lists its steps in order; with Running
@@ -735,6 +850,8 @@ const std::map<std::string, Step>& steps()
         {"write-broken", writeBroken},
         {"restore-broken", restoreBroken},
         {"restore-truncated", restoreTruncated},
+        {"write-records", writeRecords},
+        {"restore-records", restoreRecords},
         {"controls", controls},
     };
     return table;
@@ -798,6 +915,17 @@ void expectStep(const std::string& step, const Sandbox& sandbox, const char* sto
     EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos) << run.output;
 }
 
+// Each stored vessel of 'table' written by one run, restored by the next.
+void expectEachStore(const std::vector<StoredVessel>& table, const char* write, const char* restore)
+{
+    for (const StoredVessel& c : table) {
+        SCOPED_TRACE(c.name);
+        Sandbox sandbox;
+        expectStep(write, sandbox, c.name);
+        expectStep(restore, sandbox, c.name);
+    }
+}
+
 // The shared object's file in a sandbox (the one ".sol" file there).
 std::string storeFile(const Sandbox& sandbox)
 {
@@ -831,6 +959,13 @@ TEST(Document, TheVesselIsSavedThenRestoredInTheNextRun)
     expectStep("restore", sandbox);
 }
 
+TEST(Document, WaterAndAPieceThatDoesNotReactAreSavedAsPutIn)
+{
+    Sandbox sandbox;
+    expectStep("fill-and-save", sandbox, "inert");
+    expectStep("restore", sandbox, "inert");
+}
+
 TEST(Document, SavesBeforeASlowCatalogueKeepTheStoredRecords)
 {
     Sandbox sandbox;
@@ -838,15 +973,9 @@ TEST(Document, SavesBeforeASlowCatalogueKeepTheStoredRecords)
     expectStep("slow-catalogue", sandbox);
 }
 
-TEST(Document, ABrokenStoreKeepsEveryGoodRecord)
-{
-    for (const BrokenStore& c : brokenStores()) {
-        SCOPED_TRACE(c.name);
-        Sandbox sandbox;
-        expectStep("write-broken", sandbox, c.name);
-        expectStep("restore-broken", sandbox, c.name);
-    }
-}
+TEST(Document, ABrokenStoreKeepsEveryGoodRecord) { expectEachStore(brokenStores(), "write-broken", "restore-broken"); }
+
+TEST(Document, ARestoredVesselSavesTheRecordsItWasRestoredFrom) { expectEachStore(roundTrips(), "write-records", "restore-records"); }
 
 TEST(Document, ATruncatedStoreFileStartsTheLab)
 {

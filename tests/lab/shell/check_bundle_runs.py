@@ -3,7 +3,9 @@
 into the shell's view:
 - a first run shows the welcome banner; the first tap on the risen shelf
   button traces the welcome progress 1, the second (on the button in its
-  corner) traces 2 and opens the shelf;
+  corner) traces 2 and opens the shelf, and with the shelf open the help
+  button shows, carrying its badge (hidden, with the button, while the
+  shelf is closed);
 - a later run over the same sandbox (the first one stored the begun flag)
   shows no banner, and its first tap on the button traces 13;
 - no run prints an "Error #" line, and two first runs in fresh sandboxes
@@ -24,6 +26,9 @@ W, H = 640, 1136
 RISEN, CORNER = (320, 681), (563, 102)
 # The banner's box: w(75) wide around (w(50), h(44)).
 BANNER = (100, 450, 540, 550)
+# A box inside the help button's badge, the red disc at the top right of
+# the button at (w(12), h(94)).
+BADGE = (105, 1019, 125, 1039)
 FAILURES = []
 
 
@@ -60,6 +65,13 @@ def differing(a, b, box=(0, 0, W, H)):
     return sum(ra[y][x] != rb[y][x] for y in range(y0, y1) for x in range(x0, x1))
 
 
+def badge(png):
+    """Pixels of the badge's box in the badge's red."""
+    _, _, rows = png_pixels(png)
+    x0, y0, x1, y1 = BADGE
+    return sum(r > 150 and g < 100 and b < 100 for y in range(y0, y1) for r, g, b in rows[y][x0:x1])
+
+
 def progress(lines):
     """The welcome progress values the taps traced, in order."""
     return [line for line in lines if line in ("0", "1", "2", "13")]
@@ -74,6 +86,10 @@ with tempfile.TemporaryDirectory() as root:
     # The second tap opened the shelf over most of the screen.
     shelf = differing(frame(opened, 199), frame(one_tap, 199))
     check("the second tap opens the shelf", shelf > W * H // 4, f"{shelf} pixels changed")
+    badge_area = (BADGE[2] - BADGE[0]) * (BADGE[3] - BADGE[1])
+    check("first run, shelf open: the help button shows its badge", badge(frame(opened, 199)) == badge_area,
+          f"{badge(frame(opened, 199))} of {badge_area} pixels")
+    check("first run, shelf closed: no help button, no badge", badge(frame(one_tap, 199)) == 0, f"{badge(frame(one_tap, 199))} pixels")
 
     later = os.path.join(root, "later")
     lines = run(os.path.join(root, "a"), [(1000, CORNER)], 111, later, [110])
