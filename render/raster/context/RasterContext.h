@@ -138,6 +138,9 @@ public:
     void emitSpan(int32_t x);
     // x0..x1 pixels of the current row; colours topmost first.
     void paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors, int32_t n);
+    // x0..x1 pixels of the current row written with one value, as the row
+    // writer writes it (without blending).
+    void paintConstant(int32_t x0, int32_t x1, const RPixel& value);
     void resolveRuns();
     // The stack over pixels x0..x1 (at most kMaxSpan) into 'out'. With
     // 'underTransparent' a see-through bottom lies over transparent black
