@@ -163,6 +163,18 @@ bool focalGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out
     uint8_t spread = d.spread();
     if (d.focal >= -127 && d.focal <= 127) {
         float a = float(s.a), da = float(s.da), b = float(s.b), l = float(s.l), kk = float(s.k);
+        if (a == 0 && da == 0) {
+            // The centred form (a spread radial gradient): a stays zero, and
+            // 0 + root is root for every root the estimates give (a normal
+            // number, an infinity or a zero, whose index is 0 either way).
+            for (int32_t k = 0; k < count; ++k) {
+                float root = neon::recipEstimate(neon::rsqrtEstimate(std::max(b, 0.00001f)));
+                out[k] = RPixel::fromWord(d.ramp[estimateIndex(neon::mul(root, 256.0f), spread)]);
+                b = neon::add(b, l);
+                l = neon::add(l, kk);
+            }
+            return true;
+        }
         for (int32_t k = 0; k < count; ++k) {
             float root = neon::recipEstimate(neon::rsqrtEstimate(std::max(b, 0.00001f)));
             float t256 = neon::mul(neon::add(a, root), 256.0f);
