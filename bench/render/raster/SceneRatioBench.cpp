@@ -36,6 +36,13 @@ namespace {
 constexpr int32_t kWidth = 1024, kHeight = 768;
 constexpr int kRounds = 9;
 
+struct Random {
+    explicit Random(uint32_t seed) : engine(seed) { }
+    uint32_t operator()() { return uint32_t(engine()); }
+    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(engine); }
+    std::mt19937 engine;
+};
+
 Scene blank(int32_t width, int32_t height)
 {
     Scene scene;
@@ -90,12 +97,11 @@ std::vector<Segment> circle(double cx, double cy, double r)
 Scene curvedStars(uint8_t rule, bool cubic)
 {
     Scene scene = blank(kWidth, kHeight);
-    std::mt19937 random(11);
-    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    Random random(11);
     for (int i = 0; i < 60; ++i) {
-        double cx = uniform(0, kWidth), cy = uniform(0, kHeight), r = uniform(40, 160);
+        double cx = random.uniform(0, kWidth), cy = random.uniform(0, kHeight), r = random.uniform(40, 160);
         int points = 5 + int(random() % 4);
-        double turn = uniform(0, 6.283);
+        double turn = random.uniform(0, 6.283);
         std::vector<Segment> path;
         auto corner = [&](int k) {
             double a = turn + 2 * std::numbers::pi * k * 2 / points;
@@ -129,8 +135,7 @@ Scene curvedStars(uint8_t rule, bool cubic)
 Scene strokes(double width, uint16_t flags)
 {
     Scene scene = blank(kWidth, kHeight);
-    std::mt19937 random(23);
-    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    Random random(23);
     for (int i = 0; i < 120; ++i) {
         Item item;
         item.filled = false;
@@ -138,13 +143,13 @@ Scene strokes(double width, uint16_t flags)
         item.stroke.width = width;
         item.stroke.flags = flags;
         item.stroke.color = 0xff000000u | uint32_t(random() & 0xffffff);
-        double x = uniform(0, kWidth), y = uniform(0, kHeight);
+        double x = random.uniform(0, kWidth), y = random.uniform(0, kHeight);
         item.path.push_back({ Segment::Move, x, y });
         for (int k = 0; k < 6; ++k) {
-            x = std::clamp(x + uniform(-120, 120), 0.0, double(kWidth));
-            y = std::clamp(y + uniform(-120, 120), 0.0, double(kHeight));
+            x = std::clamp(x + random.uniform(-120, 120), 0.0, double(kWidth));
+            y = std::clamp(y + random.uniform(-120, 120), 0.0, double(kHeight));
             if (k % 3 == 2)
-                item.path.push_back({ Segment::Quad, x, y, x + uniform(-60, 60), y + uniform(-60, 60) });
+                item.path.push_back({ Segment::Quad, x, y, x + random.uniform(-60, 60), y + random.uniform(-60, 60) });
             else
                 item.path.push_back({ Segment::Line, x, y });
         }
@@ -159,15 +164,14 @@ Scene strokes(double width, uint16_t flags)
 Scene gradients(Paint::Kind kind, uint8_t spread)
 {
     Scene scene = blank(kWidth, kHeight);
-    std::mt19937 random(37);
-    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    Random random(37);
     for (int i = 0; i < 24; ++i) {
-        double cx = uniform(0, kWidth), cy = uniform(0, kHeight), r = uniform(80, 260);
+        double cx = random.uniform(0, kWidth), cy = random.uniform(0, kHeight), r = random.uniform(80, 260);
         Paint p;
         p.kind = kind;
         p.spread = spread;
         if (kind == Paint::Linear) {
-            double a = uniform(0, 6.283), half = r * 0.4;
+            double a = random.uniform(0, 6.283), half = r * 0.4;
             p.geometry[0] = cx - half * std::cos(a);
             p.geometry[1] = cy - half * std::sin(a);
             p.geometry[2] = cx + half * std::cos(a);
@@ -188,11 +192,10 @@ Scene gradients(Paint::Kind kind, uint8_t spread)
 Scene overlappingAlpha()
 {
     Scene scene = blank(kWidth, kHeight);
-    std::mt19937 random(41);
-    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    Random random(41);
     for (int i = 0; i < 300; ++i) {
         uint32_t colour = uint32_t(0x20 + random() % 0x90) << 24 | uint32_t(random() & 0xffffff);
-        scene.items.push_back(shapeOf(circle(uniform(0, kWidth), uniform(0, kHeight), uniform(10, 120)), solid(colour)));
+        scene.items.push_back(shapeOf(circle(random.uniform(0, kWidth), random.uniform(0, kHeight), random.uniform(10, 120)), solid(colour)));
     }
     return scene;
 }
@@ -220,8 +223,7 @@ Scene rotatedBitmap(coreplayer::SBitmapCore& bitmap)
 Scene labEffects()
 {
     Scene scene = blank(640, 1136);
-    std::mt19937 random(53);
-    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    Random random(53);
     Paint backdrop;
     backdrop.kind = Paint::Linear;
     backdrop.geometry[0] = 320;
@@ -231,7 +233,7 @@ Scene labEffects()
     backdrop.stops = { { 0, 0xff1d3b57 }, { 255, 0xff6f9fc4 } };
     scene.items.push_back(shapeOf(rectangle(0, 0, 640, 1136), backdrop));
     for (int i = 0; i < 200; ++i) {
-        double x = uniform(60, 580), y = uniform(500, 1100);
+        double x = random.uniform(60, 580), y = random.uniform(500, 1100);
         Item bubble = shapeOf(circle(x, y, 10), solid(0x55ffffff));
         bubble.stroked = true;
         bubble.stroke.width = 1;
@@ -240,8 +242,8 @@ Scene labEffects()
         scene.items.push_back(shapeOf(circle(x - 4, y - 4, 2.5), solid(0xddffffff)));
     }
     for (int i = 0; i < 80; ++i) {
-        double scale = uniform(0.3, 1.4);
-        scene.items.push_back(shapeOf(circle(uniform(40, 600), uniform(100, 700), 21 * scale), solid(0xaac9cfd6)));
+        double scale = random.uniform(0.3, 1.4);
+        scene.items.push_back(shapeOf(circle(random.uniform(40, 600), random.uniform(100, 700), 21 * scale), solid(0xaac9cfd6)));
     }
     return scene;
 }
