@@ -134,7 +134,9 @@ void RasterContext::recordSpan(int32_t x0, int32_t x1, RColor* const* stack, int
         r = r->next;
     if (!r)
         return;
-    StackRecord* record = makeStackRecord(stack, n);
+    // A sub-row showing the run's first stack again (the common case) takes
+    // that record without looking it up.
+    const StackRecord* record = r->len && holdsStack(*r->first, stack, n) ? r->first : makeStackRecord(stack, n);
     if (!record)
         return;
     if (r->x0 < x0) {
