@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace coreplayer {
+class SBitmapCore;
+}
+
 namespace rasterscene {
 
 struct Segment {
@@ -23,7 +27,7 @@ struct GradientStop {
 };
 
 struct Paint {
-    enum Kind : uint8_t { Solid, Linear, Radial };
+    enum Kind : uint8_t { Solid, Linear, Radial, Bitmap };
     Kind kind = Solid;
     uint32_t color = 0xff000000;   // Solid: 0xAARRGGBB, not premultiplied
     // Linear: x0, y0, x1, y1 (the gradient runs from the first point to the
@@ -33,6 +37,13 @@ struct Paint {
     std::vector<GradientStop> stops;
     uint8_t spread = 0;            // 0 pad, 4 reflect, 8 repeat
     bool linearRGB = false;
+    // Bitmap (made by programs only, not read from JSON): a 32-bit bitmap
+    // the caller keeps alive, placed by 'matrix' (bitmap pixels to target
+    // pixels: a, b, c, d, tx, ty), repeated or clipped, smoothed or not.
+    coreplayer::SBitmapCore* bitmap = nullptr;
+    double matrix[6] = { 1, 0, 0, 1, 0, 0 };
+    bool repeat = true;
+    bool smooth = true;
 };
 
 // A stroke along a shape's path, drawn after its fill.

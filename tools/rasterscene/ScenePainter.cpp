@@ -3,6 +3,7 @@
 #include "base/SpinLock.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/raster/bitmap/BitmapFill.h"
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/color/GradientRampCache.h"
@@ -263,8 +264,32 @@ MATRIX gradientInverse(const Paint& paint)
     return m;
 }
 
+// The inverse of a bitmap's placement: target pixels to bitmap 16.16.
+MATRIX bitmapInverse(const Paint& paint)
+{
+    const double* m = paint.matrix;
+    double det = m[0] * m[3] - m[1] * m[2];
+    if (det == 0)
+        det = 1e-12;
+    double ia = m[3] / det, ib = -m[1] / det, ic = -m[2] / det, id = m[0] / det;
+    double itx = -(ia * m[4] + ic * m[5]), ity = -(ib * m[4] + id * m[5]);
+    auto fixed = [](double v) { return int32_t(std::clamp(std::nearbyint(v * 65536), -2147483648.0, 2147483647.0)); };
+    MATRIX inverse;
+    inverse.type = MATRIX::kFixedInverse;
+    inverse.fx = { fixed(ia), fixed(ib), fixed(ic), fixed(id) };
+    inverse.tx = fixed(itx);
+    inverse.ty = fixed(ity);
+    return inverse;
+}
+
 void setupPaint(RColor& colour, const Paint& paint)
 {
+    if (paint.kind == Paint::Bitmap) {
+        setupBitmap(colour, nullptr, paint.bitmap, MATRIX(), !paint.repeat, paint.smooth);
+        if (colour.kind == ColorKind::Bitmap)
+            bitmapDataOf(colour).inverse = bitmapInverse(paint);
+        return;
+    }
     if (paint.kind == Paint::Solid) {
         uint32_t v = paint.color;
         RColor::setupSolid(colour, nullptr, int32_t((v >> 16) & 0xff), int32_t((v >> 8) & 0xff), int32_t(v & 0xff),

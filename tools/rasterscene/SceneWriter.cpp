@@ -58,6 +58,8 @@ std::string paintText(const Paint& p)
 {
     if (p.kind == Paint::Solid)
         return color(p.color);
+    if (p.kind == Paint::Bitmap)
+        return color(0);   // a bitmap has no JSON form
     std::string out = "{";
     if (p.kind == Paint::Linear)
         out += "\"linear\": [" + number(p.geometry[0]) + ", " + number(p.geometry[1]) + ", " + number(p.geometry[2]) + ", " +

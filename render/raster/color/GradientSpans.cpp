@@ -94,6 +94,24 @@ int32_t nearestIndex(double t)
     return base::saturatingToInt32(std::nearbyint(t * 256.0));
 }
 
+// The ramp index of a linear run's pixels: spreadIndex for one spread,
+// with the position stepped by wrapping 32-bit sums.
+template<int Spread>
+void linearRun(const uint32_t* ramp, int32_t start, int32_t step, int32_t count, RPixel* out)
+{
+    uint32_t at = uint32_t(start);
+    for (int32_t k = 0; k < count; ++k, at += uint32_t(step)) {
+        int32_t n = 128 + (int32_t(at) >> 15);
+        if constexpr (Spread == GradientData::kSpreadPad)
+            n = std::clamp(n, 0, 256);
+        else if constexpr (Spread == GradientData::kSpreadReflect)
+            n = (n & 0x100 ? n ^ 0xff : n) & 0xff;
+        else
+            n &= 0xff;
+        out[k] = RPixel::fromWord(ramp[n]);
+    }
+}
+
 } // namespace
 
 float gradientSpread(uint8_t spread, float t) { return spreadParameter(t, spread); }
@@ -105,10 +123,18 @@ bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* ou
         return false;
     SPOINT p = firstPoint(d, x0, source.context->currentRow);
     int32_t sx = d.inverse.fx.a >> 8;   // 0 for a in 0..255: one colour
-    for (int32_t k = 0; k < x1 - x0; ++k) {
-        int32_t n = 128 + (stepped(p.x, sx, k) >> 15);
-        out[k] = RPixel::fromWord(d.ramp[spreadIndex(n, d.spread())]);
+    int32_t count = x1 - x0;
+    uint8_t spread = d.spread();
+    if (sx == 0) {
+        std::fill(out, out + count, RPixel::fromWord(d.ramp[spreadIndex(128 + (p.x >> 15), spread)]));
+        return true;
     }
+    if (spread == GradientData::kSpreadPad)
+        linearRun<GradientData::kSpreadPad>(d.ramp, p.x, sx, count, out);
+    else if (spread == GradientData::kSpreadReflect)
+        linearRun<GradientData::kSpreadReflect>(d.ramp, p.x, sx, count, out);
+    else
+        linearRun<GradientData::kSpreadRepeat>(d.ramp, p.x, sx, count, out);
     return true;
 }
 
@@ -137,6 +163,18 @@ bool focalGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out
     uint8_t spread = d.spread();
     if (d.focal >= -127 && d.focal <= 127) {
         float a = float(s.a), da = float(s.da), b = float(s.b), l = float(s.l), kk = float(s.k);
+        if (a == 0 && da == 0) {
+            // The centred form (a spread radial gradient): a stays zero, and
+            // 0 + root is root for every root the estimates give (a normal
+            // number, an infinity or a zero, whose index is 0 either way).
+            for (int32_t k = 0; k < count; ++k) {
+                float root = neon::recipEstimate(neon::rsqrtEstimate(std::max(b, 0.00001f)));
+                out[k] = RPixel::fromWord(d.ramp[estimateIndex(neon::mul(root, 256.0f), spread)]);
+                b = neon::add(b, l);
+                l = neon::add(l, kk);
+            }
+            return true;
+        }
         for (int32_t k = 0; k < count; ++k) {
             float root = neon::recipEstimate(neon::rsqrtEstimate(std::max(b, 0.00001f)));
             float t256 = neon::mul(neon::add(a, root), 256.0f);

@@ -136,8 +136,14 @@ public:
     void toggleColor(ActiveEdge& edge);
     void windColor(ActiveEdge& edge);
     void emitSpan(int32_t x);
+    // Whether emitSpan(x) would emit anything (x, clipped, beyond the last
+    // span's end), so that the visibility test before it can be skipped.
+    bool spanEndsAfterLast(int32_t x) const;
     // x0..x1 pixels of the current row; colours topmost first.
     void paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors, int32_t n);
+    // x0..x1 pixels of the current row written with one value, as the row
+    // writer writes it (without blending).
+    void paintConstant(int32_t x0, int32_t x1, const RPixel& value);
     void resolveRuns();
     // The stack over pixels x0..x1 (at most kMaxSpan) into 'out'. With
     // 'underTransparent' a see-through bottom lies over transparent black

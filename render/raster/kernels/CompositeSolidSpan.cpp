@@ -44,7 +44,15 @@ void compositeSolidSpan(const RPixel& colour, RPixel* span, int32_t count)
             _mm_storeu_si128(at, _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(v, k), 8)));
         }
     }
-    compositeSolidSpanReference(colour, span + i, count - i);
+    // The rest two pixels at a time, and a last one in the low half.
+    for (; i + 2 <= count; i += 2) {
+        __m128i* at = reinterpret_cast<__m128i*>(span + i);
+        _mm_storeu_si128(at, _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(_mm_loadu_si128(at), k), 8)));
+    }
+    if (i < count) {
+        __m128i* at = reinterpret_cast<__m128i*>(span + i);
+        _mm_storel_epi64(at, _mm_add_epi16(c, _mm_srli_epi16(_mm_mullo_epi16(_mm_loadl_epi64(at), k), 8)));
+    }
 }
 
 void compositeOverReference(const RPixel* source, RPixel* destination, int32_t n)
@@ -88,13 +96,16 @@ void compositeOverVector(const RPixel* source, RPixel* destination, int32_t n)
             __m128i* d = reinterpret_cast<__m128i*>(destination + i + half * 2);
             _mm_storeu_si128(d, overTwo(_mm_loadu_si128(s), _mm_loadu_si128(d)));
         }
-    for (; i + 4 <= n; i += 4)
-        for (int half = 0; half < 2; ++half) {
-            const __m128i* s = reinterpret_cast<const __m128i*>(source + i + half * 2);
-            __m128i* d = reinterpret_cast<__m128i*>(destination + i + half * 2);
-            _mm_storeu_si128(d, overTwo(_mm_loadu_si128(s), _mm_loadu_si128(d)));
-        }
-    compositeOverReference(source + i, destination + i, n - i);
+    for (; i + 2 <= n; i += 2) {
+        const __m128i* s = reinterpret_cast<const __m128i*>(source + i);
+        __m128i* d = reinterpret_cast<__m128i*>(destination + i);
+        _mm_storeu_si128(d, overTwo(_mm_loadu_si128(s), _mm_loadu_si128(d)));
+    }
+    if (i < n) {
+        const __m128i* s = reinterpret_cast<const __m128i*>(source + i);
+        __m128i* d = reinterpret_cast<__m128i*>(destination + i);
+        _mm_storel_epi64(d, overTwo(_mm_loadl_epi64(s), _mm_loadl_epi64(d)));
+    }
 }
 
 } // namespace coreplayer

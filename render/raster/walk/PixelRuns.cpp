@@ -23,12 +23,16 @@ void addLanes(uint16_t* sum, const RPixel& p, uint32_t times = 1)
     sum[3] = uint16_t(sum[3] + p.alpha * times);
 }
 
+// The products are independent of each other (one odd multiplier per
+// place), so a deep stack does not wait on a chain of multiplies. Records
+// are found again by their colours, so the hash decides only how often a
+// stack's record is shared, never a pixel.
 uint32_t stackHash(RColor* const* stack, int32_t n)
 {
     uint64_t h = uint64_t(n);
     for (int32_t i = 0; i < n; ++i)
-        h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(stack[i]) >> 4)) * 0x9e3779b97f4a7c15ull;
-    return uint32_t(h >> 40);
+        h += (uint64_t(reinterpret_cast<uintptr_t>(stack[i])) >> 4) * (0x9e3779b97f4a7c15ull + (uint64_t(i) << 33));
+    return uint32_t((h * 0xff51afd7ed558ccdull) >> 40);
 }
 
 bool holdsStack(const StackRecord& r, RColor* const* stack, int32_t n)
@@ -44,6 +48,24 @@ bool holdsStack(const StackRecord& r, RColor* const* stack, int32_t n)
 bool sameStack(const StackRecord& a, const StackRecord& b) { return &a == &b || holdsStack(a, b.colors, b.count); }
 
 } // namespace
+
+void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
+{
+    if (rowWriter == writeRow32) {
+        // writeRow32's word for every pixel, stored at once.
+        uint32_t word = uint32_t(value.alpha & 0xff) << 24 | uint32_t(value.red & 0xff) << 16
+            | uint32_t(value.green & 0xff) << 8 | (value.blue & 0xff);
+        uint32_t* row = reinterpret_cast<uint32_t*>(rowPointer);
+        std::fill(row + x0, row + x1, word);
+        return;
+    }
+    RPixel pixels[kMaxSpan];
+    std::fill(pixels, pixels + std::min(x1 - x0, kMaxSpan), value);
+    for (int32_t at = x0; at < x1; at += kMaxSpan) {
+        int32_t end = std::min(x1, at + kMaxSpan);
+        rowWriter(*this, at, end, pixels, false);
+    }
+}
 
 void RasterContext::startRuns()
 {
@@ -112,7 +134,9 @@ void RasterContext::recordSpan(int32_t x0, int32_t x1, RColor* const* stack, int
         r = r->next;
     if (!r)
         return;
-    StackRecord* record = makeStackRecord(stack, n);
+    // A sub-row showing the run's first stack again (the common case) takes
+    // that record without looking it up.
+    const StackRecord* record = r->len && holdsStack(*r->first, stack, n) ? r->first : makeStackRecord(stack, n);
     if (!record)
         return;
     if (r->x0 < x0) {
@@ -231,11 +255,20 @@ void RasterContext::paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1
         const StackRecord& s = *run.first;
         if (s.count == 1 && s.colors[0]->seeThrough == 0)
             s.colors[0]->fill(*s.colors[0], x0, x1, true);
+        else if ((s.flags & StackRecord::kSolidOnly) && s.colors[s.count - 1]->seeThrough == 0)
+            // Plain solids over an opaque one: what compositeStack makes of
+            // the stack for every pixel, and the record already holds it.
+            paintConstant(x0, x1, s.solid);
         else
             paintSpanStack(x0, x1, s.colors, s.count);
         return;
     }
     bool overTarget = run.len < paintSize || (run.flags & PixelRun::kSeeThrough);
+    if (!overTarget && !(run.flags & PixelRun::kNotSolid)) {
+        paintConstant(x0, x1, { uint16_t(run.sum[0] >> sizeShift), uint16_t(run.sum[1] >> sizeShift),
+            uint16_t(run.sum[2] >> sizeShift), uint16_t(run.sum[3] >> sizeShift) });
+        return;
+    }
     RPixel pixels[kMaxSpan];
     uint16_t sums[kMaxSpan][4];
     for (int32_t at = x0; at < x1; at += kMaxSpan) {

@@ -186,7 +186,7 @@ void RasterContext::enterColor(RColor& c, int32_t x)
             next = next->activeNext;
         }
     }
-    if (isClipMask(c) || showsThrough(after ? after->activeNext : firstActiveColor))
+    if (spanEndsAfterLast(x) && (isClipMask(c) || showsThrough(after ? after->activeNext : firstActiveColor)))
         emitSpan(x);
     c.activePrevious = after;
     c.activeNext = after ? after->activeNext : firstActiveColor;
@@ -203,7 +203,7 @@ void RasterContext::enterColor(RColor& c, int32_t x)
 
 void RasterContext::leaveColor(RColor& c, int32_t x)
 {
-    if (isClipMask(c) || showsThrough(&c))
+    if (spanEndsAfterLast(x) && (isClipMask(c) || showsThrough(&c)))
         emitSpan(x);
     if (c.activePrevious)
         c.activePrevious->activeNext = c.activeNext;
@@ -259,6 +259,8 @@ void RasterContext::applyRule(ActiveEdge& a)
 }
 
 // ---- Spans
+
+bool RasterContext::spanEndsAfterLast(int32_t x) const { return std::clamp(x, clip.xmin, clip.xmax) > previousSpanEnd; }
 
 void RasterContext::emitSpan(int32_t x)
 {

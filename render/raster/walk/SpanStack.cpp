@@ -50,6 +50,19 @@ void RasterContext::compositeStack(RColor* const* colors, int32_t n, int32_t x0,
 
 void RasterContext::paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors, int32_t n)
 {
+    const RColor& bottom = *colors[n - 1];
+    if (bottom.seeThrough == 0 && isPlainSolid(bottom)) {
+        // Plain solids all the way down to an opaque one: compositeStack's
+        // value for every pixel, written at once.
+        RPixel value = bottom.color;
+        int32_t next = n - 2;
+        for (; next >= 0 && isPlainSolid(*colors[next]); --next)
+            value = overPixel(colors[next]->color, value);
+        if (next < 0) {
+            paintConstant(x0, x1, value);
+            return;
+        }
+    }
     RPixel pixels[kMaxSpan];
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);

@@ -1,5 +1,7 @@
 #include "tools/rasterscene/cairo/CairoScene.h"
 
+#include "render/bitmaps/core/SBitmapCore.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -54,6 +56,27 @@ void setSource(cairo_t* cr, const Paint& paint)
     if (paint.kind == Paint::Solid) {
         uint32_t c = paint.color;
         cairo_set_source_rgba(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0, (c >> 24) / 255.0);
+        return;
+    }
+    if (paint.kind == Paint::Bitmap) {
+        coreplayer::SBitmapCore& bitmap = *paint.bitmap;
+        bitmap.lockBits(false);
+        cairo_surface_t* image = cairo_image_surface_create_for_data(bitmap.getBits(), CAIRO_FORMAT_ARGB32,
+            bitmap.width(), bitmap.height(), bitmap.rowBytes());
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(image);
+        const double* m = paint.matrix;
+        cairo_matrix_t placement;
+        cairo_matrix_init(&placement, m[0], m[1], m[2], m[3], m[4], m[5]);
+        cairo_matrix_invert(&placement);
+        cairo_pattern_set_matrix(p, &placement);
+        cairo_pattern_set_extend(p, paint.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE);
+        cairo_pattern_set_filter(p, paint.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+        cairo_set_source(cr, p);
+        cairo_pattern_destroy(p);
+        // The pattern holds the surface; a plain bitmap's bits stay where
+        // they are, and its owner keeps them until the scene is painted.
+        cairo_surface_destroy(image);
+        bitmap.unlockBits();
         return;
     }
     cairo_pattern_t* p;
