@@ -462,10 +462,16 @@ TEST(SqlStatementScript, ColumnsReadBackByTheirDeclaredTypes)
         EXPECT_EQ(run.asText(run.property(run.item(expression, 0), "e")), "0");
         EXPECT_TRUE(isStringAtom(run.property(run.item(expression, 0), "e")));
         EXPECT_EQ(run.asText(run.property(run.item(expression, 0), "n")), "3.5");
-        // The long column-name style names a column by its table.
+        // The long column-name style names a column by its table, also in
+        // a statement prepared before the change.
+        Atom kept = run.statement(c, "select k from t where k = 1");
+        run.call(kept, "execute");
+        EXPECT_EQ(run.field(run.call(kept, "getResult"), 0, "k"), "1");
         run.set(c, "columnNameStyle", run.text("long"));
         Atom longNames = run.run(c, "select k from t where k = 1");
         EXPECT_EQ(run.field(longNames, 0, "t_k"), "1");
+        run.call(kept, "execute");
+        EXPECT_EQ(run.field(run.call(kept, "getResult"), 0, "t_k"), "1");
     });
 }
 
@@ -552,6 +558,28 @@ TEST(SqlStatementScript, TheMethodsCheckTheirStatement)
         run.set(old, ":b", makeIntegerAtom(1));
         Thrown count = run.raised(s, "execute");
         EXPECT_EQ(run.asText(run.property(count.exception->atom(), "detailID")), "1004") << "the old object is not used";
+
+        // A text changed while its statement is prepared is prepared anew,
+        // completed with a semicolon first.
+        Atom again = run.statement(c, "select 1 as one");
+        run.call(again, "execute");
+        run.set(again, "text", run.text("select 2 as one"));
+        EXPECT_EQ(run.asText(run.property(again, "text")), "select 2 as one");
+        run.call(again, "execute");
+        EXPECT_EQ(run.asText(run.property(again, "text")), "select 2 as one;");
+        EXPECT_EQ(run.field(run.call(again, "getResult"), 0, "one"), "2");
+
+        // Update events of a synchronous connection arrive before the result.
+        run.bound.call("listenUpdates", {c});
+        Atom change = run.statement(c, "insert into t values(7)");
+        run.bound.call("listen", {change});
+        run.call(change, "execute");
+        EXPECT_EQ(run.log(), "insert t 1|result");
+        for (const char* type : {"insert", "update", "delete"})
+            run.bound.call("unlisten", {c, run.text(type)});
+        run.call(change, "execute");
+        EXPECT_EQ(run.log(), "result");
+        run.run(c, "delete from t");
 
         // Rows of an item class; a property it lacks is reported and skipped.
         run.run(c, "insert into t values(4)");
