@@ -90,14 +90,10 @@ SQLStatementObject::SQLStatementObject(DispatchTable* ivtable, OxmObject* delega
 {
 }
 
-SQLStatementObject::~SQLStatementObject()
-{
-    // A running operation ends as aborted and finalizes the statement when
-    // it lets go of it.
-    m_state->cancelled = true;
-    if (SQLConnectionObject* connection = m_connection.get())
-        connection->connection().removeStatement(m_state.get());
-}
+// The connection may be swept first: it is not touched. Its list holds the
+// state weakly and forgets it when it goes; a running operation ends as
+// aborted and finalizes the statement when it lets go of it.
+SQLStatementObject::~SQLStatementObject() { m_state->cancelled = true; }
 
 bool SQLStatementObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
