@@ -596,8 +596,9 @@ void CTAppController::play()
     const auto began = std::chrono::steady_clock::now();
     loop.before = [&](int f) {
         m_current = f;
-        if (window) {
+        if (window || m_options.paced)
             std::this_thread::sleep_until(began + std::chrono::microseconds(std::llround(f * interval * 1000)));
+        if (window) {
             std::vector<WindowPointer> pointers;
             std::vector<WindowMotionKey> motions;
             for (coreplayer::AppEvent event : window->pump(&pointers, &motions))

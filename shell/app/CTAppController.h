@@ -27,6 +27,9 @@
 // clock (the manual clock still reads f intervals at tick f); the window's
 // focus, minimise and quit events reach the lifecycle operations, and the
 // run lasts until the application quits unless a frame count was given.
+// A paced headless run keeps the same real-clock pace without a window, so
+// that what arrives from outside (a peer on the network) meets the frames
+// at the times a user's device would.
 //
 // The root player's initial window writes "StartupTime1: <launch ms>" and
 // "StartupTime2: <player start ms>" to the player-instance log (category
@@ -83,6 +86,7 @@ struct ShellOptions {
     std::string bundle;
     bool headless = true;                   // else an SDL2 window, paced on the real clock
     bool framesGiven = false;               // a window runs until it is closed otherwise
+    bool paced = false;                     // headless too: frame f starts no sooner than f intervals after the first
     bool pad = false;                       // the stand-in pad, else the phone
     int frames = 3;
     std::string pngDir;

@@ -27,6 +27,7 @@ using qorex::tools::ToolSpec;
 
 constexpr OptionSpec kOptions[] = {
     { "headless", "", "run without a window (else an SDL2 window paced at the movie's rate)" },
+    { "paced", "", "headless frames at the movie's rate on the real clock, as a window's are" },
     { "frames", "N", "frames to run (default 3 headless; a window runs until it is closed)" },
     { "png", "DIR", "write frames there as frame-NNNN.png" },
     { "snapshots", "N,N,...", "write only these frames with --png (default: every frame)" },
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
     run.pad = device == "pad";
     run.headless = options->has("headless");
     run.framesGiven = options->has("frames");
+    run.paced = options->has("paced");
     int64_t frames = run.frames;
     if (!options->integer("frames", 1, 1000000, frames, status))
         return status;

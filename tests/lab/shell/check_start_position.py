@@ -8,13 +8,15 @@ free loopback port; the relay address points at a port nobody listens on."""
 
 import http.server
 import os
-import re
-import shutil
 import socket
 import subprocess
 import sys
 import tempfile
 import threading
+
+sys.dont_write_bytecode = True   # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pairing_run import pointed_bundle  # noqa: E402
 
 QRISHELL, BUNDLE = sys.argv[1], sys.argv[2]
 FAILURES = []
@@ -44,26 +46,12 @@ def closed_port():
         return s.getsockname()[1]
 
 
-def pointed_bundle(root, entry_port):
-    bundle = os.path.join(root, "bundle")
-    shutil.copytree(BUNDLE, bundle)
-    descriptor = os.path.join(bundle, "META-INF", "QRI", "application.xml")
-    with open(descriptor, encoding="utf-8") as f:
-        text = f.read()
-    for name, value in (("relayServer", "127.0.0.1:%d" % closed_port()), ("entryServer", "http://127.0.0.1:%d/" % entry_port),
-                        ("entryServer2", "http://127.0.0.1:%d/" % entry_port)):
-        text, count = re.subn("<%s>[^<]*</%s>" % (name, name), "<%s>%s</%s>" % (name, value, name), text)
-        if count != 1:
-            sys.exit("the bundle's descriptor has no single " + name)
-    with open(descriptor, "w", encoding="utf-8") as f:
-        f.write(text)
-    return bundle
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Entry)
 threading.Thread(target=server.serve_forever, daemon=True).start()
 with tempfile.TemporaryDirectory() as root:
-    bundle = pointed_bundle(root, server.server_address[1])
+    bundle = pointed_bundle(BUNDLE, root, closed_port(), server.server_address[1], server.server_address[1])
     for answer, wanted in (("always", ["/47.25/8.5", "/47.25/8.5"]), ("denied", [])):
         Entry.paths.clear()
         run = subprocess.run([QRISHELL, bundle, "--headless", "--frames", "60", "--seed", "5", "--sandbox", os.path.join(root, answer),

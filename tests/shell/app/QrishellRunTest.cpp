@@ -263,10 +263,10 @@ TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
 TEST(QrishellRun, TheSameSeedGivesTheSamePngs)
 {
     Scratch scratch;
-    auto frame = [&](const char* name, const char* seed) {
+    auto frame = [&](const char* name, const char* seed, const char* more = "") {
         const fs::path dir = scratch.root() / name;
         const qx::test::CommandRun run =
-            scratch.run(std::string("--frames 3 --seed ") + seed + " --png " + dir.string() + " --snapshots 2");
+            scratch.run(std::string("--frames 3 --seed ") + seed + " --png " + dir.string() + " --snapshots 2" + more);
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_FALSE(fs::exists(dir / "frame-0001.png")) << "only the snapshot is written";
         return readFile(dir / "frame-0002.png");
@@ -275,6 +275,8 @@ TEST(QrishellRun, TheSameSeedGivesTheSamePngs)
     ASSERT_GT(first.size(), 8u);
     EXPECT_EQ(first.substr(1, 3), "PNG");
     EXPECT_EQ(frame("b", "7"), first);
+    // Paced on the real clock, the content still sees the manual clock's frames.
+    EXPECT_EQ(frame("d", "7", " --paced"), first);
     // The seed decides where the square is.
     EXPECT_NE(frame("c", "8"), first);
 }
