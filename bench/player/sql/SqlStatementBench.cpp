@@ -25,7 +25,7 @@ using namespace qorex;
 constexpr int kRows = 100000;
 
 // connection(), statement(c, text), listen(s): "result" events pushed to log.
-const char* const kProgram = R"(
+const std::string kProgram = R"(
 .method connection
 .method statement
     .param *
@@ -37,27 +37,7 @@ const char* const kProgram = R"(
 .method file
     .param *
 .method init
-.body connection max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.data"), "SQLConnection")
-    constructprop qname(package("zolvo.data"), "SQLConnection"), 0
-    returnvalue
-.body statement max_stack=3 local_count=4 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.data"), "SQLStatement")
-    constructprop qname(package("zolvo.data"), "SQLStatement"), 0
-    setlocal3
-    getlocal3
-    getlocal1
-    setproperty "sqlConnection"
-    getlocal3
-    getlocal2
-    setproperty "text"
-    getlocal3
-    returnvalue
-.body listen max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + std::string(kSqlConnectionBody) + std::string(kSqlStatementBody) + R"(.body listen max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal1
@@ -74,21 +54,7 @@ const char* const kProgram = R"(
     pushstring "result"
     callpropvoid "push", 1
     returnvoid
-.body file max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.filesystem"), "File")
-    getlocal1
-    constructprop qname(package("zolvo.filesystem"), "File"), 1
-    returnvalue
-.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    newarray 0
-    setproperty "log"
-    returnvoid
-.script init
+)" + std::string(kSqlFileBody) + std::string(kLogInitBody) + R"(.script init
     .trait method "connection" connection
     .trait method "statement" statement
     .trait method "listen" listen
@@ -115,6 +81,10 @@ void throughStatements(benchmark::State& state, bool asynchronous)
             }
             Atom c = run.bound.call("connection");
             run.call(c, asynchronous ? "openAsync" : "open", {run.file(run.documents("bench.db"))});
+            while (asynchronous && run.property(c, "connected") != kTrueAtom) {
+                if (!run.bound.player()->serviceAsyncMessages(1000))
+                    std::this_thread::yield();
+            }
             Atom log = run.bound.globalProperty("log");
             // Each result lands in the log; the worker's messages are
             // serviced until it has.
@@ -239,7 +209,7 @@ void commandLine(benchmark::State& state)
             out << "commit;\n";
         }
         insertMs += cliRealMs("sqlite3 " + db + " < " + script + " 2>&1");
-        selectMs += cliRealMs("sqlite3 -cmd '.timer on' " + db + " 'select k, v from t;' 2>&1");
+        selectMs += cliRealMs("printf '.timer on\\nselect k, v from t;\\n' | sqlite3 " + db + " 2>&1");
     }
     std::filesystem::remove(db);
     std::filesystem::remove(script);

@@ -17,40 +17,13 @@ namespace {
 using namespace coreplayer::test;
 using namespace qorex;
 
-const char* const kProgram = R"(
+const std::string kProgram = R"(
 .method connection
 .method statement
     .param *
     .param *
 .method init
-.body connection max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.data"), "SQLConnection")
-    constructprop qname(package("zolvo.data"), "SQLConnection"), 0
-    returnvalue
-.body statement max_stack=3 local_count=4 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.data"), "SQLStatement")
-    constructprop qname(package("zolvo.data"), "SQLStatement"), 0
-    setlocal3
-    getlocal3
-    getlocal1
-    setproperty "sqlConnection"
-    getlocal3
-    getlocal2
-    setproperty "text"
-    getlocal3
-    returnvalue
-.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    newarray 0
-    setproperty "log"
-    returnvoid
-.script init
+)" + std::string(kSqlConnectionBody) + std::string(kSqlStatementBody) + std::string(kLogInitBody) + R"(.script init
     .trait method "connection" connection
     .trait method "statement" statement
     .trait slot "log"

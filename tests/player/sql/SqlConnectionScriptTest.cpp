@@ -201,21 +201,7 @@ const std::string kProgram = R"(
     setproperty "length"
     getlocal2
     returnvalue
-.body file max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.filesystem"), "File")
-    getlocal1
-    constructprop qname(package("zolvo.filesystem"), "File"), 1
-    returnvalue
-.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    newarray 0
-    setproperty "log"
-    returnvoid
-.script init
+)" + std::string(kSqlFileBody) + std::string(kLogInitBody) + R"(.script init
     .trait method "make" make
     .trait method "listenErrors" listenErrors
     .trait method "onEvent" onEvent

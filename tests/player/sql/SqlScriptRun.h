@@ -4,6 +4,7 @@
 // script objects, the "log" Array of the loaded block (joined and emptied
 // by log()), and the sqlite3 command line as the outside view of a file.
 
+#include "gc/roots/GCRoot.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -18,6 +19,48 @@
 namespace coreplayer::test {
 
 using namespace qorex;
+
+// Bodies the SQL programs share: connection() a new SQLConnection,
+// statement(c, text) an SQLStatement of 'text' on 'c', file(path) a File,
+// and init, which makes the global "log" Array.
+inline const char* const kSqlConnectionBody = R"(.body connection max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.data"), "SQLConnection")
+    constructprop qname(package("zolvo.data"), "SQLConnection"), 0
+    returnvalue
+)";
+inline const char* const kSqlStatementBody = R"(.body statement max_stack=3 local_count=4 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.data"), "SQLStatement")
+    constructprop qname(package("zolvo.data"), "SQLStatement"), 0
+    setlocal3
+    getlocal3
+    getlocal1
+    setproperty "sqlConnection"
+    getlocal3
+    getlocal2
+    setproperty "text"
+    getlocal3
+    returnvalue
+)";
+inline const char* const kSqlFileBody = R"(.body file max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.filesystem"), "File")
+    getlocal1
+    constructprop qname(package("zolvo.filesystem"), "File"), 1
+    returnvalue
+)";
+inline const char* const kLogInitBody = R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    newarray 0
+    setproperty "log"
+    returnvoid
+)";
 
 inline std::string utf8(String* s) { return s ? std::string(StringUtf8Copy(s).data()) : std::string("(null)"); }
 
@@ -66,8 +109,11 @@ public:
     // object.name(args...) through the property's function.
     Atom call(Atom object, const char* name, std::vector<Atom> args = {})
     {
-        Atom f = property(object, name);
         args.insert(args.begin(), object);
+        // The vector's memory is not scanned: a collection while the name is
+        // looked up would free arguments held nowhere else.
+        KKgc::GCRoot hold(bound.core()->gc(), args.data(), args.size() * sizeof(Atom));
+        Atom f = property(object, name);
         return atomPointer<OxmObject>(f)->call(int32_t(args.size() - 1), args.data());
     }
     Thrown raised(Atom object, const char* name, std::vector<Atom> args = {})

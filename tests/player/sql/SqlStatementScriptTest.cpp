@@ -57,27 +57,7 @@ const std::string kProgram = R"(
 .method file
     .param *
 .method init
-.body connection max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.data"), "SQLConnection")
-    constructprop qname(package("zolvo.data"), "SQLConnection"), 0
-    returnvalue
-.body statement max_stack=3 local_count=4 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.data"), "SQLStatement")
-    constructprop qname(package("zolvo.data"), "SQLStatement"), 0
-    setlocal3
-    getlocal3
-    getlocal1
-    setproperty "sqlConnection"
-    getlocal3
-    getlocal2
-    setproperty "text"
-    getlocal3
-    returnvalue
-.body listen max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + std::string(kSqlConnectionBody) + std::string(kSqlStatementBody) + R"(.body listen max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal1
@@ -201,21 +181,7 @@ const std::string kProgram = R"(
     getproperty "onResponderStatus"
     constructprop qname(package("zolvo.net"), "Responder"), 2
     returnvalue
-.body file max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.filesystem"), "File")
-    getlocal1
-    constructprop qname(package("zolvo.filesystem"), "File"), 1
-    returnvalue
-.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    newarray 0
-    setproperty "log"
-    returnvoid
-.script init
+)" + std::string(kSqlFileBody) + std::string(kLogInitBody) + R"(.script init
     .trait method "connection" connection
     .trait method "statement" statement
     .trait method "listen" listen
