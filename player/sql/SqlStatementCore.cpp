@@ -37,15 +37,6 @@ bool countsChanges(int action)
     return action == kActionDelete || action == kActionInsert || action == kActionUpdate;
 }
 
-// The engine's mprintf with its own memory, as a std::string.
-template <typename... Args>
-std::string format(const char* pattern, Args... args)
-{
-    char* text = sqlite3_mprintf(pattern, args...);
-    std::string out = text ? text : "";
-    sqlite3_free(text);
-    return out;
-}
 
 class SqlExecuteOperation final : public SqlOperation {
 public:
@@ -264,7 +255,7 @@ private:
             m_database->pragmaWrite("short_column_names", 1);
             m_database->pragmaWrite("full_column_names", 0);
         }
-        const std::string select = format("select * from \"%w\".\"%w\";", m_request.database.c_str(), table.c_str());
+        const std::string select = storage::sql::formatSql("select * from \"%w\".\"%w\";", m_request.database.c_str(), table.c_str());
         sqlite3_stmt* statement = nullptr;
         const int rc = sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
         if (fullNames) {
@@ -342,18 +333,18 @@ std::string schemaQueryOf(const SqlSchemaRequest& request)
 {
     std::string query = "select name, sql, tbl_name, type from ";
     query += request.database == "temp" ? std::string("sqlite_temp_master")
-                                        : format("\"%w\".sqlite_master", request.database.c_str());
+                                        : storage::sql::formatSql("\"%w\".sqlite_master", request.database.c_str());
     const char* internal = "(tbl_name not like '%%sqlite_%%') and (name not like '%%sqlite_%%')";
     if (request.type && request.name) {
-        query += format(" where (name = '%q' or (tbl_name = '%q' and tbl_name not like '%%sqlite_%%')) and type = '%q'",
+        query += storage::sql::formatSql(" where (name = '%q' or (tbl_name = '%q' and tbl_name not like '%%sqlite_%%')) and type = '%q'",
                         request.name->c_str(), request.name->c_str(), request.type->c_str());
     } else if (request.name) {
-        query += format(" where (name = '%q' or tbl_name = '%q') and ", request.name->c_str(), request.name->c_str()) +
-                 format(internal);
+        query += storage::sql::formatSql(" where (name = '%q' or tbl_name = '%q') and ", request.name->c_str(), request.name->c_str()) +
+                 storage::sql::formatSql(internal);
     } else if (request.type) {
-        query += format(" where type = '%q' and ", request.type->c_str()) + format(internal);
+        query += storage::sql::formatSql(" where type = '%q' and ", request.type->c_str()) + storage::sql::formatSql(internal);
     } else {
-        query += " where " + format(internal);
+        query += " where " + storage::sql::formatSql(internal);
     }
     return query + ";";
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,15 +15,6 @@ namespace {
 
 constexpr std::string_view kMemoryPath = ":memory:";
 
-// The engine's mprintf with its own memory, as a std::string.
-template <typename... Args>
-std::string format(const char* pattern, Args... args)
-{
-    char* text = sqlite3_mprintf(pattern, args...);
-    std::string out = text ? text : "";
-    sqlite3_free(text);
-    return out;
-}
 
 int storeFirstColumn(void* out, int columns, char** values, char**)
 {
@@ -83,6 +75,17 @@ SqlOutcome notOpen()
 }
 
 }  // namespace
+
+std::string formatSql(const char* pattern, ...)
+{
+    va_list args;
+    va_start(args, pattern);
+    char* text = sqlite3_vmprintf(pattern, args);
+    va_end(args);
+    std::string out = text ? text : "";
+    sqlite3_free(text);
+    return out;
+}
 
 int openFlagsForMode(std::string_view mode)
 {
@@ -194,7 +197,7 @@ std::unique_ptr<SqlDatabase> SqlDatabase::open(const SqlOpenRequest& request, Sq
 
 int SqlDatabase::markNewDatabaseVersion(const std::string& schema)
 {
-    std::string sql = format("PRAGMA \"%w\".user_version = %d", schema.c_str(), kNewDatabaseVersion);
+    std::string sql = formatSql("PRAGMA \"%w\".user_version = %d", schema.c_str(), kNewDatabaseVersion);
     return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
@@ -408,7 +411,7 @@ SqlOutcome SqlDatabase::attach(const std::string& path, const std::string& name,
     }
     if (!fileExisted) {
         // A new attached file gets the small pages of a new main file.
-        std::string pageSize = format("PRAGMA \"%w\".page_size = 1024", name.c_str());
+        std::string pageSize = formatSql("PRAGMA \"%w\".page_size = 1024", name.c_str());
         outcome.resultCode = sqlite3_exec(m_db, pageSize.c_str(), nullptr, nullptr, nullptr);
         if (outcome.resultCode == SQLITE_OK)
             outcome.resultCode = markNewDatabaseVersion(name);
@@ -419,7 +422,7 @@ SqlOutcome SqlDatabase::attach(const std::string& path, const std::string& name,
 
 SqlOutcome SqlDatabase::detach(const std::string& name)
 {
-    return exec(format("detach '%q';", name.c_str()));
+    return exec(formatSql("detach '%q';", name.c_str()));
 }
 
 bool SqlDatabase::setColumnNameStyle(std::string_view style, int& styleOut)

@@ -26,6 +26,10 @@ struct sqlite3_stmt;
 
 namespace storage::sql {
 
+// The engine's printf ("%q" a quoted value, "%w" a quoted name), as a
+// std::string.
+std::string formatSql(const char* pattern, ...);
+
 // The user version a database made by the runtime gets.
 inline constexpr int kNewDatabaseVersion = 2100000;
 
