@@ -7,6 +7,11 @@
 #include "player/host/system/ResponderNatives.h"
 #include "player/sql/SqlConnectionNatives.h"
 #include "scriptblocks/player/classes/SQLColumnNameStyle.h"
+#include "scriptblocks/player/classes/SQLIndexSchema.h"
+#include "scriptblocks/player/classes/SQLTableSchema.h"
+#include "scriptblocks/player/classes/SQLTriggerSchema.h"
+#include "scriptblocks/player/classes/SQLUpdateEvent.h"
+#include "scriptblocks/player/classes/SQLViewSchema.h"
 #include "scriptblocks/player/classes/SQLConnection.h"
 #include "scriptblocks/player/classes/SQLTransactionLockType.h"
 #include "scriptblocks/player/classes/Security.h"
@@ -39,6 +44,7 @@ constexpr int32_t kNoName = 3102;
 constexpr int32_t kInTransaction = 3103;
 constexpr int32_t kNotOpen = 3104;
 constexpr int32_t kNoTransaction = 3105;
+constexpr int32_t kBadSchemaType = 3111;
 constexpr int32_t kBadLockType = 3112;
 constexpr int32_t kBadKeyLength = 3140;
 constexpr int32_t kKeyWithoutFile = 3141;
@@ -293,6 +299,61 @@ void SQLConnectionBodies::set_columnNameStyle(script::Env env, SQLConnectionObje
 double SQLConnectionBodies::get_lastInsertRowID(script::Env, SQLConnectionObject* self)
 {
     return self->get_connected() ? self->internalGetLastInsertRowID() : 0;
+}
+
+// The schema class chosen becomes the master table's type text.
+void SQLConnectionBodies::loadSchema(script::Env env, SQLConnectionObject* self, Atom type, String* name,
+                                     String* database, bool includeColumnSchema, ResponderObject* responder)
+{
+    checkConnected(env, self);
+    const char* text = nullptr;
+    if (!isNullOrUndefinedAtom(type)) {
+        static constexpr struct {
+            uint32_t id;
+            const char* text;
+        } kKinds[] = {{classes::SQLIndexSchema::id, "index"},
+                      {classes::SQLTableSchema::id, "table"},
+                      {classes::SQLTriggerSchema::id, "trigger"},
+                      {classes::SQLViewSchema::id, "view"}};
+        for (const auto& kind : kKinds) {
+            if (type == playerToplevel(env)->playerClass(kind.id)->atom())
+                text = kind.text;
+        }
+        if (!text)
+            argument(env, kBadSchemaType);
+    }
+    CoreStrings& strings = env.core()->strings();
+    self->internalLoadSchema(text ? strings.newConstantStringLatin1(text) : nullptr, name, database,
+                             includeColumnSchema, responder);
+}
+
+namespace {
+
+// "update", "insert" or "delete".
+bool isUpdateType(script::Env env, String* type)
+{
+    OxmObject* events = playerToplevel(env)->playerClass(classes::SQLUpdateEvent::id);
+    return type && (String::equals(type, SQLUpdateEventStaticSlots::get_UPDATE(events)) ||
+                    String::equals(type, SQLUpdateEventStaticSlots::get_INSERT(events)) ||
+                    String::equals(type, SQLUpdateEventStaticSlots::get_DELETE(events)));
+}
+
+} // namespace
+
+void SQLConnectionBodies::addEventListener(script::Env env, SQLConnectionObject* self, String* type, OxmObject* listener,
+                                           bool useCapture, int32_t priority, bool useWeakReference)
+{
+    self->EventDispatcherObject::addEventListener(type, listener, useCapture, priority, useWeakReference);
+    if (isUpdateType(env, type) && self->hasEventListener(type))
+        self->registerUpdateNotification();
+}
+
+void SQLConnectionBodies::removeEventListener(script::Env env, SQLConnectionObject* self, String* type,
+                                              OxmObject* listener, bool useCapture)
+{
+    if (isUpdateType(env, type) && self->hasEventListener(type))
+        self->unregisterUpdateNotification();
+    self->EventDispatcherObject::removeEventListener(type, listener, useCapture);
 }
 
 } // namespace qorex::scriptblocks::player

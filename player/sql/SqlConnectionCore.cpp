@@ -1,4 +1,5 @@
 #include "player/sql/SqlConnectionCore.h"
+#include "player/sql/SqlStatementCore.h"
 
 #include "player/core/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
@@ -186,16 +187,22 @@ private:
 class SqlCloseOperation final : public SqlOperation {
 public:
     SqlCloseOperation(SqlConnectionCore& connection, std::shared_ptr<SqlDatabase> database, int contentVersion,
-                      SqlCompletion completion)
+                      std::vector<std::shared_ptr<SqlStatementState>> statements, SqlCompletion completion)
         : SqlOperation(SqlOpCode::Close, connection, std::move(completion))
         , m_database(std::move(database))
         , m_contentVersion(contentVersion)
+        , m_statements(std::move(statements))
     {
     }
 
 private:
     void body(SqlConnectionCore&) override
     {
+        // The statements' prepared forms go first, so that the engine can
+        // close the file at once.
+        for (const std::shared_ptr<SqlStatementState>& statement : m_statements)
+            statement->finalize();
+        m_statements.clear();
         m_outcome = m_database ? m_database->close(m_contentVersion) : SqlOutcome();
         m_database.reset();
     }
@@ -203,6 +210,7 @@ private:
 
     std::shared_ptr<SqlDatabase> m_database;
     int m_contentVersion;
+    std::vector<std::shared_ptr<SqlStatementState>> m_statements;
 };
 
 std::string_view sqlOpCodeName(SqlOpCode op) { return kOpNames[size_t(op)].code; }
@@ -243,6 +251,32 @@ void SqlOperation::completeHere()
     finish(*connection);
     if (m_completion)
         m_completion(m_op, m_outcome);
+}
+
+namespace {
+
+// A call of an operation's run on the main thread.
+class MainThreadCall final : public NetworkASyncMessageImpl {
+public:
+    MainThreadCall(int32_t targetId, std::function<void()> call)
+        : NetworkASyncMessageImpl(targetId)
+        , m_call(std::move(call))
+    {
+    }
+    void run(ASyncObject*) override { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
+}  // namespace
+
+void SqlOperation::postToMainThread(std::function<void()> call)
+{
+    if (m_worker && !m_synchronous)
+        m_worker->postMessage(new MainThreadCall(m_worker->id(), std::move(call)));
+    else
+        call();
 }
 
 bool SqlOperation::isCancelled()
@@ -434,13 +468,48 @@ void SqlConnectionCore::close(int contentVersion, SqlCompletion completion)
         closing.swap(m_database);
     }
     m_closing = true;
-    submit(std::make_unique<SqlCloseOperation>(*this, std::move(closing), contentVersion, std::move(completion)));
+    std::vector<std::shared_ptr<SqlStatementState>> statements;
+    for (const std::weak_ptr<SqlStatementState>& s : m_statements) {
+        if (std::shared_ptr<SqlStatementState> held = s.lock())
+            statements.push_back(std::move(held));
+    }
+    submit(std::make_unique<SqlCloseOperation>(*this, std::move(closing), contentVersion, std::move(statements),
+                                               std::move(completion)));
+}
+
+void SqlConnectionCore::addStatement(const std::shared_ptr<SqlStatementState>& statement)
+{
+    std::erase_if(m_statements, [](const std::weak_ptr<SqlStatementState>& s) { return s.expired(); });
+    m_statements.push_back(statement);
+}
+
+void SqlConnectionCore::removeStatement(const SqlStatementState* statement)
+{
+    std::erase_if(m_statements, [&](const std::weak_ptr<SqlStatementState>& s) {
+        std::shared_ptr<SqlStatementState> held = s.lock();
+        return !held || held.get() == statement;
+    });
+}
+
+void SqlConnectionCore::requestReprepare()
+{
+    for (const std::weak_ptr<SqlStatementState>& s : m_statements) {
+        if (std::shared_ptr<SqlStatementState> held = s.lock())
+            held->reprepareRequested = true;
+    }
 }
 
 void SqlConnectionCore::cancel(SqlCompletion completion)
 {
     if (std::shared_ptr<SqlDatabase> db = database())
         db->interrupt();
+    // Statements running or waiting for their next rows end as aborted.
+    for (const std::weak_ptr<SqlStatementState>& s : m_statements) {
+        if (std::shared_ptr<SqlStatementState> held = s.lock()) {
+            if (held->running || !held->complete)
+                held->cancelled = true;
+        }
+    }
     if (SqlConnectionWorker* worker = getWorker(false)) {
         worker->requestCancel(std::move(completion));
         return;

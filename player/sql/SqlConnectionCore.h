@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace coreplayer {
 
@@ -65,6 +66,7 @@ using SqlCompletion = std::function<void(SqlOpCode, const storage::sql::SqlOutco
 
 class SqlConnectionCore;
 class SqlConnectionWorker;
+class SqlStatementState;
 
 // What an operation reaches its connection through; cut when the
 // connection goes, so that a queued operation then runs and answers
@@ -100,6 +102,10 @@ protected:
     virtual void body(SqlConnectionCore& connection) = 0;
     // Main thread, before the completion is called.
     virtual void finish(SqlConnectionCore&) { }
+    // From the run: 'call' runs on the main thread through the worker's
+    // messages, before this operation's completion; on the calling thread
+    // it runs at once.
+    void postToMainThread(std::function<void()> call);
 
     storage::sql::SqlOutcome m_outcome;
 
@@ -168,6 +174,13 @@ public:
     // one, a rollback when a transaction is open (and no cancel answer).
     void cancel(SqlCompletion completion);
 
+    // Script statements and update listeners (main thread).
+    void addStatement(const std::shared_ptr<class SqlStatementState>& statement);
+    void removeStatement(const SqlStatementState* statement);
+    // The column-name style changed: every statement prepares again.
+    void requestReprepare();
+    int updateListeners = 0;
+
     // Runs or queues an operation.
     void submit(std::unique_ptr<SqlOperation> operation);
 
@@ -197,6 +210,7 @@ private:
     mutable std::mutex m_databaseLock;
     std::shared_ptr<storage::sql::SqlDatabase> m_database;
     int32_t m_workerId = -1;
+    std::vector<std::weak_ptr<SqlStatementState>> m_statements;
     bool m_synchronous = false;
     bool m_closing = false;
 };

@@ -12,7 +12,9 @@
 // thread only.
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "gc/barriers/RCPtr.h"
 #include "player/sql/SqlConnectionCore.h"
+#include "player/sql/SqlStatementCore.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <memory>
@@ -23,6 +25,14 @@ class String;
 }
 
 namespace coreplayer {
+
+namespace sql {
+// A failed operation's SQLError: to the responder's status function, thrown
+// on a synchronous connection, else dispatched on 'target' as SQLErrorEvent
+// (with the console line when nobody hears it).
+void dispatchSqlError(EventDispatcherObject* target, bool synchronous, std::string_view operation,
+                      const storage::sql::SqlOutcome& outcome, qorex::ResponderObject* responder);
+}
 
 class SQLConnectionObject final : public EventDispatcherObject {
 public:
@@ -54,6 +64,11 @@ public:
     qorex::String* internalGetColumnNameStyle();
     void internalSetColumnNameStyle(qorex::String* style);
     void internalSetCacheSize(uint32_t size);
+    void internalLoadSchema(qorex::String* type, qorex::String* name, qorex::String* database, bool includeColumnSchema,
+                            qorex::ResponderObject* responder);
+    void registerUpdateNotification();
+    void unregisterUpdateNotification();
+    qorex::OxmObject* getSchemaResult();
 
     bool get_connected();
     bool get_inTransaction();
@@ -65,6 +80,8 @@ public:
     // The connection's operations (made on first use).
     sql::SqlConnectionCore& connection();
     int32_t columnNameStyle() const { return m_columnNameStyle; }
+    // An SQLUpdateEvent of a row an execution changed, when heard.
+    void dispatchUpdateEvent(const sql::SqlUpdateNotice& notice);
 
 private:
     void openPath(qorex::Atom reference, qorex::String* openMode, qorex::ResponderObject* responder, bool autoCompact,
@@ -78,8 +95,14 @@ private:
     void dispatchError(sql::SqlOpCode op, const storage::sql::SqlOutcome& outcome, qorex::ResponderObject* responder);
     // The content version of the running code.
     int32_t callerContentVersion();
+    // The schema objects of a page of master-table rows, into the current
+    // SQLSchemaResult.
+    void addSchemaRows(std::vector<sql::SqlSchemaRow>&& rows, bool last, const std::string& database, bool includeColumns);
+    void completeSchema(const storage::sql::SqlOutcome& outcome, qorex::ResponderObject* responder);
 
     std::unique_ptr<sql::SqlConnectionCore> m_connection;
+    KKgc::RCPtr<qorex::OxmObject> m_currentSchemaResult;
+    KKgc::RCPtr<qorex::OxmObject> m_schemaResults;   // an Array, made on first use
     int32_t m_columnNameStyle = 0;
 };
 

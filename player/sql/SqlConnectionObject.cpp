@@ -3,6 +3,7 @@
 // event, a responder or a thrown error.
 
 #include "player/sql/SqlConnectionNatives.h"
+#include "player/sql/SqlPending.h"
 
 #include "gc/collector/GC.h"
 #include "gc/roots/GCRoot.h"
@@ -101,17 +102,6 @@ struct DatabaseReference {
     bool fileExisted = false;
 };
 
-// What a pending operation keeps alive: the connection and its responder.
-struct PendingReferences {
-    PendingReferences(KKgc::GC* gc, SQLConnectionObject* connection, ResponderObject* responder)
-        : objects { connection, responder }
-        , root(gc, objects, sizeof objects)
-    {
-    }
-    OxmObject* objects[2];
-    KKgc::GCRoot root;
-};
-
 } // namespace
 
 SQLConnectionObject::SQLConnectionObject(DispatchTable* ivtable, OxmObject* delegate)
@@ -124,6 +114,8 @@ SQLConnectionObject::~SQLConnectionObject() = default;
 bool SQLConnectionObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
     EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_currentSchemaResult.get());
+    gc->markPointer(m_schemaResults.get());
     return false;
 }
 
@@ -145,7 +137,7 @@ int32_t SQLConnectionObject::callerContentVersion()
 
 sql::SqlCompletion SQLConnectionObject::completionFor(ResponderObject* responder, std::string)
 {
-    auto pending = std::make_shared<PendingReferences>(gc(), this, responder);
+    auto pending = std::make_shared<sql::PendingObjects<2>>(gc(), std::array<OxmObject*, 2> {this, responder});
     return [pending](SqlOpCode op, const SqlOutcome& outcome) {
         static_cast<SQLConnectionObject*>(pending->objects[0])
             ->complete(op, outcome, static_cast<ResponderObject*>(pending->objects[1]));
@@ -184,10 +176,16 @@ void SQLConnectionObject::dispatchSuccess(SqlOpCode op, ResponderObject* respond
 
 void SQLConnectionObject::dispatchError(SqlOpCode op, const SqlOutcome& outcome, ResponderObject* responder)
 {
-    PlayerOxmCore* core = playerCore();
-    PlayerToplevel* top = playerToplevel();
+    sql::dispatchSqlError(this, connection().synchronous(), operationName(op), outcome, responder);
+}
+
+void sql::dispatchSqlError(EventDispatcherObject* target, bool synchronous, std::string_view operationText,
+                           const SqlOutcome& outcome, ResponderObject* responder)
+{
+    PlayerOxmCore* core = target->playerCore();
+    PlayerToplevel* top = target->playerToplevel();
     const int32_t id = storage::sql::sqlErrorIdForResultCode(outcome.resultCode);
-    const std::string operation(operationName(op));
+    const std::string operation(operationText);
     Atom error = kNullObjectAtom;
     String* message = nullptr;
     {
@@ -209,7 +207,7 @@ void SQLConnectionObject::dispatchError(SqlOpCode op, const SqlOutcome& outcome,
             error = cls->construct(6, argv);
         } catch (const ScriptException&) {
             frame.beginCatch();
-            reportUncaught(core->errors().pendingException());
+            target->reportUncaught(core->errors().pendingException());
             return;
         }
     }
@@ -217,7 +215,7 @@ void SQLConnectionObject::dispatchError(SqlOpCode op, const SqlOutcome& outcome,
         ResponderObject::invoke(responder, responder->status(), error);
         return;
     }
-    if (connection().synchronous())
+    if (synchronous)
         core->errors().throwAtom(error);
 
     String* type = core->strings().internStringLatin1("error");
@@ -227,17 +225,17 @@ void SQLConnectionObject::dispatchError(SqlOpCode op, const SqlOutcome& outcome,
         ClassClosure* cls = top->playerClass(classes::SQLErrorEvent::id);
         Atom argv[5] = { cls->atom(), type->toAtom(), kFalseAtom, kFalseAtom, error };
         event = atomPointer<EventObject>(cls->construct(4, argv));
-        if (hasListenersFor(type, false)) {
-            dispatchEventFunction(event);
+        if (target->hasListenersFor(type, false)) {
+            target->dispatchEventFunction(event);
             return;
         }
     } catch (const ScriptException&) {
         frame.beginCatch();
-        reportUncaught(core->errors().pendingException());
+        target->reportUncaught(core->errors().pendingException());
         return;
     }
-    writeUnhandledReport(this, event,
-                         unhandledHeader(this, "SQLErrorEvent") + " errorID=" + std::to_string(id) +
+    writeUnhandledReport(target, event,
+                         unhandledHeader(target, "SQLErrorEvent") + " errorID=" + std::to_string(id) +
                              ", operation=" + operation + " , message=" + utf8(message) +
                              " , details=" + outcome.message);
 }
@@ -395,6 +393,7 @@ void SQLConnectionObject::internalSetColumnNameStyle(String* style)
     int32_t chosen = 0;
     const bool ok = db && db->setColumnNameStyle(utf8(style), chosen);
     m_columnNameStyle = db ? chosen : 0;
+    connection().requestReprepare();
     if (!ok)
         toplevel()->throwArgumentError(kInvalidArgumentValue);
 }
@@ -403,6 +402,166 @@ void SQLConnectionObject::internalSetCacheSize(uint32_t size)
 {
     if (m_connection)
         m_connection->pragmaWrite("cache_size", int(size));
+}
+
+// ---- Update notifications ----
+
+void SQLConnectionObject::registerUpdateNotification() { ++connection().updateListeners; }
+
+void SQLConnectionObject::unregisterUpdateNotification()
+{
+    if (connection().updateListeners > 0)
+        --connection().updateListeners;
+}
+
+void SQLConnectionObject::dispatchUpdateEvent(const sql::SqlUpdateNotice& notice)
+{
+    PlayerOxmCore* core = playerCore();
+    PlayerToplevel* top = playerToplevel();
+    const char* name = notice.action == storage::sql::kActionDelete   ? "delete"
+                       : notice.action == storage::sql::kActionInsert ? "insert"
+                       : notice.action == storage::sql::kActionUpdate ? "update"
+                                                                      : "unknown";
+    String* type = core->strings().internStringLatin1(name);
+    if (!hasListenersFor(type, false))
+        return;
+    ExceptionFrame frame(core);
+    try {
+        ClassClosure* cls = top->playerClass(classes::SQLUpdateEvent::id);
+        String* table = core->strings().newStringUTF8(notice.table.c_str());
+        Atom argv[6] = {cls->atom(), type->toAtom(), kFalseAtom, kFalseAtom,
+                        table ? table->toAtom() : kNullObjectAtom, core->doubleToAtom(notice.rowId)};
+        dispatchEventFunction(atomPointer<EventObject>(cls->construct(5, argv)));
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        reportUncaught(core->errors().pendingException());
+    }
+}
+
+// ---- Schema loading ----
+
+void SQLConnectionObject::internalLoadSchema(String* type, String* name, String* database, bool includeColumnSchema,
+                                             ResponderObject* responder)
+{
+    sql::SqlSchemaRequest request;
+    if (type)
+        request.type = utf8(type);
+    if (name)
+        request.name = utf8(name);
+    request.database = utf8(database);
+    request.includeColumns = includeColumnSchema;
+    auto pending = std::make_shared<sql::PendingObjects<2>>(gc(), std::array<OxmObject*, 2> {this, responder});
+    request.rows = [pending, database = request.database, includeColumnSchema](std::vector<sql::SqlSchemaRow>&& rows,
+                                                                               bool last) {
+        static_cast<SQLConnectionObject*>(pending->objects[0])
+            ->addSchemaRows(std::move(rows), last, database, includeColumnSchema);
+    };
+    sql::submitSchema(connection(), std::move(request), [pending](SqlOpCode, const SqlOutcome& outcome) {
+        static_cast<SQLConnectionObject*>(pending->objects[0])
+            ->completeSchema(outcome, static_cast<ResponderObject*>(pending->objects[1]));
+    });
+}
+
+OxmObject* SQLConnectionObject::getSchemaResult()
+{
+    auto* results = static_cast<ArrayObject*>(m_schemaResults.get());
+    if (!results || results->getLength() == 0)
+        return nullptr;
+    Atom last = results->pop();
+    return isObjectAtom(last) ? atomPointer<OxmObject>(last) : nullptr;
+}
+
+void SQLConnectionObject::addSchemaRows(std::vector<sql::SqlSchemaRow>&& rows, bool last, const std::string& database,
+                                        bool includeColumns)
+{
+    PlayerOxmCore* core = playerCore();
+    PlayerToplevel* top = playerToplevel();
+    CoreStrings& strings = core->strings();
+    auto text = [&](const std::string& s) {
+        String* made = strings.newStringUTF8(s.c_str());
+        return made ? made->toAtom() : strings.emptyString()->toAtom();
+    };
+    ExceptionFrame frame(core);
+    try {
+        if (!m_currentSchemaResult.get()) {
+            ClassClosure* cls = top->playerClass(classes::SQLSchemaResult::id);
+            Atom argv[5] = {cls->atom(), kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom};
+            m_currentSchemaResult = atomPointer<OxmObject>(cls->construct(4, argv));
+            if (!m_schemaResults.get())
+                m_schemaResults = top->newArray(nullptr, 0);
+            Atom made = m_currentSchemaResult->atom();
+            static_cast<ArrayObject*>(m_schemaResults.get())->push(&made, 1);
+        }
+        Atom result = m_currentSchemaResult->atom();
+        auto list = [&](const char* name) {
+            return static_cast<ArrayObject*>(atomPointer<OxmObject>(top->getPublicProperty(result, strings.internConstantString(name))));
+        };
+        ArrayObject* indices = list("indices");
+        ArrayObject* tables = list("tables");
+        ArrayObject* triggers = list("triggers");
+        ArrayObject* views = list("views");
+        const Atom databaseText = text(database);
+        for (const sql::SqlSchemaRow& row : rows) {
+            const Atom sqlText = row.sql ? text(*row.sql) : kNullObjectAtom;
+            auto columns = [&]() -> Atom {
+                if (!includeColumns)
+                    return kNullObjectAtom;
+                ClassClosure* cls = top->playerClass(classes::SQLColumnSchema::id);
+                OxmObject* array = top->newArray(nullptr, 0);
+                for (const sql::SqlColumnRecord& column : row.columns) {
+                    Atom argv[7] = {cls->atom(), text(column.name), booleanAtom(column.primaryKey),
+                                    booleanAtom(column.allowNull), booleanAtom(column.autoIncrement),
+                                    column.dataType ? text(*column.dataType) : kNullObjectAtom,
+                                    strings.internStringLatin1(column.noCase ? "noCase" : "binary")->toAtom()};
+                    Atom made = cls->construct(6, argv);
+                    static_cast<ArrayObject*>(array)->push(&made, 1);
+                }
+                return array->atom();
+            };
+            ClassClosure* cls = nullptr;
+            ArrayObject* into = nullptr;
+            Atom fourth = kNullObjectAtom;
+            if (row.type == "table") {
+                cls = top->playerClass(classes::SQLTableSchema::id);
+                into = tables;
+                fourth = columns();
+            } else if (row.type == "view") {
+                cls = top->playerClass(classes::SQLViewSchema::id);
+                into = views;
+                fourth = columns();
+            } else if (row.type == "index" || row.type == "trigger") {
+                const bool index = row.type == "index";
+                cls = top->playerClass(index ? classes::SQLIndexSchema::id : classes::SQLTriggerSchema::id);
+                into = index ? indices : triggers;
+                fourth = text(row.table);
+            } else {
+                continue;
+            }
+            Atom argv[5] = {cls->atom(), databaseText, text(row.name), sqlText, fourth};
+            Atom made = cls->construct(4, argv);
+            into->push(&made, 1);
+        }
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        reportUncaught(core->errors().pendingException());
+    }
+    if (last)
+        m_currentSchemaResult = nullptr;
+}
+
+void SQLConnectionObject::completeSchema(const SqlOutcome& outcome, ResponderObject* responder)
+{
+    m_currentSchemaResult = nullptr;
+    if (outcome.resultCode != 101) {
+        dispatchError(SqlOpCode::Schema, outcome, responder);
+        return;
+    }
+    if (responder) {
+        OxmObject* result = getSchemaResult();
+        ResponderObject::invoke(responder, responder->result(), result ? result->atom() : kNullObjectAtom);
+        return;
+    }
+    dispatchSuccess(SqlOpCode::Schema, nullptr);
 }
 
 bool SQLConnectionObject::get_connected() { return m_connection && m_connection->connected(); }

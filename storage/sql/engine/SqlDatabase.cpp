@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 
 namespace storage::sql {
 
@@ -13,15 +15,6 @@ namespace {
 
 constexpr std::string_view kMemoryPath = ":memory:";
 
-// The engine's mprintf with its own memory, as a std::string.
-template <typename... Args>
-std::string format(const char* pattern, Args... args)
-{
-    char* text = sqlite3_mprintf(pattern, args...);
-    std::string out = text ? text : "";
-    sqlite3_free(text);
-    return out;
-}
 
 int storeFirstColumn(void* out, int columns, char** values, char**)
 {
@@ -31,18 +24,33 @@ int storeFirstColumn(void* out, int columns, char** values, char**)
 }
 
 // The first keyword of statement text, after white space and comments.
-bool startsWithKeyword(std::string_view text, std::string_view keyword)
+template <typename Char>
+bool startsWithKeyword(std::basic_string_view<Char> text, std::string_view keyword)
 {
+    auto compare = [&](size_t at, std::string_view what) {
+        if (text.size() < at || text.size() - at < what.size())
+            return false;
+        for (size_t i = 0; i < what.size(); ++i) {
+            if (text[at + i] != Char(what[i]))
+                return false;
+        }
+        return true;
+    };
+    auto isSpace = [](Char c) { return c < 128 && std::isspace(static_cast<unsigned char>(c)); };
+    auto upper = [](Char c) { return c < 128 ? Char(std::toupper(static_cast<unsigned char>(c))) : c; };
+    auto isWordChar = [](Char c) { return c >= 128 || std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
     size_t at = 0;
     for (;;) {
-        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        while (at < text.size() && isSpace(text[at]))
             ++at;
-        if (text.compare(at, 2, "--") == 0) {
-            size_t end = text.find('\n', at);
-            at = end == std::string_view::npos ? text.size() : end + 1;
-        } else if (text.compare(at, 2, "/*") == 0) {
-            size_t end = text.find("*/", at + 2);
-            at = end == std::string_view::npos ? text.size() : end + 2;
+        if (compare(at, "--")) {
+            size_t end = text.find(Char('\n'), at);
+            at = end == std::basic_string_view<Char>::npos ? text.size() : end + 1;
+        } else if (compare(at, "/*")) {
+            at += 2;
+            while (at < text.size() && !compare(at, "*/"))
+                ++at;
+            at = at < text.size() ? at + 2 : text.size();
         } else {
             break;
         }
@@ -50,12 +58,11 @@ bool startsWithKeyword(std::string_view text, std::string_view keyword)
     if (text.size() - at < keyword.size())
         return false;
     for (size_t i = 0; i < keyword.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[at + i])) != keyword[i])
+        if (upper(text[at + i]) != Char(keyword[i]))
             return false;
     }
     size_t after = at + keyword.size();
-    return after == text.size() ||
-           !(std::isalnum(static_cast<unsigned char>(text[after])) || text[after] == '_' || text[after] == '$');
+    return after == text.size() || !isWordChar(text[after]);
 }
 
 SqlOutcome notOpen()
@@ -68,6 +75,17 @@ SqlOutcome notOpen()
 }
 
 }  // namespace
+
+std::string formatSql(const char* pattern, ...)
+{
+    va_list args;
+    va_start(args, pattern);
+    char* text = sqlite3_vmprintf(pattern, args);
+    va_end(args);
+    std::string out = text ? text : "";
+    sqlite3_free(text);
+    return out;
+}
 
 int openFlagsForMode(std::string_view mode)
 {
@@ -179,7 +197,7 @@ std::unique_ptr<SqlDatabase> SqlDatabase::open(const SqlOpenRequest& request, Sq
 
 int SqlDatabase::markNewDatabaseVersion(const std::string& schema)
 {
-    std::string sql = format("PRAGMA \"%w\".user_version = %d", schema.c_str(), kNewDatabaseVersion);
+    std::string sql = formatSql("PRAGMA \"%w\".user_version = %d", schema.c_str(), kNewDatabaseVersion);
     return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
@@ -217,6 +235,12 @@ int SqlDatabase::authorize(void* self, int action, const char* arg1, const char*
     auto* database = static_cast<SqlDatabase*>(self);
     if (!database->m_restricted)
         return SQLITE_OK;
+    // The statement's kind: its first action other than the engine's own
+    // writes of the schema table (a CREATE inserts into it before it
+    // reports itself).
+    const bool schemaTable = arg1 && (std::strcmp(arg1, "sqlite_master") == 0 || std::strcmp(arg1, "sqlite_temp_master") == 0);
+    if (database->m_firstAction == -1 && !schemaTable)
+        database->m_firstAction = action;
     const std::string_view what = arg1 ? arg1 : "";
     switch (action) {
     case SQLITE_PRAGMA:
@@ -253,26 +277,18 @@ int SqlDatabase::authorize(void* self, int action, const char* arg1, const char*
     }
 }
 
-SqlOutcome SqlDatabase::prepareRestricted(std::string_view text, sqlite3_stmt** statement)
+template <typename Compile>
+SqlOutcome SqlDatabase::compileRestricted(Compile compile)
 {
-    *statement = nullptr;
-    if (!m_db)
-        return notOpen();
     SqlOutcome outcome;
-    // VACUUM has no authorizer action of its own.
-    if (startsWithKeyword(text, "VACUUM")) {
-        outcome.resultCode = SQLITE_ERROR;
-        outcome.detailId = 2037;
-        outcome.setMessage("VACUUM is not allowed from SQL.");
-        return outcome;
-    }
-    m_restricted = true;
-    m_refusalId = kDetailNone;
-    m_refusalText.clear();
     // The flag is read by the authorizer under the connection's mutex; hold
     // it so that a pragma on another thread does not compile restricted.
     sqlite3_mutex_enter(sqlite3_db_mutex(m_db));
-    outcome.resultCode = sqlite3_prepare_v2(m_db, text.data(), static_cast<int>(text.size()), statement, nullptr);
+    m_restricted = true;
+    m_refusalId = kDetailNone;
+    m_refusalText.clear();
+    m_firstAction = -1;
+    outcome.resultCode = compile();
     m_restricted = false;
     if (outcome.resultCode != SQLITE_OK) {
         if (m_refusalId != kDetailNone) {
@@ -284,6 +300,46 @@ SqlOutcome SqlDatabase::prepareRestricted(std::string_view text, sqlite3_stmt** 
         }
     }
     sqlite3_mutex_leave(sqlite3_db_mutex(m_db));
+    return outcome;
+}
+
+namespace {
+
+// VACUUM has no authorizer action of its own.
+SqlOutcome refusedVacuum()
+{
+    SqlOutcome outcome;
+    outcome.resultCode = SQLITE_ERROR;
+    outcome.detailId = 2037;
+    outcome.setMessage("VACUUM is not allowed from SQL.");
+    return outcome;
+}
+
+}  // namespace
+
+SqlOutcome SqlDatabase::prepareRestricted(std::string_view text, sqlite3_stmt** statement)
+{
+    *statement = nullptr;
+    if (!m_db)
+        return notOpen();
+    if (startsWithKeyword(text, "VACUUM"))
+        return refusedVacuum();
+    return compileRestricted(
+        [&] { return sqlite3_prepare_v2(m_db, text.data(), static_cast<int>(text.size()), statement, nullptr); });
+}
+
+SqlOutcome SqlDatabase::prepareRestricted16(std::u16string_view text, sqlite3_stmt** statement, int& firstAction)
+{
+    *statement = nullptr;
+    firstAction = -1;
+    if (!m_db)
+        return notOpen();
+    if (startsWithKeyword(text, "VACUUM"))
+        return refusedVacuum();
+    SqlOutcome outcome = compileRestricted([&] {
+        return sqlite3_prepare16_v2(m_db, text.data(), static_cast<int>(text.size() * 2), statement, nullptr);
+    });
+    firstAction = m_firstAction;
     return outcome;
 }
 
@@ -355,7 +411,7 @@ SqlOutcome SqlDatabase::attach(const std::string& path, const std::string& name,
     }
     if (!fileExisted) {
         // A new attached file gets the small pages of a new main file.
-        std::string pageSize = format("PRAGMA \"%w\".page_size = 1024", name.c_str());
+        std::string pageSize = formatSql("PRAGMA \"%w\".page_size = 1024", name.c_str());
         outcome.resultCode = sqlite3_exec(m_db, pageSize.c_str(), nullptr, nullptr, nullptr);
         if (outcome.resultCode == SQLITE_OK)
             outcome.resultCode = markNewDatabaseVersion(name);
@@ -366,7 +422,7 @@ SqlOutcome SqlDatabase::attach(const std::string& path, const std::string& name,
 
 SqlOutcome SqlDatabase::detach(const std::string& name)
 {
-    return exec(format("detach '%q';", name.c_str()));
+    return exec(formatSql("detach '%q';", name.c_str()));
 }
 
 bool SqlDatabase::setColumnNameStyle(std::string_view style, int& styleOut)

@@ -26,6 +26,10 @@ struct sqlite3_stmt;
 
 namespace storage::sql {
 
+// The engine's printf ("%q" a quoted value, "%w" a quoted name), as a
+// std::string.
+std::string formatSql(const char* pattern, ...);
+
 // The user version a database made by the runtime gets.
 inline constexpr int kNewDatabaseVersion = 2100000;
 
@@ -88,6 +92,10 @@ public:
     // DETACH, ANALYZE, CREATE VIRTUAL TABLE, transactions and savepoints
     // refused (result 1 with the refusal's detail id and text).
     SqlOutcome prepareRestricted(std::string_view text, sqlite3_stmt** statement);
+    // The same for UTF-16 text (a script statement's own form); 'firstAction'
+    // gets the first action code the engine reported while compiling it
+    // (-1 when none), which says what kind of statement it is.
+    SqlOutcome prepareRestricted16(std::u16string_view text, sqlite3_stmt** statement, int& firstAction);
 
     // "PRAGMA <name>": the first column of the first row as an integer, 0
     // without a row.
@@ -134,6 +142,10 @@ private:
     static int authorize(void* self, int action, const char* arg1, const char* arg2, const char* database,
                          const char* trigger);
     bool refuse(int detailId, std::string text);
+    // Runs 'compile' in the restricted mode, the refusal's detail replacing
+    // the engine's.
+    template <typename Compile>
+    SqlOutcome compileRestricted(Compile compile);
     int markNewDatabaseVersion(const std::string& schema);
 
     sqlite3* m_db = nullptr;
@@ -141,6 +153,7 @@ private:
     // Set while statement text compiles; read by the authorizer on the same
     // thread under the engine's connection mutex.
     bool m_restricted = false;
+    int m_firstAction = -1;
     int m_refusalId = kDetailNone;
     std::string m_refusalText;
 };
