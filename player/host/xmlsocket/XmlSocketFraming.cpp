@@ -3,6 +3,7 @@
 #include "player/core/urlvars/VariableUnescape.h"
 #include "vm/core/unicode/UtfConversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +45,26 @@ std::string decodeXmlSocketMessage(std::string_view bytes, bool useCodePage)
     if (useCodePage)
         return codePageToUTF8(bytes);
     return std::string(bytes);
+}
+
+ScriptFrameScan scanScriptFrames(const uint8_t* buffer, size_t length, size_t scanned, size_t maxMessageBytes)
+{
+    ScriptFrameScan scan;
+    size_t start = 0;
+    size_t at = std::min(scanned, length);
+    while (at < length) {
+        const auto* zero = static_cast<const uint8_t*>(std::memchr(buffer + at, 0, length - at));
+        if (!zero)
+            break;
+        const size_t end = size_t(zero - buffer) + 1;
+        scan.messages.push_back({ start, end - start });
+        start = end;
+        at = end;
+    }
+    scan.keepFrom = start;
+    scan.scanned = length - start;
+    scan.overflowed = scan.scanned > maxMessageBytes;
+    return scan;
 }
 
 bool XmlSocketFraming::feed(const uint8_t* bytes, size_t count, bool useCodePage)

@@ -1,0 +1,226 @@
+// SecureSocket and the TLS stream beneath it against the Python TLS server
+// on loopback, with certificates made for the run and the run's CA trusted
+// through the trust-file setting: a good certificate connects ("trusted")
+// and echoes; expired, not yet valid, another host's and an unknown CA's
+// certificates give "ioError" and their status; a refused TCP connect is
+// "invalid"; a TLS 1.0-only server fails with code 3; a record that arrives
+// in two halves is read once complete without the stream closing; and the
+// suites offered never include the excluded ones.
+
+#include "tests/net/sockets/LoopbackPeers.h"
+#include "tests/player/net/sockets/SocketScriptRun.h"
+#include "tests/player/net/sockets/TlsTestServer.h"
+
+#include "platform/tls/TlsChannel.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/async/ASyncManager.h"
+#include "player/core/sockets/TLSSocketStream.h"
+
+#include <openssl/x509_vfy.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace coreplayer::test {
+namespace {
+
+using qorex::Atom;
+
+std::filesystem::path certificateFolder(SocketScriptRun& run)
+{
+    return std::filesystem::path(run.fixture.sandbox.sandbox.path("")) / "certificates";
+}
+
+struct CertificateCase {
+    const char* certificate;
+    const char* host;
+    const char* events;
+    const char* status;
+};
+
+TEST(SecureSocketScript, EachCertificateGivesItsStatusAndOnlyTheGoodOnesConnect)
+{
+    const CertificateCase cases[] = {
+        {"good", "localhost", "connect", "trusted"},
+        {"good", "127.0.0.1", "connect", "trusted"},
+        {"expired", "localhost", "ioError", "expired"},
+        {"notyet", "localhost", "ioError", "notYetValid"},
+        {"otherhost", "localhost", "ioError", "principalMismatch"},
+        {"unknownca", "localhost", "ioError", "untrustedSigners"},
+    };
+    for (const CertificateCase& c : cases) {
+        SCOPED_TRACE(std::string(c.certificate) + " at " + c.host);
+        SocketScriptRun run;
+        TestCertificates certificates(certificateFolder(run));
+        ASSERT_TRUE(certificates.made());
+        TlsTestServer server(certificates, "echo", c.certificate);
+        ASSERT_NE(server.port(), 0);
+        Atom s = qorex::kNullObjectAtom;
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.load());
+            s = run.socket("makeSecure");
+            EXPECT_EQ(run.get(s, "serverCertificateStatus"), "unknown");
+            run.call(s, "connect", {run.text(c.host), run.number(server.port())});
+        });
+        ASSERT_TRUE(run.pumpUntil([&] { return run.events() > 0; })) << run.types();
+        run.bound.enter([&] {
+            EXPECT_EQ(run.types(), c.events);
+            EXPECT_EQ(run.get(s, "serverCertificateStatus"), c.status);
+            // This system reads no certificates, not even a trusted one.
+            EXPECT_EQ(run.get(s, "serverCertificate"), "null");
+        });
+        if (std::string(c.status) != "trusted")
+            continue;
+        run.bound.enter([&] {
+            EXPECT_EQ(run.get(s, "connected"), "true");
+            EXPECT_EQ(run.call(s, "writeUTFBytes", {run.text("over tls")}), "undefined");
+            EXPECT_EQ(run.call(s, "flush"), "undefined");
+        });
+        ASSERT_TRUE(run.pumpUntil([&] { return run.get(s, "bytesAvailable") == "8"; })) << run.types();
+        run.bound.enter([&] { EXPECT_EQ(run.call(s, "readUTFBytes", {run.number(8)}), "over tls"); });
+    }
+}
+
+TEST(SecureSocketScript, ARefusedConnectIsInvalidAndANewAttemptForgetsTheOldResult)
+{
+    SocketScriptRun run;
+    const uint16_t nobody = qnet::testing::freePort("127.0.0.1");
+    Atom s = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        s = run.socket("makeSecure");
+        run.call(s, "connect", {run.text("127.0.0.1"), run.number(nobody)});
+        // The attempt has not reported yet.
+        EXPECT_EQ(run.get(s, "serverCertificateStatus"), "unknown");
+    });
+    ASSERT_TRUE(run.pumpUntil([&] { return run.events() > 0; }));
+    run.bound.enter([&] {
+        EXPECT_EQ(run.types(), "ioError");
+        EXPECT_EQ(run.get(s, "serverCertificateStatus"), "invalid");
+        run.call(s, "connect", {run.text("127.0.0.1"), run.number(nobody)});
+        EXPECT_EQ(run.get(s, "serverCertificateStatus"), "unknown");
+    });
+}
+
+TEST(SecureSocketScript, ChainCertificatesAreRefusedAndTheConstantsAreTheCodes)
+{
+    SocketScriptRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        Atom s = run.socket("makeSecure");
+        EXPECT_EQ(run.call(s, "addBinaryChainBuildingCertificate", {run.bound.call("bytes"), qorex::kTrueAtom}), "#2004");
+        EXPECT_EQ(run.call(s, "addBinaryChainBuildingCertificate", {qorex::kNullObjectAtom, qorex::kFalseAtom}), "#2004");
+        // A Socket's members work on it: no connection yet.
+        EXPECT_EQ(run.get(s, "connected"), "false");
+        EXPECT_EQ(run.call(s, "readByte"), "#2002");
+    });
+}
+
+// A TLS stream that logs what it reports.
+class LoggingTlsStream final : public TLSSocketStream {
+public:
+    using TLSSocketStream::TLSSocketStream;
+    void onConnect(bool failed) override { log += failed ? "failed;" : "connected;"; }
+    void onData(int32_t error, const uint8_t* bytes, uint32_t length) override
+    {
+        if (error)
+            log += "error;";
+        else
+            data.append(reinterpret_cast<const char*>(bytes), length);
+    }
+    void onClose() override { log += "closed;"; }
+    std::string log;
+    std::string data;
+};
+
+class TlsStreams : public ::testing::Test {
+protected:
+    TlsStreams()
+        : certificates(std::filesystem::path(run.fixture.sandbox.sandbox.path("")) / "certificates")
+    {
+    }
+
+    // A new stream adopted by the player's manager, connecting to the server.
+    LoggingTlsStream& connect(uint16_t port)
+    {
+        auto* stream = new LoggingTlsStream(run.player());
+        run.player()->globals().asyncManager().adopt(std::unique_ptr<ASyncObject>(stream));
+        EXPECT_TRUE(stream->connect("localhost", port));
+        return *stream;
+    }
+
+    SocketScriptRun run;
+    TestCertificates certificates;
+};
+
+TEST_F(TlsStreams, ATls10OnlyServerFailsTheHandshake)
+{
+    ASSERT_TRUE(certificates.made());
+    TlsTestServer server(certificates, "tls1", "good");
+    ASSERT_NE(server.port(), 0);
+    LoggingTlsStream& stream = connect(server.port());
+    ASSERT_TRUE(run.pumpUntil([&] { return !stream.log.empty(); }));
+    EXPECT_EQ(stream.log, "failed;");
+    EXPECT_EQ(stream.connectionResult(), platform::kTlsHandshakeFailed);
+}
+
+TEST_F(TlsStreams, HalfARecordReadsAsNothingUntilTheRestComes)
+{
+    ASSERT_TRUE(certificates.made());
+    TlsTestServer server(certificates, "half", "good");
+    ASSERT_NE(server.port(), 0);
+    LoggingTlsStream& stream = connect(server.port());
+    ASSERT_TRUE(run.pumpUntil([&] { return !stream.log.empty(); }));
+    ASSERT_EQ(stream.log, "connected;");
+    EXPECT_EQ(stream.connectionResult(), platform::kTlsOk);
+    // The first half has arrived (loopback delivers it within the send) but
+    // completes nothing.
+    ASSERT_TRUE(run.pumpUntil([&] { return server.halfSent(); }));
+    for (int tick = 0; tick < 5; ++tick)
+        run.service();
+    EXPECT_EQ(stream.data, "");
+    EXPECT_EQ(stream.state(), ASyncStream::kConnected);
+    EXPECT_EQ(stream.log, "connected;");
+    server.release();
+    ASSERT_TRUE(run.pumpUntil([&] { return stream.data.size() >= 11; }));
+    EXPECT_EQ(stream.data, "hello world");
+    EXPECT_EQ(stream.state(), ASyncStream::kConnected);
+}
+
+TEST(TlsChannels, NoExcludedSuiteIsEverOffered)
+{
+    const uint16_t excluded[] = {0x0000, 0x0001, 0x0002, 0x0003, 0x0006, 0x0007, 0x0008, 0x0009, 0x000B,
+        0x000C, 0x000E, 0x000F, 0x0011, 0x0012, 0x0014, 0x0015, 0x0017, 0x0019, 0x001A, 0x001C, 0x001D,
+        0xFF80, 0xFF81, 0xFF82, 0xFF83};
+    const std::vector<uint16_t> offered = platform::tlsOfferedSuites();
+    ASSERT_FALSE(offered.empty());
+    for (uint16_t suite : excluded)
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), suite), 0) << std::hex << suite;
+}
+
+TEST(TlsChannels, CertificateFailuresMapToTheirCodes)
+{
+    const std::pair<long, int32_t> cases[] = {
+        {X509_V_OK, platform::kTlsOk},
+        {X509_V_ERR_HOSTNAME_MISMATCH, platform::kTlsCertPrincipalMismatch},
+        {X509_V_ERR_IP_ADDRESS_MISMATCH, platform::kTlsCertPrincipalMismatch},
+        {X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, platform::kTlsCertUntrustedSigners},
+        {X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, platform::kTlsCertUntrustedSigners},
+        {X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, platform::kTlsCertUntrustedSigners},
+        {X509_V_ERR_CERT_HAS_EXPIRED, platform::kTlsCertExpired},
+        {X509_V_ERR_CERT_NOT_YET_VALID, platform::kTlsCertNotYetValid},
+        {X509_V_ERR_CERT_REVOKED, platform::kTlsCertRevoked},
+        {X509_V_ERR_INVALID_CA, platform::kTlsCertInvalidChain},
+        {X509_V_ERR_PATH_LENGTH_EXCEEDED, platform::kTlsCertInvalidChain},
+        {X509_V_ERR_INVALID_PURPOSE, platform::kTlsCertInvalid},
+        {X509_V_ERR_CERT_REJECTED, platform::kTlsCertInvalid},
+        {X509_V_ERR_OUT_OF_MEM, platform::kTlsCertApiError},
+    };
+    for (const auto& [error, code] : cases)
+        EXPECT_EQ(platform::tlsResultForVerifyError(error), code) << error;
+}
+
+} // namespace
+} // namespace coreplayer::test

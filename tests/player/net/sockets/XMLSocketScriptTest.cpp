@@ -1,0 +1,169 @@
+// XMLSocket against a plain loopback listener whose side the test writes
+// byte by byte: messages split across reads and several in one read, the
+// UTF-8 byte-order mark, the zero byte that send appends, the internal
+// socket's events dispatched again from the XMLSocket, and a peer that
+// never ends its message (17 MiB) closing the socket with "ioError".
+
+#include "tests/player/net/sockets/SocketScriptRun.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace coreplayer::test {
+namespace {
+
+using qorex::Atom;
+
+// The "data" texts of the log, joined by "|".
+std::string messages(SocketScriptRun& run)
+{
+    std::string out;
+    for (size_t i = 0, n = run.events(); i < n; ++i) {
+        Atom event = run.event(i);
+        if (run.get(event, "type") == "data")
+            out += (out.empty() ? "" : "|") + run.get(event, "data");
+    }
+    return out;
+}
+
+void sendAll(int peer, const std::string& bytes)
+{
+    ASSERT_EQ(::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+}
+
+// Everything the peer side has received so far, without waiting.
+std::string received(int peer)
+{
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+        pollfd waited {peer, POLLIN, 0};
+        if (poll(&waited, 1, 0) != 1)
+            return out;
+        ssize_t count = ::recv(peer, buffer, sizeof buffer, 0);
+        if (count <= 0)
+            return out;
+        out.append(buffer, size_t(count));
+    }
+}
+
+class XMLSockets : public ::testing::Test {
+protected:
+    // Connects a new XMLSocket to the listener; the peer's descriptor.
+    int connect()
+    {
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.load());
+            x = run.socket("makeXml");
+            run.call(x, "connect", {run.text("127.0.0.1"), run.number(listener.port())});
+        });
+        peer = acceptOne(run, listener, x);
+        return peer;
+    }
+    ~XMLSockets() override
+    {
+        if (peer >= 0)
+            ::close(peer);
+    }
+
+    SocketScriptRun run;
+    qnet::testing::Listener listener {"127.0.0.1", false};
+    Atom x = qorex::kNullObjectAtom;
+    int peer = -1;
+};
+
+TEST_F(XMLSockets, MessagesEndAtZeroBytesWhateverTheReadsAre)
+{
+    ASSERT_GE(connect(), 0);
+    run.bound.enter([&] { EXPECT_EQ(run.types(), "connect"); });
+    sendAll(peer, std::string("a\0bc", 4));
+    ASSERT_TRUE(run.pumpUntil([&] { return messages(run) == "a"; })) << run.types();
+    sendAll(peer, std::string("d\0", 2));
+    ASSERT_TRUE(run.pumpUntil([&] { return messages(run) == "a|bcd"; })) << messages(run);
+    // Several in one read, an empty one, and a byte-order mark dropped.
+    sendAll(peer, std::string("x\0\0\xEF\xBB\xBFh\xC3\xA9\0", 10));
+    ASSERT_TRUE(run.pumpUntil([&] { return messages(run) == "a|bcd|x||h\xC3\xA9"; })) << messages(run);
+    run.bound.enter([&] {
+        // Each event is a DataEvent of the XMLSocket, not of its internal socket.
+        Atom last = run.event(run.events() - 1);
+        EXPECT_EQ(run.get(last, "bubbles"), "false");
+        EXPECT_EQ(run.get(last, "cancelable"), "false");
+        EXPECT_EQ(run.show(run.bound.call("get", {last, run.text("target")})), run.show(x));
+        EXPECT_EQ(run.types(), "connect,data,data,data,data,data");
+    });
+}
+
+TEST_F(XMLSockets, SendAppendsTheZeroByteAndRefusesNullAndUndefined)
+{
+    ASSERT_GE(connect(), 0);
+    run.bound.enter([&] {
+        EXPECT_EQ(run.call(x, "send", {run.text("<m>1</m>")}), "undefined");
+        EXPECT_EQ(run.call(x, "send", {run.number(2.5)}), "undefined");
+        EXPECT_EQ(run.call(x, "send", {qorex::kNullObjectAtom}), "#1009");
+        EXPECT_EQ(run.call(x, "send", {qorex::kUndefinedAtom}), "#1010");
+        EXPECT_EQ(run.get(x, "connected"), "true");
+    });
+    std::string got;
+    ASSERT_TRUE(run.pumpUntil([&] {
+        got += received(peer);
+        return got.size() >= 13;
+    }));
+    EXPECT_EQ(got, std::string("<m>1</m>\0" "2.5\0", 13));
+    // The peer's close reaches the XMLSocket as its own "close".
+    ::close(peer);
+    peer = -1;
+    ASSERT_TRUE(run.pumpUntil([&] { return run.types() == "connect,close"; })) << run.types();
+    run.bound.enter([&] { EXPECT_EQ(run.get(x, "connected"), "false"); });
+}
+
+TEST_F(XMLSockets, AMessageThatNeverEndsClosesTheSocketAtTheCap)
+{
+    ASSERT_GE(connect(), 0);
+    // 17 MiB without a zero byte, from a thread: the socket's buffers fill
+    // long before the XMLSocket has read it all.
+    std::thread writer([peer = peer] {
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 17; ++i)
+            if (::send(peer, block.data(), block.size(), MSG_NOSIGNAL) != ssize_t(block.size()))
+                return;
+    });
+    const bool ended = run.pumpUntil([&] { return run.types() != "connect"; });
+    ::shutdown(peer, SHUT_RDWR);
+    writer.join();
+    ASSERT_TRUE(ended);
+    run.bound.enter([&] {
+        EXPECT_EQ(run.types(), "connect,ioError");
+        EXPECT_EQ(run.get(run.event(1), "errorID"), "2031");
+        EXPECT_EQ(run.get(x, "connected"), "false");
+        EXPECT_EQ(messages(run), "");
+    });
+}
+
+TEST(XMLSocketScript, ARefusedConnectIsTheInternalSocketsIoError)
+{
+    SocketScriptRun run;
+    const uint16_t nobody = qnet::testing::freePort("127.0.0.1");
+    Atom x = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        x = run.socket("makeXml");
+        EXPECT_EQ(run.get(x, "timeout"), "20000");
+        EXPECT_EQ(run.put(x, "timeout", run.number(100)), "");
+        EXPECT_EQ(run.get(x, "timeout"), "250");
+        // Before any connect, send is the internal socket's IOError.
+        EXPECT_EQ(run.call(x, "send", {run.text("early")}), "#2002");
+        run.call(x, "connect", {run.text("127.0.0.1"), run.number(nobody)});
+    });
+    ASSERT_TRUE(run.pumpUntil([&] { return run.events() > 0; }));
+    run.bound.enter([&] {
+        EXPECT_EQ(run.types(), "ioError");
+        EXPECT_EQ(run.get(run.event(0), "errorID"), "2031");
+    });
+}
+
+} // namespace
+} // namespace coreplayer::test
