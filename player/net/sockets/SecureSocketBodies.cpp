@@ -1,8 +1,6 @@
 // The compiled half of SecureSocket: the constructor's check, the
-// certificate status of the last attempt's connection result, and the
-// members whose answers are fixed because this system cannot read
-// certificates. Its objects are SocketObjects (the base's native class
-// makes them); they run every attempt over TLS.
+// certificate status of the last attempt's connection result. Its objects
+// are SocketObjects, which run every attempt over TLS.
 
 #include "player/net/sockets/SocketNatives.h"
 #include "scriptblocks/player/classes/SecureSocket.h"
@@ -26,18 +24,16 @@ namespace {
 
 using ids = classes::SecureSocket;
 
-SocketObject& socketOf(OxmObject* self) { return *static_cast<SocketObject*>(self); }
-
 } // namespace
 
-void SecureSocketBodies::instanceInit(script::Env env, OxmObject* self)
+void SecureSocketBodies::instanceInit(script::Env env, SocketObject* self)
 {
     if (!coreplayer::TLSSocketStream::isSupported(env.core()->currentApiVersion()))
         env.toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, coreplayer::kFeatureNotAvailable);
     eb::constructBase(env, self, {});
 }
 
-String* SecureSocketBodies::get_serverCertificateStatus(script::Env env, OxmObject* self)
+String* SecureSocketBodies::get_serverCertificateStatus(script::Env env, SocketObject* self)
 {
     if (!script::toBoolean(env, script::callMethod(env, self, ids::getConnectionResultSet)))
         return CoreStrings::of(env.core()).internStringLatin1("unknown");
@@ -45,7 +41,7 @@ String* SecureSocketBodies::get_serverCertificateStatus(script::Env env, OxmObje
     return script::coerceString(env, script::callMethod(env, self, ids::connectionResultToCertStatus, {code}));
 }
 
-String* SecureSocketBodies::connectionResultToCertStatus(script::Env env, OxmObject*, int32_t code)
+String* SecureSocketBodies::connectionResultToCertStatus(script::Env env, SocketObject*, int32_t code)
 {
     const char* status = "invalid";
     switch (code) {
@@ -59,17 +55,6 @@ String* SecureSocketBodies::connectionResultToCertStatus(script::Env env, OxmObj
     default: break;
     }
     return CoreStrings::of(env.core()).internStringLatin1(status);
-}
-
-bool SecureSocketBodies::getConnectionResultSet(script::Env, OxmObject* self) { return socketOf(self).getConnectionResultSet(); }
-
-int32_t SecureSocketBodies::getConnectionResult(script::Env, OxmObject* self) { return socketOf(self).getConnectionResult(); }
-
-OxmObject* SecureSocketBodies::get_serverCertificate(script::Env, OxmObject* self) { return socketOf(self).get_serverCertificate(); }
-
-void SecureSocketBodies::addBinaryChainBuildingCertificate(script::Env, OxmObject* self, OxmObject* certificate, bool trusted)
-{
-    socketOf(self).addBinaryChainBuildingCertificate(certificate, trusted);
 }
 
 } // namespace qorex::scriptblocks::player
