@@ -3,12 +3,9 @@
 #include "platform/tls/TlsChannel.h"
 #include "tests/net/sockets/LoopbackPeers.h"
 
-#include <arpa/inet.h>
 #include <fstream>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,20 +14,6 @@ extern char** environ;
 namespace coreplayer::test {
 
 namespace {
-
-bool connects(uint16_t port)
-{
-    sockaddr_in target {};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
-    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0)
-        return false;
-    bool ok = connect(probe, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
-    close(probe);
-    return ok;
-}
 
 bool run(const char* const* argv)
 {
@@ -73,7 +56,7 @@ TlsTestServer::TlsTestServer(const TestCertificates& certificates, const std::st
         pid_t pid = -1;
         if (posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             continue;
-        if (qnet::testing::awaitSpawnedServer(pid, 500, [&] { return connects(port); })) {
+        if (qnet::testing::awaitSpawnedServer(pid, 500, [&] { return qnet::testing::connects("127.0.0.1", port); })) {
             m_pid = pid;
             m_port = port;
         }
