@@ -86,7 +86,7 @@ bool XmlSocketFraming::feed(const uint8_t* bytes, size_t count, bool useCodePage
         // The sink may run script: the message leaves the buffer first.
         std::string message;
         message.swap(m_pending);
-        m_sink(decodeXmlSocketMessage(message, useCodePage));
+        m_sink(m_undecoded ? message : decodeXmlSocketMessage(message, useCodePage));
         bytes = zero + 1;
     }
     return true;

@@ -49,6 +49,10 @@ public:
     // the cap: it is dropped and every later feed is refused.
     bool feed(const uint8_t* bytes, size_t count, bool useCodePage);
 
+    // Messages go to the sink as received, without any decoding (content
+    // before version 6).
+    void setUndecoded(bool undecoded) { m_undecoded = undecoded; }
+
     bool overflowed() const { return m_overflowed; }
     size_t pendingBytes() const { return m_pending.size(); }
 
@@ -57,6 +61,7 @@ private:
     size_t m_maxMessageBytes;
     std::string m_pending;
     bool m_overflowed = false;
+    bool m_undecoded = false;
 };
 
 } // namespace coreplayer

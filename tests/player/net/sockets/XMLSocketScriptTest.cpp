@@ -2,9 +2,14 @@
 // byte by byte: messages split across reads and several in one read, the
 // UTF-8 byte-order mark, the zero byte that send appends, the internal
 // socket's events dispatched again from the XMLSocket, and a peer that
-// never ends its message (17 MiB) closing the socket with "ioError".
+// never ends its message (17 MiB) closing the socket with "ioError". The
+// legacy engine's stream against the same listener, through its owner seam.
 
 #include "tests/player/net/sockets/SocketScriptRun.h"
+
+#include "player/core/CTGlobals.h"
+#include "player/core/async/ASyncManager.h"
+#include "player/host/xmlsocket/XMLSocketStream.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +168,100 @@ TEST(XMLSocketScript, ARefusedConnectIsTheInternalSocketsIoError)
         EXPECT_EQ(run.types(), "ioError");
         EXPECT_EQ(run.get(run.event(0), "errorID"), "2031");
     });
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+// What a legacy XML socket's owner hears.
+class RecordingOwner final : public XMLSocketOwner {
+public:
+    void xmlSocketConnected(bool success) override { log.push_back(success ? "connected" : "failed"); }
+    void xmlSocketData(const std::string& text) override { log.push_back("data " + text); }
+    void xmlSocketClosed() override { log.push_back("closed"); }
+    std::vector<std::string> log;
+};
+
+struct LegacyRun {
+    explicit LegacyRun(int32_t contentVersion) : run("app:/lab.qvx", contentVersion) { }
+    // A stream of the player connecting to the listener, and the peer's end.
+    XMLSocketStream& connect()
+    {
+        auto* made = new XMLSocketStream(run.player(), owner, false);
+        run.player()->globals().asyncManager().adopt(std::unique_ptr<ASyncObject>(made));
+        EXPECT_FALSE(made->sendMessage({"too early"}));
+        EXPECT_TRUE(made->connect("127.0.0.1", listener.port()));
+        EXPECT_TRUE(run.pumpUntil([&] { return !owner.log.empty(); }));
+        for (int i = 0; i < 10000 && peer < 0; ++i) {
+            if (listener.hasPendingConnection())
+                peer = ::accept(listener.descriptor(), nullptr, nullptr);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return *made;
+    }
+    ~LegacyRun()
+    {
+        if (peer >= 0)
+            ::close(peer);
+    }
+    SocketScriptRun run;
+    RecordingOwner owner;
+    qnet::testing::Listener listener {"127.0.0.1", false};
+    int peer = -1;
+};
+
+TEST(LegacyXMLSocketStream, MessagesAreDecodedFromVersion6On)
+{
+    struct Case {
+        int32_t version;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {13, {"connected", "data a", "data bcd", "data A", "data h\xC3\xA9"}},
+        {5, {"connected", "data a", "data bcd", "data \xFF\xFE" "A", "data h\xC3\xA9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        LegacyRun legacy(c.version);
+        XMLSocketStream& stream = legacy.connect();
+        ASSERT_GE(legacy.peer, 0);
+        sendAll(legacy.peer, std::string("a\0bc", 4));
+        ASSERT_TRUE(legacy.run.pumpUntil([&] { return legacy.owner.log.size() == 2; }));
+        sendAll(legacy.peer, std::string("d\0\xFF\xFE" "A\0h\xC3\xA9\0", 10));
+        ASSERT_TRUE(legacy.run.pumpUntil([&] { return legacy.owner.log.size() == 5; }));
+        EXPECT_EQ(legacy.owner.log, c.expected);
+        // A send is the texts and one zero byte.
+        EXPECT_TRUE(stream.sendMessage({"<x/>", "y"}));
+        std::string got;
+        ASSERT_TRUE(legacy.run.pumpUntil([&] {
+            got += received(legacy.peer);
+            return got.size() >= 6;
+        }));
+        EXPECT_EQ(got, std::string("<x/>y\0", 6));
+    }
+}
+
+TEST(LegacyXMLSocketStream, AMessageThatNeverEndsClosesTheConnection)
+{
+    LegacyRun legacy(13);
+    XMLSocketStream& stream = legacy.connect();
+    ASSERT_GE(legacy.peer, 0);
+    std::thread writer([peer = legacy.peer] {
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 17; ++i)
+            if (::send(peer, block.data(), block.size(), MSG_NOSIGNAL) != ssize_t(block.size()))
+                return;
+    });
+    const bool ended = legacy.run.pumpUntil([&] { return legacy.owner.log.size() > 1; });
+    ::shutdown(legacy.peer, SHUT_RDWR);
+    writer.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(legacy.owner.log, (std::vector<std::string> {"connected", "closed"}));
+    EXPECT_EQ(stream.state(), ASyncStream::kClosed);
 }
 
 } // namespace
