@@ -5,6 +5,8 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <climits>
@@ -53,6 +55,65 @@ Context newClientContext()
         return nullptr;
     SSL_CTX_set_mode(context.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     return context;
+}
+
+// The channel's socket I/O: recv and send with MSG_NOSIGNAL, so that a
+// write to a peer that has gone never raises SIGPIPE (which stays at its
+// default for the process), and EAGAIN as the retry OpenSSL waits on.
+int descriptorOf(BIO* bio) { return int(reinterpret_cast<intptr_t>(BIO_get_data(bio))); }
+
+bool retryable() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
+
+int socketWrite(BIO* bio, const char* bytes, int length)
+{
+    BIO_clear_retry_flags(bio);
+    const ssize_t sent = send(descriptorOf(bio), bytes, size_t(length), MSG_NOSIGNAL);
+    if (sent < 0 && retryable())
+        BIO_set_retry_write(bio);
+    return int(sent);
+}
+
+int socketRead(BIO* bio, char* buffer, int size)
+{
+    BIO_clear_retry_flags(bio);
+    const ssize_t count = recv(descriptorOf(bio), buffer, size_t(size), 0);
+    if (count < 0 && retryable())
+        BIO_set_retry_read(bio);
+    return int(count);
+}
+
+long socketControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+
+int socketCreate(BIO* bio)
+{
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+// Made once; OpenSSL keeps methods for the process's life.
+const BIO_METHOD* socketMethod()
+{
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "player socket");
+        if (made) {
+            BIO_meth_set_write(made, socketWrite);
+            BIO_meth_set_read(made, socketRead);
+            BIO_meth_set_ctrl(made, socketControl);
+            BIO_meth_set_create(made, socketCreate);
+        }
+        return made;
+    }();
+    return method;
+}
+
+// A BIO over 'descriptor' (which it never closes); null on failure.
+BIO* socketBio(int descriptor)
+{
+    const BIO_METHOD* method = socketMethod();
+    BIO* bio = method ? BIO_new(method) : nullptr;
+    if (bio)
+        BIO_set_data(bio, reinterpret_cast<void*>(intptr_t(descriptor)));
+    return bio;
 }
 
 bool isAddressText(const std::string& host)
@@ -174,8 +235,10 @@ int32_t TlsChannel::handshake(int descriptor, const std::string& host, const Wai
         named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), host.c_str()) == 1;
     else
         named = SSL_set1_host(m_ssl, host.c_str()) == 1 && SSL_set_tlsext_host_name(m_ssl, host.c_str()) == 1;
-    if (!named || SSL_set_fd(m_ssl, descriptor) != 1)
+    BIO* bio = named ? socketBio(descriptor) : nullptr;
+    if (!bio)
         return fail(kTlsNotAvailable);
+    SSL_set_bio(m_ssl, bio, bio);
     for (;;) {
         if (state() != kHandshaking)
             return fail(kTlsNoConnection);

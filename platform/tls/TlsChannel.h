@@ -13,7 +13,8 @@
 // setting (tests trust their own CA through it). The host name is checked
 // against the certificate (an IP address against its addresses) and sent as
 // the server name unless it is an address. The floor is TLS 1.0; the
-// system configuration may raise it (Debian's raises it to 1.2).
+// system configuration may raise it (Debian's raises it to 1.2). Writes
+// never raise SIGPIPE.
 
 #include <atomic>
 #include <cstddef>

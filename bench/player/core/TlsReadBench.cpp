@@ -20,6 +20,8 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <memory>
 #include <netinet/in.h>
@@ -122,6 +124,11 @@ public:
 private:
     void serve(const Identity* identity)
     {
+        // The server's writes after the reader has gone must not end the run.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         m_peer = accept(m_listener, nullptr, nullptr);
         if (m_peer < 0)
             return;

@@ -4,8 +4,9 @@
 // and echoes; expired, not yet valid, another host's and an unknown CA's
 // certificates give "ioError" and their status; a refused TCP connect is
 // "invalid"; a TLS 1.0-only server fails with code 3; a record that arrives
-// in two halves is read once complete without the stream closing; and the
-// suites offered never include the excluded ones.
+// in two halves is read once complete without the stream closing; writes
+// after the peer has gone end the stream (never SIGPIPE); and the suites
+// offered never include the excluded ones.
 
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/player/net/sockets/SocketScriptRun.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace coreplayer::test {
 namespace {
@@ -187,6 +189,25 @@ TEST_F(TlsStreams, HalfARecordReadsAsNothingUntilTheRestComes)
     ASSERT_TRUE(run.pumpUntil([&] { return stream.data.size() >= 11; }));
     EXPECT_EQ(stream.data, "hello world");
     EXPECT_EQ(stream.state(), ASyncStream::kConnected);
+}
+
+TEST_F(TlsStreams, WritesToAPeerThatHasGoneEndTheStreamNotTheProcess)
+{
+    ASSERT_TRUE(certificates.made());
+    auto server = std::make_unique<TlsTestServer>(certificates, "echo", "good");
+    ASSERT_NE(server->port(), 0);
+    LoggingTlsStream& stream = connect(server->port());
+    ASSERT_TRUE(run.pumpUntil([&] { return !stream.log.empty(); }));
+    ASSERT_EQ(stream.log, "connected;");
+    server.reset();
+    // The first write meets the peer's reset; the later ones a broken pipe,
+    // which must come back as an error rather than as SIGPIPE.
+    const std::string bytes(1000, 'x');
+    ASSERT_TRUE(run.pumpUntil([&] {
+        stream.write(bytes.data(), uint32_t(bytes.size()));
+        return stream.state() == ASyncStream::kClosed;
+    }));
+    EXPECT_EQ(stream.log, "connected;closed;");
 }
 
 TEST(TlsChannels, NoExcludedSuiteIsEverOffered)
