@@ -5,8 +5,8 @@
 // certificates give "ioError" and their status; a refused TCP connect is
 // "invalid"; a TLS 1.0-only server fails with code 3; a record that arrives
 // in two halves is read once complete without the stream closing; writes
-// after the peer has gone end the stream (never SIGPIPE); and the suites
-// offered never include the excluded ones.
+// after the peer has gone end the stream; and the suites offered never
+// include the excluded ones.
 
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/player/net/sockets/SocketScriptRun.h"
@@ -22,6 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 
@@ -120,21 +127,40 @@ TEST(SecureSocketScript, ChainCertificatesAreRefusedAndTheConstantsAreTheCodes)
     });
 }
 
-// A TLS stream that logs what it reports.
+// What a TLS stream reported. It outlives the stream, which the player's
+// manager deletes in the tick after it closed.
+struct StreamRecord {
+    std::string log;
+    std::string data;
+    int32_t result = -1;
+    bool ended = false;
+};
+
+// A TLS stream that records what it reports.
 class LoggingTlsStream final : public TLSSocketStream {
 public:
-    using TLSSocketStream::TLSSocketStream;
-    void onConnect(bool failed) override { log += failed ? "failed;" : "connected;"; }
+    LoggingTlsStream(CorePlayer* player, StreamRecord& record) : TLSSocketStream(player), m_record(record) { }
+    void onConnect(bool failed) override
+    {
+        m_record.log += failed ? "failed;" : "connected;";
+        m_record.result = connectionResult();
+        m_record.ended = failed;
+    }
     void onData(int32_t error, const uint8_t* bytes, uint32_t length) override
     {
         if (error)
-            log += "error;";
+            m_record.log += "error;";
         else
-            data.append(reinterpret_cast<const char*>(bytes), length);
+            m_record.data.append(reinterpret_cast<const char*>(bytes), length);
     }
-    void onClose() override { log += "closed;"; }
-    std::string log;
-    std::string data;
+    void onClose() override
+    {
+        m_record.log += "closed;";
+        m_record.ended = true;
+    }
+
+private:
+    StreamRecord& m_record;
 };
 
 class TlsStreams : public ::testing::Test {
@@ -144,10 +170,11 @@ protected:
     {
     }
 
-    // A new stream adopted by the player's manager, connecting to the server.
+    // A new stream adopted by the player's manager, connecting to the
+    // server; valid until 'record' says it ended.
     LoggingTlsStream& connect(uint16_t port)
     {
-        auto* stream = new LoggingTlsStream(run.player());
+        auto* stream = new LoggingTlsStream(run.player(), record);
         run.player()->globals().asyncManager().adopt(std::unique_ptr<ASyncObject>(stream));
         EXPECT_TRUE(stream->connect("localhost", port));
         return *stream;
@@ -155,6 +182,7 @@ protected:
 
     SocketScriptRun run;
     TestCertificates certificates;
+    StreamRecord record;
 };
 
 TEST_F(TlsStreams, ATls10OnlyServerFailsTheHandshake)
@@ -162,10 +190,10 @@ TEST_F(TlsStreams, ATls10OnlyServerFailsTheHandshake)
     ASSERT_TRUE(certificates.made());
     TlsTestServer server(certificates, "tls1", "good");
     ASSERT_NE(server.port(), 0);
-    LoggingTlsStream& stream = connect(server.port());
-    ASSERT_TRUE(run.pumpUntil([&] { return !stream.log.empty(); }));
-    EXPECT_EQ(stream.log, "failed;");
-    EXPECT_EQ(stream.connectionResult(), platform::kTlsHandshakeFailed);
+    connect(server.port());
+    ASSERT_TRUE(run.pumpUntil([&] { return !record.log.empty(); }));
+    EXPECT_EQ(record.log, "failed;");
+    EXPECT_EQ(record.result, platform::kTlsHandshakeFailed);
 }
 
 TEST_F(TlsStreams, HalfARecordReadsAsNothingUntilTheRestComes)
@@ -174,40 +202,75 @@ TEST_F(TlsStreams, HalfARecordReadsAsNothingUntilTheRestComes)
     TlsTestServer server(certificates, "half", "good");
     ASSERT_NE(server.port(), 0);
     LoggingTlsStream& stream = connect(server.port());
-    ASSERT_TRUE(run.pumpUntil([&] { return !stream.log.empty(); }));
-    ASSERT_EQ(stream.log, "connected;");
-    EXPECT_EQ(stream.connectionResult(), platform::kTlsOk);
+    ASSERT_TRUE(run.pumpUntil([&] { return !record.log.empty(); }));
+    ASSERT_EQ(record.log, "connected;");
+    EXPECT_EQ(record.result, platform::kTlsOk);
     // The first half has arrived (loopback delivers it within the send) but
     // completes nothing.
     ASSERT_TRUE(run.pumpUntil([&] { return server.halfSent(); }));
     for (int tick = 0; tick < 5; ++tick)
         run.service();
-    EXPECT_EQ(stream.data, "");
+    EXPECT_EQ(record.data, "");
+    ASSERT_EQ(record.log, "connected;");
     EXPECT_EQ(stream.state(), ASyncStream::kConnected);
-    EXPECT_EQ(stream.log, "connected;");
     server.release();
-    ASSERT_TRUE(run.pumpUntil([&] { return stream.data.size() >= 11; }));
-    EXPECT_EQ(stream.data, "hello world");
+    ASSERT_TRUE(run.pumpUntil([&] { return record.data.size() >= 11; }));
+    EXPECT_EQ(record.data, "hello world");
+    ASSERT_EQ(record.log, "connected;");
     EXPECT_EQ(stream.state(), ASyncStream::kConnected);
 }
 
-TEST_F(TlsStreams, WritesToAPeerThatHasGoneEndTheStreamNotTheProcess)
+TEST_F(TlsStreams, WritesToAPeerThatHasGoneEndTheStream)
 {
     ASSERT_TRUE(certificates.made());
     auto server = std::make_unique<TlsTestServer>(certificates, "echo", "good");
     ASSERT_NE(server->port(), 0);
     LoggingTlsStream& stream = connect(server->port());
-    ASSERT_TRUE(run.pumpUntil([&] { return !stream.log.empty(); }));
-    ASSERT_EQ(stream.log, "connected;");
+    ASSERT_TRUE(run.pumpUntil([&] { return !record.log.empty(); }));
+    ASSERT_EQ(record.log, "connected;");
     server.reset();
-    // The first write meets the peer's reset; the later ones a broken pipe,
-    // which must come back as an error rather than as SIGPIPE.
+    // The writes meet the peer's reset; the stream ends as closed.
     const std::string bytes(1000, 'x');
     ASSERT_TRUE(run.pumpUntil([&] {
-        stream.write(bytes.data(), uint32_t(bytes.size()));
-        return stream.state() == ASyncStream::kClosed;
+        if (!record.ended)
+            stream.write(bytes.data(), uint32_t(bytes.size()));
+        return record.ended;
     }));
-    EXPECT_EQ(stream.log, "connected;closed;");
+    EXPECT_EQ(record.log, "connected;closed;");
+}
+
+// A channel used directly, with nothing reading: after the peer has gone,
+// its writes report the failure.
+TEST_F(TlsStreams, AChannelWritingToAPeerThatHasGoneFails)
+{
+    ASSERT_TRUE(certificates.made());
+    auto server = std::make_unique<TlsTestServer>(certificates, "echo", "good");
+    ASSERT_NE(server->port(), 0);
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(descriptor, 0);
+    sockaddr_in where {};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(server->port());
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(descriptor, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK), 0);
+    platform::TlsChannel channel;
+    channel.tcpConnected();
+    const int32_t code = channel.handshake(descriptor, "localhost", [descriptor](bool forWrite) {
+        pollfd waited {descriptor, short(forWrite ? POLLOUT : POLLIN), 0};
+        return ::poll(&waited, 1, -1) == 1 ? 1 : -1;
+    });
+    ASSERT_EQ(code, platform::kTlsOk);
+    server.reset();
+    const std::string bytes(1000, 'x');
+    long written = 0;
+    for (int i = 0; i < 10000 && written >= 0; ++i) {
+        written = channel.write(bytes.data(), bytes.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(written, -1);
+    channel.close();
+    ::close(descriptor);
 }
 
 TEST(TlsChannels, NoExcludedSuiteIsEverOffered)

@@ -248,7 +248,7 @@ TEST(LegacyXMLSocketStream, MessagesAreDecodedFromVersion6On)
 TEST(LegacyXMLSocketStream, AMessageThatNeverEndsClosesTheConnection)
 {
     LegacyRun legacy(13);
-    XMLSocketStream& stream = legacy.connect();
+    legacy.connect();
     ASSERT_GE(legacy.peer, 0);
     std::thread writer([peer = legacy.peer] {
         const std::string block(1 << 20, 'x');
@@ -260,8 +260,10 @@ TEST(LegacyXMLSocketStream, AMessageThatNeverEndsClosesTheConnection)
     ::shutdown(legacy.peer, SHUT_RDWR);
     writer.join();
     ASSERT_TRUE(ended);
+    // The stream has closed (the manager deletes it): nothing more is heard.
+    for (int tick = 0; tick < 3; ++tick)
+        legacy.run.service();
     EXPECT_EQ(legacy.owner.log, (std::vector<std::string> {"connected", "closed"}));
-    EXPECT_EQ(stream.state(), ASyncStream::kClosed);
 }
 
 } // namespace
