@@ -132,15 +132,50 @@ bool BSDSocket::tryAddresses(const addrinfo* list, bool keepNagle)
 
 bool BSDSocket::endConnect(bool connected)
 {
+    bool held;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_connecting = false;
+        held = connected && m_holdAfterConnect;
+        m_connecting = held;
     }
+    // A held socket is checked for an abort when its worker lets it go.
+    if (held)
+        return true;
     if (connected && aborted()) {
         close();   // closed while the last attempt succeeded
         return false;
     }
     return connected;
+}
+
+bool BSDSocket::releaseHold()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_connecting = false;
+    }
+    if (aborted()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+int BSDSocket::waitReady(bool forWrite, int timeoutMs)
+{
+    const int descriptor = getDescriptor();
+    if (descriptor < 0 || !m_wakeup || aborted())
+        return -1;
+    pollfd waited[2] = { { descriptor, short(forWrite ? POLLOUT : POLLIN), 0 }, { m_wakeup->readEnd(), POLLIN, 0 } };
+    int ready;
+    do {
+        ready = poll(waited, 2, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0 || waited[1].revents || aborted())
+        return -1;
+    if (ready == 0)
+        return 0;
+    return (waited[0].revents & POLLNVAL) ? -1 : 1;
 }
 
 bool BSDSocket::connect(std::string_view host, int port, bool keepNagle)

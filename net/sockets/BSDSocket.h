@@ -52,6 +52,18 @@ public:
     void setAborted(bool aborted) { m_aborted.store(aborted, std::memory_order_release); }
     bool aborted() const { return m_aborted.load(std::memory_order_acquire); }
 
+    // A worker that goes on using the socket after its connect (a TLS
+    // handshake) asks for the hold before the connect: a successful connect
+    // then stays held, so close() on another thread still only aborts and
+    // wakes waitReady, and the worker's releaseHold closes the descriptor.
+    void setHoldAfterConnect(bool hold) { m_holdAfterConnect = hold; }
+    // Ends the hold; false (and closed) when close() came meanwhile.
+    bool releaseHold();
+    // Held: waits up to 'timeoutMs' (-1 without limit) for the socket to be
+    // readable (writable) or for close(). 1 ready, 0 time-out, -1 woken,
+    // aborted or failed.
+    int waitReady(bool forWrite, int timeoutMs);
+
     // One recv: the count, -1 on error; the peer's end of stream is -1 on a
     // blocking socket and 0 on a non-blocking one.
     long read(void* buffer, size_t size);
@@ -89,6 +101,7 @@ private:
     SocketAddress m_localAddress;
     std::mutex m_mutex;
     bool m_connecting = false;             // under m_mutex
+    bool m_holdAfterConnect = false;       // set by the worker before its connect
     std::unique_ptr<WakeupPipe> m_wakeup;  // made by the first connect
 };
 

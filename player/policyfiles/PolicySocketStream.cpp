@@ -1,5 +1,6 @@
 #include "player/policyfiles/PolicySocketStream.h"
 
+#include "player/core/url/UrlText.h"
 #include "player/policyfiles/PolicyFile.h"
 #include "player/policyfiles/PolicyFileManager.h"
 
@@ -8,7 +9,7 @@
 namespace coreplayer {
 
 PolicySocketStream::PolicySocketStream(CorePlayer* player, PolicyFileManager& manager, PolicyFile& file)
-    : TCPSocketStream(player)
+    : TLSSocketStream(player, startsWithNoCase(file.policyUrl, "tlssocket://"))
     , m_manager(&manager)
     , m_file(&file)
     , m_answer([&file](std::string_view text) { return file.looksLikePolicy(text); })

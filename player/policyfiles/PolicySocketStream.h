@@ -1,13 +1,14 @@
 #pragma once
 // The connection that fetches one socket policy file: it sends
 // "<policy-file-request/>" and a NUL byte (23 bytes) and reads the answer
-// (PolicyAnswer) up to a NUL byte or the connection's end.
+// (PolicyAnswer) up to a NUL byte or the connection's end. A "tlssocket://"
+// file is fetched over TLS, an "xmlsocket://" one over plain TCP.
 //
 // It belongs to the asynchronous-object manager (polled each tick, deleted
 // once cancelled) and reports to its file's manager until it is detached:
 // at its end, or when the file or the manager goes first.
 
-#include "player/core/sockets/TCPSocketStream.h"
+#include "player/core/sockets/TLSSocketStream.h"
 #include "player/policyfiles/PolicyAnswer.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace coreplayer {
 class PolicyFile;
 class PolicyFileManager;
 
-class PolicySocketStream final : public TCPSocketStream {
+class PolicySocketStream final : public TLSSocketStream {
 public:
     static constexpr char kRequest[] = "<policy-file-request/>";   // sent with its NUL
 

@@ -191,8 +191,6 @@ void PolicyFileManager::startSocketFetch(PolicyFile& file)
     m_player.globals().asyncManager().adopt(std::move(owned));
     if (file.timeoutEnabled)
         file.connectStartTime = m_player.clock().nowMs();
-    // The TLS policy stream comes with the TLS sockets: until then a
-    // "tlssocket://" file is read over a plain connection.
     if (file.addressValid)
         stream->connectAddress(file.socketAddress, file.host, file.port);
     else

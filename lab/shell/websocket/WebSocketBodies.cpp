@@ -45,6 +45,7 @@ constinit Literal kStop {"stop"};
 constinit Literal kText {"text"};
 
 constexpr const char* kSocketClass = "zolvo.net.Socket";
+constexpr const char* kSecureSocketClass = "zolvo.net.SecureSocket";
 
 ByteArrayObject* newBytes(Env env) { return ByteArrayObject::create(env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)); }
 
@@ -251,11 +252,8 @@ void WebSocketBodies::connect(Env env, OxmObject* self)
         failNow(env, self, "not a WebSocket address");
         return;
     }
-    if (address.secure) {
-        failNow(env, self, "secure WebSocket links are not available");
-        return;
-    }
-    Atom socketClass = ::lab::script::optionalDefinition(env, kSocketClass);
+    // A "wss" link runs over TLS, its certificate checked against the host.
+    Atom socketClass = ::lab::script::optionalDefinition(env, address.secure ? kSecureSocketClass : kSocketClass);
     if (!isObjectAtom(socketClass)) {
         failNow(env, self, "the program has no sockets");
         return;

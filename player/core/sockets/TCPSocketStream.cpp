@@ -20,6 +20,7 @@ struct TCPSocketStream::Shared {
     // -1 none, 0 failed, 3 connected.
     std::atomic<int32_t> result { -1 };
     std::atomic<bool> running { false };
+    AfterConnect afterConnect;
 };
 
 namespace {
@@ -104,11 +105,19 @@ bool TCPSocketStream::startConnect(bool byAddress)
     shared.running.store(true, std::memory_order_release);
     auto* job = new ConnectJob { m_shared, [](void* block) {
                                     Shared& s = *static_cast<Shared*>(block);
+                                    s.socket.setHoldAfterConnect(bool(s.afterConnect));
                                     bool connected = s.byAddress ? s.socket.connectAddress(s.address)
                                                                  : s.socket.connect(s.host, s.port, false);
                                     if (connected && !s.byAddress)
                                         s.address = s.socket.peerAddress();
-                                    int32_t result = connected && s.socket.setNonBlocking() ? kConnected : kClosed;
+                                    connected = connected && s.socket.setNonBlocking();
+                                    if (s.afterConnect && connected) {
+                                        const bool stepped = s.afterConnect(s.socket);
+                                        connected = s.socket.releaseHold() && stepped;
+                                    } else if (s.afterConnect && !connected) {
+                                        s.socket.releaseHold();
+                                    }
+                                    int32_t result = connected ? kConnected : kClosed;
                                     s.running.store(false, std::memory_order_release);
                                     s.result.store(result, std::memory_order_release);
                                 },
@@ -126,6 +135,22 @@ bool TCPSocketStream::startConnect(bool byAddress)
         shared.result.store(kClosed, std::memory_order_release);
     }
     return true;
+}
+
+void TCPSocketStream::setAfterConnect(AfterConnect step) { m_shared->afterConnect = std::move(step); }
+
+long TCPSocketStream::receive(std::vector<uint8_t>& buffer)
+{
+    qnet::BSDSocket& s = m_shared->socket;
+    int readable = s.isReadable();
+    if (readable < 0)
+        return kReadFailed;
+    if (readable == 0)
+        return 0;
+    const bool small = player() && player()->contentVersion() <= kLastSmallReadVersion;
+    buffer.resize(small ? kSmallReadBytes : kReadBytes);
+    long count = s.read(buffer.data(), buffer.size());
+    return count < 1 ? kReadEnded : count;
 }
 
 int32_t TCPSocketStream::send(const uint8_t* bytes, uint32_t length)
@@ -180,17 +205,15 @@ void TCPSocketStream::poll()
     }
     if (flush() != kConnected || cancelled())
         return;
-    int readable = s.isReadable();
-    if (readable < 0) {
+    std::vector<uint8_t> buffer;
+    const long count = receive(buffer);
+    if (count == kReadFailed) {
         onData(1, nullptr, 0);
         return;
     }
-    if (readable == 0)
+    if (count == 0)
         return;
-    const bool small = player() && player()->contentVersion() <= kLastSmallReadVersion;
-    std::vector<uint8_t> buffer(small ? kSmallReadBytes : kReadBytes);
-    long count = s.read(buffer.data(), buffer.size());
-    if (count < 1) {
+    if (count < 0) {
         close();
         setState(kClosed, false);
         return;

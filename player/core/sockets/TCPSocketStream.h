@@ -23,8 +23,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace coreplayer {
 
@@ -74,6 +76,20 @@ public:
 
 protected:
     qnet::BSDSocket& socket();
+
+    // What the connect thread runs once the TCP connection is up and the
+    // socket non-blocking (a TLS handshake). It must reach nothing of the
+    // stream but what it captured (the stream may be gone); the socket is
+    // held for it, so a close meanwhile only wakes its waits. True: connected.
+    using AfterConnect = std::function<bool(qnet::BSDSocket&)>;
+    void setAfterConnect(AfterConnect step);
+
+    // One tick's read into 'buffer': the count, 0 for nothing this tick,
+    // kReadEnded when the connection ended, kReadFailed when the socket
+    // cannot be polled.
+    static constexpr long kReadEnded = -1;
+    static constexpr long kReadFailed = -2;
+    virtual long receive(std::vector<uint8_t>& buffer);
 
 private:
     struct Shared;

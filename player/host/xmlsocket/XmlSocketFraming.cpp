@@ -3,6 +3,7 @@
 #include "player/core/urlvars/VariableUnescape.h"
 #include "vm/core/unicode/UtfConversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +47,26 @@ std::string decodeXmlSocketMessage(std::string_view bytes, bool useCodePage)
     return std::string(bytes);
 }
 
+ScriptFrameScan scanScriptFrames(const uint8_t* buffer, size_t length, size_t scanned, size_t maxMessageBytes)
+{
+    ScriptFrameScan scan;
+    size_t start = 0;
+    size_t at = std::min(scanned, length);
+    while (at < length) {
+        const auto* zero = static_cast<const uint8_t*>(std::memchr(buffer + at, 0, length - at));
+        if (!zero)
+            break;
+        const size_t end = size_t(zero - buffer) + 1;
+        scan.messages.push_back({ start, end - start });
+        start = end;
+        at = end;
+    }
+    scan.keepFrom = start;
+    scan.scanned = length - start;
+    scan.overflowed = scan.scanned > maxMessageBytes;
+    return scan;
+}
+
 bool XmlSocketFraming::feed(const uint8_t* bytes, size_t count, bool useCodePage)
 {
     if (m_overflowed)
@@ -65,7 +86,7 @@ bool XmlSocketFraming::feed(const uint8_t* bytes, size_t count, bool useCodePage
         // The sink may run script: the message leaves the buffer first.
         std::string message;
         message.swap(m_pending);
-        m_sink(decodeXmlSocketMessage(message, useCodePage));
+        m_sink(m_undecoded ? message : decodeXmlSocketMessage(message, useCodePage));
         bytes = zero + 1;
     }
     return true;

@@ -16,6 +16,7 @@
 #include "gc/barriers/GCMember.h"
 #include "net/bytestreams/ByteChunkStream.h"
 #include "player/core/sockets/TCPSocketStream.h"
+#include "player/core/sockets/TLSSocketStream.h"
 #include "player/events/EventNatives.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/host/timers/TimerNatives.h"
@@ -43,28 +44,41 @@ public:
     using ClassClosure::ClassClosure;
 };
 
-// The stream of one attempt: its reports go to the impl it owns.
-class SocketStream final : public coreplayer::TCPSocketStream {
+// What the stream of one attempt adds to its connection: the impl it owns
+// (deleted with the stream) and where its reports go.
+class SocketImplLink {
 public:
-    explicit SocketStream(coreplayer::CorePlayer* player);
-    SocketStream(coreplayer::CorePlayer* player, int descriptor);
-    ~SocketStream() override;
-
     void setImpl(SocketImpl* impl) { m_impl = impl; }
     SocketImpl* impl() const { return m_impl; }
+
+protected:
+    SocketImplLink() = default;
+    ~SocketImplLink();
+    SocketImpl* m_impl = nullptr;
+};
+
+// The stream of one attempt over a plain (TCPSocketStream) or a TLS
+// (TLSSocketStream) connection.
+template <class Connection>
+class SocketStreamOf final : public Connection, public SocketImplLink {
+public:
+    using Connection::Connection;
 
     void onConnect(bool failed) override;
     void onData(int32_t error, const uint8_t* bytes, uint32_t length) override;
     void onClose() override;
     void onOutputProgress(uint32_t bytesPending, uint32_t bytesSent) override;
-
-private:
-    SocketImpl* m_impl = nullptr;
 };
+
+using SocketStream = SocketStreamOf<coreplayer::TCPSocketStream>;
+using SecureSocketStream = SocketStreamOf<coreplayer::TLSSocketStream>;
+extern template class SocketStreamOf<coreplayer::TCPSocketStream>;
+extern template class SocketStreamOf<coreplayer::TLSSocketStream>;
 
 class SocketImpl final : public DataInput, public DataOutput {
 public:
-    SocketImpl(SocketObject& owner, SocketStream& stream);
+    // 'secure': the policy asked for is the TLS one ("tlssocket://").
+    SocketImpl(SocketObject& owner, coreplayer::TCPSocketStream& stream, bool secure);
     ~SocketImpl() override;
     SocketImpl(const SocketImpl&) = delete;
     SocketImpl& operator=(const SocketImpl&) = delete;
@@ -76,7 +90,7 @@ public:
     // Into the stream's send buffer; dropped while the stream is closed.
     void write(const void* source, uint32_t count) override;
 
-    SocketStream* stream() const { return m_stream; }
+    coreplayer::TCPSocketStream* stream() const { return m_stream; }
     SocketObject* owner() const { return m_owner; }
     bool failed() const { return m_failed; }
     // The script time-out looked at this attempt: answers whether it failed.
@@ -105,12 +119,13 @@ public:
 
 private:
     SocketObject* m_owner;
-    SocketStream* m_stream;
+    coreplayer::TCPSocketStream* m_stream;
     OxmCore* m_core;
     qnet::ByteChunkStream m_receiveBuffer;
     // The host as the policy check judged it (an IP address canonical).
     std::string m_printedHost;
     int32_t m_connectMode = 3;
+    bool m_secure = false;
     bool m_timedOut = false;
     bool m_failed = false;
 };
@@ -166,6 +181,9 @@ public:
     void onOutputProgressEvent(uint32_t bytesPending, uint32_t bytesSent);
     void onErrorEvent();
 
+    // The attempt's connect result is in: a SecureSocket keeps its code.
+    void onConnectResult(coreplayer::TCPSocketStream& stream);
+
     // Replaces the connection by a new attempt to host:port.
     void connectWithMode(const std::string& host, int32_t port, int32_t mode);
     // An accepted connection, connected from the start (no events).
@@ -178,7 +196,23 @@ public:
     const std::string& hostText() const { return m_host; }
     bool littleEndian() const { return m_littleEndian; }
 
+    // ---- Natives of SecureSocket (whose objects this class makes too) ----
+    bool getConnectionResultSet() { return m_connectionResultSet; }
+    int32_t getConnectionResult() { return m_connectionResult; }
+    // Certificates are not available here: never a server certificate.
+    OxmObject* get_serverCertificate() { return nullptr; }
+    // ArgumentError 3735 for a shareable array; then always ArgumentError
+    // 2004: this system cannot decode a certificate, so none is added.
+    void addBinaryChainBuildingCertificate(OxmObject* certificate, bool trusted);
+
 private:
+    // Whether this object is a SecureSocket: every attempt runs over TLS.
+    bool isSecure();
+    // A new attempt's stream (TCP or TLS) and impl.
+    SocketImpl* newConnection(coreplayer::CorePlayer* player);
+    // Hands 'stream' to the manager and makes its impl.
+    SocketImpl* newImpl(coreplayer::TCPSocketStream* stream, SocketImplLink& link, bool secure);
+
     friend class DataInputNatives<SocketObject>;
     friend class DataOutputNatives<SocketObject>;
     DataInput& dataInput();
@@ -187,7 +221,6 @@ private:
     void closeImpl();
     // SecurityError 3205 unless the caller runs in the application or runtime sandbox.
     void requireApplicationSandbox();
-    SocketImpl* newImpl(SocketStream* stream);
     void stopTimeoutTimer();
 
     SocketImpl* m_impl = nullptr;
@@ -198,6 +231,18 @@ private:
     const void* m_connectingMovie = nullptr;
     bool m_littleEndian = false;
     uint32_t m_objectEncoding = 3;
+    // 0 not known yet, 1 plain, 2 secure.
+    int8_t m_kind = 0;
+    // The connection result of the last secure attempt.
+    bool m_connectionResultSet = false;
+    int32_t m_connectionResult = 0;
+};
+
+class SecureSocketClass final : public ClassClosure {
+public:
+    using ClassClosure::ClassClosure;
+    // TLS connections exist for the core's API version.
+    bool get_isSupported();
 };
 
 } // namespace qorex

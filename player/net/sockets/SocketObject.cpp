@@ -13,6 +13,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/URLRequestOperations.h"
+#include "scriptblocks/player/classes/SecureSocket.h"
 #include "scriptblocks/player/classes/Socket.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
@@ -54,11 +55,7 @@ struct DepthScope {
 
 // ---- SocketStream ----
 
-SocketStream::SocketStream(coreplayer::CorePlayer* player) : TCPSocketStream(player) { }
-
-SocketStream::SocketStream(coreplayer::CorePlayer* player, int descriptor) : TCPSocketStream(player, descriptor) { }
-
-SocketStream::~SocketStream()
+SocketImplLink::~SocketImplLink()
 {
     if (m_impl) {
         m_impl->streamGone();
@@ -66,36 +63,44 @@ SocketStream::~SocketStream()
     }
 }
 
-void SocketStream::onConnect(bool failed)
+template <class Connection>
+void SocketStreamOf<Connection>::onConnect(bool failed)
 {
     if (m_impl)
         m_impl->onConnect(failed);
 }
 
-void SocketStream::onData(int32_t error, const uint8_t* bytes, uint32_t length)
+template <class Connection>
+void SocketStreamOf<Connection>::onData(int32_t error, const uint8_t* bytes, uint32_t length)
 {
     if (m_impl)
         m_impl->onData(error, bytes, length);
 }
 
-void SocketStream::onClose()
+template <class Connection>
+void SocketStreamOf<Connection>::onClose()
 {
     if (m_impl)
         m_impl->onClose();
 }
 
-void SocketStream::onOutputProgress(uint32_t bytesPending, uint32_t bytesSent)
+template <class Connection>
+void SocketStreamOf<Connection>::onOutputProgress(uint32_t bytesPending, uint32_t bytesSent)
 {
     if (m_impl)
         m_impl->onOutputProgress(bytesPending, bytesSent);
 }
 
+template class SocketStreamOf<coreplayer::TCPSocketStream>;
+template class SocketStreamOf<coreplayer::TLSSocketStream>;
+
 // ---- SocketImpl ----
 
-SocketImpl::SocketImpl(SocketObject& owner, SocketStream& stream)
+SocketImpl::SocketImpl(SocketObject& owner, coreplayer::TCPSocketStream& stream, bool secure)
     : m_owner(&owner)
     , m_stream(&stream)
     , m_core(owner.core())
+    , m_secure(secure)
 {
     setEndian(owner.littleEndian() ? Endian::Little : Endian::Big);
     setObjectEncoding(owner.get_objectEncoding());
@@ -135,14 +140,14 @@ void SocketImpl::connect(const std::string& host, int32_t port, int32_t mode)
     const std::string printed =
         address.parse(host, false) || address.parse(host, true) ? address.toString() : host;
     m_printedHost = printed;
-    const std::string resource = "xmlsocket://" + printed + ":" + std::to_string(port);
+    const std::string resource = (m_secure ? "tlssocket://" : "xmlsocket://") + printed + ":" + std::to_string(port);
     const std::string label = host + ":" + std::to_string(port);
     coreplayer::SecurityContext* context = m_owner->securityContext();
     const int32_t streamId = m_stream->id();
     auto request = std::make_unique<coreplayer::CrossDomainRequest>(*player, context,
         context ? context->identityURL() : std::string(), resource, coreplayer::DomainMatch::Exact,
         [player, streamId](coreplayer::CrossDomainRequest& decided, bool allowed) {
-            auto* stream = dynamic_cast<SocketStream*>(player->globals().asyncManager().findActive(streamId));
+            auto* stream = dynamic_cast<SocketImplLink*>(player->globals().asyncManager().findActive(streamId));
             if (stream && stream->impl())
                 stream->impl()->onPolicyResult(decided, allowed);
         });
@@ -151,6 +156,7 @@ void SocketImpl::connect(const std::string& host, int32_t port, int32_t mode)
     request->needsData = true;
     request->needsHeaders = false;
     request->isLegacySocket = false;
+    request->secureSocket = m_secure;
     request->addressState = mode;
     request->socketHost = host;
     request->port = port;
@@ -196,7 +202,7 @@ void SocketImpl::close()
         m_owner = nullptr;
         owner->implClosed(this, m_failed);
     }
-    if (SocketStream* stream = m_stream) {
+    if (coreplayer::TCPSocketStream* stream = m_stream) {
         m_stream = nullptr;
         stream->close();
         if (!stream->cancelled())
@@ -209,6 +215,7 @@ void SocketImpl::onConnect(bool failed)
     SocketObject* owner = m_owner;
     if (!owner || !m_stream)
         return;
+    owner->onConnectResult(*m_stream);
     if (failed && m_connectMode == 2) {
         // A cached address that no longer answers: once more from the start.
         owner->connectWithMode(m_stream->getHost(), m_stream->getPort(), 1);
@@ -276,15 +283,25 @@ void SocketObject::closeImpl()
     m_impl = nullptr;
 }
 
-SocketImpl* SocketObject::newImpl(SocketStream* stream)
+SocketImpl* SocketObject::newImpl(coreplayer::TCPSocketStream* stream, SocketImplLink& link, bool secure)
 {
     // The manager owns the stream (and with it the impl) from here on.
     playerCore()->corePlayer()->globals().asyncManager().adopt(std::unique_ptr<coreplayer::ASyncObject>(stream));
     stream->setScriptPlayer(m_connectingMovie);
-    auto* impl = new SocketImpl(*this, *stream);
-    stream->setImpl(impl);
+    auto* impl = new SocketImpl(*this, *stream, secure);
+    link.setImpl(impl);
     m_impl = impl;
     return impl;
+}
+
+SocketImpl* SocketObject::newConnection(coreplayer::CorePlayer* player)
+{
+    if (isSecure()) {
+        auto* stream = new SecureSocketStream(player);
+        return newImpl(stream, *stream, true);
+    }
+    auto* stream = new SocketStream(player);
+    return newImpl(stream, *stream, false);
 }
 
 void SocketObject::connectWithMode(const std::string& host, int32_t port, int32_t mode)
@@ -294,7 +311,7 @@ void SocketObject::connectWithMode(const std::string& host, int32_t port, int32_
     coreplayer::CorePlayer* player = playerCore()->corePlayer();
     if (!player)
         return;
-    newImpl(new SocketStream(player))->connect(host, port, mode);
+    newConnection(player)->connect(host, port, mode);
 }
 
 void SocketObject::attachAcceptedSocket(int descriptor)
@@ -304,7 +321,8 @@ void SocketObject::attachAcceptedSocket(int descriptor)
     coreplayer::CorePlayer* player = playerCore()->corePlayer();
     if (!player)
         return;
-    newImpl(new SocketStream(player, descriptor));
+    auto* stream = new SocketStream(player, descriptor);
+    newImpl(stream, *stream, false);
 }
 
 void SocketObject::internalConnect(String* host, int32_t port)
@@ -330,6 +348,7 @@ void SocketObject::internalConnect(String* host, int32_t port)
         name = caller.player->getURLDomain(caller.url, true);
     if (caller.context && caller.context->getSandboxType() == SandboxType::LocalWithFile)
         core->throwPlayerError(securityError, kLocalWithFileSockets);
+    m_connectionResultSet = false;
     connectWithMode(name, port, 0);
 }
 
@@ -374,7 +393,7 @@ void SocketObject::internalClose()
     if (!m_impl || m_serializationDepth != 0)
         toplevel()->throwIOError(kInvalidSocket);
     SocketImpl* impl = m_impl;
-    if (SocketStream* stream = impl->stream())
+    if (coreplayer::TCPSocketStream* stream = impl->stream())
         stream->setState(coreplayer::ASyncStream::kClosed, true);
     // A failed connect may have replaced the attempt (its one retry): that
     // one is closed too.
@@ -385,7 +404,7 @@ void SocketObject::internalClose()
 void SocketObject::flush()
 {
     SocketImpl& impl = requireImpl();
-    if (SocketStream* stream = impl.stream())
+    if (coreplayer::TCPSocketStream* stream = impl.stream())
         stream->flush();
 }
 
@@ -398,7 +417,7 @@ uint32_t SocketObject::get_bytesAvailable() { return requireImpl().available(); 
 
 uint32_t SocketObject::get_bytesPending()
 {
-    SocketStream* stream = requireImpl().stream();
+    coreplayer::TCPSocketStream* stream = requireImpl().stream();
     return !stream || stream->cancelled() ? 0 : stream->bytesPending();
 }
 
@@ -414,7 +433,7 @@ void SocketObject::requireApplicationSandbox()
 String* SocketObject::get_localAddress()
 {
     requireApplicationSandbox();
-    SocketStream* stream = m_impl ? m_impl->stream() : nullptr;
+    coreplayer::TCPSocketStream* stream = m_impl ? m_impl->stream() : nullptr;
     int32_t family = 0;
     return stream ? text(core(), stream->getLocalAddress(&family)) : nullptr;
 }
@@ -422,7 +441,7 @@ String* SocketObject::get_localAddress()
 String* SocketObject::get_remoteAddress()
 {
     requireApplicationSandbox();
-    SocketStream* stream = m_impl ? m_impl->stream() : nullptr;
+    coreplayer::TCPSocketStream* stream = m_impl ? m_impl->stream() : nullptr;
     int32_t family = 0;
     return stream ? text(core(), stream->getPeerAddress(&family)) : nullptr;
 }
@@ -430,14 +449,14 @@ String* SocketObject::get_remoteAddress()
 int32_t SocketObject::get_localPort()
 {
     requireApplicationSandbox();
-    SocketStream* stream = m_impl ? m_impl->stream() : nullptr;
+    coreplayer::TCPSocketStream* stream = m_impl ? m_impl->stream() : nullptr;
     return stream ? stream->getLocalPort() : 0;
 }
 
 int32_t SocketObject::get_remotePort()
 {
     requireApplicationSandbox();
-    SocketStream* stream = m_impl ? m_impl->stream() : nullptr;
+    coreplayer::TCPSocketStream* stream = m_impl ? m_impl->stream() : nullptr;
     return stream ? stream->getPeerPort() : 0;
 }
 
@@ -587,6 +606,40 @@ void SocketObject::onErrorEvent()
         text(core(), m_host));
     if (impl && m_impl == impl)
         impl->close();
+}
+
+// ---- SecureSocket ----
+
+bool SecureSocketClass::get_isSupported()
+{
+    return coreplayer::TLSSocketStream::isSupported(core()->currentApiVersion());
+}
+
+bool SocketObject::isSecure()
+{
+    if (m_kind == 0) {
+        ClassClosure* secure = playerToplevel()->playerClass(scriptblocks::player::classes::SecureSocket::id);
+        m_kind = secure && secure->isType(atom()) ? 2 : 1;
+    }
+    return m_kind == 2;
+}
+
+void SocketObject::onConnectResult(coreplayer::TCPSocketStream& stream)
+{
+    if (auto* secure = dynamic_cast<coreplayer::TLSSocketStream*>(&stream)) {
+        m_connectionResult = secure->connectionResult();
+        m_connectionResultSet = true;
+    }
+}
+
+void SocketObject::addBinaryChainBuildingCertificate(OxmObject* certificate, bool trusted)
+{
+    (void)trusted;
+    // Taken for native use first (a shareable array is refused); this system
+    // cannot decode a certificate, so nothing is ever added.
+    if (auto* array = dynamic_cast<ByteArrayObject*>(certificate))
+        ByteArrayLock hold(array->array()->buffer(), true);
+    toplevel()->throwArgumentError(kInvalidParameter);
 }
 
 } // namespace qorex

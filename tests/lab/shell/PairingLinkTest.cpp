@@ -172,14 +172,32 @@ Atom failingSocket(Env env, const char* address, uint32_t timeout)
     return socket;
 }
 
-TEST(WebSocketClient, SecureLinksAndBadAddressesFailAtOnce)
+TEST(WebSocketClient, BadAddressesFailAtOnce)
 {
     LabHarness().run([](Env env, const LabHarness::Clock&) {
-        for (const char* address : {"wss://127.0.0.1:9/", "http://127.0.0.1:9/", "ws://127.0.0.1:0/"}) {
+        for (const char* address : {"http://127.0.0.1:9/", "ws://127.0.0.1:0/", "wss://127.0.0.1:0/"}) {
             Atom socket = failingSocket(env, address, 10000);
             qorex::script::callProperty(env, socket, qorex::script::Literal {"connect"});
             EXPECT_FALSE(ids::WSocketStaticSlots::get_isConnected(relay(env))) << address;
             EXPECT_FALSE(qorex::script::toBoolean(env, script::getNamed(env, socket, "connected"))) << address;
+        }
+    });
+}
+
+TEST(WebSocketClient, SecureLinksRunOverASecureSocket)
+{
+    LabHarness().run([](Env env, const LabHarness::Clock&) {
+        ClassClosure* secure = qorex::atomPointer<ClassClosure>(script::optionalDefinition(env, "zolvo.net.SecureSocket"));
+        ASSERT_NE(secure, nullptr);
+        for (const auto& [address, overTls] : {std::pair {"wss://127.0.0.1:9/", true}, std::pair {"ws://127.0.0.1:9/", false}}) {
+            Atom socket = failingSocket(env, address, 10000);
+            qorex::script::callProperty(env, socket, qorex::script::Literal {"connect"});
+            // Nothing has failed yet: the connection is being made.
+            EXPECT_TRUE(ids::WSocketStaticSlots::get_isConnected(relay(env))) << address;
+            Atom made = ids::WebSocketSlots::get_m_socket(qorex::atomPointer<qorex::OxmObject>(socket));
+            ASSERT_TRUE(qorex::isObjectAtom(made)) << address;
+            EXPECT_EQ(secure->isType(made), overTls) << address;
+            qorex::script::callProperty(env, socket, qorex::script::Literal {"close"}, {qorex::kFalseAtom});
         }
     });
 }

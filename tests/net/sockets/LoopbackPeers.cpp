@@ -61,6 +61,8 @@ uint16_t portOf(const sockaddr_storage& address)
                                               : reinterpret_cast<const sockaddr_in&>(address).sin_port);
 }
 
+} // namespace
+
 bool connects(const char* host, uint16_t port)
 {
     sockaddr_storage target;
@@ -73,8 +75,6 @@ bool connects(const char* host, uint16_t port)
     close(probe);
     return ok;
 }
-
-} // namespace
 
 uint16_t freePort(const char* host)
 {

@@ -12,6 +12,9 @@ namespace qnet::testing {
 // A free TCP port of 'host' ("127.0.0.1" or "::1") at the time of asking.
 uint16_t freePort(const char* host);
 
+// Whether a TCP connect to host:port succeeds now (the probe closes at once).
+bool connects(const char* host, uint16_t port);
+
 // Waits up to 'steps' times 10 ms for a server just spawned as 'pid' to
 // answer; true when it does. A server that ends meanwhile is reaped, one
 // that never answers is stopped and reaped.

@@ -2,36 +2,15 @@
 
 #include "tests/net/sockets/LoopbackPeers.h"
 
-#include <arpa/inet.h>
 #include <fstream>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace coreplayer::test {
-
-namespace {
-
-bool connects(uint16_t port)
-{
-    sockaddr_in target {};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
-    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0)
-        return false;
-    bool ok = connect(probe, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
-    close(probe);
-    return ok;
-}
-
-} // namespace
 
 SocketPolicyServer::SocketPolicyServer(const std::filesystem::path& folder, const std::string& mode,
     const std::string& answer, uint16_t fixedPort)
@@ -51,7 +30,7 @@ SocketPolicyServer::SocketPolicyServer(const std::filesystem::path& folder, cons
         pid_t pid = -1;
         if (posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             continue;
-        if (qnet::testing::awaitSpawnedServer(pid, 500, [&] { return connects(port); })) {
+        if (qnet::testing::awaitSpawnedServer(pid, 500, [&] { return qnet::testing::connects("127.0.0.1", port); })) {
             m_pid = pid;
             m_port = port;
         }

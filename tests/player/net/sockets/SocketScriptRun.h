@@ -5,6 +5,7 @@
 // service (and, on the manual clock, its timers) until a condition holds.
 
 #include "player/core/intervals/IntervalMgr.h"
+#include "tests/net/sockets/LoopbackPeers.h"
 #include "player/core/sockets/TCPSocketStream.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <sys/socket.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,14 +25,25 @@ namespace coreplayer::test {
 inline std::string socketListenLines()
 {
     std::string lines;
-    for (const char* type : {"connect", "socketData", "close", "ioError", "securityError", "outputProgress"})
+    for (const char* type : {"connect", "socketData", "close", "ioError", "securityError", "outputProgress", "data"})
         lines += std::string("    getlocal1\n    pushstring \"") + type
             + "\"\n    getlocal0\n    getproperty \"heard\"\n    callpropvoid \"addEventListener\", 2\n";
     return lines;
 }
 
+// The body of a method 'name' that answers a new package::cls().
+inline std::string makeBody(const char* name, const char* package, const char* cls)
+{
+    const std::string q = std::string("qname(package(\"") + package + "\"), \"" + cls + "\")";
+    return std::string(".body ") + name + " max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
+        + "    getlocal0\n    pushscope\n    findpropstrict " + q + "\n    constructprop " + q + ", 0\n    returnvalue\n";
+}
+
 inline const std::string kSocketScriptProgram = std::string(R"(
 .method make
+.method makeSecure
+.method makeXml
+.method makeValidator
 .method makeWith
     .param *
     .param *
@@ -85,7 +98,8 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     getlocal1
     callpropvoid "push", 1
     returnvoid
-)" + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2)
+)" + makeBody("makeSecure", "zolvo.net", "SecureSocket") + makeBody("makeXml", "zolvo.net", "XMLSocket")
+    + makeBody("makeValidator", "zolvo.security", "XMLSignatureValidator") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2)
     + R"(.body bytes max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -101,6 +115,9 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     returnvoid
 .script init
     .trait method "make" make
+    .trait method "makeSecure" makeSecure
+    .trait method "makeXml" makeXml
+    .trait method "makeValidator" makeValidator
     .trait method "makeWith" makeWith
     .trait method "listen" listen
     .trait method "heard" heard
@@ -158,10 +175,11 @@ public:
         Thrown thrown = bound.raisedBy([&] { bound.call("put", {object, text(name), value}); });
         return thrown.raised ? "#" + std::to_string(thrown.id) : "";
     }
-    // A new Socket whose events all go to the log.
-    qorex::Atom socket()
+    // A new Socket (or the object of another maker of the program: "makeSecure",
+    // "makeXml", "makeValidator") whose events all go to the log.
+    qorex::Atom socket(const char* maker = "make")
     {
-        qorex::Atom s = bound.call("make");
+        qorex::Atom s = bound.call(maker);
         bound.call("listen", {s});
         return s;
     }
@@ -219,5 +237,19 @@ private:
         return o;
     }
 };
+
+// A listener's first connection, accepted once the socket 's' is connected.
+inline int acceptOne(SocketScriptRun& run, qnet::testing::Listener& listener, qorex::Atom s)
+{
+    EXPECT_TRUE(run.pumpUntil([&] { return run.get(s, "connected") == "true"; })) << run.types();
+    int peer = -1;
+    for (int i = 0; i < 10000 && peer < 0; ++i) {
+        if (listener.hasPendingConnection())
+            peer = ::accept(listener.descriptor(), nullptr, nullptr);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return peer;
+}
 
 } // namespace coreplayer::test

@@ -354,20 +354,6 @@ TEST(SocketScript, SandboxRefusals)
     }
 }
 
-// A listener's first connection, accepted once the Socket is connected.
-int acceptOne(SocketScriptRun& run, qnet::testing::Listener& listener, Atom s)
-{
-    EXPECT_TRUE(run.pumpUntil([&] { return run.get(s, "connected") == "true"; })) << run.types();
-    int peer = -1;
-    for (int i = 0; i < 10000 && peer < 0; ++i) {
-        if (listener.hasPendingConnection())
-            peer = ::accept(listener.descriptor(), nullptr, nullptr);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return peer;
-}
-
 TEST(SocketScript, APeerCloseGivesExactlyOneCloseAndEndsTheSocket)
 {
     qnet::testing::Listener listener("127.0.0.1", false);

@@ -1,0 +1,310 @@
+// SecureSocket and the TLS stream beneath it against the Python TLS server
+// on loopback, with certificates made for the run and the run's CA trusted
+// through the trust-file setting: a good certificate connects ("trusted")
+// and echoes; expired, not yet valid, another host's and an unknown CA's
+// certificates give "ioError" and their status; a refused TCP connect is
+// "invalid"; a TLS 1.0-only server fails with code 3; a record that arrives
+// in two halves is read once complete without the stream closing; writes
+// after the peer has gone end the stream; and the suites offered never
+// include the excluded ones.
+
+#include "tests/net/sockets/LoopbackPeers.h"
+#include "tests/player/net/sockets/SocketScriptRun.h"
+#include "tests/player/net/sockets/TlsTestServer.h"
+
+#include "platform/tls/TlsChannel.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/async/ASyncManager.h"
+#include "player/core/sockets/TLSSocketStream.h"
+
+#include <openssl/x509_vfy.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <filesystem>
+#include <memory>
+
+namespace coreplayer::test {
+namespace {
+
+using qorex::Atom;
+
+std::filesystem::path certificateFolder(SocketScriptRun& run)
+{
+    return std::filesystem::path(run.fixture.sandbox.sandbox.path("")) / "certificates";
+}
+
+struct CertificateCase {
+    const char* certificate;
+    const char* host;
+    const char* events;
+    const char* status;
+};
+
+TEST(SecureSocketScript, EachCertificateGivesItsStatusAndOnlyTheGoodOnesConnect)
+{
+    const CertificateCase cases[] = {
+        {"good", "localhost", "connect", "trusted"},
+        {"good", "127.0.0.1", "connect", "trusted"},
+        {"expired", "localhost", "ioError", "expired"},
+        {"notyet", "localhost", "ioError", "notYetValid"},
+        {"otherhost", "localhost", "ioError", "principalMismatch"},
+        {"unknownca", "localhost", "ioError", "untrustedSigners"},
+    };
+    for (const CertificateCase& c : cases) {
+        SCOPED_TRACE(std::string(c.certificate) + " at " + c.host);
+        SocketScriptRun run;
+        TestCertificates certificates(certificateFolder(run));
+        ASSERT_TRUE(certificates.made());
+        TlsTestServer server(certificates, "echo", c.certificate);
+        ASSERT_NE(server.port(), 0);
+        Atom s = qorex::kNullObjectAtom;
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.load());
+            s = run.socket("makeSecure");
+            EXPECT_EQ(run.get(s, "serverCertificateStatus"), "unknown");
+            run.call(s, "connect", {run.text(c.host), run.number(server.port())});
+        });
+        ASSERT_TRUE(run.pumpUntil([&] { return run.events() > 0; })) << run.types();
+        run.bound.enter([&] {
+            EXPECT_EQ(run.types(), c.events);
+            EXPECT_EQ(run.get(s, "serverCertificateStatus"), c.status);
+            // This system reads no certificates, not even a trusted one.
+            EXPECT_EQ(run.get(s, "serverCertificate"), "null");
+        });
+        if (std::string(c.status) != "trusted")
+            continue;
+        run.bound.enter([&] {
+            EXPECT_EQ(run.get(s, "connected"), "true");
+            EXPECT_EQ(run.call(s, "writeUTFBytes", {run.text("over tls")}), "undefined");
+            EXPECT_EQ(run.call(s, "flush"), "undefined");
+        });
+        ASSERT_TRUE(run.pumpUntil([&] { return run.get(s, "bytesAvailable") == "8"; })) << run.types();
+        run.bound.enter([&] { EXPECT_EQ(run.call(s, "readUTFBytes", {run.number(8)}), "over tls"); });
+    }
+}
+
+TEST(SecureSocketScript, ARefusedConnectIsInvalidAndANewAttemptForgetsTheOldResult)
+{
+    SocketScriptRun run;
+    const uint16_t nobody = qnet::testing::freePort("127.0.0.1");
+    Atom s = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        s = run.socket("makeSecure");
+        run.call(s, "connect", {run.text("127.0.0.1"), run.number(nobody)});
+        // The attempt has not reported yet.
+        EXPECT_EQ(run.get(s, "serverCertificateStatus"), "unknown");
+    });
+    ASSERT_TRUE(run.pumpUntil([&] { return run.events() > 0; }));
+    run.bound.enter([&] {
+        EXPECT_EQ(run.types(), "ioError");
+        EXPECT_EQ(run.get(s, "serverCertificateStatus"), "invalid");
+        run.call(s, "connect", {run.text("127.0.0.1"), run.number(nobody)});
+        EXPECT_EQ(run.get(s, "serverCertificateStatus"), "unknown");
+    });
+}
+
+TEST(SecureSocketScript, ChainCertificatesAreRefusedAndTheConstantsAreTheCodes)
+{
+    SocketScriptRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        Atom s = run.socket("makeSecure");
+        EXPECT_EQ(run.call(s, "addBinaryChainBuildingCertificate", {run.bound.call("bytes"), qorex::kTrueAtom}), "#2004");
+        EXPECT_EQ(run.call(s, "addBinaryChainBuildingCertificate", {qorex::kNullObjectAtom, qorex::kFalseAtom}), "#2004");
+        // A Socket's members work on it: no connection yet.
+        EXPECT_EQ(run.get(s, "connected"), "false");
+        EXPECT_EQ(run.call(s, "readByte"), "#2002");
+    });
+}
+
+// What a TLS stream reported. It outlives the stream, which the player's
+// manager deletes in the tick after it closed.
+struct StreamRecord {
+    std::string log;
+    std::string data;
+    int32_t result = -1;
+    bool ended = false;
+};
+
+// A TLS stream that records what it reports.
+class LoggingTlsStream final : public TLSSocketStream {
+public:
+    LoggingTlsStream(CorePlayer* player, StreamRecord& record) : TLSSocketStream(player), m_record(record) { }
+    void onConnect(bool failed) override
+    {
+        m_record.log += failed ? "failed;" : "connected;";
+        m_record.result = connectionResult();
+        m_record.ended = failed;
+    }
+    void onData(int32_t error, const uint8_t* bytes, uint32_t length) override
+    {
+        if (error)
+            m_record.log += "error;";
+        else
+            m_record.data.append(reinterpret_cast<const char*>(bytes), length);
+    }
+    void onClose() override
+    {
+        m_record.log += "closed;";
+        m_record.ended = true;
+    }
+
+private:
+    StreamRecord& m_record;
+};
+
+class TlsStreams : public ::testing::Test {
+protected:
+    TlsStreams()
+        : certificates(std::filesystem::path(run.fixture.sandbox.sandbox.path("")) / "certificates")
+    {
+    }
+
+    // A new stream adopted by the player's manager, connecting to the
+    // server; valid until 'record' says it ended.
+    LoggingTlsStream& connect(uint16_t port)
+    {
+        auto* stream = new LoggingTlsStream(run.player(), record);
+        run.player()->globals().asyncManager().adopt(std::unique_ptr<ASyncObject>(stream));
+        EXPECT_TRUE(stream->connect("localhost", port));
+        return *stream;
+    }
+
+    SocketScriptRun run;
+    TestCertificates certificates;
+    StreamRecord record;
+};
+
+TEST_F(TlsStreams, ATls10OnlyServerFailsTheHandshake)
+{
+    ASSERT_TRUE(certificates.made());
+    TlsTestServer server(certificates, "tls1", "good");
+    ASSERT_NE(server.port(), 0);
+    connect(server.port());
+    ASSERT_TRUE(run.pumpUntil([&] { return !record.log.empty(); }));
+    EXPECT_EQ(record.log, "failed;");
+    EXPECT_EQ(record.result, platform::kTlsHandshakeFailed);
+}
+
+TEST_F(TlsStreams, HalfARecordReadsAsNothingUntilTheRestComes)
+{
+    ASSERT_TRUE(certificates.made());
+    TlsTestServer server(certificates, "half", "good");
+    ASSERT_NE(server.port(), 0);
+    LoggingTlsStream& stream = connect(server.port());
+    ASSERT_TRUE(run.pumpUntil([&] { return !record.log.empty(); }));
+    ASSERT_EQ(record.log, "connected;");
+    EXPECT_EQ(record.result, platform::kTlsOk);
+    // The first half has arrived (loopback delivers it within the send) but
+    // completes nothing.
+    ASSERT_TRUE(run.pumpUntil([&] { return server.halfSent(); }));
+    for (int tick = 0; tick < 5; ++tick)
+        run.service();
+    EXPECT_EQ(record.data, "");
+    ASSERT_EQ(record.log, "connected;");
+    EXPECT_EQ(stream.state(), ASyncStream::kConnected);
+    server.release();
+    ASSERT_TRUE(run.pumpUntil([&] { return record.data.size() >= 11; }));
+    EXPECT_EQ(record.data, "hello world");
+    ASSERT_EQ(record.log, "connected;");
+    EXPECT_EQ(stream.state(), ASyncStream::kConnected);
+}
+
+TEST_F(TlsStreams, WritesToAPeerThatHasGoneEndTheStream)
+{
+    ASSERT_TRUE(certificates.made());
+    auto server = std::make_unique<TlsTestServer>(certificates, "echo", "good");
+    ASSERT_NE(server->port(), 0);
+    LoggingTlsStream& stream = connect(server->port());
+    ASSERT_TRUE(run.pumpUntil([&] { return !record.log.empty(); }));
+    ASSERT_EQ(record.log, "connected;");
+    server.reset();
+    // The writes meet the peer's reset; the stream ends as closed.
+    const std::string bytes(1000, 'x');
+    ASSERT_TRUE(run.pumpUntil([&] {
+        if (!record.ended)
+            stream.write(bytes.data(), uint32_t(bytes.size()));
+        return record.ended;
+    }));
+    EXPECT_EQ(record.log, "connected;closed;");
+}
+
+// A channel used directly, with nothing reading: after the peer has gone,
+// its writes report the failure.
+TEST_F(TlsStreams, AChannelWritingToAPeerThatHasGoneFails)
+{
+    ASSERT_TRUE(certificates.made());
+    auto server = std::make_unique<TlsTestServer>(certificates, "echo", "good");
+    ASSERT_NE(server->port(), 0);
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(descriptor, 0);
+    sockaddr_in where {};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(server->port());
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(descriptor, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK), 0);
+    platform::TlsChannel channel;
+    channel.tcpConnected();
+    const int32_t code = channel.handshake(descriptor, "localhost", [descriptor](bool forWrite) {
+        pollfd waited {descriptor, short(forWrite ? POLLOUT : POLLIN), 0};
+        return ::poll(&waited, 1, -1) == 1 ? 1 : -1;
+    });
+    ASSERT_EQ(code, platform::kTlsOk);
+    server.reset();
+    const std::string bytes(1000, 'x');
+    long written = 0;
+    for (int i = 0; i < 10000 && written >= 0; ++i) {
+        written = channel.write(bytes.data(), bytes.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(written, -1);
+    channel.close();
+    ::close(descriptor);
+}
+
+TEST(TlsChannels, NoExcludedSuiteIsEverOffered)
+{
+    const uint16_t excluded[] = {0x0000, 0x0001, 0x0002, 0x0003, 0x0006, 0x0007, 0x0008, 0x0009, 0x000B,
+        0x000C, 0x000E, 0x000F, 0x0011, 0x0012, 0x0014, 0x0015, 0x0017, 0x0019, 0x001A, 0x001C, 0x001D,
+        0xFF80, 0xFF81, 0xFF82, 0xFF83};
+    const std::vector<uint16_t> offered = platform::tlsOfferedSuites();
+    ASSERT_FALSE(offered.empty());
+    for (uint16_t suite : excluded)
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), suite), 0) << std::hex << suite;
+}
+
+TEST(TlsChannels, CertificateFailuresMapToTheirCodes)
+{
+    const std::pair<long, int32_t> cases[] = {
+        {X509_V_OK, platform::kTlsOk},
+        {X509_V_ERR_HOSTNAME_MISMATCH, platform::kTlsCertPrincipalMismatch},
+        {X509_V_ERR_IP_ADDRESS_MISMATCH, platform::kTlsCertPrincipalMismatch},
+        {X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, platform::kTlsCertUntrustedSigners},
+        {X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, platform::kTlsCertUntrustedSigners},
+        {X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, platform::kTlsCertUntrustedSigners},
+        {X509_V_ERR_CERT_HAS_EXPIRED, platform::kTlsCertExpired},
+        {X509_V_ERR_CERT_NOT_YET_VALID, platform::kTlsCertNotYetValid},
+        {X509_V_ERR_CERT_REVOKED, platform::kTlsCertRevoked},
+        {X509_V_ERR_INVALID_CA, platform::kTlsCertInvalidChain},
+        {X509_V_ERR_PATH_LENGTH_EXCEEDED, platform::kTlsCertInvalidChain},
+        {X509_V_ERR_INVALID_PURPOSE, platform::kTlsCertInvalid},
+        {X509_V_ERR_CERT_REJECTED, platform::kTlsCertInvalid},
+        {X509_V_ERR_OUT_OF_MEM, platform::kTlsCertApiError},
+    };
+    for (const auto& [error, code] : cases)
+        EXPECT_EQ(platform::tlsResultForVerifyError(error), code) << error;
+}
+
+} // namespace
+} // namespace coreplayer::test
