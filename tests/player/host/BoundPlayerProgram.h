@@ -20,6 +20,7 @@
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/methodenv/ArgumentBlock.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/methodenv/ScriptEnv.h"
 #include "vm/core/names/ApiVersions.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -138,8 +140,12 @@ public:
             ADD_FAILURE() << "no function " << name;
             return qorex::kUndefinedAtom;
         }
-        args.insert(args.begin(), g->atom());
-        return g->vtable()->methodEnv(qorex::bindingIndex(b))->invoke(int32_t(args.size() - 1), args.data());
+        // The receiver and arguments go where the collector scans them: a
+        // vector's heap buffer is not seen by a collection during the call.
+        qorex::ArgumentBlock block(m_core->gc(), int32_t(args.size()));
+        block.argv()[0] = g->atom();
+        std::copy(args.begin(), args.end(), block.argv() + 1);
+        return g->vtable()->methodEnv(qorex::bindingIndex(b))->invoke(int32_t(args.size()), block.argv());
     }
     Thrown callRaising(const char* name, std::vector<qorex::Atom> args = {})
     {
