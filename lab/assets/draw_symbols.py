@@ -103,11 +103,12 @@ class Art:
         return i
 
     # --- clips --------------------------------------------------------------
-    def clip(self, cls, frames=1, labels=None, parts=(), named=(), spans=(), motion=None, sheet=True):
+    def clip(self, cls, frames=1, labels=None, parts=(), named=(), hidden=(), spans=(), motion=None, sheet=True):
         """A sprite of 'frames' frames.
 
         parts: unnamed ids placed on frame 1 (back to front), each id or (id, matrix);
         named: (name, id) or (name, id, matrix) placed on frame 1 above the parts;
+        hidden: the names among 'named' placed invisible (the code shows them);
         spans: (name or None, id, first, last[, matrix]) shown on frames first..last;
         motion: frame -> matrix of the first part on frames after the first."""
         labels = labels or {}
@@ -122,7 +123,7 @@ class Art:
                     pid, m = p if isinstance(p, tuple) else (p, None)
                     self.place(1 + d, pid, None, m)
                 for d, n in enumerate(named):
-                    self.place(20 + d, n[1], n[0], n[2] if len(n) > 2 else None)
+                    self.place(20 + d, n[1], n[0], n[2] if len(n) > 2 else None, visible=n[0] not in hidden)
             for d, s in enumerate(spans):
                 if f == s[2]:
                     self.place(40 + d, s[1], s[0], s[4] if len(s) > 4 else None)
@@ -149,13 +150,16 @@ class Art:
         mine[0], mine[1] = min(mine[0], x + b[0] * s), max(mine[1], x + b[1] * s)
         mine[2], mine[3] = min(mine[2], y + b[2] * s), max(mine[3], y + b[3] * s)
 
-    def place(self, depth, cid, name=None, matrix=None):
-        line = f"PlaceObject version=2 depth={depth} id={cid}"
+    def place(self, depth, cid, name=None, matrix=None, visible=True):
+        # Only the third placement form carries the visibility.
+        line = f"PlaceObject version={2 if visible else 3} depth={depth} id={cid}"
         if matrix:
             line += f" matrix={matrix_text(matrix)}"
         self.grow_bounds(cid, matrix or at(0, 0))
         if name:
             line += f' name="{name}"'
+        if not visible:
+            line += " visible=0"
         self.lines.append(line)
 
 
@@ -347,8 +351,9 @@ def draw(a):
     mute = a.clip("main_5_zva.MuteZivuru_6", 2, spans=[(None, a.rect(900, 120, "#d6453aff"), 2, 2, at(0, 0, 1, 0.7))])
     a.clip("ZivuruIcon", 20, named=[("ZivUruTools", tools), ("movMute", mute)],
            spans=[(None, a.circle(900, "#3ab07a55"), 11, 20)])
+    a.comment("TutorialIcon: the badge iconNew starts hidden; the first run shows it.")
     a.clip("TutorialIcon", 2, parts=[a.circle(700, "#ffffffcc", "30:" + INK)], named=[("iconNew", a.clip(None, 1, parts=[a.circle(200, "#d6453aff")]), at(500, -500))],
-           spans=[(None, a.rect(120, 600, INK + "ff"), 2, 2)])
+           hidden={"iconNew"}, spans=[(None, a.rect(120, 600, INK + "ff"), 2, 2)])
     a.clip("InfoIcon2", 2, parts=[a.circle(700, "#ffffffcc", "30:" + INK)], spans=[(None, a.circle(120, INK + "ff"), 2, 2)])
     a.clip("ArrowIn", 1, named=[("arrow", a.clip(None, 1, parts=[a.polygon([(0, -800), (500, 0), (160, 0), (160, 800), (-160, 800), (-160, 0), (-500, 0)], "#ffffffee", "30:" + INK)]))])
     a.clip("welcome", 1, parts=[a.rounded(9000, 2400, 300, PANEL + "ee", "30:" + INK)],

@@ -245,6 +245,7 @@ void laterRun()
     frames(frame, 4);
     EXPECT_EQ(text("LibraryMenuIcon.alpha"), "1");
     EXPECT_EQ(text("movWelcome.parent"), "null");
+    EXPECT_EQ(text("HelpIconIn.iconNew.visible"), "false");
     // What start-up hides: a part whose class the program has must be hidden.
     EXPECT_EQ(text("HelpIconIn.visible"), "false");
     EXPECT_EQ(text("InfoIconIn.visible"), "false");

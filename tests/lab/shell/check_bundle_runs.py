@@ -7,7 +7,11 @@ into the shell's view:
   button shows, carrying its badge (hidden, with the button, while the
   shelf is closed);
 - a later run over the same sandbox (the first one stored the begun flag)
-  shows no banner, and its first tap on the button traces 13;
+  shows no banner; its shelf button fades in, in its corner, over 0.2 s
+  (six frames at 30 a second, the button's contrast with the background
+  rising by a sixth a frame); its first tap on the button traces 13 and
+  opens the shelf, and the help button shows as in the first run but
+  without its badge;
 - no run prints an "Error #" line, and two first runs in fresh sandboxes
   write the same frames."""
 
@@ -29,6 +33,10 @@ BANNER = (100, 450, 540, 550)
 # A box inside the help button's badge, the red disc at the top right of
 # the button at (w(12), h(94)).
 BADGE = (105, 1019, 125, 1039)
+# The help button, and around the badge's disc within it.
+HELP, BADGE_DISC = (20, 1011, 134, 1125), (98, 1013, 132, 1047)
+# The shelf button in its corner: h(12) square.
+BUTTON = (495, 34, 631, 170)
 FAILURES = []
 
 
@@ -72,6 +80,23 @@ def badge(png):
     return sum(r > 150 and g < 100 and b < 100 for y in range(y0, y1) for r, g, b in rows[y][x0:x1])
 
 
+def contrast(png, background, box):
+    """Summed channel difference between 'png' and 'background' over 'box'."""
+    _, _, ra = png_pixels(png)
+    _, _, rb = png_pixels(background)
+    x0, y0, x1, y1 = box
+    return sum(abs(a - b) for y in range(y0, y1) for pa, pb in zip(ra[y][x0:x1], rb[y][x0:x1]) for a, b in zip(pa, pb))
+
+
+def outside(a, b, box, hole):
+    """Pixels of 'box' outside 'hole' that differ between two frames."""
+    _, _, ra = png_pixels(a)
+    _, _, rb = png_pixels(b)
+    x0, y0, x1, y1 = box
+    hx0, hy0, hx1, hy1 = hole
+    return sum(ra[y][x] != rb[y][x] for y in range(y0, y1) for x in range(x0, x1) if not (hx0 <= x < hx1 and hy0 <= y < hy1))
+
+
 def progress(lines):
     """The welcome progress values the taps traced, in order."""
     return [line for line in lines if line in ("0", "1", "2", "13")]
@@ -79,7 +104,7 @@ def progress(lines):
 
 with tempfile.TemporaryDirectory() as root:
     first, opened, one_tap = (os.path.join(root, n) for n in ("first", "opened", "one-tap"))
-    lines = run(os.path.join(root, "a"), [(4000, RISEN), (5000, CORNER)], 200, opened, [110, 199])
+    lines = run(os.path.join(root, "a"), [(4000, RISEN), (5000, CORNER)], 200, opened, [1, 110, 199])
     check("first run: the two taps trace 1, then 2", progress(lines) == ["1", "2"], str(progress(lines)))
     lines = run(os.path.join(root, "b"), [(4000, RISEN)], 200, one_tap, [110, 199])
     check("first run, one tap: it traces 1", progress(lines) == ["1"], str(progress(lines)))
@@ -91,13 +116,30 @@ with tempfile.TemporaryDirectory() as root:
           f"{badge(frame(opened, 199))} of {badge_area} pixels")
     check("first run, shelf closed: no help button, no badge", badge(frame(one_tap, 199)) == 0, f"{badge(frame(one_tap, 199))} pixels")
 
+    # The later run taps the button in its corner at 4 s, after frame 110.
     later = os.path.join(root, "later")
-    lines = run(os.path.join(root, "a"), [(1000, CORNER)], 111, later, [110])
+    lines = run(os.path.join(root, "a"), [(4000, CORNER)], 200, later, list(range(1, 9)) + [110, 199])
     check("later run: the first tap traces 13", progress(lines) == ["13"], str(progress(lines)))
     # The banner was there at 3.7 s of the first run, not in the later one.
     banner = differing(frame(opened, 110), frame(later, 110), BANNER)
     area = (BANNER[2] - BANNER[0]) * (BANNER[3] - BANNER[1])
     check("the first run shows the banner, the later one does not", banner > area // 2, f"{banner} of {area} pixels differ")
+    # The fade: against the corner without the button (the first run's
+    # frame 1, its button below the screen), frame k of the later run has
+    # k/6 of the full button's contrast, and from frame 6 on the full button.
+    background, full = frame(opened, 1), frame(later, 8)
+    whole = contrast(full, background, BUTTON)
+    check("later run: the shelf button is drawn in its corner", whole > 0)
+    for k in range(1, 8):
+        share = contrast(frame(later, k), background, BUTTON) / max(whole, 1)
+        check(f"later run, frame {k}: the shelf button at {min(k, 6)}/6 of its contrast", abs(share - min(k, 6) / 6) < 0.015,
+              f"{share:.4f}")
+        if k >= 6:
+            check(f"later run, frame {k}: the fade has ended", differing(frame(later, k), full, BUTTON) == 0)
+    # Shelf open: the help button as the first run draws it, but no badge.
+    check("later run, shelf open: the help button has no badge", badge(frame(later, 199)) == 0, f"{badge(frame(later, 199))} pixels")
+    shown = outside(frame(later, 199), frame(opened, 199), HELP, BADGE_DISC)
+    check("later run, shelf open: the help button shows as in the first run", shown == 0, f"{shown} pixels differ")
 
     frames = []
     for n in range(2):

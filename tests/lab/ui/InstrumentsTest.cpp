@@ -711,9 +711,13 @@ TEST(Demonstrations, TheSettingsPageClosesTheShelfAndATapOnItsSheetClosesIt)
     frames(30);
     lab([&](Bench& b) {
         ASSERT_TRUE(b.flag(b.registry("ReagentLibrary"), "isOpen"));
+        // The badge as a first run shows it; the artwork has it hidden.
+        Atom badge = b.get(b.registry("HelpIconIn"), "iconNew");
+        b.set(badge, "visible", qorex::kTrueAtom);
+        ASSERT_TRUE(b.flag(badge, "visible"));
         b.call(b.registry("MainSetting"), "Open", {qorex::kTrueAtom});
         EXPECT_TRUE(b.flag(b.registry("MainSetting"), "visible"));
-        EXPECT_FALSE(b.flag(b.get(b.registry("HelpIconIn"), "iconNew"), "visible"));
+        EXPECT_FALSE(b.flag(badge, "visible"));
     });
     frames(8);
     lab([&](Bench& b) {
