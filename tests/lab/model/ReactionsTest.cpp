@@ -955,6 +955,7 @@ TEST(ProductTemperatures, EveryComponentStaysFiniteAndWithinWhatTheStepsAllow)
             for (const auto& [code, amount] : c.solutes)
                 lab.solo(code, amount);
             lab.shaking(c.shaking);
+            lab.seed(kSeed);   // the same draws for every row, whatever the set-up drew
             const double floor = c.givesOffHeat ? std::min(25.0, c.waterTemp) : kAbsoluteZero;
             Atom m = c.piece ? lab.piece(0, c.piece, 1, 320, 1140) : qorex::kNullObjectAtom;
             size_t products = 0;
@@ -983,7 +984,7 @@ TEST(ProductTemperatures, EveryComponentStaysFiniteAndWithinWhatTheStepsAllow)
             }
             // The reaction made something: more components than were poured.
             EXPECT_GT(products, 1 + c.solutes.size());
-        }, 1), "");
+        }, c.piece ? 1 : 0), "");
     }
 }
 
