@@ -147,6 +147,19 @@ int32_t toInt(Env env, double value) { return script::toInt32(env, number(env, v
 // Number text as the runtime writes it.
 std::string numberText(Env env, double value) { return ::lab::script::utf8(script::toString(env, number(env, value))); }
 
+// One relaxation step of a component towards 'target'. The step's heat is
+// turned into degrees by the component's own heat capacity, so a component
+// of a few hundredths of a gram would be thrown far past the target (and
+// from there back and forth); the step ends at the target instead.
+void relaxTowards(Env env, OxmObject* c, double heat, double target)
+{
+    const double before = LiquidMassBodies::getTemp(env, c);
+    LiquidMassBodies::addThermal(env, c, heat);
+    const double after = LiquidMassBodies::getTemp(env, c);
+    if ((before > target && after < target) || (before < target && after > target))
+        LiquidMassBodies::setTemp(env, c, target);
+}
+
 } // namespace
 
 // ---- Construction and set-up ----
@@ -527,15 +540,16 @@ void LiquidBodies::calcTemp(Env env, OxmObject* self)
         // Towards room temperature, then towards the mixture's average.
         const double d = LiquidMassBodies::getTemp(env, c) - room;
         if (d != 0) {
-            LiquidMassBodies::addThermal(env, c, d * -0.5);
+            relaxTowards(env, c, d * -0.5, room);
             if (d > 15 && stillAt(env, list(self), i, c))
                 createSmoke(env, self, (LiquidMassBodies::getTemp(env, c) - room) / 40, 0, 0);
         }
         if (!stillAt(env, list(self), i, c))
             continue;
-        const double e = LiquidMassBodies::getTemp(env, c) - getAvgTemp(env, self);
+        const double average = getAvgTemp(env, self);
+        const double e = LiquidMassBodies::getTemp(env, c) - average;
         if (e != 0) {
-            LiquidMassBodies::addThermal(env, c, -e);
+            relaxTowards(env, c, -e, average);
             if (e > 10 && stillAt(env, list(self), i, c))
                 createSmoke(env, self, (LiquidMassBodies::getTemp(env, c) - room) / 40, 0, 0);
         }

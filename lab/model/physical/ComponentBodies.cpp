@@ -34,6 +34,7 @@ constinit Literal kAddEventListener {"addEventListener"};
 
 constexpr double kBoilStep = 0.002;       // grams a boiling component loses per check
 constexpr double kSoluteVolumeShare = 5;  // a solute takes a fifth of its volume
+constexpr double kAbsoluteZero = -273.15;  // degrees; no cooling goes below it
 
 ClassClosure* macro(Env env) { return blockClass(env, classes::Macro::names::self); }
 double minLiquidMass(Env env) { return MacroStaticSlots::get_MIN_LIQUID_MASS(macro(env)); }
@@ -153,11 +154,15 @@ void LiquidMassBodies::mergeTemp(Env env, OxmObject* self, double m2, double t2)
 
 void LiquidMassBodies::addThermal(Env env, OxmObject* self, double q)
 {
-    // A rise is limited to one step; a fall is not.
+    // A rise is limited to one step; a fall is not, down to absolute zero.
+    // The liquid hands every component the whole heat of a cooling reaction
+    // or dissolving, which on a component of a few hundredths of a gram is
+    // hundreds of degrees a frame.
     double dt = q / ChemSlots::get_KH(chemOf(env, self)) / getMass(env, self);
     if (dt > maxTempChange(env))
         dt = maxTempChange(env);
-    LiquidMassSlots::set_temp(self, LiquidMassSlots::get_temp(self) + dt);
+    const double temp = LiquidMassSlots::get_temp(self) + dt;
+    LiquidMassSlots::set_temp(self, temp < kAbsoluteZero ? kAbsoluteZero : temp);
     tempCheck(env, self);
 }
 

@@ -92,6 +92,13 @@ TEST(LiquidComponent, HeatRisesByAtMostOneDegreeAndFallsFreely)
         ids::LiquidMassBodies::addThermal(lab.env, solute, -1000);
         EXPECT_EQ(ids::LiquidMassBodies::getTemp(lab.env, plain), 0);
         EXPECT_DOUBLE_EQ(ids::LiquidMassBodies::getTemp(lab.env, solute), 5 - 1000 / 4.18 / 10);
+        // A fall stops at absolute zero: 0.05 g of solute given -1000 would
+        // fall by thousands of degrees.
+        OxmObject* speck = lab.component(water, 0.05, 25, true);
+        ids::LiquidMassBodies::addThermal(lab.env, speck, -1000);
+        EXPECT_EQ(ids::LiquidMassBodies::getTemp(lab.env, speck), -273.15);
+        ids::LiquidMassBodies::addThermal(lab.env, speck, -1);
+        EXPECT_EQ(ids::LiquidMassBodies::getTemp(lab.env, speck), -273.15);
         // Mixing in 10 g at 80 into 30 g at 20.
         OxmObject* mix = lab.component(water, 30, 20);
         ids::LiquidMassBodies::mergeTemp(lab.env, mix, 10, 80);

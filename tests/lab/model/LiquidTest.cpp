@@ -288,6 +288,43 @@ TEST(Liquid, HeatGoesToEachComponentByItsState)
     });
 }
 
+// Each frame a component steps towards room temperature and then towards
+// the mixture's average, by heat that its own capacity turns into degrees.
+// A speck of a solute (0.02 g of NaOH, 0.03 J per degree) would be thrown
+// far past either target; each step stops at its target instead.
+TEST(Liquid, ATemperatureStepStopsAtWhatItMovesTowards)
+{
+    struct Case {
+        const char* name;
+        double water;   // the water's temperature (100 g, first in the list)
+        double speck;   // the solute's
+        bool toRoom;    // the speck ends at room temperature plus the capped rise, else at the average
+    };
+    const Case cases[] = {
+        {"just above room in boiling water: down to room, then up one degree", 100, 26, true},
+        {"far above room in warm water: the same", 30, 150, true},
+        {"at room above cool water: down to the average", 20, 25, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        withVessel([&](Vessel& v) {
+            v.pour("H2O", 100);
+            v.solo("NaOH", 0.02);
+            ids::LiquidMassSlots::set_temp(v.component(0), c.water);
+            ids::LiquidMassSlots::set_temp(v.component(1), c.speck);
+            ids::LiquidBodies::calcTemp(v.env, v.liquid);
+            const std::vector<Part> after = v.parts();
+            ASSERT_EQ(after.size(), 2u);
+            // The water itself barely moves (418 J per degree).
+            EXPECT_NEAR(after[0].temp, c.water, 0.1);
+            if (c.toRoom)
+                EXPECT_EQ(after[1].temp, 26);
+            else
+                EXPECT_NEAR(after[1].temp, (100 * after[0].temp + 0.02 * 25) / 100.02, 1e-9);
+        });
+    }
+}
+
 TEST(Liquid, QueriesOfTheEmptyVessel)
 {
     withVessel([](Vessel& v) {

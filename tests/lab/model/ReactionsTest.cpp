@@ -915,6 +915,79 @@ TEST(PieceInLiquid, SodiumInWaterMakesDissolvedHydroxideAndHydrogenAndHeatsTheWa
     }, 2), "");
 }
 
+// A reaction's products enter the liquid at room temperature and then
+// follow the liquid's temperature steps each frame: towards room
+// temperature, then towards the mixture's average. A product of a few
+// hundredths of a gram has a tiny heat capacity, so neither step may carry
+// it past the temperature it moves towards: it must stay finite and, for a
+// reaction that gives off heat, never fall below the coldest of room
+// temperature and what the vessel started with. A reaction that takes up
+// heat may cool the liquid, but never below absolute zero.
+TEST(ProductTemperatures, EveryComponentStaysFiniteAndWithinWhatTheStepsAllow)
+{
+    struct Case {
+        const char* name;
+        double water;                        // grams of water, poured first
+        double waterTemp;                    // and heated to this
+        std::vector<std::pair<const char*, double>> solutes;   // then dissolved
+        const char* piece;                   // a piece dropped in, or null for a liquid pair
+        double shaking;
+        bool givesOffHeat;
+    };
+    const Case cases[] = {
+        {"sodium into boiling water", 100, 100, {}, "Na", 10, true},
+        {"sodium into water at room temperature", 100, 25, {}, "Na", 10, true},
+        {"potassium into hot water", 100, 80, {}, "K", 10, true},
+        {"lithium into hot water", 100, 90, {}, "Li", 10, true},
+        {"calcium into hot water (a product that saturates)", 100, 90, {}, "Ca", 20, true},
+        {"magnesium into hot hydrochloric acid", 100, 70, {{"HCl", 5}}, "Mg", 10, true},
+        {"neutralising hot hydrochloric acid", 100, 90, {{"HCl", 2}, {"NaOH", 2}}, nullptr, 1, true},
+        {"copper sulphate and hydroxide (a precipitate)", 100, 60, {{"CuSO4", 2}, {"NaOH", 2}}, nullptr, 1, true},
+        {"acid on bicarbonate (takes up heat)", 100, 25, {{"HCl", 1}, {"NaHCO3", 1}}, nullptr, 1, false},
+    };
+    constexpr double kAbsoluteZero = -273.15;
+    constexpr int kFrames = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(withLab([&](Lab& lab) {
+            lab.pour("H2O", c.water);
+            ids::LiquidMassSlots::set_temp(lab.component(qorex::atomOrNull(ids::LiquidSlots::get_chemList(lab.liquid)), "H2O", false), c.waterTemp);
+            for (const auto& [code, amount] : c.solutes)
+                lab.solo(code, amount);
+            lab.shaking(c.shaking);
+            lab.seed(kSeed);   // the same draws for every row, whatever the set-up drew
+            const double floor = c.givesOffHeat ? std::min(25.0, c.waterTemp) : kAbsoluteZero;
+            Atom m = c.piece ? lab.piece(0, c.piece, 1, 320, 1140) : qorex::kNullObjectAtom;
+            size_t products = 0;
+            for (int f = 0; f < kFrames; ++f) {
+                if (c.piece) {
+                    // What the last split left in the vessel's layer reacts on.
+                    for (Atom p : lab.layerPieces())
+                        if (lab.codeOfPiece(p) == c.piece)
+                            m = p;
+                    if (qorex::script::toBoolean(lab.env, script::getNamed(lab.env, m, "Life")))
+                        lab.reacter("DetectMassLiquidReaction", {m});
+                } else {
+                    lab.reacter("DetectLiquidLiquidReaction");
+                }
+                lab.soluter("update");
+                ids::LiquidBodies::calcTemp(lab.env, lab.liquid);
+                Atom list = qorex::atomOrNull(ids::LiquidSlots::get_chemList(lab.liquid));
+                products = std::max<size_t>(products, script::arrayLength(lab.env, list));
+                for (uint32_t i = 0; i < script::arrayLength(lab.env, list); ++i) {
+                    OxmObject* part = qorex::atomPointer<OxmObject>(script::getIndexed(lab.env, list, i));
+                    const double t = ids::LiquidMassSlots::get_temp(part);
+                    const std::string code = script::utf8(ids::ChemSlots::get_CName(ids::LiquidMassSlots::get_chem(part)));
+                    ASSERT_TRUE(std::isfinite(t)) << code << " at frame " << f;
+                    ASSERT_GE(t, floor) << code << " (" << ids::LiquidMassSlots::get_mass(part) << " g) at frame " << f;
+                }
+            }
+            // The reaction made something: more components than were poured.
+            EXPECT_GT(products, 1 + c.solutes.size());
+        }, c.piece ? 1 : 0), "");
+    }
+}
+
 TEST(SoluteSolid, ASaltPieceDissolvesWhatFitsAndGoldOnlyInAquaRegia)
 {
     struct Case {

@@ -107,6 +107,13 @@ with tempfile.TemporaryDirectory() as root:
         check("the drag moves the piece", any(a["pieces"] and b["pieces"] and abs(float(a["pieces"][0].split("^")[3]) - float(b["pieces"][0].split("^")[3])) > 100
                                               for (_, a), (_, b) in zip(session, session[12:])), "no piece moved 100 px in 12 frames")
         check("the tilt pours over the rim", any(r.get("pouring") == "1" for _, r in session))
+        # Nothing in the session cools: the water comes in at room
+        # temperature and the sodium's reaction heats it. So no component,
+        # the reaction's specks of hydroxide included, is ever colder than
+        # 25 degrees (but for the rounding of a mix), and none is not a number.
+        temps = [(frame, record) for frame, r in session for record in r.get("liquid", [])]
+        cold = [(frame, record) for frame, record in temps if not float(record.split("^")[2]) >= 25 - 1e-6]
+        check("no liquid component is colder than the room", temps and not cold, str(cold[:3]))
 
         # ---- The second start restores ----
         sandbox = os.path.join(first, "sandbox")

@@ -5,8 +5,11 @@
 # the shelf button, where the scripted session taps it, open the shelf. A
 # screenshot of the window (xwd) is then nearer, pixel for pixel, to the
 # session's headless frame of the open shelf than to its frame of the welcome
-# before it, both scaled to the window's size. Exit 77 (skipped) without
-# Xvfb, xwininfo, xdotool, xwd or ImageMagick.
+# before it, both scaled to the window's size. The window runs on the wall
+# clock, so each tap waits for what the window shows, not for a time: it
+# comes once a screenshot is nearer to the session's frame just before that
+# tap than to the frames around it. Exit 77 (skipped) without Xvfb,
+# xwininfo, xdotool, xwd or ImageMagick.
 # Usage: window-shelf.sh QRISHELL BUNDLE LABSESSION SESSION_DIR
 set -uo pipefail
 qrishell="$1" bundle="$2" labsession="$3" here="$4"
@@ -22,8 +25,11 @@ read -r second_ms x2 y2 <<<"$(marker 'second tap')"
 closed="$(awk '$2 == "welcome" { print $1 }' "$here/../session.frames")"
 open="$(awk '$2 == "shelf" { print $1 }' "$here/../session.frames")"
 [[ -n "$first_ms" && -n "$second_ms" && -n "$closed" && -n "$open" ]] || { echo "the session names no shelf taps or frames" >&2; exit 1; }
+# The frames just before each tap, at the session's 30 frames a second.
+before() { awk -v ms="$1" 'BEGIN { print int(ms * 30 / 1000) - 1 }'; }
+first="$(before "$first_ms")" second="$(before "$second_ms")"
 "$labsession" "$bundle" --input "$here/../session.input" --sandbox "$work/headless" --restart-frames 0 \
-  --png "$work/png" --snapshots "$closed,$open" >/dev/null || exit 1
+  --png "$work/png" --snapshots "$closed,$first,$second,$open" >/dev/null || exit 1
 
 export DISPLAY="$display"
 SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --sandbox "$work/sandbox" --seed 5 >"$work/window.log" 2>&1 &
@@ -46,20 +52,48 @@ click() {   # at a stage pixel, through the window's scale
   sleep 0.1
   xdotool mouseup 1
 }
-sleep "$(awk -v ms="$first_ms" 'BEGIN { printf "%.1f", ms / 1000 }')"
+shoot() { xwd -root -silent | convert xwd:- -crop "${width}x${height}+${left}+${top}" +repage "$work/shot.png"; }
+for frame in "$closed" "$first" "$second" "$open"; do   # the headless frames at the window's size
+  convert "$work/png/$(printf 'frame-%04d.png' "$frame")" -resize "${width}x${height}!" "$work/scaled-$frame.png"
+done
+distance() {   # root-mean-square difference of the screenshot to a headless frame
+  compare -metric RMSE "$work/shot.png" "$work/scaled-$1.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/'
+}
+# Screenshots until one is nearer to the frame TARGET than RATIO times its
+# distance to each OTHER frame; a window that never gets there fails after
+# some 300 screenshots.
+show() {   # RATIO TARGET OTHER...
+  local ratio="$1" target="$2" shots near other d
+  shift 2
+  for shots in $(seq 300); do
+    kill -0 "$run" 2>/dev/null || { echo "qrishell ended before it showed frame $target" >&2; cat "$work/window.log" >&2; exit 1; }
+    sleep 0.1
+    shoot
+    near="$(distance "$target")"
+    for other in "$@"; do
+      d="$(distance "$other")"
+      awk -v n="$near" -v d="$d" -v r="$ratio" 'BEGIN { exit !(n < d * r) }' || continue 2
+    done
+    return 0
+  done
+  echo "the window never showed the session's frame $target" >&2
+  cp "$work/shot.png" /tmp/lab-window-shot.png
+  exit 1
+}
+# The first tap once the vessel fades behind the risen button (nearer the
+# session's frame before the tap than the welcome or the corner); the second
+# once the button has come to rest in its corner (well nearer that frame
+# than the others, which a button still on its way is not).
+show 1 "$first" "$closed" "$second"
 click "$x" "$y"
-sleep "$(awk -v a="$first_ms" -v b="$second_ms" 'BEGIN { printf "%.1f", (b - a) / 1000 }')"
+show 0.25 "$second" "$first" "$open"
 click "$x2" "$y2"
-sleep 2
-xwd -root -silent | convert xwd:- -crop "${width}x${height}+${left}+${top}" +repage "$work/shot.png"
+# The shelf slides in: wait until it is well nearer the open shelf than the welcome.
+show 0.5 "$open" "$closed" "$second"
 kill -TERM "$run"
 wait "$run"
 status=$?
 run=""
-distance() {   # root-mean-square difference to a headless frame scaled to the window
-  convert "$work/png/$(printf 'frame-%04d.png' "$1")" -resize "${width}x${height}!" "$work/frame.png"
-  compare -metric RMSE "$work/shot.png" "$work/frame.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/'
-}
 to_open="$(distance "$open")" to_closed="$(distance "$closed")"
 echo "the window's screenshot: ${to_open} from the open shelf, ${to_closed} from the welcome"
 awk -v o="$to_open" -v c="$to_closed" 'BEGIN { exit !(o < c / 2) }' || { echo "the window does not show the open shelf" >&2; cp "$work/shot.png" /tmp/lab-window-shot.png; exit 1; }
