@@ -3,10 +3,10 @@
 // player's frame, whose broadcast runs the pieces' frame handlers and the
 // tweens): removed and then destroyed twice, split while the mouse joint
 // holds it, dissolving while the vessel is shaken, and a pair that splits
-// both of its pieces at every step. ctest runs this program with
-// LAB_COLLECTOR=greedy, so the collector runs at every allocation and an
-// object kept only by native code is gone at once; under the address
-// sanitizer a native use after destroy stops the run.
+// both of its pieces at every step. In the address-sanitizer build ctest
+// runs this program with LAB_COLLECTOR=greedy: the collector runs at every
+// allocation, so an object kept only by native code is gone at once, and a
+// native use after destroy stops the run.
 
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Database.h"
