@@ -757,8 +757,7 @@ void MassBodies::Solute(Env env, OxmObject* self)
 }
 
 // Out of the dry vessel being shaken, now and then a knock, and a piece
-// heavy enough breaks in two. A piece on its way out (dissolving) is not
-// broken: its parts would be new living pieces made of what is leaving.
+// heavy enough breaks in two.
 void MassBodies::ShakeBreak(Env env, OxmObject* self)
 {
     if (!(AmeterStaticSlots::get_shaking2(blockClass(env, classes::Ameter::names::self)) > 5) || !(random(env) < 0.1))
@@ -766,7 +765,7 @@ void MassBodies::ShakeBreak(Env env, OxmObject* self)
     const uint32_t knock = random(env) < 0.5 ? classes::Au_Hit_metal::names::self : classes::Au_Hit_nonmetal::names::self;
     Atom sound = script::construct(env, blockClass(env, knock)->atom());
     SoundBotBodies::static_play(env, blockClass(env, classes::SoundBot::names::self), atomPointer<OxmObject>(sound), 0.3);
-    if (MassSlots::get_Life(self) && MacroStaticSlots::get_MIN_MASS(macro(env)) < getMass(env, self) * 0.4 * 0.5)
+    if (MacroStaticSlots::get_MIN_MASS(macro(env)) < getMass(env, self) * 0.4 * 0.5)
         Split(env, self, 2, 0.8, true);
 }
 

@@ -212,8 +212,9 @@ TEST(Lifecycle, DissolvingWhileShakenEndsOnce)
 {
     // A piece heavy enough to break when the dry vessel is shaken, set
     // dissolving (SlowRemove). Knocked about (shaking2) it does not break
-    // into new pieces while on its way out; shaken hard (shaking) its
-    // dissolving ends with the piece destroyed, once.
+    // into new pieces while on its way out (a piece that is not living
+    // skips the hit and leave steps); shaken hard (shaking) its dissolving
+    // ends with the piece destroyed, once.
     uint32_t number = 0;
     ASSERT_EQ(withPieces(0, [&](Pieces& p, const std::vector<OxmObject*>&) {
         OxmObject* m = p.added(100, "Fe", 0, 320, 900);
