@@ -88,6 +88,8 @@ CTGlobals::CTGlobals(GlobalsOptions options)
     , m_playerFactory(&makeCTPlayer)
     , m_fileManager(std::make_unique<platform::CTFileManager>(m_options.sandboxRoot))
 {
+    if (m_options.collectorMode)
+        m_collectorConfig.mode = m_options.collectorMode;
 }
 
 CTGlobals::~CTGlobals() = default;

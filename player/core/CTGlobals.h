@@ -73,6 +73,9 @@ struct GlobalsOptions {
     // Deterministic mode: background work items run on the thread that
     // queues them, with no worker thread.
     bool backgroundWorkOnCallingThread = false;
+    // The players' collector mode (KKgc::GCConfig::kMode*); 0 keeps the
+    // default. Greedy collects on every allocation, for stress runs.
+    uint32_t collectorMode = 0;
 };
 
 class CTGlobals {

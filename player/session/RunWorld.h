@@ -24,6 +24,8 @@ public:
     // Before start: 0 turns the render workers off, n > 0 runs the process
     // as a device of n + 1 processors (n workers, one in reserve).
     void setRenderWorkers(int32_t workers) { m_renderWorkers = workers; }
+    // Before start: the players' collector mode (KKgc::GCConfig::kMode*, 0 the default).
+    void setCollectorMode(uint32_t mode) { m_collectorMode = mode; }
 
     // Starts the globals with the clock at 'startMs' and makes the player;
     // null, with the reason in 'error', when either cannot be had.
@@ -38,6 +40,7 @@ public:
         options.ownsHeap = true;
         options.clock = &m_clock;
         options.renderWorkersOff = m_renderWorkers == 0;
+        options.collectorMode = m_collectorMode;
         if (m_renderWorkers > 0)
             platform::PlatformSetProcessorCount(m_renderWorkers + 1);
         m_globals = std::make_unique<CTGlobals>(options);
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<CTGlobals> m_globals;
     bool m_terminated = false;
     int32_t m_renderWorkers = -1;
+    uint32_t m_collectorMode = 0;
 };
 
 } // namespace coreplayer

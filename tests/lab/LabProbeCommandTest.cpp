@@ -106,6 +106,9 @@ TEST(LabProbeCommand, Scenes)
         {"--frames 3 'com.zent.core.utilities.Loc.LG'", 2, "labprobe: --frames, --png, --workers and --movie need --scene\n"},
         {"--scene " + scene("water.scene") + csv + " --frames -1", 2, "labprobe: --frames: '-1' is not a whole number from 0 to 1000000\n"},
         {"--scene " + scene("water.scene") + csv + " --workers 16", 2, "labprobe: --workers: '16' is not a whole number from 0 to 15\n"},
+        // The collector's stress mode changes nothing a scene prints.
+        {"--scene " + scene("water.scene") + csv + " --frames 2 --gc greedy", 0, water},
+        {"--shelf" + csv + " --gc greedy", 2, "labprobe: --gc is for an EXPRESSION or --scene\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -8,7 +8,7 @@
 // "<ErrorClass> #<id>" (with its message under --debugger).
 //
 // labprobe --scene FILE --csv DIR [--frames N] [--png DIR] [--workers N]
-// [--movie FILE] plays a scripted vessel (SceneRun.h) on the lab's scene
+// [--movie FILE] [--gc greedy] plays a scripted vessel (SceneRun.h) on the lab's scene
 // movie, one line of readings a frame.
 //
 // labprobe --shelf --csv DIR [--input FILE] [--page N] [--names] [--vessel]
@@ -46,7 +46,7 @@ namespace {
 constexpr qorex::tools::OptionSpec kOptions[] = {
     { "csv", "DIR", "complete the catalogue's loads with DIR's cdb.csv and rdb.csv (needed with --scene)" },
     { "debugger", "", "follow an error with its message" },
-    { "gc", "MODE", "greedy: collection work on every allocation" },
+    { "gc", "MODE", "greedy: collection work on every allocation (EXPRESSION and --scene)" },
     { "scene", "FILE", "play the scripted vessel of FILE, one line of readings a frame (in place of EXPRESSION)" },
     { "frames", "N", "--scene: frames to play, 0 to 1000000 (default: the scene's own)" },
     { "png", "DIR", "--scene: write each frame as DIR/frame-NNNN.png" },
@@ -103,12 +103,14 @@ int main(int argc, char** argv)
     if (!command->choice("gc", { "greedy" }, mode, status))
         return status;
     if (mode == "greedy")
-        options.gcMode = KKgc::GCConfig::kModeGreedy;
+        options.gcMode = scene.collectorMode = KKgc::GCConfig::kModeGreedy;
     int64_t frames = scene.frames, workers = scene.renderWorkers;
     if (!command->integer("frames", 0, 1000000, frames, status) || !command->integer("workers", 0, 15, workers, status))
         return status;
     scene.frames = int(frames);
     scene.renderWorkers = int(workers);
+    if ((command->has("instruments") || command->has("shelf")) && command->has("gc"))
+        return usageError("--gc is for an EXPRESSION or --scene");
     if (command->has("instruments")) {
         if (command->has("shelf") || !command->arguments().empty())
             return usageError("--instruments takes neither --shelf nor EXPRESSION");

@@ -101,7 +101,7 @@ struct SceneSession::Parts {
 };
 
 SceneSession::SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers,
-                           std::function<void(std::string_view)> trace)
+                           std::function<void(std::string_view)> trace, uint32_t collectorMode)
     : m_parts(std::make_unique<Parts>())
 {
     m_parts->world = std::make_unique<coreplayer::RunWorld>("");
@@ -120,6 +120,7 @@ SceneSession::SceneSession(const std::string& moviePath, const std::string& csvF
     }
     const std::vector<uint8_t> movieBytes(movieText.begin(), movieText.end());
     m_parts->world->setRenderWorkers(renderWorkers);
+    m_parts->world->setCollectorMode(collectorMode);
     m_parts->player = m_parts->world->start(0, m_error);
     if (!m_parts->player)
         return;
@@ -273,8 +274,11 @@ bool SceneSession::tick(int frame)
 }
 
 int mixerChannels(coreplayer::CTPlayer* player);   // SceneSound.cpp
+std::vector<SceneSession::PlayingSound> mixerSounds(coreplayer::CTPlayer* player);
 
 int SceneSession::soundChannels() const { return mixerChannels(m_parts->player); }
+
+std::vector<SceneSession::PlayingSound> SceneSession::playingSounds() const { return mixerSounds(m_parts->player); }
 
 double SceneSession::nowMs() const { return double(m_parts->world->clock().nowNanos()) / 1e6; }
 
@@ -349,7 +353,7 @@ int runScene(const SceneRunOptions& options, FILE* out)
         return 2;
     }
     // Kept to the end of the process (see SceneSession).
-    SceneSession& session = *new SceneSession(options.moviePath, options.csvFolder, options.renderWorkers);
+    SceneSession& session = *new SceneSession(options.moviePath, options.csvFolder, options.renderWorkers, {}, options.collectorMode);
     if (!session.error().empty()) {
         std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
         return 1;

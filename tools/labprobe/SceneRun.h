@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qorex {
 class OxmObject;
@@ -56,9 +57,10 @@ struct BundleRun {
 
 class SceneSession {
 public:
-    // 'trace', when given, takes the scripts' trace lines.
+    // 'trace', when given, takes the scripts' trace lines; 'collectorMode'
+    // is the player's collector mode (KKgc::GCConfig::kMode*, 0 the default).
     SceneSession(const std::string& moviePath, const std::string& csvFolder, int renderWorkers,
-                 std::function<void(std::string_view)> trace = {});
+                 std::function<void(std::string_view)> trace = {}, uint32_t collectorMode = 0);
     SceneSession(const BundleRun& bundle, std::function<void(std::string_view)> trace = {});
     // Only for a session that never started (error() not empty).
     ~SceneSession();
@@ -98,6 +100,16 @@ public:
     std::string runTimers(double ms);
     // The sound channels the player's mixer holds (playing or pending).
     int soundChannels() const;
+    // One of those channels: the sound data it plays and its own volume in
+    // percent (the soundTransform script code gave its SoundChannel).
+    struct PlayingSound {
+        const void* data = nullptr;
+        int32_t volume = 100;
+    };
+    std::vector<PlayingSound> playingSounds() const;
+    // The sound data the channels of a Sound object play (in a body); null
+    // for an object that is not a Sound or has no data.
+    static const void* soundData(qorex::OxmObject* sound);
     // One line of an input file replayed into the stage's View at the
     // line's time (the clock moved on to it); the escaping error, empty
     // when none.
@@ -117,6 +129,7 @@ struct SceneRunOptions {
     int frames = -1;           // -1: one after the script's last step
     std::string pngDir;
     int renderWorkers = 0;     // 0 off, else that many render workers
+    uint32_t collectorMode = 0;  // KKgc::GCConfig::kMode*, 0 the default
 };
 
 // Lines "frame=<n> volume=<mL> temp=<°C> color=0xRRGGBB alpha=<a>

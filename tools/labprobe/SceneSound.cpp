@@ -4,6 +4,8 @@
 #include "media/sound/mixer/SoundMix.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
+#include "player/sound/SoundNatives.h"
+#include "tools/labprobe/SceneRun.h"
 
 namespace lab::probe {
 
@@ -11,6 +13,23 @@ int mixerChannels(coreplayer::CTPlayer* player)
 {
     coreplayer::SoundMix* mix = player ? player->globals().soundMixIfMade() : nullptr;
     return mix ? mix->linkedChannels() : 0;
+}
+
+std::vector<SceneSession::PlayingSound> mixerSounds(coreplayer::CTPlayer* player)
+{
+    std::vector<SceneSession::PlayingSound> out;
+    coreplayer::SoundMix* mix = player ? player->globals().soundMixIfMade() : nullptr;
+    if (mix)
+        mix->forEachChannel([&](const coreplayer::CSoundChannel& channel) {
+            out.push_back({channel.def ? channel.def->data : nullptr, channel.transform ? channel.transform->volume : 100});
+        });
+    return out;
+}
+
+const void* SceneSession::soundData(qorex::OxmObject* sound)
+{
+    auto* native = dynamic_cast<coreplayer::SoundObject*>(sound);
+    return native ? native->def().data : nullptr;
 }
 
 } // namespace lab::probe

@@ -164,13 +164,31 @@ b2Body* nativeBody(Env env, OxmObject* self)
     return ownerOf(env, self, holder) ? holder.body(handleOf(self)) : nullptr;
 }
 
+// A drag's end as the instruments see it: the selector's highlight off,
+// the burner following the finger again.
+void dragEnded(Env env, OxmObject* test)
+{
+    ClassClosure* main = mainClass(env);
+    Atom selector = service(mainStaticSlots::get_ReagentSelector(main));
+    Atom burner = service(mainStaticSlots::get_MainBurner(main));
+    if (isObjectAtom(selector))
+        script::callProperty(env, selector, kHighLight, {kFalseAtom});
+    TestSlots::set_isDragging(test, false);
+    if (isObjectAtom(burner))
+        script::setProperty(env, burner, kOk, kTrueAtom);
+}
+
+// A dragged body that goes (a reaction or a split took its piece) takes the
+// joint with it, and the drag ends as a release would end it.
 void dropBody(Env env, const Holder& holder, PieceHandle handle)
 {
+    const bool dragging = holder.world()->isDragging();
     if (!holder.native->destroyBody(handle))
         return;
     ::lab::script::setIndexed(env, piecesOf(holder), uint32_t(handle), kNullObjectAtom);
     ::lab::script::setIndexed(env, bodyListOf(holder), uint32_t(handle), kNullObjectAtom);
-    TestSlots::set_isDragging(holder.test, holder.world()->isDragging());
+    if (dragging && !holder.world()->isDragging())
+        dragEnded(env, holder.test);
 }
 
 b2Vec2 pointerInWorld(Env env)
@@ -273,12 +291,8 @@ void TestBodies::MouseDrag(Env env, OxmObject* self)
     }
     // Release.
     if (InputStaticSlots::get_mouseReleased(input) && world->mouseJoint()) {
-        if (isObjectAtom(selector))
-            script::callProperty(env, selector, kHighLight, {kFalseAtom});
-        TestSlots::set_isDragging(holder.test, false);
-        if (isObjectAtom(burner))
-            script::setProperty(env, burner, kOk, kTrueAtom);
         const PieceHandle removed = world->endDrag(InputStaticSlots::get_mouseY(input));
+        dragEnded(env, holder.test);
         Atom piece = pieceOf(env, holder, removed);
         if (isObjectAtom(piece))
             script::callProperty(env, piece, kRemove);
@@ -295,6 +309,15 @@ void TestBodies::MouseDrag(Env env, OxmObject* self)
         world->moveDrag(pointerInWorld(env));
     }
     TestSlots::set_isDragging(holder.test, world->isDragging());
+}
+
+void TestBodies::MouseDestroy(Env env, OxmObject* self)
+{
+    const Holder holder = worldHolder(env, self);
+    if (!holder.world()->mouseJoint())
+        return;
+    holder.world()->dropDrag();
+    dragEnded(env, holder.test);
 }
 
 OxmObject* TestBodies::GetBodyAtMouse(Env env, OxmObject* self, bool includeStatic)

@@ -244,10 +244,15 @@ void VesselWorld::moveDrag(b2Vec2 target) {
 PieceHandle VesselWorld::endDrag(double pointerYPixels) {
   if (!mouseJoint_) return 0;
   PieceHandle piece = pointerYPixels <= height_ * 0.2 ? pieceOf(mouseJoint_->GetBodyB()) : 0;
+  dropDrag();
+  return piece;
+}
+
+void VesselWorld::dropDrag() {
+  if (!mouseJoint_) return;
   world_.world().DestroyJoint(mouseJoint_);
   mouseJoint_ = nullptr;
   isDragging_ = false;
-  return piece;
 }
 
 void VesselWorld::SayGoodbye(b2Joint* joint) {

@@ -106,10 +106,12 @@ class VesselWorld : private b2ContactListener, private b2DestructionListener {
   // Dragging with a mouse joint from the ground body: started only when no
   // drag runs; the target follows the pointer (world units). Ending it at a
   // pointer y (pixels) at or above H(20) gives the dragged piece, which is to
-  // be removed, else 0. A dragged body that is destroyed ends the drag.
+  // be removed, else 0. Dropping it ends it with nothing to remove. A
+  // dragged body that is destroyed ends the drag.
   bool startDrag(b2Body* body, b2Vec2 target);
   void moveDrag(b2Vec2 target);
   PieceHandle endDrag(double pointerYPixels);
+  void dropDrag();
   bool isDragging() const { return isDragging_; }
   b2MouseJoint* mouseJoint() const { return mouseJoint_; }
 

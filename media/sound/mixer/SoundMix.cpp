@@ -57,6 +57,13 @@ int32_t SoundMix::linkedChannels()
     return n;
 }
 
+void SoundMix::forEachChannel(const std::function<void(const CSoundChannel&)>& visit)
+{
+    Lock lock(*this);
+    for (CSoundChannel* c = m_head; c; c = c->next)
+        visit(*c);
+}
+
 void SoundMix::stopWhere(const std::function<bool(const CSoundChannel&)>& match)
 {
     {

@@ -108,6 +108,8 @@ public:
     int32_t bytesPerBuffer() const { return m_bytesPerBuffer; }
     BufferRecord* record(int32_t index) { return index >= 0 && index < kMaxBuffers && m_buffers[size_t(index)] ? &m_records[size_t(index)] : nullptr; }
     int32_t linkedChannels();
+    // Each linked channel in list order, under the lock; 'visit' only reads.
+    void forEachChannel(const std::function<void(const CSoundChannel&)>& visit);
     bool spectrumWanted() const { return m_spectrumWanted; }
     const int16_t* spectrumLeft() const { return m_spectrumLeft.data(); }
     const int16_t* spectrumRight() const { return m_spectrumRight.data(); }

@@ -8,6 +8,7 @@
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Au_Freeze.h"
+#include "scriptblocks/lab/classes/Au_Putdown_liquid.h"
 #include "scriptblocks/lab/classes/AverageColor.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Database.h"
@@ -152,6 +153,8 @@ struct Vessel {
 // classes) as the document class lays them out, the catalogue installed,
 // the device upright, the lid, the filter and the blender open (objects
 // with only the flags the liquid reads).
+probe::SceneSession* vesselSession = nullptr;
+
 void withVessel(const std::function<void(Vessel&)>& body)
 {
     const char* movie = std::getenv("LAB_SCENE_MOVIE");
@@ -159,14 +162,13 @@ void withVessel(const std::function<void(Vessel&)>& body)
     ASSERT_TRUE(movie && content) << "LAB_SCENE_MOVIE and LAB_CONTENT name the scene movie and the catalogue";
     // One session for the process (see SceneSession); each vessel is new,
     // and so are the registry's entries and SoundBot's kept channels.
-    static probe::SceneSession* shared = nullptr;
-    if (!shared) {
-        shared = new probe::SceneSession(movie, content, 0);
-        ASSERT_EQ(shared->error(), "");
+    if (!vesselSession) {
+        vesselSession = new probe::SceneSession(movie, content, 0);
+        ASSERT_EQ(vesselSession->error(), "");
         // The movie's first frame, before any vessel is made.
-        ASSERT_TRUE(shared->tick(0));
+        ASSERT_TRUE(vesselSession->tick(0));
     }
-    probe::SceneSession& session = *shared;
+    probe::SceneSession& session = *vesselSession;
     const std::string raised = session.run([&](Env env) {
         static_cast<qorex::MathClass*>(env.toplevel()->getBuiltinClass(qorex::BuiltinClassId::Math))->randomState().seed = kSeed;
         OxmObject* stage = session.stage();
@@ -1194,6 +1196,39 @@ TEST(LiquidPour, WhereALiquidDropLands)
         EXPECT_TRUE(hit(kW / 2, kH - 5));
         EXPECT_FALSE(hit(kW / 2, 5));
     });
+}
+
+TEST(LiquidPour, ALiquidPutDownWholeSoundsAtHalfItsAmountUpToOne)
+{
+    // Read from the player's mixer: the channel of the put-down sound that
+    // the drop started, and the volume SoundBot gave it. A drop of a size
+    // falls as a drop instead and puts nothing down.
+    const struct {
+        double amount, dropSize;
+        int volume;   // percent; -1: no put-down sound
+    } cases[] = {{10, 0, 100}, {1, 0, 50}, {0.5, 0, 25}, {10, 2, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.amount) + " size " + std::to_string(c.dropSize));
+        withVessel([&](Vessel& v) {
+            Atom mixer = script::optionalDefinition(v.env, "zolvo.media.SoundMixer");
+            auto stopAll = [&] { qorex::script::callFunction(v.env, script::getNamed(v.env, mixer, "stopAll"), mixer, {}); };
+            stopAll();
+            Atom sound = qorex::script::construct(v.env, script::blockClass(v.env, ids::classes::Au_Putdown_liquid::names::self)->atom());
+            const void* putDown = probe::SceneSession::soundData(qorex::atomPointer<OxmObject>(sound));
+            ASSERT_NE(putDown, nullptr) << "the scene movie binds Au_Putdown_liquid to a sound";
+            auto volumes = [&] {
+                std::vector<int> out;
+                for (const probe::SceneSession::PlayingSound& s : vesselSession->playingSounds())
+                    if (s.data == putDown)
+                        out.push_back(s.volume);
+                return out;
+            };
+            ASSERT_TRUE(volumes().empty());
+            v.call(v.liquid, "addDropLiquid", {v.n(kW / 2), v.n(kH - 5), v.n(c.dropSize), v.n(c.amount), v.chem("H2O")->atom()});
+            EXPECT_EQ(volumes(), c.volume < 0 ? std::vector<int>() : std::vector<int> {c.volume});
+            stopAll();
+        });
+    }
 }
 
 // ---- The partner's messages, as the pairing hands them to the vessel ----

@@ -11,6 +11,7 @@
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Gas.h"
+#include "scriptblocks/lab/classes/Input.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Material.h"
@@ -316,15 +317,6 @@ TEST(Mass, SubmergedLookAndShadowFollowTheLiquid)
     }), "");
 }
 
-OxmObject* pieceOf(Atom a) { return qorex::isObjectAtom(a) ? qorex::atomPointer<OxmObject>(a) : nullptr; }
-
-// The registered piece made by addMass: (mass, chemical, temperature, x, y).
-OxmObject* added(Pieces& p, double mass, const char* code, double temp, double x, double y)
-{
-    p.mainCall("addMass", {p.n(mass), p.chem(code)->atom(), p.n(temp), p.n(x), p.n(y)});
-    return pieceOf(p.registered(ids::mainStaticSlots::get_MassId(p.main())));
-}
-
 TEST(Mass, SplittingReplacesThePieceByItsShares)
 {
     const struct {
@@ -337,7 +329,7 @@ TEST(Mass, SplittingReplacesThePieceByItsShares)
         SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.part));
         EXPECT_EQ(withPieces(0, [&](Pieces& p, const std::vector<OxmObject*>&) {
             // A piece whose body has a mass of 4 (0.49 x its mass).
-            OxmObject* m = added(p, 4 / 0.49, "Fe", 0, 300, 600);
+            OxmObject* m = p.added(4 / 0.49, "Fe", 0, 300, 600);
             const double uw = ids::MassSlots::get_uw(m), before = p.numberOf(p.call(m->atom(), "getMass"));
             ASSERT_NEAR(before, 4, 1e-5);
             Atom result = p.call(m->atom(), "Split", {p.n(c.count), p.n(c.part), qorex::script::toAtom(p.env, c.isRatio)});
@@ -379,7 +371,7 @@ TEST(Mass, DissolvingFadesOverItsMassAndShakingEndsIt)
         EXPECT_EQ(withPieces(0, [&](Pieces& p, const std::vector<OxmObject*>&) {
             Atom blender = qorex::script::newObject(p.env, {p.text("blending"), p.n(c.blending)});
             ids::mainStaticSlots::set_MainBlender(p.main(), blender);
-            OxmObject* m = added(p, 3 / 0.49, "NaCl", 0, 300, 600);
+            OxmObject* m = p.added(3 / 0.49, "NaCl", 0, 300, 600);
             const double mass = p.numberOf(p.call(m->atom(), "getMass"));
             p.call(m->atom(), "SlowRemove");
             EXPECT_FALSE(ids::MassSlots::get_Life(m));
@@ -422,7 +414,7 @@ TEST(Mass, ShakingTheDryVesselBreaksOnlyHeavyPieces)
         SCOPED_TRACE(c.bodyMass);
         EXPECT_EQ(withPieces(0, [&](Pieces& p, const std::vector<OxmObject*>&) {
             qorex::ClassClosure* ameter = script::blockClass(p.env, ids::classes::Ameter::names::self);
-            OxmObject* m = added(p, c.bodyMass / 0.49, "Fe", 0, 300, 600);
+            OxmObject* m = p.added(c.bodyMass / 0.49, "Fe", 0, 300, 600);
             const double uw = ids::MassSlots::get_uw(m);
             // Not shaken hard enough: never.
             ids::AmeterStaticSlots::set_shaking2(ameter, 5);
@@ -474,7 +466,7 @@ TEST(Mass, AMeltingPieceGivesTheLiquidWhatItLoses)
                     total += p.numberOf(p.call(m->atom(), "getMass"));
                 return total;
             };
-            OxmObject* m = added(p, 5, c.code, 0, 320, 1136 + 10);
+            OxmObject* m = p.added(5, c.code, 0, 320, 1136 + 10);
             const double mp = ids::ChemSlots::get_MP(p.chem(c.code));
             ids::MassSlots::set_temp(m, mp - 10);
             const double start = liquidMass() + piecesMass();
@@ -511,7 +503,7 @@ TEST(Mass, AMeltingPieceGivesTheLiquidWhatItLoses)
 TEST(Mass, TheColdLimitAndTheTopExit)
 {
     EXPECT_EQ(withPieces(0, [](Pieces& p, const std::vector<OxmObject*>&) {
-        OxmObject* m = added(p, 10, "Fe", 0, 300, 600);
+        OxmObject* m = p.added(10, "Fe", 0, 300, 600);
         const struct {
             double temp, after;
         } temps[] = {{-300, -273}, {-273, -273}, {-20, -20}};
@@ -528,7 +520,7 @@ TEST(Mass, TheColdLimitAndTheTopExit)
         const double angles[] = {0.2, 3.0};
         for (double angle : angles) {
             SCOPED_TRACE(angle);
-            OxmObject* top = added(p, 10, "Fe", 0, 300, 600);
+            OxmObject* top = p.added(10, "Fe", 0, 300, 600);
             auto text = [&](double v) { return script::utf8(qorex::script::toString(p.env, qorex::script::toAtom(p.env, v))); };
             const std::string size = text(ids::MassSlots::get_uw(top)), temperature = text(ids::MassBodies::getTemp(p.env, top));
             ids::AmeterStaticSlots::set_angle(ameter, angle);
@@ -554,11 +546,68 @@ TEST(Mass, TheColdLimitAndTheTopExit)
     }), "");
 }
 
+TEST(Mass, ADragLetGoInTheTopFifthRemovesThePiece)
+{
+    // Let go at y = H(20) the piece is taken out; just below the line, or
+    // with the drag dropped (MouseDestroy) on the line, it stays and falls.
+    // The burner follows the finger again in every case.
+    const struct {
+        const char* how;
+        double below;   // pixels below H(20)
+        bool dropped;
+        bool removed;
+    } cases[] = {{"released on the line", 0, false, true}, {"released just below", 1, false, false}, {"dropped on the line", 0, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        EXPECT_EQ(withPieces(0, [&](Pieces& p, const std::vector<OxmObject*>&) {
+            qorex::ClassClosure* input = script::blockClass(p.env, ids::classes::Input::names::self);
+            auto pointer = [&](double x, double y, bool pressed, bool released) {
+                ids::InputStaticSlots::set_mouseX(input, x);
+                ids::InputStaticSlots::set_mouseY(input, y);
+                ids::InputStaticSlots::set_mousePressed(input, pressed);
+                ids::InputStaticSlots::set_mouseReleased(input, released);
+                p.call(p.solid, "Update");
+            };
+            Atom burner = qorex::script::newObject(p.env, {p.text("dragging"), qorex::kFalseAtom, p.text("ok"), qorex::kTrueAtom});
+            ids::mainStaticSlots::set_MainBurner(p.main(), burner);
+            ids::mainStaticSlots::set_ReagentSelector(p.main(), qorex::kNullObjectAtom);
+            const double line = ids::WindowBodies::static_getHeight(p.env, script::blockClass(p.env, ids::classes::Window::names::self), 20);
+            const double scale = p.number(p.solid, "m_physScale");
+            OxmObject* m = p.added(10, "Fe", 0, 320, 900);
+            for (int i = 0; i < 30; ++i)
+                pointer(0, 0, false, false);
+            auto at = [&](const char* axis) { return p.number(p.call(p.body(m), "GetPosition"), axis) * scale; };
+            pointer(at("x"), at("y"), true, false);
+            ASSERT_TRUE(qorex::script::toBoolean(p.env, script::getNamed(p.env, p.solid, "isDragging")));
+            EXPECT_FALSE(qorex::script::toBoolean(p.env, script::getNamed(p.env, burner, "ok")));
+            for (int i = 0; i < 60; ++i)
+                pointer(320, line + c.below, false, false);
+            EXPECT_NEAR(at("y"), line + c.below, 30);
+            if (c.dropped) {
+                p.call(p.solid, "MouseDestroy");
+                p.call(p.solid, "MouseDestroy");   // no drag: nothing
+            }
+            // Let go; after a drop the release finds no joint and removes nothing.
+            pointer(320, line + c.below, false, true);
+            EXPECT_FALSE(qorex::script::toBoolean(p.env, script::getNamed(p.env, p.solid, "isDragging")));
+            EXPECT_TRUE(qorex::script::toBoolean(p.env, script::getNamed(p.env, burner, "ok")));
+            EXPECT_EQ(ids::MassSlots::get_Life(m), !c.removed);
+            EXPECT_EQ(qorex::isObjectAtom(p.body(m)), !c.removed);
+            if (!c.removed) {
+                for (int i = 0; i < 60; ++i)
+                    pointer(320, line + c.below, false, false);
+                EXPECT_GT(at("y"), line + 300);
+            }
+            ids::mainStaticSlots::set_MainBurner(p.main(), qorex::kNullObjectAtom);
+        }), "");
+    }
+}
+
 TEST(Mass, LifecycleEdgesLeaveTheWorldSound)
 {
     EXPECT_EQ(withPieces(0, [](Pieces& p, const std::vector<OxmObject*>&) {
         // Split of a piece being dragged: the parts fall, the source's body is gone.
-        OxmObject* dragged = added(p, 10, "Fe", 0, 300, 400);
+        OxmObject* dragged = p.added(10, "Fe", 0, 300, 400);
         p.call(dragged->atom(), "beginDrag");
         p.call(dragged->atom(), "Split", {p.n(2), p.n(0.8)});
         EXPECT_EQ(p.body(dragged), qorex::kNullObjectAtom);
@@ -566,7 +615,7 @@ TEST(Mass, LifecycleEdgesLeaveTheWorldSound)
             EXPECT_TRUE(qorex::script::toBoolean(p.env, p.call(p.body(part), "IsActive")));
         p.call(dragged->atom(), "endDrag");
         // Dissolving while the dry vessel is shaken: one removal, then none.
-        OxmObject* salt = added(p, 10, "NaCl", 0, 200, 400);
+        OxmObject* salt = p.added(10, "NaCl", 0, 200, 400);
         qorex::ClassClosure* ameter = script::blockClass(p.env, ids::classes::Ameter::names::self);
         ids::AmeterStaticSlots::set_shaking2(ameter, 10);
         p.call(salt->atom(), "SlowRemove");

@@ -37,6 +37,8 @@ inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 inline constinit qorex::script::Literal kXName {"x"};
 inline constinit qorex::script::Literal kYName {"y"};
 
+inline qorex::OxmObject* pieceOf(qorex::Atom a) { return qorex::isObjectAtom(a) ? qorex::atomPointer<qorex::OxmObject>(a) : nullptr; }
+
 struct Pieces {
     qorex::script::Env env;
     qorex::Atom solid;
@@ -99,6 +101,12 @@ struct Pieces {
         return out;
     }
     double dev() { return pieceids::WindowBodies::static_getDev(env, script::blockClass(env, pieceids::classes::Window::names::self)); }
+    // The registered piece made by addMass: (mass, chemical, temperature, x, y).
+    qorex::OxmObject* added(double mass, const char* code, double temp, double x, double y)
+    {
+        mainCall("addMass", {n(mass), chem(code)->atom(), n(temp), n(x), n(y)});
+        return pieceOf(registered(pieceids::mainStaticSlots::get_MassId(main())));
+    }
 };
 
 // 'body' with a new Solid as the document's physics world, new piece
@@ -135,8 +143,7 @@ inline std::string withPieces(int count, const std::function<void(Pieces&, const
     if (!raised.empty())
         return raised;
     // One frame of the player: the pictures inside the new pieces show their first frames.
-    static int frame = 0;
-    EXPECT_TRUE(sceneSession().tick(++frame));
+    EXPECT_TRUE(sceneSession().tick(nextSceneFrame()));
     return sceneSession().run([&](script::Env env) {
         Pieces p {env, pieceids::mainStaticSlots::get_MainSolid(::lab::script::blockClass(env, pieceids::classes::main::names::self))};
         body(p, made);

@@ -9,14 +9,18 @@ lines (the liquid's readings and, after each, the pieces' line):
              1e-9 g, and no number is NaN;
   shake      shaking the dry vessel breaks the heavy piece again and again,
              each break into two pieces of 0.16 of its mass;
-  top-exit   turned past 90 degrees the dry vessel loses its piece through
-             the top, and hands it over to the paired device once:
-             "transfer^Fe^<size>^<temperature>".
+  top-exit, top-exit-na
+             turned past 90 degrees the dry vessel loses its piece (iron,
+             sodium) through the top, and hands it over to the paired
+             device once as "transfer^<code>^<size>^<temperature>": the
+             size its mass and the catalogue's density give, the
+             temperature the piece's last.
 
 Each scene but the long ice-melt also runs twice with the same output.
 
 usage: check_piece_scenes.py LABPROBE CONTENT_DIR SCENE_DIR"""
 
+import csv
 import math
 import os
 import subprocess
@@ -36,7 +40,7 @@ def frames(text):
     for line in text.splitlines():
         fields = dict(word.split("=", 1) for word in line.split())
         if "sent" in fields:
-            sent.append(fields["sent"])
+            sent.append((int(fields["frame"]), fields["sent"]))
         elif "volume" in fields:
             liquid = {k: v if k == "color" else float(v) for k, v in fields.items()}
         elif "pieces" in fields:
@@ -44,7 +48,7 @@ def frames(text):
     return out, sent
 
 
-def check_na_water(rows, sent):
+def check_na_water(rows, sent, content):
     first_in = next(i for i, (_, p) in enumerate(rows) if p["under"] == 1)
     assert first_in > 0, "the piece starts out of the water"
     before, _ = rows[first_in - 1]
@@ -63,7 +67,7 @@ def check_na_water(rows, sent):
     assert rows[-1][0]["temp"] > rows[0][0]["temp"]
 
 
-def check_ice_melt(rows, sent):
+def check_ice_melt(rows, sent, content):
     assert abs(rows[16][0]["temp"] - 40) < 1, rows[16][0]["temp"]
     start = rows[16][1]["mass"] + rows[16][1]["lmass"]
     assert rows[16][1]["pieces"] == 1
@@ -77,7 +81,7 @@ def check_ice_melt(rows, sent):
     assert rows[melted - 1][1]["pieces"] >= 1
 
 
-def check_shake(rows, sent):
+def check_shake(rows, sent, content):
     counts = [p["pieces"] for _, p in rows]
     assert counts[29] == 1
     assert max(counts) >= 4, counts[-1]
@@ -90,18 +94,31 @@ def check_shake(rows, sent):
             assert m > 2.5 - 1e-6, m
 
 
-def check_top_exit(rows, sent):
-    assert rows[19][1]["pieces"] == 1
-    assert rows[-1][1]["pieces"] == 0
-    transfers = [s for s in sent if s.startswith("transfer")]
-    assert len(transfers) == 1, sent
-    fields = transfers[0].split("^")
-    assert len(fields) == 4 and fields[1] == "Fe", transfers
-    assert float(fields[2]) > 0 and math.isfinite(float(fields[3])), transfers
+def density(content, code):
+    with open(os.path.join(content, "cdb.csv"), newline="") as f:
+        return next(float(r["Density1"]) for r in csv.DictReader(f) if r["Key"] == code)
+
+
+def check_top_exit_of(code, mass):
+    def check(rows, sent, content):
+        assert rows[19][1]["pieces"] == 1
+        assert rows[-1][1]["pieces"] == 0
+        transfers = [(frame, s) for frame, s in sent if s.startswith("transfer")]
+        assert len(transfers) == 1, sent
+        frame, message = transfers[0]
+        fields = message.split("^")
+        assert len(fields) == 4 and fields[1] == code, message
+        # The size is the piece's side: 30 px times sqrt(mass / density).
+        assert abs(float(fields[2]) - 30 * math.sqrt(mass / density(content, code))) < 1e-9, message
+        # It leaves in the frame it is sent, at the temperature it had.
+        assert rows[frame][1]["pieces"] == 0 and rows[frame - 1][1]["pieces"] == 1, frame
+        assert float(fields[3]) == rows[frame - 1][1]["ptemp"], (message, rows[frame - 1][1])
+    return check
 
 
 SLOW = {"ice-melt"}
-CHECKS = {"na-water": check_na_water, "ice-melt": check_ice_melt, "shake": check_shake, "top-exit": check_top_exit}
+CHECKS = {"na-water": check_na_water, "ice-melt": check_ice_melt, "shake": check_shake,
+          "top-exit": check_top_exit_of("Fe", 10), "top-exit-na": check_top_exit_of("Na", 10)}
 
 
 def main():
@@ -113,7 +130,7 @@ def main():
         assert name in SLOW or run(labprobe, content, scene) == text, name + ": two runs differ"
         rows, sent = frames(text)
         assert rows, name + ": no piece lines"
-        check(rows, sent)
+        check(rows, sent, content)
         print(name, "ok", len(rows), "frames")
 
 

@@ -9,6 +9,7 @@
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Reagent.h"
+#include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -22,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -178,6 +181,39 @@ TEST(VesselOperations, TheMatchHeatsTheFirstLivingPieceItTouches)
     }), "");
 }
 
+// A save now stores one record "name^mass^temp^x^y" per living piece, in
+// number order, each of a known chemical with finite numbers and a mass
+// above 0; loaded into the emptied vessel they all come back.
+void expectSavedWhole(Pieces& p, const std::vector<std::string>& names)
+{
+    qorex::ClassClosure* saver = script::blockClass(p.env, ids::classes::Saver::names::self);
+    OxmObject* shared = ids::SaverStaticSlots::get_SaveObject(saver);
+    ASSERT_NE(shared, nullptr) << "the scene's player keeps shared objects";
+    const bool restored = ids::SaverStaticSlots::get_restored(saver);
+    ids::SaverStaticSlots::set_restored(saver, true);
+    ids::SaverBodies::static_Save(p.env, saver);
+    Atom records = script::getNamed(p.env, script::getNamed(p.env, shared->atom(), "data"), "amass");
+    ASSERT_EQ(script::arrayLength(p.env, records), names.size());
+    for (uint32_t i = 0; i < names.size(); ++i) {
+        const std::string record = script::utf8(qorex::script::toString(p.env, script::getIndexed(p.env, records, i)));
+        SCOPED_TRACE(record);
+        std::vector<std::string> fields;
+        for (size_t at = 0, next; at <= record.size(); at = next + 1) {
+            next = std::min(record.find('^', at), record.size());
+            fields.push_back(record.substr(at, next - at));
+        }
+        ASSERT_EQ(fields.size(), 5u);
+        EXPECT_EQ(fields[0], names[i]);
+        for (size_t f = 1; f < fields.size(); ++f)
+            EXPECT_TRUE(std::isfinite(std::strtod(fields[f].c_str(), nullptr)) && !fields[f].empty()) << fields[f];
+        EXPECT_GT(std::strtod(fields[1].c_str(), nullptr), 0);
+    }
+    p.mainCall("removeAllMass");
+    ids::SaverBodies::static_Load(p.env, saver);
+    EXPECT_EQ(p.living().size(), names.size());
+    ids::SaverStaticSlots::set_restored(saver, restored);
+}
+
 TEST(VesselOperations, APairedDevicesPieceIsRefusedBeforeAnythingIsRegistered)
 {
     const struct {
@@ -190,22 +226,27 @@ TEST(VesselOperations, APairedDevicesPieceIsRefusedBeforeAnythingIsRegistered)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size) + " " + c.temp);
         EXPECT_EQ(withPieces(0, [&](Pieces& p, const std::vector<OxmObject*>&) {
+            // A piece already in the vessel, as number 2.
+            OxmObject* iron = p.added(10, "Fe", 0, 320, 600);
+            ASSERT_EQ(object(p.registered(2)), iron);
             // The temperature goes in as text: the script layer makes it a Number.
             p.mainCall("transferMass", {p.text(c.name), p.n(c.size), p.text(c.temp)});
-            EXPECT_EQ(ids::mainStaticSlots::get_MassId(p.main()), c.made ? 2u : 1u);
-            EXPECT_EQ(children(p, layer(p, "MassPlace")), c.made ? 1 : 0);
-            if (!c.made) {
-                EXPECT_EQ(p.registered(2), qorex::kUndefinedAtom);
-                return;
+            EXPECT_EQ(ids::mainStaticSlots::get_MassId(p.main()), c.made ? 3u : 2u);
+            EXPECT_EQ(children(p, layer(p, "MassPlace")), c.made ? 2 : 1);
+            EXPECT_EQ(object(p.registered(2)), iron);
+            if (c.made) {
+                OxmObject* m = object(p.registered(3));
+                ASSERT_NE(m, nullptr);
+                qorex::ClassClosure* window = script::blockClass(p.env, ids::classes::Window::names::self);
+                EXPECT_EQ(p.number(m->atom(), "x"), ids::WindowBodies::static_getWidth(p.env, window, 50));
+                EXPECT_EQ(p.number(m->atom(), "y"), ids::WindowBodies::static_getWidth(p.env, window, -1));
+                EXPECT_EQ(ids::MassSlots::get_uw(m), 45);
+                EXPECT_EQ(ids::MassSlots::get_temp(m), 80);
+                EXPECT_TRUE(ids::MassSlots::get_Life(m));
+            } else {
+                EXPECT_EQ(p.registered(3), qorex::kUndefinedAtom);
             }
-            OxmObject* m = object(p.registered(2));
-            ASSERT_NE(m, nullptr);
-            qorex::ClassClosure* window = script::blockClass(p.env, ids::classes::Window::names::self);
-            EXPECT_EQ(p.number(m->atom(), "x"), ids::WindowBodies::static_getWidth(p.env, window, 50));
-            EXPECT_EQ(p.number(m->atom(), "y"), ids::WindowBodies::static_getWidth(p.env, window, -1));
-            EXPECT_EQ(ids::MassSlots::get_uw(m), 45);
-            EXPECT_EQ(ids::MassSlots::get_temp(m), 80);
-            EXPECT_TRUE(ids::MassSlots::get_Life(m));
+            expectSavedWhole(p, c.made ? std::vector<std::string> {"Fe", "Na"} : std::vector<std::string> {"Fe"});
         }), "");
     }
 }

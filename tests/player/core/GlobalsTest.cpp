@@ -259,6 +259,36 @@ TEST(CTGlobals, CollectorOfANewPlayerFollowsTheSettings)
     globals->terminate();
 }
 
+// A host's collector mode reaches the players' collectors; the settings
+// files still turn incremental collection off over it.
+TEST(CTGlobals, TheHostsCollectorModeReachesThePlayer)
+{
+    const struct {
+        const char* userConfig;
+        uint32_t hostMode, expected;
+    } cases[] = {
+        {"", 0, KKgc::GCConfig::kModeIncremental},
+        {"", KKgc::GCConfig::kModeGreedy, KKgc::GCConfig::kModeGreedy},
+        {"DisableIncrementalGC=1\n", KKgc::GCConfig::kModeGreedy, KKgc::GCConfig::kModeNonIncremental},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.userConfig) + " host mode " + std::to_string(c.hostMode));
+        GlobalsSandbox world(ConfigFiles { c.userConfig });
+        GlobalsOptions options = world.options(true, true);
+        options.collectorMode = c.hostMode;
+        auto globals = std::make_unique<CTGlobals>(options);
+        globals->startup();
+        globals->initialize();
+        EXPECT_EQ(globals->playerCollectorConfig().mode, c.expected);
+        CorePlayer* player = globals->createPlayer(nullptr, nullptr);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->gc()->isGreedy(), c.expected == KKgc::GCConfig::kModeGreedy);
+        delete player;
+        globals->shutdown();
+        globals->terminate();
+    }
+}
+
 TEST(CTGlobals, MakeAndTerminateAHundredTimesLeavesNoProcessState)
 {
     GlobalsSandbox world(ConfigFiles { "TraceOutputFileEnable=1\nEnableLeakFile=1\n", "EnableFileLogging=4\n", "ScreenDPI=200\n" });
