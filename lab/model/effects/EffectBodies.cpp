@@ -6,6 +6,7 @@
 // main liquid's counters. Every random draw is taken in the order the
 // formulas name it.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/AirBubble.h"
 #include "scriptblocks/lab/classes/Bubble.h"
 #include "scriptblocks/lab/classes/FreezeEffect.h"
@@ -37,7 +38,7 @@ using ::lab::liquid::screenWidth;
 
 constexpr double kPi = std::numbers::pi;
 
-constinit Literal kMouseEnabled {"mouseEnabled"};
+using namespace ::lab::script::display;
 constinit Literal kGotoAndStop {"gotoAndStop"};
 constinit Literal kBlendMode {"blendMode"};
 constinit Literal kGetColor {"getColor"};

@@ -2,6 +2,7 @@
 // it, their heat, the leak of every gas but oxygen and nitrogen while the
 // open vessel is turned over, and the full-screen tint of the mixture.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/AverageColor.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Gas.h"
@@ -35,10 +36,7 @@ using ::lab::script::textAtom;
 constinit Literal kBeginFill {"beginFill"};
 constinit Literal kDrawRect {"drawRect"};
 constinit Literal kEndFill {"endFill"};
-constinit Literal kAlpha {"alpha"};
-constinit Literal kAddChild {"addChild"};
-constinit Literal kMouseEnabled {"mouseEnabled"};
-constinit Literal kMouseChildren {"mouseChildren"};
+using namespace ::lab::script::display;
 constinit Literal kColor {"color"};
 constinit Literal kTransform {"transform"};
 constinit Literal kColorTransform {"colorTransform"};

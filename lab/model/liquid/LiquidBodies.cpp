@@ -3,12 +3,13 @@
 // and freezing, the colour's easing, the per-frame relaxation of the
 // temperatures with boiling, the surface depth, and the pour accounting.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Au_Boil.h"
 #include "scriptblocks/lab/classes/Au_Pour_fast.h"
 #include "scriptblocks/lab/classes/Au_Pour_fast_large.h"
 #include "scriptblocks/lab/classes/Au_Pour_fast_small.h"
-#include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/AverageColor.h"
+#include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/ConvertColor.h"
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Liquid.h"
@@ -47,16 +48,8 @@ using ::lab::liquid::stillAt;
 using ::lab::script::blockClass;
 using ::lab::script::textAtom;
 
-constinit Literal kAddChild {"addChild"};
+using namespace ::lab::script::display;
 constinit Literal kAddEventListener {"addEventListener"};
-constinit Literal kWidth {"width"};
-constinit Literal kHeight {"height"};
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
-constinit Literal kAlpha {"alpha"};
-constinit Literal kVisible {"visible"};
-constinit Literal kMouseEnabled {"mouseEnabled"};
-constinit Literal kMouseChildren {"mouseChildren"};
 constinit Literal kBlendMode {"blendMode"};
 constinit Literal kLife {"Life"};
 constinit Literal kBody {"body"};

@@ -3,6 +3,7 @@
 // device, the incoming stream's clip and sound, liquid dropped in from a
 // reagent, and whether a stage point lies in the liquid.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Au_Pour.h"
 #include "scriptblocks/lab/classes/Au_PourIn.h"
@@ -45,8 +46,7 @@ constinit Literal kTime {"time"};
 constinit Literal kCurrentFrame {"currentFrame"};
 constinit Literal kGotoAndPlay {"gotoAndPlay"};
 constinit Literal kHitTestPoint {"hitTestPoint"};
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
+using namespace ::lab::script::display;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kFilterSpeed_ = 0.2;   // the filter's own rate, when it states none

@@ -3,6 +3,7 @@
 // tilt inside the screen, and the drawing of the surface ellipse, the
 // gradient body and the bottom artwork through the display list's Graphics.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/PointTransform.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -41,12 +42,7 @@ constinit Literal kLineTo {"lineTo"};
 constinit Literal kCurveTo {"curveTo"};
 constinit Literal kCreateGradientBox {"createGradientBox"};
 constinit Literal kRotate {"rotate"};
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
-constinit Literal kRotation {"rotation"};
-constinit Literal kHeight {"height"};
-constinit Literal kAlpha {"alpha"};
-constinit Literal kWidth {"width"};
+using namespace ::lab::script::display;
 constinit Literal kVortex {"vortex"};
 
 void set(Env env, OxmObject* object, const Literal& name, double value) { script::setProperty(env, atomOrNull(object), name, number(env, value)); }

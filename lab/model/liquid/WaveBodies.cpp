@@ -7,6 +7,7 @@
 // stirring and, its viscosity being 0, no bubbles. Random draws are taken
 // in the order the formulas name them.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/AirBubble.h"
 #include "scriptblocks/lab/classes/Au_Drip1.h"
 #include "scriptblocks/lab/classes/Au_Drip2.h"
@@ -52,12 +53,7 @@ using ::lab::liquid::screenWidth;
 using ::lab::liquid::screenY;
 using ::lab::script::blockClass;
 
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
-constinit Literal kHeight {"height"};
-constinit Literal kScaleX {"scaleX"};
-constinit Literal kScaleY {"scaleY"};
-constinit Literal kAddChild {"addChild"};
+using namespace ::lab::script::display;
 
 // 0 and not-a-number both stand for an absent coordinate.
 bool given(double v) { return v != 0 && !std::isnan(v); }

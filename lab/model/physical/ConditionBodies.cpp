@@ -27,7 +27,7 @@ using ::lab::script::notNull;
 constinit Literal kLife {"Life"};
 constinit Literal kGetTemp {"getTemp"};
 constinit Literal kIsSolute {"isSolute"};
-constinit Literal kY {"y"};
+using namespace ::lab::script::display;
 constinit Literal kSpeed {"speed"};
 
 constexpr double kPiece = 1, kLiquid = 2, kGas = 3, kSolute = 4;

@@ -43,8 +43,7 @@ using ::lab::physics::PieceHandle;
 using ::lab::physics::VesselWorld;
 using ::lab::script::blockClass;
 
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
+using namespace ::lab::script::display;
 constinit Literal kIsOpen {"isOpen"};
 constinit Literal kDragging {"dragging"};
 constinit Literal kOk {"ok"};

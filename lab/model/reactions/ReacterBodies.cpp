@@ -11,6 +11,7 @@
 // The number that decides the roll is also the amount that reacts, so a
 // reaction proceeds a little in each frame in which it fires.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Collector.h"
 #include "scriptblocks/lab/classes/ConPasser.h"
 #include "scriptblocks/lab/classes/Database.h"
@@ -36,8 +37,7 @@ using ::lab::script::blockClass;
 using ::lab::script::notNull;
 namespace r = ::lab::reactions;
 
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
+using namespace ::lab::script::display;
 constinit Literal kStage {"stage"};
 constinit Literal kMouseX {"mouseX"};
 constinit Literal kMouseY {"mouseY"};

@@ -10,6 +10,7 @@
 // still gets its clip and its sounds, but nothing is pushed and no drops
 // are sprayed: those read the body's position and mass.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Au_Burn_small.h"
 #include "scriptblocks/lab/classes/Au_Explosion_gas.h"
 #include "scriptblocks/lab/classes/Au_Explosion_large.h"
@@ -59,7 +60,7 @@ constinit Literal kHitTestDrop {"hitTestDrop"};
 constinit Literal kAddDropLiquid {"addDropLiquid"};
 constinit Literal kGetTinter {"getTinter"};
 constinit Literal kGetLiquidY {"getLiquidY"};
-constinit Literal kAddChild {"addChild"};
+using namespace ::lab::script::display;
 constinit Literal kInit {"init"};
 constinit Literal kPlay {"play"};
 

@@ -8,6 +8,7 @@
 // water (w), the dissolved part (solo), the undissolved part (nosolo),
 // the chemical's total (total) and its limit.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Soluter.h"
 
 #include "lab/model/reactions/ReactionScript.h"
@@ -31,8 +32,7 @@ constinit Literal kDensity2 {"Density2"};
 constinit Literal kGetSolo {"getSolo"};
 constinit Literal kGetNoSolo {"getNoSolo"};
 constinit Literal kIsAquaRegia {"isAquaRegia"};
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
+using namespace ::lab::script::display;
 
 constexpr double kSolid = 1, kLiquid = 2;
 constexpr double kHeatScale = 10;   // the heat of solution, but once unscaled

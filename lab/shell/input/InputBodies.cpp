@@ -23,8 +23,7 @@ constinit Literal kAddEventListener {"addEventListener"};
 constinit Literal kStage {"stage"};
 constinit Literal kStageX {"stageX"};
 constinit Literal kStageY {"stageY"};
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
+using namespace ::lab::script::display;
 
 ClassClosure* inputClass(Env env) { return blockClass(env, classes::Input::names::self); }
 

@@ -37,7 +37,7 @@ using ::lab::ui::W;
 
 constinit Literal kNumChildren {"numChildren"};
 constinit Literal kGetChildAt {"getChildAt"};
-constinit Literal kAddChild {"addChild"};
+using namespace ::lab::script::display;
 constinit Literal kGraphics {"graphics"};
 constinit Literal kClear {"clear"};
 constinit Literal kUpdate {"update"};
@@ -50,9 +50,6 @@ constinit Literal kQue0 {"que0"};
 constinit Literal kLife {"Life"};
 constinit Literal kHitTestObject {"hitTestObject"};
 constinit Literal kIsPouring {"isPouring"};
-constinit Literal kAlpha {"alpha"};
-constinit Literal kVisible {"visible"};
-constinit Literal kMouseEnabled {"mouseEnabled"};
 constinit Literal kCurrentFrame {"currentFrame"};
 constinit Literal kPlay {"play"};
 constinit Literal kGotoAndStop {"gotoAndStop"};

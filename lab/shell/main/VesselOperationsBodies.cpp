@@ -64,9 +64,7 @@ using ::lab::script::blockClass;
 using ::lab::script::notNull;
 using ::lab::script::textAtom;
 
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
-constinit Literal kAddChild {"addChild"};
+using namespace ::lab::script::display;
 constinit Literal kLocalToGlobal {"localToGlobal"};
 constinit Literal kSetTemp {"setTemp"};
 constinit Literal kProduceForm {"produceForm"};

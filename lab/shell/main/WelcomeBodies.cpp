@@ -27,15 +27,8 @@ using script::Literal;
 using ::lab::ui::H;
 using ::lab::ui::W;
 
-constinit Literal kAddChild {"addChild"};
+using namespace ::lab::script::display;
 constinit Literal kRemoveChild {"removeChild"};
-constinit Literal kAlpha {"alpha"};
-constinit Literal kMouseEnabled {"mouseEnabled"};
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
-constinit Literal kWidth {"width"};
-constinit Literal kScaleX {"scaleX"};
-constinit Literal kScaleY {"scaleY"};
 constinit Literal kGotoAndStop {"gotoAndStop"};
 constinit Literal kRemoveAllChem {"removeAllChem"};
 constinit Literal kRemoveAllMass {"removeAllMass"};

@@ -41,14 +41,7 @@ using qorex::script::Env;
 using qorex::script::Literal;
 using Main = ids::mainStaticSlots;
 
-constinit Literal kAddChild {"addChild"};
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
-constinit Literal kWidth {"width"};
-constinit Literal kHeight {"height"};
-constinit Literal kScaleX {"scaleX"};
-constinit Literal kScaleY {"scaleY"};
-constinit Literal kVisible {"visible"};
+using namespace ::lab::script::display;
 constinit Literal kIsOpen {"isOpen"};
 constinit Literal kLife {"Life"};
 constinit Literal kQue0 {"que0"};

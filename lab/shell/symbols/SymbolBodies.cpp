@@ -26,7 +26,7 @@ using script::Env;
 using script::Literal;
 
 constinit Literal kGotoAndStop {"gotoAndStop"};
-constinit Literal kParent {"parent"};
+using namespace ::lab::script::display;
 constinit Literal kRemoveChild {"removeChild"};
 
 using ::lab::symbols::stop;

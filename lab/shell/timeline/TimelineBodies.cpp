@@ -4,6 +4,7 @@
 // flame clips follow belongs to a root child named "pPan"; a root without
 // one leaves them where their artwork puts them.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Logo_1.h"
 #include "scriptblocks/lab/classes/MoreIgnEffect_30.h"
@@ -45,19 +46,10 @@ constinit Literal kGotoAndPlay {"gotoAndPlay"};
 constinit Literal kGotoAndStop {"gotoAndStop"};
 constinit Literal kStage {"stage"};
 constinit Literal kRoot {"root"};
-constinit Literal kParent {"parent"};
+using namespace ::lab::script::display;
 constinit Literal kGetChildByName {"getChildByName"};
 constinit Literal kMouseX {"mouseX"};
 constinit Literal kMouseY {"mouseY"};
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
-constinit Literal kWidth {"width"};
-constinit Literal kHeight {"height"};
-constinit Literal kScaleX {"scaleX"};
-constinit Literal kScaleY {"scaleY"};
-constinit Literal kAlpha {"alpha"};
-constinit Literal kRotation {"rotation"};
-constinit Literal kVisible {"visible"};
 constinit Literal kIgnTX {"iIgnTX"};
 constinit Literal kIgnTY {"iIgnTY"};
 

@@ -24,8 +24,7 @@ namespace {
 using script::Env;
 using script::Literal;
 
-constinit Literal kX {"x"};
-constinit Literal kY {"y"};
+using namespace ::lab::script::display;
 
 double rounded(double v, double high) { return std::clamp(MathNatives::round(v), 0.0, high); }
 

@@ -28,8 +28,7 @@ constinit Literal kFullScreenHeight {"fullScreenHeight"};
 constinit Literal kAddEventListener {"addEventListener"};
 constinit Literal kTarget {"target"};
 constinit Literal kCurrentTarget {"currentTarget"};
-constinit Literal kAlpha {"alpha"};
-constinit Literal kParent {"parent"};
+using namespace ::lab::script::display;
 
 // A stage size of 0 (no size yet) answers 1000 whatever the percentage.
 double screenPart(Env env, ClassClosure* window, const Literal& side, double percent)

@@ -5,8 +5,9 @@
 // page away; beyond an end a spring brings it back. Every move of x calls
 // updateDotBar and updateContent, through dispatch, so subclasses' hooks run.
 
-#include "scriptblocks/lab/classes/DotBar.h"
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Div.h"
+#include "scriptblocks/lab/classes/DotBar.h"
 #include "scriptblocks/lab/classes/Regular.h"
 #include "scriptblocks/lab/classes/ScrollerContainer.h"
 
@@ -26,7 +27,7 @@ using Slots = ScrollerContainerSlots;
 using Names = classes::ScrollerContainer::names;
 namespace ui = ::lab::ui;
 
-constinit script::Literal kX {"x"};
+using namespace ::lab::script::display;
 constinit script::Literal kShift {"shift"};
 constinit script::Literal kTarget {"target"};
 constexpr double kDragThreshold = 20;

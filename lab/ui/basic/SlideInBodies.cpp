@@ -3,6 +3,7 @@
 // with a stiff band past its open position, and on release bounces open or
 // back. From the first press on, updateContent runs every frame.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Bounce.h"
 #include "scriptblocks/lab/classes/Div.h"
 #include "scriptblocks/lab/classes/SlideInContainer.h"
@@ -24,14 +25,12 @@ using Slots = SlideInContainerSlots;
 using Names = classes::SlideInContainer::names;
 namespace ui = ::lab::ui;
 
-constinit script::Literal kX {"x"};
-constinit script::Literal kY {"y"};
+using namespace ::lab::script::display;
 constinit script::Literal kGraphics {"graphics"};
 constinit script::Literal kLineStyle {"lineStyle"};
 constinit script::Literal kBeginFill {"beginFill"};
 constinit script::Literal kDrawRect {"drawRect"};
 constinit script::Literal kEndFill {"endFill"};
-constinit script::Literal kAddChild {"addChild"};
 
 enum class Edge { Left, Right, Up, Down, None };
 

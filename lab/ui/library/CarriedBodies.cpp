@@ -7,6 +7,7 @@
 // and one that leaves the screen at the top is dropped without adding
 // anything. Mercury is not absorbed: it sinks and fades.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Color.h"
@@ -42,15 +43,8 @@ using Slots = LiquidReagentSlots;
 using Names = classes::LiquidReagent::names;
 namespace ui = ::lab::ui;
 
-constinit script::Literal kX {"x"};
-constinit script::Literal kY {"y"};
-constinit script::Literal kAlpha {"alpha"};
-constinit script::Literal kScaleX {"scaleX"};
-constinit script::Literal kScaleY {"scaleY"};
-constinit script::Literal kRotation {"rotation"};
-constinit script::Literal kParent {"parent"};
+using namespace ::lab::script::display;
 constinit script::Literal kRemoveChild {"removeChild"};
-constinit script::Literal kMouseChildren {"mouseChildren"};
 constinit script::Literal kTransform {"transform"};
 constinit script::Literal kColorTransform {"colorTransform"};
 constinit script::Literal kAlphaMultiplier {"alphaMultiplier"};

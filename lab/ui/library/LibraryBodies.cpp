@@ -4,11 +4,12 @@
 // Opening stops the simulation and closing starts it again; the backdrop's
 // alpha is the state Open tests, so a press during either fade does nothing.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Au_Reagent_close.h"
 #include "scriptblocks/lab/classes/Au_Reagent_close_auto.h"
 #include "scriptblocks/lab/classes/Au_Reagent_open.h"
-#include "scriptblocks/lab/classes/ContentMask.h"
 #include "scriptblocks/lab/classes/Chem.h"
+#include "scriptblocks/lab/classes/ContentMask.h"
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Div.h"
 #include "scriptblocks/lab/classes/DotBar.h"
@@ -40,13 +41,7 @@ namespace ui = ::lab::ui;
 
 constexpr double kCells = 21;
 
-constinit script::Literal kAlpha {"alpha"};
-constinit script::Literal kVisible {"visible"};
-constinit script::Literal kWidth {"width"};
-constinit script::Literal kHeight {"height"};
-constinit script::Literal kX {"x"};
-constinit script::Literal kY {"y"};
-constinit script::Literal kAddChild {"addChild"};
+using namespace ::lab::script::display;
 constinit script::Literal kRemoveChildAt {"removeChildAt"};
 constinit script::Literal kNumChildren {"numChildren"};
 constinit script::Literal kCharAt {"charAt"};

@@ -7,6 +7,7 @@
 // A liquid portion is a falling drop, a solid one a piece, a gas one a
 // puff clip and 10 units of gas in the vessel.
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Au_Pickup_gas.h"
 #include "scriptblocks/lab/classes/Au_Pickup_liquid.h"
 #include "scriptblocks/lab/classes/Au_Pickup_nonmetal.h"
@@ -39,9 +40,7 @@ using Names = classes::Library::names;
 namespace ui = ::lab::ui;
 
 constinit script::Literal kTarget {"target"};
-constinit script::Literal kVisible {"visible"};
-constinit script::Literal kScaleX {"scaleX"};
-constinit script::Literal kScaleY {"scaleY"};
+using namespace ::lab::script::display;
 constinit script::Literal kEndDrag {"endDrag"};
 
 ClassClosure* mainClass(Env env) { return ::lab::script::blockClass(env, classes::main::names::self); }

@@ -4,6 +4,7 @@
 // and changes it between formula and name (names in zh, tw, jp and ko go to
 // the second field, whose face carries those scripts).
 
+#include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Au_Swapname.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Loc.h"
@@ -36,13 +37,8 @@ using Slots = ReagentSlots;
 using Names = classes::Reagent::names;
 namespace ui = ::lab::ui;
 
-constinit script::Literal kAlpha {"alpha"};
-constinit script::Literal kVisible {"visible"};
-constinit script::Literal kMouseChildren {"mouseChildren"};
-constinit script::Literal kMouseEnabled {"mouseEnabled"};
+using namespace ::lab::script::display;
 constinit script::Literal kText {"text"};
-constinit script::Literal kX {"x"};
-constinit script::Literal kY {"y"};
 constinit script::Literal kName {"name"};
 constinit script::Literal kPage {"page"};
 constinit script::Literal kLetterSpacing {"letterSpacing"};
