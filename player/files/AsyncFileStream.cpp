@@ -425,6 +425,9 @@ int32_t AsyncFileStream::serve(platform::CTFileHandle& handle)
                     (void)handle.truncate();
                 if (piece > 0 && !m_released)
                     report(hold, Report::OutputProgress, unanswered);
+                // A teardown out of time stops at once, inside a chunk too.
+                if (m_abort)
+                    return 0;
                 if (done < chunk.bytes.size())
                     hold.unlock();
             } while (done < chunk.bytes.size());

@@ -6,6 +6,8 @@
 #include "tests/player/files/FileScriptRun.h"
 
 #include "player/core/CTGlobals.h"
+#include "player/files/AsyncFileStream.h"
+#include "player/files/FileStreamNatives.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <gtest/gtest.h>
@@ -495,6 +497,37 @@ TEST(FileStreamScript, AnUndeliveredWorkerWaitsAndAReplacedStreamIsSilent)
         run.serve();
         EXPECT_TRUE(run.events().empty());
         EXPECT_EQ(run.numberOf(run.get(reopened, "bytesAvailable")), double(1 << 20));
+    });
+}
+
+// The player's teardown with little of its grace period left: the worker
+// stops before the bytes still queued and no event is sent. Nothing is
+// delivered, so the worker writes five pieces of the one queued chunk (one
+// report set, three more finding it undelivered) and waits; the teardown
+// then ends it there.
+TEST(FileStreamScript, ATeardownWithLittleTimeLeftStopsTheWorkerBeforeTheQueuedWrites)
+{
+    StreamRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom stream = run.openAsyncOn("late.bin", "write", { "outputProgress", "close", "ioError" });
+        run.writeText(stream, std::string(64 * 65536, 'q'));
+        const uintmax_t waitingAt = 5 * 65536;
+        const std::string path = run.docs + "/late.bin";
+        for (int i = 0; i < 5000 && (!fs::exists(path) || fs::file_size(path) < waitingAt); ++i)
+            ::usleep(1000);
+        ::usleep(50000);
+        ASSERT_EQ(fs::file_size(path), waitingAt);
+
+        auto* worker = dynamic_cast<AsyncFileStream*>(atomPointer<qorex::FileStreamObject>(stream)->stream());
+        ASSERT_NE(worker, nullptr);
+        worker->requestShutdown(1000, 60000);
+        for (int i = 0; i < 5000 && !worker->idle(); ++i)
+            ::usleep(1000);
+        EXPECT_TRUE(worker->idle());
+        run.serve();
+        EXPECT_TRUE(run.events().empty());
+        EXPECT_EQ(fs::file_size(path), waitingAt);
     });
 }
 
