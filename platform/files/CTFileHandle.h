@@ -26,6 +26,10 @@ public:
     CTFileHandle(const CTFileHandle&) = delete;
     CTFileHandle& operator=(const CTFileHandle&) = delete;
 
+    // The origins of seek.
+    static constexpr int kFromStart = 1;
+    static constexpr int kFromEnd = 2;
+
     uint64_t position() const { return m_position; }
     // The known length.
     uint64_t size() const { return m_size; }

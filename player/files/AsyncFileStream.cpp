@@ -24,8 +24,6 @@ constexpr size_t kChunkJoinBytes = 8192;
 constexpr uint64_t kCountedLimit = uint64_t(1) << 32;
 // What the read buffer holds at most, whatever the read-ahead (its offsets are 32-bit).
 constexpr uint64_t kBufferCap = uint64_t(1) << 31;
-constexpr int kFromStart = 1;
-constexpr int kFromEnd = 2;
 // From the fourth undelivered report of one kind in a row the worker waits.
 constexpr int kReportsBeforeWaiting = 3;
 // Less than this much of the teardown left: the queued writes are dropped.
@@ -404,8 +402,8 @@ int32_t AsyncFileStream::serve(platform::CTFileHandle& handle)
             m_writeQueue.pop_front();
             hold.unlock();
             uint64_t at = 0;
-            bool placed = appends() ? handle.seek(0, kFromEnd, at)
-                                    : chunk.offset == handlePosition || handle.seek(int64_t(chunk.offset), kFromStart, at);
+            bool placed = appends() ? handle.seek(0, platform::CTFileHandle::kFromEnd, at)
+                                    : chunk.offset == handlePosition || handle.seek(int64_t(chunk.offset), platform::CTFileHandle::kFromStart, at);
             if (!placed)
                 return handle.lastError() ? handle.lastError() : platform::kFileIOError;
             handlePosition = appends() ? at : chunk.offset;
@@ -439,7 +437,7 @@ int32_t AsyncFileStream::serve(platform::CTFileHandle& handle)
             uint64_t at = m_position + m_readBuffer.available();
             hold.unlock();
             uint64_t moved = 0;
-            if (at != handlePosition && !handle.seek(int64_t(std::min<uint64_t>(at, uint64_t(std::numeric_limits<int64_t>::max()))), kFromStart, moved)) {
+            if (at != handlePosition && !handle.seek(int64_t(std::min<uint64_t>(at, uint64_t(std::numeric_limits<int64_t>::max()))), platform::CTFileHandle::kFromStart, moved)) {
                 hold.lock();
                 m_atEnd = m_completePending = true;
                 post();

@@ -246,30 +246,18 @@ void FileStreamObject::writeObject(Atom object)
 
 void FileStreamObject::set_objectEncoding(uint32_t version)
 {
-    if (version != 0 && version != 3)
-        toplevel()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("objectEncoding"));
-    m_objectEncoding = version;
+    m_objectEncoding = acceptedObjectEncoding(toplevel(), version);
     if (m_stream)
         m_stream->setObjectEncoding(version);
 }
 
-String* FileStreamObject::get_endian()
-{
-    return core()->strings().internConstantString(m_littleEndian ? "littleEndian" : "bigEndian");
-}
+String* FileStreamObject::get_endian() { return endianName(core(), m_littleEndian ? Endian::Little : Endian::Big); }
 
 void FileStreamObject::set_endian(String* type)
 {
     if (!type)
         throwNullArgument("endian");
-    CoreStrings& strings = core()->strings();
-    String* name = strings.internString(type);
-    if (name == strings.internConstantString("bigEndian"))
-        m_littleEndian = false;
-    else if (name == strings.internConstantString("littleEndian"))
-        m_littleEndian = true;
-    else
-        toplevel()->throwArgumentError(kNotAcceptedValue, strings.internConstantString("type"));
+    m_littleEndian = endianFromName(toplevel(), type) == Endian::Little;
     if (m_stream)
         m_stream->setEndian(m_littleEndian ? Endian::Little : Endian::Big);
 }

@@ -13,9 +13,6 @@ namespace coreplayer {
 
 namespace {
 
-constexpr int kFromStart = 1;
-constexpr int kFromEnd = 2;
-
 // The message a write posts so that a burst of small writes in one script
 // turn reaches the file once, after the turn.
 class FlushMessage final : public NetworkASyncMessageImpl {
@@ -52,7 +49,7 @@ bool SyncFileStream::open(const platform::CTFileManager& files, const std::strin
     m_length = m_handle->size();
     if (appends()) {
         uint64_t end = 0;
-        if (!m_handle->seek(0, kFromEnd, end)) {
+        if (!m_handle->seek(0, platform::CTFileHandle::kFromEnd, end)) {
             error = m_handle->lastError();
             m_handle.reset();
             return false;
@@ -139,7 +136,7 @@ void SyncFileStream::write(const void* source, uint32_t count)
             flush();
         } else if (appends()) {
             uint64_t end = 0;
-            if (!m_handle->seek(0, kFromEnd, end))
+            if (!m_handle->seek(0, platform::CTFileHandle::kFromEnd, end))
                 throwIOError(m_handle->lastError());
             m_position = end;
         }
@@ -164,7 +161,7 @@ bool SyncFileStream::flushBuffer(int32_t& error)
     m_bufferIndex = m_bufferEnd = 0;
     uint64_t offset = 0;
     if (appends()) {
-        if (!m_handle->seek(0, kFromEnd, offset)) {
+        if (!m_handle->seek(0, platform::CTFileHandle::kFromEnd, offset)) {
             error = m_handle->lastError();
             return false;
         }
@@ -172,7 +169,7 @@ bool SyncFileStream::flushBuffer(int32_t& error)
     } else {
         offset = m_position - fill;
         uint64_t at = 0;
-        if (!m_handle->seek(int64_t(offset), kFromStart, at)) {
+        if (!m_handle->seek(int64_t(offset), platform::CTFileHandle::kFromStart, at)) {
             error = m_handle->lastError();
             return false;
         }
@@ -234,7 +231,7 @@ void SyncFileStream::postFlush()
 void SyncFileStream::seekHandle(uint64_t offset)
 {
     uint64_t at = 0;
-    if (!m_handle->seek(int64_t(offset), kFromStart, at))
+    if (!m_handle->seek(int64_t(offset), platform::CTFileHandle::kFromStart, at))
         throwIOError(m_handle->lastError());
 }
 

@@ -206,29 +206,21 @@ uint32_t URLStreamObject::get_bytesAvailable() { return dataInput().available();
 
 void URLStreamObject::set_objectEncoding(uint32_t version)
 {
-    if (version != 0 && version != 3)
-        toplevel()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("objectEncoding"));
-    m_objectEncoding = version;
+    m_objectEncoding = acceptedObjectEncoding(toplevel(), version);
     if (m_buffer)
         m_buffer->setObjectEncoding(version);
 }
 
 String* URLStreamObject::get_endian()
 {
-    return core()->strings().internConstantString(m_endian == 1 ? "littleEndian" : "bigEndian");
+    return endianName(core(), Endian(m_endian));
 }
 
 void URLStreamObject::set_endian(String* type)
 {
     if (!type)
         toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("String"));
-    String* name = core()->strings().internString(type);
-    if (name == core()->strings().internConstantString("bigEndian"))
-        m_endian = 0;
-    else if (name == core()->strings().internConstantString("littleEndian"))
-        m_endian = 1;
-    else
-        toplevel()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("type"));
+    m_endian = uint32_t(endianFromName(toplevel(), type));
     if (m_buffer)
         m_buffer->setEndian(Endian(m_endian));
 }

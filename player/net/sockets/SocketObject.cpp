@@ -534,29 +534,21 @@ void SocketObject::writeObject(Atom object)
 
 void SocketObject::set_objectEncoding(uint32_t version)
 {
-    if (version != 0 && version != 3)
-        toplevel()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("objectEncoding"));
-    m_objectEncoding = version;
+    m_objectEncoding = acceptedObjectEncoding(toplevel(), version);
     if (m_impl)
         m_impl->setObjectEncoding(version);
 }
 
 String* SocketObject::get_endian()
 {
-    return core()->strings().internConstantString(m_littleEndian ? "littleEndian" : "bigEndian");
+    return endianName(core(), m_littleEndian ? Endian::Little : Endian::Big);
 }
 
 void SocketObject::set_endian(String* type)
 {
     if (!type)
         toplevel()->throwTypeError(kNullParameter, core()->strings().internConstantString("endian"));
-    String* name = core()->strings().internString(type);
-    if (name == core()->strings().internConstantString("bigEndian"))
-        m_littleEndian = false;
-    else if (name == core()->strings().internConstantString("littleEndian"))
-        m_littleEndian = true;
-    else
-        toplevel()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString("type"));
+    m_littleEndian = endianFromName(toplevel(), type) == Endian::Little;
     if (m_impl)
         m_impl->setEndian(m_littleEndian ? Endian::Little : Endian::Big);
 }

@@ -8,6 +8,8 @@
 namespace qorex {
 
 class OxmCore;
+class String;
+class Toplevel;
 
 enum class Endian : uint32_t { Big = 0, Little = 1 };
 
@@ -38,5 +40,17 @@ private:
     uint32_t m_objectEncoding = kDefaultObjectEncoding;
     Endian m_endian = Endian::Big;
 };
+
+// What a script stream's endian and objectEncoding properties take and
+// give, shared by every class that has them (each checks a null itself:
+// the error differs between them).
+// "bigEndian" or "littleEndian", interned.
+String* endianName(OxmCore* core, Endian endian);
+// The order a non-null name gives; ArgumentError 2008 naming "type" for
+// any other name.
+Endian endianFromName(Toplevel* top, String* name);
+// 'version' when it is 0 or 3; ArgumentError 2008 naming "objectEncoding"
+// otherwise.
+uint32_t acceptedObjectEncoding(Toplevel* top, uint32_t version);
 
 } // namespace qorex

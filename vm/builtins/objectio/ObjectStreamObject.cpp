@@ -25,27 +25,19 @@ uint32_t ObjectStreamObject::get_objectEncoding() { return settings().objectEnco
 
 void ObjectStreamObject::set_objectEncoding(uint32_t version)
 {
-    if (version != 0 && version != 3)
-        toplevel()->throwArgumentError(kNotAcceptedValue, CoreStrings::of(core()).internConstantString("objectEncoding"));
-    settings().setObjectEncoding(version);
+    settings().setObjectEncoding(acceptedObjectEncoding(toplevel(), version));
 }
 
 String* ObjectStreamObject::get_endian()
 {
-    return CoreStrings::of(core()).internConstantString(settings().endian() == Endian::Little ? "littleEndian" : "bigEndian");
+    return endianName(core(), settings().endian());
 }
 
 void ObjectStreamObject::set_endian(String* type)
 {
     if (!type)
         toplevel()->throwTypeError(kNullParameter, CoreStrings::of(core()).internConstantString("endian"));
-    String* name = CoreStrings::of(core()).internString(type);
-    if (name == CoreStrings::of(core()).internConstantString("bigEndian"))
-        settings().setEndian(Endian::Big);
-    else if (name == CoreStrings::of(core()).internConstantString("littleEndian"))
-        settings().setEndian(Endian::Little);
-    else
-        toplevel()->throwArgumentError(kNotAcceptedValue, CoreStrings::of(core()).internConstantString("type"));
+    settings().setEndian(endianFromName(toplevel(), type));
 }
 
 } // namespace qorex
