@@ -1,16 +1,54 @@
 #pragma once
-// The sandbox of a run: the one given, else a temporary one removed afterwards.
+// The sandbox of a run: the one given, else a temporary one removed afterwards:
+// when the sandbox goes, or at the latest when the process exits normally, so
+// a run whose world is kept to the end (a test process's shared session, a
+// runner that never tears its player down) leaves no folder behind.
 
 #include "platform/files/CTFileManager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <stdlib.h>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace coreplayer {
+
+// The process's temporary sandboxes still standing; the list's destructor,
+// run at exit, removes them.
+class OwnedSandboxes {
+public:
+    static OwnedSandboxes& ofProcess()
+    {
+        static OwnedSandboxes folders;
+        return folders;
+    }
+    ~OwnedSandboxes()
+    {
+        std::error_code ignored;
+        for (const std::string& folder : m_folders)
+            std::filesystem::remove_all(folder, ignored);
+    }
+    void add(const std::string& folder)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_folders.push_back(folder);
+    }
+    void remove(const std::string& folder)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_folders.erase(std::remove(m_folders.begin(), m_folders.end(), folder), m_folders.end());
+    }
+
+private:
+    OwnedSandboxes() = default;
+    std::mutex m_lock;
+    std::vector<std::string> m_folders;
+};
 
 class RunSandbox {
 public:
@@ -30,9 +68,10 @@ public:
             m_root = root.string();
         } else {
             std::string pattern = std::filesystem::temp_directory_path() / "player-XXXXXX";
-            if (mkdtemp(pattern.data()))
+            if (mkdtemp(pattern.data())) {
                 m_root = m_owned = pattern;
-            else
+                OwnedSandboxes::ofProcess().add(m_owned);
+            } else
                 m_reason = pattern + ": " + std::strerror(errno);
         }
         m_ready = !m_root.empty() && platform::CTFileManager(m_root).createLayout();
@@ -42,8 +81,10 @@ public:
     ~RunSandbox()
     {
         std::error_code ignored;
-        if (!m_owned.empty())
+        if (!m_owned.empty()) {
             std::filesystem::remove_all(m_owned, ignored);
+            OwnedSandboxes::ofProcess().remove(m_owned);
+        }
     }
     RunSandbox(const RunSandbox&) = delete;
     RunSandbox& operator=(const RunSandbox&) = delete;
