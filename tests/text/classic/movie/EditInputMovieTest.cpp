@@ -39,7 +39,7 @@ struct Edits {
 Edits edit(const std::string& name, const std::string& input, const std::string& flags = "0x20", int frames = 4,
     int rate = 12)
 {
-    const fs::path dir = fs::temp_directory_path() / ("edit-input-" + std::to_string(::getpid())) / name;
+    const fs::path dir = fs::temp_directory_path() / ("edit-input-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string text = "movie version=10 frame=0,8000,0,3000 rate=" + std::to_string(rate) + "\n"
