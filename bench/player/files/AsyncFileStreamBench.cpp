@@ -1,0 +1,131 @@
+// What FileStream's asynchronous stream writes and reads, in MB/s, for a
+// 200 MB file as movie code drives it: 1 MB ByteArrays handed to
+// writeBytes, then close, timed until the "close" event comes (the data is
+// on the device by then); an openAsync read timed until "complete". The
+// anchors are dd(1) with bs=1M (conv=fsync for the write) on the same file
+// and the synchronous stream's figures of player_file_stream_bench. The
+// player's messages are served in a loop that yields between rounds, as a
+// frame loop would, so the figures include the worker's hand-over to the
+// player thread.
+
+#include "tests/player/files/FileStreamRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <sched.h>
+#include <string>
+
+namespace {
+
+using namespace coreplayer;
+using namespace coreplayer::test;
+
+constexpr int kMegabytes = 200;
+
+// Serves the player's messages until 'done', yielding between rounds;
+// false after a minute without it.
+bool serveUntil(StreamRun& run, const std::function<bool()>& done)
+{
+    for (int i = 0; i < 6000000; ++i) {
+        run.bound.player()->serviceAsyncMessages(1000);
+        if (done())
+            return true;
+        ::sched_yield();
+    }
+    return false;
+}
+
+void report(benchmark::State& state)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * (int64_t(kMegabytes) << 20));
+}
+
+void BM_AsyncWrite(benchmark::State& state)
+{
+    StreamRun run;
+    run.bound.enter([&] {
+        if (!run.bound.load(kProgram, true)) {
+            state.SkipWithError("the program did not load");
+            return;
+        }
+        Atom block = run.bound.call("makeBytes");
+        run.call(block, "writeUTFBytes", {run.text(std::string(size_t(1) << 20, 'w'))});
+        for (auto _ : state) {
+            run.clearLog();
+            Atom stream = run.openAsyncOn("async.bin", "write", {"close", "ioError"});
+            for (int i = 0; i < kMegabytes; ++i)
+                run.call(stream, "writeBytes", {block});
+            run.call(stream, "close");
+            if (!serveUntil(run, [&] { return run.logged("close"); }) || run.events() != std::vector<std::string>{"close"}) {
+                state.SkipWithError("the stream did not close cleanly");
+                break;
+            }
+        }
+        if (fs::file_size(run.docs + "/async.bin") != uintmax_t(kMegabytes) << 20)
+            state.SkipWithError("the file is not 200 MB long");
+    });
+    report(state);
+}
+BENCHMARK(BM_AsyncWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_AsyncRead(benchmark::State& state)
+{
+    StreamRun run;
+    const std::string path = run.docs + "/async.bin";
+    const std::string make = "dd if=/dev/zero of='" + path + "' bs=1M count=" + std::to_string(kMegabytes) + " status=none";
+    if (std::system(make.c_str()) != 0) {
+        state.SkipWithError("dd could not make the file");
+        return;
+    }
+    run.bound.enter([&] {
+        if (!run.bound.load(kProgram, true)) {
+            state.SkipWithError("the program did not load");
+            return;
+        }
+        for (auto _ : state) {
+            run.clearLog();
+            Atom stream = run.openAsyncOn("async.bin", "read", {"complete", "ioError"});
+            if (!serveUntil(run, [&] { return run.logged("complete"); })
+                || run.bound.core()->atomToNumber(run.get(stream, "bytesAvailable")) != double(int64_t(kMegabytes) << 20)) {
+                state.SkipWithError("the stream did not read the whole file");
+                break;
+            }
+            run.call(stream, "close");
+        }
+    });
+    report(state);
+}
+BENCHMARK(BM_AsyncRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The anchors.
+void BM_DdWrite(benchmark::State& state)
+{
+    StreamRun run;
+    const std::string command = "dd if=/dev/zero of='" + run.docs + "/dd.bin' bs=1M count=" + std::to_string(kMegabytes)
+        + " conv=fsync status=none";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("dd failed");
+    }
+    report(state);
+}
+BENCHMARK(BM_DdWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_DdRead(benchmark::State& state)
+{
+    StreamRun run;
+    const std::string path = run.docs + "/dd.bin";
+    const std::string make = "dd if=/dev/zero of='" + path + "' bs=1M count=" + std::to_string(kMegabytes) + " status=none";
+    const std::string command = "dd if='" + path + "' of=/dev/null bs=1M status=none";
+    if (std::system(make.c_str()) != 0)
+        state.SkipWithError("dd could not make the file");
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("dd failed");
+    }
+    report(state);
+}
+BENCHMARK(BM_DdRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
