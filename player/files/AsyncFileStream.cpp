@@ -402,15 +402,15 @@ int32_t AsyncFileStream::serve(platform::CTFileHandle& handle)
             m_writeQueue.pop_front();
             hold.unlock();
             uint64_t at = 0;
-            bool placed = appends() ? handle.seek(0, platform::CTFileHandle::kFromEnd, at)
+            bool placed = appendsToFile() ? handle.seek(0, platform::CTFileHandle::kFromEnd, at)
                                     : chunk.offset == handlePosition || handle.seek(int64_t(chunk.offset), platform::CTFileHandle::kFromStart, at);
             if (!placed)
                 return handle.lastError() ? handle.lastError() : platform::kFileIOError;
-            handlePosition = appends() ? at : chunk.offset;
+            handlePosition = appendsToFile() ? at : chunk.offset;
             size_t done = 0;
             do {
                 size_t piece = std::min<size_t>(kWriteBytes, chunk.bytes.size() - done);
-                bool wrote = piece == 0 || (appends() ? handle.append(chunk.bytes.data() + done, piece)
+                bool wrote = piece == 0 || (appendsToFile() ? handle.append(chunk.bytes.data() + done, piece)
                                                       : handle.write(chunk.bytes.data() + done, piece));
                 if (!wrote)
                     return handle.lastError() ? handle.lastError() : platform::kFileIOError;

@@ -89,6 +89,7 @@ private:
 
     bool readsFile() const { return m_workMode & filemode::kRead; }
     bool writesFile() const { return m_workMode & filemode::kWrite; }
+    bool appendsToFile() const { return m_workMode & filemode::kAppend; }
     bool updates() const { return readsFile() && writesFile(); }
     bool readAheadSatisfied() const;
     // Queues one delivery message unless one is queued (under the lock).
