@@ -2,7 +2,7 @@
 // A player with a real sandbox and an assembled program that reaches File,
 // FileStream and their kin by name: make(p) is new File(p), bare() new
 // File(), makeStream() new FileStream(), makeBytes() new ByteArray();
-// get/set/call0/call1/call2 use a property of an object by name;
+// get/set/call0..call3 use a property of an object by name;
 // statics(name) reads a property of File; listen(o, type) adds a listener
 // that appends each event to the global "log"; request(url) is a
 // URLRequest.
@@ -13,6 +13,7 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,6 +44,12 @@ inline const std::string kProgram = R"(
     .param *
     .param *
 .method call2
+    .param *
+    .param *
+    .param *
+    .param *
+.method call3
+    .param *
     .param *
     .param *
     .param *
@@ -79,7 +86,7 @@ inline const std::string kProgram = R"(
     findpropstrict qname(package("zolvo.filesystem"), "File")
     constructprop qname(package("zolvo.filesystem"), "File"), 0
     returnvalue
-)" + lateGetBody() + lateSetBody("set") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + R"(.body statics max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + lateGetBody() + lateSetBody("set") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + R"(.body statics max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlex qname(package("zolvo.filesystem"), "File")
@@ -165,6 +172,7 @@ inline const std::string kProgram = R"(
     .trait method "call0" call0
     .trait method "call1" call1
     .trait method "call2" call2
+    .trait method "call3" call3
     .trait method "statics" statics
     .trait method "staticCall" staticCall
     .trait method "makeReference" makeReference
@@ -208,7 +216,8 @@ public:
     void set(Atom object, const char* name, Atom value) { bound.call("set", {object, text(name), value}); }
     Atom call(Atom object, const char* name, std::vector<Atom> args = {})
     {
-        const char* which = args.empty() ? "call0" : args.size() == 1 ? "call1" : "call2";
+        static const char* const calls[] = {"call0", "call1", "call2", "call3"};
+        const char* which = calls[std::min<size_t>(args.size(), 3)];
         std::vector<Atom> all = {object, text(name)};
         all.insert(all.end(), args.begin(), args.end());
         return bound.call(which, all);
