@@ -1,11 +1,15 @@
 """Finding the lab's own sounds in what a lab played: qrishell --audio
 FILE.wav writes the mixer's output (44100 Hz, stereo, 16-bit) on the run's
 clock, and each of the lab's sounds is decoded from its built MP3 file by
-mpg123 (Debian's decoder, not the player's). A sound is found where the
-normalised cross-correlation of a stretch of it with the played file
-peaks: the mixer's volume scales the samples, which the normalisation
-takes out, and the two decoders' small differences keep the peak just
-below 1.
+mpg123 (Debian's decoder, not the player's).
+
+The mixer plays a sound as a copy of its samples scaled by the volume.
+Where no other sound plays over a stretch of it, the normalised
+cross-correlation of that stretch with the played file is 1 but for the
+two decoders' rounding; where another sound plays too, or a different
+sound of the same make (the lab's pour sounds are one noise filtered
+apart), it stays well below. So starts() looks for short pieces of the
+sound, any of which may be the one that plays alone.
 
 The file grows while its lab runs: seconds() reads how much the lab has
 played so far from the header, which the sink rewrites after every write.
@@ -21,11 +25,15 @@ import numpy
 
 RATE = 44100
 FRAME_BYTES = 4           # stereo 16-bit
-TEMPLATE_FROM = 1200      # past the encoder's lead-in (1105 samples)
-TEMPLATE_LENGTH = 8820    # 200 ms, or what the sound has
-# Where the sound plays alone the peak is near 1; a sound that is not
-# there, or another sound, stays far below.
-FOUND = 0.9
+# The encoder's lead-in, which the lab's movie skips (its sounds' seek)
+# and mpg123 keeps.
+SEEK = 1105
+LEAD_IN = 1200
+PIECE = 2205              # 50 ms
+# A scaled copy of a decoded sound, rounded to 16 bits, correlates above
+# this (its shortfall is some 1e-8); the likest other sound of the lab and
+# other sounds played over it stay well below.
+EXACT = 0.99999
 
 
 def decoded(sound_dir, name):
@@ -41,12 +49,10 @@ def decoded(sound_dir, name):
     return samples[::channels].astype(numpy.float64) / 32768
 
 
-def template(sound_dir, name):
-    """A stretch of the sound NAME from just past its lead-in."""
-    samples = decoded(sound_dir, name)
-    if len(samples) < TEMPLATE_FROM + RATE // 20:
-        raise ValueError("%s is too short to be found" % name)
-    return samples[TEMPLATE_FROM:TEMPLATE_FROM + TEMPLATE_LENGTH]
+def all_sounds(sound_dir):
+    """Every one of the lab's sounds, decoded, by name."""
+    names = sorted(n[:-4] for n in os.listdir(sound_dir) if n.startswith("Au_") and n.endswith(".mp3"))
+    return {name: decoded(sound_dir, name) for name in names}
 
 
 def played_bytes(path):
@@ -83,43 +89,77 @@ def played(path):
 def correlation(signal, pattern):
     """The normalised cross-correlation of PATTERN at every offset of SIGNAL
     (0 where SIGNAL is silent over the pattern's length)."""
-    n = len(pattern)
-    if len(signal) < n:
-        return numpy.zeros(0)
-    p = pattern - pattern.mean()
-    norm = numpy.sqrt((p * p).sum())
-    size = 1 << (len(signal) + n - 1).bit_length()
-    products = numpy.fft.irfft(numpy.fft.rfft(signal, size) * numpy.conj(numpy.fft.rfft(p, size)), size)[:len(signal) - n + 1]
+    return correlations(signal, [pattern])[0]
+
+
+def correlations(signal, patterns):
+    """correlation() of each of PATTERNS (all of one length) with SIGNAL, as
+    rows; the signal is taken in blocks, and its silent blocks are skipped."""
+    n = len(patterns[0])
+    count = max(len(signal) - n + 1, 0)
+    out = numpy.zeros((len(patterns), count))
+    if count == 0:
+        return out
+    p = numpy.array([q - q.mean() for q in patterns])
+    norms = numpy.sqrt((p * p).sum(axis=1))
+    block = 1 << max(17, (2 * n).bit_length())
+    size = 2 * block
+    spectra = numpy.conj(numpy.fft.rfft(p, size, axis=1))
     sums = numpy.concatenate(([0.0], numpy.cumsum(signal)))
     squares = numpy.concatenate(([0.0], numpy.cumsum(signal * signal)))
     window = sums[n:] - sums[:-n]
     spread = squares[n:] - squares[:-n] - window * window / n
     audible = spread > n * 1e-8   # above an RMS of 1e-4: more than rounding
-    out = numpy.zeros(len(products))
-    out[audible] = products[audible] / (norm * numpy.sqrt(spread[audible]))
+    for at in range(0, count, block):
+        part = signal[at:at + block + n - 1]
+        offsets = min(block, count - at)
+        if not audible[at:at + offsets].any():
+            continue
+        products = numpy.fft.irfft(numpy.fft.rfft(part, size)[None, :] * spectra, size, axis=1)[:, :offsets]
+        heard = audible[at:at + offsets]
+        scale = norms[:, None] * numpy.sqrt(numpy.where(heard, spread[at:at + offsets], 1.0))[None, :]
+        out[:, at:at + offsets] = numpy.where(heard[None, :], products / scale, 0.0)
     return out
 
 
-def onsets(signal, pattern, threshold=FOUND):
-    """Where PATTERN plays in SIGNAL: (seconds, peak) of each stretch above
-    THRESHOLD, stretches closer than the pattern's length taken as one."""
-    scores = correlation(signal, pattern)
-    above = numpy.flatnonzero(scores > threshold)
-    found = []
-    start = None
-    for i, at in enumerate(above):
-        if start is None:
-            start = at
-        if i + 1 == len(above) or above[i + 1] - at > len(pattern):
-            best = start + int(numpy.argmax(scores[start:at + 1]))
-            found.append((best / RATE, float(scores[best])))
-            start = None
-    return found
+def pieces(sound):
+    """The 50 ms pieces of SOUND's first second past its lead-in, as
+    (offset, samples), leaving out the silent ones."""
+    out = []
+    for at in range(LEAD_IN, min(len(sound), LEAD_IN + RATE) - PIECE + 1, PIECE):
+        piece = sound[at:at + PIECE]
+        if numpy.sqrt((piece * piece).mean()) > 1e-3:
+            out.append((at, piece))
+    return out
 
 
-def best(signal, pattern, start=0.0, end=None):
-    """The highest correlation of PATTERN with SIGNAL between START and END seconds."""
-    scores = correlation(signal, pattern)
-    low = int(start * RATE)
-    high = len(scores) if end is None else min(len(scores), int(end * RATE))
-    return float(scores[low:high].max()) if high > low else 0.0
+def starts(signal, sound, exact=EXACT):
+    """Where SOUND (decoded, with its lead-in) starts playing in SIGNAL, in
+    seconds: the mixer plays a sound as a scaled copy of its samples, so
+    where no other sound plays over a piece of it, that piece is in SIGNAL
+    with a correlation above EXACT. A start is found when any 50 ms piece
+    of the sound's first second is; starts closer than 0.1 s are taken as
+    one (a tone matches itself a period on)."""
+    found = pieces(sound)
+    if not found:
+        return []
+    scores = correlations(signal, [piece for _, piece in found])
+    hits = sorted(int(at) - found[k][0] + SEEK for k, at in numpy.argwhere(scores > exact))
+    out = []
+    for hit in hits:
+        if not out or hit - out[-1][-1] > RATE // 10:
+            out.append([hit])
+        else:
+            out[-1].append(hit)
+    return [group[0] / RATE for group in out]
+
+
+def likeness(sound, others):
+    """The highest correlation of any piece of SOUND with any of OTHERS
+    (whole sounds): below EXACT, starts() tells SOUND from them."""
+    found = [piece for _, piece in pieces(sound)]
+    # One signal, the sounds a piece's length of silence apart, so that no
+    # offset spans two of them.
+    gap = numpy.zeros(PIECE)
+    joined = numpy.concatenate([part for other in others for part in (other, gap)] or [gap])
+    return float(correlations(joined, found).max()) if found else 0.0

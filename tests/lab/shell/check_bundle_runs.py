@@ -119,11 +119,11 @@ with tempfile.TemporaryDirectory() as root:
     # end of the run, on the run's clock; it is written in buffers of 1024
     # samples, so times agree to within one.
     samples, buffer = sound_match.played(played), 1024 / sound_match.RATE
-    taps = [sound_match.onsets(samples, sound_match.template(SOUNDS, name)) for name in ("Au_Reagent_close_auto", "Au_Reagent_open")]
+    taps = [sound_match.starts(samples, sound_match.decoded(SOUNDS, name)) for name in ("Au_Reagent_close_auto", "Au_Reagent_open")]
     check("first run: each tap's sound plays once", [len(t) for t in taps] == [1, 1], repr(taps))
     if [len(t) for t in taps] == [1, 1]:
-        check("first run: the file starts with the first sound", taps[0][0][0] < buffer, repr(taps))
-        check("first run: the sounds are as far apart as the taps", abs(taps[1][0][0] - taps[0][0][0] - 1.0) < buffer, repr(taps))
+        check("first run: the file starts with the first sound", abs(taps[0][0]) < buffer, repr(taps))
+        check("first run: the sounds are as far apart as the taps", abs(taps[1][0] - taps[0][0] - 1.0) < buffer, repr(taps))
         # The 200th frame ends 200 frame intervals after the start.
         length = len(samples) / sound_match.RATE
         check("first run: the file runs on to the run's end", abs(length - (200 / 30 - 4.1)) < 2 * buffer + 1 / 30, f"{length:.3f} s")
