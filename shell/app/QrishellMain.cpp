@@ -5,6 +5,7 @@
 // status 1.
 
 #include "base/vmpi/VMPILog.h"
+#include "platform/audioqueue/AudioBackEnd.h"
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/vibration/VibrationBlockIds.h"
@@ -39,6 +40,7 @@ constexpr OptionSpec kOptions[] = {
     { "open-url", "URL", "launch as opened with URL: the first invoke event carries it" },
     { "geo", "LAT,LON[,ALT]", "the stand-in device's position (default: none, no location update)" },
     { "geo-auth", "ANSWER", "the user's answer to the location permission request: always, wheninuse, denied or undetermined (default: no answer)" },
+    { "audio", "sdl|null|FILE.wav", "where sound goes: the SDL2 device, nowhere, or a WAV file on the run's clock (default: null headless, sdl in a window)" },
 };
 
 constexpr ToolSpec kSpec {
@@ -130,6 +132,11 @@ int main(int argc, char** argv)
         if (!coreplayer::parseLocationPermission(*answer, run.locationAnswer))
             return options->badValue("geo-auth", *answer, "one of always, wheninuse, denied, undetermined");
     }
+    platform::AudioBackEndChoice audio { run.headless ? platform::AudioBackEndKind::Null : platform::AudioBackEndKind::Sdl, {} };
+    if (std::optional<std::string> value = options->value("audio"); value && !platform::AudioBackEnd::parse(*value, audio))
+        return options->badValue("audio", *value, "sdl, null or a FILE.wav");
+    // Before the first sound opens a queue: the mixer opens its queue then.
+    platform::AudioBackEnd::select(audio);
     run.arguments.assign(argv, argv + argc);
     shell::CTAppController controller(run, stdout, stderr);
     return controller.run();

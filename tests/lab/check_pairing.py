@@ -4,7 +4,7 @@ relay and both entry servers on free ports) and a lab run by qrishell,
 headless, from a copy of the bundle whose descriptor names those ports.
 The lab's partner is a python3-websockets client on the same relay.
 
-    check_pairing.py QRISHELL BUNDLE partner|two-vessels [WORKDIR]
+    check_pairing.py QRISHELL BUNDLE SOUNDS partner|two-vessels [WORKDIR]
 
 "partner": the partner connects first; the lab gets its position from the input file
 (47.25, 8.5), announces it to both entry servers, connects with it in the
@@ -18,8 +18,10 @@ is then told "unpaired".
 one pours its stored water over its rim to the other, a third one pours
 while the other has muted the pairing, a fourth tips a stored sodium
 piece out (see two_vessels). The labs' stored vessels are written, and
-read back, as the player's shared object files (shared_object.py). With
-WORKDIR the logs are kept there.
+read back, as the player's shared object files (shared_object.py). The
+first two labs' sound goes to WAV files, in which the lab's own sounds
+(from SOUNDS, the folder of its built sound files) are found
+(sound_match.py). With WORKDIR the logs are kept there.
 
 Nothing here is timed: every wait is for a line or a file, bounded in time
 only so that a broken run fails instead of hanging. The partner's lab runs
@@ -41,8 +43,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pairing_run import (ONE_FRAME, FAILURES, Relay, all_finite, check, lines, liquid_density, pours, received_mass, saved, saved_mass,  # noqa: E402
                          until)  # noqa: E402
 import pairing_run  # noqa: E402
+import sound_match  # noqa: E402
 
-QRISHELL, BUNDLE = sys.argv[1], sys.argv[2]
+QRISHELL, BUNDLE, SOUNDS = sys.argv[1:4]
 BIG = 20 << 20
 HOSTILE = ["pour^NaN_^H2O_^25_^x", "pour^1e300_^H2O_^25_^1", "transfer^Nope^5^25", "transfer^Na^-1^25"]
 
@@ -128,15 +131,18 @@ async def two_vessels(root, relay):
     quits, and "unpaired" clears B's mute: a fourth lab (connection 4),
     starting from a stored sodium piece, tilts past upside down, and the
     piece arrives in B: a save lists it or what it became. Last the relay
-    sends B a 20 MiB frame."""
+    sends B a 20 MiB frame. A and B play the paired sound, and B plays no
+    pour-in sound for the muted pour (check_sounds)."""
     frames = os.path.join(root, "b-frames")
+    wav = {"a": os.path.join(root, "a.wav"), "b": os.path.join(root, "b.wav")}
     b = await Lab().start(root, "b", relay, B_POSITIONS, 1000000, inputs=pairing_run.WELCOME_TAP + MUTE_TAP,
-                          extra=["--paced"] + pairing_run.snapshot_options(frames, CLOCK_EVERY))
+                          extra=["--paced", "--audio", wav["b"]] + pairing_run.snapshot_options(frames, CLOCK_EVERY))
     b_ms = lambda: pairing_run.latest_frame(frames) * ONE_FRAME  # noqa: E731
     check("B connects with its position", await until(lambda: "1 open /?longitude=8.5001&latitude=47.2501" in relay.log()),
           "\n".join(relay.log()))
     check("B's welcome passes", await until(lambda: b_ms() >= 5000))
-    a = await Lab().start(root, "a", relay, A_POSITIONS[:1], 400, [(4000, "left", 5), (8000, "right", 5)], WATER, extra=["--paced"])
+    a = await Lab().start(root, "a", relay, A_POSITIONS[:1], 400, [(4000, "left", 5), (8000, "right", 5)], WATER,
+                          extra=["--paced", "--audio", wav["a"]])
     check("A connects with its position", await until(lambda: "2 open /?longitude=8.5&latitude=47.25" in relay.log()), "\n".join(relay.log()))
     check("the relay pairs A and B", await until(lambda: "paired 1 2" in relay.log()), "\n".join(relay.log()))
     check("both are told", await until(lambda: all(("%d sent paired" % n) in relay.log() for n in (1, 2))), "\n".join(relay.log()))
@@ -169,6 +175,8 @@ async def two_vessels(root, relay):
           "saved %r, sent %r" % (saved(b), water))
     check("B's saved state is finite after the hostile frames", all_finite(saved(b)), repr(saved(b)))
     kept = saved_mass(b, "H2O")
+    # What B has played by the end of A's pour: the muted pour comes later in B's file.
+    marks = {"after the pour": sound_match.seconds(wav["b"])}
 
     # The third lab pairs before B's tap and pours well after it.
     # Its start leaves it 10 s of B's clock to pair, and it pours 6 s after the tap.
@@ -189,6 +197,7 @@ async def two_vessels(root, relay):
     quiet = b_ms()
     check("B runs on", await until(lambda: b_ms() > quiet + 4000))
     check("muted B keeps its water", saved_mass(b, "H2O") == kept, "saved %r, kept %r" % (saved(b), kept))
+    marks["after the muted pour"] = sound_match.seconds(wav["b"])
 
     tipper = await Lab().start(root, "a4", relay, A_POSITIONS[:1], 400, [(4000, "left", 12)], {"aqliquid": [], "amass": ["Na^2^25^320^900"]},
                                extra=["--paced"])
@@ -216,6 +225,26 @@ async def two_vessels(root, relay):
     check("B's last saved state is finite", all_finite(saved(b)), repr(saved(b)))
     for refused in ("transferMass refused: Nope 5 25", "transferMass refused: Na -1 25", "transferMass refused: Na NaN 25"):
         check("B refuses the hand-over", refused in out, "\n".join(out[-20:]))
+    check_sounds(wav, marks)
+
+
+def check_sounds(wav, marks):
+    """What the labs played: A the paired sound once; B the paired sound
+    when the third and the fourth lab pair with it, and no pour-in sound
+    from the end of A's pour until after the third lab's muted pour. (B's
+    first paired sound, with A, is under the pour-in sound that the
+    hostile pours start as they come in with it; the paired run checks
+    both sounds where they play alone.)"""
+    played = {lab: sound_match.played(path) for lab, path in wav.items()}
+    paired, pour_in = sound_match.decoded(SOUNDS, "Au_Zivuru_paired"), sound_match.decoded(SOUNDS, "Au_PourIn")
+    found = {"a paired": sound_match.starts(played["a"], paired), "b paired": sound_match.starts(played["b"], paired),
+             "b pour-in": sound_match.starts(played["b"], pour_in)}
+    detail = "%r, marks %r" % (found, marks)
+    check("A plays the paired sound", len(found["a paired"]) == 1, detail)
+    check("B plays the paired sound as the third and the fourth lab pair",
+          len([at for at in found["b paired"] if at >= marks["after the pour"]]) == 2, detail)
+    check("muted B plays no pour-in sound for the third lab's pour",
+          not any(marks["after the pour"] <= at < marks["after the muted pour"] for at in found["b pour-in"]), detail)
 
 
 async def main(root, scenario):
@@ -231,11 +260,11 @@ def run(root, scenario):
 
 
 SCENARIOS = {"partner": with_partner, "two-vessels": two_vessels}
-chosen = SCENARIOS.get(sys.argv[3] if len(sys.argv) > 3 else "", None)
+chosen = SCENARIOS.get(sys.argv[4] if len(sys.argv) > 4 else "", None)
 if chosen is None:
-    sys.exit("usage: check_pairing.py QRISHELL BUNDLE partner|two-vessels [WORKDIR]")
-if len(sys.argv) > 4:
-    workdir = sys.argv[4]
+    sys.exit("usage: check_pairing.py QRISHELL BUNDLE SOUNDS partner|two-vessels [WORKDIR]")
+if len(sys.argv) > 5:
+    workdir = sys.argv[5]
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
     run(workdir, chosen)

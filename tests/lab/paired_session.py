@@ -6,12 +6,16 @@ the real clock, each with its own sandbox. B, at (47.2501, 8.5001), waits
 with an empty vessel; A, at (47.25, 8.5), starts from a stored vessel of
 water, pairs with B, tilts to pour over its rim, tilts back and quits.
 
-    paired_session.py QRISHELL BUNDLE OUTDIR
+    paired_session.py QRISHELL BUNDLE SOUNDS OUTDIR
 
-OUTDIR gets the relay's logs, both labs' output and B's snapshots, among
-them b-before.png (B paired, before the pour), b-pouring.png (the stream
-coming in) and b-after.png (B once A has quit). One summary line goes to
-stdout: the pour messages the relay saw, and B's water before and after.
+SOUNDS is the folder of the lab's built sound files. OUTDIR gets the
+relay's logs, both labs' output and B's snapshots, among them b-before.png
+(B paired, before the pour), b-pouring.png (the stream coming in) and
+b-after.png (B once A has quit), and what each lab played (a.wav, b.wav).
+Both play the paired sound once, and B the pour-in sound once, while A's
+water comes in. One summary line goes to stdout: the pour messages the
+relay saw, B's water before and after, and where the sounds are in the
+files.
 The exit status is 0 when the run did all of that, 1 if not (the reasons
 on stderr), 77 when the program has no sockets.
 """
@@ -23,6 +27,7 @@ import sys
 sys.dont_write_bytecode = True   # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pairing_run as pr  # noqa: E402
+import sound_match  # noqa: E402
 
 B_POSITIONS = [(1500, "47.2501", "8.5001")]
 A_POSITIONS = [(1500, "47.25", "8.5")]
@@ -77,8 +82,9 @@ async def paired(qrishell, bundle, root, result):
     relay = await pr.Relay().start(logs)
     frames = os.path.join(root, "b-frames")
     b = pr.Lab(qrishell, bundle)
+    result["wav"] = {"a": os.path.join(root, "a.wav"), "b": os.path.join(root, "b.wav")}
     await b.start(root, "b", relay, B_POSITIONS, B_FRAMES, inputs=pr.WELCOME_TAP,
-                  extra=["--paced"] + pr.snapshot_options(frames, SNAPSHOT_EVERY))
+                  extra=["--paced", "--audio", result["wav"]["b"]] + pr.snapshot_options(frames, SNAPSHOT_EVERY))
     result["b"] = b
     pr.check("B connects", await pr.until(lambda: "1 open /?longitude=8.5001&latitude=47.2501" in relay.log()), "\n".join(relay.log()))
     # B's welcome is over and B is paired before A can pour: A tilts 4 s after its start.
@@ -86,13 +92,16 @@ async def paired(qrishell, bundle, root, result):
     unpaired = pr.latest_frame(frames)
     a_frames = os.path.join(root, "a-frames")
     a = await pr.Lab(qrishell, bundle).start(root, "a", relay, A_POSITIONS, A_FRAMES, A_TILTS, A_WATER,
-                                             extra=["--paced"] + pr.snapshot_options(a_frames, A_SNAPSHOT_EVERY))
+                                             extra=["--paced", "--audio", result["wav"]["a"]] + pr.snapshot_options(a_frames, A_SNAPSHOT_EVERY))
     pr.check("the relay pairs A and B", await pr.until(lambda: "paired 1 2" in relay.log()), "\n".join(relay.log()))
     pr.check("both are told", await pr.until(lambda: all(("%d sent paired" % n) in relay.log() for n in (1, 2))), "\n".join(relay.log()))
     # B's snapshot once its pairing icon has turned: B paired, still empty.
     turned = []
     pr.check("B's pairing icon turns green once paired", await pr.until(lambda: turned_frame(frames, turned)), "B's icon stays white")
     before = turned[0] if turned else pr.latest_frame(frames)
+    # What B has played so far, read before A has started to pour: any
+    # pour-in sound comes later in B's file.
+    result["b played before the pour"] = sound_match.seconds(result["wav"]["b"])
     pr.check("B turns before A pours", "2 text pourstart" not in relay.log(), "\n".join(relay.log()))
     before_saved = pr.saved_mass(b, "H2O")
     pr.check("A starts pouring", await pr.until(lambda: "1 sent pourstart" in relay.log()), "\n".join(relay.log()))
@@ -114,6 +123,8 @@ async def paired(qrishell, bundle, root, result):
     # B's saves come every 50 frames; its water has settled once one holds all that arrived.
     pr.check("B saves the water that came in", await pr.until(lambda: abs(pr.saved_mass(b, "H2O") - expected) <= 1e-9),
              "saved %r, sent %r" % (pr.saved(b), expected))
+    # B's pour-in has ended: its sound has started by now.
+    result["b played after the pour"] = sound_match.seconds(result["wav"]["b"])
     settled = pr.latest_frame(frames)
     pr.check("B draws on", await pr.until(lambda: pr.latest_frame(frames) >= settled + 2 * SNAPSHOT_EVERY))
     await b.stop("B")
@@ -147,9 +158,39 @@ def summary(result):
     starts, reports, stops = result.get("counts", (0, 0, 0))
     volumes = result.get("volumes", (float("nan"), float("nan")))
     surface = result.get("surface")
+    sounds = "; ".join("%s at %s s" % (what, ", ".join("%.3f" % at for at in found) or "none")
+                       for what, found in result.get("sounds", {}).items())
     return ("paired: relay saw pourstart %d, pour %d, pourstop %d from A; B's water %.3f ml before, %.3f ml after "
-            "(%.6f g sent); B's surface from row %s; snapshots b-before.png, b-pouring.png, b-after.png"
-            % (starts, reports, stops, volumes[0], volumes[1], result.get("sent", float("nan")), surface[0] if surface else "none"))
+            "(%.6f g sent); B's surface from row %s; snapshots b-before.png, b-pouring.png, b-after.png; sounds: %s"
+            % (starts, reports, stops, volumes[0], volumes[1], result.get("sent", float("nan")), surface[0] if surface else "none",
+               sounds or "not read"))
+
+
+def check_sounds(result, sounds):
+    """Both labs play the paired sound once; B plays the pour-in sound
+    while A's water comes in, after it was paired. The two sounds are
+    told from every other sound of the lab."""
+    lab_sounds = sound_match.all_sounds(sounds)
+    for name in ("Au_Zivuru_paired", "Au_PourIn"):
+        others = [sound for other, sound in lab_sounds.items() if other != name]
+        likeness = sound_match.likeness(lab_sounds[name], others)
+        pr.check(name + " is told from the lab's other sounds", likeness < sound_match.EXACT, "%.6f" % likeness)
+    found = {}
+    for lab in ("a", "b"):
+        played = sound_match.played(result["wav"][lab])
+        found[lab + " paired"] = sound_match.starts(played, lab_sounds["Au_Zivuru_paired"])
+        if lab == "b":
+            found["b pour-in"] = sound_match.starts(played, lab_sounds["Au_PourIn"])
+    result["sounds"] = found
+    for lab in ("A", "B"):
+        pr.check(lab + " plays the paired sound once", len(found[lab.lower() + " paired"]) == 1, repr(found))
+    # It plays again when the pour-in outlasts it.
+    pr.check("B plays the pour-in sound", len(found["b pour-in"]) >= 1, repr(found))
+    low, high = result["b played before the pour"], result["b played after the pour"]
+    pr.check("B's pour-in sound plays while A's water comes in", all(low <= at < high for at in found["b pour-in"]),
+             "at %r s of B's file, the pour from %.3f s to %.3f s" % (found["b pour-in"], low, high))
+    pr.check("B is paired before its pour-in sound", found["b paired"][:1] and all(at > found["b paired"][0] for at in found["b pour-in"]),
+             repr(found))
 
 
 def check_pictures(result):
@@ -167,15 +208,16 @@ def check_pictures(result):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: paired_session.py QRISHELL BUNDLE OUTDIR")
-    qrishell, bundle, root = sys.argv[1:]
+    if len(sys.argv) != 5:
+        sys.exit("usage: paired_session.py QRISHELL BUNDLE SOUNDS OUTDIR")
+    qrishell, bundle, sounds, root = sys.argv[1:]
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(root)
     result = {}
     pr.run(paired, qrishell, bundle, root, result)
     if not pr.FAILURES:
         check_pictures(result)
+        check_sounds(result, sounds)
     print(summary(result))
     for failure in pr.FAILURES:
         print("paired: " + failure, file=sys.stderr)

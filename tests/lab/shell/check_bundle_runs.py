@@ -13,17 +13,24 @@ into the shell's view:
   opens the shelf, and the help button shows as in the first run but
   without its badge;
 - no run prints an "Error #" line, and two first runs in fresh sandboxes
-  write the same frames."""
+  write the same frames;
+- the first run's sound goes to a WAV file (--audio) on the run's clock:
+  each tap's sound (the shelf button's) is in it once, as far apart as the
+  taps, and the file runs from the first sound to the run's end.
+
+    check_bundle_runs.py QRISHELL BUNDLE SOUNDS (the lab's built sound files)"""
 
 import os
 import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True   # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from pngread import png_pixels  # noqa: E402
+import sound_match  # noqa: E402
 
-QRISHELL, BUNDLE = sys.argv[1], sys.argv[2]
+QRISHELL, BUNDLE, SOUNDS = sys.argv[1:4]
 W, H = 640, 1136
 # Where the first run's shelf button waits once risen (w(50), h(60)) and
 # its corner (w(88), h(9)), in stage pixels.
@@ -45,14 +52,14 @@ def check(what, ok, detail=""):
         FAILURES.append(what + (": " + detail if detail else ""))
 
 
-def run(sandbox, taps, frames, pngs, snapshots):
+def run(sandbox, taps, frames, pngs, snapshots, extra=()):
     with tempfile.NamedTemporaryFile("w", suffix=".input", delete=False) as f:
         for ms, (x, y) in taps:
             f.write(f"{ms} mouse 1 {x} {y}\n{ms} mouse 3 {x} {y}\n{ms + 100} mouse 4 {x} {y}\n")
         name = f.name
     try:
         result = subprocess.run([QRISHELL, BUNDLE, "--headless", "--frames", str(frames), "--seed", "5", "--sandbox", sandbox,
-                                 "--input", name, "--png", pngs, "--snapshots", ",".join(map(str, snapshots))],
+                                 "--input", name, "--png", pngs, "--snapshots", ",".join(map(str, snapshots)), *extra],
                                 capture_output=True, text=True, timeout=120)
     finally:
         os.unlink(name)
@@ -104,8 +111,22 @@ def progress(lines):
 
 with tempfile.TemporaryDirectory() as root:
     first, opened, one_tap = (os.path.join(root, n) for n in ("first", "opened", "one-tap"))
-    lines = run(os.path.join(root, "a"), [(4000, RISEN), (5000, CORNER)], 200, opened, [1, 110, 199])
+    played = os.path.join(root, "first.wav")
+    lines = run(os.path.join(root, "a"), [(4000, RISEN), (5000, CORNER)], 200, opened, [1, 110, 199], ["--audio", played])
     check("first run: the two taps trace 1, then 2", progress(lines) == ["1", "2"], str(progress(lines)))
+    # The button's sound starts as the tap ends (100 ms after the press).
+    # The mixer's output starts with the first sound and goes on to the
+    # end of the run, on the run's clock; it is written in buffers of 1024
+    # samples, so times agree to within one.
+    samples, buffer = sound_match.played(played), 1024 / sound_match.RATE
+    taps = [sound_match.starts(samples, sound_match.decoded(SOUNDS, name)) for name in ("Au_Reagent_close_auto", "Au_Reagent_open")]
+    check("first run: each tap's sound plays once", [len(t) for t in taps] == [1, 1], repr(taps))
+    if [len(t) for t in taps] == [1, 1]:
+        check("first run: the file starts with the first sound", abs(taps[0][0]) < buffer, repr(taps))
+        check("first run: the sounds are as far apart as the taps", abs(taps[1][0] - taps[0][0] - 1.0) < buffer, repr(taps))
+        # The 200th frame ends 200 frame intervals after the start.
+        length = len(samples) / sound_match.RATE
+        check("first run: the file runs on to the run's end", abs(length - (200 / 30 - 4.1)) < 2 * buffer + 1 / 30, f"{length:.3f} s")
     lines = run(os.path.join(root, "b"), [(4000, RISEN)], 200, one_tap, [110, 199])
     check("first run, one tap: it traces 1", progress(lines) == ["1"], str(progress(lines)))
     # The second tap opened the shelf over most of the screen.

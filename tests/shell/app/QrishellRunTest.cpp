@@ -260,6 +260,39 @@ TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
     }
 }
 
+
+// --audio takes sdl, null or a WAV file's path (the case of either is
+// free); anything else stops the run before the content starts, with the
+// choices named. The lab's runs check what the WAV file receives.
+TEST(QrishellRun, TheAudioOptionTakesSdlNullOrAWavFile)
+{
+    const struct {
+        const char* value;
+        int status;
+        const char* line;
+    } cases[] = {
+        { "null", 0, "hello\n" },
+        { "NULL", 0, "hello\n" },
+        // Headless and silent: the device opens with the first sound only.
+        { "sdl", 0, "hello\n" },
+        { "/out.WAV", 0, "hello\n" },
+        { "pulse", 2, "qrishell: --audio: 'pulse' is not sdl, null or a FILE.wav\n" },
+        { "out.mp3", 2, "qrishell: --audio: 'out.mp3' is not sdl, null or a FILE.wav\n" },
+        { ".wav", 2, "qrishell: --audio: '.wav' is not sdl, null or a FILE.wav\n" },
+        { "''", 2, "qrishell: --audio: '' is not sdl, null or a FILE.wav\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        // A path goes into the scratch folder.
+        const std::string value = c.value[0] == '/' ? scratch.root().string() + c.value : c.value;
+        const qx::test::CommandRun run = scratch.run("--frames 2 --audio " + value);
+        EXPECT_EQ(run.status, c.status) << c.value << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.line), std::string::npos) << c.value << "\n" << run.out;
+        if (c.status != 0) {
+            EXPECT_EQ(run.out.find("hello"), std::string::npos) << "the content never ran: " << run.out;
+        }
+    }
+}
 TEST(QrishellRun, TheSameSeedGivesTheSamePngs)
 {
     Scratch scratch;
