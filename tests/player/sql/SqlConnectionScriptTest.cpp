@@ -3,6 +3,7 @@
 // asynchronous connections, the thrown SQLError, the error event and the
 // console line of an error nobody hears, and the enumeration classes.
 
+#include "player/events/uncaught/UncaughtErrors.h"
 #include "player/sql/SqlConnectionNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/sql/SqlScriptRun.h"
@@ -76,7 +77,10 @@ TEST(SqlConnectionScript, OnlyApplicationContentMakesConnections)
 // make() a connection whose success events go to 'log' as their types;
 // listenErrors(c) adds an "error" listener logging "error <id> <operation>
 // <details>"; responder() a Responder logging "result <type>" and "status
-// <id> <details>"; bytes(n) a ByteArray of n zero bytes; file(path) a File.
+// <id> <details>"; bytes(n) a ByteArray of n zero bytes; file(path) a File;
+// listenUncaught(events) an "uncaughtError" listener logging "uncaught
+// <type of the carried event> <id> <operation>", and preventUncaught(events)
+// one that prevents the default.
 const std::string kProgram = R"(
 .method make
 .method listenErrors
@@ -90,6 +94,14 @@ const std::string kProgram = R"(
 .method onStatus
     .param *
 .method responder
+.method listenUncaught
+    .param *
+.method preventUncaught
+    .param *
+.method onUncaught
+    .param *
+.method onPrevent
+    .param *
 .method bytes
     .param "uint"
 .method file
@@ -190,6 +202,56 @@ const std::string kProgram = R"(
     getproperty "onStatus"
     constructprop qname(package("zolvo.net"), "Responder"), 2
     returnvalue
+.body listenUncaught max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushstring "uncaughtError"
+    getlocal0
+    getproperty "onUncaught"
+    callpropvoid "addEventListener", 2
+    returnvoid
+.body preventUncaught max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushstring "uncaughtError"
+    getlocal0
+    getproperty "onPrevent"
+    callpropvoid "addEventListener", 2
+    returnvoid
+.body onUncaught max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getproperty "log"
+    pushstring "uncaught "
+    getlocal1
+    getproperty "error"
+    getproperty "type"
+    add
+    pushstring " "
+    add
+    getlocal1
+    getproperty "error"
+    getproperty "error"
+    getproperty "errorID"
+    add
+    pushstring " "
+    add
+    getlocal1
+    getproperty "error"
+    getproperty "error"
+    getproperty "operation"
+    add
+    callpropvoid "push", 1
+    returnvoid
+.body onPrevent max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    callpropvoid "preventDefault", 0
+    returnvoid
 .body bytes max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -209,6 +271,10 @@ const std::string kProgram = R"(
     .trait method "onResult" onResult
     .trait method "onStatus" onStatus
     .trait method "responder" responder
+    .trait method "listenUncaught" listenUncaught
+    .trait method "preventUncaught" preventUncaught
+    .trait method "onUncaught" onUncaught
+    .trait method "onPrevent" onPrevent
     .trait method "bytes" bytes
     .trait method "file" file
     .trait slot "log"
@@ -358,6 +424,35 @@ TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsWritesItsLine)
                                   "message=Error #3115: SQL Error. , details=no such database: nope"
                                 : "Error #2044 errorID=3115, operation=detach , message=Error #3115 , "
                                   "details=no such database: nope");
+        });
+    }
+}
+
+
+// An error nobody listens for goes to the movie's "uncaughtError" listeners
+// as the SQLErrorEvent; the console line follows unless one of them
+// prevents the default.
+TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsReachesTheUncaughtErrorListeners)
+{
+    for (bool prevent : {false, true}) {
+        SqlRun run;
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            Atom events = uncaughtErrorEventsOf(run.bound.movie())->atom();
+            run.bound.call("listenUncaught", {events});
+            if (prevent)
+                run.bound.call("preventUncaught", {events});
+            Atom c = run.bound.call("make");
+            run.call(c, "openAsync");
+            EXPECT_EQ(run.awaitLog(), "open");
+            run.call(c, "detach", {run.text("nope")});
+            EXPECT_EQ(run.awaitLog(), "uncaught error 3115 detach") << prevent;
+            if (prevent) {
+                EXPECT_TRUE(run.console.empty()) << run.console[0];
+            } else {
+                ASSERT_EQ(run.console.size(), 1u);
+                EXPECT_EQ(run.console[0].rfind("Error #2044 errorID=3115, operation=detach ", 0), 0u) << run.console[0];
+            }
         });
     }
 }
