@@ -631,6 +631,14 @@ std::shared_ptr<DatabaseCodec> mainCodec(sqlite3* db)
     return *codecFile(file)->codec;
 }
 
+bool mainFileIsEmpty(sqlite3* db)
+{
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = -1;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+           file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK && size == 0;
+}
+
 }  // namespace
 
 int rekeyDatabase(sqlite3* db, const uint8_t* key, int length)
@@ -639,6 +647,14 @@ int rekeyDatabase(sqlite3* db, const uint8_t* key, int length)
         return SQLITE_MISUSE;
     if (!sqlite3_get_autocommit(db))
         return SQLITE_BUSY;
+    // A keyed database with no pages yet has no header to read: its keys
+    // are switched, and its first page is written under the new one.
+    if (std::shared_ptr<DatabaseCodec> empty = mainCodec(db); empty && mainFileIsEmpty(db)) {
+        std::lock_guard<std::mutex> guard(empty->lock);
+        aesExpandKey(empty->codec.writeKey, key, length);
+        empty->codec.readKey = empty->codec.writeKey;
+        return SQLITE_OK;
+    }
     if (!isDatabaseEncrypted(db))
         return kResultNotEncrypted;
     if (sqlite3_db_readonly(db, "main") == 1)

@@ -184,6 +184,34 @@ TEST_F(CodecVfs, TheShellCannotReadAKeyedFileButCanReadItsDecryption)
     EXPECT_EQ(check.out, "ok\n300\n300\n");
 }
 
+// Every page size reads back through the layer, 65536 stored as 1 in the
+// header, and the decryptor's copy is a file the shell reads.
+TEST_F(CodecVfs, KeyedFilesOfEachPageSizeReadBack)
+{
+    for (int size : {512, 4096, 65536}) {
+        const std::string path = (dir_ / ("p" + std::to_string(size) + ".db")).string();
+        sqlite3* db = open(kKey, 16, path);
+        const std::string sql = "PRAGMA page_size=" + std::to_string(size) +
+                                "; CREATE TABLE t(v); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                                "WHERE i<300) INSERT INTO t SELECT hex(randomblob(300)) FROM n;";
+        ASSERT_EQ(exec(db, sql.c_str()), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        std::vector<uint8_t> bytes = fileBytes(path);
+        ASSERT_GE(bytes.size(), size_t(size));
+        EXPECT_EQ((bytes[16] << 8) | bytes[17], size == 65536 ? 1 : size);
+        EXPECT_EQ(bytes[20], 32);
+        db = open(kKey, 16, path);
+        EXPECT_EQ(single(db, "PRAGMA page_size"), std::to_string(size));
+        EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok") << size;
+        EXPECT_EQ(single(db, "SELECT count(*) || '/' || sum(length(v)) FROM t"), "300/180000") << size;
+        sqlite3_close(db);
+        const std::string plain = path + ".plain";
+        Shell decrypt = decryptFile(kKeyHex, path, plain);
+        ASSERT_EQ(decrypt.status, 0) << decrypt.out;
+        EXPECT_EQ(run("sqlite3 " + plain + " 'PRAGMA integrity_check; SELECT count(*) FROM t'").out, "ok\n300\n") << size;
+    }
+}
+
 TEST_F(CodecVfs, APlainFileThroughTheLayerStaysPlain)
 {
     sqlite3* db = open(nullptr, 0);
@@ -406,7 +434,13 @@ protected:
 TEST_F(CodecRekey, RekeySwitchesEveryPageToTheNewKey)
 {
     sqlite3* db = open(kKey);
+    // Free pages go with the rekey's VACUUM.
+    ASSERT_EQ(exec(db, "CREATE TABLE gone(v); INSERT INTO gone SELECT v FROM t WHERE id < 200; DROP TABLE gone;"),
+              SQLITE_OK);
+    ASSERT_GT(std::stoi(single(db, "PRAGMA freelist_count")), 10);
     ASSERT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(single(db, "PRAGMA freelist_count"), "0");
+    EXPECT_LE(std::stoi(single(db, "PRAGMA page_count")), pages_);
     // The connection goes on under the new key.
     EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok");
     ASSERT_EQ(exec(db, "INSERT INTO t(v) VALUES('after')"), SQLITE_OK);
@@ -420,6 +454,27 @@ TEST_F(CodecRekey, RekeySwitchesEveryPageToTheNewKey)
     Shell check = run("sqlite3 " + plain + " 'PRAGMA integrity_check; SELECT sum(length(v)) || \"/\" || count(*) FROM t'");
     EXPECT_EQ(check.out, "ok\n" + total_ + "\n");
     EXPECT_NE(decryptFile(kKeyHex, path_, plain).status, 0);
+}
+
+// A keyed database without pages: the rekey only switches the keys.
+TEST_F(CodecVfs, RekeyingAnEmptyDatabaseSwitchesTheKeys)
+{
+    sqlite3* db = open(kKey);
+    ASSERT_EQ(fs::file_size(path_), 0u);
+    EXPECT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_OK);
+    ASSERT_EQ(exec(db, "CREATE TABLE t(v); INSERT INTO t VALUES('new key');"), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(fileBytes(path_)[20], 32);
+    db = open(kOtherKey);
+    EXPECT_EQ(single(db, "SELECT v FROM t"), "new key");
+    sqlite3_close(db);
+    db = nullptr;
+    EXPECT_EQ(openCodecDatabase(path_, SQLITE_OPEN_READWRITE, kKey, 16, &db), SQLITE_NOTADB);
+    sqlite3_close(db);
+    // Without a key there is no codec, and an empty file is not encrypted.
+    sqlite3* plain = open(nullptr, 0, (dir_ / "empty.db").string());
+    EXPECT_EQ(rekeyDatabase(plain, kOtherKey, 16), kResultNotEncrypted);
+    sqlite3_close(plain);
 }
 
 TEST_F(CodecRekey, RefusedRekeys)
@@ -563,6 +618,9 @@ TEST_F(CodecVfs, AttachThroughTheLayer)
     std::vector<uint8_t> keyedBytes = fileBytes(other);
     EXPECT_EQ(keyedBytes[20], 32);
     EXPECT_FALSE(contains(keyedBytes, "attached"));
+    db = open(kOtherKey, 16, other);
+    EXPECT_EQ(single(db, "SELECT v FROM u"), "attached");
+    sqlite3_close(db);
     std::vector<uint8_t> emptyBytes = fileBytes(empty);
     EXPECT_EQ(emptyBytes[20], 32);
     EXPECT_TRUE(contains(emptyBytes, "plain"));
