@@ -78,9 +78,9 @@ TEST(SqlConnectionScript, OnlyApplicationContentMakesConnections)
 // listenErrors(c) adds an "error" listener logging "error <id> <operation>
 // <details>"; responder() a Responder logging "result <type>" and "status
 // <id> <details>"; bytes(n) a ByteArray of n zero bytes; file(path) a File;
-// listenUncaught(events) an "uncaughtError" listener logging "uncaught
-// <type of the carried event> <id> <operation>", and preventUncaught(events)
-// one that prevents the default.
+// listenUncaught(events) an "uncaughtError" listener that logs the
+// SQLErrorEvent it carries as onError does, and preventUncaught(events) one
+// that prevents the default.
 const std::string kProgram = R"(
 .method make
 .method listenErrors
@@ -220,31 +220,13 @@ const std::string kProgram = R"(
     getproperty "onPrevent"
     callpropvoid "addEventListener", 2
     returnvoid
-.body onUncaught max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+.body onUncaught max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal0
-    getproperty "log"
-    pushstring "uncaught "
     getlocal1
     getproperty "error"
-    getproperty "type"
-    add
-    pushstring " "
-    add
-    getlocal1
-    getproperty "error"
-    getproperty "error"
-    getproperty "errorID"
-    add
-    pushstring " "
-    add
-    getlocal1
-    getproperty "error"
-    getproperty "error"
-    getproperty "operation"
-    add
-    callpropvoid "push", 1
+    callpropvoid "onError", 1
     returnvoid
 .body onPrevent max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
@@ -446,7 +428,9 @@ TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsReachesTheUncaughtErrorL
             run.call(c, "openAsync");
             EXPECT_EQ(run.awaitLog(), "open");
             run.call(c, "detach", {run.text("nope")});
-            EXPECT_EQ(run.awaitLog(), "uncaught error 3115 detach") << prevent;
+            // The connection has no "error" listener: the entry comes through
+            // the uncaught path.
+            EXPECT_EQ(run.awaitLog(), "error 3115 detach no such database: nope") << prevent;
             if (prevent) {
                 EXPECT_TRUE(run.console.empty()) << run.console[0];
             } else {
