@@ -361,11 +361,13 @@ TEST(SqlConnectionScript, AnAsynchronousConnectionAnswersLaterInOrder)
         EXPECT_EQ(run.asText(run.property(c, "connected")), "true");
 
         run.call(c, "begin");
-        // The transaction is not open yet: the script side lets commit pass.
-        run.call(c, "detach", {run.text("nope")});
+        // Whether the worker has begun the transaction yet or not, the
+        // script side lets a savepoint release and the commit pass (a detach
+        // would be refused once it has).
+        run.call(c, "releaseSavepoint", {run.text("nope")});
         run.call(c, "commit");
         EXPECT_EQ(run.log(), "");
-        EXPECT_EQ(run.awaitLog(3), "begin|error 3115 detach no such database: nope|commit");
+        EXPECT_EQ(run.awaitLog(3), "begin|error 3115 releaseSavepoint no such savepoint: nope|commit");
 
         // One cancel answer for two requests; a later one answers again.
         run.call(c, "cancel");
