@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -31,6 +32,10 @@ struct DatabaseCodec {
     // The database file itself, whose header its journal's records follow
     // (a hot journal is read before any page of the database).
     sqlite3_file* database = nullptr;
+    // The lock the database file holds. Of the connections of this process
+    // that have the file open, only one can hold RESERVED or more: the one
+    // that writes, and so opens the journal.
+    std::atomic<int> lockLevel{SQLITE_LOCK_NONE};
     // A re-encryption is running: the write key is the new one, the read key
     // the old one. Pages already written under the new key are read with it;
     // once the journal plays back (a rollback), restored pages go out under
@@ -320,13 +325,24 @@ int fileSize(sqlite3_file* file, sqlite3_int64* size)
 {
     return codecFile(file)->real()->pMethods->xFileSize(codecFile(file)->real(), size);
 }
+void noteLock(CodecFile* f, int rc, int level)
+{
+    if (rc == SQLITE_OK && f->codec && f->kind == FileKind::Database)
+        (*f->codec)->lockLevel = level;
+}
 int fileLock(sqlite3_file* file, int level)
 {
-    return codecFile(file)->real()->pMethods->xLock(codecFile(file)->real(), level);
+    CodecFile* f = codecFile(file);
+    int rc = f->real()->pMethods->xLock(f->real(), level);
+    noteLock(f, rc, level);
+    return rc;
 }
 int fileUnlock(sqlite3_file* file, int level)
 {
-    return codecFile(file)->real()->pMethods->xUnlock(codecFile(file)->real(), level);
+    CodecFile* f = codecFile(file);
+    int rc = f->real()->pMethods->xUnlock(f->real(), level);
+    noteLock(f, rc, level);
+    return rc;
 }
 int fileCheckReservedLock(sqlite3_file* file, int* out)
 {
@@ -382,16 +398,25 @@ std::shared_ptr<DatabaseCodec> takePendingCodec(const std::string& name)
     return dc;
 }
 
+// The codec a journal of 'name' belongs to: that of the connection holding
+// the file's write lock (a journal is opened to write or to play back only
+// under one), else any open one (a probe of a hot journal's first byte).
+// Each connection has its own codec, whose key sets differ from the others'
+// while it re-encrypts.
 std::shared_ptr<DatabaseCodec> openDatabaseCodec(const std::string& name)
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto range = r.open.equal_range(name);
+    std::shared_ptr<DatabaseCodec> any;
     for (auto it = range.first; it != range.second; ++it) {
-        if (auto dc = it->second.lock())
+        auto dc = it->second.lock();
+        if (dc && dc->lockLevel >= SQLITE_LOCK_RESERVED)
             return dc;
+        if (dc && !any)
+            any = std::move(dc);
     }
-    return nullptr;
+    return any;
 }
 
 int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
@@ -606,6 +631,14 @@ std::shared_ptr<DatabaseCodec> mainCodec(sqlite3* db)
     return *codecFile(file)->codec;
 }
 
+bool mainFileIsEmpty(sqlite3* db)
+{
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = -1;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+           file->pMethods && file->pMethods->xFileSize(file, &size) == SQLITE_OK && size == 0;
+}
+
 }  // namespace
 
 int rekeyDatabase(sqlite3* db, const uint8_t* key, int length)
@@ -614,6 +647,14 @@ int rekeyDatabase(sqlite3* db, const uint8_t* key, int length)
         return SQLITE_MISUSE;
     if (!sqlite3_get_autocommit(db))
         return SQLITE_BUSY;
+    // A keyed database with no pages yet has no header to read: its keys
+    // are switched, and its first page is written under the new one.
+    if (std::shared_ptr<DatabaseCodec> empty = mainCodec(db); empty && mainFileIsEmpty(db)) {
+        std::lock_guard<std::mutex> guard(empty->lock);
+        aesExpandKey(empty->codec.writeKey, key, length);
+        empty->codec.readKey = empty->codec.writeKey;
+        return SQLITE_OK;
+    }
     if (!isDatabaseEncrypted(db))
         return kResultNotEncrypted;
     if (sqlite3_db_readonly(db, "main") == 1)

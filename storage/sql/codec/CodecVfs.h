@@ -39,7 +39,8 @@ bool isDatabaseEncrypted(sqlite3* db);
 // set to the new key while pages are still read (and journalled) with the
 // old one. Results: 5 in a transaction, 102 (kResultNotEncrypted) for a
 // plain file, 8 when read-only, 9 when interrupted; any failure leaves file
-// and keys as before. VACUUM also drops the free pages.
+// and keys as before. VACUUM also drops the free pages. A keyed database
+// without pages only has its keys switched.
 int rekeyDatabase(sqlite3* db, const uint8_t* key, int length);
 
 // A failed engine call with what the error needs: the result, the engine's

@@ -3,6 +3,7 @@
 // asynchronous connections, the thrown SQLError, the error event and the
 // console line of an error nobody hears, and the enumeration classes.
 
+#include "player/events/uncaught/UncaughtErrors.h"
 #include "player/sql/SqlConnectionNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/sql/SqlScriptRun.h"
@@ -76,7 +77,10 @@ TEST(SqlConnectionScript, OnlyApplicationContentMakesConnections)
 // make() a connection whose success events go to 'log' as their types;
 // listenErrors(c) adds an "error" listener logging "error <id> <operation>
 // <details>"; responder() a Responder logging "result <type>" and "status
-// <id> <details>"; bytes(n) a ByteArray of n zero bytes; file(path) a File.
+// <id> <details>"; bytes(n) a ByteArray of n zero bytes; file(path) a File;
+// listenUncaught(events) an "uncaughtError" listener that logs the
+// SQLErrorEvent it carries as onError does, and preventUncaught(events) one
+// that prevents the default.
 const std::string kProgram = R"(
 .method make
 .method listenErrors
@@ -90,6 +94,14 @@ const std::string kProgram = R"(
 .method onStatus
     .param *
 .method responder
+.method listenUncaught
+    .param *
+.method preventUncaught
+    .param *
+.method onUncaught
+    .param *
+.method onPrevent
+    .param *
 .method bytes
     .param "uint"
 .method file
@@ -190,6 +202,38 @@ const std::string kProgram = R"(
     getproperty "onStatus"
     constructprop qname(package("zolvo.net"), "Responder"), 2
     returnvalue
+.body listenUncaught max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushstring "uncaughtError"
+    getlocal0
+    getproperty "onUncaught"
+    callpropvoid "addEventListener", 2
+    returnvoid
+.body preventUncaught max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    pushstring "uncaughtError"
+    getlocal0
+    getproperty "onPrevent"
+    callpropvoid "addEventListener", 2
+    returnvoid
+.body onUncaught max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal0
+    getlocal1
+    getproperty "error"
+    callpropvoid "onError", 1
+    returnvoid
+.body onPrevent max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    callpropvoid "preventDefault", 0
+    returnvoid
 .body bytes max_stack=3 local_count=3 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -209,6 +253,10 @@ const std::string kProgram = R"(
     .trait method "onResult" onResult
     .trait method "onStatus" onStatus
     .trait method "responder" responder
+    .trait method "listenUncaught" listenUncaught
+    .trait method "preventUncaught" preventUncaught
+    .trait method "onUncaught" onUncaught
+    .trait method "onPrevent" onPrevent
     .trait method "bytes" bytes
     .trait method "file" file
     .trait slot "log"
@@ -313,11 +361,13 @@ TEST(SqlConnectionScript, AnAsynchronousConnectionAnswersLaterInOrder)
         EXPECT_EQ(run.asText(run.property(c, "connected")), "true");
 
         run.call(c, "begin");
-        // The transaction is not open yet: the script side lets commit pass.
-        run.call(c, "detach", {run.text("nope")});
+        // Whether the worker has begun the transaction yet or not, the
+        // script side lets a savepoint release and the commit pass (a detach
+        // would be refused once it has).
+        run.call(c, "releaseSavepoint", {run.text("nope")});
         run.call(c, "commit");
         EXPECT_EQ(run.log(), "");
-        EXPECT_EQ(run.awaitLog(3), "begin|error 3115 detach no such database: nope|commit");
+        EXPECT_EQ(run.awaitLog(3), "begin|error 3115 releaseSavepoint no such savepoint: nope|commit");
 
         // One cancel answer for two requests; a later one answers again.
         run.call(c, "cancel");
@@ -358,6 +408,37 @@ TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsWritesItsLine)
                                   "message=Error #3115: SQL Error. , details=no such database: nope"
                                 : "Error #2044 errorID=3115, operation=detach , message=Error #3115 , "
                                   "details=no such database: nope");
+        });
+    }
+}
+
+
+// An error nobody listens for goes to the movie's "uncaughtError" listeners
+// as the SQLErrorEvent; the console line follows unless one of them
+// prevents the default.
+TEST(SqlConnectionScript, AnAsynchronousErrorNobodyHearsReachesTheUncaughtErrorListeners)
+{
+    for (bool prevent : {false, true}) {
+        SqlRun run;
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            Atom events = uncaughtErrorEventsOf(run.bound.movie())->atom();
+            run.bound.call("listenUncaught", {events});
+            if (prevent)
+                run.bound.call("preventUncaught", {events});
+            Atom c = run.bound.call("make");
+            run.call(c, "openAsync");
+            EXPECT_EQ(run.awaitLog(), "open");
+            run.call(c, "detach", {run.text("nope")});
+            // The connection has no "error" listener: the entry comes through
+            // the uncaught path.
+            EXPECT_EQ(run.awaitLog(), "error 3115 detach no such database: nope") << prevent;
+            if (prevent) {
+                EXPECT_TRUE(run.console.empty()) << run.console[0];
+            } else {
+                ASSERT_EQ(run.console.size(), 1u);
+                EXPECT_EQ(run.console[0].rfind("Error #2044 errorID=3115, operation=detach ", 0), 0u) << run.console[0];
+            }
         });
     }
 }

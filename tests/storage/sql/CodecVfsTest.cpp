@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,12 @@ Shell run(const std::string& command)
     int status = pclose(pipe);
     shell.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return shell;
+}
+
+// The file-format oracle, run by Debian's python3 (python3-cryptography).
+Shell decryptFile(const std::string& keyHex, const std::string& in, const std::string& out)
+{
+    return run("/usr/bin/python3 " + std::string(QX_SQL_DECRYPTOR) + " " + keyHex + " " + in + " " + out);
 }
 
 int exec(sqlite3* db, const char* sql)
@@ -166,10 +173,7 @@ TEST_F(CodecVfs, TheShellCannotReadAKeyedFileButCanReadItsDecryption)
     EXPECT_NE(tables.out.find("file is not a database"), std::string::npos) << tables.out;
 
     std::string plain = (dir_ / "plain.db").string();
-    std::string decryptor = "python3 ";
-    for (const std::string& part : {std::string(QX_SQL_DECRYPTOR), std::string(kKeyHex), path_, plain})
-        decryptor += part + " ";
-    Shell decrypt = run(decryptor);
+    Shell decrypt = decryptFile(kKeyHex, path_, plain);
     ASSERT_EQ(decrypt.status, 0) << decrypt.out;
     std::string command = "sqlite3 " + plain;
     command += " 'PRAGMA integrity_check; SELECT count(*) FROM t; SELECT count(*) FROM t WHERE v LIKE \"";
@@ -178,6 +182,34 @@ TEST_F(CodecVfs, TheShellCannotReadAKeyedFileButCanReadItsDecryption)
     Shell check = run(command);
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.out, "ok\n300\n300\n");
+}
+
+// Every page size reads back through the layer, 65536 stored as 1 in the
+// header, and the decryptor's copy is a file the shell reads.
+TEST_F(CodecVfs, KeyedFilesOfEachPageSizeReadBack)
+{
+    for (int size : {512, 4096, 65536}) {
+        const std::string path = (dir_ / ("p" + std::to_string(size) + ".db")).string();
+        sqlite3* db = open(kKey, 16, path);
+        const std::string sql = "PRAGMA page_size=" + std::to_string(size) +
+                                "; CREATE TABLE t(v); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                                "WHERE i<300) INSERT INTO t SELECT hex(randomblob(300)) FROM n;";
+        ASSERT_EQ(exec(db, sql.c_str()), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        std::vector<uint8_t> bytes = fileBytes(path);
+        ASSERT_GE(bytes.size(), size_t(size));
+        EXPECT_EQ((bytes[16] << 8) | bytes[17], size == 65536 ? 1 : size);
+        EXPECT_EQ(bytes[20], 32);
+        db = open(kKey, 16, path);
+        EXPECT_EQ(single(db, "PRAGMA page_size"), std::to_string(size));
+        EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok") << size;
+        EXPECT_EQ(single(db, "SELECT count(*) || '/' || sum(length(v)) FROM t"), "300/180000") << size;
+        sqlite3_close(db);
+        const std::string plain = path + ".plain";
+        Shell decrypt = decryptFile(kKeyHex, path, plain);
+        ASSERT_EQ(decrypt.status, 0) << decrypt.out;
+        EXPECT_EQ(run("sqlite3 " + plain + " 'PRAGMA integrity_check; SELECT count(*) FROM t'").out, "ok\n300\n") << size;
+    }
 }
 
 TEST_F(CodecVfs, APlainFileThroughTheLayerStaysPlain)
@@ -308,23 +340,59 @@ TEST_F(CodecVfs, RollbackAndAKilledWriterKeepTheOldContentWithAnEncryptedJournal
 namespace storage::sql {
 namespace {
 
-// Fault injection through the engine's own system-call table: the process
-// dies at the given write to the watched file.
+// Fault injection through the engine's own system-call table: at the given
+// write to the watched file the process dies, or that one write fails as
+// on a full disk.
 std::string gWatchedPath;
 int gWritesLeft = 0;
 using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
 Pwrite gRealPwrite = nullptr;
 
-ssize_t dyingPwrite(int fd, const void* data, size_t size, off_t offset)
+bool isWatched(int fd)
 {
     char link[64];
     char target[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t n = readlink(link, target, sizeof target - 1);
-    if (n > 0 && std::string(target, static_cast<size_t>(n)) == gWatchedPath && --gWritesLeft < 0)
+    return n > 0 && std::string(target, static_cast<size_t>(n)) == gWatchedPath;
+}
+
+ssize_t dyingPwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    if (isWatched(fd) && --gWritesLeft < 0)
         _exit(0);
     return gRealPwrite(fd, data, size, offset);
 }
+
+ssize_t failingPwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    if (isWatched(fd) && gWritesLeft-- == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return gRealPwrite(fd, data, size, offset);
+}
+
+// Puts 'hook' in place of the engine's positioned write for 'path' until
+// destroyed.
+class PwriteHook {
+public:
+    PwriteHook(const std::string& path, int writes, Pwrite hook) : unix_(sqlite3_vfs_find("unix"))
+    {
+        gWatchedPath = fs::canonical(path).string();
+        gWritesLeft = writes;
+        name_ = unix_->xGetSystemCall(unix_, "pwrite64") ? "pwrite64" : "pwrite";
+        gRealPwrite = reinterpret_cast<Pwrite>(unix_->xGetSystemCall(unix_, name_));
+        unix_->xSetSystemCall(unix_, name_, reinterpret_cast<sqlite3_syscall_ptr>(hook));
+    }
+    ~PwriteHook() { unix_->xSetSystemCall(unix_, name_, nullptr); }
+    PwriteHook(const PwriteHook&) = delete;
+    PwriteHook& operator=(const PwriteHook&) = delete;
+
+private:
+    sqlite3_vfs* unix_;
+    const char* name_;
+};
 
 class CodecRekey : public CodecVfs {
 protected:
@@ -366,7 +434,13 @@ protected:
 TEST_F(CodecRekey, RekeySwitchesEveryPageToTheNewKey)
 {
     sqlite3* db = open(kKey);
+    // Free pages go with the rekey's VACUUM.
+    ASSERT_EQ(exec(db, "CREATE TABLE gone(v); INSERT INTO gone SELECT v FROM t WHERE id < 200; DROP TABLE gone;"),
+              SQLITE_OK);
+    ASSERT_GT(std::stoi(single(db, "PRAGMA freelist_count")), 10);
     ASSERT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(single(db, "PRAGMA freelist_count"), "0");
+    EXPECT_LE(std::stoi(single(db, "PRAGMA page_count")), pages_);
     // The connection goes on under the new key.
     EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok");
     ASSERT_EQ(exec(db, "INSERT INTO t(v) VALUES('after')"), SQLITE_OK);
@@ -374,9 +448,33 @@ TEST_F(CodecRekey, RekeySwitchesEveryPageToTheNewKey)
     sqlite3_close(db);
     EXPECT_EQ(readsBack(kOtherKey), SQLITE_OK);
     EXPECT_EQ(readsBack(kKey), SQLITE_NOTADB);
-    Shell decrypt = run(std::string("python3 ") + QX_SQL_DECRYPTOR + " 0102030405060708090a0b0c0d0e0f10 " + path_ +
-                        " " + (dir_ / "plain.db").string());
-    EXPECT_EQ(decrypt.status, 0) << decrypt.out;
+    const std::string plain = (dir_ / "plain.db").string();
+    Shell decrypt = decryptFile("0102030405060708090a0b0c0d0e0f10", path_, plain);
+    ASSERT_EQ(decrypt.status, 0) << decrypt.out;
+    Shell check = run("sqlite3 " + plain + " 'PRAGMA integrity_check; SELECT sum(length(v)) || \"/\" || count(*) FROM t'");
+    EXPECT_EQ(check.out, "ok\n" + total_ + "\n");
+    EXPECT_NE(decryptFile(kKeyHex, path_, plain).status, 0);
+}
+
+// A keyed database without pages: the rekey only switches the keys.
+TEST_F(CodecVfs, RekeyingAnEmptyDatabaseSwitchesTheKeys)
+{
+    sqlite3* db = open(kKey);
+    ASSERT_EQ(fs::file_size(path_), 0u);
+    EXPECT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_OK);
+    ASSERT_EQ(exec(db, "CREATE TABLE t(v); INSERT INTO t VALUES('new key');"), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(fileBytes(path_)[20], 32);
+    db = open(kOtherKey);
+    EXPECT_EQ(single(db, "SELECT v FROM t"), "new key");
+    sqlite3_close(db);
+    db = nullptr;
+    EXPECT_EQ(openCodecDatabase(path_, SQLITE_OPEN_READWRITE, kKey, 16, &db), SQLITE_NOTADB);
+    sqlite3_close(db);
+    // Without a key there is no codec, and an empty file is not encrypted.
+    sqlite3* plain = open(nullptr, 0, (dir_ / "empty.db").string());
+    EXPECT_EQ(rekeyDatabase(plain, kOtherKey, 16), kResultNotEncrypted);
+    sqlite3_close(plain);
 }
 
 TEST_F(CodecRekey, RefusedRekeys)
@@ -400,25 +498,73 @@ TEST_F(CodecRekey, RefusedRekeys)
     EXPECT_EQ(readsBack(kKey), SQLITE_OK);
 }
 
+// A cancel reaches the engine as sqlite3_interrupt from another thread; here
+// the progress callback calls it (or aborts the step itself) part-way
+// through the re-encryption.
+struct Interrupter {
+    sqlite3* db;
+    bool callInterrupt;
+    int steps = 0;
+    static int onProgress(void* self)
+    {
+        auto* in = static_cast<Interrupter*>(self);
+        if (++in->steps <= 20)
+            return 0;
+        if (!in->callInterrupt)
+            return 1;
+        sqlite3_interrupt(in->db);
+        return 0;
+    }
+};
+
 TEST_F(CodecRekey, AnInterruptedRekeyKeepsTheOldKey)
 {
-    sqlite3* db = open(kKey);
-    int steps = 0;
-    sqlite3_progress_handler(
-        db, 10,
-        [](void* count) {
-            return ++*static_cast<int*>(count) > 20 ? 1 : 0;
-        },
-        &steps);
-    EXPECT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_INTERRUPT);
-    sqlite3_progress_handler(db, 0, nullptr, nullptr);
-    EXPECT_GT(steps, 20);
-    // Both key sets are the old key again: the connection reads and writes.
-    EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok");
-    ASSERT_EQ(exec(db, "INSERT INTO t(v) VALUES('after'); DELETE FROM t WHERE v = 'after';"), SQLITE_OK);
-    sqlite3_close(db);
-    EXPECT_EQ(readsBack(kKey), SQLITE_OK);
-    EXPECT_EQ(readsBack(kOtherKey), SQLITE_NOTADB);
+    for (bool callInterrupt : {false, true}) {
+        sqlite3* db = open(kKey);
+        Interrupter interrupter{db, callInterrupt};
+        sqlite3_progress_handler(db, 10, Interrupter::onProgress, &interrupter);
+        EXPECT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_INTERRUPT) << callInterrupt;
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        EXPECT_GT(interrupter.steps, 20);
+        // Both key sets are the old key again: the connection reads and writes.
+        EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok") << callInterrupt;
+        ASSERT_EQ(exec(db, "INSERT INTO t(v) VALUES('after'); DELETE FROM t WHERE v = 'after';"), SQLITE_OK);
+        sqlite3_close(db);
+        EXPECT_EQ(readsBack(kKey), SQLITE_OK) << callInterrupt;
+        EXPECT_EQ(readsBack(kOtherKey), SQLITE_NOTADB) << callInterrupt;
+    }
+}
+
+// A write of the new pages that fails (a full disk) rolls the rekey back in
+// the same process: the journal's old pages go back under the old key. So
+// they must when a second connection has the file open too, its codec
+// holding the same old key but taking no part in the rekey.
+TEST_F(CodecRekey, ARekeyWhoseWriteFailsRollsBackUnderTheOldKey)
+{
+    for (bool secondConnection : {false, true}) {
+        for (int writes : {0, 400}) {
+            sqlite3* other = secondConnection ? open(kKey) : nullptr;
+            if (other) {
+                EXPECT_EQ(single(other, "SELECT count(*) FROM t"), total_.substr(total_.find('/') + 1));
+            }
+            sqlite3* db = open(kKey);
+            {
+                PwriteHook hook(path_, writes, failingPwrite);
+                EXPECT_EQ(rekeyDatabase(db, kOtherKey, 16), SQLITE_FULL) << secondConnection << " " << writes;
+            }
+            EXPECT_FALSE(fs::exists(path_ + "-journal"));
+            EXPECT_EQ(single(db, "PRAGMA integrity_check"), "ok") << secondConnection << " " << writes;
+            EXPECT_EQ(single(db, "SELECT sum(length(v)) || '/' || count(*) FROM t"), total_);
+            ASSERT_EQ(exec(db, "INSERT INTO t(v) VALUES('after'); DELETE FROM t WHERE v = 'after';"), SQLITE_OK);
+            sqlite3_close(db);
+            if (other) {
+                EXPECT_EQ(single(other, "PRAGMA integrity_check"), "ok") << writes;
+            }
+            sqlite3_close(other);
+            EXPECT_EQ(readsBack(kKey), SQLITE_OK) << secondConnection << " " << writes;
+            EXPECT_EQ(readsBack(kOtherKey), SQLITE_NOTADB) << secondConnection << " " << writes;
+        }
+    }
 }
 
 TEST_F(CodecRekey, AWriterKilledWhileRewritingTheFileLeavesTheOldKey)
@@ -429,12 +575,7 @@ TEST_F(CodecRekey, AWriterKilledWhileRewritingTheFileLeavesTheOldKey)
         if (child == 0) {
             sqlite3* db = nullptr;
             openCodecDatabase(path_, SQLITE_OPEN_READWRITE, kKey, 16, &db);
-            sqlite3_vfs* unix = sqlite3_vfs_find("unix");
-            gWatchedPath = fs::canonical(path_).string();
-            gWritesLeft = writes;
-            const char* name = unix->xGetSystemCall(unix, "pwrite64") ? "pwrite64" : "pwrite";
-            gRealPwrite = reinterpret_cast<Pwrite>(unix->xGetSystemCall(unix, name));
-            unix->xSetSystemCall(unix, name, reinterpret_cast<sqlite3_syscall_ptr>(dyingPwrite));
+            PwriteHook hook(path_, writes, dyingPwrite);
             rekeyDatabase(db, kOtherKey, 16);
             // Reached only when the rekey wrote fewer pages than asked.
             _exit(3);
@@ -477,6 +618,9 @@ TEST_F(CodecVfs, AttachThroughTheLayer)
     std::vector<uint8_t> keyedBytes = fileBytes(other);
     EXPECT_EQ(keyedBytes[20], 32);
     EXPECT_FALSE(contains(keyedBytes, "attached"));
+    db = open(kOtherKey, 16, other);
+    EXPECT_EQ(single(db, "SELECT v FROM u"), "attached");
+    sqlite3_close(db);
     std::vector<uint8_t> emptyBytes = fileBytes(empty);
     EXPECT_EQ(emptyBytes[20], 32);
     EXPECT_TRUE(contains(emptyBytes, "plain"));
