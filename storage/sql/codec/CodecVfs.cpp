@@ -596,8 +596,14 @@ int openCodecDatabase(const std::string& path, int flags, const uint8_t* key, in
     int rc = sqlite3_open_v2(path.c_str(), db, flags, vfs);
     if (keyed)
         forgetPendingKey(path);
-    if (rc != SQLITE_OK || !keyed)
+    if (rc != SQLITE_OK)
         return rc;
+    // No connection keeps temporary files: statement and savepoint journals
+    // hold page images in the clear, and a plain connection may attach a
+    // keyed file later. (Setting the store at the attach would drop the
+    // connection's TEMP tables.)
+    if (!keyed)
+        return sqlite3_exec(*db, "PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr);
     // Before the first write: a new file reserves the codec's bytes (an
     // existing file's header keeps its own count).
     int reserve = kCodecReservedBytes;

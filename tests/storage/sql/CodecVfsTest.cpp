@@ -217,6 +217,12 @@ TEST_F(CodecVfs, APlainFileThroughTheLayerStaysPlain)
     sqlite3* db = open(nullptr, 0);
     ASSERT_EQ(exec(db, "CREATE TABLE t(v); INSERT INTO t VALUES('x');"), SQLITE_OK);
     EXPECT_FALSE(isDatabaseEncrypted(db));
+    // A plain connection keeps no temporary files either: a keyed file it
+    // attaches later would spill page images there in the clear. Its TEMP
+    // tables live in memory.
+    EXPECT_EQ(single(db, "PRAGMA temp_store"), "2");
+    ASSERT_EQ(exec(db, "CREATE TEMP TABLE scratch(v); INSERT INTO scratch VALUES('kept');"), SQLITE_OK);
+    EXPECT_EQ(single(db, "SELECT v FROM scratch"), "kept");
     sqlite3_close(db);
     Shell check = run("sqlite3 " + path_ + " 'SELECT v FROM t'");
     EXPECT_EQ(check.out, "x\n");
