@@ -51,8 +51,8 @@ private:
 bool fontDefinitionName(const MovieCharacter& definition, std::string& name);
 // Whether the definition has a glyph for the UTF-16 code unit: DefineFont4
 // through the text engine's lookup, the others by a binary search of the
-// code table. False when the code table is unusable (no glyphs, an offset
-// with its top bit set or outside the data).
+// code table. False when the code table is unusable (no glyphs, no layout
+// data, an offset with its top bit set or outside the data).
 bool fontHasGlyph(MovieCharacter& definition, uint32_t code);
 // The code table's usability: the offset, 0 for DefineFont4, -1 when unusable.
 int32_t usableCodeTableOffset(const MovieCharacter& definition);

@@ -103,7 +103,8 @@ int32_t usableCodeTableOffset(const MovieCharacter& definition)
         return -1;
     if (font->defineFont4)
         return 0;
-    if (font->glyphCount == 0 || !definition.data)
+    // A font without layout data has no glyphs script code can ask for.
+    if (font->glyphCount == 0 || !definition.data || !(font->fontFlags & FontDefinition::kHasLayout))
         return -1;
     const int32_t offset = ScriptPlayer::fontCodeTableOffset(definition);
     const bool wide = font->fontFlags & FontDefinition::kWideCodes;

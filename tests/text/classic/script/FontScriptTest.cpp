@@ -169,6 +169,20 @@ TEST(FontScript, RegisteringAFontTwiceKeepsOneEntry)
     });
 }
 
+// Bound to the font without layout data, a Font has no name and no glyphs,
+// not even for the empty string, and enumerateFonts leaves it out.
+TEST(FontScript, AFontWithoutLayoutDataHasNoGlyphs)
+{
+    inSession(fontMovie(std::string(kFonts) + "SymbolClass symbols=3:\"zolvo.text.Font\""), [](Script& s) {
+        const Atom cls = s.fontClass();
+        const Atom own = atomPointer<ClassClosure>(cls)->construct(0, std::vector<Atom> {cls}.data());
+        EXPECT_EQ(s.text(s.get(own, "fontName")), "null");
+        EXPECT_EQ(s.text(s.call(own, "hasGlyphs", {s.str("")})), "false");
+        EXPECT_EQ(s.text(s.call(own, "hasGlyphs", {s.str("A")})), "false");
+        EXPECT_EQ(s.describe(s.call(cls, "enumerateFonts")), (std::vector<std::string> {"Arial/bold/embedded", "courier/regular/embedded"}));
+    });
+}
+
 // The families `fc-list : family` prints under the project's fontconfig
 // file (each face's first family name), without those starting with ".".
 std::set<std::string> fontconfigFamilies()
