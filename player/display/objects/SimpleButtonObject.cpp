@@ -25,6 +25,8 @@
 #include "vm/core/strings/String.h"
 
 #include <algorithm>
+#include <climits>
+#include <string>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -288,6 +290,27 @@ OxmObject* TimelineOnlyClass::checkConstructing(ClassClosure* cls)
     if (!self || !core->pendingNode())
         cls->throwCantInstantiateError();
     return self->m_make(cls);
+}
+
+// ---- StaticText ----
+
+namespace {
+
+// Movies from this version read their static text with a line feed between lines.
+constexpr int32_t kStaticTextLineFeedVersion = 10;
+
+bool staticTextSeparatesLines(int32_t movieVersion) { return movieVersion >= kStaticTextLineFeedVersion; }
+
+}
+
+qorex::String* StaticTextObject::get_text()
+{
+    SObject* own = node();
+    std::u16string text;
+    bool breaks = false;
+    if (!own || !own->getStaticText(0, INT32_MAX, staticTextSeparatesLines(own->movieVersion()) ? u"\n" : nullptr, text, breaks))
+        return nullptr;
+    return core()->strings().newStringUTF16(text.data(), int32_t(text.size()));
 }
 
 } // namespace coreplayer

@@ -83,6 +83,9 @@ public:
 class StaticTextObject final : public DisplayObject {
 public:
     using DisplayObject::DisplayObject;
+    // The characters of the node's glyph records, lines separated by a line
+    // feed from movie version 10 (none before); null when they cannot be read.
+    qorex::String* get_text();
 };
 
 class TimelineOnlyClass final : public qorex::ClassClosure {

@@ -60,6 +60,12 @@ public:
     // Enters the font when the key is absent; false when it was present.
     bool registerFont(FontTable table, const std::string& key, MovieCharacter* font);
     MovieCharacter* font(FontTable table, const std::string& key) const;
+    // Calls visit(key, font) for each entry of the table (in no fixed order).
+    template<class Visit> void forEachFont(FontTable table, Visit visit) const
+    {
+        for (const auto& [key, font] : m_fonts[size_t(table)])
+            visit(key, *font);
+    }
 
 private:
     static std::string folded(std::string_view text);

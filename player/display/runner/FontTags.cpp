@@ -246,7 +246,7 @@ void ScriptThread::csmTextSettings()
 
 // ---- The movie's side ----
 
-int32_t ScriptPlayer::fontCodeTableOffset(const MovieCharacter& font) const
+int32_t ScriptPlayer::fontCodeTableOffset(const MovieCharacter& font)
 {
     const FontDefinition* definition = font.fontDefinitionIfAny();
     if (!definition || !font.data)

@@ -253,7 +253,7 @@ public:
     // ---- Fonts ----
     // The offset of the code table in a font's data span (after the
     // offset table's last glyph entry), or -1 when the span is too short.
-    int32_t fontCodeTableOffset(const MovieCharacter& font) const;
+    static int32_t fontCodeTableOffset(const MovieCharacter& font);
     // By name: exports, then (version 6 and later) the child movies, else the parent movie.
     SCharacter* findFontByName(const char* name) const;
 

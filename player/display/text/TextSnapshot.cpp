@@ -1,5 +1,7 @@
 #include "player/display/text/TextSnapshot.h"
 
+#include "base/Saturating.h"
+
 #include "base/text/casemap/CaseMap.h"
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
@@ -282,9 +284,10 @@ int32_t TextSnapshot::hitTestTextNearPos(double x, double y, double maximumDista
     SObject* clip = findClip();
     if (!clip)
         return -1;
-    const int32_t px = int32_t(std::floor(x * 20)), py = int32_t(std::floor(y * 20));
-    const int64_t d = std::fabs(maximumDistance) >= kMaxDistance || std::isnan(maximumDistance)
-        ? kMaxDistance : int64_t(std::floor(maximumDistance * 20));
+    // Pixels to twips through the saturating conversion (NaN is 0); the
+    // distance counts by its absolute value, at most kMaxDistance twips.
+    const int32_t px = base::saturatingToInt32(std::floor(x * 20)), py = base::saturatingToInt32(std::floor(y * 20));
+    const int64_t d = std::min<int64_t>(base::saturatingToInt32(std::floor(std::fabs(maximumDistance) * 20)), kMaxDistance);
     int32_t nearest = -1;
     int64_t best = INT_MAX;
     int32_t base = 0;

@@ -10,7 +10,9 @@
 #include "player/display/text/TextSnapshot.h"
 #include "player/display/timeline/TimelineRegistry.h"
 
+#include <cmath>
 #include <functional>
+#include <utility>
 
 namespace coreplayer::test {
 namespace {
@@ -156,11 +158,85 @@ TEST(TextSnapshotScript, HitTestFindsTheCharacterUnderAPointOrTheNearestWithinTh
             { 40, 40, 25, 4 },      // the nearest centre: 'b' at (62.5, 35), 23 pixels away
             { 40, 40, 20, -1 },     // too far
             { 400, 400, 1e9, 2 },   // any distance: the nearest of all
+            { 40, 40, -25, 4 },     // the distance counts by its absolute value
+            // 5000 pixels are capped at 32767 twips (about 1638 pixels): the
+            // text 2000 pixels away is out of reach.
+            { 2000, 40, 5000, -1 },
+            { 1500, 40, 5000, 2 },
+            // Coordinates beyond the integers saturate; NaN is 0.
+            { 1e300, 40, 0, -1 },
+            { -1e300, 40, 1e9, -1 },
+            { NAN, NAN, 0, -1 },
         };
         for (const Case& c : cases)
             EXPECT_EQ(w.core.atomToNumber(w.call(s, "hitTestTextNearPos", { w.num(c.x), w.num(c.y), w.num(c.distance) })), c.index)
                 << c.x << "," << c.y << " within " << c.distance;
     });
+}
+
+// Six characters in one text: "AbCAbC".
+qvx::QvxWriter sixCharacterMovie()
+{
+    qvx::QvxWriter w(10, { 0, 8000, 0, 6000 }, 12 << 8);
+    w.defineFont(2, 1, boxFont());
+    w.defineText(1, 2, text({ run({ { 0, 1000 }, { 1, 1000 }, { 2, 1000 }, { 0, 1000 }, { 1, 1000 }, { 2, 1000 } }, 1000, 1024) }));
+    w.placeObject(placedAt(1, 2));
+    w.showFrame().end();
+    return w;
+}
+
+// getSelected and setSelected take [begin, end) and hand the engine the
+// inclusive end - 1; getText hands it the end unchanged.
+TEST(TextSnapshotScript, RangesOfSelectionsAreHalfOpenAndOfTextInclusive)
+{
+    withMovie(sixCharacterMovie(), [](DisplayWorld& w, Atom root, SObject*) {
+        Atom s = w.get(root, "textSnapshot");
+        EXPECT_EQ(w.text(w.get(s, "charCount")), "6");
+        EXPECT_EQ(w.text(w.call(s, "getText", { w.num(0), w.num(3) })), "AbCA");
+        w.call(s, "setSelected", { w.num(1), w.num(2), kTrueAtom });
+        struct Case {
+            int begin, end;
+            const char* selected;
+        } cases[] = {
+            { 0, 1, "false" },   // exactly the first character
+            { 1, 2, "true" },
+            { 0, 2, "true" },
+            { 2, 6, "false" },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(w.text(w.call(s, "getSelected", { w.num(c.begin), w.num(c.end) })), c.selected) << c.begin << "," << c.end;
+        w.call(s, "setSelected", { w.num(0), w.num(1), kTrueAtom });
+        EXPECT_EQ(w.text(w.call(s, "getSelected", { w.num(0), w.num(1) })), "true");
+        // setSelected(3, 3): the inclusive end 2 is raised to the start, 3.
+        w.call(s, "setSelected", { w.num(0), w.num(6), kFalseAtom });
+        w.call(s, "setSelected", { w.num(3), w.num(3), kTrueAtom });
+        EXPECT_EQ(w.text(w.call(s, "getSelectedText", {})), "A");
+        EXPECT_EQ(w.text(w.call(s, "getSelected", { w.num(3), w.num(4) })), "true");
+        EXPECT_EQ(w.text(w.call(s, "getSelected", { w.num(2), w.num(3) })), "false");
+        EXPECT_EQ(w.core.atomToNumber(w.call(s, "findText", { w.num(6), w.str("A"), kFalseAtom })), -1);
+        EXPECT_EQ(w.core.atomToNumber(w.call(s, "findText", { w.num(1), w.str("a"), kFalseAtom })), 3);
+    });
+}
+
+// StaticText.text: two lines ("Ab" over "CbA") read with a line feed
+// between them from movie version 10, run together before.
+TEST(StaticTextScript, TextSeparatesLinesFromVersionTen)
+{
+    for (const auto& [version, expected] : { std::pair<uint8_t, const char*> { 9, "AbCbA" }, { 10, "Ab\nCbA" }, { 13, "Ab\nCbA" } }) {
+        SCOPED_TRACE(int(version));
+        qvx::QvxWriter w(version, { 0, 8000, 0, 6000 }, 12 << 8);
+        w.defineFont(2, 1, boxFont());
+        w.defineText(1, 2, text({ run({ { 0, 1000 }, { 1, 1000 } }, 1000, 1024), run({ { 2, 1000 }, { 1, 1000 }, { 0, 1000 } }, 3000, 1024) }));
+        w.placeObject(placedAt(1, 2));
+        w.showFrame().end();
+        withMovie(w, [&](DisplayWorld& world, Atom, SObject* movie) {
+            // The object the timeline would make for the static text's node.
+            world.core.setPendingNode(childAtDepth(movie, 1));
+            Atom child = world.make("zolvo.text.StaticText");
+            EXPECT_EQ(world.text(child), "[object StaticText]");
+            EXPECT_EQ(world.text(world.get(child, "text")), expected);
+        });
+    }
 }
 
 TEST(TextSnapshotScript, RunInfoIsAnArrayOfOneObjectPerCharacter)

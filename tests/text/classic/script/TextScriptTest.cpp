@@ -12,6 +12,7 @@
 
 #include "gc/collector/GCConfig.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coreplayer::test {
@@ -723,6 +725,169 @@ TEST(TextFieldScript, ANegativeScrollHActsAsItsSize)
         EXPECT_EQ(run.roundTrip(field, "scrollH", run.number(-10)), positive);
         EXPECT_EQ(run.roundTrip(field, "scrollH", run.number(1e9)), run.get(field, "maxScrollH")) << "clamped";
     });
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+using namespace qorex;
+namespace classes = qorex::scriptblocks::player::classes;
+
+// The rich-text XML of fields, read back through the builtin XML class.
+class RichTextRun : public TextRun {
+public:
+    Atom xml(Atom source) { return bound.call("new1", {bound.toplevel()->getBuiltinClass(BuiltinClassId::XML)->atom(), source}); }
+    Atom fieldWith(const char* content)
+    {
+        Atom f = field();
+        EXPECT_EQ(put(f, "text", text(content)), "");
+        return f;
+    }
+    // The textformat elements of a document: their text and one attribute.
+    std::vector<std::string> elements(Atom document, const char* attribute)
+    {
+        Atom list = bound.call("get", {xml(document), text("textformat")});
+        std::vector<std::string> out;
+        const int32_t count = int32_t(bound.core()->atomToNumber(bound.call("call0", {list, text("length")})));
+        for (int32_t i = 0; i < count; ++i) {
+            Atom element = atomPointer<OxmObject>(list)->getUintProperty(uint32_t(i));
+            out.push_back(show(element) + " " + attempt("call1", {element, text("attribute"), text(attribute)}));
+        }
+        return out;
+    }
+    std::string paste(Atom f, Atom document) { return attempt("call1", {f, text("pasteRichText"), document}); }
+};
+
+TEST(RichTextScript, EachRunBecomesOneElementWithItsFormatAndItsTextInParentheses)
+{
+    RichTextRun run;
+    run.bound.enter([&] {
+        ASSERT_FALSE(run.bound.raisedBy([&] {
+        Atom f = run.fieldWith("ab");
+        Atom document = run.bound.call("call0", {f, run.text("getXMLText")});
+        EXPECT_EQ(run.show(run.bound.call("call1", {run.xml(document), run.text("attribute"), run.text("version")})), "1");
+        EXPECT_EQ(run.elements(document, "font"), (std::vector<std::string> {"(ab) Times New Roman"}));
+        // Two runs; each carries only its own properties.
+        Atom bold = run.format();
+        run.put(bold, "bold", kTrueAtom);
+        run.bound.call("call3", {f, run.text("setTextFormat"), bold, run.number(1), run.number(2)});
+        document = run.bound.call("call0", {f, run.text("getXMLText")});
+        EXPECT_EQ(run.elements(document, "bold"), (std::vector<std::string> {"(a) false", "(b) true"}));
+        EXPECT_EQ(run.elements(run.bound.call("call2", {f, run.text("getXMLText"), run.number(1), run.number(2)}), "bold"),
+            (std::vector<std::string> {"(b) true"}));
+        // Only the names richTextFields lists are written, read as each run is written.
+        Atom fields = run.bound.toplevel()->newArray(nullptr, 0)->atom();
+        run.bound.call("call1", {fields, run.text("push"), run.text("size")});
+        ASSERT_EQ(run.put(run.classOf(classes::TextField::id), "richTextFields", fields), "");
+        document = run.bound.call("call0", {f, run.text("getXMLText")});
+        EXPECT_EQ(run.elements(document, "bold"), (std::vector<std::string> {"(a) ", "(b) "}));
+        EXPECT_EQ(run.elements(document, "size"), (std::vector<std::string> {"(a) 12", "(b) 12"}));
+        }).raised);
+    });
+}
+
+// Blanks at either end and the characters XML escapes survive a copy and a
+// paste, with their formats; the caret ends after the pasted text.
+TEST(RichTextScript, CopyThenPasteKeepsBlanksMarkupCharactersAndFormats)
+{
+    RichTextRun run;
+    run.bound.enter([&] {
+        Atom source = run.fieldWith("  a<&>b ");
+        Atom italic = run.format();
+        run.put(italic, "italic", kTrueAtom);
+        run.bound.call("call3", {source, run.text("setTextFormat"), italic, run.number(2), run.number(4)});
+        run.bound.call("call2", {source, run.text("setSelection"), run.number(0), run.number(8)});
+        Atom copied = run.bound.call("call0", {source, run.text("copyRichText")});
+        Atom target = run.fieldWith("xy");
+        run.bound.call("call2", {target, run.text("setSelection"), run.number(1), run.number(1)});
+        EXPECT_EQ(run.paste(target, copied), "true");
+        EXPECT_EQ(run.get(target, "text"), "x  a<&>b y");
+        EXPECT_EQ(run.get(run.bound.call("call1", {target, run.text("getTextFormat"), run.number(3)}), "italic"), "true");
+        EXPECT_EQ(run.get(run.bound.call("call1", {target, run.text("getTextFormat"), run.number(5)}), "italic"), "false");
+        EXPECT_EQ(run.get(target, "selectionBeginIndex"), "9");
+        EXPECT_EQ(run.get(target, "selectionEndIndex"), "9");
+    });
+}
+
+// insertXMLText's refusals and what pasteRichText makes of them; a document
+// without elements deletes the range, whichever way round it is given.
+TEST(RichTextScript, InsertionRefusalsRaiseAndPastingTurnsThemIntoFalse)
+{
+    struct Row {
+        const char* document;
+        const char* raised;   // insertXMLText(1, 3, document) on "abcd"
+        const char* text;     // the text after it
+        const char* pasted;   // pasteRichText(document) at the caret 1
+    };
+    const Row rows[] = {
+        {R"(<zolvorichtext version="2"><textformat>(X)</textformat></zolvorichtext>)", "#2138", "abcd", "false"},
+        {R"(<zolvorichtext><textformat>(X)</textformat></zolvorichtext>)", "#2138", "abcd", "false"},
+        {R"(<zolvorichtext version="1"><textformat bolt="true">(X)</textformat></zolvorichtext>)", "#1056", "abcd", "false"},
+        {R"(<zolvorichtext version="1"><textformat align="middle">(X)</textformat></zolvorichtext>)", "#2008", "abcd", "false"},
+        {R"(<zolvorichtext version="1"><textformat>(X</zolvorichtext>)", "#1085", "abcd", "false"},
+        {R"(<zolvorichtext version="1"/>)", "undefined", "ad", "true"},
+        {R"(<zolvorichtext version="1"><p><textformat bold="true">(XY)</textformat></p></zolvorichtext>)", "undefined", "aXYd", "true"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.document);
+        RichTextRun run;
+        run.bound.enter([&] {
+            for (const auto& [begin, end] : {std::pair {1, 3}, std::pair {3, 1}}) {
+                Atom f = run.fieldWith("abcd");
+                EXPECT_EQ(run.attempt("call3", {f, run.text("insertXMLText"), run.number(begin), run.number(end), run.text(r.document)}),
+                    r.raised);
+                EXPECT_EQ(run.get(f, "text"), r.text);
+            }
+            Atom f = run.fieldWith("abcd");
+            run.bound.call("call2", {f, run.text("setSelection"), run.number(1), run.number(1)});
+            EXPECT_EQ(run.paste(f, run.text(r.document)), r.pasted);
+        });
+    }
+    RichTextRun run;
+    run.bound.enter([&] {
+        Atom f = run.fieldWith("abcd");
+        EXPECT_EQ(run.paste(f, kNullObjectAtom), "false");
+        EXPECT_EQ(run.attempt("call3", {f, run.text("insertXMLText"), run.number(0), run.number(0), kNullObjectAtom}), "#2138");
+    });
+}
+
+// With maxChars, a paste fills the room the selection and the limit leave:
+// a run is cut to fit, and once no room is left the rest is dropped.
+TEST(RichTextScript, PastingStopsAtMaxChars)
+{
+    const char* twoRuns = R"(<zolvorichtext version="1"><textformat>(XY)</textformat><textformat>(Z)</textformat></zolvorichtext>)";
+    struct Row {
+        const char* text;
+        int32_t maxChars, begin, end;
+        const char* result;
+    };
+    const Row rows[] = {
+        {"abcd", 5, 4, 4, "abcdX"},
+        {"abcde", 5, 5, 5, "abcde"},
+        {"abc", 5, 3, 3, "abcXY"},
+        {"ab", 5, 2, 2, "abXYZ"},
+        {"abcde", 5, 1, 3, "aXYde"},   // the selection's two characters make room for two
+        {"abcd", 0, 4, 4, "abcdXYZ"},   // no limit
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.text) + " " + std::to_string(r.maxChars));
+        RichTextRun run;
+        run.bound.enter([&] {
+            Atom f = run.fieldWith(r.text);
+            ASSERT_EQ(run.put(f, "maxChars", run.number(r.maxChars)), "");
+            run.bound.call("call2", {f, run.text("setSelection"), run.number(r.begin), run.number(r.end)});
+            EXPECT_EQ(run.paste(f, run.text(twoRuns)), "true");
+            EXPECT_EQ(run.get(f, "text"), r.result);
+            // insertXMLText without pasting ignores the limit.
+            Atom g = run.fieldWith(r.text);
+            run.put(g, "maxChars", run.number(r.maxChars));
+            run.bound.call("call3", {g, run.text("insertXMLText"), run.number(r.begin), run.number(r.end), run.text(twoRuns)});
+            EXPECT_EQ(run.get(g, "length"), std::to_string(std::string(r.text).size() - size_t(r.end - r.begin) + 3));
+        });
+    }
 }
 
 } // namespace

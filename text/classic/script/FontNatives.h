@@ -1,0 +1,87 @@
+#pragma once
+// The native halves of zolvo.text::Font, for the generated bindings (which
+// name them inside namespace qorex).
+//
+// A Font keeps its key, name, style and type in private script slots; an
+// object made for a class bound to a font definition fills them from that
+// definition when a getter first asks. The registries of registerFont are
+// two arrays in the class's static slots (DefineFont4 fonts and the rest),
+// so they live as long as the class object, that is the toplevel.
+
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/strings/String.h"
+
+#include <cstdint>
+#include <string>
+
+namespace coreplayer {
+
+class MovieCharacter;
+class ScriptPlayer;
+
+class FontObject final : public qorex::OxmObject {
+public:
+    using qorex::OxmObject::OxmObject;
+
+    // Fills the fields from a font definition; nothing for another kind of
+    // character, a DefineFont4 without font data or a font without layout.
+    void loadInfo(const MovieCharacter& definition);
+    void setFontKey(qorex::String* key);
+    qorex::String* fontKey();
+
+    // ---- Natives ----
+    qorex::String* get_fontName();
+    qorex::String* get_fontStyle();
+    qorex::String* get_fontType();
+    // TypeError 2007 ("string") for null.
+    bool hasGlyphs(qorex::String* str);
+
+private:
+    // The definition bound to this object's class, or null.
+    const MovieCharacter* boundDefinition();
+    // The field in slot 'slot', after loading the bound definition when unset.
+    qorex::String* field(uint32_t slot);
+};
+
+// The name of a font definition as its record stores it (DefineFont2 and
+// DefineFont3 in their own record, DefineFont in its info record,
+// DefineFont4 its name or "Builtin-Notdef"); false when the definition
+// keeps none.
+bool fontDefinitionName(const MovieCharacter& definition, std::string& name);
+// Whether the definition has a glyph for the UTF-16 code unit: DefineFont4
+// through the text engine's lookup, the others by a binary search of the
+// code table. False when the code table is unusable (no glyphs, no layout
+// data, an offset with its top bit set or outside the data).
+bool fontHasGlyph(MovieCharacter& definition, uint32_t code);
+// The code table's usability: the offset, 0 for DefineFont4, -1 when unusable.
+int32_t usableCodeTableOffset(const MovieCharacter& definition);
+
+} // namespace coreplayer
+
+namespace qorex {
+
+using coreplayer::FontObject;
+
+class FontClass final : public ClassClosure {
+public:
+    using ClassClosure::ClassClosure;
+
+    // The root movie's fonts and its child movies', the registered fonts,
+    // and with 'enumerateDeviceFonts' the device's families, sorted by name
+    // ignoring case.
+    OxmObject* enumerateFonts(bool enumerateDeviceFonts);
+    // TypeError 2007 ("font") for null; ArgumentError 1508 ("font") when no
+    // loaded movie binds the class to a font.
+    void registerFont(ClassClosure* font);
+
+private:
+    // A new Font of this class filled from 'definition'; null when it got no name.
+    FontObject* fontFor(const coreplayer::MovieCharacter& definition, const std::string& key);
+    void appendMovieFonts(OxmObject* array, const coreplayer::ScriptPlayer& movie, int32_t depth);
+    void appendDeviceFonts(OxmObject* array);
+    // The registry array in static slot 'slot', made on first use.
+    OxmObject* registry(uint32_t slot);
+};
+
+} // namespace qorex
