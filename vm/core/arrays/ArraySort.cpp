@@ -12,6 +12,7 @@
 #include "vm/core/numbers/MathUtils.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
 
 #include <cmath>
 #include <utility>
@@ -286,9 +287,17 @@ public:
     }
 
 private:
+    // A field as script code reads it: through the binding of a variable or
+    // getter the element's class declares, else as a dynamic property.
+    Atom fieldOf(OxmObject* o, Atom name) const
+    {
+        Toplevel* top = o->toplevel();
+        return top ? top->getPublicProperty(o->atom(), atomPointer<String>(name)) : o->getAtomProperty(name);
+    }
+
     int32_t compareField(const Field& f, OxmObject* oa, OxmObject* ob) const
     {
-        Atom va = oa->getAtomProperty(f.name), vb = ob->getAtomProperty(f.name);
+        Atom va = fieldOf(oa, f.name), vb = fieldOf(ob, f.name);
         bool ua = va == kUndefinedAtom, ub = vb == kUndefinedAtom;
         if (ua != ub)
             return ua ? 1 : -1;
