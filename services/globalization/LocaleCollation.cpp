@@ -42,6 +42,8 @@ void applyOptions(LocaleCollator* collator)
     ucol_setStrength(collator->platformCollator, UColAttributeValue(attributes.strength));
     ucol_setAttribute(collator->platformCollator, UCOL_CASE_LEVEL, attributes.caseLevel ? UCOL_ON : UCOL_OFF, &error);
     ucol_setAttribute(collator->platformCollator, UCOL_NUMERIC_COLLATION, attributes.numeric ? UCOL_ON : UCOL_OFF, &error);
+    // Canonically equivalent texts compare equal, whatever their marks' order.
+    ucol_setAttribute(collator->platformCollator, UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
 }
 
 const char* actualIdentifier(const LocaleServiceLocales& locales)
