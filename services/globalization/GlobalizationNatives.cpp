@@ -138,8 +138,10 @@ LocaleObject* GlobalizationServiceObject::requestedRecord(String* name, const ch
 
 void GlobalizationServiceObject::throwConstructorFailed() { toplevel()->throwNullArgumentError("Constructor Failed"); }
 
-String* GlobalizationServiceObject::nameOf(LocaleObject* locale)
+String* GlobalizationServiceObject::nameOf(const LocaleServiceLocales* pair, int32_t which)
 {
+    LocaleStatus ignored;
+    LocaleObject* locale = LocaleServiceLocales::getLocale(pair, which, &ignored);
     String* name = newString(core(), locale ? locale->name : "");
     LocaleObject::release(locale);
     return name;
@@ -265,17 +267,9 @@ void CollatorObject::set_ignoreCharacterWidth(bool value) { setFlag(collation::k
 bool CollatorObject::get_numericComparison() { return flag(collation::kNumericComparison); }
 void CollatorObject::set_numericComparison(bool value) { setFlag(collation::kNumericComparison, value); }
 
-String* CollatorObject::get_requestedLocaleIDName()
-{
-    LocaleStatus ignored;
-    return nameOf(LocaleCollator::getLocale(m_collator, LocaleServiceLocales::kRequested, &ignored));
-}
+String* CollatorObject::get_requestedLocaleIDName() { return nameOf(m_collator ? &m_collator->locales : nullptr, LocaleServiceLocales::kRequested); }
 
-String* CollatorObject::get_actualLocaleIDName()
-{
-    LocaleStatus ignored;
-    return nameOf(LocaleCollator::getLocale(m_collator, LocaleServiceLocales::kActual, &ignored));
-}
+String* CollatorObject::get_actualLocaleIDName() { return nameOf(m_collator ? &m_collator->locales : nullptr, LocaleServiceLocales::kActual); }
 
 // ---- StringTools ----
 
@@ -306,17 +300,9 @@ String* StringToolsObject::changeCase(String* s, bool toLower)
 String* StringToolsObject::toUpperCase(String* s) { return changeCase(s, false); }
 String* StringToolsObject::toLowerCase(String* s) { return changeCase(s, true); }
 
-String* StringToolsObject::get_requestedLocaleIDName()
-{
-    LocaleStatus ignored;
-    return nameOf(LocaleCaseMapper::getLocale(m_mapper, LocaleServiceLocales::kRequested, &ignored));
-}
+String* StringToolsObject::get_requestedLocaleIDName() { return nameOf(m_mapper ? &m_mapper->locales : nullptr, LocaleServiceLocales::kRequested); }
 
-String* StringToolsObject::get_actualLocaleIDName()
-{
-    LocaleStatus ignored;
-    return nameOf(LocaleCaseMapper::getLocale(m_mapper, LocaleServiceLocales::kActual, &ignored));
-}
+String* StringToolsObject::get_actualLocaleIDName() { return nameOf(m_mapper ? &m_mapper->locales : nullptr, LocaleServiceLocales::kActual); }
 
 } // namespace services::globalization
 
