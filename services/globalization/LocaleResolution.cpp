@@ -155,6 +155,12 @@ void releaseAvailableLocales()
     gone = std::move(s_cache);
 }
 
+bool availableLocalesLoaded()
+{
+    std::lock_guard hold(s_cacheLock);
+    return s_cache != nullptr;
+}
+
 uint32_t localeMatchScore(const LocaleObject* a, const LocaleObject* b, const char* keyword, LocaleStatus* status)
 {
     if (enterLocaleCall(status))

@@ -7,6 +7,7 @@
 
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "services/globalization/LocalePlatform.h"
+#include "services/globalization/LocaleResolution.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/builtins/vector/VectorClass.h"
@@ -344,6 +345,22 @@ TEST(GlobalizationScript, DeterminePreferredLocales)
         EXPECT_EQ(bound.raisedBy([&] { s.call(cls, "determinePreferredLocales", {some, kNullObjectAtom}); }).id, 2007);
         EXPECT_EQ(bound.raisedBy([&] { s.call(cls, "determinePreferredLocales", {some, some, kNullStringAtom}); }).id, 2007);
     });
+}
+
+TEST(GlobalizationScript, TheCacheGoesWithTheProcessGlobals)
+{
+    g::ScopedLocalePlatform platform(fixedPlatform());
+    ASSERT_FALSE(g::availableLocalesLoaded());
+    {
+        PlayerFixture fixture;
+        BoundPlayer bound(fixture);
+        bound.enter([&] {
+            Script s(bound);
+            s.make(classes::Collator::id, {s.text("en")});
+        });
+        EXPECT_TRUE(g::availableLocalesLoaded());
+    }
+    EXPECT_FALSE(g::availableLocalesLoaded());
 }
 
 // The code points of a CollationTest line ("0061 0308;..." or "0061 0308").
