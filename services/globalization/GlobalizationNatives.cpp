@@ -1,5 +1,8 @@
 #include "services/globalization/GlobalizationNatives.h"
 
+#include "player/core/CTGlobals.h"
+#include "player/core/async/ASyncManager.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "services/globalization/LocaleCollation.h"
 #include "services/globalization/LocaleObject.h"
@@ -13,6 +16,7 @@
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +72,31 @@ constexpr AvailableNamesRow kAvailableNames[] = {
     {kCollationKeyword, "StringTools.getAvailableLocaleIDNames"},
 };
 
+// Frees the available-locale cache when the process globals go: an
+// object of no player that the globals' manager never deletes before.
+class LocaleCacheHolder final : public coreplayer::ASyncObject {
+public:
+    LocaleCacheHolder() : coreplayer::ASyncObject(nullptr) { }
+    ~LocaleCacheHolder() override { releaseAvailableLocales(); }
+    bool isDeletable() const override { return false; }
+};
+
+// Called before the cache is used for a player: its globals take the cache's teardown.
+void tieCacheToGlobals(qorex::OxmCore* core)
+{
+    coreplayer::CorePlayer* player = playerCore(core)->corePlayer();
+    if (!player)
+        return;
+    coreplayer::ASyncManager& manager = player->globals().asyncManager();
+    {
+        coreplayer::ASyncManager::Iterator objects(manager, nullptr);
+        while (coreplayer::ASyncObject* object = objects.next())
+            if (dynamic_cast<LocaleCacheHolder*>(object))
+                return;
+    }
+    manager.adopt(std::make_unique<LocaleCacheHolder>());
+}
+
 } // namespace
 
 int32_t statusConstantIndex(LocaleStatus code)
@@ -97,6 +126,7 @@ OxmObject* availableLocaleIdNames(Toplevel* top, AvailableNamesOf which)
 {
     const AvailableNamesRow& row = kAvailableNames[int(which)];
     qorex::OxmCore* core = top->core();
+    tieCacheToGlobals(core);
     LocaleStatus s;
     LocaleIdEnumerator* names = LocaleIdEnumerator::open(row.keyword, &s);
     if (!names)
@@ -132,14 +162,17 @@ LocaleObject* GlobalizationServiceObject::requestedRecord(String* name, const ch
 {
     if (!name)
         toplevel()->throwNullArgumentError(parameter);
+    tieCacheToGlobals(core());
     qorex::StringUtf8Copy text(name);
     return LocaleObject::create(text.data(), &m_status);
 }
 
 void GlobalizationServiceObject::throwConstructorFailed() { toplevel()->throwNullArgumentError("Constructor Failed"); }
 
-String* GlobalizationServiceObject::nameOf(LocaleObject* locale)
+String* GlobalizationServiceObject::nameOf(const LocaleServiceLocales* pair, int32_t which)
 {
+    LocaleStatus ignored;
+    LocaleObject* locale = LocaleServiceLocales::getLocale(pair, which, &ignored);
     String* name = newString(core(), locale ? locale->name : "");
     LocaleObject::release(locale);
     return name;
@@ -265,17 +298,9 @@ void CollatorObject::set_ignoreCharacterWidth(bool value) { setFlag(collation::k
 bool CollatorObject::get_numericComparison() { return flag(collation::kNumericComparison); }
 void CollatorObject::set_numericComparison(bool value) { setFlag(collation::kNumericComparison, value); }
 
-String* CollatorObject::get_requestedLocaleIDName()
-{
-    LocaleStatus ignored;
-    return nameOf(LocaleCollator::getLocale(m_collator, LocaleServiceLocales::kRequested, &ignored));
-}
+String* CollatorObject::get_requestedLocaleIDName() { return nameOf(m_collator ? &m_collator->locales : nullptr, LocaleServiceLocales::kRequested); }
 
-String* CollatorObject::get_actualLocaleIDName()
-{
-    LocaleStatus ignored;
-    return nameOf(LocaleCollator::getLocale(m_collator, LocaleServiceLocales::kActual, &ignored));
-}
+String* CollatorObject::get_actualLocaleIDName() { return nameOf(m_collator ? &m_collator->locales : nullptr, LocaleServiceLocales::kActual); }
 
 // ---- StringTools ----
 
@@ -306,17 +331,9 @@ String* StringToolsObject::changeCase(String* s, bool toLower)
 String* StringToolsObject::toUpperCase(String* s) { return changeCase(s, false); }
 String* StringToolsObject::toLowerCase(String* s) { return changeCase(s, true); }
 
-String* StringToolsObject::get_requestedLocaleIDName()
-{
-    LocaleStatus ignored;
-    return nameOf(LocaleCaseMapper::getLocale(m_mapper, LocaleServiceLocales::kRequested, &ignored));
-}
+String* StringToolsObject::get_requestedLocaleIDName() { return nameOf(m_mapper ? &m_mapper->locales : nullptr, LocaleServiceLocales::kRequested); }
 
-String* StringToolsObject::get_actualLocaleIDName()
-{
-    LocaleStatus ignored;
-    return nameOf(LocaleCaseMapper::getLocale(m_mapper, LocaleServiceLocales::kActual, &ignored));
-}
+String* StringToolsObject::get_actualLocaleIDName() { return nameOf(m_mapper ? &m_mapper->locales : nullptr, LocaleServiceLocales::kActual); }
 
 } // namespace services::globalization
 

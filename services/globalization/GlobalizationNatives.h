@@ -22,6 +22,7 @@ namespace services::globalization {
 struct LocaleCaseMapper;
 struct LocaleCollator;
 struct LocaleObject;
+struct LocaleServiceLocales;
 
 // The player core's constant strings the classes use, by index.
 namespace constants {
@@ -72,8 +73,8 @@ protected:
     // naming 'parameter' for null.
     LocaleObject* requestedRecord(qorex::String* name, const char* parameter);
     [[noreturn]] void throwConstructorFailed();
-    // The name of a copy of 'locale' (a record the caller releases).
-    qorex::String* nameOf(LocaleObject* locale);
+    // The name of a copy of the pair's actual or requested record ("" when none).
+    qorex::String* nameOf(const LocaleServiceLocales* pair, int32_t which);
 
     LocaleStatus m_status = status::kNoError;
 };

@@ -11,14 +11,6 @@ namespace services::globalization {
 
 namespace {
 
-bool statusIsNull(LocaleStatus* status)
-{
-    if (!status)
-        return true;
-    *status = status::kNoError;
-    return false;
-}
-
 constexpr int32_t kAllFlags = collation::kIgnoreCase | collation::kIgnoreSymbols | collation::kIgnoreKanaType
                               | collation::kIgnoreDiacritics | collation::kIgnoreCharacterWidth
                               | collation::kNumericComparison;
@@ -42,6 +34,8 @@ void applyOptions(LocaleCollator* collator)
     ucol_setStrength(collator->platformCollator, UColAttributeValue(attributes.strength));
     ucol_setAttribute(collator->platformCollator, UCOL_CASE_LEVEL, attributes.caseLevel ? UCOL_ON : UCOL_OFF, &error);
     ucol_setAttribute(collator->platformCollator, UCOL_NUMERIC_COLLATION, attributes.numeric ? UCOL_ON : UCOL_OFF, &error);
+    // Canonically equivalent texts compare equal, whatever their marks' order.
+    ucol_setAttribute(collator->platformCollator, UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
 }
 
 const char* actualIdentifier(const LocaleServiceLocales& locales)
@@ -86,7 +80,7 @@ IcuCollationAttributes icuAttributesFor(int32_t compareOptions)
 
 LocaleCollator* LocaleCollator::open(const LocaleObject* requested, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return nullptr;
     auto* collator = static_cast<LocaleCollator*>(localeAlloc(sizeof(LocaleCollator)));
     auto* options = static_cast<int32_t*>(localeAlloc(sizeof(int32_t)));
@@ -126,7 +120,7 @@ void LocaleCollator::close(LocaleCollator* collator)
 
 void LocaleCollator::setAttribute(LocaleCollator* collator, int32_t flag, bool on, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return;
     if (!collator || !isSingleFlag(flag)) {
         *status = status::kIllegalArgument;
@@ -140,7 +134,7 @@ void LocaleCollator::setAttribute(LocaleCollator* collator, int32_t flag, bool o
 
 int32_t LocaleCollator::getAttribute(const LocaleCollator* collator, int32_t flag, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return 0;
     if (!collator || !isSingleFlag(flag)) {
         *status = status::kIllegalArgument;
@@ -151,7 +145,7 @@ int32_t LocaleCollator::getAttribute(const LocaleCollator* collator, int32_t fla
 
 void LocaleCollator::setMode(LocaleCollator* collator, int32_t mode, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return;
     if (!collator || (mode != collation::kSortingMode && mode != collation::kMatchingMode)) {
         *status = status::kIllegalArgument;
@@ -173,13 +167,7 @@ bool LocaleCollator::equals(const LocaleCollator* collator, const char16_t* a, i
 
 LocaleObject* LocaleCollator::getLocale(const LocaleCollator* collator, int32_t which, LocaleStatus* status)
 {
-    if (statusIsNull(status))
-        return nullptr;
-    if (!collator) {
-        *status = status::kIllegalArgument;
-        return nullptr;
-    }
-    return LocaleServiceLocales::getLocale(&collator->locales, which, status);
+    return LocaleServiceLocales::getLocale(collator ? &collator->locales : nullptr, which, status);
 }
 
 // 1. A null collator or text: kIllegalArgument and 0.
@@ -189,7 +177,7 @@ LocaleObject* LocaleCollator::getLocale(const LocaleCollator* collator, int32_t 
 int32_t localeCompareStrings(const LocaleCollator* collator, const char16_t* a, int32_t lengthA, const char16_t* b,
                              int32_t lengthB, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return 0;
     if (!collator || !a || !b) {
         *status = status::kIllegalArgument;
@@ -211,7 +199,7 @@ int32_t localeCompareStrings(const LocaleCollator* collator, const char16_t* a, 
 
 LocaleCaseMapper* LocaleCaseMapper::open(const LocaleObject* requested, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return nullptr;
     auto* mapper = static_cast<LocaleCaseMapper*>(localeAlloc(sizeof(LocaleCaseMapper)));
     if (!mapper) {
@@ -236,13 +224,7 @@ void LocaleCaseMapper::close(LocaleCaseMapper* mapper)
 
 LocaleObject* LocaleCaseMapper::getLocale(const LocaleCaseMapper* mapper, int32_t which, LocaleStatus* status)
 {
-    if (statusIsNull(status))
-        return nullptr;
-    if (!mapper) {
-        *status = status::kIllegalArgument;
-        return nullptr;
-    }
-    return LocaleServiceLocales::getLocale(&mapper->locales, which, status);
+    return LocaleServiceLocales::getLocale(mapper ? &mapper->locales : nullptr, which, status);
 }
 
 // 1. Argument checks (a destination's first unit is cleared first).
@@ -252,7 +234,7 @@ LocaleObject* LocaleCaseMapper::getLocale(const LocaleCaseMapper* mapper, int32_
 int32_t localeChangeCase(const LocaleCaseMapper* mapper, char16_t* destination, int32_t capacity,
                          const char16_t* source, int32_t sourceLength, LocaleStatus* status, bool toLower)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return 0;
     if (capacity == -1) {
         *status = status::kNumberOverflow;

@@ -204,14 +204,6 @@ void parse(LocaleObject* record)
     computeLikelySubtags(record);
 }
 
-bool statusIsNull(LocaleStatus* status)
-{
-    if (!status)
-        return true;
-    *status = status::kNoError;
-    return false;
-}
-
 // The keyword-name tokens walk: calls 'visit' (token, position behind it)
 // for each name token until it answers false.
 template <typename Visit>
@@ -273,7 +265,7 @@ int32_t LocaleObject::nextToken(const char* text, int32_t position, LocaleToken*
 
 LocaleObject* LocaleObject::create(const char* id, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return nullptr;
     auto* record = static_cast<LocaleObject*>(localeAlloc(sizeof(LocaleObject)));
     if (!record) {
@@ -292,7 +284,7 @@ void LocaleObject::initialize(LocaleObject* storage, const char* id)
 
 LocaleObject* LocaleObject::copy(const LocaleObject* record, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return nullptr;
     if (!record)
         return create(nullptr, status);
@@ -330,7 +322,7 @@ void LocaleObject::adoptPlatformLocale(LocaleObject* record, PlatformLocale* loc
 
 const PlatformLocale* LocaleObject::getCFLocale(const LocaleObject* record, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return nullptr;
     if (!record) {
         *status = status::kIllegalArgument;
@@ -342,7 +334,7 @@ const PlatformLocale* LocaleObject::getCFLocale(const LocaleObject* record, Loca
 int32_t LocaleObject::getComponent(const LocaleObject* record, int32_t which, char* buffer, int32_t capacity,
                                    LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return 0;
     if (!record || which < 0 || which > int32_t(LocaleComponent::Variants)) {
         *status = status::kIllegalArgument;
@@ -373,33 +365,40 @@ int32_t LocaleObject::getComponent(const LocaleObject* record, int32_t which, ch
     return 0;
 }
 
-int32_t LocaleObject::getScript(const LocaleObject* record, char* buffer, int32_t capacity, LocaleStatus* status)
+namespace {
+
+// The component, or when the identifier has none the likely one with the
+// fallback warning.
+int32_t ownOrLikely(const LocaleObject* record, const LocaleSpan* own, LocaleComponent which, LocaleComponent likely,
+                    char* buffer, int32_t capacity, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return 0;
-    if (record && !record->script.present()) {
-        int32_t n = getComponent(record, int32_t(LocaleComponent::LikelyScript), buffer, capacity, status);
+    if (record && !own->present()) {
+        int32_t n = LocaleObject::getComponent(record, int32_t(likely), buffer, capacity, status);
         mergeLocaleStatus(status, status::kUsingFallbackWarning);
         return n;
     }
-    return getComponent(record, int32_t(LocaleComponent::Script), buffer, capacity, status);
+    return LocaleObject::getComponent(record, int32_t(which), buffer, capacity, status);
+}
+
+} // namespace
+
+int32_t LocaleObject::getScript(const LocaleObject* record, char* buffer, int32_t capacity, LocaleStatus* status)
+{
+    return ownOrLikely(record, record ? &record->script : nullptr, LocaleComponent::Script, LocaleComponent::LikelyScript,
+                       buffer, capacity, status);
 }
 
 int32_t LocaleObject::getRegion(const LocaleObject* record, char* buffer, int32_t capacity, LocaleStatus* status)
 {
-    if (statusIsNull(status))
-        return 0;
-    if (record && !record->region.present()) {
-        int32_t n = getComponent(record, int32_t(LocaleComponent::LikelyRegion), buffer, capacity, status);
-        mergeLocaleStatus(status, status::kUsingFallbackWarning);
-        return n;
-    }
-    return getComponent(record, int32_t(LocaleComponent::Region), buffer, capacity, status);
+    return ownOrLikely(record, record ? &record->region : nullptr, LocaleComponent::Region, LocaleComponent::LikelyRegion,
+                       buffer, capacity, status);
 }
 
 int32_t LocaleObject::countKeywords(const LocaleObject* record, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return 0;
     if (!record) {
         *status = status::kIllegalArgument;
@@ -416,7 +415,7 @@ int32_t LocaleObject::countKeywords(const LocaleObject* record, LocaleStatus* st
 int32_t LocaleObject::getKeywordName(const LocaleObject* record, int32_t index, char* buffer, int32_t capacity,
                                      LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return 0;
     if (buffer && capacity > 0)
         buffer[0] = 0;
@@ -442,7 +441,7 @@ int32_t LocaleObject::getKeywordName(const LocaleObject* record, int32_t index, 
 int32_t LocaleObject::getKeywordValue(const LocaleObject* record, const char* keyword, char* buffer, int32_t capacity,
                                       LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return 0;
     if (buffer && capacity > 0)
         buffer[0] = 0;

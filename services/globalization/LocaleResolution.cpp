@@ -18,14 +18,6 @@ std::shared_ptr<const AvailableLocales> s_cache;
 
 constexpr int32_t kTextCapacity = int32_t(LocaleObject::kNameCapacity);
 
-bool statusIsNull(LocaleStatus* status)
-{
-    if (!status)
-        return true;
-    *status = status::kNoError;
-    return false;
-}
-
 // The components a score compares, read once.
 struct ScoreView {
     char language[kTextCapacity];
@@ -163,9 +155,15 @@ void releaseAvailableLocales()
     gone = std::move(s_cache);
 }
 
+bool availableLocalesLoaded()
+{
+    std::lock_guard hold(s_cacheLock);
+    return s_cache != nullptr;
+}
+
 uint32_t localeMatchScore(const LocaleObject* a, const LocaleObject* b, const char* keyword, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return 0;
     if (!a || !b) {
         *status = status::kIllegalArgument;
@@ -210,7 +208,7 @@ uint32_t localeMatchScore(const LocaleObject* a, const LocaleObject* b, const ch
 
 uint32_t localeIdMatchScore(const char* a, const char* b, const char* keyword, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return 0;
     if (!a && !b)
         return kScoreIdentical;
@@ -224,7 +222,7 @@ uint32_t localeIdMatchScore(const char* a, const char* b, const char* keyword, L
 
 LocaleObject* createCurrentLocale(const char* keyword, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return nullptr;
     const std::string current = localePlatform()->currentLocaleIdentifier();
     // The identifier replaces the name of a fresh "i-default" record when it fits.
@@ -251,7 +249,7 @@ LocaleObject* createCurrentLocale(const char* keyword, LocaleStatus* status)
 //    calendar mapped or removed, with a platform locale of its own.
 LocaleObject* createLocaleForId(const LocaleObject* requested, const char* keyword, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return nullptr;
     if (!requested) {
         *status = status::kIllegalArgument;
@@ -301,7 +299,7 @@ LocaleObject* createLocaleForId(const LocaleObject* requested, const char* keywo
 bool LocaleServiceLocales::init(LocaleServiceLocales* pair, const LocaleObject* requested, const char* keyword,
                                 LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return false;
     if (!pair) {
         *status = status::kIllegalArgument;
@@ -331,7 +329,7 @@ void LocaleServiceLocales::clear(LocaleServiceLocales* pair)
 
 LocaleObject* LocaleServiceLocales::getLocale(const LocaleServiceLocales* pair, int32_t which, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return nullptr;
     if (!pair || which < kActual || which > kRequested) {
         *status = status::kIllegalArgument;
@@ -342,7 +340,7 @@ LocaleObject* LocaleServiceLocales::getLocale(const LocaleServiceLocales* pair, 
 
 LocaleIdEnumerator* LocaleIdEnumerator::open(const char* keyword, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return nullptr;
     void* block = localeAlloc(sizeof(LocaleIdEnumerator));
     if (!block) {
@@ -362,7 +360,7 @@ void LocaleIdEnumerator::close(LocaleIdEnumerator* enumerator)
 
 bool LocaleIdEnumerator::next(LocaleIdEnumerator* enumerator, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return false;
     if (!enumerator) {
         *status = status::kIllegalArgument;
@@ -390,7 +388,7 @@ bool LocaleIdEnumerator::next(LocaleIdEnumerator* enumerator, LocaleStatus* stat
 
 LocaleObject* LocaleIdEnumerator::current(const LocaleIdEnumerator* enumerator, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return nullptr;
     if (!enumerator || !enumerator->m_current) {
         *status = status::kIllegalArgument;
@@ -409,7 +407,7 @@ LocaleObject* LocaleIdEnumerator::current(const LocaleIdEnumerator* enumerator, 
 // 4. The count of placed entries.
 int32_t orderPreferredLocales(const char** want, const char** have, const char* keyword, LocaleStatus* status)
 {
-    if (statusIsNull(status))
+    if (enterLocaleCall(status))
         return 0;
     if (!want || !have) {
         *status = status::kIllegalArgument;

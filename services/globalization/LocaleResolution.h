@@ -61,6 +61,8 @@ private:
 std::shared_ptr<const AvailableLocales> loadAvailableLocaleIds();
 // Frees the cache (the next request loads it again).
 void releaseAvailableLocales();
+// Whether the cache is loaded.
+bool availableLocalesLoaded();
 
 // The score of candidate 'b' for the request 'a' (0: other languages).
 uint32_t localeMatchScore(const LocaleObject* a, const LocaleObject* b, const char* keyword, LocaleStatus* status);

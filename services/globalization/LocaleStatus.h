@@ -40,6 +40,16 @@ inline void mergeLocaleStatus(LocaleStatus* s, LocaleStatus code)
         *s = code;
 }
 
+// The entry rule of every function of the layer: true (return at once)
+// for a null status, else the status is cleared.
+inline bool enterLocaleCall(LocaleStatus* s)
+{
+    if (!s)
+        return true;
+    *s = status::kNoError;
+    return false;
+}
+
 // The status's lastOperationStatus text ("noError", "usingFallbackWarning",
 // ...); "errorCodeUnknown" for 1 and every code not listed.
 const char* localeStatusName(LocaleStatus code);
