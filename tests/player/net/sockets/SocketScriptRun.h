@@ -44,6 +44,8 @@ inline const std::string kSocketScriptProgram = std::string(R"(
 .method makeSecure
 .method makeXml
 .method makeValidator
+.method makeServer
+.method makeDatagram
 .method makeWith
     .param *
     .param *
@@ -99,7 +101,8 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     callpropvoid "push", 1
     returnvoid
 )" + makeBody("makeSecure", "zolvo.net", "SecureSocket") + makeBody("makeXml", "zolvo.net", "XMLSocket")
-    + makeBody("makeValidator", "zolvo.security", "XMLSignatureValidator") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2)
+    + makeBody("makeValidator", "zolvo.security", "XMLSignatureValidator")
+    + makeBody("makeServer", "zolvo.net", "ServerSocket") + makeBody("makeDatagram", "zolvo.net", "DatagramSocket") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2)
     + R"(.body bytes max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -118,6 +121,8 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     .trait method "makeSecure" makeSecure
     .trait method "makeXml" makeXml
     .trait method "makeValidator" makeValidator
+    .trait method "makeServer" makeServer
+    .trait method "makeDatagram" makeDatagram
     .trait method "makeWith" makeWith
     .trait method "listen" listen
     .trait method "heard" heard
@@ -176,7 +181,7 @@ public:
         return thrown.raised ? "#" + std::to_string(thrown.id) : "";
     }
     // A new Socket (or the object of another maker of the program: "makeSecure",
-    // "makeXml", "makeValidator") whose events all go to the log.
+    // "makeXml", "makeValidator", "makeServer", "makeDatagram") whose events all go to the log.
     qorex::Atom socket(const char* maker = "make")
     {
         qorex::Atom s = bound.call(maker);
