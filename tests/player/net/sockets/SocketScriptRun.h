@@ -72,6 +72,20 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     .param *
     .param *
     .param *
+.method call3
+    .param *
+    .param *
+    .param *
+    .param *
+    .param *
+.method call5
+    .param *
+    .param *
+    .param *
+    .param *
+    .param *
+    .param *
+    .param *
 .method bytes
 .method init
 .body make max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
@@ -102,7 +116,7 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     returnvoid
 )" + makeBody("makeSecure", "zolvo.net", "SecureSocket") + makeBody("makeXml", "zolvo.net", "XMLSocket")
     + makeBody("makeValidator", "zolvo.security", "XMLSignatureValidator")
-    + makeBody("makeServer", "zolvo.net", "ServerSocket") + makeBody("makeDatagram", "zolvo.net", "DatagramSocket") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2)
+    + makeBody("makeServer", "zolvo.net", "ServerSocket") + makeBody("makeDatagram", "zolvo.net", "DatagramSocket") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
     + R"(.body bytes max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -131,6 +145,8 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     .trait method "call0" call0
     .trait method "call1" call1
     .trait method "call2" call2
+    .trait method "call3" call3
+    .trait method "call5" call5
     .trait method "bytes" bytes
     .trait slot "log"
 )";
