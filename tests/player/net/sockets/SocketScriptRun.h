@@ -25,7 +25,7 @@ namespace coreplayer::test {
 inline std::string socketListenLines()
 {
     std::string lines;
-    for (const char* type : {"connect", "socketData", "close", "ioError", "securityError", "outputProgress", "data"})
+    for (const char* type : {"connect", "socketData", "close", "ioError", "securityError", "outputProgress", "data", "error", "lookup"})
         lines += std::string("    getlocal1\n    pushstring \"") + type
             + "\"\n    getlocal0\n    getproperty \"heard\"\n    callpropvoid \"addEventListener\", 2\n";
     return lines;
@@ -46,6 +46,7 @@ inline const std::string kSocketScriptProgram = std::string(R"(
 .method makeValidator
 .method makeServer
 .method makeDatagram
+.method makeResolver
 .method makeWith
     .param *
     .param *
@@ -116,7 +117,8 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     returnvoid
 )" + makeBody("makeSecure", "zolvo.net", "SecureSocket") + makeBody("makeXml", "zolvo.net", "XMLSocket")
     + makeBody("makeValidator", "zolvo.security", "XMLSignatureValidator")
-    + makeBody("makeServer", "zolvo.net", "ServerSocket") + makeBody("makeDatagram", "zolvo.net", "DatagramSocket") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
+    + makeBody("makeServer", "zolvo.net", "ServerSocket") + makeBody("makeDatagram", "zolvo.net", "DatagramSocket")
+    + makeBody("makeResolver", "zolvo.net.dns", "DNSResolver") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
     + R"(.body bytes max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -137,6 +139,7 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     .trait method "makeValidator" makeValidator
     .trait method "makeServer" makeServer
     .trait method "makeDatagram" makeDatagram
+    .trait method "makeResolver" makeResolver
     .trait method "makeWith" makeWith
     .trait method "listen" listen
     .trait method "heard" heard
@@ -197,7 +200,7 @@ public:
         return thrown.raised ? "#" + std::to_string(thrown.id) : "";
     }
     // A new Socket (or the object of another maker of the program: "makeSecure",
-    // "makeXml", "makeValidator", "makeServer", "makeDatagram") whose events all go to the log.
+    // "makeXml", "makeValidator", "makeServer", "makeDatagram", "makeResolver") whose events all go to the log.
     qorex::Atom socket(const char* maker = "make")
     {
         qorex::Atom s = bound.call(maker);
