@@ -1,24 +1,16 @@
 #pragma once
 // The native half of zolvo.net::DatagramSocket. The script object forwards
 // every operation to its DatagramSocketImpl; a bound impl owns a
-// PlatformDatagramSocket: an asynchronous object (adopted by the player's
-// manager) over a non-blocking UDP descriptor, with a receive thread once
-// receive() was called. The thread waits in poll (100 ms at a time) on the
-// descriptor and on a wake-up pipe, reads each datagram whole into a
-// 64 KiB buffer and posts a copy, with both ends' addresses, to the main
-// thread, where it becomes a "data" event. Sending happens on the main
-// thread.
-//
-// Ending: close (or the owner's end) cancels the platform socket and wakes
-// the thread, which closes the descriptor itself as it leaves; without a
-// thread the main thread closes it at once. The owner links are
-// main-thread only.
+// PlatformDatagramSocket (a ThreadedSocket) over a non-blocking UDP
+// descriptor, with a receive thread once receive() was called. The thread
+// waits 100 ms at a time, reads each datagram whole into a 64 KiB buffer
+// and posts a copy, with both ends' addresses, to the main thread, where it
+// becomes a "data" event. Sending happens on the main thread. The owner
+// links are main-thread only.
 
 #include "net/sockets/HostResolution.h"
-#include "net/sockets/WakeupPipe.h"
-#include "platform/threads/TSafeThread.h"
-#include "player/core/async/ASyncManager.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/net/sockets/ThreadedSocket.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>
@@ -39,15 +31,18 @@ struct ReceivedDatagram {
     int32_t destinationPort = 0;
 };
 
-class PlatformDatagramSocket final : public coreplayer::ASyncObject {
+class PlatformDatagramSocket final : public ThreadedSocket {
 public:
     static constexpr uint32_t kReceiveBufferBytes = 65536;
     static constexpr int kReceiveWaitMs = 100;
     // sendTo's answers.
     enum SendResult : int32_t { kSent = 0, kTooLong = 1, kFailed = 2 };
 
-    PlatformDatagramSocket(coreplayer::CorePlayer* player, DatagramSocketImpl* owner);
-    ~PlatformDatagramSocket() override;
+    PlatformDatagramSocket(coreplayer::CorePlayer* player, DatagramSocketImpl* owner)
+        : ThreadedSocket(player)
+        , m_owner(owner)
+    {
+    }
 
     // The first entry of family IPv4 or IPv6 that a new non-blocking
     // socket binds to (IPV6_V6ONLY for IPv6). False for no list, an open
@@ -58,13 +53,10 @@ public:
     // To the connected peer without a list, else to the first entry that
     // takes it (stopping at a datagram too long).
     SendResult sendTo(const uint8_t* bytes, uint32_t length, const addrinfo* list);
-    int descriptor() const { return m_descriptor; }
     // Starts the receive thread unless it runs; false when it cannot start.
-    bool startReceiving();
-    bool receiving() const { return m_threadStarted; }
+    bool startReceiving() { return startThread([this] { receiveLoop(); }); }
 
-    // Cancels, detaches from the owner and ends the thread's wait; closes
-    // the descriptor at once when no thread has it. Main thread.
+    // Cancels, detaches from the owner and ends the thread's wait. Main thread.
     void shutdown();
     DatagramSocketImpl* owner() const { return m_owner; }
     void onCancel() override;
@@ -76,12 +68,6 @@ private:
     void receiveLoop();
 
     DatagramSocketImpl* m_owner;
-    // Closed by the main thread until receive, by the thread from then on
-    // (which touches it only after the cancellation is published).
-    int m_descriptor = -1;
-    bool m_threadStarted = false;
-    qnet::WakeupPipe m_wakeup;
-    platform::TSafeThread m_thread;
 };
 
 // What a DatagramSocket does, for its script object (null for the class

@@ -27,7 +27,6 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,24 +73,9 @@ bool isUnspecified(const std::string& host)
 
 // ---- PlatformDatagramSocket ----
 
-PlatformDatagramSocket::PlatformDatagramSocket(coreplayer::CorePlayer* player, DatagramSocketImpl* owner)
-    : ASyncObject(player)
-    , m_owner(owner)
-    , m_thread(platform::ThreadType::Untyped, platform::TSafeThread::HeapGuard::None)
-{
-}
-
-PlatformDatagramSocket::~PlatformDatagramSocket()
-{
-    m_wakeup.signal();
-    m_thread.join();
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-}
-
 bool PlatformDatagramSocket::bind(const addrinfo* list)
 {
-    if (m_descriptor >= 0)
+    if (descriptor() >= 0)
         return false;
     for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
         if (entry->ai_family != AF_INET && entry->ai_family != AF_INET6)
@@ -105,7 +89,7 @@ bool PlatformDatagramSocket::bind(const addrinfo* list)
             ::close(descriptor);
             continue;
         }
-        m_descriptor = descriptor;
+        hold(descriptor);
         return true;
     }
     return false;
@@ -113,10 +97,10 @@ bool PlatformDatagramSocket::bind(const addrinfo* list)
 
 bool PlatformDatagramSocket::connect(const addrinfo* list)
 {
-    if (m_descriptor < 0)
+    if (descriptor() < 0)
         return false;
     for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
-        if (::connect(m_descriptor, entry->ai_addr, entry->ai_addrlen) == 0)
+        if (::connect(descriptor(), entry->ai_addr, entry->ai_addrlen) == 0)
             return true;
     }
     return false;
@@ -125,12 +109,12 @@ bool PlatformDatagramSocket::connect(const addrinfo* list)
 PlatformDatagramSocket::SendResult PlatformDatagramSocket::sendTo(const uint8_t* bytes, uint32_t length,
                                                                   const addrinfo* list)
 {
-    if (m_descriptor < 0)
+    if (descriptor() < 0)
         return kFailed;
     if (!list)
-        return ::send(m_descriptor, bytes, length, MSG_NOSIGNAL) >= 0 ? kSent : errno == EMSGSIZE ? kTooLong : kFailed;
+        return ::send(descriptor(), bytes, length, MSG_NOSIGNAL) >= 0 ? kSent : errno == EMSGSIZE ? kTooLong : kFailed;
     for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
-        if (::sendto(m_descriptor, bytes, length, MSG_NOSIGNAL, entry->ai_addr, entry->ai_addrlen) >= 0)
+        if (::sendto(descriptor(), bytes, length, MSG_NOSIGNAL, entry->ai_addr, entry->ai_addrlen) >= 0)
             return kSent;
         if (errno == EMSGSIZE)
             return kTooLong;
@@ -138,42 +122,23 @@ PlatformDatagramSocket::SendResult PlatformDatagramSocket::sendTo(const uint8_t*
     return kFailed;
 }
 
-bool PlatformDatagramSocket::startReceiving()
-{
-    if (m_threadStarted)
-        return true;
-    if (m_descriptor < 0 || !m_wakeup.isValid())
-        return false;
-    setIdle(false);
-    m_threadStarted = true;
-    if (!m_thread.start([this](platform::TSafeThread&) { receiveLoop(); }, nullptr)) {
-        m_threadStarted = false;
-        setIdle(true);
-        return false;
-    }
-    return true;
-}
-
 void PlatformDatagramSocket::receiveLoop()
 {
     std::vector<uint8_t> buffer(kReceiveBufferBytes);
     qnet::SocketName local;
-    qnet::getSocketName(m_descriptor, local);
+    qnet::getSocketName(descriptor(), local);
     while (!cancelled()) {
-        pollfd waits[2] = {{m_descriptor, POLLIN, 0}, {m_wakeup.readEnd(), POLLIN, 0}};
-        // A failing poll or read waits out its timeout before the next try.
-        if (::poll(waits, 2, kReceiveWaitMs) <= 0 || cancelled())
-            continue;
-        if (waits[1].revents)
-            m_wakeup.drain();
-        if (!(waits[0].revents & POLLIN))
+        if (!waitReadable(kReceiveWaitMs) || cancelled())
             continue;
         sockaddr_storage from {};
         socklen_t fromLength = sizeof from;
-        const ssize_t length = ::recvfrom(m_descriptor, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+        const ssize_t length = ::recvfrom(descriptor(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from),
                                           &fromLength);
-        if (length <= 0)
+        if (length <= 0) {
+            if (length < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                pause(kFailurePauseMs);
             continue;
+        }
         qnet::SocketAddress source;
         source.set(&from, fromLength);
         qnet::SocketName sender;
@@ -186,25 +151,17 @@ void PlatformDatagramSocket::receiveLoop()
         datagram.destinationPort = local.port;
         postMessage(new DatagramReceivedMessage(std::move(datagram)));
     }
-    ::close(m_descriptor);
-    m_descriptor = -1;
-    setIdle(true);
 }
 
 void PlatformDatagramSocket::shutdown()
 {
     m_owner = nullptr;
-    if (!cancelled())
-        cancelAndRelease();
-    if (!m_threadStarted && m_descriptor >= 0) {
-        ::close(m_descriptor);
-        m_descriptor = -1;
-    }
+    cancelAndClose();
 }
 
 void PlatformDatagramSocket::onCancel()
 {
-    m_wakeup.signal();
+    ThreadedSocket::onCancel();
     if (DatagramSocketImpl* owner = m_owner) {
         m_owner = nullptr;
         owner->platformGone(this);

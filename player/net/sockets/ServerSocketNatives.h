@@ -13,14 +13,11 @@
 // descriptor accepted for a socket that has closed meanwhile is closed
 // with its message.
 //
-// The owner link is main-thread only; the thread reads only the
-// descriptor, the cancelled flag and the pipe.
+// The owner link is main-thread only.
 
 #include "gc/barriers/GCMember.h"
-#include "net/sockets/WakeupPipe.h"
-#include "platform/threads/TSafeThread.h"
-#include "player/core/async/ASyncManager.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/net/sockets/ThreadedSocket.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>
@@ -39,17 +36,15 @@ class ServerSocketObject;
 constexpr int32_t kLastApiVersionWithoutServerSockets = 30;
 constexpr bool serverSocketsSupported(int32_t apiVersion) { return apiVersion > kLastApiVersionWithoutServerSockets; }
 
-class ServerSocketListener final : public coreplayer::ASyncObject {
+class ServerSocketListener final : public ThreadedSocket {
 public:
-    // After a failed accept (other than EINTR and ECONNABORTED) the thread
-    // waits this long, so that a lasting error (no descriptors left) does
-    // not spin.
-    static constexpr int kFailurePauseMs = 100;
     static constexpr int kDefaultBacklog = 128;
 
-    ServerSocketListener(coreplayer::CorePlayer* player, ServerSocketObject* owner);
-    // Wakes and joins a thread still running; closes what is still held.
-    ~ServerSocketListener() override;
+    ServerSocketListener(coreplayer::CorePlayer* player, ServerSocketObject* owner)
+        : ThreadedSocket(player)
+        , m_owner(owner)
+    {
+    }
 
     // A socket of the first entry's family (IPV6_V6ONLY for IPv6) bound to
     // its address. False for no list or an open descriptor; a failure
@@ -58,12 +53,8 @@ public:
     // Listens (a backlog of 0 or less asks for 128) and starts the accept
     // thread; false when the thread could not start.
     bool startAccepting(int32_t backlog);
-    bool accepting() const { return m_threadStarted; }
-    // The listening descriptor; -1 once closed. Main thread, before shutdown.
-    int descriptor() const { return m_descriptor; }
 
-    // Cancels, detaches from the owner and ends the thread's wait; closes
-    // the descriptor at once when no thread has it. Main thread.
+    // Cancels, detaches from the owner and ends the thread's wait. Main thread.
     void shutdown();
     ServerSocketObject* owner() const { return m_owner; }
 
@@ -74,16 +65,8 @@ public:
 
 private:
     void acceptLoop();
-    // Waits up to 'ms' for the wake-up pipe; true when woken.
-    bool pause(int ms);
 
     ServerSocketObject* m_owner;
-    // Closed by the main thread until listen, by the thread from then on
-    // (which touches it only after the cancellation is published).
-    int m_descriptor = -1;
-    bool m_threadStarted = false;
-    qnet::WakeupPipe m_wakeup;
-    platform::TSafeThread m_thread;
 };
 
 class ServerSocketClass final : public ClassClosure {

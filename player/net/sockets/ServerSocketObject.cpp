@@ -30,7 +30,6 @@
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,24 +65,9 @@ private:
 
 // ---- ServerSocketListener ----
 
-ServerSocketListener::ServerSocketListener(coreplayer::CorePlayer* player, ServerSocketObject* owner)
-    : ASyncObject(player)
-    , m_owner(owner)
-    , m_thread(platform::ThreadType::Untyped, platform::TSafeThread::HeapGuard::None)
-{
-}
-
-ServerSocketListener::~ServerSocketListener()
-{
-    m_wakeup.signal();
-    m_thread.join();
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-}
-
 bool ServerSocketListener::bind(const addrinfo* list)
 {
-    if (!list || m_descriptor >= 0)
+    if (!list || descriptor() >= 0)
         return false;
     const int descriptor = ::socket(list->ai_family, list->ai_socktype | SOCK_CLOEXEC, list->ai_protocol);
     if (descriptor < 0)
@@ -98,51 +82,27 @@ bool ServerSocketListener::bind(const addrinfo* list)
         ::close(descriptor);
         return false;
     }
-    m_descriptor = descriptor;
+    hold(descriptor);
     return true;
 }
 
 bool ServerSocketListener::startAccepting(int32_t backlog)
 {
-    if (m_threadStarted || m_descriptor < 0 || !m_wakeup.isValid())
+    if (threadStarted() || descriptor() < 0)
         return false;
     // Listening before listen() returns: a peer that connects right after
     // is queued, not refused. A failing listen() is not reported; no
     // connection ever comes then.
-    (void)::listen(m_descriptor, backlog > 0 ? backlog : kDefaultBacklog);
-    setIdle(false);
-    m_threadStarted = true;
-    if (!m_thread.start([this](platform::TSafeThread&) { acceptLoop(); }, nullptr)) {
-        m_threadStarted = false;
-        setIdle(true);
-        return false;
-    }
-    return true;
-}
-
-bool ServerSocketListener::pause(int ms)
-{
-    pollfd wake {m_wakeup.readEnd(), POLLIN, 0};
-    return ::poll(&wake, 1, ms) > 0;
+    (void)::listen(descriptor(), backlog > 0 ? backlog : kDefaultBacklog);
+    return startThread([this] { acceptLoop(); });
 }
 
 void ServerSocketListener::acceptLoop()
 {
     while (!cancelled()) {
-        pollfd waits[2] = {{m_descriptor, POLLIN, 0}, {m_wakeup.readEnd(), POLLIN, 0}};
-        const int ready = ::poll(waits, 2, -1);
-        if (cancelled())
-            break;
-        if (ready < 0) {
-            if (errno != EINTR)
-                pause(kFailurePauseMs);
+        if (!waitReadable(-1) || cancelled())
             continue;
-        }
-        if (waits[1].revents)
-            m_wakeup.drain();
-        if (!(waits[0].revents & (POLLIN | POLLERR | POLLHUP)))
-            continue;
-        const int accepted = ::accept4(m_descriptor, nullptr, nullptr, SOCK_CLOEXEC);
+        const int accepted = ::accept4(descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
         if (accepted < 0) {
             const int error = errno;
             if (error != EINTR && error != ECONNABORTED && error != EAGAIN && error != EWOULDBLOCK)
@@ -151,25 +111,17 @@ void ServerSocketListener::acceptLoop()
         }
         postMessage(new AcceptedConnectionMessage(accepted));
     }
-    ::close(m_descriptor);
-    m_descriptor = -1;
-    setIdle(true);
 }
 
 void ServerSocketListener::shutdown()
 {
     m_owner = nullptr;
-    if (!cancelled())
-        cancelAndRelease();
-    if (!m_threadStarted && m_descriptor >= 0) {
-        ::close(m_descriptor);
-        m_descriptor = -1;
-    }
+    cancelAndClose();
 }
 
 void ServerSocketListener::onCancel()
 {
-    m_wakeup.signal();
+    ThreadedSocket::onCancel();
     // Cancelled from outside (the player ends): the owner is told.
     if (ServerSocketObject* owner = m_owner) {
         m_owner = nullptr;
@@ -234,7 +186,7 @@ void ServerSocketObject::listen(int32_t backlog)
     if (!m_listener)
         toplevel()->throwIOError(kInvalidSocket);
     // A second listen leaves the running thread as it is.
-    if (!m_listener->accepting() && !m_listener->startAccepting(backlog))
+    if (!m_listener->threadStarted() && !m_listener->startAccepting(backlog))
         toplevel()->throwIOError(kInvalidSocket);
     m_listening = true;
 }

@@ -74,20 +74,6 @@ private:
     uint16_t m_port = 0;
 };
 
-// Runs the player's messages until 'done' holds (at most about ten seconds).
-bool pumpMessagesUntil(SocketScriptRun& run, const std::function<bool()>& done)
-{
-    for (int round = 0; round < 10000; ++round) {
-        (void)run.player()->serviceAsyncMessages(1000);
-        bool held = false;
-        run.bound.enter([&] { held = done(); });
-        if (held)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 // A ByteArray holding 'text'.
 Atom bytesOf(SocketScriptRun& run, const std::string& text)
 {
@@ -136,7 +122,7 @@ TEST(DatagramSocketScript, ReceiveBindsAnEphemeralPortAndTheLargestDatagramArriv
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "socat failed";
-    ASSERT_TRUE(pumpMessagesUntil(run, [&] { return run.events() >= 1; }));
+    ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.events() >= 1; }));
     run.bound.enter([&] {
         EXPECT_EQ(run.types(), "data");
         Atom event = run.event(0);
@@ -182,7 +168,7 @@ TEST(DatagramSocketScript, AConnectedSocketReachesOnlyItsPeer)
     // The peer answers; receive delivers it.
     run.bound.enter([&] { EXPECT_EQ(run.call(d, "receive"), "undefined"); });
     ASSERT_TRUE(peer.sendTo(from, "reply"));
-    ASSERT_TRUE(pumpMessagesUntil(run, [&] { return run.events() >= 1; }));
+    ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.events() >= 1; }));
     run.bound.enter([&] {
         Atom event = run.event(0);
         EXPECT_EQ(run.get(event, "srcPort"), peerPort);
@@ -195,7 +181,7 @@ TEST(DatagramSocketScript, AConnectedSocketReachesOnlyItsPeer)
         EXPECT_EQ(run.call(d, "send", {big}), "undefined");
         EXPECT_EQ(run.types(), "data");
     });
-    ASSERT_TRUE(pumpMessagesUntil(run, [&] { return run.events() >= 2; }));
+    ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.events() >= 2; }));
     run.bound.enter([&] {
         EXPECT_EQ(run.types(), "data,ioError");
         EXPECT_EQ(run.get(run.event(1), "errorID"), "3224");

@@ -94,22 +94,17 @@ private:
     int m_output = -1;
 };
 
-// Runs the player's messages and socket service until 'done' holds (at
-// most about ten seconds).
-bool pumpMessagesUntil(SocketScriptRun& run, const std::function<bool()>& done)
+// A server socket listening on 127.0.0.1 and a port of the system's choice.
+Atom listening(SocketScriptRun& run, uint16_t& port)
 {
-    for (int round = 0; round < 10000; ++round) {
-        (void)run.player()->serviceAsyncMessages(1000);
-        bool held = false;
-        run.bound.enter([&] {
-            servicePlayerSockets(*run.player());
-            held = done();
-        });
-        if (held)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    Atom s = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        s = run.socket("makeServer");
+        EXPECT_EQ(run.call(s, "bind", {run.number(0), run.text("127.0.0.1")}), "undefined");
+        EXPECT_EQ(run.call(s, "listen"), "undefined");
+        port = uint16_t(std::stoi(run.get(s, "localPort")));
+    });
+    return s;
 }
 
 TEST(ServerSocketScript, AnAcceptedConnectionIsAConnectedSocketThatEchoes)
@@ -134,7 +129,7 @@ TEST(ServerSocketScript, AnAcceptedConnectionIsAConnectedSocketThatEchoes)
         ASSERT_NE(port, 0);
         SocatClient client(host, port);
         ASSERT_TRUE(client.started());
-        ASSERT_TRUE(pumpMessagesUntil(run, [&] { return run.events() == 1; })) << run.types();
+        ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.events() == 1; })) << run.types();
         Atom socket = qorex::kNullObjectAtom;
         run.bound.enter([&] {
             Atom event = run.event(0);
@@ -148,7 +143,7 @@ TEST(ServerSocketScript, AnAcceptedConnectionIsAConnectedSocketThatEchoes)
             run.bound.call("listen", {socket});
         });
         ASSERT_TRUE(client.send("ping\n"));
-        ASSERT_TRUE(pumpMessagesUntil(run, [&] { return run.get(socket, "bytesAvailable") == "5"; })) << run.types();
+        ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.get(socket, "bytesAvailable") == "5"; })) << run.types();
         run.bound.enter([&] {
             EXPECT_EQ(run.types(), "connect,socketData");
             const std::string text = run.call(socket, "readUTFBytes", {run.number(5)});
@@ -233,20 +228,14 @@ TEST(ServerSocketScript, CloseWhileTheAcceptThreadWaitsFreesThePort)
     SocketScriptRun run;
     ASSERT_TRUE(run.load());
     uint16_t port = 0;
-    Atom s = qorex::kNullObjectAtom;
-    run.bound.enter([&] {
-        s = run.socket("makeServer");
-        run.call(s, "bind", {run.number(0), run.text("127.0.0.1")});
-        run.call(s, "listen");
-        port = uint16_t(std::stoi(run.get(s, "localPort")));
-    });
+    Atom s = listening(run, port);
     ASSERT_TRUE(qnet::testing::connects("127.0.0.1", port));
-    ASSERT_TRUE(pumpMessagesUntil(run, [&] { return run.events() == 1; })) << run.types();
+    ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.events() == 1; })) << run.types();
     // The thread is back in its wait; close must end it there.
     run.bound.enter([&] { EXPECT_EQ(run.call(s, "close"), "undefined"); });
-    EXPECT_TRUE(pumpMessagesUntil(run, [&] { return !qnet::testing::connects("127.0.0.1", port); }))
+    EXPECT_TRUE(run.pumpMessagesUntil([&] { return !qnet::testing::connects("127.0.0.1", port); }))
         << "the listening descriptor is closed once the thread has left";
-    ASSERT_TRUE(pumpMessagesUntil(run, [&] { return !run.player()->globals().asyncManager().hasObjectsOf(run.player()); }));
+    ASSERT_TRUE(run.pumpMessagesUntil([&] { return !run.player()->globals().asyncManager().hasObjectsOf(run.player()); }));
     run.bound.enter([&] {
         Atom again = run.socket("makeServer");
         EXPECT_EQ(run.call(again, "bind", {run.number(port), run.text("127.0.0.1")}), "undefined")
@@ -259,13 +248,7 @@ TEST(ServerSocketScript, AConnectionForASocketClosedBeforeDeliveryIsClosed)
     SocketScriptRun run;
     ASSERT_TRUE(run.load());
     uint16_t port = 0;
-    Atom s = qorex::kNullObjectAtom;
-    run.bound.enter([&] {
-        s = run.socket("makeServer");
-        run.call(s, "bind", {run.number(0), run.text("127.0.0.1")});
-        run.call(s, "listen");
-        port = uint16_t(std::stoi(run.get(s, "localPort")));
-    });
+    Atom s = listening(run, port);
     const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in to {};
     to.sin_family = AF_INET;

@@ -227,9 +227,11 @@ public:
     void service() { bound.enter([&] { servicePlayerSockets(*player()); }); }
     // Ticks (and waits a little between them) until 'done' holds; at most
     // about ten seconds of the machine's time. Inside no entry.
-    bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& tick = {})
+    bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& tick = {}, bool runMessages = false)
     {
         for (int round = 0; round < 10000; ++round) {
+            if (runMessages)
+                (void)player()->serviceAsyncMessages(1000);
             bool held = false;
             bound.enter([&] {
                 if (tick)
@@ -243,6 +245,9 @@ public:
         }
         return false;
     }
+    // pumpUntil with the player's queued messages run before each tick
+    // (outside any entry, as the player's loop runs them).
+    bool pumpMessagesUntil(const std::function<bool()>& done) { return pumpUntil(done, {}, true); }
     // Moves the manual clock on to 'ms', running the interval timers every 10 ms.
     void clockTo(double ms)
     {
