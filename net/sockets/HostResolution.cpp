@@ -68,6 +68,12 @@ int resolveHost(std::string_view host, int port, int flags, AddressList* result,
     return code;
 }
 
+bool resolvePassiveAddress(std::string_view host, int port, bool stream, AddressList* result)
+{
+    return resolveHost(host.empty() ? std::string_view("0.0.0.0") : host, port, AI_NUMERICHOST | AI_PASSIVE, result, stream) == 0
+        && *result;
+}
+
 int createSocket(int32_t family, int type, int protocol)
 {
     if (family == kFamilyAny) {

@@ -27,6 +27,11 @@ using AddressList = std::unique_ptr<addrinfo, AddressListFree>;
 // looked up) and is resolved without them. A null 'result' gives EAI_FAIL.
 [[nodiscard]] int resolveHost(std::string_view host, int port, int flags, AddressList* result, bool stream);
 
+// The local address a listening or datagram socket binds to: 'host' must
+// be a numeric address (an empty host is "0.0.0.0"); TCP when 'stream',
+// else UDP. False (and 'result' empty) when it does not resolve.
+[[nodiscard]] bool resolvePassiveAddress(std::string_view host, int port, bool stream, AddressList* result);
+
 // A new close-on-exec descriptor, or -1. Family 0 tries IPv6, then IPv4.
 // 'family' is an interface family (2, 30 or 0). No socket raises SIGPIPE on
 // Linux because every send passes MSG_NOSIGNAL (see sendNoSignal).

@@ -37,4 +37,12 @@ bool isApplicationSandboxURL(const std::string& url) { return sandboxForURL(url)
 
 bool isRemoteSandboxURL(const std::string& url) { return sandboxForURL(url) == SandboxType::Remote; }
 
+void requireApplicationSandbox(PlayerToplevel* top)
+{
+    SecurityContext* context = callerSecurityContext(top);
+    const SandboxType type = context ? context->getSandboxType() : SandboxType::Remote;
+    if (type != SandboxType::Application && type != SandboxType::Runtime)
+        coreOf(top)->throwPlayerError(top->getBuiltinClass(qorex::BuiltinClassId::SecurityError), kApplicationFeatureError);
+}
+
 } // namespace coreplayer

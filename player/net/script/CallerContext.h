@@ -27,6 +27,10 @@ struct Caller {
 // SecurityError 2000 when no movie code runs (or no player runs it).
 Caller callerOf(PlayerToplevel* top);
 
+// SecurityError 3205 unless the running code is in the application or
+// the runtime sandbox (no running code counts as remote).
+void requireApplicationSandbox(PlayerToplevel* top);
+
 // The context's real URL; "" for none.
 std::string securityContextURL(SecurityContext* context);
 // Whether cross-domain checks for the context compare exact domains.

@@ -219,8 +219,6 @@ private:
     DataOutput& dataOutput();
     SocketImpl& requireImpl();
     void closeImpl();
-    // SecurityError 3205 unless the caller runs in the application or runtime sandbox.
-    void requireApplicationSandbox();
     void stopTimeoutTimer();
 
     SocketImpl* m_impl = nullptr;

@@ -421,18 +421,9 @@ uint32_t SocketObject::get_bytesPending()
     return !stream || stream->cancelled() ? 0 : stream->bytesPending();
 }
 
-void SocketObject::requireApplicationSandbox()
-{
-    coreplayer::SecurityContext* context = coreplayer::callerSecurityContext(playerToplevel());
-    const SandboxType type = context ? context->getSandboxType() : SandboxType::Remote;
-    if (type != SandboxType::Application && type != SandboxType::Runtime)
-        playerCore()->throwPlayerError(toplevel()->getBuiltinClass(BuiltinClassId::SecurityError),
-            coreplayer::kApplicationFeatureError);
-}
-
 String* SocketObject::get_localAddress()
 {
-    requireApplicationSandbox();
+    coreplayer::requireApplicationSandbox(playerToplevel());
     coreplayer::TCPSocketStream* stream = m_impl ? m_impl->stream() : nullptr;
     int32_t family = 0;
     return stream ? text(core(), stream->getLocalAddress(&family)) : nullptr;
@@ -440,7 +431,7 @@ String* SocketObject::get_localAddress()
 
 String* SocketObject::get_remoteAddress()
 {
-    requireApplicationSandbox();
+    coreplayer::requireApplicationSandbox(playerToplevel());
     coreplayer::TCPSocketStream* stream = m_impl ? m_impl->stream() : nullptr;
     int32_t family = 0;
     return stream ? text(core(), stream->getPeerAddress(&family)) : nullptr;
@@ -448,14 +439,14 @@ String* SocketObject::get_remoteAddress()
 
 int32_t SocketObject::get_localPort()
 {
-    requireApplicationSandbox();
+    coreplayer::requireApplicationSandbox(playerToplevel());
     coreplayer::TCPSocketStream* stream = m_impl ? m_impl->stream() : nullptr;
     return stream ? stream->getLocalPort() : 0;
 }
 
 int32_t SocketObject::get_remotePort()
 {
-    requireApplicationSandbox();
+    coreplayer::requireApplicationSandbox(playerToplevel());
     coreplayer::TCPSocketStream* stream = m_impl ? m_impl->stream() : nullptr;
     return stream ? stream->getPeerPort() : 0;
 }

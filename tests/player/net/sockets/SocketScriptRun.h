@@ -25,7 +25,7 @@ namespace coreplayer::test {
 inline std::string socketListenLines()
 {
     std::string lines;
-    for (const char* type : {"connect", "socketData", "close", "ioError", "securityError", "outputProgress", "data"})
+    for (const char* type : {"connect", "socketData", "close", "ioError", "securityError", "outputProgress", "data", "error", "lookup"})
         lines += std::string("    getlocal1\n    pushstring \"") + type
             + "\"\n    getlocal0\n    getproperty \"heard\"\n    callpropvoid \"addEventListener\", 2\n";
     return lines;
@@ -44,6 +44,9 @@ inline const std::string kSocketScriptProgram = std::string(R"(
 .method makeSecure
 .method makeXml
 .method makeValidator
+.method makeServer
+.method makeDatagram
+.method makeResolver
 .method makeWith
     .param *
     .param *
@@ -66,6 +69,20 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     .param *
     .param *
 .method call2
+    .param *
+    .param *
+    .param *
+    .param *
+.method call3
+    .param *
+    .param *
+    .param *
+    .param *
+    .param *
+.method call5
+    .param *
+    .param *
+    .param *
     .param *
     .param *
     .param *
@@ -99,7 +116,9 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     callpropvoid "push", 1
     returnvoid
 )" + makeBody("makeSecure", "zolvo.net", "SecureSocket") + makeBody("makeXml", "zolvo.net", "XMLSocket")
-    + makeBody("makeValidator", "zolvo.security", "XMLSignatureValidator") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2)
+    + makeBody("makeValidator", "zolvo.security", "XMLSignatureValidator")
+    + makeBody("makeServer", "zolvo.net", "ServerSocket") + makeBody("makeDatagram", "zolvo.net", "DatagramSocket")
+    + makeBody("makeResolver", "zolvo.net.dns", "DNSResolver") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
     + R"(.body bytes max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -118,6 +137,9 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     .trait method "makeSecure" makeSecure
     .trait method "makeXml" makeXml
     .trait method "makeValidator" makeValidator
+    .trait method "makeServer" makeServer
+    .trait method "makeDatagram" makeDatagram
+    .trait method "makeResolver" makeResolver
     .trait method "makeWith" makeWith
     .trait method "listen" listen
     .trait method "heard" heard
@@ -126,6 +148,8 @@ inline const std::string kSocketScriptProgram = std::string(R"(
     .trait method "call0" call0
     .trait method "call1" call1
     .trait method "call2" call2
+    .trait method "call3" call3
+    .trait method "call5" call5
     .trait method "bytes" bytes
     .trait slot "log"
 )";
@@ -176,7 +200,7 @@ public:
         return thrown.raised ? "#" + std::to_string(thrown.id) : "";
     }
     // A new Socket (or the object of another maker of the program: "makeSecure",
-    // "makeXml", "makeValidator") whose events all go to the log.
+    // "makeXml", "makeValidator", "makeServer", "makeDatagram", "makeResolver") whose events all go to the log.
     qorex::Atom socket(const char* maker = "make")
     {
         qorex::Atom s = bound.call(maker);
@@ -203,9 +227,11 @@ public:
     void service() { bound.enter([&] { servicePlayerSockets(*player()); }); }
     // Ticks (and waits a little between them) until 'done' holds; at most
     // about ten seconds of the machine's time. Inside no entry.
-    bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& tick = {})
+    bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& tick = {}, bool runMessages = false)
     {
         for (int round = 0; round < 10000; ++round) {
+            if (runMessages)
+                (void)player()->serviceAsyncMessages(1000);
             bool held = false;
             bound.enter([&] {
                 if (tick)
@@ -219,6 +245,9 @@ public:
         }
         return false;
     }
+    // pumpUntil with the player's queued messages run before each tick
+    // (outside any entry, as the player's loop runs them).
+    bool pumpMessagesUntil(const std::function<bool()>& done) { return pumpUntil(done, {}, true); }
     // Moves the manual clock on to 'ms', running the interval timers every 10 ms.
     void clockTo(double ms)
     {

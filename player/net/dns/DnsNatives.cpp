@@ -1,0 +1,32 @@
+#include "player/net/dns/DnsNatives.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "player/host/messages/PlayerErrorIds.h"
+#include "scriptblocks/player/classes/NetworkInfo.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+namespace qorex {
+
+void DNSResolverObject::lookup(String*, ClassClosure*)
+{
+    coreplayer::dispatchErrorEventById(this, core()->strings().internConstantString("error"), false, false,
+                                       coreplayer::kFeatureNotAvailable);
+}
+
+} // namespace qorex
+
+namespace qorex::scriptblocks::player {
+
+void NetworkInfoBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    env.toplevel()->throwArgumentError(kCantInstantiate, CoreStrings::of(env.core()).internStringLatin1("NetworkInfo"));
+}
+
+OxmObject* NetworkInfoBodies::findInterfaces(script::Env, OxmObject*) { return nullptr; }
+
+} // namespace qorex::scriptblocks::player
