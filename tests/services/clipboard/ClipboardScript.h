@@ -21,19 +21,7 @@ inline const std::string kClipboardProgram = R"(
 .method get
     .param *
     .param *
-.method call0
-    .param *
-    .param *
-.method call1
-    .param *
-    .param *
-    .param *
-.method call2
-    .param *
-    .param *
-    .param *
-    .param *
-.method deferred
+)" + lateCallMethod(0) + lateCallMethod(1) + lateCallMethod(2) + R"(.method deferred
 .method failing
 .method counted
 .method init

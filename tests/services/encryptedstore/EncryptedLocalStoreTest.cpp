@@ -38,19 +38,7 @@ namespace fs = std::filesystem;
 const std::string kProgram = R"(
 .method cls
 .method bytes
-.method call0
-    .param *
-    .param *
-.method call1
-    .param *
-    .param *
-    .param *
-.method call2
-    .param *
-    .param *
-    .param *
-    .param *
-.method init
+)" + lateCallMethod(0) + lateCallMethod(1) + lateCallMethod(2) + R"(.method init
 .body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
