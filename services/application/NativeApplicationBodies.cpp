@@ -1,6 +1,7 @@
 // NativeApplication on the typed layer: the one object of the player,
 // made by the first read of nativeApplication, with autoExit on.
 
+#include "services/application/NativeApplicationObject.h"   // before the class header, which names the native
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/NativeApplication.h"
 
@@ -11,17 +12,17 @@
 
 namespace qorex::scriptblocks::player {
 
-void NativeApplicationBodies::instanceInit(script::Env env, OxmObject* self)
+void NativeApplicationBodies::instanceInit(script::Env env, NativeApplicationObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     NativeApplicationSlots::set_m_autoExit(self, true);
 }
 
-OxmObject* NativeApplicationBodies::static_get_nativeApplication(script::Env env, ClassClosure* self)
+NativeApplicationObject* NativeApplicationBodies::static_get_nativeApplication(script::Env env, ClassClosure* self)
 {
-    if (OxmObject* made = NativeApplicationStaticSlots::get_s_application(self))
+    if (NativeApplicationObject* made = NativeApplicationStaticSlots::get_s_application(self))
         return made;
-    auto* made = atomPointer<OxmObject>(script::construct(env, self->atom()));
+    auto* made = static_cast<NativeApplicationObject*>(atomPointer<OxmObject>(script::construct(env, self->atom())));
     NativeApplicationStaticSlots::set_s_application(self, made);
     return made;
 }

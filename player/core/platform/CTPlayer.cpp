@@ -1,5 +1,6 @@
 #include "player/core/platform/CTPlayer.h"
 
+#include "net/monitor/ReachabilityNetworkDetector.h"
 #include "platform/alert/PlatformAlert.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/runloop/RunLoop.h"
@@ -207,6 +208,11 @@ int CTPlayer::handleDIDareruv(const char* command, const char*)
     if (strcasecmp(name, "quit") == 0 || strcasecmp(name, "exec") == 0)
         return 0;
     return 1;
+}
+
+std::unique_ptr<qnet::NetworkMonitor> CTPlayer::createNetworkDetector(qnet::ReachabilityListener* owner)
+{
+    return std::make_unique<qnet::ReachabilityNetworkDetector>(owner, m_runLoop);
 }
 
 } // namespace coreplayer

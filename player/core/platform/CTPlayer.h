@@ -85,6 +85,9 @@ public:
     // with 3,600,000 ms. Any thread. Without a run loop the runner's next
     // tick serves the queue.
     void requestAsyncServicing() override;
+    // The route-netlink detector on the main run loop (none: it is made but
+    // never scheduled, so it reports nothing).
+    std::unique_ptr<qnet::NetworkMonitor> createNetworkDetector(qnet::ReachabilityListener* owner) override;
     void handleDIDareruv(const char* command, const char* arguments, int flag) override;
     // The platform's answer to a "DIDareruv:" command (prefix and name
     // compared without case): 0 without the prefix, for "quit" (the core

@@ -11,6 +11,7 @@
 
 #include "gc/heap/MemoryStatus.h"
 #include "media/sound/mixer/SoundChannelLinks.h"
+#include "net/monitor/NetworkMonitor.h"
 #include "player/core/async/MessageQueue.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/clock/RunningAverage.h"
@@ -96,6 +97,13 @@ public:
     virtual ~WeakBinding() = default;
     virtual const void* target() const = 0;   // may be null
     virtual const void* second() const = 0;
+};
+
+// What the network detector's change reaches: the application object.
+class NetworkChangeTarget {
+public:
+    virtual ~NetworkChangeTarget() = default;
+    virtual void dispatchNetworkChange() = 0;
 };
 
 class CorePlayer : public KKgc::MemoryStatusListener, public SoundChannelHost {
@@ -797,7 +805,22 @@ public:
     // Asks the platform for a pass over the asynchronous queue on the main thread.
     virtual void requestAsyncServicing() { }
 
+    // ---- The network detector ----
+    // One per player: made and started by the first ensureNetworkDetector
+    // (the application object's first "networkChange" listener), kept until
+    // the player goes. Each change it reports tells every registered target
+    // inside the player's entry guard. Targets unregister before they go.
+    qnet::NetworkMonitor* networkDetector() const { return m_networkDetector.get(); }
+    qnet::NetworkMonitor& ensureNetworkDetector();
+    void addNetworkChangeTarget(NetworkChangeTarget* target);
+    void removeNetworkChangeTarget(NetworkChangeTarget* target);
+    // What the detector's report runs.
+    void networkChanged();
+
 protected:
+    // The platform's detector; this one never reports a change.
+    virtual std::unique_ptr<qnet::NetworkMonitor> createNetworkDetector(qnet::ReachabilityListener* owner);
+
     std::string m_basePath;
     // The player clock in 64-bit ms (the driver's time base).
     int64_t nowMs() const { return m_clock.nowMs(); }
@@ -819,6 +842,10 @@ private:
     void onURLRequestPermission(CrossDomainRequest& permission, bool allowed);
     SecurityContext* targetContextFor(URLRequest& request);
     const std::string& mappedWindowName(const std::string& name);
+
+    std::unique_ptr<qnet::ReachabilityListener> m_networkRelay;
+    std::unique_ptr<qnet::NetworkMonitor> m_networkDetector;
+    std::vector<NetworkChangeTarget*> m_networkChangeTargets;
 
     // globals
     CTGlobals& m_globals;

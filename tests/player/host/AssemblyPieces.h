@@ -38,6 +38,16 @@ inline std::string lateCallBody(int n)
     return body + "    callproperty multinamelate([package(\"\")]), " + std::to_string(n) + "\n    returnvalue\n";
 }
 
+// The declaration of callN (the receiver, the name and N arguments), for
+// a lateCallBody(n).
+inline std::string lateCallMethod(int n)
+{
+    std::string text = ".method call" + std::to_string(n) + "\n";
+    for (int i = 0; i < n + 2; ++i)
+        text += "    .param *\n";
+    return text;
+}
+
 // An endless loop (a backward jump each round) as the try block tN, with
 // the handler label hN after it, for an ".exception tN hN hN" entry.
 inline std::string endlessTry(int n)

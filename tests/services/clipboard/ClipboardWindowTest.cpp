@@ -1,0 +1,121 @@
+// The general clipboard against the desktop's own: text placed by xclip
+// reads back through Clipboard.generalClipboard and the reverse, an image
+// alone is no text, and collecting the general Clipboard (its player's VM
+// core going away) leaves the desktop's text in place. Run by
+// clipboard-window.sh on a virtual X server; skipped without a display.
+
+#include "tests/services/clipboard/ClipboardScript.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <string>
+
+namespace coreplayer::test {
+namespace {
+
+using namespace qorex;
+
+std::string runText(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "(failed)";
+    char chunk[512];
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
+        out.append(chunk, n);
+    pclose(pipe);
+    return out;
+}
+
+// xclip's reading of the clipboard while this process (its owner, through
+// SDL) answers the request: SDL's events are pumped until xclip is done,
+// for at most 1000 rounds.
+std::string xclipOutWhilePumping()
+{
+    std::future<std::string> reading = std::async(std::launch::async, [] {
+        return runText("xclip -selection clipboard -o 2>/dev/null");
+    });
+    for (int i = 0; i < 1000 && reading.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(5);
+    }
+    return reading.get();
+}
+
+// A 1 x 1 PNG.
+const unsigned char kPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01,
+    0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41,
+    0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00,
+    0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
+};
+
+class ClipboardWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display";
+    }
+};
+
+TEST_F(ClipboardWindow, TextCrossesBetweenXclipAndTheGeneralClipboard)
+{
+    ASSERT_EQ(std::system("printf 'from xclip \\303\\251' | xclip -selection clipboard -i"), 0);
+    PlayerFixture fixture;
+    ClipboardRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kClipboardProgram, true));
+        Atom general = run.bound.call("general");
+        EXPECT_EQ(run.data(general), "from xclip \xc3\xa9");
+        EXPECT_EQ(run.formats(general), "qri:text");
+
+        ASSERT_TRUE(run.setData(general, "qri:text", "from the player \xe6\x97\xa5"));
+        EXPECT_EQ(xclipOutWhilePumping(), "from the player \xe6\x97\xa5");
+        EXPECT_EQ(run.data(general), "from the player \xe6\x97\xa5");
+
+        // A deferred handler's text reaches the desktop once it is read.
+        ASSERT_EQ(run.call(general, "setDataHandler", {run.text("qri:text"), run.method("deferred")}), kTrueAtom);
+        EXPECT_EQ(run.data(general), "deferred");
+        EXPECT_EQ(xclipOutWhilePumping(), "deferred");
+    });
+}
+
+TEST_F(ClipboardWindow, AnImageAloneIsNoText)
+{
+    const std::string png = ::testing::TempDir() + "/clipboard-pixel.png";
+    std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+    ASSERT_EQ(std::system(("xclip -selection clipboard -t image/png -i " + png).c_str()), 0);
+    PlayerFixture fixture;
+    ClipboardRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kClipboardProgram, true));
+        Atom general = run.bound.call("general");
+        EXPECT_EQ(run.formats(general), "");
+        EXPECT_EQ(run.data(general), "(null)");
+    });
+}
+
+TEST_F(ClipboardWindow, CollectingTheGeneralClipboardLeavesTheDesktopsText)
+{
+    ASSERT_EQ(std::system("printf 'kept' | xclip -selection clipboard -i"), 0);
+    {
+        PlayerFixture fixture;
+        ClipboardRun run(fixture);
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kClipboardProgram, true));
+            Atom general = run.bound.call("general");
+            EXPECT_EQ(run.data(general), "kept");
+        });
+    }   // the VM core, and with it every Clipboard object, is gone
+    EXPECT_EQ(runText("xclip -selection clipboard -o"), "kept");
+}
+
+} // namespace
+} // namespace coreplayer::test
