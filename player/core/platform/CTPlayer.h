@@ -123,6 +123,8 @@ public:
     int setPlatformCursor(int) override { return 0; }
     // A desktop pointer: the Mouse class may choose the cursor.
     int supportsCursorChoice() override { return 1; }
+    // The item store serves content made for version 15 and later.
+    int supportsEncryptedLocalStore() override { return contentVersion() > 14; }
     // The device's setting, read when the player is made.
     int touchscreenType() override { return m_touchscreenKind; }
     void promptDebuggerHost() override { }

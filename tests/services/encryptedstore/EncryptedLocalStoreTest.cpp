@@ -280,6 +280,28 @@ TEST(EncryptedLocalStore, TheStoreFolderFollowsTheContentVersion)
     }
 }
 
+// The store serves content of version 15 and later: older content finds it
+// unsupported, a write gives code 8 (a read finds nothing) and no store is made.
+TEST(EncryptedLocalStore, ContentBeforeVersionFifteenFindsNoStore)
+{
+    for (int version : {14, 15}) {
+        PlayerFixture fixture;
+        StoreRun run(fixture);
+        run.bound.player()->rootMovie().version = version;
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            EXPECT_EQ(run.native()->get_isSupported(), version > 14) << version;
+            Thrown write = run.bound.raisedBy([&] { run.setItem("x", "kept"); });
+            EXPECT_EQ(write.raised, version <= 14) << version;
+            if (write.raised) {
+                EXPECT_EQ(write.id, 8);
+            }
+            EXPECT_EQ(run.getItem("x"), version > 14 ? std::optional<std::string>("kept") : std::nullopt) << version;
+            EXPECT_EQ(fs::exists(run.root() + "/Library/Keychain"), version > 14) << version;
+        });
+    }
+}
+
 TEST(EncryptedLocalStore, ItemsOutliveTheCoreThatWroteThem)
 {
     PlayerFixture fixture;
