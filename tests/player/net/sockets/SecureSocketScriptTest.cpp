@@ -221,6 +221,7 @@ TEST(SecureSocketScript, RemoteContentConnectsOnlyWhereAPolicyReadOverTlsGrants)
 TEST(SecureSocketScript, APolicyReadInPlainTextGrantsASocketButNotASecureSocket)
 {
     SocketScriptRun run("http://localhost/lab.qvx");
+    run.fixture.settings().policyFileLog = true;
     TestCertificates certificates(certificateFolder(run));
     ASSERT_TRUE(certificates.made());
     TlsTestServer echo(certificates, "echo", "good");
@@ -242,6 +243,14 @@ TEST(SecureSocketScript, APolicyReadInPlainTextGrantsASocketButNotASecureSocket)
         run.call(secure, "connect", {run.text("localhost"), run.number(echo.port())});
     });
     ASSERT_TRUE(run.pumpUntil([&] { return policy.settled(); }, policy.tick()));
+    // The decision is logged as it is made: the plain Socket's grant, then
+    // the SecureSocket's refusal.
+    const std::string log = run.fixture.sandbox.sandbox.read("Documents/Logs/policyfiles.txt");
+    const std::string allowed = "IDS_CONSOLE_PREFIX_OKIDS_CONSOLE_REQUEST_ALLOWED_BY_POLICY";
+    const size_t grant = log.find(allowed);
+    ASSERT_NE(grant, std::string::npos) << log;
+    EXPECT_EQ(log.find(allowed, grant + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("IDS_CONSOLE_PREFIX_ERRORIDS_CONSOLE_REQUEST_DENIED_NO_POLICY", grant), std::string::npos) << log;
     run.clockTo(260);
     for (int i = 0; i < 10; ++i)
         run.service();
