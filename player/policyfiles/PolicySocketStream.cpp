@@ -9,7 +9,7 @@
 namespace coreplayer {
 
 PolicySocketStream::PolicySocketStream(CorePlayer* player, PolicyFileManager& manager, PolicyFile& file)
-    : TLSSocketStream(player, startsWithNoCase(file.policyUrl, "tlssocket://"))
+    : TLSSocketStream(player, startsWithNoCase(file.finalUrl, "tlssocket://"))
     , m_manager(&manager)
     , m_file(&file)
     , m_answer([&file](std::string_view text) { return file.looksLikePolicy(text); })

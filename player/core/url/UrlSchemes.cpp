@@ -81,7 +81,8 @@ bool isSameWindowTarget(std::string_view target)
 
 bool parseSocketURL(std::string_view url, std::string_view& host, int& port)
 {
-    if (!startsWithNoCase(url, "xmlsocket://"))
+    // Both schemes are 12 characters long.
+    if (!startsWithNoCase(url, "xmlsocket://") && !startsWithNoCase(url, "tlssocket://"))
         return false;
     std::string_view rest = url.substr(12);
     if (rest.ends_with('/'))

@@ -28,8 +28,9 @@ bool isScriptURL(std::string_view url);
 // "", "_self", "_parent" or "_top" (any case).
 bool isSameWindowTarget(std::string_view target);
 
-// The host and port of "xmlsocket://host:port" (port 1-65535; a trailing
-// '/' allowed). False for anything else.
+// The host and port of "xmlsocket://host:port" or, for a socket over TLS,
+// "tlssocket://host:port" (port 1-65535; a trailing '/' allowed). False for
+// anything else.
 bool parseSocketURL(std::string_view url, std::string_view& host, int& port);
 
 } // namespace coreplayer

@@ -13,7 +13,7 @@ extern char** environ;
 namespace coreplayer::test {
 
 SocketPolicyServer::SocketPolicyServer(const std::filesystem::path& folder, const std::string& mode,
-    const std::string& answer, uint16_t fixedPort)
+    const std::string& answer, uint16_t fixedPort, const TlsFiles& tls)
     : m_log(folder / ("requests-" + mode + ".txt"))
 {
     std::filesystem::create_directories(folder);
@@ -25,10 +25,13 @@ SocketPolicyServer::SocketPolicyServer(const std::filesystem::path& folder, cons
         if (port == 0)
             continue;
         const std::string portText = std::to_string(port), answerText = answerPath.string(), logText = m_log.string();
-        const char* argv[] = { "python3", SOCKET_POLICY_SERVER, "127.0.0.1", portText.c_str(), mode.c_str(),
-            answerText.c_str(), logText.c_str(), nullptr };
+        std::vector<const char*> argv = { "python3", SOCKET_POLICY_SERVER, "127.0.0.1", portText.c_str(),
+            mode.c_str(), answerText.c_str(), logText.c_str() };
+        if (!tls.certificate.empty())
+            argv.insert(argv.end(), { tls.certificate.c_str(), tls.key.c_str() });
+        argv.push_back(nullptr);
         pid_t pid = -1;
-        if (posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        if (posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0)
             continue;
         if (qnet::testing::awaitSpawnedServer(pid, 500, [&] { return qnet::testing::connects("127.0.0.1", port); })) {
             m_pid = pid;

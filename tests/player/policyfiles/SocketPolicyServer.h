@@ -1,6 +1,6 @@
 #pragma once
 // The Python socket policy server of the tests (socket_policy_server.py)
-// on a free loopback port, stopped by its process id.
+// on a free loopback port, plain or over TLS, stopped by its process id.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,11 +12,17 @@ namespace coreplayer::test {
 
 class SocketPolicyServer {
 public:
+    // The server's certificate and key files (PEM); empty for a plain server.
+    struct TlsFiles {
+        std::string certificate;
+        std::string key;
+    };
+
     // 'mode': "nul", "close", "hold" or "silent" (see the script), on a
     // free port, or on 'fixedPort' when it is not 0. port() is 0 when the
     // server could not be started.
     SocketPolicyServer(const std::filesystem::path& folder, const std::string& mode, const std::string& answer,
-        uint16_t fixedPort = 0);
+        uint16_t fixedPort = 0, const TlsFiles& tls = {});
     ~SocketPolicyServer();
     SocketPolicyServer(const SocketPolicyServer&) = delete;
     SocketPolicyServer& operator=(const SocketPolicyServer&) = delete;

@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
 """A socket policy server on a loopback port, for the socket tests.
 
-socket_policy_server.py HOST PORT MODE ANSWER_FILE REQUEST_LOG
+socket_policy_server.py HOST PORT MODE ANSWER_FILE REQUEST_LOG [CERT KEY]
 
 Each connection's request (the bytes up to and including the first NUL, or
 to the peer's end) is appended to REQUEST_LOG as one line of hex. Then, by
 MODE: "nul" sends the answer and a NUL byte and closes; "close" sends the
 answer and closes without a NUL; "hold" sends the answer and keeps the
 connection open; "silent" sends nothing and keeps the connection open. A connection that sends nothing (a readiness probe) gets
-no answer. The server stops when it is sent SIGTERM.
+no answer. With CERT and KEY every connection is a TLS one (TLS 1.2 or
+later): the request is read and the answer sent through it, and a
+connection whose handshake fails is dropped unlogged. The server stops when
+it is sent SIGTERM.
 """
 import socket
+import ssl
 import sys
 import threading
 
 
-def serve(connection, mode, answer, log_path, lock):
+def serve(connection, mode, answer, log_path, lock, tls):
     request = b""
     try:
+        if tls:
+            connection = tls.wrap_socket(connection, server_side=True)
         while b"\0" not in request and len(request) < 4096:
             piece = connection.recv(4096)
             if not piece:
@@ -42,6 +48,10 @@ def serve(connection, mode, answer, log_path, lock):
 
 def main():
     host, port, mode, answer_path, log_path = sys.argv[1:6]
+    tls = None
+    if len(sys.argv) > 7:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(sys.argv[6], sys.argv[7])
     with open(answer_path, "rb") as f:
         answer = f.read()
     family = socket.AF_INET6 if ":" in host else socket.AF_INET
@@ -52,7 +62,7 @@ def main():
     lock = threading.Lock()
     while True:
         connection, _ = listener.accept()
-        threading.Thread(target=serve, args=(connection, mode, answer, log_path, lock), daemon=True).start()
+        threading.Thread(target=serve, args=(connection, mode, answer, log_path, lock, tls), daemon=True).start()
 
 
 if __name__ == "__main__":

@@ -4,18 +4,22 @@
 // and echoes; expired, not yet valid, another host's and an unknown CA's
 // certificates give "ioError" and their status; a refused TCP connect is
 // "invalid"; a TLS 1.0-only server fails with code 3; a record that arrives
-// in two halves is read once complete without the stream closing; writes
+// in two halves is read once complete without the stream closing; remote
+// content connects only where a socket policy read over TLS grants; writes
 // after the peer has gone end the stream; and the suites offered never
 // include the excluded ones.
 
 #include "tests/net/sockets/LoopbackPeers.h"
+#include "tests/player/net/sockets/RunPolicyFiles.h"
 #include "tests/player/net/sockets/SocketScriptRun.h"
 #include "tests/player/net/sockets/TlsTestServer.h"
+#include "tests/player/policyfiles/SocketPolicyServer.h"
 
 #include "platform/tls/TlsChannel.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/core/sockets/TLSSocketStream.h"
+#include "player/policyfiles/PolicyFile.h"
 
 #include <openssl/x509_vfy.h>
 
@@ -36,6 +40,7 @@ namespace coreplayer::test {
 namespace {
 
 using qorex::Atom;
+using test::SocketPolicyServer;
 
 std::filesystem::path certificateFolder(SocketScriptRun& run)
 {
@@ -125,6 +130,137 @@ TEST(SecureSocketScript, ChainCertificatesAreRefusedAndTheConstantsAreTheCodes)
         EXPECT_EQ(run.get(s, "connected"), "false");
         EXPECT_EQ(run.call(s, "readByte"), "#2002");
     });
+}
+
+// The server's certificate files in the run's certificate folder.
+SocketPolicyServer::TlsFiles serverFiles(const TestCertificates& certificates, const char* name)
+{
+    return {(certificates.folder() / (std::string(name) + ".pem")).string(),
+        (certificates.folder() / (std::string(name) + ".key")).string()};
+}
+
+// Remote content: a SecureSocket's connect waits for the host's socket
+// policy, asked for as "tlssocket://" at the master port and read over TLS
+// with the certificate checked like the socket's own. 'request' is what the
+// policy server read: the policy request, nothing (no handshake finished)
+// or the first bytes of a TLS handshake (a plain server).
+struct TlsPolicyCase {
+    const char* name;
+    const char* certificate;   // the policy server's; null for a plain server
+    std::string answer;
+    const char* request;       // "policy", "" or "handshake"
+    const char* events;
+};
+
+TEST(SecureSocketScript, RemoteContentConnectsOnlyWhereAPolicyReadOverTlsGrants)
+{
+    const std::string port1Only =
+        "<cross-domain-policy><allow-access-from domain=\"*\" to-ports=\"1\"/></cross-domain-policy>";
+    const TlsPolicyCase cases[] = {
+        {"granted over TLS", "good", kGrantAll, "policy", "connect"},
+        {"another port granted over TLS", "good", port1Only, "policy", "securityError"},
+        {"a policy server of an unknown CA", "unknownca", kGrantAll, "", "securityError"},
+        {"granted in plain text", nullptr, kGrantAll, "handshake", "securityError"},
+    };
+    for (const TlsPolicyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketScriptRun run("http://localhost/lab.qvx");
+        TestCertificates certificates(certificateFolder(run));
+        ASSERT_TRUE(certificates.made());
+        TlsTestServer echo(certificates, "echo", "good");
+        ASSERT_NE(echo.port(), 0);
+        SocketPolicyServer server(certificates.folder() / "policy", "nul", c.answer, 0,
+            c.certificate ? serverFiles(certificates, c.certificate) : SocketPolicyServer::TlsFiles {});
+        ASSERT_NE(server.port(), 0);
+        PolicyFiles policy(run, server.port());
+        Atom s = qorex::kNullObjectAtom;
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.load());
+            s = run.socket("makeSecure");
+            EXPECT_EQ(run.put(s, "timeout", run.number(250)), "");
+            EXPECT_EQ(run.call(s, "connect", {run.text("localhost"), run.number(echo.port())}), "undefined");
+        });
+        ASSERT_TRUE(run.pumpUntil([&] { return policy.settled(); }, policy.tick()))
+            << policy.manager.files().size() << " policy files; events " << run.types();
+        const auto& files = policy.manager.files();
+        auto master = std::find_if(files.begin(), files.end(), [](const auto& file) { return file->isMaster; });
+        ASSERT_NE(master, files.end());
+        EXPECT_EQ((*master)->finalUrl, "tlssocket://localhost:" + std::to_string(server.port()));
+        const std::vector<std::string> requests = server.requests();
+        if (std::string(c.request) == "policy") {
+            EXPECT_EQ(requests, std::vector<std::string> {test::policyRequestHex()});
+        } else if (std::string(c.request) == "handshake") {
+            ASSERT_FALSE(requests.empty());
+            EXPECT_EQ(requests.front().substr(0, 4), "1603") << "a TLS handshake record, not the request";
+        } else {
+            EXPECT_TRUE(requests.empty()) << requests.front();
+        }
+        if (std::string(c.events) == "connect") {
+            ASSERT_TRUE(run.pumpUntil([&] { return run.events() > 0; }, policy.tick()));
+            run.bound.enter([&] {
+                EXPECT_EQ(run.types(), "connect");
+                EXPECT_EQ(run.get(s, "serverCertificateStatus"), "trusted");
+                EXPECT_EQ(run.call(s, "writeUTFBytes", {run.text("allowed")}), "undefined");
+                EXPECT_EQ(run.call(s, "flush"), "undefined");
+            });
+            ASSERT_TRUE(run.pumpUntil([&] { return run.get(s, "bytesAvailable") == "7"; }, policy.tick()));
+            run.bound.enter([&] { EXPECT_EQ(run.call(s, "readUTFBytes", {run.number(7)}), "allowed"); });
+            continue;
+        }
+        // A refused socket hears of it at its time-out.
+        run.clockTo(260);
+        for (int i = 0; i < 10; ++i)
+            run.service();
+        run.bound.enter([&] {
+            EXPECT_EQ(run.types(), c.events);
+            EXPECT_EQ(run.get(s, "connected"), "false");
+        });
+    }
+}
+
+TEST(SecureSocketScript, APolicyReadInPlainTextGrantsASocketButNotASecureSocket)
+{
+    SocketScriptRun run("http://localhost/lab.qvx");
+    run.fixture.settings().policyFileLog = true;
+    TestCertificates certificates(certificateFolder(run));
+    ASSERT_TRUE(certificates.made());
+    TlsTestServer echo(certificates, "echo", "good");
+    ASSERT_NE(echo.port(), 0);
+    SocketPolicyServer server(certificates.folder() / "policy", "nul", kGrantAll);
+    ASSERT_NE(server.port(), 0);
+    PolicyFiles policy(run, server.port());
+    Atom plain = qorex::kNullObjectAtom, secure = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        plain = run.socket();
+        run.call(plain, "connect", {run.text("localhost"), run.number(echo.port())});
+    });
+    ASSERT_TRUE(run.pumpUntil([&] { return run.events() > 0; }, policy.tick()));
+    run.bound.enter([&] {
+        EXPECT_EQ(run.types(), "connect");
+        secure = run.socket("makeSecure");
+        EXPECT_EQ(run.put(secure, "timeout", run.number(250)), "");
+        run.call(secure, "connect", {run.text("localhost"), run.number(echo.port())});
+    });
+    ASSERT_TRUE(run.pumpUntil([&] { return policy.settled(); }, policy.tick()));
+    // The decision is logged as it is made: the plain Socket's grant, then
+    // the SecureSocket's refusal.
+    const std::string log = run.fixture.sandbox.sandbox.read("Documents/Logs/policyfiles.txt");
+    const std::string allowed = "IDS_CONSOLE_PREFIX_OKIDS_CONSOLE_REQUEST_ALLOWED_BY_POLICY";
+    const size_t grant = log.find(allowed);
+    ASSERT_NE(grant, std::string::npos) << log;
+    EXPECT_EQ(log.find(allowed, grant + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("IDS_CONSOLE_PREFIX_ERRORIDS_CONSOLE_REQUEST_DENIED_NO_POLICY", grant), std::string::npos) << log;
+    run.clockTo(260);
+    for (int i = 0; i < 10; ++i)
+        run.service();
+    run.bound.enter([&] {
+        EXPECT_EQ(run.types(), "connect,securityError");
+        EXPECT_EQ(run.get(secure, "connected"), "false");
+        EXPECT_EQ(run.get(plain, "connected"), "true");
+    });
+    // The host's policy was read once, in plain text, and not asked again.
+    EXPECT_EQ(server.requests(), std::vector<std::string> {test::policyRequestHex()});
 }
 
 // What a TLS stream reported. It outlives the stream, which the player's

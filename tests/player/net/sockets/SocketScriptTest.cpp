@@ -8,14 +8,11 @@
 // clock.
 
 #include "tests/net/sockets/LoopbackPeers.h"
+#include "tests/player/net/sockets/RunPolicyFiles.h"
 #include "tests/player/net/sockets/SocketScriptRun.h"
 
-#include "platform/urlloading/UrlLoader.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
-#include "player/core/streams/CurlURLStreamProvider.h"
-#include "player/policyfiles/PolicyFileManager.h"
-#include "player/policyfiles/SocketPolicyUrl.h"
 #include "tests/player/policyfiles/SocketPolicyServer.h"
 
 #include <gtest/gtest.h>
@@ -97,42 +94,6 @@ void echoTable(SocketScriptRun& run, Atom s, const std::function<void()>& tick =
         EXPECT_EQ(run.get(s, "bytesAvailable"), "0");
     });
 }
-
-// The player's policy-file manager for a run, with the master port of the
-// test's policy server.
-class PolicyFiles {
-public:
-    PolicyFiles(SocketScriptRun& run, uint16_t masterPort)
-        : m_player(*run.player())
-        , m_loader(m_player, platform::UrlLoaderSettings {})
-        , manager(m_player, m_loader)
-    {
-        setSocketPolicyMasterPort(masterPort);
-        m_player.setPolicyFileDecider(&manager);
-    }
-    ~PolicyFiles()
-    {
-        m_player.setPolicyFileDecider(nullptr);
-        setSocketPolicyMasterPort(kDefaultSocketPolicyMasterPort);
-    }
-    std::function<void()> tick() { return [this] { manager.tick(); }; }
-    bool settled() const
-    {
-        for (const auto& file : manager.files())
-            if (file->isPending())
-                return false;
-        return !manager.files().empty();
-    }
-
-private:
-    CorePlayer& m_player;
-    StreamLoader m_loader;
-
-public:
-    PolicyFileManager manager;
-};
-
-constexpr const char* kGrantAll = "<cross-domain-policy><allow-access-from domain=\"*\" to-ports=\"*\"/></cross-domain-policy>";
 
 TEST(SocketScript, RemoteContentConnectsWhereThePolicyServerGrants)
 {
