@@ -36,25 +36,7 @@ inline const std::string kProgram = R"(
     .param *
     .param *
     .param *
-.method call0
-    .param *
-    .param *
-.method call1
-    .param *
-    .param *
-    .param *
-.method call2
-    .param *
-    .param *
-    .param *
-    .param *
-.method call3
-    .param *
-    .param *
-    .param *
-    .param *
-    .param *
-.method statics
+)" + lateCallMethod(0) + lateCallMethod(1) + lateCallMethod(2) + lateCallMethod(3) + R"(.method statics
     .param *
 .method staticCall
     .param *
@@ -120,16 +102,7 @@ inline const std::string kProgram = R"(
     getlocal2
     constructprop qname(package("zolvo.net"), "FileFilter"), 2
     returnvalue
-.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal0
-    getproperty "record"
-    callpropvoid "addEventListener", 2
-    returnvoid
-.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal0

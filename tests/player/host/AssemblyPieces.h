@@ -48,6 +48,22 @@ inline std::string lateCallMethod(int n)
     return text;
 }
 
+// listen(target, type): adds the global method "record" as target's
+// listener for 'type'.
+inline std::string listenBody()
+{
+    return R"(.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getlocal2
+    getlocal0
+    getproperty "record"
+    callpropvoid "addEventListener", 2
+    returnvoid
+)";
+}
+
 // An endless loop (a backward jump each round) as the try block tN, with
 // the handler label hN after it, for an ".exception tN hN hN" entry.
 inline std::string endlessTry(int n)

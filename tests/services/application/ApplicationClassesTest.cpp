@@ -85,16 +85,7 @@ const std::string kProgram = R"(
     getlex qname(package("zolvo.desktop"), "NativeApplication")
     getproperty "nativeApplication"
     returnvalue
-.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal0
-    getproperty "record"
-    callpropvoid "addEventListener", 2
-    returnvoid
-.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal0
