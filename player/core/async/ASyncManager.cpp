@@ -16,13 +16,19 @@ void ASyncObject::cancelAndRelease()
 
 void ASyncObject::postMessage(NetworkASyncMessageImpl* message, CorePlayer* player)
 {
+    // Announced before the cancellation is read (both in one total order):
+    // either this post sees the cancellation, or cancelObjectsOf sees the
+    // post and waits for it.
+    m_posting.fetch_add(1);
     CorePlayer* to = player ? player : this->player();
-    if (cancelled() || !to) {
+    if (m_cancelled.load() || !to) {
+        m_posting.fetch_sub(1);
         delete message;
         return;
     }
     message->m_targetId = m_id;
     to->postAsyncMessage(message);
+    m_posting.fetch_sub(1);
 }
 
 ASyncManager::~ASyncManager()
@@ -92,10 +98,23 @@ void ASyncManager::cancel(int32_t id)
 
 void ASyncManager::cancelObjectsOf(const CorePlayer* player)
 {
-    std::lock_guard hold(m_lock);
-    for (auto& [id, object] : m_objects) {
-        if (object->player() == player)
-            object->m_cancelled = true;
+    std::vector<ASyncObject*> cancelled;
+    {
+        std::lock_guard hold(m_lock);
+        for (auto& [id, object] : m_objects) {
+            if (object->player() == player) {
+                object->m_cancelled = true;
+                cancelled.push_back(object);
+            }
+        }
+    }
+    // A worker thread may be inside a post to the player that read the
+    // object before the cancellation: the player must outlive that post.
+    // (The post takes this manager's lock, so the wait is outside it; only
+    // the main thread deletes objects, so the list stays valid.)
+    for (ASyncObject* object : cancelled) {
+        while (object->m_posting.load() != 0)
+            std::this_thread::yield();
     }
 }
 

@@ -90,6 +90,9 @@ private:
     bool m_hasPlayer;
     std::atomic<bool> m_idle { true };
     std::atomic<bool> m_cancelled { false };
+    // Posts under way on other threads; the player's end waits for them to
+    // finish before it goes on to free the player they post to.
+    std::atomic<int32_t> m_posting { 0 };
     int32_t m_id = 0;
     bool m_finished = false;
     bool m_adopted = false;

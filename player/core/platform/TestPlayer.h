@@ -16,6 +16,14 @@ namespace coreplayer {
 class TestPlayer final : public CTPlayer {
 public:
     using CTPlayer::CTPlayer;
+    // The player's end runs while the whole object stands, so a worker still
+    // posting (through requestAsyncServicing) meets this class, not a part
+    // of it already destroyed.
+    ~TestPlayer() override
+    {
+        if (!isClosing())
+            teardown();
+    }
 
     int startTimer(int32_t interval, int32_t kind) override
     {
