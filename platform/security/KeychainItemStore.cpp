@@ -1,5 +1,6 @@
 #include "platform/security/KeychainItemStore.h"
 
+#include "platform/files/DurableWrites.h"
 #include "platform/security/SecureRandomSource.h"
 
 #include <openssl/evp.h>
@@ -45,21 +46,6 @@ bool makeFolder(const std::string& path)
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        length -= size_t(n);
-    }
-    return true;
-}
-
 std::optional<std::vector<uint8_t>> readAll(const std::string& path, bool& missing)
 {
     missing = false;
@@ -84,13 +70,6 @@ std::optional<std::vector<uint8_t>> readAll(const std::string& path, bool& missi
     }
 }
 
-bool syncFolder(const std::string& folder)
-{
-    Descriptor dir;
-    dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return dir.fd >= 0 && ::fsync(dir.fd) == 0;
-}
-
 // A new 0600 file "<folder>/.tmp.XXXXXX" holding 'bytes', synced; its path
 // in 'out'. Removed again on any failure.
 bool writeTemporary(const std::string& folder, const uint8_t* bytes, size_t length, std::string& out)
@@ -100,7 +79,7 @@ bool writeTemporary(const std::string& folder, const uint8_t* bytes, size_t leng
     file.fd = ::mkstemp(pattern.data());   // mode 0600
     if (file.fd < 0)
         return false;
-    if (!writeAll(file.fd, bytes, length) || ::fsync(file.fd) != 0) {
+    if (!writeAllBytes(file.fd, bytes, length) || ::fsync(file.fd) != 0) {
         ::unlink(pattern.c_str());
         return false;
     }

@@ -1,5 +1,7 @@
 #include "storage/shared/SharedObjectFile.h"
 
+#include "platform/files/DurableWrites.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -95,29 +97,9 @@ struct Cursor {
     }
 };
 
-bool writeAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 bool syncFolderOf(const std::string& path)
 {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    return platform::syncFolder(std::filesystem::path(path).parent_path().string());
 }
 
 } // namespace
@@ -208,7 +190,7 @@ bool writeSharedObjectFile(const std::string& target, const Bytes& image)
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    const bool written = writeAll(fd, image.data(), image.size()) && ::fsync(fd) == 0;
+    const bool written = platform::writeAllBytes(fd, image.data(), image.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) {
         std::filesystem::remove(temporary, ec);
