@@ -66,6 +66,12 @@ def run(root, name, session, *extra, sandbox=None):
     return out, result.stdout.strip(), starts
 
 
+def frame_bytes(out, png):
+    """A run's PNG file, or None (a failure) when the run wrote none."""
+    path = os.path.join(out, "png", png)
+    return open(path, "rb").read() if check(f"{out} has {png}", os.path.exists(path)) else None
+
+
 def fields(reading):
     """A readings line as a dictionary; the lists as lists of records."""
     out = {}
@@ -90,8 +96,8 @@ with tempfile.TemporaryDirectory() as root:
         check(f"two runs write the same {name}", open(os.path.join(first, name), "rb").read() == open(os.path.join(second, name), "rb").read())
     for frame, label in FRAMES:
         png = f"frame-{int(frame):04d}.png"
-        a = open(os.path.join(first, "png", png), "rb").read()
-        check(f"two runs write the same {png}", a == open(os.path.join(second, "png", png), "rb").read())
+        a, b = frame_bytes(first, png), frame_bytes(second, png)
+        check(f"two runs write the same {png}", a is not None and a == b)
         reference = os.path.join(HERE, "references", label + ".png")
         check(f"frame {frame} equals the reference {label}.png (remake them with make-references.sh)",
               os.path.exists(reference) and open(reference, "rb").read() == a)
