@@ -155,8 +155,10 @@ void PolicyFileManager::addTlsSocketFile(PolicyFile& plain)
     file->secureScope = plain.secureScope;
     file->host = plain.host;
     file->port = plain.port;
-    file->addressValid = plain.addressValid;
-    file->address = plain.address;
+    // The address the plain file reached, so the TLS fetch goes to the same
+    // host without a second lookup.
+    if (plain.addressValid)
+        file->setSocketAddress(plain.socketAddress);
     file->isExplicit = plain.isExplicit;
     addFile(std::move(file));
 }

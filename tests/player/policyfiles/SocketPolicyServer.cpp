@@ -19,16 +19,22 @@ SocketPolicyServer::SocketPolicyServer(const std::filesystem::path& folder, cons
     std::filesystem::create_directories(folder);
     const std::filesystem::path answerPath = folder / ("answer-" + mode + ".txt");
     std::ofstream(answerPath, std::ios::binary) << answer;
+    const std::filesystem::path plainPath = folder / ("plain-answer-" + mode + ".txt");
+    if (!tls.plainAnswer.empty())
+        std::ofstream(plainPath, std::ios::binary) << tls.plainAnswer;
     std::ofstream(m_log, std::ios::trunc).close();
     for (int tries = 0; tries < (fixedPort ? 1 : 5) && m_port == 0; ++tries) {
         uint16_t port = fixedPort ? fixedPort : qnet::testing::freePort("127.0.0.1");
         if (port == 0)
             continue;
-        const std::string portText = std::to_string(port), answerText = answerPath.string(), logText = m_log.string();
+        const std::string portText = std::to_string(port), answerText = answerPath.string(), logText = m_log.string(),
+            plainText = plainPath.string();
         std::vector<const char*> argv = { "python3", SOCKET_POLICY_SERVER, "127.0.0.1", portText.c_str(),
             mode.c_str(), answerText.c_str(), logText.c_str() };
         if (!tls.certificate.empty())
             argv.insert(argv.end(), { tls.certificate.c_str(), tls.key.c_str() });
+        if (!tls.certificate.empty() && !tls.plainAnswer.empty())
+            argv.push_back(plainText.c_str());
         argv.push_back(nullptr);
         pid_t pid = -1;
         if (posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0)

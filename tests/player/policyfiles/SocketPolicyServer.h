@@ -13,9 +13,12 @@ namespace coreplayer::test {
 class SocketPolicyServer {
 public:
     // The server's certificate and key files (PEM); empty for a plain server.
+    // With 'plainAnswer' set, a TLS server answers a connection that opens
+    // without a TLS handshake in plain text, with that answer.
     struct TlsFiles {
         std::string certificate;
         std::string key;
+        std::string plainAnswer;
     };
 
     // 'mode': "nul", "close", "hold" or "silent" (see the script), on a

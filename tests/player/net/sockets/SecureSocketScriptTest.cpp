@@ -20,6 +20,8 @@
 #include "player/core/async/ASyncManager.h"
 #include "player/core/sockets/TLSSocketStream.h"
 #include "player/policyfiles/PolicyFile.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/classes/ClassClosure.h"
 
 #include <openssl/x509_vfy.h>
 
@@ -136,7 +138,7 @@ TEST(SecureSocketScript, ChainCertificatesAreRefusedAndTheConstantsAreTheCodes)
 SocketPolicyServer::TlsFiles serverFiles(const TestCertificates& certificates, const char* name)
 {
     return {(certificates.folder() / (std::string(name) + ".pem")).string(),
-        (certificates.folder() / (std::string(name) + ".key")).string()};
+        (certificates.folder() / (std::string(name) + ".key")).string(), {}};
 }
 
 // Remote content: a SecureSocket's connect waits for the host's socket
@@ -260,6 +262,102 @@ TEST(SecureSocketScript, APolicyReadInPlainTextGrantsASocketButNotASecureSocket)
         EXPECT_EQ(run.get(plain, "connected"), "true");
     });
     // The host's policy was read once, in plain text, and not asked again.
+    EXPECT_EQ(server.requests(), std::vector<std::string> {test::policyRequestHex()});
+}
+
+// A plain policy that holds <tls-required/> sends the player back to the
+// same port over TLS: the plain file counts for nothing, and what the file
+// read over TLS says decides for a plain Socket too.
+TEST(SecureSocketScript, APolicyThatRequiresTlsIsReadAgainOverTlsAtItsPort)
+{
+    const std::string port1Only =
+        "<cross-domain-policy><allow-access-from domain=\"*\" to-ports=\"1\"/></cross-domain-policy>";
+    const std::string tlsRequired = "<cross-domain-policy><tls-required/></cross-domain-policy>";
+    const struct {
+        const char* name;
+        std::string tlsAnswer;
+        const char* events;
+    } cases[] = {
+        {"the TLS file grants", kGrantAll, "connect"},
+        {"the TLS file grants another port", port1Only, "securityError"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketScriptRun run("http://localhost/lab.qvx");
+        TestCertificates certificates(certificateFolder(run));
+        ASSERT_TRUE(certificates.made());
+        TlsTestServer echo(certificates, "echo", "good");
+        ASSERT_NE(echo.port(), 0);
+        SocketPolicyServer::TlsFiles tls = serverFiles(certificates, "good");
+        tls.plainAnswer = tlsRequired;
+        SocketPolicyServer server(certificates.folder() / "policy", "nul", c.tlsAnswer, 0, tls);
+        ASSERT_NE(server.port(), 0);
+        PolicyFiles policy(run, server.port());
+        Atom s = qorex::kNullObjectAtom;
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.load());
+            s = run.socket();
+            EXPECT_EQ(run.put(s, "timeout", run.number(250)), "");
+            run.call(s, "connect", {run.text("localhost"), run.number(echo.port())});
+        });
+        const std::string port = std::to_string(server.port());
+        auto readOverTls = [&] {
+            for (const auto& file : policy.manager.files())
+                if (file->finalUrl == "tlssocket://localhost:" + port && !file->isPending())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(run.pumpUntil([&] { return readOverTls() && policy.settled(); }, policy.tick()))
+            << policy.manager.files().size() << " policy files; events " << run.types();
+        // Asked twice at the one port: in plain text, then through TLS.
+        EXPECT_EQ(server.requests(), std::vector<std::string>(2, test::policyRequestHex()));
+        if (std::string(c.events) == "connect") {
+            ASSERT_TRUE(run.pumpUntil([&] { return run.events() > 0; }, policy.tick()));
+        } else {
+            run.clockTo(260);
+            for (int i = 0; i < 10; ++i)
+                run.service();
+        }
+        run.bound.enter([&] {
+            EXPECT_EQ(run.types(), c.events);
+            EXPECT_EQ(run.get(s, "connected"), std::string(c.events) == "connect" ? "true" : "false");
+        });
+    }
+}
+
+// Security.loadPolicyFile("tlssocket://…") from movie code: with no master
+// policy server at all, the file it names, read over TLS, lets a
+// SecureSocket connect to its port.
+TEST(SecureSocketScript, AScriptLoadedTlsPolicyFileGrantsASecureSocket)
+{
+    SocketScriptRun run("http://localhost/lab.qvx");
+    TestCertificates certificates(certificateFolder(run));
+    ASSERT_TRUE(certificates.made());
+    TlsTestServer echo(certificates, "echo", "good");
+    ASSERT_NE(echo.port(), 0);
+    SocketPolicyServer server(certificates.folder() / "policy", "nul", kGrantAll, 0, serverFiles(certificates, "good"));
+    ASSERT_NE(server.port(), 0);
+    const uint16_t silentMaster = qnet::testing::freePort("127.0.0.1");
+    ASSERT_NE(silentMaster, 0);
+    PolicyFiles policy(run, silentMaster);
+    const std::string named = "tlssocket://localhost:" + std::to_string(server.port());
+    Atom s = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.load());
+        Atom security = run.bound.toplevel()->playerClass(qorex::scriptblocks::player::classes::Security::id)->atom();
+        EXPECT_EQ(run.call(security, "loadPolicyFile", {run.text(named)}), "undefined");
+        s = run.socket("makeSecure");
+        EXPECT_EQ(run.put(s, "timeout", run.number(250)), "");
+        run.call(s, "connect", {run.text("localhost"), run.number(echo.port())});
+    });
+    ASSERT_TRUE(run.pumpUntil([&] { return run.events() > 0; }, policy.tick()))
+        << policy.manager.files().size() << " policy files";
+    run.bound.enter([&] {
+        EXPECT_EQ(run.types(), "connect");
+        EXPECT_EQ(run.get(s, "connected"), "true");
+    });
+    const auto& files = policy.manager.files();
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const auto& file) { return file->finalUrl == named; }));
     EXPECT_EQ(server.requests(), std::vector<std::string> {test::policyRequestHex()});
 }
 
