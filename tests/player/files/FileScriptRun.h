@@ -97,23 +97,8 @@ inline const std::string kProgram = R"(
     findpropstrict qname(package("zolvo.net"), "FileReferenceList")
     constructprop qname(package("zolvo.net"), "FileReferenceList"), 0
     returnvalue
-.body makeFilter max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.net"), "FileFilter")
-    getlocal1
-    getlocal2
-    constructprop qname(package("zolvo.net"), "FileFilter"), 2
-    returnvalue
-.body makeHeader max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.net"), "URLRequestHeader")
-    getlocal1
-    getlocal2
-    constructprop qname(package("zolvo.net"), "URLRequestHeader"), 2
-    returnvalue
-)" + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + constructTwoBody("makeFilter", "zolvo.net", "FileFilter") + constructTwoBody("makeHeader", "zolvo.net", "URLRequestHeader")
+    + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal0
