@@ -498,6 +498,28 @@ TEST(FileScript, AChildPlayerOpensNoDialog)
     EXPECT_EQ(child.player()->queuedAsyncMessages(), 0u);
 }
 
+// A player without networking refuses browses with SecurityError 2146 and
+// opens no dialog.
+TEST(FileScript, APlayerWithoutNetworkingRefusesBrowses)
+{
+    FileRun run;
+    run.bound.player()->setAllowNetworkingMode(2);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        const std::pair<Atom, const char*> browsers[] = {
+            {run.bound.call("makeReference"), "FileReference.browse"},
+            {run.bound.call("makeList"), "FileReferenceList.browse"},
+        };
+        for (const auto& [browser, operation] : browsers) {
+            SCOPED_TRACE(operation);
+            Thrown thrown = run.raisedBy([&] { run.call(browser, "browse"); });
+            EXPECT_EQ(run.errorName(thrown), "SecurityError");
+            EXPECT_EQ(thrown.id, 2146);
+        }
+    });
+    EXPECT_EQ(run.bound.player()->queuedAsyncMessages(), 0u);
+}
+
 // download's checks, in the order its call gives them; one that passes
 // them all reaches the transfer, which this player does not have (2014).
 // An encoded upload turns its request into a POST; headers are checked.
