@@ -12,7 +12,9 @@
 #include "player/files/FilePaths.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/net/script/CallerContext.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
@@ -85,10 +87,28 @@ OxmObject* FileClass::getRootDirectories()
     return topOf(this)->newArray(values, 1);
 }
 
+namespace {
+
+// Movies of version 22 and later take the escaped URL form: every reserved
+// character of a name is escaped and an escaped "#" decodes into the name.
+// Older movies take the plain form, where a decoded "#" starts the
+// fragment. No code running counts as the newest movie.
+bool usesEscapedFileURLs(int32_t movieVersion) { return movieVersion >= 22; }
+
+bool escapedFormFor(PlayerToplevel* top)
+{
+    coreplayer::ScriptMovie* movie = coreplayer::runningMovie(top);
+    return !movie || usesEscapedFileURLs(movie->version());
+}
+
+} // namespace
+
 String* FileClass::urlFromPath(String* path)
 {
     std::string url;
-    if (!path || !layerOf(this).pathToURL(utf8(path), url))
+    const platform::CTFileManager& layer = layerOf(this);
+    const bool escaped = escapedFormFor(topOf(this));
+    if (!path || !(escaped ? layer.pathToURL(utf8(path), url) : layer.pathToFileURL(utf8(path), url)))
         topOf(this)->throwIllegalOperationError(kInvalidCall);
     return text(this, url);
 }
@@ -96,7 +116,9 @@ String* FileClass::urlFromPath(String* path)
 String* FileClass::pathFromUrl(String* url)
 {
     std::string path;
-    if (!url || !layerOf(this).urlToPath(utf8(url), path) || path.empty())
+    const platform::CTFileManager& layer = layerOf(this);
+    const bool escaped = escapedFormFor(topOf(this));
+    if (!url || !(escaped ? layer.urlToPath(utf8(url), path) : layer.urlToPathStrict(utf8(url), path)) || path.empty())
         topOf(this)->throwIllegalOperationError(kInvalidCall);
     return text(this, path);
 }

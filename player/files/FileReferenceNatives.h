@@ -17,6 +17,11 @@
 // selection ("cancel", dispatched on the next frame), and a File's browse
 // reports "ioError" 3230 at once.
 //
+// Content of version 10 and later runs one operation at a time on a
+// record (download, browse or upload, load, save): another one meanwhile
+// is IllegalOperationError 2174. The operation ends when it finishes, on
+// cancel, or at once when a check after its start fails.
+//
 // Main thread only.
 
 #include "gc/barriers/RCPtr.h"
@@ -39,6 +44,8 @@ namespace coreplayer {
 class PlayerToplevel;
 
 namespace files {
+
+enum class Operation : uint8_t { None, Download, BrowseOrUpload, Load, Save };
 
 enum class Privilege : uint8_t { File, FileRead, FileWrite, FileAppstore, FilePathAccess, FileTemp, FileWriteResource };
 
@@ -81,6 +88,15 @@ public:
     // "file" (no path needed).
     void checkFileAccess();
 
+    // ---- The record's operation ----
+    // For content of version 10 and later: IllegalOperationError 2174 while
+    // another operation runs, else 'kind' runs. Older content tracks none.
+    void beginOperation(files::Operation kind);
+    void endOperation() { m_operation = files::Operation::None; }
+    files::Operation operation() const { return m_operation; }
+    // Set by cancel; a new operation clears it.
+    bool cancelled() const { return m_cancelled; }
+
     // ---- Natives ----
     qorex::String* get_name();
     double get_size();
@@ -91,7 +107,12 @@ public:
     bool browse(qorex::OxmObject* typeFilter);
     void upload(qorex::URLRequestObject* request, qorex::String* uploadDataFieldName, bool testUpload);
     void uploadUnencoded(qorex::URLRequestObject* request);
+    void download(qorex::URLRequestObject* request, qorex::String* defaultFileName);
     void cancel();
+    // IllegalOperationError 2014 for content before version 10; else the
+    // bytes of a finished load: null, since nothing loads a file's contents
+    // into a record yet.
+    qorex::OxmObject* get_data();
 
 protected:
     // IllegalOperationError 2037 without a path.
@@ -105,6 +126,8 @@ private:
     std::string m_name;
     uint32_t m_flags = 0;
     uint32_t m_redline = 0;
+    files::Operation m_operation = files::Operation::None;
+    bool m_cancelled = false;
 };
 
 // The player's browse dialog, which on this platform ends without a

@@ -12,10 +12,14 @@
 #include "player/files/FilePaths.h"
 #include "player/files/FileTasks.h"
 #include "player/host/messages/PlayerErrorIds.h"
+#include "player/core/GlobalsSettings.h"
+#include "player/core/url/UrlResolution.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/URLRequestNatives.h"
+#include "player/net/script/URLRequestOperations.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -25,12 +29,13 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <strings.h>
+#include <vector>
 
 namespace coreplayer {
 
@@ -50,6 +55,9 @@ constexpr int32_t kInvalidParam = 2004;
 constexpr int32_t kEmptyArgument = 2085;
 constexpr int32_t kByteArrayData = 2127;
 constexpr int32_t kBadFilter = 2097;
+constexpr int32_t kSettingsRefuse = 2086;
+constexpr int32_t kBadFileName = 2087;
+constexpr int32_t kOperationRunning = 2174;
 constexpr double kLargestExactSize = 9007199254740991.0;
 constexpr double kLargestTime = 8.64e15;
 
@@ -62,14 +70,6 @@ bool isInstanceOf(Toplevel* top, Atom value, BuiltinClassId id)
 }
 
 CorePlayer* playerOf(PlayerToplevel* top) { return top->playerCore() ? top->playerCore()->corePlayer() : nullptr; }
-
-std::string utf8(String* s)
-{
-    if (!s)
-        return {};
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
 
 // The file layer of the player's queries; IOError 2038 without a player.
 const platform::CTFileManager& fileLayer(PlayerToplevel* top)
@@ -118,10 +118,77 @@ size_t checkFilters(PlayerToplevel* top, OxmObject* filters)
     return accepted;
 }
 
-// Browse steps shared by FileReference and FileReferenceList: false for a
-// child player; 2146 without networking, 2176 outside privileged content,
-// 2041 while the dialog is open. Then the dialog opens and ends.
-bool startBrowse(EventDispatcherObject* self, const char* operation, OxmObject* filters)
+// Content of version 10 and later runs one operation at a time on a record.
+bool tracksOperations(int32_t movieVersion) { return movieVersion >= 10; }
+// Content of version 10 and later may load and save a file's contents.
+bool loadsContents(int32_t movieVersion) { return movieVersion >= 10; }
+
+int32_t runningMovieVersion(PlayerToplevel* top)
+{
+    ScriptMovie* movie = runningMovie(top);
+    return movie ? movie->version() : 0;
+}
+
+// Ends the record's operation when the steps after its start fail.
+class OperationScope {
+public:
+    explicit OperationScope(FileReferenceObject* record) : m_record(record) { }
+    ~OperationScope()
+    {
+        if (m_record)
+            m_record->endOperation();
+    }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+    void keep() { m_record = nullptr; }
+
+private:
+    FileReferenceObject* m_record;
+};
+
+// Whether the administrator's settings refuse the calling code: local file
+// reading is off, or 'disabled' is set and the caller's host is not one of
+// 'enabled' (the exact host, in any letter case).
+bool settingsRefuse(const GlobalsSettings& settings, SecurityContext* context, bool disabled,
+                    const std::vector<std::string>& enabled)
+{
+    if (settings.localFileReadDisable)
+        return true;
+    if (!disabled)
+        return false;
+    const std::string host = UrlResolution(securityContextURL(context)).host();
+    return host.empty() || std::none_of(enabled.begin(), enabled.end(), [&](const std::string& domain) {
+               return strcasecmp(domain.c_str(), host.c_str()) == 0;
+           });
+}
+
+// Uploads and browses follow the upload settings, except in application content.
+bool uploadSettingsRefuse(CorePlayer* player, SecurityContext* context)
+{
+    if (context && context->isApplicationSandbox())
+        return false;
+    const GlobalsSettings& settings = player->globals().settings();
+    return settingsRefuse(settings, context, settings.fileUploadDisable, settings.fileUploadEnabledDomains);
+}
+
+// A name a saved file may take: no character below 32 and none of / \ : * ? " < > % |.
+bool isValidFileName(String* name)
+{
+    constexpr std::string_view kRefused = "/\\:*?\"<>%|";
+    for (int32_t i = 0; i < name->length(); ++i) {
+        const char16_t c = name->codeUnitAt(i);
+        if (c < 32 || (c < 128 && kRefused.find(char(c)) != std::string_view::npos))
+            return false;
+    }
+    return true;
+}
+
+// Browse steps shared by FileReference ('record') and FileReferenceList
+// (no record): false for a child player; 2146 without networking, 2086
+// when the settings refuse uploads, 2176 outside privileged content, 2041
+// while the dialog is open, 2174 while the record runs an operation. Then
+// the dialog opens and ends.
+bool startBrowse(EventDispatcherObject* self, FileReferenceObject* record, const char* operation, OxmObject* filters)
 {
     PlayerToplevel* top = self->playerToplevel();
     CorePlayer* player = playerOf(top);
@@ -133,15 +200,21 @@ bool startBrowse(EventDispatcherObject* self, const char* operation, OxmObject* 
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kNetworkingRefused,
                                strings.newStringUTF8(securityContextURL(context).c_str()), strings.newStringUTF8(operation),
                                strings.newStringUTF8(player->allowNetworkingName()));
+    if (uploadSettingsRefuse(player, context))
+        top->throwIllegalOperationError(kSettingsRefuse);
     if (!player->isPrivilegedContext(context))
         top->throwIllegalOperationError(kUserActionOnly);
     FileReferenceClass* cls = referenceClass(top);
     if (cls->dialogOpen())
         top->throwIllegalOperationError(kDialogOpen);
+    if (record)
+        record->beginOperation(files::Operation::BrowseOrUpload);
+    OperationScope scope(record);
     (void)checkFilters(top, filters);
     if (!endBrowseWithoutSelection(self))
         return false;
     cls->setDialogOpen(true);
+    scope.keep();
     return true;
 }
 
@@ -257,6 +330,16 @@ void FileReferenceObject::checkPathAccess()
 
 void FileReferenceObject::checkFileAccess() { files::checkPrivilege(playerToplevel(), files::Privilege::File); }
 
+void FileReferenceObject::beginOperation(files::Operation kind)
+{
+    if (!tracksOperations(runningMovieVersion(playerToplevel())))
+        return;
+    if (m_operation != files::Operation::None)
+        playerToplevel()->throwIllegalOperationError(kOperationRunning);
+    m_operation = kind;
+    m_cancelled = false;
+}
+
 // ---- Natives ----
 
 String* FileReferenceObject::get_name()
@@ -313,11 +396,14 @@ OxmObject* FileReferenceObject::dateOf(bool creation)
 OxmObject* FileReferenceObject::get_creationDate() { return dateOf(true); }
 OxmObject* FileReferenceObject::get_modificationDate() { return dateOf(false); }
 
-bool FileReferenceObject::browse(OxmObject* typeFilter) { return startBrowse(this, "FileReference.browse", typeFilter); }
+bool FileReferenceObject::browse(OxmObject* typeFilter) { return startBrowse(this, this, "FileReference.browse", typeFilter); }
 
 void FileReferenceObject::upload(qorex::URLRequestObject* request, String* uploadDataFieldName, bool)
 {
     PlayerToplevel* top = playerToplevel();
+    CorePlayer* player = playerOf(top);
+    if (player && uploadSettingsRefuse(player, callerSecurityContext(top)))
+        top->throwIllegalOperationError(kSettingsRefuse);
     if (!request)
         top->throwArgumentError(2007, CoreStrings::of(core()).newStringUTF8("request"));
     if (!uploadDataFieldName)
@@ -333,6 +419,9 @@ void FileReferenceObject::upload(qorex::URLRequestObject* request, String* uploa
 void FileReferenceObject::uploadUnencoded(qorex::URLRequestObject* request)
 {
     PlayerToplevel* top = playerToplevel();
+    CorePlayer* player = playerOf(top);
+    if (player && uploadSettingsRefuse(player, callerSecurityContext(top)))
+        top->throwIllegalOperationError(kSettingsRefuse);
     if (!request)
         top->throwArgumentError(2007, CoreStrings::of(core()).newStringUTF8("request"));
     if (!request->get_method() || request->methodText() == "GET")
@@ -340,32 +429,101 @@ void FileReferenceObject::uploadUnencoded(qorex::URLRequestObject* request)
     beginUpload(request, nullptr, true);
 }
 
-// The request's data may not be bytes (2127), the record needs a readable
-// file (2037); a URL that is not http or https ends the upload with an
-// "ioError" 2039 at once. The transfer of an http upload is the file
-// reference manager's, which this player does not have yet: such an upload
+// The request's data may not be bytes (2127); then the record's operation
+// starts (2174 while one runs), the record needs a readable file (2037),
+// an encoded upload's request becomes a POST, and the URL must pass the
+// navigation rules; a URL that is not http or https
+// ends the upload with an "ioError" 2039 at once. The header lines are
+// checked (2145 for too long a text). The transfer itself is the file
+// reference manager's, which this player does not have yet: an http upload
 // is refused with IllegalOperationError 2014 rather than dropped.
-void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String*, bool)
+void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String*, bool unencoded)
 {
     PlayerToplevel* top = playerToplevel();
     if (isInstanceOf(top, request->get_data(), BuiltinClassId::ByteArray))
         top->throwArgumentError(kByteArrayData);
+    beginOperation(files::Operation::BrowseOrUpload);
+    OperationScope scope(this);
     if (!m_path || !(m_flags & files::FileFlags::kUpload))
         top->throwIllegalOperationError(kInvalidCall);
-    const std::string url = utf8(request->get_url());
+    const Caller caller = callerOf(top);
+    const std::string url = resolveRequestURL(request).url();
+    CoreStrings& strings = CoreStrings::of(core());
+    // An encoded upload is always sent as a POST.
+    if (!unencoded)
+        request->setMethod(strings.internConstantString("POST"));
+    const int kind = caller.player->classifyNavigationURL(url, caller.context, 1, true);
+    if (kind != 1)
+        top->throwSecurityError(SecurityViolation(kind), strings.newStringUTF8("FileReference.upload"),
+                                strings.newStringUTF8(caller.url.c_str()), strings.newStringUTF8(url.c_str()));
     auto hasScheme = [&](const char* scheme) {
         const size_t n = std::char_traits<char>::length(scheme);
         return url.size() >= n && strncasecmp(url.c_str(), scheme, n) == 0;
     };
     if (!hasScheme("http://") && !hasScheme("https://")) {
-        dispatchIOErrorEvent(this, CoreStrings::of(core()).internConstantString("ioError"), false, false, kNotHttpURL,
-                             request->get_url());
+        dispatchIOErrorEvent(this, strings.internConstantString("ioError"), false, false, kNotHttpURL, request->get_url());
         return;
     }
+    (void)requestHeaderText(request);
     top->throwIllegalOperationError(kFeatureNotAvailable);
 }
 
-void FileReferenceObject::cancel() { }
+// Checked in the order the calls give them: 3731 in a child player; 2086
+// when the settings refuse downloads; a null request (2007); 2176 outside
+// privileged content; bytes as data (2127); 2041 while a dialog is open;
+// 2174 while the record runs an operation; a default name no file may take
+// (2087); the navigation rules. The save dialog and the transfer are the
+// file reference manager's, which this player does not have yet: a
+// download that passes is refused with IllegalOperationError 2014.
+void FileReferenceObject::download(qorex::URLRequestObject* request, String* defaultFileName)
+{
+    PlayerToplevel* top = playerToplevel();
+    CorePlayer* player = playerOf(top);
+    if (!player || !player->isRootPlayer())
+        top->throwIllegalOperationError(kNotInThisContext);
+    SecurityContext* context = callerSecurityContext(top);
+    const GlobalsSettings& settings = player->globals().settings();
+    if (settingsRefuse(settings, context, settings.fileDownloadDisable, settings.fileDownloadEnabledDomains))
+        top->throwIllegalOperationError(kSettingsRefuse);
+    CoreStrings& strings = CoreStrings::of(core());
+    if (!request)
+        top->throwArgumentError(2007, strings.newStringUTF8("request"));
+    if (!player->isPrivilegedContext(context))
+        top->throwIllegalOperationError(kUserActionOnly);
+    if (isInstanceOf(top, request->get_data(), BuiltinClassId::ByteArray))
+        top->throwArgumentError(kByteArrayData);
+    if (referenceClass(top)->dialogOpen())
+        top->throwIllegalOperationError(kDialogOpen);
+    beginOperation(files::Operation::Download);
+    OperationScope scope(this);
+    const std::string url = resolveRequestURL(request).url();
+    if (defaultFileName && !isValidFileName(defaultFileName))
+        top->throwIllegalOperationError(kBadFileName);
+    const Caller caller = callerOf(top);
+    const int kind = player->classifyNavigationURL(url, caller.context, 1, false);
+    if (kind != 1)
+        top->throwSecurityError(SecurityViolation(kind), strings.newStringUTF8("FileReference.download"),
+                                strings.newStringUTF8(caller.url.c_str()), strings.newStringUTF8(url.c_str()));
+    top->throwIllegalOperationError(kFeatureNotAvailable);
+}
+
+// Marks the record cancelled and ends its operation. No transfer runs that
+// could be stopped (there is no file reference manager yet), and no event
+// is dispatched.
+void FileReferenceObject::cancel()
+{
+    m_cancelled = true;
+    if (tracksOperations(runningMovieVersion(playerToplevel())))
+        endOperation();
+}
+
+
+OxmObject* FileReferenceObject::get_data()
+{
+    if (!loadsContents(runningMovieVersion(playerToplevel())))
+        playerToplevel()->throwIllegalOperationError(kFeatureNotAvailable);
+    return nullptr;
+}
 
 // ---- FileReferenceList and FileFilter ----
 
@@ -378,7 +536,7 @@ bool FileReferenceListObject::gcTrace(KKgc::GC* gc, size_t cursor)
 
 bool FileReferenceListObject::browse(OxmObject* typeFilter)
 {
-    if (!startBrowse(this, "FileReferenceList.browse", typeFilter))
+    if (!startBrowse(this, nullptr, "FileReferenceList.browse", typeFilter))
         return false;
     m_fileList = playerToplevel()->newArray(nullptr, 0);
     return true;
@@ -404,6 +562,8 @@ public:
     void completeWith(EventDispatcherObject* target) override
     {
         referenceClass(target->playerToplevel())->setDialogOpen(false);
+        if (auto* record = dynamic_cast<FileReferenceObject*>(target))
+            record->endOperation();
         dispatchSimpleEvent(target, CoreStrings::of(target->core()).internConstantString("cancel"), false, false);
     }
 };

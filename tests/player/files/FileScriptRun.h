@@ -5,7 +5,7 @@
 // get/set/call0..call3 use a property of an object by name;
 // statics(name) reads a property of File; listen(o, type) adds a listener
 // that appends each event to the global "log"; request(url) is a
-// URLRequest.
+// URLRequest, makeHeader(name, value) a URLRequestHeader.
 
 #include "player/core/security/SecurityContextTable.h"
 #include "tests/player/host/AssemblyPieces.h"
@@ -43,6 +43,9 @@ inline const std::string kProgram = R"(
 .method makeReference
 .method makeList
 .method makeFilter
+    .param *
+    .param *
+.method makeHeader
     .param *
     .param *
 .method listen
@@ -94,15 +97,8 @@ inline const std::string kProgram = R"(
     findpropstrict qname(package("zolvo.net"), "FileReferenceList")
     constructprop qname(package("zolvo.net"), "FileReferenceList"), 0
     returnvalue
-.body makeFilter max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.net"), "FileFilter")
-    getlocal1
-    getlocal2
-    constructprop qname(package("zolvo.net"), "FileFilter"), 2
-    returnvalue
-)" + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + constructTwoBody("makeFilter", "zolvo.net", "FileFilter") + constructTwoBody("makeHeader", "zolvo.net", "URLRequestHeader")
+    + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal0
@@ -151,6 +147,7 @@ inline const std::string kProgram = R"(
     .trait method "makeReference" makeReference
     .trait method "makeList" makeList
     .trait method "makeFilter" makeFilter
+    .trait method "makeHeader" makeHeader
     .trait method "listen" listen
     .trait method "record" record
     .trait method "request" request
@@ -163,18 +160,19 @@ inline std::string utf8(String* s) { return s ? std::string(StringUtf8Copy(s).da
 class FileRun {
 public:
     // 'url': the movie's URL, which decides its sandbox ("app:/" is
-    // application content).
-    explicit FileRun(const char* url = "app:/lab.qvx")
-        : fixture({}, false, true), bound(fixture, options(url))
+    // application content); 'version': the movie's.
+    explicit FileRun(const char* url = "app:/lab.qvx", int32_t version = 32)
+        : fixture({}, false, true), bound(fixture, options(url, version))
     {
         bound.player()->securityContexts().identity().applicationId = "org.example.lab";
         bound.player()->securityContexts().identity().publisherId = "";
     }
 
-    static BoundPlayer::Options options(const char* url)
+    static BoundPlayer::Options options(const char* url, int32_t version)
     {
         BoundPlayer::Options o;
         o.movieURL = url;
+        o.movieVersion = version;
         return o;
     }
 

@@ -5,6 +5,7 @@
 // the browse methods that have no dialog here.
 
 #include "base/text/charsets/CharsetTable.h"
+#include "player/core/GlobalsSettings.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/files/FileNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -404,6 +405,242 @@ TEST(FileScript, BrowsesEndWithoutADialog)
         EXPECT_EQ(run.log().size(), 5u);
         EXPECT_EQ(run.getText(run.get(list, "fileList"), "length"), "0");
     });
+}
+
+// A reference runs one operation at a time in content of version 10 and
+// later: a browse holds it until its dialog ends or cancel, and every
+// failure after the start gives it back. Older content tracks none.
+TEST(FileScript, ReferenceOperationsRunOneAtATime)
+{
+    for (const int32_t version : {32, 9}) {
+        SCOPED_TRACE(version);
+        const bool tracks = version >= 10;
+        FileRun run("app:/lab.qvx", version);
+        writeFile(run.root() + "/Documents/up.txt", "up");
+        Atom file = kNullObjectAtom;
+        auto ftp = [&] { return run.bound.call("request", {run.text("ftp://127.0.0.1/up")}); };
+        auto http = [&] { return run.bound.call("request", {run.text("http://127.0.0.1/up")}); };
+        auto expectRaised = [&](const Thrown& thrown, const char* error, int32_t id) {
+            EXPECT_EQ(run.errorName(thrown), error);
+            EXPECT_EQ(thrown.id, id);
+        };
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            file = run.make(run.root() + "/Documents/up.txt");
+            for (const char* type : {"cancel", "ioError"})
+                run.bound.call("listen", {file, run.text(type)});
+            // Contents are loaded by content of version 10 and later only.
+            Thrown data = run.raisedBy([&] { EXPECT_EQ(run.get(file, "data"), kNullObjectAtom); });
+            if (tracks)
+                EXPECT_FALSE(data.raised);
+            else
+                expectRaised(data, "IllegalOperationError", 2014);
+            EXPECT_EQ(run.call(file, "browse"), kTrueAtom);
+            // The dialog is the player's: another download waits for it.
+            expectRaised(run.raisedBy([&] { run.call(file, "download", {http()}); }), "IllegalOperationError", 2041);
+            Thrown during = run.raisedBy([&] { run.call(file, "upload", {ftp()}); });
+            if (tracks)
+                expectRaised(during, "IllegalOperationError", 2174);
+            else
+                EXPECT_FALSE(during.raised);
+        });
+        run.serve();
+        run.bound.enter([&] {
+            // The dialog's end gave the operation back; the upload's 2039 gives it back too.
+            run.call(file, "upload", {ftp()});
+            run.call(file, "upload", {ftp()});
+            EXPECT_EQ(run.call(file, "browse"), kTrueAtom);
+            run.call(file, "cancel");
+            run.call(file, "upload", {ftp()});
+        });
+        run.serve();
+        run.bound.enter([&] {
+            std::vector<std::string> expected = {"cancel", "ioError 2039", "ioError 2039", "ioError 2039", "cancel"};
+            if (!tracks)
+                expected.insert(expected.begin(), "ioError 2039");
+            EXPECT_EQ(run.log(), expected);
+            // A bad filter list after the start gives the operation back.
+            Atom notAFilter = run.bound.toplevel()->newArray(nullptr, 0)->atom();
+            atomPointer<OxmObject>(notAFilter)->setUintProperty(0, run.text("x"));
+            expectRaised(run.raisedBy([&] { run.call(file, "browse", {notAFilter}); }), "ArgumentError", 2097);
+            EXPECT_EQ(run.call(file, "browse"), kTrueAtom);
+        });
+        run.serve();
+    }
+}
+
+// Only the root player opens dialogs: in a child, browses answer false and
+// File's browses do nothing (no "ioError" 3230); download is refused (3731).
+TEST(FileScript, AChildPlayerOpensNoDialog)
+{
+    FileRun run;
+    BoundPlayer child(run.fixture, {.parent = run.bound.player()});
+    child.enter([&] {
+        ASSERT_TRUE(child.load(kProgram, true));
+        auto text = [&](const char* s) { return child.core()->strings().newStringUTF8(s)->toAtom(); };
+        auto call = [&](Atom object, const char* name, std::vector<Atom> args = {}) {
+            static const char* const calls[] = {"call0", "call1", "call2", "call3"};
+            std::vector<Atom> all = {object, text(name)};
+            all.insert(all.end(), args.begin(), args.end());
+            return child.call(calls[args.size()], all);
+        };
+        Atom file = child.call("make", {text("/x.txt")});
+        child.call("listen", {file, text("ioError")});
+        EXPECT_EQ(call(file, "browse"), kFalseAtom);
+        EXPECT_EQ(call(child.call("makeList"), "browse"), kFalseAtom);
+        call(file, "browseForOpen", {text("Pick")});
+        call(file, "browseForDirectory", {text("Pick")});
+        EXPECT_EQ(atomPointer<OxmObject>(child.globalProperty("log"))->getLengthProperty(), 0u);
+        Thrown refused = child.raisedBy([&] { call(file, "download", {child.call("request", {text("http://127.0.0.1/x")})}); });
+        EXPECT_TRUE(refused.raised);
+        EXPECT_EQ(refused.id, 3731);
+    });
+    EXPECT_EQ(child.player()->queuedAsyncMessages(), 0u);
+}
+
+// A player without networking refuses browses with SecurityError 2146 and
+// opens no dialog.
+TEST(FileScript, APlayerWithoutNetworkingRefusesBrowses)
+{
+    FileRun run;
+    run.bound.player()->setAllowNetworkingMode(2);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        const std::pair<Atom, const char*> browsers[] = {
+            {run.bound.call("makeReference"), "FileReference.browse"},
+            {run.bound.call("makeList"), "FileReferenceList.browse"},
+        };
+        for (const auto& [browser, operation] : browsers) {
+            SCOPED_TRACE(operation);
+            Thrown thrown = run.raisedBy([&] { run.call(browser, "browse"); });
+            EXPECT_EQ(run.errorName(thrown), "SecurityError");
+            EXPECT_EQ(thrown.id, 2146);
+        }
+    });
+    EXPECT_EQ(run.bound.player()->queuedAsyncMessages(), 0u);
+}
+
+// download's checks, in the order its call gives them; one that passes
+// them all reaches the transfer, which this player does not have (2014).
+// An encoded upload turns its request into a POST; headers are checked.
+TEST(FileScript, DownloadAndUploadCheckTheirRequests)
+{
+    FileRun run;
+    writeFile(run.root() + "/Documents/up.txt", "up");
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom file = run.make(run.root() + "/Documents/up.txt");
+        run.bound.call("listen", {file, run.text("ioError")});
+        auto request = [&](const char* url) { return run.bound.call("request", {run.text(url)}); };
+        Atom withBytes = request("http://127.0.0.1/x");
+        run.set(withBytes, "data", run.bound.call("makeBytes"));
+        struct Case {
+            const char* what;
+            std::vector<Atom> args;
+            const char* error;
+            int32_t id;
+        };
+        const Case cases[] = {
+            {"no request", {kNullObjectAtom}, "ArgumentError", 2007},
+            {"bytes as data", {withBytes}, "ArgumentError", 2127},
+            {"a colon in the name", {request("http://127.0.0.1/x"), run.text("a:b")}, "IllegalOperationError", 2087},
+            {"a control character", {request("http://127.0.0.1/x"), run.text("a\tb")}, "IllegalOperationError", 2087},
+            {"a percent sign", {request("http://127.0.0.1/x"), run.text("100%")}, "IllegalOperationError", 2087},
+            {"a backslash", {request("http://127.0.0.1/x"), run.text("a\\b")}, "IllegalOperationError", 2087},
+            {"a name a file may take", {request("http://127.0.0.1/x"), run.text("r\xC3\xA9sum\xC3\xA9 1.txt")}, "IllegalOperationError", 2014},
+            {"no name", {request("http://127.0.0.1/x")}, "IllegalOperationError", 2014},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Thrown thrown = run.raisedBy([&] { run.call(file, "download", c.args); });
+            EXPECT_EQ(run.errorName(thrown), c.error);
+            EXPECT_EQ(thrown.id, c.id);
+        }
+
+        Atom get = request("ftp://127.0.0.1/up");
+        run.set(get, "method", run.text("GET"));
+        run.call(file, "upload", {get});
+        EXPECT_EQ(run.getText(get, "method"), "POST");
+        Atom raw = request("ftp://127.0.0.1/up");
+        run.set(raw, "method", run.text("post"));
+        run.call(file, "uploadUnencoded", {raw});
+        EXPECT_EQ(run.getText(raw, "method"), "post");
+        EXPECT_EQ(run.log(), (std::vector<std::string> {"ioError 2039", "ioError 2039"}));
+
+        Atom longHeaders = request("http://127.0.0.1/up");
+        Atom header = run.bound.call("makeHeader", {run.text("X-Long"), run.text(std::string(8200, 'a'))});
+        run.set(longHeaders, "requestHeaders", run.bound.toplevel()->newArray(&header, 1)->atom());
+        Thrown tooLong = run.raisedBy([&] { run.call(file, "upload", {longHeaders}); });
+        EXPECT_EQ(run.errorName(tooLong), "ArgumentError");
+        EXPECT_EQ(tooLong.id, 2145);
+    });
+}
+
+// The administrator's settings: downloads follow them in every content;
+// uploads and browses of application content ignore them.
+TEST(FileScript, AdministratorSettingsRefuseDownloads)
+{
+    struct Case {
+        const char* what;
+        std::function<void(GlobalsSettings&)> set;
+        int32_t download;   // the download's error id
+    };
+    const Case cases[] = {
+        {"nothing refused", [](GlobalsSettings&) {}, 2014},
+        {"local files unreadable", [](GlobalsSettings& s) { s.localFileReadDisable = true; }, 2086},
+        {"downloads off", [](GlobalsSettings& s) { s.fileDownloadDisable = true; }, 2086},
+        {"uploads off", [](GlobalsSettings& s) { s.fileUploadDisable = true; }, 2014},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileRun run;
+        c.set(run.fixture.settings());
+        writeFile(run.root() + "/Documents/up.txt", "up");
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            Atom file = run.make(run.root() + "/Documents/up.txt");
+            run.bound.call("listen", {file, run.text("ioError")});
+            Thrown thrown = run.raisedBy([&] { run.call(file, "download", {run.bound.call("request", {run.text("http://127.0.0.1/x")})}); });
+            EXPECT_EQ(run.errorName(thrown), "IllegalOperationError");
+            EXPECT_EQ(thrown.id, c.download);
+            run.call(file, "upload", {run.bound.call("request", {run.text("ftp://127.0.0.1/up")})});
+            EXPECT_EQ(run.log(), (std::vector<std::string> {"ioError 2039"}));
+            EXPECT_EQ(run.call(file, "browse"), kTrueAtom);
+        });
+        run.serve();
+    }
+}
+
+
+// The two URL forms: movies of version 22 and later escape every reserved
+// character and decode an escaped "#" into the name; older movies leave
+// "!'()*" to the escapes and take a decoded "#" as the fragment.
+TEST(FileScript, UrlFormFollowsTheMovieVersion)
+{
+    struct Case {
+        int32_t version;
+        const char* marks;   // the url of "/a(b)!*'"
+        const char* hash;    // the nativePath of "file:///x%23y"
+    };
+    const Case cases[] = {
+        {32, "file:///a(b)!*'", "/x#y"},
+        {22, "file:///a(b)!*'", "/x#y"},
+        {21, "file:///a%28b%29%21%2A%27", "/x"},
+        {9, "file:///a%28b%29%21%2A%27", "/x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        FileRun run("app:/lab.qvx", c.version);
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            EXPECT_EQ(run.getText(run.make("/a(b)!*'"), "url"), c.marks);
+            EXPECT_EQ(run.getText(run.make("file:///x%23y"), "nativePath"), c.hash);
+            // What both forms share.
+            EXPECT_EQ(run.getText(run.make("/a b/c#d"), "url"), "file:///a%20b/c%23d");
+            EXPECT_EQ(run.getText(run.make("file:///a%20b"), "nativePath"), "/a b");
+            EXPECT_EQ(run.getText(run.make("/"), "url"), "file:///");
+        });
+    }
 }
 
 // Names beyond ASCII: escaped as UTF-8 in the URL, kept as given on the

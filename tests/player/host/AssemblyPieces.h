@@ -48,6 +48,15 @@ inline std::string lateCallMethod(int n)
     return text;
 }
 
+// The body 'name'(a1, a2) that returns new package::cls(a1, a2).
+inline std::string constructTwoBody(const std::string& name, const std::string& package, const std::string& cls)
+{
+    const std::string qname = "qname(package(\"" + package + "\"), \"" + cls + "\")";
+    return ".body " + name + " max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n    findpropstrict " + qname + "\n    getlocal1\n    getlocal2\n"
+           "    constructprop " + qname + ", 2\n    returnvalue\n";
+}
+
 // listen(target, type): adds the global method "record" as target's
 // listener for 'type'.
 inline std::string listenBody()

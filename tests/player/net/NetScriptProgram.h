@@ -61,15 +61,7 @@ inline const std::string kNetScriptProgram = std::string(R"(
     getlocal1
     constructprop qname(package("zolvo.net"), "URLRequest"), 1
     returnvalue
-.body header max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.net"), "URLRequestHeader")
-    getlocal1
-    getlocal2
-    constructprop qname(package("zolvo.net"), "URLRequestHeader"), 2
-    returnvalue
-)" + lateGetBody() + lateSetBody("put") + R"(.body defaults max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+)" + constructTwoBody("header", "zolvo.net", "URLRequestHeader") + lateGetBody() + lateSetBody("put") + R"(.body defaults max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlex qname(package("zolvo.net"), "URLRequestDefaults")
