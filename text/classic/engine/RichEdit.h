@@ -395,6 +395,9 @@ public:
         enum State : int32_t { kNone = 0, kHover = 1, kActive = 2 };
         int32_t state = kNone;
         int32_t begin = -1, end = -1;
+        // Where savedChars start: begin, or its paragraph's start when the
+        // style changes paragraphs.
+        int32_t savedBegin = -1;
         std::vector<EChar> savedChars;
     };
     AnchorStyleInfo anchorStyle;

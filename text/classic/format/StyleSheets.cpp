@@ -15,6 +15,14 @@
 
 namespace coreplayer::text {
 
+namespace {
+
+constexpr uint32_t kParagraphProperties = TextFormatRecord::kAlign | TextFormatRecord::kLeftMargin
+    | TextFormatRecord::kRightMargin | TextFormatRecord::kIndent | TextFormatRecord::kLeading
+    | TextFormatRecord::kBlockIndent | TextFormatRecord::kTabStops | TextFormatRecord::kBullet;
+
+} // namespace
+
 void RichEdit::setStyleSheet(StyleSheetImpl* sheet)
 {
     KKgc::GC::writeBarrier(m_gc, this, &m_styleSheet, sheet);
@@ -133,17 +141,24 @@ void RichEdit::updateLinkHover(int32_t x, int32_t y)
     // link follows it, since restyling the new one reflows only from there.
     const int32_t oldBegin = anchorStyle.begin;
     if (!anchorStyle.savedChars.empty())
-        restoreChars(oldBegin, anchorStyle.savedChars);
+        restoreChars(anchorStyle.savedBegin, anchorStyle.savedChars);
     if ((state == AnchorStyleInfo::kNone || !anchorStyle.savedChars.empty()) && oldBegin >= 0)
-        reflow(std::max(lineIndexOfChar(oldBegin) - 1, 0), 0);
+        reflow(std::max(lineIndexOfChar(anchorStyle.savedBegin) - 1, 0), 0);
     // 5. The new one is saved, then styled.
-    anchorStyle = AnchorStyleInfo { state, begin, end, {} };
+    anchorStyle = AnchorStyleInfo { state, begin, end, begin, {} };
     if (state == AnchorStyleInfo::kNone)
         return;
-    anchorStyle.savedChars = saveChars(begin, end);
-    if (!m_styleSheet)
-        return;
-    if (const TextFormatRecord* style = m_styleSheet->lookupStyle(state == AnchorStyleInfo::kActive ? "A:active" : "A:hover"))
+    const TextFormatRecord* style =
+        m_styleSheet ? m_styleSheet->lookupStyle(state == AnchorStyleInfo::kActive ? "A:active" : "A:hover") : nullptr;
+    // A style with paragraph properties changes the link's whole
+    // paragraphs, so all of them are saved to be given back.
+    int32_t saveEnd = end;
+    if (style && style->has(kParagraphProperties)) {
+        anchorStyle.savedBegin = std::clamp(paragraphBegin(begin), 0, begin);
+        saveEnd = std::clamp(paragraphEnd(end - 1) + 1, end, m_length);
+    }
+    anchorStyle.savedChars = saveChars(anchorStyle.savedBegin, saveEnd);
+    if (style)
         style->applyToRange(*this, begin, end, { fontSizesUnlimited() });
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -251,14 +253,15 @@ std::vector<std::tuple<int, int, int>> stored(text::RichEdit& e, int32_t begin, 
     return out;
 }
 
-// A layout point on the first line over the link to 'url'.
+// A layout point over the link to 'url'.
 bool pointOverLink(text::RichEdit& e, const char* url, int32_t& x, int32_t& y)
 {
-    y = e.layoutRect.ymin + (e.layoutRect.ymax - e.layoutRect.ymin) / 20;
     std::optional<std::string> target;
-    for (x = e.layoutRect.xmin; x < e.layoutRect.xmax; x += 5)
-        if (e.linkAtPoint(x, y, target, false) == std::optional<std::string>(url))
-            return true;
+    const int32_t step = std::max((e.layoutRect.ymax - e.layoutRect.ymin) / 40, 1);
+    for (y = e.layoutRect.ymin + step; y < e.layoutRect.ymax; y += step)
+        for (x = e.layoutRect.xmin; x < e.layoutRect.xmax; x += 5)
+            if (e.linkAtPoint(x, y, target, false) == std::optional<std::string>(url))
+                return true;
     return false;
 }
 
@@ -266,11 +269,13 @@ TEST(StyleSheetFields, HoveringFromLinkToLinkRestoresTheFirstExactly)
 {
     SheetRun run;
     run.bound.enter([&] {
-        const Atom f = run.styledField("a:hover { color: #FF0000; font-size: 18 }",
-            "<p>x <a href=\"u\"><b>bold</b>link</a> y <a href=\"v\">two</a> z</p>");
+        // A paragraph property in the hover style changes the link's whole
+        // paragraph, which must come back too.
+        const Atom f = run.styledField("a:hover { color: #FF0000; font-size: 18; margin-left: 4 }",
+            "<p>x <a href=\"u\"><b>bold</b>link</a> y</p><p><a href=\"v\">two</a> z</p>");
         text::RichEdit& e = run.engine(f);
         const std::string all = run.get(f, "text");
-        ASSERT_EQ(all, "x boldlink y two z\r");
+        ASSERT_EQ(all, "x boldlink y\rtwo z\r");
         const auto before = stored(e, 0, e.length());
         int32_t ux = 0, uy = 0, vx = 0, vy = 0;
         ASSERT_TRUE(pointOverLink(e, "u", ux, uy));
@@ -285,6 +290,8 @@ TEST(StyleSheetFields, HoveringFromLinkToLinkRestoresTheFirstExactly)
         EXPECT_EQ(run.formatAt(f, 2, "bold"), "true");
         EXPECT_EQ(run.formatAt(f, 9, "size"), "18");
         EXPECT_EQ(run.formatAt(f, 10, "color"), "0");
+        EXPECT_EQ(run.formatAt(f, 0, "leftMargin"), "4");
+        EXPECT_EQ(run.formatAt(f, 13, "leftMargin"), "0");
 
         // Re-finding the second link after the first grew: the line moved.
         ASSERT_TRUE(pointOverLink(e, "v", vx, vy));
@@ -293,9 +300,10 @@ TEST(StyleSheetFields, HoveringFromLinkToLinkRestoresTheFirstExactly)
         EXPECT_EQ(e.anchorStyle.end, 16);
         EXPECT_EQ(stored(e, 0, 13), std::vector(before.begin(), before.begin() + 13));
         EXPECT_EQ(run.formatAt(f, 13, "color"), "16711680");
+        EXPECT_EQ(run.formatAt(f, 0, "leftMargin"), "0");
 
         // Off the links: every character as it was.
-        e.updateLinkHover(e.layoutRect.xmin + 1, uy);
+        e.updateLinkHover(e.layoutRect.xmin + 1, e.layoutRect.ymin + 1);
         EXPECT_EQ(e.anchorStyle.state, text::RichEdit::AnchorStyleInfo::kNone);
         EXPECT_EQ(stored(e, 0, e.length()), before);
         // Outside the layout rectangle: no link either, nothing changes.
