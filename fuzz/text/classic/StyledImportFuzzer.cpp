@@ -12,15 +12,15 @@
 // "<p class=\"x\"><a href=\"u\">link</a></p>". Run with FONTCONFIG_FILE
 // naming the project's fontconfig file.
 
+#include "fuzz/text/classic/HtmlFieldWorld.h"
 #include "player/core/player/CorePlayer.h"
-#include "tests/player/display/runner/RunnerTestSupport.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/engine/StyleSheetImpl.h"
 #include "text/classic/fonts/EDevice.h"
 #include "text/classic/format/CssParser.h"
 #include "text/classic/format/TextFormatRecord.h"
-#include "tools/qvx/QvxText.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -87,30 +87,15 @@ public:
     std::map<std::string, text::TextFormatRecord> styles;
 };
 
-struct World {
-    explicit World(int32_t version) : f(version)
+struct World : fuzz::HtmlFieldWorld {
+    explicit World(int32_t version) : fuzz::HtmlFieldWorld(version)
     {
-        const std::string text = "movie version=" + std::to_string(version)
-            + " frame=0,8000,0,6000 rate=12\nDefineEditText id=3 bounds=0,3000,0,2000 flags=0x1260\n"
-              "PlaceObject depth=1 id=3\nShowFrame\nEnd\n";
-        qvx::TextMovie m = qvx::readMovieText(text);
-        movie = f.load(m.writer);
-        movie->advanceFrame();
-        node = test::childAtDepth(movie->displayNode(), 1);
-        KKgc::GC* gc = node->collector();
-        field = text::RichEdit::create(gc, node, &services);
-        sheet = new (gc, KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced)
-            RuleSheet();
-        fieldRoot = std::make_unique<KKgc::GCRoot>(gc, &field, sizeof field);
-        sheetRoot = std::make_unique<KKgc::GCRoot>(gc, &sheet, sizeof sheet);
+        sheet = new (node->collector(), KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize
+                | KKgc::GC::kExactlyTraced) RuleSheet();
+        sheetRoot = std::make_unique<KKgc::GCRoot>(node->collector(), &sheet, sizeof sheet);
     }
-    test::RunnerFixture f;
-    ScriptPlayer* movie = nullptr;
-    SObject* node = nullptr;
-    text::FieldServices services;
-    text::RichEdit* field = nullptr;
     RuleSheet* sheet = nullptr;
-    std::unique_ptr<KKgc::GCRoot> fieldRoot, sheetRoot;
+    std::unique_ptr<KKgc::GCRoot> sheetRoot;
 };
 
 World* g_worlds[2];

@@ -24,23 +24,10 @@ namespace {
 
 using namespace qorex;
 namespace classes = qorex::scriptblocks::player::classes;
-using Kind = tvxrun::Outcome::Kind;
-
-struct Case {
-    const char* expression;
-    const char* text;   // the result's string, or the error "TypeError #1009"
-};
-
-void expectAll(std::initializer_list<Case> cases)
+void expectAll(std::initializer_list<ProbeCase> cases)
 {
     tvxprobe::Prober prober {tvxprobe::PlayerProbe {false, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.expression);
-        tvxrun::Outcome outcome = prober.evaluate(c.expression);
-        const bool raised = std::string(c.text).find(" #") != std::string::npos;
-        EXPECT_EQ(outcome.kind, raised ? Kind::Raised : Kind::Returned);
-        EXPECT_EQ(outcome.text, c.text);
-    }
+    expectProbeCases(prober, cases);
 }
 
 #define SHEET "new zolvo.text.StyleSheet()"

@@ -1,9 +1,11 @@
 #pragma once
-// Movie code of a bound player for the text classes' tests: the player's
-// classes by id, and get, put, callN and newN by name, with what they raise.
+// The text classes' tests: expressions for the player probe, and movie
+// code of a bound player (the player's classes by id, and get, put, callN
+// and newN by name, with what they raise).
 
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/player/net/NetScriptProgram.h"
+#include "tools/tvxprobe/Prober.h"
 
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -20,6 +22,25 @@ using qorex::Atom;
 using qorex::kNullObjectAtom;
 using qorex::kUndefinedAtom;
 using qorex::StringUtf8Copy;
+
+// An expression for the player probe and what it gives: the result's
+// string, or the error ("RangeError #2006") it raises.
+struct ProbeCase {
+    const char* expression;
+    const char* text;
+};
+
+inline void expectProbeCases(tvxprobe::Prober& prober, std::initializer_list<ProbeCase> cases)
+{
+    using Kind = tvxrun::Outcome::Kind;
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.expression);
+        tvxrun::Outcome outcome = prober.evaluate(c.expression);
+        const bool raised = std::string(c.text).find(" #") != std::string::npos;
+        EXPECT_EQ(outcome.kind, raised ? Kind::Raised : Kind::Returned);
+        EXPECT_EQ(outcome.text, c.text);
+    }
+}
 
 class TextRun {
 public:

@@ -29,25 +29,9 @@ namespace {
 
 using namespace qorex;
 namespace classes = qorex::scriptblocks::player::classes;
-using Kind = tvxrun::Outcome::Kind;
-
-struct Case {
-    const char* expression;
-    const char* text;   // the result's string, or the error "RangeError #2006"
-};
-
 class TextProbeTest : public ::testing::TestWithParam<uint32_t> {
 protected:
-    void expect(std::initializer_list<Case> cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.expression);
-            tvxrun::Outcome outcome = m_prober.evaluate(c.expression);
-            const bool raised = std::string(c.text).find(" #") != std::string::npos;
-            EXPECT_EQ(outcome.kind, raised ? Kind::Raised : Kind::Returned);
-            EXPECT_EQ(outcome.text, c.text);
-        }
-    }
+    void expect(std::initializer_list<ProbeCase> cases) { expectProbeCases(m_prober, cases); }
 
     tvxprobe::Prober m_prober {tvxprobe::PlayerProbe {false, GetParam()}};
 };
