@@ -10,6 +10,7 @@
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/StyleSheet.h"
 
+#include "gc/roots/GCRoot.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "text/classic/script/NamedProperties.h"
 #include "vm/core/atoms/Atom.h"
@@ -22,6 +23,7 @@
 #include "vm/exec/script/ScriptOps.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qorex::scriptblocks::player {
@@ -67,17 +69,26 @@ bool looselyIs(script::Env env, Atom value, const script::Literal& literal)
     return script::equals(env, value, text(env, literal));
 }
 
-// The names a for-in loop over 'object' visits, in its order.
-std::vector<Atom> enumerableNames(Atom object)
-{
-    std::vector<Atom> names;
-    if (!isObjectAtom(object))
-        return names;
-    OxmObject* o = atomPointer<OxmObject>(object);
-    for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i))
-        names.push_back(o->nextName(i));
-    return names;
-}
+// The names a for-in loop over 'object' visits, in its order, rooted
+// while the list lives (the loops that use them allocate).
+class NameList {
+public:
+    explicit NameList(Atom object)
+    {
+        if (!isObjectAtom(object))
+            return;
+        OxmObject* o = atomPointer<OxmObject>(object);
+        for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i))
+            m_names.push_back(o->nextName(i));
+        if (!m_names.empty())
+            m_root = std::make_unique<KKgc::GCRoot>(o->gc(), m_names.data(), m_names.size() * sizeof(Atom));
+    }
+    const std::vector<Atom>& names() const { return m_names; }
+
+private:
+    std::vector<Atom> m_names;
+    std::unique_ptr<KKgc::GCRoot> m_root;
+};
 
 String* lowerCased(script::Env env, String* name)
 {
@@ -124,8 +135,8 @@ void StyleSheetBodies::clear(script::Env env, StyleSheetObject* self)
 
 OxmObject* StyleSheetBodies::get_styleNames(script::Env env, StyleSheetObject* self)
 {
-    const std::vector<Atom> names = enumerableNames(StyleSheetSlots::get__css(self));
-    return env.toplevel()->newArray(names.data(), uint32_t(names.size()));
+    const NameList list(StyleSheetSlots::get__css(self));
+    return env.toplevel()->newArray(list.names().data(), uint32_t(list.names().size()));
 }
 
 TextFormatObject* StyleSheetBodies::transform(script::Env env, StyleSheetObject* self, Atom formatObject)
@@ -198,7 +209,8 @@ void StyleSheetBodies::parseCSS(script::Env env, StyleSheetObject* self, String*
 {
     const Atom result = self->_parseCSSInternal(CSSText);
     if (!isNullAtom(result)) {
-        for (Atom name : enumerableNames(result)) {
+        const NameList list(result);
+        for (Atom name : list.names()) {
             String* selector = script::toString(env, name);
             setNamed(env, StyleSheetSlots::get__css(self), selector, _copy(env, self, getNamed(env, result, selector)));
             doTransform(env, self, selector);
@@ -220,7 +232,8 @@ Atom StyleSheetBodies::_copy(script::Env env, StyleSheetObject*, Atom o)
     if (std::strcmp(type.data(), kObject.text()) != 0)
         return kNullObjectAtom;
     const Atom copy = script::newObject(env);
-    for (Atom name : enumerableNames(o)) {
+    const NameList list(o);
+    for (Atom name : list.names()) {
         String* key = script::toString(env, name);
         setNamed(env, copy, key, getNamed(env, o, key));
     }

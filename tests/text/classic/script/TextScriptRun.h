@@ -30,12 +30,12 @@ struct ProbeCase {
     const char* text;
 };
 
-inline void expectProbeCases(tvxprobe::Prober& prober, std::initializer_list<ProbeCase> cases)
+inline void expectProbeCases(qorex::tvxprobe::Prober& prober, std::initializer_list<ProbeCase> cases)
 {
-    using Kind = tvxrun::Outcome::Kind;
+    using Kind = qorex::tvxrun::Outcome::Kind;
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.expression);
-        tvxrun::Outcome outcome = prober.evaluate(c.expression);
+        qorex::tvxrun::Outcome outcome = prober.evaluate(c.expression);
         const bool raised = std::string(c.text).find(" #") != std::string::npos;
         EXPECT_EQ(outcome.kind, raised ? Kind::Raised : Kind::Returned);
         EXPECT_EQ(outcome.text, c.text);
