@@ -8,12 +8,10 @@
 // project's fontconfig file (the field measures with device fonts).
 
 #include "player/core/player/CorePlayer.h"
-#include "tests/player/display/runner/RunnerTestSupport.h"
-#include "tests/player/display/text/StaticTextMovies.h"
+#include "fuzz/text/classic/HtmlFieldWorld.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/EDevice.h"
 #include "text/classic/format/XMLTokenizer.h"
-#include "tools/qvx/QvxText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,26 +22,7 @@ using namespace coreplayer;
 
 namespace {
 
-struct World {
-    explicit World(int32_t version) : f(version)
-    {
-        const std::string text = "movie version=" + std::to_string(version)
-            + " frame=0,8000,0,6000 rate=12\nDefineEditText id=3 bounds=0,3000,0,2000 flags=0x1260\n"
-              "PlaceObject depth=1 id=3\nShowFrame\nEnd\n";
-        qvx::TextMovie m = qvx::readMovieText(text);
-        movie = f.load(m.writer);
-        movie->advanceFrame();
-        node = test::childAtDepth(movie->displayNode(), 1);
-        field = text::RichEdit::create(node->collector(), node, &services);
-        root = std::make_unique<KKgc::GCRoot>(node->collector(), &field, sizeof field);
-    }
-    test::RunnerFixture f;
-    ScriptPlayer* movie = nullptr;
-    SObject* node = nullptr;
-    text::FieldServices services;
-    text::RichEdit* field = nullptr;
-    std::unique_ptr<KKgc::GCRoot> root;
-};
+using World = fuzz::HtmlFieldWorld;
 
 World* g_worlds[2];
 

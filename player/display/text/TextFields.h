@@ -65,6 +65,10 @@ public:
     virtual bool handlePointer(int32_t, int32_t, int32_t, int32_t) { return false; }
     virtual void setFocus(bool) { }
     virtual void dragAutoScroll() { }
+    // Whether a style sheet is attached; then a pointer move anywhere
+    // (device pixels of the display list) restyles the link under it.
+    virtual bool hasStyleSheet() const { return false; }
+    virtual void updateLinkHover(int32_t, int32_t) { }
 };
 
 // Whether the device has a font for a name.

@@ -1,9 +1,11 @@
 // Text fields under the View's pointer and keys. A press on an edit-text
 // node gives it the text focus (a press elsewhere takes the focus from a
 // field) and hands the field the press; the moves and the release that
-// follow go to that field while it keeps the focus. Keys reach the focused
-// field from keyPress. A per-tick listener, made with the first field
-// press, runs the focused field's drag scrolling on the player's clock.
+// follow go to that field while it keeps the focus. Every move also
+// reaches the fields with a style sheet, for the style of the link under
+// the pointer. Keys reach the focused field from keyPress. A per-tick
+// listener, made with the first field press, runs the focused field's
+// drag scrolling on the player's clock.
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
@@ -51,6 +53,19 @@ void findField(SObject* node, DisplayList& list, const SPOINT& point, SObject*& 
     }
 }
 
+// Every visible edit-text node below 'node' whose field has a style sheet.
+void hoverLinks(SObject* node, TextFields& fields, int32_t x, int32_t y)
+{
+    for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+        if (!(child->flags() & SObject::kVisible))
+            continue;
+        if (child->characterType() == kEditText)
+            if (RichEditView* field = fields.richEditOf(*child); field && field->hasStyleSheet())
+                field->updateLinkHover(x, y);
+        hoverLinks(child, fields, x, y);
+    }
+}
+
 }
 
 RichEditView* View::focusedField() const
@@ -64,6 +79,9 @@ bool View::fieldPointer(int32_t kind, int32_t x, int32_t y, int clickCount)
 {
     if (!m_player || !m_displayList || !m_player->displayTree().textFields)
         return false;
+    if (kind == 1)
+        if (SObject* root = m_displayList->root())
+            hoverLinks(root, *m_player->displayTree().textFields, x, y);
     if (kind == 0) {
         m_pointerOnField = false;
         SObject* hit = nullptr;

@@ -103,6 +103,7 @@ RichEdit::~RichEdit()
 bool RichEdit::gcTrace(KKgc::GC* gc, size_t)
 {
     gc->markPointer(m_owner);
+    gc->markPointer(m_styleSheet);
     return false;
 }
 

@@ -40,6 +40,7 @@ namespace coreplayer::text {
 
 class BoundVariables;
 class EDevice;
+class StyleSheetImpl;
 struct GlyphCanvas;
 struct PlatformClipScope;
 
@@ -369,6 +370,38 @@ public:
     std::string rawText;
     bool condenseWhite = false;
 
+    // ---- Style sheets (format/StyleSheets.cpp) ----
+    // Attaches (null: detaches) and imports the kept source again, so the
+    // sheet's styles apply at once. Detaching keeps text and formats and
+    // forgets the kept source.
+    void setStyleSheet(StyleSheetImpl* sheet);
+    StyleSheetImpl* getStyleSheet() const { return m_styleSheet; }
+    // With a sheet: the kept source (else the generated HTML) imported again.
+    void reapplyStyleSheet();
+    // The import's style of a tag (or, unless 'isTagSelector', a class)
+    // into the insertion formats; 'display' takes the style's display.
+    // False when the sheet has no such style.
+    bool applyStyleSelector(std::string_view name, bool isTagSelector, int32_t& display);
+    // The pointer at a local point (layout units; an embedded-font field
+    // maps it as pointer input is): the link under it gets the sheet's
+    // "A:hover" (or, with a button down, "A:active") style, and the link
+    // it leaves gets its characters back.
+    void updateLinkHover(int32_t x, int32_t y);
+    // Characters [start, end) (clamped) with their format indexes.
+    std::vector<EChar> saveChars(int32_t start, int32_t end) const;
+    // Writes them back from 'start' on, stopping at the end of the text.
+    void restoreChars(int32_t start, const std::vector<EChar>& saved);
+    struct AnchorStyleInfo {
+        enum State : int32_t { kNone = 0, kHover = 1, kActive = 2 };
+        int32_t state = kNone;
+        int32_t begin = -1, end = -1;
+        // Where savedChars start: begin, or its paragraph's start when the
+        // style changes paragraphs.
+        int32_t savedBegin = -1;
+        std::vector<EChar> savedChars;
+    };
+    AnchorStyleInfo anchorStyle;
+
     // ---- Variable binding and scroll notification ----
     // Stores the name and binds again.
     void setVariableName(const std::string& name);
@@ -521,6 +554,7 @@ private:
     std::shared_ptr<BoundVariables> m_boundIn;
 
     KKgc::GC* m_gc;
+    StyleSheetImpl* m_styleSheet = nullptr;   // traced
     CorePlayer* m_player;
     ScriptPlayer* m_movie;
     SObject* m_owner;

@@ -265,8 +265,10 @@ int32_t RichEdit::importHtml(const std::string& text, bool asHtml)
     }
     // 3. Formats are fresh; a style sheet keeps the source.
     formatsChanged = false;
-    if (hasStyleSheet)
+    if (hasStyleSheet) {
         rawText = text;
+        anchorStyle = AnchorStyleInfo();
+    }
     // 4. The device matrix.
     if (!unchanged)
         updateDeviceMatrix();
@@ -334,9 +336,17 @@ struct RichEdit::HtmlImport {
         field.paraFormat = stack.back().paraFormat;
         stack.pop_back();
     }
-    // The style of a selector; no style sheet is attached to a field here,
-    // so none matches.
-    bool applyStyle(std::string_view, bool) { return false; }
+    // The attached sheet's style of a tag or class into the insertion
+    // formats; the top frame takes its display.
+    bool applyStyle(std::string_view name, bool isClass)
+    {
+        int32_t display = topKind();
+        if (!field.applyStyleSelector(name, !isClass, display))
+            return false;
+        if (!stack.empty())
+            stack.back().kind = display;
+        return true;
+    }
     void insert(const char* units, size_t n) { field.insertEncodedText(units, n, false); }
     void insertBreak()
     {

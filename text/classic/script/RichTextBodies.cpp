@@ -5,6 +5,7 @@
 // public members and the builtin XML class, as script code would.
 
 #include "text/classic/script/TextNatives.h"
+#include "text/classic/script/NamedProperties.h"
 #include "player/events/EventNatives.h"   // before the class headers, which use the event types
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/TextField.h"
@@ -15,11 +16,9 @@
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
-#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
-#include "vm/core/names/Multiname.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -72,25 +71,8 @@ Atom elementOf(script::Env env, Atom list, uint32_t index)
     return atomPointer<OxmObject>(list)->getUintProperty(index);
 }
 
-// A public name (and, with 'attribute', the attribute of that name) given as a string.
-Multiname nameOf(script::Env env, String* name, bool attribute)
-{
-    Multiname m(env.core()->namespaces().publicNamespaceSet(), env.core()->strings().internString(name));
-    m.setAttribute(attribute);
-    return m;
-}
-
-Atom getNamed(script::Env env, Atom object, String* name, bool attribute)
-{
-    Toplevel* top = env.toplevel();
-    return top->getProperty(object, nameOf(env, name, attribute), top->vtableOf(object));
-}
-
-void setNamed(script::Env env, Atom object, String* name, Atom value, bool attribute)
-{
-    Toplevel* top = env.toplevel();
-    top->setProperty(object, nameOf(env, name, attribute), value, top->vtableOf(object));
-}
+using coreplayer::text::getNamed;
+using coreplayer::text::setNamed;
 
 // The units of 'value' escaped as XML text: &, < and >.
 String* escaped(script::Env env, String* value)

@@ -4,6 +4,7 @@
 // the node changed so that it is laid out and drawn again.
 
 #include "text/classic/script/TextNatives.h"
+#include "text/classic/script/StyleSheetNatives.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
@@ -162,6 +163,31 @@ void TextFieldObject::nullArgument(const char* name)
 void TextFieldObject::notAccepted(const char* name)
 {
     toplevel()->throwArgumentError(kNotAcceptedValue, core()->strings().internConstantString(name));
+}
+
+StyleSheetObject* TextFieldObject::get_styleSheet()
+{
+    RichEdit* f = field();
+    auto* impl = f ? dynamic_cast<ScriptStyleSheetImpl*>(f->getStyleSheet()) : nullptr;
+    return impl ? impl->sheet() : nullptr;
+}
+
+void TextFieldObject::set_styleSheet(StyleSheetObject* value)
+{
+    RichEdit* f = field();
+    if (!f)
+        return;
+    if (!value) {
+        f->setStyleSheet(nullptr);
+    } else {
+        auto* impl = dynamic_cast<ScriptStyleSheetImpl*>(f->getStyleSheet());
+        if (impl)
+            impl->setSheet(value);
+        else
+            impl = ScriptStyleSheetImpl::create(gc(), value);
+        f->setStyleSheet(impl);
+    }
+    changed();
 }
 
 void TextFieldObject::refuseStyleSheet()

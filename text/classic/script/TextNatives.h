@@ -27,6 +27,8 @@ class ArrayObject;
 
 namespace coreplayer {
 
+class StyleSheetObject;
+
 namespace text {
 class RichEdit;
 // The script side of fields whose nodes have TextField objects: their
@@ -209,6 +211,10 @@ public:
     qorex::OxmObject* getLineMetrics(int32_t lineIndex);
     qorex::OxmObject* getTextRuns(int32_t beginIndex, int32_t endIndex);
     DisplayObject* getImageReference(qorex::String* id);
+    // The sheet of the field's script adapter; setting one attaches it
+    // (the field imports its HTML again), null detaches.
+    StyleSheetObject* get_styleSheet();
+    void set_styleSheet(StyleSheetObject* value);
     int32_t get_caretIndex();
     void setSelection(int32_t beginIndex, int32_t endIndex);
     bool get_alwaysShowSelection();

@@ -91,6 +91,12 @@ public:
         return changedAfter(m_field.handlePointer(x, y, kind, clickCount)) != 0;
     }
     void setFocus(bool gained) override { changedAfter(m_field.setFocus(gained)); }
+    bool hasStyleSheet() const override { return m_field.getStyleSheet() != nullptr; }
+    void updateLinkHover(int32_t x, int32_t y) override
+    {
+        m_field.updateDeviceMatrix();
+        m_field.updateLinkHover(x, y);
+    }
     void dragAutoScroll() override
     {
         m_field.needsRedraw = false;

@@ -5,6 +5,7 @@
 
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/player/net/NetScriptProgram.h"
+#include "tests/text/classic/script/TextScriptRun.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/format/GlyphSettings.h"
 #include "text/classic/script/TextNatives.h"
@@ -28,25 +29,9 @@ namespace {
 
 using namespace qorex;
 namespace classes = qorex::scriptblocks::player::classes;
-using Kind = tvxrun::Outcome::Kind;
-
-struct Case {
-    const char* expression;
-    const char* text;   // the result's string, or the error "RangeError #2006"
-};
-
 class TextProbeTest : public ::testing::TestWithParam<uint32_t> {
 protected:
-    void expect(std::initializer_list<Case> cases)
-    {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.expression);
-            tvxrun::Outcome outcome = m_prober.evaluate(c.expression);
-            const bool raised = std::string(c.text).find(" #") != std::string::npos;
-            EXPECT_EQ(outcome.kind, raised ? Kind::Raised : Kind::Returned);
-            EXPECT_EQ(outcome.text, c.text);
-        }
-    }
+    void expect(std::initializer_list<ProbeCase> cases) { expectProbeCases(m_prober, cases); }
 
     tvxprobe::Prober m_prober {tvxprobe::PlayerProbe {false, GetParam()}};
 };
@@ -228,57 +213,6 @@ TEST_P(TextProbeTest, SelectionOfAnUnfocusedFieldIsTheRememberedPair)
 
 INSTANTIATE_TEST_SUITE_P(CollectorModes, TextProbeTest, ::testing::Values(0u, KKgc::GCConfig::kModeGreedy),
     [](const ::testing::TestParamInfo<uint32_t>& info) { return info.param ? "Greedy" : "Default"; });
-
-// Movie code of a bound player: get, put, callN and newN by name.
-class TextRun {
-public:
-    explicit TextRun(int32_t movieVersion = 32) : bound(fixture, options(movieVersion))
-    {
-        bound.enter([&] { EXPECT_TRUE(bound.load(kNetScriptProgram, true)); });
-    }
-
-    PlayerFixture fixture;
-    BoundPlayer bound;
-
-    Atom text(const char* s) { return s ? bound.core()->strings().newStringUTF8(s)->toAtom() : kNullObjectAtom; }
-    Atom number(double v) { return bound.core()->doubleToAtom(v); }
-    std::string show(Atom value)
-    {
-        StringUtf8Copy copy(bound.core()->atomToString(value));
-        return std::string(copy.data(), size_t(copy.length()));
-    }
-    std::string attempt(const char* function, std::vector<Atom> args)
-    {
-        Atom result = kUndefinedAtom;
-        Thrown thrown = bound.raisedBy([&] { result = bound.call(function, std::move(args)); });
-        return thrown.raised ? "#" + std::to_string(thrown.id) : show(result);
-    }
-    Atom classOf(uint32_t id) { return bound.toplevel()->playerClass(id)->atom(); }
-    Atom field() { return bound.call("new0", {classOf(classes::TextField::id)}); }
-    Atom format() { return bound.call("new0", {classOf(classes::TextFormat::id)}); }
-    std::string get(Atom object, const char* name) { return attempt("get", {object, text(name)}); }
-    // "" when stored, else "#<errorID>".
-    std::string put(Atom object, const char* name, Atom value)
-    {
-        Thrown thrown = bound.raisedBy([&] { bound.call("put", {object, text(name), value}); });
-        return thrown.raised ? "#" + std::to_string(thrown.id) : "";
-    }
-    // put, then get.
-    std::string roundTrip(Atom object, const char* name, Atom value)
-    {
-        const std::string stored = put(object, name, value);
-        return stored.empty() ? get(object, name) : stored;
-    }
-    Atom renderer() { return classOf(classes::TextRenderer::id); }
-
-private:
-    static BoundPlayer::Options options(int32_t version)
-    {
-        BoundPlayer::Options o;
-        o.movieVersion = version;
-        return o;
-    }
-};
 
 TEST(TextFieldScript, SettersCheckAndConvertTheirValues)
 {
