@@ -243,6 +243,44 @@ TEST(ServerSocketScript, CloseWhileTheAcceptThreadWaitsFreesThePort)
     });
 }
 
+// A reset of the player ends its server sockets while their script objects
+// live on: the accept thread leaves its wait and the listening port closes,
+// a socket bound but not listening lets go of its port at once, and
+// neither dispatches anything. Both ports bind again.
+TEST(ServerSocketScript, ThePlayersEndFreesThePortsOfSocketsStillHeld)
+{
+    SocketScriptRun run;
+    ASSERT_TRUE(run.load());
+    uint16_t port = 0, boundPort = 0;
+    Atom s = listening(run, port);
+    Atom b = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        b = run.socket("makeServer");
+        EXPECT_EQ(run.call(b, "bind", {run.number(0), run.text("127.0.0.1")}), "undefined");
+        boundPort = uint16_t(std::stoi(run.get(b, "localPort")));
+    });
+    ASSERT_TRUE(qnet::testing::connects("127.0.0.1", port));
+    ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.events() == 1; })) << run.types();
+    run.bound.enter([&] { run.player()->resetPlayer(false); });
+    EXPECT_TRUE(run.pumpMessagesUntil([&] { return !qnet::testing::connects("127.0.0.1", port); }))
+        << "the accept thread is still waiting on the listening descriptor";
+    run.bound.enter([&] {
+        EXPECT_EQ(run.types(), "connect") << "nothing is dispatched at the player's end";
+        for (Atom held : {s, b}) {
+            EXPECT_EQ(run.get(held, "listening"), "false");
+            EXPECT_EQ(run.get(held, "bound"), "false");
+            EXPECT_EQ(run.get(held, "localPort"), "0");
+            EXPECT_EQ(run.call(held, "close"), "#2002");
+        }
+        for (uint16_t taken : {port, boundPort}) {
+            Atom again = run.socket("makeServer");
+            EXPECT_EQ(run.call(again, "bind", {run.number(taken), run.text("127.0.0.1")}), "undefined")
+                << "port " << taken << " is free again";
+            EXPECT_EQ(run.call(again, "close"), "undefined");
+        }
+    });
+}
+
 TEST(ServerSocketScript, AConnectionForASocketClosedBeforeDeliveryIsClosed)
 {
     SocketScriptRun run;
