@@ -289,6 +289,19 @@ TEST(DatagramSocketScript, RemoteContentMayNotMakeOne)
     run.bound.enter([&] { EXPECT_EQ(run.attempt([&] { return run.bound.call("makeDatagram"); }), "#3205"); });
 }
 
+// A datagram socket bound to 127.0.0.1 and a port of the system's choice, receiving.
+Atom receiving(SocketScriptRun& run, uint16_t& port)
+{
+    Atom d = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        d = run.socket("makeDatagram");
+        EXPECT_EQ(run.call(d, "bind", {run.number(0), run.text("127.0.0.1")}), "undefined");
+        EXPECT_EQ(run.call(d, "receive"), "undefined");
+        port = uint16_t(std::stoi(run.get(d, "localPort")));
+    });
+    return d;
+}
+
 // A reset of the player ends a receiving socket that its script object
 // still holds: the receive thread leaves its wait and the port closes
 // without an event, so it binds again.
@@ -296,14 +309,8 @@ TEST(DatagramSocketScript, ThePlayersEndFreesThePortOfASocketStillHeld)
 {
     SocketScriptRun run;
     ASSERT_TRUE(run.load());
-    Atom d = qorex::kNullObjectAtom;
     uint16_t port = 0;
-    run.bound.enter([&] {
-        d = run.socket("makeDatagram");
-        EXPECT_EQ(run.call(d, "bind", {run.number(0), run.text("127.0.0.1")}), "undefined");
-        EXPECT_EQ(run.call(d, "receive"), "undefined");
-        port = uint16_t(std::stoi(run.get(d, "localPort")));
-    });
+    Atom d = receiving(run, port);
     ASSERT_NE(port, 0);
     run.bound.enter([&] { run.player()->resetPlayer(false); });
     run.bound.enter([&] {
@@ -326,14 +333,8 @@ TEST(DatagramSocketScript, AWorkersSocketReceives)
 {
     SocketScriptRun run("app:/lab.qvx", 13, true);
     ASSERT_TRUE(run.load());
-    Atom d = qorex::kNullObjectAtom;
     uint16_t port = 0;
-    run.bound.enter([&] {
-        d = run.socket("makeDatagram");
-        EXPECT_EQ(run.call(d, "bind", {run.number(0), run.text("127.0.0.1")}), "undefined");
-        EXPECT_EQ(run.call(d, "receive"), "undefined");
-        port = uint16_t(std::stoi(run.get(d, "localPort")));
-    });
+    Atom d = receiving(run, port);
     UdpPeer peer;
     ASSERT_TRUE(peer.sendTo(port, "from the peer"));
     ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.events() == 1; })) << run.types();

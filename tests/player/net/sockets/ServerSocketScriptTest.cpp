@@ -94,6 +94,19 @@ private:
     int m_output = -1;
 };
 
+// Whether a new TCP socket binds to 127.0.0.1:'port'.
+bool tcpPortFree(uint16_t port)
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(probe);
+    return bound;
+}
+
 // A server socket listening on 127.0.0.1 and a port of the system's choice.
 Atom listening(SocketScriptRun& run, uint16_t& port)
 {
@@ -262,7 +275,8 @@ TEST(ServerSocketScript, ThePlayersEndFreesThePortsOfSocketsStillHeld)
     ASSERT_TRUE(qnet::testing::connects("127.0.0.1", port));
     ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.events() == 1; })) << run.types();
     run.bound.enter([&] { run.player()->resetPlayer(false); });
-    EXPECT_TRUE(run.pumpMessagesUntil([&] { return !qnet::testing::connects("127.0.0.1", port); }))
+    // Binding, unlike connecting, does not wake a thread waiting to accept.
+    EXPECT_TRUE(run.pumpMessagesUntil([&] { return tcpPortFree(port); }))
         << "the accept thread is still waiting on the listening descriptor";
     run.bound.enter([&] {
         EXPECT_EQ(run.types(), "connect") << "nothing is dispatched at the player's end";
