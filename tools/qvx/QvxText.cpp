@@ -779,6 +779,10 @@ bool readTag(Fields& f, TagList& tags)
                 glyphs.push_back(g);
             }
         tags.defineFontAlignZones(uint16_t(f.integer("id", 0, 0xffff)), uint8_t(f.integerOr("hint", 0, 0, 3)), glyphs);
+    } else if (k == "DefineFont4") {
+        // DefineFont4 id=N name="n" [flags=N] [data=HEX]
+        tags.defineFont4(uint16_t(f.integer("id", 0, 0xffff)), uint8_t(f.integerOr("flags", 0, 0, 255)), f.str("name"),
+                         f.has("data") ? f.hex("data") : std::vector<uint8_t>());
     } else if (k == "DefineFontInfo") {
         std::vector<uint16_t> codes;
         if (f.has("codes"))

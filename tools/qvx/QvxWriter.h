@@ -27,7 +27,7 @@ inline constexpr uint16_t End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject =
     FreeCharacter = 3, DefineFont = 10, DoAction = 12, DefineFontInfo = 13, DefineButton2 = 34, DefineFont2 = 48,
     DefineButton = 7, DefineMorphShape = 46, DefineMorphShape2 = 84,
     ImportAssets = 57, DoInitAction = 59, DefineVideoStream = 60, VideoFrame = 61, DefineFontInfo2 = 62,
-    ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, EnableTelemetry = 93,
+    ScriptLimits = 65, SetTabIndex = 66, DefineFont3 = 75, BitmapShape = 85, DefineFont4 = 91, EnableTelemetry = 93,
     DefineText = 11, DefineText2 = 33, DefineEditText = 37, DefineFontAlignZones = 73, CSMTextSettings = 74, SoundStreamHead = 18, SoundStreamBlock = 19, DefineSound = 14, DefineSoundWithFlags = 1022;
 }
 
@@ -315,6 +315,9 @@ public:
     TagList& defineFont(int version, uint16_t id, const Font& font);
     TagList& defineFontInfo(int version, uint16_t font, const std::string& name, uint8_t flags, uint8_t language,
                             const std::vector<uint16_t>& codes);
+    // Tag 91: the id, the flags (bold 0x01, italic 0x02, font data 0x04),
+    // the name with its NUL, then 'data' (the font program) as it is.
+    TagList& defineFont4(uint16_t id, uint8_t flags, const std::string& name, std::span<const uint8_t> data);
     TagList& defineEditText(uint16_t id, const EditText& text);
     // Tag 74 for a text character: the renderer (bits 7-6) and grid fit
     // (bits 5-3) in one byte, thickness and sharpness as little-endian

@@ -105,6 +105,16 @@ TagList& TagList::defineFontInfo(int version, uint16_t font, const std::string& 
     return raw(version == 1 ? tag::DefineFontInfo : tag::DefineFontInfo2, w.data());
 }
 
+TagList& TagList::defineFont4(uint16_t id, uint8_t flags, const std::string& name, std::span<const uint8_t> data)
+{
+    BitWriter w;
+    w.u16(id);
+    w.u8(flags);
+    w.string(name);
+    w.bytes(data);
+    return raw(tag::DefineFont4, w.data());
+}
+
 TagList& TagList::defineButton2(uint16_t id, bool trackAsMenu, const std::vector<ButtonRecord>& records,
                                 const std::vector<ButtonAction>& actions)
 {

@@ -99,11 +99,13 @@ void ASyncManager::cancel(int32_t id)
 void ASyncManager::cancelObjectsOf(const CorePlayer* player)
 {
     std::vector<ASyncObject*> cancelled;
+    std::vector<int32_t> ended;
     {
         std::lock_guard hold(m_lock);
         for (auto& [id, object] : m_objects) {
             if (object->player() == player) {
-                object->m_cancelled = true;
+                if (!object->m_cancelled.exchange(true))
+                    ended.push_back(id);
                 cancelled.push_back(object);
             }
         }
@@ -115,6 +117,14 @@ void ASyncManager::cancelObjectsOf(const CorePlayer* player)
     for (ASyncObject* object : cancelled) {
         while (object->m_posting.load() != 0)
             std::this_thread::yield();
+    }
+    // Looked up again: an earlier object's hook may have let go of a later one.
+    for (int32_t id : ended) {
+        std::unique_lock hold(m_lock);
+        ASyncObject* object = lookup(id);
+        hold.unlock();
+        if (object)
+            object->onPlayerEnd();
     }
 }
 

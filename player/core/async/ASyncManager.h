@@ -71,6 +71,10 @@ public:
     virtual bool isDeletable() const { return idle() && cancelled(); }
     // Called once when the object is cancelled.
     virtual void onCancel() { }
+    // The player's end (its reset or its teardown) cancelled the object:
+    // platform work waiting for more should stop now. Main thread; no
+    // script may run and no event may be dispatched from here.
+    virtual void onPlayerEnd() { }
     // The URL load this object carries, or null.
     virtual ASyncStreamCallback* streamCallback() { return nullptr; }
     // The object as an asynchronous stream, or null.
@@ -121,7 +125,8 @@ public:
     void remove(ASyncObject* object);
     // Marks the object cancelled: lookups no longer find it.
     void cancel(int32_t id);
-    // Cancels every object of the player.
+    // Cancels every object of the player; each one not cancelled before
+    // hears onPlayerEnd.
     void cancelObjectsOf(const CorePlayer* player);
     // Cancels every object that is not cancelled yet, each with onCancel.
     void cancelAll();

@@ -5,6 +5,7 @@
 #include "storage/shared/SharedObjectList.h"
 
 #include "player/core/drag/PlatformDragManager.h"
+#include "player/core/platform/PlatformObjectFactory.h"
 #include "gc/collector/GC.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
@@ -236,6 +237,8 @@ PlatformDragManager* CorePlayer::dragManager()
         m_dragManager = std::make_unique<PlatformDragManager>(m_gc);
     return m_closing || m_contentAborted ? nullptr : m_dragManager.get();
 }
+
+void CorePlayer::setPlatformObjectFactory(std::unique_ptr<PlatformObjectFactory> factory) { m_platformObjects = std::move(factory); }
 
 CorePlayer::~CorePlayer()
 {

@@ -64,6 +64,7 @@ class GradientRampCache;
 class RasterHost;
 class PlayerOxmCore;
 class PlatformDragManager;
+class PlatformObjectFactory;
 class URLRequest;
 class View;
 class Window;
@@ -318,6 +319,15 @@ public:
     // View decides the platform cursor.
     View* mainView() const { return m_mainView; }
     void setMainView(View* view) { m_mainView = view; }
+    // Views of the player's stage (a window, or the recording client that
+    // stands in for one) count themselves here while they exist.
+    void viewOpened() { ++m_openViews; }
+    void viewClosed() { --m_openViews; }
+    bool showsStage() const { return m_openViews > 0; }
+    // The factory of the player's platform objects; null: the one of the
+    // player's kind serves.
+    PlatformObjectFactory* platformObjectFactory() const { return m_platformObjects.get(); }
+    void setPlatformObjectFactory(std::unique_ptr<PlatformObjectFactory> factory);
     const PlayerInputState& input() const { return m_input; }
     // Keyboard focus, the key being handled and the stage's full-screen and resize state.
     PlayerFocusState& focusState() { return m_focusState; }
@@ -1019,6 +1029,8 @@ private:
     PlayerFocusState m_focusState;
     PlayerStageState m_stageState;
     View* m_mainView = nullptr;
+    int m_openViews = 0;
+    std::unique_ptr<PlatformObjectFactory> m_platformObjects;
     // entry
     int m_entryDepth = 0;
     bool m_shutdownDone = false;

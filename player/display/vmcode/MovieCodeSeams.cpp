@@ -11,6 +11,7 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/host/oxmcore/CharacterClassLookups.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/oxmcore/RegisteredFonts.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/serialization/NativeByteStreams.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -120,6 +121,14 @@ SCharacter* MovieCodeSeams::characterForClass(ScriptPlayer& movie, const std::st
         return nullptr;
     auto it = found->second->classes.find(className);
     return it == found->second->classes.end() ? nullptr : movie.dictionary().find(it->second);
+}
+
+SCharacter* MovieCodeSeams::registeredFont(ScriptPlayer& movie, const std::string& entry, bool font4)
+{
+    auto* source = static_cast<RegisteredFontSource*>(coreService(m_core, CoreServiceSlot::RegisteredFonts));
+    if (!source)
+        return nullptr;
+    return source->registeredFont(*m_core.toplevelFor(scriptMovie(movie)), entry, font4);
 }
 
 void MovieCodeSeams::placeObjectMetadata(ScriptPlayer& movie, const DataSpan& data, PlaceObjectRecord& record)

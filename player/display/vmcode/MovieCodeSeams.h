@@ -42,6 +42,9 @@ public:
     bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;
     void runQueuedScripts(ScriptPlayer& movie) override;
     SCharacter* characterForClass(ScriptPlayer& movie, const std::string& className) override;
+    // A font script code of the movie's toplevel registered (see
+    // RegisteredFonts.h); null when the core has none.
+    SCharacter* registeredFont(ScriptPlayer& movie, const std::string& entry, bool font4) override;
     // One AMF3 value read from the span in the movie's toplevel; an object
     // becomes the record's metadata. A failed read (truncated or malformed
     // data) goes to the uncaught report and leaves the record without.

@@ -1,22 +1,18 @@
 #include "player/events/devices/InputDeviceClasses.h"
 
+#include "player/core/platform/PlatformObjectFactory.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/events/devices/MouseCursorImage.h"
 #include "player/events/view/ShellInput.h"
 #include "player/events/view/View.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/net/platform/PlatformObjects.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
-
-#include <cstring>
-#include <string>
 
 namespace qorex {
 
 using coreplayer::CorePlayer;
-using coreplayer::RegisteredCursor;
 using coreplayer::PlayerInputState;
 using coreplayer::EnumName;
 using coreplayer::PlayerOxmCore;
@@ -33,30 +29,7 @@ constexpr EnumName kInputModes[] = {
     {nullptr, 0},
 };
 
-constexpr EnumName kCursors[] = {
-    {"auto", 0},
-    {"arrow", View::kCursorArrow},
-    {"button", View::kCursorButton},
-    {"hand", View::kCursorHand},
-    {"ibeam", View::kCursorIBeam},
-    {nullptr, 0},
-};
-
 String* latin1(OxmCore* core, const char* text) { return core->strings().internStringLatin1(text); }
-
-std::string utf8(String* s)
-{
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
-bool isBuiltinCursor(String* name)
-{
-    for (const EnumName* e = kCursors; e->name; ++e)
-        if (String::equalsLatin1(name, e->name, int32_t(std::strlen(e->name))))
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -95,84 +68,28 @@ bool MouseClass::setVisible(bool show)
     return wasVisible;
 }
 
-String* MouseClass::get_cursor()
-{
-    CorePlayer* p = player();
-    if (!p || !p->supportsCursorChoice())
-        return nullptr;
-    PlayerInputState& in = p->input();
-    if (in.forcedCursor == View::kCursorCustom && in.registeredCursors.count(in.customCursor))
-        return core()->strings().newStringUTF8(in.customCursor.data(), int32_t(in.customCursor.size()));
-    int& forced = in.forcedCursor;
-    if (forced < 0 || forced > View::kCursorIBeam)
-        forced = 0;
-    return latin1(core(), kCursors[forced].name);
-}
+MouseClass::~MouseClass() = default;
 
-// The five names take their kinds; a registered name (one that is none of
-// the five) chooses that cursor; anything else is refused.
-void MouseClass::set_cursor(String* name)
+coreplayer::MouseCursorHelper& MouseClass::cursorHelper()
 {
-    CorePlayer* p = player();
-    if (name && !isBuiltinCursor(name) && p && p->input().registeredCursors.count(utf8(name))) {
-        p->input().customCursor = utf8(name);
-        choose(View::kCursorCustom);
-        return;
+    if (!m_cursorHelper) {
+        PlayerToplevel* top = playerToplevel();
+        m_cursorHelper = coreplayer::platformObjectsOf(*top).createMouseCursorHelper(*top);
     }
-    int32_t kind = playerToplevel()->enumStringToInt(kCursors, "cursor", name);
-    if (p)
-        choose(kind);
+    return *m_cursorHelper;
 }
 
-void MouseClass::choose(int32_t kind)
-{
-    CorePlayer* p = player();
-    p->input().forcedCursor = kind;
-    if (kind == View::kCursorCustom)
-        p->input().customCursorSince = p->clock().nowMs();
-    View* view = p->mainView();
-    if (view && view->canUpdateCursor())
-        view->refreshCursor();
-}
+String* MouseClass::get_cursor() { return cursorHelper().cursor(); }
 
-// Registering again under a name replaces its image, and the view shows
-// the new one at once when that name is the cursor now.
-void MouseClass::registerCursor(String* name, OxmObject* cursor)
-{
-    PlayerToplevel* top = playerToplevel();
-    top->checkNullArgument(name ? name->toAtom() : kNullObjectAtom, "name");
-    top->checkNullArgument(cursor ? cursor->atom() : kNullObjectAtom, "cursor");
-    RegisteredCursor registered = coreplayer::readMouseCursorData(top, cursor);
-    CorePlayer* p = player();
-    if (!p)
-        return;
-    PlayerInputState& in = p->input();
-    const std::string key = utf8(name);
-    in.registeredCursors[key] = std::move(registered);
-    if (in.forcedCursor == View::kCursorCustom && in.customCursor == key)
-        choose(View::kCursorCustom);
-}
+void MouseClass::set_cursor(String* name) { cursorHelper().setCursor(name); }
 
-// Unregistering the cursor in use goes back to "auto".
-void MouseClass::unregisterCursor(String* name)
-{
-    playerToplevel()->checkNullArgument(name ? name->toAtom() : kNullObjectAtom, "name");
-    CorePlayer* p = player();
-    if (!p)
-        return;
-    PlayerInputState& in = p->input();
-    const std::string key = utf8(name);
-    if (!in.registeredCursors.erase(key))
-        return;
-    if (in.forcedCursor == View::kCursorCustom && in.customCursor == key)
-        choose(0);
-}
+void MouseClass::registerCursor(String* name, OxmObject* cursor) { cursorHelper().registerCursor(name, cursor); }
 
-bool MouseClass::get_supportsCursor()
-{
-    CorePlayer* p = player();
-    return p && p->supportsCursorChoice() != 0;
-}
+void MouseClass::unregisterCursor(String* name) { cursorHelper().unregisterCursor(name); }
+
+bool MouseClass::get_supportsCursor() { return cursorHelper().supportsCursor(); }
+
+bool MouseClass::get_supportsNativeCursor() { return cursorHelper().supportsNativeCursor(); }
 
 // ---- Multitouch ----
 

@@ -3,9 +3,11 @@
 // read and write the state of the player that runs the calling class
 // (none: fixed answers, nothing stored).
 
+#include "player/events/devices/MouseCursorHelper.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace coreplayer {
 class CorePlayer;
@@ -36,26 +38,30 @@ public:
     bool get_hasVirtualKeyboard();
 };
 
+// The cursor members go to the class's MouseCursorHelper, made through
+// the platform-object factory of the class's toplevel on first use.
 class MouseClass final : public InputDeviceClass {
 public:
     using InputDeviceClass::InputDeviceClass;
+    ~MouseClass() override;
 
     void hide() { setVisible(false); }
     void show() { setVisible(true); }
-    // Null when the player offers no cursor choice; the registered name
-    // while a registered cursor is chosen.
+    // Null without cursor support; the registered name while a registered
+    // cursor is chosen.
     String* get_cursor();
     void set_cursor(String* name);
     void registerCursor(String* name, OxmObject* cursor);
     void unregisterCursor(String* name);
     bool get_supportsCursor();
-    bool get_supportsNativeCursor() { return get_supportsCursor(); }
+    bool get_supportsNativeCursor();
 
 private:
     // Answers whether the mouse was visible.
     bool setVisible(bool show);
-    // Stores the forced kind and lets the main view show it.
-    void choose(int32_t kind);
+    coreplayer::MouseCursorHelper& cursorHelper();
+
+    std::unique_ptr<coreplayer::MouseCursorHelper> m_cursorHelper;
 };
 
 class MultitouchClass final : public InputDeviceClass {

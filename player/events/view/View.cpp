@@ -52,6 +52,8 @@ View::View(CorePlayer* player, DisplayList* displayList, ViewInputHost* host)
     }
     m_host = host;
     m_renderMode = player ? uint32_t(player->renderMode()) : 0;
+    if (player)
+        player->viewOpened();
 }
 
 View::~View()
@@ -63,6 +65,8 @@ View::~View()
     if (m_fieldTicker && m_player)
         m_player->removeEventListener(m_fieldTicker.get());
     releaseDisplayContext();
+    if (m_player)
+        m_player->viewClosed();
 }
 
 void View::setViewClient(std::unique_ptr<ViewClient> client)

@@ -1,7 +1,8 @@
 #pragma once
 // Services of higher layers that live as long as a player VM core (the
-// shader job pool): made on first need, destroyed first when the core goes
-// (~PlayerOxmCore calls destroyCoreServices).
+// shader job pool, the fonts script code registered): made on first need,
+// destroyed first when the core goes (~PlayerOxmCore calls
+// destroyCoreServices).
 
 #include <memory>
 
@@ -13,7 +14,7 @@ struct CoreService {
     virtual ~CoreService() = default;
 };
 
-enum class CoreServiceSlot { ShaderJobs, Count };
+enum class CoreServiceSlot { ShaderJobs, RegisteredFonts, Count };
 
 // Null when the core has none in 'slot'.
 CoreService* coreService(const PlayerOxmCore& core, CoreServiceSlot slot);

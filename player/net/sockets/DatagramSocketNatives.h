@@ -60,6 +60,10 @@ public:
     void shutdown();
     DatagramSocketImpl* owner() const { return m_owner; }
     void onCancel() override;
+    // The owner is let go of without an event (no script runs now).
+    void onPlayerEnd() override;
+    // Not while the owner still holds it.
+    bool isDeletable() const override { return ThreadedSocket::isDeletable() && !m_owner; }
 
     void deliverDatagram(ReceivedDatagram& datagram);
     void deliverError(int32_t errorId);
@@ -107,6 +111,8 @@ public:
 
     // The platform socket was cancelled from outside (the player ends).
     void platformGone(PlatformDatagramSocket* socket);
+    // The same when the player's end took it, without an event.
+    void platformEnded(PlatformDatagramSocket* socket);
     void onDatagram(ReceivedDatagram& datagram);
     void onError(int32_t errorId);
 

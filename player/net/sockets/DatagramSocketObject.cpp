@@ -12,6 +12,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/URLRequestOperations.h"
+#include "player/net/platform/PlatformObjects.h"
 #include "player/net/sockets/ServerSocketNatives.h"
 #include "scriptblocks/player/classes/DatagramSocket.h"
 #include "vm/builtins/bytes/ByteArray.h"
@@ -165,6 +166,15 @@ void PlatformDatagramSocket::onCancel()
     if (DatagramSocketImpl* owner = m_owner) {
         m_owner = nullptr;
         owner->platformGone(this);
+    }
+}
+
+void PlatformDatagramSocket::onPlayerEnd()
+{
+    ThreadedSocket::onPlayerEnd();
+    if (DatagramSocketImpl* owner = m_owner) {
+        m_owner = nullptr;
+        owner->platformEnded(this);
     }
 }
 
@@ -365,6 +375,14 @@ void DatagramSocketImpl::platformGone(PlatformDatagramSocket* socket)
     shutdown(true);
 }
 
+void DatagramSocketImpl::platformEnded(PlatformDatagramSocket* socket)
+{
+    if (m_platform != socket)
+        return;
+    m_platform = nullptr;
+    shutdown(false);
+}
+
 void DatagramSocketImpl::onDatagram(ReceivedDatagram& datagram)
 {
     OxmCore* core = m_owner->core();
@@ -396,7 +414,7 @@ DatagramSocketObject::~DatagramSocketObject()
 DatagramSocketImpl& DatagramSocketObject::impl()
 {
     if (!m_impl)
-        m_impl = std::make_unique<DatagramSocketImpl>(this);
+        m_impl = coreplayer::platformObjectsOf(*playerToplevel()).createDatagramSocket(this);
     return *m_impl;
 }
 
@@ -407,8 +425,9 @@ namespace qorex::scriptblocks::player {
 void DatagramSocketBodies::instanceInit(script::Env env, DatagramSocketObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
-    self->setImpl(std::make_unique<DatagramSocketImpl>(self));
-    coreplayer::requireApplicationSandbox(static_cast<coreplayer::PlayerToplevel*>(env.toplevel()));
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    self->setImpl(coreplayer::platformObjectsOf(*top).createDatagramSocket(self));
+    coreplayer::requireApplicationSandbox(top);
 }
 
 } // namespace qorex::scriptblocks::player

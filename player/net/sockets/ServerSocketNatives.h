@@ -62,6 +62,10 @@ public:
     void deliver(int descriptor);
 
     void onCancel() override;
+    // The owner is let go of without an event (no script runs now).
+    void onPlayerEnd() override;
+    // Not while the owner still holds it.
+    bool isDeletable() const override { return ThreadedSocket::isDeletable() && !m_owner; }
 
 private:
     void acceptLoop();
@@ -103,6 +107,8 @@ public:
     // The listener went away while this object still held it (the player
     // ends): closed, with "close" when armed and the player still runs.
     void listenerGone(ServerSocketListener* listener);
+    // The same when the player's end took it, without an event.
+    void listenerEnded(ServerSocketListener* listener);
     void onAccepted(int descriptor);
 
 private:

@@ -129,6 +129,15 @@ void ServerSocketListener::onCancel()
     }
 }
 
+void ServerSocketListener::onPlayerEnd()
+{
+    ThreadedSocket::onPlayerEnd();
+    if (ServerSocketObject* owner = m_owner) {
+        m_owner = nullptr;
+        owner->listenerEnded(this);
+    }
+}
+
 void ServerSocketListener::deliver(int descriptor)
 {
     if (ServerSocketObject* owner = m_owner)
@@ -221,6 +230,15 @@ void ServerSocketObject::listenerGone(ServerSocketListener* listener)
         return;
     m_listener = nullptr;
     shutdown(true);
+}
+
+void ServerSocketObject::listenerEnded(ServerSocketListener* listener)
+{
+    if (m_listener != listener)
+        return;
+    m_listener = nullptr;
+    m_closeEventArmed = false;
+    shutdown(false);
 }
 
 String* ServerSocketObject::get_localAddress()

@@ -53,6 +53,15 @@ void ThreadedSocket::cancelAndClose()
     }
 }
 
+void ThreadedSocket::onPlayerEnd()
+{
+    m_wakeup.signal();
+    if (!m_threadStarted && m_descriptor >= 0) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+}
+
 bool ThreadedSocket::waitReadable(int ms)
 {
     pollfd waits[2] = {{m_descriptor, POLLIN, 0}, {m_wakeup.readEnd(), POLLIN, 0}};

@@ -30,6 +30,9 @@ public:
     int descriptor() const { return m_descriptor; }
     bool threadStarted() const { return m_threadStarted; }
     void onCancel() override { m_wakeup.signal(); }
+    // The player ended: the thread leaves its wait (and closes the
+    // descriptor); without a thread the descriptor is closed now.
+    void onPlayerEnd() override;
 
 protected:
     // The descriptor from now on (one not yet held).

@@ -1,6 +1,6 @@
 #pragma once
-// Runs a test's body as code of a movie on a new VM core of a player, then
-// takes the core away again.
+// Runs a test's body as code of a movie on a new VM core of a player (a
+// worker's core with 'worker'), then takes the core away again.
 
 #include "player/core/platform/TestPlayer.h"
 #include "player/host/PlayerEntryGuard.h"
@@ -14,11 +14,11 @@
 
 namespace coreplayer::test {
 
-inline void asMovieCodeOf(TestPlayer* player, const std::function<void(PlayerOxmCore*, PlayerToplevel*)>& body)
+inline void asMovieCodeOf(TestPlayer* player, const std::function<void(PlayerOxmCore*, PlayerToplevel*)>& body, bool worker = false)
 {
     PlayerOxmCore* core = nullptr;
     PlayerEntryGuard::enter(*player, [&] {
-        core = new PlayerOxmCore(player->gc(), player, false);
+        core = new PlayerOxmCore(player->gc(), player, false, worker);
         player->setOxmCore(core);
     });
     PlayerEntryGuard::enter(*player, [&] {

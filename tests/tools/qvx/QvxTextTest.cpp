@@ -150,6 +150,12 @@ TEST(QvxText, LinesBuildTheSameTagsAsTheBuilders)
               t.defineFont(3, 4, font);
               return t.bytes();
           } },
+        { "DefineFont4 id=5 name=\"Sans\" flags=5 data=4f54544f\nDefineFont4 id=6 name=\"\"",
+          [] {
+              TagList t;
+              t.defineFont4(5, 5, "Sans", std::vector<uint8_t> { 'O', 'T', 'T', 'O' }).defineFont4(6, 0, "", {});
+              return t.bytes();
+          } },
         { "DefineFontInfo version=2 id=4 name=\"F\" flags=0x20 language=2 codes=65,66",
           [] { TagList t; t.defineFontInfo(2, 4, "F", 0x20, 2, { 65, 66 }); return t.bytes(); } },
         { "DefineButton2 id=6 menu=1 records=1:2:3,8:2:4",

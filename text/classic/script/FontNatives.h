@@ -36,10 +36,10 @@ public:
     qorex::String* get_fontType();
     // TypeError 2007 ("string") for null.
     bool hasGlyphs(qorex::String* str);
-
-private:
     // The definition bound to this object's class, or null.
     const MovieCharacter* boundDefinition();
+
+private:
     // The field in slot 'slot', after loading the bound definition when unset.
     qorex::String* field(uint32_t slot);
 };
@@ -74,6 +74,9 @@ public:
     // TypeError 2007 ("font") for null; ArgumentError 1508 ("font") when no
     // loaded movie binds the class to a font.
     void registerFont(ClassClosure* font);
+    // The definition of the font held in the registry ('font4': the
+    // DefineFont4 one) under 'key'; null when none.
+    const coreplayer::MovieCharacter* registeredDefinition(const std::string& key, bool font4);
 
 private:
     // A new Font of this class filled from 'definition'; null when it got no name.

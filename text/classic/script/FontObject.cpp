@@ -14,6 +14,7 @@
 #include "player/display/text/TextRecords.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/CharacterClassLookups.h"
+#include "player/host/oxmcore/RegisteredFonts.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "text/classic/fonts/DeviceFonts.h"
@@ -27,7 +28,9 @@
 #include "vm/core/traits/Traits.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace coreplayer {
 
@@ -72,6 +75,20 @@ bool nameAt(const DataSpan& span, int32_t at, std::string& name)
 }
 
 String* interned(OxmCore* core, const char* s) { return core->strings().internStringUTF8(s, int32_t(std::strlen(s))); }
+
+// The font under 'key' in the table of 'movie' or of the movies it holds
+// (the movies enumerateFonts lists fonts of), the nearest first.
+MovieCharacter* fontInMovies(const ScriptPlayer& movie, CharacterDictionary::FontTable table, const std::string& key, int32_t depth)
+{
+    if (depth > kMaxMovieDepth)
+        return nullptr;
+    if (MovieCharacter* found = movie.dictionary().font(table, key))
+        return found;
+    for (const ScriptPlayer* child : movie.childMovies())
+        if (MovieCharacter* found = fontInMovies(*child, table, key, depth + 1))
+            return found;
+    return nullptr;
+}
 
 } // namespace
 
@@ -208,8 +225,8 @@ bool FontObject::hasGlyphs(String* str)
         const bool font4 = type && String::equalsLatin1(type, "embeddedCFF", 11);
         StringUtf8Copy bytes(key);
         if (movie)
-            definition = movie->dictionary().font(font4 ? CharacterDictionary::FontTable::Font4 : CharacterDictionary::FontTable::Fonts,
-                std::string(bytes.data(), size_t(bytes.length())));
+            definition = fontInMovies(*movie, font4 ? CharacterDictionary::FontTable::Font4 : CharacterDictionary::FontTable::Fonts,
+                std::string(bytes.data(), size_t(bytes.length())), 0);
     }
     if (!definition || usableCodeTableOffset(*definition) < 0)
         return false;
@@ -270,7 +287,37 @@ void sortByName(ArrayObject* array)
     }
 }
 
+// What a text field's font lookup finds among the fonts script code
+// registered on a toplevel: the Font class's registries. Installed in the
+// core when the first font is registered.
+class ScriptRegisteredFonts final : public coreplayer::RegisteredFontSource {
+public:
+    coreplayer::SCharacter* registeredFont(coreplayer::PlayerToplevel& toplevel, const std::string& entry, bool font4) override
+    {
+        auto* fonts = dynamic_cast<FontClass*>(toplevel.playerClass(qorex::scriptblocks::player::classes::Font::id));
+        return fonts ? const_cast<MovieCharacter*>(fonts->registeredDefinition(entry, font4)) : nullptr;
+    }
+};
+
 } // namespace
+
+const MovieCharacter* FontClass::registeredDefinition(const std::string& key, bool font4)
+{
+    OxmObject* held = font4 ? FontStaticSlots::get__registered4(this) : FontStaticSlots::get__registered(this);
+    auto* list = static_cast<ArrayObject*>(held);
+    if (!list)
+        return nullptr;
+    for (uint32_t i = 0; i < list->getLength(); ++i) {
+        auto* font = dynamic_cast<FontObject*>(atomPointer<OxmObject>(list->getUintProperty(i)));
+        String* fontKey = font ? font->fontKey() : nullptr;
+        if (!fontKey)
+            continue;
+        StringUtf8Copy bytes(fontKey);
+        if (std::string_view(bytes.data(), size_t(bytes.length())) == key)
+            return font->boundDefinition();
+    }
+    return nullptr;
+}
 
 OxmObject* FontClass::registry(uint32_t slot)
 {
@@ -371,6 +418,8 @@ void FontClass::registerFont(ClassClosure* font)
         }
     }
     pushAtom(list, object->atom());
+    if (vmCore && !coreplayer::coreService(*vmCore, coreplayer::CoreServiceSlot::RegisteredFonts))
+        coreplayer::setCoreService(*vmCore, coreplayer::CoreServiceSlot::RegisteredFonts, std::make_unique<ScriptRegisteredFonts>());
 }
 
 } // namespace qorex

@@ -26,7 +26,7 @@ constexpr Name kNames[] = {
     { 87, "DefineBinaryData" }, { 94, "PlaceObject4" },
     { 3, "FreeCharacter" }, { 12, "DoAction" }, { 13, "DefineFontInfo" }, { 34, "DefineButton2" }, { 48, "DefineFont2" },
     { 57, "ImportAssets" }, { 59, "DoInitAction" }, { 60, "DefineVideoStream" }, { 61, "VideoFrame" },
-    { 62, "DefineFontInfo2" }, { 65, "ScriptLimits" }, { 66, "SetTabIndex" }, { 75, "DefineFont3" }, { 93, "EnableTelemetry" }, { 14, "DefineSound" },
+    { 62, "DefineFontInfo2" }, { 65, "ScriptLimits" }, { 66, "SetTabIndex" }, { 75, "DefineFont3" }, { 91, "DefineFont4" }, { 93, "EnableTelemetry" }, { 14, "DefineSound" },
 };
 
 

@@ -3,6 +3,7 @@
 // the player's clock) by the main view's client, hiding and showing through
 // the main view's cursor, the input mode and mapTouchToMouse.
 
+#include "player/net/platform/PlatformObjects.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/events/devices/CursorScript.h"
 #include "tests/player/events/PlayerMovieCode.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,62 @@ TEST(MouseClassTest, TheCursorTakesTheFiveNamesAndRefusesOthers)
         EXPECT_EQ(w.player->input().forcedCursor, 0);
         EXPECT_EQ(text(top->getPublicProperty(mouse, core->strings().internStringLatin1("supportsCursor")), core), "true");
     });
+}
+
+// Where the platform-object factory gives the null cursor helper: a player
+// that shows its stage in no view, a worker's core (also beside a view), and
+// a player that holds the worker's factory. Every member answers "no
+// cursor" and nothing raises, is stored or reaches the view.
+TEST(MouseClassTest, WithoutAViewOrInAWorkerTheCursorIsInert)
+{
+    struct Case {
+        const char* what;
+        bool view;
+        bool worker;
+        bool workerFactory;
+    } cases[] = {
+        {"a player without a view", false, false, false},
+        {"a worker's core beside a view", true, true, false},
+        {"a player holding the worker's factory", true, false, true},
+    };
+    for (const Case& c : cases) {
+        ViewWorld w;
+        if (!c.view) {
+            w.shell.reset();
+            w.view.reset();
+            w.client = nullptr;
+        } else {
+            w.player->setMainView(w.view.get());
+        }
+        if (c.workerFactory)
+            w.player->setPlatformObjectFactory(std::make_unique<WorkerPlatformObjectFactory>());
+        ASSERT_EQ(w.player->showsStage(), c.view) << c.what;
+        w.player->input().forcedCursor = View::kCursorButton;
+        asMovieCodeOf(w.player, [&](PlayerOxmCore* core, PlayerToplevel* top) {
+            CursorScript s(core, top);
+            Atom mouse = s.mouse();
+            EXPECT_EQ(s.get(mouse, "supportsCursor"), kFalseAtom) << c.what;
+            EXPECT_EQ(s.get(mouse, "supportsNativeCursor"), kFalseAtom) << c.what;
+            for (Atom name : {s.str("Hand"), s.str("hand"), s.str("wand"), kNullObjectAtom}) {
+                Raised r = raisedBy(core, [&] { s.set(mouse, "cursor", name); });
+                EXPECT_EQ(r.classId, -2) << c.what << ": #" << r.id;
+                EXPECT_TRUE(isNullAtom(s.get(mouse, "cursor"))) << c.what;
+            }
+            Raised r = raisedBy(core, [&] {
+                s.registerCursor("pin", s.cursorData(s.list({s.bitmap(1, 1, {0xffff0000})}), 0, 0));
+                s.choose("pin");
+                s.call(mouse, "registerCursor", {kNullObjectAtom, kNullObjectAtom});
+                s.unregisterCursor("pin");
+            });
+            EXPECT_EQ(r.classId, -2) << c.what << ": #" << r.id;
+            EXPECT_TRUE(isNullAtom(s.get(mouse, "cursor"))) << c.what;
+        }, c.worker);
+        EXPECT_EQ(w.player->input().forcedCursor, View::kCursorButton) << c.what;
+        EXPECT_TRUE(w.player->input().registeredCursors.empty()) << c.what;
+        if (w.client) {
+            EXPECT_EQ(w.client->count("setCursor") + w.client->count("setCustomCursor"), 0u) << c.what;
+        }
+    }
 }
 
 // A 3 x 2 cursor: opaque red, transparent, half-transparent green; opaque

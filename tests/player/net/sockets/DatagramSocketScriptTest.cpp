@@ -31,12 +31,14 @@ using qorex::Atom;
 // A UDP socket of the test on 127.0.0.1 and a port of the system's choice.
 class UdpPeer {
 public:
-    UdpPeer()
+    // On 'port' (0: one of the system's choice); port() is 0 when it is taken.
+    explicit UdpPeer(uint16_t port = 0)
     {
         m_descriptor = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in at {};
         at.sin_family = AF_INET;
         at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        at.sin_port = htons(port);
         socklen_t length = sizeof at;
         if (::bind(m_descriptor, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0
             && ::getsockname(m_descriptor, reinterpret_cast<sockaddr*>(&at), &length) == 0)
@@ -285,6 +287,64 @@ TEST(DatagramSocketScript, RemoteContentMayNotMakeOne)
     SocketScriptRun run("http://localhost/lab.qvx");
     ASSERT_TRUE(run.load());
     run.bound.enter([&] { EXPECT_EQ(run.attempt([&] { return run.bound.call("makeDatagram"); }), "#3205"); });
+}
+
+// A datagram socket bound to 127.0.0.1 and a port of the system's choice, receiving.
+Atom receiving(SocketScriptRun& run, uint16_t& port)
+{
+    Atom d = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        d = run.socket("makeDatagram");
+        EXPECT_EQ(run.call(d, "bind", {run.number(0), run.text("127.0.0.1")}), "undefined");
+        EXPECT_EQ(run.call(d, "receive"), "undefined");
+        port = uint16_t(std::stoi(run.get(d, "localPort")));
+    });
+    return d;
+}
+
+// A reset of the player ends a receiving socket that its script object
+// still holds: the receive thread leaves its wait and the port closes
+// without an event, so it binds again.
+TEST(DatagramSocketScript, ThePlayersEndFreesThePortOfASocketStillHeld)
+{
+    SocketScriptRun run;
+    ASSERT_TRUE(run.load());
+    uint16_t port = 0;
+    Atom d = receiving(run, port);
+    ASSERT_NE(port, 0);
+    run.bound.enter([&] { run.player()->resetPlayer(false); });
+    run.bound.enter([&] {
+        EXPECT_EQ(run.get(d, "bound"), "false");
+        EXPECT_EQ(run.get(d, "localPort"), "0");
+        EXPECT_EQ(run.call(d, "close"), "#2002");
+    });
+    // The thread closes the descriptor as it leaves.
+    EXPECT_TRUE(run.pumpMessagesUntil([&] { return UdpPeer(port).port() == port; })) << "port " << port << " stays taken";
+    run.bound.enter([&] {
+        EXPECT_EQ(run.types(), "");
+        Atom again = run.socket("makeDatagram");
+        EXPECT_EQ(run.call(again, "bind", {run.number(port), run.text("127.0.0.1")}), "undefined");
+        EXPECT_EQ(run.call(again, "close"), "undefined");
+    });
+}
+
+// A worker's factory makes the same datagram socket as the main player's.
+TEST(DatagramSocketScript, AWorkersSocketReceives)
+{
+    SocketScriptRun run("app:/lab.qvx", 13, true);
+    ASSERT_TRUE(run.load());
+    uint16_t port = 0;
+    Atom d = receiving(run, port);
+    UdpPeer peer;
+    ASSERT_TRUE(peer.sendTo(port, "from the peer"));
+    ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.events() == 1; })) << run.types();
+    run.bound.enter([&] {
+        Atom e = run.event(0);
+        EXPECT_EQ(run.get(e, "type"), "data");
+        EXPECT_EQ(run.get(e, "srcPort"), std::to_string(peer.port()));
+        EXPECT_EQ(run.get(run.bound.call("get", {e, run.text("data")}), "length"), "13");
+        EXPECT_EQ(run.call(d, "close"), "undefined");
+    });
 }
 
 } // namespace

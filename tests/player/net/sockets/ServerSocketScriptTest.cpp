@@ -94,6 +94,19 @@ private:
     int m_output = -1;
 };
 
+// Whether a new TCP socket binds to 127.0.0.1:'port'.
+bool tcpPortFree(uint16_t port)
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(probe);
+    return bound;
+}
+
 // A server socket listening on 127.0.0.1 and a port of the system's choice.
 Atom listening(SocketScriptRun& run, uint16_t& port)
 {
@@ -240,6 +253,45 @@ TEST(ServerSocketScript, CloseWhileTheAcceptThreadWaitsFreesThePort)
         Atom again = run.socket("makeServer");
         EXPECT_EQ(run.call(again, "bind", {run.number(port), run.text("127.0.0.1")}), "undefined")
             << "the port is free again";
+    });
+}
+
+// A reset of the player ends its server sockets while their script objects
+// live on: the accept thread leaves its wait and the listening port closes,
+// a socket bound but not listening lets go of its port at once, and
+// neither dispatches anything. Both ports bind again.
+TEST(ServerSocketScript, ThePlayersEndFreesThePortsOfSocketsStillHeld)
+{
+    SocketScriptRun run;
+    ASSERT_TRUE(run.load());
+    uint16_t port = 0, boundPort = 0;
+    Atom s = listening(run, port);
+    Atom b = qorex::kNullObjectAtom;
+    run.bound.enter([&] {
+        b = run.socket("makeServer");
+        EXPECT_EQ(run.call(b, "bind", {run.number(0), run.text("127.0.0.1")}), "undefined");
+        boundPort = uint16_t(std::stoi(run.get(b, "localPort")));
+    });
+    ASSERT_TRUE(qnet::testing::connects("127.0.0.1", port));
+    ASSERT_TRUE(run.pumpMessagesUntil([&] { return run.events() == 1; })) << run.types();
+    run.bound.enter([&] { run.player()->resetPlayer(false); });
+    // Binding, unlike connecting, does not wake a thread waiting to accept.
+    EXPECT_TRUE(run.pumpMessagesUntil([&] { return tcpPortFree(port); }))
+        << "the accept thread is still waiting on the listening descriptor";
+    run.bound.enter([&] {
+        EXPECT_EQ(run.types(), "connect") << "nothing is dispatched at the player's end";
+        for (Atom held : {s, b}) {
+            EXPECT_EQ(run.get(held, "listening"), "false");
+            EXPECT_EQ(run.get(held, "bound"), "false");
+            EXPECT_EQ(run.get(held, "localPort"), "0");
+            EXPECT_EQ(run.call(held, "close"), "#2002");
+        }
+        for (uint16_t taken : {port, boundPort}) {
+            Atom again = run.socket("makeServer");
+            EXPECT_EQ(run.call(again, "bind", {run.number(taken), run.text("127.0.0.1")}), "undefined")
+                << "port " << taken << " is free again";
+            EXPECT_EQ(run.call(again, "close"), "undefined");
+        }
     });
 }
 

@@ -156,8 +156,9 @@ inline const std::string kSocketScriptProgram = std::string(R"(
 
 class SocketScriptRun {
 public:
-    explicit SocketScriptRun(const char* movieURL = "app:/lab.qvx", int32_t contentVersion = 13)
-        : bound(fixture, options(movieURL))
+    // 'worker': the code runs on a worker's core of the player.
+    explicit SocketScriptRun(const char* movieURL = "app:/lab.qvx", int32_t contentVersion = 13, bool worker = false)
+        : bound(fixture, options(movieURL, worker))
     {
         bound.player()->rootMovie().version = contentVersion;
     }
@@ -259,10 +260,11 @@ public:
     }
 
 private:
-    static BoundPlayer::Options options(const char* movieURL)
+    static BoundPlayer::Options options(const char* movieURL, bool worker)
     {
         BoundPlayer::Options o;
         o.movieURL = movieURL;
+        o.worker = worker;
         return o;
     }
 };

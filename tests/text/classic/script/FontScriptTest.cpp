@@ -6,6 +6,8 @@
 #include "tests/player/session/SessionRun.h"
 #include "tools/qvx/QvxText.h"
 
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/runner/ScriptThread.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -26,8 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <strings.h>
@@ -103,7 +106,7 @@ const char* const kFonts =
     "DefineFont version=3 id=2 name=\"courier\" glyphs=65:\"M 0,0 l 100,0 l 0,100\",66:\"M 0,0 l 50,0 l 0,50\" layout=900,200,0 advances=500,500\n"
     "DefineFont version=2 id=3 name=\"NoLayout\" glyphs=65:\"M 0,0 l 100,0 l 0,100\"\n";
 
-void inSession(const std::vector<uint8_t>& movie, const std::function<void(Script&)>& body)
+void inSession(const std::vector<uint8_t>& movie, const std::function<void(Script&, test::SessionRun&)>& body)
 {
     test::SessionRun run(movie);
     run.ticks(1);
@@ -112,10 +115,30 @@ void inSession(const std::vector<uint8_t>& movie, const std::function<void(Scrip
         EXPECT_TRUE(run.session().runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
             Script s {core, top};
             ran = true;
-            body(s);
+            body(s, run);
         })) << run.session().scriptError();
     });
     EXPECT_TRUE(ran);
+}
+
+void inSession(const std::vector<uint8_t>& movie, const std::function<void(Script&)>& body)
+{
+    inSession(movie, [&](Script& s, test::SessionRun&) { body(s); });
+}
+
+// A movie of the session's timelines whose first frame has run, made a
+// child of 'parent' (it leaves its parent when it goes).
+std::unique_ptr<ScriptPlayer> childMovie(test::SessionRun& run, ScriptPlayer& parent, const std::string& lines, int32_t depth)
+{
+    const std::vector<uint8_t> bytes = fontMovie(lines);
+    auto child = std::make_unique<ScriptPlayer>(run.session().movie().host());
+    EXPECT_TRUE(child->attachMovieBytes(bytes.data(), int32_t(bytes.size()), int32_t(bytes.size())));
+    child->setRunsVmCode(true);
+    child->attachDisplayList(&run.session().displayList(), false);
+    child->setDepth(depth);
+    child->advanceFrame();
+    parent.addChildMovie(child.get());
+    return child;
 }
 
 TEST(FontScript, EnumerateFontsListsTheMoviesFontsWithNamesSortedIgnoringCase)
@@ -180,6 +203,75 @@ TEST(FontScript, AFontWithoutLayoutDataHasNoGlyphs)
         EXPECT_EQ(s.text(s.call(own, "hasGlyphs", {s.str("")})), "false");
         EXPECT_EQ(s.text(s.call(own, "hasGlyphs", {s.str("A")})), "false");
         EXPECT_EQ(s.describe(s.call(cls, "enumerateFonts")), (std::vector<std::string> {"Arial/bold/embedded", "courier/regular/embedded"}));
+    });
+}
+
+// The fonts of the movies the root movie holds are listed with its own, a
+// child's child too; DefineFont4 fonts with font data come from their own
+// table as "embeddedCFF" (a nameless one as "Builtin-Notdef"), and one
+// without data is left out.
+TEST(FontScript, EnumerateFontsWalksTheChildMoviesAndTheDefineFourTable)
+{
+    inSession(fontMovie(kFonts), [](Script& s, test::SessionRun& run) {
+        ScriptPlayer& root = run.session().movie();
+        std::unique_ptr<ScriptPlayer> child = childMovie(run, root,
+            "DefineFont version=2 id=1 name=\"Times\" flags=2 glyphs=66:\"M 0,0 l 100,0 l 0,100\" layout=900,200,0 advances=500\n"
+            "DefineFont4 id=2 name=\"Hollow\" flags=1", 10);
+        std::unique_ptr<ScriptPlayer> grandchild = childMovie(run, *child,
+            "DefineFont4 id=1 name=\"Sans\" flags=5 data=4f54544f00010000\nDefineFont4 id=2 name=\"\" flags=4 data=00", 11);
+        const Atom fonts = s.call(s.fontClass(), "enumerateFonts");
+        EXPECT_EQ(s.describe(fonts), (std::vector<std::string> {"Arial/bold/embedded", "Builtin-Notdef/regular/embeddedCFF",
+                                                                 "courier/regular/embedded", "Sans/bold/embeddedCFF",
+                                                                 "Times/italic/embedded"}));
+        // The child's font finds its glyphs through the key it was listed
+        // under; the DefineFont4 one has a usable table (the empty text),
+        // but no character of it has a glyph while the text engine gives
+        // DefineFont4 fonts no character map.
+        std::vector<Atom> listed = s.elements(fonts);
+        ASSERT_EQ(listed.size(), 5u);
+        struct Case {
+            size_t font;
+            const char* text;
+            const char* has;
+        } cases[] = {{4, "B", "true"}, {4, "A", "false"}, {3, "", "true"}, {3, "A", "false"}};
+        for (const Case& c : cases)
+            EXPECT_EQ(s.text(s.call(listed[c.font], "hasGlyphs", {s.str(c.text)})), c.has) << c.font << " " << c.text;
+        grandchild.reset();
+        EXPECT_EQ(s.elements(s.call(s.fontClass(), "enumerateFonts")).size(), 3u) << "a movie gone is no longer walked";
+    });
+}
+
+// A font registered by script code serves a text field's font lookup in a
+// movie that defines no font of that name: a child movie asking for the
+// registered bold Arial by name and style finds the root movie's
+// definition, under the alternatives of a regular request too.
+TEST(FontScript, ARegisteredFontServesTheFontLookupOfAnotherMovie)
+{
+    inSession(fontMovie(std::string(kFonts) + "SymbolClass symbols=1:\"zolvo.text.Font\""), [](Script& s, test::SessionRun& run) {
+        ScriptPlayer& root = run.session().movie();
+        std::unique_ptr<ScriptPlayer> child = childMovie(run, root, "", 10);
+        SCharacter* arial = root.dictionary().find(1);
+        ASSERT_NE(arial, nullptr);
+        constexpr uint8_t kRegular = 0, kBold = 1;
+        EXPECT_EQ(ScriptThread::findFontByNameAndStyle(child.get(), "Arial", kBold, false, true), nullptr) << "before registering";
+        EXPECT_EQ(s.attempt([&] { s.call(s.fontClass(), "registerFont", {s.fontClass()}); }), "");
+        struct Case {
+            uint8_t style;
+            bool font4Table;
+            bool alternatives;
+            bool found;
+        } cases[] = {
+            {kBold, false, false, true},
+            {kRegular, false, true, true},
+            {kRegular, false, false, false},
+            {kBold, true, true, false},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(ScriptThread::findFontByNameAndStyle(child.get(), "Arial", c.style, c.font4Table, c.alternatives),
+                      c.found ? arial : nullptr)
+                << "style " << int(c.style) << " font4 " << c.font4Table << " alternatives " << c.alternatives;
+        EXPECT_EQ(ScriptThread::findFontByNameAndStyle(child.get(), "courier", kRegular, false, true), nullptr)
+            << "only registered fonts are found beyond the movie";
     });
 }
 

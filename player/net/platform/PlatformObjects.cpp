@@ -1,0 +1,69 @@
+#include "player/net/platform/PlatformObjects.h"
+
+#include "platform/device/DeviceProfile.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/events/devices/MouseCursorHelper.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/net/platform/CameraHelper.h"
+#include "player/net/sockets/DatagramSocketNatives.h"
+
+namespace coreplayer {
+
+namespace {
+
+// Both hold no state: one of each serves every player.
+MainPlatformObjectFactory& mainFactory()
+{
+    static MainPlatformObjectFactory factory;
+    return factory;
+}
+
+WorkerPlatformObjectFactory& workerFactory()
+{
+    static WorkerPlatformObjectFactory factory;
+    return factory;
+}
+
+} // namespace
+
+std::unique_ptr<CameraHelper> MainPlatformObjectFactory::createCameraHelper(PlayerToplevel& toplevel)
+{
+    return std::make_unique<CameraHelper>(toplevel.playerCore()->deviceProfile().machine);
+}
+
+std::unique_ptr<MouseCursorHelper> MainPlatformObjectFactory::createMouseCursorHelper(PlayerToplevel& toplevel)
+{
+    CorePlayer* player = toplevel.playerCore()->corePlayer();
+    if (player && player->showsStage())
+        return std::make_unique<PlayerMouseCursorHelper>(&toplevel);
+    return std::make_unique<NullMouseCursorHelper>(&toplevel);
+}
+
+std::unique_ptr<qorex::DatagramSocketImpl> MainPlatformObjectFactory::createDatagramSocket(qorex::DatagramSocketObject* owner)
+{
+    return std::make_unique<qorex::DatagramSocketImpl>(owner);
+}
+
+std::unique_ptr<CameraHelper> WorkerPlatformObjectFactory::createCameraHelper(PlayerToplevel&)
+{
+    return std::make_unique<NullCameraHelper>();
+}
+
+std::unique_ptr<MouseCursorHelper> WorkerPlatformObjectFactory::createMouseCursorHelper(PlayerToplevel& toplevel)
+{
+    return std::make_unique<NullMouseCursorHelper>(&toplevel);
+}
+
+PlatformObjectFactory& platformObjectsOf(PlayerToplevel& toplevel)
+{
+    PlayerOxmCore* core = toplevel.playerCore();
+    if (core->isWorkerCore())
+        return workerFactory();
+    if (CorePlayer* player = core->corePlayer())
+        if (PlatformObjectFactory* own = player->platformObjectFactory())
+            return *own;
+    return mainFactory();
+}
+
+} // namespace coreplayer

@@ -1,0 +1,32 @@
+#pragma once
+// The two factories of platform objects and the lookup that picks one.
+// The main player's makes the working helpers: the cursor helper of a
+// player that shows its stage in a view (a window, or the recording client
+// that stands in for one) and the null one without a view, since a
+// headless player has no pointer to shape; the camera helper over the
+// device record. A worker's factory makes the inert variants. Both make
+// the same DatagramSocketImpl.
+
+#include "player/core/platform/PlatformObjectFactory.h"
+
+namespace coreplayer {
+
+class MainPlatformObjectFactory : public PlatformObjectFactory {
+public:
+    std::unique_ptr<CameraHelper> createCameraHelper(PlayerToplevel& toplevel) override;
+    std::unique_ptr<MouseCursorHelper> createMouseCursorHelper(PlayerToplevel& toplevel) override;
+    std::unique_ptr<qorex::DatagramSocketImpl> createDatagramSocket(qorex::DatagramSocketObject* owner) override;
+};
+
+class WorkerPlatformObjectFactory final : public MainPlatformObjectFactory {
+public:
+    std::unique_ptr<CameraHelper> createCameraHelper(PlayerToplevel& toplevel) override;
+    std::unique_ptr<MouseCursorHelper> createMouseCursorHelper(PlayerToplevel& toplevel) override;
+};
+
+// The factory code of 'toplevel' makes its platform objects with: a
+// worker's core uses the worker's factory; otherwise the player's own when
+// it holds one, else the main player's.
+PlatformObjectFactory& platformObjectsOf(PlayerToplevel& toplevel);
+
+} // namespace coreplayer
