@@ -163,8 +163,17 @@ public:
     }
     OxmObject* array(std::vector<Atom> values) { return bound.toplevel()->newArray(values.data(), uint32_t(values.size())); }
     uint32_t lengthOf(Atom array) { return atomPointer<OxmObject>(array)->getLengthProperty(); }
+    // A new icon of player class 'id' with a recording peer attached.
+    template<class Object, class Peer>
+    Object* withPeer(uint32_t id)
+    {
+        auto* icon = static_cast<Object*>(make(id));
+        icon->attachPeer(std::make_unique<Peer>(log));
+        return icon;
+    }
 
     BoundPlayer bound;
+    PeerLog log;
 };
 
 TEST(Icons, APeerlessTrayIconKeepsOnlyItsTooltip)
@@ -227,14 +236,12 @@ TEST(Icons, BitmapsReachThePeerOnlyWhenEveryElementIsAValidBitmap)
             SCOPED_TRACE(std::string(c.expect.name) + (iconClass == classes::DockIcon::id ? " (dock)" : " (tray)"));
             PlayerFixture fixture;
             IconRun run(fixture);
-            PeerLog log;
+            const PeerLog& log = run.log;
             run.bound.enter([&] {
                 run.load();
-                OxmObject* icon = run.make(iconClass);
-                if (auto* tray = dynamic_cast<SystemTrayIconObject*>(icon))
-                    tray->attachPeer(std::make_unique<TrayPeer>(log));
-                else
-                    static_cast<DockIconObject*>(icon)->attachPeer(std::make_unique<DockPeer>(log));
+                OxmObject* icon = iconClass == classes::DockIcon::id
+                    ? static_cast<OxmObject*>(run.withPeer<DockIconObject, DockPeer>(iconClass))
+                    : run.withPeer<SystemTrayIconObject, TrayPeer>(iconClass);
                 BitmapDataObject* first = run.bitmapData();
                 BitmapDataObject* second = run.bitmapData();
                 Atom value = kNullObjectAtom;
@@ -285,11 +292,10 @@ TEST(Icons, TooltipsAndMenusReachATrayPeer)
 {
     PlayerFixture fixture;
     IconRun run(fixture);
-    PeerLog log;
+    const PeerLog& log = run.log;
     run.bound.enter([&] {
         run.load();
-        auto* tray = static_cast<SystemTrayIconObject*>(run.make(classes::SystemTrayIcon::id));
-        tray->attachPeer(std::make_unique<TrayPeer>(log));
+        auto* tray = run.withPeer<SystemTrayIconObject, TrayPeer>(classes::SystemTrayIcon::id);
         run.set(tray->atom(), "tooltip", run.text("Lab"));
         run.set(tray->atom(), "tooltip", kNullObjectAtom);
         EXPECT_EQ(log.tooltips, (std::vector<std::string> {"Lab", "(null)"}));
@@ -310,11 +316,10 @@ TEST(Icons, BounceIsCriticalOnlyForTheCriticalConstantItself)
 {
     PlayerFixture fixture;
     IconRun run(fixture);
-    PeerLog log;
+    const PeerLog& log = run.log;
     run.bound.enter([&] {
         run.load();
-        auto* dock = static_cast<DockIconObject*>(run.make(classes::DockIcon::id));
-        dock->attachPeer(std::make_unique<DockPeer>(log));
+        auto* dock = run.withPeer<DockIconObject, DockPeer>(classes::DockIcon::id);
         Atom critical = run.get(run.cls(classes::NotificationType::id)->atom(), "CRITICAL");
         CoreStrings& strings = run.bound.core()->strings();
         const Atom priorities[] = {
@@ -338,11 +343,10 @@ TEST(Icons, AWindowIconKeepsItsArrayAndAsksThePeerToDropItsBitmaps)
 {
     PlayerFixture fixture;
     IconRun run(fixture);
-    PeerLog log;
+    const PeerLog& log = run.log;
     run.bound.enter([&] {
         run.load();
-        auto* window = static_cast<WindowIconObject*>(run.make(classes::NativeWindowIcon::id));
-        window->attachPeer(std::make_unique<WindowPeer>(log));
+        auto* window = run.withPeer<WindowIconObject, WindowPeer>(classes::NativeWindowIcon::id);
         OxmObject* bitmaps = run.array({run.bitmapData()->atom()});
         run.set(window->atom(), "bitmaps", bitmaps->atom());
         EXPECT_EQ(run.get(window->atom(), "bitmaps"), bitmaps->atom());
