@@ -14,6 +14,8 @@
 #include "render/raster/geom/RectangleConversion.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/strings/String.h"
 
 namespace coreplayer {
 
@@ -38,6 +40,19 @@ uint64_t BitmapDataObject::bytesUsed() const
 }
 
 BitmapDataObject* BitmapDataObject::cast(qorex::OxmObject* object) { return dynamic_cast<BitmapDataObject*>(object); }
+
+BitmapDataObject* BitmapDataObject::fromArgument(PlayerToplevel* top, qorex::Atom value)
+{
+    qorex::OxmObject* object = qorex::isObjectAtom(value) ? qorex::atomPointer<qorex::OxmObject>(value) : nullptr;
+    BitmapDataObject* data = cast(object);
+    if (auto* bitmapObject = dynamic_cast<BitmapObject*>(object))
+        data = bitmapObject->get_bitmapData();
+    if (!data || !data->bitmap() || !data->bitmap()->hasPixels()) {
+        qorex::CoreStrings& strings = top->core()->strings();
+        top->throwArgumentError(kIncorrectType, strings.newStringUTF8("0"), strings.newStringUTF8("BitmapData"));
+    }
+    return data;
+}
 
 BitmapOwner BitmapDataObject::owner() const { return ownerOf(*this); }
 

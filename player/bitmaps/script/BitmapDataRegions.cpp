@@ -144,12 +144,7 @@ bool BitmapDataObject::hitTest(qorex::OxmObject* firstPoint, uint32_t firstAlpha
         checkPlacement(store, p1, "firstPoint");
         return hitTestPoint(store, t1, p1, pointArgument(qorex::atomPointer<qorex::OxmObject>(secondObject)));
     }
-    qorex::OxmObject* object = qorex::isObjectAtom(secondObject) ? qorex::atomPointer<qorex::OxmObject>(secondObject) : nullptr;
-    BitmapDataObject* other = cast(object);
-    if (auto* bitmapObject = dynamic_cast<BitmapObject*>(object))
-        other = bitmapObject->get_bitmapData();
-    if (!other || !other->bitmap() || !other->bitmap()->hasPixels())
-        top->throwArgumentError(kIncorrectType, core->strings().newStringUTF8("0"), core->strings().newStringUTF8("BitmapData"));
+    BitmapDataObject* other = fromArgument(top, secondObject);
     other->checkValid(true);
     if (!secondBitmapDataPoint)
         top->throwNullArgumentError("secondBitmapDataPoint");

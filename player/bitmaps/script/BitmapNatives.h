@@ -59,6 +59,10 @@ public:
     // A new BitmapData(1, 1) of the player class (never a subclass).
     static BitmapDataObject* construct1x1(PlayerToplevel* top);
     static BitmapDataObject* cast(qorex::OxmObject* object);
+    // The BitmapData an argument gives: a BitmapData, or the bitmapData of
+    // a Bitmap; ArgumentError 2005 ("0", "BitmapData") for any other value
+    // and for one without pixels (disposed). Its pending image stays.
+    static BitmapDataObject* fromArgument(PlayerToplevel* top, qorex::Atom value);
 
     // ---- Natives ----
     void ctor(int32_t width, int32_t height, bool transparent, uint32_t fillColor);

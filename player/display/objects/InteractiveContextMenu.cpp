@@ -10,6 +10,7 @@
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/host/window/NativeMenuObjects.h"   // and the menu types
 #include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/ContextMenu.h"
@@ -120,7 +121,8 @@ void listenForContextMenu(script::Env env, InteractiveObject* self)
 
 } // namespace
 
-OxmObject* InteractiveObjectBodies::get_contextMenu(script::Env env, InteractiveObject* self)
+// Every menu stored here is a NativeMenu (the setter's type and the menus made below).
+MenuObject* InteractiveObjectBodies::get_contextMenu(script::Env env, InteractiveObject* self)
 {
     if (self->_isRichTextEditor() && !self->contextMenu()) {
         OxmObject* menu = eb::constructClass(env, classes::ContextMenu::names::self, {});
@@ -133,10 +135,10 @@ OxmObject* InteractiveObjectBodies::get_contextMenu(script::Env env, Interactive
             self->setContextMenu(_defaultZP9ContextMenu(env, self));
         }
     }
-    return self->contextMenu();
+    return static_cast<MenuObject*>(self->contextMenu());
 }
 
-void InteractiveObjectBodies::set_contextMenu(script::Env env, InteractiveObject* self, OxmObject* value)
+void InteractiveObjectBodies::set_contextMenu(script::Env env, InteractiveObject* self, MenuObject* value)
 {
     listenForContextMenu(env, self);
     self->setContextMenu(value);
@@ -159,9 +161,9 @@ void InteractiveObjectBodies::configureClipboardItems(script::Env env, Interacti
     script::setProperty(env, target, kSelectAll, kTrueAtom);
 }
 
-OxmObject* InteractiveObjectBodies::_defaultZP9ContextMenu(script::Env env, InteractiveObject* self)
+MenuObject* InteractiveObjectBodies::_defaultZP9ContextMenu(script::Env env, InteractiveObject* self)
 {
-    OxmObject* menu = eb::constructClass(env, classes::NativeMenu::names::self, {});
+    auto* menu = static_cast<MenuObject*>(eb::constructClass(env, classes::NativeMenu::names::self, {}));
     const Atom onSelect = script::getProperty(env, self->atom(), classes::InteractiveObject::names::onEditItemSelect);
     for (int32_t i = 0; i < InteractiveObject::kEditItems; ++i) {
         const coreplayer::EditMenuRow& row = coreplayer::kEditMenuRows[size_t(i)];

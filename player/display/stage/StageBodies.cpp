@@ -4,6 +4,7 @@
 
 #include "player/display/stage/StageNatives.h"
 #include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/host/window/NativeMenuObjects.h"   // and the menu types
 #include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
@@ -195,7 +196,7 @@ void StageBodies::set_tabIndex(script::Env, StageObject* self, int32_t) { refuse
 void StageBodies::set_focusRect(script::Env, StageObject* self, Atom) { refuse(self); }
 void StageBodies::set_mouseEnabled(script::Env, StageObject* self, bool) { refuse(self); }
 void StageBodies::set_accessibilityImplementation(script::Env, StageObject* self, Atom) { refuse(self); }
-void StageBodies::set_contextMenu(script::Env, StageObject* self, OxmObject*) { refuse(self); }
+void StageBodies::set_contextMenu(script::Env, StageObject* self, MenuObject*) { refuse(self); }
 TextSnapshotObject* StageBodies::get_textSnapshot(script::Env, StageObject* self) { refuse(self); }
 
 } // namespace qorex::scriptblocks::player

@@ -86,6 +86,7 @@ constexpr int32_t kWindowClosed = 3200;
 constexpr int32_t kApplicationFeatureError = 3205;
 constexpr int32_t kCannotSetProperty = 3206;
 constexpr int32_t kCodeImportRefused = 3226;
+constexpr int32_t kBufferTooBig = 3670;
 constexpr int32_t kCouldNotCreate = 3685;
 constexpr int32_t kNeedsCreateListener = 3688;
 constexpr int32_t kOperationFailed = 3699;

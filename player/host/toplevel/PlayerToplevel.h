@@ -132,6 +132,9 @@ public:
 
     // ---- Security errors (SecurityError). ----
     void throwSecurityError(SecurityViolation kind, qorex::String* name, qorex::String* url1, qorex::String* url2);
+    // IllegalOperationError 3731: what exists only in the root player
+    // (menus, for one) was asked for elsewhere.
+    [[noreturn]] void throwUnsupportedError();
 
     // ---- Serialisation: encoding 3 and above AMF3; below 3 AMF0 (Error 1001 until it exists). ----
     qorex::Atom readObject(uint32_t encoding, NativeByteSource& source);

@@ -47,6 +47,8 @@ String* text(OxmCore* core, const char* s) { return core->strings().newStringUTF
 
 void PlayerToplevel::throwNoSecurityContext() { throwErrorOfClass(BuiltinClassId::SecurityError, kNoSecurityContext); }
 
+void PlayerToplevel::throwUnsupportedError() { throwIllegalOperationError(kNotInThisContext); }
+
 PlayerCodeContext* PlayerToplevel::currentCodeContext()
 {
     CodeContext* context = core()->findCodeContext();

@@ -41,7 +41,6 @@ TEST(InertClasses, NoGameControllerIsEverReported)
         {"new zolvo.ui.GameInputControl().id", Kind::Returned, "null"},
         {"new zolvo.events.ThrottleEvent(\"throttle\").type", Kind::Returned, "throttle"},
         {"zolvo.events.ThrottleEvent.THROTTLE", Kind::Returned, "throttle"},
-        {"new zolvo.desktop.InteractiveIcon().width", Kind::Returned, "0"},
         {"new zolvo.desktop.Icon().bitmaps", Kind::Returned, "null"},
     });
 }

@@ -171,6 +171,7 @@ constexpr RaisedId kRaisedIds[] = {
         {kApplicationFeatureError, "Only application-sandbox content can access this feature."},
         {kCannotSetProperty, "Caller %1 cannot set LoaderInfo property %2."},
         {kCodeImportRefused, "Cannot import a QVX file when LoaderContext.allowCodeImport is false."},
+        {kBufferTooBig, "Buffer too big."},
         {kCouldNotCreate, "Could not create renderer."},
         {kNeedsCreateListener, "You must add an event listener for the context3DCreate event before requesting a new Context3D."},
         {kOperationFailed, "Requested Operation failed to complete"},
