@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     LocaleObject::release(requested);
     if (!g_format)
         abort();
+    std::atexit([] { LocaleDateFormat::close(g_format); });
     return 0;
 }
 

@@ -33,6 +33,13 @@ LocaleNumberFormat* open(int32_t kind, const char* locale)
 
 constexpr char16_t kGuard = 0x5A5A;
 
+void closeFormats()
+{
+    for (LocaleNumberFormat* format : g_formats)
+        LocaleNumberFormat::close(format);
+    g_formats.clear();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -52,6 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     LocaleNumberFormat::setAttribute(trailing, nf::kNegativeCurrencyFormat, 10, &s);
     LocaleNumberFormat::setAttribute(trailing, nf::kPositiveCurrencyFormat, 3, &s);
     g_formats.push_back(trailing);
+    std::atexit(closeFormats);
     return 0;
 }
 

@@ -147,6 +147,10 @@ TEST(FormatterScript, DatesThroughProbes)
         {"new " GLOB "DateTimeFormatter(\"en-US\")..formatUTC(new Date(-11662963200000)).lastOperationStatus", Kind::Returned,
          "illegalArgumentError"},
         {"new " GLOB "DateTimeFormatter(\"en-US\").formatUTC(new Date(910683648000000))", Kind::Returned, ""},
+        // An invalid date reads as year 0.
+        {"new " GLOB "DateTimeFormatter(\"en-US\").format(new Date(\"not a date\"))", Kind::Returned, ""},
+        {"new " GLOB "DateTimeFormatter(\"en-US\")..format(new Date(\"not a date\")).lastOperationStatus", Kind::Returned,
+         "illegalArgumentError"},
         {"new " GLOB "DateTimeFormatter(\"en-US\").format(null)", Kind::Raised, "TypeError #2007"},
         {"new " GLOB "DateTimeFormatter(null)", Kind::Raised, "TypeError #2007"},
         // A probe's string literal is made at run time: not the core's constant.
@@ -169,6 +173,13 @@ TEST(FormatterScript, AvailableLocalesOfTheFormatters)
         {GLOB "DateTimeFormatter.getAvailableLocaleIDNames().join(\",\")", Kind::Returned, "en-US,de-DE,th-TH"},
         {"new " GLOB "DateTimeFormatter(\"th-TH@calendar=buddhist\").actualLocaleIDName", Kind::Returned,
          "th-TH@calendar=buddhist"},
+        // The fields are Gregorian; the formatter writes the requested calendar's year.
+        {"new " GLOB "DateTimeFormatter(\"de-DE@calendar=buddhist\")..setDateTimePattern(\"d/M/yyyy\").formatUTC(new Date(1798759800000))",
+         Kind::Returned, "31/12/2569"},
+        {"new " GLOB "DateTimeFormatter(\"th-TH@calendar=gregorian\")..setDateTimePattern(\"d/M/yyyy\").formatUTC(new Date(1798759800000))",
+         Kind::Returned, "31/12/2026"},
+        {"new " GLOB "DateTimeFormatter(\"th-TH\")..setDateTimePattern(\"d/M/yyyy\").formatUTC(new Date(1798759800000))",
+         Kind::Returned, "31/12/2569"},
     });
 }
 
@@ -266,6 +277,39 @@ TEST_F(FormatterScriptTest, PropertiesSetTheRecord)
         s.set(usd, "decimalSeparator", s.text("_"));
         EXPECT_EQ(s.asText(s.call(usd, "format", {s.number(2.5)})), "USD\u00A02_50");
         EXPECT_EQ(s.read(usd, "decimalSeparator"), "_");
+    });
+}
+
+// Texts longer than the first buffers (32, 128 and 1024 units) come
+// through the grown ones whole.
+TEST_F(FormatterScriptTest, LongTextsGrowTheirBuffers)
+{
+    m_bound.enter([&] {
+        Script s(m_bound);
+        const std::string literal(200, 'x');
+        Atom dates = s.make(classes::DateTimeFormatter::id, {s.text("en-US")});
+        s.call(dates, "setDateTimePattern", {s.text(("'" + literal + "' yyyy").c_str())});
+        EXPECT_EQ(s.read(dates, "lastOperationStatus"), "noError");
+        EXPECT_EQ(s.asText(s.call(dates, "getDateTimePattern")), "'" + literal + "' yyyy");
+        ClassClosure* dateClass = m_bound.toplevel()->getBuiltinClass(BuiltinClassId::Date);
+        Atom argv[2] = {dateClass->atom(), s.number(1798759800000.0)};
+        Atom date = dateClass->construct(1, argv);
+        EXPECT_EQ(s.asText(s.call(dates, "formatUTC", {date})), literal + " 2026");
+
+        Atom usd = s.make(classes::CurrencyFormatter::id, {s.text("en-US")});
+        const std::string symbol(100, 'S');
+        s.call(usd, "setCurrency", {s.text("EUR"), s.text(symbol.c_str())});
+        EXPECT_EQ(s.read(usd, "currencySymbol"), symbol);
+
+        Atom numbers = s.make(classes::NumberFormatter::id, {s.text("en-US")});
+        s.set(numbers, "fractionalDigits", s.number(999));
+        s.set(numbers, "trailingZeros", kTrueAtom);
+        s.set(numbers, "digitsType", s.number(0x104A0));
+        std::string osmanya = "\U000104A1.";
+        for (int32_t i = 0; i < 999; ++i)
+            osmanya += "\U000104A0";
+        EXPECT_EQ(s.asText(s.call(numbers, "formatNumber", {s.number(1)})), osmanya);
+        EXPECT_EQ(s.read(numbers, "lastOperationStatus"), "noError");
     });
 }
 

@@ -7,6 +7,7 @@
 #include "services/globalization/LocalePlatform.h"
 #include "tests/base/vmpi/ScopedTimeZone.h"
 #include "tests/gc/GCTestSupport.h"
+#include "tests/services/globalization/Utf16Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 
 namespace services::globalization {
 namespace {
+
+using test::utf8;
 
 namespace df = dateformat;
 
@@ -45,31 +48,6 @@ struct Format {
     Format& operator=(const Format&) = delete;
 };
 
-std::string utf8(const char16_t* text)
-{
-    std::string out;
-    for (; *text; ++text) {
-        uint32_t cp = *text;
-        if (cp >= 0xD800 && cp <= 0xDBFF && text[1])
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(*++text) - 0xDC00);
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::string pattern(LocaleDateFormat* f)
 {
