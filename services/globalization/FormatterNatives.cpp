@@ -9,7 +9,6 @@
 #include "services/globalization/LocaleNumberFormat.h"
 #include "services/globalization/LocaleObject.h"
 #include "vm/builtins/date/DateObject.h"
-#include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -63,22 +62,12 @@ constexpr int32_t kNaNConstant = 377;
 // Style codes and their constants (code 0 is "custom").
 constexpr int32_t kStyleConstants[] = {kCustomConstant, kLongConstant, kShortConstant, kNoneConstant, kMediumConstant};
 
-coreplayer::PlayerOxmCore* playerCore(qorex::OxmCore* core) { return static_cast<coreplayer::PlayerOxmCore*>(core); }
-
-String* newString(qorex::OxmCore* core, const char* text) { return CoreStrings::of(core).newStringUTF8(text); }
-
 String* newString16(qorex::OxmCore* core, const char16_t* text, int32_t length)
 {
     return CoreStrings::of(core).newStringUTF16(text, length);
 }
 
 bool isConstant(qorex::OxmCore* core, String* s, int32_t index) { return s == playerCore(core)->constantString(index); }
-
-OxmObject* newStringVector(Toplevel* top)
-{
-    auto* vectors = static_cast<qorex::VectorClass*>(top->getBuiltinClass(qorex::BuiltinClassId::Vector));
-    return vectors->newVector(top->getBuiltinClass(qorex::BuiltinClassId::String), 0);
-}
 
 // A buffer of the layer's allocator, released at the end of the scope.
 struct LayerBuffer {

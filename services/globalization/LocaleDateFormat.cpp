@@ -1,6 +1,6 @@
 #include "services/globalization/LocaleDateFormat.h"
 
-#include "services/globalization/LocaleNumberFormat.h"
+#include "services/globalization/LocaleText16.h"
 #include "services/globalization/LocalePlatform.h"
 
 #include <unicode/ucal.h>
@@ -127,14 +127,6 @@ UDateFormatSymbolType symbolType(int32_t kind)
 // The platform's weekday lists have an empty entry before Sunday.
 bool isWeekdayKind(int32_t kind) { return kind >= df::kWeekdays && kind <= df::kNarrowStandaloneWeekdays; }
 
-int32_t cutAtNul(const char16_t* text, int32_t length)
-{
-    int32_t n = 0;
-    while ((length < 0 || n < length) && text[n])
-        ++n;
-    return n;
-}
-
 } // namespace
 
 LocaleDateFormat* LocaleDateFormat::open(int32_t dateStyle, int32_t timeStyle, const LocaleObject* requested,
@@ -235,16 +227,10 @@ int32_t LocaleDateFormat::format(LocaleDateFormat* format, const DateFields& fie
     DateFormatterHolder holder {createDateFormatter(format, zone.c_str(), status)};
     if (!holder.formatter)
         return 0;
-    error = U_ZERO_ERROR;
-    const int32_t length = udat_format(holder.formatter, when, nullptr, 0, nullptr, &error);
-    if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error)) {
-        *status = status::kPlatformAPIFailed;
-        return 0;
-    }
-    std::u16string text(size_t(length), u'\0');
-    error = U_ZERO_ERROR;
-    udat_format(holder.formatter, when, text.data(), length, nullptr, &error);
-    if (U_FAILURE(error)) {
+    std::u16string text;
+    if (!readPlatformText(&text, [&](char16_t* out, int32_t n, UErrorCode* e) {
+            return udat_format(holder.formatter, when, out, n, nullptr, e);
+        })) {
         *status = status::kPlatformAPIFailed;
         return 0;
     }
@@ -293,12 +279,10 @@ int32_t LocaleDateFormat::getName(LocaleDateFormat* format, int32_t kind, int32_
         *status = status::kIndexOutOfBounds;
         return 0;
     }
-    UErrorCode error = U_ZERO_ERROR;
-    const int32_t length = udat_getSymbols(holder.formatter, type, index + first, nullptr, 0, &error);
-    std::u16string name(size_t(length > 0 ? length : 0), u'\0');
-    error = U_ZERO_ERROR;
-    udat_getSymbols(holder.formatter, type, index + first, name.data(), length, &error);
-    if (U_FAILURE(error) && error != U_STRING_NOT_TERMINATED_WARNING) {
+    std::u16string name;
+    if (!readPlatformText(&name, [&](char16_t* out, int32_t n, UErrorCode* e) {
+            return udat_getSymbols(holder.formatter, type, index + first, out, n, e);
+        })) {
         *status = status::kPlatformAPIFailed;
         return 0;
     }
@@ -334,16 +318,14 @@ int32_t LocaleDateFormat::getPattern(LocaleDateFormat* format, char16_t* destina
         return 0;
     }
     if (format->dateStyle == df::kCustom)
-        return copyLocaleText16(format->pattern, size_t(cutAtNul(format->pattern, -1)), destination, capacity, status);
+        return copyLocaleText16(format->pattern, size_t(cutAtNul16(format->pattern, -1)), destination, capacity, status);
     DateFormatterHolder holder {createDateFormatter(format, u"UTC", status)};
     if (!holder.formatter)
         return 0;
-    UErrorCode error = U_ZERO_ERROR;
-    const int32_t length = udat_toPattern(holder.formatter, false, nullptr, 0, &error);
-    std::u16string text(size_t(length > 0 ? length : 0), u'\0');
-    error = U_ZERO_ERROR;
-    udat_toPattern(holder.formatter, false, text.data(), length, &error);
-    if (U_FAILURE(error) && error != U_STRING_NOT_TERMINATED_WARNING) {
+    std::u16string text;
+    if (!readPlatformText(&text, [&](char16_t* out, int32_t n, UErrorCode* e) {
+            return udat_toPattern(holder.formatter, false, out, n, e);
+        })) {
         *status = status::kPlatformAPIFailed;
         return 0;
     }
@@ -359,7 +341,7 @@ void LocaleDateFormat::applyPattern(LocaleDateFormat* format, const char16_t* pa
         *status = status::kIllegalArgument;
         return;
     }
-    const int32_t n = length < 0 ? cutAtNul(pattern, -1) : length;
+    const int32_t n = length < 0 ? cutAtNul16(pattern, -1) : length;
     constexpr int32_t kLongest = int32_t(kPatternCapacity) - 1;
     if (n > kLongest) {
         *status = status::kPatternSyntaxError;

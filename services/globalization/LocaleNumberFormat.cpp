@@ -93,30 +93,6 @@ std::u16string platformText(UNumberFormat* formatter, UNumberFormatTextAttribute
     return U_FAILURE(error) ? std::u16string() : std::u16string(buffer, size_t(n));
 }
 
-// The first code point of a text: one unit, or a surrogate pair.
-uint32_t codePointAt(const char16_t* text, int32_t remaining, int32_t* used)
-{
-    const uint32_t unit = text[0];
-    if (unit >= 0xD800 && unit <= 0xDBFF && remaining > 1 && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-        *used = 2;
-        return 0x10000 + ((unit - 0xD800) << 10) + (uint32_t(text[1]) - 0xDC00);
-    }
-    *used = 1;
-    return unit;
-}
-
-// Appends a code point, as a surrogate pair above U+FFFF.
-void appendCodePoint(std::u16string& out, uint32_t cp)
-{
-    if (cp > 0xFFFF) {
-        cp -= 0x10000;
-        out += char16_t(0xD800 + (cp >> 10));
-        out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-        out += char16_t(cp);
-    }
-}
-
 // The zero digit of a digit text made by the platform: a one-unit text
 // gives that unit, a surrogate pair its code point, another two-unit text
 // its first unit, a longer one 0.
@@ -126,7 +102,7 @@ int32_t zeroDigitOf(const std::u16string& text)
         return text[0];
     if (text.size() == 2) {
         int32_t used;
-        const uint32_t cp = codePointAt(text.data(), 2, &used);
+        const uint32_t cp = codePointAt16(text.data(), 2, &used);
         return used == 2 ? int32_t(cp) : text[0];
     }
     return 0;
@@ -280,14 +256,6 @@ bool validGroupingPattern(const char16_t* text, int32_t length)
     return true;
 }
 
-int32_t cutAtNul(const char16_t* text, int32_t length)
-{
-    int32_t n = 0;
-    while ((length < 0 || n < length) && text[n])
-        ++n;
-    return n;
-}
-
 bool setPlatformSymbol(UNumberFormat* p, UNumberFormatSymbol symbol, const std::u16string& text, LocaleStatus* status)
 {
     UErrorCode error = U_ZERO_ERROR;
@@ -366,7 +334,7 @@ void applyCommonSettings(LocaleNumberFormat* f, LocaleStatus* status)
     const int32_t zero = LocaleNumberFormat::getAttribute(f, nf::kDigitsType, &s);
     mergeLocaleStatus(status, s);
     std::u16string zeroText;
-    appendCodePoint(zeroText, uint32_t(zero));
+    appendCodePoint16(zeroText, uint32_t(zero));
     setPlatformSymbol(p, UNUM_ZERO_DIGIT_SYMBOL, zeroText, status);
     const std::u16string pattern = groupingPatternText(f, &s);
     mergeLocaleStatus(status, s);
@@ -427,7 +395,8 @@ bool fixedPlacementLocale(const LocaleNumberFormat* f)
     return false;
 }
 
-// The platform's zero digit, to which substitution is relative.
+// Formatting by the platform formatter, then the substitution of digits
+// relative to the platform's zero digit.
 template <typename Formatting>
 int32_t formatWith(LocaleNumberFormat* f, int32_t symbolMode, char16_t* destination, int32_t capacity,
                    LocaleStatus* status, Formatting formatting)
@@ -442,19 +411,14 @@ int32_t formatWith(LocaleNumberFormat* f, int32_t symbolMode, char16_t* destinat
         LocaleStatus ignored = status::kNoError;
         applyCurrencySettings(f, symbolMode, &ignored);
     }
-    UErrorCode error = U_ZERO_ERROR;
-    const int32_t length = formatting(platformFormatter(f), nullptr, 0, &error);
-    if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error)) {
+    std::u16string text;
+    if (!readPlatformText(&text, [&](char16_t* out, int32_t n, UErrorCode* error) {
+            return formatting(platformFormatter(f), out, n, error);
+        })) {
         *status = status::kPlatformAPIFailed;
         return 0;
     }
-    std::u16string text(size_t(length), u'\0');
-    error = U_ZERO_ERROR;
-    formatting(platformFormatter(f), text.data(), length, &error);
-    if (U_FAILURE(error)) {
-        *status = status::kPlatformAPIFailed;
-        return 0;
-    }
+    const int32_t length = int32_t(text.size());
     bool substitute = false;
     int32_t zero = 0;
     if (isSet(f, nf::kDigitsType)) {
@@ -470,7 +434,7 @@ int32_t formatWith(LocaleNumberFormat* f, int32_t symbolMode, char16_t* destinat
     substituted.reserve(text.size() * 2);
     for (char16_t unit : text) {
         if (int32_t(unit) >= zero && int32_t(unit) <= zero + 9)
-            appendCodePoint(substituted, uint32_t(f->digitsType + (unit - zero)));
+            appendCodePoint16(substituted, uint32_t(f->digitsType + (unit - zero)));
         else
             substituted += unit;
     }
@@ -667,7 +631,7 @@ void LocaleNumberFormat::setSymbol(LocaleNumberFormat* format, int32_t index, co
         *status = status::kIllegalArgument;
         return;
     }
-    const int32_t n = cutAtNul(text, length);
+    const int32_t n = cutAtNul16(text, length);
     const SymbolSlot slot = symbolSlot(format, index);
     bool valid = n >= slot.minLength && n <= slot.maxLength;
     if (valid && index == nf::kCurrencyISOCode)
@@ -710,7 +674,7 @@ void LocaleNumberFormat::setGroupingPattern(LocaleNumberFormat* format, const ch
         *status = status::kIllegalArgument;
         return;
     }
-    const int32_t n = cutAtNul(text, length);
+    const int32_t n = cutAtNul16(text, length);
     if (!validGroupingPattern(text, n)) {
         *status = status::kIllegalArgument;
         return;

@@ -22,6 +22,7 @@
 // and its 0 unit are written and length + 1 is answered.
 
 #include "services/globalization/LocaleResolution.h"
+#include "services/globalization/LocaleText16.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -180,8 +181,5 @@ int32_t affixShape(const char16_t* text, int32_t length, const char16_t* negativ
 // most 64 characters and a 0) into 'shape' of 'capacity' bytes.
 int32_t numberShape(const char16_t* negativeSymbol, const char16_t* text, int32_t length, int32_t numberStart,
                     int32_t numberEnd, char* shape, int32_t capacity);
-
-// The layer's copying rule for UTF-16 texts.
-int32_t copyLocaleText16(const char16_t* text, size_t length, char16_t* buffer, int32_t capacity, LocaleStatus* status);
 
 } // namespace services::globalization

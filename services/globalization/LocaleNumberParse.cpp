@@ -30,17 +30,6 @@ bool isParseSpace(uint32_t cp)
 
 bool isBidiControl(uint32_t cp) { return cp >= 0x202A && cp <= 0x202D; }
 
-uint32_t codePointAt(const char16_t* text, int32_t remaining, int32_t* used)
-{
-    const uint32_t unit = text[0];
-    if (unit >= 0xD800 && unit <= 0xDBFF && remaining > 1 && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-        *used = 2;
-        return 0x10000 + ((unit - 0xD800) << 10) + (uint32_t(text[1]) - 0xDC00);
-    }
-    *used = 1;
-    return unit;
-}
-
 // The units 'symbol' takes at 'text' when they match by folded code
 // points; 0 for no match (and for an empty symbol).
 int32_t matchFolded(const char16_t* text, int32_t remaining, const char16_t* symbol)
@@ -55,8 +44,8 @@ int32_t matchFolded(const char16_t* text, int32_t remaining, const char16_t* sym
             return 0;
         int32_t a;
         int32_t b;
-        const uint32_t x = codePointAt(text + i, remaining - i, &a);
-        const uint32_t y = codePointAt(symbol + j, symbolLength - j, &b);
+        const uint32_t x = codePointAt16(text + i, remaining - i, &a);
+        const uint32_t y = codePointAt16(symbol + j, symbolLength - j, &b);
         if (foldChar(x) != foldChar(y))
             return 0;
         i += a;
@@ -67,7 +56,7 @@ int32_t matchFolded(const char16_t* text, int32_t remaining, const char16_t* sym
 
 bool foldsToSpace(const char16_t* text, int32_t remaining, int32_t* used)
 {
-    return remaining > 0 && foldChar(codePointAt(text, remaining, used)) == 0x20;
+    return remaining > 0 && foldChar(codePointAt16(text, remaining, used)) == 0x20;
 }
 
 // What the parser reads of the record, gathered once per call.
@@ -106,7 +95,7 @@ bool readContext(const LocaleNumberFormat* format, ParseContext* context, Locale
 uint32_t digitAt(const ParseContext& context, const char16_t* text, int32_t remaining, int32_t* used)
 {
     int32_t units;
-    const uint32_t folded = foldChar(codePointAt(text, remaining, &units));
+    const uint32_t folded = foldChar(codePointAt16(text, remaining, &units));
     if (folded >= '0' && folded <= '9') {
         *used = units;
         return folded;
@@ -120,6 +109,18 @@ uint32_t digitAt(const ParseContext& context, const char16_t* text, int32_t rema
     return folded;
 }
 
+// A shape into a caller's buffer of 'capacity' bytes, cut to fit; its length
+// (the whole length for capacity 0).
+int32_t copyShape(const std::string& text, char* shape, int32_t capacity)
+{
+    if (capacity <= 0)
+        return int32_t(text.size());
+    const size_t n = text.size() < size_t(capacity) ? text.size() : size_t(capacity) - 1;
+    std::memcpy(shape, text.data(), n);
+    shape[n] = 0;
+    return int32_t(n);
+}
+
 constexpr int32_t kNoSign = 1;
 constexpr int32_t kParenthesis = -1;
 constexpr int32_t kMinus = -2;
@@ -130,7 +131,7 @@ int32_t scanSign(const ParseContext& context, const char16_t* text, int32_t end,
 {
     int32_t p = *position;
     int32_t used;
-    if (p < end && isBidiControl(codePointAt(text + p, end - p, &used)))
+    if (p < end && isBidiControl(codePointAt16(text + p, end - p, &used)))
         p += used;
     const bool parentheses = context.negativeFormat == 0;
     const bool allowed = parentheses || (leading ? context.negativeFormat <= 2 : context.negativeFormat >= 3);
@@ -168,7 +169,7 @@ bool numberAt(const ParseContext& context, const char16_t* text, int32_t start, 
     int32_t p = start;
     int32_t used;
     if (mode == nf::kWholeNumber)
-        while (p < end && isParseSpace(codePointAt(text + p, end - p, &used)))
+        while (p < end && isParseSpace(codePointAt16(text + p, end - p, &used)))
             p += used;
     const bool signs = mode != nf::kCurrencyAmount;
     const int32_t before = signs ? scanSign(context, text, end, &p, true) : kNoSign;
@@ -224,7 +225,7 @@ bool numberAt(const ParseContext& context, const char16_t* text, int32_t start, 
         negative = before + after < 0;
     }
     if (mode == nf::kWholeNumber)
-        while (p < end && isParseSpace(codePointAt(text + p, end - p, &used)))
+        while (p < end && isParseSpace(codePointAt16(text + p, end - p, &used)))
             p += used;
     double whole = 0;
     double fraction = 0;
@@ -332,13 +333,13 @@ int32_t affixShape(const char16_t* text, int32_t length, const char16_t* negativ
     *runEnd = -1;
     int32_t i = 0;
     int32_t used;
-    if (i < length && isBidiControl(codePointAt(text, length, &used)))
+    if (i < length && isBidiControl(codePointAt16(text, length, &used)))
         i += used;
     const int32_t minusLength = negativeSymbol ? int32_t(std::char_traits<char16_t>::length(negativeSymbol)) : 0;
     auto special = [](char c) { return c == '(' || c == ')' || c == '-'; };
     // The first character's token.
     if (i < length) {
-        const uint32_t c = codePointAt(text + i, length - i, &used);
+        const uint32_t c = codePointAt16(text + i, length - i, &used);
         const int32_t minus = minusLength ? matchFolded(text + i, length - i, negativeSymbol) : 0;
         if (c == '(' || c == ')') {
             out += char(c);
@@ -371,7 +372,7 @@ int32_t affixShape(const char16_t* text, int32_t length, const char16_t* negativ
     bool sinceSpecial = !out.empty() && special(out.back());
     bool inRun = false;
     for (int32_t j = i; j < end;) {
-        const uint32_t c = codePointAt(text + j, end - j, &used);
+        const uint32_t c = codePointAt16(text + j, end - j, &used);
         const bool spaceToken = foldChar(c) == 0x20 && (sinceSpecial || (j == length - 2 && special(last)));
         if (spaceToken) {
             inRun = false;
@@ -391,12 +392,7 @@ int32_t affixShape(const char16_t* text, int32_t length, const char16_t* negativ
         out += last;
     if (out.size() > size_t(kMaxShape))
         out.resize(kMaxShape);
-    if (capacity <= 0)
-        return int32_t(out.size());
-    const size_t n = out.size() < size_t(capacity) ? out.size() : size_t(capacity) - 1;
-    std::memcpy(shape, out.data(), n);
-    shape[n] = 0;
-    return int32_t(n);
+    return copyShape(out, shape, capacity);
 }
 
 int32_t numberShape(const char16_t* negativeSymbol, const char16_t* text, int32_t length, int32_t numberStart,
@@ -411,12 +407,7 @@ int32_t numberShape(const char16_t* negativeSymbol, const char16_t* text, int32_
     std::string out = std::string(before) + "#" + after;
     if (out.size() > 64)
         out.resize(64);
-    if (capacity <= 0)
-        return int32_t(out.size());
-    const size_t n = out.size() < size_t(capacity) ? out.size() : size_t(capacity) - 1;
-    std::memcpy(shape, out.data(), n);
-    shape[n] = 0;
-    return int32_t(n);
+    return copyShape(out, shape, capacity);
 }
 
 double LocaleNumberFormat::parse(const LocaleNumberFormat* format, const char16_t* text, int32_t* start,
@@ -460,7 +451,7 @@ double LocaleNumberFormat::parseCurrency(const LocaleNumberFormat* format, const
     int32_t end = textLength(text, length);
     int32_t begin = 0;
     int32_t used;
-    while (begin < end && isParseSpace(codePointAt(text + begin, end - begin, &used)))
+    while (begin < end && isParseSpace(codePointAt16(text + begin, end - begin, &used)))
         begin += used;
     while (end > begin && isParseSpace(text[end - 1]))
         --end;
