@@ -6,6 +6,7 @@
 // per call with its ratio to the anchor.
 
 #include "tests/player/display/objects/DisplayWorld.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/udat.h>
@@ -93,11 +94,12 @@ double boundCalls(benchmark::State& state, const char* className, const char* me
     double ns = 0;
     DisplayWorld::run([&](DisplayWorld& world) {
         qorex::Atom formatter = world.make(className, {world.str("en-US")});
-        std::vector<qorex::Atom> arguments;
         KKgc::GCRoot holdFormatter(world.player->gc(), &formatter, sizeof formatter);
-        for (double value : values)
-            arguments.push_back(makeArgument(world, value));
+        // Rooted before the arguments are made: a collection may run meanwhile.
+        std::vector<qorex::Atom> arguments(values.size(), qorex::kUndefinedAtom);
         KKgc::GCRoot hold(world.player->gc(), arguments.data(), arguments.size() * sizeof(qorex::Atom));
+        for (size_t i = 0; i < values.size(); ++i)
+            arguments[i] = makeArgument(world, values[i]);
         auto* object = qorex::atomPointer<qorex::OxmObject>(formatter);
         const qorex::Multiname name = world.name(method);
         ns = nsPerCall(state, [&] {
@@ -113,7 +115,11 @@ double boundCalls(benchmark::State& state, const char* className, const char* me
 void DateTimeFormatterFormat(benchmark::State& state)
 {
     const double ns = boundCalls(state, "zolvo.globalization.DateTimeFormatter", "formatUTC", times(),
-                                 [](DisplayWorld& world, double when) { return world.make("Date", {world.num(when)}); });
+                                 [](DisplayWorld& world, double when) {
+                                     qorex::ClassClosure* date = world.top->getBuiltinClass(qorex::BuiltinClassId::Date);
+                                     qorex::Atom argv[2] = {date->atom(), world.num(when)};
+                                     return date->construct(1, argv);
+                                 });
     state.counters["ns_per_format"] = ns;
     if (g_dateAnchorNs > 0)
         state.counters["format_vs_cached_udat"] = ns / g_dateAnchorNs;
