@@ -109,6 +109,9 @@ UDateFormat* createDateFormatter(const LocaleDateFormat* f, const char16_t* zone
     }
     if (custom)
         udat_applyPattern(formatter, false, f->pattern, -1);
+    else if (f->dateStyle == df::kNone && f->timeStyle == df::kNone)
+        // Neither part: ICU would fall back to its own default pattern.
+        udat_applyPattern(formatter, false, u"", 0);
     return formatter;
 }
 

@@ -124,6 +124,13 @@ TEST_F(LocaleDateFormatTest, StylesAndTheirPatterns)
     LocaleDateFormat::setStyles(f.record, df::kMedium, df::kNone, &s);
     EXPECT_EQ(s, status::kNoError);
     EXPECT_EQ(pattern(f.record), "MMM d, y");
+    // Neither a date nor a time: nothing to write.
+    LocaleDateFormat::setStyles(f.record, df::kNone, df::kNone, &s);
+    EXPECT_EQ(pattern(f.record), "");
+    EXPECT_EQ(formatted(f.record, DateFields {2026, 12, 31, 12, 0, 0, true}, &s), "");
+    EXPECT_EQ(s, status::kNoError);
+    LocaleDateFormat::setStyles(f.record, df::kNone, df::kShort, &s);
+    EXPECT_EQ(formatted(f.record, DateFields {2026, 12, 31, 12, 0, 0, true}, &s), "12:00\u202FPM");
     Format german("de-DE", df::kLong, df::kLong);
     EXPECT_EQ(pattern(german.record), "d. MMMM y 'um' HH:mm:ss z");
 }
