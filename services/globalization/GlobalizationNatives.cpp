@@ -34,16 +34,6 @@ namespace {
 constexpr int32_t kComponentCapacity = 256;
 constexpr int32_t kListedNameCapacity = 32;
 
-coreplayer::PlayerOxmCore* playerCore(qorex::OxmCore* core) { return static_cast<coreplayer::PlayerOxmCore*>(core); }
-
-String* newString(qorex::OxmCore* core, const char* text) { return CoreStrings::of(core).newStringUTF8(text); }
-
-OxmObject* newStringVector(Toplevel* top)
-{
-    auto* vectors = static_cast<qorex::VectorClass*>(top->getBuiltinClass(qorex::BuiltinClassId::Vector));
-    return vectors->newVector(top->getBuiltinClass(qorex::BuiltinClassId::String), 0);
-}
-
 void append(OxmObject* vector, String* text) { vector->setUintProperty(vector->getLengthProperty(), text->toAtom()); }
 
 // The UTF-8 texts of a Vector.<String>'s elements (null reads "null").
@@ -98,6 +88,16 @@ void tieCacheToGlobals(qorex::OxmCore* core)
 }
 
 } // namespace
+
+coreplayer::PlayerOxmCore* playerCore(qorex::OxmCore* core) { return static_cast<coreplayer::PlayerOxmCore*>(core); }
+
+String* newString(qorex::OxmCore* core, const char* text) { return CoreStrings::of(core).newStringUTF8(text); }
+
+OxmObject* newStringVector(Toplevel* top)
+{
+    auto* vectors = static_cast<qorex::VectorClass*>(top->getBuiltinClass(qorex::BuiltinClassId::Vector));
+    return vectors->newVector(top->getBuiltinClass(qorex::BuiltinClassId::String), 0);
+}
 
 int32_t statusConstantIndex(LocaleStatus code)
 {

@@ -17,6 +17,10 @@
 
 #include <cstdint>
 
+namespace coreplayer {
+class PlayerOxmCore;
+}
+
 namespace services::globalization {
 
 struct LocaleCaseMapper;
@@ -46,6 +50,12 @@ constexpr int32_t kUsingDefaultWarning = 366;
 constexpr int32_t kSorting = 367;
 constexpr int32_t kMatching = 368;
 } // namespace constants
+
+// What the classes' natives share: the player core, a new String of UTF-8
+// text, a new empty Vector.<String>.
+coreplayer::PlayerOxmCore* playerCore(qorex::OxmCore* core);
+qorex::String* newString(qorex::OxmCore* core, const char* text);
+qorex::OxmObject* newStringVector(qorex::Toplevel* top);
 
 // The constant-string index of a status's lastOperationStatus text.
 int32_t statusConstantIndex(LocaleStatus status);

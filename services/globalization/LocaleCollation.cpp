@@ -1,6 +1,7 @@
 #include "services/globalization/LocaleCollation.h"
 
 #include "services/globalization/LocalePlatform.h"
+#include "services/globalization/LocaleText16.h"
 
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
@@ -16,15 +17,6 @@ constexpr int32_t kAllFlags = collation::kIgnoreCase | collation::kIgnoreSymbols
                               | collation::kNumericComparison;
 
 bool isSingleFlag(int32_t flag) { return flag > 0 && (flag & (flag - 1)) == 0 && (flag & kAllFlags) == flag; }
-
-// The length up to the first NUL unit within 'length' (-1: the whole text).
-int32_t cutAtNul(const char16_t* text, int32_t length)
-{
-    int32_t n = 0;
-    while ((length < 0 || n < length) && text[n])
-        ++n;
-    return n;
-}
 
 void applyOptions(LocaleCollator* collator)
 {
@@ -183,8 +175,8 @@ int32_t localeCompareStrings(const LocaleCollator* collator, const char16_t* a, 
         *status = status::kIllegalArgument;
         return 0;
     }
-    lengthA = cutAtNul(a, lengthA);
-    lengthB = cutAtNul(b, lengthB);
+    lengthA = cutAtNul16(a, lengthA);
+    lengthB = cutAtNul16(b, lengthB);
     if (!lengthA || !lengthB)
         return lengthA == lengthB ? 0 : lengthA ? 1 : -1;
     switch (ucol_strcoll(collator->platformCollator, a, lengthA, b, lengthB)) {
@@ -246,7 +238,7 @@ int32_t localeChangeCase(const LocaleCaseMapper* mapper, char16_t* destination, 
     }
     if (capacity > 0)
         destination[0] = 0;
-    sourceLength = cutAtNul(source, sourceLength);
+    sourceLength = cutAtNul16(source, sourceLength);
     if (!sourceLength)
         return 1;
     const char* locale = actualIdentifier(mapper->locales);
