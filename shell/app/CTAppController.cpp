@@ -33,6 +33,10 @@
 #include "shell/view/MouseFingers.h"
 #include "shell/view/ShellWindow.h"
 #include "shell/view/StageViewBridge.h"
+#include "text/classic/native/OverlayTextHost.h"
+#include "text/classic/native/TextEditController.h"
+#include "text/classic/script/RadazEdadNatives.h"
+#include "text/classic/view/FieldRegistry.h"
 #include "tools/support/FrameList.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -416,6 +420,9 @@ void CTAppController::replayUntil(double limitMs)
         } else if (coreplayer::sensorWords().has(line.word)) {
             sense(coreplayer::sensorAction(line));
             ++m_nextInput;
+        } else if (coreplayer::textInputWords().has(line.word)) {
+            textInput(coreplayer::textInputAction(line));
+            ++m_nextInput;
         } else {
             replayInput(m_nextInput);
         }
@@ -507,6 +514,45 @@ void CTAppController::pointerFromWindow(const WindowPointer& pointer)
     });
 }
 
+// A tap on an overlay editor begins its edit; elsewhere the tap goes to
+// the stage (a classic field takes the text focus), and a focused editable
+// field gets the platform's editor.
+void CTAppController::textInput(const coreplayer::TextInputAction& action)
+{
+    using Word = coreplayer::TextInputAction::Word;
+    if (!m_textHost)
+        return;
+    m_session->enter([&] {
+        switch (action.word) {
+        case Word::Focus: {
+            if (textinput::RadazEdadCntlr* editor = m_textHost->editorAt(action.x, action.y)) {
+                editor->beginEditing();
+                break;
+            }
+            m_textHost->resignAll();
+            const std::string x = std::to_string(action.x * m_screenScale), y = std::to_string(action.y * m_screenScale);
+            m_stage->prepareHitTests();
+            m_stage->replay(coreplayer::InputLine {0, 0, "mouse", {"3", x, y}});
+            m_stage->replay(coreplayer::InputLine {0, 0, "mouse", {"4", x, y}});
+            m_textEdit->showSoftKeyboard(true);
+            break;
+        }
+        case Word::Text:
+            if (!m_textHost->typeText(action.units))
+                m_textEdit->typeText(action.units);
+            break;
+        case Word::Return:
+            if (!m_textHost->returnKey())
+                m_textEdit->returnKey();
+            break;
+        case Word::Backspace:
+            if (!m_textHost->deleteBackward())
+                m_textEdit->deleteBackward();
+            break;
+        }
+    });
+}
+
 void CTAppController::openStage()
 {
     int32_t width = 0, height = 0;
@@ -522,6 +568,15 @@ void CTAppController::openStage()
     m_stageView->setContentSize(float(width), float(height));
     m_fingerLines = std::make_unique<FingerLines>(*m_stageView, *m_loop, m_world->clock());
     m_mouse = std::make_unique<MouseFingers>(*m_stageView);
+    // The native text input: the overlay editors' host with its soft
+    // keyboard over the stage view's bounds, and the classic fields' editor.
+    m_textHost = std::make_unique<textinput::OverlayTextHost>(
+        textinput::ViewRect {0, 0, double(width) / m_screenScale, double(height) / m_screenScale}, m_screenScale);
+    coreplayer::setNativeTextHost(m_player->oxmCore(), m_textHost.get());
+    auto* fields = static_cast<coreplayer::text::FieldRegistry*>(m_player->displayTree().textFields);
+    if (fields)
+        m_textEdit = std::make_unique<textinput::TextEditController>(m_stage->view(), m_session->displayList(), *fields, *m_textHost,
+                                                                     m_descriptor.softKeyboardBehavior() != "none");
 }
 
 void CTAppController::writeSnapshot()
@@ -645,6 +700,8 @@ void CTAppController::teardown()
 {
     if (!m_world)
         return;
+    if (m_player && m_textHost)
+        coreplayer::setNativeTextHost(m_player->oxmCore(), nullptr);
     m_mouse.reset();
     m_fingerLines.reset();
     m_stageView.reset();
@@ -653,12 +710,16 @@ void CTAppController::teardown()
     if (m_player) {
         m_player->removeEventListener(&m_events);
         coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
+            m_textEdit.reset();
+            m_textHost.reset();
             m_stage.reset();
             m_session.reset();
         });
         delete m_player;
         m_player = nullptr;
     } else {
+        (void)m_textEdit.release();
+        (void)m_textHost.release();
         (void)m_stage.release();
         (void)m_session.release();
     }

@@ -11,9 +11,10 @@ OverlayTextHost::OverlayTextHost(ViewRect bounds, double screenScale, double key
 
 OverlayTextHost::~OverlayTextHost()
 {
-    // Editors that outlive the host forget it.
+    // Editors that outlive the host forget it, quietly.
+    m_textInputHook = nullptr;
     for (RadazEdadCntlr* editor : std::vector<RadazEdadCntlr*>(m_editors))
-        editor->setStage(nullptr);
+        editor->forgetStage();
 }
 
 void OverlayTextHost::attach(RadazEdadCntlr& editor)
@@ -22,10 +23,15 @@ void OverlayTextHost::attach(RadazEdadCntlr& editor)
         m_editors.push_back(&editor);
 }
 
+// Without notifications: the editor resigned before, or is being destroyed.
 void OverlayTextHost::detach(RadazEdadCntlr& editor)
 {
-    if (m_firstResponder == &editor)
-        resignFirstResponder(editor);
+    if (m_firstResponder == &editor) {
+        m_firstResponder = nullptr;
+        m_keyboardShown = false;
+        if (m_textInputHook)
+            m_textInputHook(false);
+    }
     m_editors.erase(std::remove(m_editors.begin(), m_editors.end(), &editor), m_editors.end());
 }
 

@@ -17,7 +17,12 @@ RadazEdadCntlr::RadazEdadCntlr(RadazEdadPlatform& platform, bool multiline, bool
 {
 }
 
-RadazEdadCntlr::~RadazEdadCntlr() { setStage(nullptr); }
+// Quietly: a destructor tells no script of anything.
+RadazEdadCntlr::~RadazEdadCntlr()
+{
+    if (m_host)
+        m_host->detach(*this);
+}
 
 void RadazEdadCntlr::setStage(NativeTextHost* host)
 {

@@ -70,6 +70,12 @@ public:
     // ---- Placement ----
     void setStage(NativeTextHost* host);
     NativeTextHost* stageView() const { return m_host; }
+    // The host is going: no notification, no further use of it.
+    void forgetStage()
+    {
+        m_host = nullptr;
+        m_editing = false;
+    }
     void updateViewPort(const ViewRect& frame) { m_frame = frame; }
     const ViewRect& frame() const { return m_frame; }
 
