@@ -116,6 +116,13 @@ bool isWithin(const std::string& path, const std::string& folder)
     return end == outer.end();
 }
 
+std::u16string utf16Of(const std::string& utf8)
+{
+    std::u16string units;
+    (void)coreplayer::typedUnits(utf8, units);
+    return units;
+}
+
 // The stand-in device's fix of a position from the command line or an input line.
 GeolocationFix fixOf(const coreplayer::GeoPosition& position)
 {
@@ -506,6 +513,7 @@ void CTAppController::pointerFromWindow(const WindowPointer& pointer)
             break;
         case WindowPointer::kRelease:
             m_mouse->release(point);
+            tapped(point.x, point.y);
             break;
         case WindowPointer::kCancel:
             m_mouse->cancel();
@@ -525,16 +533,11 @@ void CTAppController::textInput(const coreplayer::TextInputAction& action)
     m_session->enter([&] {
         switch (action.word) {
         case Word::Focus: {
-            if (textinput::RadazEdadCntlr* editor = m_textHost->editorAt(action.x, action.y)) {
-                editor->beginEditing();
-                break;
-            }
-            m_textHost->resignAll();
             const std::string x = std::to_string(action.x * m_screenScale), y = std::to_string(action.y * m_screenScale);
             m_stage->prepareHitTests();
             m_stage->replay(coreplayer::InputLine {0, 0, "mouse", {"3", x, y}});
             m_stage->replay(coreplayer::InputLine {0, 0, "mouse", {"4", x, y}});
-            m_textEdit->showSoftKeyboard(true);
+            tapped(action.x, action.y);
             break;
         }
         case Word::Text:
@@ -551,6 +554,44 @@ void CTAppController::textInput(const coreplayer::TextInputAction& action)
             break;
         }
     });
+}
+
+// After a tap at view point (x, y), inside the player's entry: an overlay
+// editor there begins its edit; otherwise the others resign and a focused
+// editable field gets the hidden editor (none: the keyboard goes).
+void CTAppController::tapped(double x, double y)
+{
+    if (!m_textHost)
+        return;
+    if (textinput::RadazEdadCntlr* editor = m_textHost->editorAt(x, y)) {
+        editor->beginEditing();
+        return;
+    }
+    m_textHost->resignAll();
+    if (m_textEdit)
+        m_textEdit->showSoftKeyboard(true);
+}
+
+void CTAppController::textFromWindow(const WindowText& typed)
+{
+    using Word = coreplayer::TextInputAction::Word;
+    coreplayer::TextInputAction action;
+    switch (typed.kind) {
+    case WindowText::kComposition:
+        m_session->enter([&] { m_textHost->setComposition(utf16Of(typed.text)); });
+        return;
+    case WindowText::kText:
+        action.word = Word::Text;
+        action.units = utf16Of(typed.text);
+        break;
+    case WindowText::kReturn:
+        action.word = Word::Return;
+        break;
+    case WindowText::kBackspace:
+        action.word = Word::Backspace;
+        break;
+    }
+    textInput(action);
 }
 
 void CTAppController::openStage()
@@ -636,6 +677,8 @@ void CTAppController::play()
             m_status = 1;
             return;
         }
+        if (m_textHost)
+            m_textHost->setTextInputHook(&ShellWindow::setTextInput);
     }
     m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
         if (window)
@@ -656,10 +699,13 @@ void CTAppController::play()
         if (window) {
             std::vector<WindowPointer> pointers;
             std::vector<WindowMotionKey> motions;
-            for (coreplayer::AppEvent event : window->pump(&pointers, &motions))
+            std::vector<WindowText> texts;
+            for (coreplayer::AppEvent event : window->pump(&pointers, &motions, &texts))
                 lifecycle(event);
             for (const WindowPointer& pointer : pointers)
                 pointerFromWindow(pointer);
+            for (const WindowText& typed : texts)
+                textFromWindow(typed);
             for (WindowMotionKey key : motions)
                 moveDevice(key);
         }

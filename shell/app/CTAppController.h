@@ -77,6 +77,7 @@ class FingerLines;
 class MouseFingers;
 class StageViewBridge;
 struct WindowPointer;
+struct WindowText;
 
 // Watches a run frame by frame, for a tool that times the frames or reads
 // what the content shows: frameBegins before the frame's input lines are
@@ -156,6 +157,8 @@ private:
     // A text-input line or the window's typing: a tap that focuses the
     // overlay editor or the classic field under it, typed text, Return.
     void textInput(const coreplayer::TextInputAction& action);
+    void tapped(double x, double y);
+    void textFromWindow(const WindowText& typed);
 
     const ShellOptions& m_options;
     FILE* m_out;

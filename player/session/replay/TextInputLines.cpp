@@ -36,14 +36,10 @@ bool parseTextInput(const InputLine& line, TextInputAction& out, std::string& er
             error = "text takes a text";
             return false;
         }
-        const size_t needed = base::utf8ToUTF16Buffer(out.text.data(), out.text.size(), nullptr, 0);
-        std::vector<uint16_t> units(needed + 1);
-        const size_t written = needed ? base::utf8ToUTF16Buffer(out.text.data(), out.text.size(), units.data(), units.size()) : 0;
-        if (needed == 0 || written != needed) {
+        if (!typedUnits(out.text, out.units)) {
             error = "bad UTF-8 text";
             return false;
         }
-        out.units.assign(units.begin(), units.begin() + ptrdiff_t(written));
         return true;
     }
     if (line.args.size() == 1 && (line.args[0] == "return" || line.args[0] == "backspace")) {
@@ -67,6 +63,18 @@ const ParsedInputWords<TextInputAction>& words()
 } // namespace
 
 const InputWords& textInputWords() { return words(); }
+
+bool typedUnits(const std::string& utf8, std::u16string& out)
+{
+    out.clear();
+    const size_t needed = base::utf8ToUTF16Buffer(utf8.data(), utf8.size(), nullptr, 0);
+    std::vector<uint16_t> units(needed + 1);
+    const size_t written = needed ? base::utf8ToUTF16Buffer(utf8.data(), utf8.size(), units.data(), units.size()) : 0;
+    if (needed == 0 || written != needed)
+        return false;
+    out.assign(units.begin(), units.begin() + ptrdiff_t(written));
+    return true;
+}
 
 TextInputAction textInputAction(const InputLine& line) { return words().event(line); }
 

@@ -26,4 +26,7 @@ const InputWords& textInputWords();
 // The action of a line textInputWords() checked.
 TextInputAction textInputAction(const InputLine& line);
 
+// Typed UTF-8 as UTF-16; false (nothing in 'out') for empty or ill-formed text.
+bool typedUnits(const std::string& utf8, std::u16string& out);
+
 } // namespace coreplayer

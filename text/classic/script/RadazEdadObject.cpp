@@ -20,7 +20,13 @@
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/errors/ErrorIds.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/BindingAccess.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -363,10 +369,20 @@ void RadazEdadObject::drawViewPortToBitmapData(BitmapDataObject* bitmap)
         toplevel()->throwArgumentError(qorex::kInvalidParameter);
 }
 
+// As the stage setter with null: the impl's full-screen listeners go
+// first (an error of that script method is dropped), then the stage.
 void RadazEdadObject::dispose()
 {
     live();
     if (StageObject* old = stageOf()) {
+        qorex::ExceptionFrame frame(core());
+        try {
+            qorex::Atom argv[] = {impl()->atom()};
+            qorex::callPropertyByBinding(impl(), qorex::Multiname(core()->namespaces().getPublicNamespace(qorex::kMaxApiVersion),
+                core()->strings().internStringLatin1("removeFullScreenListeners")), 0, argv);
+        } catch (const qorex::ScriptException&) {
+            frame.beginCatch();
+        }
         leaveStage(old);
     }
     if (RadazEdadImplObject* i = impl())

@@ -136,6 +136,7 @@ TEST(RadazEdadNatives, DisposeLeavesOnlyItsGettersWorking)
         const double children = w.number(s.stage, "numChildren");
         EXPECT_EQ(w.raised([&] { w.call(edad, "dispose"); }), "");
         EXPECT_EQ(w.number(s.stage, "numChildren"), children - 1) << "the impl left the stage";
+        EXPECT_EQ(w.text(w.call(s.stage, "hasEventListener", {w.str("fullScreen")})), "false");
         EXPECT_EQ(w.raised([&] { w.call(edad, "dispose"); }), "Error #3694");
         EXPECT_EQ(readBack(w, edad, "stage"), "null");
         EXPECT_EQ(readBack(w, edad, "multiline"), "true");
