@@ -93,6 +93,15 @@ void OverlayTextHost::resignFirstResponder(RadazEdadCntlr& editor)
     post(&RadazEdadCntlr::keyboardDidHide);
 }
 
+void OverlayTextHost::setClassicKeyboardActive(bool on)
+{
+    if (on == m_classicKeyboard)
+        return;
+    m_classicKeyboard = on;
+    if (!m_keyboardShown && m_textInputHook)
+        m_textInputHook(on);
+}
+
 void OverlayTextHost::resignAll()
 {
     if (m_firstResponder)

@@ -44,7 +44,9 @@ public:
     // ---- The shell's side ----
     // Called with true when text input is to start, false when it ends.
     void setTextInputHook(std::function<void(bool)> hook) { m_textInputHook = std::move(hook); }
-    void setClassicKeyboardActive(bool on) { m_classicKeyboard = on; }
+    // A classic field's editor has the keyboard up (or down): text input
+    // starts or stops with it unless an overlay editor holds the keyboard.
+    void setClassicKeyboardActive(bool on);
     RadazEdadCntlr* firstResponder() const { return m_firstResponder; }
     // The held editor whose frame contains the point (the topmost), or null.
     RadazEdadCntlr* editorAt(double x, double y) const;
