@@ -61,7 +61,7 @@ TEST(UITextFile, TheThreeEncodingsGiveTheSameMapAndTheLastValWins)
         const std::u16string xml =
             u"<?xml version=\"1.0\"?><asf><str name=\"EDIT__COPY\"><val>Copy</val></str>"
             u"<str name=\"EDIT__CUT\"><val>Snip</val><val>Cut</val></str><str><val>no name</val></str>"
-            u"<other><str name=\"X\"><val>not under asf</val></str></other><str name=\"Y\"><val>outside</val></str></asf>";
+            u"<other><str name=\"X\"><val>not under asf</val></str></other></asf><str name=\"Y\"><val>outside</val></str>";
         std::string utf8 = "\xef\xbb\xbf";
         for (char16_t c : xml)
             utf8 += char(c);
