@@ -33,6 +33,10 @@
 #include "shell/view/MouseFingers.h"
 #include "shell/view/ShellWindow.h"
 #include "shell/view/StageViewBridge.h"
+#include "text/classic/native/OverlayTextHost.h"
+#include "text/classic/native/TextEditController.h"
+#include "text/classic/script/RadazEdadNatives.h"
+#include "text/classic/view/FieldRegistry.h"
 #include "tools/support/FrameList.h"
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -110,6 +114,13 @@ bool isWithin(const std::string& path, const std::string& folder)
         outer = outer.parent_path();
     auto [end, rest] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
     return end == outer.end();
+}
+
+std::u16string utf16Of(const std::string& utf8)
+{
+    std::u16string units;
+    (void)coreplayer::typedUnits(utf8, units);
+    return units;
 }
 
 // The stand-in device's fix of a position from the command line or an input line.
@@ -416,6 +427,9 @@ void CTAppController::replayUntil(double limitMs)
         } else if (coreplayer::sensorWords().has(line.word)) {
             sense(coreplayer::sensorAction(line));
             ++m_nextInput;
+        } else if (coreplayer::textInputWords().has(line.word)) {
+            textInput(coreplayer::textInputAction(line));
+            ++m_nextInput;
         } else {
             replayInput(m_nextInput);
         }
@@ -499,12 +513,85 @@ void CTAppController::pointerFromWindow(const WindowPointer& pointer)
             break;
         case WindowPointer::kRelease:
             m_mouse->release(point);
+            tapped(point.x, point.y);
             break;
         case WindowPointer::kCancel:
             m_mouse->cancel();
             break;
         }
     });
+}
+
+// A tap on an overlay editor begins its edit; elsewhere the tap goes to
+// the stage (a classic field takes the text focus), and a focused editable
+// field gets the platform's editor.
+void CTAppController::textInput(const coreplayer::TextInputAction& action)
+{
+    using Word = coreplayer::TextInputAction::Word;
+    if (!m_textHost)
+        return;
+    m_session->enter([&] {
+        switch (action.word) {
+        case Word::Focus: {
+            const std::string x = std::to_string(action.x * m_screenScale), y = std::to_string(action.y * m_screenScale);
+            m_stage->prepareHitTests();
+            m_stage->replay(coreplayer::InputLine {0, 0, "mouse", {"3", x, y}});
+            m_stage->replay(coreplayer::InputLine {0, 0, "mouse", {"4", x, y}});
+            tapped(action.x, action.y);
+            break;
+        }
+        case Word::Text:
+            if (!m_textHost->typeText(action.units))
+                m_textEdit->typeText(action.units);
+            break;
+        case Word::Return:
+            if (!m_textHost->returnKey())
+                m_textEdit->returnKey();
+            break;
+        case Word::Backspace:
+            if (!m_textHost->deleteBackward())
+                m_textEdit->deleteBackward();
+            break;
+        }
+    });
+}
+
+// After a tap at view point (x, y), inside the player's entry: an overlay
+// editor there begins its edit; otherwise the others resign and a focused
+// editable field gets the hidden editor (none: the keyboard goes).
+void CTAppController::tapped(double x, double y)
+{
+    if (!m_textHost)
+        return;
+    if (textinput::RadazEdadCntlr* editor = m_textHost->editorAt(x, y)) {
+        editor->beginEditing();
+        return;
+    }
+    m_textHost->resignAll();
+    if (m_textEdit)
+        m_textEdit->showSoftKeyboard(true);
+}
+
+void CTAppController::textFromWindow(const WindowText& typed)
+{
+    using Word = coreplayer::TextInputAction::Word;
+    coreplayer::TextInputAction action;
+    switch (typed.kind) {
+    case WindowText::kComposition:
+        m_session->enter([&] { m_textHost->setComposition(utf16Of(typed.text)); });
+        return;
+    case WindowText::kText:
+        action.word = Word::Text;
+        action.units = utf16Of(typed.text);
+        break;
+    case WindowText::kReturn:
+        action.word = Word::Return;
+        break;
+    case WindowText::kBackspace:
+        action.word = Word::Backspace;
+        break;
+    }
+    textInput(action);
 }
 
 void CTAppController::openStage()
@@ -522,6 +609,15 @@ void CTAppController::openStage()
     m_stageView->setContentSize(float(width), float(height));
     m_fingerLines = std::make_unique<FingerLines>(*m_stageView, *m_loop, m_world->clock());
     m_mouse = std::make_unique<MouseFingers>(*m_stageView);
+    // The native text input: the overlay editors' host with its soft
+    // keyboard over the stage view's bounds, and the classic fields' editor.
+    m_textHost = std::make_unique<textinput::OverlayTextHost>(
+        textinput::ViewRect {0, 0, double(width) / m_screenScale, double(height) / m_screenScale}, m_screenScale);
+    coreplayer::setNativeTextHost(m_player->oxmCore(), m_textHost.get());
+    auto* fields = static_cast<coreplayer::text::FieldRegistry*>(m_player->displayTree().textFields);
+    if (fields)
+        m_textEdit = std::make_unique<textinput::TextEditController>(m_stage->view(), m_session->displayList(), *fields, *m_textHost,
+                                                                     m_descriptor.softKeyboardBehavior() != "none");
 }
 
 void CTAppController::writeSnapshot()
@@ -581,6 +677,8 @@ void CTAppController::play()
             m_status = 1;
             return;
         }
+        if (m_textHost)
+            m_textHost->setTextInputHook(&ShellWindow::setTextInput);
     }
     m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
         if (window)
@@ -601,10 +699,13 @@ void CTAppController::play()
         if (window) {
             std::vector<WindowPointer> pointers;
             std::vector<WindowMotionKey> motions;
-            for (coreplayer::AppEvent event : window->pump(&pointers, &motions))
+            std::vector<WindowText> texts;
+            for (coreplayer::AppEvent event : window->pump(&pointers, &motions, &texts))
                 lifecycle(event);
             for (const WindowPointer& pointer : pointers)
                 pointerFromWindow(pointer);
+            for (const WindowText& typed : texts)
+                textFromWindow(typed);
             for (WindowMotionKey key : motions)
                 moveDevice(key);
         }
@@ -645,6 +746,8 @@ void CTAppController::teardown()
 {
     if (!m_world)
         return;
+    if (m_player && m_textHost)
+        coreplayer::setNativeTextHost(m_player->oxmCore(), nullptr);
     m_mouse.reset();
     m_fingerLines.reset();
     m_stageView.reset();
@@ -653,12 +756,16 @@ void CTAppController::teardown()
     if (m_player) {
         m_player->removeEventListener(&m_events);
         coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
+            m_textEdit.reset();
+            m_textHost.reset();
             m_stage.reset();
             m_session.reset();
         });
         delete m_player;
         m_player = nullptr;
     } else {
+        (void)m_textEdit.release();
+        (void)m_textHost.release();
         (void)m_stage.release();
         (void)m_session.release();
     }

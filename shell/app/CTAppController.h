@@ -38,6 +38,7 @@
 #include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/InputScript.h"
 #include "player/session/replay/SensorInputLines.h"
+#include "player/session/replay/TextInputLines.h"
 #include "shell/app/CTAppDescriptor.h"
 #include "shell/app/PlatformEventListener.h"
 #include "shell/sensors/StandInSensors.h"
@@ -62,6 +63,11 @@ namespace platform {
 class RunLoop;
 }
 
+namespace textinput {
+class OverlayTextHost;
+class TextEditController;
+}
+
 namespace shell {
 
 enum class WindowMotionKey;   // shell/view/ShellWindow.h
@@ -71,6 +77,7 @@ class FingerLines;
 class MouseFingers;
 class StageViewBridge;
 struct WindowPointer;
+struct WindowText;
 
 // Watches a run frame by frame, for a tool that times the frames or reads
 // what the content shows: frameBegins before the frame's input lines are
@@ -147,6 +154,11 @@ private:
     void writeSnapshot();
     void replayInput(size_t& at);
     void pointerFromWindow(const WindowPointer& pointer);
+    // A text-input line or the window's typing: a tap that focuses the
+    // overlay editor or the classic field under it, typed text, Return.
+    void textInput(const coreplayer::TextInputAction& action);
+    void tapped(double x, double y);
+    void textFromWindow(const WindowText& typed);
 
     const ShellOptions& m_options;
     FILE* m_out;
@@ -176,6 +188,8 @@ private:
     std::unique_ptr<CTStageView> m_stageView;
     std::unique_ptr<FingerLines> m_fingerLines;
     std::unique_ptr<MouseFingers> m_mouse;
+    std::unique_ptr<textinput::OverlayTextHost> m_textHost;
+    std::unique_ptr<textinput::TextEditController> m_textEdit;
     float m_screenScale = 2;
     std::function<void(std::string_view)> m_previousSystemLog;
 };

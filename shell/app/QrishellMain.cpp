@@ -9,6 +9,7 @@
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/vibration/VibrationBlockIds.h"
+#include "player/host/uitext/RuntimeBundle.h"
 #include "shell/app/CTAppController.h"
 #include "shell/app/DescriptorText.h"
 #include "tools/support/FrameList.h"
@@ -32,7 +33,7 @@ constexpr OptionSpec kOptions[] = {
     { "frames", "N", "frames to run (default 3 headless; a window runs until it is closed)" },
     { "png", "DIR", "write frames there as frame-NNNN.png" },
     { "snapshots", "N,N,...", "write only these frames with --png (default: every frame)" },
-    { "input", "FILE", "replay the timed lines of FILE (app, mouse, touch, key, window and finger lines)" },
+    { "input", "FILE", "replay the timed lines of FILE (app, mouse, touch, key, window, finger and text-input lines)" },
     { "seed", "S", "the seed of Math.random (0 to 4294967295)" },
     { "sandbox", "DIR", "the sandbox folder (default: a temporary one)" },
     { "print-descriptor", "", "print the bundle's application descriptor, one accessor a line" },
@@ -40,6 +41,7 @@ constexpr OptionSpec kOptions[] = {
     { "open-url", "URL", "launch as opened with URL: the first invoke event carries it" },
     { "geo", "LAT,LON[,ALT]", "the stand-in device's position (default: none, no location update)" },
     { "geo-auth", "ANSWER", "the user's answer to the location permission request: always, wheninuse, denied or undetermined (default: no answer)" },
+    { "runtime-resources", "DIR", "the runtime's resource bundle (default: QRI.bundle beside the program)" },
     { "audio", "sdl|null|FILE.wav", "where sound goes: the SDL2 device, nowhere, or a WAV file on the run's clock (default: null headless, sdl in a window)" },
 };
 
@@ -137,6 +139,8 @@ int main(int argc, char** argv)
         return options->badValue("audio", *value, "sdl, null or a FILE.wav");
     // Before the first sound opens a queue: the mixer opens its queue then.
     platform::AudioBackEnd::select(audio);
+    if (std::optional<std::string> resources = options->value("runtime-resources"))
+        coreplayer::uitext::setRuntimeBundleFolder(*resources);
     run.arguments.assign(argv, argv + argc);
     shell::CTAppController controller(run, stdout, stderr);
     return controller.run();

@@ -39,6 +39,8 @@ std::unique_ptr<ShellWindow> ShellWindow::open(const std::string& title, int32_t
         error = std::string("no window: ") + (window->m_texture ? window->m_texture->error() : std::string(SDL_GetError()));
         return nullptr;
     }
+    // Typing reaches content only while an editor has the keyboard.
+    SDL_StopTextInput();
     return window;
 }
 
@@ -58,7 +60,16 @@ void ShellWindow::show(const coreplayer::LockablePixelStore& store, const uint8_
         (void)m_texture->present();
 }
 
-std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* pointers, std::vector<WindowMotionKey>* motions)
+void ShellWindow::setTextInput(bool on)
+{
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
+std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* pointers, std::vector<WindowMotionKey>* motions,
+                                                    std::vector<WindowText>* texts)
 {
     std::vector<coreplayer::AppEvent> events;
     auto pointer = [&](WindowPointer::Kind kind, int32_t x, int32_t y, uint32_t timestamp) {
@@ -96,7 +107,22 @@ std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* 
             if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                 pointer(WindowPointer::kRelease, event.button.x, event.button.y, event.button.timestamp);
             continue;
+        case SDL_TEXTINPUT:
+            if (texts)
+                texts->push_back({WindowText::kText, event.text.text});
+            continue;
+        case SDL_TEXTEDITING:
+            if (texts)
+                texts->push_back({WindowText::kComposition, event.edit.text});
+            continue;
         case SDL_KEYDOWN:
+            if (SDL_IsTextInputActive()) {
+                if (texts && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER))
+                    texts->push_back({WindowText::kReturn, {}});
+                else if (texts && event.key.keysym.sym == SDLK_BACKSPACE)
+                    texts->push_back({WindowText::kBackspace, {}});
+                continue;
+            }
             if (motions) {
                 switch (event.key.keysym.sym) {
                 case SDLK_LEFT: motions->push_back(WindowMotionKey::TiltLeft); break;

@@ -38,7 +38,15 @@ struct WindowPointer {
 };
 
 // A key that moves the stand-in device: the arrows tilt it, S shakes it.
+// Not while text input runs: the keys then type.
 enum class WindowMotionKey { TiltLeft, TiltRight, TiltUp, TiltDown, Shake };
+
+// What the keyboard gives while text input runs: committed text, the input
+// method's composition (empty: it ended), Return and Backspace.
+struct WindowText {
+    enum Kind { kText, kComposition, kReturn, kBackspace } kind = kText;
+    std::string text;   // UTF-8
+};
 
 class ShellWindow {
 public:
@@ -53,8 +61,12 @@ public:
     // events as the application lines of an input file); with 'pointers'
     // the left button's events too, and with 'motions' the device's motion
     // keys (a held key repeats).
+    // With 'texts' the typing while text input runs.
     std::vector<coreplayer::AppEvent> pump(std::vector<WindowPointer>* pointers = nullptr,
-                                           std::vector<WindowMotionKey>* motions = nullptr);
+                                           std::vector<WindowMotionKey>* motions = nullptr,
+                                           std::vector<WindowText>* texts = nullptr);
+    // The platform's keyboard: SDL text input starts and stops.
+    static void setTextInput(bool on);
 
 private:
     ShellWindow() = default;

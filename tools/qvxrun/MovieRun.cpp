@@ -18,6 +18,7 @@
 #include "tools/qvxrun/FramePresenters.h"
 #include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/SensorInputLines.h"
+#include "player/session/replay/TextInputLines.h"
 #include "player/session/replay/InputScript.h"
 #include "player/session/replay/MovieStage.h"
 #include "tools/qvxrun/SceneExport.h"
@@ -369,9 +370,10 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         fprintf(stderr, "qvxrun: %s\n", error.c_str());
         return 2;
     }
-    // The application's lifecycle lines and the sensors belong to the application shell.
+    // The application's lifecycle lines, the sensors and the native text
+    // input belong to the application shell.
     for (const InputLine& line : input) {
-        if (appWords().has(line.word) || sensorWords().has(line.word)) {
+        if (appWords().has(line.word) || sensorWords().has(line.word) || textInputWords().has(line.word)) {
             fprintf(stderr, "qvxrun: %s: line %d: %s lines are replayed only by qrishell\n", options.inputPath.c_str(), line.number,
                     line.word.c_str());
             return 2;

@@ -11,6 +11,11 @@
 // "accelerometer <timestamp> <x> <y> <z> at <getTimer>", "geolocation
 // <timestamp> <latitude> <longitude> <altitude>" and "status <code>" for
 // each event. "interval=N" asks the accelerometer for N ms.
+//
+// With "textinput": an input TextField of 200 x 30 pixels at (10, 200)
+// ("maxchars=N" sets its maxChars), and the lines "change <text>",
+// "keyDown <keyCode>", "keyUp <keyCode>" from the field and
+// "<softKeyboard type> <triggerType>" from the stage.
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/hello/HelloScriptBodies.h"
@@ -31,6 +36,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qorex::scriptblocks::hello {
@@ -60,6 +66,14 @@ constinit script::Literal kAccelerationZ {"accelerationZ"};
 constinit script::Literal kLatitude {"latitude"};
 constinit script::Literal kLongitude {"longitude"};
 constinit script::Literal kAltitude {"altitude"};
+constinit script::Literal kY {"y"};
+constinit script::Literal kWidth {"width"};
+constinit script::Literal kHeight {"height"};
+constinit script::Literal kText {"text"};
+constinit script::Literal kMaxChars {"maxChars"};
+constinit script::Literal kAddChild {"addChild"};
+constinit script::Literal kKeyCode {"keyCode"};
+constinit script::Literal kTriggerType {"triggerType"};
 
 std::string text(script::Env env, Atom value)
 {
@@ -106,7 +120,40 @@ void startSensors(script::Env env, OxmObject* self, const std::vector<std::strin
                 { script::toAtom(env, std::stod(argument.substr(9))) });
     }
 }
+void startTextInput(script::Env env, OxmObject* self, const std::vector<std::string>& arguments)
+{
+    ClassClosure* cls = coreplayer::DisplayObject::cast(self)->playerToplevel()->playerClass(scriptblocks::player::classes::TextField::id);
+    Atom field = script::construct(env, cls->atom());
+    const std::pair<const script::Literal*, double> places[] = {{&kX, 10}, {&kY, 200}, {&kWidth, 200}, {&kHeight, 30}};
+    for (auto [name, value] : places)
+        script::setProperty(env, field, *name, script::toAtom(env, value));
+    script::setProperty(env, field, kType, textAtom(env, "input"));
+    for (const std::string& argument : arguments) {
+        if (argument.rfind("maxchars=", 0) == 0)
+            script::setProperty(env, field, kMaxChars, script::toAtom(env, std::stod(argument.substr(9))));
+    }
+    script::callProperty(env, self->atom(), kAddChild, {field});
+    Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onTextInput);
+    for (const char* type : {"change", "keyDown", "keyUp"})
+        script::callProperty(env, field, kAddEventListener, {textAtom(env, type), listener});
+    Atom stage = script::getProperty(env, self->atom(), kStage);
+    for (const char* type : {"softKeyboardActivating", "softKeyboardActivate", "softKeyboardDeactivate"})
+        script::callProperty(env, stage, kAddEventListener, {textAtom(env, type), listener});
+}
+
 } // namespace
+
+void HelloAppBodies::onTextInput(script::Env env, OxmObject* self, OxmObject* event)
+{
+    const std::string type = field(env, event, kType);
+    Atom e = event->atom();
+    if (type == "change")
+        writeLine(self, "change " + text(env, script::getProperty(env, script::getProperty(env, e, kTarget), kText)));
+    else if (type == "keyDown" || type == "keyUp")
+        writeLine(self, type + " " + text(env, script::getProperty(env, e, kKeyCode)));
+    else
+        writeLine(self, type + " " + text(env, script::getProperty(env, e, kTriggerType)));
+}
 
 void HelloAppBodies::instanceInit(script::Env env, OxmObject* self)
 {
@@ -161,6 +208,8 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
     }
     if (std::find(words.begin(), words.end(), "sensors") != words.end())
         startSensors(env, self, words);
+    if (std::find(words.begin(), words.end(), "textinput") != words.end())
+        startTextInput(env, self, words);
 }
 
 void HelloAppBodies::onSensor(script::Env env, OxmObject* self, OxmObject* event)

@@ -8,6 +8,7 @@
 #include "player/session/replay/ImeInputLines.h"
 #include "player/session/replay/InputScript.h"
 #include "player/session/replay/PointerWords.h"
+#include "player/session/replay/TextInputLines.h"
 
 #include <cmath>
 #include <cstddef>
@@ -33,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         last = line.timeMs;
         if (appWords().has(line.word)) {
             if (line.args.size() != 1 || int(appEvent(line)) > int(AppEvent::Quit))
+                std::abort();
+            continue;
+        }
+        if (textInputWords().has(line.word)) {
+            const TextInputAction a = textInputAction(line);
+            if (a.word == TextInputAction::Word::Text && a.units.empty())
                 std::abort();
             continue;
         }

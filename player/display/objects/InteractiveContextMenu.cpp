@@ -12,6 +12,7 @@
 #include "player/events/EventNatives.h"   // before the class headers, which use the event types
 #include "player/host/window/NativeMenuObjects.h"   // and the menu types
 #include "player/host/messages/PlayerErrorIds.h"
+#include "player/host/uitext/UITextStore.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/ContextMenu.h"
 #include "scriptblocks/player/classes/ContextMenuClipboardItems.h"
@@ -273,13 +274,14 @@ bool InteractiveObject::_textCanPaste() { return abilities(this).paste; }
 
 bool InteractiveObject::_textCanClear() { return abilities(this).clear; }
 
+// The runtime bundle's label of the key; "" without one.
 String* InteractiveObject::_getEditString(String* key)
 {
     if (!key)
         return core()->strings().emptyString();
-    StringUtf8Copy name(key);
-    const std::string text(editCaption(name.data()));
-    return core()->strings().internStringLatin1(text.c_str());
+    StringUtf16Copy name(key);
+    const std::u16string text = coreplayer::uitext::lookupUIText(core(), std::u16string(name.data(), size_t(name.length())));
+    return core()->strings().newStringUTF16(text.data(), int32_t(text.size()));
 }
 
 void InteractiveObject::_doCommand(String* command)

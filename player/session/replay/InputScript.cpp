@@ -7,6 +7,7 @@
 #include "player/session/replay/KeyInputLines.h"
 #include "player/session/replay/WindowInputLines.h"
 #include "player/session/replay/PointerWords.h"
+#include "player/session/replay/TextInputLines.h"
 
 #include <cerrno>
 #include <cmath>
@@ -19,7 +20,7 @@ namespace coreplayer {
 namespace {
 
 // The word families, tried in order.
-const InputWords* const kFamilies[] = { &pointerWords(), &keyWords(), &windowWords(), &imeWords(), &fingerWords(), &appWords(), &sensorWords() };
+const InputWords* const kFamilies[] = { &pointerWords(), &keyWords(), &windowWords(), &imeWords(), &fingerWords(), &appWords(), &sensorWords(), &textInputWords() };
 
 // A run of one line longer than this is no input script.
 constexpr int64_t kMaxTimeMs = int64_t(1) << 40;

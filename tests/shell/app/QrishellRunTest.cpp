@@ -241,6 +241,50 @@ TEST(QrishellRun, FingersAndTheMouseReachTheContent)
     }
 }
 
+// The native text input over a classic input field (the hello bundle's
+// "textinput" field: 200 x 30 pixels at (10, 200), so view points 5..105
+// by 100..115): a tap on it brings the keyboard and its editor, typed text
+// is written back with one "change" per edit, Return sends Enter down and
+// up and hides the keyboard as the user's doing.
+TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
+{
+    const std::string start = "softKeyboardActivating contentTriggered\nsoftKeyboardActivate contentTriggered\n";
+    const std::string end = "keyDown 13\nkeyUp 13\nsoftKeyboardDeactivate userTriggered\n";
+    const struct {
+        const char* name;
+        const char* arguments;
+        const char* input;
+        std::string out;
+    } cases[] = {
+        { "typed and returned", "textinput", "100 focus 50 107\n150 text h\u00e9llo\n200 key return\n",
+          start + "change h\u00e9llo\n" + end },
+        { "two edits, two changes", "textinput", "100 focus 50 107\n150 text ab\n160 key backspace\n200 key return\n",
+          start + "change ab\nchange a\n" + end },
+        { "maxChars 5 refuses a sixth character", "textinput maxchars=5",
+          "100 focus 50 107\n150 text h\u00e9llo\n160 text !\n170 key backspace\n180 text x\n200 key return\n",
+          start + "change h\u00e9llo\nchange h\u00e9ll\nchange h\u00e9llx\n" + end },
+        { "a tap beside the field brings no keyboard", "textinput", "100 focus 150 50\n150 text abc\n200 key return\n", "" },
+        { "text without a focused field goes nowhere", "textinput", "150 text abc\n", "" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 10 --input " + scratch.input(c.input) + " -- " + c.arguments);
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        std::string joined = c.arguments;
+        std::replace(joined.begin(), joined.end(), ' ', '|');
+        const std::string head = "hello\ninvoke standard [" + joined + "]\nactivate\nframe 1\n";
+        ASSERT_EQ(run.out.substr(0, head.size()), head) << c.name << "\n" << run.out;
+        // The tap itself is heard as a press and release on the stage.
+        std::string rest = run.out.substr(head.size());
+        for (const char* pointer : {"mouseDown", "mouseUp"}) {
+            const size_t at = rest.find(pointer);
+            if (at != std::string::npos)
+                rest.erase(at, rest.find('\n', at) + 1 - at);
+        }
+        EXPECT_EQ(rest, c.out) << c.name;
+    }
+}
+
 TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
 {
     const struct {
@@ -249,6 +293,9 @@ TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
     } cases[] = {
         { "0 app sleep\n", "line 1: app: app takes one of resign, active, background, foreground, quit" },
         { "0 app resign\n5 touch-begin 1 10\n", "line 2: touch-begin" },
+        { "0 focus 10\n", "line 1: focus: focus takes two coordinates" },
+        { "0 text\n", "line 1: text: text takes a text" },
+        { "0 key escape\n", "line 1: key: key takes return or backspace" },
     };
     for (const auto& c : cases) {
         Scratch scratch;

@@ -15,15 +15,7 @@ start_xvfb 800x600x24
 export DISPLAY="$display"
 SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 >"$work/window.log" 2>&1 &
 run=$!
-x="" y=""
-for _ in $(seq 150); do
-  sleep 0.1
-  geometry="$(xwininfo -name qrishell 2>/dev/null)" || continue
-  x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")"
-  y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")"
-  [[ -n "$x" && -n "$y" ]] && break
-done
-[[ -n "$x" && -n "$y" ]] || { echo "the window never appeared" >&2; cat "$work/window.log" >&2; exit 1; }
+find_window qrishell
 at() { xdotool mousemove --sync $((x + $1)) $((y + $2)); }
 sleep 0.5
 at 100 120; xdotool mousedown 1; sleep 0.2; xdotool mouseup 1

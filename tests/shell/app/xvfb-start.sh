@@ -16,3 +16,19 @@ start_xvfb() {
   [[ -s "$work/display" ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
   display=":$(head -n 1 "$work/display")"
 }
+
+# find_window NAME: waits up to 15 s for the window and sets x and y to its
+# upper-left corner on the screen; ends the test when it never appears.
+find_window() {
+  x="" y=""
+  for _ in $(seq 150); do
+    sleep 0.1
+    geometry="$(xwininfo -name "$1" 2>/dev/null)" || continue
+    x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")"
+    y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")"
+    [[ -n "$x" && -n "$y" ]] && return 0
+  done
+  echo "the window never appeared" >&2
+  cat "$work/window.log" >&2
+  exit 1
+}

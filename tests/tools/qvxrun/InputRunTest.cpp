@@ -194,6 +194,8 @@ TEST(InputRun, ABadLineIsNamedAndNothingRuns)
     EXPECT_EQ(runQvxrun(std::string(QX_POINTER_LOG) + " --input " + writeInput("app.txt", "0 mouse 1 1 1\n5 app resign\n"), output), 2);
     EXPECT_NE(output.find("app.txt: line 2: app lines are replayed only by qrishell"), std::string::npos) << output;
     EXPECT_EQ(output.find("frame="), std::string::npos) << "the movie never ran";
+    EXPECT_EQ(runQvxrun(std::string(QX_POINTER_LOG) + " --input " + writeInput("text.txt", "0 focus 1 1\n"), output), 2);
+    EXPECT_NE(output.find("text.txt: line 1: focus lines are replayed only by qrishell"), std::string::npos) << output;
     EXPECT_EQ(runQvxrun(std::string(QX_POINTER_LOG) + " --input " + testing::TempDir() + "missing.txt", output), 2);
     EXPECT_NE(output.find("cannot read"), std::string::npos) << output;
 }

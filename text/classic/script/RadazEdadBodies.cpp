@@ -10,7 +10,14 @@
 #include "scriptblocks/player/classes/RadazEdad.h"
 #include "scriptblocks/player/classes/RadazEdadImpl.h"
 
+#include "base/Saturating.h"
+#include "player/display/stage/StageObject.h"
 #include "player/events/bodies/EventBodySupport.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "scriptblocks/player/classes/Rectangle.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/strings/StringCopies.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/atoms/Atom.h"
@@ -59,40 +66,65 @@ RadazEdadNativeHalf* radazEdadNativeHalf(const qorex::OxmCore* core)
     return found == halves().end() ? nullptr : found->second;
 }
 
-void RadazEdadObject::init(RadazEdadInitOptionsObject* initOptions)
-{
-    if (RadazEdadNativeHalf* half = radazEdadNativeHalf(core()); half && initOptions)
-        half->init(*this, *initOptions);
-}
-
+// Without a native half installed, each does what the platform editor
+// needs; each does nothing once the RadazEdad has let go of the impl.
 void RadazEdadImplObject::onNativeFocusOut()
 {
     if (RadazEdadNativeHalf* half = radazEdadNativeHalf(core()))
-        half->onNativeFocusOut(*this);
+        return half->onNativeFocusOut(*this);
+    RadazEdadObject* edad = owner();
+    if (!edad || !edad->platformObject())
+        return;
+    edad->platformObject()->clearFocus();
+    dispatchFocusEvent(edad, core()->strings().internConstantString("focusOut"), false, false, nullptr, false, 0);
 }
 
 void RadazEdadImplObject::onNativeSoftKeyboardActivate()
 {
     if (RadazEdadNativeHalf* half = radazEdadNativeHalf(core()))
-        half->onNativeSoftKeyboardActivate(*this);
+        return half->onNativeSoftKeyboardActivate(*this);
+    RadazEdadObject* edad = owner();
+    if (!edad)
+        return;
+    SRECT area;
+    area.xmin = area.ymin = area.xmax = area.ymax = 0;
+    if (StageObject* stage = edad->stageOf(); stage && stage->get_softKeyboardRect()) {
+        OxmObject* r = stage->get_softKeyboardRect();
+        using qorex::scriptblocks::player::RectangleSlots;
+        const double x = RectangleSlots::get_x(r), y = RectangleSlots::get_y(r);
+        area.xmin = base::saturatingToInt32(x);
+        area.ymin = base::saturatingToInt32(y);
+        area.xmax = base::saturatingToInt32(x + RectangleSlots::get_width(r));
+        area.ymax = base::saturatingToInt32(y + RectangleSlots::get_height(r));
+    }
+    edad->onSoftKeyboardActivate(area);
 }
 
 bool RadazEdadImplObject::onNativeSoftKeyboardActivating()
 {
-    RadazEdadNativeHalf* half = radazEdadNativeHalf(core());
-    return half && half->onNativeSoftKeyboardActivating(*this);
+    if (RadazEdadNativeHalf* half = radazEdadNativeHalf(core()))
+        return half->onNativeSoftKeyboardActivating(*this);
+    RadazEdadObject* edad = owner();
+    return edad && edad->onSoftKeyboardActivating();
 }
 
 void RadazEdadImplObject::onNativeSoftKeyboardDeactivate(qorex::String* triggerType)
 {
     if (RadazEdadNativeHalf* half = radazEdadNativeHalf(core()))
-        half->onNativeSoftKeyboardDeactivate(*this, triggerType);
+        return half->onNativeSoftKeyboardDeactivate(*this, triggerType);
+    RadazEdadObject* edad = owner();
+    if (!edad)
+        return;
+    qorex::StringUtf8Copy trigger(triggerType);
+    edad->onSoftKeyboardDeactivate(triggerType ? trigger.data() : nullptr);
 }
 
 void RadazEdadImplObject::onNativeDisplayStateChangeForStage()
 {
     if (RadazEdadNativeHalf* half = radazEdadNativeHalf(core()))
-        half->onNativeDisplayStateChangeForStage(*this);
+        return half->onNativeDisplayStateChangeForStage(*this);
+    if (RadazEdadObject* edad = owner())
+        edad->onDisplayStateChange();
 }
 
 } // namespace coreplayer
@@ -202,11 +234,42 @@ Atom checked(script::Env env, OxmObject* event)
 
 void RadazEdadBodies::instanceInit(script::Env env, RadazEdadObject* self, RadazEdadInitOptionsObject* initOptions)
 {
+    RadazEdadObject::checkRootPlayer(self);
     Atom options = initOptions ? initOptions->atom() : kNullObjectAtom;
     if (!initOptions)
         options = script::construct(env, eventClass(env, classes::RadazEdadInitOptions::id), {kFalseAtom});
     eb::constructBase(env, self, {});
     script::callMethod(env, self, classes::RadazEdad::init, {options});
+}
+
+// The impl leaves the old stage (its full-screen listeners first) and joins
+// the new one (its listeners last); an error of either script method is
+// dropped.
+void RadazEdadBodies::set_stage(script::Env env, RadazEdadObject* self, coreplayer::StageObject* value)
+{
+    coreplayer::StageObject* old = self->stageOf();
+    if (value == old || !self->impl())
+        return;
+    auto quietly = [&](uint32_t method) {
+        ExceptionFrame frame(env.core());
+        try {
+            script::callMethod(env, self->impl(), method);
+        } catch (const ScriptException&) {
+            frame.beginCatch();
+        }
+    };
+    if (old) {
+        quietly(impl::removeFullScreenListeners);
+        self->leaveStage(old);
+        if (!value) {
+            self->impl()->setOwner(nullptr);
+            return;
+        }
+    }
+    if (!value)
+        return;
+    self->enterStage(value, old != nullptr);
+    quietly(impl::addFullScreenListeners);
 }
 
 void RadazEdadImplBodies::instanceInit(script::Env env, RadazEdadImplObject* self)

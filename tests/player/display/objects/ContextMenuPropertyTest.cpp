@@ -8,6 +8,7 @@
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include "player/display/objects/InteractiveObject.h"
+#include "player/host/uitext/RuntimeBundle.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/pool/PoolObject.h"
@@ -91,9 +92,15 @@ TEST(ContextMenuProperty, EditingNativesWithoutATextField)
             const char* caption;
         } captions[] = {{"EDIT__CUT", "Cut"},       {"EDIT__COPY", "Copy"},           {"EDIT__PASTE", "Paste"},
                         {"EDIT__DELETE", "Delete"}, {"EDIT__SELECT_ALL", "Select All"}, {"EDIT__UNDO", ""}};
+        // The labels the runtime bundle ships; without a bundle every key is "".
+        uitext::setRuntimeBundleFolder(std::string(QX_RUNTIME_BUNDLE));
         for (const auto& c : captions)
             EXPECT_EQ(w.text(sprite->_getEditString(w.core.strings().newStringUTF8(c.key))->toAtom()), c.caption) << c.key;
         EXPECT_EQ(w.text(sprite->_getEditString(nullptr)->toAtom()), "");
+        uitext::setRuntimeBundleFolder(std::string());
+        for (const auto& c : captions)
+            EXPECT_EQ(w.text(sprite->_getEditString(w.core.strings().newStringUTF8(c.key))->toAtom()), "") << c.key;
+        uitext::setRuntimeBundleFolder(std::nullopt);
     });
 }
 

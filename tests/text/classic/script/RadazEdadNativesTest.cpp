@@ -1,0 +1,294 @@
+// RadazEdad's natives on a display world with a Stage: the property
+// checks and read-backs, the viewport's checks, disposal, the root-player
+// check, the bitmap sizes of drawViewPortToBitmapData, and an edit through
+// the overlay editor held by the stage view's host.
+
+#include "player/display/stage/StageObject.h"
+#include "tests/player/display/stage/StageWorld.h"
+#include "text/classic/native/OverlayTextHost.h"
+#include "text/classic/script/RadazEdadNatives.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace coreplayer::test {
+namespace {
+
+using qorex::Atom;
+using qorex::kFalseAtom;
+using qorex::kNullObjectAtom;
+using qorex::kTrueAtom;
+
+std::string readBack(DisplayWorld& w, Atom edad, const char* property)
+{
+    Atom value = w.get(edad, property);
+    return value == kNullObjectAtom ? "null" : w.text(value);
+}
+
+TEST(RadazEdadNatives, PropertiesStartAtTheirDefaults)
+{
+    runStage([](DisplayWorld& w, StageWorld&) {
+        Atom edad = w.make("zolvo.text.RadazEdad");
+        const std::pair<const char*, const char*> defaults[] = {
+            {"editable", "true"}, {"text", ""}, {"fontFamily", "null"}, {"fontSize", "12"}, {"color", "0"},
+            {"fontWeight", "normal"}, {"fontPosture", "normal"}, {"displayAsPassword", "false"}, {"maxChars", "0"},
+            {"multiline", "false"}, {"restrict", "null"}, {"returnKeyLabel", "default"}, {"textAlign", "start"},
+            {"softKeyboardType", "default"}, {"autoCapitalize", "none"}, {"autoCorrect", "false"}, {"locale", "en"},
+            {"selectionAnchorIndex", "-1"}, {"selectionActiveIndex", "-1"}, {"visible", "true"}, {"stage", "null"},
+        };
+        for (auto [property, expected] : defaults)
+            EXPECT_EQ(readBack(w, edad, property), expected) << property;
+        EXPECT_EQ(w.text(w.call(w.get(edad, "viewPort"), "toString")), "(x=0, y=0, w=0, h=0)");
+    });
+}
+
+TEST(RadazEdadNatives, SettersCheckTheirValuesAndReadBack)
+{
+    runStage([](DisplayWorld& w, StageWorld&) {
+        Atom edad = w.make("zolvo.text.RadazEdad");
+        struct Row {
+            const char* property;
+            Atom value;
+            const char* raised;     // "" when accepted
+            const char* readBack;   // after the row
+        };
+        const Row rows[] = {
+            {"textAlign", w.str("Left"), "ArgumentError #2008", "start"},
+            {"textAlign", w.str("justify"), "", "justify"},
+            {"textAlign", w.str("end"), "", "end"},
+            {"textAlign", kNullObjectAtom, "ArgumentError #2008", "end"},
+            {"fontWeight", w.str("bold"), "", "bold"},
+            {"fontWeight", w.str("Bold"), "ArgumentError #2008", "bold"},
+            {"fontPosture", w.str("italic"), "", "italic"},
+            {"fontPosture", w.str("oblique"), "ArgumentError #2008", "italic"},
+            {"returnKeyLabel", w.str("go"), "", "go"},
+            {"returnKeyLabel", w.str("GO"), "ArgumentError #2008", "go"},
+            {"softKeyboardType", w.str("email"), "", "email"},
+            {"softKeyboardType", w.str("phone"), "ArgumentError #2008", "email"},
+            {"autoCapitalize", w.str("all"), "", "all"},
+            {"autoCapitalize", kNullObjectAtom, "ArgumentError #2008", "all"},
+            // The top byte is dropped on reading.
+            {"color", w.num(double(0xab123456u)), "", "1193046"},
+            {"text", kNullObjectAtom, "", ""},
+            {"text", w.str("h\u00e9llo"), "", "h\u00e9llo"},
+            {"restrict", w.str("a-z"), "", "a-z"},
+            {"restrict", kNullObjectAtom, "", "null"},
+            {"fontSize", w.num(300), "", "300"},
+            {"maxChars", w.num(-3), "", "-3"},
+            {"locale", w.str("fr"), "", "fr"},
+            {"fontFamily", w.str("_sans"), "", "_sans"},
+            {"visible", kFalseAtom, "", "false"},
+            {"autoCorrect", kTrueAtom, "", "true"},
+            {"displayAsPassword", kTrueAtom, "", "true"},
+            {"editable", kFalseAtom, "", "false"},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.property) + " = " + (r.value == kNullObjectAtom ? "null" : w.text(r.value)));
+            EXPECT_EQ(w.raised([&] { w.set(edad, r.property, r.value); }), r.raised);
+            EXPECT_EQ(readBack(w, edad, r.property), r.readBack);
+        }
+        // The message names the property.
+        EXPECT_NE(w.raisedMessage([&] { w.set(edad, "textAlign", w.str("Left")); }).find("2008"), std::string::npos);
+    });
+}
+
+TEST(RadazEdadNatives, TheViewPortIsCheckedAndKept)
+{
+    runStage([](DisplayWorld& w, StageWorld&) {
+        Atom edad = w.make("zolvo.text.RadazEdad");
+        auto rect = [&](double x, double y, double width, double height) {
+            return w.make("zolvo.geom.Rectangle", {w.num(x), w.num(y), w.num(width), w.num(height)});
+        };
+        struct Row {
+            Atom rect;
+            const char* raised;
+        };
+        const Row rows[] = {
+            {rect(8191, 0, 0, 10), ""},
+            {rect(8191, 0, 1, 10), "ArgumentError #2006"},
+            {rect(0, 0, -1, 10), "ArgumentError #2004"},
+            {rect(NAN, 0, 10, 10), "ArgumentError #2004"},
+            {rect(0, INFINITY, 10, 10), "ArgumentError #2004"},
+            {rect(-8193, 0, 10, 10), "ArgumentError #2006"},
+            {rect(-8192, -8192, 10, 16383), ""},
+            {rect(-8192, -8192, 10, 16384), "ArgumentError #2006"},
+            {rect(0, 8000, 10, 192), "ArgumentError #2006"},
+            {kNullObjectAtom, "TypeError #2007"},
+            {rect(10.5, 20, 100, 50), ""},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.rect == kNullObjectAtom ? "null" : w.text(w.call(r.rect, "toString")));
+            EXPECT_EQ(w.raised([&] { w.set(edad, "viewPort", r.rect); }), r.raised);
+        }
+        EXPECT_EQ(w.text(w.call(w.get(edad, "viewPort"), "toString")), "(x=10.5, y=20, w=100, h=50)");
+    });
+}
+
+TEST(RadazEdadNatives, DisposeLeavesOnlyItsGettersWorking)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        Atom edad = w.make("zolvo.text.RadazEdad", {w.make("zolvo.text.RadazEdadInitOptions", {kTrueAtom})});
+        w.set(edad, "stage", s.stage);
+        EXPECT_EQ(w.get(edad, "stage"), s.stage);
+        const double children = w.number(s.stage, "numChildren");
+        EXPECT_EQ(w.raised([&] { w.call(edad, "dispose"); }), "");
+        EXPECT_EQ(w.number(s.stage, "numChildren"), children - 1) << "the impl left the stage";
+        EXPECT_EQ(w.text(w.call(s.stage, "hasEventListener", {w.str("fullScreen")})), "false");
+        EXPECT_EQ(w.raised([&] { w.call(edad, "dispose"); }), "Error #3694");
+        EXPECT_EQ(readBack(w, edad, "stage"), "null");
+        EXPECT_EQ(readBack(w, edad, "multiline"), "true");
+        EXPECT_EQ(w.raised([&] { w.get(edad, "viewPort"); }), "");
+        for (const char* property : {"text", "editable", "color", "textAlign", "selectionActiveIndex"})
+            EXPECT_EQ(w.raised([&] { w.get(edad, property); }), "Error #3694") << property;
+        EXPECT_EQ(w.raised([&] { w.call(edad, "assignFocus"); }), "Error #3694");
+        EXPECT_EQ(w.raised([&] { w.set(edad, "viewPort", w.make("zolvo.geom.Rectangle")); }), "Error #3694");
+        // The bitmap is tested first.
+        EXPECT_EQ(w.raised([&] { w.call(edad, "drawViewPortToBitmapData", {kNullObjectAtom}); }), "TypeError #2007");
+    });
+}
+
+TEST(RadazEdadNatives, TheStageSetterMovesTheImplAndItsFullScreenListener)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        Atom edad = w.make("zolvo.text.RadazEdad");
+        const double children = w.number(s.stage, "numChildren");
+        w.set(edad, "stage", s.stage);
+        EXPECT_EQ(w.number(s.stage, "numChildren"), children + 1);
+        EXPECT_EQ(w.text(w.call(s.stage, "hasEventListener", {w.str("fullScreen")})), "true");
+        w.set(edad, "stage", s.stage);   // the same stage: nothing
+        EXPECT_EQ(w.number(s.stage, "numChildren"), children + 1);
+        w.set(edad, "stage", kNullObjectAtom);
+        EXPECT_EQ(w.number(s.stage, "numChildren"), children);
+        EXPECT_EQ(w.text(w.call(s.stage, "hasEventListener", {w.str("fullScreen")})), "false");
+        EXPECT_EQ(readBack(w, edad, "stage"), "null");
+    });
+}
+
+TEST(RadazEdadNatives, TheBitmapMatchesTheViewPortOrItsContentScale)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        Atom edad = w.make("zolvo.text.RadazEdad");
+        w.set(edad, "viewPort", w.make("zolvo.geom.Rectangle", {w.num(0), w.num(0), w.num(100), w.num(50)}));
+        auto draw = [&](double width, double height) {
+            Atom bitmap = w.make("zolvo.display.BitmapData", {w.num(width), w.num(height)});
+            return w.raised([&] { w.call(edad, "drawViewPortToBitmapData", {bitmap}); });
+        };
+        struct Row {
+            bool onStage;
+            float contentScale;
+            double width, height;
+            const char* raised;
+        };
+        const Row rows[] = {
+            {false, 1, 100, 50, ""},
+            {false, 1, 200, 100, "ArgumentError #2004"},
+            {false, 1, 100, 51, "ArgumentError #2004"},
+            {true, 1, 200, 100, "ArgumentError #2004"},
+            {true, 2, 200, 100, ""},
+            {true, 2, 100, 50, ""},
+            {true, 2, 150, 75, "ArgumentError #2004"},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::to_string(r.width) + " x " + std::to_string(r.height) + " scale " + std::to_string(r.contentScale));
+            w.list.scaleFactors().reset();
+            w.list.scaleFactors().set(ScaleFactors::kContents, r.contentScale);
+            w.set(edad, "stage", r.onStage ? s.stage : kNullObjectAtom);
+            EXPECT_EQ(draw(r.width, r.height), r.raised);
+        }
+    });
+}
+
+// The overlay editor held by the stage view's host: focus brings the
+// keyboard (activating, focusIn, activate with the keyboard's area), typed
+// text passes maxChars and the restrict map, Return sends Enter down and
+// up and hides the keyboard with a user-triggered deactivate.
+TEST(RadazEdadNatives, AnEditThroughTheOverlayEditor)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        textinput::OverlayTextHost host({0, 0, 400, 300}, 2);
+        int textInputStarts = 0, textInputStops = 0;
+        host.setTextInputHook([&](bool on) { ++(on ? textInputStarts : textInputStops); });
+        setNativeTextHost(&w.core, &host);
+        Atom edad = w.make("zolvo.text.RadazEdad");
+        std::string heard;
+        Atom recorder = w.listener([&](EventObject* e) {
+            const std::string type = w.text(w.get(e->atom(), "type"));
+            heard += type;
+            if (type.rfind("softKeyboard", 0) == 0)
+                heard += " " + w.text(w.get(e->atom(), "triggerType"));
+            heard += "\n";
+        });
+        for (const char* type : {"softKeyboardActivating", "softKeyboardActivate", "softKeyboardDeactivate", "focusIn", "change", "keyDown", "keyUp", "complete"})
+            w.call(edad, "addEventListener", {w.str(type), recorder});
+        w.set(edad, "viewPort", w.make("zolvo.geom.Rectangle", {w.num(20), w.num(500), w.num(200), w.num(40)}));
+        EXPECT_EQ(std::exchange(heard, ""), "") << "off the stage the viewport is only kept";
+        w.set(edad, "stage", s.stage);
+        EXPECT_EQ(std::exchange(heard, ""), "complete\n") << "addToStage applies the kept viewport";
+        // Typing before focus goes nowhere.
+        EXPECT_FALSE(host.typeText(u"x"));
+        w.call(edad, "assignFocus");
+        EXPECT_EQ(std::exchange(heard, ""),
+                  "softKeyboardActivating contentTriggered\nfocusIn\nsoftKeyboardActivate contentTriggered\n");
+        EXPECT_EQ(textInputStarts, 1);
+        // Stage pixels (20, 500, 200, 40) are points (10, 250, 100, 20) at
+        // scale 2; the keyboard leaves 180 of 300 points, so the stage pans
+        // up by 270 - 180.
+        EXPECT_EQ(qorex::atomPointer<RadazEdadObject>(edad)->platformObject()->controller().frame(), (textinput::ViewRect {10, 250, 100, 20}));
+        EXPECT_EQ(host.panOffset(), -90);
+        EXPECT_EQ(w.get(s.stage, "focus"), w.keep(qorex::atomPointer<RadazEdadObject>(edad)->impl()->atom()));
+        // The keyboard is the bottom 40 % of 300 points, in device pixels.
+        EXPECT_EQ(w.text(w.call(w.get(s.stage, "softKeyboardRect"), "toString")), "(x=0, y=360, w=800, h=240)");
+        w.set(edad, "maxChars", w.num(5));
+        EXPECT_TRUE(host.typeText(u"h\u00e9llo"));
+        EXPECT_EQ(w.text(w.get(edad, "text")), "h\u00e9llo");
+        EXPECT_EQ(std::exchange(heard, ""), "change\n");
+        EXPECT_FALSE(host.typeText(u"!")) << "a sixth character";
+        EXPECT_EQ(w.text(w.get(edad, "text")), "h\u00e9llo");
+        w.set(edad, "maxChars", w.num(0));
+        w.set(edad, "restrict", w.str("a-z"));
+        EXPECT_FALSE(host.typeText(u"1"));
+        EXPECT_TRUE(host.typeText(u"z"));
+        EXPECT_EQ(std::exchange(heard, ""), "change\n");
+        w.set(edad, "displayAsPassword", kTrueAtom);
+        EXPECT_EQ(qorex::atomPointer<RadazEdadObject>(edad)->platformObject()->controller().shownText(), u"\u25cf\u25cf\u25cf\u25cf\u25cf\u25cf");
+        EXPECT_TRUE(host.returnKey());
+        EXPECT_EQ(std::exchange(heard, ""), "keyDown\nkeyUp\nsoftKeyboardDeactivate userTriggered\n");
+        EXPECT_EQ(textInputStops, 1);
+        EXPECT_EQ(host.panOffset(), 0) << "the stage is back in its place";
+        EXPECT_EQ(w.text(w.call(w.get(s.stage, "softKeyboardRect"), "toString")), "(x=0, y=0, w=0, h=0)");
+        EXPECT_FALSE(host.typeText(u"a")) << "the editor resigned";
+        // A prevented Enter keeps the editor and the keyboard.
+        w.call(edad, "assignFocus");
+        heard.clear();
+        w.call(edad, "addEventListener", {w.str("keyDown"), w.listener([](EventObject* e) { e->preventDefault(); })});
+        EXPECT_TRUE(host.returnKey());
+        EXPECT_EQ(std::exchange(heard, ""), "keyDown\nkeyUp\n");
+        EXPECT_TRUE(host.typeText(u"q"));
+        w.call(edad, "dispose");
+        EXPECT_EQ(host.firstResponder(), nullptr);
+        setNativeTextHost(&w.core, nullptr);
+    });
+}
+
+TEST(RadazEdadNatives, OnlyTheRootPlayerMakesThem)
+{
+    PlayerFixture fixture;
+    TestPlayer* root = fixture.makePlayer();
+    TestPlayer* child = fixture.makePlayer(root);
+    PlayerEntryGuard::enter(*child, [&] {
+        DisplayWorld w(child);
+        EXPECT_EQ(w.raised([&] { w.make("zolvo.text.RadazEdad"); }), "IllegalOperationError #3731");
+    });
+    PlayerEntryGuard::enter(*root, [&] {
+        DisplayWorld w(root);
+        EXPECT_EQ(w.raised([&] { w.make("zolvo.text.RadazEdad"); }), "");
+    });
+    delete child;
+    delete root;
+}
+
+} // namespace
+} // namespace coreplayer::test

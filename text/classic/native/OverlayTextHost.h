@@ -1,0 +1,79 @@
+#pragma once
+// The stage view's side of the overlay editors on Linux: it holds the
+// editors laid over the stage, knows which one is first responder, and
+// stands in for the platform's soft keyboard.
+//
+// The keyboard's frame is the bottom part of the view (40 % by default).
+// Making an editor first responder starts text input (the start hook: SDL
+// text input in a window) and, once the keyboard was down, posts did-show
+// to every editor held; resigning posts will-hide while the editor is
+// still first responder, then did-hide, and stops text input. A second
+// editor taking over keeps the keyboard up and posts did-show again.
+//
+// Panning: the stage is moved up so that an editor's frame lies above the
+// keyboard; panOffset() is that shift in points (0 or negative), which the
+// shell applies when it presents the stage.
+
+#include "text/classic/native/RadazEdadCntlr.h"
+
+#include <functional>
+#include <vector>
+
+namespace textinput {
+
+class OverlayTextHost final : public NativeTextHost {
+public:
+    static constexpr double kDefaultKeyboardShare = 0.4;
+
+    OverlayTextHost(ViewRect bounds, double screenScale, double keyboardShare = kDefaultKeyboardShare);
+    ~OverlayTextHost() override;
+
+    // ---- NativeTextHost ----
+    ViewRect bounds() const override { return m_bounds; }
+    double screenScale() const override { return m_screenScale; }
+    bool classicKeyboardActive() const override { return m_classicKeyboard; }
+    bool fullScreenWithoutInteraction() const override { return false; }
+    void attach(RadazEdadCntlr& editor) override;
+    void detach(RadazEdadCntlr& editor) override;
+    void becomeFirstResponder(RadazEdadCntlr& editor) override;
+    void editingBegan(RadazEdadCntlr& editor) override;
+    void resignFirstResponder(RadazEdadCntlr& editor) override;
+    bool isFirstResponder(const RadazEdadCntlr& editor) const override { return m_firstResponder == &editor; }
+    void scrollRectIntoView(const ViewRect& target, const ViewRect& visible) override;
+
+    // ---- The shell's side ----
+    // Called with true when text input is to start, false when it ends.
+    void setTextInputHook(std::function<void(bool)> hook) { m_textInputHook = std::move(hook); }
+    // A classic field's editor has the keyboard up (or down): text input
+    // starts or stops with it unless an overlay editor holds the keyboard.
+    void setClassicKeyboardActive(bool on);
+    RadazEdadCntlr* firstResponder() const { return m_firstResponder; }
+    // The held editor whose frame contains the point (the topmost), or null.
+    RadazEdadCntlr* editorAt(double x, double y) const;
+    bool keyboardShown() const { return m_keyboardShown; }
+    ViewRect keyboardFrame() const;
+    double panOffset() const { return m_panOffset; }
+    // Input for the first responder; false without one.
+    bool typeText(const std::u16string& text);
+    bool setComposition(const std::u16string& text);
+    bool returnKey();
+    bool deleteBackward();
+    // A press outside every editor: the first responder resigns.
+    void resignAll();
+
+private:
+    void post(void (RadazEdadCntlr::*notification)());
+    void postShow();
+
+    ViewRect m_bounds;
+    double m_screenScale;
+    double m_keyboardShare;
+    std::vector<RadazEdadCntlr*> m_editors;
+    RadazEdadCntlr* m_firstResponder = nullptr;
+    std::function<void(bool)> m_textInputHook;
+    double m_panOffset = 0;
+    bool m_keyboardShown = false;
+    bool m_classicKeyboard = false;
+};
+
+} // namespace textinput
