@@ -64,10 +64,12 @@ void CollatorCompare(benchmark::State& state)
     double ns = 0;
     DisplayWorld::run([&](DisplayWorld& world) {
         qorex::Atom collator = world.make("zolvo.globalization.Collator", {world.str("en-US")});
-        std::vector<qorex::Atom> texts;
-        for (const std::u16string& word : w)
-            texts.push_back(world.core.strings().newStringUTF16(word.data(), int32_t(word.size()))->toAtom());
+        KKgc::GCRoot holdCollator(world.player->gc(), &collator, sizeof collator);
+        // Rooted before the texts are made: a collection may run meanwhile.
+        std::vector<qorex::Atom> texts(w.size(), qorex::kUndefinedAtom);
         KKgc::GCRoot hold(world.player->gc(), texts.data(), texts.size() * sizeof(qorex::Atom));
+        for (size_t i = 0; i < w.size(); ++i)
+            texts[i] = world.core.strings().newStringUTF16(w[i].data(), int32_t(w[i].size()))->toAtom();
         auto* object = qorex::atomPointer<qorex::OxmObject>(collator);
         const qorex::Multiname compare = world.name("compare");
         int64_t compares = 0;
