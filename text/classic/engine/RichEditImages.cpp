@@ -218,10 +218,13 @@ void RichEdit::loadImage(size_t index)
     FieldScriptSide* script = m_services ? m_services->scriptSide : nullptr;
     if (!script || !script->hasDisplayObject(*this) || index >= m_imageTags.size())
         return;
-    if (!script->loadImage(*this, index) || index >= m_imageTags.size())
+    std::optional<std::string> name = script->loadImage(*this, index);
+    if (!name || index >= m_imageTags.size())
         return;
     ImageTag& image = m_imageTags[index];
     image.hasDisplayObject = true;
+    if (!image.id)
+        image.id = std::move(name);
     if (!image.isMedia || (image.width && image.height)) {
         positionImage(index);
         if (!image.isMedia)
