@@ -71,6 +71,17 @@ public:
     virtual void dispatchInteractionModeChange(RichEdit&) { }
     // The field's "change" event.
     virtual void dispatchChange(RichEdit&) { }
+    // Embedded images: makes the display object of image 'index' (a class
+    // of the library, or a loader of its source); the object's name, none
+    // when no object came.
+    virtual std::optional<std::string> loadImage(RichEdit&, size_t /*index*/) { return std::nullopt; }
+    // Moves the display object of image 'index' to (x, y) pixels.
+    virtual void moveImage(RichEdit&, size_t /*index*/, double /*x*/, double /*y*/) { }
+    // Gives image 'index' a new clipping mask of w by h twips.
+    virtual void maskImage(RichEdit&, size_t /*index*/, int32_t /*w*/, int32_t /*h*/) { }
+    // Drops the display object and the mask of image 'index', before the
+    // record goes.
+    virtual void removeImage(RichEdit&, size_t /*index*/) { }
 };
 
 class BoundVariables;

@@ -61,6 +61,16 @@ public:
     Format& mutableAt(int32_t index) { return m_entries[size_t(index)]; }
     int32_t count() const { return int32_t(m_entries.size()); }
     size_t bytes() const { return m_entries.capacity() * sizeof(Format); }
+    // Changes one entry in place (fields equality reads included); the
+    // index is rebuilt after.
+    template <class Fn>
+    void modifyAt(int32_t index, Fn&& fn)
+    {
+        fn(m_entries[size_t(index)]);
+        m_index.clear();
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            m_index[Hash(m_entries[i])].push_back(int32_t(i));
+    }
     // Changes every entry in place; the index is rebuilt after.
     template <class Fn>
     void forEach(Fn&& fn)

@@ -366,6 +366,46 @@ public:
     void applyDefinitionFormat(ECharFormat& format, EParaFormat* para);
     // The IMG records in document order.
     const std::vector<ImageTag>& imageTags() const { return m_imageTags; }
+    // ---- Embedded images (engine/RichEditImages.cpp) ----
+    // Called by the wrap after line 'lineIndex' was finished with 'chars'
+    // characters; with 'first', before line 0 when the first image starts
+    // the text.
+    void placeImageLines(int32_t chars, int32_t lineIndex, bool first);
+    // Images anchored in the last line go below the text.
+    void placeImagesAfterLayout();
+    // Image boxes in layout units.
+    int32_t imageBoxWidth(const ImageTag& image);
+    int32_t imageBoxHeight(const ImageTag& image);
+    // Where the image's display object goes (pixels of the field): x, and
+    // y at 'scrollOffset' (layout units; none: the current scroll).
+    double imageX(const ImageTag& image);
+    double imageY(const ImageTag& image, std::optional<int32_t> scrollOffset = std::nullopt);
+    // Moves the display object there; nothing without one, or for a media
+    // image neither loaded nor given a size.
+    void positionImage(size_t index, std::optional<int32_t> scrollOffset = std::nullopt);
+    // Asks the script side for the image's display object, then places
+    // and masks it.
+    void loadImage(size_t index);
+    void createImageMask(size_t index);
+    // A loaded image reports its size (pixels). The image named 'id'
+    // takes it; false when there is none. 'scaleX'/'scaleY' receive the
+    // percent scale when a size was given (100 for a reported 0).
+    bool imageLoaded(const std::string& id, int32_t width, int32_t height, int32_t* scaleX = nullptr,
+        int32_t* scaleY = nullptr);
+    // Drops the images whose placeholder lies in [start, end) and shifts
+    // the later ones back by end - start.
+    void removeImagesInRange(int32_t start, int32_t end);
+    // Every paragraph format's per-line margins back to one zero entry.
+    void resetLineMargins();
+    // A per-line margin entry, twips: (width + 2 hspace + margin) x 20,
+    // saturated at 65535.
+    static uint16_t imageLineMargin(int32_t width, int32_t hspace, int32_t sideMargin);
+    // The paragraph's margin or the line's image margin, whichever is
+    // larger (twips).
+    int32_t lineLeftMargin(int32_t lineIndex, const EParaFormat& p) const;
+    int32_t lineRightMargin(int32_t lineIndex, const EParaFormat& p) const;
+    // Characters and height of the lines the running reflow has passed.
+    int32_t wrapCharTotal = 0, wrapHeightTotal = 0;
     // The source text kept while a style sheet is attached.
     std::string rawText;
     bool condenseWhite = false;
@@ -547,6 +587,13 @@ private:
     void parseHtml(const std::string& text);
     bool fontSizesUnlimited();
     void cutCharFormats();
+    // The wrap finished line 'lineIndex'.
+    void lineFinished(int32_t lineIndex);
+    void setImageLineMargin(int32_t lineIndex, const ImageTag& image);
+    void recordSideMargin(ImageTag& image, const EParaFormat& p);
+    void positionImages();
+    // A reflow is running: finished lines place the images beside them.
+    bool m_placingImages = false;
     std::vector<ImageTag> m_imageTags;
     std::string m_variablePath;
     // The registry the field is in while it has a path; it outlives the

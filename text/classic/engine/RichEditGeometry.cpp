@@ -299,6 +299,13 @@ bool RichEdit::setLayoutRect(const SRECT& r)
     if (scrollV != 0)
         setScrollV(scrollV);
     setScrollH(scrollH);
+    if (!m_imageTags.empty()) {
+        placeImagesAfterLayout();
+        positionImages();
+        for (size_t i = 0; i < m_imageTags.size(); ++i)
+            if (m_imageTags[i].width && m_imageTags[i].height)
+                createImageMask(i);
+    }
     return stale;
 }
 

@@ -130,7 +130,12 @@ bool RichEdit::insertText(const char16_t* units, int32_t n, bool userInput, bool
     cachedTextWidth = cachedMaxLineHeight = -1;
     int32_t caret = m_selectionEnd;
     const int32_t firstLine = lineIndex;
+    const int32_t lengthBefore = m_length;
     insertSegments(chars, userInput, overwrite, caret);
+    // Images after the insertion point move with their placeholders.
+    for (ImageTag& image : m_imageTags)
+        if (image.position >= start)
+            image.position += m_length - lengthBefore;
     if (selectAfterInsertAll) {
         m_selectionBegin = m_selectionEnd = lastSelectionBegin = lastSelectionEnd = caret;
         accountMemory();
@@ -144,9 +149,13 @@ bool RichEdit::insertText(const char16_t* units, int32_t n, bool userInput, bool
         findLineOfChar(caret, lastLine, lastOffset);
         const bool v7 = versions::reflowsFromLineBefore(version);
         const int32_t first = v7 && firstLine > 0 ? firstLine - 1 : firstLine;
-        reflow(first, v7 ? 0 : std::max(0, lineCount() - 1 - lastLine));
-        if (!v7 && firstLine > 0)
-            reflowOld(firstLine - 1);
+        if (!m_imageTags.empty() && versions::replacesImagesOnInsert(version)) {
+            reflow(0, 0);
+        } else {
+            reflow(first, v7 ? 0 : std::max(0, lineCount() - 1 - lastLine));
+            if (!v7 && firstLine > 0)
+                reflowOld(firstLine - 1);
+        }
     }
     if (caret != m_selectionEnd && !keepSelectionOnInsert) {
         setSelection(caret, caret, deferScroll, true);

@@ -148,8 +148,8 @@ RichEdit::LineEdges RichEdit::lineEdges(int32_t lineIndex)
     LineEdges e;
     e.offset = (startsParagraph(lineIndex) ? toLayoutUnits(p.indent, false) : 0) + toLayoutUnits(p.blockIndent, false)
         + (p.bullet ? toLayoutUnits(EParaFormat::kBulletIndent, false) : 0);
-    e.leftMargin = toLayoutUnits(p.leftMargin, false);
-    e.rightMargin = toLayoutUnits(p.rightMargin, false);
+    e.leftMargin = toLayoutUnits(lineLeftMargin(lineIndex, p), false);
+    e.rightMargin = toLayoutUnits(lineRightMargin(lineIndex, p), false);
     const int32_t xmin = layoutRect.xmin, xmax = layoutRect.xmax;
     const int64_t inset = int64_t(e.offset) + e.leftMargin;
     if (!versions::appliesVersion8Rules(version) || inset >= 0)
@@ -321,6 +321,22 @@ void RichEdit::reflow(int32_t firstLine, int32_t keepTail)
         const int32_t n = versions::appliesVersion8Rules(version) ? std::min(first.count(), kMaxEstimateChars) : first.count();
         estimate = std::max(1, int32_t(measureLine(firstLine, 0, n, nullptr, true, true, 0)) / n);
     }
+    // The images' running totals cover the lines before the first one.
+    wrapCharTotal = wrapHeightTotal = 0;
+    for (int32_t i = 0; i < firstLine; ++i) {
+        wrapCharTotal += line(i).count();
+        wrapHeightTotal += lineMetrics(i).height;
+    }
+    if (firstLine == 0 && !m_imageTags.empty()) {
+        // A pass from the top places every image again: margins left by
+        // an earlier layout would narrow lines no image stands beside.
+        resetLineMargins();
+        for (ImageTag& image : m_imageTags)
+            image.placeState = ImageTag::kNotPlaced;
+        if (m_imageTags.front().startsText)
+            placeImageLines(0, 0, true);
+    }
+    m_placingImages = true;
     for (int32_t i = firstLine;;) {
         if (versions::appliesVersion8Rules(version))
             i = wrapLines(i, estimate);
@@ -330,6 +346,7 @@ void RichEdit::reflow(int32_t firstLine, int32_t keepTail)
             break;
         ++i;
     }
+    m_placingImages = false;
     cachedTextWidth = cachedMaxLineHeight = -1;
     textBoundsValid = false;
 }
@@ -340,8 +357,8 @@ RichEdit::WrapEdges RichEdit::wrapEdges(int32_t lineIndex)
     const int32_t xmin = layoutRect.xmin, xmax = layoutRect.xmax;
     const int32_t width = xmax - xmin;
     WrapEdges w;
-    w.left = std::min(xmin + std::min(width, toLayoutUnits(p.leftMargin, false)), xmax);
-    w.right = std::max({ xmax - std::min(width, toLayoutUnits(p.rightMargin, false)), xmin, w.left });
+    w.left = std::min(xmin + std::min(width, toLayoutUnits(lineLeftMargin(lineIndex, p), false)), xmax);
+    w.right = std::max({ xmax - std::min(width, toLayoutUnits(lineRightMargin(lineIndex, p), false)), xmin, w.left });
     return w;
 }
 
@@ -367,16 +384,20 @@ bool RichEdit::finishLine(int32_t& lineIndex)
         for (int32_t i = 0; i < l.count() - 1; ++i)
             if (isParagraphBreak(l.at(i).code)) {
                 splitLineAfter(lineIndex, i);
+                lineFinished(lineIndex);
                 ++lineIndex;
                 return true;
             }
     if (l.endsParagraph()) {
+        lineFinished(lineIndex);
         if (lineIndex == lineCount() - 1)
             insertLine(lineCount());
         return false;
     }
-    if (lineIndex == lineCount() - 1)
+    if (lineIndex == lineCount() - 1) {
+        lineFinished(lineIndex);
         return false;
+    }
     ELine& next = line(lineIndex + 1);
     l.insertChars(l.count(), next.chars(), next.count(), false);
     deleteLines(lineIndex + 1, lineIndex + 1);
@@ -487,6 +508,7 @@ int32_t RichEdit::wrapLines(int32_t lineIndex, int32_t estimate)
             if (d + 1 < count && isParagraphBreak(l.at(d + 1).code))
                 ++d;
             if (splitLineAfter(lineIndex, d)) {
+                lineFinished(lineIndex);
                 ++lineIndex;
                 continue;
             }
@@ -570,6 +592,7 @@ void RichEdit::wrapLinesOld(int32_t lineIndex, int32_t estimate)
             }
             if (m > 0 && m < count) {
                 splitLineAfter(lineIndex, m - 1);
+                lineFinished(lineIndex);
                 return;
             }
         }

@@ -217,6 +217,7 @@ void RichEdit::deleteRange(int32_t begin, int32_t end)
     end = std::clamp(end, 0, m_length);
     if (begin >= end)
         return;
+    removeImagesInRange(begin, end);
     int32_t firstLine = 0, firstOffset = 0, lastLine = 0, lastOffset = 0;
     findLineOfChar(begin, firstLine, firstOffset);
     findLineOfChar(end, lastLine, lastOffset);

@@ -704,6 +704,10 @@ void RichEdit::parseHtml(const std::string& source)
         selectAfterInsertAll = false;
         reflow(0, 0);
     }
+    if (!m_imageTags.empty()) {
+        placeImagesAfterLayout();
+        positionImages();
+    }
 }
 
 } // namespace coreplayer::text

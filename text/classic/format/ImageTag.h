@@ -31,8 +31,13 @@ struct ImageTag {
     int32_t placeState = 0;
     int32_t leftMargin = 0, rightMargin = 0;
     bool startsText = false;
+    // The script side made a display object for the image (it holds the
+    // object; the record only knows that there is one).
+    bool hasDisplayObject = false;
     // The "id" attribute as script text; none when absent.
     std::optional<std::string> id;
+
+    enum PlaceState : int32_t { kNotPlaced = 0, kWaiting = 1, kPlaced = 2 };
 };
 
 // Whether src names a loadable image or movie file: one of the eight

@@ -22,6 +22,8 @@
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -689,6 +691,43 @@ public:
     {
         if (TextFieldObject* object = objectOf(field))
             object->dispatchScroll();
+    }
+    std::optional<std::string> loadImage(RichEdit& field, size_t index) override
+    {
+        TextFieldObject* object = objectOf(field);
+        const ImageTag& image = field.imageTags()[index];
+        if (!object || image.isMedia || image.src.empty())
+            return std::nullopt;
+        // A class that cannot be made leaves the image without an object.
+        ExceptionFrame frame(object->core());
+        try {
+            SObject* node = object->createImageFromClass(image.src, image.id);
+            return node ? std::optional<std::string>(node->name()) : std::nullopt;
+        } catch (const qorex::ScriptException&) {
+            frame.beginCatch();
+            return std::nullopt;
+        }
+    }
+    void moveImage(RichEdit& field, size_t index, double x, double y) override
+    {
+        DisplayObject* image = imageOf(field, index);
+        if (!image)
+            return;
+        image->set_x(x);
+        image->set_y(y);
+    }
+    void removeImage(RichEdit& field, size_t index) override
+    {
+        if (DisplayObject* image = imageOf(field, index))
+            objectOf(field)->removeImageChild(image);
+    }
+
+private:
+    static DisplayObject* imageOf(RichEdit& field, size_t index)
+    {
+        TextFieldObject* object = objectOf(field);
+        const std::optional<std::string>& id = field.imageTags()[index].id;
+        return object && id ? object->imageChild(*id) : nullptr;
     }
 };
 

@@ -19,6 +19,8 @@
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
 
+#include <optional>
+#include <string>
 #include <memory>
 
 namespace qorex {
@@ -211,6 +213,18 @@ public:
     qorex::OxmObject* getLineMetrics(int32_t lineIndex);
     qorex::OxmObject* getTextRuns(int32_t beginIndex, int32_t endIndex);
     DisplayObject* getImageReference(qorex::String* id);
+    // ---- Image services (TextFieldImages.cpp) ----
+    // A new object of the named class (1014 when there is none, TypeError
+    // 2022 when it is no DisplayObject) added as the field's first child,
+    // named 'id' when one is given; its node.
+    SObject* createImageFromClass(const std::string& className, const std::optional<std::string>& id);
+    // The object at index 0 of the field node's children; errors (2007,
+    // 2024, 2150) are reported as uncaught, not thrown.
+    void addImageChild(DisplayObject* child);
+    // Removes a child of the field's node (2007, 2025 reported as uncaught).
+    void removeImageChild(DisplayObject* child);
+    // The child of the field's node with that name, or null.
+    DisplayObject* imageChild(const std::string& name);
     // The sheet of the field's script adapter; setting one attaches it
     // (the field imports its HTML again), null detaches.
     StyleSheetObject* get_styleSheet();
