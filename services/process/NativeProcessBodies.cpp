@@ -1,0 +1,78 @@
+// NativeProcess and NativeProcessStartupInfo on the typed layer: the checks
+// of start and of the start-up setters.
+
+#include "services/process/NativeProcessObject.h"   // before the class headers, which name the natives
+#include "scriptblocks/player/PlayerScriptBodies.h"
+#include "scriptblocks/player/classes/NativeProcess.h"
+#include "scriptblocks/player/classes/NativeProcessStartupInfo.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+#include "player/host/messages/PlayerErrorIds.h"
+#include "vm/builtins/vector/VectorClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+namespace qorex::scriptblocks::player {
+
+namespace {
+
+using coreplayer::kNotAnExecutable;
+using coreplayer::kNotAWorkingDirectory;
+using coreplayer::kProcessAlreadyRunning;
+using coreplayer::kProcessCouldNotStart;
+
+void checkExecutable(script::Env env, coreplayer::FileObject* file)
+{
+    if (!file || !isValidExecutable(env.toplevel(), file))
+        env.toplevel()->throwArgumentError(kNotAnExecutable);
+}
+
+void checkDirectory(script::Env env, coreplayer::FileObject* file)
+{
+    if (file && (!file->get_exists() || !file->get_isDirectory()))
+        env.toplevel()->throwArgumentError(kNotAWorkingDirectory);
+}
+
+} // namespace
+
+bool NativeProcessBodies::static_get_isSupported(script::Env, NativeProcessClass*) { return true; }
+
+void NativeProcessBodies::start(script::Env env, NativeProcessObject* self, NativeProcessStartupInfoObject* info)
+{
+    if (self->get_running())
+        env.toplevel()->throwIllegalOperationError(kProcessAlreadyRunning);
+    if (!info)
+        env.toplevel()->throwTypeError(kNullReference);
+    checkExecutable(env, info->get_executable());
+    checkDirectory(env, info->get_workingDirectory());
+    // A handler took the executable, but script code cannot launch through
+    // one: the start is refused as the platform refusing it.
+    env.toplevel()->throwErrorOfClass(BuiltinClassId::Error, kProcessCouldNotStart,
+        CoreStrings::of(env.core()).newStringUTF8("Launching is not supported on this platform"));
+}
+
+void NativeProcessStartupInfoBodies::instanceInit(script::Env env, NativeProcessStartupInfoObject* self)
+{
+    Toplevel* top = env.toplevel();
+    auto* vectors = static_cast<VectorClass*>(top->getBuiltinClass(BuiltinClassId::Vector));
+    self->set_arguments(vectors->newVector(top->getBuiltinClass(BuiltinClassId::String), 0));
+    coreplayer::eventbodies::constructBase(env, self, {});
+}
+
+void NativeProcessStartupInfoBodies::set_executable(script::Env env, NativeProcessStartupInfoObject* self,
+    coreplayer::FileObject* value)
+{
+    checkExecutable(env, value);
+    self->storeExecutable(value);
+}
+
+void NativeProcessStartupInfoBodies::set_workingDirectory(script::Env env, NativeProcessStartupInfoObject* self,
+    coreplayer::FileObject* value)
+{
+    checkDirectory(env, value);
+    self->storeWorkingDirectory(value);
+}
+
+} // namespace qorex::scriptblocks::player
