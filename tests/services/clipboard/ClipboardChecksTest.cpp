@@ -4,8 +4,10 @@
 // rights on the general clipboard of a remote-sandbox movie (the paste
 // window, a user action, a deferred handler storing its data).
 
+#include "services/clipboard/ClipboardObject.h"
 #include "tests/services/clipboard/ClipboardScript.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/errors/Exception.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +151,46 @@ TEST(ClipboardChecks, BadTransferModesAndFileListsRaiseTheirMessages)
             EXPECT_EQ(nameOf(run, raised), c.name) << c.what;
             EXPECT_EQ(messageOf(run, raised), c.message) << c.what;
         }
+    });
+}
+
+// Once the drag manager lets go of a clipboard, the members that read or
+// store data raise the life-time error; formats, clear, clearData and
+// supportsFilePromise still answer.
+TEST(ClipboardChecks, ADeadClipboardRefusesDataButStillAnswersItsFormats)
+{
+    PlayerFixture fixture;
+    ClipboardRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kClipboardProgram, true));
+        Atom own = run.bound.call("make");
+        ASSERT_TRUE(run.setData(own, "qri:text", "held"));
+        atomPointer<ClipboardObject>(own)->release();
+        const struct {
+            const char* member;
+            std::vector<Atom> args;
+            bool refused;
+        } cases[] = {
+            {"hasFormat", {run.text("qri:text")}, true},
+            {"getData", {run.text("qri:text")}, true},
+            {"setData", {run.text("qri:text"), run.text("x")}, true},
+            {"setDataHandler", {run.text("qri:text"), run.method("deferred")}, true},
+            {"clearData", {run.text("custom")}, false},
+        };
+        for (const auto& c : cases) {
+            Thrown raised = run.bound.raisedBy([&] { run.call(own, c.member, c.args); });
+            EXPECT_EQ(raised.raised, c.refused) << c.member;
+            if (c.refused) {
+                EXPECT_EQ(raised.id, 0) << c.member;
+                ClassClosure* illegal = run.bound.toplevel()->getBuiltinClass(BuiltinClassId::IllegalOperationError);
+                EXPECT_TRUE(run.bound.toplevel()->instanceOf(raised.exception->atom(), illegal->atom())) << c.member;
+                EXPECT_EQ(messageOf(run, raised), "Attempt to access a dead clipboard") << c.member;
+            }
+        }
+        EXPECT_EQ(run.formats(own), "qri:text");
+        EXPECT_EQ(run.bound.call("get", {own, run.text("supportsFilePromise")}), kFalseAtom);
+        EXPECT_FALSE(run.bound.raisedBy([&] { run.call(own, "clear"); }).raised);
+        EXPECT_EQ(run.formats(own), "");
     });
 }
 
