@@ -1,10 +1,15 @@
 #include "services/clipboard/ClipboardObject.h"
 
 #include "platform/clipboard/SystemClipboard.h"
+#include "player/bitmaps/script/BitmapNatives.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/net/script/CallerContext.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
@@ -14,30 +19,36 @@
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 
-#include <cstring>
+#include <string_view>
 
 namespace qorex {
 
 namespace {
 
 constexpr const char* kTextFormat = "qri:text";
+constexpr int32_t kReadOutsidePaste = 2179;
+constexpr int32_t kWriteWithoutUserAction = 2191;
 
-// The format names text when it begins with "qri:text".
-bool isTextFormat(String* format)
+std::string utf8Of(String* s)
 {
-    if (!format)
-        return false;
-    StringUtf8Copy copy(format);
-    return copy.length() >= 8 && std::memcmp(copy.data(), kTextFormat, 8) == 0;
+    StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
 }
 
 } // namespace
 
-ClipboardObject::~ClipboardObject()
+ClipboardObject::ClipboardObject(DispatchTable* vtable, OxmObject* delegate)
+    : OxmObject(vtable, delegate), m_platform(std::make_unique<PlatformClipboard>())
 {
-    // A private text goes with the object; the system's is never touched.
-    m_privateText.reset();
+    // The version of the content whose code makes the clipboard.
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    if (coreplayer::ScriptMovie* movie = coreplayer::runningMovie(top))
+        m_qvxVersion = movie->version();
+    else if (coreplayer::CorePlayer* p = player())
+        m_qvxVersion = p->contentVersion();
 }
+
+ClipboardObject::~ClipboardObject() = default;
 
 bool ClipboardObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
@@ -46,102 +57,241 @@ bool ClipboardObject::gcTrace(KKgc::GC* gc, size_t cursor)
     return false;
 }
 
-bool ClipboardObject::hasText()
+void ClipboardObject::makeGeneral(platform::SystemClipboard* system)
 {
-    if (m_system)
-        return m_system->hasText();
-    return m_privateText && !m_privateText->empty();
+    m_platform = std::make_unique<PlatformClipboard>(system);
 }
 
-std::optional<std::string> ClipboardObject::text()
+coreplayer::CorePlayer* ClipboardObject::player()
 {
-    if (m_system)
-        return m_system->text();
-    return m_privateText;
+    coreplayer::PlayerOxmCore* playerCore = static_cast<coreplayer::PlayerToplevel*>(toplevel())->playerCore();
+    return playerCore ? playerCore->corePlayer() : nullptr;
 }
 
-void ClipboardObject::setText(const std::string& utf8)
+void ClipboardObject::checkRead()
 {
-    if (m_system)
-        (void)m_system->setText(utf8);
-    else
-        m_privateText = utf8;
+    if (m_platform->isPrivate())
+        return;
+    coreplayer::CorePlayer* p = player();
+    if (p && p->getTimer() < p->clipboardReadDeadline())
+        return;
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::SecurityContext* context = p ? coreplayer::callerSecurityContext(top) : nullptr;
+    if (context && context->getSandboxType() == coreplayer::SandboxType::Application)
+        return;
+    top->throwErrorOfClass(BuiltinClassId::SecurityError, kReadOutsidePaste);
+}
+
+void ClipboardObject::checkWrite()
+{
+    if (m_platform->isPrivate() || m_handlerStoringData)
+        return;
+    coreplayer::CorePlayer* p = player();
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::SecurityContext* context = p ? coreplayer::callerSecurityContext(top) : nullptr;
+    if (p && p->isPrivilegedContext(context))
+        return;
+    if (context && context->getSandboxType() == coreplayer::SandboxType::Application)
+        return;
+    top->throwErrorOfClass(BuiltinClassId::SecurityError, kWriteWithoutUserAction);
+}
+
+void ClipboardObject::checkNull(const void* argument, const char* name)
+{
+    if (!argument)
+        toplevel()->throwNullArgumentError(name);
 }
 
 OxmObject* ClipboardObject::get_formats()
 {
     Atom name = core()->strings().internConstantString(kTextFormat)->toAtom();
-    return toplevel()->newArray(&name, hasText() ? 1 : 0);
+    return toplevel()->newArray(&name, m_platform->hasText() ? 1 : 0);
 }
 
 void ClipboardObject::clear()
 {
+    checkWrite();
     m_textHandler = nullptr;
-    setText(std::string());
+    m_platform->clear();
 }
 
 void ClipboardObject::clearData(String* format)
 {
-    if (isTextFormat(format))
-        clear();
+    checkWrite();
+    checkNull(format, "format");
+    const std::string name = utf8Of(format);
+    if (PlatformClipboard::isTextFormat(name))
+        m_textHandler = nullptr;
+    m_platform->clearData(name);
+}
+
+bool ClipboardObject::get_supportsFilePromise() { return isGeneral() ? false : m_platform->supportsFilePromise(); }
+
+void ClipboardObject::nativeSetHandler(String* format, OxmObject* handler, bool serializable)
+{
+    checkWrite();
+    checkNull(format, "format");
+    checkNull(handler, "handler");
+    const std::string name = utf8Of(format);
+    // This platform defers only text.
+    if (!PlatformClipboard::isTextFormat(name))
+        return;
+    m_textHandler = handler;
+    m_handlerFormat = name;
+    m_handlerSerializable = serializable;
 }
 
 void ClipboardObject::runTextHandler()
 {
     OxmObject* handler = m_textHandler.get();
-    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
-    coreplayer::PlayerOxmCore* playerCore = top->playerCore();
-    coreplayer::CorePlayer* player = playerCore ? playerCore->corePlayer() : nullptr;
-    if (!handler || !player)
+    coreplayer::CorePlayer* p = player();
+    if (!handler || !p)
         return;
     OxmCore* c = core();
-    coreplayer::PlayerEntryGuard::enter(*player, [&] {
+    coreplayer::PlayerEntryGuard::enter(*p, [&] {
         ExceptionFrame frame(c);
         try {
-            Atom argv[1] = {kNullObjectAtom};
-            const Atom result = handler->call(0, argv);
-            if (!isNullOrUndefinedAtom(result)) {
-                StringUtf8Copy copy(c->atomToString(result));
-                setText(std::string(copy.data(), size_t(copy.length())));
-            }
+            Atom none[1] = {kNullObjectAtom};
+            const Atom result = handler->call(0, none);
+            // setData(format, result, serializable) through the object's
+            // own member, with the write allowed while it stores.
+            Atom setData = toplevel()->getPublicProperty(atom(), c->strings().internConstantString("setData"));
+            Atom argv[4] = {atom(), c->strings().newStringUTF8(m_handlerFormat.c_str(), int32_t(m_handlerFormat.size()))->toAtom(),
+                            result, m_handlerSerializable ? kTrueAtom : kFalseAtom};
+            m_handlerStoringData = true;
+            atomPointer<OxmObject>(setData)->call(3, argv);
+            m_handlerStoringData = false;
         } catch (const ScriptException&) {
             // The handler's error is dropped; the clipboard keeps what it had.
             frame.beginCatch();
+            m_handlerStoringData = false;
         }
     });
 }
 
-Atom ClipboardObject::getData(String* format, String*)
+Atom ClipboardObject::getObjectReference(String* format)
 {
-    if (!isTextFormat(format))
-        return kNullObjectAtom;
+    checkRead();
+    checkNull(format, "format");
+    return kUndefinedAtom;
+}
+
+void ClipboardObject::putObjectReference(String* format, Atom)
+{
+    checkWrite();
+    checkNull(format, "format");
+}
+
+OxmObject* ClipboardObject::getByteArray(String* format)
+{
+    checkRead();
+    checkNull(format, "format");
+    return nullptr;
+}
+
+void ClipboardObject::putByteArray(String* format, OxmObject* bytes)
+{
+    checkWrite();
+    checkNull(format, "format");
+    checkNull(bytes, "bytes");
+}
+
+String* ClipboardObject::getString()
+{
+    checkRead();
     runTextHandler();
-    const std::optional<std::string> held = text();
-    if (!held || held->empty())
-        return kNullObjectAtom;
-    return core()->strings().newStringUTF8(held->c_str(), int32_t(held->size()))->toAtom();
+    const std::optional<std::string> held = m_platform->text();
+    if (!held)
+        return nullptr;
+    return core()->strings().newStringUTF8(held->c_str(), int32_t(held->size()));
 }
 
-bool ClipboardObject::setData(String* format, Atom data, bool)
+void ClipboardObject::putString(String* string)
 {
-    if (!isTextFormat(format))
-        return false;
-    m_textHandler = nullptr;
-    if (isNullOrUndefinedAtom(data)) {
-        setText(std::string());
-        return true;
-    }
-    StringUtf8Copy copy(core()->atomToString(data));
-    setText(std::string(copy.data(), size_t(copy.length())));
-    return true;
+    checkWrite();
+    checkNull(string, "string");
+    // A direct write replaces a deferred handler; its own store keeps it.
+    if (!m_handlerStoringData)
+        m_textHandler = nullptr;
+    m_platform->setText(utf8Of(string));
 }
 
-bool ClipboardObject::setDataHandler(String* format, OxmObject* handler, bool)
+String* ClipboardObject::getHTML()
 {
-    if (!isTextFormat(format) || !handler)
-        return false;
-    m_textHandler = handler;
-    return true;
+    checkRead();
+    return nullptr;
+}
+
+void ClipboardObject::putHTML(String* html)
+{
+    checkWrite();
+    checkNull(html, "html");
+}
+
+OxmObject* ClipboardObject::getRTF()
+{
+    checkRead();
+    return nullptr;
+}
+
+void ClipboardObject::putRTF(OxmObject* rtf)
+{
+    checkWrite();
+    checkNull(rtf, "rtf");
+}
+
+String* ClipboardObject::getURL()
+{
+    checkRead();
+    return nullptr;
+}
+
+void ClipboardObject::putURL(String* url)
+{
+    checkWrite();
+    checkNull(url, "url");
+}
+
+BitmapDataObject* ClipboardObject::getBitmapData()
+{
+    checkRead();
+    return nullptr;
+}
+
+void ClipboardObject::putBitmapData(BitmapDataObject* bitmapData)
+{
+    checkWrite();
+    checkNull(bitmapData, "bitmapData");
+    // ArgumentError 2015 once its image is gone.
+    bitmapData->checkValid(false);
+}
+
+OxmObject* ClipboardObject::getFileList()
+{
+    checkRead();
+    return nullptr;
+}
+
+void ClipboardObject::nativePutFileList(OxmObject* osPaths)
+{
+    checkWrite();
+    checkNull(osPaths, "osPaths");
+}
+
+OxmObject* ClipboardObject::nativeGetFilePromiseList()
+{
+    if (isGeneral())
+        return nullptr;
+    checkRead();
+    return nullptr;
+}
+
+void ClipboardObject::nativePutFilePromiseList(OxmObject* filePromises)
+{
+    if (isGeneral())
+        return;
+    checkWrite();
+    checkNull(filePromises, "filePromises");
 }
 
 ClipboardClass::ClipboardClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
@@ -157,6 +307,10 @@ bool ClipboardClass::gcTrace(KKgc::GC* gc, size_t cursor)
 
 ClipboardObject* ClipboardClass::get_generalClipboard()
 {
+    coreplayer::PlayerOxmCore* playerCore = static_cast<coreplayer::PlayerToplevel*>(toplevel())->playerCore();
+    coreplayer::CorePlayer* player = playerCore ? playerCore->corePlayer() : nullptr;
+    if (!player || !player->isRootPlayer())
+        return nullptr;
     if (ClipboardObject* made = m_general.get())
         return made;
     if (!m_system)

@@ -601,6 +601,14 @@ public:
     // Set while a mouse-up or key event is dispatched.
     bool handlingUserAction() const { return m_handlingUserAction; }
     void setHandlingUserAction(bool on) { m_handlingUserAction = on; }
+    // The general clipboard may be read while getTimer() is below the
+    // deadline: the keyboard layer opens the window just before a paste
+    // event (clipboardPasteWindow ms) and closes it (-1) after any edit key
+    // event. 0 at start.
+    static constexpr int32_t kClipboardPasteWindow = 15000;
+    int32_t clipboardPasteWindow() const { return kClipboardPasteWindow; }
+    int64_t clipboardReadDeadline() const { return m_clipboardReadDeadline; }
+    void setClipboardReadDeadline(int64_t deadline) { m_clipboardReadDeadline = deadline; }
     int privilegedCallDepth() const { return m_privilegedCallDepth; }
     bool isPrivilegedContext(const SecurityContext* context) const;
     // 0 no URL or domain, 1 allowed, 5 local file, 6 local sandbox, 7 forbidden
@@ -1022,6 +1030,7 @@ private:
     int m_allowNetworking = 0;
     bool m_handlingUserAction = false;
     int m_privilegedCallDepth = 0;
+    int64_t m_clipboardReadDeadline = 0;
     bool m_forcesOwnBase = false;
     // display tree
     DisplayTreeState m_displayTree;

@@ -170,7 +170,12 @@ bool View::keyPress(const ZolvoKey& key, bool force)
             if (command.id != key.key())
                 continue;
             PlayerOxmCore* core = focus ? focus->playerCore() : nullptr;
+            // A paste handler may read the general clipboard; the window
+            // closes after any edit key's event.
+            if (command.id == ZolvoKey::kPaste)
+                m_player->setClipboardReadDeadline(int64_t(m_player->getTimer()) + m_player->clipboardPasteWindow());
             const bool prevented = core && dispatchSimpleEvent(focus, core->strings().internConstantString(command.type), true, true);
+            m_player->setClipboardReadDeadline(-1);
             // A focused text field runs the command unless a listener
             // prevented it; the edit keys are bound without modifiers.
             if (field && !prevented)

@@ -147,6 +147,34 @@ TEST(SdlKeyEvents, APreventedKeyDownSuppressesItsTextUnlessForced)
     });
 }
 
+// Ctrl-V opens the window in which the general clipboard may be read for
+// the paste event's listeners; every edit key's event closes it after its
+// dispatch.
+TEST(SdlKeyEvents, APasteKeyOpensTheClipboardReadWindowOnlyForItsListeners)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        KeyWorld k(w);
+        Atom sprite = k.focusRecordedSprite();
+        std::string heard;
+        Atom listener = w.listener([&](EventObject* e) {
+            const int64_t left = w.player->clipboardReadDeadline() - w.player->getTimer();
+            heard += w.text(w.get(e->atom(), "type")) + (left > 0 && left <= w.player->clipboardPasteWindow() ? " open\n" : " closed\n");
+        });
+        for (const char* type : {"paste", "copy", "selectAll"})
+            w.call(sprite, "addEventListener", {w.str(type), listener});
+        EXPECT_EQ(w.player->clipboardReadDeadline(), 0);
+        const struct {
+            SDL_Keycode sym;
+            const char* heard;
+        } keys[] = {{SDLK_c, "copy closed\n"}, {SDLK_v, "paste open\n"}, {SDLK_a, "selectAll closed\n"}, {SDLK_v, "paste open\n"}};
+        for (const auto& key : keys) {
+            k.type(key.sym, KMOD_LCTRL);
+            EXPECT_EQ(std::exchange(heard, ""), key.heard) << key.heard;
+            EXPECT_EQ(w.player->clipboardReadDeadline(), -1) << "after " << key.heard;
+        }
+    });
+}
+
 TEST(SdlKeyEvents, WithoutFocusTheStageHearsTheKeysAndNoTextIsSent)
 {
     DisplayWorld::run([](DisplayWorld& w) {

@@ -120,6 +120,8 @@ const std::string kProgram = R"(
     .param *
 .method clip
     .param *
+.method generalClip
+    .param *
 )" + lateCallMethod(2) + R"(.method init
 .body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
@@ -159,6 +161,18 @@ const std::string kProgram = R"(
     getlocal1
     callpropvoid "record", 1
     returnvoid
+.body generalClip max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.desktop"), "Clipboard")
+    getproperty "generalClipboard"
+    pushstring "qri:text"
+    pushstring "chosen"
+    callpropvoid "setData", 2
+    getlocal0
+    getlocal1
+    callpropvoid "record", 1
+    returnvoid
 )" + lateCallBody(2) + R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -173,6 +187,7 @@ const std::string kProgram = R"(
     .trait slot "log"
     .trait slot "targets"
     .trait method "record" record
+    .trait method "generalClip" generalClip
     .trait method "stop" stop
     .trait method "boom" boom
     .trait method "clip" clip
@@ -354,10 +369,12 @@ TEST(NativeMenus, PreparingAndDisplayingReachTheMenuThenEachItem)
 }
 
 // The flag is what makes the clipboard writable from a remote movie's
-// handler: clip's setClipboard raises 2176 without it.
+// handler: clip's setClipboard raises 2176 without it, generalClip's write
+// of the general Clipboard 2191.
 struct FlagCase {
     const char* name;
     int32_t userInitiated;
+    const char* handler;
     const char* secondHandler;   // after clip, on the item
     std::vector<int32_t> uncaught;
 };
@@ -365,9 +382,11 @@ struct FlagCase {
 TEST(NativeMenus, AUserChoiceCountsAsAUserActionOnlyWhileItIsDelivered)
 {
     const FlagCase cases[] = {
-        {"chosen by the user", 1, nullptr, {}},
-        {"chosen by the user, then a handler throws", 1, "boom", {0}},
-        {"chosen by the program", 0, nullptr, {2176}},
+        {"chosen by the user", 1, "clip", nullptr, {}},
+        {"chosen by the user, then a handler throws", 1, "clip", "boom", {0}},
+        {"chosen by the program", 0, "clip", nullptr, {2176}},
+        {"the general clipboard written after a user's choice", 1, "generalClip", nullptr, {}},
+        {"the general clipboard written after the program's", 0, "generalClip", nullptr, {2191}},
     };
     for (const FlagCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,7 +394,7 @@ TEST(NativeMenus, AUserChoiceCountsAsAUserActionOnlyWhileItIsDelivered)
         MenuRun run(fixture);
         run.bound.enter([&] {
             MenuItemObject* b0 = run.itemOf(run.tree.b0);
-            run.listen(b0, "clip");
+            run.listen(b0, c.handler);
             if (c.secondHandler)
                 run.listen(b0, c.secondHandler);
         });

@@ -76,6 +76,7 @@ inline const std::string kClipboardProgram = R"(
 class ClipboardRun {
 public:
     explicit ClipboardRun(PlayerFixture& fixture) : bound(fixture) { }
+    ClipboardRun(PlayerFixture& fixture, BoundPlayer::Options options) : bound(fixture, options) { }
 
     qorex::Atom text(const std::string& s) { return bound.core()->strings().newStringUTF8(s.c_str(), int32_t(s.size()))->toAtom(); }
     std::string asText(qorex::Atom value)

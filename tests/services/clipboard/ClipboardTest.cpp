@@ -29,8 +29,9 @@ TEST(Clipboard, APrivateClipboardHoldsTextUnderItsOneFormat)
         };
         const std::vector<Step> steps = {
             {"text set", [&] { EXPECT_TRUE(run.setData(own, "qri:text", "caf\xc3\xa9")); }, "qri:text", "caf\xc3\xa9"},
-            {"another format refused", [&] { EXPECT_FALSE(run.setData(own, "qri:bitmap", "x")); }, "qri:text", "caf\xc3\xa9"},
-            {"a longer name beginning with the format", [&] { EXPECT_TRUE(run.setData(own, "qri:text-utf8", "two")); }, "qri:text", "two"},
+            {"a system format without a row refused", [&] { EXPECT_FALSE(run.setData(own, "qri:unmapped", "x")); }, "qri:text", "caf\xc3\xa9"},
+            {"a longer name beginning with the format has no row", [&] { EXPECT_FALSE(run.setData(own, "qri:text-utf8", "two")); }, "qri:text", "caf\xc3\xa9"},
+            {"text replaced", [&] { EXPECT_TRUE(run.setData(own, "qri:text", "two")); }, "qri:text", "two"},
             {"clearData of another format", [&] { run.call(own, "clearData", {run.text("qri:url")}); }, "qri:text", "two"},
             {"clearData of text", [&] { run.call(own, "clearData", {run.text("qri:text")}); }, "", "(null)"},
             {"text again", [&] { EXPECT_TRUE(run.setData(own, "qri:text", "three")); }, "qri:text", "three"},
@@ -57,7 +58,12 @@ TEST(Clipboard, ADeferredHandlerGivesTheTextWhenItIsRead)
         ASSERT_TRUE(run.bound.load(kClipboardProgram, true));
         Atom own = run.bound.call("make");
         EXPECT_EQ(run.call(own, "setDataHandler", {run.text("qri:text"), run.method("deferred")}), kTrueAtom);
-        EXPECT_EQ(run.call(own, "setDataHandler", {run.text("qri:bitmap"), run.method("deferred")}), kFalseAtom);
+        // Bitmaps have a row in the format map (true) though this platform
+        // defers only text; a system format without a row is refused.
+        EXPECT_EQ(run.call(own, "setDataHandler", {run.text("qri:bitmap"), run.method("deferred")}), kTrueAtom);
+        EXPECT_EQ(run.call(own, "setDataHandler", {run.text("zolvo:x"), run.method("deferred")}), kFalseAtom);
+        EXPECT_EQ(run.call(own, "setDataHandler", {run.text("qri:unmapped"), run.method("deferred")}), kFalseAtom);
+        EXPECT_EQ(run.call(own, "setDataHandler", {run.text("custom"), run.method("deferred")}), kTrueAtom);
         EXPECT_EQ(run.data(own), "deferred");
         // The handler runs for each read until text is set directly.
         ASSERT_EQ(run.call(own, "setDataHandler", {run.text("qri:text"), run.method("counted")}), kTrueAtom);

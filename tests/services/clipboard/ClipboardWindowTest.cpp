@@ -87,6 +87,34 @@ TEST_F(ClipboardWindow, TextCrossesBetweenXclipAndTheGeneralClipboard)
     });
 }
 
+// A remote movie reads the desktop's text only inside the paste window,
+// and writes it only in a user action: a write from plain frame code raises
+// 2191 and leaves xclip's text.
+TEST_F(ClipboardWindow, ARemoteMovieReadsInThePasteWindowAndWritesInAUserAction)
+{
+    ASSERT_EQ(std::system("printf 'pasted' | xclip -selection clipboard -i"), 0);
+    PlayerFixture fixture;
+    BoundPlayer::Options options;
+    options.movieURL = "http://content.example/movie.qvx";
+    ClipboardRun run(fixture, options);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kClipboardProgram, true));
+        Atom general = run.bound.call("general");
+        TestPlayer* player = run.bound.player();
+        player->setClipboardReadDeadline(int64_t(player->getTimer()) + player->clipboardPasteWindow());
+        EXPECT_EQ(run.data(general), "pasted");
+        player->setClipboardReadDeadline(-1);
+        EXPECT_EQ(run.bound.raisedBy([&] { run.data(general); }).id, 2179);
+
+        EXPECT_EQ(run.bound.raisedBy([&] { run.setData(general, "qri:text", "frame code"); }).id, 2191);
+        EXPECT_EQ(xclipOutWhilePumping(), "pasted");
+        player->setHandlingUserAction(true);
+        EXPECT_TRUE(run.setData(general, "qri:text", "chosen"));
+        player->setHandlingUserAction(false);
+        EXPECT_EQ(xclipOutWhilePumping(), "chosen");
+    });
+}
+
 TEST_F(ClipboardWindow, AnImageAloneIsNoText)
 {
     const std::string png = ::testing::TempDir() + "/clipboard-pixel.png";
