@@ -85,6 +85,8 @@ public:
     virtual RichEditView* richEditOf(const SObject& node) = 0;
     // A checker of device font names; none without device fonts.
     virtual std::unique_ptr<DeviceFontChecker> makeDeviceFontChecker() { return nullptr; }
+    // Whether any field may have a style sheet (and so link hover styles).
+    virtual bool mayHaveStyleSheets() const { return true; }
 };
 
 } // namespace coreplayer

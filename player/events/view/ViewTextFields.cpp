@@ -79,9 +79,11 @@ bool View::fieldPointer(int32_t kind, int32_t x, int32_t y, int clickCount)
 {
     if (!m_player || !m_displayList || !m_player->displayTree().textFields)
         return false;
-    if (kind == 1)
+    // The walk for link hovers is skipped until some field has had a sheet.
+    TextFields& fields = *m_player->displayTree().textFields;
+    if (kind == 1 && fields.mayHaveStyleSheets())
         if (SObject* root = m_displayList->root())
-            hoverLinks(root, *m_player->displayTree().textFields, x, y);
+            hoverLinks(root, fields, x, y);
     if (kind == 0) {
         m_pointerOnField = false;
         SObject* hit = nullptr;

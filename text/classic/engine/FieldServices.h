@@ -103,6 +103,9 @@ struct FieldServices {
     std::function<void(RichEdit&)> edited;
     // The process globals' insert mode; off means typing overwrites.
     bool insertMode = true;
+    // Set once a field of these services has had a style sheet: until then
+    // no field has link hover styles for pointer moves to look for.
+    bool styleSheetsUsed = false;
 };
 
 } // namespace coreplayer::text

@@ -27,6 +27,8 @@ void RichEdit::setStyleSheet(StyleSheetImpl* sheet)
 {
     KKgc::GC::writeBarrier(m_gc, this, &m_styleSheet, sheet);
     hasStyleSheet = sheet != nullptr;
+    if (sheet && m_services)
+        m_services->styleSheetsUsed = true;
     if (!sheet) {
         // The kept source would bring back text the field no longer shows
         // were a sheet attached again.
