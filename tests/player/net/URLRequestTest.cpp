@@ -206,9 +206,12 @@ TEST(URLRequest, TheHeaderTextOfARequest)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.text);
             Atom r = run.make("http://h/p");
-            std::vector<Atom> items;
-            for (const auto& [name, value] : c.headers)
-                items.push_back(run.header(name, value));
+            // Rooted before the headers are made: a collection may run meanwhile.
+            KKgc::GCRoot holdRequest(run.bound.core()->gc(), &r, sizeof r);
+            std::vector<Atom> items(c.headers.size(), qorex::kUndefinedAtom);
+            KKgc::GCRoot hold(run.bound.core()->gc(), items.data(), items.size() * sizeof(Atom));
+            for (size_t i = 0; i < c.headers.size(); ++i)
+                items[i] = run.header(c.headers[i].first, c.headers[i].second);
             ASSERT_EQ(run.put(r, "requestHeaders", run.bound.toplevel()->newArray(items.data(), uint32_t(items.size()))->atom()), "");
             if (c.contentType) {
                 ASSERT_EQ(run.put(r, "contentType", run.text(c.contentType)), "");
