@@ -5,8 +5,10 @@
 
 #include "base/fixedmath/FixedTrig.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/character/SCharacter.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
+#include "player/display/text/TextFields.h"
 
 #include <cmath>
 
@@ -128,6 +130,15 @@ void SObject::setScaleRotationOrSize(int32_t index, double value)
     case kPropertyRotation: rotation = value; break;
     case kPropertyWidth:
     case kPropertyHeight: {
+        // A text field takes the size as its box: its text is not scaled.
+        if (m_characterType == kCharEditText && value >= 0) {
+            TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
+            if (RichEditView* field = fields ? fields->richEditOf(*this) : nullptr) {
+                if (field->setBoundsSize(width, int32_t(value * 20)))
+                    modify(kChanged);
+                return;
+            }
+        }
         // Measure at the rotation and skew with unit scale.
         before = extentInParent(this);
         const int32_t r = truncFixed(rotation * kFixedOne);

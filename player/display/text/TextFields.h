@@ -69,6 +69,9 @@ public:
     // (device pixels of the display list) restyles the link under it.
     virtual bool hasStyleSheet() const { return false; }
     virtual void updateLinkHover(int32_t, int32_t) { }
+    // A script width (or height) in twips: the field's box keeps its left
+    // (top) edge and takes that size; false when it had it already.
+    virtual bool setBoundsSize(bool width, int32_t twips) = 0;
 };
 
 // Whether the device has a font for a name.

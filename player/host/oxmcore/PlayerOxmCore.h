@@ -255,6 +255,10 @@ public:
     qorex::Debugger* createDebugger(int32_t configuration) override;
     void setStackLimitFromPlatform() override;
 
+    // A new code context of 'movie' (null: code of no movie) in 'env', at
+    // the movie's compatibility level.
+    PlayerCodeContext* newCodeContext(ScriptMovie* movie, qorex::DomainEnv* env);
+
 private:
     struct Rooted;
     struct DeferredInit;
@@ -273,7 +277,6 @@ private:
     PlayerToplevel* makeRealmToplevel(ScriptMovie& movie);
     enum class BlockEntry { RunNow, Defer, ParseOnly };
     void loadMovieBlock(const uint8_t* bytes, size_t length, ScriptMovie& movie, BlockEntry entry);
-    PlayerCodeContext* newCodeContext(ScriptMovie* movie, qorex::DomainEnv* env);
     void writeUncaughtReport(qorex::Exception* e);
 
     CorePlayer* m_player;

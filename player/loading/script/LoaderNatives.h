@@ -29,6 +29,18 @@ class LoaderStream;
 class ScriptPlayer;
 class ScriptPlayerHandle;
 
+class LoaderObject;
+
+// Told once a Loader's content has its first frame, with the content's size
+// in pixels: the text field a Loader shows an embedded image for.
+class LoaderContentObserver {
+public:
+    virtual void contentShown(LoaderObject& loader, int32_t width, int32_t height) = 0;
+
+protected:
+    ~LoaderContentObserver() = default;
+};
+
 class LoaderObject final : public ContainerObject, public LoaderCallbacks, public HostedMovieOwner {
 public:
     enum State : int32_t { kIdle = 0, kLoading = 1, kInitDone = 2, kCompleteFirst = 3, kDecoding = 4 };
@@ -72,6 +84,8 @@ public:
     qorex::ApplicationDomainObject* applicationDomain() const { return m_domain.get(); }
     const std::string& url() const { return m_url; }
     bool bytesLoad() const { return m_bytesLoad; }
+    // Told after "init" of every later load; the observer outlives the Loader.
+    void setContentObserver(LoaderContentObserver* observer) { m_contentObserver = observer; }
 
     // ---- LoaderCallbacks ----
     void dispatchOpen() override;
@@ -140,6 +154,7 @@ private:
     bool m_promiseLoading = false;   // a file promise feeds the content player
     double m_deblockingFilter = 0;
     std::string m_url;
+    LoaderContentObserver* m_contentObserver = nullptr;
 };
 
 class LoaderInfoObject final : public EventDispatcherObject {

@@ -530,6 +530,8 @@ void LoaderObject::onFirstFrame(ScriptPlayer& movie)
     m_state = kInitDone;
     m_info->markInitialised();
     dispatchSimpleEvent(m_info.get(), text(core(), "init"), false, false);
+    if (m_contentObserver && m_state == kInitDone)   // no listener unloaded it
+        m_contentObserver->contentShown(*this, m_info->get_width(), m_info->get_height());
     if (completeWaits)
         onComplete();
 }

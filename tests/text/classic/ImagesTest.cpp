@@ -18,10 +18,10 @@ class ImageScriptSide final : public text::FieldScriptSide {
 public:
     bool hasDisplayObject(const RichEdit&) const override { return true; }
     bool dispatchTextInput(RichEdit&, const std::string&) override { return false; }
-    std::optional<std::string> loadImage(RichEdit& f, size_t index) override
+    std::optional<ImageObject> loadImage(RichEdit& f, size_t index) override
     {
         loaded.push_back(f.imageTags()[index].src);
-        return "instance" + std::to_string(loaded.size());
+        return ImageObject { "instance" + std::to_string(loaded.size()), f.imageTags()[index].isMedia, 0, 0 };
     }
     void moveImage(RichEdit& f, size_t index, double x, double y) override
     {

@@ -71,10 +71,17 @@ public:
     virtual void dispatchInteractionModeChange(RichEdit&) { }
     // The field's "change" event.
     virtual void dispatchChange(RichEdit&) { }
+    // The display object made for an embedded image: its name, whether it
+    // loads its source as a file (a class image can become one), and for a
+    // class image without a given size the object's own, in pixels.
+    struct ImageObject {
+        std::string name;
+        bool media = false;
+        int32_t width = 0, height = 0;
+    };
     // Embedded images: makes the display object of image 'index' (a class
-    // of the library, or a loader of its source); the object's name, none
-    // when no object came.
-    virtual std::optional<std::string> loadImage(RichEdit&, size_t /*index*/) { return std::nullopt; }
+    // of the library, or a loader of its source); none when no object came.
+    virtual std::optional<ImageObject> loadImage(RichEdit&, size_t /*index*/) { return std::nullopt; }
     // Moves the display object of image 'index' to (x, y) pixels.
     virtual void moveImage(RichEdit&, size_t /*index*/, double /*x*/, double /*y*/) { }
     // Gives image 'index' a new clipping mask of w by h twips.

@@ -218,13 +218,18 @@ void RichEdit::loadImage(size_t index)
     FieldScriptSide* script = m_services ? m_services->scriptSide : nullptr;
     if (!script || !script->hasDisplayObject(*this) || index >= m_imageTags.size())
         return;
-    std::optional<std::string> name = script->loadImage(*this, index);
-    if (!name || index >= m_imageTags.size())
+    std::optional<FieldScriptSide::ImageObject> made = script->loadImage(*this, index);
+    if (!made || index >= m_imageTags.size())
         return;
     ImageTag& image = m_imageTags[index];
     image.hasDisplayObject = true;
+    image.isMedia = made->media;
     if (!image.id)
-        image.id = std::move(name);
+        image.id = std::move(made->name);
+    if (!image.isMedia && !(image.width && image.height)) {
+        image.width = made->width;
+        image.height = made->height;
+    }
     if (!image.isMedia || (image.width && image.height)) {
         positionImage(index);
         if (!image.isMedia)

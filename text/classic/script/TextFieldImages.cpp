@@ -1,14 +1,22 @@
 // The display objects of a field's embedded images: made from a class of
-// the movie's domain, kept as children of the field's node (the first
-// child is the newest) and found again by name.
+// the movie's domain or loaded by a Loader, kept as children of the
+// field's node (the first child is the newest), clipped to the field by a
+// mask Shape beside them, and found again by name.
 
 #include "text/classic/script/TextNatives.h"
 
+#include "player/display/graphics/GraphicsObject.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/objects/SpriteObject.h"
+#include "player/loading/script/ApplicationDomainNatives.h"
+#include "player/loading/script/LoaderNatives.h"
+#include "player/net/script/CallerContext.h"
+#include "player/net/script/URLRequestNatives.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/DisplayObject.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -20,6 +28,7 @@
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/frames/MethodFrame.h"
 #include "vm/core/traits/Traits.h"
 
 namespace coreplayer {
@@ -49,6 +58,38 @@ void reportingErrors(OxmCore* vmCore, PlayerToplevel* top, Fn&& edit)
         core->handleUncaughtException(core->errors().pendingException(), top, top->movie());
     }
 }
+
+// The domain of the field's movie, or the player library's without one.
+DomainEnv* movieDomainEnv(PlayerToplevel* top, ScriptMovie* movie)
+{
+    return movie && movie->domainEnv() ? movie->domainEnv() : top->libraryEnv();
+}
+
+// While it lives, native code runs as code of 'movie': a new code context
+// of the movie is the innermost on the core's chain, so class lookups,
+// loads and their security checks are the movie's.
+class MovieCode {
+public:
+    MovieCode(PlayerToplevel* top, ScriptMovie* movie)
+        : m_context(top->playerCore()->newCodeContext(movie, movieDomainEnv(top, movie)))
+        , m_scope(top->core(), m_context->asCodeContext())
+    {
+    }
+
+private:
+    PlayerCodeContext* m_context;   // held here too: the chain tags its pointer
+    MethodFrameScope m_scope;
+};
+
+template <class T>
+T* constructPlayerClass(PlayerToplevel* top, uint32_t classId)
+{
+    ClassClosure* cls = top->playerClass(classId);
+    Atom argv[1] = { cls->atom() };
+    return static_cast<T*>(atomPointer<OxmObject>(cls->construct(0, argv)));
+}
+
+String* utf8String(OxmCore* core, const std::string& s) { return core->strings().newStringUTF8(s.data(), int32_t(s.size())); }
 
 }
 
@@ -93,12 +134,12 @@ DisplayObject* TextFieldObject::imageChild(const std::string& name)
 
 SObject* TextFieldObject::createImageFromClass(const std::string& className, const std::optional<std::string>& id)
 {
-    auto& strings = core()->strings();
     // The class is looked up in the domain of the field's movie, also
     // when no script code is running.
     ScriptMovie* movie = top()->movie();
-    DomainEnv* env = movie && movie->domainEnv() ? movie->domainEnv() : top()->libraryEnv();
-    String* name = strings.newStringUTF8(className.data(), int32_t(className.size()));
+    MovieCode code(top(), movie);
+    DomainEnv* env = movieDomainEnv(top(), movie);
+    String* name = utf8String(core(), className);
     if (!top()->hasDefinition(env, name))
         top()->throwErrorOfClass(BuiltinClassId::ReferenceError, kClassNotFound, name);
     ClassClosure* cls = top()->getClassForTypeName(env, name);
@@ -112,8 +153,78 @@ SObject* TextFieldObject::createImageFromClass(const std::string& className, con
     object->stopClip();
     addImageChild(object);
     if (id)
-        object->set_name(strings.newStringUTF8(id->data(), int32_t(id->size())));
+        object->set_name(utf8String(core(), *id));
     return object->node();
+}
+
+SObject* TextFieldObject::createImagePlaceholder(double widthTwips, double heightTwips)
+{
+    MovieCode code(top(), top()->movie());
+    auto* sprite = constructPlayerClass<SpriteObject>(top(), scriptblocks::player::classes::Sprite::id);
+    if (GraphicsObject* graphics = sprite->get_graphics()) {
+        graphics->beginFill(0xFFFFFF, 1.0);
+        graphics->lineStyle(0, 0xFFFFFF, 1.0, false, nullptr, nullptr, nullptr, 0);
+        graphics->drawRect(0, 0, widthTwips / 20, heightTwips / 20);
+        graphics->endFill();
+    }
+    addImageChild(sprite);
+    return sprite->node();
+}
+
+SObject* TextFieldObject::createImageLoader(const std::optional<std::string>& url, const std::optional<std::string>& id,
+    bool checkPolicyFile)
+{
+    if (!url)
+        top()->throwNullArgumentError("url");
+    // The running code loads when there is some; else the field's movie.
+    std::optional<MovieCode> code;
+    if (!runningMovie(top())) {
+        if (!top()->movie())
+            return nullptr;
+        code.emplace(top(), top()->movie());
+    }
+    namespace classes = scriptblocks::player::classes;
+    auto* request = constructPlayerClass<URLRequestObject>(top(), classes::URLRequest::id);
+    request->set_url(utf8String(core(), *url));
+    auto* loader = constructPlayerClass<LoaderObject>(top(), classes::Loader::id);
+    if (id)
+        loader->set_name(utf8String(core(), *id));
+    ClassClosure* domainClass = top()->playerClass(classes::ApplicationDomain::id);
+    Atom domainArgs[2] = { domainClass->atom(), static_cast<ApplicationDomainClass*>(domainClass)->get_currentDomain()->atom() };
+    auto* domain = static_cast<ApplicationDomainObject*>(atomPointer<OxmObject>(domainClass->construct(1, domainArgs)));
+    addImageChild(loader);
+    loader->setContentObserver(&text::textFieldLoaderObserver());
+    ExceptionFrame frame(core());
+    try {
+        loader->_load(request, checkPolicyFile, domain, nullptr, nullptr, kNullObjectAtom, 0, true,
+            core()->strings().internConstantString("onDemand"));
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+    }
+    return loader->node();
+}
+
+void TextFieldObject::detachImageMask(DisplayObject* image)
+{
+    DisplayObject* mask = image->get_mask();
+    if (!mask)
+        return;
+    image->set_mask(nullptr);
+    if (SObject* maskNode = mask->node(); maskNode && node() && maskNode->parent() == node())
+        removeImageChild(mask);
+}
+
+void TextFieldObject::createImageMask(DisplayObject* image, int32_t widthTwips, int32_t heightTwips)
+{
+    detachImageMask(image);
+    auto* shape = constructPlayerClass<ShapeObject>(top(), scriptblocks::player::classes::Shape::id);
+    if (GraphicsObject* graphics = shape->get_graphics()) {
+        graphics->beginFill(0xFFFFFF, 1.0);
+        graphics->drawRect(0, 0, widthTwips / 20.0, (heightTwips - 60) / 20.0);
+        graphics->endFill();
+    }
+    addImageChild(shape);
+    image->set_mask(shape);
 }
 
 } // namespace coreplayer

@@ -7,6 +7,8 @@
 #include "text/classic/script/StyleSheetNatives.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
@@ -14,6 +16,8 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/loading/script/LoaderNatives.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "text/classic/engine/FieldVersions.h"
@@ -692,21 +696,49 @@ public:
         if (TextFieldObject* object = objectOf(field))
             object->dispatchScroll();
     }
-    std::optional<std::string> loadImage(RichEdit& field, size_t index) override
+    std::optional<ImageObject> loadImage(RichEdit& field, size_t index) override
     {
         TextFieldObject* object = objectOf(field);
-        const ImageTag& image = field.imageTags()[index];
-        if (!object || image.isMedia || image.src.empty())
+        const ImageTag image = field.imageTags()[index];
+        if (!object || image.src.empty())
             return std::nullopt;
-        // A class that cannot be made leaves the image without an object.
+        // Content of the application and runtime sandboxes loads every
+        // source as a file; a class that cannot be made is tried as one.
+        bool media = image.isMedia || inApplicationOrRuntimeSandbox(object);
+        if (!media) {
+            ExceptionFrame frame(object->core());
+            try {
+                SObject* node = object->createImageFromClass(image.src, image.id);
+                DisplayObject* made = node ? DisplayObject::ofNode(node) : nullptr;
+                if (!made)
+                    return std::nullopt;
+                ImageObject result { node->name(), false, 0, 0 };
+                if (image.width && image.height) {
+                    made->set_width(image.width);
+                    made->set_height(image.height);
+                } else {
+                    result.width = int32_t(made->get_width());
+                    result.height = int32_t(made->get_height());
+                }
+                return result;
+            } catch (const qorex::ScriptException&) {
+                frame.beginCatch();
+                media = true;
+            }
+        }
         ExceptionFrame frame(object->core());
         try {
-            SObject* node = object->createImageFromClass(image.src, image.id);
-            return node ? std::optional<std::string>(node->name()) : std::nullopt;
+            SObject* node = object->createImageLoader(image.src, image.id, image.checkPolicyFile);
+            return node ? std::optional<ImageObject>(ImageObject { node->name(), true, 0, 0 }) : std::nullopt;
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();
             return std::nullopt;
         }
+    }
+    void maskImage(RichEdit& field, size_t index, int32_t w, int32_t h) override
+    {
+        if (DisplayObject* image = imageOf(field, index))
+            objectOf(field)->createImageMask(image, w, h);
     }
     void moveImage(RichEdit& field, size_t index, double x, double y) override
     {
@@ -718,11 +750,21 @@ public:
     }
     void removeImage(RichEdit& field, size_t index) override
     {
-        if (DisplayObject* image = imageOf(field, index))
+        if (DisplayObject* image = imageOf(field, index)) {
+            objectOf(field)->detachImageMask(image);
             objectOf(field)->removeImageChild(image);
+        }
     }
 
 private:
+    static bool inApplicationOrRuntimeSandbox(TextFieldObject* object)
+    {
+        ScriptMovie* movie = static_cast<PlayerToplevel*>(object->toplevel())->movie();
+        CorePlayer* player = static_cast<PlayerOxmCore*>(object->core())->corePlayer();
+        SecurityContext* context = movie && player ? player->securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
+        const SandboxType type = context ? context->getSandboxType() : SandboxType::Remote;
+        return type == SandboxType::Application || type == SandboxType::Runtime;
+    }
     static DisplayObject* imageOf(RichEdit& field, size_t index)
     {
         TextFieldObject* object = objectOf(field);
@@ -738,6 +780,40 @@ FieldScriptSide& textFieldScriptSide()
     // Holds no state: one serves every player.
     static TextFieldScriptSide side;
     return side;
+}
+
+namespace {
+
+// A field's image loader reports its content's size to the field it sits in.
+class TextFieldLoaderObserver final : public LoaderContentObserver {
+public:
+    void contentShown(LoaderObject& loader, int32_t width, int32_t height) override
+    {
+        SObject* node = loader.node();
+        SObject* parent = node ? node->parent() : nullptr;
+        auto* object = parent ? dynamic_cast<TextFieldObject*>(parent->displayObject()) : nullptr;
+        RichEdit* field = object ? object->field() : nullptr;
+        if (!field)
+            return;
+        const std::string name = node->name();
+        bool given = false;
+        for (const ImageTag& image : field->imageTags())
+            if (image.isMedia && image.id == name)
+                given = image.width && image.height;
+        int32_t scaleX = 100, scaleY = 100;
+        if (field->imageLoaded(name, width, height, &scaleX, &scaleY) && given) {
+            loader.set_scaleX(scaleX / 100.0);
+            loader.set_scaleY(scaleY / 100.0);
+        }
+    }
+};
+
+}
+
+LoaderContentObserver& textFieldLoaderObserver()
+{
+    static TextFieldLoaderObserver observer;
+    return observer;
 }
 
 } // namespace text

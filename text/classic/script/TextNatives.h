@@ -29,6 +29,7 @@ class ArrayObject;
 
 namespace coreplayer {
 
+class LoaderContentObserver;
 class StyleSheetObject;
 
 namespace text {
@@ -36,6 +37,8 @@ class RichEdit;
 // The script side of fields whose nodes have TextField objects: their
 // "scroll" listeners and events.
 FieldScriptSide& textFieldScriptSide();
+// Tells a field when the content of one of its image loaders has its size.
+LoaderContentObserver& textFieldLoaderObserver();
 }
 
 class TextFormatObject final : public qorex::OxmObject {
@@ -218,6 +221,20 @@ public:
     // 2022 when it is no DisplayObject) added as the field's first child,
     // named 'id' when one is given; its node.
     SObject* createImageFromClass(const std::string& className, const std::optional<std::string>& id);
+    // A white box with a white hairline outline, of a size in twips, added
+    // as the field's first child; its node.
+    SObject* createImagePlaceholder(double widthTwips, double heightTwips);
+    // A Loader of 'url' in a new domain below the current one, added as the
+    // field's first child and named 'id' when one is given; its node, or
+    // null when there is neither running code nor a movie of the field.
+    // TypeError 2007 for no url; errors of the load itself are dropped.
+    SObject* createImageLoader(const std::optional<std::string>& url, const std::optional<std::string>& id,
+        bool checkPolicyFile);
+    // Clips 'image' to a white w by h twips box (less 60 twips of height)
+    // made as a Shape child of the field; the image's old mask goes first.
+    void createImageMask(DisplayObject* image, int32_t widthTwips, int32_t heightTwips);
+    // Takes 'image''s mask off it and out of the field.
+    void detachImageMask(DisplayObject* image);
     // The object at index 0 of the field node's children; errors (2007,
     // 2024, 2150) are reported as uncaught, not thrown.
     void addImageChild(DisplayObject* child);

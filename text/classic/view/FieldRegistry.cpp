@@ -56,6 +56,16 @@ public:
 
     uint32_t flags() const override { return m_field.flags; }
     SRECT bounds() override { return m_field.calcTextBounds(); }
+    bool setBoundsSize(bool width, int32_t twips) override
+    {
+        int32_t& edge = width ? m_field.bounds.xmax : m_field.bounds.ymax;
+        const int32_t origin = width ? m_field.bounds.xmin : m_field.bounds.ymin;
+        if (edge == origin + twips)
+            return false;
+        edge = origin + twips;
+        m_field.boundsChanged = true;
+        return true;
+    }
     int32_t textLength() const override { return m_field.length(); }
     std::u16string getTextRange(int32_t from, int32_t to, const char16_t* lineSeparator) override
     {

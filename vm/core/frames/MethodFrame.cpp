@@ -17,4 +17,9 @@ void MethodFrame::exit(OxmCore* core) { exit(core->runningCode()); }
 
 MethodFrameScope::MethodFrameScope(OxmCore* core, MethodEnv* env) : MethodFrameScope(core->runningCode(), env) { }
 
+MethodFrameScope::MethodFrameScope(OxmCore* core, CodeContext* context) : m_running(&core->runningCode())
+{
+    m_frame.enter(core, context);
+}
+
 } // namespace qorex

@@ -80,6 +80,9 @@ namespace qorex {
 class MethodFrameScope {
 public:
     MethodFrameScope(OxmCore* core, MethodEnv* env);
+    // Native code that runs as code of 'context' (a movie's), with no
+    // method of its own.
+    MethodFrameScope(OxmCore* core, CodeContext* context);
     MethodFrameScope(RunningCode& running, MethodEnv* env) : m_running(&running), m_frame(MethodFrame::Linked {}, running, env) { }
     ~MethodFrameScope() { m_frame.exit(*m_running); }
     MethodFrameScope(const MethodFrameScope&) = delete;

@@ -34,6 +34,7 @@ public:
     }
     void addGlyphOutlines(const TransformState&, SObject&, RColor*) override { ++outlineDraws; }
     void buildEdges(const NodeDrawRequest&, NodeEdges&) override { }
+    bool setBoundsSize(bool, int32_t) override { return false; }
 
     uint32_t m_flags = 0;
     std::u16string text = u"field";

@@ -44,7 +44,8 @@ inline void expectProbeCases(qorex::tvxprobe::Prober& prober, std::initializer_l
 
 class TextRun {
 public:
-    explicit TextRun(int32_t movieVersion = 32) : bound(fixture, options(movieVersion))
+    explicit TextRun(int32_t movieVersion = 32, const char* movieURL = "app:/lab.qvx")
+        : bound(fixture, options(movieVersion, movieURL))
     {
         bound.enter([&] { EXPECT_TRUE(bound.load(kNetScriptProgram, true)); });
     }
@@ -84,10 +85,11 @@ public:
     Atom renderer() { return classOf(qorex::scriptblocks::player::classes::TextRenderer::id); }
 
 private:
-    static BoundPlayer::Options options(int32_t version)
+    static BoundPlayer::Options options(int32_t version, const char* url)
     {
         BoundPlayer::Options o;
         o.movieVersion = version;
+        o.movieURL = url;
         return o;
     }
 };

@@ -9,6 +9,7 @@
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/format/GlyphSettings.h"
 #include "text/classic/script/TextNatives.h"
+#include "text/classic/view/FieldRegistry.h"
 #include "tools/tvxprobe/Prober.h"
 
 #include "gc/collector/GCConfig.h"
@@ -286,6 +287,40 @@ TEST(TextFieldScript, SettersCheckAndConvertTheirValues)
         run.put(field, "displayAsPassword", kTrueAtom);
         EXPECT_FALSE(object->_isRichTextEditor());
         EXPECT_EQ(run.get(run.field(), "contextMenu"), "[object ContextMenu]");
+    });
+}
+
+TEST(TextFieldScript, WidthAndHeightResizeTheBoxAndNeverScaleTheField)
+{
+    TextRun run;
+    run.bound.enter([&] {
+        // The node reaches its field through the player's registry.
+        text::FieldRegistry registry(run.bound.player()->gc());
+        run.bound.player()->displayTree().textFields = &registry;
+        struct Unset {
+            TestPlayer* player;
+            ~Unset() { player->displayTree().textFields = nullptr; }
+        } unset { run.bound.player() };
+        const Atom f = run.field();
+        const struct {
+            const char* name;
+            double value;
+            const char* width;
+            const char* height;
+        } rows[] = {
+            {"width", 300, "300", "100"},
+            {"height", 50.5, "300", "50.5"},
+            {"width", -5, "300", "50.5"},   // negative sizes are ignored
+            {"width", 0, "0", "50.5"},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.value));
+            ASSERT_EQ(run.put(f, row.name, run.number(row.value)), "");
+            EXPECT_EQ(run.get(f, "width"), row.width);
+            EXPECT_EQ(run.get(f, "height"), row.height);
+            EXPECT_EQ(run.get(f, "scaleX"), "1");
+            EXPECT_EQ(run.get(f, "scaleY"), "1");
+        }
     });
 }
 
