@@ -5,8 +5,9 @@ package @unicode/unicode-5.1.0 (read through node).
 Usage: make_unicode_tables.py PACKAGE_DIR OUT.cpp [--source-ranges FILE]
 
 With --source-ranges the ranges read from the package are also written, one
-"property begin end" line each (end exclusive), for the tests that check
-every code point of the tables against the data.
+"property begin end" line each (end exclusive; for the class properties
+"property=number begin end" with the engine's number of the class), for the
+tests that check every code point of the tables against the data.
 
 Each table is a sorted array of 32-bit entries: the first code point of a
 range in bits 0-20, the range's value in the bits above, ending with an
@@ -314,6 +315,12 @@ def main():
             for name in names:
                 for begin, end in data[name]:
                     out.write(f"{name.split('/')[-1]} {begin} {end}\n")
+            # The class properties with the engine's number of each value:
+            # "Bidi_Class=14 begin end".
+            for prop, numbering in (("Bidi_Class", BIDI), ("Word_Break", WORD_BREAK), ("Line_Break", LINE_BREAK)):
+                for value, ranges in by_value(data, prop, numbering):
+                    for begin, end in ranges:
+                        out.write(f"{prop}={value} {begin} {end}\n")
 
 
 if __name__ == "__main__":

@@ -187,16 +187,25 @@ void resolveKerning(GlyphBuffer& b, int32_t start, int32_t end)
                 isKernable(b, p - 1) && isKernable(b, p) ? kKerningOn : kKerningOff);
 }
 
+// False, with kind 3 for a range outside the buffer, when nothing is to be
+// done.
+bool segmentableRange(GlyphBuffer& b, int32_t start, int32_t end)
+{
+    if (b.error())
+        return false;
+    if (start < 0 || end > b.count() || start > end) {
+        b.setError(errors::kSegmentArguments);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void GlyphBuffer::itemize(int32_t start, int32_t end)
 {
-    if (m_error)
+    if (!segmentableRange(*this, start, end))
         return;
-    if (start < 0 || end > m_count || start > end) {
-        setError(errors::kSegmentArguments);
-        return;
-    }
     if (start == end)
         return;
     if (m_paragraphLevel == 1 || needsBidi(start, end))
@@ -212,12 +221,8 @@ void GlyphBuffer::itemize(int32_t start, int32_t end)
 
 void GlyphBuffer::applyAutoRotation(int32_t start, int32_t end, int32_t wideRotation, int32_t otherRotation)
 {
-    if (m_error)
+    if (!segmentableRange(*this, start, end))
         return;
-    if (start < 0 || end > m_count || start > end) {
-        setError(errors::kSegmentArguments);
-        return;
-    }
     for (int32_t i = start; i < end;) {
         const int32_t j = clusterEnd(*this, i, end);
         if (flag(i, GlyphFlag::Rotation) == uint32_t(kRotationAutomatic)) {
@@ -235,12 +240,8 @@ void GlyphBuffer::applyAutoRotation(int32_t start, int32_t end, int32_t wideRota
 
 void GlyphBuffer::mapSymbolCharacters(int32_t start, int32_t end)
 {
-    if (m_error)
+    if (!segmentableRange(*this, start, end))
         return;
-    if (start < 0 || end > m_count || start > end) {
-        setError(errors::kSegmentArguments);
-        return;
-    }
     for (int32_t i = start; i < end; ++i) {
         if (GlyphBuffer* n = nested(i)) {
             n->mapSymbolCharacters(0, n->count());
