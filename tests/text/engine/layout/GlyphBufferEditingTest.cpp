@@ -379,8 +379,9 @@ TEST(GlyphBufferEditing, EveryAllocationFailureRecordsKindOne)
              b.appendText(t.data(), 0, int32_t(t.size()), decodeUtf16, 20);
          }},
         {"split", [](GlyphBuffer& b, GlyphBuffer&) {
+             // Glyph 0 has its own format: each new glyph gets a copy.
              const uint32_t codes[] = {1, 2, 3};
-             b.splitGlyph(1, codes, 3);
+             b.splitGlyph(0, codes, 3);
          }},
         {"merge", [](GlyphBuffer& b, GlyphBuffer&) { b.mergeRange(0, 3, 9); }},
         {"mergeListed", [](GlyphBuffer& b, GlyphBuffer&) {
@@ -389,7 +390,7 @@ TEST(GlyphBufferEditing, EveryAllocationFailureRecordsKindOne)
          }},
         {"replace", [](GlyphBuffer& b, GlyphBuffer& s) { b.replaceRange(1, 3, &s, 0, 3); }},
         {"restore", [](GlyphBuffer& b, GlyphBuffer&) { b.restoreReplacements(0, true); }},
-        {"nest", [](GlyphBuffer& b, GlyphBuffer&) { b.nestRange(1, 4); }},
+        {"nest", [](GlyphBuffer& b, GlyphBuffer&) { b.nestRange(0, 3); }},
         {"itemize", [](GlyphBuffer& b, GlyphBuffer&) { b.itemize(0, b.count()); }},
         {"boundaries", [](GlyphBuffer& b, GlyphBuffer&) { b.nextBoundary(0, true); }},
         {"inline box", [](GlyphBuffer& b, GlyphBuffer&) { b.setInlineBox(4, {0, 10, 0, -10}); }},
