@@ -110,6 +110,29 @@ TEST(BidiLevels, LeftToRightTextAllocatesNothing)
     GlyphBuffer::destroy(rtl);
 }
 
+TEST(BidiLevels, NeedsBidiRanges)
+{
+    struct Case {
+        char32_t c;
+        bool needs;
+    };
+    const Case cases[] = {
+        {0x058F, false}, {0x0590, true}, {0x08FF, true}, {0x0900, false}, {0xFB1C, false}, {0xFB1D, true},
+        {0xFDFF, true}, {0xFE00, false}, {0xFE6F, false}, {0xFE70, true}, {0xFEFE, true}, {0xFEFF, false},
+        {0x107FF, false}, {0x10800, true}, {0x10FFF, true}, {0x11000, false}, {0x1E7FF, false}, {0x1E800, true},
+        {0x1EFFF, true}, {0x1F000, false}, {0x200E, false}, {0x200F, true}, {0x2029, false}, {0x202A, true},
+        {0x202E, true}, {0x202F, false},
+    };
+    for (const auto& c : cases) {
+        CountingHost h;
+        GlyphBuffer* b = bufferOf(&h.host, std::u32string(U"ab") + c.c);
+        EXPECT_EQ(b->needsBidi(0, b->count()), c.needs) << std::hex << uint32_t(c.c);
+        // Outside the range asked about it does not count.
+        EXPECT_FALSE(b->needsBidi(0, 2)) << std::hex << uint32_t(c.c);
+        GlyphBuffer::destroy(b);
+    }
+}
+
 TEST(BidiLevels, NestedGroupsGiveTheirUnits)
 {
     CountingHost h;
