@@ -1,6 +1,7 @@
 #include "tools/fontprobe/TextProbe.h"
 
 #include "base/text/unicode/UnicodeConversion.h"
+#include "text/engine/fonts/unicode/UnicodeProps.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 
 #include <cstdio>
@@ -62,7 +63,7 @@ int runTextProbe(const qorex::tools::ToolOptions& options)
     GlyphBuffer* b = GlyphBuffer::create(host, &error, int32_t(level));
     if (!b)
         return qorex::tools::fail(options.spec().name, "out of memory");
-    b->appendText(units.data(), 0, int32_t(n), decodeUtf16, 0);
+    b->appendText(units.data(), 0, int32_t(n), fontengine::UnicodeProps::decodeUtf16, 0);
     b->itemize(0, b->count());
     int result = 0;
     if (b->error()) {

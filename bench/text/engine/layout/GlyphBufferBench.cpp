@@ -9,6 +9,7 @@
 // quadratic in copying (the C heap's realloc often extends in place). Items per second are characters (itemize, append) or
 // splits.
 
+#include "text/engine/fonts/unicode/UnicodeProps.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 
 #include <benchmark/benchmark.h>
@@ -44,7 +45,7 @@ GlyphBuffer* bufferOf(const std::u16string& units)
 {
     uint32_t error = 0;
     GlyphBuffer* b = GlyphBuffer::create(fontengine::systemHeapContext(), &error, -1);
-    b->appendText(units.data(), 0, int32_t(units.size()), decodeUtf16, 0);
+    b->appendText(units.data(), 0, int32_t(units.size()), fontengine::UnicodeProps::decodeUtf16, 0);
     return b;
 }
 
@@ -105,7 +106,7 @@ void BM_AppendOneAtATime(benchmark::State& state)
         uint32_t error = 0;
         GlyphBuffer* b = GlyphBuffer::create(fontengine::systemHeapContext(), &error, 0);
         for (int32_t i = 0; i < int32_t(units.size()); ++i)
-            b->appendText(units.data(), i, i + 1, decodeUtf16, i);
+            b->appendText(units.data(), i, i + 1, fontengine::UnicodeProps::decodeUtf16, i);
         benchmark::DoNotOptimize(b->count());
         GlyphBuffer::destroy(b);
     }

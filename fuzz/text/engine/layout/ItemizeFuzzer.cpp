@@ -6,6 +6,7 @@
 // step must leave a consistent buffer; levels stay at most 63 and every
 // boundary answer names an offset of the text.
 
+#include "text/engine/fonts/unicode/UnicodeProps.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 
 #include <cstddef>
@@ -38,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t error = 0;
     GlyphBuffer* b = GlyphBuffer::create(fontengine::systemHeapContext(), &error, level);
     check(b != nullptr);
-    b->appendText(units.data(), 0, n / 2, decodeUtf16, 0);
-    b->appendText(units.data(), n / 2, n, decodeUtf16, n / 2);
+    b->appendText(units.data(), 0, n / 2, fontengine::UnicodeProps::decodeUtf16, 0);
+    b->appendText(units.data(), n / 2, n, fontengine::UnicodeProps::decodeUtf16, n / 2);
     check(b->check(nullptr, n));
     if (nest && b->count() >= 3)
         b->nestRange(b->count() / 3, 2 * b->count() / 3);

@@ -376,7 +376,7 @@ TEST(GlyphBufferEditing, EveryAllocationFailureRecordsKindOne)
     const Operation ops[] = {
         {"append", [](GlyphBuffer& b, GlyphBuffer&) {
              std::u16string t = u"more text";
-             b.appendText(t.data(), 0, int32_t(t.size()), decodeUtf16, 20);
+             b.appendText(t.data(), 0, int32_t(t.size()), fontengine::UnicodeProps::decodeUtf16, 20);
          }},
         {"split", [](GlyphBuffer& b, GlyphBuffer&) {
              // Glyph 0 has its own format: each new glyph gets a copy.
@@ -409,7 +409,7 @@ TEST(GlyphBufferEditing, EveryAllocationFailureRecordsKindOne)
         GlyphBuffer::destroy(one);
         // Fill the room the replacement left, so that growing allocates.
         std::u16string fill(size_t(b->capacity() - b->count()), u'w');
-        b->appendText(fill.data(), 0, int32_t(fill.size()), decodeUtf16, 9);
+        b->appendText(fill.data(), 0, int32_t(fill.size()), fontengine::UnicodeProps::decodeUtf16, 9);
     };
     for (const auto& op : ops) {
         // How many allocating calls the operation makes when none fails.

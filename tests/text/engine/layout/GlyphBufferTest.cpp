@@ -115,7 +115,7 @@ TEST(GlyphBuffer, AppendsCodePointsWithUtf16Offsets)
     // Growth is to exactly the count.
     EXPECT_EQ(b->capacity(), 3);
     std::u16string more = u"xyz";
-    b->appendText(more.data(), 1, 3, decodeUtf16, 4);
+    b->appendText(more.data(), 1, 3, fontengine::UnicodeProps::decodeUtf16, 4);
     EXPECT_EQ(b->count(), 5);
     EXPECT_EQ(b->capacity(), 5);
     EXPECT_EQ(b->position(3).word0, 4u | kClusterStart);
@@ -141,7 +141,7 @@ TEST(GlyphBuffer, MalformedTextAndLongTextAppendNothing)
     for (const auto& c : cases) {
         CountingHost h;
         GlyphBuffer* b = bufferOf(&h.host, U"q");
-        b->appendText(c.text.data(), 0, int32_t(c.text.size()), decodeUtf16, c.offset);
+        b->appendText(c.text.data(), 0, int32_t(c.text.size()), fontengine::UnicodeProps::decodeUtf16, c.offset);
         EXPECT_EQ(b->count(), 1) << c.name;
         EXPECT_EQ(layoutErrorKind(b->error()), c.kind) << c.name;
         EXPECT_EQ(b->position(1).word0, 1u | kClusterStart) << c.name;

@@ -4,6 +4,7 @@
 // from UTF-16 text, and a check that fails the test with the checker's
 // reason.
 
+#include "text/engine/fonts/unicode/UnicodeProps.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ inline GlyphBuffer* bufferOf(LayoutHost* host, const std::u32string& text, int32
     if (!b)
         return nullptr;
     std::u16string units = utf16(text);
-    b->appendText(units.data(), 0, int32_t(units.size()), decodeUtf16, 0);
+    b->appendText(units.data(), 0, int32_t(units.size()), fontengine::UnicodeProps::decodeUtf16, 0);
     return b;
 }
 

@@ -277,6 +277,12 @@ int32_t UnicodeProps::nextCodePointUtf16(const uint16_t* units, int32_t& pos, in
     return -2;
 }
 
+int32_t UnicodeProps::decodeUtf16(const void* text, int32_t* cursor, int32_t end)
+{
+    int32_t c = nextCodePointUtf16(static_cast<const uint16_t*>(text), *cursor, end);
+    return c == -1 ? -2 : c;
+}
+
 int32_t UnicodeProps::findClusterEnd(int32_t first, int32_t end, ClassSource classes)
 {
     int state = kClusterStart;

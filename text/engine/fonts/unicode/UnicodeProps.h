@@ -95,6 +95,11 @@ struct UnicodeProps {
     // surrogate (every trail surrogate directly after it is skipped).
     static int32_t nextCodePointUtf16(const uint16_t* units, int32_t& pos, int32_t count);
 
+    // The text decoder of GlyphBuffer::appendText over UTF-16 text (text is
+    // const uint16_t*): one code point, advancing *cursor over its units;
+    // -2 for a malformed sequence (or a cursor at the end).
+    static int32_t decodeUtf16(const void* text, int32_t* cursor, int32_t end);
+
     // The end of the cluster that starts at first, over cluster classes 0-12.
     static int32_t findClusterEnd(int32_t first, int32_t end, ClassSource classes);
 

@@ -1,7 +1,5 @@
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 
-#include "text/engine/fonts/unicode/UnicodeProps.h"
-
 #include <cstring>
 #include <new>
 
@@ -11,12 +9,6 @@ const GlyphFormat& GlyphFormat::defaults()
 {
     static const GlyphFormat kDefault;
     return kDefault;
-}
-
-int32_t decodeUtf16(const void* text, int32_t* cursor, int32_t end)
-{
-    int32_t c = fontengine::UnicodeProps::nextCodePointUtf16(static_cast<const uint16_t*>(text), *cursor, end);
-    return c == -1 ? -2 : c;
 }
 
 GlyphBuffer::GlyphBuffer(LayoutHost* host, int32_t paragraphLevel) : m_host(host), m_paragraphLevel(paragraphLevel) {}

@@ -185,12 +185,9 @@ struct PositionEntry {
 };
 
 // decode(text, cursor, end): one code point, advancing *cursor over the
-// units it used; negative for malformed text.
+// units it used; negative for malformed text. The UTF-16 decoder is
+// fontengine::UnicodeProps::decodeUtf16.
 using TextDecoder = int32_t (*)(const void* text, int32_t* cursor, int32_t end);
-
-// A UTF-16 decoder for appendText (text is const uint16_t*): malformed
-// surrogates give -2.
-int32_t decodeUtf16(const void* text, int32_t* cursor, int32_t end);
 
 class GlyphBuffer {
 public:
