@@ -1,5 +1,6 @@
 // fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L,R [--kern L,R ...]
 // fontprobe FONT[#face] --glyph G --matrix a,b,c,d,tx,ty --outline | --bitmap KIND --png FILE ...
+// fontprobe --bidi TEXT [--level 0|1|-1] | --clusters TEXT (tools/fontprobe/TextProbe.h)
 //
 // Opens one face of a font file with the font engine and prints, one item a
 // line: --info the face's units per em, line metrics, the 12 baselines, OS/2
@@ -23,6 +24,7 @@
 #include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
 #include "tools/fontprobe/GlyphProbe.h"
+#include "tools/fontprobe/TextProbe.h"
 #include "tools/support/ToolOptions.h"
 
 #include <cstdio>
@@ -52,15 +54,19 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     {"hint", "on|off", "hinting (default: on)"},
     {"darken", "on|off", "darkening (default: off)"},
     {"trace-hint", "", "print every hinting instruction that runs (TrueType faces): offset, opcode, stack depth"},
+    {"bidi", "TEXT", "no font: the paragraph level and each character's bidi level of TEXT"},
+    {"level", "0|1|-1", "--bidi's paragraph level (default: 0; -1 from the first strong character)"},
+    {"clusters", "TEXT", "no font: the atom and word boundaries (UTF-16 offsets) and each character's script"},
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "fontprobe",
-    .arguments = "FONT[#face]",
+    .arguments = "[FONT[#face]]",
     .about = "Prints what the font engine reads from one face of a font file (one of --info, --cmap, --advances,\n"
-             "--cff, --kern), or the scaler's outline or bitmap of one glyph (--glyph).",
+             "--cff, --kern), or the scaler's outline or bitmap of one glyph (--glyph); or, with no font, the\n"
+             "layout engine's bidi levels (--bidi) or boundaries and scripts (--clusters) of a text.",
     .options = kOptions,
-    .minArguments = 1,
+    .minArguments = 0,
     .maxArguments = 1,
 };
 
@@ -202,6 +208,10 @@ int main(int argc, char** argv)
     const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
     if (!options)
         return status;
+    if (fontprobe::hasTextOptions(*options))
+        return fontprobe::runTextProbe(*options);
+    if (options->arguments().empty())
+        return usage("give a font");
     std::string path = options->arguments()[0];
     uint32_t faceIndex = 0;
     if (size_t hash = path.rfind('#'); hash != std::string::npos) {

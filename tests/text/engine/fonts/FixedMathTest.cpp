@@ -48,6 +48,20 @@ const BinaryCase kBinaryCases[] = {
     {"fixedMultiply11 halves up", fixedMultiply11, 1, 1024, 1},
     {"fixedMultiply11 negative half", fixedMultiply11, -1, 1024, 0},
     {"fixedMultiply11 saturates", fixedMultiply11, kMax, kMax, kMax},
+    {"fixedMultiply11 saturates negative", fixedMultiply11, kMin, kMax, kMin},
+    // -3 x 0.5 = -1.5 units rounds toward +inf to -1; 2^42 - 1 still fits.
+    {"fixedMultiply11 -3 x 0.5", fixedMultiply11, -3, 1024, -1},
+    {"fixedMultiply11 largest product", fixedMultiply11, 0x7FFFFF, 0x80000, 0x7FFFFF00},
+    {"fixedDivide11 1/0", fixedDivide11, 1, 0, kMax},
+    {"fixedDivide11 -1/0", fixedDivide11, -1, 0, kMin},
+    {"fixedDivide11 1/2", fixedDivide11, 2048, 4096, 1024},
+    {"fixedDivide11 2/3", fixedDivide11, 4096, 6144, 1365},
+    {"fixedDivide11 -2/3", fixedDivide11, -4096, 6144, -1365},
+    // 1/4096 is half a unit: ties toward +inf for both signs.
+    {"fixedDivide11 tie", fixedDivide11, 1, 4096, 1},
+    {"fixedDivide11 negative tie", fixedDivide11, -1, 4096, 0},
+    {"fixedDivide11 overflow", fixedDivide11, 0x40000000, 1, kMax},
+    {"fixedDivide11 negative overflow", fixedDivide11, 0x40000000, -1, kMin},
     {"multiply2Dot14 1*1", multiply2Dot14, 0x4000, 0x4000, 0x4000},
     {"multiply2Dot14 -0.5*0.5", multiply2Dot14, -0x2000, 0x2000, -0x1000},
     // Both paths of the 26.6 multiply round the same way.
@@ -86,6 +100,18 @@ TEST(FixedMath, SquareRootsMultiplyDivideAndMultiplesOfThree)
     EXPECT_EQ(multiplyDivide(kMax, kMax, 1), kMax);
     EXPECT_EQ(multiplyDivide(3, 0, 0), kMax);
     EXPECT_EQ(multiplyDivide(-3, 1, 0), kMin);
+    // The layout engine's multiply-divide differs only on negative ties.
+    EXPECT_EQ(multiplyDivideTiesUp(7, 1, 2), 4);
+    EXPECT_EQ(multiplyDivideTiesUp(-7, 1, 2), -3);
+    EXPECT_EQ(multiplyDivideTiesUp(7, -1, 2), -3);
+    EXPECT_EQ(multiplyDivideTiesUp(-7, 1, -2), 4);
+    EXPECT_EQ(multiplyDivideTiesUp(-8, 1, 3), -3);  // -2.67
+    EXPECT_EQ(multiplyDivideTiesUp(kMax, kMax, 1), kMax);
+    EXPECT_EQ(multiplyDivideTiesUp(kMin, kMax, 1), kMin);
+    EXPECT_EQ(multiplyDivideTiesUp(3, 0, 0), kMax);
+    EXPECT_EQ(multiplyDivideTiesUp(-3, 1, 0), kMin);
+    // Font units to 21.11 pixels: 1000 units at 12 px over 2048 units per em.
+    EXPECT_EQ(multiplyDivideTiesUp(1000 << 11, 12 << 11, 2048 << 11), 12000);
     EXPECT_EQ(divide2Dot14(1, 2), 0x2000);
     EXPECT_EQ(divide2Dot14(3, 1), int16_t(0xC000));  // 3.0 wraps in 2.14
 

@@ -19,7 +19,7 @@ constexpr int32_t kLimit = 0x110000;
 
 TEST(UnicodeTables, ShapesAndWindows)
 {
-    for (const RangeTable* t : {&kTableG, &kTableH}) {
+    for (const RangeTable* t : {&kTableB, &kTableC, &kTableD, &kTableE, &kTableG, &kTableH}) {
         ASSERT_GE(t->count, 2);
         EXPECT_EQ(t->entries[0] & 0x1FFFFF, 0u);
         EXPECT_EQ(t->entries[t->count - 1], uint32_t(kLimit));
@@ -85,6 +85,56 @@ TEST(UnicodeTables, EveryCodePointEqualsTheSourceData)
             ++mismatches;
         }
     }
+}
+
+} // namespace
+} // namespace fontengine
+
+namespace fontengine {
+namespace {
+
+// Bidi, word-break and line-break classes of every code point the data
+// package lists, against the lookups (U+00AD is stored as a combining mark).
+TEST(UnicodeTables, ClassesOfEveryListedCodePointEqualTheSourceData)
+{
+    std::ifstream in(UNICODE_SOURCE_RANGES);
+    if (!in)
+        GTEST_SKIP() << "no source ranges at " << UNICODE_SOURCE_RANGES << " (the Unicode data package is missing)";
+    struct Property {
+        const char* prefix;
+        int (*lookup)(int32_t);
+        int64_t codePoints = 0;
+    };
+    Property properties[] = {
+        {"Bidi_Class=", UnicodeProps::bidiClass},
+        {"Word_Break=", UnicodeProps::wordBreakClass},
+        {"Line_Break=", UnicodeProps::lineBreakClass},
+    };
+    std::string name;
+    int32_t begin, end;
+    int mismatches = 0;
+    while (in >> name >> begin >> end && mismatches < 20) {
+        for (auto& p : properties) {
+            const std::string prefix = p.prefix;
+            if (name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const int value = std::stoi(name.substr(prefix.size()));
+            for (int32_t c = begin; c < end; ++c) {
+                ++p.codePoints;
+                const int expected = (c == 0xAD && prefix == "Line_Break=") ? kLbCM : value;
+                if (p.lookup(c) != expected) {
+                    ADD_FAILURE() << prefix << " U+" << std::hex << c << ": " << std::dec << p.lookup(c) << " not "
+                                  << expected;
+                    ++mismatches;
+                }
+            }
+        }
+    }
+    // Every code point of the planes is listed for the break classes; the
+    // bidi data lists the assigned ones.
+    EXPECT_GT(properties[0].codePoints, 100000);
+    EXPECT_EQ(properties[1].codePoints, kLimit);
+    EXPECT_EQ(properties[2].codePoints, kLimit);
 }
 
 } // namespace

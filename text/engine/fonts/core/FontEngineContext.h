@@ -20,7 +20,16 @@ struct FontEngineContext {
     // A host option by name; 0 when the host has no such option.
     int32_t (*option)(FontEngineContext* context, const char* name) = nullptr;
     void* user = nullptr;
+    // The layout engine's numbered options (0 to 3); the system's host
+    // answers 1 to each, and so does a record without the callback.
+    int32_t (*queryOption)(FontEngineContext* context, int32_t option, int32_t argument) = nullptr;
 };
+
+// The answer to a numbered option: the callback's, or 1 without one.
+inline int32_t queryOption(FontEngineContext* context, int32_t option, int32_t argument)
+{
+    return context->queryOption ? context->queryOption(context, option, argument) : 1;
+}
 
 // A context over the C heap. Process-wide and immutable.
 FontEngineContext* systemHeapContext();

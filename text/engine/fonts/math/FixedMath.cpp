@@ -129,6 +129,16 @@ int32_t fixedMultiply11(int32_t a, int32_t b)
     return saturate((int64_t(a) * b + 1024) >> 11);
 }
 
+int32_t fixedDivide11(int32_t a, int32_t b)
+{
+    return roundedDivide(__int128(a) << 11, b);
+}
+
+int32_t multiplyDivideTiesUp(int32_t a, int32_t b, int32_t c)
+{
+    return roundedDivide(__int128(a) * b, c);
+}
+
 int32_t multiply2Dot14(int32_t a, int32_t b)
 {
     return saturate((int64_t(a) * b + 0x2000) >> 14);

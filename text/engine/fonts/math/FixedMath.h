@@ -36,6 +36,12 @@ int32_t divide64By32(int64_t value, int32_t divisor);
 int32_t multiplyDivide(int32_t a, int32_t b, int32_t c);
 // (a x b + 1024) >> 11 from the 64-bit product: the 21.11 multiply.
 int32_t fixedMultiply11(int32_t a, int32_t b);
+// (a << 11) / b, rounded like fixedDivide: the 21.11 divide.
+int32_t fixedDivide11(int32_t a, int32_t b);
+// a x b / c from the 64-bit product, nearest with ties toward +inf (so
+// -7 x 1 / 2 gives -3, where multiplyDivide gives -4); c = 0 saturates by
+// the sign of the product. The layout engine's scaling of font units.
+int32_t multiplyDivideTiesUp(int32_t a, int32_t b, int32_t c);
 // (a x b + 2^13) >> 14 from the 64-bit product.
 int32_t multiply2Dot14(int32_t a, int32_t b);
 // (a << 14) / b truncated toward zero, then to signed 16 bits.

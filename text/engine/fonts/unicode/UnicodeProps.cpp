@@ -183,6 +183,41 @@ uint32_t lookup(const RangeTable& t, int32_t c)
 
 } // namespace
 
+namespace {
+bool isLvtSyllable(int32_t c) { return c >= 0xAC00 && c <= 0xD7A3 && (c - 0xAC00) % 28 != 0; }
+} // namespace
+
+int UnicodeProps::graphemeClass(int32_t c)
+{
+    int g = int(lookup(kTableB, c) >> 28 & 0xF);
+    return g == kGcHangulLV && isLvtSyllable(c) ? kGcHangulLVT : g;
+}
+
+int UnicodeProps::scriptUnfolded(int32_t c)
+{
+    if (c < 0 || c > 0x10FFFF)
+        return 0;
+    return int(lookup(kTableB, c) >> 21 & 0x7F);
+}
+
+int UnicodeProps::script(int32_t c)
+{
+    int s = scriptUnfolded(c);
+    return s >= kScriptInherited ? kScriptCommon : s;
+}
+
+int UnicodeProps::lineBreakClass(int32_t c)
+{
+    int l = int(lookup(kTableC, c) >> 25 & 0x7F);
+    return l == kLbH2 && isLvtSyllable(c) ? kLbH3 : l;
+}
+
+int UnicodeProps::wordBreakClass(int32_t c) { return int(lookup(kTableC, c) >> 21 & 0xF); }
+
+int UnicodeProps::bidiClass(int32_t c) { return int(lookup(kTableD, c) >> 21 & 0x7F); }
+
+int UnicodeProps::eastAsianWidth(int32_t c) { return int(lookup(kTableE, c) >> 21 & 0xFF); }
+
 int UnicodeProps::isWhiteSpace(int32_t c) { return int(lookup(kTableG, c) >> 21 & 1); }
 
 int UnicodeProps::isDefaultIgnorable(int32_t c) { return (lookup(kTableH, c) >> 21 & 3) == 1 ? 1 : 0; }
@@ -240,6 +275,12 @@ int32_t UnicodeProps::nextCodePointUtf16(const uint16_t* units, int32_t& pos, in
     while (pos < count && units[pos] >= 0xDC00 && units[pos] <= 0xDFFF)
         ++pos;
     return -2;
+}
+
+int32_t UnicodeProps::decodeUtf16(const void* text, int32_t* cursor, int32_t end)
+{
+    int32_t c = nextCodePointUtf16(static_cast<const uint16_t*>(text), *cursor, end);
+    return c == -1 ? -2 : c;
 }
 
 int32_t UnicodeProps::findClusterEnd(int32_t first, int32_t end, ClassSource classes)

@@ -37,6 +37,24 @@ enum WordBreakClass : int {
     kWordBreakClassCount
 };
 
+// Bidi classes, alphabetical.
+enum BidiClass : int {
+    kBidiAL, kBidiAN, kBidiB, kBidiBN, kBidiCS, kBidiEN, kBidiES, kBidiET, kBidiL, kBidiLRE, kBidiLRO,
+    kBidiNSM, kBidiON, kBidiPDF, kBidiR, kBidiRLE, kBidiRLO, kBidiS, kBidiWS,
+    kBidiClassCount
+};
+
+// Grapheme classes of the cluster segmentation.
+enum GraphemeClass : int {
+    kGcOther, kGcCR, kGcLF, kGcControl, kGcExtend, kGcHangulL, kGcHangulV, kGcHangulT, kGcHangulLV,
+    kGcHangulLVT, kGcPrepend, kGcSpacingMark, kGcAdegAdeg, kGcVirama, kGcIndicConsonant,
+    kGraphemeClassCount
+};
+
+constexpr int kScriptInherited = 125;
+constexpr int kScriptCommon = 126;
+constexpr int kScriptUnassigned = 127;
+
 // Kinds of a line-break position.
 constexpr int kBreakMandatory = 1;
 constexpr int kBreakAllowed = 2;
@@ -51,6 +69,20 @@ struct UnicodeProps {
         uint32_t fallback);
 
     // Properties from the generated tables: 0 outside 0-0x10FFFF.
+    // Grapheme class 0-14 (kGc...); a precomposed Hangul syllable is 8 (LV)
+    // or 9 (LVT).
+    static int graphemeClass(int32_t c);
+    // Script code with Common, Inherited and unassigned folded into 126.
+    static int script(int32_t c);
+    // Script code with 125 inherited, 126 common and 127 unassigned apart.
+    static int scriptUnfolded(int32_t c);
+    // Line-break class (LineBreakClass); Hangul syllables H2 or H3.
+    static int lineBreakClass(int32_t c);
+    static int wordBreakClass(int32_t c);
+    // Bidi class, alphabetical: 0 AL .. 18 WS (BidiClass).
+    static int bidiClass(int32_t c);
+    // East Asian width: 0 A, 1 F, 2 H, 3 Na, 4 N, 5 W.
+    static int eastAsianWidth(int32_t c);
     static int isWhiteSpace(int32_t c);
     // Default-ignorable code points other than the variation selectors.
     static int isDefaultIgnorable(int32_t c);
@@ -62,6 +94,11 @@ struct UnicodeProps {
     // The code point at pos, advancing pos; -1 at the end, -2 for a lone
     // surrogate (every trail surrogate directly after it is skipped).
     static int32_t nextCodePointUtf16(const uint16_t* units, int32_t& pos, int32_t count);
+
+    // The text decoder of GlyphBuffer::appendText over UTF-16 text (text is
+    // const uint16_t*): one code point, advancing *cursor over its units;
+    // -2 for a malformed sequence (or a cursor at the end).
+    static int32_t decodeUtf16(const void* text, int32_t* cursor, int32_t end);
 
     // The end of the cluster that starts at first, over cluster classes 0-12.
     static int32_t findClusterEnd(int32_t first, int32_t end, ClassSource classes);

@@ -13,6 +13,10 @@ struct RangeTable {
     int32_t count;       // with the terminator at 0x110000
 };
 
+extern const RangeTable kTableB;  // grapheme class, script
+extern const RangeTable kTableC;  // line-break class, word-break class
+extern const RangeTable kTableD;  // bidi class
+extern const RangeTable kTableE;  // East Asian width
 extern const RangeTable kTableG;  // White_Space
 extern const RangeTable kTableH;  // default-ignorable, variation selectors
 
