@@ -98,7 +98,7 @@ public:
     }
     std::string show(Atom value)
     {
-        if (value == kNullObjectAtom)
+        if (isNullAtom(value))
             return "<null>";
         StringUtf8Copy copy(bound.core()->atomToString(value));
         return std::string(copy.data(), size_t(copy.length()));
@@ -595,6 +595,40 @@ TEST(GroupSpecifier, Ipv6ReaderRefusals)
         }
         EXPECT_EQ(run.callStatic("inet_ptohex4", {"1.2.3.4"}), "ArgumentError: Invalid address");
         EXPECT_EQ(run.callStatic("inet_ptohex4", {"1.2.3.4", 2}), "010203040002");
+    });
+}
+
+// The records and name classes are final, except NetStreamPlayTransitions;
+// the specifier, the play options and the monitor may be extended.
+TEST(GroupSpecifier, WhichClassesAreFinal)
+{
+    namespace c = scriptblocks::player::classes;
+    struct Case {
+        uint32_t id;
+        const char* name;
+        bool final;
+    };
+    const Case cases[] = {
+        {c::NetStreamInfo::id, "NetStreamInfo", true},
+        {c::NetStreamMulticastInfo::id, "NetStreamMulticastInfo", true},
+        {c::NetGroupInfo::id, "NetGroupInfo", true},
+        {c::NetGroupReceiveMode::id, "NetGroupReceiveMode", true},
+        {c::NetGroupSendMode::id, "NetGroupSendMode", true},
+        {c::NetGroupSendResult::id, "NetGroupSendResult", true},
+        {c::NetGroupReplicationStrategy::id, "NetGroupReplicationStrategy", true},
+        {c::NetStreamAppendBytesAction::id, "NetStreamAppendBytesAction", true},
+        {c::NetStreamPlayTransitions::id, "NetStreamPlayTransitions", false},
+        {c::NetStreamPlayOptions::id, "NetStreamPlayOptions", false},
+        {c::NetMonitor::id, "NetMonitor", false},
+        {c::GroupSpecifier::id, "GroupSpecifier", false},
+    };
+    GroupRun run;
+    run.bound.enter([&] {
+        for (const Case& k : cases) {
+            Traits* traits = run.bound.toplevel()->playerClassTraits(k.id);
+            ASSERT_NE(traits, nullptr) << k.name;
+            EXPECT_EQ(traits->isFinal(), k.final) << k.name;
+        }
     });
 }
 
