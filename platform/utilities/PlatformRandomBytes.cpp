@@ -47,6 +47,12 @@ void clearPlatformRandomSeed()
     g_deterministic = false;
 }
 
+bool platformRandomSeeded()
+{
+    std::lock_guard<std::mutex> hold(g_seedLock);
+    return g_deterministic;
+}
+
 int PlatformGenerateRandomBytes(void* buffer, size_t length)
 {
     auto* out = static_cast<uint8_t*>(buffer);

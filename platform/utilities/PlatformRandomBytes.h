@@ -22,5 +22,7 @@ int PlatformGenerateRandomBytes(void* buffer, size_t length);
 // clock seed.
 void setPlatformRandomSeed(uint32_t seed);
 void clearPlatformRandomSeed();
+// Whether a fixed seed is set (deterministic mode).
+bool platformRandomSeeded();
 
 } // namespace platform

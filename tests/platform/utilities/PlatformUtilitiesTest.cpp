@@ -146,7 +146,9 @@ TEST(PlatformRandomBytes, VaryAndRepeatExactlyFromAFixedSeed)
     }
     EXPECT_GT(seen.size(), 1u);
 
+    EXPECT_FALSE(platformRandomSeeded());
     setPlatformRandomSeed(1234);
+    EXPECT_TRUE(platformRandomSeeded());
     std::vector<uint8_t> first = draw(13), second = draw(7);
     setPlatformRandomSeed(1234);
     EXPECT_EQ(draw(13), first);
@@ -155,6 +157,7 @@ TEST(PlatformRandomBytes, VaryAndRepeatExactlyFromAFixedSeed)
     setPlatformRandomSeed(99);
     EXPECT_NE(draw(13), first);
     clearPlatformRandomSeed();
+    EXPECT_FALSE(platformRandomSeeded());
     EXPECT_EQ(PlatformGenerateRandomBytes(nullptr, 0), 1);
 }
 
