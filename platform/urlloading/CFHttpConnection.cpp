@@ -4,7 +4,7 @@
 #include "platform/threads/PlatformEvent.h"
 #include "platform/tls/TlsChannel.h"
 #include "platform/urlloading/CookieShare.h"
-#include "platform/urlloading/HttpIdentity.h"
+#include "platform/urlloading/HttpMessageText.h"
 #include "platform/urlloading/ProxySetting.h"
 
 #include <curl/curl.h>
@@ -30,12 +30,8 @@ struct CFHttpConnection::Transfer {
     bool headerSent = false;
     std::atomic<int64_t>* uploaded = nullptr;
 
-    // The header block being received, and the final response's.
-    std::string block;
-    int32_t blockStatus = 0;
-    std::string finalHeaders;
-    int32_t finalStatus = 0;
-    bool headersDone = false;
+    // The response's header block.
+    ResponseHeaderReader reader;
     bool parsed = false;
 
     // Reply bytes not read yet.
@@ -85,30 +81,7 @@ using Transfer = CFHttpConnection::Transfer;
 
 size_t onHeader(char* bytes, size_t size, size_t count, void* user)
 {
-    auto* transfer = static_cast<Transfer*>(user);
-    std::string line(bytes, size * count);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-        line.pop_back();
-    if (line.rfind("HTTP/", 0) == 0) {
-        transfer->block.clear();
-        const size_t space = line.find(' ');
-        transfer->blockStatus = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
-    } else if (line.empty()) {
-        // An interim 1xx block is read past: curl goes on to the next one.
-        if (transfer->blockStatus >= 200 && !transfer->headersDone) {
-            transfer->finalHeaders = transfer->block;
-            transfer->finalStatus = transfer->blockStatus;
-            transfer->headersDone = true;
-        }
-    } else {
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos && colon > 0) {
-            size_t value = colon + 1;
-            while (value < line.size() && (line[value] == ' ' || line[value] == '\t'))
-                ++value;
-            transfer->block += line.substr(0, colon) + ": " + line.substr(value) + "\r\n";
-        }
-    }
+    static_cast<Transfer*>(user)->reader.line(std::string_view(bytes, size * count));
     return size * count;
 }
 
@@ -151,63 +124,6 @@ int onDebug(CURL*, curl_infotype type, char*, size_t, void* user)
 bool isAscii(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; });
-}
-
-// ASCII without control bytes (a tab passes): what a header line may hold.
-bool isHeaderText(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const uint8_t byte = uint8_t(c);
-        return byte < 0x7f && (byte >= 0x20 || byte == '\t');
-    });
-}
-
-// A header set like an HTTP message's: a name set again keeps its place
-// and takes the new value.
-class HeaderSet {
-public:
-    void set(const std::string& name, const std::string& value)
-    {
-        for (auto& [have, old] : m_fields) {
-            if (strcasecmp(have.c_str(), name.c_str()) == 0) {
-                old = value;
-                return;
-            }
-        }
-        m_fields.emplace_back(name, value);
-    }
-    bool has(const char* name) const
-    {
-        return std::any_of(m_fields.begin(), m_fields.end(),
-            [&](const auto& field) { return strcasecmp(field.first.c_str(), name) == 0; });
-    }
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> out;
-        for (const auto& [name, value] : m_fields)
-            out.push_back(name + ": " + value);
-        return out;
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> m_fields;
-};
-
-// Splits header text at CR and LF; the first line may be empty.
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    for (;;) {
-        const size_t end = text.find_first_of("\r\n", at);
-        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-        if (text[end] == '\r' && at < text.size() && text[at] == '\n')
-            ++at;
-    }
-    return lines;
 }
 
 // The easy handle of one transfer: no redirects, no proxy but the
@@ -320,7 +236,7 @@ bool CFHttpConnection::post(const std::string& host, const std::string& path, in
         if (transfer->easy && startTransfer(*transfer)) {
             const uint64_t start = m_clock.nowMillis();
             for (;;) {
-                if (transfer->headersDone || transfer->requestSent()) {
+                if (transfer->reader.done() || transfer->requestSent()) {
                     open = true;
                     break;
                 }
@@ -440,31 +356,8 @@ bool CFHttpConnection::prepareRequest(const std::string& path, const std::string
     if (!hasHost)
         return false;
 
-    HeaderSet headers;
-    headers.set("Connection", "Close");
-    headers.set("User-Agent", kPlayerUserAgent);
-    headers.set(kPlayerVersionName, kPlayerVersionValue);
-    headers.set("Accept-Types", "text/*");
-    const std::vector<std::string> lines = splitLines(headerText);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (!isHeaderText(line))
-            return false;
-        if (i == 0) {
-            if (!line.empty())
-                headers.set("Content-Type", line);
-            continue;
-        }
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos || colon == 0)
-            continue;
-        size_t value = colon + 1;
-        if (value < line.size() && line[value] == ' ')
-            ++value;
-        headers.set(line.substr(0, colon), line.substr(value));
-    }
-    headers.set("Content-Length", std::to_string(bodyLength));
-    m_requestLines = headers.lines();
+    if (!buildRequestHeaders(headerText, bodyLength, m_requestLines))
+        return false;
     m_url = url;
     m_method = method;
     m_prepared = true;
@@ -559,18 +452,13 @@ bool CFHttpConnection::streamedEnded() const { return m_transfer && m_transfer->
 
 void CFHttpConnection::parseResponse(Transfer& transfer)
 {
-    if (transfer.parsed || !transfer.headersDone)
+    if (transfer.parsed || !transfer.reader.done())
         return;
     transfer.parsed = true;
-    m_status.store(transfer.finalStatus, std::memory_order_release);
-    std::string location;
-    for (const std::string& line : splitLines(transfer.finalHeaders)) {
-        if (strncasecmp(line.c_str(), "Location: ", 10) == 0)
-            location = line.substr(10);
-    }
+    m_status.store(transfer.reader.status(), std::memory_order_release);
     std::lock_guard<std::mutex> hold(m_textLock);
-    m_responseHeaders = transfer.finalHeaders;
-    m_location = location;
+    m_responseHeaders = transfer.reader.headers();
+    m_location = headerValue(m_responseHeaders, "Location");
 }
 
 std::string CFHttpConnection::responseHeaders() const

@@ -5,9 +5,11 @@
 // proxy variables in the environment that must not be followed.
 
 #include "platform/runloop/RunLoop.h"
+#include "platform/urlloading/BusyFlagGuard.h"
 #include "platform/urlloading/CFHttpConnection.h"
 #include "platform/urlloading/CookieShare.h"
 #include "platform/urlloading/HttpIdentity.h"
+#include "platform/urlloading/HttpMessageText.h"
 #include "platform/urlloading/ProxySetting.h"
 #include "platform/urlloading/UrlLoader.h"
 #include "tests/net/sockets/LoopbackPeers.h"
@@ -351,6 +353,72 @@ TEST(CFHttpRequests, RefusesWhatIsNotAsciiAndKeepsTheBodyWithinItsLength)
     runStreamed(loop, bounded);
     const std::string request = listener.request();
     EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), "abcd");
+}
+
+TEST(BusyFlagGuards, OneThreadAtATimeHoldsTheFlag)
+{
+    std::mutex lock;
+    bool flag = false;
+    std::atomic<int> inside { 0 };
+    std::atomic<int> overlaps { 0 };
+    std::atomic<int> entries { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                BusyFlagGuard guard(lock, flag);
+                if (inside.fetch_add(1) != 0)
+                    overlaps.fetch_add(1);
+                entries.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                inside.fetch_sub(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(entries.load(), 20);
+    EXPECT_FALSE(flag);
+    {
+        BusyFlagGuard guard(lock, flag);
+        EXPECT_TRUE(flag);
+    }
+    EXPECT_FALSE(flag);
+}
+
+TEST(HttpResponseHeaders, TheFinalBlockIsKeptLineByLine)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool done;
+        int32_t status;
+        std::string headers;
+    };
+    const Case cases[] = {
+        { "interim blocks skipped", { "HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 201 Created\r\n",
+              "Location:   /new\r\n", "\r\n" },
+            true, 201, "Location: /new\r\n" },
+        { "no reason text, a second block ignored", { "HTTP/1.1 204\r\n", "A: 1\r\n", "\r\n",
+              "HTTP/1.1 500 Late\r\n", "B: 2\r\n", "\r\n" },
+            true, 204, "A: 1\r\n" },
+        { "lines without a name and with a bare CR dropped", { "HTTP/1.0 200 OK\n", ": x\n", "nocolon\n",
+              "C: a\rb\r\n", "D:\tv\n", "\n" },
+            true, 200, "D: v\r\n" },
+        { "only interim", { "HTTP/1.1 102 Processing\r\n", "\r\n" }, false, 0, "" },
+        { "unterminated", { "HTTP/1.1 200 OK\r\n", "E: 1\r\n" }, false, 0, "" },
+    };
+    for (const Case& c : cases) {
+        ResponseHeaderReader reader;
+        for (const std::string& line : c.lines)
+            reader.line(line);
+        EXPECT_EQ(reader.done(), c.done) << c.name;
+        EXPECT_EQ(reader.status(), c.status) << c.name;
+        EXPECT_EQ(reader.headers(), c.headers) << c.name;
+    }
+    EXPECT_EQ(headerValue("A: 1\r\nlocation: /x\r\nLocation: /y\r\n", "Location"), "/x");
+    EXPECT_EQ(headerValue("A: 1\r\n", "Location"), "");
 }
 
 TEST_F(CFHttpConnections, CookiesComeFromThePlayersStoreWhenManaged)
