@@ -6,12 +6,12 @@ namespace platform {
 
 namespace {
 
-void lockShare(CURL*, curl_lock_data, curl_lock_access, void* user)
+void lockShare(CURL*, curl_lock_data kind, curl_lock_access, void* user)
 {
-    static_cast<CookieShare*>(user)->lock().lock();
+    static_cast<CookieShare*>(user)->lock(int(kind)).lock();
 }
 
-void unlockShare(CURL*, curl_lock_data, void* user) { static_cast<CookieShare*>(user)->lock().unlock(); }
+void unlockShare(CURL*, curl_lock_data kind, void* user) { static_cast<CookieShare*>(user)->lock(int(kind)).unlock(); }
 
 } // namespace
 
@@ -32,5 +32,11 @@ CookieShare::CookieShare()
 }
 
 CookieShare::~CookieShare() { curl_share_cleanup(m_share); }
+
+std::mutex& CookieShare::lock(int kind)
+{
+    static_assert(int(CURL_LOCK_DATA_LAST) <= kKinds, "one lock for each kind of shared data");
+    return m_locks[kind >= 0 && kind < kKinds ? kind : 0];
+}
 
 } // namespace platform

@@ -20,11 +20,13 @@ public:
     // For CURLOPT_SHARE.
     CURLSH* handle() const { return m_share; }
 
-    // The lock curl's callbacks take (public for them only).
-    std::mutex& lock() { return m_lock; }
+    // The lock of one kind of shared data (curl's lock_data number), taken
+    // by curl's callbacks; one a kind, since curl may hold two at once.
+    std::mutex& lock(int kind);
 
 private:
-    std::mutex m_lock;
+    static constexpr int kKinds = 16;
+    std::mutex m_locks[kKinds];
     CURLSH* m_share = nullptr;
 };
 

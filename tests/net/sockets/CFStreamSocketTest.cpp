@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <signal.h>
@@ -39,8 +40,16 @@ public:
             const std::string accept = "127.0.0.1:" + std::to_string(port);
             const char* argv[] = { "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
                 key.c_str(), "-rev", "-quiet", nullptr };
+            // Its connection reports would fill the test's output.
+            posix_spawn_file_actions_t quiet;
+            posix_spawn_file_actions_init(&quiet);
+            posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
             pid_t pid = -1;
-            if (port == 0 || posix_spawnp(&pid, "openssl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            const bool spawned = port != 0
+                && posix_spawnp(&pid, "openssl", &quiet, nullptr, const_cast<char**>(argv), environ) == 0;
+            posix_spawn_file_actions_destroy(&quiet);
+            if (!spawned)
                 continue;
             if (testing::awaitSpawnedServer(pid, 500, [&] { return testing::connects("127.0.0.1", port); })) {
                 m_pid = pid;

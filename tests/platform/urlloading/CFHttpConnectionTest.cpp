@@ -13,7 +13,9 @@
 #include "platform/urlloading/ProxySetting.h"
 #include "platform/urlloading/UrlLoader.h"
 #include "tests/net/sockets/LoopbackPeers.h"
+#include "platform/tls/TlsChannel.h"
 #include "tests/net/urlloading/HttpTestServer.h"
+#include "tests/player/net/sockets/TlsTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +288,10 @@ TEST(CFHttpRequests, SendsExactlyItsHeadersInOrder)
         { "an empty first line sends no type", "POST", "\r\nX-One: 1", "hi",
             { "Connection: Close", agent, "x-zolvo-version: 21,0,0,157", "Accept-Types: text/*", "X-One: 1",
                 "Content-Length: 2" } },
+        // Large enough for curl to ask for "100-continue" unless told not to.
+        { "a body of 1.5 MB sends no Expect", "POST", "application/octet-stream", std::string(1500000, 'b'),
+            { "Connection: Close", agent, "x-zolvo-version: 21,0,0,157", "Accept-Types: text/*",
+                "Content-Type: application/octet-stream", "Content-Length: 1500000" } },
         { "no header text, no body", "POST", "", "",
             { "Connection: Close", agent, "x-zolvo-version: 21,0,0,157", "Accept-Types: text/*",
                 "Content-Length: 0" } },
@@ -353,6 +359,27 @@ TEST(CFHttpRequests, RefusesWhatIsNotAsciiAndKeepsTheBodyWithinItsLength)
     runStreamed(loop, bounded);
     const std::string request = listener.request();
     EXPECT_EQ(request.substr(request.find("\r\n\r\n") + 4), "abcd");
+}
+
+TEST(CFHttpSecureConnections, TrustTheTlsTrustFile)
+{
+    coreplayer::test::TestCertificates certificates(scratch("certs"));
+    ASSERT_TRUE(certificates.made());
+    HttpTestServer server(HTTP_TEST_SERVER, scratch("tls-server"), (certificates.folder() / "good.pem").string(),
+        (certificates.folder() / "good.key").string());
+    ASSERT_NE(server.port(), 0u);
+    CFHttpConnection connection(base::Clock::system(), nullptr, true);
+    for (const char* host : { "localhost", "127.0.0.1" }) {
+        ASSERT_TRUE(connection.post(host, "/open/1", server.port(), reinterpret_cast<const uint8_t*>("s"), 1, true, ""))
+            << host;
+        EXPECT_EQ(readAll(connection), "open 1:s") << host;
+        EXPECT_EQ(connection.getStatus(), 200);
+    }
+    // Without the test CA the server's certificate is not trusted.
+    setTlsTrustFile("");
+    EXPECT_FALSE(connection.post("localhost", "/open/2", server.port(), nullptr, 0, true, ""));
+    EXPECT_EQ(connection.getStatus(), -1);
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST(BusyFlagGuards, OneThreadAtATimeHoldsTheFlag)
