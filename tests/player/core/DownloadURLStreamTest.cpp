@@ -84,9 +84,10 @@ protected:
     const platform::CTFileManager& files() { return fixture.globals->fileManager(); }
 
     DownloadURLStream& download(const std::string& url, RecordingReceiver& receiver, bool overwrite = true,
-        uint64_t heldLimit = DownloadURLStream::kDefaultHeldLimit)
+        uint64_t heldLimit = DownloadURLStream::kDefaultHeldLimit, bool progressOnlyOn200 = false)
     {
         DownloadURLStream::Setup setup;
+        setup.progressOnlyOn200 = progressOnlyOn200;
         setup.url.set(url);
         setup.destination = destination;
         setup.overwrite = overwrite;
@@ -302,6 +303,32 @@ TEST_F(DownloadStreams, HeldBytesPastTheCapEndTheDownload)
     }
     EXPECT_EQ(receiver.events, (std::vector<std::string> { "open", "failed -7" }));
     EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+TEST_F(DownloadStreams, ProgressWaitsForTwelveBytesOrForAStatusOf200)
+{
+    ASSERT_NE(server->port(), 0u);
+    server->setPolicy("127.0.0.1", kGrantAll);
+    struct Case {
+        const char* path;
+        bool onlyOn200;
+        bool reported;
+    };
+    const Case cases[] = {
+        { "/data?size=11", false, false },
+        { "/data?size=12", false, true },
+        { "/data?size=5", true, true },
+        { "/status/203?size=50", true, false },
+        { "/status/203?size=50", false, true },
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(destination);
+        RecordingReceiver receiver;
+        DownloadURLStream& stream = download(server->url(c.path), receiver, true, DownloadURLStream::kDefaultHeldLimit,
+            c.onlyOn200);
+        ASSERT_TRUE(runUntil([&] { return stream.ended(); })) << c.path;
+        EXPECT_EQ(receiver.progressReports > 0, c.reported) << c.path << " " << c.onlyOn200;
+    }
 }
 
 TEST(DownloadHeldBytes, GrowByAQuarterInSixtyFourBits)
