@@ -112,6 +112,8 @@ long CFStreamSocket::read(uint8_t* buffer, size_t length)
         count = link.channel.read(buffer, length);
         if (count < 0)
             link.status.store(Status::Error, std::memory_order_release);
+        else if (count == 0)
+            platform::sleepMillis(kPollMs);   // only part of a record so far
         return count;
     }
     count = link.socket.read(buffer, length);

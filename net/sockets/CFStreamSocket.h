@@ -60,9 +60,10 @@ public:
     // Ends the connection; true.
     bool close();
 
-    // Bytes read (> 0); 0 when nothing has come (after a 20 ms sleep) and,
-    // once, when the peer has ended the stream; -1 when closed, failed or
-    // after that end.
+    // Bytes read (> 0); 0 when nothing (or only part of a TLS record) has
+    // come, after a 20 ms sleep, and, once, when the peer has ended a plain
+    // stream; -1 when closed, failed, after that end, or when the peer ends
+    // a TLS stream.
     long read(uint8_t* buffer, size_t length);
     // Bytes taken; 0 while opening or while the socket cannot take more; -1
     // when closed, failed or ended.
