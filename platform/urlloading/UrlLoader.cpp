@@ -1,5 +1,7 @@
 #include "platform/urlloading/UrlLoader.h"
 
+#include "platform/urlloading/CookieShare.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -40,7 +42,7 @@ struct UrlLoader::Shared {
     std::recursive_mutex delivery;     // held while the sink runs
     std::set<uint64_t> silenced;       // cancelled: nothing more is delivered
     CURLM* multi = nullptr;
-    CURLSH* cookies = nullptr;
+    std::shared_ptr<CookieShare> cookies;
 };
 
 namespace {
@@ -83,13 +85,11 @@ bool hasHeader(const std::vector<std::string>& headers, const char* name)
 UrlLoader::UrlLoader(Sink sink, UrlLoaderSettings settings)
     : m_shared(std::make_unique<Shared>())
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    initialiseCurl();
     m_shared->sink = std::move(sink);
     m_shared->settings = std::move(settings);
     m_shared->multi = curl_multi_init();
-    m_shared->cookies = curl_share_init();
-    curl_share_setopt(m_shared->cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    m_shared->cookies = std::make_shared<CookieShare>();
     m_thread = std::thread([this] { run(); });
 }
 
@@ -102,8 +102,9 @@ UrlLoader::~UrlLoader()
     curl_multi_wakeup(m_shared->multi);
     m_thread.join();
     curl_multi_cleanup(m_shared->multi);
-    curl_share_cleanup(m_shared->cookies);
 }
+
+std::shared_ptr<CookieShare> UrlLoader::cookies() const { return m_shared->cookies; }
 
 uint64_t UrlLoader::start(UrlLoadRequest request)
 {
@@ -224,7 +225,7 @@ void UrlLoader::run()
                 transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
             if (request.manageCookies) {
-                curl_easy_setopt(easy, CURLOPT_SHARE, shared.cookies);
+                curl_easy_setopt(easy, CURLOPT_SHARE, shared.cookies->handle());
                 curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
             }
             if (request.timeoutMs > 0)

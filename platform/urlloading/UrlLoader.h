@@ -11,8 +11,8 @@
 // finish or one failure. The sink typically posts them as messages to the
 // owner's thread. A cancelled transfer delivers nothing more.
 //
-// Cookies live in one in-memory share per loader; there is no response
-// cache. HTTPS trusts the system store and the CA file of the settings.
+// Cookies live in one in-memory share per loader (cookies(), which the
+// player's HTTP connections use too); there is no response cache. HTTPS trusts the system store and the CA file of the settings.
 
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +24,8 @@
 #include <vector>
 
 namespace platform {
+
+class CookieShare;
 
 struct UrlLoadRequest {
     std::string url;
@@ -74,6 +76,8 @@ public:
     uint64_t start(UrlLoadRequest request);
     // No event of the transfer is delivered after this returns.
     void cancel(uint64_t transfer);
+    // The loader's cookie store.
+    std::shared_ptr<CookieShare> cookies() const;
 
     // The loader thread's records (UrlLoader.cpp).
     struct Transfer;

@@ -2,6 +2,9 @@
 
 #include "player/core/url/UrlText.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace coreplayer {
 
 std::string requestMethod(std::string_view given, bool binaryBody, int contentVersion)
@@ -121,6 +124,22 @@ bool isRefusedRedirectScheme(std::string_view url)
         return false;
     std::string_view scheme = url.substr(0, end);
     return endsWithNoCase(scheme, "script") || startsWithNoCase(scheme, "data") || startsWithNoCase(scheme, "didareruv");
+}
+
+std::string effectiveResponseURL(std::string_view responseURL, std::string_view requestURL)
+{
+    std::string effective(responseURL);
+    const size_t requestQuery = requestURL.find('?');
+    if (requestQuery != std::string_view::npos)
+        effective = effective.substr(0, effective.find('?')) + std::string(requestURL.substr(requestQuery));
+    static constexpr std::string_view kWrapper = "mhtml:";
+    if (effective.size() >= kWrapper.size()
+        && std::equal(kWrapper.begin(), kWrapper.end(), effective.begin(),
+            [](char a, char b) { return a == std::tolower(uint8_t(b)); })) {
+        const size_t bang = effective.find('!', kWrapper.size());
+        effective = effective.substr(kWrapper.size(), bang == std::string::npos ? std::string::npos : bang - kWrapper.size());
+    }
+    return effective;
 }
 
 } // namespace coreplayer

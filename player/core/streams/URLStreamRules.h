@@ -3,6 +3,8 @@
 // bytes travel: the method and body of a request, the headers it sends, the
 // referrer rule, and which responses open, deliver and complete a load.
 
+#include "platform/urlloading/HttpIdentity.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,9 +12,8 @@
 
 namespace coreplayer {
 
-inline constexpr const char* kDefaultUserAgent =
-    "Mozilla/5.0 (iOS; U; en) AppleWebKit/533.19.4 (KHTML, like Gecko) MirelQRI/21.0";
-inline constexpr const char* kVersionHeader = "x-zolvo-version: 21,0,0,157";
+inline constexpr const char* kDefaultUserAgent = platform::kPlayerUserAgent;
+inline constexpr const char* kVersionHeader = platform::kPlayerVersionHeader;
 // The load flag of remoting calls (an AMF body).
 inline constexpr uint32_t kRemotingLoad = 0x200;
 
@@ -60,6 +61,11 @@ bool isStatusOK(int32_t status);
 bool responseOpens(int32_t status, bool deliverErrorBodies, int securityVersion);
 bool dataDelivered(int32_t status, bool deliverErrorBodies, int securityVersion);
 bool endCompletes(int32_t status, bool deliverErrorBodies);
+
+// The URL a response is judged by: the response's URL with the request's
+// own query in place of its own (when the request has one), and an
+// "mhtml:" wrapper cut down to the URL it wraps.
+std::string effectiveResponseURL(std::string_view responseURL, std::string_view requestURL);
 
 // A redirect target a check kind of 2 or 4 refuses: a scheme (after the
 // wrapper prefixes) that ends with "script" or starts with "data" or

@@ -7,6 +7,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlComparison.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/net/script/CallerContext.h"
@@ -18,20 +19,6 @@
 #include <vector>
 
 namespace coreplayer {
-
-namespace {
-
-bool startsWithNoCase(const std::string& text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(uint8_t(text[i])) != prefix[i])
-            return false;
-    return true;
-}
-
-} // namespace
 
 ScriptURLStream::ScriptURLStream(CorePlayer& player, qorex::URLStreamObject& owner, SecurityContext* context)
     : ScriptStreamCallback(player, owner, context)
@@ -137,12 +124,7 @@ bool ScriptURLStream::checkFinalURL(const std::string& url)
         return true;
     Notification running(*this);
     // The request's own query stands for the response's.
-    std::string effective = url;
-    const size_t requestQuery = urlText.find('?');
-    if (requestQuery != std::string::npos)
-        effective = effective.substr(0, effective.find('?')) + urlText.substr(requestQuery);
-    if (startsWithNoCase(effective, "mhtml:"))
-        effective = effective.substr(6, effective.find('!', 6) == std::string::npos ? std::string::npos : effective.find('!', 6) - 6);
+    const std::string effective = effectiveResponseURL(url, urlText);
     if (hasParentTraversal(effective, true)) {
         m_player.debuggerNotifyURL(effective, securityContextURL(context()), 0);
         onError();

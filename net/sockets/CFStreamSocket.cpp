@@ -1,0 +1,159 @@
+#include "net/sockets/CFStreamSocket.h"
+
+#include "platform/threads/PlatformSleep.h"
+#include "platform/tls/TlsChannel.h"
+
+#include <poll.h>
+#include <system_error>
+
+namespace qnet {
+
+struct CFStreamSocket::Link {
+    BSDSocket socket;
+    platform::TlsChannel channel;
+    bool secure = false;
+    std::atomic<Status> status { Status::Opening };
+    std::thread worker;
+
+    // The worker: the TCP connect, then the handshake, with the socket held
+    // so that a close meanwhile only wakes it.
+    void connect(const std::string& host, int32_t port)
+    {
+        bool ok = socket.connect(host, port, false);
+        if (ok) {
+            ok = socket.setNonBlocking();
+            if (ok && secure) {
+                channel.tcpConnected();
+                const int32_t result = channel.handshake(socket.getDescriptor(), host,
+                    [this](bool forWrite) { return socket.waitReady(forWrite, -1); });
+                ok = result == platform::kTlsOk;
+            }
+            if (!socket.releaseHold())
+                ok = false;
+        }
+        status.store(ok ? Status::Open : Status::Error, std::memory_order_release);
+    }
+};
+
+CFStreamSocket::CFStreamSocket() = default;
+
+CFStreamSocket::~CFStreamSocket() { close(); }
+
+bool CFStreamSocket::start(const std::string& host, int32_t port, bool secure)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    close();
+    auto link = std::make_shared<Link>();
+    link->secure = secure;
+    link->socket.setHoldAfterConnect(true);
+    Link* raw = link.get();
+    try {
+        link->worker = std::thread([raw, host, port] { raw->connect(host, port); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    m_link.store(std::move(link));
+    return true;
+}
+
+bool CFStreamSocket::open(const std::string& host, int32_t port) { return start(host, port, false); }
+
+int32_t CFStreamSocket::openSecure(const std::string& host, int32_t port)
+{
+    return start(host, port, true) ? kSecureOpen : 0;
+}
+
+bool CFStreamSocket::close()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::shared_ptr<Link> link = m_link.exchange(nullptr);
+    if (!link)
+        return true;
+    // Wakes a connect or a handshake in progress; the worker lets go.
+    link->socket.setAborted(true);
+    link->socket.close();
+    if (link->worker.joinable())
+        link->worker.join();
+    link->channel.close();
+    link->socket.close();
+    return true;
+}
+
+CFStreamSocket::Status CFStreamSocket::status() const
+{
+    const std::shared_ptr<Link> link = m_link.load();
+    return link ? link->status.load(std::memory_order_acquire) : Status::Closed;
+}
+
+long CFStreamSocket::read(uint8_t* buffer, size_t length)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const std::shared_ptr<Link> held = m_link.load();
+    if (!held)
+        return -1;
+    Link& link = *held;
+    while (link.status.load(std::memory_order_acquire) == Status::Opening)
+        platform::sleepMillis(kPollMs);
+    const Status status = link.status.load(std::memory_order_acquire);
+    if (status != Status::Open)
+        return -1;
+    const bool pending = link.secure && link.channel.hasPending();
+    const int readable = link.socket.isReadable();
+    if (readable < 0) {
+        link.status.store(Status::Error, std::memory_order_release);
+        return -1;
+    }
+    if (readable == 0 && !pending) {
+        platform::sleepMillis(kPollMs);
+        return 0;
+    }
+    long count;
+    if (link.secure) {
+        count = link.channel.read(buffer, length);
+        if (count < 0)
+            link.status.store(Status::Error, std::memory_order_release);
+        else if (count == 0)
+            platform::sleepMillis(kPollMs);   // only part of a record so far
+        return count;
+    }
+    count = link.socket.read(buffer, length);
+    if (count == 0)
+        link.status.store(Status::AtEnd, std::memory_order_release);
+    else if (count < 0)
+        link.status.store(Status::Error, std::memory_order_release);
+    return count;
+}
+
+long CFStreamSocket::write(const uint8_t* bytes, size_t length)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const std::shared_ptr<Link> held = m_link.load();
+    if (!held)
+        return -1;
+    Link& link = *held;
+    const Status status = link.status.load(std::memory_order_acquire);
+    if (status == Status::Opening)
+        return 0;
+    if (status != Status::Open)
+        return -1;
+    if (link.secure) {
+        const long taken = link.channel.write(bytes, length);
+        if (taken < 0)
+            link.status.store(Status::Error, std::memory_order_release);
+        return taken;
+    }
+    pollfd waited { link.socket.getDescriptor(), POLLOUT, 0 };
+    const int ready = poll(&waited, 1, 0);
+    if (ready < 0 || (waited.revents & (POLLERR | POLLNVAL))) {
+        link.status.store(Status::Error, std::memory_order_release);
+        return -1;
+    }
+    if (ready == 0)
+        return 0;
+    const long taken = link.socket.write(bytes, length);
+    if (taken < 0)
+        link.status.store(Status::Error, std::memory_order_release);
+    return taken;
+}
+
+} // namespace qnet

@@ -1,0 +1,85 @@
+#pragma once
+// The byte connection under the real-time media transport: a TCP socket to
+// a host and port, optionally with TLS, read and written by the transport's
+// reader and writer threads. It has no thread or events of its own for the
+// caller: open starts the connection (and the handshake) on a worker and
+// returns; read waits while the connection is still opening, in 20 ms
+// steps, and otherwise never blocks for long.
+//
+// Return rules the transport relies on: openSecure answers 10 (the
+// transport's code for a secure connection) once the opening has started,
+// a failure of the connection or of the handshake shows on the first read
+// or write as -1; an idle read sleeps 20 ms and answers 0; startTLS answers
+// 0 (upgrading an open connection is not available); supportsTLS is true.
+//
+// One recursive lock serialises read, write and close, so a read waiting
+// for the connection to open holds up write and close meanwhile. close
+// wakes the worker (BSDSocket's abort) and joins it; the worker closes a
+// descriptor it still holds itself.
+
+#include "net/sockets/BSDSocket.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform {
+class TlsChannel;
+}
+
+namespace qnet {
+
+class CFStreamSocket {
+public:
+    static constexpr int32_t kSecureOpen = 10;
+    static constexpr int kPollMs = 20;
+
+    enum class Status { Closed, Opening, Open, AtEnd, Error };
+
+    CFStreamSocket();
+    // close.
+    ~CFStreamSocket();
+    CFStreamSocket(const CFStreamSocket&) = delete;
+    CFStreamSocket& operator=(const CFStreamSocket&) = delete;
+
+    // Starts connecting to host:port (an open connection is closed first).
+    // True when the opening has started.
+    bool open(const std::string& host, int32_t port);
+    // open with TLS negotiated after the TCP connect (the certificate
+    // checked against 'host'): kSecureOpen, or 0 when open failed.
+    int32_t openSecure(const std::string& host, int32_t port);
+    int32_t startTLS() { return 0; }
+    bool supportsTLS() const { return true; }
+    // Certificates cannot be read here.
+    const void* peerCertificate() const { return nullptr; }
+    const void* peerCertificateChain() const { return nullptr; }
+    // Ends the connection; true.
+    bool close();
+
+    // Bytes read (> 0); 0 when nothing (or only part of a TLS record) has
+    // come, after a 20 ms sleep, and, once, when the peer has ended a plain
+    // stream; -1 when closed, failed, after that end, or when the peer ends
+    // a TLS stream.
+    long read(uint8_t* buffer, size_t length);
+    // Bytes taken; 0 while opening or while the socket cannot take more; -1
+    // when closed, failed or ended.
+    long write(const uint8_t* bytes, size_t length);
+
+    // Never waits for the lock (a read may be waiting for the opening).
+    Status status() const;
+
+    struct Link;
+
+private:
+    bool start(const std::string& host, int32_t port, bool secure);
+
+    mutable std::recursive_mutex m_lock;
+    // Null while closed; changed under m_lock, read by status() without it.
+    std::atomic<std::shared_ptr<Link>> m_link;
+};
+
+} // namespace qnet
