@@ -2,14 +2,13 @@
 // (read from the system log line), the options' styles vector, and the
 // notifier registry that listeners of the three notification types join.
 
-#include "platform/systemsound/SystemSoundService.h"
 #include "services/notifications/RemoteNotifierObjects.h"
+#include "tests/platform/systemsound/SystemLogRecorder.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,29 +18,7 @@ namespace {
 using Kind = qorex::tvxrun::Outcome::Kind;
 using qorex::Atom;
 
-// The system log lines written while it lives.
-class LogRecorder {
-public:
-    LogRecorder()
-    {
-        m_previous = platform::setSystemLogSink([this](std::string_view line) {
-            std::lock_guard hold(m_lock);
-            m_lines.emplace_back(line);
-        });
-    }
-    ~LogRecorder() { platform::setSystemLogSink(std::move(m_previous)); }
-    // The lines so far, then none.
-    std::vector<std::string> take()
-    {
-        std::lock_guard hold(m_lock);
-        return std::exchange(m_lines, {});
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
-    platform::SystemLogSink m_previous;
-};
+using ::platform::test::LogRecorder;
 
 std::vector<std::string> registered(uint32_t types) { return {"remote notifications: register types " + std::to_string(types)}; }
 
