@@ -5,6 +5,7 @@
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/NativeProcess.h"
 #include "scriptblocks/player/classes/NativeProcessStartupInfo.h"
+#include "scriptblocks/player/classes/Updater.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/messages/PlayerErrorIds.h"
@@ -12,7 +13,11 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <string>
 
 namespace qorex::scriptblocks::player {
 
@@ -51,6 +56,33 @@ void NativeProcessBodies::start(script::Env env, NativeProcessObject* self, Nati
     // one: the start is refused as the platform refusing it.
     env.toplevel()->throwErrorOfClass(BuiltinClassId::Error, kProcessCouldNotStart,
         CoreStrings::of(env.core()).newStringUTF8("Launching is not supported on this platform"));
+}
+
+String* NativeProcessBodies::escapeArgumentIfNeeded(script::Env env, NativeProcessObject*, String* argument)
+{
+    if (!argument)
+        env.toplevel()->throwTypeError(kNullReference);
+    std::u16string escaped;
+    bool space = false;
+    const int32_t length = argument->length();
+    escaped.reserve(size_t(length));
+    for (int32_t i = 0; i < length; ++i) {
+        const char16_t unit = argument->codeUnitAt(i);
+        if (unit == u'"')
+            escaped += u'\\';
+        space = space || unit == u' ';
+        escaped += unit;
+    }
+    if (space)
+        escaped = u'"' + escaped + u'"';
+    return CoreStrings::of(env.core()).newStringUTF16(escaped.data(), int32_t(escaped.size()));
+}
+
+void UpdaterBodies::update(script::Env env, OxmObject*, coreplayer::FileObject*, String*)
+{
+    constinit static script::Literal kNotInThisProfile {"This method is not supported in this profile."};
+    Atom errorClass = env.toplevel()->getBuiltinClass(BuiltinClassId::IllegalOperationError)->atom();
+    script::throwValue(env, script::construct(env, errorClass, {script::literal(env, kNotInThisProfile)->toAtom()}));
 }
 
 void NativeProcessStartupInfoBodies::instanceInit(script::Env env, NativeProcessStartupInfoObject* self)

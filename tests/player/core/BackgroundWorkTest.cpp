@@ -273,5 +273,66 @@ TEST(BackgroundWork, ClosingThePlayerEndsItsWorkers)
     EXPECT_EQ(journal.count("complete 1") + journal.count("complete 2"), 0u);
 }
 
+
+// A thousand items queued on the main thread while the worker takes them
+// and completions come back: each runs once, all on the one worker, in the
+// order queued, and each completes once on the main thread.
+class CountingItem final : public BackgroundWorkItem {
+public:
+    struct Counts {
+        std::atomic<int> runs[1000] {};
+        std::atomic<int> completions[1000] {};
+        std::mutex lock;
+        std::vector<std::thread::id> runThreads;
+        std::vector<int> runOrder;
+    };
+    CountingItem(Counts& counts, int number) : m_counts(counts), m_number(number) { }
+    void run(BackgroundWorkContext&) override
+    {
+        ++m_counts.runs[m_number];
+        std::lock_guard hold(m_counts.lock);
+        m_counts.runThreads.push_back(std::this_thread::get_id());
+        m_counts.runOrder.push_back(m_number);
+    }
+    void complete(CorePlayer&) override { ++m_counts.completions[m_number]; }
+
+private:
+    Counts& m_counts;
+    int m_number;
+};
+
+TEST(BackgroundWork, AThousandItemsRunOnceEachOnTheWorker)
+{
+    test::PlayerFixture fixture;
+    CorePlayer* player = fixture.makePlayer();
+    ASSERT_NE(player, nullptr);
+    CountingItem::Counts counts;
+    for (int n = 0; n < 1000; ++n) {
+        queueBackgroundWork(std::make_unique<CountingItem>(counts, n), *player);
+        // Completions arrive while more items are queued.
+        if (n % 100 == 99)
+            (void)player->serviceAsyncMessages(1000);
+    }
+    ASSERT_TRUE(serviceUntil(*player, [&] {
+        for (const std::atomic<int>& c : counts.completions)
+            if (c.load() == 0)
+                return false;
+        return true;
+    }));
+    const std::thread::id mainThread = std::this_thread::get_id();
+    for (int n = 0; n < 1000; ++n) {
+        EXPECT_EQ(counts.runs[n].load(), 1) << n;
+        EXPECT_EQ(counts.completions[n].load(), 1) << n;
+    }
+    std::lock_guard hold(counts.lock);
+    ASSERT_EQ(counts.runThreads.size(), 1000u);
+    for (std::thread::id id : counts.runThreads) {
+        EXPECT_EQ(id, counts.runThreads[0]);
+        EXPECT_NE(id, mainThread);
+    }
+    for (size_t i = 0; i < counts.runOrder.size(); ++i)
+        EXPECT_EQ(counts.runOrder[i], int(i));
+}
+
 } // namespace
 } // namespace coreplayer

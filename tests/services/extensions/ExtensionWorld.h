@@ -4,6 +4,7 @@
 // tests make: creation, `call`, dispose, through the bound class.
 
 #include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/platform/systemsound/SystemLogRecorder.h"
 #include "tests/services/extensions/ProbeExtension.h"
 
 #include "platform/systemsound/SystemSoundService.h"
@@ -19,28 +20,7 @@ namespace services::test {
 inline constexpr const char* kVibrationId = "com.mirel.Vibration";
 inline constexpr const char* kProbeId = "qx.test.Probe";
 
-// The system log lines of one test.
-class LogRecorder {
-public:
-    LogRecorder()
-    {
-        m_previous = platform::setSystemLogSink([this](std::string_view line) {
-            std::lock_guard hold(m_lock);
-            m_lines.emplace_back(line);
-        });
-    }
-    ~LogRecorder() { platform::setSystemLogSink(std::move(m_previous)); }
-    std::vector<std::string> lines()
-    {
-        std::lock_guard hold(m_lock);
-        return m_lines;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
-    platform::SystemLogSink m_previous;
-};
+using ::platform::test::LogRecorder;
 
 class ExtensionWorld {
 public:

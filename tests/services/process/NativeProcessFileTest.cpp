@@ -77,7 +77,8 @@ TEST(NativeProcessFiles, NoFileIsAnExecutableWithoutAHandler)
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(processProgram(), true));
         Atom cls = run.bound.call("processClass");
-        for (const std::string& path : {run.program, run.root() + "/work", run.root() + "/missing"}) {
+        // A real program of the system is no more an executable than the sandbox's.
+        for (const std::string& path : {run.program, std::string("/bin/sh"), run.root() + "/work", run.root() + "/missing"}) {
             SCOPED_TRACE(path);
             EXPECT_EQ(run.call(cls, "isValidExecutable", {run.make(path)}), kFalseAtom);
         }
@@ -93,6 +94,7 @@ TEST(NativeProcessFiles, NoFileIsAnExecutableWithoutAHandler)
         const Case cases[] = {
             {"executable set to a program", [&] { run.set(info, "executable", run.make(run.program)); }, "ArgumentError", 3214},
             {"executable set to null", [&] { run.set(info, "executable", kNullObjectAtom); }, "ArgumentError", 3214},
+            {"executable set to sh", [&] { run.set(info, "executable", run.make("/bin/sh")); }, "ArgumentError", 3214},
             {"working directory that is a file", [&] { run.set(info, "workingDirectory", run.make(run.program)); },
                 "ArgumentError", 3215},
             {"missing working directory", [&] { run.set(info, "workingDirectory", run.make(run.root() + "/missing")); },
