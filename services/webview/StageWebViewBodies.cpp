@@ -33,7 +33,7 @@ constinit script::Literal kFocus {"focus"};
 void StageWebViewBodies::instanceInit(script::Env env, StageWebViewObject* self, bool useNative)
 {
     eb::constructBase(env, self, {});
-    script::callMethod(env, self, classes::StageWebView::init, {script::toAtom(env, useNative)});
+    script::callMethod(env, self, classes::StageWebView::init, {useNative ? kTrueAtom : kFalseAtom});
 }
 
 void StageWebViewImplBodies::instanceInit(script::Env env, StageWebViewImplObject* self)

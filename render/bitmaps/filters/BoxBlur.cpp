@@ -104,8 +104,9 @@ void boxPass(const uint8_t* in, uint8_t* out, int32_t outStep, int32_t n, const 
     // The window wholly inside the row.
     if (passInterior<P>(in, out, outStep, x, n, box, d))
         x += box.middleCount;
-    for (int32_t end = x + box.middleCount; x < end; ++x)
-        step(x, at(x - h - 1), at(x + h + 1));
+    else
+        for (int32_t end = x + box.middleCount; x < end; ++x)
+            step(x, at(x - h - 1), at(x + h + 1));
     // Right edge.
     for (; x < n; ++x)
         step(x, at(x - h - 1), last);
