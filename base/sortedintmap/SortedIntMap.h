@@ -27,6 +27,19 @@ public:
     // be inserted at (-1 for an empty map).
     int32_t find(int32_t key) const;
     bool contains(int32_t key) const { return find(key) >= 0; }
+    // The index of the greatest key not above 'key', or -1.
+    int32_t floorIndex(int32_t key) const
+    {
+        const int32_t r = find(key);
+        return r >= 0 ? r : -2 - r;
+    }
+    // The index of the least key not below 'key'; count() when every key is
+    // below it.
+    int32_t ceilingIndex(int32_t key) const
+    {
+        const int32_t r = find(key);
+        return r >= 0 ? r : ~r;
+    }
     // Sets the key's value; returns the value it replaced, or 0 for a new key.
     uintptr_t put(int32_t key, uintptr_t value);
     // Empties the map; the capacity stays.
@@ -38,6 +51,7 @@ public:
     int32_t keyAt(int32_t index) const;
 
     int32_t length() const { return m_length; }
+    int32_t count() const { return m_length; }
     int32_t capacity() const { return m_capacity; }
 
 private:

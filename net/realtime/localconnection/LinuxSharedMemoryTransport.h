@@ -27,6 +27,9 @@ public:
     int32_t lock() override;
     void unlock() override;
     uint32_t lockTime() const override { return m_lockTime; }
+    // 300 ticks: five seconds.
+    uint32_t staleMessageAge() const override { return kStaleMessageAge; }
+    static constexpr uint32_t kStaleMessageAge = 300;
 
     int32_t segmentId() const { return m_segmentId; }
     const platform::NamedSemaphore* semaphore() const { return m_semaphore.get(); }

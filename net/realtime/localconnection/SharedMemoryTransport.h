@@ -34,8 +34,20 @@ public:
     // thread after the call (0: not taken).
     virtual int32_t lock() = 0;
     virtual void unlock() = 0;
-    // The tick count (sixtieths of a second) of the last acquisition.
+    // The tick count (sixtieths of a second) of the last outermost
+    // acquisition; a nested lock leaves it alone.
     virtual uint32_t lockTime() const = 0;
+    // Ticks a message may wait unread in the block before the receiving side
+    // discards it.
+    virtual uint32_t staleMessageAge() const = 0;
+    // Called with the lock held: whether a message posted at 'postingTime'
+    // (the sender's lockTime when it wrote the message) has waited longer
+    // than staleMessageAge(), the difference taken as a signed 32-bit
+    // count so that the tick counter's wrap does not matter.
+    bool isStaleMessage(uint32_t postingTime) const
+    {
+        return int32_t(lockTime() - postingTime) > int32_t(staleMessageAge());
+    }
 
 private:
     void* m_block = nullptr;

@@ -77,6 +77,15 @@ extern template class SocketStreamOf<coreplayer::TLSSocketStream>;
 
 class SocketImpl final : public DataInput, public DataOutput {
 public:
+    // A new connection of 'owner' with a new, unconnected stream of
+    // 'player' (a TLS one when 'secure'); the stream owns the connection.
+    // It reads and writes with object encoding 3, big-endian, until the
+    // owner copies its own settings in. Never null.
+    static SocketImpl* create(coreplayer::CorePlayer* player, SocketObject& owner, bool secure);
+    // The same over the descriptor of an accepted connection: the stream
+    // starts connected (non-blocking), and no connect report follows.
+    static SocketImpl* createForAccepted(coreplayer::CorePlayer* player, SocketObject& owner, int descriptor);
+
     // 'secure': the policy asked for is the TLS one ("tlssocket://").
     SocketImpl(SocketObject& owner, coreplayer::TCPSocketStream& stream, bool secure);
     ~SocketImpl() override;
@@ -208,10 +217,9 @@ public:
 private:
     // Whether this object is a SecureSocket: every attempt runs over TLS.
     bool isSecure();
-    // A new attempt's stream (TCP or TLS) and impl.
-    SocketImpl* newConnection(coreplayer::CorePlayer* player);
-    // Hands 'stream' to the manager and makes its impl.
-    SocketImpl* newImpl(coreplayer::TCPSocketStream* stream, SocketImplLink& link, bool secure);
+    // Hands the stream of a new connection to the manager, copies this
+    // object's byte order and object encoding in and makes it current.
+    SocketImpl* adopt(SocketImpl* impl);
 
     friend class DataInputNatives<SocketObject>;
     friend class DataOutputNatives<SocketObject>;

@@ -96,14 +96,38 @@ template class SocketStreamOf<coreplayer::TLSSocketStream>;
 
 // ---- SocketImpl ----
 
+namespace {
+
+template <class Stream>
+SocketImpl* linkNewConnection(Stream* stream, SocketObject& owner, bool secure)
+{
+    auto* impl = new SocketImpl(owner, *stream, secure);
+    stream->setImpl(impl);
+    return impl;
+}
+
+} // namespace
+
+SocketImpl* SocketImpl::create(coreplayer::CorePlayer* player, SocketObject& owner, bool secure)
+{
+    if (secure)
+        return linkNewConnection(new SecureSocketStream(player), owner, true);
+    return linkNewConnection(new SocketStream(player), owner, false);
+}
+
+SocketImpl* SocketImpl::createForAccepted(coreplayer::CorePlayer* player, SocketObject& owner, int descriptor)
+{
+    return linkNewConnection(new SocketStream(player, descriptor), owner, false);
+}
+
 SocketImpl::SocketImpl(SocketObject& owner, coreplayer::TCPSocketStream& stream, bool secure)
     : m_owner(&owner)
     , m_stream(&stream)
     , m_core(owner.core())
     , m_secure(secure)
 {
-    setEndian(owner.littleEndian() ? Endian::Little : Endian::Big);
-    setObjectEncoding(owner.get_objectEncoding());
+    setEndian(Endian::Big);
+    setObjectEncoding(3);
 }
 
 SocketImpl::~SocketImpl()
@@ -283,25 +307,16 @@ void SocketObject::closeImpl()
     m_impl = nullptr;
 }
 
-SocketImpl* SocketObject::newImpl(coreplayer::TCPSocketStream* stream, SocketImplLink& link, bool secure)
+SocketImpl* SocketObject::adopt(SocketImpl* impl)
 {
     // The manager owns the stream (and with it the impl) from here on.
+    coreplayer::TCPSocketStream* stream = impl->stream();
     playerCore()->corePlayer()->globals().asyncManager().adopt(std::unique_ptr<coreplayer::ASyncObject>(stream));
     stream->setScriptPlayer(m_connectingMovie);
-    auto* impl = new SocketImpl(*this, *stream, secure);
-    link.setImpl(impl);
+    impl->setEndian(m_littleEndian ? Endian::Little : Endian::Big);
+    impl->setObjectEncoding(m_objectEncoding);
     m_impl = impl;
     return impl;
-}
-
-SocketImpl* SocketObject::newConnection(coreplayer::CorePlayer* player)
-{
-    if (isSecure()) {
-        auto* stream = new SecureSocketStream(player);
-        return newImpl(stream, *stream, true);
-    }
-    auto* stream = new SocketStream(player);
-    return newImpl(stream, *stream, false);
 }
 
 void SocketObject::connectWithMode(const std::string& host, int32_t port, int32_t mode)
@@ -311,7 +326,7 @@ void SocketObject::connectWithMode(const std::string& host, int32_t port, int32_
     coreplayer::CorePlayer* player = playerCore()->corePlayer();
     if (!player)
         return;
-    newConnection(player)->connect(host, port, mode);
+    adopt(SocketImpl::create(player, *this, isSecure()))->connect(host, port, mode);
 }
 
 void SocketObject::attachAcceptedSocket(int descriptor)
@@ -321,8 +336,7 @@ void SocketObject::attachAcceptedSocket(int descriptor)
     coreplayer::CorePlayer* player = playerCore()->corePlayer();
     if (!player)
         return;
-    auto* stream = new SocketStream(player, descriptor);
-    newImpl(stream, *stream, false);
+    adopt(SocketImpl::createForAccepted(player, *this, descriptor));
 }
 
 void SocketObject::internalConnect(String* host, int32_t port)

@@ -54,6 +54,26 @@ struct Pixel8 {
     static void copy(uint8_t* to, const uint8_t* from) { *to = *from; }
 };
 
+// The interior of a pass: Pixel32's arithmetic, whose sums also stay
+// inside 16 bits; the windows of 32-bit rows go through it.
+template<typename P>
+bool passInterior(const uint8_t*, uint8_t*, int32_t, int32_t, int32_t, const BlurBoxParameters&, typename P::Sum&)
+{
+    return false;
+}
+
+template<>
+bool passInterior<Pixel32>(const uint8_t* in, uint8_t* out, int32_t outStep, int32_t x, int32_t n,
+                           const BlurBoxParameters& box, PackedPixel& d)
+{
+    BlurPassState state { in + int64_t(x - box.halfCount) * 4, out + int64_t(x) * outStep,
+                          int16_t(box.edgeWeight), int16_t(box.edgeComplement), outStep, n, box.halfCount,
+                          int32_t(box.reciprocal), int16_t(box.weightShift), { d.ag, d.rb } };
+    blurPassInterior(state);
+    d = { state.sums[0], state.sums[1] };
+    return true;
+}
+
 // One pass over a row of n pixels at 'in' (contiguous); output pixel x
 // goes to out + x * outStep. The sums run over the window of 2h + 2
 // pixels ending at x + h.
@@ -82,8 +102,11 @@ void boxPass(const uint8_t* in, uint8_t* out, int32_t outStep, int32_t n, const 
     for (; x < box.halfCount; ++x)
         step(x, first, at(x + h + 1));
     // The window wholly inside the row.
-    for (int32_t end = x + box.middleCount; x < end; ++x)
-        step(x, at(x - h - 1), at(x + h + 1));
+    if (passInterior<P>(in, out, outStep, x, n, box, d))
+        x += box.middleCount;
+    else
+        for (int32_t end = x + box.middleCount; x < end; ++x)
+            step(x, at(x - h - 1), at(x + h + 1));
     // Right edge.
     for (; x < n; ++x)
         step(x, at(x - h - 1), last);
@@ -123,6 +146,35 @@ void blurRowsOf(const uint8_t* source, int32_t sourceRowBytes, uint8_t* destinat
 }
 
 } // namespace
+
+void blurPassInterior(BlurPassState& state)
+{
+    // Lanes in byte order: 0 and 2 from sums[1], 1 and 3 from sums[0].
+    uint16_t sum[4] = { uint16_t(state.sums[1]), uint16_t(state.sums[0]), uint16_t(state.sums[1] >> 16),
+                        uint16_t(state.sums[0] >> 16) };
+    const uint8_t* leaving = state.source;
+    const uint8_t* entering = state.source + int64_t(state.radius) * 8;
+    const uint32_t scale = uint32_t(state.scale);
+    const uint16_t enter = uint16_t(state.edgeEnter);
+    const uint16_t leave = uint16_t(state.edgeLeave);
+    const int32_t n = state.length - 2 * state.radius;
+    uint8_t* to = state.destination;
+    for (int32_t k = 0; k < n; ++k, leaving += 4, entering += 4, to += state.destinationStep) {
+        uint8_t pixel[4];
+        for (int lane = 0; lane < 4; ++lane) {
+            const uint16_t i = entering[lane];
+            const uint16_t o = leaving[lane];
+            const uint16_t a = uint16_t(sum[lane] + enter * i - leave * o);
+            pixel[lane] = uint8_t((uint32_t(a) * scale) >> 24);
+            sum[lane] = uint16_t(sum[lane] + uint16_t((i - o) << state.shift));
+        }
+        memcpy(to, pixel, 4);
+    }
+    state.source = leaving;
+    state.destination = to;
+    state.sums[0] = uint32_t(sum[1]) | uint32_t(sum[3]) << 16;
+    state.sums[1] = uint32_t(sum[0]) | uint32_t(sum[2]) << 16;
+}
 
 float blurQualityFactor(int32_t quality)
 {

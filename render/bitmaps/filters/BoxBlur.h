@@ -27,6 +27,31 @@ struct BlurBoxParameters {
     int32_t middleCount;      // n - (2h + 2)
 };
 
+// The interior of one pass over a row of 32-bit pixels, where the whole
+// window lies inside the row: length - 2 * radius pixels. Output k reads
+// source pixel k (leaving the window) and pixel k + 2 * radius (entering
+// it); per byte lane, in 16-bit wrapping arithmetic with S the running sum,
+//   A = S + edgeEnter * in - edgeLeave * out,
+//   output byte = ((A zero-extended to 32 bits) * scale) >> 24, low 8 bits,
+//   S = S + 2^shift * (in - out).
+// Each output goes to 'destination', which then advances by
+// destinationStep bytes. On return 'source' and 'destination' point past
+// the interior and the sums are stored back: sums[0] holds the lanes of
+// bytes 1 (low half) and 3 (high half), sums[1] those of bytes 0 and 2.
+struct BlurPassState {
+    const uint8_t* source;
+    uint8_t* destination;
+    int16_t edgeEnter;   // weight of the pixel entering the window
+    int16_t edgeLeave;   // weight of the pixel leaving it
+    int32_t destinationStep;
+    int32_t length;
+    int32_t radius;
+    int32_t scale;
+    int16_t shift;
+    uint32_t sums[2];
+};
+void blurPassInterior(BlurPassState& state);
+
 // Factor of the blur margins by quality: 0, 1.0, 2.1, 2.7, 3.1, 3.5, 3.8,
 // 4.0, 4.2, 4.4, 4.6 for 0..10, quality / 2 for any other.
 float blurQualityFactor(int32_t quality);

@@ -45,9 +45,7 @@ uint16_t ditherTo555(uint32_t pixel, uint32_t v)
 }
 
 // The vector paths below work on four pixels at a time with the channels in
-// 16-bit lanes, red and blue in one register and alpha and green in the
-// other, and give exactly the words of the scalar loops: a channel sum
-// above 255 carries into the next channel as it does in the packed words.
+// 16-bit lanes and give exactly the words of the scalar loops.
 
 // Bitmap operations can run before anything is drawn, so they build the
 // tables that set the vector flag themselves.
@@ -73,25 +71,41 @@ void scaleLanes(__m128i v, __m128i m, __m128i& rb, __m128i& ag)
 // Each pixel's 32-bit value in both 16-bit lanes of its word.
 __m128i spreadToLanes(__m128i values) { return _mm_or_si128(values, _mm_slli_epi32(values, 16)); }
 
-int32_t blendOverVector(uint8_t* dst, const uint8_t* src, int32_t count)
+// The source-over step of the row blend, per byte:
+// (s + ((d * (256 - alpha(s))) >> 8)) mod 256. No byte carries into its
+// neighbour, whatever the words hold.
+uint32_t blendOverBytes(uint32_t s, uint32_t d)
 {
-    const __m128i low = _mm_set1_epi32(0x00ff00ff);
+    uint32_t k = 256 - (s >> 24);
+    uint32_t rb = ((((d & 0x00ff00ffu) * k) >> 8) & 0x00ff00ffu) + (s & 0x00ff00ffu);
+    uint32_t ag = (((((d >> 8) & 0x00ff00ffu) * k) >> 8) & 0x00ff00ffu) + ((s >> 8) & 0x00ff00ffu);
+    return (rb & 0x00ff00ffu) | (ag & 0x00ff00ffu) << 8;
+}
+
+// Four pixels of the same step: the products in 16-bit lanes, narrowed to
+// bytes with saturation, then added to the source bytes with wrapping.
+__m128i blendOverBytes4(__m128i s, __m128i d)
+{
     const __m128i zero = _mm_setzero_si128();
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        __m128i s = loadPixels(src, i);
-        __m128i d = loadPixels(dst, i);
-        __m128i alpha = _mm_srli_epi32(s, 24);
-        __m128i k = spreadToLanes(_mm_sub_epi32(_mm_set1_epi32(256), alpha));
-        __m128i rb, ag;
-        scaleLanes(d, k, rb, ag);
-        rb = _mm_add_epi16(rb, _mm_and_si128(s, low));
-        ag = _mm_add_epi16(ag, _mm_and_si128(_mm_srli_epi32(s, 8), low));
-        __m128i blended = _mm_add_epi32(rb, _mm_slli_epi32(ag, 8));
-        __m128i keep = _mm_cmpeq_epi32(alpha, zero);
-        storePixels(dst, i, _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, blended)));
+    const __m128i k = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(s, 24));
+    const __m128i kLow = spreadToLanes(_mm_unpacklo_epi32(k, k));
+    const __m128i kHigh = spreadToLanes(_mm_unpackhi_epi32(k, k));
+    __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), kLow), 8);
+    __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), kHigh), 8);
+    return _mm_add_epi8(_mm_packus_epi16(low, high), s);
+}
+
+// Eight pixels from i on, every one through the blend formula (alpha 0 and
+// 255 included, which gives their own results for premultiplied pixels).
+void blendOverEight(uint8_t* dst, const uint8_t* src, int32_t i, bool vector)
+{
+    if (vector) {
+        storePixels(dst, i, blendOverBytes4(loadPixels(src, i), loadPixels(dst, i)));
+        storePixels(dst, i + 4, blendOverBytes4(loadPixels(src, i + 4), loadPixels(dst, i + 4)));
+        return;
     }
-    return i;
+    for (int32_t j = i; j < i + 8; ++j)
+        store32(dst, j, blendOverBytes(load32(src, j), load32(dst, j)));
 }
 
 int32_t maskAlphaVector(uint32_t* dst, const uint32_t* mask, int32_t count)
@@ -170,13 +184,24 @@ void expandRow555(const RowProcArgs& a)
 
 void blendRowOver(const RowProcArgs& a)
 {
-    int32_t i = vectorRows() ? blendOverVector(a.dst, a.src, a.count) : 0;
-    for (; i < a.count; ++i) {
+    // Runs of transparent pixels are skipped and runs of opaque ones copied;
+    // any other pixel starts a step of eight while eight remain, else of one.
+    const bool vector = vectorRows();
+    int32_t i = 0;
+    while (i < a.count) {
         uint32_t s = load32(a.src, i);
         uint32_t alpha = s >> 24;
-        if (alpha == 0)
-            continue;
-        store32(a.dst, i, alpha == 255 ? s : blendPixelOver(s, load32(a.dst, i)));
+        if (alpha == 0) {
+            ++i;
+        } else if (alpha == 255) {
+            store32(a.dst, i++, s);
+        } else if (a.count - i >= 8) {
+            blendOverEight(a.dst, a.src, i, vector);
+            i += 8;
+        } else {
+            store32(a.dst, i, blendOverBytes(s, load32(a.dst, i)));
+            ++i;
+        }
     }
 }
 

@@ -28,7 +28,11 @@ void copyRow32(const RowProcArgs& args);
 void copyRowOpaque(const RowProcArgs& args);
 // 555 to opaque 32-bit through kExpand555.
 void expandRow555(const RowProcArgs& args);
-// Premultiplied source over the destination (source alpha 0 leaves it).
+// Premultiplied source over the destination: a source pixel of alpha 0
+// leaves the destination, one of alpha 255 is copied, and any other starts
+// a step of eight pixels (while eight remain; else of one) in which every
+// byte becomes (s + ((d * (256 - alpha(s))) >> 8)) mod 256. The walk, not
+// only the formula, decides the words of pixels that are not premultiplied.
 void blendRowOver(const RowProcArgs& args);
 // Dithered 32-bit to 555.
 void convertRowTo555(const RowProcArgs& args);

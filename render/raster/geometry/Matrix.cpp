@@ -4,6 +4,7 @@
 #include "base/fixedmath/FixedTrig.h"
 #include "render/raster/geometry/FixedPoint.h"
 #include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/kernels/NeonOps.h"
 
 #include <algorithm>
 #include <bit>
@@ -226,13 +227,16 @@ void MATRIX::concat(MATRIX& first, MATRIX& second, MATRIX& out)
     if (first.isFloat() || second.isFloat()) {
         toFloat(first);
         toFloat(second);
+        // The vector unit's arithmetic: subnormal terms and products are
+        // flushed to zero, every NaN is the default one.
         const Float& f = first.fl;
         const Float& s = second.fl;
-        r.fl = { f.a * s.a + f.b * s.c, f.a * s.b + f.b * s.d, f.c * s.a + f.d * s.c, f.c * s.b + f.d * s.d };
+        auto dot = [](float p, float q, float u, float v) { return neon::add(neon::mul(p, q), neon::mul(u, v)); };
+        r.fl = { dot(f.a, s.a, f.b, s.c), dot(f.a, s.b, f.b, s.d), dot(f.c, s.a, f.d, s.c), dot(f.c, s.b, f.d, s.d) };
         float ftx = float(first.tx);
         float fty = float(first.ty);
-        r.tx = second.tx + roundToInt(ftx * s.a + fty * s.c);
-        r.ty = second.ty + roundToInt(ftx * s.b + fty * s.d);
+        r.tx = int32_t(uint32_t(second.tx) + uint32_t(roundToInt(dot(ftx, s.a, fty, s.c))));
+        r.ty = int32_t(uint32_t(second.ty) + uint32_t(roundToInt(dot(ftx, s.b, fty, s.d))));
         r.type = kFloat;
         out = r;
         return;

@@ -91,6 +91,32 @@ TEST(SortedIntMap, AgreesWithStdMapOnRandomOperations)
     }
 }
 
+// The neighbour queries the movie loader walks its maps with: an index of
+// -1, or one equal to the count, means no entry.
+TEST(SortedIntMap, FloorAndCeilingIndices)
+{
+    SortedIntMap map(0);
+    EXPECT_EQ(map.count(), 0);
+    EXPECT_EQ(map.floorIndex(7), -1);
+    EXPECT_EQ(map.ceilingIndex(7), 0);
+    for (int32_t key : { 20, 10, 30 })
+        map.put(key, uintptr_t(key) * 2);
+    EXPECT_EQ(map.count(), 3);
+    struct Case { int32_t probe, floor, ceiling; };
+    const Case cases[] = {
+        { 5, -1, 0 }, { 10, 0, 0 }, { 11, 0, 1 }, { 20, 1, 1 }, { 25, 1, 2 },
+        { 30, 2, 2 }, { 99, 2, 3 }, { INT32_MIN, -1, 0 }, { INT32_MAX, 2, 3 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(map.floorIndex(c.probe), c.floor) << c.probe;
+        EXPECT_EQ(map.ceilingIndex(c.probe), c.ceiling) << c.probe;
+    }
+    map.clear();
+    EXPECT_EQ(map.count(), 0);
+    EXPECT_EQ(map.floorIndex(20), -1);
+    EXPECT_EQ(map.ceilingIndex(20), 0);
+}
+
 TEST(SortedIntMapDeathTest, AnImpossibleCapacityStopsTheProcess)
 {
     EXPECT_DEATH({ SortedIntMap map(SortedIntMap::kMaxCapacity + 1); }, "");

@@ -8,6 +8,7 @@
 #include "text/classic/engine/EParaFormat.h"
 #include "text/classic/fonts/FontCompatibility.h"
 #include "text/classic/format/GlyphSettings.h"
+#include "text/classic/format/TextFormatRecord.h"
 #include "player/display/runner/MovieCharacter.h"
 
 namespace coreplayer::test {
@@ -15,6 +16,7 @@ namespace {
 
 using text::ECharFormat;
 using text::EParaFormat;
+using text::TextFormatRecord;
 
 TEST(CharFormat, TargetAndUrlKeepTheirLimits)
 {
@@ -102,6 +104,39 @@ TEST(ParaFormat, TabStopsParseAndPrint)
     EXPECT_TRUE(p.isEmpty());
     p.lineLeftMargins[4] = 100;
     EXPECT_FALSE(p.isEmpty());
+}
+
+// A new record has nothing set and displays as a block; setting the tab
+// stops copies them and marks them set even when the list ends up empty.
+TEST(TextFormatRecordTabStops, CopiesReplacesAndAlwaysMarksThemSet)
+{
+    TextFormatRecord fresh;
+    EXPECT_EQ(fresh.present, 0u);
+    EXPECT_EQ(fresh.display, TextFormatRecord::kDisplayBlock);
+    EXPECT_TRUE(fresh.font.empty() && fresh.url.empty() && fresh.target.empty());
+    EXPECT_TRUE(fresh.tabStops.empty());
+
+    std::vector<int32_t> values { 10, 20, 30 };
+    struct Case { const char* what; const int32_t* stops; int32_t count; std::vector<int32_t> expected; };
+    const Case cases[] = {
+        { "three values", values.data(), 3, { 10, 20, 30 } },
+        { "a second call replaces the first", values.data() + 1, 1, { 20 } },
+        { "count 0", values.data(), 0, {} },
+        { "a negative count", values.data(), -4, {} },
+        { "no values", nullptr, 3, {} },
+    };
+    TextFormatRecord record;
+    record.setTabStops(values.data(), 2);
+    for (const Case& c : cases) {
+        record.set(TextFormatRecord::kTabStops, false);
+        record.setTabStops(c.stops, c.count);
+        EXPECT_EQ(record.tabStops, c.expected) << c.what;
+        EXPECT_EQ(record.present, uint32_t(TextFormatRecord::kTabStops)) << c.what;
+    }
+    // A copy: the caller's array may change afterwards.
+    record.setTabStops(values.data(), 3);
+    values[0] = 99;
+    EXPECT_EQ(record.tabStops[0], 10);
 }
 
 TEST(FormatTables, EqualFormatsShareOneEntry)

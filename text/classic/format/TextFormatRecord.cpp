@@ -2,6 +2,7 @@
 
 #include "base/Saturating.h"
 #include "base/text/unicode/UnicodeConversion.h"
+#include "base/vmpi/VMPIAlloc.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/engine/Utf8.h"
@@ -86,7 +87,12 @@ void TextFormatRecord::setFont(const std::u16string& name)
 
 void TextFormatRecord::setTabStops(const int32_t* stops, int32_t count)
 {
-    tabStops.assign(stops, stops + std::max(count, 0));
+    tabStops.clear();
+    if (stops && count > 0) {
+        if (count >= kMaxTabStops)
+            VMPI_signalObjectTooLarge();
+        tabStops.assign(stops, stops + count);
+    }
     present |= kTabStops;
 }
 

@@ -72,7 +72,11 @@ struct TextFormatRecord {
     // Keeps at most 64 units, cut at the first control character, '"',
     // '<', '>', '\' or code 127.
     void setFont(const std::u16string& name);
+    // Replaces the stops by a copy of 'count' values (none for a null
+    // 'stops' or a count below 1) and marks them present either way. A
+    // count of kMaxTabStops or more ends in the heap's too-large stop.
     void setTabStops(const int32_t* stops, int32_t count);
+    static constexpr int32_t kMaxTabStops = 1 << 30;
 
     // The value every character (paragraph) of [begin, end) shares, for each
     // property; one that differs stays absent. The range is clamped to the

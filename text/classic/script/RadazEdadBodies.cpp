@@ -13,6 +13,7 @@
 #include "base/Saturating.h"
 #include "player/display/stage/StageObject.h"
 #include "player/events/bodies/EventBodySupport.h"
+#include "player/events/bodies/OverlayFocusProxy.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "vm/core/errors/ScriptException.h"
@@ -137,9 +138,7 @@ namespace {
 
 using impl = classes::RadazEdadImpl;
 
-constexpr int32_t kHighestPriority = 2147483647;
-// The Keyboard codes handed to the stage, and those kept while Ctrl is held.
-constexpr uint32_t kBack = 16777238, kMenu = 16777234, kSearch = 16777247;
+// The Keyboard codes kept by the source while Ctrl is held.
 constexpr uint32_t kKeyA = 65, kKeyX = 88, kKeyC = 67, kKeyV = 86;
 
 constinit script::Literal kAddEventListener {"addEventListener"};
@@ -159,9 +158,6 @@ constinit script::Literal kCharCode {"charCode"};
 constinit script::Literal kKeyLocation {"keyLocation"};
 constinit script::Literal kTriggerType {"triggerType"};
 constinit script::Literal kNone {"none"};
-constinit script::Literal kFocusRect {"focusRect"};
-constinit script::Literal kTabIndex {"tabIndex"};
-constinit script::Literal kTabEnabled {"tabEnabled"};
 constinit script::Literal kFullScreen {"fullScreen"};
 constinit script::Literal kFocusOut {"focusOut"};
 
@@ -189,8 +185,6 @@ Atom eventClass(script::Env env, uint32_t id)
 {
     return static_cast<coreplayer::PlayerToplevel*>(env.toplevel())->playerClass(id)->atom();
 }
-
-bool isStageKey(uint32_t code) { return code == kBack || code == kMenu || code == kSearch; }
 
 // The RadazEdad addListenersForASImpl forwards to; TypeError 1009 when none.
 Atom forwardTarget(script::Env env, RadazEdadImplObject* self)
@@ -275,13 +269,7 @@ void RadazEdadBodies::set_stage(script::Env env, RadazEdadObject* self, coreplay
 void RadazEdadImplBodies::instanceInit(script::Env env, RadazEdadImplObject* self)
 {
     eb::constructBase(env, self, {});
-    const Atom me = self->atom();
-    script::setProperty(env, me, kFocusRect, kFalseAtom);
-    script::setProperty(env, me, kTabIndex, script::toAtom(env, -1));
-    script::setProperty(env, me, kTabEnabled, kTrueAtom);
-    listen(env, me, "keyFocusChange", method(env, self, impl::names::onKeyFocusChange));
-    listen(env, me, "keyDown", method(env, self, impl::names::onKeyDown), kHighestPriority);
-    listen(env, me, "keyUp", method(env, self, impl::names::onKeyUp), kHighestPriority);
+    eb::setUpFocusProxy(env, self, impl::names::onKeyFocusChange, impl::names::onKeyDown, impl::names::onKeyUp);
     script::callMethod(env, self, impl::addMyListeners);
 }
 
@@ -339,35 +327,17 @@ void RadazEdadImplBodies::removeFullScreenListeners(script::Env env, RadazEdadIm
 
 void RadazEdadImplBodies::onKeyDown(script::Env env, RadazEdadImplObject* self, KeyboardEventObject* event)
 {
-    const Atom e = checked(env, event);
-    if (!isStageKey(script::toUint32(env, script::getProperty(env, e, kKeyCode))))
-        return;
-    const Atom stage = script::getProperty(env, self->atom(), kStage);
-    if (isNullOrUndefinedAtom(stage)) {
-        stopImmediately(env, e);
-        preventDefault(env, e);
-        return;
-    }
-    const bool notPrevented = script::toBoolean(env, script::callProperty(env, stage, kDispatchEvent, {e}));
-    stopImmediately(env, e);
-    if (!notPrevented)
-        preventDefault(env, e);
+    eb::handStageKeyDown(env, self, event);
 }
 
 void RadazEdadImplBodies::onKeyUp(script::Env env, RadazEdadImplObject* self, KeyboardEventObject* event)
 {
-    const Atom e = checked(env, event);
-    if (!isStageKey(script::toUint32(env, script::getProperty(env, e, kKeyCode))))
-        return;
-    const Atom stage = script::getProperty(env, self->atom(), kStage);
-    if (!isNullOrUndefinedAtom(stage))
-        script::callProperty(env, stage, kDispatchEvent, {e});
-    stopImmediately(env, e);
+    eb::handStageKeyUp(env, self, event);
 }
 
 void RadazEdadImplBodies::onKeyFocusChange(script::Env env, RadazEdadImplObject*, OxmObject* event)
 {
-    preventDefault(env, checked(env, event));
+    eb::keepKeyFocus(env, event);
 }
 
 void RadazEdadImplBodies::addListenersForASImpl(script::Env env, RadazEdadImplObject* self, RadazEdadObject* st, EventDispatcherObject* source)

@@ -4,6 +4,7 @@
 
 #include "text/classic/script/TextNatives.h"
 
+#include "base/vmpi/VMPIAlloc.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/arrays/ArrayObject.h"
@@ -197,6 +198,8 @@ void TextFormatObject::set_tabStops(OxmObject* value)
         m_record.tabStops.clear();
         return;
     }
+    if (n >= uint32_t(TextFormatRecord::kMaxTabStops))
+        VMPI_signalObjectTooLarge();
     std::vector<int32_t> stops;
     stops.reserve(n);
     for (uint32_t i = 0; i < n; ++i)

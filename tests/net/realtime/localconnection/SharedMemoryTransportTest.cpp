@@ -3,6 +3,8 @@
 // a RESOURCE_LOCK on its name, and the per-user cases use user ids made
 // from the test's pid so parallel runs meet nowhere.
 
+#include "base/Clock.h"
+#include "base/fixedmath/PlatformTimer.h"
 #include "net/realtime/localconnection/LinuxSharedMemoryTransport.h"
 #include "platform/sharedmemory/SharedSegments.h"
 
@@ -129,6 +131,49 @@ TEST(SharedMemoryTransport, NestedLocksOnOneThreadWaitAndPostOnce)
         EXPECT_EQ(semaphoreValue(name), 1);
     }
     sem_unlink(name.c_str());
+}
+
+// The lock's tick count on the platform clock: a message posted at tick
+// 1000 is still waiting at 1300 and stale at 1301; a nested lock keeps the
+// outer lock's time.
+TEST(SharedMemoryTransport, LockTimesAndStaleMessages)
+{
+    // The first microsecond of each tick.
+    auto atTick = [](base::ManualClock& clock, uint64_t tick) { clock.setNanos((tick * 50000 + 2) / 3 * 1000); };
+    base::ManualClock clock;
+    base::installPlatformClock(&clock);
+    const uint32_t uid = testUid(1);
+    {
+        LinuxSharedMemoryTransport transport(SemaphoreKind::PerUser, uid);
+        ASSERT_NE(transport.block(), nullptr);
+        EXPECT_EQ(transport.lockTime(), 0u);
+        EXPECT_EQ(transport.staleMessageAge(), 300u);
+        atTick(clock, 1000);
+        ASSERT_EQ(transport.lock(), 1);
+        const uint32_t posted = transport.lockTime();
+        EXPECT_EQ(posted, 1000u);
+        atTick(clock, 1500);
+        ASSERT_EQ(transport.lock(), 2);
+        EXPECT_EQ(transport.lockTime(), 1000u);
+        transport.unlock();
+        transport.unlock();
+        struct Case { uint64_t tick; bool stale; };
+        for (Case c : { Case { 1300, false }, Case { 1301, true }, Case { 999, false } }) {
+            atTick(clock, c.tick);
+            ASSERT_EQ(transport.lock(), 1);
+            EXPECT_EQ(transport.lockTime(), uint32_t(c.tick));
+            EXPECT_EQ(transport.isStaleMessage(posted), c.stale) << c.tick;
+            transport.unlock();
+        }
+        // Across the counter's wrap: read 250 ticks after it.
+        atTick(clock, (uint64_t(1) << 32) + 250);
+        ASSERT_EQ(transport.lock(), 1);
+        EXPECT_FALSE(transport.isStaleMessage(uint32_t(-50)));
+        EXPECT_TRUE(transport.isStaleMessage(uint32_t(-51)));
+        transport.unlock();
+    }
+    base::installPlatformClock(nullptr);
+    sem_unlink(platform::semaphoreName(SemaphoreKind::PerUser, uid).c_str());
 }
 
 TEST(SharedMemoryTransport, TransportsMadeOnManyThreadsAtOnceShareTheSegmentTables)

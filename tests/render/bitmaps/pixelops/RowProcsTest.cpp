@@ -43,6 +43,34 @@ TEST(PixelRowProcs, BlendOverKeepsTransparentSkipsAndCopiesOpaque)
     EXPECT_EQ(run32(blendRowOver, dst, src), (std::vector<uint32_t> { 0x11223344, 0xff010203, 0xff808080 }));
 }
 
+// The walk decides what happens to words that are not premultiplied: a
+// transparent pixel with colour is skipped when met alone but blended
+// (s + d) inside a step of eight; each byte wraps by itself.
+TEST(PixelRowProcs, BlendOverStepsOfEightAndBytesThatWrap)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> src, dst, out;
+    };
+    const uint32_t t = 0x80404040, hole = 0x00102030, black = 0xff000000;
+    const Case cases[] = {
+        { "alpha 128 colour 64 over opaque black", { t }, { black }, { 0xff404040 } },
+        { "three pixels one by one", { t, hole, t }, { black, black, black }, { 0xff404040, black, 0xff404040 } },
+        { "a step of eight", { t, hole, t, t, t, t, t, t }, std::vector<uint32_t>(8, black),
+          { 0xff404040, 0xff102030, 0xff404040, 0xff404040, 0xff404040, 0xff404040, 0xff404040, 0xff404040 } },
+        { "the red byte wraps without carrying into alpha", { 0x80ff0000 }, { 0xffff0000 }, { 0xff7e0000 } },
+        { "an opaque run is copied, a transparent one skipped", { 0xff010203, 0xff040506, 0, 0 },
+          { black, black, 0x11223344, 0x55667788 }, { 0xff010203, 0xff040506, 0x11223344, 0x55667788 } },
+    };
+    rasterInitTables();
+    for (bool vector : { false, true }) {
+        setSimdAvailable(vector);
+        for (const Case& c : cases)
+            EXPECT_EQ(run32(blendRowOver, c.dst, c.src), c.out) << c.what << (vector ? " (vector)" : "");
+    }
+    setSimdAvailable(true);
+}
+
 TEST(PixelRowProcs, Expand555UsesTheExpansionList)
 {
     std::vector<uint16_t> src { 0x7fff, 0x3000, 0x0000, 0x7000 | (28 << 5) | 1 };
@@ -97,7 +125,7 @@ TEST(PixelRowProcs, MaskMultiply)
 
 // The vector paths against the scalar loops, over every count up to 37 and
 // every word alignment, on random words: premultiplied ones, words whose
-// colour exceeds their alpha (their sums carry between channels) and the
+// colour exceeds their alpha (their bytes wrap) and the
 // alphas the loops treat apart (0 and 255).
 TEST(PixelRowProcs, VectorPathsGiveTheScalarWords)
 {

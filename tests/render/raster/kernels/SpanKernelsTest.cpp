@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <vector>
@@ -215,6 +217,38 @@ TEST(SpanKernelsTest, BilinearEdgeCases)
             expected |= ((c00 * 128 + c01 * 128) >> 8) << shift;
         }
         EXPECT_EQ(out[0], expected);
+    }
+}
+
+// A span of seven pixels (three leading, then one step of four) at the
+// half fractions along the last row, over every column up to the last:
+// each byte is the four taps weighted 64 each, the neighbours below come
+// from row 0 and those right of the last column from column 0, and the
+// span ends at x + 7 steps.
+TEST(SpanKernelsTest, BilinearSevenPixelsAtHalfFractionsAcrossTheEdges)
+{
+    SimdFlag keep;
+    std::mt19937 rng(11);
+    Source src(7, 4, rng);
+    const int32_t x0 = 0x8080, y0 = (3 << 16) | 0x8000, dx = 0x10000, dy = 0x10;
+    for (bool fast : { false, true }) {
+        setSimdAvailable(fast);
+        uint32_t out[8];
+        std::fill(std::begin(out), std::end(out), 0xdeadbeefu);
+        BilinearSpanParams p = repeatParams(src, x0, y0, dx, dy, 7, out);
+        bilinearSpanTo32(p);
+        EXPECT_EQ(p.endX, x0 + 7 * dx);
+        EXPECT_EQ(p.endY, y0 + 7 * dy);
+        EXPECT_EQ(out[7], 0xdeadbeefu);
+        for (int32_t column = 0; column < 7; ++column) {
+            const int32_t right = column == 6 ? 0 : column + 1;
+            uint32_t expected = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                auto c = [&](int32_t cx, int32_t cy) { return (src.at(cx, cy) >> shift) & 0xff; };
+                expected |= ((c(column, 3) * 64 + c(right, 3) * 64 + c(column, 0) * 64 + c(right, 0) * 64) >> 8) << shift;
+            }
+            EXPECT_EQ(out[column], expected) << (fast ? "vector " : "scalar ") << column;
+        }
     }
 }
 
