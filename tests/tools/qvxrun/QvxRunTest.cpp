@@ -196,7 +196,7 @@ TEST(QvxRun, TheCameraOptionTakesBarsNoneOrAV4l2DeviceThatOpens)
     };
     for (const auto& c : cases) {
         std::string output;
-        EXPECT_EQ(runQvxrun(sandbox.arguments() + "--frames 2 --camera " + c.value, output, true), c.status) << c.value;
+        EXPECT_EQ(test::runQvxrun(sandbox.arguments() + "--frames 2 --camera " + c.value, output, true), c.status) << c.value;
         EXPECT_NE(output.find(c.text), std::string::npos) << c.value << "\n" << output;
         if (c.status != 0) {
             EXPECT_EQ(output.find("frame="), std::string::npos) << c.value << ": no frame runs";
@@ -211,7 +211,7 @@ TEST(QvxRun, ARealV4l2CameraRuns)
         GTEST_SKIP() << "no V4L2 camera at /dev/video0";
     MovieSandbox sandbox(30);
     std::string output;
-    const int status = runQvxrun(sandbox.arguments() + "--frames 2 --camera v4l2:/dev/video0", output, true);
+    const int status = test::runQvxrun(sandbox.arguments() + "--frames 2 --camera v4l2:/dev/video0", output, true);
     if (status == 1 && output.find("camera device") != std::string::npos)
         GTEST_SKIP() << output;
     EXPECT_EQ(status, 0) << output;
