@@ -3,7 +3,9 @@
 // is), and the conversion of a YUV 4:2:0 frame of that size into 32-bit
 // pixels, on the calling thread and over the background workers. Each
 // reports ms_per_frame beside budget_ms, the 33.3 ms of a frame at 30 fps;
-// the anchor is the scaler library converting the same frame to BGRA.
+// the anchor is the scaler library converting the same frame to BGRA. Wall
+// time throughout, so the workers' share counts; the counter's figure is in
+// milliseconds although the library prints it with an "s".
 
 #include "base/SpinLock.h"
 #include "platform/capture/CameraFrame.h"
@@ -66,7 +68,7 @@ void BgraCopy(benchmark::State& state)
     }
     report(state);
 }
-BENCHMARK(BgraCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BgraCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void YuvConversion(benchmark::State& state)
 {
@@ -85,7 +87,7 @@ void YuvConversion(benchmark::State& state)
     report(state);
     state.counters["workers"] = used;
 }
-BENCHMARK(YuvConversion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(YuvConversion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CopyAndConversion(benchmark::State& state)
 {
@@ -101,7 +103,7 @@ void CopyAndConversion(benchmark::State& state)
     }
     report(state);
 }
-BENCHMARK(CopyAndConversion)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyAndConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Anchor_SwscaleYuvToBgra(benchmark::State& state)
 {
@@ -123,6 +125,6 @@ void Anchor_SwscaleYuvToBgra(benchmark::State& state)
     sws_freeContext(context);
     report(state);
 }
-BENCHMARK(Anchor_SwscaleYuvToBgra)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anchor_SwscaleYuvToBgra)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
