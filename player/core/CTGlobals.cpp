@@ -12,6 +12,7 @@
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/output/AudioQueueOutput.h"
 #include "platform/audioqueue/AudioBackEnd.h"
+#include "platform/capture/PlatformCameraManager.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/security/SecureRandomSource.h"
 #include "platform/threads/BackgroundThreadManager.h"
@@ -253,10 +254,19 @@ void CTGlobals::releaseSoundMix()
     platform::AudioBackEnd::setClock(nullptr);
 }
 
+platform::PlatformCameraManager& CTGlobals::cameraManager()
+{
+    if (!m_cameraManager)
+        m_cameraManager = std::make_unique<platform::PlatformCameraManager>(*m_clock, platform::CameraSources::selected());
+    return *m_cameraManager;
+}
+
 void CTGlobals::release()
 {
     // The mixer first: its channels belong to players that are gone.
     releaseSoundMix();
+    // The camera devices stop capturing before the heap and workers go.
+    m_cameraManager.reset();
     if (GCHeap* heap = GCHeap::instance(); heap && m_memoryListener)
         heap->removeMemoryStatusListener(m_memoryListener.get());
     m_memoryListener.reset();

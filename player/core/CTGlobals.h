@@ -34,6 +34,7 @@ namespace KKgc { class GC; }
 namespace platform {
 class BackgroundThreadManager;
 class CTFileManager;
+class PlatformCameraManager;
 }
 
 namespace coreplayer {
@@ -172,6 +173,11 @@ public:
     // Each player tick: the clocked audio sinks play what is due.
     void soundClockTick();
 
+    // The process's camera devices over the selected camera sources
+    // (platform::CameraSources), made on first use and gone with the last
+    // shutdown. Main thread only.
+    platform::PlatformCameraManager& cameraManager();
+
     // The test-automation configuration the launch was given (UTF-8), or
     // none; script reads it as Configuration.testAutomationConfiguration.
     const std::optional<std::string>& testAutomationConfiguration() const { return m_testAutomationConfiguration; }
@@ -233,6 +239,7 @@ private:
     std::unique_ptr<TraceRedirect> m_traceRedirect;
     std::unique_ptr<VirtualGlobals> m_virtualGlobals;
     std::unique_ptr<platform::BackgroundThreadManager> m_backgroundThreads;
+    std::unique_ptr<platform::PlatformCameraManager> m_cameraManager;
     std::string m_configDirectory;
     std::string m_gpuInfoFile;
     KKgc::GCConfig m_collectorConfig;

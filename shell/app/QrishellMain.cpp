@@ -6,6 +6,7 @@
 
 #include "base/vmpi/VMPILog.h"
 #include "platform/audioqueue/AudioBackEnd.h"
+#include "platform/capture/CameraSources.h"
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/vibration/VibrationBlockIds.h"
@@ -43,6 +44,7 @@ constexpr OptionSpec kOptions[] = {
     { "geo-auth", "ANSWER", "the user's answer to the location permission request: always, wheninuse, denied or undetermined (default: no answer)" },
     { "runtime-resources", "DIR", "the runtime's resource bundle (default: QRI.bundle beside the program)" },
     { "audio", "sdl|null|FILE.wav", "where sound goes: the SDL2 device, nowhere, or a WAV file on the run's clock (default: null headless, sdl in a window)" },
+    { "camera", "bars|v4l2:DEVICE|none", "the camera devices: the two synthetic bar cameras (default), a V4L2 device, or none" },
 };
 
 constexpr ToolSpec kSpec {
@@ -139,6 +141,16 @@ int main(int argc, char** argv)
         return options->badValue("audio", *value, "sdl, null or a FILE.wav");
     // Before the first sound opens a queue: the mixer opens its queue then.
     platform::AudioBackEnd::select(audio);
+    // Before the first camera scan.
+    if (std::optional<std::string> value = options->value("camera")) {
+        std::string error;
+        using Result = platform::CameraSources::OptionResult;
+        Result result = platform::CameraSources::selectOption(*value, error);
+        if (result == Result::BadValue)
+            return options->badValue("camera", *value, platform::CameraSources::kOptionValues);
+        if (result == Result::Refused)
+            return qorex::tools::fail(kSpec.name, error);
+    }
     if (std::optional<std::string> resources = options->value("runtime-resources"))
         coreplayer::uitext::setRuntimeBundleFolder(*resources);
     run.arguments.assign(argv, argv + argc);

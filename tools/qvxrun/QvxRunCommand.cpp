@@ -2,6 +2,7 @@
 
 #include "tools/qvxrun/AudioOption.h"
 #include "tools/qvxrun/FramePresenters.h"
+#include "platform/capture/CameraSources.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +25,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "summary", "", "MOVIE: one summary line (frames, ms per frame) in place of the frame lines" },
     { "input", "FILE", "replay timed pointer and key events, one a line (player/session/replay/InputScript.h)" },
     { "audio", "sdl|null|FILE.wav", "where sound goes (default: null headless, sdl in a window)" },
+    { "camera", "bars|v4l2:DEVICE|none", "the camera devices: the two synthetic bar cameras (default), a V4L2 device, or none" },
     { "url", "URL", "the URL the movie is loaded from (default: app:/main.qvx)" },
     { "sandbox", "DIR", "the sandbox folder, made when missing (default: a temporary one)" },
     { "workers", "N", "MOVIE: render workers, 0 to 15 (default: the machine's)" },
@@ -85,6 +87,18 @@ bool readShared(const tools::ToolOptions& options, int defaultFrames, int& frame
     if (std::optional<std::string> value = options.value("audio")) {
         if (!checked(options, "audio", parseAudioOption(value->c_str(), audio, error), *value, "sdl, null or a FILE.wav", status))
             return false;
+    }
+    if (std::optional<std::string> value = options.value("camera")) {
+        using Result = platform::CameraSources::OptionResult;
+        Result result = platform::CameraSources::selectOption(*value, error);
+        if (result == Result::BadValue) {
+            status = options.badValue("camera", *value, platform::CameraSources::kOptionValues);
+            return false;
+        }
+        if (result == Result::Refused) {
+            status = tools::fail(kSpec.name, error);
+            return false;
+        }
     }
     int64_t n = defaultFrames;
     if (!options.integer("frames", 0, 10000000, n, status))

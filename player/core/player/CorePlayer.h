@@ -818,6 +818,15 @@ public:
     virtual void setExecuteInBackground(bool on) { m_executeInBackground = on; }
     virtual bool executeInBackground() { return m_executeInBackground; }
 
+    // ---- Video sources ----
+    // The frame sources counted as active videos of the player (their
+    // activity gates count and uncount them).
+    int32_t activeVideoCount() const { return m_activeVideoCount; }
+    void addActiveVideos(int32_t delta) { m_activeVideoCount += delta; }
+    // Set while the timeline is scrubbed: re-armed video sources decode.
+    bool scrubbing() const { return m_scrubbing; }
+    void setScrubbing(bool on) { m_scrubbing = on; }
+
     // The platform's command handler ("DIDareruv:quit" stops the content).
     virtual void handleDIDareruv(const char* command, const char* arguments, int flag) { }
     // Asks the platform for a pass over the asynchronous queue on the main thread.
@@ -1005,6 +1014,8 @@ private:
     uint8_t m_inputMode = 0;
     bool m_hostClosing = false;
     bool m_executeInBackground = false;
+    int32_t m_activeVideoCount = 0;
+    bool m_scrubbing = false;
     // events
     std::vector<EventListener*> m_eventListeners;
     // URL requests, streams and security

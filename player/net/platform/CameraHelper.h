@@ -1,12 +1,17 @@
 #pragma once
 // What the static members of the Camera class ask of the platform. The
 // main player's helper answers support from the device record: every
-// device has a camera but the first pad ("iPad1,1"). No camera manager
-// exists on this platform, so no device is ever found: getCamera and
-// getNames answer null and a scan finds nothing. A worker's helper
-// (NullCameraHelper) supports no camera.
+// device has a camera but the first pad ("iPad1,1"), and finds the devices
+// in the process's camera manager (deviceNames, scanHardware). The script
+// objects of the devices come with the Camera class: until then getCamera
+// and getNames answer null. A worker's helper (NullCameraHelper) supports
+// no camera and finds no device.
 
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace platform { class PlatformCameraManager; }
 
 namespace qorex {
 class ArrayObject;
@@ -22,7 +27,11 @@ public:
     static constexpr const char* kDeviceWithoutCamera = "iPad1,1";
 
     // 'machine': the device record's hardware identifier.
-    explicit CameraHelper(std::string machine) : m_machine(std::move(machine)) { }
+    // 'devices': the process's camera manager (null: no device is found).
+    explicit CameraHelper(std::string machine, platform::PlatformCameraManager* devices = nullptr)
+        : m_machine(std::move(machine)), m_devices(devices)
+    {
+    }
     virtual ~CameraHelper() = default;
     CameraHelper(const CameraHelper&) = delete;
     CameraHelper& operator=(const CameraHelper&) = delete;
@@ -37,11 +46,16 @@ public:
     }
     // The devices' names; null when there is no list.
     virtual qorex::ArrayObject* getNames() { return nullptr; }
-    // Asks the device managers to look for devices again.
-    void scanHardware() { }
+    // The devices' names in list order (a scan first).
+    std::vector<std::string> deviceNames() const;
+    // Asks the device manager to look for devices again; devices that
+    // vanished stay listed under the name "-1", as their instances may
+    // still hold their cores.
+    void scanHardware();
 
 private:
     std::string m_machine;
+    platform::PlatformCameraManager* m_devices;
 };
 
 class NullCameraHelper final : public CameraHelper {

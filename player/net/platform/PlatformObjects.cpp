@@ -1,6 +1,8 @@
 #include "player/net/platform/PlatformObjects.h"
 
+#include "platform/capture/PlatformCameraManager.h"
 #include "platform/device/DeviceProfile.h"
+#include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/devices/MouseCursorHelper.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
@@ -29,7 +31,29 @@ WorkerPlatformObjectFactory& workerFactory()
 
 std::unique_ptr<CameraHelper> MainPlatformObjectFactory::createCameraHelper(PlayerToplevel& toplevel)
 {
-    return std::make_unique<CameraHelper>(toplevel.playerCore()->deviceProfile().machine);
+    CorePlayer* player = toplevel.playerCore()->corePlayer();
+    return std::make_unique<CameraHelper>(toplevel.playerCore()->deviceProfile().machine,
+                                          player ? &player->globals().cameraManager() : nullptr);
+}
+
+std::vector<std::string> CameraHelper::deviceNames() const
+{
+    std::vector<std::string> names;
+    if (!m_devices)
+        return names;
+    m_devices->scan();
+    for (int32_t i = 0; platform::PlatformCamera* device = m_devices->device(i); ++i)
+        if (device->camera().name() != "-1")
+            names.push_back(device->getName());
+    return names;
+}
+
+void CameraHelper::scanHardware()
+{
+    if (!m_devices)
+        return;
+    for (std::unique_ptr<platform::PlatformCamera>& gone : m_devices->rescan())
+        m_devices->keepVanished(std::move(gone));
 }
 
 std::unique_ptr<MouseCursorHelper> MainPlatformObjectFactory::createMouseCursorHelper(PlayerToplevel& toplevel)

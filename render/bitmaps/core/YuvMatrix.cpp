@@ -16,6 +16,7 @@ LumaWeights weightsOf(YuvMatrixKind kind)
     switch (kind) {
     case YuvMatrixKind::Bt709: return { 0.2126, 0.0722 };
     case YuvMatrixKind::Smpte240M: return { 0.212, 0.087 };
+    case YuvMatrixKind::Fcc: return { 0.3, 0.11 };
     case YuvMatrixKind::Bt601: break;
     }
     return { 0.299, 0.114 };

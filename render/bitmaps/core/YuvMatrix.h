@@ -1,5 +1,5 @@
 #pragma once
-// The colour matrices of YUV video: BT.601, BT.709 and SMPTE 240M, in video
+// The colour matrices of YUV video: BT.601, BT.709, SMPTE 240M and FCC, in video
 // range (luma 16-235, chroma 16-240) or full range (0-255), as the 8.8
 // fixed-point tables yuvaRowsToRgb reads. A YuvConverter holds the table of
 // one matrix and range and rebuilds it only when either changes.
@@ -12,6 +12,7 @@ enum class YuvMatrixKind : int32_t {
     Bt601 = 0,
     Bt709 = 1,
     Smpte240M = 2,
+    Fcc = 3,
 };
 
 // Fills 'table' from the published luma weights of 'kind'.

@@ -1,7 +1,6 @@
 // The camera helper the platform-object factory gives code of a player:
-// support follows the device record (none on the first pad), a worker has
-// no camera, and no device is found while the platform has no camera
-// manager.
+// support follows the device record (none on the first pad), the main
+// player's helper finds the process's devices, a worker has no camera.
 
 #include "platform/device/DeviceProfile.h"
 #include "player/net/platform/CameraHelper.h"
@@ -27,6 +26,8 @@ TEST(PlatformObjects, CameraSupportFollowsTheDeviceAndAWorkerHasNone)
         {"ipad1,1", false, true},
         {"Linux1,1", true, false},
     };
+    // The bar cameras, the process's default devices.
+    const std::vector<std::string> bars = { "Front Camera", "Back Camera" };
     for (const Case& c : cases) {
         PlayerFixture fixture;
         BoundPlayer::Options options;
@@ -41,6 +42,10 @@ TEST(PlatformObjects, CameraSupportFollowsTheDeviceAndAWorkerHasNone)
             EXPECT_EQ(camera->isSupported(), c.supported) << c.machine << (c.worker ? " in a worker" : "");
             EXPECT_EQ(camera->getCamera(nullptr), nullptr);
             EXPECT_EQ(camera->getNames(), nullptr);
+            EXPECT_EQ(camera->deviceNames(), c.worker ? std::vector<std::string>() : bars) << c.machine;
+            // A scan finds the same devices again.
+            camera->scanHardware();
+            EXPECT_EQ(camera->deviceNames(), c.worker ? std::vector<std::string>() : bars) << c.machine;
         });
     }
 }

@@ -340,6 +340,32 @@ TEST(QrishellRun, TheAudioOptionTakesSdlNullOrAWavFile)
         }
     }
 }
+// --camera takes the same values as qvxrun's: a V4L2 device that does not
+// open stops the run before the content starts, with the device's reason.
+TEST(QrishellRun, TheCameraOptionTakesBarsNoneOrAV4l2DeviceThatOpens)
+{
+    const struct {
+        const char* value;
+        int status;
+        const char* line;
+    } cases[] = {
+        { "bars", 0, "hello\n" },
+        { "none", 0, "hello\n" },
+        { "v4l2:/dev/video-cam166-none", 1,
+          "qrishell: cannot open camera device /dev/video-cam166-none: No such file or directory\n" },
+        { "webcam", 2, "qrishell: --camera: 'webcam' is not bars, none or v4l2:DEVICE\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run(std::string("--frames 2 --camera ") + c.value);
+        EXPECT_EQ(run.status, c.status) << c.value << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.line), std::string::npos) << c.value << "\n" << run.out;
+        if (c.status != 0) {
+            EXPECT_EQ(run.out.find("hello"), std::string::npos) << "the content never ran: " << run.out;
+        }
+    }
+}
+
 TEST(QrishellRun, TheSameSeedGivesTheSamePngs)
 {
     Scratch scratch;

@@ -175,6 +175,48 @@ TEST(QvxRun, RefusesBadOptions)
     }
 }
 
+// --camera picks the camera devices: the bar cameras and none always run;
+// a V4L2 device must open, else the run stops before its first frame with
+// the device's reason; other values are refused with the choices named.
+TEST(QvxRun, TheCameraOptionTakesBarsNoneOrAV4l2DeviceThatOpens)
+{
+    MovieSandbox sandbox(30);
+    const struct {
+        const char* value;
+        int status;
+        const char* text;
+    } cases[] = {
+        { "bars", 0, "frame=" },
+        { "none", 0, "frame=" },
+        { "v4l2:/dev/video-cam166-none", 1,
+          "qvxrun: cannot open camera device /dev/video-cam166-none: No such file or directory" },
+        { "v4l2:/dev/null", 1, "qvxrun: camera device /dev/null is not a V4L2 device" },
+        { "webcam", 2, "qvxrun: --camera: 'webcam' is not bars, none or v4l2:DEVICE" },
+        { "v4l2:", 2, "qvxrun: --camera: 'v4l2:' is not bars, none or v4l2:DEVICE" },
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_EQ(test::runQvxrun(sandbox.arguments() + "--frames 2 --camera " + c.value, output, true), c.status) << c.value;
+        EXPECT_NE(output.find(c.text), std::string::npos) << c.value << "\n" << output;
+        if (c.status != 0) {
+            EXPECT_EQ(output.find("frame="), std::string::npos) << c.value << ": no frame runs";
+        }
+    }
+}
+
+// On a machine with a V4L2 camera, a run with it plays (skipped elsewhere).
+TEST(QvxRun, ARealV4l2CameraRuns)
+{
+    if (!std::filesystem::exists("/dev/video0"))
+        GTEST_SKIP() << "no V4L2 camera at /dev/video0";
+    MovieSandbox sandbox(30);
+    std::string output;
+    const int status = test::runQvxrun(sandbox.arguments() + "--frames 2 --camera v4l2:/dev/video0", output, true);
+    if (status == 1 && output.find("camera device") != std::string::npos)
+        GTEST_SKIP() << output;
+    EXPECT_EQ(status, 0) << output;
+}
+
 // A binary PPM's size and pixels; false when it is not one.
 bool readPpm(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb)
 {
