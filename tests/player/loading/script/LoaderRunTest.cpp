@@ -6,6 +6,7 @@
 // refuses a second load; and loads from file promises.
 
 #include "tests/player/loading/script/LoaderMovieRun.h"
+#include "tests/support/PpmFrame.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/streams/BundleStreamProvider.h"
@@ -261,26 +262,6 @@ std::vector<uint8_t> cjpegImage()
     return bytes;
 }
 
-// A binary PPM's size and RGB bytes.
-struct Ppm {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-};
-Ppm readPpm(const std::string& path)
-{
-    Ppm out;
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maximum = 0;
-    in >> magic >> out.width >> out.height >> maximum;
-    in.get();
-    out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
-    in.read(reinterpret_cast<char*>(out.rgb.data()), std::streamsize(out.rgb.size()));
-    EXPECT_EQ(magic, "P6") << path;
-    return out;
-}
-
 TEST(LoaderRun, ImagesBecomeMovies)
 {
     const std::vector<uint8_t> jpeg = cjpegImage();
@@ -324,8 +305,8 @@ TEST(LoaderRun, ImagesBecomeMovies)
     const std::string jpegPath = frameDir + "/pic.jpg";
     std::ofstream(jpegPath, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     ASSERT_EQ(std::system(("djpeg -pnm " + jpegPath + " > " + frameDir + "/pic.ppm").c_str()), 0);
-    const Ppm reference = readPpm(frameDir + "/pic.ppm");
-    const Ppm shown = readPpm(frameDir + "/frame-0003.ppm");
+    const qx::test::PpmFrame reference = qx::test::readPpm(frameDir + "/pic.ppm");
+    const qx::test::PpmFrame shown = qx::test::readPpm(frameDir + "/frame-0003.ppm");
     std::filesystem::remove_all(frameDir);
     ASSERT_EQ(reference.width, 100);
     ASSERT_GE(shown.width, 100);

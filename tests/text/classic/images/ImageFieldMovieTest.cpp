@@ -4,6 +4,7 @@
 // frame the player drew.
 
 #include "tests/player/loading/script/LoaderMovieRun.h"
+#include "tests/support/PpmFrame.h"
 
 #include "scriptblocks/imagefield/ImagefieldBlockIds.h"
 
@@ -19,35 +20,8 @@
 namespace coreplayer {
 namespace {
 
-struct Ppm {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
-    // Pixels of [x0, x1) x [y0, y1) that pass 'test'.
-    template <class Test>
-    int count(int x0, int y0, int x1, int y1, Test test) const
-    {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += test(at(x, y)) ? 1 : 0;
-        return n;
-    }
-};
-
-Ppm readPpm(const std::string& path)
-{
-    Ppm out;
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maximum = 0;
-    in >> magic >> out.width >> out.height >> maximum;
-    in.get();
-    out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
-    in.read(reinterpret_cast<char*>(out.rgb.data()), std::streamsize(out.rgb.size()));
-    EXPECT_EQ(magic, "P6") << path;
-    return out;
-}
+using qx::test::PpmFrame;
+using qx::test::readPpm;
 
 bool red(const uint8_t* p) { return p[0] > 230 && p[1] < 30 && p[2] < 30; }
 bool ink(const uint8_t* p) { return p[0] < 128 && p[1] < 128 && p[2] < 128; }
@@ -90,8 +64,8 @@ TEST(ImageFieldMovie, LoadedImagesFloatBesideTheTextClippedToTheirFields)
         "wrapped lines 4\n"
         "wrapped image none\n");
 
-    const Ppm shown = readPpm(frameDir + "/frame-0002.ppm");
-    const Ppm deleted = readPpm(frameDir + "/frame-0003.ppm");
+    const PpmFrame shown = readPpm(frameDir + "/frame-0002.ppm");
+    const PpmFrame deleted = readPpm(frameDir + "/frame-0003.ppm");
     std::filesystem::remove_all(frameDir);
     ASSERT_GE(shown.width, 300);
     ASSERT_GE(shown.height, 270);

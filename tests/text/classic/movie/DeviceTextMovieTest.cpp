@@ -4,6 +4,7 @@
 // letters under an alpha-halving colour transform are drawn, lighter, a
 // field cached as a bitmap draws its letters, and a mask clips them.
 
+#include "tests/support/PpmFrame.h"
 #include "tests/support/RunCommand.h"
 
 #include <gtest/gtest.h>
@@ -18,44 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Frame {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-
-    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
-    // The pixels of [x0, x1) × [y0, y1), row by row.
-    std::vector<uint8_t> crop(int x0, int y0, int x1, int y1) const
-    {
-        std::vector<uint8_t> out;
-        for (int y = y0; y < y1; ++y)
-            out.insert(out.end(), at(x0, y), at(x1, y));
-        return out;
-    }
-    template <class Test>
-    int count(int x0, int y0, int x1, int y1, Test test) const
-    {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                n += test(at(x, y)) ? 1 : 0;
-        return n;
-    }
-};
-
-bool readPpm(const fs::path& path, Frame& frame)
-{
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    int maxValue = 0;
-    bool ok = fscanf(f, "P6 %d %d %d", &frame.width, &frame.height, &maxValue) == 3 && maxValue == 255 && fgetc(f) == '\n';
-    if (ok) {
-        frame.rgb.resize(size_t(frame.width) * size_t(frame.height) * 3);
-        ok = fread(frame.rgb.data(), 1, frame.rgb.size(), f) == frame.rgb.size();
-    }
-    fclose(f);
-    return ok;
-}
+using Frame = qx::test::PpmFrame;
 
 // The first frame with the extra options; empty when qvxrun failed.
 Frame firstFrame(const std::string& options)
@@ -65,9 +29,8 @@ Frame firstFrame(const std::string& options)
     fs::create_directories(dir);
     const qx::test::CommandRun run = qx::test::runCommand("QVXRUN",
         std::string(QX_DEVICE_TEXT_MOVIE) + " --frames 2 --snapshots 1 --ppm " + dir.string() + " " + options);
-    Frame frame;
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_TRUE(readPpm(dir / "frame-0001.ppm", frame)) << options;
+    Frame frame = qx::test::readPpm(dir / "frame-0001.ppm");
     fs::remove_all(dir);
     return frame;
 }
