@@ -53,6 +53,16 @@ constinit script::Literal kReturnType {"returntype"};
 constinit script::Literal kProperty {"property"};
 constinit script::Literal kId {"id"};
 
+// Properties by a name made at run time (dynamic names are interned first).
+Atom getNamed(script::Env env, Atom object, String* name)
+{
+    return env.toplevel()->getPublicProperty(object, CoreStrings::of(env.core()).internString(name));
+}
+void setNamed(script::Env env, Atom object, String* name, Atom value)
+{
+    env.toplevel()->setPublicProperty(object, CoreStrings::of(env.core()).internString(name), value);
+}
+
 String* text(script::Env env, const char* s) { return CoreStrings::of(env.core()).newStringUTF8(s); }
 String* cat(script::Env env, String* a, String* b) { return String::concat(env.core(), a, b); }
 String* cat(script::Env env, String* a, const char* b) { return cat(env, a, text(env, b)); }
@@ -234,7 +244,7 @@ String* Bodies::static__objectToJS(script::Env env, ExternalInterfaceClass* self
         if (i)
             out = cat(env, out, ",");
         out = cat(env, cat(env, cat(env, out, name), ":"),
-                  static__toJS(env, self, env.toplevel()->getPublicProperty(value, name)));
+                  static__toJS(env, self, getNamed(env, value, name)));
         script::pollInterrupts(env);
     }
     return cat(env, out, "})");
@@ -273,7 +283,7 @@ String* Bodies::static__arrayToXML(script::Env env, ExternalInterfaceClass* self
     for (uint32_t i = 0, n = script::toUint32(env, script::getProperty(env, obj, kLength)); i < n; ++i) {
         const Atom index = script::toAtom(env, i);
         out = cat(env, cat(env, cat(env, out, "<property id=\""), script::toString(env, index)), "\">");
-        out = cat(env, cat(env, out, static__toXML(env, self, env.toplevel()->getPublicProperty(obj, script::toString(env, index)))), "</property>");
+        out = cat(env, cat(env, out, static__toXML(env, self, getNamed(env, obj, script::toString(env, index)))), "</property>");
         script::pollInterrupts(env);
     }
     return cat(env, out, "</array>");
@@ -299,7 +309,7 @@ String* Bodies::static__objectToXML(script::Env env, ExternalInterfaceClass* sel
         for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
             String* name = script::toString(env, object->nextName(i));
             out = cat(env, cat(env, cat(env, out, "<property id=\""), name), "\">");
-            out = cat(env, cat(env, out, static__toXML(env, self, env.toplevel()->getPublicProperty(obj, name))), "</property>");
+            out = cat(env, cat(env, out, static__toXML(env, self, getNamed(env, obj, name))), "</property>");
             script::pollInterrupts(env);
         }
     }
@@ -371,7 +381,7 @@ Atom Bodies::static__objectToAS(script::Env env, ExternalInterfaceClass* self, A
     for (uint32_t i = 0, n = listLength(env, properties); i < n; ++i) {
         const Atom child = listItem(properties, i);
         String* id = script::toString(env, script::callProperty(env, child, kAttribute, {script::literal(env, kId)->toAtom()}));
-        env.toplevel()->setPublicProperty(out, id, static__toAS(env, self, script::callProperty(env, child, kChildren)));
+        setNamed(env, out, id, static__toAS(env, self, script::callProperty(env, child, kChildren)));
         script::pollInterrupts(env);
     }
     return out;
@@ -385,7 +395,7 @@ OxmObject* Bodies::static__arrayToAS(script::Env env, ExternalInterfaceClass* se
     for (uint32_t i = 0, n = listLength(env, items); i < n; ++i) {
         const Atom child = listItem(items, i);
         String* id = script::toString(env, script::callProperty(env, child, kAttribute, {script::literal(env, kId)->toAtom()}));
-        env.toplevel()->setPublicProperty(out, id, static__toAS(env, self, script::callProperty(env, child, kChildren)));
+        setNamed(env, out, id, static__toAS(env, self, script::callProperty(env, child, kChildren)));
         script::pollInterrupts(env);
     }
     return atomPointer<OxmObject>(out);

@@ -77,6 +77,12 @@ constinit script::Literal kDeclarationOpen {"<?"};
 constinit script::Literal kDeclarationClose {"?>"};
 constinit script::Literal kEmptyDocument {"<>"};
 
+// Properties by a name made at run time (dynamic names are interned first).
+void setNamed(script::Env env, Atom object, String* name, Atom value)
+{
+    env.toplevel()->setPublicProperty(object, CoreStrings::of(env.core()).internString(name), value);
+}
+
 String* cat(script::Env env, String* a, String* b) { return String::concat(env.core(), a, b); }
 String* cat(script::Env env, String* a, const script::Literal& b) { return cat(env, a, script::literal(env, b)); }
 String* empty(script::Env env) { return CoreStrings::of(env.core()).emptyString(); }
@@ -131,6 +137,36 @@ bool hasPrefixColon(String* name) { return name->length() > 5 && name->codeUnitA
 // The text of 'name' after its sixth character: the prefix an "xmlns:"
 // attribute declares.
 String* declaredPrefix(script::Env env, String* name) { return String::makeSubstring(env.core(), name, 6, name->length()); }
+
+// Links a node without a parent after the last child of 'parent'.
+void linkLast(OxmObject* parent, OxmObject* node)
+{
+    OxmObject* last = Node::get_lastChild(parent);
+    Node::set_previousSibling(node, last);
+    Node::set_nextSibling(node, nullptr);
+    Node::set_parentNode(node, parent);
+    if (last)
+        Node::set_nextSibling(last, node);
+    else
+        Node::set_firstChild(parent, node);
+    Node::set_lastChild(parent, node);
+    if (OxmObject* cache = Node::get__childNodes(parent)) {
+        Atom a = node->atom();
+        asArray(cache)->push(&a, 1);
+    }
+}
+
+// appendChild of a node the parser has just made: the document's own
+// method (a subclass may override it); below the document, where every
+// node is the parser's, the link itself, since a new node is nobody's
+// ancestor (the ancestor walk would make a deep document quadratic).
+void appendParsed(script::Env env, OxmObject* document, OxmObject* current, OxmObject* node)
+{
+    if (current == document)
+        script::callMethod(env, current, classes::XMLNode::appendChild, {node->atom()});
+    else
+        linkLast(current, node);
+}
 
 } // namespace
 
@@ -188,19 +224,7 @@ void XMLNodeBodies::appendChild(script::Env env, OxmObject* self, OxmObject* nod
     if (Node::get_parentNode(node) == self)
         return;
     script::callMethod(env, node, classes::XMLNode::removeNode);
-    OxmObject* last = Node::get_lastChild(self);
-    Node::set_previousSibling(node, last);
-    Node::set_nextSibling(node, nullptr);
-    Node::set_parentNode(node, self);
-    if (last)
-        Node::set_nextSibling(last, node);
-    else
-        Node::set_firstChild(self, node);
-    Node::set_lastChild(self, node);
-    if (OxmObject* cache = Node::get__childNodes(self)) {
-        Atom a = node->atom();
-        asArray(cache)->push(&a, 1);
-    }
+    linkLast(self, node);
 }
 
 void XMLNodeBodies::insertBefore(script::Env env, OxmObject* self, OxmObject* node, OxmObject* before)
@@ -267,7 +291,7 @@ OxmObject* XMLNodeBodies::cloneNode(script::Env env, OxmObject* self, bool deep)
         const Atom copy = script::newObject(env);
         Node::set__attributes(clone, copy);
         forEachAttribute(env, attributes, [&](String* name, Atom value) {
-            env.toplevel()->setPublicProperty(copy, name, value);
+            setNamed(env, copy, name, value);
             return false;
         });
     }
@@ -445,7 +469,7 @@ void XMLDocumentBodies::parseXML(script::Env env, OxmObject* self, String* sourc
         switch (tag->get_type()) {
         case kTokenText:
         case kTokenCdata:
-            script::callMethod(env, current, classes::XMLNode::appendChild, {newNode(env, kTextNode, tag->get_value())->atom()});
+            appendParsed(env, self, current, newNode(env, kTextNode, tag->get_value()));
             break;
         case kTokenDocType:
             Doc::set_docTypeDecl(self, script::toAtom(env, tag->get_value()));
@@ -466,7 +490,7 @@ void XMLDocumentBodies::parseXML(script::Env env, OxmObject* self, String* sourc
                 forEachAttribute(env, attrs, [&](String* name, Atom id) {
                     if (!String::equalsLatin1(name, "id", 2))
                         return false;
-                    env.toplevel()->setPublicProperty(Doc::get_idMap(self), script::toString(env, id), node->atom());
+                    setNamed(env, Doc::get_idMap(self), script::toString(env, id), node->atom());
                     return true;
                 });
                 Node::set__attributes(node, attrs);
@@ -478,7 +502,7 @@ void XMLDocumentBodies::parseXML(script::Env env, OxmObject* self, String* sourc
                 else
                     pending = kElementNeverBegun;
             } else {
-                script::callMethod(env, current, classes::XMLNode::appendChild, {node->atom()});
+                appendParsed(env, self, current, node);
                 if (!tag->get_empty())
                     current = node;
             }

@@ -288,8 +288,8 @@ TEST_F(ExternalInterfaceTest, CallbacksAreKeptByNameAndAnotherContextCannotOverw
          "<array><property id=\"0\"><string>a &amp; b</string></property><property id=\"1\"><number>2</number></property></array>"},
         {"<invoke name=\"f\" returntype=\"javascript\"><arguments><true/><array><property id=\"0\"><null/></property></array></arguments></invoke>",
          "[true,[null]]"},
-        {"<invoke name=\"f\" returntype=\"xml\"><arguments><object><property id=\"k\"><undefined/></property></object><undefined/></arguments></invoke>",
-         "<array><property id=\"0\"><object><property id=\"k\"><undefined/></property></object></property><property id=\"1\"><undefined/></property></array>"},
+        {"<invoke name=\"f\" returntype=\"xml\"><arguments><object><property id=\"key\"><undefined/></property></object><undefined/></arguments></invoke>",
+         "<array><property id=\"0\"><object><property id=\"key\"><undefined/></property></object></property><property id=\"1\"><undefined/></property></array>"},
     };
     for (const Invocation& c : invocations) {
         SCOPED_TRACE(c.request);

@@ -250,13 +250,18 @@ TEST_F(LegacyXml, NamespacesAreFoundAlongTheParentsXmlnsAttributes)
 TEST_F(LegacyXml, IdsAccumulateOverParsesAndTheLaterElementWins)
 {
     inEntry([&] {
-        Atom doc = run.doc("<a id=\"k\"/><b id=\"other\"/>");
-        Atom idMap = run.get(doc, "idMap");
-        EXPECT_EQ(run.asText(run.get(run.get(idMap, "k"), "nodeName")), "a");
-        run.call(doc, "parseXML", {run.text("<c id=\"k\"/>")});
-        EXPECT_EQ(run.get(doc, "idMap"), idMap);
-        EXPECT_EQ(run.asText(run.get(run.get(idMap, "k"), "nodeName")), "c");
-        EXPECT_EQ(run.asText(run.get(run.get(idMap, "other"), "nodeName")), "b");
+        Atom doc = kNullObjectAtom;
+        auto nameOf = [&](const char* id) { return run.asText(run.get(run.get(run.get(doc, "idMap"), id), "nodeName")); };
+        Thrown raised = bound.raisedBy([&] {
+            doc = run.doc("<a id=\"k\"/><b id=\"other\"/>");
+            Atom idMap = run.get(doc, "idMap");
+            EXPECT_EQ(nameOf("k"), "a");
+            run.call(doc, "parseXML", {run.text("<c id=\"k\"/>")});
+            EXPECT_EQ(run.get(doc, "idMap"), idMap);
+            EXPECT_EQ(nameOf("k"), "c");
+            EXPECT_EQ(nameOf("other"), "b");
+        });
+        EXPECT_FALSE(raised.raised) << raised.id << " " << (raised.raised ? run.asText(run.get(raised.exception->atom(), "message")) : "");
     });
 }
 
@@ -308,9 +313,15 @@ TEST_F(LegacyXml, ACycleMadeWithInsertBeforeEndsInScriptErrors)
         // Writing and cloning recurse until the stack check stops them.
         EXPECT_EQ(bound.raisedBy([&] { run.toString(a); }).id, 1023);
         EXPECT_EQ(bound.raisedBy([&] { run.call(a, "cloneNode", {kTrueAtom}); }).id, 1023);
-        // Walks up the parents never end on their own: the time limit ends them.
-        Atom loose = bound.call("node", {bound.core()->intToAtom(1), run.text("x")});
-        for (const char* member : {"appendChild", "getNamespaceForPrefix"}) {
+    });
+    // Walks up the parents never end on their own: the time limit ends them
+    // (each in an entry of its own, where it is the first overrun).
+    for (const char* member : {"appendChild", "getNamespaceForPrefix"}) {
+        inEntry([&] {
+            Atom a = run.get(run.doc("<a><b><c/></b></a>"), "firstChild");
+            Atom b = run.get(a, "firstChild");
+            run.call(b, "insertBefore", {a, run.get(b, "firstChild")});
+            Atom loose = bound.call("node", {bound.core()->intToAtom(1), run.text("x")});
             Thrown raised;
             {
                 ClockDriver driver(fixture, watchdog);
@@ -323,8 +334,8 @@ TEST_F(LegacyXml, ACycleMadeWithInsertBeforeEndsInScriptErrors)
             }
             EXPECT_EQ(raised.id, 1502) << member;
             bound.core()->interrupts().clearInterrupt();
-        }
-    });
+        });
+    }
 }
 
 } // namespace
