@@ -53,7 +53,7 @@ std::string minidomDump(const std::string& path)
 {
     const std::string command = "python3 " LEGACYXML_TEST_DIR "/minidom_dump.py '" + path + "'";
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
     if (!pipe)
         return "popen failed";
     char buffer[65536];
@@ -129,10 +129,17 @@ TEST(LegacyXmlCorpus, TreesEqualMinidomsAndSurviveAWriteAndAParse)
     BoundPlayer bound(fixture);
     HostRun run(bound);
     bound.enter([&] { ASSERT_TRUE(bound.load(kHostProgram, true)); });
+    int compared = 0;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
         const std::string expected = minidomDump(file);
+        // Some of Debian's iso-codes files hold a bare "&": minidom refuses them.
+        if (expected == "minidom failed") {
+            std::printf("not well-formed, left out: %s\n", file.c_str());
+            continue;
+        }
         ASSERT_EQ(expected.rfind("E ", 0), 0u) << expected.substr(0, 200);
+        ++compared;
         bound.enter([&] {
             Atom doc = kNullObjectAtom;
             Thrown raised = bound.raisedBy([&] { doc = run.doc(readFile(file)); });
@@ -149,6 +156,7 @@ TEST(LegacyXmlCorpus, TreesEqualMinidomsAndSurviveAWriteAndAParse)
             EXPECT_EQ(mergedTexts(reparsed), mergedTexts(expected));
         });
     }
+    EXPECT_GT(compared, int(files.size()) / 2);
 }
 
 } // namespace
