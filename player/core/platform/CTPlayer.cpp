@@ -49,6 +49,8 @@ void CTPlayer::teardown()
     // No timer callback runs from here on.
     if (m_timerGlue)
         m_timerGlue->killTimers();
+    // The callback records are roots of the player's collector.
+    m_externalCallbacks.reset();
     if (!isClosing()) {
         PlayerEntryGuard::enter(*this, [this] {
             resetPlayer(true);
@@ -56,6 +58,13 @@ void CTPlayer::teardown()
         });
     }
     CorePlayer::teardown();
+}
+
+ExternalCallbackRegistry& CTPlayer::externalCallbacks()
+{
+    if (!m_externalCallbacks)
+        m_externalCallbacks = std::make_unique<ExternalCallbackRegistry>();
+    return *m_externalCallbacks;
 }
 
 bool CTPlayer::tick()

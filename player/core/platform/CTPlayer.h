@@ -10,6 +10,7 @@
 // must shut down, the guard runs the shutdown instead and the entry point
 // does nothing else.
 
+#include "player/core/platform/ExternalHost.h"
 #include "player/core/player/CorePlayer.h"
 
 #include <atomic>
@@ -148,6 +149,17 @@ public:
 
     bool quitRequested() const { return m_quitRequested; }
 
+    // ---- The external interface bridge (ExternalHost.h) ----
+    // This platform's hooks until a host sets its own (not owned; null
+    // restores the platform's).
+    ExternalHost& externalHost() { return m_externalHost ? *m_externalHost : m_platformExternalHost; }
+    void setExternalHost(ExternalHost* host) { m_externalHost = host; }
+    // Made on first use.
+    ExternalCallbackRegistry& externalCallbacks();
+    // Set while the host evaluates an expression.
+    bool insideExternalCall() const { return m_insideExternalCall; }
+    void setInsideExternalCall(bool on) { m_insideExternalCall = on; }
+
 private:
     void servePostedMessages();
 
@@ -163,6 +175,10 @@ private:
     int m_contentWidth = 0;
     int m_contentHeight = 0;
     int m_touchscreenKind = 0;
+    ExternalHost m_platformExternalHost;
+    ExternalHost* m_externalHost = nullptr;
+    std::unique_ptr<ExternalCallbackRegistry> m_externalCallbacks;
+    bool m_insideExternalCall = false;
 };
 
 } // namespace coreplayer
