@@ -472,9 +472,8 @@ void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String*,
 // when the settings refuse downloads; a null request (2007); 2176 outside
 // privileged content; bytes as data (2127); 2041 while a dialog is open;
 // 2174 while the record runs an operation; a default name no file may take
-// (2087); the navigation rules. The save dialog and the transfer are the
-// file reference manager's, which this player does not have yet: a
-// download that passes is refused with IllegalOperationError 2014.
+// (2087); the navigation rules. Then the manager takes the download: on
+// this platform it shows the error alert and the call ends quietly.
 void FileReferenceObject::download(qorex::URLRequestObject* request, String* defaultFileName)
 {
     PlayerToplevel* top = playerToplevel();
@@ -504,15 +503,38 @@ void FileReferenceObject::download(qorex::URLRequestObject* request, String* def
     if (kind != 1)
         top->throwSecurityError(SecurityViolation(kind), strings.newStringUTF8("FileReference.download"),
                                 strings.newStringUTF8(caller.url.c_str()), strings.newStringUTF8(url.c_str()));
-    top->throwIllegalOperationError(kFeatureNotAvailable);
+    FileReferenceManager::DownloadRequest taken;
+    taken.url = url;
+    if (defaultFileName)
+        taken.defaultName = utf8Text(defaultFileName);
+    std::vector<uint8_t> body;
+    taken.hasBody = requestBody(request, body);
+    taken.body.assign(body.begin(), body.end());
+    taken.context = context;
+    switch (referenceClass(top)->manager(*player).startDownload(this, taken)) {
+    case FileReferenceManager::kStarted:
+        scope.keep();
+        return;
+    case FileReferenceManager::kBadFileName:
+        top->throwIllegalOperationError(kBadFileName);
+    case FileReferenceManager::kNoFileName:
+    case FileReferenceManager::kBadURL:
+        top->throwIllegalOperationError(kNotHttpURL);
+    case FileReferenceManager::kDialogBusy:
+        top->throwIllegalOperationError(kDialogOpen);
+    default:
+        return;
+    }
 }
 
-// Marks the record cancelled and ends its operation. No transfer runs that
-// could be stopped (there is no file reference manager yet), and no event
-// is dispatched.
+// Marks the record cancelled, stops its transfer and ends its operation.
+// No event is dispatched.
 void FileReferenceObject::cancel()
 {
     m_cancelled = true;
+    PlayerToplevel* top = playerToplevel();
+    if (CorePlayer* player = playerOf(top))
+        referenceClass(top)->manager(*player).cancel(this);
     if (tracksOperations(runningMovieVersion(playerToplevel())))
         endOperation();
 }
@@ -524,6 +546,30 @@ OxmObject* FileReferenceObject::get_data()
         playerToplevel()->throwIllegalOperationError(kFeatureNotAvailable);
     return nullptr;
 }
+
+} // namespace coreplayer
+
+namespace qorex {
+
+FileReferenceClass::~FileReferenceClass() = default;
+
+bool FileReferenceClass::dialogOpen() const { return m_dialogOpen || (m_manager && m_manager->dialogOpen()); }
+
+coreplayer::FileReferenceManager& FileReferenceClass::manager(coreplayer::CorePlayer& player)
+{
+    if (!m_manager)
+        m_manager = std::make_unique<coreplayer::DownloadRefusingManager>(player);
+    return *m_manager;
+}
+
+void FileReferenceClass::installManager(std::unique_ptr<coreplayer::FileReferenceManager> manager)
+{
+    m_manager = std::move(manager);
+}
+
+} // namespace qorex
+
+namespace coreplayer {
 
 // ---- FileReferenceList and FileFilter ----
 
