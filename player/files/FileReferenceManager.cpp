@@ -3,18 +3,25 @@
 
 #include "player/files/FileReferenceManager.h"
 
+#include "gc/roots/GCRoot.h"
 #include "platform/alert/PlatformAlert.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/async/BackgroundWorkManager.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/streams/CurlURLStreamProvider.h"
+#include "platform/urlloading/UrlLoader.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/files/FilePaths.h"
 #include "player/files/FileReferenceNatives.h"
 #include "player/files/FileTasks.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/oxmcore/OxmCore.h"
 
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <string_view>
 #include <strings.h>
 
@@ -25,6 +32,9 @@ using namespace qorex;
 namespace {
 constexpr int32_t kFileIOError = 2038;
 constexpr int32_t kLoadRefused = 2048;
+constexpr int32_t kUploadRefused = 2049;
+// The worker's pause before an upload's next poll on the main thread.
+constexpr auto kUploadPollPause = std::chrono::milliseconds(5);
 }
 
 const char* const FileReferenceManager::kDownloadUserAgent =
@@ -56,7 +66,8 @@ public:
 
     Transfer(FileReferenceManager& manager, uint64_t id, FileReferenceObject* record,
         FileReferenceManager::DownloadRequest request)
-        : manager(manager), id(id), record(record), request(std::move(request)) { }
+        : manager(manager), id(id), record(record), request(std::move(request)),
+          root(std::make_unique<KKgc::GCRoot>(record->core()->gc(), &this->record, sizeof this->record)) { }
     ~Transfer() override
     {
         if (stream) {
@@ -100,6 +111,8 @@ public:
     bool stepQueued = false;
     FileReferenceObject* record;
     FileReferenceManager::DownloadRequest request;
+    // Holds the FileReference while the transfer runs.
+    std::unique_ptr<KKgc::GCRoot> root;
     bool dialogAnswered = false;
     std::unique_ptr<DownloadURLStream> stream;
     std::deque<Queued> reports;
@@ -124,6 +137,49 @@ private:
     uint64_t m_id;
 };
 
+// An upload: the policy check, then the sender polled step by step.
+class FileReferenceManager::Upload {
+public:
+    Upload(FileReferenceObject* record, UploadSetup setup, SecurityContext* context)
+        : record(record), setup(std::move(setup)), context(context),
+          root(std::make_unique<KKgc::GCRoot>(record->core()->gc(), &this->record, sizeof this->record)) { }
+
+    FileReferenceObject* record;
+    UploadSetup setup;
+    SecurityContext* context;
+    std::unique_ptr<KKgc::GCRoot> root;
+    bool decided = false;
+    bool refused = false;
+    bool failedToStart = false;
+    bool opened = false;
+    int64_t sent = 0;
+    std::unique_ptr<UploadSender> sender;
+};
+
+// One poll of an upload; its worker part only pauses, so that the polls
+// of a running upload leave the main thread its frames.
+class UploadStep final : public ScriptTargetTask {
+public:
+    UploadStep(FileReferenceObject* record, std::weak_ptr<FileReferenceManager*> manager, uint64_t id, bool pause)
+        : ScriptTargetTask(record), m_manager(std::move(manager)), m_id(id), m_pause(pause) { }
+    void run(BackgroundWorkContext&) override
+    {
+        if (m_pause)
+            std::this_thread::sleep_for(kUploadPollPause);
+    }
+    void completeWith(EventDispatcherObject* target) override
+    {
+        auto manager = m_manager.lock();
+        if (manager && *manager && (*manager)->pollUpload(m_id))
+            (*manager)->queueUploadStep(static_cast<FileReferenceObject*>(target), m_id);
+    }
+
+private:
+    std::weak_ptr<FileReferenceManager*> m_manager;
+    uint64_t m_id;
+    bool m_pause;
+};
+
 FileReferenceManager::FileReferenceManager(CorePlayer& player)
     : m_player(player), m_self(std::make_shared<FileReferenceManager*>(this))
 {
@@ -133,6 +189,7 @@ FileReferenceManager::~FileReferenceManager()
 {
     *m_self = nullptr;
     m_transfers.clear();
+    m_uploads.clear();
 }
 
 bool FileReferenceManager::supportedScheme(const std::string& url)
@@ -165,8 +222,120 @@ int FileReferenceManager::startDownload(FileReferenceObject* record, const Downl
     return kStarted;
 }
 
+void FileReferenceManager::startUpload(FileReferenceObject* record, const UploadSetup& setup, SecurityContext* context)
+{
+    const uint64_t id = m_nextId++;
+    m_uploads.emplace(id, std::make_unique<Upload>(record, setup, context));
+    if (!context) {
+        uploadPolicyDecided(id, true);
+        return;
+    }
+    const DomainMatch match = context->usesExactRealm() ? DomainMatch::Exact : DomainMatch::NonExact;
+    auto check = std::make_unique<CrossDomainRequest>(m_player, context, context->getRealURL(), setup.url, match,
+        [self = std::weak_ptr<FileReferenceManager*>(m_self), id](CrossDomainRequest&, bool allowed) {
+            auto manager = self.lock();
+            if (manager && *manager)
+                (*manager)->uploadPolicyDecided(id, allowed);
+        });
+    check->requesterRealUrl = context->getRealURL();
+    check->targetLabel = setup.url;
+    m_player.checkURLRequestSecurity(std::move(check));
+}
+
+void FileReferenceManager::uploadPolicyDecided(uint64_t id, bool allowed)
+{
+    auto found = m_uploads.find(id);
+    if (found == m_uploads.end() || found->second->decided)
+        return;
+    Upload& upload = *found->second;
+    upload.decided = true;
+    upload.refused = !allowed;
+    if (allowed) {
+        upload.sender = std::make_unique<UploadSender>(m_player.clock().source(), m_player.streamLoader().loader().cookies());
+        upload.failedToStart = !upload.sender->start(m_player.globals().fileManager(), upload.setup);
+    }
+    queueUploadStep(upload.record, id, false);
+}
+
+void FileReferenceManager::queueUploadStep(FileReferenceObject* record, uint64_t id, bool pause)
+{
+    queueBackgroundWork(std::make_unique<UploadStep>(record, m_self, id, pause), m_player);
+}
+
+bool FileReferenceManager::pollUpload(uint64_t id)
+{
+    auto found = m_uploads.find(id);
+    if (found == m_uploads.end())
+        return false;
+    Upload& upload = *found->second;
+    FileReferenceObject* record = upload.record;
+    CoreStrings& strings = CoreStrings::of(record->core());
+    String* url = strings.newStringUTF8(upload.setup.url.c_str());
+    auto still = [&] { return m_uploads.find(id) != m_uploads.end(); };
+    auto end = [&] {
+        m_uploads.erase(id);
+        return false;
+    };
+    if (upload.refused) {
+        record->endOperation();
+        const std::string caller = upload.context ? upload.context->getRealURL() : std::string();
+        m_uploads.erase(id);
+        dispatchSecurityErrorEvent(record, kUploadRefused, strings.newStringUTF8(caller.c_str()), url);
+        return false;
+    }
+    if (upload.failedToStart) {
+        record->endOperation();
+        m_uploads.erase(id);
+        dispatchIOErrorEvent(record, strings.internConstantString("ioError"), false, false, kFileIOError, url);
+        return false;
+    }
+    const bool ended = upload.sender->poll();
+    if (!upload.opened) {
+        upload.opened = true;
+        dispatchSimpleEvent(record, strings.internConstantString("open"), false, false);
+        if (!still())
+            return false;
+    }
+    const int64_t written = upload.sender->bytesWritten();
+    if (written != upload.sent) {
+        upload.sent = written;
+        dispatchProgressEvent(record, strings.internConstantString("progress"), false, false, uint64_t(written),
+            uint64_t(upload.sender->fileSize()));
+        if (!still())
+            return false;
+    }
+    if (!ended)
+        return true;
+    // The upload ends here; its events follow with the record given back.
+    std::unique_ptr<Upload> done = std::move(m_uploads.find(id)->second);
+    m_uploads.erase(id);
+    const int32_t status = done->sender->status();
+    const std::string body = done->sender->responseBody();
+    const bool succeeded = status >= 200 && status < 300;
+    record->endOperation();
+    if (status > 0)
+        dispatchHTTPStatusEvent(record, strings.internConstantString("httpResponseStatus"), false, false, status, url, url);
+    if (succeeded) {
+        dispatchSimpleEvent(record, strings.internConstantString("complete"), false, false);
+        if (!body.empty())
+            dispatchDataEvent(record, strings.internConstantString("uploadCompleteData"), false, false,
+                strings.newStringUTF8(body.c_str()));
+        return end();
+    }
+    if (status > 0)
+        dispatchHTTPStatusEvent(record, strings.internConstantString("httpStatus"), false, false, status, url, url);
+    dispatchIOErrorEvent(record, strings.internConstantString("ioError"), false, false, kFileIOError, url);
+    return false;
+}
+
 void FileReferenceManager::cancel(FileReferenceObject* record)
 {
+    for (auto it = m_uploads.begin(); it != m_uploads.end(); ++it) {
+        if (it->second->record == record) {
+            m_uploads.erase(it);
+            break;
+        }
+    }
     for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
         if (it->second->record != record)
             continue;

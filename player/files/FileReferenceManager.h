@@ -15,6 +15,7 @@
 // from inside the stream's own callbacks. Main thread only.
 
 #include "player/core/streams/DownloadURLStream.h"
+#include "player/files/FileUpload.h"
 
 #include <cstdint>
 #include <functional>
@@ -66,16 +67,23 @@ public:
     // is answered at the next step.
     virtual int startDownload(FileReferenceObject* record, const DownloadRequest& request);
 
+    // Checks the URL against the caller's cross-domain policy, then sends
+    // the file; the transfer reports "open", "progress", the HTTP status,
+    // "complete" (and "uploadCompleteData") or "ioError" 2038, and
+    // "securityError" 2049 for a refusal.
+    void startUpload(FileReferenceObject* record, const UploadSetup& setup, SecurityContext* context);
+
     void setDialogAnswer(DialogAnswer answer) { m_dialogAnswer = std::move(answer); }
     bool dialogOpen() const { return m_dialogOpen; }
     // Transfers that have not ended.
-    size_t activeTransfers() const { return m_transfers.size(); }
+    size_t activeTransfers() const { return m_transfers.size() + m_uploads.size(); }
     // Stops the record's transfer (nothing more is reported).
     void cancel(FileReferenceObject* record);
 
     CorePlayer& player() { return m_player; }
 
     class Transfer;
+    class Upload;
 
 protected:
     // True for a URL this manager can download (http or https).
@@ -83,6 +91,11 @@ protected:
 
 private:
     friend class TransferStep;
+    friend class UploadStep;
+    // One poll of upload 'id': false once it has ended (it is then gone).
+    bool pollUpload(uint64_t id);
+    void queueUploadStep(FileReferenceObject* record, uint64_t id, bool pause = true);
+    void uploadPolicyDecided(uint64_t id, bool allowed);
     // Dispatches what transfer 'id' has to report; false once it has ended
     // (it is then gone).
     bool step(uint64_t id);
@@ -93,6 +106,7 @@ private:
     bool m_dialogOpen = false;
     uint64_t m_nextId = 1;
     std::map<uint64_t, std::unique_ptr<Transfer>> m_transfers;
+    std::map<uint64_t, std::unique_ptr<Upload>> m_uploads;
     // Expires with the manager: a step queued before finds it gone.
     std::shared_ptr<FileReferenceManager*> m_self;
 };

@@ -434,10 +434,9 @@ void FileReferenceObject::uploadUnencoded(qorex::URLRequestObject* request)
 // an encoded upload's request becomes a POST, and the URL must pass the
 // navigation rules; a URL that is not http or https
 // ends the upload with an "ioError" 2039 at once. The header lines are
-// checked (2145 for too long a text). The transfer itself is the file
-// reference manager's, which this player does not have yet: an http upload
-// is refused with IllegalOperationError 2014 rather than dropped.
-void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String*, bool unencoded)
+// checked (2145 for too long a text). Then the manager checks the policy
+// and sends the file.
+void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String* fieldName, bool unencoded)
 {
     PlayerToplevel* top = playerToplevel();
     if (isInstanceOf(top, request->get_data(), BuiltinClassId::ByteArray))
@@ -464,8 +463,35 @@ void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String*,
         dispatchIOErrorEvent(this, strings.internConstantString("ioError"), false, false, kNotHttpURL, request->get_url());
         return;
     }
-    (void)requestHeaderText(request);
-    top->throwIllegalOperationError(kFeatureNotAvailable);
+    const RequestHeaderText headers = requestHeaderText(request);
+    const std::string method = request->methodText();
+    UploadSetup setup;
+    setup.url = url;
+    setup.path = *m_path;
+    setup.fileName = m_name;
+    if (fieldName)
+        setup.fieldName = utf8Text(fieldName);
+    setup.unencoded = unencoded;
+    setup.manageCookies = request->manageCookies();
+    if (unencoded)
+        setup.method = method;
+    // The content type line leaves the other headers to the body's own
+    // type, except for an unencoded upload that named its type.
+    setup.headerText = headers.text;
+    if (!unencoded || !headers.contentTypeGiven) {
+        const size_t firstEnd = headers.text.find("\r\n");
+        setup.headerText = firstEnd == std::string::npos ? std::string() : headers.text.substr(firstEnd);
+        if (setup.headerText == "\r\n")
+            setup.headerText.clear();
+    }
+    if (unencoded || (method != "get" && method != "GET")) {
+        std::vector<uint8_t> body;
+        if (requestBody(request, body))
+            setup.variables.assign(body.begin(), body.end());
+    }
+    setup.clockMs = int32_t(caller.player->clock().nowMs());
+    referenceClass(top)->manager(*caller.player).startUpload(this, setup, caller.context);
+    scope.keep();
 }
 
 // Checked in the order the calls give them: 3731 in a child player; 2086

@@ -8,6 +8,7 @@
 #include "platform/alert/PlatformAlert.h"
 #include "player/files/FileReferenceManager.h"
 #include "player/files/FileReferenceNatives.h"
+#include "player/files/FileUpload.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/player/files/FileScriptRun.h"
@@ -23,7 +24,8 @@ namespace {
 using qnet::testing::HttpTestServer;
 namespace classes = qorex::scriptblocks::player::classes;
 
-const char* const kEventTypes[] = {"select", "cancel", "open", "progress", "complete", "ioError", "securityError"};
+const char* const kEventTypes[] = {"select", "cancel", "open", "progress", "complete", "ioError", "securityError",
+    "httpResponseStatus", "httpStatus", "uploadCompleteData"};
 
 // The alerts shown while it lives.
 class AlertLog {
@@ -89,6 +91,7 @@ protected:
     std::vector<std::string> events()
     {
         std::vector<std::string> out;
+        replies.clear();
         run.bound.enter([&] {
             OxmObject* array = atomPointer<OxmObject>(run.bound.globalProperty("log"));
             for (uint32_t i = 0; i < array->getLengthProperty(); ++i) {
@@ -98,6 +101,10 @@ protected:
                     line += " " + run.getText(event, "errorID");
                 if (line == "progress")
                     line += " " + run.getText(event, "bytesLoaded") + "/" + run.getText(event, "bytesTotal");
+                if (line == "httpResponseStatus" || line == "httpStatus")
+                    line += " " + run.getText(event, "status");
+                if (line == "uploadCompleteData")
+                    replies.push_back(run.getText(event, "data"));
                 out.push_back(line);
             }
         });
@@ -144,6 +151,7 @@ protected:
     FileRun run;
     Atom record = kNullObjectAtom;
     std::vector<std::string> defaultNames;
+    std::vector<std::string> replies;
 };
 
 // This platform offers no downloads: the alert, no event, and the record
@@ -237,6 +245,129 @@ TEST_F(Downloads, CancelStopsTheTransferQuietly)
     EXPECT_EQ(withoutProgress(runToTheEnd()), (std::vector<std::string> {"select", "open", "complete"}));
     EXPECT_EQ(defaultNames, (std::vector<std::string> {"r\xC3\xA9sum\xC3\xA9.txt"}));
     EXPECT_EQ(fileText(target), HttpTestServer::pattern(10));
+}
+
+// The boundary: ten dashes, then ten groups of three characters that
+// follow one 3-bit value each; the same clock gives the same boundary.
+TEST(UploadBoundary, TakesItsFormFromTheClock)
+{
+    for (const int32_t clock : {0, 1, 12345, -7, 2147483647}) {
+        SCOPED_TRACE(clock);
+        const std::string b = uploadBoundary(clock);
+        ASSERT_EQ(b.size(), 40u);
+        EXPECT_EQ(b.substr(0, 10), std::string(10, '-'));
+        for (size_t g = 10; g < 40; g += 3) {
+            const int a = b[g + 2] - '0';
+            ASSERT_TRUE(a >= 0 && a < 8) << b;
+            EXPECT_TRUE(b[g] == 'D' + a || b[g] == 'a' + a) << b;
+            EXPECT_TRUE(b[g + 1] == 'F' + a || b[g + 1] == 'e' + a) << b;
+        }
+        EXPECT_EQ(uploadBoundary(clock), b);
+    }
+    EXPECT_NE(uploadBoundary(1), uploadBoundary(2));
+}
+
+class Uploads : public Downloads {
+protected:
+    Uploads()
+    {
+        content = std::string(300000, 'x');
+        for (size_t i = 0; i < content.size(); i += 97)
+            content[i] = char('a' + i % 26);
+        writeFile(run.root() + "/Documents/up.txt", content);
+        run.bound.enter([&] {
+            file = run.make(run.root() + "/Documents/up.txt");
+            for (const char* type : kEventTypes)
+                run.bound.call("listen", {file, run.text(type)});
+        });
+        record = file;
+    }
+
+    // Calls 'method' on the File with a request for 'url'; 'data' as the
+    // request's data when given, 'httpMethod' as its method.
+    int32_t upload(const char* method, const std::string& url, const char* data = nullptr, const char* httpMethod = nullptr)
+    {
+        int32_t id = -1;
+        run.bound.enter([&] {
+            Atom request = run.bound.call("request", {run.text(url)});
+            if (data)
+                run.set(request, "data", run.text(data));
+            if (httpMethod)
+                run.set(request, "method", run.text(httpMethod));
+            Thrown thrown = run.raisedBy([&] { run.call(file, method, {request}); });
+            id = thrown.raised ? thrown.id : 0;
+        });
+        return id;
+    }
+
+    std::vector<std::string> runUpload()
+    {
+        std::vector<std::string> seen;
+        for (int waits = 0; waits < kMostWaits; ++waits) {
+            seen = events();
+            if (!seen.empty() && isFinal(seen.back()))
+                break;
+            run.bound.player()->serviceAsyncMessages(10);
+        }
+        return seen;
+    }
+
+    std::string content;
+    Atom file = kNullObjectAtom;
+};
+
+// A multipart upload: the server's echo of the body is the form, byte for
+// byte, around the file; the variables with a name and a value become
+// parts; an unencoded upload's body is the file; a 404 fails with its
+// status and 2038; a refused connection fails with 2038 alone.
+TEST_F(Uploads, TheBodyReachesTheServer)
+{
+    HttpTestServer server(HTTP_TEST_SERVER, fs::path(run.root()) / "http");
+    ASSERT_NE(server.port(), 0u);
+
+    ASSERT_EQ(upload("upload", server.url("/open/1"), "a=1&b=x%20y+z&empty=&=v"), 0);
+    std::vector<std::string> seen = runUpload();
+    EXPECT_EQ(withoutProgress(seen), (std::vector<std::string> {"open", "httpResponseStatus 200", "complete", "uploadCompleteData"}));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "progress 300000/300000"), seen.end());
+    ASSERT_EQ(replies.size(), 1u);
+    const std::string& reply = replies[0];
+    ASSERT_EQ(reply.rfind("open 1:--", 0), 0u) << reply.substr(0, 80);
+    const std::string b = reply.substr(9, 40);
+    ASSERT_EQ(b.substr(0, 10), std::string(10, '-'));
+    const std::string expected = "open 1:--" + b + "\r\nContent-Disposition: form-data; name=\"Filename\"\r\n\r\nup.txt\r\n--"
+        + b + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--"
+        + b + "\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\nx y z\r\n--"
+        + b + "\r\nContent-Disposition: form-data; name=\"Filedata\"; filename=\"up.txt\"\r\n"
+        + "Content-Type: application/octet-stream\r\n\r\n" + content + "\r\n--" + b
+        + "\r\nContent-Disposition: form-data; name=\"Upload\"\r\n\r\nSubmit Query\r\n--" + b + "--";
+    EXPECT_TRUE(reply == expected) << "the body differs from the form (sizes " << reply.size() << ", " << expected.size() << ")";
+
+    run.bound.enter([&] { atomPointer<OxmObject>(run.bound.globalProperty("log"))->setLengthProperty(0); });
+    ASSERT_EQ(upload("uploadUnencoded", server.url("/open/2"), nullptr, "PUT"), 0);
+    EXPECT_EQ(withoutProgress(runUpload()), (std::vector<std::string> {"open", "httpResponseStatus 200", "complete", "uploadCompleteData"}));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(replies[0] == "open 2:" + content) << replies[0].substr(0, 40);
+    EXPECT_NE(std::find(server.requests().begin(), server.requests().end(), "PUT /open/2 127.0.0.1"), server.requests().end());
+
+    struct Case {
+        const char* what;
+        std::string url;
+        std::vector<std::string> expected;
+    };
+    const Case failures[] = {
+        {"a 404", server.url("/status/404"), {"open", "httpResponseStatus 404", "httpStatus 404", "ioError 2038"}},
+        {"nobody listening", "http://127.0.0.1:9/up", {"open", "ioError 2038"}},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.what);
+        run.bound.enter([&] { atomPointer<OxmObject>(run.bound.globalProperty("log"))->setLengthProperty(0); });
+        ASSERT_EQ(upload("upload", c.url), 0);
+        EXPECT_EQ(withoutProgress(runUpload()), c.expected);
+    }
+    // Each end gave the record back.
+    EXPECT_EQ(referenceClass().manager(*run.bound.player()).activeTransfers(), 0u);
+    ASSERT_EQ(upload("upload", "ftp://127.0.0.1/up"), 0);
+    EXPECT_EQ(events().back(), "ioError 2039");
 }
 
 } // namespace
