@@ -3,11 +3,24 @@
 #include <atomic>
 #include <cstdio>
 #include <syslog.h>
+#include <utility>
 
 namespace platform {
 
+namespace {
+AlertObserver& observer()
+{
+    static AlertObserver current;
+    return current;
+}
+}
+
+void setAlertObserver(AlertObserver observer_) { observer() = std::move(observer_); }
+
 void showAlert(const char* title, const char* message, const char* button)
 {
+    if (observer())
+        observer()(title, message, button);
     std::fprintf(stderr, "%s: %s [%s]\n", title, message, button);
     std::fflush(stderr);
     syslog(LOG_USER | LOG_WARNING, "%s: %s [%s]", title, message, button);

@@ -26,10 +26,12 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/files/FileReferenceManager.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/strings/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -108,6 +110,7 @@ public:
     void upload(qorex::URLRequestObject* request, qorex::String* uploadDataFieldName, bool testUpload);
     void uploadUnencoded(qorex::URLRequestObject* request);
     void download(qorex::URLRequestObject* request, qorex::String* defaultFileName);
+    // Also stops the record's transfer.
     void cancel();
     // IllegalOperationError 2014 for content before version 10; else the
     // bytes of a finished load: null, since nothing loads a file's contents
@@ -177,12 +180,19 @@ using coreplayer::FileReferenceObject;
 class FileReferenceClass final : public ClassClosure {
 public:
     using ClassClosure::ClassClosure;
-    // The player's one browse dialog is open (it ends on the next frame).
-    bool dialogOpen() const { return m_dialogOpen; }
+    ~FileReferenceClass() override;
+    // The player's one dialog is open: a browse (it ends on the next
+    // frame) or a download's save dialog.
+    bool dialogOpen() const;
     void setDialogOpen(bool open) { m_dialogOpen = open; }
+    // The transfers of the realm's file references: this platform's
+    // manager, made on first need, unless one was installed before.
+    coreplayer::FileReferenceManager& manager(coreplayer::CorePlayer& player);
+    void installManager(std::unique_ptr<coreplayer::FileReferenceManager> manager);
 
 private:
     bool m_dialogOpen = false;
+    std::unique_ptr<coreplayer::FileReferenceManager> m_manager;
 };
 
 class FileReferenceListClass final : public ClassClosure {

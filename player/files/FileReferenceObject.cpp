@@ -434,10 +434,9 @@ void FileReferenceObject::uploadUnencoded(qorex::URLRequestObject* request)
 // an encoded upload's request becomes a POST, and the URL must pass the
 // navigation rules; a URL that is not http or https
 // ends the upload with an "ioError" 2039 at once. The header lines are
-// checked (2145 for too long a text). The transfer itself is the file
-// reference manager's, which this player does not have yet: an http upload
-// is refused with IllegalOperationError 2014 rather than dropped.
-void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String*, bool unencoded)
+// checked (2145 for too long a text). Then the manager checks the policy
+// and sends the file.
+void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String* fieldName, bool unencoded)
 {
     PlayerToplevel* top = playerToplevel();
     if (isInstanceOf(top, request->get_data(), BuiltinClassId::ByteArray))
@@ -464,17 +463,43 @@ void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String*,
         dispatchIOErrorEvent(this, strings.internConstantString("ioError"), false, false, kNotHttpURL, request->get_url());
         return;
     }
-    (void)requestHeaderText(request);
-    top->throwIllegalOperationError(kFeatureNotAvailable);
+    const RequestHeaderText headers = requestHeaderText(request);
+    const std::string method = request->methodText();
+    UploadSetup setup;
+    setup.url = url;
+    setup.path = *m_path;
+    setup.fileName = m_name;
+    if (fieldName)
+        setup.fieldName = utf8Text(fieldName);
+    setup.unencoded = unencoded;
+    setup.manageCookies = request->manageCookies();
+    if (unencoded)
+        setup.method = method;
+    // The content type line leaves the other headers to the body's own
+    // type, except for an unencoded upload that named its type.
+    setup.headerText = headers.text;
+    if (!unencoded || !headers.contentTypeGiven) {
+        const size_t firstEnd = headers.text.find("\r\n");
+        setup.headerText = firstEnd == std::string::npos ? std::string() : headers.text.substr(firstEnd);
+        if (setup.headerText == "\r\n")
+            setup.headerText.clear();
+    }
+    if (unencoded || (method != "get" && method != "GET")) {
+        std::vector<uint8_t> body;
+        if (requestBody(request, body))
+            setup.variables.assign(body.begin(), body.end());
+    }
+    setup.clockMs = int32_t(caller.player->clock().nowMs());
+    referenceClass(top)->manager(*caller.player).startUpload(this, setup, caller.context);
+    scope.keep();
 }
 
 // Checked in the order the calls give them: 3731 in a child player; 2086
 // when the settings refuse downloads; a null request (2007); 2176 outside
 // privileged content; bytes as data (2127); 2041 while a dialog is open;
 // 2174 while the record runs an operation; a default name no file may take
-// (2087); the navigation rules. The save dialog and the transfer are the
-// file reference manager's, which this player does not have yet: a
-// download that passes is refused with IllegalOperationError 2014.
+// (2087); the navigation rules. Then the manager takes the download: on
+// this platform it shows the error alert and the call ends quietly.
 void FileReferenceObject::download(qorex::URLRequestObject* request, String* defaultFileName)
 {
     PlayerToplevel* top = playerToplevel();
@@ -504,15 +529,38 @@ void FileReferenceObject::download(qorex::URLRequestObject* request, String* def
     if (kind != 1)
         top->throwSecurityError(SecurityViolation(kind), strings.newStringUTF8("FileReference.download"),
                                 strings.newStringUTF8(caller.url.c_str()), strings.newStringUTF8(url.c_str()));
-    top->throwIllegalOperationError(kFeatureNotAvailable);
+    FileReferenceManager::DownloadRequest taken;
+    taken.url = url;
+    if (defaultFileName)
+        taken.defaultName = utf8Text(defaultFileName);
+    std::vector<uint8_t> body;
+    taken.hasBody = requestBody(request, body);
+    taken.body.assign(body.begin(), body.end());
+    taken.context = context;
+    switch (referenceClass(top)->manager(*player).startDownload(this, taken)) {
+    case FileReferenceManager::kStarted:
+        scope.keep();
+        return;
+    case FileReferenceManager::kBadFileName:
+        top->throwIllegalOperationError(kBadFileName);
+    case FileReferenceManager::kNoFileName:
+    case FileReferenceManager::kBadURL:
+        top->throwIllegalOperationError(kNotHttpURL);
+    case FileReferenceManager::kDialogBusy:
+        top->throwIllegalOperationError(kDialogOpen);
+    default:
+        return;
+    }
 }
 
-// Marks the record cancelled and ends its operation. No transfer runs that
-// could be stopped (there is no file reference manager yet), and no event
-// is dispatched.
+// Marks the record cancelled, stops its transfer and ends its operation.
+// No event is dispatched.
 void FileReferenceObject::cancel()
 {
     m_cancelled = true;
+    PlayerToplevel* top = playerToplevel();
+    if (CorePlayer* player = playerOf(top))
+        referenceClass(top)->manager(*player).cancel(this);
     if (tracksOperations(runningMovieVersion(playerToplevel())))
         endOperation();
 }
@@ -524,6 +572,30 @@ OxmObject* FileReferenceObject::get_data()
         playerToplevel()->throwIllegalOperationError(kFeatureNotAvailable);
     return nullptr;
 }
+
+} // namespace coreplayer
+
+namespace qorex {
+
+FileReferenceClass::~FileReferenceClass() = default;
+
+bool FileReferenceClass::dialogOpen() const { return m_dialogOpen || (m_manager && m_manager->dialogOpen()); }
+
+coreplayer::FileReferenceManager& FileReferenceClass::manager(coreplayer::CorePlayer& player)
+{
+    if (!m_manager)
+        m_manager = std::make_unique<coreplayer::DownloadRefusingManager>(player);
+    return *m_manager;
+}
+
+void FileReferenceClass::installManager(std::unique_ptr<coreplayer::FileReferenceManager> manager)
+{
+    m_manager = std::move(manager);
+}
+
+} // namespace qorex
+
+namespace coreplayer {
 
 // ---- FileReferenceList and FileFilter ----
 

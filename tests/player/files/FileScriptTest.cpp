@@ -521,7 +521,7 @@ TEST(FileScript, APlayerWithoutNetworkingRefusesBrowses)
 }
 
 // download's checks, in the order its call gives them; one that passes
-// them all reaches the transfer, which this player does not have (2014).
+// them all reaches this platform's manager, which refuses it quietly.
 // An encoded upload turns its request into a POST; headers are checked.
 TEST(FileScript, DownloadAndUploadCheckTheirRequests)
 {
@@ -547,14 +547,17 @@ TEST(FileScript, DownloadAndUploadCheckTheirRequests)
             {"a control character", {request("http://127.0.0.1/x"), run.text("a\tb")}, "IllegalOperationError", 2087},
             {"a percent sign", {request("http://127.0.0.1/x"), run.text("100%")}, "IllegalOperationError", 2087},
             {"a backslash", {request("http://127.0.0.1/x"), run.text("a\\b")}, "IllegalOperationError", 2087},
-            {"a name a file may take", {request("http://127.0.0.1/x"), run.text("r\xC3\xA9sum\xC3\xA9 1.txt")}, "IllegalOperationError", 2014},
-            {"no name", {request("http://127.0.0.1/x")}, "IllegalOperationError", 2014},
+            // This platform's manager refuses what passes with its alert, quietly.
+            {"a name a file may take", {request("http://127.0.0.1/x"), run.text("r\xC3\xA9sum\xC3\xA9 1.txt")}, "(nothing)", 0},
+            {"no name", {request("http://127.0.0.1/x")}, "(nothing)", 0},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Thrown thrown = run.raisedBy([&] { run.call(file, "download", c.args); });
             EXPECT_EQ(run.errorName(thrown), c.error);
-            EXPECT_EQ(thrown.id, c.id);
+            if (thrown.raised) {
+                EXPECT_EQ(thrown.id, c.id);
+            }
         }
 
         Atom get = request("ftp://127.0.0.1/up");
@@ -583,13 +586,13 @@ TEST(FileScript, AdministratorSettingsRefuseDownloads)
     struct Case {
         const char* what;
         std::function<void(GlobalsSettings&)> set;
-        int32_t download;   // the download's error id
+        int32_t download;   // the download's error id; 0: none (the platform's alert)
     };
     const Case cases[] = {
-        {"nothing refused", [](GlobalsSettings&) {}, 2014},
+        {"nothing refused", [](GlobalsSettings&) {}, 0},
         {"local files unreadable", [](GlobalsSettings& s) { s.localFileReadDisable = true; }, 2086},
         {"downloads off", [](GlobalsSettings& s) { s.fileDownloadDisable = true; }, 2086},
-        {"uploads off", [](GlobalsSettings& s) { s.fileUploadDisable = true; }, 2014},
+        {"uploads off", [](GlobalsSettings& s) { s.fileUploadDisable = true; }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -601,8 +604,11 @@ TEST(FileScript, AdministratorSettingsRefuseDownloads)
             Atom file = run.make(run.root() + "/Documents/up.txt");
             run.bound.call("listen", {file, run.text("ioError")});
             Thrown thrown = run.raisedBy([&] { run.call(file, "download", {run.bound.call("request", {run.text("http://127.0.0.1/x")})}); });
-            EXPECT_EQ(run.errorName(thrown), "IllegalOperationError");
-            EXPECT_EQ(thrown.id, c.download);
+            EXPECT_EQ(thrown.raised, c.download != 0);
+            if (thrown.raised) {
+                EXPECT_EQ(run.errorName(thrown), "IllegalOperationError");
+                EXPECT_EQ(thrown.id, c.download);
+            }
             run.call(file, "upload", {run.bound.call("request", {run.text("ftp://127.0.0.1/up")})});
             EXPECT_EQ(run.log(), (std::vector<std::string> {"ioError 2039"}));
             EXPECT_EQ(run.call(file, "browse"), kTrueAtom);
