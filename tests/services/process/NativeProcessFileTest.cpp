@@ -1,7 +1,7 @@
 // NativeProcess and its start-up description with real files of a
 // player's sandbox: an executable file is still no executable without a
 // task handler, the setters check before they store, and start stops at
-// the first check that fails.
+// the first check that fails or launches through the handler.
 
 #include "platform/process/TaskHandlers.h"
 #include "tests/player/files/FileScriptRun.h"
@@ -134,10 +134,12 @@ TEST(NativeProcessFiles, AHandlerAcceptsTheCanonicalPath)
         Atom info = run.bound.call("makeInfo");
         run.set(info, "executable", run.make(run.program));
         run.set(info, "workingDirectory", run.make(run.root() + "/missing/.."));
-        // Launching from script is refused by the platform.
-        Thrown thrown = run.raisedBy([&] { run.call(run.bound.call("makeProcess"), "start", {info}); });
-        EXPECT_EQ(run.errorName(thrown), "Error");
-        EXPECT_EQ(run.asText(run.get(thrown.exception->atom(), "errorID")), "3219");
+        // The claimed path launches; the player then ends with the
+        // process's exit still unprocessed, which must not crash.
+        Atom process = run.bound.call("makeProcess");
+        Thrown thrown = run.raisedBy([&] { run.call(process, "start", {info}); });
+        EXPECT_EQ(run.errorName(thrown), "(nothing)");
+        EXPECT_EQ(run.get(process, "running"), kTrueAtom);
     });
     platform::removeTaskHandler(handler);
 }
