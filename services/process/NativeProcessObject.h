@@ -12,6 +12,7 @@
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/files/FileNatives.h"
+#include "services/process/ProcessPipes.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <memory>
@@ -19,6 +20,7 @@
 #include <vector>
 
 namespace platform { class ProcessBuffer; }
+namespace KKgc { class GC; }
 
 namespace qorex {
 
@@ -46,12 +48,24 @@ public:
     using coreplayer::EventDispatcherObject::EventDispatcherObject;
     // A process still running stops being watched.
     ~NativeProcessObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
     bool get_running() { return m_running; }
     // Closes standard input and dispatches "standardInputClose" when it was open.
     void closeInput();
     void exit(bool force);
+    // The pipes, made on first use and kept.
+    InboundPipeObject* get_standardOutput();
+    InboundPipeObject* get_standardError();
+    OutboundPipeObject* get_standardInput();
+
+    // A block for standard input, written on the background worker:
+    // "standardInputProgress" when written, "standardInputIoError" (3218)
+    // when the input is closed or the write fails.
+    void writeInput(const uint8_t* bytes, uint32_t length);
+    // From the write's completion (main thread).
+    void inputWritten(uint32_t length, bool written);
 
     // Launches through the task handler that claims 'executable' and starts
     // watching; Error 3219 with the platform's text when the launch fails.
@@ -70,6 +84,8 @@ public:
 
 private:
     std::shared_ptr<platform::ProcessBuffer>& bufferSlot(ProcessStream stream);
+    InboundPipeObject* inboundPipe(KKgc::RCPtr<InboundPipeObject>& slot, ProcessStream stream);
+    void dispatchInputError();
     void dispatchPlain(const char* type);
 
     bool m_running = false;
@@ -77,6 +93,9 @@ private:
     ProcessMonitor* m_monitor = nullptr;
     std::shared_ptr<platform::ProcessBuffer> m_output;
     std::shared_ptr<platform::ProcessBuffer> m_error;
+    KKgc::RCPtr<InboundPipeObject> m_outputPipe;
+    KKgc::RCPtr<InboundPipeObject> m_errorPipe;
+    KKgc::RCPtr<OutboundPipeObject> m_inputPipe;
 };
 
 class NativeProcessStartupInfoObject final : public OxmObject {

@@ -34,7 +34,7 @@ using Kind = ProcessMessage::Kind;
 } // namespace
 
 ProcessMonitor::ProcessMonitor(coreplayer::CorePlayer* player, NativeProcessObject* target,
-    std::unique_ptr<platform::OSXProcess> process, std::shared_ptr<platform::ProcessBuffer> output,
+    std::shared_ptr<platform::OSXProcess> process, std::shared_ptr<platform::ProcessBuffer> output,
     std::shared_ptr<platform::ProcessBuffer> error)
     : ASyncObject(player)
     , m_process(std::move(process))

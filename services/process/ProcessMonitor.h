@@ -30,7 +30,7 @@ enum class ProcessStream { Output = 1, Error = 2 };
 
 class ProcessMonitor final : public coreplayer::ASyncObject, private platform::ProcessMonitorListener {
 public:
-    ProcessMonitor(coreplayer::CorePlayer* player, NativeProcessObject* target, std::unique_ptr<platform::OSXProcess> process,
+    ProcessMonitor(coreplayer::CorePlayer* player, NativeProcessObject* target, std::shared_ptr<platform::OSXProcess> process,
         std::shared_ptr<platform::ProcessBuffer> output, std::shared_ptr<platform::ProcessBuffer> error);
     // Stops the loop and waits for the thread (which has ended by the time
     // the manager deletes a cancelled object).
@@ -40,6 +40,8 @@ public:
     [[nodiscard]] bool start();
     // Null once the exit has been processed.
     platform::OSXProcess* process() const { return m_process.get(); }
+    // Shared with standard-input writes still under way.
+    const std::shared_ptr<platform::OSXProcess>& sharedProcess() const { return m_process; }
 
     // The NativeProcessObject goes (it is being destroyed): nothing more is
     // told to it, the loop stops.
@@ -67,7 +69,7 @@ private:
 
     void releaseTarget();
 
-    std::unique_ptr<platform::OSXProcess> m_process;
+    std::shared_ptr<platform::OSXProcess> m_process;
     // The buffers the loop fills stay alive as long as the loop runs.
     std::shared_ptr<platform::ProcessBuffer> m_output;
     std::shared_ptr<platform::ProcessBuffer> m_error;

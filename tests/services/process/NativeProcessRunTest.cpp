@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -114,7 +115,7 @@ struct ProcessRun : FileRun {
     void listenAll(Atom process)
     {
         for (const char* type : {"standardOutputData", "standardOutputClose", "standardErrorData", "standardErrorClose",
-                 "standardInputClose", "exit"})
+                 "standardInputClose", "standardInputProgress", "standardInputIoError", "exit"})
             bound.call("listen", {process, text(type)});
     }
     // The recorded event of 'type' (the last one), or undefined.
@@ -217,6 +218,126 @@ TEST(NativeProcessRun, ThePlayerMayEndWhileAProcessRuns)
         run.call(watched, "start", {run.info({"abc", "1"})});
         run.call(run.bound.call("makeProcess"), "start", {run.info({"2"})});
         EXPECT_EQ(run.get(watched, "running"), kTrueAtom);
+    });
+}
+
+// Serves messages until 'done' answers true; false when it never does.
+template<class Done>
+bool serveUntil(ProcessRun& run, Done done)
+{
+    for (int i = 0; i < 20000; ++i) {
+        run.serve();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::string errorOf(ProcessRun& run, const std::function<void()>& f)
+{
+    Thrown thrown = run.raisedBy(f);
+    if (!thrown.raised)
+        return "(nothing)";
+    return run.errorName(thrown) + " " + run.asText(run.get(thrown.exception->atom(), "errorID"));
+}
+
+TEST(NativeProcessPipes, WhatTheScriptWritesComesBackThroughStandardOutput)
+{
+    ProcessRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(processProgram(), true));
+        Atom process = run.bound.call("makeProcess");
+        run.listenAll(process);
+        Atom in = run.get(process, "standardInput");
+        Atom out = run.get(process, "standardOutput");
+        // The pipes are kept; before a start nothing reads or writes.
+        EXPECT_EQ(run.get(process, "standardOutput"), out);
+        EXPECT_EQ(errorOf(run, [&] { run.call(out, "readByte"); }), "IllegalOperationError 3212");
+        EXPECT_EQ(errorOf(run, [&] { run.call(in, "writeUTFBytes", {run.text("x")}); }), "IllegalOperationError 3212");
+
+        run.call(process, "start", {run.info({"0"})});
+        run.call(in, "writeUTFBytes", {run.text("abc")});
+        Atom bytes = run.bound.call("makeBytes");
+        run.call(bytes, "writeUTFBytes", {run.text("hello")});
+        // Length 0 writes from the offset to the end.
+        run.call(in, "writeBytes", {bytes, run.bound.core()->intToAtom(2), run.bound.core()->intToAtom(0)});
+        ASSERT_TRUE(serveUntil(run, [&] { return run.asText(run.get(out, "bytesAvailable")) == "6"; }));
+        EXPECT_EQ(run.getText(run.event("standardInputProgress"), "bytesLoaded"), "3");
+        // Nothing is read before the script reads: a short read is an end-of-file error.
+        EXPECT_EQ(errorOf(run, [&] { run.call(out, "readUTFBytes", {run.bound.core()->intToAtom(7)}); }), "EOFError 2030");
+        EXPECT_EQ(run.asText(run.call(out, "readUTFBytes", {run.bound.core()->intToAtom(4)})), "abcl");
+
+        // After closeInput a write is refused with an event, and nothing reaches the handler.
+        run.call(process, "closeInput");
+        run.call(in, "writeUTFBytes", {run.text("zz")});
+        EXPECT_EQ(run.getText(run.event("standardInputIoError"), "errorID"), "3218");
+        ASSERT_TRUE(run.waitForExit(process));
+        // What is left is read after the exit, then the pipe is done.
+        EXPECT_EQ(run.asText(run.get(out, "bytesAvailable")), "2");
+        EXPECT_EQ(run.asText(run.call(out, "readUTFBytes", {run.bound.core()->intToAtom(2)})), "lo");
+        EXPECT_EQ(errorOf(run, [&] { run.call(out, "readByte"); }), "IllegalOperationError 3212");
+        Atom err = run.get(process, "standardError");
+        EXPECT_EQ(run.asText(run.call(err, "readUTFBytes", {run.bound.core()->intToAtom(4)})), "done");
+    });
+}
+
+TEST(NativeProcessPipes, AFullBufferPausesTheProcessUntilTheScriptReads)
+{
+    ProcessRun run;
+    const std::string big(100000, 'q');
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(processProgram(), true));
+        Atom process = run.bound.call("makeProcess");
+        run.listenAll(process);
+        Atom out = run.get(process, "standardOutput");
+        run.call(process, "start", {run.info({big.c_str(), "0"})});
+        auto available = [&] { return std::stoul(run.asText(run.get(out, "bytesAvailable"))); };
+        // The handler writes everything at once; the buffer stops at its size.
+        ASSERT_TRUE(serveUntil(run, [&] { return available() == 32768; }));
+        EXPECT_EQ(run.get(process, "running"), kTrueAtom);
+        // The handler waits on its open input once all is written, so every
+        // byte passes through the buffer while the handler lives.
+        size_t total = 0;
+        size_t most = 0;
+        ASSERT_TRUE(serveUntil(run, [&] {
+            const size_t now = available();
+            most = std::max(most, now);
+            if (now > 0) {
+                const std::string text = run.asText(run.call(out, "readUTFBytes", {run.bound.core()->uintToAtom(uint32_t(now))}));
+                EXPECT_EQ(text.find_first_not_of('q'), std::string::npos);
+                total += text.size();
+            }
+            return total == big.size();
+        }));
+        EXPECT_LE(most, 32768u);
+        run.call(process, "closeInput");
+        ASSERT_TRUE(run.waitForExit(process));
+    });
+}
+
+TEST(NativeProcessPipes, TheSettingsAcceptOnlyTheirValues)
+{
+    ProcessRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(processProgram(), true));
+        Atom process = run.bound.call("makeProcess");
+        for (const char* name : {"standardOutput", "standardInput"}) {
+            SCOPED_TRACE(name);
+            Atom pipe = run.get(process, name);
+            EXPECT_EQ(run.getText(pipe, "endian"), "bigEndian");
+            EXPECT_EQ(run.getText(pipe, "objectEncoding"), "3");
+            run.set(pipe, "endian", run.text("littleEndian"));
+            EXPECT_EQ(run.getText(pipe, "endian"), "littleEndian");
+            run.set(pipe, "objectEncoding", run.bound.core()->intToAtom(0));
+            EXPECT_EQ(run.getText(pipe, "objectEncoding"), "0");
+            EXPECT_EQ(errorOf(run, [&] { run.set(pipe, "endian", run.text("middle")); }), "ArgumentError 2008");
+            EXPECT_EQ(errorOf(run, [&] { run.set(pipe, "endian", kNullObjectAtom); }), "ArgumentError 2007");
+            EXPECT_EQ(errorOf(run, [&] { run.set(pipe, "objectEncoding", run.bound.core()->intToAtom(1)); }),
+                "ArgumentError 2008");
+            EXPECT_EQ(run.getText(pipe, "endian"), "littleEndian");
+            EXPECT_EQ(run.getText(pipe, "objectEncoding"), "0");
+        }
     });
 }
 
