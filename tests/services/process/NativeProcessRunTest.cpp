@@ -257,6 +257,10 @@ TEST(NativeProcessPipes, WhatTheScriptWritesComesBackThroughStandardOutput)
         EXPECT_EQ(errorOf(run, [&] { run.call(in, "writeUTFBytes", {run.text("x")}); }), "IllegalOperationError 3212");
 
         run.call(process, "start", {run.info({"0"})});
+        // A text with its length goes as one block and reads back whole.
+        run.call(in, "writeUTF", {run.text("hi")});
+        ASSERT_TRUE(serveUntil(run, [&] { return run.asText(run.get(out, "bytesAvailable")) == "4"; }));
+        EXPECT_EQ(run.asText(run.call(out, "readUTF")), "hi");
         run.call(in, "writeUTFBytes", {run.text("abc")});
         Atom bytes = run.bound.call("makeBytes");
         run.call(bytes, "writeUTFBytes", {run.text("hello")});
