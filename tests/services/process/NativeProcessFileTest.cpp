@@ -4,7 +4,7 @@
 // the first check that fails or launches through the handler.
 
 #include "platform/process/TaskHandlers.h"
-#include "tests/player/files/FileScriptRun.h"
+#include "tests/services/process/ProcessScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -13,44 +13,6 @@
 
 namespace coreplayer::test {
 namespace {
-
-// The file program with three more functions: processClass() is the class
-// NativeProcess, makeProcess() and makeInfo() construct a process and a
-// start-up description.
-const std::string kProcessMethods = R"(.method processClass
-.method makeProcess
-.method makeInfo
-)";
-const std::string kProcessBodies = R"(.body processClass max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.desktop"), "NativeProcess")
-    returnvalue
-.body makeProcess max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.desktop"), "NativeProcess")
-    constructprop qname(package("zolvo.desktop"), "NativeProcess"), 0
-    returnvalue
-.body makeInfo max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.desktop"), "NativeProcessStartupInfo")
-    constructprop qname(package("zolvo.desktop"), "NativeProcessStartupInfo"), 0
-    returnvalue
-)";
-const std::string kProcessTraits = R"(    .trait method "processClass" processClass
-    .trait method "makeProcess" makeProcess
-    .trait method "makeInfo" makeInfo
-)";
-
-std::string processProgram()
-{
-    std::string program = kProgram;
-    program.insert(program.find(".method init"), kProcessMethods);
-    program.insert(program.find(".body init"), kProcessBodies);
-    return program + kProcessTraits;
-}
 
 // The test's handler claims one canonical path, set before it is added.
 std::string g_claimed;

@@ -5,7 +5,7 @@
 // through the events the script's listeners record.
 
 #include "platform/process/TaskHandlers.h"
-#include "tests/player/files/FileScriptRun.h"
+#include "tests/services/process/ProcessScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -21,34 +21,6 @@
 
 namespace coreplayer::test {
 namespace {
-
-const std::string kProcessMethods = R"(.method makeProcess
-.method makeInfo
-)";
-const std::string kProcessBodies = R"(.body makeProcess max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.desktop"), "NativeProcess")
-    constructprop qname(package("zolvo.desktop"), "NativeProcess"), 0
-    returnvalue
-.body makeInfo max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.desktop"), "NativeProcessStartupInfo")
-    constructprop qname(package("zolvo.desktop"), "NativeProcessStartupInfo"), 0
-    returnvalue
-)";
-const std::string kProcessTraits = R"(    .trait method "makeProcess" makeProcess
-    .trait method "makeInfo" makeInfo
-)";
-
-std::string processProgram()
-{
-    std::string program = kProgram;
-    program.insert(program.find(".method init"), kProcessMethods);
-    program.insert(program.find(".body init"), kProcessBodies);
-    return program + kProcessTraits;
-}
 
 std::string g_claimed;
 bool acceptClaimed(const platform::TaskHandler&, const char* path) { return g_claimed == path; }
@@ -100,17 +72,22 @@ struct ProcessRun : FileRun {
             call(list, "push", {text(argument)});
         return made;
     }
-    // Serves the player's messages until the process no longer runs (the
-    // exit event has been dispatched); false when that never happens.
-    bool waitForExit(Atom process)
+    // Serves the player's messages until 'done' answers true; false when
+    // it never does.
+    bool serveUntil(const std::function<bool()>& done)
     {
         for (int i = 0; i < 20000; ++i) {
             serve();
-            if (get(process, "running") == kFalseAtom)
+            if (done())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
+    }
+    // Until the process no longer runs (its exit event was dispatched).
+    bool waitForExit(Atom process)
+    {
+        return serveUntil([&] { return get(process, "running") == kFalseAtom; });
     }
     void listenAll(Atom process)
     {
@@ -221,19 +198,6 @@ TEST(NativeProcessRun, ThePlayerMayEndWhileAProcessRuns)
     });
 }
 
-// Serves messages until 'done' answers true; false when it never does.
-template<class Done>
-bool serveUntil(ProcessRun& run, Done done)
-{
-    for (int i = 0; i < 20000; ++i) {
-        run.serve();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 std::string errorOf(ProcessRun& run, const std::function<void()>& f)
 {
     Thrown thrown = run.raisedBy(f);
@@ -259,14 +223,14 @@ TEST(NativeProcessPipes, WhatTheScriptWritesComesBackThroughStandardOutput)
         run.call(process, "start", {run.info({"0"})});
         // A text with its length goes as one block and reads back whole.
         run.call(in, "writeUTF", {run.text("hi")});
-        ASSERT_TRUE(serveUntil(run, [&] { return run.asText(run.get(out, "bytesAvailable")) == "4"; }));
+        ASSERT_TRUE(run.serveUntil([&] { return run.asText(run.get(out, "bytesAvailable")) == "4"; }));
         EXPECT_EQ(run.asText(run.call(out, "readUTF")), "hi");
         run.call(in, "writeUTFBytes", {run.text("abc")});
         Atom bytes = run.bound.call("makeBytes");
         run.call(bytes, "writeUTFBytes", {run.text("hello")});
         // Length 0 writes from the offset to the end.
         run.call(in, "writeBytes", {bytes, run.bound.core()->intToAtom(2), run.bound.core()->intToAtom(0)});
-        ASSERT_TRUE(serveUntil(run, [&] { return run.asText(run.get(out, "bytesAvailable")) == "6"; }));
+        ASSERT_TRUE(run.serveUntil([&] { return run.asText(run.get(out, "bytesAvailable")) == "6"; }));
         EXPECT_EQ(run.getText(run.event("standardInputProgress"), "bytesLoaded"), "3");
         // Nothing is read before the script reads: a short read is an end-of-file error.
         EXPECT_EQ(errorOf(run, [&] { run.call(out, "readUTFBytes", {run.bound.core()->intToAtom(7)}); }), "EOFError 2030");
@@ -298,13 +262,13 @@ TEST(NativeProcessPipes, AFullBufferPausesTheProcessUntilTheScriptReads)
         run.call(process, "start", {run.info({big.c_str(), "0"})});
         auto available = [&] { return std::stoul(run.asText(run.get(out, "bytesAvailable"))); };
         // The handler writes everything at once; the buffer stops at its size.
-        ASSERT_TRUE(serveUntil(run, [&] { return available() == 32768; }));
+        ASSERT_TRUE(run.serveUntil([&] { return available() == 32768; }));
         EXPECT_EQ(run.get(process, "running"), kTrueAtom);
         // The handler waits on its open input once all is written, so every
         // byte passes through the buffer while the handler lives.
         size_t total = 0;
         size_t most = 0;
-        ASSERT_TRUE(serveUntil(run, [&] {
+        ASSERT_TRUE(run.serveUntil([&] {
             const size_t now = available();
             most = std::max(most, now);
             if (now > 0) {
