@@ -13,11 +13,13 @@
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>
+#include <vector>
 
 namespace qorex::scriptblocks::player {
 
@@ -26,7 +28,6 @@ namespace {
 using coreplayer::kNotAnExecutable;
 using coreplayer::kNotAWorkingDirectory;
 using coreplayer::kProcessAlreadyRunning;
-using coreplayer::kProcessCouldNotStart;
 
 void checkExecutable(script::Env env, coreplayer::FileObject* file)
 {
@@ -52,10 +53,19 @@ void NativeProcessBodies::start(script::Env env, NativeProcessObject* self, Nati
         env.toplevel()->throwTypeError(kNullReference);
     checkExecutable(env, info->get_executable());
     checkDirectory(env, info->get_workingDirectory());
-    // A handler took the executable, but script code cannot launch through
-    // one: the start is refused as the platform refusing it.
-    env.toplevel()->throwErrorOfClass(BuiltinClassId::Error, kProcessCouldNotStart,
-        CoreStrings::of(env.core()).newStringUTF8("Launching is not supported on this platform"));
+    std::vector<std::string> arguments;
+    if (OxmObject* list = info->get_arguments()) {
+        const uint32_t length = list->getLengthProperty();
+        for (uint32_t i = 0; i < length; ++i) {
+            const Atom element = list->getUintProperty(i);
+            if (isNullOrUndefinedAtom(element))
+                env.toplevel()->throwNullArgumentError("arg");
+            arguments.push_back(utf8Text(env.core()->atomToString(element)));
+        }
+    }
+    coreplayer::FileObject* directory = info->get_workingDirectory();
+    self->internalStart(utf8Text(info->get_executable()->_getCanonicalPath()),
+        arguments, directory ? utf8Text(directory->_getCanonicalPath()) : std::string());
 }
 
 String* NativeProcessBodies::escapeArgumentIfNeeded(script::Env env, NativeProcessObject*, String* argument)

@@ -501,6 +501,15 @@ bool dispatchServerSocketConnectEvent(EventDispatcherObject* self, String* type,
     });
 }
 
+bool dispatchNativeProcessExitEvent(EventDispatcherObject* self, double exitCode)
+{
+    PlayerOxmCore* core = self->playerCore();
+    String* type = core->strings().internConstantString("exit");
+    return raise(self, type, [&] {
+        return makeEvent(self, classes::NativeProcessExitEvent::id, type, false, false, {core->doubleToAtom(exitCode)});
+    });
+}
+
 bool dispatchStageOrientationEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable,
                                    String* beforeOrientation, String* afterOrientation)
 {

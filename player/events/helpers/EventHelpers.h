@@ -109,6 +109,8 @@ bool dispatchServerSocketConnectEvent(EventDispatcherObject* self, qorex::String
 bool dispatchSoftKeyboardEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                                qorex::OxmObject* related, qorex::String* triggerType);
 // Runs with the shorter readiness test and without early release.
+// NativeProcessExitEvent "exit"; NaN for an exit code that is not known.
+bool dispatchNativeProcessExitEvent(EventDispatcherObject* self, double exitCode);
 bool dispatchStageOrientationEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                                    qorex::String* beforeOrientation, qorex::String* afterOrientation);
 // 'codecInfo' (may be null) is set when the root movie's version is above 12.

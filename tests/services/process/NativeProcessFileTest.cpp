@@ -1,10 +1,10 @@
 // NativeProcess and its start-up description with real files of a
 // player's sandbox: an executable file is still no executable without a
 // task handler, the setters check before they store, and start stops at
-// the first check that fails.
+// the first check that fails or launches through the handler.
 
 #include "platform/process/TaskHandlers.h"
-#include "tests/player/files/FileScriptRun.h"
+#include "tests/services/process/ProcessScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -13,44 +13,6 @@
 
 namespace coreplayer::test {
 namespace {
-
-// The file program with three more functions: processClass() is the class
-// NativeProcess, makeProcess() and makeInfo() construct a process and a
-// start-up description.
-const std::string kProcessMethods = R"(.method processClass
-.method makeProcess
-.method makeInfo
-)";
-const std::string kProcessBodies = R"(.body processClass max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.desktop"), "NativeProcess")
-    returnvalue
-.body makeProcess max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.desktop"), "NativeProcess")
-    constructprop qname(package("zolvo.desktop"), "NativeProcess"), 0
-    returnvalue
-.body makeInfo max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.desktop"), "NativeProcessStartupInfo")
-    constructprop qname(package("zolvo.desktop"), "NativeProcessStartupInfo"), 0
-    returnvalue
-)";
-const std::string kProcessTraits = R"(    .trait method "processClass" processClass
-    .trait method "makeProcess" makeProcess
-    .trait method "makeInfo" makeInfo
-)";
-
-std::string processProgram()
-{
-    std::string program = kProgram;
-    program.insert(program.find(".method init"), kProcessMethods);
-    program.insert(program.find(".body init"), kProcessBodies);
-    return program + kProcessTraits;
-}
 
 // The test's handler claims one canonical path, set before it is added.
 std::string g_claimed;
@@ -134,10 +96,12 @@ TEST(NativeProcessFiles, AHandlerAcceptsTheCanonicalPath)
         Atom info = run.bound.call("makeInfo");
         run.set(info, "executable", run.make(run.program));
         run.set(info, "workingDirectory", run.make(run.root() + "/missing/.."));
-        // Launching from script is refused by the platform.
-        Thrown thrown = run.raisedBy([&] { run.call(run.bound.call("makeProcess"), "start", {info}); });
-        EXPECT_EQ(run.errorName(thrown), "Error");
-        EXPECT_EQ(run.asText(run.get(thrown.exception->atom(), "errorID")), "3219");
+        // The claimed path launches; the player then ends with the
+        // process's exit still unprocessed, which must not crash.
+        Atom process = run.bound.call("makeProcess");
+        Thrown thrown = run.raisedBy([&] { run.call(process, "start", {info}); });
+        EXPECT_EQ(run.errorName(thrown), "(nothing)");
+        EXPECT_EQ(run.get(process, "running"), kTrueAtom);
     });
     platform::removeTaskHandler(handler);
 }
