@@ -31,7 +31,7 @@
 namespace coreplayer::test {
 namespace {
 
-// The Part's path cases, and the URL forms they give.
+// The path cases, and the URL forms they give.
 TEST(FileScript, PathsUrlsAndRootsFollowTheirFolders)
 {
     FileRun run;

@@ -1,4 +1,4 @@
-// Blend modes: the Part's own cases, every mode over random premultiplied
+// Blend modes: the listed edge cases, every mode over random premultiplied
 // pixels against pixman's operators, and the layer stack's copy.
 
 #include "render/raster/blend/BlendMode.h"

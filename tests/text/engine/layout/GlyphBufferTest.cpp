@@ -53,7 +53,7 @@ TEST(LayoutCore, RotationsErrorsAndScaling)
     EXPECT_EQ(combineRotation(1, 3), 0);
     EXPECT_TRUE(isVerticalRotation(3));
     EXPECT_FALSE(isVerticalRotation(2));
-    // The Part's routines under their layout names.
+    // The font engine's routines under their layout names.
     EXPECT_EQ(fixedMul(0x7FFFFFFF, 0x7FFFFFFF), 0x7FFFFFFF);
     EXPECT_EQ(fixedMul(-3, 1024), -1);
     EXPECT_EQ(fixedDiv(1, 0), 0x7FFFFFFF);
