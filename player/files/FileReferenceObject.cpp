@@ -10,6 +10,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/files/FilePaths.h"
+#include "player/files/FileReferenceManager.h"
 #include "player/files/FileTasks.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/core/GlobalsSettings.h"
@@ -29,6 +30,7 @@
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <algorithm>
@@ -171,16 +173,11 @@ bool uploadSettingsRefuse(CorePlayer* player, SecurityContext* context)
     return settingsRefuse(settings, context, settings.fileUploadDisable, settings.fileUploadEnabledDomains);
 }
 
-// A name a saved file may take: no character below 32 and none of / \ : * ? " < > % |.
+// A name a saved file may take (isValidFileNameText of its UTF-8).
 bool isValidFileName(String* name)
 {
-    constexpr std::string_view kRefused = "/\\:*?\"<>%|";
-    for (int32_t i = 0; i < name->length(); ++i) {
-        const char16_t c = name->codeUnitAt(i);
-        if (c < 32 || (c < 128 && kRefused.find(char(c)) != std::string_view::npos))
-            return false;
-    }
-    return true;
+    StringUtf8Copy text(name);
+    return isValidFileNameText(std::string(text.data(), size_t(text.length())));
 }
 
 // Browse steps shared by FileReference ('record') and FileReferenceList
