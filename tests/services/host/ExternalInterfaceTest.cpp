@@ -12,6 +12,7 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/methodenv/ArgumentBlock.h"
 #include "vm/core/strings/String.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,17 @@ protected:
         return made->atom();
     }
     // ExternalInterface.call(name, args...) through Function.apply.
+    // The name and the arguments are held where the collector scans them
+    // while the array is made: a vector's heap buffer is not seen by a
+    // collection, so the new name string would be freed and its memory
+    // reused by the next string.
     Atom callOut(const char* name, std::vector<Atom> args)
     {
-        args.insert(args.begin(), run.text(name));
-        return run.call(run.get(ei(), "call"), "apply", {ei(), array(args)});
+        ArgumentBlock held(bound.core()->gc(), int32_t(args.size()) + 1);
+        std::copy(args.begin(), args.end(), held.argv() + 1);
+        held.argv()[0] = run.text(name);
+        const std::vector<Atom> all(held.argv(), held.argv() + args.size() + 1);
+        return run.call(run.get(ei(), "call"), "apply", {ei(), array(all)});
     }
     Atom utf16(std::u16string units)
     {
@@ -169,10 +177,7 @@ std::string unitsOf(const std::u16string& s)
     return out;
 }
 
-// Disabled: under a full parallel run it once read a call text that was not
-// the echo it made (the literal came out of the wrong document); it passes
-// alone and in most full runs. To be found and mended before it runs again.
-TEST_F(ExternalInterfaceTest, DISABLED_StrictQuotingIsReadBackByJsonParseAndTheLegacyFormFollowsItsTable)
+TEST_F(ExternalInterfaceTest, StrictQuotingIsReadBackByJsonParseAndTheLegacyFormFollowsItsTable)
 {
     NodeHost host;
     host.answers = false;
