@@ -185,13 +185,18 @@ public:
     Atom get(Atom object, const char* name) { return bound.call("get", {object, text(name)}); }
     std::string getText(Atom object, const char* name) { return asText(get(object, name)); }
     void set(Atom object, const char* name, Atom value) { bound.call("set", {object, text(name), value}); }
+    // The object, the name and the arguments are held where the collector
+    // scans them for the whole call: a vector's heap buffer is not seen by
+    // a collection, and making the name string may collect.
     Atom call(Atom object, const char* name, std::vector<Atom> args = {})
     {
         static const char* const calls[] = {"call0", "call1", "call2", "call3"};
         const char* which = calls[std::min<size_t>(args.size(), 3)];
-        std::vector<Atom> all = {object, text(name)};
-        all.insert(all.end(), args.begin(), args.end());
-        return bound.call(which, all);
+        qorex::ArgumentBlock held(bound.core()->gc(), int32_t(args.size()) + 2);
+        held.argv()[0] = object;
+        std::copy(args.begin(), args.end(), held.argv() + 2);
+        held.argv()[1] = text(name);
+        return bound.call(which, std::vector<Atom>(held.argv(), held.argv() + args.size() + 2));
     }
     Atom statics(const char* name) { return bound.call("statics", {text(name)}); }
     Atom staticCall(const char* name) { return bound.call("staticCall", {text(name)}); }

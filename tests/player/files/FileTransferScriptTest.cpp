@@ -77,9 +77,11 @@ protected:
     {
         int32_t id = -1;
         run.bound.enter([&] {
-            std::vector<Atom> args = {run.bound.call("request", {run.text(url)})};
-            if (name)
-                args.push_back(run.text(name));
+            // The request stays where the collector sees it while the name is made.
+            qorex::ArgumentBlock held(run.bound.core()->gc(), 2);
+            held.argv()[0] = run.bound.call("request", {run.text(url)});
+            held.argv()[1] = name ? run.text(name) : qorex::kUndefinedAtom;
+            const std::vector<Atom> args(held.argv(), held.argv() + (name ? 2 : 1));
             Thrown thrown = run.raisedBy([&] { run.call(record, "download", args); });
             id = thrown.raised ? thrown.id : 0;
         });
@@ -174,10 +176,7 @@ TEST_F(Downloads, ThisPlatformShowsTheAlertAndDispatchesNothing)
 
 // With a target, the response lands in it and the record names it; only a
 // 200 lands; a cancelled dialog asks the server nothing.
-// Disabled: under a full parallel run it once hung for minutes and then
-// crashed (its loopback server was left running); it passes alone and in
-// most full runs. To be found and mended before it runs again.
-TEST_F(Downloads, DISABLED_TheChosenFileTakesTheResponse)
+TEST_F(Downloads, TheChosenFileTakesTheResponse)
 {
     HttpTestServer server(HTTP_TEST_SERVER, fs::path(run.root()) / "http");
     ASSERT_NE(server.port(), 0u);
