@@ -7,6 +7,8 @@
 #include "gc/collector/GC.h"
 #include "gc/collector/GCConfig.h"
 #include "gc/config/GCHeapConfig.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
@@ -37,4 +39,29 @@ struct PlayerFuzzWorld {
     std::unique_ptr<coreplayer::PlayerOxmCore> core;
     std::unique_ptr<coreplayer::SecurityRealm> realm;
     std::unique_ptr<coreplayer::ScriptMovie> movie;
+};
+
+// One input's entry into the run's world: the world is made on the first
+// input, then the heap frame and the collector entry last as long as this
+// object, and the player is made inside them once.
+class PlayerFuzzEntry {
+public:
+    explicit PlayerFuzzEntry(bool debugging = false) : m_world(world()), m_enter(m_world.gc.get())
+    {
+        if (!m_world.core)
+            m_world.makePlayer(debugging);
+    }
+    coreplayer::PlayerOxmCore* core() const { return m_world.core.get(); }
+    coreplayer::ScriptMovie& movie() const { return *m_world.movie; }
+
+private:
+    static PlayerFuzzWorld& world()
+    {
+        static PlayerFuzzWorld* made = new PlayerFuzzWorld;
+        return *made;
+    }
+
+    PlayerFuzzWorld& m_world;
+    KKgc::HeapEnterFrame m_frame;
+    KKgc::GCAutoEnter m_enter;
 };

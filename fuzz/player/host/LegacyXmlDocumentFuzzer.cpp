@@ -3,8 +3,6 @@
 // never a crash or a hang, and a text that parsed once parses again.
 
 #include "fuzz/support/PlayerFuzzWorld.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -20,7 +18,6 @@
 
 namespace {
 
-PlayerFuzzWorld* g_world;
 
 // new XMLDocument(text); false when it raised.
 bool parse(coreplayer::PlayerToplevel* toplevel, qorex::String* text, qorex::Atom& document)
@@ -42,14 +39,9 @@ bool parse(coreplayer::PlayerToplevel* toplevel, qorex::String* text, qorex::Ato
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!g_world)
-        g_world = new PlayerFuzzWorld;
-    KKgc::HeapEnterFrame frame;
-    KKgc::GCAutoEnter enter(g_world->gc.get());
-    if (!g_world->core)
-        g_world->makePlayer(false);
-    coreplayer::PlayerOxmCore* core = g_world->core.get();
-    coreplayer::PlayerToplevel* toplevel = core->toplevelFor(*g_world->movie);
+    PlayerFuzzEntry entry;
+    coreplayer::PlayerOxmCore* core = entry.core();
+    coreplayer::PlayerToplevel* toplevel = core->toplevelFor(entry.movie());
     qorex::String* source = qorex::CoreStrings::of(core).newStringUTF8(reinterpret_cast<const char*>(data), int32_t(size));
     qorex::Atom document = qorex::kNullObjectAtom;
     if (!parse(toplevel, source, document))

@@ -5,8 +5,6 @@
 // hexadecimal digits whose length field counts the bytes after it.
 
 #include "fuzz/support/PlayerFuzzWorld.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -29,7 +27,6 @@
 
 namespace {
 
-PlayerFuzzWorld* g_world;
 
 // The option's length field (VLU) against the digits after it.
 bool wellFormed(const std::string& text)
@@ -54,13 +51,8 @@ bool wellFormed(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!g_world)
-        g_world = new PlayerFuzzWorld;
-    KKgc::HeapEnterFrame frame;
-    KKgc::GCAutoEnter enter(g_world->gc.get());
-    if (!g_world->core)
-        g_world->makePlayer(false);
-    coreplayer::PlayerOxmCore* core = g_world->core.get();
+    PlayerFuzzEntry entry;
+    coreplayer::PlayerOxmCore* core = entry.core();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const size_t first = input.find('\0');
     const size_t second = first == std::string_view::npos ? first : input.find('\0', first + 1);
@@ -69,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view source = second == std::string_view::npos ? std::string_view() : input.substr(second + 1);
     qorex::ExceptionFrame exceptions(core);
     try {
-        coreplayer::PlayerToplevel* top = core->toplevelFor(*g_world->movie);
+        coreplayer::PlayerToplevel* top = core->toplevelFor(entry.movie());
         qorex::ClassClosure* cls = top->playerClass(qorex::scriptblocks::player::classes::GroupSpecifier::id);
         qorex::Namespace* ns = nullptr;
         qorex::Binding b = cls->traits()->getTraitsBindings()->findBindingByName(
