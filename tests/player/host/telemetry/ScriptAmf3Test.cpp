@@ -73,13 +73,12 @@ protected:
             argv[++n] = a;
         return cls->construct(n, argv);
     }
-    // For the trees (the movie's toplevel) and for the serialiser (its
-    // ByteArray's toplevel).
+    // Through the script function zolvo.net.registerClassAlias.
     void registerAlias(const char* alias, const char* className)
     {
-        String* name = core()->strings().internConstantString(alias);
-        top()->registerClassAlias(name, classOf(className));
-        atomPointer<OxmObject>(make("zolvo.utils.ByteArray"))->toplevel()->registerClassAlias(name, classOf(className));
+        Atom function = bound.call("classOf", {run.text("zolvo.net.registerClassAlias")});
+        Atom argv[3] = {kNullObjectAtom, text(alias), classOf(className)->atom()};
+        atomPointer<OxmObject>(function)->call(2, argv);
     }
     Atom text(const char* s) { return core()->strings().internConstantString(s)->toAtom(); }
     Atom integer(int32_t v) { return core()->intToAtom(v); }
