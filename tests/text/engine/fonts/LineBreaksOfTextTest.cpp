@@ -10,6 +10,7 @@
 // reported one is gone, or a line has no reason. With
 // UNICODE_PRINT_DIFFERENCES set it prints the lines it found.
 
+#include "tests/text/engine/fonts/DifferenceReport.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 
 #include <unicode/ubrk.h>
@@ -17,9 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -142,26 +140,7 @@ TEST(LineBreaksOfText, DifferencesFromIcuAreTheReportedOnes)
             if (!ours.count(pos))
                 found.insert(name + " " + std::to_string(pos) + " icu");
     }
-    if (std::getenv("UNICODE_PRINT_DIFFERENCES"))
-        for (const auto& line : found)
-            std::printf("%s\n", line.c_str());
-
-    std::ifstream in(LINE_BREAK_REPORT);
-    ASSERT_TRUE(in) << LINE_BREAK_REPORT;
-    std::set<std::string> reported;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t hash = line.find(" # ");
-        ASSERT_NE(hash, std::string::npos) << "no reason: " << line;
-        ASSERT_LT(hash + 3, line.size()) << "empty reason: " << line;
-        reported.insert(line.substr(0, hash));
-    }
-    for (const auto& d : found)
-        EXPECT_TRUE(reported.count(d)) << "difference not in the report: " << d;
-    for (const auto& r : reported)
-        EXPECT_TRUE(found.count(r)) << "reported difference no longer found: " << r;
+    fontengine::testing::expectReportedDifferences(found, LINE_BREAK_REPORT, "UNICODE_PRINT_DIFFERENCES");
 }
 
 } // namespace

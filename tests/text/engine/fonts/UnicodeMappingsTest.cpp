@@ -18,19 +18,15 @@ namespace {
 
 constexpr int32_t kLimit = 0x110000;
 
-std::vector<int32_t> upper(int32_t c, int flags)
+std::vector<int32_t> mapped(int (*map)(int32_t, int, int32_t*), int32_t c, int flags)
 {
     int32_t out[3] = {-9, -9, -9};
-    const int n = UnicodeProps::toUpper(c, flags, out);
+    const int n = map(c, flags, out);
     return std::vector<int32_t>(out, out + (n >= 0 && n <= 3 ? n : 0));
 }
 
-std::vector<int32_t> lower(int32_t c, int flags)
-{
-    int32_t out[3] = {-9, -9, -9};
-    const int n = UnicodeProps::toLower(c, flags, out);
-    return std::vector<int32_t>(out, out + (n >= 0 && n <= 3 ? n : 0));
-}
+std::vector<int32_t> upper(int32_t c, int flags) { return mapped(UnicodeProps::toUpper, c, flags); }
+std::vector<int32_t> lower(int32_t c, int flags) { return mapped(UnicodeProps::toLower, c, flags); }
 
 int32_t compose(std::vector<int32_t> s) { return UnicodeProps::compose(s.data(), int32_t(s.size())); }
 
