@@ -705,8 +705,12 @@ def main():
                     out.write(f"{name.split('/')[-1]} {begin} {end}\n")
             # The class properties with the engine's number of each value:
             # "Bidi_Class=14 begin end".
+            # The grapheme classes as the package names them: LVT as 9 and
+            # Prepend as 10, which the table stores as 8 and by override.
+            grapheme_names = dict(GRAPHEME, LVT=9, Prepend=10)
             for prop, numbering in (("Bidi_Class", BIDI), ("Word_Break", WORD_BREAK), ("Line_Break", LINE_BREAK),
-                                    ("General_Category", GENERAL_CATEGORY), ("Joining_Type", JOINING_TYPE)):
+                                    ("General_Category", GENERAL_CATEGORY), ("Joining_Type", JOINING_TYPE),
+                                    ("Script", SCRIPTS), ("Grapheme_Cluster_Break", grapheme_names)):
                 for value, ranges in by_value(data, prop, numbering):
                     for begin, end in ranges:
                         out.write(f"{prop}={value} {begin} {end}\n")

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,111 @@ TEST(UnicodeTables, ClassesOfEveryListedCodePointEqualTheSourceData)
         }
     }
     EXPECT_GT(listedJoining, 200);
+}
+
+} // namespace
+} // namespace fontengine
+
+namespace fontengine {
+namespace {
+
+// The ranges of a semicolon-separated file of the Unicode data
+// ("0E40..0E44 ; Lo # ..."), with the trimmed field after the first ';'.
+template <typename F>
+bool forEachUcdRange(const std::string& path, F f)
+{
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        const size_t semicolon = line.find(';');
+        if (semicolon == std::string::npos)
+            continue;
+        const std::string points = line.substr(0, semicolon);
+        std::string field = line.substr(semicolon + 1);
+        field = field.substr(0, field.find(';'));
+        field.erase(0, field.find_first_not_of(' '));
+        field.erase(field.find_last_not_of(' ') + 1);
+        const size_t dots = points.find("..");
+        const int32_t begin = int32_t(std::stoul(points, nullptr, 16));
+        const int32_t end = int32_t(std::stoul(dots == std::string::npos ? points : points.substr(dots + 2), nullptr, 16)) + 1;
+        f(begin, end, field);
+    }
+    return true;
+}
+
+// Script, grapheme class and East Asian width of every code point: scripts
+// and grapheme classes as the package lists them (unlisted: 127 and Other),
+// the viramas (combining class 9), U+1B44 and the Indic consonants from
+// Debian's data files as the overrides of the grapheme classes, and the
+// widths from Debian's EastAsianWidth for the code points 5.1 assigns (N for
+// the rest).
+TEST(UnicodeTables, ScriptGraphemeAndWidthOfEveryCodePoint)
+{
+    std::ifstream in(UNICODE_SOURCE_RANGES);
+    if (!in)
+        GTEST_SKIP() << "no source ranges at " << UNICODE_SOURCE_RANGES << " (the Unicode data package is missing)";
+    std::vector<uint8_t> script(kLimit, 127), grapheme(kLimit, 0), assigned(kLimit, 0), width(kLimit, 4),
+        virama(kLimit, 0), consonant(kLimit, 0);
+    std::string name;
+    int32_t begin, end;
+    while (in >> name >> begin >> end) {
+        ASSERT_TRUE(begin >= 0 && begin < end && end <= kLimit) << name;
+        if (name.rfind("Script=", 0) == 0)
+            std::fill(script.begin() + begin, script.begin() + end, uint8_t(std::stoi(name.substr(7))));
+        if (name.rfind("Grapheme_Cluster_Break=", 0) == 0)
+            std::fill(grapheme.begin() + begin, grapheme.begin() + end, uint8_t(std::stoi(name.substr(23))));
+    }
+    const std::string ucd = "/usr/share/unicode/";
+    ASSERT_TRUE(forEachUcdRange(ucd + "DerivedAge.txt", [&](int32_t b, int32_t e, const std::string& age) {
+        if (std::stod(age) <= 5.1 + 1e-9)
+            std::fill(assigned.begin() + b, assigned.begin() + e, 1);
+    }));
+    const std::map<std::string, uint8_t> widths {{"A", 0}, {"F", 1}, {"H", 2}, {"Na", 3}, {"N", 4}, {"W", 5}};
+    ASSERT_TRUE(forEachUcdRange(ucd + "EastAsianWidth.txt", [&](int32_t b, int32_t e, const std::string& w) {
+        for (int32_t c = b; c < e; ++c)
+            if (assigned[c])
+                width[c] = widths.at(w);
+    }));
+    ASSERT_TRUE(forEachUcdRange(ucd + "IndicSyllabicCategory.txt", [&](int32_t b, int32_t e, const std::string& k) {
+        if (k == "Consonant")
+            std::fill(consonant.begin() + b, consonant.begin() + e, 1);
+    }));
+    std::ifstream data(ucd + "UnicodeData.txt");
+    ASSERT_TRUE(data);
+    for (std::string line; std::getline(data, line);) {
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, ';');)
+            fields.push_back(field);
+        if (fields.size() > 3 && fields[3] == "9")
+            virama[std::stoul(fields[0], nullptr, 16)] = 1;
+    }
+    int mismatches = 0;
+    int64_t counted[15] = {};
+    for (int32_t c = 0; c < kLimit && mismatches < 20; ++c) {
+        const int unfolded = script[c];
+        int expected = grapheme[c];
+        if (c == 0x1B44)
+            expected = kGcAdegAdeg;
+        else if (virama[c] && assigned[c])
+            expected = kGcVirama;
+        else if (consonant[c] && assigned[c] && expected == kGcOther)
+            expected = kGcIndicConsonant;
+        ++counted[expected];
+        if (UnicodeProps::scriptUnfolded(c) != unfolded || UnicodeProps::script(c) != (unfolded >= 125 ? 126 : unfolded)
+            || UnicodeProps::graphemeClass(c) != expected || UnicodeProps::eastAsianWidth(c) != width[c]) {
+            ADD_FAILURE() << "U+" << std::hex << c << std::dec << ": script " << UnicodeProps::scriptUnfolded(c) << " not "
+                          << unfolded << ", grapheme " << UnicodeProps::graphemeClass(c) << " not " << expected
+                          << ", width " << UnicodeProps::eastAsianWidth(c) << " not " << int(width[c]);
+            ++mismatches;
+        }
+    }
+    // Each override class is reached, and so are both Hangul syllable kinds.
+    for (int g : {kGcHangulLV, kGcHangulLVT, kGcPrepend, kGcAdegAdeg, kGcVirama, kGcIndicConsonant})
+        EXPECT_GT(counted[g], 0) << "grapheme class " << g;
 }
 
 } // namespace
