@@ -113,7 +113,7 @@ struct KeyFixture {
 // The composite fixture (truetype-components): glyph ids in its order.
 enum FixtureGlyph : uint32_t {
     kSquare = 1, kWide, kMirrored, kMatched, kMetrics, kBothOffsets, kNested, kTooMany, kMinusTwo, kZeroContours,
-    kXOnly
+    kXOnly, kShiftByAdvance
 };
 
 // One font unit is 1/64 pixel at 15.625 pixels per em of a 1000-unit font,
@@ -146,6 +146,46 @@ TEST(TrueTypeComponents, OversampledGlyphHintedOnlyAlongTheWideAxisIsRenderedUnh
             << renderMode;
         FontScaler::destroy(scaler);
     }
+}
+
+// Hinting rounds the advance point's current x to whole pixels and keeps
+// its original where the scaled advance puts it, so SHP from the advance
+// point (shiftByAdvance: SRP1 5, SHP[1] on point 2) moves point 2 by that
+// rounding: at 17 pixels per em the 150-unit advance scales to 163/64 and
+// rounds to 192/64, and point 2 (x 100 units, 109/64) moves by 29/64. The
+// other points stay where scaling puts them, and the advance is the
+// rounded one.
+TEST(TrueTypeComponents, ShiftFromTheAdvancePointMovesByItsRounding)
+{
+    testing::OpenedFace face("truetype-components");
+    ASSERT_NE(face.face, nullptr) << face.error;
+    uint32_t error = 0;
+    FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 0,
+                                            scaleroptions::kHinting);
+    ASSERT_NE(scaler, nullptr) << error;
+    const ScalerMatrix m{17 * kPx, 0, 0, -17 * kPx, 0, 0};
+    struct Case {
+        uint32_t glyph;
+        std::vector<int32_t> xs;  // the contour's x coordinates in 1/64 pixel, sorted
+    } cases[] = {
+        {kSquare, {0, 0, 109, 109}},
+        {kShiftByAdvance, {0, 0, 109, 138}},
+    };
+    for (const Case& c : cases) {
+        Outline o;
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, c.glyph, m, o.outline)) << error;
+        std::vector<int32_t> xs;
+        for (const auto& r : testing::records(o.outline))
+            for (const auto& p : r.points)
+                xs.push_back(int32_t(p.x / 1024));
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        std::vector<int32_t> expected = c.xs;
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(xs, expected) << c.glyph;
+        EXPECT_EQ(o.outline.penX, 3 * kPx) << c.glyph;
+    }
+    FontScaler::destroy(scaler);
 }
 
 TEST(TrueTypeComponents, PlacementMirroringAndMetrics)

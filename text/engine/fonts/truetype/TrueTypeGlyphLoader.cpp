@@ -202,8 +202,12 @@ struct Walk {
         }
     }
 
-    // The phantom points snapped for hinting: the origin to the grid, the
-    // advance and the vertical metrics to whole (or fine) pixels.
+    // The phantom points snapped for hinting: the origin to the grid (the
+    // original and current positions alike), then the current advance and
+    // vertical metrics to whole (or fine) pixels. The originals of those
+    // keep their unrounded places, so that a program shifting points by a
+    // phantom point's movement (SHP from the advance point) sees the
+    // rounding.
     void snapPhantoms(GlyphElement& e, const PieceScales& s, bool shiftOutline)
     {
         HintZone& z = e.zone;
@@ -217,7 +221,6 @@ struct Walk {
             z.originalX[i] = saturate(int64_t(z.originalX[i]) + dx);
         }
         uint32_t xf = request.mode == 7 ? request.xFactor : 1, yf = request.mode == 7 ? request.yFactor : 1;
-        z.originalX[n + 1] = saturate(int64_t(z.originalX[n]) + roundFraction(scaleValue(s.x, e.advanceWidth), xf));
         z.originalY[n + 2] = roundFraction(z.originalY[n + 2], yf);
         z.originalY[n + 3]
             = saturate(int64_t(z.originalY[n + 2]) - roundFraction(scaleValue(s.y, e.advanceHeight), yf));
@@ -225,6 +228,9 @@ struct Walk {
             z.currentX[i] = z.originalX[i];
             z.currentY[i] = z.originalY[i];
         }
+        z.currentX[n + 1] = saturate(int64_t(z.currentX[n]) + roundFraction(scaleValue(s.x, e.advanceWidth), xf));
+        if (!shiftOutline)
+            z.originalX[n + 1] = z.currentX[n + 1];
     }
 
     int32_t runInstructions(GlyphElement& e, bool composite)
