@@ -93,7 +93,7 @@ def set_line(probe, work, mapping, kind, size):
     canvas = [bytearray(line_width * channels) for _ in range(line_height)]
     for x, top, width, height, rows in placed:
         for y in range(height):
-            cy = ascent - top + y
+            cy = ascent + top + y
             if not 0 <= cy < line_height:
                 continue
             for i in range(width * channels):
