@@ -115,6 +115,34 @@ void refitWideAxis(HintZone& z, const GlyphRequest& r)
     }
 }
 
+// How busy the hinted outline is along the whole-pixel axis (y unless the
+// x factor is 1): the travel between consecutive points of every contour,
+// closing segments included, per pixel per em, added into the result's low
+// byte (at most 255). True when that asks for an enlarged rendering: the
+// request's threshold is below the measure's share of the size squared.
+bool tooComplex(const HintZone& z, const HintGlobals& g, GlyphRequest& r)
+{
+    bool alongY = r.xFactor == 1;
+    const int32_t* c = alongY ? z.currentY : z.currentX;
+    int64_t travel = 0;
+    for (uint32_t k = 0; k < z.contours; ++k) {
+        int32_t first = z.starts[k], last = z.ends[k];
+        if (first < 0 || last < first || uint32_t(last) >= z.points)
+            continue;
+        for (int32_t p = first; p <= last; ++p) {
+            int32_t next = p == last ? first : p + 1;
+            travel += std::llabs(int64_t(c[next]) - c[p]);
+        }
+    }
+    int64_t ppem = std::max<int64_t>(g.scales.pixelsPerEm, 1);
+    int64_t measure = (travel / ppem + 2) / 4 + (r.result & 0xFF);
+    measure = std::min<int64_t>(measure, 255);
+    r.result = (r.result & ~0xFFu) | uint32_t(measure);
+    int64_t size = std::max<int64_t>(g.scales.pixelsPerEm, 6);
+    int64_t share = ((measure << 8) & 0xFFFF) / (size * size);
+    return int64_t(r.flags & requestflags::kComplexityThreshold) < share;
+}
+
 struct Walk {
     ScalerKey& key;
     ScalerKeyInput& in;
@@ -537,8 +565,14 @@ struct Walk {
             return kRetryUnhinted;
         HintZone& z = root->zone;
         uint32_t n = z.points;
-        if (request.mode == 7 && hinted)
+        if (request.mode == 7 && hinted) {
             refitWideAxis(z, request);
+            // Glyphs too busy for their size are rendered again enlarged.
+            int32_t larger = std::max(g.scales.xScale, g.scales.yScale);
+            if ((request.flags & requestflags::kComplexityCheck) && (request.flags & requestflags::kHinting)
+                && larger <= 0x200000 && tooComplex(z, g, request))
+                return kRetryEnlarged;
+        }
         *dropout = root->dropout == -1 ? 2 : root->dropout;
         finishOutline(z, g, key.transformFlags, request, gridFit);
         for (uint32_t i = 0; i < 4; ++i) {
