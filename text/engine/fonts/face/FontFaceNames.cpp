@@ -52,7 +52,10 @@ struct Delivery {
     FamilyNameSink* sink;
     bool bold, italic;
     int32_t delivered = 0;
-    const uint8_t* skip = nullptr;  // the preferred record, delivered first
+    // The preferred record, delivered first: the first record of its ids
+    // (the one findName gives; records may share their string bytes).
+    bool skipPending = false;
+    Preference skip {};
     bool stopped = false;
 
     // Decodes and delivers one record; a record too long is passed over.
@@ -103,7 +106,8 @@ int32_t FontFace::enumerateFamilyNames(uint32_t* error, FamilyNameSink* sink)
     for (const Preference& p : kPreferences) {
         NameRecord r;
         if (t->findName(error, p.platform, p.encoding, p.language, kFamilyName, &r)) {
-            d.skip = r.string;
+            d.skipPending = true;
+            d.skip = p;
             if (!d.deliver(r, false))
                 return 0;
             break;
@@ -112,8 +116,13 @@ int32_t FontFace::enumerateFamilyNames(uint32_t* error, FamilyNameSink* sink)
     // 3. The other Windows names, in table order.
     t->forEachName(error, kFamilyName, [](const NameRecord& r, void* user) -> int {
         auto& d = *static_cast<Delivery*>(user);
-        if (r.platform != 3 || (r.encoding != 0 && r.encoding != 1) || r.string == d.skip)
+        if (r.platform != 3 || (r.encoding != 0 && r.encoding != 1))
             return 1;
+        if (d.skipPending && r.platform == d.skip.platform && r.encoding == d.skip.encoding
+            && r.language == d.skip.language) {
+            d.skipPending = false;
+            return 1;
+        }
         return d.deliver(r, false);
     }, &d);
     if (d.stopped)
