@@ -25,7 +25,7 @@ bool isExtension(bool gsub, uint16_t type) { return gsub ? type == 7 : type == 9
 // range, low enough that random tables finish quickly.
 int64_t workBudget(int32_t first, int32_t end)
 {
-    return (int64_t(1) << 22) + int64_t(4096) * std::max(0, end - first);
+    return (int64_t(1) << 18) + int64_t(4096) * std::max(0, end - first);
 }
 
 struct LookupHeader {
@@ -290,7 +290,7 @@ int32_t applyLookups(LayoutHost* host, uint32_t* error, GlyphRun* run, uint32_t 
         }
         // 4. The walk.
         for (int32_t p = c.first; p < c.end && p < run->glyphCount();) {
-            if (budget <= 0) {
+            if (!c.spend()) {
                 setEngineError(error, errors::kBudgetSpent);
                 return c.end;
             }

@@ -41,10 +41,12 @@ T* allocateArray(LayoutHost* host, uint32_t count)
     return static_cast<T*>(host->allocate(host, size_t(count ? count : 1) * sizeof(T)));
 }
 
-// At most this many lookup indices across the features of one set: far
-// more than any font lists, few enough that a hostile table cannot ask for
-// gigabytes by naming one large feature 65535 times.
-constexpr uint32_t kMaxSetLookups = 1u << 18;
+// At most this many lookup indices across the features of one set, and in
+// one lookup list: far more than any font lists, few enough that a hostile
+// table cannot ask for gigabytes (or seconds of sorting) by naming one
+// large feature 65535 times.
+constexpr uint32_t kMaxSetLookups = 1u << 16;
+constexpr uint32_t kMaxListLookups = 1u << 18;
 
 } // namespace
 
@@ -317,6 +319,11 @@ LayoutLookupList* LayoutLookupList::create(LayoutHost* host, uint32_t* error, Fo
     for (int32_t k = 0; k < count; ++k) {
         const LayoutFeature* f = tags[k] ? features->find(tags[k]) : nullptr;
         if (f && f->lookupCount) {
+            if (f->lookupCount > kMaxListLookups - total) {
+                setEngineError(error, errors::kTooManyLookups);
+                count = k;  // the features before this one
+                break;
+            }
             total += f->lookupCount;
             ++sources;
         }
