@@ -82,10 +82,10 @@ void HarfBuzzAnchor(benchmark::State& state)
     hb_face_t* face = hb_face_create(blob, 0);
     hb_font_t* font = hb_font_create(face);
     std::vector<hb_feature_t> features;
-    for (const char* spec : {"-ccmp", "-locl", "-mark", "-mkmk", "-rlig", "-calt", "-clig", "-curs", "-dist",
+    for (const char* setting : {"-ccmp", "-locl", "-mark", "-mkmk", "-rlig", "-calt", "-clig", "-curs", "-dist",
                              "-rclt", "-rvrn", "-ltra", "-ltrm", "-frac", "-numr", "-dnom", "+liga", "+kern"}) {
         hb_feature_t f;
-        hb_feature_from_string(spec, -1, &f);
+        hb_feature_from_string(setting, -1, &f);
         features.push_back(f);
     }
     int64_t glyphs = 0;
