@@ -2,6 +2,7 @@
 // fontprobe FONT[#face] --glyph G --matrix a,b,c,d,tx,ty --outline | --bitmap KIND --png FILE ...
 // fontprobe FONT[#face] --shape TEXT [--features LIST --script TAG --lang TAG --direction ltr|rtl] | --family-names
 // fontprobe --bidi TEXT [--level 0|1|-1] | --clusters TEXT (tools/fontprobe/TextProbe.h)
+// fontprobe --breaks TEXT | --uprops U+XXXX (tools/fontprobe/UnicodeProbe.h)
 //
 // Opens one face of a font file with the font engine and prints, one item a
 // line: --info the face's units per em, line metrics, the 12 baselines, OS/2
@@ -28,6 +29,7 @@
 #include "tools/fontprobe/GlyphProbe.h"
 #include "tools/fontprobe/ShapeProbe.h"
 #include "tools/fontprobe/TextProbe.h"
+#include "tools/fontprobe/UnicodeProbe.h"
 #include "tools/support/ToolOptions.h"
 
 #include <cstdio>
@@ -66,14 +68,18 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     {"bidi", "TEXT", "no font: the paragraph level and each character's bidi level of TEXT"},
     {"level", "0|1|-1", "--bidi's paragraph level (default: 0; -1 from the first strong character)"},
     {"clusters", "TEXT", "no font: the atom and word boundaries (UTF-16 offsets) and each character's script"},
+    {"breaks", "TEXT", "no font: the line-break positions (UTF-16 offsets, ! mandatory) and word boundaries of TEXT"},
+    {"uprops", "U+XXXX", "no font: every Unicode property of one code point"},
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "fontprobe",
     .arguments = "[FONT[#face]]",
     .about = "Prints what the font engine reads from one face of a font file (one of --info, --cmap, --advances,\n"
-             "--cff, --kern), or the scaler's outline or bitmap of one glyph (--glyph); or, with no font, the\n"
-             "layout engine's bidi levels (--bidi) or boundaries and scripts (--clusters) of a text.",
+             "--cff, --kern), a text shaped with its OpenType features (--shape) or its family names\n"
+             "(--family-names), or the scaler's outline or bitmap of one glyph (--glyph); or, with no font, the\n"
+             "layout engine's bidi levels (--bidi) or boundaries and scripts (--clusters) of a text, the line breaks\n"
+             "and word boundaries of a text (--breaks) or the properties of a code point (--uprops).",
     .options = kOptions,
     .minArguments = 0,
     .maxArguments = 1,
@@ -217,6 +223,8 @@ int main(int argc, char** argv)
     const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
     if (!options)
         return status;
+    if (fontprobe::hasUnicodeOptions(*options))
+        return fontprobe::runUnicodeProbe(*options);
     if (fontprobe::hasTextOptions(*options))
         return fontprobe::runTextProbe(*options);
     if (options->arguments().empty())

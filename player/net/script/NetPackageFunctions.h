@@ -1,9 +1,11 @@
 #pragma once
 // The package functions of the networking package: opening a URL in a
-// browser window and sending a request whose response is ignored. Each
+// browser window, sending a request whose response is ignored, and the
+// calling toplevel's registry of class aliases (object encoding). Each
 // takes the calling script's global object first.
 
 namespace qorex {
+class ClassClosure;
 class OxmObject;
 class String;
 class URLRequestObject;
@@ -18,6 +20,10 @@ struct ZolvoNetScript {
     static void navigateToURL(qorex::OxmObject* global, ::qorex::URLRequestObject* request, qorex::String* window);
     // Starts a load of the request whose data is dropped.
     static void sendToURL(qorex::OxmObject* global, ::qorex::URLRequestObject* request);
+    // TypeError 2007 for a null class or name, ArgumentError 2085 for an empty name.
+    static void registerClassAlias(qorex::OxmObject* global, qorex::String* aliasName, qorex::ClassClosure* classObject);
+    // The same name checks; ReferenceError 1014 when nothing is registered under the name.
+    static qorex::ClassClosure* getClassByAlias(qorex::OxmObject* global, qorex::String* aliasName);
 };
 
 } // namespace coreplayer

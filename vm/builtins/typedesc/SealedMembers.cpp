@@ -27,12 +27,10 @@ bool hasAccess(Atom access, MemberAccess need, OxmCore* core)
     return String::equals(atomPointer<String>(access), CoreStrings::of(core).internConstantString("readwrite"));
 }
 
-} // namespace
-
-uint32_t appendSealedMembers(Toplevel* toplevel, Atom object, MemberAccess access, ArrayObject* names)
+uint32_t appendDescribedMembers(Toplevel* toplevel, Atom value, uint32_t flags, MemberAccess access, ArrayObject* names)
 {
     OxmCore* core = toplevel->core();
-    Atom description = TypeDescriber(toplevel).describeType(object, kDescriptionFlags);
+    Atom description = TypeDescriber(toplevel).describeType(value, flags);
     auto field = [&](Atom o, const char* name) {
         return isObjectAtom(o) ? atomPointer<OxmObject>(o)->getAtomProperty(CoreStrings::of(core).internConstantString(name)->toAtom())
                                : kUndefinedAtom;
@@ -66,6 +64,18 @@ uint32_t appendSealedMembers(Toplevel* toplevel, Atom object, MemberAccess acces
         }
     }
     return count;
+}
+
+} // namespace
+
+uint32_t appendSealedMembers(Toplevel* toplevel, Atom object, MemberAccess access, ArrayObject* names)
+{
+    return appendDescribedMembers(toplevel, object, kDescriptionFlags, access, names);
+}
+
+uint32_t appendSealedMembersOfClass(Toplevel* toplevel, Atom cls, MemberAccess access, ArrayObject* names)
+{
+    return appendDescribedMembers(toplevel, cls, kDescriptionFlags | TypeDescriber::kUseInstanceTraits, access, names);
 }
 
 } // namespace qorex

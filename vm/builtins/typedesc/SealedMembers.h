@@ -17,5 +17,7 @@ enum class MemberAccess { Readable, ReadWrite };
 
 // Pushes the names (String atoms) onto 'names'; answers how many.
 uint32_t appendSealedMembers(Toplevel* toplevel, Atom object, MemberAccess access, ArrayObject* names);
+// The same for the instances of class 'cls'.
+uint32_t appendSealedMembersOfClass(Toplevel* toplevel, Atom cls, MemberAccess access, ArrayObject* names);
 
 } // namespace qorex
