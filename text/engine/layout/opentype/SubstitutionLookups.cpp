@@ -51,6 +51,17 @@ bool arrayEntry(const LookupContext& c, uint32_t array, uint32_t count, uint32_t
     return true;
 }
 
+// The table that the current glyph's coverage index selects from the u16
+// offsets at +6 (counted at +4) of the subtable, or 0 (kind 7 when the
+// index is past them).
+uint32_t coveredTable(const LookupContext& c)
+{
+    uint16_t offset;
+    if (!arrayEntry(c, c.subtable + 6, c.u16(c.subtable + 4), c.coverage, &offset))
+        return 0;
+    return c.subtable + offset;
+}
+
 SubtableResult singleSubstitution(LookupContext& c, uint16_t format)
 {
     const uint32_t s = c.subtable;
@@ -72,11 +83,9 @@ SubtableResult singleSubstitution(LookupContext& c, uint16_t format)
 
 SubtableResult multipleSubstitution(LookupContext& c)
 {
-    const uint32_t s = c.subtable;
-    uint16_t offset;
-    if (!arrayEntry(c, s + 6, c.u16(s + 4), c.coverage, &offset))
+    const uint32_t sequence = coveredTable(c);
+    if (!sequence)
         return kNotApplied;
-    const uint32_t sequence = s + offset;
     const int32_t n = c.u16(sequence);
     if (n == 0) {
         setEngineError(c.error, errors::kEmptySequence);
@@ -100,11 +109,9 @@ SubtableResult multipleSubstitution(LookupContext& c)
 
 SubtableResult alternateSubstitution(LookupContext& c)
 {
-    const uint32_t s = c.subtable;
-    uint16_t offset;
-    if (!arrayEntry(c, s + 6, c.u16(s + 4), c.coverage, &offset))
+    const uint32_t set = coveredTable(c);
+    if (!set)
         return kNotApplied;
-    const uint32_t set = s + offset;
     if (c.u16(set) == 0 || !c.accepts(&c.position, 1))
         return kNotApplied;
     c.run->setGlyph(c.position, c.u16(set + 2));
@@ -113,11 +120,9 @@ SubtableResult alternateSubstitution(LookupContext& c)
 
 SubtableResult ligatureSubstitution(LookupContext& c)
 {
-    const uint32_t s = c.subtable;
-    uint16_t offset;
-    if (!arrayEntry(c, s + 6, c.u16(s + 4), c.coverage, &offset))
+    const uint32_t set = coveredTable(c);
+    if (!set)
         return kNotApplied;
-    const uint32_t set = s + offset;
     const uint32_t ligatureCount = c.u16(set);
     GlyphRun& run = *c.run;
     PositionList positions(c.host);
