@@ -35,6 +35,7 @@ enum class LayoutModule : uint8_t {
     Editing = 91,
     Bidi = 92,
     Segmentation = 93,
+    OpenType = 94,        // the OpenType lookups and the face's layout services
 };
 
 constexpr uint32_t layoutErrorCode(uint32_t site, LayoutModule module, LayoutErrorKind kind)
