@@ -569,8 +569,15 @@ bool FileReferenceManager::pollUpload(uint64_t id)
                 strings.newStringUTF8(body.c_str()));
         return end();
     }
-    if (status > 0)
+    if (status > 0) {
+        String* responseStatus = strings.internConstantString("httpResponseStatus");
+        const bool responsesHeard = record->hasEventListener(responseStatus);
         dispatchHTTPStatusEvent(record, strings.internConstantString("httpStatus"), false, false, status, url, url);
+        // Code that listens to the responses hears the failed one's body too.
+        if (responsesHeard)
+            dispatchDataEvent(record, strings.internConstantString("uploadCompleteData"), false, false,
+                strings.newStringUTF8(body.c_str()));
+    }
     dispatchIOErrorEvent(record, strings.internConstantString("ioError"), false, false, kFileIOError, url);
     return false;
 }

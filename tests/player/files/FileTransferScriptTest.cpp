@@ -391,7 +391,7 @@ TEST_F(Uploads, TheBodyReachesTheServer)
         std::vector<std::string> expected;
     };
     const Case failures[] = {
-        {"a 404", server.url("/status/404"), {"open", "httpResponseStatus 404", "httpStatus 404", "ioError 2038"}},
+        {"a 404", server.url("/status/404"), {"open", "httpResponseStatus 404", "httpStatus 404", "uploadCompleteData", "ioError 2038"}},
         {"nobody listening", "http://127.0.0.1:9/up", {"open", "ioError 2038"}},
     };
     for (const Case& c : failures) {
@@ -399,6 +399,11 @@ TEST_F(Uploads, TheBodyReachesTheServer)
         clearLog();
         ASSERT_EQ(upload("upload", c.url), 0);
         EXPECT_EQ(withoutProgress(runUpload()), c.expected);
+        // The failed response's body, for the listener of the responses.
+        if (c.expected.size() == 5) {
+            ASSERT_EQ(replies.size(), 1u);
+            EXPECT_EQ(replies[0], "");
+        }
     }
     // Each end gave the record back.
     EXPECT_EQ(referenceClass().manager(*run.bound.player()).activeTransfers(), 0u);
