@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <string_view>
 #include <strings.h>
@@ -129,25 +130,6 @@ public:
     std::deque<Queued> reports;
 };
 
-// One frame's step of a transfer, on the main thread; it holds the
-// FileReference while the transfer runs.
-class TransferStep final : public ScriptTargetTask {
-public:
-    TransferStep(FileReferenceObject* record, std::weak_ptr<FileReferenceManager*> manager, uint64_t id)
-        : ScriptTargetTask(record), m_manager(std::move(manager)), m_id(id) { }
-    void run(BackgroundWorkContext&) override { }
-    void completeWith(EventDispatcherObject*) override
-    {
-        auto manager = m_manager.lock();
-        if (manager && *manager)
-            (*manager)->step(m_id);
-    }
-
-private:
-    std::weak_ptr<FileReferenceManager*> m_manager;
-    uint64_t m_id;
-};
-
 // An upload: the policy check, then the sender polled step by step.
 class FileReferenceManager::Upload {
 public:
@@ -167,28 +149,31 @@ public:
     std::unique_ptr<UploadSender> sender;
 };
 
-// One poll of an upload; its worker part only pauses, so that the polls
-// of a running upload leave the main thread its frames.
-class UploadStep final : public ScriptTargetTask {
+// One step of the manager's work for a script object, which it holds:
+// 'work' on the background worker (none: nothing there), then 'then' on
+// the main thread, unless the manager is gone by then.
+class ManagerStep final : public ScriptTargetTask {
 public:
-    UploadStep(FileReferenceObject* record, std::weak_ptr<FileReferenceManager*> manager, uint64_t id, bool pause)
-        : ScriptTargetTask(record), m_manager(std::move(manager)), m_id(id), m_pause(pause) { }
-    void run(BackgroundWorkContext&) override
+    using Work = std::function<void(BackgroundWorkContext&)>;
+    using Then = std::function<void(FileReferenceManager&, EventDispatcherObject*)>;
+    ManagerStep(EventDispatcherObject* target, std::weak_ptr<FileReferenceManager*> manager, Then then, Work work = {})
+        : ScriptTargetTask(target), m_manager(std::move(manager)), m_then(std::move(then)), m_work(std::move(work)) { }
+    void run(BackgroundWorkContext& context) override
     {
-        if (m_pause)
-            std::this_thread::sleep_for(kUploadPollPause);
+        if (m_work)
+            m_work(context);
     }
     void completeWith(EventDispatcherObject* target) override
     {
         auto manager = m_manager.lock();
-        if (manager && *manager && (*manager)->pollUpload(m_id))
-            (*manager)->queueUploadStep(static_cast<FileReferenceObject*>(target), m_id);
+        if (manager && *manager)
+            m_then(**manager, target);
     }
 
 private:
     std::weak_ptr<FileReferenceManager*> m_manager;
-    uint64_t m_id;
-    bool m_pause;
+    Then m_then;
+    Work m_work;
 };
 
 // The player's one file dialog: its kind, its state and what it chose.
@@ -226,24 +211,6 @@ public:
     const std::string defaultName;
     const uint64_t work;                       // the download's transfer or the save's contents
     std::vector<std::string> paths;
-};
-
-// One step of the open dialog.
-class DialogStep final : public ScriptTargetTask {
-public:
-    DialogStep(EventDispatcherObject* target, std::weak_ptr<FileReferenceManager*> manager, uint64_t serial)
-        : ScriptTargetTask(target), m_manager(std::move(manager)), m_serial(serial) { }
-    void run(BackgroundWorkContext&) override { }
-    void completeWith(EventDispatcherObject*) override
-    {
-        auto manager = m_manager.lock();
-        if (manager && *manager)
-            (*manager)->serviceDialog(m_serial);
-    }
-
-private:
-    std::weak_ptr<FileReferenceManager*> m_manager;
-    uint64_t m_serial;
 };
 
 // A load of a file into a ByteArray or a save of one into a file. The
@@ -302,27 +269,6 @@ public:
     bool opened = false;   // "open" dispatched
     uint64_t size = 0;     // a load's file size or a save's byte count, 64 bits
     uint64_t done = 0;     // bytes moved so far
-};
-
-// One chunk of a load or a save: the file work on the worker, then the
-// copy and the events on the main thread.
-class ContentStep final : public ScriptTargetTask {
-public:
-    ContentStep(FileReferenceObject* record, std::weak_ptr<FileReferenceManager*> manager, uint64_t id,
-        std::shared_ptr<FileReferenceManager::Contents> contents)
-        : ScriptTargetTask(record), m_manager(std::move(manager)), m_id(id), m_contents(std::move(contents)) { }
-    void run(BackgroundWorkContext& context) override { m_contents->work(context.fileManager()); }
-    void completeWith(EventDispatcherObject*) override
-    {
-        auto manager = m_manager.lock();
-        if (manager && *manager)
-            (*manager)->contentStep(m_id);
-    }
-
-private:
-    std::weak_ptr<FileReferenceManager*> m_manager;
-    uint64_t m_id;
-    std::shared_ptr<FileReferenceManager::Contents> m_contents;
 };
 
 FileReferenceManager::FileReferenceManager(CorePlayer& player)
@@ -390,11 +336,17 @@ void FileReferenceManager::openDialog(std::unique_ptr<Dialog> dialog, EventDispa
 {
     dialog->serial = m_nextId++;
     dialog->target = target;
-    dialog->state = Dialog::kStarted;
+    // Shown at once: the answer is read when the next step collects it.
     dialog->state = Dialog::kAnswered;
     const uint64_t serial = dialog->serial;
     m_dialog = std::move(dialog);
-    queueBackgroundWork(std::make_unique<DialogStep>(target, m_self, serial), m_player);
+    queueDialogStep(target, serial);
+}
+
+void FileReferenceManager::queueDialogStep(EventDispatcherObject* target, uint64_t serial)
+{
+    queueBackgroundWork(std::make_unique<ManagerStep>(target, m_self,
+        [serial](FileReferenceManager& manager, EventDispatcherObject*) { manager.serviceDialog(serial); }), m_player);
 }
 
 void FileReferenceManager::serviceDialog(uint64_t serial)
@@ -409,7 +361,7 @@ void FileReferenceManager::serviceDialog(uint64_t serial)
             paths.resize(1);
         m_dialog->state = paths.empty() ? m_dialog->cancelledState() : m_dialog->chosenState();
         m_dialog->paths = std::move(paths);
-        queueBackgroundWork(std::make_unique<DialogStep>(m_dialog->target, m_self, serial), m_player);
+        queueDialogStep(m_dialog->target, serial);
         return;
     }
     // The dialog closes before its result is delivered, so that a listener
@@ -506,7 +458,16 @@ void FileReferenceManager::uploadPolicyDecided(uint64_t id, bool allowed)
 
 void FileReferenceManager::queueUploadStep(FileReferenceObject* record, uint64_t id, bool pause)
 {
-    queueBackgroundWork(std::make_unique<UploadStep>(record, m_self, id, pause), m_player);
+    // The worker only pauses, so that the polls of a running upload leave
+    // the main thread its frames.
+    ManagerStep::Work wait;
+    if (pause)
+        wait = [](BackgroundWorkContext&) { std::this_thread::sleep_for(kUploadPollPause); };
+    queueBackgroundWork(std::make_unique<ManagerStep>(record, m_self,
+        [id](FileReferenceManager& manager, EventDispatcherObject* target) {
+            if (manager.pollUpload(id))
+                manager.queueUploadStep(static_cast<FileReferenceObject*>(target), id);
+        }, std::move(wait)), m_player);
 }
 
 bool FileReferenceManager::pollUpload(uint64_t id)
@@ -636,7 +597,8 @@ void FileReferenceManager::cancel(FileReferenceObject* record)
 
 void FileReferenceManager::queueStep(FileReferenceObject* record, uint64_t id)
 {
-    queueBackgroundWork(std::make_unique<TransferStep>(record, m_self, id), m_player);
+    queueBackgroundWork(std::make_unique<ManagerStep>(record, m_self,
+        [id](FileReferenceManager& manager, EventDispatcherObject*) { manager.step(id); }), m_player);
 }
 
 bool FileReferenceManager::step(uint64_t id)
@@ -743,7 +705,10 @@ void FileReferenceManager::queueContentJob(uint64_t id)
         contents->chunk.assign(array->buffer().getData() + position, array->buffer().getData() + position + n);
         array->setPosition(position + n);
     }
-    queueBackgroundWork(std::make_unique<ContentStep>(contents->record, m_self, id, contents), m_player);
+    // The job keeps the contents while it runs, even when a cancel drops them.
+    queueBackgroundWork(std::make_unique<ManagerStep>(contents->record, m_self,
+        [id](FileReferenceManager& manager, EventDispatcherObject*) { manager.contentStep(id); },
+        [contents](BackgroundWorkContext& context) { contents->work(context.fileManager()); }), m_player);
 }
 
 void FileReferenceManager::contentStep(uint64_t id)

@@ -120,10 +120,7 @@ protected:
     static bool supportedScheme(const std::string& url);
 
 private:
-    friend class TransferStep;
-    friend class UploadStep;
-    friend class DialogStep;
-    friend class ContentStep;
+    void queueDialogStep(EventDispatcherObject* target, uint64_t serial);
     void openDialog(std::unique_ptr<Dialog> dialog, EventDispatcherObject* target);
     // One step of the open dialog 'serial': collects its answer, or
     // delivers it and closes the dialog.
