@@ -57,6 +57,7 @@ struct GestureData;
 struct TouchEventData;
 class BitmapCache;
 class BroadcastHooks;
+class FileDialogAnswers;
 class FrameSession;
 class IntervalMgr;
 class CTGlobals;
@@ -277,6 +278,10 @@ public:
     // VM core; none: nothing is broadcast). Not owned.
     void setBroadcastHooks(BroadcastHooks* hooks) { m_broadcastHooks = hooks; }
     BroadcastHooks* broadcastHooks() const { return m_broadcastHooks; }
+    // Who answers the player's file dialogs (player/core/player/
+    // FileDialogAnswers.h); none: every dialog is cancelled.
+    void setFileDialogAnswers(std::shared_ptr<FileDialogAnswers> answers) { m_fileDialogAnswers = std::move(answers); }
+    FileDialogAnswers* fileDialogAnswers() const { return m_fileDialogAnswers.get(); }
     // The composition of the player's movie the frame step drives
     // (player/core/player/FrameSession.h; none: nothing advances or paints).
     // Not owned.
@@ -894,6 +899,7 @@ private:
     // VM
     PlayerOxmCore* m_oxmCore = nullptr;
     BroadcastHooks* m_broadcastHooks = nullptr;
+    std::shared_ptr<FileDialogAnswers> m_fileDialogAnswers;
     FrameSession* m_frameSession = nullptr;
     PointerInputHandler* m_pointerInput = nullptr;
     // timers
