@@ -1,6 +1,7 @@
 // fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L,R [--kern L,R ...]
 // fontprobe FONT[#face] --glyph G --matrix a,b,c,d,tx,ty --outline | --bitmap KIND --png FILE ...
 // fontprobe --bidi TEXT [--level 0|1|-1] | --clusters TEXT (tools/fontprobe/TextProbe.h)
+// fontprobe --breaks TEXT | --uprops U+XXXX (tools/fontprobe/UnicodeProbe.h)
 //
 // Opens one face of a font file with the font engine and prints, one item a
 // line: --info the face's units per em, line metrics, the 12 baselines, OS/2
@@ -25,6 +26,7 @@
 #include "text/engine/fonts/tables/FontTableReader.h"
 #include "tools/fontprobe/GlyphProbe.h"
 #include "tools/fontprobe/TextProbe.h"
+#include "tools/fontprobe/UnicodeProbe.h"
 #include "tools/support/ToolOptions.h"
 
 #include <cstdio>
@@ -57,6 +59,8 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     {"bidi", "TEXT", "no font: the paragraph level and each character's bidi level of TEXT"},
     {"level", "0|1|-1", "--bidi's paragraph level (default: 0; -1 from the first strong character)"},
     {"clusters", "TEXT", "no font: the atom and word boundaries (UTF-16 offsets) and each character's script"},
+    {"breaks", "TEXT", "no font: the line-break positions (UTF-16 offsets, ! mandatory) and word boundaries of TEXT"},
+    {"uprops", "U+XXXX", "no font: every Unicode property of one code point"},
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
@@ -64,7 +68,8 @@ constexpr qorex::tools::ToolSpec kSpec {
     .arguments = "[FONT[#face]]",
     .about = "Prints what the font engine reads from one face of a font file (one of --info, --cmap, --advances,\n"
              "--cff, --kern), or the scaler's outline or bitmap of one glyph (--glyph); or, with no font, the\n"
-             "layout engine's bidi levels (--bidi) or boundaries and scripts (--clusters) of a text.",
+             "layout engine's bidi levels (--bidi) or boundaries and scripts (--clusters) of a text, the line breaks\n"
+             "and word boundaries of a text (--breaks) or the properties of a code point (--uprops).",
     .options = kOptions,
     .minArguments = 0,
     .maxArguments = 1,
@@ -208,6 +213,8 @@ int main(int argc, char** argv)
     const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
     if (!options)
         return status;
+    if (fontprobe::hasUnicodeOptions(*options))
+        return fontprobe::runUnicodeProbe(*options);
     if (fontprobe::hasTextOptions(*options))
         return fontprobe::runTextProbe(*options);
     if (options->arguments().empty())

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -19,7 +20,8 @@ constexpr int32_t kLimit = 0x110000;
 
 TEST(UnicodeTables, ShapesAndWindows)
 {
-    for (const RangeTable* t : {&kTableB, &kTableC, &kTableD, &kTableE, &kTableG, &kTableH}) {
+    for (const RangeTable* t : {&kTableA, &kTableB, &kTableC, &kTableD, &kTableE, &kTableF, &kTableG, &kTableH,
+             &kTableCase}) {
         ASSERT_GE(t->count, 2);
         EXPECT_EQ(t->entries[0] & 0x1FFFFF, 0u);
         EXPECT_EQ(t->entries[t->count - 1], uint32_t(kLimit));
@@ -31,8 +33,39 @@ TEST(UnicodeTables, ShapesAndWindows)
         EXPECT_LE(t->entries[t->window2End] & 0x1FFFFF, 255u);
         EXPECT_GT(t->entries[t->window2End + 1] & 0x1FFFFF, 255u);
     }
+    // F, G, H, Case and the mirror lists have the sizes the engine was
+    // designed with; A to E pack differently (see docs/architecture.md).
+    EXPECT_EQ(kTableF.count, 404);
     EXPECT_EQ(kTableG.count, 24);
     EXPECT_EQ(kTableH.count, 34);
+    EXPECT_EQ(kTableCase.count, 444);
+    EXPECT_EQ(kMirrorM1Count, 158);
+    EXPECT_EQ(kMirrorM2Count, 46);
+    // The lists are sorted (the lookups search them).
+    for (int32_t i = 1; i < kMirrorM1Count; ++i)
+        EXPECT_LT(kMirrorM1[i - 1] + 1, kMirrorM1[i]);
+    for (int32_t i = 1; i < kMirrorM2Count; ++i)
+        EXPECT_LT(kMirrorM2[i - 1] & 0xFFFF, kMirrorM2[i] & 0xFFFF);
+    // Every node of the trie lies inside it and lists its children sorted.
+    std::vector<uint32_t> pending {0};
+    int32_t nodes = 0;
+    while (!pending.empty()) {
+        const uint32_t node = pending.back();
+        pending.pop_back();
+        ++nodes;
+        ASSERT_LT(int32_t(node), kCompositionTrieSize);
+        const uint32_t children = kCompositionTrie[node] >> 16;
+        ASSERT_LE(int32_t(node + children), kCompositionTrieSize - 1);
+        for (uint32_t k = 1; k <= children; ++k) {
+            const uint32_t child = kCompositionTrie[node + k];
+            if (k > 1) {
+                EXPECT_LT(kCompositionTrie[node + k - 1] >> 16, child >> 16);
+            }
+            if (child & 0x8000)
+                pending.push_back(child & 0x7FFF);
+        }
+    }
+    EXPECT_GT(nodes, 100);
 }
 
 TEST(UnicodeTables, EdgeValues)
@@ -62,6 +95,8 @@ TEST(UnicodeTables, EveryCodePointEqualsTheSourceData)
     std::string name;
     int32_t begin, end;
     while (in >> name >> begin >> end) {
+        if (name.find('=') != std::string::npos)
+            continue;  // the class properties: the test below
         auto& bits = has[name];
         bits.resize(kLimit);
         ASSERT_TRUE(begin >= 0 && begin < end && end <= kLimit) << name;
@@ -93,8 +128,9 @@ TEST(UnicodeTables, EveryCodePointEqualsTheSourceData)
 namespace fontengine {
 namespace {
 
-// Bidi, word-break and line-break classes of every code point the data
-// package lists, against the lookups (U+00AD is stored as a combining mark).
+// Bidi, word-break, line-break classes and general categories of every code
+// point the data package lists, against the lookups (U+00AD is stored as a
+// combining mark).
 TEST(UnicodeTables, ClassesOfEveryListedCodePointEqualTheSourceData)
 {
     std::ifstream in(UNICODE_SOURCE_RANGES);
@@ -109,11 +145,20 @@ TEST(UnicodeTables, ClassesOfEveryListedCodePointEqualTheSourceData)
         {"Bidi_Class=", UnicodeProps::bidiClass},
         {"Word_Break=", UnicodeProps::wordBreakClass},
         {"Line_Break=", UnicodeProps::lineBreakClass},
+        {"General_Category=", UnicodeProps::generalCategory},
     };
+    // Joining types: listed ones as given, unlisted marks (Mn, Me) and
+    // format characters (Cf) transparent, the rest non-joining.
+    std::vector<uint8_t> joining(kLimit, 255), category(kLimit, 0);
     std::string name;
     int32_t begin, end;
     int mismatches = 0;
     while (in >> name >> begin >> end && mismatches < 20) {
+        ASSERT_TRUE(begin >= 0 && begin < end && end <= kLimit) << name;
+        if (name.rfind("Joining_Type=", 0) == 0)
+            std::fill(joining.begin() + begin, joining.begin() + end, uint8_t(std::stoi(name.substr(13))));
+        if (name.rfind("General_Category=", 0) == 0)
+            std::fill(category.begin() + begin, category.begin() + end, uint8_t(std::stoi(name.substr(17))));
         for (auto& p : properties) {
             const std::string prefix = p.prefix;
             if (name.compare(0, prefix.size(), prefix) != 0)
@@ -135,6 +180,23 @@ TEST(UnicodeTables, ClassesOfEveryListedCodePointEqualTheSourceData)
     EXPECT_GT(properties[0].codePoints, 100000);
     EXPECT_EQ(properties[1].codePoints, kLimit);
     EXPECT_EQ(properties[2].codePoints, kLimit);
+    EXPECT_EQ(properties[3].codePoints, kLimit);
+    int64_t listedJoining = 0;
+    for (int32_t c = 0; c < kLimit && mismatches < 40; ++c) {
+        const int g = category[c];
+        const int expected = joining[c] != 255 ? joining[c] : (g == 26 || g == 27 || g == 10) ? 2 : 0;
+        listedJoining += joining[c] != 255;
+        if (UnicodeProps::joiningType(c) != expected) {
+            ADD_FAILURE() << "joining type of U+" << std::hex << c << ": " << std::dec << UnicodeProps::joiningType(c)
+                          << " not " << expected;
+            ++mismatches;
+        }
+        if (UnicodeProps::isNonSpacingMark(c) != (g == 27 ? 1 : 0)) {
+            ADD_FAILURE() << "non-spacing mark U+" << std::hex << c;
+            ++mismatches;
+        }
+    }
+    EXPECT_GT(listedJoining, 200);
 }
 
 } // namespace
