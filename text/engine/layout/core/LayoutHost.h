@@ -35,6 +35,7 @@ enum class LayoutModule : uint8_t {
     Editing = 91,
     Bidi = 92,
     Segmentation = 93,
+    Justification = 94,
 };
 
 constexpr uint32_t layoutErrorCode(uint32_t site, LayoutModule module, LayoutErrorKind kind)
@@ -63,6 +64,11 @@ constexpr uint32_t kReplaceNoMemory = layoutErrorCode(13, M::Editing, K::OutOfMe
 constexpr uint32_t kNestNoMemory = layoutErrorCode(14, M::Editing, K::OutOfMemory);
 constexpr uint32_t kBidiNoMemory = layoutErrorCode(20, M::Bidi, K::OutOfMemory);
 constexpr uint32_t kSegmentArguments = layoutErrorCode(30, M::Segmentation, K::BadInput);
+constexpr uint32_t kAccumulatorNoMemory = layoutErrorCode(40, M::Justification, K::OutOfMemory);
+constexpr uint32_t kLevelNodeNoMemory = layoutErrorCode(41, M::Justification, K::OutOfMemory);
+constexpr uint32_t kAccumulatorCopyNoMemory = layoutErrorCode(42, M::Justification, K::OutOfMemory);
+constexpr uint32_t kJustifierNoMemory = layoutErrorCode(43, M::Justification, K::OutOfMemory);
+constexpr uint32_t kBreakClassArguments = layoutErrorCode(44, M::Justification, K::BadInput);
 } // namespace errors
 
 } // namespace textlayout
