@@ -73,16 +73,9 @@ WidthAccumulator* WidthAccumulator::copy(const WidthAccumulator* source)
     return made;
 }
 
-bool WidthAccumulator::copyList(LevelNode*& list, const LevelNode* source)
+bool WidthAccumulator::takeNodes(int32_t count, LevelNode*& spare)
 {
-    // Take every node needed first, so a failure changes nothing.
-    int32_t have = 0, need = 0;
-    for (const LevelNode* n = list; n; n = n->next)
-        ++have;
-    for (const LevelNode* n = source; n; n = n->next)
-        ++need;
-    LevelNode* spare = nullptr;
-    for (int32_t k = have; k < need; ++k) {
+    for (int32_t k = 0; k < count; ++k) {
         auto* node = static_cast<LevelNode*>(m_host->allocate(m_host, sizeof(LevelNode)));
         if (!node) {
             freeList(spare);
@@ -91,6 +84,11 @@ bool WidthAccumulator::copyList(LevelNode*& list, const LevelNode* source)
         *node = LevelNode{0, 0, spare};
         spare = node;
     }
+    return true;
+}
+
+void WidthAccumulator::copyList(LevelNode*& list, const LevelNode* source, LevelNode*& spare)
+{
     LevelNode** link = &list;
     for (const LevelNode* s = source; s; s = s->next) {
         if (!*link) {
@@ -103,7 +101,6 @@ bool WidthAccumulator::copyList(LevelNode*& list, const LevelNode* source)
         link = &(*link)->next;
     }
     freeList(*link);
-    return true;
 }
 
 WidthAccumulator* WidthAccumulator::assign(WidthAccumulator* target, const WidthAccumulator* source)
@@ -112,16 +109,24 @@ WidthAccumulator* WidthAccumulator::assign(WidthAccumulator* target, const Width
         return copy(source);
     if (target == source)
         return target;
-    // Both lists or neither: the shrink list is copied into a scratch
-    // accumulator's list first when the stretch copy could still fail.
-    LevelNode* shrink = nullptr;
-    if (!target->copyList(shrink, source->m_shrink) || !target->copyList(target->m_stretch, source->m_stretch)) {
-        target->freeList(shrink);
+    // Every node the copy needs beyond target's own is taken first, so a
+    // failure changes nothing.
+    auto count = [](const LevelNode* n) {
+        int32_t k = 0;
+        for (; n; n = n->next)
+            ++k;
+        return k;
+    };
+    const int32_t need = std::max(0, count(source->m_stretch) - count(target->m_stretch))
+        + std::max(0, count(source->m_shrink) - count(target->m_shrink));
+    LevelNode* spare = nullptr;
+    if (!target->takeNodes(need, spare)) {
         setLayoutError(target->m_error, errors::kAccumulatorCopyNoMemory);
         return nullptr;
     }
-    target->freeList(target->m_shrink);
-    target->m_shrink = shrink;
+    target->copyList(target->m_stretch, source->m_stretch, spare);
+    target->copyList(target->m_shrink, source->m_shrink, spare);
+    target->freeList(spare);
     target->m_width = source->m_width;
     target->m_fillPriority = source->m_fillPriority;
     target->m_fillWeight = source->m_fillWeight;
@@ -160,15 +165,9 @@ void WidthAccumulator::addToList(LevelNode*& list, Fixed11 from, Fixed11 to, Fix
     });
     need += (listEnd < from) + (listEnd < to);
     LevelNode* spare = nullptr;
-    for (int32_t k = 0; k < need; ++k) {
-        auto* node = static_cast<LevelNode*>(m_host->allocate(m_host, sizeof(LevelNode)));
-        if (!node) {
-            freeList(spare);
-            setLayoutError(m_error, errors::kLevelNodeNoMemory);
-            return;
-        }
-        *node = LevelNode{0, 0, spare};
-        spare = node;
+    if (!takeNodes(need, spare)) {
+        setLayoutError(m_error, errors::kLevelNodeNoMemory);
+        return;
     }
     auto take = [&spare](Fixed11 length, Fixed11 value) {
         LevelNode* node = spare;

@@ -111,9 +111,10 @@ private:
 
     void freeList(LevelNode*& list);
     void addToList(LevelNode*& list, Fixed11 from, Fixed11 to, Fixed11 amount);
-    // Copies source into list, reusing its nodes; false (list unchanged in
-    // its values) when a node cannot be had.
-    bool copyList(LevelNode*& list, const LevelNode* source);
+    // Prepends count new nodes to spare; false (spare freed) on failure.
+    bool takeNodes(int32_t count, LevelNode*& spare);
+    // Copies source into list, reusing its nodes, then spare ones.
+    void copyList(LevelNode*& list, const LevelNode* source, LevelNode*& spare);
     bool skipOddLevels() const;
 
     LayoutHost* m_host;
