@@ -139,6 +139,37 @@ TEST(WidthAccumulatorTest, FitTable)
     }
 }
 
+// Final widths between the limits, rounded as the factor is: the optimum
+// moved by fixedMul(distance into the level, |limit - optimum|) toward the
+// limit, so a half unit rounds toward the limit when shrinking too.
+TEST(WidthAccumulatorTest, GlueWidthTable)
+{
+    const GlueSpec g{1, 1024, 2048, 4096, 1, 3};
+    struct Case {
+        Fixed11 position;
+        int32_t fillPriority;
+        Fixed11 fillAmount, fillWeight;
+        Fixed11 base, width;
+    } const cases[] = {
+        {0, kNoFillPriority, 0, 0, 2048, 2048},
+        {2048, kNoFillPriority, 0, 0, 2048, 2048},          // stretch level 1 not reached
+        {3072, kNoFillPriority, 0, 0, 2048, 3072},          // half way through it
+        {9000, kNoFillPriority, 0, 0, 2048, 4096},          // past it: the maximum
+        {9000, 3, 100, 400, 2048, 4096 + 512},              // plus its share of fill
+        {9000, 2, 100, 400, 2048, 4096},                    // fill of another priority
+        {-2048, kNoFillPriority, 0, 0, 2048, 2048},         // shrink level 1 not reached
+        {-2049, kNoFillPriority, 0, 0, 2048, 2047},         // 0.5 unit of shrink rounds to 1
+        {-3072, kNoFillPriority, 0, 0, 2048, 1536},
+        {-5000, kNoFillPriority, 0, 0, 2048, 1024},         // the minimum
+        {-3072, kNoFillPriority, 0, 0, -2048, -1536},       // a negative base
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        GlueAdjustment a{c.position, c.fillPriority, 0, c.fillAmount, c.fillWeight};
+        EXPECT_EQ(WidthAccumulator::glueWidth(a, &g, c.base, false), c.width);
+    }
+}
+
 struct OptionHost : CountingHost {
     explicit OptionHost(int32_t option0)
     {
