@@ -3,6 +3,7 @@
 // the line-end choice of the three styles. Tables in EastAsianTables.cpp.
 
 #include "text/engine/layout/buffer/GlyphBuffer.h"
+#include "text/engine/layout/justify/JustifierRecord.h"
 #include "text/engine/layout/justify/LineJustifier.h"
 
 namespace textlayout {
@@ -103,25 +104,13 @@ void chooseLineEnd(const LineJustifier* j, const WidthAccumulator* a, int32_t po
 
 LineJustifier* LineJustifier::createEastAsian(LayoutHost* host, uint32_t* error)
 {
-    auto* j = static_cast<EastAsianJustifier*>(host->allocate(host, sizeof(EastAsianJustifier)));
-    if (!j) {
-        setLayoutError(error, errors::kJustifierNoMemory);
+    static constexpr LineJustifier kOperations{nullptr, JustifierKind::EastAsian, LineJustification::AllButLast,
+        nullptr, textlayout::characterPlacement, textlayout::assignClasses, textlayout::isDeferredClass,
+        textlayout::classGlue, textlayout::pairGlue, textlayout::needsTrackingFlag, textlayout::hasNoWordGlue,
+        textlayout::tracksPair, textlayout::chooseLineEnd};
+    auto* j = makeJustifierRecord<EastAsianJustifier>(host, error, kOperations);
+    if (!j)
         return nullptr;
-    }
-    new (j) EastAsianJustifier{};
-    j->host = host;
-    j->kind = JustifierKind::EastAsian;
-    j->lineJustification = LineJustification::AllButLast;
-    j->breakClassOverride = nullptr;
-    j->characterPlacement = textlayout::characterPlacement;
-    j->assignClasses = textlayout::assignClasses;
-    j->isDeferredClass = textlayout::isDeferredClass;
-    j->classGlue = textlayout::classGlue;
-    j->pairGlue = textlayout::pairGlue;
-    j->needsTrackingFlag = textlayout::needsTrackingFlag;
-    j->hasNoWordGlue = textlayout::hasNoWordGlue;
-    j->tracksPair = textlayout::tracksPair;
-    j->chooseLineEnd = textlayout::chooseLineEnd;
     j->style = EastAsianStyle::PushInKinsoku;
     j->hangTrailingIdeographicSpaces = true;
     j->hostRules = fontengine::queryOption(host, 1, 0);

@@ -5,6 +5,7 @@
 // up, allowed by default only for Thai and Lao.
 
 #include "text/engine/layout/buffer/GlyphBuffer.h"
+#include "text/engine/layout/justify/JustifierRecord.h"
 #include "text/engine/layout/justify/LineJustifier.h"
 
 #include "base/Saturating.h"
@@ -129,25 +130,12 @@ Fixed11 toFactor(double value) { return base::saturatingToInt32(value * kOne + 0
 
 LineJustifier* LineJustifier::createSpace(LayoutHost* host, uint32_t* error, const char* locale, size_t localeLength)
 {
-    auto* j = static_cast<SpaceJustifier*>(host->allocate(host, sizeof(SpaceJustifier)));
-    if (!j) {
-        setLayoutError(error, errors::kJustifierNoMemory);
+    static constexpr LineJustifier kOperations{nullptr, JustifierKind::Space, LineJustification::AllButLast, nullptr,
+        nullptr, textlayout::assignClasses, textlayout::isDeferredClass, textlayout::classGlue, textlayout::pairGlue,
+        textlayout::needsTrackingFlag, textlayout::hasNoWordGlue, textlayout::tracksPair, textlayout::chooseLineEnd};
+    auto* j = makeJustifierRecord<SpaceJustifier>(host, error, kOperations);
+    if (!j)
         return nullptr;
-    }
-    new (j) SpaceJustifier{};
-    j->host = host;
-    j->kind = JustifierKind::Space;
-    j->lineJustification = LineJustification::AllButLast;
-    j->breakClassOverride = nullptr;
-    j->characterPlacement = nullptr;
-    j->assignClasses = textlayout::assignClasses;
-    j->isDeferredClass = textlayout::isDeferredClass;
-    j->classGlue = textlayout::classGlue;
-    j->pairGlue = textlayout::pairGlue;
-    j->needsTrackingFlag = textlayout::needsTrackingFlag;
-    j->hasNoWordGlue = textlayout::hasNoWordGlue;
-    j->tracksPair = textlayout::tracksPair;
-    j->chooseLineEnd = textlayout::chooseLineEnd;
     j->french = isExactly(locale, localeLength, "fr");
     j->deferFixedSpaces = true;
     j->fixedSpace = {1, kOne, kOne, kOne, 1, 1};
