@@ -493,15 +493,15 @@ TEST(EastAsianJustifierTest, PairGlueOfNeighbours)
         {"a control before anything: none", 0, 30, {}, {}},
         {"a class out of range: none", 99, 30, {}, {}},
     };
-    auto spec = [](const GlueSpec* g) {
+    auto fields = [](const GlueSpec* g) {
         return g ? std::vector<int32_t>{g->shrinkLevel, g->minimum, g->optimum, g->maximum, g->stretchLevel,
                        g->fillPriority}
                  : std::vector<int32_t>{};
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(spec(j.pairGlue(&j, c.left, c.right, 0)), c.trailing);
-        EXPECT_EQ(spec(j.pairGlue(&j, c.right, c.left, 1)), c.leading);
+        EXPECT_EQ(fields(j.pairGlue(&j, c.left, c.right, 0)), c.trailing);
+        EXPECT_EQ(fields(j.pairGlue(&j, c.right, c.left, 1)), c.leading);
     }
     EXPECT_EQ(j.classGlue(&j, 30), nullptr);
 }
