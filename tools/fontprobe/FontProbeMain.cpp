@@ -3,6 +3,7 @@
 // fontprobe FONT[#face] --shape TEXT [--features LIST --script TAG --lang TAG --direction ltr|rtl] | --family-names
 // fontprobe --bidi TEXT [--level 0|1|-1] | --clusters TEXT (tools/fontprobe/TextProbe.h)
 // fontprobe --breaks TEXT | --uprops U+XXXX (tools/fontprobe/UnicodeProbe.h)
+// fontprobe --breaks TEXT --justifier space|eastasian [--locale L] (tools/fontprobe/TextProbe.h)
 //
 // Opens one face of a font file with the font engine and prints, one item a
 // line: --info the face's units per em, line metrics, the 12 baselines, OS/2
@@ -70,6 +71,8 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     {"clusters", "TEXT", "no font: the atom and word boundaries (UTF-16 offsets) and each character's script"},
     {"breaks", "TEXT", "no font: the line-break positions (UTF-16 offsets, ! mandatory) and word boundaries of TEXT"},
     {"uprops", "U+XXXX", "no font: every Unicode property of one code point"},
+    {"justifier", "space|eastasian", "with --breaks: each glyph's justification class and each position's break kind"},
+    {"locale", "L", "--justifier space's locale (fr: French spacing; th, lo: letter spacing)"},
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
@@ -223,6 +226,8 @@ int main(int argc, char** argv)
     const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
     if (!options)
         return status;
+    if (fontprobe::hasJustifierOptions(*options))
+        return fontprobe::runJustifierProbe(*options);
     if (fontprobe::hasUnicodeOptions(*options))
         return fontprobe::runUnicodeProbe(*options);
     if (fontprobe::hasTextOptions(*options))
