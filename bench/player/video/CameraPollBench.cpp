@@ -41,7 +41,7 @@ void pollWithVideos(benchmark::State& state)
     test::PlayerFixture fixture;
     double now = 1000;
     fixture.setMs(now);
-    test::TestPlayer* player = fixture.makePlayer();
+    TestPlayer* player = fixture.makePlayer();
     PlayerEntryGuard::enter(*player, [&] {
         CameraInstance* camera = CameraInstanceManager::of(*player).getCamera(nullptr, nullptr);
         camera->camera().setMode(640, 480, 30, true);

@@ -112,14 +112,16 @@ CameraInstance::CameraInstance(CorePlayer& player, platform::PlatformCamera& dev
     m_displayDecoder = new VideoDecoderBase(player, device.camera().displayCodec());
 }
 
+// No event goes to script code from here: the camera only loses a user.
 CameraInstance::~CameraInstance()
 {
-    endUse();
+    if (m_started)
+        camera().addUsers(-1);
+    m_started = false;
     for (CameraVideoStream* stream : m_streams)
         stream->clearCameraLink();
     m_streams.clear();
-    while (m_displays->count())
-        detachDisplay(nodeAt(*m_displays, m_displays->count() - 1));
+    m_displays->truncate(0);
     releaseDecoder();
 }
 
@@ -301,7 +303,8 @@ bool CameraInstance::poll()
                 active = m_activityLevel >= core.motionLevel();
             }
         }
-        m_deliveryStats.record(uint32_t(m_player.clock().nowMs()) | 1u, 1, core.targetFps());
+        // A record's time is never 0, which marks "nothing recorded".
+        m_deliveryStats.record(std::max<uint32_t>(1, uint32_t(m_player.clock().nowMs())), 1, core.targetFps());
         delivered = drawDisplays(frame);
     }
     if (delivered) {

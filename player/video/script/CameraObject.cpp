@@ -3,7 +3,6 @@
 #include "media/capture/CoreCamera.h"
 #include "platform/capture/CameraFrame.h"
 #include "platform/capture/PlatformCamera.h"
-#include "platform/device/DeviceProfile.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/core/legacy/LegacyObjects.h"
@@ -13,6 +12,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/net/platform/CameraHelper.h"
+#include "player/net/platform/PlatformObjects.h"
 #include "player/net/script/CallerContext.h"
 #include "player/video/camera/CameraInstance.h"
 #include "render/raster/geom/RectangleConversion.h"
@@ -27,6 +27,8 @@
 #include "vm/exec/script/ScriptFactories.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -51,6 +53,21 @@ String* text(OxmCore* core, const std::string& value) { return CoreStrings::of(c
 // More devices than this are not listed.
 constexpr uint32_t kMaxListedNames = 64;
 
+// 'use' on the object's camera instance; without one, nothing is done and
+// the answer is 0, false or null.
+template<class Use>
+auto withCamera(const CameraObject& object, Use use) -> decltype(use(std::declval<CameraInstance&>()))
+{
+    using Answer = decltype(use(std::declval<CameraInstance&>()));
+    CameraInstance* found = object.instance();
+    if constexpr (std::is_void_v<Answer>) {
+        if (found)
+            use(*found);
+    } else {
+        return found ? use(*found) : Answer {};
+    }
+}
+
 OxmObject* makeCamera(ClassClosure* cls) { return script::createInstance<CameraObject>(cls); }
 
 } // namespace
@@ -68,32 +85,27 @@ CameraInstance* CameraObject::instance() const
 
 double CameraObject::get_activityLevel()
 {
-    CameraInstance* found = instance();
-    return found ? found->activityLevel() : 0;
+    return withCamera(*this, [](CameraInstance& c) -> double { return c.activityLevel(); });
 }
 
 int32_t CameraObject::get_bandwidth()
 {
-    CameraInstance* found = instance();
-    return found ? found->camera().bandwidth() : 0;
+    return withCamera(*this, [](CameraInstance& c) -> int32_t { return c.camera().bandwidth(); });
 }
 
 double CameraObject::get_currentFPS()
 {
-    CameraInstance* found = instance();
-    return found ? found->currentFps() : 0;
+    return withCamera(*this, [](CameraInstance& c) -> double { return c.currentFps(); });
 }
 
 double CameraObject::get_fps()
 {
-    CameraInstance* found = instance();
-    return found ? found->camera().targetFps() : 0;
+    return withCamera(*this, [](CameraInstance& c) -> double { return c.camera().targetFps(); });
 }
 
 int32_t CameraObject::get_height()
 {
-    CameraInstance* found = instance();
-    return found ? found->camera().height() : 0;
+    return withCamera(*this, [](CameraInstance& c) -> int32_t { return c.camera().height(); });
 }
 
 int32_t CameraObject::get_index()
@@ -109,80 +121,67 @@ int32_t CameraObject::get_index()
 
 int32_t CameraObject::get_keyFrameInterval()
 {
-    CameraInstance* found = instance();
-    return found ? found->camera().keyFrameInterval() : 0;
+    return withCamera(*this, [](CameraInstance& c) -> int32_t { return c.camera().keyFrameInterval(); });
 }
 
 bool CameraObject::get_loopback()
 {
-    CameraInstance* found = instance();
-    return found && found->camera().loopback();
+    return withCamera(*this, [](CameraInstance& c) { return c.camera().loopback(); });
 }
 
 int32_t CameraObject::get_motionLevel()
 {
-    CameraInstance* found = instance();
-    return found ? found->camera().motionLevel() : 0;
+    return withCamera(*this, [](CameraInstance& c) -> int32_t { return c.camera().motionLevel(); });
 }
 
 int32_t CameraObject::get_motionTimeout()
 {
-    CameraInstance* found = instance();
-    return found ? found->camera().motionTimeout() : 0;
+    return withCamera(*this, [](CameraInstance& c) -> int32_t { return c.camera().motionTimeout(); });
 }
 
 String* CameraObject::get_name()
 {
-    CameraInstance* found = instance();
-    return found ? text(core(), found->device().getName()) : nullptr;
+    return withCamera(*this, [this](CameraInstance& c) -> String* { return text(core(), c.device().getName()); });
 }
 
 String* CameraObject::get_position()
 {
-    CameraInstance* found = instance();
-    return found ? text(core(), found->device().getPosition()) : nullptr;
+    return withCamera(*this, [this](CameraInstance& c) -> String* { return text(core(), c.device().getPosition()); });
 }
 
 int32_t CameraObject::get_quality()
 {
-    CameraInstance* found = instance();
-    return found ? found->camera().quality() : 0;
+    return withCamera(*this, [](CameraInstance& c) -> int32_t { return c.camera().quality(); });
 }
 
 int32_t CameraObject::get_width()
 {
-    CameraInstance* found = instance();
-    return found ? found->camera().width() : 0;
+    return withCamera(*this, [](CameraInstance& c) -> int32_t { return c.camera().width(); });
 }
 
 void CameraObject::setKeyFrameInterval(int32_t keyFrameInterval)
 {
-    if (CameraInstance* found = instance())
-        found->camera().setKeyFrameInterval(keyFrameInterval);
+    withCamera(*this, [&](CameraInstance& c) { c.camera().setKeyFrameInterval(keyFrameInterval); });
 }
 
 void CameraObject::setLoopback(bool compress)
 {
-    if (CameraInstance* found = instance())
-        found->camera().setLoopback(compress);
+    withCamera(*this, [&](CameraInstance& c) { c.camera().setLoopback(compress); });
 }
 
 void CameraObject::setMode(int32_t width, int32_t height, double fps, bool favorArea)
 {
-    if (CameraInstance* found = instance())
-        found->camera().setMode(width, height, fps, favorArea);
+    withCamera(*this, [&](CameraInstance& c) { c.camera().setMode(width, height, fps, favorArea); });
 }
 
 void CameraObject::setMotionLevel(int32_t motionLevel, int32_t timeout)
 {
-    if (CameraInstance* found = instance())
-        found->camera().setMotionLevel(motionLevel, timeout);
+    withCamera(*this, [&](CameraInstance& c) { c.camera().setMotionLevel(motionLevel, timeout); });
 }
 
 void CameraObject::setQuality(int32_t bandwidth, int32_t quality)
 {
-    if (CameraInstance* found = instance())
-        found->camera().setQuality(bandwidth, quality);
+    withCamera(*this, [&](CameraInstance& c) { c.camera().setQuality(bandwidth, quality); });
 }
 
 void CameraObject::drawToBitmapData(BitmapDataObject* target)
@@ -323,8 +322,8 @@ OxmObject* CameraClass::get_names()
 
 bool CameraClass::get_isSupported()
 {
-    auto* oxm = static_cast<PlayerOxmCore*>(core());
-    return oxm->deviceProfile().machine != CameraHelper::kDeviceWithoutCamera;
+    auto* top = static_cast<PlayerToplevel*>(toplevel());
+    return platformObjectsOf(*top).createCameraHelper(*top)->isSupported();
 }
 
 void CameraClass::_scanHardware()

@@ -229,10 +229,12 @@ TEST(CameraVideo, MotionLevel100MeasuresNothing)
         w.call(camera, "setMotionLevel", {w.num(100)});
         Atom video = c.video(kScreenWidth, kScreenHeight);
         w.call(video, "attachCamera", {camera});
-        for (int i = 0; i < 5; ++i)
-            c.tick();
+        for (int i = 0; i < 6; ++i)
+            c.tick(150);
         EXPECT_EQ(events, 0);
         EXPECT_EQ(w.number(camera, "activityLevel"), -1);
+        // A frame delivered every 150 ms, truncated to one decimal.
+        EXPECT_EQ(w.number(camera, "currentFPS"), 6.6);
     });
 }
 
@@ -373,6 +375,7 @@ TEST(CameraVideo, TwoCameraObjectsShareTheDeviceAndEventsGoToTheNewer)
         EXPECT_EQ(w.text(w.get(first, "name")), "Front Camera");
         EXPECT_EQ(w.text(w.get(first, "position")), "front");
         EXPECT_FALSE(c.w.core.atomToBoolean(w.get(first, "muted")));
+        EXPECT_TRUE(c.w.core.atomToBoolean(w.get(c.cameraClass(), "isSupported")));
         Atom names = w.get(c.cameraClass(), "names");
         EXPECT_EQ(w.number(names, "length"), 2);
         EXPECT_EQ(w.text(w.call(names, "join", {w.str("|")})), "Front Camera|Back Camera");
