@@ -71,6 +71,18 @@ public:
         return name ? w.call(cameraClass(), "getCamera", {w.str(name)}) : w.call(cameraClass(), "getCamera");
     }
     Atom video(int32_t width, int32_t height) { return w.make("zolvo.media.Video", {w.num(width), w.num(height)}); }
+    // A screen-sized Video showing 'camera' (on stage when asked) once two
+    // ticks have run: the first starts the capture, the second takes a frame.
+    Atom showing(Atom camera, bool onStage = false)
+    {
+        Atom made = video(kScreenWidth, kScreenHeight);
+        w.call(made, "attachCamera", {camera});
+        if (onStage)
+            w.call(w.stage, "addChild", {made});
+        tick();
+        tick();
+        return made;
+    }
     // Moves the clock on and runs one player tick (which polls the cameras).
     void tick(double ms = 100)
     {
@@ -195,10 +207,7 @@ TEST(CameraVideo, MotionRaisesActivityAndItsTimeoutEndsIt)
         // The moving square changes a few blocks of each frame.
         w.call(camera, "setMotionLevel", {w.num(1), w.num(500)});
         EXPECT_EQ(w.number(camera, "activityLevel"), -1);
-        Atom video = c.video(kScreenWidth, kScreenHeight);
-        w.call(video, "attachCamera", {camera});
-        c.tick();
-        c.tick();
+        Atom video = c.showing(camera);
         EXPECT_EQ(w.number(camera, "activityLevel"), -1) << "one frame has nothing to compare with";
         c.tick();
         const double level = w.number(camera, "activityLevel");
@@ -331,10 +340,7 @@ TEST(CameraVideo, DrawToBitmapDataCopiesTheFrame)
     CameraWorld::run([](CameraWorld& c) {
         DisplayWorld& w = c.w;
         Atom camera = c.getCamera();
-        Atom video = c.video(kScreenWidth, kScreenHeight);
-        w.call(video, "attachCamera", {camera});
-        c.tick();
-        c.tick();
+        c.showing(camera);
         Atom bitmap = w.make("BitmapData", {w.num(kFrameWidth), w.num(kFrameHeight), w.num(0), w.num(0)});
         w.call(camera, "drawToBitmapData", {bitmap});
         for (int32_t x : { 0, 19, 20, 79, 80, 159 }) {
@@ -425,11 +431,7 @@ TEST(CameraVideo, SetModeWhileShownRestartsTheCaptureAtTheNewSize)
     CameraWorld::run([](CameraWorld& c) {
         DisplayWorld& w = c.w;
         Atom camera = c.getCamera();
-        Atom video = c.video(kScreenWidth, kScreenHeight);
-        w.call(video, "attachCamera", {camera});
-        w.call(w.stage, "addChild", {video});
-        c.tick();
-        c.tick();
+        Atom video = c.showing(camera, true);
         EXPECT_EQ(w.number(video, "videoWidth"), kFrameWidth);
         w.call(camera, "setMode", {w.num(640), w.num(480), w.num(15)});
         EXPECT_EQ(w.number(camera, "width"), 640);
