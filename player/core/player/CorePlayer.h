@@ -120,6 +120,16 @@ public:
         virtual void clickTag(CorePlayer&, const char* text) { }
     };
 
+    // The player's camera instances, made on the first request for a
+    // camera: polled once per tick, emptied by a reset and at teardown.
+    class CameraInstances {
+    public:
+        virtual ~CameraInstances() = default;
+        // True when any instance delivered a frame.
+        virtual bool pollAll() = 0;
+        virtual void clear() = 0;
+    };
+
     static constexpr const char* kVersionText = "IOS 21,0,0,157";
     static constexpr int kRootMaxCallDepth = 256;
     static constexpr int kChildMaxCallDepth = 175;
@@ -302,6 +312,8 @@ public:
     RootMovie& rootMovie() { return m_rootMovie; }
     const RootMovie& rootMovie() const { return m_rootMovie; }
     LegacyObjects& legacy() { return *m_legacy; }
+    CameraInstances* cameraInstances() const { return m_cameraInstances.get(); }
+    void setCameraInstances(std::unique_ptr<CameraInstances> instances) { m_cameraInstances = std::move(instances); }
     LegacyObject* legacyObject() const { return m_legacyObject; }
     LegacyObject* rootVariables() const { return m_rootVariables; }
     LegacyObject* capabilitiesObject() const { return m_capabilities; }
@@ -1057,6 +1069,7 @@ private:
     View* m_mainView = nullptr;
     int m_openViews = 0;
     std::unique_ptr<PlatformObjectFactory> m_platformObjects;
+    std::unique_ptr<CameraInstances> m_cameraInstances;
     // entry
     int m_entryDepth = 0;
     bool m_shutdownDone = false;
