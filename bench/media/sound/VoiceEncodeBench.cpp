@@ -18,7 +18,7 @@ using namespace coreplayer;
 
 std::vector<int16_t> speechLike(int32_t samples, int32_t rate)
 {
-    std::vector<int16_t> out(size_t(samples));
+    std::vector<int16_t> out(static_cast<size_t>(samples));
     const double pi = std::acos(-1.0);
     for (int32_t i = 0; i < samples; ++i) {
         const double t = double(i) / rate;

@@ -172,6 +172,12 @@ int32_t CoreMicrophone::enableVAD() const
     return m_enableVAD;
 }
 
+int32_t CoreMicrophone::fallbackFormat() const
+{
+    std::lock_guard<std::mutex> hold(m_configLock);
+    return m_fallbackFormat;
+}
+
 int32_t CoreMicrophone::pendingFormat() const
 {
     std::lock_guard<std::mutex> hold(m_configLock);

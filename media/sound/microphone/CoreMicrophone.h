@@ -103,7 +103,7 @@ public:
     int32_t enableVAD() const;
     // The byte the next frame switches to; -1 none.
     int32_t pendingFormat() const;
-    int32_t fallbackFormat() const { return m_fallbackFormat; }
+    int32_t fallbackFormat() const;
     // The format byte capture runs with.
     uint8_t currentFormat() const { return m_format.load(std::memory_order_relaxed); }
     int32_t frameSamples() const { return m_frameSamples.load(std::memory_order_relaxed); }

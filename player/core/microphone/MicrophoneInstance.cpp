@@ -80,12 +80,6 @@ MicrophoneInstance::~MicrophoneInstance()
     m_scriptObject = nullptr;
 }
 
-void MicrophoneInstance::setScriptObject(qorex::OxmObject* object)
-{
-    m_scriptObject = object;
-    m_hasScriptObject.store(object != nullptr);
-}
-
 SoundXform MicrophoneInstance::transform() const
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
@@ -310,6 +304,9 @@ void MicrophoneInstanceManager::dispatchEvents()
 
 void MicrophoneInstanceManager::clear()
 {
+    // No instance asks a script object about listeners while the others go.
+    for (const std::unique_ptr<MicrophoneInstance>& instance : m_instances)
+        instance->setScriptObject(nullptr);
     m_instances.clear();
     m_loopbacks.clear();
     m_deviceCount = -1;

@@ -22,6 +22,7 @@
 #include "media/sound/SoundXform.h"
 #include "media/sound/microphone/CoreMicrophone.h"
 #include "player/core/legacy/LegacyObjects.h"
+#include "vm/core/objects/OxmObject.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,7 +32,7 @@
 #include <vector>
 
 namespace KKgc { class GCRoot; }
-namespace qorex { class OxmObject; }
+namespace qorex { class OxmCore; }
 
 namespace coreplayer {
 
@@ -113,7 +114,11 @@ public:
     bool requestedAsDefault() const { return m_requestedAsDefault; }
     qorex::OxmObject* scriptObject() const { return m_scriptObject; }
     // 'object' receives the instance's events from now on.
-    void setScriptObject(qorex::OxmObject* object);
+    void setScriptObject(qorex::OxmObject* object)
+    {
+        m_scriptObject = object;
+        m_hasScriptObject.store(object != nullptr);
+    }
     void setScriptOwner(qorex::OxmObject* owner) override { setScriptObject(owner); }
     void activate(int32_t) override { updateCapture(false); }
 
@@ -196,6 +201,15 @@ public:
     void dispatchEvents();
     // Destroys every instance and loopback; the count is asked again.
     void clear();
+    // A VM core is going: instances whose script object is one of its
+    // objects lose it (they keep their device and sinks). Inline: the core
+    // calls it from below this library.
+    void forgetScriptObjectsOf(const qorex::OxmCore* core)
+    {
+        for (const std::unique_ptr<MicrophoneInstance>& instance : m_instances)
+            if (instance->scriptObject() && instance->scriptObject()->core() == core)
+                instance->setScriptObject(nullptr);
+    }
     const std::vector<std::unique_ptr<MicrophoneInstance>>& instances() const { return m_instances; }
 
     void setScriptEvents(MicrophoneScriptEvents* events) { m_scriptEvents = events; }

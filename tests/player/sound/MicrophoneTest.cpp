@@ -19,6 +19,7 @@
 #include "player/net/platform/PlatformObjects.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/display/objects/DisplayWorld.h"
+#include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 
 #include <gtest/gtest.h>
@@ -194,8 +195,8 @@ TEST(Microphone, TwoObjectsShareTheDeviceAndOthersHaveNone)
         Atom loose = w.make("zolvo.media.Microphone");
         w.set(loose, "gain", w.num(10));
         EXPECT_EQ(w.number(loose, "gain"), 0);
-        EXPECT_EQ(w.get(loose, "name"), qorex::kNullObjectAtom);
-        EXPECT_EQ(w.get(loose, "codec"), qorex::kNullObjectAtom);
+        EXPECT_EQ(w.text(w.get(loose, "name")), "null");
+        EXPECT_EQ(w.text(w.get(loose, "codec")), "null");
         EXPECT_EQ(w.number(loose, "activityLevel"), 0);
         EXPECT_EQ(w.number(w.get(loose, "soundTransform"), "volume"), 1);
         w.call(loose, "setLoopBack");
@@ -242,6 +243,10 @@ TEST(Microphone, OnlyTheNewerObjectHearsActivityAndSamples)
         listen(second, newer);
         w.call(second, "setSilenceLevel", { w.num(10), w.num(0) });
 
+        // The source counts its frames from its open on the capture thread.
+        for (int i = 0; i < 3000 && device.activityLevel() < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(device.activityLevel(), 0);
         // 0.5 s of tone: 15 frames of 256 samples at 8 kHz; the quiet second
         // after it silences the input on its second frame.
         fixture.clock.advanceMillis(1600);
@@ -254,9 +259,10 @@ TEST(Microphone, OnlyTheNewerObjectHearsActivityAndSamples)
         ASSERT_EQ(newer.activity.size(), 1u);
         EXPECT_FALSE(newer.activity[0]);
         // The samples of the sound frames (not of the silent ones), as
-        // floats of the half-scale tone.
+        // floats of the half-scale tone; the position is the samples seen
+        // (every frame, 46 of 256) less those handed over.
         ASSERT_EQ(newer.samplePositions.size(), 1u);
-        EXPECT_EQ(newer.samplePositions[0], 0);
+        EXPECT_EQ(newer.samplePositions[0], 46.0 * 256 - newer.sampleLengths[0] / 4);
         EXPECT_GE(newer.sampleLengths[0], 4.0 * 256 * 15);
         EXPECT_LE(newer.sampleLengths[0], 4.0 * 256 * 18);
         EXPECT_NEAR(newer.peak, 0.5, 0.01);

@@ -103,6 +103,16 @@ public:
         mic.endCapture();
     }
 
+    // captureAll with one listening consumer; what it was handed.
+    Received captureWithListener(CoreMicrophone& mic)
+    {
+        Listener listener(mic, clock, 1, false);
+        mic.addConsumer(&listener);
+        captureAll(mic);
+        mic.removeConsumer(&listener);
+        return listener.got();
+    }
+
     base::ManualClock clock { 5000ull * 1000000 };
     std::unique_ptr<MicrophoneManager> manager;
 };
@@ -248,11 +258,7 @@ TEST(CoreMicrophone, FilePacketsHaveTheFormatsSizeAndByte)
         ASSERT_FALSE(mic.setCodec(c.codec));
         mic.setRate(c.rate);
         mic.setFramesPerPacket(c.frames);
-        Listener listener(mic, run.clock, 1, false);
-        mic.addConsumer(&listener);
-        run.captureAll(mic);
-        mic.removeConsumer(&listener);
-        const Received got = listener.got();
+        const Received got = run.captureWithListener(mic);
         size_t sound = 0;
         for (const VoicePacket& p : got.packets) {
             if (p.empty())
@@ -277,12 +283,8 @@ TEST(CoreMicrophone, SilenceOnsetSendsAnEmptyPacketAfterTheTimeout)
     FileRun run(wav);
     CoreMicrophone& mic = run.device();
     mic.setSilenceLevel(10, 500);
-    Listener listener(mic, run.clock, 1, false);
-    mic.addConsumer(&listener);
     const uint64_t start = run.clock.nowMillis();
-    run.captureAll(mic);
-    mic.removeConsumer(&listener);
-    const Received got = listener.got();
+    const Received got = run.captureWithListener(mic);
 
     // Sound at 0 and 2100 ms into the file, quiet from 600 and 2700 ms: the
     // state turns active at each burst's first frame and silent 500 ms
@@ -323,11 +325,7 @@ TEST(CoreMicrophone, SilenceLevelZeroNeverFallsSilentAndTimeoutZeroOnTheSecondQu
         FileRun run(wav);
         CoreMicrophone& mic = run.device();
         mic.setSilenceLevel(c.level, c.timeout);
-        Listener listener(mic, run.clock, 1, false);
-        mic.addConsumer(&listener);
-        run.captureAll(mic);
-        mic.removeConsumer(&listener);
-        const Received got = listener.got();
+        const Received got = run.captureWithListener(mic);
         ASSERT_EQ(got.activity.size(), c.transitions) << c.level;
         EXPECT_FALSE(got.activity[0].second);
         if (c.timeout == 0) {
@@ -402,11 +400,7 @@ TEST(CoreMicrophone, SpeexPacketsDecodeToTheInput)
         mic.setEncodeQuality(c.quality);
         mic.setEnableVAD(c.vad);
         mic.setSilenceLevel(0, 2000);
-        Listener listener(mic, run.clock, 1, false);
-        mic.addConsumer(&listener);
-        run.captureAll(mic);
-        mic.removeConsumer(&listener);
-        const Received got = listener.got();
+        const Received got = run.captureWithListener(mic);
         ASSERT_GT(got.packets.size(), 20u);
 
         void* decoder = speex_decoder_init(&speex_wb_mode);
