@@ -11,6 +11,7 @@ enum class ThreadType : int32_t {
     ShaderJobManager = 97,
     Background = 98,         // render workers and the background work manager
     ActionRunner = 99,
+    MicrophoneCapture = 108, // a microphone's capture loop
     TcpReader = 112,
     ScriptTimeout = 118,     // the script time-out watchdog
 };

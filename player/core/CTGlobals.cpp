@@ -10,7 +10,10 @@
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "media/sound/microphone/MicrophoneManager.h"
+#include "media/sound/mixer/SoundMix.h"
 #include "media/sound/output/AudioQueueOutput.h"
+#include "media/sound/stream/StreamAudioSupport.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/capture/PlatformCameraManager.h"
 #include "platform/files/CTFileManager.h"
@@ -88,6 +91,7 @@ CTGlobals::CTGlobals(GlobalsOptions options)
     , m_clockStartNanos(m_clock->nowNanos())
     , m_playerFactory(&makeCTPlayer)
     , m_fileManager(std::make_unique<platform::CTFileManager>(m_options.sandboxRoot))
+    , m_speakers(std::make_unique<SpeakerManager>())
 {
     if (m_options.collectorMode)
         m_collectorConfig.mode = m_options.collectorMode;
@@ -261,8 +265,24 @@ platform::PlatformCameraManager& CTGlobals::cameraManager()
     return *m_cameraManager;
 }
 
+MicrophoneManager& CTGlobals::microphoneManager()
+{
+    if (!m_microphoneManager) {
+        MicrophoneManager::Host host;
+        host.clock = m_clock;
+        host.soundPlaying = [this] {
+            SoundMix* mix = soundMixIfMade();
+            return (mix && mix->isOpen()) || !m_speakers->allSilent();
+        };
+        m_microphoneManager = std::make_unique<MicrophoneManager>(std::move(host));
+    }
+    return *m_microphoneManager;
+}
+
 void CTGlobals::release()
 {
+    // Capture threads end before the mixer they look at goes.
+    m_microphoneManager.reset();
     // The mixer first: its channels belong to players that are gone.
     releaseSoundMix();
     // The camera devices stop capturing before the heap and workers go.

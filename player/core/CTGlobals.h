@@ -41,6 +41,8 @@ namespace coreplayer {
 
 class AudioQueueOutput;
 class CorePlayer;
+class MicrophoneManager;
+class SpeakerManager;
 class DiagnosticLog;
 class SoundMix;
 class OOMListener;
@@ -177,6 +179,13 @@ public:
     // (platform::CameraSources), made on first use and gone with the last
     // shutdown. Main thread only.
     platform::PlatformCameraManager& cameraManager();
+    // The process's microphone devices over the selected microphone source
+    // (platform::MicrophoneSources), made on first use and gone with the
+    // last shutdown (their capture threads stop first). Main thread only.
+    MicrophoneManager& microphoneManager();
+    // The registry of stream audio players (whether any last received
+    // sound); lives as long as the globals. Any thread.
+    SpeakerManager& speakers() { return *m_speakers; }
 
     // The test-automation configuration the launch was given (UTF-8), or
     // none; script reads it as Configuration.testAutomationConfiguration.
@@ -240,6 +249,8 @@ private:
     std::unique_ptr<VirtualGlobals> m_virtualGlobals;
     std::unique_ptr<platform::BackgroundThreadManager> m_backgroundThreads;
     std::unique_ptr<platform::PlatformCameraManager> m_cameraManager;
+    std::unique_ptr<SpeakerManager> m_speakers;
+    std::unique_ptr<MicrophoneManager> m_microphoneManager;
     std::string m_configDirectory;
     std::string m_gpuInfoFile;
     KKgc::GCConfig m_collectorConfig;

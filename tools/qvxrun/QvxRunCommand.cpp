@@ -2,6 +2,7 @@
 
 #include "tools/qvxrun/AudioOption.h"
 #include "tools/qvxrun/FramePresenters.h"
+#include "platform/audioqueue/PlatformMicrophone.h"
 #include "platform/capture/CameraSources.h"
 #include "player/core/player/FileDialogAnswers.h"
 
@@ -27,6 +28,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "input", "FILE", "replay timed pointer and key events, one a line (player/session/replay/InputScript.h)" },
     { "audio", "sdl|null|FILE.wav", "where sound goes (default: null headless, sdl in a window)" },
     { "camera", "bars|v4l2:DEVICE|none", "the camera devices: the two synthetic bar cameras (default), a V4L2 device, or none" },
+    { "mic", "sdl|FILE.wav|none", "the microphone: SDL2 capture, a WAV file's samples paced by the run's clock, or none (default: it never opens)" },
     { "url", "URL", "the URL the movie is loaded from (default: app:/main.qvx)" },
     { "file-dialog", "PATH[,PATH]", "the player's file dialogs choose these files, inside the sandbox (default: every dialog is cancelled)" },
     { "sandbox", "DIR", "the sandbox folder, made when missing (default: a temporary one)" },
@@ -101,6 +103,16 @@ bool readShared(const tools::ToolOptions& options, int defaultFrames, int& frame
             status = tools::fail(kSpec.name, error);
             return false;
         }
+    }
+    if (std::optional<std::string> value = options.value("mic")) {
+        platform::MicrophoneSourceChoice choice;
+        if (!checked(options, "mic", platform::MicrophoneSources::parse(*value, choice), *value, "sdl, none or a FILE.wav", status))
+            return false;
+        if (!platform::MicrophoneSources::check(choice, error)) {
+            status = tools::fail(kSpec.name, error);
+            return false;
+        }
+        platform::MicrophoneSources::select(choice);
     }
     int64_t n = defaultFrames;
     if (!options.integer("frames", 0, 10000000, n, status))

@@ -467,6 +467,11 @@ int32_t AudioStreamPlayer::receiveTag(const StreamAudioTag& tag, SoundTransformN
                     before = OutputStep::Resume;
                 }
                 decoder();
+                // Frames pulled from the jitter buffer take the transform
+                // of the newest tag.
+                m_hasVoiceTransform = transform != nullptr;
+                if (transform)
+                    m_voiceTransform = *transform;
                 JitterBufferPacket packet {};
                 packet.data = reinterpret_cast<char*>(const_cast<uint8_t*>(data));
                 packet.len = spx_uint32_t(std::max(length, 0));
@@ -706,7 +711,7 @@ int32_t AudioStreamPlayer::pullVoiceFrame(platform::StreamAudioFrame* frame)
     frame->duration = duration;
     frame->timestamp = m_lastTimestamp + duration;
     m_bufferedMs += duration;
-    applyTransform(out, n, nullptr, nullptr);
+    applyTransform(out, n, nullptr, m_hasVoiceTransform ? &m_voiceTransform : nullptr);
     return n;
 }
 

@@ -181,6 +181,9 @@ private:
     int32_t m_concealed = 0;
     int32_t m_emptyFrames = 0;
     std::vector<uint8_t> m_packet;
+    // The explicit transform of the newest jitter-buffered tag.
+    SoundXform m_voiceTransform;
+    bool m_hasVoiceTransform = false;
     bool m_lastPacketEmpty = false;
     std::vector<std::unique_ptr<platform::StreamAudioFrame>> m_pool;
     std::unique_ptr<platform::PlatformStreamAudioOutput> m_output;

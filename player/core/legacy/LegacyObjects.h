@@ -4,7 +4,9 @@
 // a name, convert a value to a Boolean, a number or a string. The engine
 // replaces the minimal implementation here; until then values are
 // undefined, Booleans, numbers, strings and objects (an array is an object
-// marked as one, its elements members "0", "1", ... and "length").
+// marked as one, its elements members "0", "1", ... and "length"). An
+// object a device made carries a native kind and a payload: the device's
+// record behind it (a camera instance, kind 12; a microphone instance, 13).
 
 #include <cstdint>
 #include <memory>
@@ -24,14 +26,31 @@ using LegacyValue = std::variant<LegacyUndefined, bool, double, std::string, Leg
 
 class LegacyObject {
 public:
+    static constexpr int32_t kNativeNone = 0;
+    static constexpr int32_t kNativeCamera = 12;
+    static constexpr int32_t kNativeMicrophone = 13;
+
     explicit LegacyObject(bool isArray = false) : m_isArray(isArray) { }
     bool isArray() const { return m_isArray; }
+    // The native kind and the payload of that kind (not owned); kNativeNone
+    // and null for a plain object.
+    int32_t nativeKind() const { return m_nativeKind; }
+    void* nativePayload() const { return m_nativePayload; }
+    void setNative(int32_t kind, void* payload)
+    {
+        m_nativeKind = kind;
+        m_nativePayload = payload;
+    }
+    // The payload when the kind is 'kind', else null.
+    void* nativePayloadOf(int32_t kind) const { return m_nativeKind == kind ? m_nativePayload : nullptr; }
     LegacyValue get(std::string_view name) const;
     void set(std::string_view name, LegacyValue value);
     bool has(std::string_view name) const;
 
 private:
     std::unordered_map<std::string, LegacyValue> m_members;
+    void* m_nativePayload = nullptr;
+    int32_t m_nativeKind = kNativeNone;
     bool m_isArray;
 };
 

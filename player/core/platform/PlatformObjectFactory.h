@@ -1,7 +1,7 @@
 #pragma once
 // What a player makes its small platform objects with: the helpers behind
-// the static members of Mouse (the cursor) and Camera, and the native half
-// of every DatagramSocket. A player may hold one (setPlatformObjectFactory);
+// the static members of Mouse (the cursor), Camera and Microphone, and the
+// native half of every DatagramSocket. A player may hold one (setPlatformObjectFactory);
 // without one, the factory of its kind serves (player/net/platform/
 // PlatformObjects.h): the main player's makes the working objects, a
 // worker's inert ones, since a worker has no screen, cursor or camera.
@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace qorex {
+class ClassClosure;
 class DatagramSocketImpl;
 class DatagramSocketObject;
 }
@@ -16,6 +17,8 @@ class DatagramSocketObject;
 namespace coreplayer {
 
 class CameraHelper;
+class MicrophoneDevices;
+class MicrophoneProvider;
 class MouseCursorHelper;
 class PlayerToplevel;
 
@@ -29,6 +32,11 @@ public:
     // The native half of a DatagramSocket ('owner' null: the class's own,
     // which only answers isSupported).
     virtual std::unique_ptr<qorex::DatagramSocketImpl> createDatagramSocket(qorex::DatagramSocketObject* owner) = 0;
+    // The support object of a Microphone class object, answering its
+    // static members over 'devices' (the class object's own view of the
+    // player's microphones).
+    virtual std::unique_ptr<MicrophoneProvider> createMicrophoneSupport(qorex::ClassClosure* microphoneClass,
+                                                                        MicrophoneDevices& devices) = 0;
 };
 
 } // namespace coreplayer

@@ -17,6 +17,7 @@
 #include "player/core/async/BackgroundWorkManager.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/legacy/LegacyObjects.h"
+#include "player/core/microphone/MicrophoneInstance.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/PlayerList.h"
 #include "player/host/PlayerEntryGuard.h"
@@ -96,6 +97,7 @@ void CorePlayer::constructInsideGuard()
     m_legacyObject = m_legacy->makeObject();
     m_rootVariables = m_legacy->makeObject();
     m_capabilities = m_legacy->makeObject();
+    m_microphones = std::make_unique<MicrophoneInstanceManager>(*this);
     if (m_gc)
         m_intervals = std::make_unique<IntervalMgr>(*this);
     storeVersionVariable();
@@ -160,6 +162,9 @@ void CorePlayer::teardown()
             m_eventListeners.clear();
             m_weakBindings.clear();
             m_cameraInstances.reset();
+            // Microphone instances hold roots and legacy objects.
+            if (m_microphones)
+                m_microphones->clear();
             DoURLRequests(true);
             m_broadcastHooks = nullptr;
             m_intervals.reset();

@@ -52,6 +52,7 @@ namespace coreplayer {
 
 class LegacyObject;
 class LegacyObjects;
+class MicrophoneInstanceManager;
 class PointerInputHandler;
 struct GestureData;
 struct TouchEventData;
@@ -314,6 +315,9 @@ public:
     LegacyObjects& legacy() { return *m_legacy; }
     CameraInstances* cameraInstances() const { return m_cameraInstances.get(); }
     void setCameraInstances(std::unique_ptr<CameraInstances> instances) { m_cameraInstances = std::move(instances); }
+    // The player's microphone instances (getMicrophone, names, the
+    // re-enumeration the hardware scans run, the per-tick events).
+    MicrophoneInstanceManager& microphones() { return *m_microphones; }
     LegacyObject* legacyObject() const { return m_legacyObject; }
     LegacyObject* rootVariables() const { return m_rootVariables; }
     LegacyObject* capabilitiesObject() const { return m_capabilities; }
@@ -916,6 +920,7 @@ private:
     PointerInputHandler* m_pointerInput = nullptr;
     // timers
     std::unique_ptr<IntervalMgr> m_intervals;
+    std::unique_ptr<MicrophoneInstanceManager> m_microphones;
     bool m_limitFramerate = true;
     bool m_runningTimers = false;
     // movies

@@ -1,6 +1,7 @@
 // The frame driver: one DoPlay call is one tick of a player.
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/microphone/MicrophoneInstance.h"
 #include "storage/shared/SharedObjectList.h"
 
 #include "gc/heap/GCHeap.h"
@@ -103,6 +104,7 @@ bool CorePlayer::processNetworkAndIdle(int timerDriven)
     tickSound();
     if (m_cameraInstances)
         m_cameraInstances->pollAll();
+    m_microphones->dispatchEvents();
     // The tick's time, and one frame due unless paused.
     m_tickStartTime = now;
     m_framesDue = m_paused ? 0 : 1;

@@ -1,4 +1,5 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/core/microphone/MicrophoneInstance.h"
 #include "player/host/oxmcore/CoreServices.h"
 
 #include "player/host/oxmcore/PlayerOxmCoreState.h"
@@ -72,6 +73,7 @@ PlayerOxmCore::~PlayerOxmCore()
     if (m_player) {
         PlayerOxmCoreEnterScope current(this, PlayerOxmCoreEnterScope::WatchdogEntry::No);
         m_player->sharedObjects().destroyObjectsOf(this);
+        m_player->microphones().forgetScriptObjectsOf(this);
     }
     destroyCoreServices(*this);
     PlayerOxmCoreEnterScope::forgetCore(this);

@@ -8,6 +8,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/net/platform/CameraHelper.h"
+#include "player/net/platform/MicrophoneProvider.h"
 #include "player/net/sockets/DatagramSocketNatives.h"
 
 namespace coreplayer {
@@ -67,6 +68,12 @@ std::unique_ptr<MouseCursorHelper> MainPlatformObjectFactory::createMouseCursorH
 std::unique_ptr<qorex::DatagramSocketImpl> MainPlatformObjectFactory::createDatagramSocket(qorex::DatagramSocketObject* owner)
 {
     return std::make_unique<qorex::DatagramSocketImpl>(owner);
+}
+
+std::unique_ptr<MicrophoneProvider> MainPlatformObjectFactory::createMicrophoneSupport(qorex::ClassClosure* microphoneClass,
+                                                                                    MicrophoneDevices& devices)
+{
+    return std::make_unique<MicrophoneProvider>(microphoneClass, devices);
 }
 
 std::unique_ptr<CameraHelper> WorkerPlatformObjectFactory::createCameraHelper(PlayerToplevel&)

@@ -5,7 +5,7 @@
 // that stands in for one) and the null one without a view, since a
 // headless player has no pointer to shape; the camera helper over the
 // device record. A worker's factory makes the inert variants. Both make
-// the same DatagramSocketImpl.
+// the same DatagramSocketImpl and the same microphone support object.
 
 #include "player/core/platform/PlatformObjectFactory.h"
 
@@ -16,6 +16,9 @@ public:
     std::unique_ptr<CameraHelper> createCameraHelper(PlayerToplevel& toplevel) override;
     std::unique_ptr<MouseCursorHelper> createMouseCursorHelper(PlayerToplevel& toplevel) override;
     std::unique_ptr<qorex::DatagramSocketImpl> createDatagramSocket(qorex::DatagramSocketObject* owner) override;
+    // The same for a worker's player: every microphone is supported.
+    std::unique_ptr<MicrophoneProvider> createMicrophoneSupport(qorex::ClassClosure* microphoneClass,
+                                                                MicrophoneDevices& devices) override;
 };
 
 class WorkerPlatformObjectFactory final : public MainPlatformObjectFactory {

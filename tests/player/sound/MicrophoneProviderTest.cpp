@@ -6,7 +6,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/net/script/CallerContext.h"
-#include "player/sound/MicrophoneProvider.h"
+#include "player/net/platform/MicrophoneProvider.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 #include "vm/core/arrays/ArrayObject.h"
 
@@ -22,7 +22,7 @@ namespace {
 using qorex::Atom;
 using qorex::OxmObject;
 
-struct Instance final : MicrophoneInstance {
+struct Instance final : MicrophoneScriptLink {
     OxmObject* owner = nullptr;
     std::vector<int32_t> activations;
     void setScriptOwner(OxmObject* made) override { owner = made; }
@@ -52,7 +52,7 @@ struct Devices final : MicrophoneDevices {
         askedAs.push_back(player.currentSecurityContext());
         return list;
     }
-    MicrophoneInstance* findMicrophone(const LegacyValue& microphone) override
+    MicrophoneScriptLink* findMicrophone(const LegacyValue& microphone) override
     {
         auto found = instances.find(std::get<LegacyObject*>(microphone));
         return found == instances.end() ? nullptr : found->second;

@@ -204,6 +204,39 @@ TEST(QvxRun, TheCameraOptionTakesBarsNoneOrAV4l2DeviceThatOpens)
     }
 }
 
+// --mic picks the microphone input: SDL capture and none always run (the
+// input opens only when content asks), a WAV file must be one the file
+// source reads, else the run stops before its first frame; other values are
+// refused with the choices named.
+TEST(QvxRun, TheMicOptionTakesSdlNoneOrAWavFileItReads)
+{
+    MovieSandbox sandbox(30);
+    const std::string wav = sandbox.root + "/tone.wav";
+    ASSERT_EQ(std::system(("sox -R -n -r 8000 -c 1 -b 16 " + wav + " synth 0.2 sine 440").c_str()), 0);
+    const std::string text = sandbox.root + "/text.wav";
+    std::ofstream(text) << "not a wave file at all";
+    const struct {
+        std::string value;
+        int status;
+        std::string text;
+    } cases[] = {
+        { "none", 0, "frame=" },
+        { "SDL", 0, "frame=" },
+        { wav, 0, "frame=" },
+        { sandbox.root + "/missing.wav", 1, "qvxrun: cannot open " + sandbox.root + "/missing.wav: No such file or directory" },
+        { text, 1, "qvxrun: " + text + ": not a RIFF WAVE file" },
+        { "laptop", 2, "qvxrun: --mic: 'laptop' is not sdl, none or a FILE.wav" },
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_EQ(test::runQvxrun(sandbox.arguments() + "--frames 2 --mic " + c.value, output, true), c.status) << c.value;
+        EXPECT_NE(output.find(c.text), std::string::npos) << c.value << "\n" << output;
+        if (c.status != 0) {
+            EXPECT_EQ(output.find("frame="), std::string::npos) << c.value << ": no frame runs";
+        }
+    }
+}
+
 // On a machine with a V4L2 camera, a run with it plays (skipped elsewhere).
 TEST(QvxRun, ARealV4l2CameraRuns)
 {

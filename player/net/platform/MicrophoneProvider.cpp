@@ -1,4 +1,4 @@
-#include "player/sound/MicrophoneProvider.h"
+#include "player/net/platform/MicrophoneProvider.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -54,7 +54,7 @@ OxmObject* MicrophoneProvider::getMicrophone(int32_t index)
     Atom argv[1] = { m_class->atom() };
     OxmObject* made = atomPointer<OxmObject>(m_class->construct(0, argv));
     m_devices.setNativeMicrophone(made, native);
-    if (MicrophoneInstance* instance = m_devices.findMicrophone(microphone)) {
+    if (MicrophoneScriptLink* instance = m_devices.findMicrophone(microphone)) {
         instance->setScriptOwner(made);
         instance->activate(0);
     }

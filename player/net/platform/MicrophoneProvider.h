@@ -6,10 +6,14 @@
 // context current while the manager is asked.
 //
 // The manager and its microphone instances are the sound subsystem's; the
-// provider reaches them through MicrophoneDevices. The provider is owned by
-// the class object it serves and does not outlive it. Main thread only.
+// provider reaches them through MicrophoneDevices (the Microphone class
+// answers for the player's instance manager). The provider is the class
+// object's support object, made once per class object by the platform
+// object factory; the class object owns it and it does not outlive it.
+// Main thread only.
 
 #include "player/core/legacy/LegacyObjects.h"
+#include "player/core/microphone/MicrophoneInstance.h"
 
 #include <cstdint>
 
@@ -21,17 +25,6 @@ class OxmObject;
 
 namespace coreplayer {
 
-// One microphone of the manager.
-class MicrophoneInstance {
-public:
-    virtual ~MicrophoneInstance() = default;
-    // 'owner' stands for the microphone in script code from now on, in
-    // place of the previous one.
-    virtual void setScriptOwner(qorex::OxmObject* owner) = 0;
-    // The instance's activation hook.
-    virtual void activate(int32_t level) = 0;
-};
-
 // The player's microphone manager.
 class MicrophoneDevices {
 public:
@@ -41,7 +34,7 @@ public:
     // The array of names (anything but an object: none).
     virtual LegacyValue names() = 0;
     // The instance behind a value microphoneAt answered; null when none.
-    virtual MicrophoneInstance* findMicrophone(const LegacyValue& microphone) = 0;
+    virtual MicrophoneScriptLink* findMicrophone(const LegacyValue& microphone) = 0;
     // 'made' (a new Microphone) gets 'native' as its native microphone.
     virtual void setNativeMicrophone(qorex::OxmObject* made, LegacyObject* native) = 0;
 };

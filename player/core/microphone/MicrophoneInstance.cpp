@@ -1,0 +1,348 @@
+#include "player/core/microphone/MicrophoneInstance.h"
+
+#include "gc/roots/GCRoot.h"
+#include "media/sound/microphone/MicrophoneManager.h"
+#include "media/sound/stream/AudioStreamPlayer.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "vm/core/objects/OxmObject.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+// ---- MicrophoneLoopback ----
+
+MicrophoneLoopback::MicrophoneLoopback(CorePlayer& player, const void* movie) : m_player(player), m_movie(movie) { }
+
+MicrophoneLoopback::~MicrophoneLoopback()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_stream)
+        m_stream->stop(true);
+    m_stream.reset();
+}
+
+void MicrophoneLoopback::play(const VoicePacket& packet)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_stream) {
+        AudioStreamPlayer::Options options;
+        options.player = &m_player;
+        options.speakers = &m_player.globals().speakers();
+        m_stream = std::make_unique<AudioStreamPlayer>(options);
+    }
+    StreamAudioTag tag;
+    tag.payload = packet.data();
+    tag.length = packet.dataSize;
+    tag.timestamp = packet.timestamp;
+    SoundXform xform;
+    const bool carried = packet.readTransform(xform);
+    m_stream->receiveTag(tag, nullptr, carried ? &xform : nullptr);
+    m_played.fetch_add(1);
+}
+
+void MicrophoneLoopback::clockTick()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_stream)
+        m_stream->clockTick();
+}
+
+// ---- MicrophoneInstance ----
+
+MicrophoneInstance::MicrophoneInstance(MicrophoneInstanceManager& manager, CoreMicrophone& device, bool requestedAsDefault)
+    : m_manager(manager), m_device(device), m_requestedAsDefault(requestedAsDefault)
+{
+    CorePlayer& player = manager.player();
+    if (player.collector())
+        m_root = std::make_unique<KKgc::GCRoot>(player.gc(), &m_scriptObject, sizeof m_scriptObject);
+    m_legacy = player.legacy().makeObject();
+    m_legacy->setNative(LegacyObject::kNativeMicrophone, this);
+    m_device.addConsumer(this);
+}
+
+MicrophoneInstance::~MicrophoneInstance()
+{
+    m_device.removeConsumer(this);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        m_streams.clear();
+        for (MicrophoneLoopback* loopback : m_loopbacks)
+            if (loopback->source == this)
+                loopback->source = nullptr;
+        m_loopbacks.clear();
+    }
+    m_device.updateCapture(false);
+    if (m_legacy)
+        m_legacy->setNative(LegacyObject::kNativeNone, nullptr);
+    m_hasScriptObject.store(false);
+    m_scriptObject = nullptr;
+}
+
+SoundXform MicrophoneInstance::transform() const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_xform;
+}
+
+void MicrophoneInstance::setTransform(const SoundXform& xform)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_xform = xform;
+}
+
+void MicrophoneInstance::attachStream(MicrophoneStreamSink* stream, int32_t value)
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        for (const Stream& s : m_streams)
+            if (s.stream == stream)
+                return;
+        m_streams.insert(m_streams.begin(), Stream { stream, value });
+    }
+    updateCapture(false);
+}
+
+void MicrophoneInstance::detachStream(MicrophoneStreamSink* stream)
+{
+    updateCapture(true);
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_streams.erase(std::remove_if(m_streams.begin(), m_streams.end(), [&](const Stream& s) { return s.stream == stream; }),
+                    m_streams.end());
+}
+
+void MicrophoneInstance::addLoopbackSink(MicrophoneLoopback* movie, int32_t)
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (std::find(m_loopbacks.begin(), m_loopbacks.end(), movie) != m_loopbacks.end())
+            return;
+        m_loopbacks.insert(m_loopbacks.begin(), movie);
+    }
+    updateCapture(false);
+}
+
+void MicrophoneInstance::removeLoopbackSink(MicrophoneLoopback* movie)
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (std::find(m_loopbacks.begin(), m_loopbacks.end(), movie) == m_loopbacks.end())
+            return;
+    }
+    updateCapture(true);
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_loopbacks.erase(std::remove(m_loopbacks.begin(), m_loopbacks.end(), movie), m_loopbacks.end());
+}
+
+int32_t MicrophoneInstance::loopbackSinkCount() const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return int32_t(m_loopbacks.size());
+}
+
+int32_t MicrophoneInstance::sinkCount()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return std::min<int32_t>(int32_t(m_streams.size()), 2) + std::min<int32_t>(int32_t(m_loopbacks.size()), 2);
+}
+
+bool MicrophoneInstance::wantsSamples()
+{
+    MicrophoneScriptEvents* events = m_manager.scriptEvents();
+    return m_scriptObject && events && events->hasSampleDataListener(m_scriptObject);
+}
+
+void MicrophoneInstance::deliver(VoicePacket packet, uint32_t timestamp)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    packet.timestamp = timestamp;
+    packet.tagType = VoicePacket::kAudioTag;
+    if (m_hasScriptObject.load())
+        packet.appendTransform(m_xform);
+    // Every consumer but the last gets a copy.
+    std::vector<MicrophoneStreamSink*> publishing;
+    for (const Stream& s : m_streams)
+        if (s.stream->streamState() == MicrophoneStreamSink::kPublishing)
+            publishing.push_back(s.stream);
+    const size_t consumers = publishing.size() + m_loopbacks.size();
+    size_t handed = 0;
+    for (MicrophoneStreamSink* stream : publishing) {
+        VoicePacket message = ++handed == consumers ? std::move(packet) : packet;
+        message.streamId = stream->streamId();
+        stream->audioMessage(std::move(message));
+    }
+    for (MicrophoneLoopback* loopback : m_loopbacks)
+        loopback->play(packet);
+}
+
+void MicrophoneInstance::dispatchActivity()
+{
+    if (!m_activityPending.exchange(false))
+        return;
+    MicrophoneScriptEvents* events = m_manager.scriptEvents();
+    if (m_scriptObject && events)
+        events->dispatchActivity(m_scriptObject, !m_device.silent());
+}
+
+void MicrophoneInstance::dispatchSampleData()
+{
+    MicrophoneScriptEvents* events = m_manager.scriptEvents();
+    if (!m_device.sampleDataWanted() || !m_scriptObject || !events || !events->hasSampleDataListener(m_scriptObject))
+        return;
+    double position = 0;
+    if (!m_device.takeSamples(m_samples, position))
+        return;
+    events->dispatchSampleData(m_scriptObject, m_samples, position);
+}
+
+// ---- MicrophoneInstanceManager ----
+
+MicrophoneInstanceManager::MicrophoneInstanceManager(CorePlayer& player) : m_player(player) { }
+
+MicrophoneInstanceManager::~MicrophoneInstanceManager()
+{
+    clear();
+}
+
+MicrophoneManager& MicrophoneInstanceManager::devices() const
+{
+    return m_player.globals().microphoneManager();
+}
+
+int32_t MicrophoneInstanceManager::deviceCount()
+{
+    if (m_deviceCount < 0)
+        m_deviceCount = devices().count();
+    return m_deviceCount;
+}
+
+int32_t MicrophoneInstanceManager::defaultIndex()
+{
+    if (!m_settings.defaultMicrophone.empty()) {
+        const int32_t n = deviceCount();
+        for (int32_t i = 0; i < n; ++i)
+            if (devices().nameUtf8(i) == m_settings.defaultMicrophone)
+                return i;
+    }
+    if (m_defaultIndex < 0)
+        m_defaultIndex = devices().defaultIndex();
+    return m_defaultIndex;
+}
+
+LegacyValue MicrophoneInstanceManager::getMicrophone(int32_t index)
+{
+    const bool requestedAsDefault = index == -1;
+    if (requestedAsDefault)
+        index = defaultIndex();
+    // The older engine's objects have no security context of their own:
+    // every instance of this player is accessible to its code.
+    for (const std::unique_ptr<MicrophoneInstance>& instance : m_instances)
+        if (instance->device().index() == index && instance->requestedAsDefault() == requestedAsDefault)
+            return instance->legacyObject();
+    if (index < 0 || index >= deviceCount())
+        return LegacyUndefined();
+    CoreMicrophone* device = devices().microphone(index, m_settings.gain, m_settings.echoSuppression);
+    if (!device)
+        return LegacyUndefined();
+    m_instances.insert(m_instances.begin(), std::make_unique<MicrophoneInstance>(*this, *device, requestedAsDefault));
+    return m_instances.front()->legacyObject();
+}
+
+LegacyValue MicrophoneInstanceManager::names()
+{
+    refreshDevices();
+    LegacyObjects& legacy = m_player.legacy();
+    LegacyObject* list = legacy.makeArray();
+    const int32_t n = deviceCount();
+    for (int32_t i = 0; i < n; ++i)
+        legacy.setMember(list, std::to_string(i), devices().nameUtf8(i));
+    legacy.setMember(list, "length", double(n));
+    return list;
+}
+
+MicrophoneInstance* MicrophoneInstanceManager::findMicrophone(const LegacyValue& value) const
+{
+    LegacyObject* const* object = std::get_if<LegacyObject*>(&value);
+    if (!object || !*object)
+        return nullptr;
+    auto* payload = static_cast<MicrophoneInstance*>((*object)->nativePayloadOf(LegacyObject::kNativeMicrophone));
+    if (!payload)
+        return nullptr;
+    for (const std::unique_ptr<MicrophoneInstance>& instance : m_instances)
+        if (instance.get() == payload)
+            return payload;
+    return nullptr;
+}
+
+LegacyValue MicrophoneInstanceManager::deviceName(int32_t index)
+{
+    if (index == -1)
+        index = defaultIndex();
+    if (index < 0 || index >= deviceCount())
+        return LegacyUndefined();
+    return devices().nameUtf8(index);
+}
+
+void MicrophoneInstanceManager::refreshDevices()
+{
+    devices().refreshDevices(m_settings.gain, m_settings.echoSuppression);
+    m_deviceCount = devices().count();
+}
+
+void MicrophoneInstanceManager::dispatchEvents()
+{
+    for (size_t i = 0; i < m_instances.size(); ++i) {
+        MicrophoneInstance* instance = m_instances[i].get();
+        instance->dispatchActivity();
+        if (i < m_instances.size() && m_instances[i].get() == instance)
+            instance->dispatchSampleData();
+    }
+    for (const std::unique_ptr<MicrophoneLoopback>& loopback : m_loopbacks)
+        loopback->clockTick();
+}
+
+void MicrophoneInstanceManager::clear()
+{
+    // No instance asks a script object about listeners while the others go.
+    for (const std::unique_ptr<MicrophoneInstance>& instance : m_instances)
+        instance->setScriptObject(nullptr);
+    m_instances.clear();
+    m_loopbacks.clear();
+    m_deviceCount = -1;
+    m_defaultIndex = -1;
+}
+
+MicrophoneLoopback* MicrophoneInstanceManager::loopbackOf(const void* movie) const
+{
+    for (const std::unique_ptr<MicrophoneLoopback>& loopback : m_loopbacks)
+        if (loopback->movie() == movie)
+            return loopback.get();
+    return nullptr;
+}
+
+void MicrophoneInstanceManager::setLoopBack(MicrophoneInstance* instance, const void* movie, bool state)
+{
+    if (!instance || !movie)
+        return;
+    MicrophoneLoopback* loopback = loopbackOf(movie);
+    if (!state) {
+        if (!loopback)
+            return;
+        loopback->source = nullptr;
+        instance->removeLoopbackSink(loopback);
+        return;
+    }
+    if (!loopback) {
+        m_loopbacks.push_back(std::make_unique<MicrophoneLoopback>(m_player, movie));
+        loopback = m_loopbacks.back().get();
+    }
+    if (loopback->source == instance)
+        return;
+    if (loopback->source)
+        loopback->source->removeLoopbackSink(loopback);
+    loopback->source = instance;
+    instance->addLoopbackSink(loopback, 1);
+}
+
+} // namespace coreplayer

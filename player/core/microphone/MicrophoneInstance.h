@@ -1,0 +1,233 @@
+#pragma once
+// What one player holds of the process's microphones.
+//
+// A MicrophoneInstance is what content gets when it asks for a microphone:
+// it binds a device (CoreMicrophone) to the older engine's Microphone
+// object (a legacy object of native kind 13 whose payload is the instance)
+// and to the current script Microphone object, keeps the sinks that take
+// the device's packets (publishing streams, loopback movies) and its own
+// sound transform, and raises the activity and sample events on the player
+// tick. Two script objects for one device and content share the instance;
+// the newer one receives the events.
+//
+// MicrophoneInstanceManager is the player's list of instances with the
+// cached device count and default index: the older engine's get call,
+// getMicrophone and names, re-enumeration (which the camera's hardware scan
+// runs too), and the event dispatch once per tick.
+//
+// Threads and locks: everything runs on the main thread except delivery,
+// which the capture thread runs with the device's listenerLock held and
+// then the instance's lock (never the other way round).
+
+#include "media/sound/SoundXform.h"
+#include "media/sound/microphone/CoreMicrophone.h"
+#include "player/core/legacy/LegacyObjects.h"
+#include "vm/core/objects/OxmObject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace KKgc { class GCRoot; }
+namespace qorex { class OxmCore; }
+
+namespace coreplayer {
+
+class AudioStreamPlayer;
+class CorePlayer;
+class MicrophoneInstance;
+class MicrophoneInstanceManager;
+class MicrophoneManager;
+
+// A publishing stream as a microphone sees it (streams attach through
+// MicrophoneInstance::attachStream).
+class MicrophoneStreamSink {
+public:
+    static constexpr int32_t kPublishing = 1;
+    virtual ~MicrophoneStreamSink() = default;
+    virtual int32_t streamState() const = 0;
+    virtual uint32_t streamId() const = 0;
+    // The packet as an audio message; the stream moves its publish clock
+    // and records the packet's time (-1 for an empty packet).
+    virtual void audioMessage(VoicePacket packet) = 0;
+};
+
+// The script side of the instances, set by the Microphone class: the
+// listener test and the two events, dispatched on the script object.
+class MicrophoneScriptEvents {
+public:
+    virtual bool hasSampleDataListener(qorex::OxmObject* microphone) = 0;
+    virtual void dispatchActivity(qorex::OxmObject* microphone, bool activating) = 0;
+    // 'samples' become 32-bit floats s / 32768.
+    virtual void dispatchSampleData(qorex::OxmObject* microphone, const std::vector<int16_t>& samples, double position) = 0;
+
+protected:
+    ~MicrophoneScriptEvents() = default;
+};
+
+// What the Microphone class's support object asks of an instance it found.
+class MicrophoneScriptLink {
+public:
+    virtual ~MicrophoneScriptLink() = default;
+    // 'owner' stands for the microphone in script code from now on, in
+    // place of the previous one.
+    virtual void setScriptOwner(qorex::OxmObject* owner) = 0;
+    // The instance's activation hook: capture starts when it has sinks.
+    virtual void activate(int32_t level) = 0;
+};
+
+// A movie's local playback of a microphone: its stream audio player and
+// the one microphone the movie takes sound from.
+class MicrophoneLoopback {
+public:
+    MicrophoneLoopback(CorePlayer& player, const void* movie);
+    ~MicrophoneLoopback();
+    const void* movie() const { return m_movie; }
+    // The packet played with the transform it carries (capture thread).
+    void play(const VoicePacket& packet);
+    void clockTick();
+    AudioStreamPlayer* streamPlayer() const { return m_stream.get(); }
+    int32_t packetsPlayed() const { return m_played.load(); }
+
+    MicrophoneInstance* source = nullptr;
+
+private:
+    CorePlayer& m_player;
+    const void* m_movie;
+    std::mutex m_lock;
+    std::unique_ptr<AudioStreamPlayer> m_stream;
+    std::atomic<int32_t> m_played { 0 };
+};
+
+class MicrophoneInstance final : public MicrophoneConsumer, public MicrophoneScriptLink {
+public:
+    MicrophoneInstance(MicrophoneInstanceManager& manager, CoreMicrophone& device, bool requestedAsDefault);
+    ~MicrophoneInstance();
+    MicrophoneInstance(const MicrophoneInstance&) = delete;
+    MicrophoneInstance& operator=(const MicrophoneInstance&) = delete;
+
+    CoreMicrophone& device() const { return m_device; }
+    LegacyObject* legacyObject() const { return m_legacy; }
+    bool requestedAsDefault() const { return m_requestedAsDefault; }
+    qorex::OxmObject* scriptObject() const { return m_scriptObject; }
+    // 'object' receives the instance's events from now on.
+    void setScriptObject(qorex::OxmObject* object)
+    {
+        m_scriptObject = object;
+        m_hasScriptObject.store(object != nullptr);
+    }
+    void setScriptOwner(qorex::OxmObject* owner) override { setScriptObject(owner); }
+    void activate(int32_t) override { updateCapture(false); }
+
+    SoundXform transform() const;
+    void setTransform(const SoundXform& xform);
+
+    // The sinks; each recomputes capture.
+    void attachStream(MicrophoneStreamSink* stream, int32_t value);
+    void detachStream(MicrophoneStreamSink* stream);
+    void addLoopbackSink(MicrophoneLoopback* movie, int32_t value);
+    void removeLoopbackSink(MicrophoneLoopback* movie);
+    int32_t loopbackSinkCount() const;
+    void updateCapture(bool leaving) { m_device.updateCapture(leaving); }
+
+    // Main thread, once per tick.
+    void dispatchActivity();
+    void dispatchSampleData();
+    bool activityPending() const { return m_activityPending.load(); }
+
+    // ---- The device's side ----
+    int32_t sinkCount() override;
+    bool wantsSamples() override;
+    void markActivity() override { m_activityPending.store(true); }
+    void deliver(VoicePacket packet, uint32_t timestamp) override;
+
+private:
+    MicrophoneInstanceManager& m_manager;
+    CoreMicrophone& m_device;
+    LegacyObject* m_legacy = nullptr;
+    qorex::OxmObject* m_scriptObject = nullptr;
+    std::unique_ptr<KKgc::GCRoot> m_root;
+    std::atomic<bool> m_hasScriptObject { false };
+    std::atomic<bool> m_activityPending { false };
+    bool m_requestedAsDefault;
+    mutable std::recursive_mutex m_lock;
+    SoundXform m_xform;
+    struct Stream {
+        MicrophoneStreamSink* stream;
+        int32_t value;
+    };
+    std::vector<Stream> m_streams;
+    std::vector<MicrophoneLoopback*> m_loopbacks;
+    std::vector<int16_t> m_samples;
+};
+
+class MicrophoneInstanceManager {
+public:
+    // The player settings the microphone reads (the player's settings
+    // store is not built: these are their defaults until set).
+    struct Settings {
+        double gain = 50;
+        bool echoSuppression = false;
+        std::string defaultMicrophone;
+    };
+
+    explicit MicrophoneInstanceManager(CorePlayer& player);
+    ~MicrophoneInstanceManager();
+    MicrophoneInstanceManager(const MicrophoneInstanceManager&) = delete;
+    MicrophoneInstanceManager& operator=(const MicrophoneInstanceManager&) = delete;
+
+    CorePlayer& player() const { return m_player; }
+    MicrophoneManager& devices() const;
+    Settings& settings() { return m_settings; }
+
+    // The legacy Microphone object of the instance for 'index' (-1: the
+    // default device), made on first use; undefined outside the devices.
+    LegacyValue getMicrophone(int32_t index);
+    // A legacy array of the device names, after re-enumeration.
+    LegacyValue names();
+    // The instance behind a legacy Microphone object of this player; null
+    // for any other value.
+    MicrophoneInstance* findMicrophone(const LegacyValue& value) const;
+    // The device name for 'index' (-1: the default) as a legacy string.
+    LegacyValue deviceName(int32_t index);
+    int32_t defaultIndex();
+    int32_t deviceCount();
+    // Re-enumerates the devices and refreshes the cached count.
+    void refreshDevices();
+    // For each instance in list order, its activity then its samples.
+    void dispatchEvents();
+    // Destroys every instance and loopback; the count is asked again.
+    void clear();
+    // A VM core is going: instances whose script object is one of its
+    // objects lose it (they keep their device and sinks). Inline: the core
+    // calls it from below this library.
+    void forgetScriptObjectsOf(const qorex::OxmCore* core)
+    {
+        for (const std::unique_ptr<MicrophoneInstance>& instance : m_instances)
+            if (instance->scriptObject() && instance->scriptObject()->core() == core)
+                instance->setScriptObject(nullptr);
+    }
+    const std::vector<std::unique_ptr<MicrophoneInstance>>& instances() const { return m_instances; }
+
+    void setScriptEvents(MicrophoneScriptEvents* events) { m_scriptEvents = events; }
+    MicrophoneScriptEvents* scriptEvents() const { return m_scriptEvents; }
+
+    // The loopback of 'movie' takes this instance's sound (true) or none
+    // (false).
+    void setLoopBack(MicrophoneInstance* instance, const void* movie, bool state);
+    MicrophoneLoopback* loopbackOf(const void* movie) const;
+
+private:
+    CorePlayer& m_player;
+    Settings m_settings;
+    std::vector<std::unique_ptr<MicrophoneInstance>> m_instances;   // newest first
+    std::vector<std::unique_ptr<MicrophoneLoopback>> m_loopbacks;
+    MicrophoneScriptEvents* m_scriptEvents = nullptr;
+    int32_t m_deviceCount = -1;
+    int32_t m_defaultIndex = -1;
+};
+
+} // namespace coreplayer
