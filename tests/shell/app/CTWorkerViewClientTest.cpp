@@ -23,6 +23,18 @@ using coreplayer::DisplayContext;
 using coreplayer::DisplayContextKind;
 using coreplayer::SRECT;
 
+// The engine the application's descriptor chooses for 'renderMode' (null: no entry).
+int32_t engineFor(const char* renderMode)
+{
+    const std::string entries =
+        renderMode ? std::string("<key>renderMode</key><string>") + renderMode + "</string>" : std::string();
+    CTAppDescriptor descriptor;
+    PropertyListError error;
+    EXPECT_TRUE(descriptor.loadText("<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n",
+        "/b/W.app", "W", DeviceIdentity { "Linux1,1", "iPhone" }, error));
+    return CTPlayerConfiguration(descriptor, UserDefaults()).renderingEngineType();
+}
+
 TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
 {
     coreplayer::test::PlayerFixture fixture;
@@ -48,15 +60,9 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
         { "cpu", SRECT::empty(), false },
     };
     for (const Case& c : cases) {
-        const std::string entries =
-            c.renderMode ? std::string("<key>renderMode</key><string>") + c.renderMode + "</string>" : std::string();
-        SCOPED_TRACE(entries + " " + std::to_string(c.size.xmax - c.size.xmin) + "x" + std::to_string(c.size.ymax - c.size.ymin));
-        CTAppDescriptor descriptor;
-        PropertyListError error;
-        ASSERT_TRUE(descriptor.loadText("<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n",
-            "/b/W.app", "W", DeviceIdentity { "Linux1,1", "iPhone" }, error));
-        CTPlayerConfiguration configuration(descriptor, UserDefaults());
-        CTWorkerViewClient client(&view, configuration.renderingEngineType());
+        SCOPED_TRACE(std::string(c.renderMode ? c.renderMode : "(none)") + " " + std::to_string(c.size.xmax - c.size.xmin) + "x" +
+                     std::to_string(c.size.ymax - c.size.ymin));
+        CTWorkerViewClient client(&view, engineFor(c.renderMode));
         // Both engines the view may offer get the same answer.
         for (int32_t engine : { 1, 0 }) {
             std::unique_ptr<DisplayContext> made(client.createDisplayContext(engine, 3, c.size, c.size));
@@ -79,13 +85,7 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
     } viewCases[] = { { "gpu", 2, false }, { "direct", 3, false }, { "cpu", 1, true } };
     for (const ViewCase& c : viewCases) {
         SCOPED_TRACE(c.renderMode);
-        CTAppDescriptor descriptor;
-        PropertyListError error;
-        ASSERT_TRUE(descriptor.loadText(std::string("<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>renderMode</key><string>") +
-                c.renderMode + "</string></dict></plist>\n",
-            "/b/W.app", "W", DeviceIdentity { "Linux1,1", "iPhone" }, error));
-        CTPlayerConfiguration configuration(descriptor, UserDefaults());
-        view.setViewClient(std::make_unique<CTWorkerViewClient>(&view, configuration.renderingEngineType()));
+        view.setViewClient(std::make_unique<CTWorkerViewClient>(&view, engineFor(c.renderMode)));
         view.setRenderMode(c.viewMode);
         std::unique_ptr<DisplayContext> made = view.createDisplayContextForMode({ 0, 640, 0, 480 });
         EXPECT_EQ(made != nullptr, c.context);
