@@ -209,7 +209,10 @@ TEST_F(WorkerRunLoop, WithNothingPlayingTheTimerRunsNoStep)
     EXPECT_EQ(entry->runLoopThread().ticksRun(), 0u);
     EXPECT_EQ(entry->runLoopThread().idleFirings(), 7u);
     EXPECT_EQ(record.steps, 0);
+    // The worker writes the record as its body ends: wait for it here.
     entry->stop();
+    finish();
+    EXPECT_TRUE(record.ranToStop);
 }
 
 } // namespace
