@@ -1,0 +1,51 @@
+#pragma once
+// The player's side of one worker: the body its isolate's thread runs. It
+// owns the worker's run loop (made with the body, so a stop may come
+// before the thread starts), makes the worker's platform player on the
+// thread's own collector, sets it up and runs the loop until stop; then
+// it ends the player on the same thread.
+//
+// The thread is named "Worker <id>" (the isolate's id), so a debugger or a
+// test can tell it from the main thread.
+
+#include "player/core/platform/CTRunLoopThread.h"
+#include "vm/exec/workers/Isolate.h"
+
+#include <atomic>
+#include <string>
+
+namespace coreplayer {
+
+class CTGlobals;
+class CTPlayer;
+
+class CTPlayerIsolate : public qorex::WorkerEntry {
+public:
+    // 'movieURL' is the worker's movie, loaded into the worker player's
+    // level 0. The globals must outlive the worker.
+    CTPlayerIsolate(CTGlobals& globals, std::string movieURL);
+    ~CTPlayerIsolate() override;
+
+    void run(qorex::Isolate& isolate, KKgc::GC* gc) override;
+    // Any thread: ends the worker's loop, at once or when it begins.
+    void stop() { m_runLoop.stop(); }
+
+    // Called on the worker's thread once its player is made: the player
+    // is ticked by this worker's run loop and loads the worker's movie.
+    virtual void setUpWorkerPlayer(CTPlayer& player);
+
+    CTRunLoopThread& runLoopThread() { return m_runLoop; }
+    // What run's loop answered (false before it returned, or when no
+    // player or loop could be made).
+    bool ranToStop() const { return m_ranToStop.load(std::memory_order_acquire); }
+
+    static std::string threadName(int32_t isolateId) { return "Worker " + std::to_string(isolateId); }
+
+private:
+    CTGlobals& m_globals;
+    const std::string m_movieURL;
+    CTRunLoopThread m_runLoop;
+    std::atomic<bool> m_ranToStop { false };
+};
+
+} // namespace coreplayer

@@ -1,0 +1,104 @@
+// A worker view's display context follows the application's render mode:
+// none with "gpu" or "direct", a software context of the view's size
+// otherwise, and none when that context's screen cannot be made.
+
+#include "player/display/context/DisplayContext.h"
+#include "player/display/list/DisplayList.h"
+#include "player/events/view/View.h"
+#include "player/host/PlayerEntryGuard.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "shell/app/CTPlayerConfiguration.h"
+#include "shell/view/CTWorkerViewClient.h"
+#include "tests/player/core/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace shell {
+namespace {
+
+using coreplayer::DisplayContext;
+using coreplayer::DisplayContextKind;
+using coreplayer::SRECT;
+
+// The engine the application's descriptor chooses for 'renderMode' (null: no entry).
+int32_t engineFor(const char* renderMode)
+{
+    const std::string entries =
+        renderMode ? std::string("<key>renderMode</key><string>") + renderMode + "</string>" : std::string();
+    CTAppDescriptor descriptor;
+    PropertyListError error;
+    EXPECT_TRUE(descriptor.loadText("<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>" + entries + "</dict></plist>\n",
+        "/b/W.app", "W", DeviceIdentity { "Linux1,1", "iPhone" }, error));
+    return CTPlayerConfiguration(descriptor, UserDefaults()).renderingEngineType();
+}
+
+TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
+{
+    coreplayer::test::PlayerFixture fixture;
+    coreplayer::TestPlayer* player = fixture.makePlayer();
+    ASSERT_NE(player, nullptr);
+    std::unique_ptr<coreplayer::DisplayList> list;
+    coreplayer::PlayerEntryGuard::enter(*player, [&] { list = std::make_unique<coreplayer::DisplayList>(player); });
+    coreplayer::View view(player, list.get());
+
+    struct Case {
+        const char* renderMode;   // null: not in the descriptor
+        SRECT size;
+        bool context;
+    } cases[] = {
+        { "gpu", { 0, 320, 0, 240 }, false },
+        { "direct", { 0, 320, 0, 240 }, false },
+        { "cpu", { 0, 320, 0, 240 }, true },
+        { "auto", { 10, 74, 20, 68 }, true },
+        { nullptr, { 0, 1, 0, 1 }, true },
+        { "GPU", { 0, 16, 0, 8 }, true },   // the spelling is exact: software
+        // A screen of no pixels cannot be made: no context either.
+        { "cpu", { 0, 0, 0, 240 }, false },
+        { "cpu", SRECT::empty(), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.renderMode ? c.renderMode : "(none)") + " " + std::to_string(c.size.xmax - c.size.xmin) + "x" +
+                     std::to_string(c.size.ymax - c.size.ymin));
+        CTWorkerViewClient client(&view, engineFor(c.renderMode));
+        // Both engines the view may offer get the same answer.
+        for (int32_t engine : { 1, 0 }) {
+            std::unique_ptr<DisplayContext> made(client.createDisplayContext(engine, 3, c.size, c.size));
+            ASSERT_EQ(made != nullptr, c.context) << "engine " << engine;
+            if (!made)
+                continue;
+            EXPECT_EQ(made->kind(), DisplayContextKind::Software);
+            coreplayer::LockablePixelStore* screen = made->getScreenSurface();
+            ASSERT_NE(screen, nullptr);
+            EXPECT_EQ(screen->width(), c.size.xmax - c.size.xmin);
+            EXPECT_EQ(screen->height(), c.size.ymax - c.size.ymin);
+        }
+    }
+    // Installed in the view: the view's own request for the descriptor's
+    // mode (gpu offered as direct, hardware first) meets the same refusal.
+    struct ViewCase {
+        const char* renderMode;
+        uint32_t viewMode;
+        bool context;
+    } viewCases[] = { { "gpu", 2, false }, { "direct", 3, false }, { "cpu", 1, true } };
+    for (const ViewCase& c : viewCases) {
+        SCOPED_TRACE(c.renderMode);
+        view.setViewClient(std::make_unique<CTWorkerViewClient>(&view, engineFor(c.renderMode)));
+        view.setRenderMode(c.viewMode);
+        std::unique_ptr<DisplayContext> made = view.createDisplayContextForMode({ 0, 640, 0, 480 });
+        EXPECT_EQ(made != nullptr, c.context);
+    }
+
+    // Everything else is the default client's.
+    CTWorkerViewClient client(&view, CTPlayerConfiguration::kSoftwareEngine);
+    EXPECT_EQ(client.createBitmapSurface(16, 16, 2, 0), nullptr);
+    SRECT rect { 1, 2, 3, 4 };
+    client.getClientRect(rect);
+    EXPECT_TRUE(rect.isEmpty());
+    coreplayer::PlayerEntryGuard::enter(*player, [&] { list.reset(); });
+}
+
+} // namespace
+} // namespace shell
