@@ -278,6 +278,8 @@ private:
     bool traits(uint32_t header, Amf3Traits& out);
     bool named(std::vector<std::pair<std::string, const Amf3Node*>>& out, uint32_t depth);
     bool body(Amf3Node* node, uint32_t header, uint32_t depth);
+    // 'count' values into the node's elements (the caller checked there is room).
+    bool elements(Amf3Node* node, size_t count, uint32_t depth);
 
     const uint8_t* m_data;
     const uint8_t* m_end;
@@ -390,6 +392,18 @@ bool TreeReader::named(std::vector<std::pair<std::string, const Amf3Node*>>& out
     }
 }
 
+bool TreeReader::elements(Amf3Node* node, size_t count, uint32_t depth)
+{
+    node->elements.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const Amf3Node* element = value(depth + 1);
+        if (!element)
+            return false;
+        node->elements.push_back(element);
+    }
+    return true;
+}
+
 const Amf3Node* TreeReader::value(uint32_t depth)
 {
     if (depth > kMaxAmf3Depth) {
@@ -461,28 +475,12 @@ bool TreeReader::body(Amf3Node* node, uint32_t header, uint32_t depth)
     case 8:
         return f64(node->number);
     case 9: {
-        if (!room(count, 1) || !named(node->named, depth))
-            return false;
-        node->elements.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            const Amf3Node* element = value(depth + 1);
-            if (!element)
-                return false;
-            node->elements.push_back(element);
-        }
-        return true;
+        return room(count, 1) && named(node->named, depth) && elements(node, count, depth);
     }
     case 10: {
         if (!traits(header, node->traits))
             return false;
-        node->elements.reserve(node->traits.members.size());
-        for (size_t i = 0; i < node->traits.members.size(); ++i) {
-            const Amf3Node* member = value(depth + 1);
-            if (!member)
-                return false;
-            node->elements.push_back(member);
-        }
-        return !node->traits.dynamic || named(node->named, depth);
+        return elements(node, node->traits.members.size(), depth) && (!node->traits.dynamic || named(node->named, depth));
     }
     case 12:
         if (!room(count, 1))
@@ -518,14 +516,7 @@ bool TreeReader::body(Amf3Node* node, uint32_t header, uint32_t depth)
         if (!byte(fixed) || !string(node->text) || !room(count, 1))
             return false;
         node->flag = fixed != 0;
-        node->elements.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            const Amf3Node* element = value(depth + 1);
-            if (!element)
-                return false;
-            node->elements.push_back(element);
-        }
-        return true;
+        return elements(node, count, depth);
     }
     default: { // 17
         uint8_t weak = 0;

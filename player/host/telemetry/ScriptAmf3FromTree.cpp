@@ -2,6 +2,7 @@
 
 #include "player/host/telemetry/ScriptAmf3.h"
 
+#include "player/host/telemetry/QuietScript.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/builtins/amf3/Amf3Types.h"
@@ -34,19 +35,6 @@ namespace classes = scriptblocks::player::classes;
 namespace {
 
 constexpr double kMaxTime = 8.64e15;
-
-template<class Body>
-bool quietly(OxmCore* core, Body&& body)
-{
-    ExceptionFrame frame(core);
-    try {
-        body();
-        return true;
-    } catch (const ScriptException&) {
-        frame.beginCatch();
-        return false;
-    }
-}
 
 String* internedText(OxmCore* core, const std::string& text)
 {

@@ -2,6 +2,7 @@
 
 #include "player/host/telemetry/ScriptAmf3.h"
 
+#include "player/host/telemetry/QuietScript.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/builtins/amf3/Amf3Types.h"
@@ -40,20 +41,6 @@ namespace {
 
 // The hash table's first size: room for 127 objects before it grows.
 constexpr uint32_t kObjectTableWords = 256;
-
-// Runs 'body'; false when it threw (the exception is dropped).
-template<class Body>
-bool quietly(OxmCore* core, Body&& body)
-{
-    ExceptionFrame frame(core);
-    try {
-        body();
-        return true;
-    } catch (const ScriptException&) {
-        frame.beginCatch();
-        return false;
-    }
-}
 
 std::string utf8(String* s)
 {
