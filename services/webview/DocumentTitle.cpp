@@ -166,7 +166,7 @@ std::string documentTitle(std::string_view document)
                 continue;
             }
         }
-        const size_t length = sequenceLength(raw, i);
+        const size_t length = raw[i] == '\0' ? 0 : sequenceLength(raw, i);
         if (length == 0) {
             appendUtf8(decoded, kReplacement);
             ++i;

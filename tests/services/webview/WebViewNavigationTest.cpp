@@ -30,6 +30,7 @@ TEST(DocumentTitle, TheFirstTitleElementWithItsReferencesDecoded)
         {"<title>a&ampb</title>", "a&b"},
         {"<title>bad \xff byte \xc3</title>", "bad \xef\xbf\xbd byte \xef\xbf\xbd"},
         {"<title>\xed\xa0\x80</title>", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},   // an encoded surrogate
+        {std::string("<title>a\0b</title>", 17), "a\xef\xbf\xbd" "b"},
         {"<title>one</title><title>two</title>", "one"},
         {"<titles>no</titles><title>yes</title>", "yes"},
         {"<title>never closed", "never closed"},
