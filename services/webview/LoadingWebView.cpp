@@ -1,5 +1,6 @@
 #include "services/webview/LoadingWebView.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/clock/PlayerClock.h"
@@ -37,23 +38,14 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string percentDecoded(std::string_view text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            out += char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+        const int high = i + 2 < text.size() ? base::hexDigitValue(uint8_t(text[i + 1])) : -1;
+        const int low = high >= 0 ? base::hexDigitValue(uint8_t(text[i + 2])) : -1;
+        if (text[i] == '%' && low >= 0) {
+            out += char(high * 16 + low);
             i += 2;
         } else {
             out += text[i];
@@ -142,6 +134,12 @@ void LoadingWebView::release()
 }
 
 void LoadingWebView::post(Step* step) { postMessage(step); }
+
+void LoadingWebView::onPlayerEnd()
+{
+    stop();
+    dropClient();
+}
 
 void LoadingWebView::stop()
 {
@@ -370,6 +368,12 @@ void LoadingWebView::handleLoaderEvent(uint64_t transfer, platform::UrlLoadEvent
     case Kind::Failure: {
         m_transfer = 0;
         m_loading = false;
+        if (event.code == CURLE_URL_MALFORMAT) {
+            // A URL the loader cannot read is reported as one it cannot load.
+            m_controller.resetRequestsFinishedCount();
+            raiseProtocolError(m_requestURL);
+            return;
+        }
         WebLoadFailure failure;
         failure.kind = isCertificateFailure(event.code) ? WebLoadFailure::Kind::Certificate : WebLoadFailure::Kind::Other;
         failure.code = event.code;

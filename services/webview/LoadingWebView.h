@@ -60,6 +60,9 @@ public:
     void nativeFocusOut() override { }
     bool drawViewPort(uint32_t* pixels, int32_t width, int32_t height, int32_t stride) override;
 
+    // The player ends: the transfer under way stops, and nothing more is raised.
+    void onPlayerEnd() override;
+
     // A tap on the stage at (x, y) in stage pixels.
     void tap(double x, double y);
 

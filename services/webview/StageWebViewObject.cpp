@@ -207,8 +207,9 @@ void StageWebViewObject::leaveStage(bool removeImpl)
         return;
     if (m_view)
         m_view->removeFromStage();
-    if (removeImpl)
-        stage->removeChild(impl());
+    // From wherever script may have moved it on that stage.
+    if (ContainerObject* parent = removeImpl ? impl()->get_parent() : nullptr)
+        parent->removeChild(impl());
 }
 
 void StageWebViewObject::set_stage(StageObject* value)

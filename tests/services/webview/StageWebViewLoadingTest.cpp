@@ -13,18 +13,12 @@
 #include <curl/curl.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace coreplayer::test {
 namespace {
@@ -48,52 +42,11 @@ fs::path pagesFolder()
     return folder;
 }
 
-// A server process on a free loopback port, started in 'folder' and
-// stopped by its process id.
-class LoopbackServer {
-public:
-    LoopbackServer(const std::function<std::vector<std::string>(uint16_t port)>& command, const fs::path& folder)
-    {
-        for (int tries = 0; tries < 5 && m_port == 0; ++tries) {
-            const uint16_t port = qnet::testing::freePort("127.0.0.1");
-            std::vector<std::string> words = command(port);
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-            pid_t pid = -1;
-            const bool spawned = port != 0 && posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-            posix_spawn_file_actions_destroy(&actions);
-            if (spawned && qnet::testing::awaitSpawnedServer(pid, 500, [&] { return qnet::testing::connects("127.0.0.1", port); })) {
-                m_pid = pid;
-                m_port = port;
-            }
-        }
-    }
-    ~LoopbackServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    uint16_t port() const { return m_port; }
+using qnet::testing::SpawnedServer;
 
-private:
-    pid_t m_pid = -1;
-    uint16_t m_port = 0;
-};
-
-LoopbackServer pageServer()
+std::vector<std::string> pageServerCommand(uint16_t port)
 {
-    return LoopbackServer([](uint16_t port) {
-        return std::vector<std::string> {"python3", WEB_PAGES_SERVER, std::to_string(port), pagesFolder().string()};
-    }, pagesFolder());
+    return {"python3", WEB_PAGES_SERVER, std::to_string(port), pagesFolder().string()};
 }
 
 // A view with a log of its events: "locationChanging URL",
@@ -146,7 +99,7 @@ using Log = std::vector<std::string>;
 
 TEST(StageWebViewLoading, PagesLoadWithTheirTitlesAndHistoryMovesBothWays)
 {
-    LoopbackServer server = pageServer();
+    SpawnedServer server(pageServerCommand);
     ASSERT_NE(server.port(), 0) << "python3 http.server could not be started";
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     DisplayWorld::run([&](DisplayWorld& w) {
@@ -205,7 +158,7 @@ TEST(StageWebViewLoading, PagesLoadWithTheirTitlesAndHistoryMovesBothWays)
 
 TEST(StageWebViewLoading, ARedirectIsANavigationThatListenersMayStop)
 {
-    LoopbackServer server = pageServer();
+    SpawnedServer server(pageServerCommand);
     ASSERT_NE(server.port(), 0) << "python3 http.server could not be started";
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     DisplayWorld::run([&](DisplayWorld& w) {
@@ -256,6 +209,10 @@ TEST(StageWebViewLoading, FailuresAndUnsupportedSchemesRaiseErrorEvents)
             v.load(c.url);
             EXPECT_EQ(v.take(), *c.heard ? Log {c.heard} : Log {}) << c.url;
         }
+        v.load("http://[::1/");
+        v.await(2);
+        EXPECT_EQ(v.take(), (Log {"locationChange http://[::1/", "error 3229 The protocol is not supported.: http://[::1/"}))
+            << "a URL the loader cannot read";
         v.load((pagesFolder() / "missing.html").string());
         v.await(2);
         const Log log = v.take();
@@ -268,7 +225,7 @@ TEST(StageWebViewLoading, FailuresAndUnsupportedSchemesRaiseErrorEvents)
 // after, and history comes back to it by replaying the text.
 TEST(StageWebViewLoading, StringContentIsItsOwnLocationAndIsReplayedFromHistory)
 {
-    LoopbackServer server = pageServer();
+    SpawnedServer server(pageServerCommand);
     ASSERT_NE(server.port(), 0) << "python3 http.server could not be started";
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     DisplayWorld::run([&](DisplayWorld& w) {
@@ -305,10 +262,10 @@ TEST(StageWebViewLoading, AnUntrustedCertificateEndsTheLoadAndATrustedOneComplet
     const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '"
         + key + "' -out '" + cert + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make the certificate";
-    LoopbackServer server([&](uint16_t port) {
+    SpawnedServer server([&](uint16_t port) {
         return std::vector<std::string> {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", cert,
                                          "-key", key, "-WWW", "-quiet"};
-    }, folder);
+    }, folder.string());
     ASSERT_NE(server.port(), 0) << "openssl s_server could not be started";
     const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/index.html";
     DisplayWorld::run([&](DisplayWorld& w) {

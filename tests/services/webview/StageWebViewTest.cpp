@@ -214,6 +214,13 @@ TEST(StageWebViewScript, StageAttachmentAndTheDeferredTeardown)
         w.set(view, "stage", kNullObjectAtom);
         EXPECT_EQ(w.get(impl, "parent"), kNullObjectAtom);
         w.set(view, "stage", s.stage);
+        Atom holder = w.make("Sprite");
+        w.call(s.stage, "addChild", {holder});
+        w.call(holder, "addChild", {impl});
+        EXPECT_EQ(w.get(view, "stage"), s.stage) << "moved by script, still on the stage";
+        w.set(view, "stage", kNullObjectAtom);
+        EXPECT_EQ(w.get(impl, "parent"), kNullObjectAtom) << "taken from where script put it";
+        w.set(view, "stage", s.stage);
 
         w.call(view, "dispose");
         EXPECT_EQ(w.get(impl, "parent"), s.stage) << "the teardown waits for the timer";
