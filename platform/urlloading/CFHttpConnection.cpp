@@ -4,6 +4,7 @@
 #include "platform/threads/PlatformEvent.h"
 #include "platform/tls/TlsChannel.h"
 #include "platform/urlloading/CookieShare.h"
+#include "platform/urlloading/HttpIdentity.h"
 #include "platform/urlloading/HttpMessageText.h"
 #include "platform/urlloading/ProxySetting.h"
 
@@ -356,7 +357,7 @@ bool CFHttpConnection::prepareRequest(const std::string& path, const std::string
     if (!hasHost)
         return false;
 
-    if (!buildRequestHeaders(headerText, bodyLength, m_requestLines))
+    if (!buildRequestHeaders(headerText, bodyLength, m_requestLines, m_userAgent.empty() ? kPlayerUserAgent : m_userAgent.c_str()))
         return false;
     m_url = url;
     m_method = method;

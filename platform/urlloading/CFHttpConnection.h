@@ -51,6 +51,9 @@ public:
     CFHttpConnection& operator=(const CFHttpConnection&) = delete;
 
     void setManageCookies(bool manage) { m_manageCookies = manage; }
+    // The "User-Agent" of the requests prepared from now on (the player's
+    // own by default).
+    void setUserAgent(std::string userAgent) { m_userAgent = std::move(userAgent); }
 
     // ---- The tunnel's blocking calls ----
     // A POST of 'body' to scheme://host:port/path, with "Content-Type" when
@@ -136,6 +139,7 @@ private:
     std::atomic<int> m_calls { 0 };
 
     std::string m_host;
+    std::string m_userAgent;
     int32_t m_port = 0;
     bool m_secure = false;
 

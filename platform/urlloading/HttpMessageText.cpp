@@ -67,11 +67,14 @@ std::vector<std::string> splitHeaderLines(std::string_view text)
     return lines;
 }
 
-bool buildRequestHeaders(std::string_view headerText, uint32_t bodyLength, std::vector<std::string>& lines)
+bool buildRequestHeaders(std::string_view headerText, uint32_t bodyLength, std::vector<std::string>& lines,
+    std::string_view userAgent)
 {
+    if (!isHeaderText(userAgent))
+        return false;
     HeaderSet headers;
     headers.set("Connection", "Close");
-    headers.set("User-Agent", kPlayerUserAgent);
+    headers.set("User-Agent", userAgent);
     headers.set(kPlayerVersionName, kPlayerVersionValue);
     headers.set("Accept-Types", "text/*");
     const std::vector<std::string> given = splitHeaderLines(headerText);

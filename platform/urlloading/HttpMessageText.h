@@ -22,8 +22,9 @@ std::vector<std::string> splitHeaderLines(std::string_view text);
 // "Name: value" line sets that header, one space after the colon skipped,
 // lines without a name ignored), then "Content-Length". A name set again
 // keeps its first place and takes the new value (names compare without
-// case). False when a line is not header text.
-bool buildRequestHeaders(std::string_view headerText, uint32_t bodyLength, std::vector<std::string>& lines);
+// case). False when a line is not header text, the user agent included.
+bool buildRequestHeaders(std::string_view headerText, uint32_t bodyLength, std::vector<std::string>& lines,
+    std::string_view userAgent);
 
 // A response's header lines as curl hands them over, one a call.
 class ResponseHeaderReader {

@@ -1,5 +1,5 @@
-// The player's file-reference transfers: the save dialog of a download,
-// the download stream and the events it gives the FileReference.
+// The player's file-reference work: the one file dialog, downloads into
+// a chosen file, uploads, and loads and saves of a file's contents.
 
 #include "player/files/FileReferenceManager.h"
 
@@ -8,6 +8,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/async/BackgroundWorkManager.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/player/FileDialogAnswers.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
@@ -16,11 +17,23 @@
 #include "player/files/FilePaths.h"
 #include "player/files/FileReferenceNatives.h"
 #include "player/files/FileTasks.h"
+#include "platform/files/CTFileHandle.h"
+#include "platform/files/CTFileManager.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayLimits.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <string_view>
 #include <strings.h>
@@ -113,28 +126,8 @@ public:
     FileReferenceManager::DownloadRequest request;
     // Holds the FileReference while the transfer runs.
     std::unique_ptr<KKgc::GCRoot> root;
-    bool dialogAnswered = false;
     std::unique_ptr<DownloadURLStream> stream;
     std::deque<Queued> reports;
-};
-
-// One frame's step of a transfer, on the main thread; it holds the
-// FileReference while the transfer runs.
-class TransferStep final : public ScriptTargetTask {
-public:
-    TransferStep(FileReferenceObject* record, std::weak_ptr<FileReferenceManager*> manager, uint64_t id)
-        : ScriptTargetTask(record), m_manager(std::move(manager)), m_id(id) { }
-    void run(BackgroundWorkContext&) override { }
-    void completeWith(EventDispatcherObject*) override
-    {
-        auto manager = m_manager.lock();
-        if (manager && *manager)
-            (*manager)->step(m_id);
-    }
-
-private:
-    std::weak_ptr<FileReferenceManager*> m_manager;
-    uint64_t m_id;
 };
 
 // An upload: the policy check, then the sender polled step by step.
@@ -156,28 +149,126 @@ public:
     std::unique_ptr<UploadSender> sender;
 };
 
-// One poll of an upload; its worker part only pauses, so that the polls
-// of a running upload leave the main thread its frames.
-class UploadStep final : public ScriptTargetTask {
+// One step of the manager's work for a script object, which it holds:
+// 'work' on the background worker (none: nothing there), then 'then' on
+// the main thread, unless the manager is gone by then.
+class ManagerStep final : public ScriptTargetTask {
 public:
-    UploadStep(FileReferenceObject* record, std::weak_ptr<FileReferenceManager*> manager, uint64_t id, bool pause)
-        : ScriptTargetTask(record), m_manager(std::move(manager)), m_id(id), m_pause(pause) { }
-    void run(BackgroundWorkContext&) override
+    using Work = std::function<void(BackgroundWorkContext&)>;
+    using Then = std::function<void(FileReferenceManager&, EventDispatcherObject*)>;
+    ManagerStep(EventDispatcherObject* target, std::weak_ptr<FileReferenceManager*> manager, Then then, Work work = {})
+        : ScriptTargetTask(target), m_manager(std::move(manager)), m_then(std::move(then)), m_work(std::move(work)) { }
+    void run(BackgroundWorkContext& context) override
     {
-        if (m_pause)
-            std::this_thread::sleep_for(kUploadPollPause);
+        if (m_work)
+            m_work(context);
     }
     void completeWith(EventDispatcherObject* target) override
     {
         auto manager = m_manager.lock();
-        if (manager && *manager && (*manager)->pollUpload(m_id))
-            (*manager)->queueUploadStep(static_cast<FileReferenceObject*>(target), m_id);
+        if (manager && *manager)
+            m_then(**manager, target);
     }
 
 private:
     std::weak_ptr<FileReferenceManager*> m_manager;
-    uint64_t m_id;
-    bool m_pause;
+    Then m_then;
+    Work m_work;
+};
+
+// The player's one file dialog: its kind, its state and what it chose.
+class FileReferenceManager::Dialog {
+public:
+    enum class Kind : uint8_t { BrowseFile, BrowseList, Download, Save };
+    // 1 started, 2 answered (shown), then 3 files chosen, 4 cancelled, 5 or
+    // 6 a download's target chosen or not, 7 or 8 a save's.
+    enum State : int32_t {
+        kStarted = 1, kAnswered, kFilesChosen, kCancelled, kDownloadChosen, kDownloadCancelled, kSaveChosen, kSaveCancelled,
+    };
+
+    Dialog(Kind kind, std::string defaultName = {}, uint64_t work = 0)
+        : kind(kind), defaultName(std::move(defaultName)), work(work) { }
+
+    FileDialogKind shownAs() const
+    {
+        switch (kind) {
+        case Kind::BrowseList: return FileDialogKind::OpenMultiple;
+        case Kind::Download:
+        case Kind::Save: return FileDialogKind::Save;
+        default: return FileDialogKind::Open;
+        }
+    }
+    int32_t chosenState() const { return kind == Kind::Download ? kDownloadChosen : kind == Kind::Save ? kSaveChosen : kFilesChosen; }
+    int32_t cancelledState() const
+    {
+        return kind == Kind::Download ? kDownloadCancelled : kind == Kind::Save ? kSaveCancelled : kCancelled;
+    }
+
+    const Kind kind;
+    int32_t state = kStarted;
+    uint64_t serial = 0;
+    EventDispatcherObject* target = nullptr;   // held by the step queued for it
+    const std::string defaultName;
+    const uint64_t work;                       // the download's transfer or the save's contents
+    std::vector<std::string> paths;
+};
+
+// A load of a file into a ByteArray or a save of one into a file. The
+// worker owns the file and the chunk while its job runs; the main thread
+// owns everything between jobs.
+class FileReferenceManager::Contents {
+public:
+    Contents(bool saving, FileReferenceObject* record, ByteArrayObject* bytes)
+        : saving(saving), record(record), bytes(bytes),
+          recordRoot(std::make_unique<KKgc::GCRoot>(record->core()->gc(), &this->record, sizeof this->record)),
+          bytesRoot(std::make_unique<KKgc::GCRoot>(record->core()->gc(), &this->bytes, sizeof this->bytes)) { }
+
+    // The worker's half of one job: open the file first; a load then reads
+    // its next chunk (the first job reads none), a save writes the chunk
+    // the main thread filled. A read that stops short of the size taken at
+    // the start fails the load.
+    void work(platform::CTFileManager& files)
+    {
+        if (!file) {
+            file = saving ? files.openForWriting(path, true) : files.openForReading(path);
+            if (!file) {
+                failed = true;
+                return;
+            }
+            if (!saving) {
+                size = file->size();
+                return;
+            }
+        }
+        if (saving) {
+            if (!chunk.empty() && !file->writeChecked(chunk.data(), chunk.size()))
+                failed = true;
+            return;
+        }
+        chunk.resize(size_t(std::min<uint64_t>(kChunkBytes, size - done)));
+        size_t got = 0;
+        while (got < chunk.size()) {
+            size_t count = 0;
+            if (!file->read(chunk.data() + got, chunk.size() - got, count) || count == 0) {
+                failed = true;
+                return;
+            }
+            got += count;
+        }
+    }
+
+    const bool saving;
+    FileReferenceObject* record;
+    ByteArrayObject* bytes;
+    std::unique_ptr<KKgc::GCRoot> recordRoot;
+    std::unique_ptr<KKgc::GCRoot> bytesRoot;
+    std::string path;
+    std::unique_ptr<platform::CTFileHandle> file;
+    std::vector<uint8_t> chunk;
+    bool failed = false;
+    bool opened = false;   // "open" dispatched
+    uint64_t size = 0;     // a load's file size or a save's byte count, 64 bits
+    uint64_t done = 0;     // bytes moved so far
 };
 
 FileReferenceManager::FileReferenceManager(CorePlayer& player)
@@ -188,8 +279,10 @@ FileReferenceManager::FileReferenceManager(CorePlayer& player)
 FileReferenceManager::~FileReferenceManager()
 {
     *m_self = nullptr;
+    m_dialog.reset();
     m_transfers.clear();
     m_uploads.clear();
+    m_contents.clear();
 }
 
 bool FileReferenceManager::supportedScheme(const std::string& url)
@@ -201,7 +294,7 @@ int FileReferenceManager::startDownload(FileReferenceObject* record, const Downl
 {
     if (!record)
         return kStarted;
-    if (m_dialogOpen)
+    if (dialogOpen())
         return kDialogBusy;
     if (!supportedScheme(request.url))
         return kBadURL;
@@ -214,12 +307,118 @@ int FileReferenceManager::startDownload(FileReferenceObject* record, const Downl
             return kBadFileName;
     }
     const uint64_t id = m_nextId++;
-    auto transfer = std::make_unique<Transfer>(*this, id, record, std::move(taken));
-    transfer->stepQueued = true;
-    m_transfers.emplace(id, std::move(transfer));
-    m_dialogOpen = true;
-    queueStep(record, id);
+    const std::string defaultName = taken.defaultName;
+    m_transfers.emplace(id, std::make_unique<Transfer>(*this, id, record, std::move(taken)));
+    openDialog(std::make_unique<Dialog>(Dialog::Kind::Download, defaultName, id), record);
     return kStarted;
+}
+
+bool FileReferenceManager::browse(FileReferenceObject* record)
+{
+    if (dialogOpen())
+        return false;
+    openDialog(std::make_unique<Dialog>(Dialog::Kind::BrowseFile), record);
+    return true;
+}
+
+bool FileReferenceManager::browseList(FileReferenceListObject* list)
+{
+    if (dialogOpen())
+        return false;
+    openDialog(std::make_unique<Dialog>(Dialog::Kind::BrowseList), list);
+    return true;
+}
+
+// The dialog starts (state 1) and is shown; this platform's stand-in
+// shows every dialog (state 2), and its answer is collected by the next
+// step.
+void FileReferenceManager::openDialog(std::unique_ptr<Dialog> dialog, EventDispatcherObject* target)
+{
+    dialog->serial = m_nextId++;
+    dialog->target = target;
+    // Shown at once: the answer is read when the next step collects it.
+    dialog->state = Dialog::kAnswered;
+    const uint64_t serial = dialog->serial;
+    m_dialog = std::move(dialog);
+    queueDialogStep(target, serial);
+}
+
+void FileReferenceManager::queueDialogStep(EventDispatcherObject* target, uint64_t serial)
+{
+    queueBackgroundWork(std::make_unique<ManagerStep>(target, m_self,
+        [serial](FileReferenceManager& manager, EventDispatcherObject*) { manager.serviceDialog(serial); }), m_player);
+}
+
+void FileReferenceManager::serviceDialog(uint64_t serial)
+{
+    if (!m_dialog || m_dialog->serial != serial)
+        return;
+    if (m_dialog->state == Dialog::kAnswered) {
+        FileDialogAnswers* answers = m_player.fileDialogAnswers();
+        std::vector<std::string> paths = answers ? answers->answer(m_dialog->shownAs(), m_dialog->defaultName)
+                                                 : std::vector<std::string>();
+        if (m_dialog->shownAs() != FileDialogKind::OpenMultiple && paths.size() > 1)
+            paths.resize(1);
+        m_dialog->state = paths.empty() ? m_dialog->cancelledState() : m_dialog->chosenState();
+        m_dialog->paths = std::move(paths);
+        queueDialogStep(m_dialog->target, serial);
+        return;
+    }
+    // The dialog closes before its result is delivered, so that a listener
+    // may open the next one.
+    std::unique_ptr<Dialog> dialog = std::move(m_dialog);
+    EventDispatcherObject* target = dialog->target;
+    CoreStrings& strings = CoreStrings::of(target->core());
+    String* select = strings.internConstantString("select");
+    String* cancelled = strings.internConstantString("cancel");
+    switch (dialog->kind) {
+    case Dialog::Kind::BrowseFile: {
+        auto* record = static_cast<FileReferenceObject*>(target);
+        record->endOperation();
+        if (dialog->state == Dialog::kFilesChosen)
+            record->assignFile(dialog->paths.front(), files::FileFlags::kUpload | files::FileFlags::kSelected, 0);
+        dispatchSimpleEvent(record, dialog->state == Dialog::kFilesChosen ? select : cancelled, false, false);
+        return;
+    }
+    case Dialog::Kind::BrowseList: {
+        auto* list = static_cast<FileReferenceListObject*>(target);
+        if (dialog->state == Dialog::kFilesChosen) {
+            auto* top = static_cast<PlayerToplevel*>(list->toplevel());
+            ClassClosure* cls = top->playerClass(qorex::scriptblocks::player::classes::FileReference::id);
+            OxmObject* fileList = list->get_fileList();
+            for (const std::string& path : dialog->paths) {
+                Atom argv[1] = {cls->atom()};
+                Atom made = cls->construct(0, argv);
+                atomPointer<FileReferenceObject>(made)->assignFile(path, files::FileFlags::kUpload | files::FileFlags::kSelected, 0);
+                if (fileList)
+                    fileList->setUintProperty(fileList->getLengthProperty(), made);
+            }
+        }
+        dispatchSimpleEvent(list, dialog->state == Dialog::kFilesChosen ? select : cancelled, false, false);
+        return;
+    }
+    case Dialog::Kind::Download:
+        if (dialog->state == Dialog::kDownloadChosen) {
+            beginDownloadStream(dialog->work, dialog->paths.front());
+            return;
+        }
+        break;
+    case Dialog::Kind::Save:
+        if (dialog->state == Dialog::kSaveChosen) {
+            auto* record = static_cast<FileReferenceObject*>(target);
+            record->assignFile(dialog->paths.front(), files::FileFlags::kAlways, 0);
+            dispatchSimpleEvent(record, select, false, false);
+            beginSaveWrites(dialog->work, dialog->paths.front());
+            return;
+        }
+        break;
+    }
+    // A download's or a save's target was not chosen.
+    auto* record = static_cast<FileReferenceObject*>(target);
+    m_transfers.erase(dialog->work);
+    m_contents.erase(dialog->work);
+    record->endOperation();
+    dispatchSimpleEvent(record, cancelled, false, false);
 }
 
 void FileReferenceManager::startUpload(FileReferenceObject* record, const UploadSetup& setup, SecurityContext* context)
@@ -259,7 +458,16 @@ void FileReferenceManager::uploadPolicyDecided(uint64_t id, bool allowed)
 
 void FileReferenceManager::queueUploadStep(FileReferenceObject* record, uint64_t id, bool pause)
 {
-    queueBackgroundWork(std::make_unique<UploadStep>(record, m_self, id, pause), m_player);
+    // The worker only pauses, so that the polls of a running upload leave
+    // the main thread its frames.
+    ManagerStep::Work wait;
+    if (pause)
+        wait = [](BackgroundWorkContext&) { std::this_thread::sleep_for(kUploadPollPause); };
+    queueBackgroundWork(std::make_unique<ManagerStep>(record, m_self,
+        [id](FileReferenceManager& manager, EventDispatcherObject* target) {
+            if (manager.pollUpload(id))
+                manager.queueUploadStep(static_cast<FileReferenceObject*>(target), id);
+        }, std::move(wait)), m_player);
 }
 
 bool FileReferenceManager::pollUpload(uint64_t id)
@@ -322,14 +530,57 @@ bool FileReferenceManager::pollUpload(uint64_t id)
                 strings.newStringUTF8(body.c_str()));
         return end();
     }
-    if (status > 0)
+    if (status > 0) {
+        String* responseStatus = strings.internConstantString("httpResponseStatus");
+        const bool responsesHeard = record->hasEventListener(responseStatus);
         dispatchHTTPStatusEvent(record, strings.internConstantString("httpStatus"), false, false, status, url, url);
+        // Code that listens to the responses hears the failed one's body too.
+        if (responsesHeard)
+            dispatchDataEvent(record, strings.internConstantString("uploadCompleteData"), false, false,
+                strings.newStringUTF8(body.c_str()));
+    }
     dispatchIOErrorEvent(record, strings.internConstantString("ioError"), false, false, kFileIOError, url);
     return false;
 }
 
+// The target is chosen: the record names it, "select", then the stream.
+void FileReferenceManager::beginDownloadStream(uint64_t id, const std::string& target)
+{
+    auto found = m_transfers.find(id);
+    if (found == m_transfers.end())
+        return;
+    Transfer& transfer = *found->second;
+    FileReferenceObject* record = transfer.record;
+    record->assignFile(target, files::FileFlags::kAlways, 0);
+    DownloadURLStream::Setup setup;
+    setup.url.set(transfer.request.url);
+    setup.body = transfer.request.body;
+    setup.hasBody = transfer.request.hasBody;
+    setup.method = "GET";
+    setup.userAgent = kDownloadUserAgent;
+    setup.destination = target;
+    setup.overwrite = true;
+    setup.context = transfer.request.context;
+    transfer.stream = std::make_unique<DownloadURLStream>(m_player, m_player.streamLoader(),
+        m_player.globals().fileManager(), transfer, std::move(setup));
+    dispatchSimpleEvent(record, CoreStrings::of(record->core()).internConstantString("select"), false, false);
+    // The listener may have cancelled the transfer.
+    found = m_transfers.find(id);
+    if (found != m_transfers.end())
+        found->second->stream->begin();
+}
+
 void FileReferenceManager::cancel(FileReferenceObject* record)
 {
+    if (m_dialog && m_dialog->target == record
+        && (m_dialog->kind == Dialog::Kind::Download || m_dialog->kind == Dialog::Kind::Save))
+        m_dialog.reset();
+    for (auto it = m_contents.begin(); it != m_contents.end(); ++it) {
+        if (it->second->record == record) {
+            m_contents.erase(it);
+            break;
+        }
+    }
     for (auto it = m_uploads.begin(); it != m_uploads.end(); ++it) {
         if (it->second->record == record) {
             m_uploads.erase(it);
@@ -337,18 +588,17 @@ void FileReferenceManager::cancel(FileReferenceObject* record)
         }
     }
     for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
-        if (it->second->record != record)
-            continue;
-        if (!it->second->dialogAnswered)
-            m_dialogOpen = false;
-        m_transfers.erase(it);
-        return;
+        if (it->second->record == record) {
+            m_transfers.erase(it);
+            return;
+        }
     }
 }
 
 void FileReferenceManager::queueStep(FileReferenceObject* record, uint64_t id)
 {
-    queueBackgroundWork(std::make_unique<TransferStep>(record, m_self, id), m_player);
+    queueBackgroundWork(std::make_unique<ManagerStep>(record, m_self,
+        [id](FileReferenceManager& manager, EventDispatcherObject*) { manager.step(id); }), m_player);
 }
 
 bool FileReferenceManager::step(uint64_t id)
@@ -361,39 +611,6 @@ bool FileReferenceManager::step(uint64_t id)
     FileReferenceObject* record = transfer.record;
     CoreStrings& strings = CoreStrings::of(record->core());
     bool ended = false;
-
-    if (!transfer.dialogAnswered) {
-        transfer.dialogAnswered = true;
-        m_dialogOpen = false;
-        std::optional<std::string> target;
-        if (m_dialogAnswer)
-            target = m_dialogAnswer(transfer.request.defaultName);
-        if (!target) {
-            record->endOperation();
-            m_transfers.erase(found);
-            dispatchSimpleEvent(record, strings.internConstantString("cancel"), false, false);
-            return false;
-        }
-        record->assignFile(*target, files::FileFlags::kAlways, 0);
-        DownloadURLStream::Setup setup;
-        setup.url.set(transfer.request.url);
-        setup.body = transfer.request.body;
-        setup.hasBody = transfer.request.hasBody;
-        setup.method = "GET";
-        setup.userAgent = kDownloadUserAgent;
-        setup.destination = *target;
-        setup.overwrite = true;
-        setup.context = transfer.request.context;
-        transfer.stream = std::make_unique<DownloadURLStream>(m_player, m_player.streamLoader(),
-            m_player.globals().fileManager(), transfer, std::move(setup));
-        dispatchSimpleEvent(record, strings.internConstantString("select"), false, false);
-        // The listener may have cancelled the transfer.
-        found = m_transfers.find(id);
-        if (found == m_transfers.end())
-            return false;
-        transfer.stream->begin();
-        return true;
-    }
 
     while (!transfer.reports.empty() && !ended) {
         const Transfer::Queued report = transfer.reports.front();
@@ -436,6 +653,142 @@ bool FileReferenceManager::step(uint64_t id)
         return false;
     }
     return true;
+}
+
+// ---- Contents ----
+
+bool FileReferenceManager::startLoad(FileReferenceObject* record, ByteArrayObject* bytes)
+{
+    for (const auto& [id, contents] : m_contents)
+        if (contents->record == record && !contents->saving)
+            return false;
+    const uint64_t id = m_nextId++;
+    auto contents = std::make_shared<Contents>(false, record, bytes);
+    contents->path = record->path();
+    m_contents.emplace(id, std::move(contents));
+    record->loadStarted();
+    queueContentJob(id);
+    return true;
+}
+
+bool FileReferenceManager::startSave(FileReferenceObject* record, ByteArrayObject* bytes, const std::string& defaultName)
+{
+    if (dialogOpen())
+        return false;
+    const uint64_t id = m_nextId++;
+    m_contents.emplace(id, std::make_shared<Contents>(true, record, bytes));
+    openDialog(std::make_unique<Dialog>(Dialog::Kind::Save, defaultName, id), record);
+    return true;
+}
+
+// The bytes from the array's position on are written, a chunk a job.
+void FileReferenceManager::beginSaveWrites(uint64_t id, const std::string& path)
+{
+    auto found = m_contents.find(id);
+    if (found == m_contents.end())
+        return;
+    Contents& contents = *found->second;
+    contents.path = path;
+    contents.size = contents.bytes->array()->bytesAvailable();
+    queueContentJob(id);
+}
+
+// A save's next chunk is copied out of the array here, on the main thread.
+void FileReferenceManager::queueContentJob(uint64_t id)
+{
+    const std::shared_ptr<Contents>& contents = m_contents.at(id);
+    if (contents->saving) {
+        ByteArray* array = contents->bytes->array();
+        const uint32_t position = array->position();
+        const uint32_t n = uint32_t(std::min<uint64_t>({kChunkBytes, contents->size - contents->done,
+            uint64_t(array->length() - std::min(array->length(), position))}));
+        contents->chunk.assign(array->buffer().getData() + position, array->buffer().getData() + position + n);
+        array->setPosition(position + n);
+    }
+    // The job keeps the contents while it runs, even when a cancel drops them.
+    queueBackgroundWork(std::make_unique<ManagerStep>(contents->record, m_self,
+        [id](FileReferenceManager& manager, EventDispatcherObject*) { manager.contentStep(id); },
+        [contents](BackgroundWorkContext& context) { contents->work(context.fileManager()); }), m_player);
+}
+
+void FileReferenceManager::contentStep(uint64_t id)
+{
+    auto found = m_contents.find(id);
+    if (found == m_contents.end())
+        return;
+    std::shared_ptr<Contents> contents = found->second;
+    FileReferenceObject* record = contents->record;
+    CoreStrings& strings = CoreStrings::of(record->core());
+    auto still = [&] { return m_contents.find(id) != m_contents.end(); };
+    auto fail = [&] {
+        m_contents.erase(id);
+        contents->file.reset();
+        record->endOperation();
+        dispatchIOErrorEvent(record, strings.internConstantString("ioError"), false, false, kFileIOError, nullptr);
+    };
+    if (contents->failed)
+        return fail();
+
+    if (contents->saving) {
+        contents->done += contents->chunk.size();
+        if (!contents->chunk.empty()) {
+            if (!contents->opened) {
+                contents->opened = true;
+                dispatchSimpleEvent(record, strings.internConstantString("open"), false, false);
+                if (!still())
+                    return;
+            }
+            dispatchProgressEvent(record, strings.internConstantString("progress"), false, false, contents->done, contents->size);
+            if (!still())
+                return;
+        }
+        if (contents->done < contents->size)
+            return queueContentJob(id);
+        m_contents.erase(id);
+        contents->file.reset();
+        record->endOperation();
+        dispatchSimpleEvent(record, strings.internConstantString("complete"), false, false);
+        return;
+    }
+
+    ByteArray* array = contents->bytes->array();
+    if (!contents->opened) {
+        // The size is read in 64 bits: a file too large for a ByteArray
+        // fails here instead of loading its size modulo 4 GiB.
+        if (contents->size >= uint64_t(kByteArrayCapacityLimit))
+            return fail();
+        bool sized = true;
+        {
+            ExceptionFrame frame(record->core());
+            try {
+                array->setLength(uint32_t(contents->size));
+                array->setPosition(0);
+            } catch (const ScriptException&) {
+                frame.beginCatch();
+                sized = false;
+            }
+        }
+        if (!sized)
+            return fail();
+        contents->opened = true;
+        dispatchSimpleEvent(record, strings.internConstantString("open"), false, false);
+        if (!still())
+            return;
+    } else {
+        array->buffer().write(contents->chunk.data(), uint32_t(contents->chunk.size()));
+        contents->done += contents->chunk.size();
+        dispatchProgressEvent(record, strings.internConstantString("progress"), false, false, contents->done, contents->size);
+        if (!still())
+            return;
+    }
+    if (contents->done < contents->size)
+        return queueContentJob(id);
+    m_contents.erase(id);
+    contents->file.reset();
+    array->setPosition(0);
+    record->loadFinished(contents->bytes);
+    record->endOperation();
+    dispatchSimpleEvent(record, strings.internConstantString("complete"), false, false);
 }
 
 int DownloadRefusingManager::startDownload(FileReferenceObject* record, const DownloadRequest& request)

@@ -1,32 +1,43 @@
 #pragma once
-// The player's file-reference transfers: one manager per script realm,
-// made on first need by the FileReference class.
+// The player's file-reference work: one manager per script realm, made on
+// first need by the FileReference class. It owns the player's one file
+// dialog and every transfer of a file reference's contents.
 //
-// A download first asks the player's save dialog for a target. The dialog
-// hook (setDialogAnswer) answers with a path or nothing; without a hook the
-// dialog is cancelled. With a target the manager starts a DownloadURLStream
-// for the request and reports its open, progress, completion and failure
-// to the FileReference as events: each report queues one step on the
-// player's background work (unless one is queued), which dispatches what
-// has come by then. This platform's manager (DownloadRefusingManager) shows
-// the "Download Error" alert instead and starts nothing.
+// A dialog (browse, browse of a list, a download's or a save's target)
+// goes through its states in steps of the player's background work: it
+// starts and is shown (state 1, then 2), the next step collects the
+// answer of the player's FileDialogAnswers (none: cancelled), and the
+// step after that delivers it ("select" or "cancel") and closes the
+// dialog. While it is open no other dialog starts.
 //
-// Reports of a stream are queued and dispatched by the next step, never
-// from inside the stream's own callbacks. Main thread only.
+// A download's target starts a DownloadURLStream for the request, whose
+// open, progress, completion and failure reach the FileReference as
+// events. This platform's manager (DownloadRefusingManager) shows the
+// "Download Error" alert instead and starts nothing.
+//
+// A load reads the file in 512 KiB chunks on the background worker and a
+// save writes them there; each chunk is copied between its buffer and the
+// ByteArray on the main thread, between the jobs.
+//
+// Reports are dispatched by steps, never from inside a stream's own
+// callbacks. Main thread only.
 
 #include "player/core/streams/DownloadURLStream.h"
 #include "player/files/FileUpload.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+namespace qorex { class ByteArrayObject; }
+
 namespace coreplayer {
 
 class CorePlayer;
+class EventDispatcherObject;
+class FileReferenceListObject;
 class FileReferenceObject;
 class SecurityContext;
 
@@ -47,8 +58,8 @@ public:
     // The user agent download requests send.
     static const char* const kDownloadUserAgent;
 
-    // The save dialog's answer for a default name: a path, or none.
-    using DialogAnswer = std::function<std::optional<std::string>(const std::string& defaultName)>;
+    // The size of a load's or a save's chunks.
+    static constexpr uint32_t kChunkBytes = 524288;
 
     struct DownloadRequest {
         std::string url;
@@ -73,25 +84,52 @@ public:
     // "securityError" 2049 for a refusal.
     void startUpload(FileReferenceObject* record, const UploadSetup& setup, SecurityContext* context);
 
-    void setDialogAnswer(DialogAnswer answer) { m_dialogAnswer = std::move(answer); }
-    bool dialogOpen() const { return m_dialogOpen; }
+    // The open dialog for one file ("select" names the record's file) or
+    // for several (each becomes a new FileReference in the list's
+    // fileList). False while a dialog is open.
+    bool browse(FileReferenceObject* record);
+    bool browseList(FileReferenceListObject* list);
+
+    // Reads the record's file into 'bytes': "open" once its length is set,
+    // "progress" after each chunk, "complete" with the position at 0;
+    // "ioError" 2038 when the file cannot be read to its end or is too
+    // large for a ByteArray. False while the record's load runs.
+    bool startLoad(FileReferenceObject* record, qorex::ByteArrayObject* bytes);
+    // Asks the save dialog for a target ("select", or "cancel" and nothing
+    // written), then writes 'bytes' from their position: "open" after the
+    // first chunk, "progress", "complete"; "ioError" 2038 when the target
+    // cannot be written. False (nothing started) while a dialog is open.
+    bool startSave(FileReferenceObject* record, qorex::ByteArrayObject* bytes, const std::string& defaultName);
+
+    bool dialogOpen() const { return m_dialog != nullptr; }
     // Transfers that have not ended.
-    size_t activeTransfers() const { return m_transfers.size() + m_uploads.size(); }
-    // Stops the record's transfer (nothing more is reported).
+    size_t activeTransfers() const { return m_transfers.size() + m_uploads.size() + m_contents.size(); }
+    // Stops the record's transfers (nothing more is reported); a dialog
+    // for the record's download or save closes.
     void cancel(FileReferenceObject* record);
 
     CorePlayer& player() { return m_player; }
 
     class Transfer;
     class Upload;
+    class Dialog;
+    class Contents;
 
 protected:
     // True for a URL this manager can download (http or https).
     static bool supportedScheme(const std::string& url);
 
 private:
-    friend class TransferStep;
-    friend class UploadStep;
+    void queueDialogStep(EventDispatcherObject* target, uint64_t serial);
+    void openDialog(std::unique_ptr<Dialog> dialog, EventDispatcherObject* target);
+    // One step of the open dialog 'serial': collects its answer, or
+    // delivers it and closes the dialog.
+    void serviceDialog(uint64_t serial);
+    void beginDownloadStream(uint64_t id, const std::string& target);
+    // Main-thread half of a load's or a save's job, then the next job.
+    void contentStep(uint64_t id);
+    void queueContentJob(uint64_t id);
+    void beginSaveWrites(uint64_t id, const std::string& path);
     // One poll of upload 'id': false once it has ended (it is then gone).
     bool pollUpload(uint64_t id);
     void queueUploadStep(FileReferenceObject* record, uint64_t id, bool pause = true);
@@ -102,11 +140,12 @@ private:
     void queueStep(FileReferenceObject* record, uint64_t id);
 
     CorePlayer& m_player;
-    DialogAnswer m_dialogAnswer;
-    bool m_dialogOpen = false;
+    std::unique_ptr<Dialog> m_dialog;
     uint64_t m_nextId = 1;
     std::map<uint64_t, std::unique_ptr<Transfer>> m_transfers;
     std::map<uint64_t, std::unique_ptr<Upload>> m_uploads;
+    // Shared with the job that runs on the worker.
+    std::map<uint64_t, std::shared_ptr<Contents>> m_contents;
     // Expires with the manager: a step queued before finds it gone.
     std::shared_ptr<FileReferenceManager*> m_self;
 };

@@ -13,9 +13,11 @@
 // privilege but "fileWriteResource"; other content none. A refusal is a
 // SecurityError whose message is the privilege's value.
 //
-// On this platform no file dialog exists: a browse ends without a
-// selection ("cancel", dispatched on the next frame), and a File's browse
-// reports "ioError" 3230 at once.
+// The player's one file dialog belongs to the realm's FileReferenceManager:
+// a browse is answered by the player's FileDialogAnswers two steps later
+// ("select" with the chosen file, or "cancel"; this platform has none, so
+// without answers every browse is cancelled). A File's browse reports
+// "ioError" 3230 at once.
 //
 // Content of version 10 and later runs one operation at a time on a
 // record (download, browse or upload, load, save): another one meanwhile
@@ -37,6 +39,7 @@
 
 namespace qorex {
 class ArrayObject;
+class ByteArrayObject;
 class String;
 class URLRequestObject;
 }
@@ -64,6 +67,7 @@ class FileReferenceObject : public EventDispatcherObject {
 public:
     FileReferenceObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~FileReferenceObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- The record ----
     bool hasPath() const { return m_path.has_value(); }
@@ -113,9 +117,22 @@ public:
     // Also stops the record's transfer.
     void cancel();
     // IllegalOperationError 2014 for content before version 10; else the
-    // bytes of a finished load: null, since nothing loads a file's contents
-    // into a record yet.
+    // bytes of the last load once it has completed, null before.
     qorex::OxmObject* get_data();
+    // Checked in this order: 2014 for content before version 10; 2086 when
+    // the settings refuse reading files; 2174 while another operation
+    // runs; 2037 without a file whose contents may be read. Then the file
+    // is read into 'bytes' (FileReferenceManager::startLoad).
+    void _load(qorex::OxmObject* bytes);
+    // 2014 before version 10; 2086 when the settings refuse downloads;
+    // 2176 outside privileged content; 2174 while another operation runs;
+    // 2087 for a default name no file may take; 2041 while a dialog is
+    // open. Then the save dialog asks for the target.
+    void _save(qorex::OxmObject* bytes, qorex::String* defaultFileName);
+
+    // ---- A load's result ----
+    void loadStarted() { m_loaded = nullptr; }
+    void loadFinished(qorex::ByteArrayObject* bytes);
 
 protected:
     // IllegalOperationError 2037 without a path.
@@ -125,6 +142,7 @@ private:
     qorex::OxmObject* dateOf(bool creation);
     void beginUpload(qorex::URLRequestObject* request, qorex::String* fieldName, bool unencoded);
 
+    KKgc::RCPtr<qorex::OxmObject> m_loaded;
     std::optional<std::string> m_path;
     std::string m_name;
     uint32_t m_flags = 0;
@@ -133,12 +151,6 @@ private:
     bool m_cancelled = false;
 };
 
-// The player's browse dialog, which on this platform ends without a
-// selection: "cancel" goes to 'target' on the main thread after the
-// current script has returned, and the dialog closes. False (nothing
-// started) when the player has no background work any more.
-bool endBrowseWithoutSelection(EventDispatcherObject* target);
-
 class FileReferenceListObject final : public EventDispatcherObject {
 public:
     using EventDispatcherObject::EventDispatcherObject;
@@ -146,6 +158,8 @@ public:
 
     qorex::OxmObject* get_fileList() { return m_fileList.get(); }
     bool browse(qorex::OxmObject* typeFilter);
+    // fileList becomes a new empty Array.
+    void resetFileList();
 
 private:
     KKgc::RCPtr<qorex::OxmObject> m_fileList;
@@ -181,17 +195,16 @@ class FileReferenceClass final : public ClassClosure {
 public:
     using ClassClosure::ClassClosure;
     ~FileReferenceClass() override;
-    // The player's one dialog is open: a browse (it ends on the next
-    // frame) or a download's save dialog.
+    // IllegalOperationError 3731 unless the calling player is the root player.
+    void _ensureIsRootPlayer();
+    // The player's one file dialog is open.
     bool dialogOpen() const;
-    void setDialogOpen(bool open) { m_dialogOpen = open; }
     // The transfers of the realm's file references: this platform's
     // manager, made on first need, unless one was installed before.
     coreplayer::FileReferenceManager& manager(coreplayer::CorePlayer& player);
     void installManager(std::unique_ptr<coreplayer::FileReferenceManager> manager);
 
 private:
-    bool m_dialogOpen = false;
     std::unique_ptr<coreplayer::FileReferenceManager> m_manager;
 };
 

@@ -22,6 +22,7 @@
 #include "player/net/script/URLRequestNatives.h"
 #include "player/net/script/URLRequestOperations.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/objects/ObjectAtom.h"
@@ -181,11 +182,12 @@ bool isValidFileName(String* name)
 }
 
 // Browse steps shared by FileReference ('record') and FileReferenceList
-// (no record): false for a child player; 2146 without networking, 2086
-// when the settings refuse uploads, 2176 outside privileged content, 2041
-// while the dialog is open, 2174 while the record runs an operation. Then
-// the dialog opens and ends.
-bool startBrowse(EventDispatcherObject* self, FileReferenceObject* record, const char* operation, OxmObject* filters)
+// ('list'): false for a child player; 2146 without networking, 2086 when
+// the settings refuse uploads, 2176 outside privileged content, 2041 while
+// the dialog is open, 2174 while the record runs an operation. Then a
+// list's fileList becomes a new empty Array, and the dialog opens.
+bool startBrowse(EventDispatcherObject* self, FileReferenceObject* record, FileReferenceListObject* list,
+                 const char* operation, OxmObject* filters)
 {
     PlayerToplevel* top = self->playerToplevel();
     CorePlayer* player = playerOf(top);
@@ -208,9 +210,11 @@ bool startBrowse(EventDispatcherObject* self, FileReferenceObject* record, const
         record->beginOperation(files::Operation::BrowseOrUpload);
     OperationScope scope(record);
     (void)checkFilters(top, filters);
-    if (!endBrowseWithoutSelection(self))
+    FileReferenceManager& manager = cls->manager(*player);
+    if (list)
+        list->resetFileList();
+    if (!(record ? manager.browse(record) : manager.browseList(list)))
         return false;
-    cls->setDialogOpen(true);
     scope.keep();
     return true;
 }
@@ -266,6 +270,15 @@ FileReferenceObject::FileReferenceObject(DispatchTable* ivtable, OxmObject* dele
 }
 
 FileReferenceObject::~FileReferenceObject() = default;
+
+bool FileReferenceObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_loaded.get());
+    return false;
+}
+
+void FileReferenceObject::loadFinished(ByteArrayObject* bytes) { m_loaded = bytes; }
 
 void FileReferenceObject::assignFile(const std::optional<std::string>& path, uint32_t flags, uint32_t redline)
 {
@@ -393,7 +406,7 @@ OxmObject* FileReferenceObject::dateOf(bool creation)
 OxmObject* FileReferenceObject::get_creationDate() { return dateOf(true); }
 OxmObject* FileReferenceObject::get_modificationDate() { return dateOf(false); }
 
-bool FileReferenceObject::browse(OxmObject* typeFilter) { return startBrowse(this, this, "FileReference.browse", typeFilter); }
+bool FileReferenceObject::browse(OxmObject* typeFilter) { return startBrowse(this, this, nullptr, "FileReference.browse", typeFilter); }
 
 void FileReferenceObject::upload(qorex::URLRequestObject* request, String* uploadDataFieldName, bool)
 {
@@ -470,6 +483,10 @@ void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String* 
         setup.fieldName = utf8Text(fieldName);
     setup.unencoded = unencoded;
     setup.manageCookies = request->manageCookies();
+    if (String* agent = request->get_userAgent())
+        setup.userAgent = utf8Text(agent);
+    setup.decoding.version = runningMovieVersion(top);
+    setup.decoding.codePage = top->playerCore() && top->playerCore()->useCodePage();
     if (unencoded)
         setup.method = method;
     // The content type line leaves the other headers to the body's own
@@ -567,7 +584,52 @@ OxmObject* FileReferenceObject::get_data()
 {
     if (!loadsContents(runningMovieVersion(playerToplevel())))
         playerToplevel()->throwIllegalOperationError(kFeatureNotAvailable);
-    return nullptr;
+    return m_loaded.get();
+}
+
+void FileReferenceObject::_load(OxmObject* array)
+{
+    auto* bytes = static_cast<ByteArrayObject*>(array);
+    PlayerToplevel* top = playerToplevel();
+    if (!loadsContents(runningMovieVersion(top)))
+        top->throwIllegalOperationError(kFeatureNotAvailable);
+    CorePlayer* player = playerOf(top);
+    // A refusal leaves an operation that runs as it is.
+    if (!player || uploadSettingsRefuse(player, callerSecurityContext(top)))
+        top->throwIllegalOperationError(kSettingsRefuse);
+    beginOperation(files::Operation::Load);
+    OperationScope scope(this);
+    if (!m_path || !(m_flags & files::FileFlags::kSelected) || !bytes
+        || !referenceClass(top)->manager(*player).startLoad(this, bytes))
+        top->throwIllegalOperationError(kInvalidCall);
+    scope.keep();
+}
+
+void FileReferenceObject::_save(OxmObject* array, String* defaultFileName)
+{
+    auto* bytes = static_cast<ByteArrayObject*>(array);
+    PlayerToplevel* top = playerToplevel();
+    if (!loadsContents(runningMovieVersion(top)))
+        top->throwIllegalOperationError(kFeatureNotAvailable);
+    CorePlayer* player = playerOf(top);
+    if (!player)
+        top->throwIllegalOperationError(kNotInThisContext);
+    SecurityContext* context = callerSecurityContext(top);
+    const GlobalsSettings& settings = player->globals().settings();
+    if (settingsRefuse(settings, context, settings.fileDownloadDisable, settings.fileDownloadEnabledDomains))
+        top->throwIllegalOperationError(kSettingsRefuse);
+    if (!player->isPrivilegedContext(context))
+        top->throwIllegalOperationError(kUserActionOnly);
+    beginOperation(files::Operation::Save);
+    OperationScope scope(this);
+    if (defaultFileName && !isValidFileName(defaultFileName))
+        top->throwIllegalOperationError(kBadFileName);
+    if (!bytes)
+        top->throwIllegalOperationError(kInvalidCall);
+    const std::string name = defaultFileName ? utf8Text(defaultFileName) : std::string();
+    if (!referenceClass(top)->manager(*player).startSave(this, bytes, name))
+        top->throwIllegalOperationError(kDialogOpen);
+    scope.keep();
 }
 
 } // namespace coreplayer
@@ -576,7 +638,15 @@ namespace qorex {
 
 FileReferenceClass::~FileReferenceClass() = default;
 
-bool FileReferenceClass::dialogOpen() const { return m_dialogOpen || (m_manager && m_manager->dialogOpen()); }
+bool FileReferenceClass::dialogOpen() const { return m_manager && m_manager->dialogOpen(); }
+
+void FileReferenceClass::_ensureIsRootPlayer()
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::CorePlayer* player = coreplayer::playerOf(top);
+    if (!player || !player->isRootPlayer())
+        top->throwIllegalOperationError(coreplayer::kNotInThisContext);
+}
 
 coreplayer::FileReferenceManager& FileReferenceClass::manager(coreplayer::CorePlayer& player)
 {
@@ -605,11 +675,10 @@ bool FileReferenceListObject::gcTrace(KKgc::GC* gc, size_t cursor)
 
 bool FileReferenceListObject::browse(OxmObject* typeFilter)
 {
-    if (!startBrowse(this, nullptr, "FileReferenceList.browse", typeFilter))
-        return false;
-    m_fileList = playerToplevel()->newArray(nullptr, 0);
-    return true;
+    return startBrowse(this, nullptr, this, "FileReferenceList.browse", typeFilter);
 }
+
+void FileReferenceListObject::resetFileList() { m_fileList = playerToplevel()->newArray(nullptr, 0); }
 
 bool FileFilterObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
@@ -618,34 +687,6 @@ bool FileFilterObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_extension.get());
     gc->markPointer(m_macType.get());
     return false;
-}
-
-// ---- The dialog ----
-
-namespace {
-
-class BrowseEnd final : public ScriptTargetTask {
-public:
-    explicit BrowseEnd(EventDispatcherObject* target) : ScriptTargetTask(target) { }
-    void run(BackgroundWorkContext&) override { }
-    void completeWith(EventDispatcherObject* target) override
-    {
-        referenceClass(target->playerToplevel())->setDialogOpen(false);
-        if (auto* record = dynamic_cast<FileReferenceObject*>(target))
-            record->endOperation();
-        dispatchSimpleEvent(target, CoreStrings::of(target->core()).internConstantString("cancel"), false, false);
-    }
-};
-
-} // namespace
-
-bool endBrowseWithoutSelection(EventDispatcherObject* target)
-{
-    CorePlayer* player = playerOf(target->playerToplevel());
-    if (!player || !player->backgroundWork().get())
-        return false;
-    queueBackgroundWork(std::make_unique<BrowseEnd>(target), *player);
-    return true;
 }
 
 } // namespace coreplayer

@@ -34,35 +34,8 @@ std::string uploadBoundary(int32_t clockMs)
     return boundary;
 }
 
-std::string unescapeVariableText(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 MultipartParts multipartParts(const std::string& boundary, const std::string& fileName, const std::string& variables,
-    const std::string& fieldName, const std::string& requestHeaders)
+    const std::string& fieldName, const std::string& requestHeaders, const UnescapeOptions& decoding)
 {
     const std::string crlf = "\r\n";
     MultipartParts parts;
@@ -76,8 +49,8 @@ MultipartParts multipartParts(const std::string& boundary, const std::string& fi
         const std::string pair = variables.substr(at, end - at);
         const size_t equals = pair.find('=');
         if (equals != std::string::npos) {
-            const std::string name = unescapeVariableText(pair.substr(0, equals));
-            const std::string value = unescapeVariableText(pair.substr(equals + 1));
+            const std::string name = unescapeVariableText(pair.substr(0, equals), decoding);
+            const std::string value = unescapeVariableText(pair.substr(equals + 1), decoding);
             if (!name.empty() && !value.empty())
                 parts.preamble += boundary + crlf + "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + crlf + "--";
         }
@@ -131,7 +104,8 @@ bool UploadSender::start(const platform::CTFileManager& files, const UploadSetup
     MultipartParts parts;
     std::string headerText = setup.headerText;
     if (!setup.unencoded) {
-        parts = multipartParts(uploadBoundary(setup.clockMs), setup.fileName, setup.variables, setup.fieldName, setup.headerText);
+        parts = multipartParts(uploadBoundary(setup.clockMs), setup.fileName, setup.variables, setup.fieldName, setup.headerText,
+            setup.decoding);
         headerText = parts.headerText;
     }
     const uint64_t length = size + parts.preamble.size() + parts.epilogue.size();
@@ -140,6 +114,8 @@ bool UploadSender::start(const platform::CTFileManager& files, const UploadSetup
     m_fileSize = int64_t(size);
     m_connection->setManageCookies(setup.manageCookies);
     m_connection->setServer(host, port, secure);
+    if (!setup.userAgent.empty())
+        m_connection->setUserAgent(setup.userAgent);
     if (!m_connection->prepareRequest(path, headerText, uint32_t(length), setup.unencoded && !setup.method.empty() ? setup.method : "POST"))
         return false;
     m_connection->appendBody(reinterpret_cast<const uint8_t*>(parts.preamble.data()), parts.preamble.size());

@@ -3,6 +3,8 @@
 // and the transfer that sends it through a streamed CFHttpConnection,
 // polled once per step of the player's background work.
 
+#include "player/core/urlvars/VariableUnescape.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,9 +25,6 @@ namespace coreplayer {
 // then v >>= 3 (arithmetic). 40 characters.
 std::string uploadBoundary(int32_t clockMs);
 
-// Decodes URL-encoded variable text: "+" is a space, "%XX" a byte.
-std::string unescapeVariableText(const std::string& text);
-
 struct MultipartParts {
     std::string headerText;
     std::string preamble;
@@ -34,9 +33,11 @@ struct MultipartParts {
 
 // The parts around the file's bytes. 'requestHeaders' is the request's
 // other header lines, each after CR LF. 'variables' are "name=value" pairs
-// separated by "&"; pairs with an empty name or value are left out.
+// separated by "&", each name and value decoded by 'decoding' (the
+// caller's content version and code-page switch); pairs with an empty name
+// or value are left out.
 MultipartParts multipartParts(const std::string& boundary, const std::string& fileName, const std::string& variables,
-    const std::string& fieldName, const std::string& requestHeaders);
+    const std::string& fieldName, const std::string& requestHeaders, const UnescapeOptions& decoding);
 
 struct UploadSetup {
     std::string url;          // http or https
@@ -48,6 +49,8 @@ struct UploadSetup {
     std::string method;       // unencoded uploads; multipart ones POST
     std::string headerText;   // unencoded: the content type line first
     bool manageCookies = true;
+    std::string userAgent;    // empty: the connection's own
+    UnescapeOptions decoding; // of the variables
     int32_t clockMs = 0;      // the boundary's seed
 };
 

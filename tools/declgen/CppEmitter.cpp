@@ -59,7 +59,8 @@ public:
     }
 
 private:
-    std::set<std::string> m_taken {"id", "package", "name", "instanceInit", "classInit"};
+    // "names" and "strings" are the structs the constants live in.
+    std::set<std::string> m_taken {"id", "package", "name", "names", "strings", "instanceInit", "classInit"};
 };
 
 // The pool multiname of every trait and prototype-function name (and of the

@@ -1,6 +1,9 @@
 // fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L,R [--kern L,R ...]
 // fontprobe FONT[#face] --glyph G --matrix a,b,c,d,tx,ty --outline | --bitmap KIND --png FILE ...
+// fontprobe FONT[#face] --shape TEXT [--features LIST --script TAG --lang TAG --direction ltr|rtl] | --family-names
 // fontprobe --bidi TEXT [--level 0|1|-1] | --clusters TEXT (tools/fontprobe/TextProbe.h)
+// fontprobe --breaks TEXT | --uprops U+XXXX (tools/fontprobe/UnicodeProbe.h)
+// fontprobe --breaks TEXT --justifier space|eastasian [--locale L] (tools/fontprobe/TextProbe.h)
 //
 // Opens one face of a font file with the font engine and prints, one item a
 // line: --info the face's units per em, line metrics, the 12 baselines, OS/2
@@ -10,7 +13,8 @@
 // glyph pairs ("L R x"); --cff the CFF program of a CFF face: its glyph
 // count, each glyph's charstring length and font dictionary, and the
 // Private DICT values of each font dictionary (16.16 values as integers);
-// the glyph modes (tools/fontprobe/GlyphProbe.h) print one glyph's outline
+// --shape and --family-names the face's layout and names
+// (tools/fontprobe/ShapeProbe.h); the glyph modes (tools/fontprobe/GlyphProbe.h) print one glyph's outline
 // records or bitmap placement.
 // A failure of the engine prints "fontprobe: FONT: error module=M kind=K
 // site=S" on standard error and exits 1; bad arguments and a file that
@@ -24,7 +28,9 @@
 #include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
 #include "tools/fontprobe/GlyphProbe.h"
+#include "tools/fontprobe/ShapeProbe.h"
 #include "tools/fontprobe/TextProbe.h"
+#include "tools/fontprobe/UnicodeProbe.h"
 #include "tools/support/ToolOptions.h"
 
 #include <cstdio>
@@ -54,17 +60,29 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     {"hint", "on|off", "hinting (default: on)"},
     {"darken", "on|off", "darkening (default: off)"},
     {"trace-hint", "", "print every hinting instruction that runs (TrueType faces): offset, opcode, stack depth"},
+    {"shape", "TEXT", "the glyphs of TEXT after the face's GSUB and GPOS features, as [gid=cluster@x,y+advance|...]"},
+    {"features", "LIST", "--shape's features: +tag (or tag) applies it, -tag leaves it out; joined by commas"},
+    {"script", "TAG", "--shape's OpenType script tag (default: DFLT)"},
+    {"lang", "TAG", "--shape's OpenType language system tag (default: dflt)"},
+    {"direction", "ltr|rtl", "--shape's direction (default: ltr)"},
+    {"family-names", "", "the face's family names, one a line, in the order the face gives them"},
     {"bidi", "TEXT", "no font: the paragraph level and each character's bidi level of TEXT"},
     {"level", "0|1|-1", "--bidi's paragraph level (default: 0; -1 from the first strong character)"},
     {"clusters", "TEXT", "no font: the atom and word boundaries (UTF-16 offsets) and each character's script"},
+    {"breaks", "TEXT", "no font: the line-break positions (UTF-16 offsets, ! mandatory) and word boundaries of TEXT"},
+    {"uprops", "U+XXXX", "no font: every Unicode property of one code point"},
+    {"justifier", "space|eastasian", "with --breaks: each glyph's justification class and each position's break kind"},
+    {"locale", "L", "--justifier space's locale (fr: French spacing; th, lo: letter spacing)"},
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "fontprobe",
     .arguments = "[FONT[#face]]",
     .about = "Prints what the font engine reads from one face of a font file (one of --info, --cmap, --advances,\n"
-             "--cff, --kern), or the scaler's outline or bitmap of one glyph (--glyph); or, with no font, the\n"
-             "layout engine's bidi levels (--bidi) or boundaries and scripts (--clusters) of a text.",
+             "--cff, --kern), a text shaped with its OpenType features (--shape) or its family names\n"
+             "(--family-names), or the scaler's outline or bitmap of one glyph (--glyph); or, with no font, the\n"
+             "layout engine's bidi levels (--bidi) or boundaries and scripts (--clusters) of a text, the line breaks\n"
+             "and word boundaries of a text (--breaks) or the properties of a code point (--uprops).",
     .options = kOptions,
     .minArguments = 0,
     .maxArguments = 1,
@@ -208,6 +226,10 @@ int main(int argc, char** argv)
     const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
     if (!options)
         return status;
+    if (fontprobe::hasJustifierOptions(*options))
+        return fontprobe::runJustifierProbe(*options);
+    if (fontprobe::hasUnicodeOptions(*options))
+        return fontprobe::runUnicodeProbe(*options);
     if (fontprobe::hasTextOptions(*options))
         return fontprobe::runTextProbe(*options);
     if (options->arguments().empty())
@@ -226,7 +248,7 @@ int main(int argc, char** argv)
     }
     const bool glyphMode = fontprobe::hasGlyphOptions(*options);
     std::string mode = glyphMode ? "glyph" : "";
-    for (const char* name : {"info", "cmap", "advances", "cff", "kern"}) {
+    for (const char* name : {"info", "cmap", "advances", "cff", "kern", "shape", "family-names"}) {
         if (!options->has(name))
             continue;
         if (!mode.empty())
@@ -234,7 +256,10 @@ int main(int argc, char** argv)
         mode = name;
     }
     if (mode.empty())
-        return usage("give one of --info, --cmap, --advances, --cff, --kern L,R and --glyph G");
+        return usage("give one of --info, --cmap, --advances, --cff, --kern L,R, --shape TEXT, --family-names and --glyph G");
+    fontprobe::ShapeRequest shapeRequest;
+    if (mode == "shape" && !fontprobe::parseShapeRequest(*options, shapeRequest, status))
+        return status;
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     fontprobe::GlyphRequest glyphRequest;
     if (glyphMode && !fontprobe::parseGlyphRequest(*options, glyphRequest, status))
@@ -271,6 +296,10 @@ int main(int argc, char** argv)
             printAdvances(context, face, &error);
         else if (mode == "cff")
             printCff(context, face, &error);
+        else if (mode == "shape")
+            error = fontprobe::runShape(face, shapeRequest);
+        else if (mode == "family-names")
+            error = fontprobe::printFamilyNames(face);
         else
             for (auto [left, right] : pairs) {
                 int32_t x, y;

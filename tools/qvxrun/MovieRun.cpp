@@ -3,6 +3,7 @@
 #include "tools/support/ToolOptions.h"
 
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/player/FileDialogAnswers.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -386,6 +387,8 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         fprintf(stderr, "qvxrun: %s\n", error.c_str());
         return 1;
     }
+    if (!options.fileDialogPaths.empty())
+        player->setFileDialogAnswers(std::make_shared<FixedFileDialogAnswers>(options.fileDialogPaths));
     if (options.prepare)
         options.prepare(*player);
     std::string failure;

@@ -41,6 +41,7 @@ struct MovieRunOptions {
     bool framesGiven = false;              // --frames given (a window plays until it is closed otherwise)
     bool summary = false;                  // one summary line in place of the frame lines
     int renderWorkers = -1;                // 0 off, else that many render workers (-1: the machine's)
+    std::vector<std::string> fileDialogPaths;   // --file-dialog: what every file dialog chooses (none: cancelled)
     // Called with the player before the movie loads (a caller's stream provider, say).
     std::function<void(CorePlayer&)> prepare;
 };

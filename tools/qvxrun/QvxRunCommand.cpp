@@ -3,6 +3,7 @@
 #include "tools/qvxrun/AudioOption.h"
 #include "tools/qvxrun/FramePresenters.h"
 #include "platform/capture/CameraSources.h"
+#include "player/core/player/FileDialogAnswers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "audio", "sdl|null|FILE.wav", "where sound goes (default: null headless, sdl in a window)" },
     { "camera", "bars|v4l2:DEVICE|none", "the camera devices: the two synthetic bar cameras (default), a V4L2 device, or none" },
     { "url", "URL", "the URL the movie is loaded from (default: app:/main.qvx)" },
+    { "file-dialog", "PATH[,PATH]", "the player's file dialogs choose these files, inside the sandbox (default: every dialog is cancelled)" },
     { "sandbox", "DIR", "the sandbox folder, made when missing (default: a temporary one)" },
     { "workers", "N", "MOVIE: render workers, 0 to 15 (default: the machine's)" },
     { "lang", "TAG", "MOVIE: the language whose faces fill in what a device font lacks (default: LANGUAGE, LANG)" },
@@ -111,10 +113,18 @@ bool readShared(const tools::ToolOptions& options, int defaultFrames, int& frame
     return true;
 }
 
+bool readFileDialog(const tools::ToolOptions& options, std::vector<std::string>& paths, int& status)
+{
+    std::optional<std::string> list = options.value("file-dialog");
+    return !list || checked(options, "file-dialog", FixedFileDialogAnswers::parse(*list, paths), *list,
+                            "paths separated by commas, none empty", status);
+}
+
 bool readMovie(const tools::ToolOptions& options, MovieRunOptions& movie, int& status)
 {
     movie.path = options.arguments()[0];
-    if (!readShared(options, movie.frames, movie.frames, movie.framesGiven, movie.snapshots, movie.audio, status))
+    if (!readShared(options, movie.frames, movie.frames, movie.framesGiven, movie.snapshots, movie.audio, status)
+        || !readFileDialog(options, movie.fileDialogPaths, status))
         return false;
     int64_t n = 0;
     if (!options.integer("piece", 1, int64_t(1) << 30, n, status))
@@ -181,7 +191,8 @@ bool parseColour(const std::string& text, uint32_t& out)
 bool readStage(const tools::ToolOptions& options, QvxRunOptions& stage, int& status)
 {
     bool framesGiven = false;
-    if (!readShared(options, stage.frames, stage.frames, framesGiven, stage.snapshots, stage.audio, status))
+    if (!readShared(options, stage.frames, stage.frames, framesGiven, stage.snapshots, stage.audio, status)
+        || !readFileDialog(options, stage.fileDialogPaths, status))
         return false;
     stage.window = options.has("window");
     stage.url = options.value("url").value_or(stage.url);

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/player/FileDialogAnswers.h"
 #include "player/core/streams/BundleStreamProvider.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/core/streams/WebStreamProvider.h"
@@ -63,6 +64,8 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         fprintf(stderr, "qvxrun: %s\n", error.c_str());
         return 1;
     }
+    if (!options.fileDialogPaths.empty())
+        player->setFileDialogAnswers(std::make_shared<FixedFileDialogAnswers>(options.fileDialogPaths));
     base::ManualClock& clock = world.clock();
     // http and https URLs load through the URL-loading stand-in, the rest
     // from the bundle. The provider goes before its player.

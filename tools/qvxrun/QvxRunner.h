@@ -27,6 +27,7 @@ struct QvxRunOptions {
     int height = 0;
     std::optional<uint32_t> background;   // the stage background, opaque ARGB (none: the movie's)
     std::string inputPath;                // timed input events (InputLines.h); empty: none
+    std::vector<std::string> fileDialogPaths;   // --file-dialog: what every file dialog chooses (none: cancelled)
 };
 
 

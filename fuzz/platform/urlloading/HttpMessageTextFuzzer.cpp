@@ -3,6 +3,7 @@
 // fixed headers and ends with Content-Length; a read response has a final
 // status of at least 200 and "Name: value" lines without stray line ends.
 
+#include "platform/urlloading/HttpIdentity.h"
 #include "platform/urlloading/HttpMessageText.h"
 
 #include <cstdlib>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> lines;
-    if (platform::buildRequestHeaders(text, uint32_t(size), lines)) {
+    if (platform::buildRequestHeaders(text, uint32_t(size), lines, platform::kPlayerUserAgent)) {
         if (lines.size() < 5 || lines[0].rfind("Connection: ", 0) != 0 || lines[3] != "Accept-Types: text/*"
             || lines.back() != "Content-Length: " + std::to_string(size))
             abort();

@@ -159,6 +159,7 @@ void CorePlayer::teardown()
             KKgc::GCAutoEnter enter(m_gc);
             m_eventListeners.clear();
             m_weakBindings.clear();
+            m_cameraInstances.reset();
             DoURLRequests(true);
             m_broadcastHooks = nullptr;
             m_intervals.reset();

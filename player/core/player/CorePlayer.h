@@ -57,6 +57,7 @@ struct GestureData;
 struct TouchEventData;
 class BitmapCache;
 class BroadcastHooks;
+class FileDialogAnswers;
 class FrameSession;
 class IntervalMgr;
 class CTGlobals;
@@ -117,6 +118,16 @@ public:
         virtual void tick(CorePlayer&) { }
         virtual void platformEvent(CorePlayer&, int kind, const void* data) { }
         virtual void clickTag(CorePlayer&, const char* text) { }
+    };
+
+    // The player's camera instances, made on the first request for a
+    // camera: polled once per tick, emptied by a reset and at teardown.
+    class CameraInstances {
+    public:
+        virtual ~CameraInstances() = default;
+        // True when any instance delivered a frame.
+        virtual bool pollAll() = 0;
+        virtual void clear() = 0;
     };
 
     static constexpr const char* kVersionText = "IOS 21,0,0,157";
@@ -277,6 +288,10 @@ public:
     // VM core; none: nothing is broadcast). Not owned.
     void setBroadcastHooks(BroadcastHooks* hooks) { m_broadcastHooks = hooks; }
     BroadcastHooks* broadcastHooks() const { return m_broadcastHooks; }
+    // Who answers the player's file dialogs (player/core/player/
+    // FileDialogAnswers.h); none: every dialog is cancelled.
+    void setFileDialogAnswers(std::shared_ptr<FileDialogAnswers> answers) { m_fileDialogAnswers = std::move(answers); }
+    FileDialogAnswers* fileDialogAnswers() const { return m_fileDialogAnswers.get(); }
     // The composition of the player's movie the frame step drives
     // (player/core/player/FrameSession.h; none: nothing advances or paints).
     // Not owned.
@@ -297,6 +312,8 @@ public:
     RootMovie& rootMovie() { return m_rootMovie; }
     const RootMovie& rootMovie() const { return m_rootMovie; }
     LegacyObjects& legacy() { return *m_legacy; }
+    CameraInstances* cameraInstances() const { return m_cameraInstances.get(); }
+    void setCameraInstances(std::unique_ptr<CameraInstances> instances) { m_cameraInstances = std::move(instances); }
     LegacyObject* legacyObject() const { return m_legacyObject; }
     LegacyObject* rootVariables() const { return m_rootVariables; }
     LegacyObject* capabilitiesObject() const { return m_capabilities; }
@@ -894,6 +911,7 @@ private:
     // VM
     PlayerOxmCore* m_oxmCore = nullptr;
     BroadcastHooks* m_broadcastHooks = nullptr;
+    std::shared_ptr<FileDialogAnswers> m_fileDialogAnswers;
     FrameSession* m_frameSession = nullptr;
     PointerInputHandler* m_pointerInput = nullptr;
     // timers
@@ -1051,6 +1069,7 @@ private:
     View* m_mainView = nullptr;
     int m_openViews = 0;
     std::unique_ptr<PlatformObjectFactory> m_platformObjects;
+    std::unique_ptr<CameraInstances> m_cameraInstances;
     // entry
     int m_entryDepth = 0;
     bool m_shutdownDone = false;

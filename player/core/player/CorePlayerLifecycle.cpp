@@ -56,6 +56,8 @@ void CorePlayer::resetPlayer(bool full)
         m_intervals->clear();
     stopPlayTimer();
     stopSounds();
+    if (m_cameraInstances)
+        m_cameraInstances->clear();
     m_globals.asyncManager().cancelObjectsOf(this);
     // Listeners and movies go; the next movie starts afresh.
     m_eventListeners.clear();

@@ -101,6 +101,8 @@ bool CorePlayer::processNetworkAndIdle(int timerDriven)
     if (m_pointerInput)
         m_pointerInput->forgetStalePress(now);
     tickSound();
+    if (m_cameraInstances)
+        m_cameraInstances->pollAll();
     // The tick's time, and one frame due unless paused.
     m_tickStartTime = now;
     m_framesDue = m_paused ? 0 : 1;

@@ -61,6 +61,9 @@ public:
     static constexpr uint16_t kRuntimeFontTagCode = 91;
     static constexpr uint8_t kFlagRuntime = 0x1;
     static constexpr uint8_t kFlagSymbolClass = 0x2;
+    static constexpr uint8_t kVideoSmoothing = 0x1;
+    static constexpr int kVideoDeblockingShift = 1;
+    static constexpr uint8_t kVideoDeblockingMask = 0xe;
     static constexpr uint32_t kNoGlyph = 0xffff;
     // nextOutlineSegment's answers.
     static constexpr int kSegmentDrawn = 0;
@@ -146,6 +149,8 @@ public:
     uint16_t id;
     uint16_t tagCode;
     uint8_t flags = 0;
+    // A video character's display byte: bit 0 smoothing, bits 1-3 deblocking.
+    uint8_t videoFlags = 0;
     int32_t position = 0;
     // A Bitmap node's character (kind 12): the link to the bitmap it shows.
     std::unique_ptr<BitmapDataRef> bitmapRef;

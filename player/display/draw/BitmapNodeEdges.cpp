@@ -7,6 +7,7 @@
 #include "player/display/fills/BitmapFills.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"
+#include "player/display/render/Units.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/loading/bitmaps/BitmapBuilder.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -32,6 +33,8 @@ SBitmapCore* placedCore(SCharacter& c, CorePlayer* player)
     return bits.core;
 }
 
+bool drawRectangleOf(const NodeDrawRequest& r, NodeEdges& out, BitmapRectangle& what, const MATRIX& matrix);
+
 } // namespace
 
 void buildBitmapNodeEdges(const NodeDrawRequest& r, NodeEdges& out)
@@ -51,6 +54,37 @@ void buildBitmapNodeEdges(const NodeDrawRequest& r, NodeEdges& out)
     }
     if (!what.bitmap)
         return;
+    drawRectangleOf(r, out, what, r.state->matrix);
+}
+
+void buildVideoNodeEdges(const NodeDrawRequest& r, NodeEdges& out)
+{
+    SObject& node = *r.node;
+    SCharacter* c = node.character();
+    SBitmapCore* frame = node.aux().bitmapCore;
+    if (!c || !frame || !frame->hasBits() || frame->width() <= 0 || frame->height() <= 0 || c->bounds.isEmpty())
+        return;
+    BitmapRectangle what;
+    what.bitmap = frame;
+    what.smoothing = (c->videoFlags & SCharacter::kVideoSmoothing) != 0;
+    // Frame pixels to the character's bounds, then the node's matrix.
+    MATRIX stretch;
+    MATRIX::setScaleFloat(float(double(c->bounds.xmax - c->bounds.xmin) / (double(frame->width()) * kTwipsPerPixel)),
+                          float(double(c->bounds.ymax - c->bounds.ymin) / (double(frame->height()) * kTwipsPerPixel)),
+                          stretch);
+    stretch.tx = c->bounds.xmin;
+    stretch.ty = c->bounds.ymin;
+    MATRIX placed = r.state->matrix;
+    MATRIX combined;
+    MATRIX::concat(stretch, placed, combined);
+    drawRectangleOf(r, out, what, combined);
+}
+
+namespace {
+
+bool drawRectangleOf(const NodeDrawRequest& r, NodeEdges& out, BitmapRectangle& what, const MATRIX& matrix)
+{
+    SObject& node = *r.node;
     const SObject* parent = node.parent();
     if (parent && (parent->aux().optionBits & SObjectAuxiliaryData::kSmoothChildBitmaps))
         what.smoothing = true;
@@ -62,14 +96,17 @@ void buildBitmapNodeEdges(const NodeDrawRequest& r, NodeEdges& out)
     const bool floatPlayer = !r.host || r.host->isVersion8Content();
     auto* source = new RColor();
     REdge* edges = nullptr;
-    if (!drawBitmapRectangle(what, r.state->matrix, target, floatPlayer, r.context, *source, edges, out.pool)) {
+    if (!drawBitmapRectangle(what, matrix, target, floatPlayer, r.context, *source, edges, out.pool)) {
         RColor::destroy(*source);
         delete source;
-        return;
+        return false;
     }
     source->next = out.colors;
     out.colors = source;
     out.edges = edges;
+    return true;
 }
+
+} // namespace
 
 } // namespace coreplayer

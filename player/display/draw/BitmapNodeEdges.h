@@ -10,5 +10,8 @@ struct NodeDrawRequest;
 struct NodeEdges;
 
 void buildBitmapNodeEdges(const NodeDrawRequest& request, NodeEdges& out);
+// A video node: its frame bitmap stretched over the character's bounds
+// (smoothed when the character's smoothing bit is set); nothing without a frame.
+void buildVideoNodeEdges(const NodeDrawRequest& request, NodeEdges& out);
 
 } // namespace coreplayer

@@ -190,6 +190,9 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
     case kCharBitmapNode:
         buildBitmapNodeEdges(r, *cache);
         break;
+    case kCharVideo:
+        buildVideoNodeEdges(r, *cache);
+        break;
     case kCharEditText:
         if (RichEditView* field = textFieldOf(node))
             field->buildEdges(r, *cache);

@@ -12,7 +12,20 @@
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/builtins/vector/VectorClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/strings/String.h"
 #include "vm/exec/script/ScriptFactories.h"
+#include "gc/collector/GC.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/node/SObject.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "player/video/camera/CameraInstance.h"
+#include "player/video/script/CameraNatives.h"
+#include "render/bitmaps/core/SBitmapCore.h"
 
 #include <cmath>
 #include <memory>
@@ -28,6 +41,8 @@ namespace {
 constexpr double kViewportMin = -8192;
 constexpr double kViewportMax = 8191;
 constexpr double kEmptyMarker = 134217727.0;
+// "None" is never listed.
+constexpr int32_t kNoColourSpace = 21;
 
 OxmObject* makeStageVideo(ClassClosure* cls) { return script::createInstance<StageVideoObject>(cls); }
 
@@ -35,7 +50,19 @@ OxmObject* makeStageVideo(ClassClosure* cls) { return script::createInstance<Sta
 
 StageVideoObject::StageVideoObject(DispatchTable* ivtable, OxmObject* delegate) : EventDispatcherObject(ivtable, delegate) { }
 
-StageVideoObject::~StageVideoObject() = default;
+StageVideoObject::~StageVideoObject()
+{
+    m_attached.clear();
+    m_colorSpaces.clear();
+}
+
+bool StageVideoObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_attached.get());
+    gc->markPointer(m_colorSpaces.get());
+    return false;
+}
 
 StageVideoObject* StageVideoObject::create(PlayerToplevel& top, DisplayList* list)
 {
@@ -146,8 +173,74 @@ void StageVideoObject::set_depth(int32_t depth)
     invalidateView();
 }
 
-int32_t StageVideoObject::get_videoWidth() { return m_plane ? m_plane->width() : 0; }
+int32_t StageVideoObject::get_videoWidth()
+{
+    if (m_plane && m_plane->width())
+        return m_plane->width();
+    SBitmapCore* frame = m_entry.node ? m_entry.node->aux().bitmapCore : nullptr;
+    return frame ? frame->width() : 0;
+}
 
-int32_t StageVideoObject::get_videoHeight() { return m_plane ? m_plane->height() : 0; }
+int32_t StageVideoObject::get_videoHeight()
+{
+    if (m_plane && m_plane->height())
+        return m_plane->height();
+    SBitmapCore* frame = m_entry.node ? m_entry.node->aux().bitmapCore : nullptr;
+    return frame ? frame->height() : 0;
+}
+
+OxmObject* StageVideoObject::get_colorSpaces()
+{
+    if (OxmObject* made = m_colorSpaces.get())
+        return made;
+    Toplevel* top = toplevel();
+    auto* vectors = static_cast<VectorClass*>(top->getBuiltinClass(BuiltinClassId::Vector));
+    OxmObject* names = vectors->newVector(top->getBuiltinClass(BuiltinClassId::String), 0);
+    m_colorSpaces.set(gc(), this, names);
+    const Multiname push(core()->namespaces().publicNamespaceSet(), core()->strings().internStringLatin1("push"));
+    for (int32_t i = 0; softwareColourSpace(i); ++i) {
+        if (i == kNoColourSpace)
+            continue;
+        Atom argv[2] = { names->atom(), core()->strings().internStringLatin1(colourSpaceName(i))->toAtom() };
+        names->callProperty(push, 1, argv);
+    }
+    return names;
+}
+
+void StageVideoObject::detachSource()
+{
+    if (!m_entry.node)
+        return;
+    if (CorePlayer* player = m_entry.node->player())
+        if (CameraInstanceManager* cameras = CameraInstanceManager::existing(*player))
+            if (CameraInstance* showing = cameras->instanceShowing(m_entry.node))
+                showing->detachDisplay(m_entry.node);
+}
+
+void StageVideoObject::attachNetStream(Atom netStream)
+{
+    m_attached.set(gc(), this, isObjectAtom(netStream) ? atomPointer<OxmObject>(netStream) : nullptr);
+    if (!isObjectAtom(netStream))
+        detachSource();
+}
+
+void StageVideoObject::attachCamera(Atom camera)
+{
+    detachSource();
+    OxmObject* object = isObjectAtom(camera) ? atomPointer<OxmObject>(camera) : nullptr;
+    m_attached.set(gc(), this, object);
+    auto* wrapper = dynamic_cast<CameraObject*>(object);
+    if (CameraInstance* instance = wrapper && m_entry.node ? wrapper->instance() : nullptr)
+        instance->attachDisplay(m_entry.node);
+}
+
+void StageVideoObject::dispatchRenderState(int32_t status, int32_t colourSpace, const char* codecInfo)
+{
+    CoreStrings& strings = CoreStrings::of(core());
+    const char* state = status == 1 ? "software" : status == 2 ? "accelerated" : "unavailable";
+    dispatchStageVideoEvent(this, strings.internConstantString("renderState"), false, false,
+                            strings.internConstantString(state), strings.internConstantString(colourSpaceName(colourSpace)),
+                            codecInfo ? strings.newStringUTF8(codecInfo) : nullptr);
+}
 
 } // namespace coreplayer

@@ -9,6 +9,7 @@
 // next frame. Errors 2004 and 2006 are ArgumentErrors for content of
 // version 12 and lower, RangeErrors from 13.
 
+#include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/video/plane/VideoPlane.h"
 #include "player/video/stagevideo/StageVideoPlanes.h"
@@ -28,6 +29,7 @@ class StageVideoObject final : public EventDispatcherObject {
 public:
     StageVideoObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~StageVideoObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // A new StageVideo of 'top' (script code cannot make one) for the
     // window of 'list' (may be null).
@@ -47,9 +49,24 @@ public:
     void set_zoom(qorex::OxmObject* point);
     int32_t get_depth() { return m_entry.depth; }
     void set_depth(int32_t depth);
-    // The plane's frame size; 0 without a plane.
+    // The plane's frame size, else the size of the frame a camera drew
+    // into the placeholder node; 0 without either.
     int32_t get_videoWidth();
     int32_t get_videoHeight();
+    // The colour spaces the plane (or, without one, the software planes)
+    // shows, asked from index 0 until the first refused; the same vector
+    // every time.
+    qorex::OxmObject* get_colorSpaces();
+    // No stream engine exists: a stream is only recorded, null detaches.
+    void attachNetStream(qorex::Atom netStream);
+    // The current source is detached first; a Camera with an instance
+    // feeds the placeholder node.
+    void attachCamera(qorex::Atom camera);
+
+    // "renderState" with status "software" (1), "accelerated" (2) or
+    // "unavailable", the colour space's name and the codec text.
+    void dispatchRenderState(int32_t status, int32_t colourSpace, const char* codecInfo);
+    qorex::OxmObject* attachedSource() const { return m_attached.get(); }
 
 private:
     PlayerToplevel* top() const;
@@ -60,7 +77,11 @@ private:
     // The View's planes are rebuilt before its next frame.
     void invalidateView();
 
+    void detachSource();
+
     std::unique_ptr<VideoPlane> m_plane;
+    KKgc::RCPtr<qorex::OxmObject> m_attached;
+    KKgc::RCPtr<qorex::OxmObject> m_colorSpaces;
     StageVideoEntry m_entry;
     DisplayList* m_displayList = nullptr;
 };

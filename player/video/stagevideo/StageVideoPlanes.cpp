@@ -124,4 +124,36 @@ void StageVideoPlanes::detach(VideoPlaneTarget* context, int32_t position)
         m_composited = nullptr;
 }
 
+StageVideoSourceRect stageVideoSourceRect(const SRECT& viewport, const SRECT* clip, int32_t w, int32_t h,
+                                          const double panZoom[4], bool wholeVideoMode)
+{
+    SRECT shown = viewport;
+    if (clip)
+        SRECT::intersect(shown, viewport, *clip);
+    double sx = 1, sy = 1;
+    if (!wholeVideoMode) {
+        const double shownWidth = double(shown.xmax) - shown.xmin, shownHeight = double(shown.ymax) - shown.ymin;
+        sx = shownWidth > 0 ? (double(viewport.xmax) - viewport.xmin) / shownWidth : 1;
+        sy = shownHeight > 0 ? (double(viewport.ymax) - viewport.ymin) / shownHeight : 1;
+    }
+    StageVideoSourceRect out;
+    out.width = int32_t(std::trunc(std::trunc(sx * w) / panZoom[2]));
+    out.height = int32_t(std::trunc(std::trunc(sy * h) / panZoom[3]));
+    out.x = (w - out.width) / 2 + int32_t(std::trunc(panZoom[0] * (w - out.width) / 2));
+    out.y = (h - out.height) / 2 + int32_t(std::trunc(panZoom[1] * (h - out.height) / 2));
+    return out;
+}
+
+const char* colourSpaceName(int32_t index)
+{
+    static constexpr const char* kNames[22] = {
+        "BT.601", "BT.709", "SMP240M", "USFCC", "Custom", "Unknown", "RGB", "Unknown", "Unknown", "Unknown", "Unknown",
+        "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "BT.601 full range", "BT.709 full range",
+        "SMP240M full range", "USFCC full range", "Custom full range", "None",
+    };
+    return index >= 0 && index < 22 ? kNames[index] : "Unknown";
+}
+
+bool softwareColourSpace(int32_t index) { return index >= 0 && index <= 3; }
+
 } // namespace coreplayer

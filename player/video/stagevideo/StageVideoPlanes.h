@@ -84,4 +84,28 @@ private:
     int32_t m_attached = 0;
 };
 
+// The part of a w x h video a stage video shows, in the video's pixels.
+struct StageVideoSourceRect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const StageVideoSourceRect&) const = default;
+};
+
+// From the viewport (stage pixels) clipped to 'clip' (null: none): in the
+// stream's video mode 1 the whole video is scaled, otherwise the viewport's
+// share the clip leaves; each side is divided by its zoom and the part is
+// centred, then moved by pan times half the rest. 'panZoom' as in
+// StageVideoEntry (pan x, pan y, zoom x, zoom y).
+StageVideoSourceRect stageVideoSourceRect(const SRECT& viewport, const SRECT* clip, int32_t w, int32_t h,
+                                          const double panZoom[4], bool wholeVideoMode);
+
+// The name scripts see of a colour-space index (matrix type, plus 16 for
+// full range); "Unknown" above 21.
+const char* colourSpaceName(int32_t index);
+// Whether the software planes show a colour space: the four matrices of the
+// software conversion, in video range.
+bool softwareColourSpace(int32_t index);
+
 } // namespace coreplayer

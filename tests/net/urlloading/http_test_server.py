@@ -10,6 +10,10 @@ Paths (any method unless said):
   /continue        sends an unasked "100 Continue", then 200 "after continue"
   /setcookie       200 with "Set-Cookie: token=abc; Path=/"
   /cookie          200 whose body is the request's Cookie header (or "none")
+  /agent           200 whose body is the request's User-Agent header
+  /form            reads a multipart/form-data body with the email package;
+                   writes part K's bytes to CONTROL/form-part-K and answers
+                   200 with a line per part: "NAME|FILENAME|LENGTH"
   /data?size=N     200 with N pattern bytes (byte i is (i * 7 + i // 251) & 255)
   /slowdata?size=N the same, the second half only once CONTROL/go exists
   /status/N?size=M status N with M pattern bytes
@@ -24,6 +28,8 @@ import os
 import ssl
 import sys
 import time
+from email.parser import BytesParser
+from email.policy import HTTP
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
 
@@ -83,6 +89,19 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(200, b"set", [("Set-Cookie", "token=abc; Path=/")])
         elif path == "/cookie":
             self.reply(200, (self.headers.get("Cookie") or "none").encode())
+        elif path == "/agent":
+            self.reply(200, (self.headers.get("User-Agent") or "").encode())
+        elif path == "/form":
+            head = b"Content-Type: " + (self.headers.get("Content-Type") or "").encode() + b"\r\n\r\n"
+            form = BytesParser(policy=HTTP).parsebytes(head + payload)
+            lines = []
+            for k, part in enumerate(form.iter_parts()):
+                data = part.get_payload(decode=True) or b""
+                with open(os.path.join(self.control, f"form-part-{k}"), "wb") as out:
+                    out.write(data)
+                name = part.get_param("name", header="content-disposition")
+                lines.append(f"{name}|{part.get_filename()}|{len(data)}")
+            self.reply(200, "\n".join(lines).encode())
         elif path == "/data":
             self.reply(200, pattern(int(query.get("size", ["0"])[0])),
                        [("Content-Type", "application/octet-stream")])

@@ -470,7 +470,8 @@ TEST(FileScript, ReferenceOperationsRunOneAtATime)
 }
 
 // Only the root player opens dialogs: in a child, browses answer false and
-// File's browses do nothing (no "ioError" 3230); download is refused (3731).
+// File's browses do nothing (no "ioError" 3230); download and save are
+// refused (3731).
 TEST(FileScript, AChildPlayerOpensNoDialog)
 {
     FileRun run;
@@ -494,6 +495,11 @@ TEST(FileScript, AChildPlayerOpensNoDialog)
         Thrown refused = child.raisedBy([&] { call(file, "download", {child.call("request", {text("http://127.0.0.1/x")})}); });
         EXPECT_TRUE(refused.raised);
         EXPECT_EQ(refused.id, 3731);
+        ArgumentBlock held(child.core()->gc(), 1);
+        held.argv()[0] = text("x");
+        Thrown saved = child.raisedBy([&] { call(file, "save", {held.argv()[0]}); });
+        EXPECT_TRUE(saved.raised);
+        EXPECT_EQ(saved.id, 3731);
     });
     EXPECT_EQ(child.player()->queuedAsyncMessages(), 0u);
 }

@@ -1,17 +1,20 @@
-// FileReference's downloads as assembled script code makes them on the
-// bound player: this platform's manager refuses each with the error alert
-// and dispatches nothing; the manager that offers downloads asks the save
-// dialog (the test's answer) and lets a download stream from the Python
-// server on loopback write the chosen file, reporting "select", "open",
-// "progress" and one final event.
+// FileReference's dialogs and transfers as assembled script code makes
+// them on the bound player, with real files in the sandbox and the Python
+// server on loopback: this platform's manager refuses downloads with the
+// error alert and dispatches nothing; the manager that offers downloads
+// asks the save dialog (the player's answers) and lets a download stream
+// write the chosen file. Browses, loads, saves and uploads follow.
 
 #include "platform/alert/PlatformAlert.h"
+#include "player/core/player/FileDialogAnswers.h"
 #include "player/files/FileReferenceManager.h"
 #include "player/files/FileReferenceNatives.h"
 #include "player/files/FileUpload.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/player/files/FileScriptRun.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,22 @@ public:
     std::vector<std::string> shown;
 };
 
+// The player's file dialogs: each is answered with 'paths' and leaves its
+// kind and default name in 'asked'.
+class RecordedAnswers final : public FileDialogAnswers {
+public:
+    std::vector<std::string> answer(FileDialogKind kind, const std::string& defaultName) override
+    {
+        static const char* const kKinds[] = {"open", "openMultiple", "save"};
+        asked.push_back(std::string(kKinds[size_t(kind)]) + " " + defaultName);
+        names.push_back(defaultName);
+        return paths;
+    }
+    std::vector<std::string> paths;
+    std::vector<std::string> asked;
+    std::vector<std::string> names;
+};
+
 class Downloads : public ::testing::Test {
 protected:
     static constexpr int kMostWaits = 2000;
@@ -60,16 +79,31 @@ protected:
         return *static_cast<qorex::FileReferenceClass*>(run.bound.toplevel()->playerClass(classes::FileReference::id));
     }
 
-    // Installs the manager that offers downloads, whose save dialog answers
-    // 'target' (none: cancelled) and records the default name it was given.
+    // The player's dialogs answer 'paths' from now on.
+    RecordedAnswers& answerDialogs(std::vector<std::string> paths)
+    {
+        if (!answers) {
+            answers = std::make_shared<RecordedAnswers>();
+            run.bound.player()->setFileDialogAnswers(answers);
+        }
+        answers->paths = std::move(paths);
+        return *answers;
+    }
+
+    // Installs the manager that offers downloads; the save dialog answers
+    // 'target' (none: cancelled).
     void offerDownloads(std::optional<std::string> target)
     {
+        answerDialogs(target ? std::vector<std::string> {*target} : std::vector<std::string> {});
         auto manager = std::make_unique<FileReferenceManager>(*run.bound.player());
-        manager->setDialogAnswer([this, target](const std::string& name) {
-            defaultNames.push_back(name);
-            return target;
-        });
         run.bound.enter([&] { referenceClass().installManager(std::move(manager)); });
+    }
+
+    const std::vector<std::string>& defaultNames() const { return answers->names; }
+
+    void clearLog()
+    {
+        run.bound.enter([&] { atomPointer<OxmObject>(run.bound.globalProperty("log"))->setLengthProperty(0); });
     }
 
     // Calls download (inside the player); the error id it raised, 0 for none.
@@ -152,7 +186,7 @@ protected:
 
     FileRun run;
     Atom record = kNullObjectAtom;
-    std::vector<std::string> defaultNames;
+    std::shared_ptr<RecordedAnswers> answers;
     std::vector<std::string> replies;
 };
 
@@ -199,7 +233,7 @@ TEST_F(Downloads, TheChosenFileTakesTheResponse)
         SCOPED_TRACE(c.what);
         const std::string target = run.root() + "/Documents/got" + std::to_string(n++) + ".bin";
         offerDownloads(c.chosen ? std::optional<std::string>(target) : std::nullopt);
-        run.bound.enter([&] { atomPointer<OxmObject>(run.bound.globalProperty("log"))->setLengthProperty(0); });
+        clearLog();
         const size_t before = server.requests().size();
         ASSERT_EQ(download(server.url(c.path)), 0);
         // The save dialog is open until the next frame.
@@ -222,8 +256,8 @@ TEST_F(Downloads, TheChosenFileTakesTheResponse)
             EXPECT_EQ(server.requests().size(), before);
         }
         // The default name came from the URL.
-        ASSERT_FALSE(defaultNames.empty());
-        EXPECT_EQ(defaultNames.back(), fs::path(c.path.substr(0, c.path.find('?'))).filename().string());
+        ASSERT_FALSE(defaultNames().empty());
+        EXPECT_EQ(defaultNames().back(), fs::path(c.path.substr(0, c.path.find('?'))).filename().string());
         // The transfer gave the record back.
         EXPECT_EQ(referenceClass().manager(*run.bound.player()).activeTransfers(), 0u);
     }
@@ -245,7 +279,7 @@ TEST_F(Downloads, CancelStopsTheTransferQuietly)
     EXPECT_EQ(server.requests().size(), 0u);
     ASSERT_EQ(download(server.url("/data?size=10"), "r\xC3\xA9sum\xC3\xA9.txt"), 0);
     EXPECT_EQ(withoutProgress(runToTheEnd()), (std::vector<std::string> {"select", "open", "complete"}));
-    EXPECT_EQ(defaultNames, (std::vector<std::string> {"r\xC3\xA9sum\xC3\xA9.txt"}));
+    EXPECT_EQ(answers->asked, (std::vector<std::string> {"save r\xC3\xA9sum\xC3\xA9.txt"}));
     EXPECT_EQ(fileText(target), HttpTestServer::pattern(10));
 }
 
@@ -357,19 +391,466 @@ TEST_F(Uploads, TheBodyReachesTheServer)
         std::vector<std::string> expected;
     };
     const Case failures[] = {
-        {"a 404", server.url("/status/404"), {"open", "httpResponseStatus 404", "httpStatus 404", "ioError 2038"}},
+        {"a 404", server.url("/status/404"), {"open", "httpResponseStatus 404", "httpStatus 404", "uploadCompleteData", "ioError 2038"}},
         {"nobody listening", "http://127.0.0.1:9/up", {"open", "ioError 2038"}},
     };
     for (const Case& c : failures) {
         SCOPED_TRACE(c.what);
-        run.bound.enter([&] { atomPointer<OxmObject>(run.bound.globalProperty("log"))->setLengthProperty(0); });
+        clearLog();
         ASSERT_EQ(upload("upload", c.url), 0);
         EXPECT_EQ(withoutProgress(runUpload()), c.expected);
+        // The failed response's body, for the listener of the responses.
+        if (c.expected.size() == 5) {
+            ASSERT_EQ(replies.size(), 1u);
+            EXPECT_EQ(replies[0], "");
+        }
     }
     // Each end gave the record back.
     EXPECT_EQ(referenceClass().manager(*run.bound.player()).activeTransfers(), 0u);
     ASSERT_EQ(upload("upload", "ftp://127.0.0.1/up"), 0);
     EXPECT_EQ(events().back(), "ioError 2039");
+}
+
+
+// ---- Dialogs ----
+
+class Dialogs : public Downloads {
+protected:
+    // A new FileReference (or list) whose events go to the log.
+    Atom fresh(const char* maker = "makeReference")
+    {
+        Atom made = kNullObjectAtom;
+        run.bound.enter([&] {
+            made = run.bound.call(maker);
+            for (const char* type : kEventTypes)
+                run.bound.call("listen", {made, run.text(type)});
+        });
+        return made;
+    }
+
+    // The error id 'name' on 'object' raises (0: none), the result in 'result'.
+    int32_t callRaising(Atom object, const char* name, std::vector<Atom> args = {}, Atom* result = nullptr)
+    {
+        int32_t id = -1;
+        run.bound.enter([&] {
+            Thrown thrown = run.raisedBy([&] {
+                Atom got = run.call(object, name, args);
+                if (result)
+                    *result = got;
+            });
+            id = thrown.raised ? thrown.id : 0;
+        });
+        return id;
+    }
+
+    std::string textOf(Atom object, const char* name)
+    {
+        std::string out;
+        run.bound.enter([&] { out = run.getText(object, name); });
+        return out;
+    }
+};
+
+// A browse opens the one dialog (a second browse of either class meanwhile
+// is 2041); its answer is collected by the next step and delivered by the
+// one after: the first chosen path names the record, or "cancel" without
+// answers or paths.
+TEST_F(Dialogs, BrowseTakesTheFirstChosenPathOrCancels)
+{
+    writeFile(run.root() + "/Documents/a.txt", "alpha");
+    writeFile(run.root() + "/Documents/b.tar.gz", "bz");
+    struct Case {
+        const char* what;
+        bool answered;
+        std::vector<std::string> paths;
+        std::vector<std::string> expected;
+        const char* name;   // null: no file chosen
+    };
+    const Case cases[] = {
+        {"no answers", false, {}, {"cancel"}, nullptr},
+        {"no path", true, {}, {"cancel"}, nullptr},
+        {"one path", true, {run.root() + "/Documents/a.txt"}, {"select"}, "a.txt"},
+        {"two paths", true, {run.root() + "/Documents/b.tar.gz", run.root() + "/Documents/a.txt"}, {"select"}, "b.tar.gz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.answered)
+            answerDialogs(c.paths);
+        clearLog();
+        Atom reference = fresh();
+        Atom opened = kNullObjectAtom;
+        ASSERT_EQ(callRaising(reference, "browse", {}, &opened), 0);
+        EXPECT_EQ(opened, kTrueAtom);
+        EXPECT_EQ(callRaising(fresh(), "browse"), 2041);
+        EXPECT_EQ(callRaising(fresh("makeList"), "browse"), 2041);
+        EXPECT_EQ(events(), std::vector<std::string> {}) << "the dialog answered before the next step";
+        run.serve();
+        EXPECT_EQ(events(), c.expected);
+        if (c.name) {
+            EXPECT_EQ(textOf(reference, "name"), c.name);
+            EXPECT_EQ(textOf(reference, "size"), std::to_string(fs::file_size(c.paths.front())));
+        } else {
+            int32_t id = -1;
+            run.bound.enter([&] { id = run.raisedBy([&] { run.get(reference, "name"); }).id; });
+            EXPECT_EQ(id, 2037);
+        }
+        // The dialog is closed: the next browse opens.
+        Atom next = fresh();
+        EXPECT_EQ(callRaising(next, "browse"), 0);
+        run.serve();
+    }
+    ASSERT_TRUE(answers);
+    EXPECT_EQ(answers->asked.front(), "open ");
+}
+
+// A list's browse makes one FileReference per chosen path in a new
+// fileList; a cancelled one leaves the new list empty.
+TEST_F(Dialogs, ListBrowseMakesAReferencePerPath)
+{
+    writeFile(run.root() + "/Documents/one.txt", "1");
+    writeFile(run.root() + "/Documents/sub/two.tar.gz", "22");
+    RecordedAnswers& given = answerDialogs({run.root() + "/Documents/one.txt", run.root() + "/Documents/sub/two.tar.gz"});
+    Atom list = fresh("makeList");
+    ASSERT_EQ(callRaising(list, "browse"), 0);
+    run.serve();
+    EXPECT_EQ(events(), std::vector<std::string> {"select"});
+    EXPECT_EQ(given.asked, std::vector<std::string> {"openMultiple "});
+    run.bound.enter([&] {
+        Atom files = run.get(list, "fileList");
+        ASSERT_EQ(run.getText(files, "length"), "2");
+        const std::pair<const char*, const char*> expected[] = {{"one.txt", "txt"}, {"two.tar.gz", "gz"}};
+        for (uint32_t i = 0; i < 2; ++i) {
+            Atom element = atomPointer<OxmObject>(files)->getUintProperty(i);
+            EXPECT_EQ(run.getText(element, "name"), expected[i].first);
+            EXPECT_EQ(run.getText(element, "extension"), expected[i].second);
+            EXPECT_EQ(run.getText(element, "size"), std::to_string(i + 1));
+        }
+    });
+    clearLog();
+    answerDialogs({});
+    ASSERT_EQ(callRaising(list, "browse"), 0);
+    run.serve();
+    EXPECT_EQ(events(), std::vector<std::string> {"cancel"});
+    run.bound.enter([&] { EXPECT_EQ(run.getText(run.get(list, "fileList"), "length"), "0"); });
+}
+
+// extension: the text after the name's last dot, null without one.
+TEST_F(Dialogs, ExtensionIsTheTextAfterTheLastDot)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"photo.tar.gz", "gz"}, {"README", "null"}, {"trailing.", ""}, {".profile", "profile"}, {"r\xC3\xA9sum\xC3\xA9.d\xC3\xA9j\xC3\xA0", "d\xC3\xA9j\xC3\xA0"},
+    };
+    for (const auto& [name, extension] : cases) {
+        SCOPED_TRACE(name);
+        run.bound.enter([&] {
+            Atom file = run.make(run.root() + "/Documents/" + name);
+            EXPECT_EQ(run.asText(run.get(file, "extension")), extension);
+        });
+    }
+}
+
+// ---- Contents ----
+
+class Contents : public Dialogs {
+protected:
+    // A File for 'path' whose events go to the log.
+    Atom fileAt(const std::string& path)
+    {
+        Atom made = kNullObjectAtom;
+        run.bound.enter([&] {
+            made = run.make(path);
+            for (const char* type : kEventTypes)
+                run.bound.call("listen", {made, run.text(type)});
+        });
+        return made;
+    }
+
+    // The bytes of the ByteArray 'bytes' and its position.
+    std::pair<std::string, std::string> bytesOf(Atom bytes)
+    {
+        std::pair<std::string, std::string> out;
+        run.bound.enter([&] {
+            auto* array = atomPointer<ByteArrayObject>(bytes)->array();
+            out.first.assign(reinterpret_cast<const char*>(array->buffer().getData()), array->length());
+            out.second = run.getText(bytes, "position");
+        });
+        return out;
+    }
+};
+
+// load reads the whole file: "open" once the array has its length, a
+// "progress" per 512 KiB chunk, "complete" with the position at 0; data
+// is null until then.
+TEST_F(Contents, LoadReadsTheFileInChunks)
+{
+    struct Case {
+        size_t size;
+        std::vector<std::string> progress;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {524288, {"524288/524288"}},
+        {3000000, {"524288/3000000", "1048576/3000000", "1572864/3000000", "2097152/3000000", "2621440/3000000", "3000000/3000000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string path = run.root() + "/Documents/load-" + std::to_string(c.size) + ".bin";
+        writeFile(path, HttpTestServer::pattern(c.size));
+        Atom file = fileAt(path);
+        clearLog();
+        ASSERT_EQ(callRaising(file, "load"), 0);
+        EXPECT_EQ(textOf(file, "data"), "null");
+        EXPECT_EQ(callRaising(file, "load"), 2174) << "a second load while the first runs";
+        run.serve();
+        std::vector<std::string> expected = {"open"};
+        for (const std::string& p : c.progress)
+            expected.push_back("progress " + p);
+        expected.push_back("complete");
+        EXPECT_EQ(events(), expected);
+        Atom data = run.bound.call("get", {file, run.text("data")});
+        const auto [bytes, position] = bytesOf(data);
+        EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_TRUE(bytes == HttpTestServer::pattern(c.size)) << "the bytes differ from the file";
+        EXPECT_EQ(position, "0");
+    }
+}
+
+// A file too large for a ByteArray (its size read in 64 bits: 4 GiB + 10
+// is not 10) and a file that shrinks while it loads both end with
+// "ioError" 2038, and the record is free again for the next load.
+TEST_F(Contents, LoadFailuresEndTheLoad)
+{
+    const std::string huge = run.root() + "/Documents/huge.bin";
+    writeFile(huge, "");
+    fs::resize_file(huge, (uint64_t(1) << 32) + 10);
+    Atom big = fileAt(huge);
+    ASSERT_EQ(callRaising(big, "load"), 0);
+    run.serve();
+    EXPECT_EQ(events(), std::vector<std::string> {"ioError 2038"});
+    EXPECT_EQ(textOf(big, "data"), "null");
+    fs::remove(huge);
+
+    const std::string shrinking = run.root() + "/Documents/shrinking.bin";
+    writeFile(shrinking, HttpTestServer::pattern(1500000));
+    Atom file = fileAt(shrinking);
+    clearLog();
+    ASSERT_EQ(callRaising(file, "load"), 0);
+    // The load has taken the size; the file loses its end before the
+    // second chunk is read.
+    fs::resize_file(shrinking, 600000);
+    run.serve();
+    EXPECT_EQ(events(), (std::vector<std::string> {"open", "progress 524288/1500000", "ioError 2038"}));
+    EXPECT_EQ(textOf(file, "data"), "null");
+
+    writeFile(shrinking, HttpTestServer::pattern(1000));
+    clearLog();
+    ASSERT_EQ(callRaising(file, "load"), 0) << "the failed load left the record busy";
+    run.serve();
+    EXPECT_EQ(events(), (std::vector<std::string> {"open", "progress 1000/1000", "complete"}));
+
+    // Without a file, and for a file that is not there.
+    EXPECT_EQ(callRaising(fresh(), "load"), 2037);
+    Atom missing = fileAt(run.root() + "/Documents/missing.bin");
+    clearLog();
+    ASSERT_EQ(callRaising(missing, "load"), 0);
+    run.serve();
+    EXPECT_EQ(events(), std::vector<std::string> {"ioError 2038"});
+}
+
+// save: the data as bytes (a String's UTF-8, a ByteArray whole, any other
+// value's string form), the save dialog offered the default name, then
+// "select", "open" and "progress" per chunk and "complete", and the chosen
+// file holds the bytes; a cancelled dialog writes nothing.
+TEST_F(Contents, SaveWritesTheChosenFile)
+{
+    std::string big = HttpTestServer::pattern(1200000);
+    for (char& c : big)
+        c = char('a' + (uint8_t(c) % 26));
+    struct Case {
+        const char* what;
+        bool chosen;
+        const char* name;   // null: no default name given
+        std::string written;
+        std::vector<std::string> expected;
+        bool asBytes;
+        bool asNumber;
+    };
+    const Case cases[] = {
+        {"a String", true, "out.txt", "h\xC3\xA9llo w\xC3\xB6rld", {"select", "open", "progress 13/13", "complete"}, false, false},
+        {"a ByteArray of 1.2 MB", true, nullptr, big,
+            {"select", "open", "progress 524288/1200000", "progress 1048576/1200000", "progress 1200000/1200000", "complete"}, true, false},
+        {"an empty String", true, "empty.txt", "", {"select", "complete"}, false, false},
+        {"a Number", true, "n.txt", "42", {"select", "open", "progress 2/2", "complete"}, false, true},
+        {"a cancelled dialog", false, "out.txt", "kept out", {"cancel"}, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = run.root() + "/Documents/saved" + std::to_string(n++) + ".bin";
+        RecordedAnswers& given = answerDialogs(c.chosen ? std::vector<std::string> {target} : std::vector<std::string> {});
+        given.asked.clear();
+        Atom reference = fresh();
+        clearLog();
+        int32_t raised = -1;
+        run.bound.enter([&] {
+            ArgumentBlock held(run.bound.core()->gc(), 2);
+            if (c.asBytes) {
+                held.argv()[0] = run.bound.call("makeBytes");
+                held.argv()[1] = run.text(c.written);
+                run.call(held.argv()[0], "writeUTFBytes", {held.argv()[1]});
+            } else if (c.asNumber) {
+                held.argv()[0] = run.bound.core()->intToAtom(42);
+            } else {
+                held.argv()[0] = run.text(c.written);
+            }
+            held.argv()[1] = c.name ? run.text(c.name) : kNullObjectAtom;
+            const std::vector<Atom> args(held.argv(), held.argv() + 2);
+            raised = run.raisedBy([&] { run.call(reference, "save", args); }).id;
+        });
+        ASSERT_EQ(raised, 0);
+        EXPECT_EQ(callRaising(fresh(), "browse"), 2041) << "the save dialog is the player's one dialog";
+        run.serve();
+        EXPECT_EQ(events(), c.expected);
+        EXPECT_EQ(given.asked, std::vector<std::string> {std::string("save ") + (c.name ? c.name : "")});
+        EXPECT_EQ(fs::exists(target), c.chosen);
+        if (c.chosen) {
+            EXPECT_TRUE(fileText(target) == c.written) << "the file differs from the data";
+            EXPECT_EQ(textOf(reference, "name"), fs::path(target).filename().string());
+        }
+    }
+}
+
+// save's refusals: null data is ArgumentError "data"; a default name no
+// file may take is 2087, and the record stays free.
+TEST_F(Contents, SaveRefusals)
+{
+    answerDialogs({run.root() + "/Documents/r.txt"});
+    Atom reference = fresh();
+    run.bound.enter([&] {
+        Thrown thrown = run.raisedBy([&] { run.call(reference, "save", {kNullObjectAtom}); });
+        EXPECT_EQ(run.errorName(thrown), "ArgumentError");
+        EXPECT_EQ(run.errorMessage(thrown), "data");
+    });
+    for (const auto& [name, id] : {std::pair<const char*, int32_t> {"a:b", 2087}, {"ok.txt", 0}}) {
+        run.bound.enter([&] {
+            ArgumentBlock held(run.bound.core()->gc(), 2);
+            held.argv()[0] = run.text("x");
+            held.argv()[1] = run.text(name);
+            Thrown thrown = run.raisedBy([&] { run.call(reference, "save", {held.argv()[0], held.argv()[1]}); });
+            EXPECT_EQ(thrown.raised ? thrown.id : 0, id) << name;
+        });
+    }
+    run.serve();
+    EXPECT_EQ(events(), (std::vector<std::string> {"select", "open", "progress 1/1", "complete"}));
+
+}
+
+// Content before version 10 has neither load nor save (2014).
+TEST(OldContent, HasNeitherLoadNorSave)
+{
+    FileRun old("app:/old.qvx", 9);
+    writeFile(old.root() + "/Documents/o.txt", "o");
+    old.bound.enter([&] {
+        ASSERT_TRUE(old.bound.load(kProgram, true));
+        Atom file = old.make(old.root() + "/Documents/o.txt");
+        for (const char* method : {"load", "save"}) {
+            SCOPED_TRACE(method);
+            ArgumentBlock held(old.bound.core()->gc(), 1);
+            held.argv()[0] = old.text("x");
+            const std::vector<Atom> args(held.argv(), held.argv() + (std::string(method) == "save" ? 1 : 0));
+            Thrown thrown = old.raisedBy([&] { old.call(file, method, args); });
+            EXPECT_EQ(old.errorName(thrown), "IllegalOperationError");
+            EXPECT_EQ(thrown.id, 2014);
+        }
+    });
+}
+
+// ---- Uploads: the form as a mail parser reads it, the user agent, the variables ----
+
+// A 3 MB file chosen in the browse dialog goes up as a form that Python's
+// email package reads as four parts: the file name, the one variable with
+// a name and a value, the file (its bytes equal), the submit part.
+TEST_F(Uploads, TheFormReadsAsMultipartMail)
+{
+    HttpTestServer server(HTTP_TEST_SERVER, fs::path(run.root()) / "http");
+    ASSERT_NE(server.port(), 0u);
+    std::string big = HttpTestServer::pattern(3000000);
+    for (char& c : big)
+        c = char('a' + (uint8_t(c) % 26));
+    writeFile(run.root() + "/Documents/big.bin", big);
+    answerDialogs({run.root() + "/Documents/big.bin"});
+    run.bound.enter([&] {
+        file = run.bound.call("makeReference");
+        for (const char* type : kEventTypes)
+            run.bound.call("listen", {file, run.text(type)});
+        EXPECT_EQ(run.call(file, "browse"), kTrueAtom);
+    });
+    run.serve();
+    ASSERT_EQ(events(), std::vector<std::string> {"select"});
+    clearLog();
+    ASSERT_EQ(upload("upload", server.url("/form"), "x=1&y=&=z"), 0);
+    const std::vector<std::string> seen = runUpload();
+    EXPECT_EQ(withoutProgress(seen), (std::vector<std::string> {"open", "httpResponseStatus 200", "complete", "uploadCompleteData"}));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "progress 3000000/3000000"), seen.end());
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], "Filename|None|7\nx|None|1\nFiledata|big.bin|3000000\nUpload|None|12");
+    const fs::path control = fs::path(run.root()) / "http";
+    EXPECT_EQ(fileText((control / "form-part-0").string()), "big.bin");
+    EXPECT_TRUE(fileText((control / "form-part-2").string()) == big) << "the file part differs from the file";
+    EXPECT_EQ(fileText((control / "form-part-3").string()), "Submit Query");
+}
+
+// The request's user agent reaches the server: the one script code set,
+// or else the request's own.
+TEST_F(Uploads, TheRequestNamesItsUserAgent)
+{
+    HttpTestServer server(HTTP_TEST_SERVER, fs::path(run.root()) / "http");
+    ASSERT_NE(server.port(), 0u);
+    std::string builtIn;
+    for (const char* agent : {"LabUploader/2.0 (test)", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(agent ? agent : "the request's own");
+        clearLog();
+        run.bound.enter([&] {
+            Atom request = run.bound.call("request", {run.text(server.url("/agent"))});
+            if (agent)
+                run.set(request, "userAgent", run.text(agent));
+            builtIn = run.getText(request, "userAgent");
+            run.call(file, "upload", {request});
+        });
+        runUpload();
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0], agent ? std::string(agent) : builtIn);
+        EXPECT_FALSE(replies[0].empty());
+    }
+}
+
+// The variables are decoded by the content's rules: from version 9 a zero
+// escape stays as it is, a malformed escape is dropped, a '%' at the end
+// too; before, "%00" is a zero byte.
+TEST(UploadVariables, DecodeByTheContentVersion)
+{
+    struct Case {
+        int version;
+        std::string variables;
+        std::vector<std::pair<std::string, std::string>> parts;
+    };
+    const Case cases[] = {
+        {10, "a=x%00y&b=%G1z&c=50%&d=caf%C3%A9+au+lait", {{"a", "x%00y"}, {"b", "1z"}, {"c", "50"}, {"d", "caf\xC3\xA9 au lait"}}},
+        {8, "a=x%00y&b=%G1z", {{"a", std::string("x\0y", 3)}, {"b", "1z"}}},
+        {10, "%3D=%26&n%61me=v", {{"=", "&"}, {"name", "v"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variables);
+        UnescapeOptions decoding;
+        decoding.version = c.version;
+        const MultipartParts parts = multipartParts("B", "f.txt", c.variables, "Filedata", "", decoding);
+        std::string expected = "--B\r\nContent-Disposition: form-data; name=\"Filename\"\r\n\r\nf.txt\r\n--";
+        for (const auto& [name, value] : c.parts)
+            expected += "B\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n--";
+        expected += "B\r\nContent-Disposition: form-data; name=\"Filedata\"; filename=\"f.txt\"\r\n"
+                    "Content-Type: application/octet-stream\r\n\r\n";
+        EXPECT_TRUE(parts.preamble == expected) << parts.preamble;
+    }
 }
 
 } // namespace

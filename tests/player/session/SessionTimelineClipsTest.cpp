@@ -299,15 +299,15 @@ TEST(SessionTimelineClips, PlacedNodesGetTheirBoundOrDefaultClassesParentsFirst)
         // objects: a parent's object exists before its children's.
         "outer begins outer parent=[object PhaseRoot] (root1)",
         "outer ends outer parent=[object PhaseRoot] (root1)",
-        // The default class of each type; video has no class in the
-        // player library yet and gets no object.
+        // The default class of each type; the video stream's node gets a
+        // Video over the timeline's video character.
         "child 0 [object Shape]",
         "child 1 [object OuterClip]",
         "child 2 [object SimpleButton]",
         "child 3 [object StaticText]",
         "child 4 [object Bitmap]",
         "child 5 [object TextField]",
-        "child 6 null",
+        "child 6 [object Video]",
         "child 7 [object MorphShape]",
         "child 8 [object MovieClip]",
         "child 9 null",

@@ -3,18 +3,23 @@
 // digits): the engine's line-break iterator over the pair table and its
 // word-boundary machine, against the anchor ICU's line and word break
 // iterators (ubrk) on the same text. The engine's iterators take classes
-// from the caller; here they are read once from ICU's character
-// properties and held in an array, as the layout engine holds them. Items
-// per second is break positions per second.
+// from the caller; here they are read once from the engine's own tables
+// and held in an array, as the layout engine holds them. Items per second
+// is break positions per second.
+//
+// Then lookups per second of each table, over ASCII (argument 0) and over
+// random code points of 0-0x10FFFF (argument 1); items per second is
+// lookups per second.
 
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unicode/ubrk.h>
-#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,71 +40,14 @@ std::u16string paragraph()
     return text;
 }
 
-int lineClassOf(UChar32 c)
-{
-    switch (u_getIntPropertyValue(c, UCHAR_LINE_BREAK)) {
-    case U_LB_OPEN_PUNCTUATION: return kLbOP;
-    case U_LB_CLOSE_PUNCTUATION: case U_LB_CLOSE_PARENTHESIS: return kLbCL;
-    case U_LB_QUOTATION: return kLbQU;
-    case U_LB_GLUE: return kLbGL;
-    case U_LB_NONSTARTER: case U_LB_CONDITIONAL_JAPANESE_STARTER: return kLbNS;
-    case U_LB_EXCLAMATION: return kLbEX;
-    case U_LB_BREAK_SYMBOLS: return kLbSY;
-    case U_LB_INFIX_NUMERIC: return kLbIS;
-    case U_LB_PREFIX_NUMERIC: return kLbPR;
-    case U_LB_POSTFIX_NUMERIC: return kLbPO;
-    case U_LB_NUMERIC: return kLbNU;
-    case U_LB_IDEOGRAPHIC: return kLbID;
-    case U_LB_INSEPARABLE: return kLbIN;
-    case U_LB_HYPHEN: return kLbHY;
-    case U_LB_BREAK_AFTER: return kLbBA;
-    case U_LB_BREAK_BEFORE: return kLbBB;
-    case U_LB_BREAK_BOTH: return kLbB2;
-    case U_LB_ZWSPACE: return kLbZW;
-    case U_LB_COMBINING_MARK: return kLbCM;
-    case U_LB_WORD_JOINER: return kLbWJ;
-    case U_LB_H2: return kLbH2;
-    case U_LB_H3: return kLbH3;
-    case U_LB_JL: return kLbJL;
-    case U_LB_JV: return kLbJV;
-    case U_LB_JT: return kLbJT;
-    case U_LB_CONTINGENT_BREAK: return kLbCB;
-    case U_LB_MANDATORY_BREAK: return kLbBK;
-    case U_LB_CARRIAGE_RETURN: return kLbCR;
-    case U_LB_LINE_FEED: return kLbLF;
-    case U_LB_NEXT_LINE: return kLbNL;
-    case U_LB_SPACE: return kLbSP;
-    default: return kLbAL;
-    }
-}
-
-int wordClassOf(UChar32 c)
-{
-    switch (u_getIntPropertyValue(c, UCHAR_WORD_BREAK)) {
-    case U_WB_EXTENDNUMLET: return kWbExtendNumLet;
-    case U_WB_FORMAT: return kWbFormat;
-    case U_WB_KATAKANA: return kWbKatakana;
-    case U_WB_ALETTER: case U_WB_HEBREW_LETTER: return kWbALetter;
-    case U_WB_MIDLETTER: return kWbMidLetter;
-    case U_WB_MIDNUM: return kWbMidNum;
-    case U_WB_NUMERIC: return kWbNumeric;
-    case U_WB_CR: return kWbCR;
-    case U_WB_LF: return kWbLF;
-    case U_WB_EXTEND: case U_WB_ZWJ: return kWbExtend;
-    case U_WB_MIDNUMLET: case U_WB_SINGLE_QUOTE: return kWbMidNumLet;
-    case U_WB_NEWLINE: return kWbNewline;
-    default: return kWbOther;
-    }
-}
-
 int classAt(const void* context, int32_t index) { return (*static_cast<const std::vector<int>*>(context))[index]; }
 
 struct Text {
     Text() : units(paragraph())
     {
         for (char16_t u : units) {
-            lineClasses.push_back(lineClassOf(u));
-            wordClasses.push_back(wordClassOf(u));
+            lineClasses.push_back(UnicodeProps::lineBreakClass(u));
+            wordClasses.push_back(UnicodeProps::wordBreakClass(u));
         }
     }
     std::u16string units;
@@ -166,5 +114,49 @@ void anchorIcu(benchmark::State& state, UBreakIteratorType type)
 }
 BENCHMARK_CAPTURE(anchorIcu, lineBreaks, UBRK_LINE);
 BENCHMARK_CAPTURE(anchorIcu, wordBoundaries, UBRK_WORD);
+
+// 4096 code points: ASCII, or random over the whole range (fixed seed).
+std::vector<int32_t> codePoints(bool random)
+{
+    std::vector<int32_t> out(4096);
+    std::mt19937 generator(106);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = random ? int32_t(generator() % 0x110000) : int32_t(i % 128);
+    return out;
+}
+
+template <int (*Lookup)(int32_t)>
+void lookups(benchmark::State& state)
+{
+    const std::vector<int32_t> points = codePoints(state.range(0) != 0);
+    int64_t done = 0;
+    for (auto _ : state) {
+        int sum = 0;
+        for (int32_t c : points)
+            sum += Lookup(c);
+        benchmark::DoNotOptimize(sum);
+        done += int64_t(points.size());
+    }
+    state.SetItemsProcessed(done);
+}
+
+int caseLookup(int32_t c)
+{
+    int32_t out[3];
+    return UnicodeProps::toUpper(c, 0, out) + out[0];
+}
+
+int mirrorLookup(int32_t c) { return UnicodeProps::mirror(c); }
+
+BENCHMARK_TEMPLATE(lookups, UnicodeProps::generalCategory)->Name("tableA_generalCategory")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(lookups, UnicodeProps::script)->Name("tableB_script")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(lookups, UnicodeProps::lineBreakClass)->Name("tableC_lineBreakClass")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(lookups, UnicodeProps::bidiClass)->Name("tableD_bidiClass")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(lookups, UnicodeProps::eastAsianWidth)->Name("tableE_eastAsianWidth")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(lookups, UnicodeProps::joiningType)->Name("tableF_joiningType")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(lookups, UnicodeProps::isWhiteSpace)->Name("tableG_isWhiteSpace")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(lookups, UnicodeProps::isDefaultIgnorable)->Name("tableH_isDefaultIgnorable")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(lookups, caseLookup)->Name("tableCase_toUpper")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(lookups, mirrorLookup)->Name("mirror")->Arg(0)->Arg(1);
 
 } // namespace

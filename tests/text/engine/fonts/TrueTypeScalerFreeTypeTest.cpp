@@ -490,13 +490,166 @@ INSTANTIATE_TEST_SUITE_P(DebianFonts, TrueTypeAgainstFreeType, ::testing::Values
 namespace fontengine {
 namespace {
 
+// A glyph's own instructions inside the font's bytes, so that both
+// engines can be given a shortened program: the glyph record keeps its
+// length and place (the bytes after the instructions move up and the tail
+// is zeroed), so loca stays as it is.
+class GlyphProgramEditor {
+public:
+    explicit GlyphProgramEditor(std::vector<uint8_t>& font) : m_font(font)
+    {
+        uint32_t tables = read16(4);
+        for (uint32_t i = 0; i < tables; ++i) {
+            size_t r = 12 + 16 * size_t(i);
+            std::string tag(reinterpret_cast<const char*>(&font[r]), 4);
+            if (tag == "glyf" || tag == "loca" || tag == "head")
+                m_tables[tag] = {read32(r + 8), read32(r + 12)};
+        }
+    }
+
+    // Opens glyph 'glyph' for editing: false when it has no instructions of
+    // its own.
+    bool open(uint32_t glyph)
+    {
+        restore();
+        if (!m_tables.count("glyf") || !m_tables.count("loca") || !m_tables.count("head"))
+            return false;
+        bool longOffsets = read16(m_tables["head"].first + 50) != 0;
+        size_t loca = m_tables["loca"].first;
+        size_t from = longOffsets ? read32(loca + 4 * size_t(glyph)) : 2 * size_t(read16(loca + 2 * size_t(glyph)));
+        size_t to = longOffsets ? read32(loca + 4 * size_t(glyph) + 4) : 2 * size_t(read16(loca + 2 * size_t(glyph) + 2));
+        if (to <= from + 12)
+            return false;
+        m_start = m_tables["glyf"].first + from;
+        m_length = to - from;
+        int16_t contours = int16_t(read16(m_start));
+        if (contours == 0)
+            return false;
+        if (contours > 0) {
+            m_lengthAt = m_start + 10 + 2 * size_t(contours);
+        } else {
+            // A composite's program follows its last component record.
+            size_t at = m_start + 10;
+            uint32_t flags = 0x20;
+            bool instructed = false;
+            while (flags & 0x20) {
+                if (at + 4 > m_start + m_length)
+                    return false;
+                flags = read16(at);
+                instructed |= (flags & 0x100) != 0;
+                at += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
+            }
+            if (!instructed)
+                return false;
+            m_lengthAt = at;
+        }
+        if (m_lengthAt + 2 > m_start + m_length)
+            return false;
+        m_programLength = read16(m_lengthAt);
+        if (!m_programLength || m_lengthAt + 2 + m_programLength > m_start + m_length)
+            return false;
+        m_saved.assign(m_font.begin() + ptrdiff_t(m_start), m_font.begin() + ptrdiff_t(m_start + m_length));
+        return true;
+    }
+
+    // The offsets at which the program may be cut without leaving an IF
+    // open: the start of every top-level instruction, then the end.
+    std::vector<uint32_t> cutPoints() const
+    {
+        std::vector<uint32_t> cuts;
+        const uint8_t* p = &m_saved[m_lengthAt - m_start + 2];
+        uint32_t n = m_programLength, at = 0;
+        int nesting = 0;
+        while (at < n) {
+            if (nesting == 0)
+                cuts.push_back(at);
+            uint8_t op = p[at];
+            nesting += op == 0x58 ? 1 : op == 0x59 ? -1 : 0;
+            uint32_t count = at + 1 < n ? p[at + 1] : 0u;
+            uint32_t data = 0;
+            if (op == 0x40)
+                data = 1 + count;
+            else if (op == 0x41)
+                data = 1 + 2 * count;
+            else if (op >= 0xB0 && op <= 0xB7)
+                data = op - 0xAFu;
+            else if (op >= 0xB8 && op <= 0xBF)
+                data = 2 * (op - 0xB7u);
+            at += 1 + data;
+        }
+        cuts.push_back(n);
+        return cuts;
+    }
+
+    uint8_t opcodeAt(uint32_t offset) const { return m_saved[m_lengthAt - m_start + 2 + offset]; }
+
+    // Keeps the first 'keep' bytes of the program.
+    void cut(uint32_t keep)
+    {
+        std::copy(m_saved.begin(), m_saved.end(), m_font.begin() + ptrdiff_t(m_start));
+        size_t programAt = m_lengthAt + 2;
+        size_t restFrom = programAt + m_programLength, end = m_start + m_length;
+        std::memmove(&m_font[programAt + keep], &m_font[restFrom], end - restFrom);
+        std::fill(m_font.begin() + ptrdiff_t(end - (m_programLength - keep)), m_font.begin() + ptrdiff_t(end), 0);
+        m_font[m_lengthAt] = uint8_t(keep >> 8);
+        m_font[m_lengthAt + 1] = uint8_t(keep);
+    }
+
+    void restore()
+    {
+        if (!m_saved.empty())
+            std::copy(m_saved.begin(), m_saved.end(), m_font.begin() + ptrdiff_t(m_start));
+        m_saved.clear();
+    }
+
+    ~GlyphProgramEditor() { restore(); }
+
+private:
+    uint32_t read16(size_t at) const { return uint32_t(m_font[at]) << 8 | m_font[at + 1]; }
+    uint32_t read32(size_t at) const { return read16(at) << 16 | read16(at + 2); }
+
+    std::vector<uint8_t>& m_font;
+    std::map<std::string, std::pair<uint32_t, uint32_t>> m_tables;
+    std::vector<uint8_t> m_saved;
+    size_t m_start = 0, m_length = 0, m_lengthAt = 0;
+    uint32_t m_programLength = 0;
+};
+
+// The family name of a glyph-program opcode, for the report's tally.
+std::string opcodeFamily(uint8_t op)
+{
+    struct Range {
+        uint8_t from, to;
+        const char* name;
+    };
+    static const Range ranges[] = {
+        {0x00, 0x0E, "vectors"}, {0x0F, 0x0F, "ISECT"}, {0x10, 0x1F, "settings"}, {0x20, 0x26, "stack"},
+        {0x27, 0x27, "ALIGNPTS"}, {0x29, 0x29, "UTP"}, {0x2A, 0x2B, "CALL"}, {0x2E, 0x2F, "MDAP"},
+        {0x30, 0x31, "IUP"}, {0x32, 0x38, "SHP/SHC/SHZ/SHPIX"}, {0x39, 0x39, "IP"}, {0x3A, 0x3B, "MSIRP"},
+        {0x3C, 0x3C, "ALIGNRP"}, {0x3E, 0x3F, "MIAP"}, {0x40, 0x41, "push"}, {0x58, 0x58, "IF"}, {0x5D, 0x5D, "DELTAP"},
+        {0x71, 0x72, "DELTAP"}, {0x73, 0x75, "DELTAC"}, {0x80, 0x81, "FLIPPT/FLIPRGON"}, {0xB0, 0xBF, "push"},
+        {0xC0, 0xDF, "MDRP"}, {0xE0, 0xFF, "MIRP"},
+    };
+    for (const Range& r : ranges)
+        if (op >= r.from && op <= r.to)
+            return r.name;
+    return "other";
+}
+
 // Hinted outlines (render mode 0, hinting on) of every glyph of the six
 // Debian TrueType faces at 9 to 48 pixels per em against FreeType's
 // TrueType interpreter in its version 35 mode, as a diagnostic: the count
 // of glyphs whose hinted points differ, per face and size, may not rise
-// above the checked-in report (oracle/hinting-against-v35.txt). The
-// current counts go to hinting-against-v35.txt in the test's working
-// folder, to replace the checked-in file when they fall.
+// above the checked-in report (oracle/hinting-against-v35.txt). For each
+// differing glyph with instructions of its own (a composite's included),
+// the program is cut short at its top-level instructions, in both engines,
+// and a binary search over the cuts finds the first instruction after
+// which they part ("before": they part already without the program). The
+// report tallies those instructions by family per face and lists the
+// glyphs of 12 pixels per em with the offset and opcode of theirs. The
+// test writes the current report to hinting-against-v35.txt in its working
+// folder (to replace the checked-in one when the counts fall) and every
+// differing glyph of every size to hinting-against-v35-glyphs.txt.
 TEST(TrueTypeHintedAgainstFreeType, DifferingGlyphsDoNotRiseAboveTheReport)
 {
     const char* const fonts[] = {
@@ -524,7 +677,13 @@ TEST(TrueTypeHintedAgainstFreeType, DifferingGlyphsDoNotRiseAboveTheReport)
         }
     }
     std::ofstream report("hinting-against-v35.txt");
-    report << "# face, pixels per em, glyphs whose hinted points differ from the version 35 interpreter's\n";
+    std::ofstream listing("hinting-against-v35-glyphs.txt");
+    report << "# face, pixels per em, glyphs whose hinted points differ from the version 35 interpreter's\n"
+              "# then, per face, the family of the first glyph-program instruction after which they part\n"
+              "# (\"before\": already without the glyph's own program; \"uninstructed\": it has none)\n";
+    listing << "# face, pixels per em, glyph, and the offset and opcode of the first instruction after which\n"
+               "# they part (or \"before\" or \"uninstructed\")\n";
+    uint64_t searched = 0, located = 0, wholeCutAgrees = 0;
     for (const char* font : fonts) {
         Opened o(font, 0);
         ASSERT_NE(o.f.face, nullptr) << font;
@@ -540,14 +699,16 @@ TEST(TrueTypeHintedAgainstFreeType, DifferingGlyphsDoNotRiseAboveTheReport)
         uint32_t count = o.scaler->glyphCount();
         std::string name = std::strrchr(font, '/') + 1;
         Outline ours;
+        GlyphProgramEditor editor(o.f.bytes);
+        std::map<std::string, uint32_t> parting;
+        std::ostringstream sample;
         for (int32_t ppem = 9; ppem <= 48; ++ppem) {
             // y down, as text is drawn; FreeType's outline is y up.
             const ScalerMatrix m{ppem * kPx, 0, 0, -ppem * kPx, 0, 0};
             ASSERT_EQ(FT_Set_Char_Size(o.ft, ppem * 64, ppem * 64, 72, 72), 0);
-            uint32_t differing = 0;
-            for (uint32_t glyph = 0; glyph < count; ++glyph) {
-                ASSERT_TRUE(o.scaler->getGlyphOutline(&error, glyph, m, ours.outline)) << glyph;
-                ASSERT_EQ(FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO), 0);
+            auto differs = [&](uint32_t glyph) {
+                EXPECT_TRUE(o.scaler->getGlyphOutline(&error, glyph, m, ours.outline)) << glyph;
+                EXPECT_EQ(FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO), 0) << glyph;
                 Contours mine = contoursOf(ours.outline);
                 for (auto& contour : mine)
                     for (Point& p : contour)
@@ -556,7 +717,43 @@ TEST(TrueTypeHintedAgainstFreeType, DifferingGlyphsDoNotRiseAboveTheReport)
                 // two off-curve points keeps its half 64th here, while
                 // FreeType's decomposition drops it.
                 int64_t d = largestDifference(mine, decomposed(o.ft->glyph->outline));
-                differing += d < 0 || d > kSixtyFourth / 2;
+                return d < 0 || d > kSixtyFourth / 2;
+            };
+            uint32_t differing = 0;
+            for (uint32_t glyph = 0; glyph < count; ++glyph) {
+                if (!differs(glyph))
+                    continue;
+                ++differing;
+                std::string where = "uninstructed", family;
+                if (editor.open(glyph)) {
+                    ++searched;
+                    std::vector<uint32_t> cuts = editor.cutPoints();
+                    // Cut at its full length, the program is the glyph's own.
+                    editor.cut(cuts.back());
+                    wholeCutAgrees += differs(glyph);
+                    editor.cut(0);
+                    if (differs(glyph)) {
+                        where = "before";
+                    } else {
+                        // cuts[low] agrees, cuts[high] (the whole program) parts.
+                        size_t low = 0, high = cuts.size() - 1;
+                        while (high - low > 1) {
+                            size_t middle = (low + high) / 2;
+                            editor.cut(cuts[middle]);
+                            (differs(glyph) ? high : low) = middle;
+                        }
+                        char text[32];
+                        std::snprintf(text, sizeof text, "%u %02X", cuts[low], editor.opcodeAt(cuts[low]));
+                        where = text;
+                        family = opcodeFamily(editor.opcodeAt(cuts[low]));
+                        ++located;
+                    }
+                    editor.restore();
+                }
+                listing << name << " " << ppem << " " << glyph << " " << where << "\n";
+                if (ppem == 12 && !family.empty())
+                    sample << "#  " << name << " " << ppem << " " << glyph << " " << where << "\n";
+                ++parting[family.empty() ? where : family];
             }
             std::string key = name + " " + std::to_string(ppem);
             report << key << " " << differing << "\n";
@@ -564,7 +761,22 @@ TEST(TrueTypeHintedAgainstFreeType, DifferingGlyphsDoNotRiseAboveTheReport)
             ASSERT_NE(found, recorded.end()) << key << " is not in the report";
             EXPECT_LE(differing, found->second) << key;
         }
+        std::vector<std::pair<uint32_t, std::string>> tally;
+        for (const auto& [family, n] : parting)
+            tally.emplace_back(n, family);
+        std::sort(tally.rbegin(), tally.rend());
+        report << "# " << name << " parts first at:";
+        for (const auto& [n, family] : tally)
+            report << " " << family << " " << n << ";";
+        report << "\n# at 12 pixels per em, the glyphs with the offset and opcode of that instruction:\n"
+               << sample.str();
     }
+    // A program rewritten at its full length must behave as the original,
+    // or the cutting is broken; and the search locates something.
+    std::printf("%llu instructed glyphs searched, %llu located\n", (unsigned long long)searched,
+                (unsigned long long)located);
+    EXPECT_EQ(wholeCutAgrees, searched);
+    EXPECT_GT(located, 0u);
 }
 
 } // namespace

@@ -113,7 +113,7 @@ struct KeyFixture {
 // The composite fixture (truetype-components): glyph ids in its order.
 enum FixtureGlyph : uint32_t {
     kSquare = 1, kWide, kMirrored, kMatched, kMetrics, kBothOffsets, kNested, kTooMany, kMinusTwo, kZeroContours,
-    kXOnly
+    kXOnly, kShiftByAdvance
 };
 
 // One font unit is 1/64 pixel at 15.625 pixels per em of a 1000-unit font,
@@ -146,6 +146,102 @@ TEST(TrueTypeComponents, OversampledGlyphHintedOnlyAlongTheWideAxisIsRenderedUnh
             << renderMode;
         FontScaler::destroy(scaler);
     }
+}
+
+// Hinting rounds the advance point's current x to whole pixels and keeps
+// its original where the scaled advance puts it, so SHP from the advance
+// point (shiftByAdvance: SRP1 5, SHP[1] on point 2) moves point 2 by that
+// rounding: at 17 pixels per em the 150-unit advance scales to 163/64 and
+// rounds to 192/64, and point 2 (x 100 units, 109/64) moves by 29/64. The
+// other points stay where scaling puts them, and the advance is the
+// rounded one.
+TEST(TrueTypeComponents, ShiftFromTheAdvancePointMovesByItsRounding)
+{
+    testing::OpenedFace face("truetype-components");
+    ASSERT_NE(face.face, nullptr) << face.error;
+    uint32_t error = 0;
+    FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 0,
+                                            scaleroptions::kHinting);
+    ASSERT_NE(scaler, nullptr) << error;
+    const ScalerMatrix m{17 * kPx, 0, 0, -17 * kPx, 0, 0};
+    struct Case {
+        uint32_t glyph;
+        std::vector<int32_t> xs;  // the contour's x coordinates in 1/64 pixel, sorted
+    } cases[] = {
+        {kSquare, {0, 0, 109, 109}},
+        {kShiftByAdvance, {0, 0, 109, 138}},
+    };
+    for (const Case& c : cases) {
+        Outline o;
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, c.glyph, m, o.outline)) << error;
+        std::vector<int32_t> xs;
+        for (const auto& r : testing::records(o.outline))
+            for (const auto& p : r.points)
+                xs.push_back(int32_t(p.x / 1024));
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        std::vector<int32_t> expected = c.xs;
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(xs, expected) << c.glyph;
+        EXPECT_EQ(o.outline.penX, 3 * kPx) << c.glyph;
+    }
+    FontScaler::destroy(scaler);
+}
+
+// In the oversampled modes a hinted glyph of at most 32 pixels gets a
+// complexity measure (the result's low byte, per em, so the same at every
+// size up to 32 px for these glyphs); when the measure's share of the
+// size squared, (measure << 8) / (size x size), is above the threshold
+// (128), the glyph is rendered again at twice the size and scaled back,
+// unmeasured: at 6 px the outline is then the 12 px one halved. The mono
+// mode measures nothing, nor does any mode above 32 px.
+TEST(TrueTypeScaler, BusyGlyphsAtSmallOversampledSizesAreRenderedEnlarged)
+{
+    testing::OpenedFace face(testing::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_NE(face.face, nullptr) << "DejaVu Sans is missing (scripts/setup installs it)";
+    auto at = [](int32_t ppem) { return ScalerMatrix{ppem * kPx, 0, 0, -ppem * kPx, 0, 0}; };
+    uint32_t enlarged = 0;
+    for (uint32_t renderMode : {1u, 2u, 0u}) {
+        uint32_t error = 0;
+        FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), renderMode,
+                                                scaleroptions::kHinting);
+        ASSERT_NE(scaler, nullptr) << error;
+        auto measure = [&] { return scaler->trueType()->lastResultFlags() & 0xFF; };
+        for (uint32_t glyph : {36u /* A */, 68u /* a */, 3u /* space */, 1000u}) {
+            Outline twelve, six, nine, forty;
+            ASSERT_TRUE(scaler->getGlyphOutline(&error, glyph, at(12), twelve.outline)) << error;
+            uint32_t m = measure();
+            ASSERT_TRUE(scaler->getGlyphOutline(&error, glyph, at(40), forty.outline)) << error;
+            EXPECT_EQ(measure(), 0u) << glyph;
+            if (renderMode == 0) {
+                EXPECT_EQ(m, 0u) << glyph;
+                continue;
+            }
+            // Contours draw travel; the space has none.
+            EXPECT_EQ(m == 0, glyph == 3) << glyph;
+            ASSERT_TRUE(scaler->getGlyphOutline(&error, glyph, at(9), nine.outline)) << error;
+            EXPECT_EQ(measure() != 0, m * 256 / 81 <= 128 && glyph != 3) << glyph;
+            ASSERT_TRUE(scaler->getGlyphOutline(&error, glyph, at(6), six.outline)) << error;
+            if (m * 256 / 36 <= 128) {
+                EXPECT_EQ(measure(), m) << glyph;
+                continue;
+            }
+            ++enlarged;
+            EXPECT_EQ(measure(), 0u) << glyph;
+            auto small = testing::records(six.outline), big = testing::records(twelve.outline);
+            ASSERT_EQ(small.size(), big.size()) << glyph;
+            for (size_t i = 0; i < small.size(); ++i) {
+                ASSERT_EQ(small[i].points.size(), big[i].points.size()) << glyph;
+                for (size_t k = 0; k < small[i].points.size(); ++k) {
+                    EXPECT_EQ(small[i].points[k].x * 2, big[i].points[k].x) << glyph;
+                    EXPECT_EQ(small[i].points[k].y * 2, big[i].points[k].y) << glyph;
+                }
+            }
+            EXPECT_EQ(six.outline.penX * 2, twelve.outline.penX) << glyph;
+        }
+        FontScaler::destroy(scaler);
+    }
+    EXPECT_GT(enlarged, 0u);
 }
 
 TEST(TrueTypeComponents, PlacementMirroringAndMetrics)

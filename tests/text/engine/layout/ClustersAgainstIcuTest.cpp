@@ -8,6 +8,7 @@
 // reported one is gone (the report must follow), or a line has no reason.
 // With LAYOUT_PRINT_DIFFERENCES set it prints the lines it found.
 
+#include "tests/text/engine/fonts/DifferenceReport.h"
 #include "tests/text/engine/layout/LayoutTestSupport.h"
 
 #include <unicode/ubrk.h>
@@ -15,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,26 +93,7 @@ TEST(ClustersAgainstIcu, DifferencesAreTheReportedOnes)
             if (!ours.count(p))
                 found.insert(std::string(s.name) + " " + p + " icu");
     }
-    if (std::getenv("LAYOUT_PRINT_DIFFERENCES"))
-        for (const auto& line : found)
-            std::printf("%s\n", line.c_str());
-
-    std::ifstream in(CLUSTER_REPORT);
-    ASSERT_TRUE(in) << CLUSTER_REPORT;
-    std::set<std::string> reported;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t hash = line.find(" # ");
-        ASSERT_NE(hash, std::string::npos) << "no reason: " << line;
-        ASSERT_LT(hash + 3, line.size()) << "empty reason: " << line;
-        reported.insert(line.substr(0, hash));
-    }
-    for (const auto& d : found)
-        EXPECT_TRUE(reported.count(d)) << "difference not in the report: " << d;
-    for (const auto& r : reported)
-        EXPECT_TRUE(found.count(r)) << "reported difference no longer found: " << r;
+    fontengine::testing::expectReportedDifferences(found, CLUSTER_REPORT, "LAYOUT_PRINT_DIFFERENCES");
 }
 
 } // namespace

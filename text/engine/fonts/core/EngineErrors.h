@@ -199,6 +199,9 @@ constexpr uint32_t kFaceNoMemory = errorCode(440, M::Face, K::OutOfMemory);
 constexpr uint32_t kFaceNoHead = errorCode(258, M::Face, K::MalformedData);
 constexpr uint32_t kFaceNoCmapSubtable = errorCode(202, M::Face, K::MalformedData);
 constexpr uint32_t kFaceBaselineIndex = errorCode(1479, M::Face, K::InvalidArgument);
+constexpr uint32_t kFaceLayoutArguments = errorCode(887, M::Face, K::InvalidArgument);
+constexpr uint32_t kFaceNameSinkAnswer = errorCode(1305, M::Face, K::InvalidArgument);
+constexpr uint32_t kFaceNameNoMemory = errorCode(1306, M::Face, K::OutOfMemory);
 
 // The memory table source.
 constexpr uint32_t kMemorySourceNoMemory = errorCode(170, M::MemorySource, K::OutOfMemory);

@@ -38,6 +38,12 @@ struct FaceStyle {
     bool italic = false;
 };
 
+// Receives a face's family names as UTF-16 units; returns 1 to go on, 0 to
+// stop. bold and italic are macStyle bits 0 and 1 of the face.
+struct FamilyNameSink {
+    int32_t (*deliver)(FamilyNameSink* sink, const char16_t* units, uint32_t count, bool bold, bool italic) = nullptr;
+};
+
 struct FaceMetrics4 {
     int32_t v[4];
 };
@@ -125,6 +131,17 @@ public:
     int32_t syntheticBoldStrength() const;
     int32_t syntheticBoldContrastStrength() const;
     int32_t builtByFontTool() const { return m_builtByFontTool; }
+
+    // Every family name (name id 1): the Windows Unicode or symbol name in
+    // US English first, then the other Windows names in table order, and
+    // only when there is none the Macintosh Roman one. Names longer than 512
+    // units are skipped. 1 when all were delivered (or there is no name
+    // table), 0 when the sink stopped. A sink answer other than 0 or 1 is
+    // kind 3 and counts as 1.
+    int32_t enumerateFamilyNames(uint32_t* error, FamilyNameSink* sink);
+    // Whether the Macintosh version string (name id 5) is that of one
+    // particular font tool chain; computed once, then cached.
+    bool isBuiltByFontTool();
 
     FontTableReader* table(FaceTable which) const { return m_tables[int(which)]; }
     OwnedTable ownedTable(FaceTable which) { return {this, table(which)}; }

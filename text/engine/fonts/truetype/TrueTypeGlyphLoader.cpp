@@ -115,6 +115,34 @@ void refitWideAxis(HintZone& z, const GlyphRequest& r)
     }
 }
 
+// How busy the hinted outline is along the whole-pixel axis (y unless the
+// x factor is 1): the travel between consecutive points of every contour,
+// closing segments included, per pixel per em, added into the result's low
+// byte (at most 255). True when that asks for an enlarged rendering: the
+// request's threshold is below the measure's share of the size squared.
+bool tooComplex(const HintZone& z, const HintGlobals& g, GlyphRequest& r)
+{
+    bool alongY = r.xFactor == 1;
+    const int32_t* c = alongY ? z.currentY : z.currentX;
+    int64_t travel = 0;
+    for (uint32_t k = 0; k < z.contours; ++k) {
+        int32_t first = z.starts[k], last = z.ends[k];
+        if (first < 0 || last < first || uint32_t(last) >= z.points)
+            continue;
+        for (int32_t p = first; p <= last; ++p) {
+            int32_t next = p == last ? first : p + 1;
+            travel += std::llabs(int64_t(c[next]) - c[p]);
+        }
+    }
+    int64_t ppem = std::max<int64_t>(g.scales.pixelsPerEm, 1);
+    int64_t measure = (travel / ppem + 2) / 4 + (r.result & 0xFF);
+    measure = std::min<int64_t>(measure, 255);
+    r.result = (r.result & ~0xFFu) | uint32_t(measure);
+    int64_t size = std::max<int64_t>(g.scales.pixelsPerEm, 6);
+    int64_t share = ((measure << 8) & 0xFFFF) / (size * size);
+    return int64_t(r.flags & requestflags::kComplexityThreshold) < share;
+}
+
 struct Walk {
     ScalerKey& key;
     ScalerKeyInput& in;
@@ -202,8 +230,12 @@ struct Walk {
         }
     }
 
-    // The phantom points snapped for hinting: the origin to the grid, the
-    // advance and the vertical metrics to whole (or fine) pixels.
+    // The phantom points snapped for hinting: the origin to the grid (the
+    // original and current positions alike), then the current advance and
+    // vertical metrics to whole (or fine) pixels. The originals of those
+    // keep their unrounded places, so that a program shifting points by a
+    // phantom point's movement (SHP from the advance point) sees the
+    // rounding.
     void snapPhantoms(GlyphElement& e, const PieceScales& s, bool shiftOutline)
     {
         HintZone& z = e.zone;
@@ -217,7 +249,6 @@ struct Walk {
             z.originalX[i] = saturate(int64_t(z.originalX[i]) + dx);
         }
         uint32_t xf = request.mode == 7 ? request.xFactor : 1, yf = request.mode == 7 ? request.yFactor : 1;
-        z.originalX[n + 1] = saturate(int64_t(z.originalX[n]) + roundFraction(scaleValue(s.x, e.advanceWidth), xf));
         z.originalY[n + 2] = roundFraction(z.originalY[n + 2], yf);
         z.originalY[n + 3]
             = saturate(int64_t(z.originalY[n + 2]) - roundFraction(scaleValue(s.y, e.advanceHeight), yf));
@@ -225,6 +256,9 @@ struct Walk {
             z.currentX[i] = z.originalX[i];
             z.currentY[i] = z.originalY[i];
         }
+        z.currentX[n + 1] = saturate(int64_t(z.currentX[n]) + roundFraction(scaleValue(s.x, e.advanceWidth), xf));
+        if (!shiftOutline)
+            z.originalX[n + 1] = z.currentX[n + 1];
     }
 
     int32_t runInstructions(GlyphElement& e, bool composite)
@@ -531,8 +565,14 @@ struct Walk {
             return kRetryUnhinted;
         HintZone& z = root->zone;
         uint32_t n = z.points;
-        if (request.mode == 7 && hinted)
+        if (request.mode == 7 && hinted) {
             refitWideAxis(z, request);
+            // Glyphs too busy for their size are rendered again enlarged.
+            int32_t larger = std::max(g.scales.xScale, g.scales.yScale);
+            if ((request.flags & requestflags::kComplexityCheck) && (request.flags & requestflags::kHinting)
+                && larger <= 0x200000 && tooComplex(z, g, request))
+                return kRetryEnlarged;
+        }
         *dropout = root->dropout == -1 ? 2 : root->dropout;
         finishOutline(z, g, key.transformFlags, request, gridFit);
         for (uint32_t i = 0; i < 4; ++i) {

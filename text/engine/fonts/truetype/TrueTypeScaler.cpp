@@ -316,7 +316,8 @@ bool TrueTypeScaler::loadLoop(uint32_t glyph, PathSink& sink, int32_t originX, i
             continue;
         }
         if (result == ttcodes::kRetryEnlarged && m_scaleInForce == 1) {
-            m_request.flags &= ~0xFFu;
+            // The option word is cleared: the enlarged glyph is not measured again.
+            m_request.flags &= ~(requestflags::kComplexityThreshold | requestflags::kComplexityCheck);
             m_scaleInForce = m_retryFactor;
             m_request.sizeMultiplier = m_retryFactor << 16;
             m_transformationChanged = true;

@@ -1,5 +1,6 @@
-// The range lookup, Hangul composition, UTF-16 decoding, the cluster
-// machine and the line-break and word-break iterators.
+// The property lookups, the range lookup, mirroring, composition, case
+// mapping, UTF-16 decoding, the cluster machine and the line-break and
+// word-break iterators.
 
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 
@@ -9,6 +10,9 @@ namespace fontengine {
 namespace {
 
 constexpr uint32_t kStartMask = 0x1FFFFF;
+constexpr int kCategoryLl = 17;
+constexpr int kCategoryLu = 21;
+constexpr int kCategoryMn = 27;
 
 // Line-break pair values, one row per class before the break, one digit per
 // class after it in the order OP CL QU GL | NS EX SY IS | PR PO NU AL |
@@ -223,6 +227,141 @@ int UnicodeProps::isWhiteSpace(int32_t c) { return int(lookup(kTableG, c) >> 21 
 int UnicodeProps::isDefaultIgnorable(int32_t c) { return (lookup(kTableH, c) >> 21 & 3) == 1 ? 1 : 0; }
 
 int UnicodeProps::isVariationSelector(int32_t c) { return (lookup(kTableH, c) >> 21 & 3) == 3 ? 1 : 0; }
+
+int UnicodeProps::generalCategory(int32_t c)
+{
+    if (c < 0 || c > 0x10FFFF)
+        return 0;
+    const int g = int(lookup(kTableA, c) >> 26);
+    if (g == 1)
+        return (c & 1) ? kCategoryLl : kCategoryLu;
+    if (g == 2)
+        return (c & 1) ? kCategoryLu : kCategoryLl;
+    return g;
+}
+
+int UnicodeProps::isNonSpacingMark(int32_t c) { return generalCategory(c) == kCategoryMn ? 1 : 0; }
+
+int UnicodeProps::joiningType(int32_t c) { return int(lookup(kTableF, c) >> 21 & 0x7F); }
+
+namespace {
+
+bool inMirrorM1(int32_t c)
+{
+    int32_t lo = 0, hi = kMirrorM1Count - 1;
+    while (lo <= hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (kMirrorM1[mid] == c)
+            return true;
+        if (kMirrorM1[mid] < c)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return false;
+}
+
+} // namespace
+
+int32_t UnicodeProps::mirror(int32_t c)
+{
+    if (c < 0 || c > 0xFFFF)
+        return c;
+    if (inMirrorM1(c))
+        return c + 1;
+    if (c > 0 && inMirrorM1(c - 1))
+        return c - 1;
+    const uint32_t pair = findExact(kMirrorM2, kMirrorM2Count, 0xFFFF, uint32_t(c), 0);
+    return pair ? int32_t(pair >> 16) : c;
+}
+
+int32_t UnicodeProps::compose(const int32_t* s, int32_t n)
+{
+    if (!s || n < 0)
+        return -1;
+    uint32_t node = 0;
+    for (int32_t i = 0;; ) {
+        const uint32_t header = kCompositionTrie[node];
+        if (i == n) {
+            const uint32_t composed = header & 0xFFFF;
+            return composed == 0xFFFF ? composeHangul(s, n) : int32_t(composed);
+        }
+        const uint32_t children = header >> 16;
+        uint32_t found = 0;
+        for (uint32_t k = 1; k <= children; ++k) {
+            const uint32_t child = kCompositionTrie[node + k];
+            if (s[i] >= 0 && int32_t(child >> 16) == s[i]) {
+                found = child;
+                break;
+            }
+        }
+        if (!found)
+            return composeHangul(s, n);
+        ++i;
+        if (!(found & 0x8000))
+            return i == n ? int32_t(found & 0xFFFF) : composeHangul(s, n);
+        node = found & 0x7FFF;
+    }
+}
+
+namespace {
+
+enum CaseKind { kCaseNone, kCasePairsEven, kCasePairsOdd, kCaseTriple, kCaseLowerDelta, kCaseUpperDelta,
+    kCaseSpecial };
+
+// One direction of the case mapping: upper or lower.
+int mapCase(int32_t c, int flags, int32_t* out, bool upper)
+{
+    const uint32_t entry = lookup(kTableCase, c);
+    const int kind = int(entry >> 29);
+    const int p = int(entry >> 21 & 0xFF);
+    int32_t mapped = c;
+    switch (kind) {
+    case kCasePairsEven:
+        mapped = upper ? c - (c & 1) : c + (~c & 1);
+        break;
+    case kCasePairsOdd:
+        mapped = upper ? ((c & 1) ? c : c - 1) : ((c & 1) ? c + 1 : c);
+        break;
+    case kCaseTriple:
+        mapped = upper ? c - p : c + 2 - p;
+        break;
+    case kCaseLowerDelta:
+        if (upper && p < kCaseDeltaCount)
+            mapped = c - kCaseDeltas[p];
+        break;
+    case kCaseUpperDelta:
+        if (!upper && p < kCaseDeltaCount)
+            mapped = c + kCaseDeltas[p];
+        break;
+    case kCaseSpecial: {
+        if (p >= kCaseSpecialCount)
+            break;
+        uint32_t word = kCaseSpecials[2 * p];
+        if ((word >> 28) & uint32_t(flags))
+            word = kCaseSpecials[2 * p + 1];
+        const uint32_t index = word & 0xFFFF;
+        const uint32_t upperCount = word >> 26 & 3, titleCount = word >> 24 & 3, lowerCount = word >> 22 & 3;
+        const uint32_t count = upper ? upperCount : lowerCount;
+        const uint32_t first = upper ? index : index + upperCount + titleCount;
+        if (count == 0 || first + count > uint32_t(kCaseSequenceCount))
+            break;
+        for (uint32_t k = 0; k < count; ++k)
+            out[k] = kCaseSequences[first + k];
+        return int(count);
+    }
+    default:
+        break;
+    }
+    out[0] = mapped;
+    return 1;
+}
+
+} // namespace
+
+int UnicodeProps::toUpper(int32_t c, int flags, int32_t* out) { return out ? mapCase(c, flags, out, true) : 0; }
+
+int UnicodeProps::toLower(int32_t c, int flags, int32_t* out) { return out ? mapCase(c, flags, out, false) : 0; }
 
 uint32_t UnicodeProps::findExact(const uint32_t* table, int32_t count, uint32_t mask, uint32_t key, uint32_t fallback)
 {

@@ -1,7 +1,8 @@
 #pragma once
-// Unicode 5.1 character services of the font engine: the generic range
-// lookup over packed range tables, Hangul composition, UTF-16 decoding,
-// the cluster machine and the line-break and word-break iterators. All are
+// Unicode 5.1 character services of the font engine: the property lookups
+// over the generated tables, the generic range lookup, mirroring,
+// canonical and Hangul composition, case mapping, UTF-16 decoding, the
+// cluster machine and the line-break and word-break iterators. All are
 // pure functions over constant data: no state, no allocation, no failure.
 //
 // Range-table entries hold a range's first code point in bits 0-20 and its
@@ -55,6 +56,9 @@ constexpr int kScriptInherited = 125;
 constexpr int kScriptCommon = 126;
 constexpr int kScriptUnassigned = 127;
 
+// The caller flag of toUpper/toLower that selects Turkic casing.
+constexpr int kTurkicCasing = 1;
+
 // Kinds of a line-break position.
 constexpr int kBreakMandatory = 1;
 constexpr int kBreakAllowed = 2;
@@ -69,6 +73,9 @@ struct UnicodeProps {
         uint32_t fallback);
 
     // Properties from the generated tables: 0 outside 0-0x10FFFF.
+    // General category as 8 x major + minor (Lu 21, Ll 17, Mn 27, ...).
+    static int generalCategory(int32_t c);
+    static int isNonSpacingMark(int32_t c);
     // Grapheme class 0-14 (kGc...); a precomposed Hangul syllable is 8 (LV)
     // or 9 (LVT).
     static int graphemeClass(int32_t c);
@@ -83,13 +90,26 @@ struct UnicodeProps {
     static int bidiClass(int32_t c);
     // East Asian width: 0 A, 1 F, 2 H, 3 Na, 4 N, 5 W.
     static int eastAsianWidth(int32_t c);
+    // Joining type: 0 U, 1 C, 2 T, 3 D, 5 R.
+    static int joiningType(int32_t c);
+    // The mirrored code point, or c.
+    static int32_t mirror(int32_t c);
     static int isWhiteSpace(int32_t c);
     // Default-ignorable code points other than the variation selectors.
     static int isDefaultIgnorable(int32_t c);
     static int isVariationSelector(int32_t c);
 
+    // The one character a base and combining marks (in canonical order)
+    // compose to, Hangul syllables included; -1 when there is none.
+    static int32_t compose(const int32_t* codePoints, int32_t count);
     // L V, LV T or L V T to a precomposed syllable; -1 otherwise.
     static int32_t composeHangul(const int32_t* codePoints, int32_t count);
+
+    // Case mapping into out (room for 3): the number of code points written,
+    // 1 to 3. Flag bit 0 (kTurkicCasing) selects the Turkic and Azeri
+    // mappings.
+    static int toUpper(int32_t c, int flags, int32_t* out);
+    static int toLower(int32_t c, int flags, int32_t* out);
 
     // The code point at pos, advancing pos; -1 at the end, -2 for a lone
     // surrogate (every trail surrogate directly after it is skipped).

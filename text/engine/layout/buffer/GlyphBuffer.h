@@ -48,6 +48,7 @@ namespace textlayout {
 
 class GlyphBuffer;
 struct FallbackFontRegistry;
+struct LineJustifier;
 
 // Glyph kinds (flags bits 0-2).
 enum class GlyphKind : uint32_t {
@@ -296,6 +297,10 @@ public:
     }
     void setGroupBaselines(int32_t i, const int32_t* words);
 
+    // The end of the cluster that starts at i: the next position below end
+    // with the atom bit, or with the cluster-start bit before segmentation.
+    int32_t atomEnd(int32_t i, int32_t end) const;
+
     // The first index from start below limit whose face (or size) differs
     // from glyph start's, or limit.
     int32_t faceRunEnd(int32_t start, int32_t limit) const;
@@ -353,6 +358,15 @@ public:
     bool needsBidi(int32_t start, int32_t end) const;
     void applyAutoRotation(int32_t start, int32_t end, int32_t wideRotation, int32_t otherRotation);
     void mapSymbolCharacters(int32_t start, int32_t end);
+
+    // Break preparation (text/engine/layout/justify): half-width placement
+    // codes and justification classes from the justifier over [start, end)
+    // and nested groups, then the break kind of every position start..end
+    // still unset: 2 or 3 where the line-break iterator finds an allowed or
+    // mandatory break, else 1; end is always 3. Kinds set before survive.
+    // Nothing for start >= end or with the error word set; kind 3 for a
+    // range outside the buffer or no justifier.
+    void assignBreakClasses(int32_t start, int32_t end, const LineJustifier* justifier);
 
     // The invariants above, recursively; false with the first broken one in
     // *why (when given). textLength > 0 also bounds every text offset.

@@ -35,6 +35,8 @@ enum class LayoutModule : uint8_t {
     Editing = 91,
     Bidi = 92,
     Segmentation = 93,
+    OpenType = 94,        // the OpenType lookups and the face's layout services
+    Justification = 95,   // break preparation, the justifiers and the width accumulator
 };
 
 constexpr uint32_t layoutErrorCode(uint32_t site, LayoutModule module, LayoutErrorKind kind)
@@ -63,6 +65,11 @@ constexpr uint32_t kReplaceNoMemory = layoutErrorCode(13, M::Editing, K::OutOfMe
 constexpr uint32_t kNestNoMemory = layoutErrorCode(14, M::Editing, K::OutOfMemory);
 constexpr uint32_t kBidiNoMemory = layoutErrorCode(20, M::Bidi, K::OutOfMemory);
 constexpr uint32_t kSegmentArguments = layoutErrorCode(30, M::Segmentation, K::BadInput);
+constexpr uint32_t kAccumulatorNoMemory = layoutErrorCode(40, M::Justification, K::OutOfMemory);
+constexpr uint32_t kLevelNodeNoMemory = layoutErrorCode(41, M::Justification, K::OutOfMemory);
+constexpr uint32_t kAccumulatorCopyNoMemory = layoutErrorCode(42, M::Justification, K::OutOfMemory);
+constexpr uint32_t kJustifierNoMemory = layoutErrorCode(43, M::Justification, K::OutOfMemory);
+constexpr uint32_t kBreakClassArguments = layoutErrorCode(44, M::Justification, K::BadInput);
 } // namespace errors
 
 } // namespace textlayout

@@ -113,15 +113,7 @@ void segmentWords(GlyphBuffer& b, int32_t start, int32_t end)
     }
 }
 
-// The end of the cluster that starts at i: the next position with the atom
-// bit, or with the cluster-start bit when segmentation has not run.
-int32_t clusterEnd(const GlyphBuffer& b, int32_t i, int32_t end)
-{
-    for (++i; i < end; ++i)
-        if ((b.positionWord0(i) & (kAtomBoundary | kClusterStart)) != 0)
-            break;
-    return i;
-}
+int32_t clusterEnd(const GlyphBuffer& b, int32_t i, int32_t end) { return b.atomEnd(i, end); }
 
 void segmentScripts(GlyphBuffer& b, int32_t start, int32_t end)
 {

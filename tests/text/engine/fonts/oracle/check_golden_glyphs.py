@@ -9,48 +9,15 @@ NAME-SIZE.png, with the placement in NAME-SIZE.txt). --update rewrites them
 
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+from golden_png import glyph_ids, read_png
 
 FONT = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
 GLYPHS = [("A", 0x41), ("g", 0x67), ("yong", 0x6C38)]
 SIZES = [12, 16, 24]
-
-
-def gray_pixels(path):
-    """Width, height and rows of an 8-bit gray PNG with filter 0 rows."""
-    data = open(path, "rb").read()
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or colour != 0:
-                raise ValueError("%s is not 8-bit gray" % path)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    rows = []
-    for y in range(height):
-        row = raw[y * (width + 1):(y + 1) * (width + 1)]
-        if row[0] != 0:
-            raise ValueError("%s uses row filters" % path)
-        rows.append(row[1:])
-    return width, height, rows
-
-
-def glyph_ids(probe):
-    out = subprocess.run([probe, FONT, "--cmap"], check=True, capture_output=True, text=True).stdout
-    mapping = {}
-    for line in out.splitlines():
-        cp, glyph = line.split()
-        mapping[int(cp, 16)] = int(glyph)
-    return mapping
 
 
 def main():
@@ -58,7 +25,7 @@ def main():
         sys.exit(__doc__)
     probe, golden = sys.argv[1], sys.argv[2]
     update = len(sys.argv) == 4 and sys.argv[3] == "--update"
-    mapping = glyph_ids(probe)
+    mapping = glyph_ids(probe, FONT)
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         for name, cp in GLYPHS:
@@ -78,7 +45,7 @@ def main():
                 if placement != expected_placement:
                     print("%s at %d px: placement %s, golden %s" % (name, size, placement, expected_placement))
                     failures += 1
-                if gray_pixels(png) != gray_pixels(base + ".png"):
+                if read_png(png) != read_png(base + ".png"):
                     print("%s at %d px: pixels differ from %s.png" % (name, size, base))
                     failures += 1
     if failures:

@@ -1,0 +1,63 @@
+#pragma once
+// The native half of zolvo.media::Video: a display node of a video
+// character (made by the constructor, or the timeline's) whose frames come
+// from an attached camera instance. The character's display byte keeps
+// smoothing and deblocking.
+//
+// No stream engine exists yet: attachNetStream only records its argument
+// and, for null, detaches the current source.
+
+#include "gc/barriers/RCPtr.h"
+#include "player/display/objects/DisplayObject.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class CameraInstance;
+class CameraObject;
+class SCharacter;
+
+class VideoObject final : public DisplayObject {
+public:
+    // The ids of script-made video characters before and from version 10.
+    static constexpr uint16_t kScriptVideoId = 0xfff7;
+    static constexpr uint16_t kScriptVideoIdV10 = 0xfff3;
+    static constexpr int32_t kDefaultWidth = 320;
+    static constexpr int32_t kDefaultHeight = 240;
+
+    VideoObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
+    ~VideoObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+
+    void ctor(int32_t width, int32_t height);
+    int32_t get_deblocking();
+    void set_deblocking(int32_t value);
+    bool get_smoothing();
+    void set_smoothing(bool value);
+    int32_t get_videoWidth();
+    int32_t get_videoHeight();
+    void clear();
+    void attachNetStream(qorex::Atom netStream);
+    void attachCamera(CameraObject* camera);
+
+    int32_t width() const { return m_width; }
+    int32_t height() const { return m_height; }
+    // The camera instance feeding the node; null when none.
+    CameraInstance* source() const;
+
+private:
+    SCharacter* videoCharacter() const;
+    void makeNode();
+    void detachSource();
+
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    KKgc::RCPtr<qorex::OxmObject> m_attached;
+};
+
+} // namespace coreplayer
+
+namespace qorex {
+using coreplayer::VideoObject;
+} // namespace qorex

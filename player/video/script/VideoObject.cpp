@@ -1,0 +1,188 @@
+#include "player/video/script/VideoNatives.h"
+
+#include "gc/collector/GC.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/node/SObject.h"
+#include "player/display/objects/ScriptNodes.h"
+#include "player/display/render/Units.h"
+#include "player/host/messages/PlayerErrorIds.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/video/camera/CameraInstance.h"
+#include "player/video/camera/NodeVideoTarget.h"
+#include "player/video/script/CameraNatives.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "vm/core/atoms/Atom.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+
+CorePlayer* playerOf(const DisplayObject& object)
+{
+    PlayerOxmCore* core = object.playerCore();
+    return core ? core->corePlayer() : nullptr;
+}
+
+bool isVideoNode(const SObject* node) { return node->characterType() == kCharVideo; }
+
+} // namespace
+
+VideoObject::VideoObject(DispatchTable* ivtable, OxmObject* delegate) : DisplayObject(ivtable, delegate) { }
+
+VideoObject::~VideoObject()
+{
+    m_width = 0;
+    m_height = 0;
+    m_attached.clear();
+}
+
+bool VideoObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    DisplayObject::gcTrace(gc, cursor);
+    gc->markPointer(m_attached.get());
+    return false;
+}
+
+SCharacter* VideoObject::videoCharacter() const
+{
+    SObject* n = node();
+    SCharacter* c = n ? n->character() : nullptr;
+    return c && c->kind == kCharVideo ? c : nullptr;
+}
+
+// A runtime video character of the stored size, bound to a new node.
+void VideoObject::makeNode()
+{
+    createDisplayNode(*this, kCharVideo);
+    SCharacter* c = node() ? node()->character() : nullptr;
+    if (!c)
+        return;
+    CorePlayer* player = playerOf(*this);
+    c->id = player && player->contentVersion() >= 10 ? kScriptVideoIdV10 : kScriptVideoId;
+    c->bounds = { 0, m_width * kTwipsPerPixel, 0, m_height * kTwipsPerPixel };
+    c->edgeBounds = c->bounds;
+    node()->setBitmapCore(new SBitmapCore());
+}
+
+void VideoObject::ctor(int32_t width, int32_t height)
+{
+    CorePlayer* player = playerOf(*this);
+    if (width < 0 || height < 0 || (player && !player->isBitmapSizeValid(width, height)))
+        playerToplevel()->throwRangeError(kIndexOutOfBounds);
+    if (width != 0 && height != 0) {
+        m_width = width;
+        m_height = height;
+        if (!node())
+            makeNode();
+    } else if (node() && node()->character()) {
+        const SRECT& bounds = node()->character()->bounds;
+        m_width = bounds.xmax / kTwipsPerPixel;
+        m_height = bounds.ymax / kTwipsPerPixel;
+    } else {
+        if (m_width == 0)
+            m_width = kDefaultWidth;
+        if (m_height == 0)
+            m_height = kDefaultHeight;
+        if (!node())
+            makeNode();
+    }
+    requireNodeKind(*this, kCharVideo, &isVideoNode);
+}
+
+int32_t VideoObject::get_deblocking()
+{
+    SCharacter* c = videoCharacter();
+    return c ? (c->videoFlags & SCharacter::kVideoDeblockingMask) >> SCharacter::kVideoDeblockingShift : 0;
+}
+
+void VideoObject::set_deblocking(int32_t value)
+{
+    SCharacter* c = videoCharacter();
+    if (!c)
+        return;
+    const int32_t clamped = std::clamp(value, 0, 7);
+    c->videoFlags = uint8_t((c->videoFlags & ~SCharacter::kVideoDeblockingMask) | (clamped << SCharacter::kVideoDeblockingShift));
+}
+
+bool VideoObject::get_smoothing()
+{
+    SCharacter* c = videoCharacter();
+    return c && (c->videoFlags & SCharacter::kVideoSmoothing);
+}
+
+void VideoObject::set_smoothing(bool value)
+{
+    SCharacter* c = videoCharacter();
+    if (!c)
+        return;
+    c->videoFlags = value ? uint8_t(c->videoFlags | SCharacter::kVideoSmoothing)
+                          : uint8_t(c->videoFlags & ~SCharacter::kVideoSmoothing);
+    NodeVideoTarget(*node()).freeCache();
+    node()->modify(SObject::kChanged);
+}
+
+int32_t VideoObject::get_videoWidth()
+{
+    SObject* n = node();
+    SBitmapCore* bitmap = n ? n->aux().bitmapCore : nullptr;
+    return bitmap ? bitmap->width() : 0;
+}
+
+int32_t VideoObject::get_videoHeight()
+{
+    SObject* n = node();
+    SBitmapCore* bitmap = n ? n->aux().bitmapCore : nullptr;
+    return bitmap ? bitmap->height() : 0;
+}
+
+// Only a stream's frame can be cleared; no stream engine exists yet, and
+// a camera's node keeps its frame.
+void VideoObject::clear() { }
+
+CameraInstance* VideoObject::source() const
+{
+    SObject* n = node();
+    CorePlayer* player = playerOf(*this);
+    CameraInstanceManager* manager = player ? CameraInstanceManager::existing(*player) : nullptr;
+    return manager ? manager->instanceShowing(n) : nullptr;
+}
+
+void VideoObject::detachSource()
+{
+    if (CameraInstance* current = source())
+        current->detachDisplay(node());
+}
+
+void VideoObject::attachNetStream(Atom netStream)
+{
+    OxmObject* stream = isObjectAtom(netStream) ? atomPointer<OxmObject>(netStream) : nullptr;
+    m_attached.set(gc(), this, stream);
+    if (!videoCharacter())
+        return;
+    if (!stream)
+        detachSource();
+}
+
+void VideoObject::attachCamera(CameraObject* camera)
+{
+    m_attached.set(gc(), this, camera);
+    if (!videoCharacter())
+        return;
+    if (!camera) {
+        detachSource();
+        return;
+    }
+    CameraInstance* instance = camera->instance();
+    if (!instance || instance == source())
+        return;
+    detachSource();
+    instance->attachDisplay(node());
+}
+
+} // namespace coreplayer

@@ -1,0 +1,691 @@
+// Cameras and Video as script code uses them, over the synthetic cameras on
+// the manual clock: a Video on stage shows the bars (read back from the
+// rendered screen), a second Video shows the same pixels, motion raises
+// "activity" and its timeout ends it, frames copied into byte arrays,
+// vectors and bitmaps, two Camera objects of one device, the Video's size
+// rules and display byte, and the settings of a published stream.
+
+#include "tests/player/display/objects/DisplayWorld.h"
+
+#include "platform/capture/PlatformCamera.h"
+#include "platform/capture/PlatformCameraManager.h"
+#include "platform/capture/SyntheticCameraSource.h"
+#include "player/core/CTGlobals.h"
+#include "player/display/character/SCharacter.h"
+#include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/video/camera/CameraInstance.h"
+#include "player/video/script/StageVideoObject.h"
+#include "player/video/stagevideo/StageVideoPlanes.h"
+#include "tests/player/display/draw/ScreenWords.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+using qorex::Atom;
+
+constexpr int32_t kScreenWidth = 320, kScreenHeight = 240;
+// The camera's default frame: 160 x 120.
+constexpr int32_t kFrameWidth = 160, kFrameHeight = 120;
+
+// A player on the fixture's manual clock, its world, and the screen its
+// display list is drawn into.
+class CameraWorld {
+public:
+    static void run(const std::function<void(CameraWorld&)>& body, int32_t version = 32, bool debugging = false)
+    {
+        PlayerFixture fixture;
+        fixture.setMs(1000);
+        TestPlayer* player = fixture.makePlayer();
+        PlayerEntryGuard::enter(*player, [&] {
+            DisplayWorld world(player, version, debugging);
+            CameraWorld camera(fixture, world);
+            body(camera);
+        });
+        delete player;
+    }
+
+    CameraWorld(PlayerFixture& f, DisplayWorld& world)
+        : fixture(f), w(world), m_context(nullptr, world.player->globals().pixelStoreLock(), kScreenWidth, kScreenHeight),
+          m_drawing(world.list, *world.player, &world.player->globals())
+    {
+        w.list.setTransparent(true);
+        w.list.setBackgroundColour(0);
+        w.list.setRenderTarget(&m_context);
+    }
+    ~CameraWorld() { w.list.setRenderTarget(nullptr); }
+
+    Atom cameraClass() { return w.playerClass("zolvo.media.Camera")->atom(); }
+    Atom getCamera(const char* name = nullptr)
+    {
+        return name ? w.call(cameraClass(), "getCamera", {w.str(name)}) : w.call(cameraClass(), "getCamera");
+    }
+    Atom video(int32_t width, int32_t height) { return w.make("zolvo.media.Video", {w.num(width), w.num(height)}); }
+    // A screen-sized Video showing 'camera' (on stage when asked) once two
+    // ticks have run: the first starts the capture, the second takes a frame.
+    Atom showing(Atom camera, bool onStage = false)
+    {
+        Atom made = video(kScreenWidth, kScreenHeight);
+        w.call(made, "attachCamera", {camera});
+        if (onStage)
+            w.call(w.stage, "addChild", {made});
+        tick();
+        tick();
+        return made;
+    }
+    // Moves the clock on and runs one player tick (which polls the cameras).
+    void tick(double ms = 100)
+    {
+        m_now += ms;
+        fixture.setMs(m_now);
+        w.player->processNetworkAndIdle(0);
+    }
+    std::vector<uint32_t> render()
+    {
+        w.list.invalidateAll();
+        w.list.render();
+        return storeWords(*m_context.getScreenSurface());
+    }
+
+    PlayerFixture& fixture;
+    DisplayWorld& w;
+
+private:
+    double m_now = 1000;
+    SoftwareDisplayContext m_context;
+    SoftwareListDrawing m_drawing;
+};
+
+// Channels of two BGRA or ARGB words within 'tolerance'.
+bool near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > tolerance)
+            return false;
+    return true;
+}
+
+// The bar colour at column x of a frame 'width' wide of camera 'device':
+// the frame is the middle of the capture size the device was started at.
+uint32_t barAt(DisplayWorld& w, int32_t device, int32_t x, int32_t width)
+{
+    const platform::PlatformCamera::Preset capture = w.player->globals().cameraManager().device(device)->captureSize();
+    return platform::SyntheticCameraSource::barColour(x + (capture.width - width) / 2, capture.width);
+}
+
+// The screen's word at (x, y) as 0xAARRGGBB: the store keeps BGRA bytes,
+// which read as that word on this little-endian machine.
+uint32_t at(const std::vector<uint32_t>& screen, int32_t x, int32_t y) { return screen[size_t(y) * kScreenWidth + size_t(x)]; }
+
+TEST(CameraVideo, AVideoOnStageShowsTheBarsStretchedToItsSize)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        // The back camera: its frames are kept bottom-up, as the buffers are read.
+        Atom camera = c.getCamera("1");
+        ASSERT_TRUE(qorex::isObjectAtom(camera));
+        Atom video = c.video(kScreenWidth, kScreenHeight);
+        std::vector<std::string> states;
+        w.call(video, "addEventListener", {w.str("renderState"), w.listener([&](EventObject* e) {
+            states.push_back(c.w.text(c.w.get(e->atom(), "status")));
+        })});
+        w.call(video, "attachCamera", {camera});
+        w.call(w.stage, "addChild", {video});
+        c.tick();
+        c.tick();
+        c.tick();
+        EXPECT_EQ(states, std::vector<std::string>({ "software" }));
+        EXPECT_EQ(w.number(video, "videoWidth"), kFrameWidth);
+        EXPECT_EQ(w.number(video, "videoHeight"), kFrameHeight);
+        const std::vector<uint32_t> screen = c.render();
+        // Rows clear of the frame number and of the moving square: each
+        // frame pixel covers 2 x 2 screen pixels.
+        int wrong = 0;
+        for (int32_t frameRow : { 30, 100 })
+            for (int32_t x = 0; x < kScreenWidth; ++x)
+                wrong += !near(at(screen, x, frameRow * 2), barAt(w, 1, x / 2, kFrameWidth), 2);
+        EXPECT_EQ(wrong, 0);
+        // The frame number's black box is at the top left, not mirrored or turned.
+        EXPECT_TRUE(near(at(screen, 6, 6), 0xff000000u, 2)) << std::hex << at(screen, 6, 6);
+        EXPECT_TRUE(near(at(screen, 6, kScreenHeight - 7), 0xffffffffu, 2)) << std::hex << at(screen, 6, kScreenHeight - 7);
+        // clear() shows a stream's frame no more; a camera's stays.
+        w.call(video, "clear");
+        EXPECT_EQ(c.render(), screen);
+    });
+}
+
+TEST(CameraVideo, EveryAttachedVideoShowsTheSameFrameAndADetachedOneNone)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom camera = c.getCamera();
+        Atom left = c.video(kScreenWidth / 2, kScreenHeight);
+        Atom right = c.video(kScreenWidth / 2, kScreenHeight);
+        w.set(right, "x", w.num(kScreenWidth / 2));
+        for (Atom v : { left, right }) {
+            w.call(v, "attachCamera", {camera});
+            w.call(w.stage, "addChild", {v});
+        }
+        c.tick();
+        c.tick();
+        std::vector<uint32_t> screen = c.render();
+        int differ = 0;
+        for (int32_t y = 0; y < kScreenHeight; ++y)
+            for (int32_t x = 0; x < kScreenWidth / 2; ++x)
+                differ += at(screen, x, y) != at(screen, x + kScreenWidth / 2, y);
+        EXPECT_EQ(differ, 0);
+        const uint32_t bar = barAt(w, 0, 40, kFrameWidth);
+        EXPECT_TRUE(near(at(screen, 40, 60), bar, 2));
+        // Detached, the right one keeps no frame: the stage shows through.
+        w.call(right, "attachCamera", {qorex::kNullObjectAtom});
+        c.tick();
+        screen = c.render();
+        EXPECT_EQ(at(screen, kScreenWidth / 2 + 40, 60), 0u);
+        EXPECT_TRUE(near(at(screen, 40, 60), bar, 2));
+    });
+}
+
+TEST(CameraVideo, MotionRaisesActivityAndItsTimeoutEndsIt)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom camera = c.getCamera();
+        std::vector<bool> events;
+        w.call(camera, "addEventListener", {w.str("activity"), w.listener([&](EventObject* e) {
+            events.push_back(c.w.core.atomToBoolean(c.w.get(e->atom(), "activating")));
+        })});
+        // The moving square changes a few blocks of each frame.
+        w.call(camera, "setMotionLevel", {w.num(1), w.num(500)});
+        EXPECT_EQ(w.number(camera, "activityLevel"), -1);
+        Atom video = c.showing(camera);
+        EXPECT_EQ(w.number(camera, "activityLevel"), -1) << "one frame has nothing to compare with";
+        c.tick();
+        const double level = w.number(camera, "activityLevel");
+        EXPECT_GT(level, 1);
+        EXPECT_LT(level, 50);
+        EXPECT_EQ(events, std::vector<bool>({ true }));
+        // Above the square's level: inactive frames, false once 500 ms passed.
+        w.call(camera, "setMotionLevel", {w.num(90), w.num(500)});
+        c.tick(200);
+        c.tick(200);
+        EXPECT_EQ(events, std::vector<bool>({ true }));
+        c.tick(200);
+        EXPECT_EQ(events, std::vector<bool>({ true, false }));
+        // Detached from its last display: no level again.
+        w.call(video, "attachCamera", {qorex::kNullObjectAtom});
+        c.tick();
+        EXPECT_EQ(w.number(camera, "activityLevel"), -1);
+    });
+}
+
+TEST(CameraVideo, MotionLevel100MeasuresNothing)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom camera = c.getCamera();
+        int events = 0;
+        w.call(camera, "addEventListener", {w.str("activity"), w.listener([&](EventObject*) { ++events; })});
+        w.call(camera, "setMotionLevel", {w.num(100)});
+        Atom video = c.video(kScreenWidth, kScreenHeight);
+        w.call(video, "attachCamera", {camera});
+        for (int i = 0; i < 6; ++i)
+            c.tick(150);
+        EXPECT_EQ(events, 0);
+        EXPECT_EQ(w.number(camera, "activityLevel"), -1);
+        // A frame delivered every 150 ms, truncated to one decimal.
+        EXPECT_EQ(w.number(camera, "currentFPS"), 6.6);
+    });
+}
+
+TEST(CameraVideo, ChangeFiguresOfStillAndChangedFrames)
+{
+    const int32_t w = 32, h = 32;
+    std::vector<uint8_t> a(size_t(w) * h * 4, 100), b = a;
+    EXPECT_EQ(frameChangeFigure(a.data(), b.data(), w, h, 4), 100);
+    EXPECT_EQ(activityLevelOf(100), 0);
+    b[0] = uint8_t(100 + CameraInstance::kChangeThreshold);   // at the threshold: unchanged
+    EXPECT_EQ(frameChangeFigure(a.data(), b.data(), w, h, 4), 100);
+    b[0] = uint8_t(101 + CameraInstance::kChangeThreshold);   // one block of four
+    EXPECT_EQ(frameChangeFigure(a.data(), b.data(), w, h, 4), 75);
+    EXPECT_EQ(activityLevelOf(75), 41);
+    b.back() = 0;   // the last block too
+    EXPECT_EQ(frameChangeFigure(a.data(), b.data(), w, h, 4), 50);
+    struct Case {
+        int32_t q, level;
+    };
+    for (Case k : { Case { 40, 100 }, Case { 39, 100 }, Case { 41, 98 }, Case { 0, 100 }, Case { 100, 0 } })
+        EXPECT_EQ(activityLevelOf(k.q), k.level) << k.q;
+}
+
+TEST(CameraVideo, FramesCopiedIntoByteArraysAndVectorsAreClippedToTheFrame)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom camera = c.getCamera();
+        Atom video = c.video(kScreenWidth, kScreenHeight);
+        // Before any frame: nothing is copied.
+        Atom early = w.make("zolvo.utils.ByteArray");
+        w.call(camera, "copyToByteArray", {w.make("zolvo.geom.Rectangle", {w.num(0), w.num(0), w.num(2), w.num(2)}), early});
+        EXPECT_EQ(w.number(early, "length"), 0);
+        w.call(video, "attachCamera", {camera});
+        c.tick();
+        c.tick();
+        struct Case {
+            double x, y, width, height;
+            int32_t pixels;
+        };
+        // Rows 40-42 are clear of the frame number and the square.
+        const Case cases[] = {
+            { 0, 40, 2, 2, 4 },
+            { -1, 39, 3, 3, 6 },
+            { 158, 40, 5, 1, 2 },
+            { 200, 40, 2, 2, 0 },
+            { -5, 40, 3, 2, 0 },
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y));
+            Atom rect = w.make("zolvo.geom.Rectangle", {w.num(k.x), w.num(k.y), w.num(k.width), w.num(k.height)});
+            Atom bytes = w.make("zolvo.utils.ByteArray");
+            w.call(camera, "copyToByteArray", {rect, bytes});
+            EXPECT_EQ(w.number(bytes, "length"), 4 * k.pixels);
+            EXPECT_EQ(w.number(bytes, "position"), 4 * k.pixels);
+            const int32_t left = std::max(0, int32_t(k.x));
+            // Big-endian: alpha, red, green, blue.
+            if (k.pixels) {
+                w.set(bytes, "position", w.num(0));
+                EXPECT_EQ(w.core.atomToNumber(w.call(bytes, "readUnsignedByte")), 255) << "alpha first";
+            }
+            w.set(bytes, "position", w.num(0));
+            for (int32_t i = 0; i < k.pixels; ++i) {
+                const uint32_t word = uint32_t(w.core.atomToNumber(w.call(bytes, "readUnsignedInt")));
+                const int32_t across = std::min(kFrameWidth, int32_t(k.x + k.width)) - left;
+                const int32_t column = left + i % across;
+                EXPECT_EQ(word >> 24, 0xffu);
+                EXPECT_TRUE(near(word, barAt(w, 0, column, kFrameWidth), 0))
+                    << std::hex << word << " at " << std::dec << column;
+            }
+            Atom vector = w.make("Vector.<uint>");
+            w.call(camera, "copyToVector", {rect, vector});
+            EXPECT_EQ(w.number(vector, "length"), k.pixels);
+        }
+        // A little-endian array holds each word in native order.
+        Atom little = w.make("zolvo.utils.ByteArray");
+        w.set(little, "endian", w.str("littleEndian"));
+        w.call(camera, "copyToByteArray", {w.make("zolvo.geom.Rectangle", {w.num(0), w.num(40), w.num(1), w.num(1)}), little});
+        w.set(little, "position", w.num(0));
+        const uint32_t first = barAt(w, 0, 0, kFrameWidth);
+        EXPECT_EQ(w.core.atomToNumber(w.call(little, "readUnsignedByte")), double(first & 0xff)) << "blue first";
+        w.set(little, "position", w.num(3));
+        EXPECT_EQ(w.core.atomToNumber(w.call(little, "readUnsignedByte")), 255) << "alpha last";
+        // Null arguments, "rect" first.
+        EXPECT_EQ(w.raised([&] { w.call(camera, "copyToByteArray", {qorex::kNullObjectAtom, qorex::kNullObjectAtom}); }),
+                  "ArgumentError #2007");
+        EXPECT_EQ(w.raised([&] { w.call(camera, "copyToVector", {w.make("zolvo.geom.Rectangle"), qorex::kNullObjectAtom}); }),
+                  "ArgumentError #2007");
+    });
+}
+
+TEST(CameraVideo, DrawToBitmapDataCopiesTheFrame)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom camera = c.getCamera();
+        c.showing(camera);
+        Atom bitmap = w.make("BitmapData", {w.num(kFrameWidth), w.num(kFrameHeight), w.num(0), w.num(0)});
+        w.call(camera, "drawToBitmapData", {bitmap});
+        for (int32_t x : { 0, 19, 20, 79, 80, 159 }) {
+            const uint32_t pixel = w.core.atomToUint32(w.call(bitmap, "getPixel32", {w.num(x), w.num(40)}));
+            EXPECT_TRUE(near(pixel, barAt(w, 0, x, kFrameWidth), 0)) << x << " " << std::hex << pixel;
+        }
+        EXPECT_EQ(w.raised([&] { w.call(camera, "drawToBitmapData", {qorex::kNullObjectAtom}); }), "ArgumentError #2007");
+        w.call(bitmap, "dispose");
+        EXPECT_EQ(w.raised([&] { w.call(camera, "drawToBitmapData", {bitmap}); }), "ArgumentError #2015");
+    });
+}
+
+TEST(CameraVideo, TwoCameraObjectsShareTheDeviceAndEventsGoToTheNewer)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom first = c.getCamera();
+        Atom second = c.getCamera();
+        EXPECT_NE(first, second);
+        int firstFrames = 0, secondFrames = 0;
+        w.call(first, "addEventListener", {w.str("videoFrame"), w.listener([&](EventObject*) { ++firstFrames; })});
+        w.call(second, "addEventListener", {w.str("videoFrame"), w.listener([&](EventObject*) { ++secondFrames; })});
+        w.call(first, "setMode", {w.num(320), w.num(240), w.num(24)});
+        EXPECT_EQ(w.number(second, "width"), w.number(first, "width"));
+        EXPECT_EQ(w.number(second, "fps"), 24);
+        w.call(second, "setQuality", {w.num(1000), w.num(80)});
+        EXPECT_EQ(w.number(first, "quality"), 80);
+        EXPECT_EQ(w.number(first, "bandwidth"), 1000);
+        Atom video = c.video(kScreenWidth, kScreenHeight);
+        w.call(video, "attachCamera", {first});
+        c.tick();
+        c.tick();
+        c.tick();
+        EXPECT_EQ(firstFrames, 0);
+        EXPECT_EQ(secondFrames, 2);
+        // The names: index, name and position of the default device.
+        EXPECT_EQ(w.number(first, "index"), 0);
+        EXPECT_EQ(w.text(w.get(first, "name")), "Front Camera");
+        EXPECT_EQ(w.text(w.get(first, "position")), "front");
+        EXPECT_FALSE(c.w.core.atomToBoolean(w.get(first, "muted")));
+        EXPECT_TRUE(c.w.core.atomToBoolean(w.get(c.cameraClass(), "isSupported")));
+        Atom names = w.get(c.cameraClass(), "names");
+        EXPECT_EQ(w.number(names, "length"), 2);
+        EXPECT_EQ(w.text(w.call(names, "join", {w.str("|")})), "Front Camera|Back Camera");
+        // By index name.
+        Atom back = c.getCamera("1");
+        EXPECT_EQ(w.text(w.get(back, "name")), "Back Camera");
+        EXPECT_EQ(w.number(back, "index"), 1);
+        EXPECT_EQ(c.getCamera("7"), qorex::kNullObjectAtom);
+        // The default device is remembered by name.
+        const std::string* stored = w.player->settingValue("defaultcamera");
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(*stored, "Front Camera");
+    });
+}
+
+TEST(CameraVideo, TheStoredDefaultCameraIsTheDefault)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        c.w.player->storeSettingValue("defaultcamera", "Back Camera");
+        Atom camera = c.getCamera();
+        EXPECT_EQ(c.w.text(c.w.get(camera, "name")), "Back Camera");
+        EXPECT_EQ(c.w.number(camera, "index"), 1);
+    });
+}
+
+TEST(CameraVideo, ACameraMadeWithNewHasNoDevice)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom camera = w.make("zolvo.media.Camera");
+        for (const char* name : { "activityLevel", "bandwidth", "currentFPS", "fps", "height", "index", "keyFrameInterval",
+                                  "motionLevel", "motionTimeout", "quality", "width" })
+            EXPECT_EQ(w.number(camera, name), 0) << name;
+        EXPECT_FALSE(c.w.core.atomToBoolean(w.get(camera, "loopback")));
+        EXPECT_TRUE(qorex::isNullAtom(w.get(camera, "name")));
+        EXPECT_TRUE(qorex::isNullAtom(w.get(camera, "position")));
+        w.call(camera, "setMode", {w.num(640), w.num(480), w.num(30)});
+        EXPECT_EQ(w.number(camera, "width"), 0);
+        Atom bytes = w.make("zolvo.utils.ByteArray");
+        w.call(camera, "copyToByteArray", {w.make("zolvo.geom.Rectangle", {w.num(0), w.num(0), w.num(2), w.num(2)}), bytes});
+        EXPECT_EQ(w.number(bytes, "length"), 0);
+    });
+}
+
+TEST(CameraVideo, SetModeWhileShownRestartsTheCaptureAtTheNewSize)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom camera = c.getCamera();
+        Atom video = c.showing(camera, true);
+        EXPECT_EQ(w.number(video, "videoWidth"), kFrameWidth);
+        w.call(camera, "setMode", {w.num(640), w.num(480), w.num(15)});
+        EXPECT_EQ(w.number(camera, "width"), 640);
+        EXPECT_EQ(w.number(video, "videoWidth"), kFrameWidth) << "until the next poll";
+        c.tick();
+        c.tick();
+        EXPECT_EQ(w.number(video, "videoWidth"), 640);
+        EXPECT_EQ(w.number(video, "videoHeight"), 480);
+        // Half a frame pixel per screen pixel now.
+        const std::vector<uint32_t> screen = c.render();
+        EXPECT_TRUE(near(at(screen, 150, 80), barAt(w, 0, 300, 640), 2)) << std::hex << at(screen, 150, 80) << " " << barAt(w, 0, 300, 640);
+    });
+}
+
+TEST(CameraVideo, VideoSizes)
+{
+    struct Case {
+        int32_t version;
+        std::vector<double> args;
+        std::string error;
+        double width, height;
+    };
+    const Case cases[] = {
+        { 32, {}, "", 320, 240 },
+        { 32, { 0, 100 }, "", 320, 240 },
+        { 32, { 100, 0 }, "", 320, 240 },
+        { 32, { 200, 100 }, "", 200, 100 },
+        { 9, { 3000, 10 }, "RangeError #2006", 0, 0 },
+        { 10, { 3000, 10 }, "", 3000, 10 },
+        { 10, { 8192, 10 }, "RangeError #2006", 0, 0 },
+        { 32, { -1, 10 }, "RangeError #2006", 0, 0 },
+    };
+    for (const Case& k : cases) {
+        CameraWorld::run([&](CameraWorld& c) {
+            DisplayWorld& w = c.w;
+            SCOPED_TRACE(k.version);
+            Atom video = qorex::kNullObjectAtom;
+            std::vector<Atom> argv;
+            for (double v : k.args)
+                argv.push_back(w.num(v));
+            const std::string error = w.raised([&] {
+                qorex::ClassClosure* cls = w.playerClass("zolvo.media.Video");
+                std::vector<Atom> all { cls->atom() };
+                all.insert(all.end(), argv.begin(), argv.end());
+                video = w.keep(cls->construct(int32_t(argv.size()), all.data()));
+            });
+            EXPECT_EQ(error, k.error);
+            if (k.error.empty()) {
+                EXPECT_EQ(w.number(video, "width"), k.width);
+                EXPECT_EQ(w.number(video, "height"), k.height);
+            }
+        }, k.version);
+    }
+}
+
+TEST(CameraVideo, DeblockingAndSmoothingLiveInTheVideoCharacter)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom video = c.video(100, 100);
+        struct Case {
+            double set, read;
+        };
+        for (Case k : { Case { 12, 7 }, Case { -3, 0 }, Case { 5, 5 }, Case { 7, 7 }, Case { 0, 0 } }) {
+            w.set(video, "deblocking", w.num(k.set));
+            EXPECT_EQ(w.number(video, "deblocking"), k.read) << k.set;
+        }
+        w.set(video, "smoothing", qorex::kTrueAtom);
+        EXPECT_TRUE(c.w.core.atomToBoolean(w.get(video, "smoothing")));
+        w.set(video, "deblocking", w.num(3));
+        EXPECT_TRUE(c.w.core.atomToBoolean(w.get(video, "smoothing")));
+        w.set(video, "smoothing", qorex::kFalseAtom);
+        EXPECT_FALSE(c.w.core.atomToBoolean(w.get(video, "smoothing")));
+        EXPECT_EQ(w.number(video, "deblocking"), 3);
+        // Script videos from version 10 on carry the re-keyed character id.
+        EXPECT_EQ(w.node(video)->character()->id, 0xfff3);
+        EXPECT_EQ(w.node(video)->character()->kind, kCharVideo);
+    });
+}
+
+TEST(CameraVideo, StreamSettingsClampTheirArguments)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom s = w.make("zolvo.media.VideoStreamSettings");
+        for (const char* name : { "width", "height", "fps", "bandwidth", "quality", "keyFrameInterval" })
+            EXPECT_EQ(w.number(s, name), -1) << name;
+        EXPECT_EQ(w.text(w.get(s, "codec")), "Sorenson");
+        struct Mode {
+            double width, height, fps;
+            double outWidth, outHeight, outFps;
+        };
+        const Mode modes[] = {
+            { 0, 2000, 75, 1, 1920, 60 },
+            { -1, -1, -1, -1, -1, -1 },
+            { 640, 480, NAN, 640, 480, 0 },
+            { -5, 100, -5, 1, 100, 0 },
+            { 1920, 1921, 60, 1920, 1920, 60 },
+            { 320, 240, 29.97, 320, 240, 29.97 },
+        };
+        for (const Mode& m : modes) {
+            w.call(s, "setMode", {w.num(m.width), w.num(m.height), w.num(m.fps)});
+            EXPECT_EQ(w.number(s, "width"), m.outWidth) << m.width;
+            EXPECT_EQ(w.number(s, "height"), m.outHeight) << m.height;
+            EXPECT_EQ(w.number(s, "fps"), m.outFps) << m.fps;
+        }
+        struct Pair {
+            double in1, in2, out1, out2;
+        };
+        for (Pair q : { Pair { -5, 150, 0, 100 }, Pair { -1, -1, -1, -1 }, Pair { 16384, -2, 16384, 0 }, Pair { 0, 100, 0, 100 } }) {
+            w.call(s, "setQuality", {w.num(q.in1), w.num(q.in2)});
+            EXPECT_EQ(w.number(s, "bandwidth"), q.out1) << q.in1;
+            EXPECT_EQ(w.number(s, "quality"), q.out2) << q.in2;
+        }
+        for (Pair k : { Pair { 0, 0, 1, 0 }, Pair { 500, 0, 300, 0 }, Pair { -1, 0, -1, 0 }, Pair { -7, 0, 1, 0 }, Pair { 48, 0, 48, 0 } }) {
+            w.call(s, "setKeyFrameInterval", {w.num(k.in1)});
+            EXPECT_EQ(w.number(s, "keyFrameInterval"), k.out1) << k.in1;
+        }
+    });
+}
+
+TEST(CameraVideo, H264SettingsCheckProfileAndLevel)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom s = w.make("zolvo.media.H264VideoStreamSettings");
+        EXPECT_EQ(w.text(w.get(s, "codec")), "H264Avc");
+        EXPECT_EQ(w.text(w.get(s, "profile")), "baseline");
+        EXPECT_EQ(w.text(w.get(s, "level")), "2.1");
+        EXPECT_EQ(w.number(s, "width"), -1);
+        w.call(s, "setMode", {w.num(0), w.num(2000), w.num(75)});
+        EXPECT_EQ(w.number(s, "height"), 1920);
+        struct Case {
+            const char* profile;
+            const char* level;
+            const char* error;
+            const char* message;
+        };
+        const Case cases[] = {
+            { "main", "4.2", "", "" },
+            { "baseline", "1", "", "" },
+            { "main", "1b", "", "" },
+            { "high", "2", "ArgumentError #2008", "profile" },
+            { "main", "6", "ArgumentError #2008", "level" },
+            { "Main", "2", "ArgumentError #2008", "profile" },
+            { nullptr, "2", "TypeError #1009", "" },
+            { "main", nullptr, "TypeError #1009", "" },
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.profile ? k.profile : "null") + "/" + (k.level ? k.level : "null"));
+            Atom profile = k.profile ? w.str(k.profile) : qorex::kNullObjectAtom;
+            Atom level = k.level ? w.str(k.level) : qorex::kNullObjectAtom;
+            EXPECT_EQ(w.raised([&] { w.call(s, "setProfileLevel", {profile, level}); }), k.error);
+            if (*k.message) {
+                const std::string message = w.raisedMessage([&] { w.call(s, "setProfileLevel", {profile, level}); });
+                EXPECT_NE(message.find(k.message), std::string::npos) << message;
+            }
+            if (!*k.error) {
+                EXPECT_EQ(w.text(w.get(s, "profile")), k.profile);
+                EXPECT_EQ(w.text(w.get(s, "level")), k.level);
+            }
+        }
+        // The constant classes.
+        EXPECT_EQ(w.text(w.get(w.playerClass("zolvo.media.H264Level")->atom(), "LEVEL_1B")), "1b");
+        EXPECT_EQ(w.text(w.get(w.playerClass("zolvo.media.VideoStatus")->atom(), "ACCELERATED")), "accelerated");
+        EXPECT_EQ(w.text(w.get(w.playerClass("zolvo.media.StageVideoAvailabilityReason")->atom(), "WMODE_INCOMPATIBLE")),
+                  "wModeIncompatible");
+        EXPECT_EQ(w.text(w.get(w.playerClass("zolvo.media.CameraPosition")->atom(), "FRONT")), "front");
+    }, 32, true);
+}
+
+// A StageVideo with a placeholder video node of its own, as the View gives it one.
+StageVideoObject* stageVideoWithNode(DisplayWorld& w)
+{
+    StageVideoObject* made = StageVideoObject::create(*w.top, &w.list);
+    w.keep(made->atom());
+    SObject* node = SObject::create(w.player->gc(), w.player);
+    auto* character = new SCharacter(nullptr, 0xfff3, kCharVideo, SCharacter::kRuntimeTagCode);
+    character->flags |= SCharacter::kFlagRuntime;
+    node->setCharacter(character, true);
+    node->setFlags(SObject::kDetached);
+    w.keep(reinterpret_cast<Atom>(node));
+    made->entry().node = node;
+    return made;
+}
+
+TEST(CameraVideo, AStageVideoShowsACameraAndListsItsColourSpacesOnce)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        StageVideoObject* stageVideo = stageVideoWithNode(w);
+        Atom video = stageVideo->atom();
+        Atom camera = c.getCamera();
+        EXPECT_EQ(w.number(video, "videoWidth"), 0);
+        w.call(video, "attachCamera", {camera});
+        c.tick();
+        c.tick();
+        EXPECT_EQ(w.number(video, "videoWidth"), kFrameWidth);
+        EXPECT_EQ(w.number(video, "videoHeight"), kFrameHeight);
+        w.call(video, "attachCamera", {qorex::kNullObjectAtom});
+        CameraInstanceManager* cameras = CameraInstanceManager::existing(*w.player);
+        ASSERT_NE(cameras, nullptr);
+        EXPECT_EQ(cameras->instanceShowing(stageVideo->entry().node), nullptr);
+        // An object that is no camera changes nothing but the record.
+        w.call(video, "attachCamera", {w.make("Object")});
+        EXPECT_EQ(cameras->instanceShowing(stageVideo->entry().node), nullptr);
+        w.call(video, "attachCamera", {camera});
+        EXPECT_NE(cameras->instanceShowing(stageVideo->entry().node), nullptr);
+
+        Atom spaces = w.get(video, "colorSpaces");
+        EXPECT_EQ(w.get(video, "colorSpaces"), spaces);
+        EXPECT_EQ(w.text(w.call(spaces, "join", {w.str("|")})), "BT.601|BT.709|SMP240M|USFCC");
+
+        std::vector<std::string> events;
+        w.call(video, "addEventListener", {w.str("renderState"), w.listener([&](EventObject* e) {
+            c.w.keep(e->atom());
+            events.push_back(c.w.text(c.w.get(e->atom(), "status")) + " " + c.w.text(c.w.get(e->atom(), "colorSpace")));
+        })});
+        stageVideo->dispatchRenderState(1, 1, nullptr);
+        stageVideo->dispatchRenderState(2, 17, nullptr);
+        stageVideo->dispatchRenderState(0, 40, nullptr);
+        EXPECT_EQ(events, std::vector<std::string>({ "software BT.709", "accelerated BT.709 full range", "unavailable Unknown" }));
+    });
+}
+
+TEST(CameraVideo, TheStageVideoSourceRectangleFollowsPanAndZoom)
+{
+    struct Case {
+        double pan[2], zoom[2];
+        bool whole;
+        const SRECT* clip;
+        StageVideoSourceRect out;
+    };
+    const SRECT viewport { 0, 640, 0, 480 };
+    const SRECT leftHalf { 0, 320, 0, 480 };
+    const Case cases[] = {
+        { { 0, 0 }, { 2, 2 }, true, nullptr, { 160, 120, 320, 240 } },
+        { { 0, 0 }, { 1, 1 }, true, nullptr, { 0, 0, 640, 480 } },
+        { { 1, -1 }, { 2, 2 }, true, nullptr, { 320, 0, 320, 240 } },
+        { { -0.5, 0.5 }, { 4, 3 }, true, nullptr, { 120, 240, 160, 160 } },
+        { { 0, 0 }, { 1, 1 }, false, &leftHalf, { -320, 0, 1280, 480 } },
+        { { 0, 0 }, { 2, 2 }, true, &leftHalf, { 160, 120, 320, 240 } },
+    };
+    for (const Case& k : cases) {
+        const double panZoom[4] = { k.pan[0], k.pan[1], k.zoom[0], k.zoom[1] };
+        const StageVideoSourceRect r = stageVideoSourceRect(viewport, k.clip, 640, 480, panZoom, k.whole);
+        EXPECT_EQ(r, k.out) << k.pan[0] << "," << k.pan[1] << " zoom " << k.zoom[0] << " -> " << r.x << "," << r.y << ","
+                            << r.width << "," << r.height;
+    }
+    EXPECT_STREQ(colourSpaceName(6), "RGB");
+    EXPECT_STREQ(colourSpaceName(21), "None");
+    EXPECT_STREQ(colourSpaceName(22), "Unknown");
+    EXPECT_STREQ(colourSpaceName(-1), "Unknown");
+}
+
+} // namespace
+} // namespace coreplayer::test

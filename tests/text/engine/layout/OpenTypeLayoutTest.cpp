@@ -1,0 +1,521 @@
+// OpenType layout on the glyph buffer: feature and lookup selection, the
+// driver's order and limits, the edge cases of the substitution and
+// positioning lookups, cursive and mark attachment steps, ligature carets,
+// and the face's naming services. The fonts are layout-lookups.ttf and the
+// name fixtures written by fixtures/make_layout_fixtures.py (fontTools);
+// check_shaping_against_hb.py compares the same lookups with hb-shape.
+
+#include "LayoutTestSupport.h"
+
+#include "text/engine/fonts/core/Tag.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/fonts/tables/FontTableReader.h"
+#include "text/engine/layout/opentype/FaceLayout.h"
+#include "text/engine/layout/opentype/GlyphRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace textlayout {
+namespace {
+
+using fontengine::FontFace;
+using fontengine::makeTag;
+using testing::CountingHost;
+
+// Glyph ids of layout-lookups.ttf (its glyph order).
+constexpr uint16_t gid(char letter) { return uint16_t(2 + (letter - 'a')); }
+constexpr uint16_t kAcute = 28, kGrave = 29, kDotBelow = 30, kFI = 32, kFFI = 33;
+constexpr uint16_t kAAlt = 36, kM1 = 39, kM3 = 41;
+constexpr int32_t kFIAdvance = 900;
+
+class FixtureFace {
+public:
+    explicit FixtureFace(const std::string& name, bool fromFixtures = true)
+    {
+        const std::string path = fromFixtures ? std::string(LAYOUT_FIXTURE_DIR) + "/" + name : name;
+        std::ifstream file(path, std::ios::binary);
+        m_bytes.assign(std::istreambuf_iterator<char>(file), {});
+        uint32_t error = 0;
+        uint32_t faces = 0;
+        m_source = fontengine::FontTableSource::createFromMemory(fontengine::systemHeapContext(), &error,
+                                                                 m_bytes.data(), uint32_t(m_bytes.size()), 0, &faces);
+        if (!error)
+            m_face = FontFace::open(fontengine::systemHeapContext(), &error, m_source, 0);
+        EXPECT_EQ(error, 0u) << path;
+    }
+    ~FixtureFace()
+    {
+        FontFace::close(m_face);
+        if (m_source)
+            m_source->destroy(m_source);
+    }
+    FixtureFace(const FixtureFace&) = delete;
+    FixtureFace& operator=(const FixtureFace&) = delete;
+    FontFace* operator->() const { return m_face; }
+    FontFace* get() const { return m_face; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    fontengine::FontTableSource* m_source = nullptr;
+    FontFace* m_face = nullptr;
+};
+
+std::vector<uint32_t> tagsOf(const std::vector<std::string>& names)
+{
+    std::vector<uint32_t> tags;
+    for (std::string name : names) {
+        name.resize(4, ' ');
+        tags.push_back(uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16
+                       | uint32_t(uint8_t(name[2])) << 8 | uint8_t(name[3]));
+    }
+    return tags;
+}
+
+struct Shaped {
+    std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> buffer {nullptr, GlyphBuffer::destroy};
+    uint32_t error = 0;
+    int64_t setupCalls = 0;  // the host's calls once the buffer held the text
+    std::vector<uint16_t> glyphs() const
+    {
+        std::vector<uint16_t> out;
+        for (int32_t i = 0; i < buffer->count(); ++i)
+            out.push_back(uint16_t(buffer->code(i)));
+        return out;
+    }
+};
+
+// Characters of 'text' through the face's GSUB and GPOS features; flags
+// (only the no-mark-attachment bit) are set on the characters first.
+Shaped shape(LayoutHost* host, FontFace* face, const std::u32string& text, const std::vector<std::string>& features,
+             const char* script = "latn", const char* language = "dflt", std::vector<uint32_t> flags = {})
+{
+    Shaped s;
+    s.buffer.reset(testing::bufferOf(host, text));
+    s.setupCalls = static_cast<CountingHost*>(host->user)->calls;
+    for (size_t i = 0; i < flags.size(); ++i)
+        s.buffer->setFlag(int32_t(i), GlyphFlag::Control, (flags[i] & kNoMarkAttachment) ? 1 : 0);
+    const std::vector<uint32_t> tags = tagsOf(features);
+    s.error = opentype::applyFeaturesToCharacters(face, s.buffer.get(), tagsOf({script})[0], tagsOf({language})[0],
+                                                  tags.data(), int32_t(tags.size()), false);
+    return s;
+}
+
+// The lookups' edge cases, one table: text, features, the glyphs that must
+// come out, and the error kind the run must end with.
+struct GsubCase {
+    const char* name;
+    std::u32string text;
+    std::vector<std::string> features;
+    std::vector<uint16_t> glyphs;
+    uint32_t errorKind;
+};
+
+TEST(OpenTypeSubstitutionTest, EdgeCases)
+{
+    const GsubCase cases[] = {
+        {"single format 1 with delta 0xFFFF takes one off the glyph id", U"cd", {"ss01"}, {gid('b'), gid('c')}, 0},
+        {"alternates always give the first", U"a", {"ss04"}, {kAAlt}, 0},
+        {"f mark i ligates through the ignored mark, which stays", U"f\u0301i", {"liga"}, {kFI, kAcute}, 0},
+        {"the longer ligature is listed first", U"ffi", {"liga"}, {kFFI}, 0},
+        {"a lookup ignoring marks never changes one", U"\u0301", {"ss08"}, {kAcute}, 0},
+        {"a record past a two-glyph input is kind 7 and ends the records", U"xa", {"sq3x"}, {gid('z'), gid('a')}, 7},
+        {"records address the positions recorded at match time", U"ca", {"mlct"}, {kM1, kM3, kM3, gid('a')}, 0},
+        {"a context lookup naming itself ends and the text still shapes", U"afi", {"sref", "liga"},
+         {gid('a'), kFI}, 0},
+        {"script without the language system takes its default", U"a", {"ss20"}, {gid('b')}, 0},
+        {"lookups listed 7, 3 run as 3, 7", U"a", {"ordr"}, {gid('c')}, 0},
+        {"a mark outside the filtering set is skipped", U"a\u0300b", {"ss09"}, {34, kGrave}, 0},
+        {"a mark inside the filtering set blocks the ligature", U"a\u0301b", {"ss09"},
+         {gid('a'), kAcute, gid('b')}, 0},
+        {"a mark of another attachment class is skipped", U"a\u0323b", {"ss10"}, {34, kDotBelow}, 0},
+    };
+    FixtureFace face("layout-lookups.ttf");
+    for (const GsubCase& c : cases) {
+        CountingHost host;
+        Shaped s = shape(&host.host, face.get(), c.text, c.features);
+        EXPECT_EQ(s.glyphs(), c.glyphs) << c.name;
+        EXPECT_EQ(fontengine::errorKind(s.error), c.errorKind) << c.name;
+        std::string why;
+        EXPECT_TRUE(s.buffer->check(&why)) << c.name << ": " << why;
+    }
+}
+
+TEST(OpenTypeSubstitutionTest, LanguageSystemsAndScriptFallback)
+{
+    struct Case {
+        const char* script;
+        const char* language;
+        uint16_t glyph;
+    } cases[] = {
+        {"latn", "dflt", gid('b')},
+        {"latn", "TRK", gid('c')},
+        {"latn", "DEU", gid('b')},  // no such language system: the default
+        {"cyrl", "dflt", gid('d')}, // no such script: DFLT
+        {"DFLT", "TRK", gid('d')},
+    };
+    FixtureFace face("layout-lookups.ttf");
+    for (const Case& c : cases) {
+        CountingHost host;
+        Shaped s = shape(&host.host, face.get(), U"a", {"ss20"}, c.script, c.language);
+        EXPECT_EQ(s.glyphs(), std::vector<uint16_t> {c.glyph}) << c.script << "/" << c.language;
+    }
+}
+
+TEST(OpenTypeSubstitutionTest, GrowthThroughRulesStopsAtTheLimit)
+{
+    // The rule turns a into a a a a and then applies itself three times at
+    // the same glyph: without limits the run would grow by powers of four.
+    FixtureFace face("layout-lookups.ttf");
+    for (int32_t length : {1, 20}) {
+        CountingHost host;
+        Shaped s = shape(&host.host, face.get(), std::u32string(size_t(length), U'a'), {"grow"});
+        const int32_t limit = std::max(opentype::kMinGrowthLimit, length * opentype::kGrowthFactor);
+        EXPECT_GT(s.buffer->count(), length * 4);
+        EXPECT_LE(s.buffer->count(), limit);
+        for (uint16_t glyph : s.glyphs())
+            ASSERT_EQ(glyph, gid('a'));
+        EXPECT_TRUE(s.buffer->check());
+    }
+}
+
+TEST(OpenTypeSubstitutionTest, VerticalFeatureFromTheFeatureListForTrueTypeFaces)
+{
+    FixtureFace face("layout-lookups.ttf");
+    ASSERT_NE(face->glyphLocator(), nullptr);
+    CountingHost host;
+    // latn has no 'vert'; DFLT does.
+    Shaped s = shape(&host.host, face.get(), U"a", {"vert"});
+    EXPECT_EQ(s.glyphs(), std::vector<uint16_t> {kAAlt});
+    uint32_t error = 0;
+    fontengine::FontTableReader* gsub = face->table(fontengine::FaceTable::Gsub);
+    for (bool addVertical : {false, true}) {
+        opentype::LayoutFeatureSet* set = opentype::LayoutFeatureSet::create(
+            &host.host, &error, gsub, makeTag("latn"), opentype::kTagDflt, addVertical);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->find(opentype::kTagVert) != nullptr, addVertical);
+        opentype::LayoutFeatureSet::destroy(set);
+    }
+    EXPECT_EQ(error, 0u);
+}
+
+TEST(OpenTypeSubstitutionTest, SharedLookupRunsOnceWithBothOrdinals)
+{
+    struct Seen {
+        int calls = 0;
+        std::vector<uint16_t> ordinals;
+        int32_t answer = 1;
+    };
+    FixtureFace face("layout-lookups.ttf");
+    for (int32_t answer : {1, 0}) {
+        CountingHost host;
+        Seen seen;
+        seen.answer = answer;
+        opentype::LookupFilter filter;
+        filter.user = &seen;
+        filter.accept = [](void* user, GlyphRun*, const int32_t* positions, int32_t count, const uint16_t* ordinals,
+                           int32_t groupSize) -> int32_t {
+            auto* s = static_cast<Seen*>(user);
+            ++s->calls;
+            EXPECT_EQ(count, 1);
+            EXPECT_EQ(positions[0], 0);
+            s->ordinals.assign(ordinals, ordinals + groupSize);
+            return s->answer;
+        };
+        std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> buffer(testing::bufferOf(&host.host, U"y"),
+                                                                    GlyphBuffer::destroy);
+        buffer->setCode(0, gid('y'));
+        buffer->setKind(0, GlyphKind::Glyph);
+        GlyphRun run(buffer.get());
+        // ss17 is not in the font: its ordinal 0 names nothing.
+        const std::vector<uint32_t> tags = tagsOf({"ss17", "ss18", "ss19"});
+        const int32_t end = opentype::applyLayoutFeatures(face.get(), opentype::kTagGSUB, makeTag("latn"),
+                                                          opentype::kTagDflt, tags.data(), 3, &run, 0, 1, &filter, 0, 1);
+        EXPECT_EQ(end, 1);
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.ordinals, (std::vector<uint16_t> {1, 2}));
+        EXPECT_EQ(run.glyphAt(0), answer ? gid('z') : gid('y'));
+    }
+}
+
+TEST(OpenTypeSubstitutionTest, EveryAllocationRefusedInTurnLeavesAConsistentRun)
+{
+    // Ligatures, multiple substitutions (long sequences allocate), contexts
+    // and marks; each allocation of the whole shaping refused once.
+    FixtureFace face("layout-lookups.ttf");
+    const std::u32string text = U"ffi xay f\u0301i ca a\u0301";
+    const std::vector<std::string> features = {"liga", "ss03", "c5f3", "mlct", "mark"};
+    std::vector<uint16_t> expected;
+    int64_t calls;
+    int64_t setupCalls;
+    {
+        CountingHost host;
+        Shaped s = shape(&host.host, face.get(), text, features);
+        ASSERT_EQ(s.error, 0u);
+        expected = s.glyphs();
+        calls = host.calls;
+        setupCalls = s.setupCalls;
+    }
+    ASSERT_GT(calls, setupCalls + 10);
+    for (int64_t refuse = setupCalls; refuse < calls; ++refuse) {
+        CountingHost host;
+        host.refuse = refuse;
+        Shaped s = shape(&host.host, face.get(), text, features);
+        std::string why;
+        EXPECT_TRUE(s.buffer->check(&why)) << "refused call " << refuse << ": " << why;
+        if (s.error) {
+            EXPECT_EQ(fontengine::errorKind(s.error), 1u) << "refused call " << refuse;
+        } else {
+            EXPECT_EQ(s.glyphs(), expected) << "refused call " << refuse;
+        }
+    }
+}
+
+// Positioning: x offset, y offset, x advance of each glyph.
+struct Placed {
+    int32_t x, y, advance;
+    bool operator==(const Placed&) const = default;
+};
+
+std::vector<Placed> placements(const Shaped& s)
+{
+    std::vector<Placed> out;
+    GlyphRun run(s.buffer.get());
+    for (int32_t i = 0; i < run.glyphCount(); ++i)
+        out.push_back({run.xOffset(i), run.yOffset(i), run.xAdvance(i)});
+    return out;
+}
+
+TEST(OpenTypePositioningTest, EdgeCases)
+{
+    // Advances of the fixture: 500 + (glyph order index % 5) * 20.
+    auto adv = [](char letter) { return 500 + (gid(letter) % 5) * 20; };
+    struct Case {
+        const char* name;
+        std::u32string text;
+        std::vector<std::string> features;
+        std::vector<uint32_t> flags;
+        std::vector<Placed> placed;
+    } cases[] = {
+        {"value format 2 = 0 lets b start the next pair", U"abc", {"kern"}, {},
+         {{0, 0, adv('a') - 10}, {0, 0, adv('b') - 20}, {0, 0, adv('c')}}},
+        {"value format 0x0044 moves the advance only and the second record follows the device offset", U"ac",
+         {"ps03"}, {}, {{0, 0, adv('a') - 50}, {7, 0, adv('c')}}},
+        {"a mark after the ligature's second component takes that component's anchor", U"fi\u0301",
+         {"liga", "mark"}, {}, {{0, 0, kFIAdvance}, {640 - 250 - kFIAdvance, 720 - 700, 0}}},
+        {"a mark after the first component takes the first anchor", U"f\u0301i", {"liga", "mark"}, {},
+         {{0, 0, kFIAdvance}, {200 - 250 - kFIAdvance, 710 - 700, 0}}},
+        {"marks of different components do not attach to each other", U"f\u0301i\u0300",
+         {"liga", "mark", "mkmk"}, {},
+         {{0, 0, kFIAdvance}, {200 - 250 - kFIAdvance, 10, 0}, {640 - 250 - kFIAdvance, 20, 0}}},
+        {"marks of one component do", U"a\u0301\u0300", {"mark", "mkmk"}, {},
+         {{0, 0, adv('a')}, {260 - 250 - adv('a'), 620 - 700, 0}, {260 - 250 - adv('a') + 255 - 250, -80 + 820 - 900, 0}}},
+        {"a run whose glyphs all refuse marks skips mark attachment", U"a\u0301", {"mark"},
+         {kNoMarkAttachment, kNoMarkAttachment}, {{0, 0, adv('a')}, {0, 0, 0}}},
+        {"the mark's own flag refuses it", U"a\u0301", {"mark"}, {0, kNoMarkAttachment},
+         {{0, 0, adv('a')}, {0, 0, 0}}},
+        {"the base's flag does not", U"a\u0301", {"mark"}, {kNoMarkAttachment, 0},
+         {{0, 0, adv('a')}, {260 - 250 - adv('a'), -80, 0}}},
+    };
+    FixtureFace face("layout-lookups.ttf");
+    for (const Case& c : cases) {
+        CountingHost host;
+        Shaped s = shape(&host.host, face.get(), c.text, c.features, "latn", "dflt", c.flags);
+        EXPECT_EQ(s.error, 0u) << c.name;
+        EXPECT_EQ(placements(s), c.placed) << c.name;
+    }
+}
+
+TEST(OpenTypePositioningTest, AttachmentSteps)
+{
+    // Two glyphs with offsets (3, 4) and (5, 6), advances 100 and 200, y
+    // advances 10 and 20; exit anchor (30, 40) on glyph 0, entry (7, 8) on 1.
+    struct Case {
+        const char* name;
+        bool rtl, advanceMode, keepFirst;
+        Placed first, second;
+        int32_t firstYAdvance, secondYAdvance;
+        bool firstRoot, secondRoot;
+    } cases[] = {
+        {"cursive left to right", false, true, false, {3, 4, 3 + 30}, {-7, -8, 200 - (7 + 5)}, 40 - 4, 20 - (8 + 6),
+         true, false},
+        {"cursive left to right keeping the first", false, true, true, {3, 4, 33}, {-7, -8, 188}, 36, 6, false, true},
+        {"cursive right to left", true, true, false, {-30, -40, 100 - (3 + 30)}, {5, 6, 5 + 7}, 10 - 4 + 40, 6 + 8,
+         true, false},
+        {"marks left to right", false, false, false, {3, 4, 100}, {5 + (30 - 7 + 3 - 5 - 100), 6 + (40 - 8 + 4 - 6 - 10), 200},
+         10, 20, true, false},
+        {"marks right to left", true, false, false, {3, 4, 100}, {5 + (30 - 7 + 3 - 5 + 200), 6 + (40 - 8 + 4 - 6 + 20), 200},
+         10, 20, true, false},
+    };
+    for (const Case& c : cases) {
+        CountingHost host;
+        std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> buffer(testing::bufferOf(&host.host, U"ab"),
+                                                                    GlyphBuffer::destroy);
+        GlyphRun run(buffer.get());
+        for (int32_t i = 0; i < 2; ++i) {
+            buffer->setKind(i, GlyphKind::Glyph);
+            buffer->setFlag(i, GlyphFlag::ResolvedLevel, c.rtl ? 1 : 0);
+            buffer->setShaping(i, ShapingFlag::CursiveRoot, 1);
+        }
+        run.setPosition(0, 3, 4, 100, 10);
+        run.setPosition(1, 5, 6, 200, 20);
+        run.applyCursiveAttachment(0, 30, 40, 1, 7, 8, c.advanceMode, c.keepFirst);
+        EXPECT_EQ((Placed {run.xOffset(0), run.yOffset(0), run.xAdvance(0)}), c.first) << c.name;
+        EXPECT_EQ((Placed {run.xOffset(1), run.yOffset(1), run.xAdvance(1)}), c.second) << c.name;
+        EXPECT_EQ(run.yAdvance(0), c.firstYAdvance) << c.name;
+        EXPECT_EQ(run.yAdvance(1), c.secondYAdvance) << c.name;
+        EXPECT_EQ(buffer->shaping(0, ShapingFlag::CursiveRoot) != 0, c.firstRoot) << c.name;
+        EXPECT_EQ(buffer->shaping(1, ShapingFlag::CursiveRoot) != 0, c.secondRoot) << c.name;
+        EXPECT_EQ(buffer->positionFlag(1, PositionFlag::CursiveAttached), 1u) << c.name;
+        EXPECT_EQ(buffer->positionFlag(0, PositionFlag::CursiveAttached), 0u) << c.name;
+    }
+}
+
+TEST(OpenTypeFaceTest, LigatureCarets)
+{
+    FixtureFace face("layout-lookups.ttf");
+    FixtureFace plain("names-mac-only.ttf");  // no GDEF
+    struct Case {
+        FontFace* face;
+        uint16_t glyph;
+        int32_t capacity;
+        int32_t count;
+        std::vector<int32_t> carets;
+    } cases[] = {
+        {face.get(), kFI, 4, 1, {300}},
+        {face.get(), kFFI, 4, 2, {300, 600}},
+        {face.get(), kFFI, 1, 2, {}},  // too small: the count, nothing written
+        {face.get(), gid('a'), 4, 0, {}},
+        {plain.get(), kFI, 4, 0, {}},
+    };
+    for (const Case& c : cases) {
+        int32_t out[4] = {-1, -1, -1, -1};
+        uint32_t error = 0;
+        EXPECT_EQ(opentype::ligatureCarets(&error, c.face, c.glyph, out, c.capacity), c.count) << c.glyph;
+        EXPECT_EQ(error, 0u);
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(out[k], k < c.carets.size() ? c.carets[k] : -1) << c.glyph << " caret " << k;
+    }
+}
+
+TEST(OpenTypeFaceTest, QuestionsAndBadRequests)
+{
+    FixtureFace face("layout-lookups.ttf");
+    FixtureFace plain("names-mac-only.ttf");
+    uint32_t error = 0;
+    EXPECT_TRUE(opentype::hasLayoutScript(&error, face.get(), true, makeTag("latn")));
+    EXPECT_TRUE(opentype::hasLayoutScript(&error, face.get(), false, makeTag("DFLT")));
+    EXPECT_FALSE(opentype::hasLayoutScript(&error, face.get(), true, makeTag("arab")));  // no DFLT fallback
+    EXPECT_FALSE(opentype::hasLayoutScript(&error, plain.get(), true, makeTag("latn")));
+    const std::vector<uint32_t> liga = tagsOf({"liga"});
+    const std::vector<uint32_t> kern = tagsOf({"kern"});
+    EXPECT_TRUE(opentype::hasLayoutFeatures(face.get(), &error, opentype::kTagGSUB, makeTag("latn"), opentype::kTagDflt,
+                                            liga.data(), 1));
+    EXPECT_FALSE(opentype::hasLayoutFeatures(face.get(), &error, opentype::kTagGSUB, makeTag("latn"),
+                                             opentype::kTagDflt, kern.data(), 1));
+    EXPECT_TRUE(opentype::hasLayoutFeatures(face.get(), &error, opentype::kTagGPOS, makeTag("latn"), opentype::kTagDflt,
+                                            kern.data(), 1));
+    EXPECT_FALSE(opentype::hasLayoutFeatures(plain.get(), &error, opentype::kTagGSUB, makeTag("latn"),
+                                             opentype::kTagDflt, liga.data(), 1));
+    EXPECT_EQ(error, 0u);
+    struct Bad {
+        uint32_t table;
+        int32_t count;
+    } bad[] = {{opentype::kTagGSUB, 0}, {makeTag("kern"), 1}};
+    for (const Bad& b : bad) {
+        error = 0;
+        EXPECT_FALSE(opentype::hasLayoutFeatures(face.get(), &error, b.table, makeTag("latn"), opentype::kTagDflt,
+                                                 liga.data(), b.count));
+        EXPECT_EQ(fontengine::errorModule(error), 6u);
+        EXPECT_EQ(fontengine::errorKind(error), 3u);
+        EXPECT_EQ(fontengine::errorSite(error), 887u);
+    }
+    // The driver itself refuses another table tag and changes nothing.
+    CountingHost host;
+    std::unique_ptr<GlyphBuffer, void (*)(GlyphBuffer*)> buffer(testing::bufferOf(&host.host, U"fi"),
+                                                                GlyphBuffer::destroy);
+    GlyphRun run(buffer.get());
+    error = 0;
+    fontengine::FontTableReader* gsub = face->table(fontengine::FaceTable::Gsub);
+    opentype::LayoutFeatureSet* set =
+        opentype::LayoutFeatureSet::create(&host.host, &error, gsub, makeTag("latn"), opentype::kTagDflt, false);
+    opentype::LayoutLookupList* list = opentype::LayoutLookupList::create(&host.host, &error, gsub, set, liga.data(), 1);
+    ASSERT_TRUE(list && list->hasLookups());
+    EXPECT_EQ(opentype::applyLookups(&host.host, &error, &run, makeTag("kern"), gsub, nullptr, nullptr, list, 0, 2, 0,
+                                     2, nullptr, nullptr, nullptr),
+              2);
+    EXPECT_EQ(fontengine::errorKind(error), 3u);
+    EXPECT_EQ(buffer->count(), 2);
+    opentype::LayoutLookupList::destroy(list);
+    opentype::LayoutFeatureSet::destroy(set);
+}
+
+struct NameList : fontengine::FamilyNameSink {
+    std::vector<std::u16string> names;
+    std::vector<int32_t> answers;  // per call; 1 after the list
+    NameList()
+    {
+        deliver = [](FamilyNameSink* sink, const char16_t* units, uint32_t count, bool, bool) -> int32_t {
+            auto* self = static_cast<NameList*>(sink);
+            self->names.emplace_back(units, count);
+            const size_t k = self->names.size() - 1;
+            return k < self->answers.size() ? self->answers[k] : 1;
+        };
+    }
+};
+
+TEST(OpenTypeFaceTest, FamilyNames)
+{
+    struct Case {
+        const char* font;
+        std::vector<int32_t> answers;
+        int32_t result;
+        std::vector<std::u16string> names;
+        uint32_t errorKind;
+    } cases[] = {
+        {"names-mac-only.ttf", {}, 1, {u"Caf\u00e9 Mac"}, 0},
+        {"layout-lookups.ttf", {}, 1, {u"Layout Fixture"}, 0},
+        {"layout-lookups.ttf", {0}, 0, {u"Layout Fixture"}, 0},
+        {"layout-lookups.ttf", {7}, 1, {u"Layout Fixture"}, 3},
+    };
+    for (const Case& c : cases) {
+        FixtureFace face(c.font);
+        NameList sink;
+        sink.answers = c.answers;
+        uint32_t error = 0;
+        EXPECT_EQ(face->enumerateFamilyNames(&error, &sink), c.result) << c.font;
+        EXPECT_EQ(sink.names, c.names) << c.font;
+        EXPECT_EQ(fontengine::errorKind(error), c.errorKind) << c.font;
+        if (c.errorKind) {
+            EXPECT_EQ(fontengine::errorSite(error), 1305u);
+        }
+    }
+}
+
+TEST(OpenTypeFaceTest, FontToolTest)
+{
+    struct Case {
+        const char* font;
+        bool built;
+    } cases[] = {
+        {"names-tool-38.ttf", true},   // OTF 1.000;PS 1.000;Core 1.0.38
+        {"names-tool-18.ttf", false},  // ... Core 1.0.18: the digit after the prefix must be 2 or 3
+        {"layout-lookups.ttf", false},
+    };
+    for (const Case& c : cases) {
+        FixtureFace face(c.font);
+        EXPECT_EQ(face->builtByFontTool(), -1) << c.font;
+        EXPECT_EQ(face->isBuiltByFontTool(), c.built) << c.font;
+        EXPECT_EQ(face->builtByFontTool(), c.built ? 1 : 0) << c.font;  // cached
+        EXPECT_EQ(face->isBuiltByFontTool(), c.built) << c.font;
+    }
+}
+
+} // namespace
+} // namespace textlayout

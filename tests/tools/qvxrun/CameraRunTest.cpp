@@ -1,0 +1,71 @@
+// A movie showing the default camera through qvxrun's movie mode: the
+// synthetic bars in a 320 x 240 Video, read back from the PNG of a frame.
+
+#include "tests/tools/qvxrun/ClipBlockMovie.h"
+#include "tests/tools/qvxrun/MovieRunOutput.h"
+
+#include "platform/capture/PlatformCamera.h"
+#include "platform/capture/SyntheticCameraSource.h"
+#include "tools/qvxrun/MovieRun.h"
+#include "vm/core/compiledblocks/CompiledBlockRegistry.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+TEST(CameraRun, TheBarsOfTheDefaultCameraFillTheVideo)
+{
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("camera-run-" + std::to_string(getpid()));
+    const std::string moviePath = dir.string() + ".qvx";
+    const std::vector<uint8_t> movie = clipBlockMovie("CameraRoot", {}, 1);
+    std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+    qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
+    MovieRunOptions options;
+    options.path = moviePath;
+    options.frames = 5;
+    options.pngDir = dir.string();
+    const MovieRunOutput output = runMovieCapturing(options);
+    std::remove(moviePath.c_str());
+    ASSERT_EQ(output.status, 0);
+    bool named = false;
+    for (const std::string& line : output.lines())
+        named = named || line == "vm: camera Front Camera";
+    EXPECT_TRUE(named) << output.text;
+
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    const std::string png = (dir / "frame-0004.png").string();
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << image.message;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+    ASSERT_GE(image.width, 320u);
+    ASSERT_GE(image.height, 240u);
+    // Frame rows 30 and 90 of the 160 x 120 frame (two screen rows each),
+    // the middle of the smallest capture size.
+    const platform::PlatformCamera::Preset capture = platform::PlatformCamera::kPresets[3];
+    int wrong = 0;
+    for (int32_t row : { 60, 180 }) {
+        for (int32_t x = 0; x < 320; ++x) {
+            const uint32_t bgra = platform::SyntheticCameraSource::barColour(x / 2 + (capture.width - 160) / 2, capture.width);
+            const uint8_t* p = &rgb[(size_t(row) * image.width + size_t(x)) * 3];
+            const int expected[3] = { int((bgra >> 16) & 0xff), int((bgra >> 8) & 0xff), int(bgra & 0xff) };
+            for (int c = 0; c < 3; ++c)
+                wrong += std::abs(int(p[c]) - expected[c]) > 2;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace coreplayer::test

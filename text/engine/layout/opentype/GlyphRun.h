@@ -1,0 +1,92 @@
+#pragma once
+// GlyphRun: the view of a GlyphBuffer that the OpenType lookups and the
+// face's layout services read and change. It adds no state: every value
+// lives in the buffer (glyph ids in the entry codes, positioning values in
+// font units in the entry's advance and its format's placements and y
+// advance, which GlyphBuffer::shape scales afterwards), and every change
+// goes through the buffer's own accessors and editing operations, so the
+// buffer's invariants hold whatever the lookups do.
+//
+// The run's error word is the buffer's: the first failure wins, and once it
+// is set the buffer refuses structural edits, so the lookups stop growing
+// the run.
+
+#include "text/engine/layout/buffer/GlyphBuffer.h"
+
+#include <cstdint>
+
+namespace textlayout {
+
+// The character flag that keeps marks off a glyph: the buffer's control bit
+// (bit 29 of the flags word); a control character takes no mark.
+constexpr uint32_t kNoMarkAttachment = 1u << 29;
+
+class GlyphRun {
+public:
+    explicit GlyphRun(GlyphBuffer* buffer) : m_buffer(buffer) {}
+
+    GlyphBuffer* buffer() const { return m_buffer; }
+    uint32_t* errorWord() const { return m_buffer->errorWord(); }
+    uint32_t error() const { return m_buffer->error(); }
+    void setError(uint32_t code) const { m_buffer->setError(code); }
+    LayoutHost* engineContext() const { return m_buffer->host(); }
+
+    int32_t glyphCount() const { return m_buffer->count(); }
+    uint16_t glyphAt(int32_t i) const { return uint16_t(m_buffer->code(i)); }
+    void setGlyph(int32_t i, uint16_t glyph) const { m_buffer->setCode(i, glyph); }
+    uint32_t characterFlags(int32_t i) const { return m_buffer->entry(i).flags; }
+    uint32_t bidiLevel(int32_t i) const { return m_buffer->flag(i, GlyphFlag::ResolvedLevel); }
+
+    // Glyph i becomes glyphs[0..count); the inserted ones copy its record
+    // (splitGlyph). False, with the error word set, when the run cannot grow.
+    bool replaceWithSequence(int32_t i, const uint16_t* glyphs, int32_t count) const;
+    // Glyphs first..end-1 become one glyph at first (mergeRange).
+    bool replaceRangeWithLigature(int32_t first, int32_t end, uint16_t glyph) const;
+    // The listed glyphs (ascending) become one at the first; the unlisted
+    // ones between them stay (mergeListed).
+    bool replaceScatteredWithLigature(const int32_t* positions, int32_t count, uint16_t glyph) const;
+
+    int32_t xOffset(int32_t i) const { return m_buffer->format(i).xPlacement; }
+    int32_t yOffset(int32_t i) const { return m_buffer->format(i).yPlacement; }
+    int32_t xAdvance(int32_t i) const { return m_buffer->advance(i); }
+    int32_t yAdvance(int32_t i) const { return m_buffer->format(i).yAdvance; }
+    void adjustPosition(int32_t i, int32_t dx, int32_t dy, int32_t dxAdvance, int32_t dyAdvance) const
+    {
+        m_buffer->addMetricDeltas(i, dx, dy, dxAdvance, dyAdvance);
+    }
+    void setPosition(int32_t i, int32_t x, int32_t y, int32_t xAdvance, int32_t yAdvance) const
+    {
+        m_buffer->setMetrics(i, x, y, xAdvance, yAdvance);
+    }
+
+    uint16_t ligatureComponent(int32_t i) const { return m_buffer->format(i).markComponent; }
+    void setLigatureComponent(int32_t i, uint16_t value) const
+    {
+        m_buffer->setComponents(i, value, m_buffer->format(i).componentCount);
+    }
+    uint16_t componentCount(int32_t i) const { return m_buffer->format(i).componentCount; }
+    void setComponentCount(int32_t i, uint16_t value) const
+    {
+        m_buffer->setComponents(i, m_buffer->format(i).markComponent, value);
+    }
+
+    // The cursive-chain end is the shaping flags' cursive-root bit; being
+    // cursively attached is the cursive bit of the position before glyph i.
+    void setCursiveChainEnd(int32_t i, bool on) const { m_buffer->setShaping(i, ShapingFlag::CursiveRoot, on); }
+    void setCursivelyAttached(int32_t i, bool on) const
+    {
+        m_buffer->setPositionFlag(i, PositionFlag::CursiveAttached, on);
+    }
+
+    // One step of cursive attachment: glyph i's exit anchor meets glyph j's
+    // entry anchor (j > i). Advance mode moves advances (cursive lookups,
+    // with keepFirst from the lookup's right-to-left bit); offset mode moves
+    // glyph j's offsets (mark attachment).
+    void applyCursiveAttachment(int32_t i, int32_t exitX, int32_t exitY, int32_t j, int32_t entryX, int32_t entryY,
+                                bool advanceMode, bool keepFirst) const;
+
+private:
+    GlyphBuffer* m_buffer;
+};
+
+} // namespace textlayout

@@ -1,0 +1,186 @@
+#include "tools/fontprobe/ShapeProbe.h"
+
+#include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/layout/buffer/GlyphBuffer.h"
+#include "text/engine/layout/opentype/FaceLayout.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace fontprobe {
+
+namespace {
+
+bool parseTag(const std::string& text, uint32_t* tag)
+{
+    if (text.empty() || text.size() > 4)
+        return false;
+    std::string padded = text;
+    padded.resize(4, ' ');
+    *tag = 0;
+    for (char ch : padded) {
+        if (uint8_t(ch) < 0x20 || uint8_t(ch) > 0x7E)
+            return false;
+        *tag = *tag << 8 | uint8_t(ch);
+    }
+    return true;
+}
+
+// UTF-8 to code points; false on malformed input.
+bool decodeUtf8(const std::string& in, std::u32string* out)
+{
+    for (size_t i = 0; i < in.size();) {
+        const uint8_t b = uint8_t(in[i]);
+        const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (!length || i + length > in.size())
+            return false;
+        char32_t c = length == 1 ? b : b & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const uint8_t next = uint8_t(in[i + k]);
+            if ((next >> 6) != 2)
+                return false;
+            c = c << 6 | (next & 0x3F);
+        }
+        out->push_back(c);
+        i += length;
+    }
+    return true;
+}
+
+int32_t decodeUtf32(const void* text, int32_t* cursor, int32_t end)
+{
+    if (*cursor >= end)
+        return -1;
+    return int32_t(static_cast<const char32_t*>(text)[(*cursor)++]);
+}
+
+} // namespace
+
+bool parseShapeRequest(const qorex::tools::ToolOptions& options, ShapeRequest& request, int& status)
+{
+    const std::string text = options.value("shape").value_or("");
+    if (!decodeUtf8(text, &request.text)) {
+        status = options.badValue("shape", text, "UTF-8 text");
+        return false;
+    }
+    const std::string features = options.value("features").value_or("");
+    for (size_t start = 0; start < features.size();) {
+        size_t comma = features.find(',', start);
+        if (comma == std::string::npos)
+            comma = features.size();
+        std::string item = features.substr(start, comma - start);
+        start = comma + 1;
+        bool on = true;
+        if (!item.empty() && (item[0] == '+' || item[0] == '-')) {
+            on = item[0] == '+';
+            item.erase(0, 1);
+        }
+        uint32_t tag;
+        if (!parseTag(item, &tag)) {
+            status = options.badValue("features", features, "feature tags, each +tag or -tag, joined by commas");
+            return false;
+        }
+        if (on)
+            request.features.push_back(tag);
+    }
+    const std::string script = options.value("script").value_or("DFLT");
+    const std::string language = options.value("lang").value_or("dflt");
+    if (!parseTag(script, &request.script)) {
+        status = options.badValue("script", script, "an OpenType script tag");
+        return false;
+    }
+    if (!parseTag(language, &request.language)) {
+        status = options.badValue("lang", language, "an OpenType language system tag");
+        return false;
+    }
+    const std::string direction = options.value("direction").value_or("ltr");
+    if (direction != "ltr" && direction != "rtl") {
+        status = options.badValue("direction", direction, "ltr or rtl");
+        return false;
+    }
+    request.rightToLeft = direction == "rtl";
+    return true;
+}
+
+uint32_t runShape(fontengine::FontFace* face, const ShapeRequest& request)
+{
+    using namespace textlayout;
+    uint32_t error = 0;
+    GlyphBuffer* buffer = GlyphBuffer::create(fontengine::systemHeapContext(), &error, request.rightToLeft ? 1 : 0);
+    if (!buffer)
+        return error;
+    buffer->appendText(request.text.data(), 0, int32_t(request.text.size()), decodeUtf32, 0);
+    error = buffer->error();
+    if (!error)
+        error = opentype::applyFeaturesToCharacters(face, buffer, request.script, request.language,
+                                                    request.features.data(), int32_t(request.features.size()),
+                                                    request.rightToLeft);
+    if (!error) {
+        // Each glyph's cluster: the text offset of the last position before it
+        // that came from the text (substitutions make positions without one).
+        std::vector<std::string> items;
+        uint32_t cluster = 0;
+        for (int32_t i = 0; i < buffer->count(); ++i) {
+            const uint32_t word0 = buffer->positionWord0(i);
+            if ((word0 & kClusterStart) || GlyphBuffer::textOffset(word0))
+                cluster = GlyphBuffer::textOffset(word0);
+            const GlyphFormat& f = buffer->format(i);
+            std::string item = std::to_string(buffer->code(i)) + "=" + std::to_string(cluster);
+            if (f.xPlacement || f.yPlacement)
+                item += "@" + std::to_string(f.xPlacement) + "," + std::to_string(f.yPlacement);
+            item += "+" + std::to_string(buffer->advance(i));
+            if (f.yAdvance)
+                item += "," + std::to_string(f.yAdvance);
+            items.push_back(item);
+        }
+        std::string line = "[";
+        for (size_t k = 0; k < items.size(); ++k) {
+            if (k)
+                line += "|";
+            line += items[request.rightToLeft ? items.size() - 1 - k : k];
+        }
+        std::printf("%s]\n", line.c_str());
+    }
+    GlyphBuffer::destroy(buffer);
+    return error;
+}
+
+uint32_t printFamilyNames(fontengine::FontFace* face)
+{
+    struct Printer : fontengine::FamilyNameSink {
+        static int32_t print(FamilyNameSink*, const char16_t* units, uint32_t count, bool, bool)
+        {
+            std::string utf8;
+            for (uint32_t i = 0; i < count; ++i) {
+                char32_t c = units[i];
+                if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+                    c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+                if (c < 0x80) {
+                    utf8 += char(c);
+                } else if (c < 0x800) {
+                    utf8 += char(0xC0 | c >> 6);
+                    utf8 += char(0x80 | (c & 0x3F));
+                } else if (c < 0x10000) {
+                    utf8 += char(0xE0 | c >> 12);
+                    utf8 += char(0x80 | (c >> 6 & 0x3F));
+                    utf8 += char(0x80 | (c & 0x3F));
+                } else {
+                    utf8 += char(0xF0 | c >> 18);
+                    utf8 += char(0x80 | (c >> 12 & 0x3F));
+                    utf8 += char(0x80 | (c >> 6 & 0x3F));
+                    utf8 += char(0x80 | (c & 0x3F));
+                }
+            }
+            std::printf("%s\n", utf8.c_str());
+            return 1;
+        }
+    } printer;
+    printer.deliver = Printer::print;
+    uint32_t error = 0;
+    face->enumerateFamilyNames(&error, &printer);
+    return error;
+}
+
+} // namespace fontprobe
