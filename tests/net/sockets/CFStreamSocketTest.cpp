@@ -32,43 +32,17 @@ using Status = CFStreamSocket::Status;
 class ReversingServer {
 public:
     ReversingServer(const coreplayer::test::TestCertificates& certificates, const std::string& name)
+        : m_server([&](uint16_t port) {
+            return std::vector<std::string> {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
+                (certificates.folder() / (name + ".pem")).string(), "-key", (certificates.folder() / (name + ".key")).string(),
+                "-rev", "-quiet"};
+        })
     {
-        const std::string cert = (certificates.folder() / (name + ".pem")).string();
-        const std::string key = (certificates.folder() / (name + ".key")).string();
-        for (int tries = 0; tries < 5 && m_port == 0; ++tries) {
-            const uint16_t port = testing::freePort("127.0.0.1");
-            const std::string accept = "127.0.0.1:" + std::to_string(port);
-            const char* argv[] = { "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
-                key.c_str(), "-rev", "-quiet", nullptr };
-            // Its connection reports would fill the test's output.
-            posix_spawn_file_actions_t quiet;
-            posix_spawn_file_actions_init(&quiet);
-            posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-            pid_t pid = -1;
-            const bool spawned = port != 0
-                && posix_spawnp(&pid, "openssl", &quiet, nullptr, const_cast<char**>(argv), environ) == 0;
-            posix_spawn_file_actions_destroy(&quiet);
-            if (!spawned)
-                continue;
-            if (testing::awaitSpawnedServer(pid, 500, [&] { return testing::connects("127.0.0.1", port); })) {
-                m_pid = pid;
-                m_port = port;
-            }
-        }
     }
-    ~ReversingServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    uint16_t port() const { return m_port; }
+    uint16_t port() const { return m_server.port(); }
 
 private:
-    pid_t m_pid = -1;
-    uint16_t m_port = 0;
+    testing::SpawnedServer m_server;
 };
 
 std::filesystem::path certificateFolder()

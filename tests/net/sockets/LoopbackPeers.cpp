@@ -137,6 +137,42 @@ SocatEcho::~SocatEcho()
     }
 }
 
+SpawnedServer::SpawnedServer(const std::function<std::vector<std::string>(uint16_t port)>& command, const std::string& folder)
+{
+    for (int tries = 0; tries < 5 && m_port == 0; ++tries) {
+        const uint16_t port = freePort("127.0.0.1");
+        if (port == 0)
+            continue;
+        std::vector<std::string> words = command(port);
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        // Their connection reports would fill the test's output.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (!folder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        pid_t pid = -1;
+        const bool spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned && awaitSpawnedServer(pid, 500, [&] { return connects("127.0.0.1", port); })) {
+            m_pid = pid;
+            m_port = port;
+        }
+    }
+}
+
+SpawnedServer::~SpawnedServer()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
 Listener::Listener(const char* host, bool fillBacklog)
 {
     sockaddr_storage address;

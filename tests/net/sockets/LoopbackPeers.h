@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace qnet::testing {
 
@@ -31,6 +32,23 @@ public:
 
     uint16_t port() const { return m_port; }
     static bool available();
+
+private:
+    pid_t m_pid = -1;
+    uint16_t m_port = 0;
+};
+
+// A server program on a free port of 127.0.0.1: 'command' gives its words
+// for a port; it runs in 'folder' (when given) with its output dropped, and
+// is stopped by its process id. port() is 0 when it could not be started.
+class SpawnedServer {
+public:
+    SpawnedServer(const std::function<std::vector<std::string>(uint16_t port)>& command, const std::string& folder = {});
+    ~SpawnedServer();
+    SpawnedServer(const SpawnedServer&) = delete;
+    SpawnedServer& operator=(const SpawnedServer&) = delete;
+
+    uint16_t port() const { return m_port; }
 
 private:
     pid_t m_pid = -1;
