@@ -136,6 +136,16 @@ struct AdapterRun : ClipboardRun {
         return isNullAtom(value) ? "(null)" : asText(value);
     }
     void set(Atom object, const char* name, Atom value) { bound.call("set", {object, text(name), value}); }
+    // The message of what was raised, when it is of class 'cls'.
+    std::string messageAs(const Thrown& raised, BuiltinClassId cls)
+    {
+        if (!raised.raised)
+            return "(nothing raised)";
+        const Atom e = raised.exception->atom();
+        if (!bound.toplevel()->instanceOf(e, bound.toplevel()->getBuiltinClass(cls)->atom()))
+            return "(another class)";
+        return asText(bound.toplevel()->getPublicProperty(e, bound.core()->strings().internConstantString("message")));
+    }
 };
 
 TEST(JSClipboard, UriListsSplitOnlyBetweenWordCharacters)
@@ -202,13 +212,8 @@ TEST(JSClipboard, DataOfTheWrongTypeRaisesATypeErrorNamingTheMimeType)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.type);
             Thrown raised = run.bound.raisedBy([&] { run.call(writer, "setData", {run.text(c.type), c.data}); });
-            ASSERT_TRUE(raised.raised);
             EXPECT_EQ(raised.id, 0);
-            ClassClosure* typeError = run.bound.toplevel()->getBuiltinClass(BuiltinClassId::TypeError);
-            EXPECT_TRUE(run.bound.toplevel()->instanceOf(raised.exception->atom(), typeError->atom()));
-            EXPECT_EQ(run.asText(run.bound.toplevel()->getPublicProperty(raised.exception->atom(),
-                                                                         run.bound.core()->strings().internConstantString("message"))),
-                      c.message);
+            EXPECT_EQ(run.messageAs(raised, BuiltinClassId::TypeError), c.message);
         }
     });
 }
@@ -335,12 +340,7 @@ TEST(JSClipboard, OverADeadClipboardDataRaisesWhileTypesStillAnswer)
             if (std::string(member) == "setData")
                 args.push_back(run.text("x"));
             Thrown raised = run.bound.raisedBy([&] { run.call(adapter, member, args); });
-            ASSERT_TRUE(raised.raised);
-            ClassClosure* illegal = run.bound.toplevel()->getBuiltinClass(BuiltinClassId::IllegalOperationError);
-            EXPECT_TRUE(run.bound.toplevel()->instanceOf(raised.exception->atom(), illegal->atom()));
-            EXPECT_EQ(run.asText(run.bound.toplevel()->getPublicProperty(raised.exception->atom(),
-                                                                         run.bound.core()->strings().internConstantString("message"))),
-                      "Attempt to access a dead clipboard");
+            EXPECT_EQ(run.messageAs(raised, BuiltinClassId::IllegalOperationError), "Attempt to access a dead clipboard");
         }
     });
 }
