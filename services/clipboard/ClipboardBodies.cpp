@@ -11,6 +11,7 @@
 
 #include "player/bitmaps/script/BitmapNatives.h"   // before the class header, which names the natives
 #include "services/clipboard/ClipboardObject.h"
+#include "services/clipboard/ClipboardBodySupport.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/Clipboard.h"
 
@@ -32,7 +33,41 @@
 
 namespace qorex::scriptblocks::player {
 
+namespace clipboardbodies {
+
+std::string utf8Of(String* s)
+{
+    StringUtf8Copy copy(s);
+    return std::string(copy.data(), size_t(copy.length()));
+}
+
+String* stringOf(script::Env env, std::string_view text)
+{
+    return CoreStrings::of(env.core()).newStringUTF8(text.data(), int32_t(text.size()));
+}
+
+[[noreturn]] void raise(script::Env env, BuiltinClassId errorClass, std::string_view message)
+{
+    ClassClosure* cls = env.toplevel()->getBuiltinClass(errorClass);
+    Atom argv[2] = {cls->atom(), stringOf(env, message)->toAtom()};
+    CoreErrors::of(env.core()).throwAtom(cls->construct(1, argv));
+}
+
+bool isPlayerInstance(script::Env env, Atom value, uint32_t id)
+{
+    if (!isObjectAtom(value))
+        return false;
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    Traits* type = top->playerClassTraits(id);
+    Traits* own = top->toTraits(value);
+    return own && type && own->isSubtypeOf(type);
+}
+
+} // namespace clipboardbodies
+
 namespace {
+
+using namespace clipboardbodies;
 
 constexpr std::string_view kZolvoPrefix = "zolvo:";
 constexpr std::string_view kQriPrefix = "qri:";
@@ -46,42 +81,12 @@ constinit script::Literal kWriteObject {"writeObject"};
 constinit script::Literal kReadObject {"readObject"};
 constinit script::Literal kNativePath {"nativePath"};
 
-std::string utf8Of(String* s)
-{
-    StringUtf8Copy copy(s);
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
-String* stringOf(script::Env env, std::string_view text)
-{
-    return CoreStrings::of(env.core()).newStringUTF8(text.data(), int32_t(text.size()));
-}
-
-// An error of a builtin class with a message and no id.
-[[noreturn]] void raise(script::Env env, BuiltinClassId errorClass, std::string_view message)
-{
-    ClassClosure* cls = env.toplevel()->getBuiltinClass(errorClass);
-    Atom argv[2] = {cls->atom(), stringOf(env, message)->toAtom()};
-    CoreErrors::of(env.core()).throwAtom(cls->construct(1, argv));
-}
-
 Atom nullForUndefined(Atom value) { return value == kUndefinedAtom ? kNullObjectAtom : value; }
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool isSystemFormat(std::string_view format) { return startsWith(format, kZolvoPrefix) || startsWith(format, kQriPrefix); }
 
 // ---- The format map. ----
-
-// Whether 'value' is an instance of player class 'id' (or of a subclass).
-bool isPlayerInstance(script::Env env, Atom value, uint32_t id)
-{
-    if (!isObjectAtom(value))
-        return false;
-    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
-    Traits* type = top->playerClassTraits(id);
-    Traits* own = top->toTraits(value);
-    return own && type && own->isSubtypeOf(type);
-}
 
 Atom asPlayerType(script::Env env, Atom value, uint32_t id)
 {

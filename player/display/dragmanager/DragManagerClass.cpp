@@ -99,11 +99,11 @@ InteractiveObject* DragManagerClass::get_dragInitiator()
     return initiator ? dynamic_cast<InteractiveObject*>(initiator) : nullptr;
 }
 
-void DragManagerClass::doDrag(InteractiveObject* initiator, Atom clipboard, Atom image, Atom offset, Atom options)
+void DragManagerClass::doDrag(InteractiveObject* initiator, Atom clipboard, BitmapDataObject* image, OxmObject* offset, OxmObject* options)
 {
     static_cast<coreplayer::PlayerToplevel*>(toplevel())->checkNullArgument(clipboard, "clipboard");
     if (PlatformDragManager* drag = manager())
-        drag->doDrag(initiator, objectOf(clipboard), objectOf(image), objectOf(offset), objectOf(options));
+        drag->doDrag(initiator, objectOf(clipboard), image, offset, options);
 }
 
 } // namespace qorex

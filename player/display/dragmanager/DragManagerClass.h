@@ -5,6 +5,7 @@
 // NativeDragActions' constants. Without a player (or a closing one) the
 // members answer as the drag manager's fresh state would and change nothing.
 
+#include "player/bitmaps/script/BitmapNatives.h"
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "vm/core/classes/ClassClosure.h"
 
@@ -29,7 +30,7 @@ public:
     // Null unless the calling code may access the initiator's movie.
     InteractiveObject* get_dragInitiator();
     // TypeError 2007 naming "clipboard" for a null clipboard.
-    void doDrag(InteractiveObject* initiator, Atom clipboard, Atom image, Atom offset, Atom options);
+    void doDrag(InteractiveObject* initiator, Atom clipboard, BitmapDataObject* image, OxmObject* offset, OxmObject* options);
 
 private:
     // The player's drag manager, with this class registered on it; null without one.
