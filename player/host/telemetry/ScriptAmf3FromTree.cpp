@@ -8,6 +8,7 @@
 #include "vm/builtins/amf3/Amf3Types.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/date/Date.h"
 #include "vm/builtins/dictionary/DictionaryClass.h"
 #include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
@@ -25,16 +26,12 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 
-#include <cmath>
-
 namespace coreplayer {
 
 using namespace qorex;
 namespace classes = scriptblocks::player::classes;
 
 namespace {
-
-constexpr double kMaxTime = 8.64e15;
 
 String* internedText(OxmCore* core, const std::string& text)
 {
@@ -135,11 +132,7 @@ Atom FromTree::object(const Amf3Node* node)
 
 Atom FromTree::date(double time)
 {
-    if (!std::isfinite(time) || std::fabs(time) > kMaxTime)
-        time = NAN;
-    else
-        time = std::trunc(time) + 0.0;
-    return constructWith(m_core, m_top->getBuiltinClass(BuiltinClassId::Date), m_core->doubleToAtom(time));
+    return constructWith(m_core, m_top->getBuiltinClass(BuiltinClassId::Date), m_core->doubleToAtom(Date::timeClip(time)));
 }
 
 // Filling stops at a dense element that cannot be read, and the

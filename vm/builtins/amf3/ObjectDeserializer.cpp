@@ -5,6 +5,7 @@
 #include "vm/builtins/amf3/Amf3Types.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/builtins/date/Date.h"
 #include "vm/builtins/dictionary/DictionaryClass.h"
 #include "vm/builtins/dictionary/DictionaryObject.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
@@ -28,18 +29,11 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 
-#include <cmath>
 #include <memory>
 
 namespace qorex {
 
 using namespace amf3;
-
-namespace {
-
-constexpr double kMaxTime = 8.64e15;
-
-} // namespace
 
 ObjectDeserializer::ObjectDeserializer(Toplevel* toplevel, DataInput& input)
     : m_toplevel(toplevel),
@@ -189,10 +183,7 @@ Atom ObjectDeserializer::readDate(uint32_t u)
     if (!(u & 1))
         return objectReference(u);
     double t = readDouble();
-    if (std::isnan(t) || std::fabs(t) > kMaxTime)
-        t = NAN;
-    else
-        t = std::trunc(t) + 0.0;
+    t = Date::timeClip(t);
     ClassClosure* date = m_toplevel->getBuiltinClass(BuiltinClassId::Date);
     Atom argv[2] = {date->atom(), core()->doubleToAtom(t)};
     Atom value = date->construct(1, argv);
