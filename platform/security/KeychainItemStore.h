@@ -21,6 +21,8 @@
 // that cannot be read or written, a short or altered item file, a key file
 // of the wrong size), never a partial item.
 
+#include "platform/security/ItemStore.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,7 +32,7 @@
 
 namespace platform {
 
-class KeychainItemStore {
+class KeychainItemStore final : public ItemStore {
 public:
     static constexpr int kDone = 0;
     static constexpr int kFailed = 1;
@@ -46,14 +48,14 @@ public:
     std::string itemPath(std::string_view account) const;
 
     // Adds or replaces the item of 'account'.
-    [[nodiscard]] int setItem(std::string_view account, const uint8_t* data, size_t length);
+    [[nodiscard]] int setItem(std::string_view account, const uint8_t* data, size_t length) override;
     // 0 with the bytes in 'out' (none for an item never set); 1 when the
     // item file cannot be read or does not open with the key.
-    [[nodiscard]] int getItem(std::string_view account, std::optional<std::vector<uint8_t>>& out);
+    [[nodiscard]] int getItem(std::string_view account, std::optional<std::vector<uint8_t>>& out) override;
     // A missing item counts as removed.
-    [[nodiscard]] int removeItem(std::string_view account);
+    [[nodiscard]] int removeItem(std::string_view account) override;
     // Removes every item of the label; 1 when one of them stays.
-    [[nodiscard]] int reset();
+    [[nodiscard]] int reset() override;
 
     // The sealed form of 'data' for 'account' under 'key' (32 bytes) with
     // 'nonce' (12 bytes), and its opening; exposed for the fuzz target and

@@ -1,10 +1,11 @@
 // EncryptedLocalStore's compiled half: the name check and the turning of a
 // native's code into an error.
 //
-// A null name (or null data for setItem) is TypeError 2007 naming the
-// parameter, an empty name ArgumentError 2004 naming "name". A non-zero
-// code raises an IOError whose errorID is the code and whose message is the
-// name of the class's constant for it.
+// A null name (or null data for setItem) is ArgumentError 2007 naming the
+// parameter, an empty name ArgumentError 2085 naming "name", both before
+// any native runs. A non-zero code raises the error of its row in
+// kCodeErrors (error id 0); a code outside the table raises Error "general
+// internal error".
 
 #include "vm/builtins/bytes/ByteArrayObject.h"   // before the class header, which names the native
 #include "scriptblocks/player/PlayerScriptBodies.h"
@@ -27,32 +28,40 @@ namespace {
 
 void checkName(script::Env env, String* name)
 {
+    CoreStrings& strings = CoreStrings::of(env.core());
     if (!name)
-        env.toplevel()->throwNullArgumentError("name");
+        env.toplevel()->throwArgumentError(kNullParameter, strings.newStringUTF8("name"));
     if (name->length() == 0)
-        env.toplevel()->throwArgumentError(kInvalidParameter, CoreStrings::of(env.core()).newStringUTF8("name"));
+        env.toplevel()->throwArgumentError(kEmptyString, strings.newStringUTF8("name"));
 }
+
+struct CodeError {
+    BuiltinClassId errorClass;
+    const char* message;
+};
+
+// Indexed by the native's code; row 0 (done) raises nothing.
+constexpr CodeError kCodeErrors[] = {
+    {BuiltinClassId::Error, nullptr},
+    {BuiltinClassId::IOError, "EncryptedLocalStore database access error"},
+    {BuiltinClassId::IOError, "EncryptedLocalStore internal error"},
+    {BuiltinClassId::MemoryError, "EncryptedLocalStore is out of memory"},
+    {BuiltinClassId::IllegalOperationError, ""},
+    {BuiltinClassId::Error, "EncryptedLocalStore may not use publisher IDs passed in from MORVEN"},
+    {BuiltinClassId::IllegalOperationError, "An error was encountered while computing the application's digest."},
+    {BuiltinClassId::IllegalOperationError, "The EncryptedLocalStore item belongs to an app with a different digest."},
+    {BuiltinClassId::IOError, "EncryptedLocalStore is not supported on the current platform"},
+    {BuiltinClassId::IOError, "EncryptedLocalStore version mismatch"},
+};
+constexpr CodeError kUnknownCodeError = {BuiltinClassId::Error, "general internal error"};
 
 void processErrorCode(script::Env env, uint32_t code)
 {
-    static constexpr const char* kNames[] = {
-        nullptr,
-        "ENCRYPTEDLOCALSTORE_DATABASE_ACCESS_ERROR",
-        "ENCRYPTEDLOCALSTORE_INTERNAL_ERROR",
-        "ENCRYPTEDLOCALSTORE_OUTOFMEMORY_ERROR",
-        "ENCRYPTEDLOCALSTORE_PUBLISHERIDERROR_SIGINVALID",
-        "ENCRYPTEDLOCALSTORE_PUBLISHERIDERROR_PASSEDIN_PUBID",
-        "ENCRYPTEDLOCALSTORE_APPHASH_COMPUTATION_ERROR",
-        "ENCRYPTEDLOCALSTORE_APPHASH_CHECK_ERROR",
-        "ENCRYPTEDLOCALSTORE_NOT_SUPPORTED_ERROR",
-        "ENCRYPTEDLOCALSTORE_VERSION_MISMATCH",
-    };
     if (code == 0)
         return;
-    const char* name = code < std::size(kNames) ? kNames[code] : "ENCRYPTEDLOCALSTORE_INTERNAL_ERROR";
-    Toplevel* top = env.toplevel();
-    ClassClosure* cls = top->getBuiltinClass(BuiltinClassId::IOError);
-    Atom argv[3] = {cls->atom(), CoreStrings::of(env.core()).newStringUTF8(name)->toAtom(), env.core()->uintToAtom(code)};
+    const CodeError& row = code < std::size(kCodeErrors) ? kCodeErrors[code] : kUnknownCodeError;
+    ClassClosure* cls = env.toplevel()->getBuiltinClass(row.errorClass);
+    Atom argv[3] = {cls->atom(), CoreStrings::of(env.core()).newStringUTF8(row.message)->toAtom(), env.core()->intToAtom(0)};
     CoreErrors::of(env.core()).throwAtom(cls->construct(2, argv));
 }
 
@@ -63,7 +72,7 @@ void EncryptedLocalStoreBodies::static_setItem(script::Env env, EncryptedLocalSt
 {
     checkName(env, name);
     if (!data)
-        env.toplevel()->throwNullArgumentError("data");
+        env.toplevel()->throwArgumentError(kNullParameter, CoreStrings::of(env.core()).newStringUTF8("data"));
     processErrorCode(env, self->setItemNative(name, data, stronglyBound));
 }
 

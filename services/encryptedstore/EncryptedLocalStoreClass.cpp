@@ -73,7 +73,9 @@ std::string EncryptedLocalStoreClass::storeFolder()
     return *m_folder;
 }
 
-platform::KeychainItemStore* EncryptedLocalStoreClass::begin(uint32_t refusal, uint32_t& code)
+void EncryptedLocalStoreClass::useStore(std::unique_ptr<platform::ItemStore> store) { m_store = std::move(store); }
+
+platform::ItemStore* EncryptedLocalStoreClass::begin(uint32_t refusal, uint32_t& code)
 {
     coreplayer::files::checkPrivilege(topOf(this), coreplayer::files::Privilege::FileAppstore);
     coreplayer::CorePlayer* player = playerOf(this);
@@ -94,7 +96,7 @@ platform::KeychainItemStore* EncryptedLocalStoreClass::begin(uint32_t refusal, u
 uint32_t EncryptedLocalStoreClass::setItemNative(String* name, OxmObject* object, bool stronglyBound)
 {
     uint32_t code = kDone;
-    platform::KeychainItemStore* store = begin(kNotSupported, code);
+    platform::ItemStore* store = begin(kNotSupported, code);
     if (!store)
         return code;
     // No application hash exists here, so a strongly bound item cannot be
@@ -111,7 +113,7 @@ uint32_t EncryptedLocalStoreClass::getItemNative(String* name, OxmObject* object
 {
     auto* data = dynamic_cast<ByteArrayObject*>(object);
     uint32_t code = kDone;
-    platform::KeychainItemStore* store = begin(kDone, code);
+    platform::ItemStore* store = begin(kDone, code);
     if (!store)
         return code;
     std::optional<std::vector<uint8_t>> bytes;
@@ -132,14 +134,14 @@ uint32_t EncryptedLocalStoreClass::getItemNative(String* name, OxmObject* object
 uint32_t EncryptedLocalStoreClass::removeItemNative(String* name)
 {
     uint32_t code = kDone;
-    platform::KeychainItemStore* store = begin(kDone, code);
+    platform::ItemStore* store = begin(kDone, code);
     return store ? uint32_t(store->removeItem(utf8(name))) : code;
 }
 
 uint32_t EncryptedLocalStoreClass::resetNative()
 {
     uint32_t code = kDone;
-    platform::KeychainItemStore* store = begin(kDone, code);
+    platform::ItemStore* store = begin(kDone, code);
     return store ? uint32_t(store->reset()) : code;
 }
 

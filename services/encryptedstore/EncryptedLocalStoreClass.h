@@ -3,7 +3,7 @@
 // natives over the platform's item store, and the store's folder.
 //
 // Every item native first asks for the "fileAppstore" privilege (raising
-// the SecurityError on refusal). A player without the store: setItemNative
+// the SecurityError on refusal). The script half turns the codes into errors. A player without the store: setItemNative
 // answers 8, the others 0 and do nothing. Without a player (no sandbox to
 // keep the items in) the answer is 3. The codes are the class's constants
 // (0 done, 1 the platform failed, 6 a strongly bound item without an
@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-namespace platform { class KeychainItemStore; }
+namespace platform { class ItemStore; }
 
 namespace qorex {
 
@@ -47,13 +47,17 @@ public:
     // first call; empty without a player.
     std::string storeFolder();
 
+    // Puts 'store' in place of the sandbox's keychain store (made on first
+    // use otherwise): how a test makes the platform fail with given codes.
+    void useStore(std::unique_ptr<platform::ItemStore> store);
+
 private:
     // The common start: the privilege, then the player's support; 'refusal'
     // when the player has no store. Null (with the answer in 'code') when the
     // native stops there.
-    platform::KeychainItemStore* begin(uint32_t refusal, uint32_t& code);
+    platform::ItemStore* begin(uint32_t refusal, uint32_t& code);
 
-    std::unique_ptr<platform::KeychainItemStore> m_store;
+    std::unique_ptr<platform::ItemStore> m_store;
     std::optional<std::string> m_folder;
 };
 

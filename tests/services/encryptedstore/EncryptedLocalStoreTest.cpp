@@ -6,6 +6,7 @@
 #include "services/encryptedstore/EncryptedLocalStoreClass.h"
 
 #include "platform/files/CTFileManager.h"
+#include "platform/security/ItemStore.h"
 #include "platform/security/KeychainItemStore.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -20,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -210,16 +213,57 @@ TEST(EncryptedLocalStore, TheNativesLeaveTheArrayAloneWithoutBytesAndReplaceItWi
     });
 }
 
-TEST(EncryptedLocalStore, BadNamesAndAnAlteredItemRaise)
+// The class and message of a raised error.
+struct Raised {
+    std::string errorClass;
+    std::string message;
+    int32_t id;
+    bool operator==(const Raised&) const = default;
+};
+
+Raised describe(StoreRun& run, const Thrown& thrown)
+{
+    if (!thrown.raised || !isObjectAtom(thrown.exception->atom()))
+        return {"(none)", "", 0};
+    OxmObject* error = atomPointer<OxmObject>(thrown.exception->atom());
+    Atom message = run.bound.toplevel()->getPublicProperty(error->atom(), run.bound.core()->strings().internConstantString("message"));
+    return {utf8(error->traits()->name()), utf8(run.bound.core()->atomToString(message)), thrown.id};
+}
+
+TEST(EncryptedLocalStore, BadArgumentsRaiseBeforeTheStoreIsTouched)
 {
     PlayerFixture fixture;
     StoreRun run(fixture);
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
-        EXPECT_EQ(run.bound.raisedBy([&] { run.bound.call("call1", {run.cls(), run.text("getItem"), kNullObjectAtom}); }).id, 2007);
-        EXPECT_EQ(run.bound.raisedBy([&] { run.getItem(""); }).id, 2004);
-        EXPECT_EQ(run.bound.raisedBy([&] { run.bound.call("call2", {run.cls(), run.text("setItem"), run.text("n"), kNullObjectAtom}); }).id,
-                  2007);
+        struct Case {
+            const char* what;
+            std::function<void()> call;
+            int32_t id;
+        };
+        const std::vector<Case> cases = {
+            {"getItem(null)", [&] { run.bound.call("call1", {run.cls(), run.text("getItem"), kNullObjectAtom}); }, 2007},
+            {"getItem(\"\")", [&] { run.getItem(""); }, 2085},
+            {"setItem(\"\", bytes)", [&] { run.setItem("", "x"); }, 2085},
+            {"removeItem(\"\")", [&] { run.removeItem(""); }, 2085},
+            {"setItem(n, null)", [&] { run.bound.call("call2", {run.cls(), run.text("setItem"), run.text("n"), kNullObjectAtom}); }, 2007},
+        };
+        for (const Case& c : cases) {
+            Raised raised = describe(run, run.bound.raisedBy(c.call));
+            EXPECT_EQ(raised.errorClass, "ArgumentError") << c.what;
+            EXPECT_EQ(raised.id, c.id) << c.what;
+        }
+        // Nothing reached the store: not even its key was made.
+        EXPECT_FALSE(fs::exists(run.root() + "/Library/Keychain"));
+    });
+}
+
+TEST(EncryptedLocalStore, AnAlteredItemRaisesTheDatabaseAccessError)
+{
+    PlayerFixture fixture;
+    StoreRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
         run.setItem("n", "value");
         platform::KeychainItemStore files(run.root() + "/Library/Keychain");
         {
@@ -231,15 +275,86 @@ TEST(EncryptedLocalStore, BadNamesAndAnAlteredItemRaise)
             c = char(c ^ 0x40);
             item.write(&c, 1);
         }
-        Thrown altered = run.bound.raisedBy([&] { run.getItem("n"); });
-        ASSERT_TRUE(altered.raised);
-        EXPECT_EQ(altered.id, 1);
-        Atom message = run.bound.toplevel()->getPublicProperty(altered.exception->atom(), run.bound.core()->strings().internConstantString("message"));
-        EXPECT_EQ(utf8(run.bound.core()->atomToString(message)), "ENCRYPTEDLOCALSTORE_DATABASE_ACCESS_ERROR");
+        EXPECT_EQ(describe(run, run.bound.raisedBy([&] { run.getItem("n"); })),
+                  (Raised{"IOError", "EncryptedLocalStore database access error", 0}));
         // The item can be set again over the altered file.
         run.setItem("n", "again");
         EXPECT_EQ(run.getItem("n"), "again");
     });
+}
+
+// The sandbox's real store, answering a chosen code instead once one is set.
+class FaultingStore final : public platform::ItemStore {
+public:
+    explicit FaultingStore(std::string folder) : m_store(std::move(folder)) { }
+    int fault = 0;
+
+    int setItem(std::string_view account, const uint8_t* data, size_t length) override
+    {
+        return fault ? fault : m_store.setItem(account, data, length);
+    }
+    int getItem(std::string_view account, std::optional<std::vector<uint8_t>>& out) override
+    {
+        return fault ? fault : m_store.getItem(account, out);
+    }
+    int removeItem(std::string_view account) override { return fault ? fault : m_store.removeItem(account); }
+    int reset() override { return fault ? fault : m_store.reset(); }
+
+private:
+    platform::KeychainItemStore m_store;
+};
+
+TEST(EncryptedLocalStore, EachPlatformCodeRaisesItsError)
+{
+    PlayerFixture fixture;
+    StoreRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        auto owned = std::make_unique<FaultingStore>(run.root() + "/Library/Keychain");
+        FaultingStore* store = owned.get();
+        run.native()->useStore(std::move(owned));
+        run.setItem("kept", "bytes");
+
+        const std::vector<std::pair<int, Raised>> table = {
+            {1, {"IOError", "EncryptedLocalStore database access error", 0}},
+            {2, {"IOError", "EncryptedLocalStore internal error", 0}},
+            {3, {"MemoryError", "EncryptedLocalStore is out of memory", 0}},
+            {4, {"IllegalOperationError", "", 0}},
+            {5, {"Error", "EncryptedLocalStore may not use publisher IDs passed in from MORVEN", 0}},
+            {6, {"IllegalOperationError", "An error was encountered while computing the application's digest.", 0}},
+            {7, {"IllegalOperationError", "The EncryptedLocalStore item belongs to an app with a different digest.", 0}},
+            {8, {"IOError", "EncryptedLocalStore is not supported on the current platform", 0}},
+            {9, {"IOError", "EncryptedLocalStore version mismatch", 0}},
+            {42, {"Error", "general internal error", 0}},
+        };
+        for (const auto& [code, expected] : table) {
+            store->fault = code;
+            EXPECT_EQ(describe(run, run.bound.raisedBy([&] { run.setItem("kept", "other"); })), expected) << "setItem, code " << code;
+            EXPECT_EQ(describe(run, run.bound.raisedBy([&] { run.getItem("kept"); })), expected) << "getItem, code " << code;
+            EXPECT_EQ(describe(run, run.bound.raisedBy([&] { run.removeItem("kept"); })), expected) << "removeItem, code " << code;
+            EXPECT_EQ(describe(run, run.bound.raisedBy([&] { run.reset(); })), expected) << "reset, code " << code;
+        }
+        // No failing call changed the item.
+        store->fault = 0;
+        EXPECT_EQ(run.getItem("kept"), "bytes");
+    });
+}
+
+TEST(EncryptedLocalStore, NoItemBytesLieOnDiskInTheClear)
+{
+    PlayerFixture fixture;
+    StoreRun run(fixture);
+    const std::string secret = "plaintext-marker-5f3a9c";
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        run.setItem("secret", secret);
+        ASSERT_EQ(run.getItem("secret"), secret);
+    });
+    const std::string folder = run.root() + "/Library/Keychain";
+    ASSERT_TRUE(fs::exists(folder));
+    // grep over every file of the store answers 1: no file holds it.
+    const std::string command = "grep -r -q -F '" + secret + "' '" + folder + "'";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
 }
 
 TEST(EncryptedLocalStore, RemoteContentIsRefusedTheStore)
@@ -281,7 +396,8 @@ TEST(EncryptedLocalStore, TheStoreFolderFollowsTheContentVersion)
 }
 
 // The store serves content of version 15 and later: older content finds it
-// unsupported, a write gives code 8 (a read finds nothing) and no store is made.
+// unsupported, a write raises the not-supported error (a read finds nothing)
+// and no store is made.
 TEST(EncryptedLocalStore, ContentBeforeVersionFifteenFindsNoStore)
 {
     for (int version : {14, 15}) {
@@ -291,11 +407,10 @@ TEST(EncryptedLocalStore, ContentBeforeVersionFifteenFindsNoStore)
         run.bound.enter([&] {
             ASSERT_TRUE(run.bound.load(kProgram, true));
             EXPECT_EQ(run.native()->get_isSupported(), version > 14) << version;
-            Thrown write = run.bound.raisedBy([&] { run.setItem("x", "kept"); });
-            EXPECT_EQ(write.raised, version <= 14) << version;
-            if (write.raised) {
-                EXPECT_EQ(write.id, 8);
-            }
+            Raised write = describe(run, run.bound.raisedBy([&] { run.setItem("x", "kept"); }));
+            const Raised refused{"IOError", "EncryptedLocalStore is not supported on the current platform", 0};
+            const Raised none{"(none)", "", 0};
+            EXPECT_EQ(write, version <= 14 ? refused : none) << version;
             EXPECT_EQ(run.getItem("x"), version > 14 ? std::optional<std::string>("kept") : std::nullopt) << version;
             EXPECT_EQ(fs::exists(run.root() + "/Library/Keychain"), version > 14) << version;
         });
