@@ -25,6 +25,10 @@ struct DeviceProfile {
     float boundsWidth = 320;
     float boundsHeight = 568;
     float screenScale = 2;
+    // The status bar's height in points, at the top of the main screen; the
+    // application's frame is the rest. The stand-in shows none (the lab runs
+    // full screen, as its descriptor asks); a profile may set one.
+    float statusBarHeight = 0;
     // The scale the shell draws at (1 unless the application asks for the
     // screen's resolution).
     float shellScale = 2;

@@ -90,17 +90,7 @@ void StageWebViewObject::init(bool)
     CorePlayer* owner = player();
     if (!owner || !owner->isRootPlayer())
         top->throwUnsupportedError();
-    // The "html" permission: the runtime's own code and application
-    // content have it; any other sandbox gets a SecurityError naming it.
-    ScriptMovie* movie = top->currentScriptPlayer();
-    if (movie) {
-        const MovieSandbox sandbox = movieSandbox(*top->playerCore(), *movie);
-        if (!sandbox.application && std::strcmp(sandbox.name, "runtime") != 0) {
-            qorex::ClassClosure* securityError = top->getBuiltinClass(qorex::BuiltinClassId::SecurityError);
-            qorex::Atom argv[] = {securityError->atom(), interned("html")->toAtom()};
-            qorex::CoreErrors::of(core()).throwAtom(securityError->construct(1, argv));
-        }
-    }
+    checkApplicationPermission(*top, "html");
     qorex::ClassClosure* cls = top->playerClass(qorex::scriptblocks::player::classes::StageWebViewImpl::id);
     qorex::Atom argv[] = {cls->atom()};
     m_impl = qorex::atomPointer<StageWebViewImplObject>(cls->construct(0, argv));

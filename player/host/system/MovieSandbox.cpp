@@ -4,6 +4,14 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/strings/String.h"
+
+#include <cstring>
 
 namespace coreplayer {
 
@@ -26,6 +34,19 @@ MovieSandbox movieSandbox(PlayerOxmCore& core, const ScriptMovie& movie)
     return {name ? name : "",
             context->isApplicationSandbox() || (realm && realm->isRuntimeRealm()),
             player->isPrivilegedContext(context)};
+}
+
+void checkApplicationPermission(PlayerToplevel& top, const char* permission)
+{
+    ScriptMovie* movie = top.currentScriptPlayer();
+    if (!movie)
+        return;
+    const MovieSandbox sandbox = movieSandbox(*top.playerCore(), *movie);
+    if (sandbox.application || std::strcmp(sandbox.name, "runtime") == 0)
+        return;
+    qorex::ClassClosure* securityError = top.getBuiltinClass(qorex::BuiltinClassId::SecurityError);
+    qorex::Atom argv[] = {securityError->atom(), qorex::CoreStrings::of(top.core()).newStringUTF8(permission)->toAtom()};
+    qorex::CoreErrors::of(top.core()).throwAtom(securityError->construct(1, argv));
 }
 
 } // namespace coreplayer

@@ -4,13 +4,15 @@
 #include "player/display/objects/TransformValues.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/system/MovieSandbox.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptFactories.h"
 
-#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace coreplayer {
 
@@ -20,71 +22,100 @@ namespace {
 
 OxmObject* makeScreen(ClassClosure* cls) { return script::createInstance<ScreenObject>(cls); }
 
+OxmObject* rectangle(PlayerToplevel* top, int32_t left, int32_t right, int32_t top_, int32_t bottom)
+{
+    return newScriptRectangle(top, left, top_, double(right) - double(left), double(bottom) - double(top_));
+}
+
 } // namespace
 
-ScreenObject* ScreenObject::create(PlayerToplevel& top, int32_t width, int32_t height)
+bool ScreenObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_bounds.get());
+    gc->markPointer(m_visibleBounds.get());
+    return false;
+}
+
+ScreenObject* ScreenObject::create(PlayerToplevel& top, const ScreenRecord* record)
 {
     ClassClosure* cls = top.playerClass(scriptblocks::player::classes::Screen::id);
     Atom argv[1] = {cls->atom()};
     auto* screen = static_cast<ScreenObject*>(atomPointer<OxmObject>(cls->constructWith(&makeScreen, 0, argv)));
-    screen->m_width = width;
-    screen->m_height = height;
+    if (record) {
+        screen->m_bounds.set(screen->gc(), screen,
+                             rectangle(&top, record->boundsLeft, record->boundsRight, record->boundsTop, record->boundsBottom));
+        screen->m_visibleBounds.set(screen->gc(), screen,
+                                    rectangle(&top, record->visibleLeft, record->visibleRight, record->visibleTop, record->visibleBottom));
+        screen->m_colorDepth = record->colorDepth;
+    }
     return screen;
-}
-
-OxmObject* ScreenObject::get_bounds()
-{
-    return newScriptRectangle(static_cast<PlayerToplevel*>(toplevel()), 0, 0, m_width, m_height);
-}
-
-bool ScreenObject::overlaps(double x, double y, double width, double height) const
-{
-    // The intersection's area is positive (false for NaN, empty and negative sizes).
-    return std::max(x, 0.0) < std::min(x + width, double(m_width)) && std::max(y, 0.0) < std::min(y + height, double(m_height));
 }
 
 } // namespace coreplayer
 
 namespace qorex {
 
-ScreenClass::~ScreenClass() { m_mainScreen.clear(); }
+namespace {
 
-bool ScreenClass::gcTrace(KKgc::GC* gc, size_t cursor)
+coreplayer::PlayerToplevel* playerTop(ClassClosure* cls) { return static_cast<coreplayer::PlayerToplevel*>(cls->toplevel()); }
+
+// The device is read through the class's core on every call.
+std::unique_ptr<coreplayer::ScreenSource> deviceSource(ClassClosure* cls)
 {
-    ClassClosure::gcTrace(gc, cursor);
-    gc->markPointer(m_mainScreen.get());
-    return false;
+    return std::make_unique<coreplayer::DeviceScreenSource>([cls] { return playerTop(cls)->playerCore()->deviceProfile(); });
+}
+
+// Nearest integer, ties to even (NaN 0, clamped).
+int32_t rounded(double v) { return base::saturatingCast<int32_t>(std::nearbyint(v)); }
+
+} // namespace
+
+ScreenClass::ScreenClass(DispatchTable* cvtable) : ClassClosure(cvtable), m_source(deviceSource(this)) { }
+ScreenClass::ScreenClass(DispatchTable* cvtable, CreateInstanceProc createInstance)
+    : ClassClosure(cvtable, createInstance), m_source(deviceSource(this))
+{
+}
+ScreenClass::~ScreenClass() = default;
+
+void ScreenClass::checkAccess() { coreplayer::checkApplicationPermission(*playerTop(this), "screen"); }
+
+OxmObject* ScreenClass::arrayOf(const std::optional<std::vector<coreplayer::ScreenRecord>>& list)
+{
+    if (!list)
+        return nullptr;
+    std::vector<Atom> screens;
+    screens.reserve(list->size());
+    for (const coreplayer::ScreenRecord& record : *list)
+        screens.push_back(ScreenObject::create(*playerTop(this), &record)->atom());
+    return toplevel()->newArray(screens.data(), uint32_t(screens.size()));
 }
 
 ScreenObject* ScreenClass::get_mainScreen()
 {
-    if (!m_mainScreen) {
-        auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
-        const platform::DeviceProfile& device = top->playerCore()->deviceProfile();
-        m_mainScreen.set(gc(), this, ScreenObject::create(*top, device.screenWidth, device.screenHeight));
-    }
-    return m_mainScreen.get();
+    checkAccess();
+    std::optional<coreplayer::ScreenRecord> record = m_source->mainScreen();
+    return ScreenObject::create(*playerTop(this), record ? &*record : nullptr);
 }
 
 OxmObject* ScreenClass::get_screens()
 {
-    Atom screen = get_mainScreen()->atom();
-    return toplevel()->newArray(&screen, 1);
+    checkAccess();
+    return arrayOf(m_source->allScreens());
 }
 
 OxmObject* ScreenClass::getScreensForRectangle(OxmObject* rect)
 {
+    checkAccess();
     if (!rect)
         toplevel()->throwTypeErrorWithName(coreplayer::kNullParameter, "rect");
     auto number = [&](const char* name) {
         return core()->atomToNumber(toplevel()->getPublicProperty(rect->atom(), core()->strings().internStringLatin1(name)));
     };
-    double x = number("x"), y = number("y"), width = number("width"), height = number("height");
-    ScreenObject* screen = get_mainScreen();
-    if (!screen->overlaps(x, y, width, height))
-        return toplevel()->newArray(nullptr, 0);
-    Atom atom = screen->atom();
-    return toplevel()->newArray(&atom, 1);
+    const int32_t x = rounded(number("x")), width = rounded(number("width"));
+    const int32_t y = rounded(number("y")), height = rounded(number("height"));
+    return arrayOf(m_source->screensForRectangle(x, base::saturatingCast<int32_t>(double(x) + width), y,
+                                                 base::saturatingCast<int32_t>(double(y) + height)));
 }
 
 } // namespace qorex

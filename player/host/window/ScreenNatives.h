@@ -1,13 +1,15 @@
 #pragma once
-// The native halves of zolvo.display::Screen. The device has one screen,
-// the size of the device profile's; it is the main screen, with its whole
-// area visible. Script code cannot make a Screen: the class makes its one
-// main screen on the first read.
+// The native halves of zolvo.display::Screen over the class's screen
+// source (the stand-in device's, ScreenSource.h). Every read first checks
+// the "screen" permission of the running code; each read of mainScreen or
+// screens makes new Screen objects. Script code cannot make a Screen.
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/host/window/ScreenSource.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace coreplayer {
 
@@ -16,21 +18,20 @@ class PlayerToplevel;
 class ScreenObject final : public EventDispatcherObject {
 public:
     using EventDispatcherObject::EventDispatcherObject;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    static ScreenObject* create(PlayerToplevel& top, int32_t width, int32_t height);
+    // A new Screen; without a record its rectangles are null and its depth 0.
+    static ScreenObject* create(PlayerToplevel& top, const ScreenRecord* record);
 
-    // New Rectangles on every read.
-    qorex::OxmObject* get_bounds();
-    qorex::OxmObject* get_visibleBounds() { return get_bounds(); }
-    int32_t get_colorDepth() { return kColorDepth; }
-
-    // True when 'x, y, width, height' overlaps the screen by some area.
-    bool overlaps(double x, double y, double width, double height) const;
+    // The same Rectangles on every read.
+    qorex::OxmObject* get_bounds() { return m_bounds.get(); }
+    qorex::OxmObject* get_visibleBounds() { return m_visibleBounds.get(); }
+    int32_t get_colorDepth() { return m_colorDepth; }
 
 private:
-    static constexpr int32_t kColorDepth = 24;
-    int32_t m_width = 0;
-    int32_t m_height = 0;
+    KKgc::RCPtr<qorex::OxmObject> m_bounds;
+    KKgc::RCPtr<qorex::OxmObject> m_visibleBounds;
+    int32_t m_colorDepth = 0;
 };
 
 } // namespace coreplayer
@@ -41,20 +42,24 @@ using coreplayer::ScreenObject;
 
 class ScreenClass final : public ClassClosure {
 public:
-    explicit ScreenClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }
-    ScreenClass(DispatchTable* cvtable, CreateInstanceProc createInstance) : ClassClosure(cvtable, createInstance) { }
+    explicit ScreenClass(DispatchTable* cvtable);
+    ScreenClass(DispatchTable* cvtable, CreateInstanceProc createInstance);
     ~ScreenClass() override;
-    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    // The same object on every read.
+    // A new Screen of the source's main screen.
     ScreenObject* get_mainScreen();
-    // A new Array of every screen.
+    // A new Array of a new Screen per screen; null without a list.
     OxmObject* get_screens();
-    // A new Array of the screens that 'rect' overlaps; TypeError 2007 for null.
+    // The screens 'rect' meets: its x, width, y and height rounded to the
+    // nearest integer (ties to even) as left = x, right = x + width, top =
+    // y, bottom = y + height. TypeError 2007 for null.
     OxmObject* getScreensForRectangle(OxmObject* rect);
 
 private:
-    KKgc::RCPtr<ScreenObject> m_mainScreen;
+    void checkAccess();
+    OxmObject* arrayOf(const std::optional<std::vector<coreplayer::ScreenRecord>>& list);
+
+    std::unique_ptr<coreplayer::ScreenSource> m_source;
 };
 
 } // namespace qorex
