@@ -11,7 +11,11 @@
 
 namespace qorex {
 
-namespace {
+bool NativeWindowInitOptionsObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    OxmObject::gcTrace(gc, cursor);
+    gc->markPointer(m_owner.get());
+    return false;
 }
 
 void NativeWindowInitOptionsObject::store(bool (coreplayer::WindowOptions::*set)(std::string_view), String* value)

@@ -1,10 +1,12 @@
 #pragma once
 // The native half of zolvo.display::NativeWindowInitOptions: one options
-// record per object. A string that names no code raises ArgumentError 2004
-// and leaves the record as it was.
+// record per object and the owner window. A string that names no code
+// raises ArgumentError 2004 and leaves the record as it was.
 
 #include "player/host/window/WindowOptions.h"
+#include "gc/barriers/RCPtr.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/NativeFields.h"
 #include "vm/core/objects/OxmObject.h"
 
 namespace qorex {
@@ -20,6 +22,7 @@ public:
 class NativeWindowInitOptionsObject final : public OxmObject {
 public:
     using OxmObject::OxmObject;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     String* get_type();
     void set_type(String* value);
@@ -39,11 +42,13 @@ public:
     const coreplayer::WindowOptions& options() const { return m_options; }
 
 private:
+    QX_NATIVE_FIELDS;
     // Stores through 'set' or raises ArgumentError 2004 (null names no code).
     void store(bool (coreplayer::WindowOptions::*set)(std::string_view), String* value);
     String* interned(const char* name);
 
     coreplayer::WindowOptions m_options;
+    KKgc::RCPtr<OxmObject> m_owner;
 };
 
 } // namespace qorex

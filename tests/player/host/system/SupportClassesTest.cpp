@@ -84,6 +84,9 @@ TEST(SupportClasses, WindowOptionsThroughTheScriptClass)
         {"new zolvo.display.NativeWindowInitOptions().type", Kind::Returned, "normal"},
         {"new zolvo.display.NativeWindowInitOptions().renderMode", Kind::Returned, "auto"},
         {"new zolvo.display.NativeWindowInitOptions().minimizable", Kind::Returned, "true"},
+        {"new zolvo.display.NativeWindowInitOptions().systemChrome", Kind::Returned, "standard"},
+        {"new zolvo.display.NativeWindowInitOptions().transparent", Kind::Returned, "false"},
+        {"new zolvo.display.NativeWindowInitOptions().owner", Kind::Returned, "null"},
     });
 }
 
@@ -134,6 +137,9 @@ const std::string kSupportProgram = std::string(R"(
     .param *
 .method windowRenderMode
     .param *
+.method windowOwner
+    .param *
+.method makeWindow
 .method init
 .body download max_stack=5 local_count=5 init_scope_depth=0 max_scope_depth=1
     getlocal0
@@ -203,7 +209,16 @@ const std::string kSupportProgram = std::string(R"(
     getlocal1
     callproperty qname(package("zolvo.utils"), "describeType"), 1
     returnvalue
-)") + windowOptionBody("windowType", "type") + windowOptionBody("windowRenderMode", "renderMode") + R"(.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+)") + windowOptionBody("windowType", "type") + windowOptionBody("windowRenderMode", "renderMode") + windowOptionBody("windowOwner", "owner")
+                 + R"(.body makeWindow max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.display"), "NativeWindow")
+    findpropstrict qname(package("zolvo.display"), "NativeWindowInitOptions")
+    constructprop qname(package("zolvo.display"), "NativeWindowInitOptions"), 0
+    constructprop qname(package("zolvo.display"), "NativeWindow"), 1
+    returnvalue
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     returnvoid
@@ -216,6 +231,8 @@ const std::string kSupportProgram = std::string(R"(
     .trait method "receiver" receiver
     .trait method "describe" describe
     .trait method "windowType" windowType
+    .trait method "windowOwner" windowOwner
+    .trait method "makeWindow" makeWindow
     .trait method "windowRenderMode" windowRenderMode
 )";
 
@@ -347,6 +364,22 @@ TEST(SupportClasses, QualifiedClassNames)
         {"zolvo.utils.getQualifiedSuperclassName(new zolvo.system.JPEGLoaderContext())", Kind::Returned,
          "zolvo.system::LoaderContext"},
         {"zolvo.utils.getQualifiedSuperclassName(new zolvo.geom.Point())", Kind::Returned, "Object"},
+    });
+}
+
+// The owner reads back as it was set; anything but a window is refused.
+TEST(SupportClasses, WindowOptionsKeepTheirOwner)
+{
+    SupportRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kSupportProgram, true));
+        Atom window = run.bound.call("makeWindow");
+        Atom kept = run.bound.call("windowOwner", {window});
+        EXPECT_EQ(kept, window);
+        EXPECT_EQ(run.bound.call("windowOwner", {kNullObjectAtom}), kNullObjectAtom);
+        // Not a window: the setter's coercion refuses it.
+        Thrown thrown = run.bound.callRaising("windowOwner", {run.text("w")});
+        EXPECT_EQ(thrown.id, 1034);
     });
 }
 
