@@ -12,6 +12,7 @@
 #include "text/engine/layout/fallback/FallbackFonts.h"
 #include "text/engine/layout/justify/LineJustifier.h"
 #include "text/engine/layout/shape/Shaping.h"
+#include "tools/fontprobe/ShapeProbe.h"
 #include "tools/fontprobe/UnicodeProbe.h"
 
 #include <cstdio>
@@ -188,14 +189,11 @@ int runLayout(const qorex::tools::ToolOptions& options)
         error = buffer->error();
     }
     if (!error) {
-        uint32_t cluster = 0;
+        const std::vector<uint32_t> clusters = glyphClusters(*buffer);
         for (int32_t i = 0; i < buffer->count(); ++i) {
-            const uint32_t word0 = buffer->positionWord0(i);
-            if ((word0 & kClusterStart) || GlyphBuffer::textOffset(word0))
-                cluster = GlyphBuffer::textOffset(word0);
             const GlyphFormat& f = buffer->format(i);
             std::printf("%s gid=%u cluster=%u x=%s y=%s advance=%s leading=%s trailing=%s%s\n",
-                        fontNameOf(buffer->face(i)), unsigned(buffer->code(i)), unsigned(cluster),
+                        fontNameOf(buffer->face(i)), unsigned(buffer->code(i)), unsigned(clusters[size_t(i)]),
                         pixels(f.xPlacement).c_str(), pixels(f.yPlacement).c_str(), pixels(buffer->advance(i)).c_str(),
                         pixels(f.leadingExtent).c_str(), pixels(buffer->entry(i).trailingExtent).c_str(),
                         buffer->flag(i, GlyphFlag::MappedThroughFallback) ? " fallback" : "");

@@ -7,6 +7,7 @@
 // (Liberation Sans; Noto Sans CJK JP for the whole Japanese text, since it
 // has no fallback) is the anchor only.
 
+#include "bench/text/engine/layout/BenchText.h"
 #include "platform/fonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"
@@ -24,24 +25,17 @@ namespace {
 
 using namespace textlayout;
 
-std::u16string paragraph(const std::u16string& sentence)
-{
-    std::u16string text;
-    while (text.size() < 10000)
-        text += sentence;
-    text.resize(10000);
-    return text;
-}
+using textlayout::bench::repeated;
 
 std::u16string latin()
 {
-    return paragraph(u"The office staff fluffed the affine coefficients; AVA and WAVE took a quick look at Tokyo, "
+    return repeated(u"The office staff fluffed the affine coefficients; AVA and WAVE took a quick look at Tokyo, "
                      u"Yokohama and Taipei before the final official review. ");
 }
 
 std::u16string japanese()
 {
-    return paragraph(u"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3092\u7D44\u7248\u3057\u307E\u3059\u3002"
+    return repeated(u"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3092\u7D44\u7248\u3057\u307E\u3059\u3002"
                      u"\u30AB\u30BF\u30AB\u30CA\u3068\u6F22\u5B57\u3001\u305D\u3057\u3066 Latin \u3082\u3002");
 }
 

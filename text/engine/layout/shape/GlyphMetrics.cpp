@@ -119,12 +119,8 @@ Fixed11 GlyphBuffer::sumOfAdvances(int32_t start, int32_t end) const
 
 void GlyphBuffer::applyBaselineShift(int32_t start, int32_t end, const Fixed11* table)
 {
-    if (m_error || !table)
+    if (!table || !usableRange(*this, start, end))
         return;
-    if (start < 0 || end > m_count || start > end) {
-        setError(kShapingBadRange);
-        return;
-    }
     for (int32_t i = start; i < end && !m_error; ++i) {
         const GlyphFormat& f = format(i);
         const int32_t rotation = glyphRotation(*this, i);
@@ -181,12 +177,8 @@ void GlyphBuffer::applyBaselineShift(int32_t start, int32_t end, const Fixed11* 
 
 int32_t GlyphBuffer::applyCaseTransform(int32_t start, int32_t end, int32_t mode)
 {
-    if (m_error || mode <= 0 || mode > 3)
+    if (mode <= 0 || mode > 3 || !usableRange(*this, start, end))
         return end;
-    if (start < 0 || end > m_count || start > end) {
-        setError(kShapingBadRange);
-        return end;
-    }
     for (int32_t i = start; i < end && !m_error;) {
         if (kind(i) != GlyphKind::Character) {
             ++i;

@@ -73,6 +73,30 @@ int32_t stretchEnd(const GlyphBuffer& b, int32_t s, int32_t limit)
     return e;
 }
 
+// One side of a cursive chain from its root r: each glyph loses its y
+// advance t and gains the running offset o, added before t is (addFirst)
+// or after.
+void walkChain(GlyphBuffer& b, int32_t r, int32_t step, int32_t limit, int32_t o, bool addFirst)
+{
+    // Backward the position before the current glyph is attached; forward the next one.
+    for (int32_t g = r; step < 0 ? g > limit : g + 1 < limit;) {
+        if (!b.positionFlag(step < 0 ? g : g + 1, PositionFlag::CursiveAttached))
+            break;
+        g += step;
+        const GlyphFormat& f = b.format(g);
+        const int32_t t = f.yAdvance;
+        int32_t y = f.yPlacement;
+        if (addFirst) {
+            y += o;
+            o += t;
+        } else {
+            o += t;
+            y += o;
+        }
+        b.setMetrics(g, f.xPlacement, y, b.advance(g), 0);
+    }
+}
+
 // Moves the y advances of each cursive chain into y placements.
 void resolveCursiveChains(GlyphBuffer& b, int32_t start, int32_t end)
 {
@@ -83,38 +107,8 @@ void resolveCursiveChains(GlyphBuffer& b, int32_t start, int32_t end)
         const int32_t d = root.yAdvance - root.yPlacement;
         b.setMetrics(r, root.xPlacement, 0, b.advance(r), 0);
         const bool odd = (b.flag(r, GlyphFlag::ResolvedLevel) & 1) != 0;
-        // Backward while the position before the current glyph is attached.
-        int32_t o = odd ? d : 0;
-        for (int32_t g = r; g > start && b.positionFlag(g, PositionFlag::CursiveAttached);) {
-            --g;
-            const GlyphFormat& f = b.format(g);
-            const int32_t t = f.yAdvance;
-            int32_t y = f.yPlacement;
-            if (odd) {
-                y += o;
-                o += t;
-            } else {
-                o += t;
-                y += o;
-            }
-            b.setMetrics(g, f.xPlacement, y, b.advance(g), 0);
-        }
-        // Forward while the next position is attached.
-        o = odd ? 0 : d;
-        for (int32_t g = r; g + 1 < end && b.positionFlag(g + 1, PositionFlag::CursiveAttached);) {
-            ++g;
-            const GlyphFormat& f = b.format(g);
-            const int32_t t = f.yAdvance;
-            int32_t y = f.yPlacement;
-            if (odd) {
-                o += t;
-                y += o;
-            } else {
-                y += o;
-                o += t;
-            }
-            b.setMetrics(g, f.xPlacement, y, b.advance(g), 0);
-        }
+        walkChain(b, r, -1, start, odd ? d : 0, odd);
+        walkChain(b, r, +1, end, odd ? 0 : d, !odd);
     }
 }
 
@@ -142,6 +136,17 @@ void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end)
 }
 
 } // namespace
+
+bool usableRange(GlyphBuffer& buffer, int32_t start, int32_t end)
+{
+    if (buffer.error())
+        return false;
+    if (start < 0 || end > buffer.count() || start > end) {
+        buffer.setError(kShapingBadRange);
+        return false;
+    }
+    return true;
+}
 
 int32_t shaperSlotOf(int32_t scriptCode)
 {
@@ -280,12 +285,8 @@ int32_t GlyphBuffer::mapClusterWithFallback(int32_t start, int32_t end, Fallback
 
 int32_t GlyphBuffer::applyControlCharacters(int32_t start, int32_t end, uint32_t zwjFlags, uint32_t zwnjFlags)
 {
-    if (m_error)
+    if (!usableRange(*this, start, end))
         return end;
-    if (start < 0 || end > m_count || start > end) {
-        setError(kShapingBadRange);
-        return end;
-    }
     for (int32_t i = start; i < end && !m_error;) {
         if (kind(i) != GlyphKind::Character) {
             ++i;
@@ -346,12 +347,8 @@ int32_t GlyphBuffer::applyControlCharacters(int32_t start, int32_t end, uint32_t
 
 int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* registry, Fixed11 deviceResolution)
 {
-    if (m_error)
+    if (!usableRange(*this, start, end))
         return end;
-    if (start < 0 || end > m_count || start > end) {
-        setError(kShapingBadRange);
-        return end;
-    }
     for (int32_t i = start; i < end && !m_error;) {
         const GlyphKind k = kind(i);
         const int32_t rotation = rotationOf(*this, i);

@@ -22,6 +22,10 @@ constexpr uint32_t kShapingNoMemory = layoutErrorCode(10, LayoutModule::Shaping,
 constexpr uint32_t kShapingBadRange = layoutErrorCode(11, LayoutModule::Shaping, LayoutErrorKind::BadInput);
 constexpr uint32_t kShapingNoFace = layoutErrorCode(12, LayoutModule::Shaping, LayoutErrorKind::BadInput);
 
+// False when the buffer's error word is set, or (recording kind 3) when
+// [start, end) is not a range of the buffer.
+bool usableRange(GlyphBuffer& buffer, int32_t start, int32_t end);
+
 // Whether a feature may use a match: a glyph predicate holds for every
 // matched glyph from the first to the last index; a position predicate for
 // every position after the first matched glyph up to the last one.

@@ -11,8 +11,12 @@ feature off; glyph ids, clusters, advances and offsets must be equal.
 
     check_layout_against_hb.py FONTPROBE"""
 
-import subprocess
+import os
 import sys
+
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.dirname(__file__))
+from check_shaping_against_hb import HB_DEFAULTS, run  # noqa: E402  (the same hb-shape settings)
 
 FONTS = {
     "DejaVuSans": ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 2048),
@@ -20,9 +24,7 @@ FONTS = {
     "LiberationSerif-Italic": ("/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", 2048),
     "NotoSans-Regular": ("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", 1000),
 }
-HB_DEFAULTS = ["abvm", "blwm", "ccmp", "locl", "mark", "mkmk", "rlig", "calt", "clig", "curs", "dist", "kern",
-               "liga", "rclt", "rvrn", "ltra", "ltrm", "rtla", "rtlm", "frac", "numr", "dnom", "rand", "trak",
-               "vert", "HARF", "BUZZ"]
+
 
 # (font, text, ligature flags, kerning, digit case, case mode)
 CASES = [
@@ -63,13 +65,6 @@ def features(ligatures, kerning, digit_case, case_mode):
     return ",".join(["-" + f for f in HB_DEFAULTS if f not in wanted] + ["+" + f for f in wanted])
 
 
-def run(command):
-    result = subprocess.run(command, capture_output=True, text=True)
-    if result.returncode:
-        return None, "exit %d: %s" % (result.returncode, result.stderr.strip())
-    return result.stdout, None
-
-
 def ours_as_hb(output, expected_font):
     items = []
     for line in output.splitlines():
@@ -90,14 +85,13 @@ def main():
     failures = 0
     for font, text, ligatures, kerning, digit_case, case_mode in CASES:
         path, units_per_em = FONTS[font]
-        output, error = run([fontprobe, "--layout", text, "--font", font, "--size", str(units_per_em),
-                             "--ligatures", str(ligatures), "--kerning", kerning, "--digit-case", str(digit_case),
-                             "--case-mode", str(case_mode)])
-        ours = error or ours_as_hb(output, font)
-        theirs, error = run(["hb-shape", "--no-glyph-names", "--cluster-level=2",
-                             "--features=" + features(ligatures, kerning, digit_case, case_mode),
-                             "--script=Latn", "--language=en", path, text])
-        theirs = error or theirs.strip()
+        output = run([fontprobe, "--layout", text, "--font", font, "--size", str(units_per_em),
+                      "--ligatures", str(ligatures), "--kerning", kerning, "--digit-case", str(digit_case),
+                      "--case-mode", str(case_mode)])
+        ours = output if output.startswith("exit ") else ours_as_hb(output, font)
+        theirs = run(["hb-shape", "--no-glyph-names", "--cluster-level=2",
+                      "--features=" + features(ligatures, kerning, digit_case, case_mode),
+                      "--script=Latn", "--language=en", path, text])
         if ours != theirs:
             failures += 1
             print("DIFFERS %s %r ligatures %d kerning %s digits %d case %d" %

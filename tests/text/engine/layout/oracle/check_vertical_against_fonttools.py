@@ -16,6 +16,7 @@ import sys
 
 from fontTools.ttLib import TTCollection
 
+sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "fonts", "oracle"))
 import check_against_fonttools as engine_oracle  # noqa: E402  (baselines and line metrics)
 
