@@ -3,7 +3,7 @@
 // fontprobe FONT[#face] --shape TEXT [--features LIST --script TAG --lang TAG --direction ltr|rtl] | --family-names
 // fontprobe --bidi TEXT [--level 0|1|-1] | --clusters TEXT (tools/fontprobe/TextProbe.h)
 // fontprobe --breaks TEXT | --uprops U+XXXX (tools/fontprobe/UnicodeProbe.h)
-// fontprobe --fallback U+XXXX [--locale L] (tools/fontprobe/SystemFontProbe.h)
+// fontprobe --fallback U+XXXX [--locale L] | --layout TEXT --font NAME ... (tools/fontprobe/SystemFontProbe.h)
 // fontprobe --breaks TEXT --justifier space|eastasian [--locale L] (tools/fontprobe/TextProbe.h)
 //
 // Opens one face of a font file with the font engine and prints, one item a
@@ -76,6 +76,18 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     {"justifier", "space|eastasian", "with --breaks: each glyph's justification class and each position's break kind"},
     {"locale", "L", "--justifier space's locale (fr: French spacing; th, lo: letter spacing), or --fallback's"},
     {"fallback", "U+XXXX", "no font: the installed families the default fallback lists try for a character, in order"},
+    {"layout", "TEXT", "no font file: TEXT shaped with an installed font and fallback, one line per glyph"},
+    {"font", "NAME", "--layout's family or PostScript name (default: Arial)"},
+    {"bold", "", "--layout's bold style"},
+    {"italic", "", "--layout's italic style"},
+    {"size", "PX", "--layout's glyph size in pixels (default: 12)"},
+    {"kerning", "on|off", "--layout's kerning between every pair (default: on)"},
+    {"ligatures", "N", "--layout's ligature flags of every position, 0 to 15 (default: 3)"},
+    {"digit-case", "N", "--layout's digit case: 0 default, 1 lining, 2 old style"},
+    {"case-mode", "N", "--layout's case mode of every glyph, 0 to 4"},
+    {"resolution", "DPI", "--layout's device resolution (platform faces' advances in whole pixels)"},
+    {"rotation", "N", "--layout's glyph rotation, 0 to 3 (1: vertical)"},
+    {"baselines", "", "with --layout: the first face's baseline table (roman at 0)"},
 };
 
 constexpr qorex::tools::ToolSpec kSpec {

@@ -104,6 +104,19 @@ bool parseShapeRequest(const qorex::tools::ToolOptions& options, ShapeRequest& r
     return true;
 }
 
+std::vector<uint32_t> glyphClusters(const textlayout::GlyphBuffer& buffer)
+{
+    std::vector<uint32_t> clusters;
+    uint32_t cluster = 0;
+    for (int32_t i = 0; i < buffer.count(); ++i) {
+        const uint32_t word0 = buffer.positionWord0(i);
+        if ((word0 & textlayout::kClusterStart) || textlayout::GlyphBuffer::textOffset(word0))
+            cluster = textlayout::GlyphBuffer::textOffset(word0);
+        clusters.push_back(cluster);
+    }
+    return clusters;
+}
+
 uint32_t runShape(fontengine::FontFace* face, const ShapeRequest& request)
 {
     using namespace textlayout;
@@ -118,16 +131,11 @@ uint32_t runShape(fontengine::FontFace* face, const ShapeRequest& request)
                                                     request.features.data(), int32_t(request.features.size()),
                                                     request.rightToLeft);
     if (!error) {
-        // Each glyph's cluster: the text offset of the last position before it
-        // that came from the text (substitutions make positions without one).
         std::vector<std::string> items;
-        uint32_t cluster = 0;
+        const std::vector<uint32_t> clusters = glyphClusters(*buffer);
         for (int32_t i = 0; i < buffer->count(); ++i) {
-            const uint32_t word0 = buffer->positionWord0(i);
-            if ((word0 & kClusterStart) || GlyphBuffer::textOffset(word0))
-                cluster = GlyphBuffer::textOffset(word0);
             const GlyphFormat& f = buffer->format(i);
-            std::string item = std::to_string(buffer->code(i)) + "=" + std::to_string(cluster);
+            std::string item = std::to_string(buffer->code(i)) + "=" + std::to_string(clusters[size_t(i)]);
             if (f.xPlacement || f.yPlacement)
                 item += "@" + std::to_string(f.xPlacement) + "," + std::to_string(f.yPlacement);
             item += "+" + std::to_string(buffer->advance(i));

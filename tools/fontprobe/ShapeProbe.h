@@ -17,6 +17,9 @@
 namespace fontengine {
 class FontFace;
 }
+namespace textlayout {
+class GlyphBuffer;
+}
 
 namespace fontprobe {
 
@@ -33,5 +36,8 @@ bool parseShapeRequest(const qorex::tools::ToolOptions& options, ShapeRequest& r
 // Both return the engine's error word (0 on success).
 uint32_t runShape(fontengine::FontFace* face, const ShapeRequest& request);
 uint32_t printFamilyNames(fontengine::FontFace* face);
+// Each glyph's cluster: the text offset of the last position at or before
+// it that came from the text (substitutions make positions without one).
+std::vector<uint32_t> glyphClusters(const textlayout::GlyphBuffer& buffer);
 
 } // namespace fontprobe

@@ -4,6 +4,17 @@
 //       defaults try for the character, in order, one a line:
 //       "FAMILY -> FONT maps|lacks" (FONT the installed font's PostScript
 //       name) or "FAMILY -> not installed".
+//   --layout TEXT --font NAME [--bold] [--italic] [--size PX] [--locale L]
+//       [--kerning on|off] [--ligatures 0-15] [--digit-case 0-2]
+//       [--case-mode 0-4] [--resolution DPI] [--rotation 0-3] [--baselines]
+//       TEXT itemized, given break classes and shaped by GlyphBuffer::shape
+//       with the default fallback lists; one line per glyph:
+//       "FONT gid=G cluster=C x=X y=Y advance=A leading=L trailing=T
+//       [fallback]", FONT the
+//       installed font's PostScript name, C the UTF-16 offset of the
+//       glyph's cluster, offsets, advance and extents in pixels; with
+//       --baselines a last line "baselines B0 .. B5": the first face's
+//       baseline table at the size, roman at 0.
 
 #include "tools/support/ToolOptions.h"
 

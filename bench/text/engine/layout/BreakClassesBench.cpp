@@ -4,6 +4,7 @@
 // the break kinds (also untimed) and runs assignBreakClasses over the whole
 // paragraph. Items per second are characters.
 
+#include "bench/text/engine/layout/BenchText.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 #include "text/engine/layout/justify/LineJustifier.h"
@@ -16,14 +17,7 @@ namespace {
 
 using namespace textlayout;
 
-std::u16string repeated(const std::u16string& sentence)
-{
-    std::u16string text;
-    while (text.size() < 10000)
-        text += sentence;
-    text.resize(10000);
-    return text;
-}
+using textlayout::bench::repeated;
 
 void run(benchmark::State& state, const std::u16string& units, bool eastAsian)
 {

@@ -368,6 +368,39 @@ public:
     // range outside the buffer or no justifier.
     void assignBreakClasses(int32_t start, int32_t end, const LineJustifier* justifier);
 
+    // Shaping (text/engine/layout/shape), after assignBreakClasses. Each
+    // returns the new end of its range (glyph counts change).
+    // Nested groups, inline boxes, then runs of one script and level: the
+    // script's prepare, every cluster of characters mapped to glyphs (own
+    // face, the glyph's fallback registry, then 'registry'; a cluster no
+    // face shows becomes glyph 0 of its own face), and per stretch of one
+    // size, face, locale, rotation, shift and baselines the script's
+    // features, cursive chains and scaling from font units to the size.
+    // deviceResolution (Fixed11 dots per inch, 0 for none) rounds platform
+    // faces' advances to whole device pixels.
+    int32_t shape(int32_t start, int32_t end, FallbackFontRegistry* registry, Fixed11 deviceResolution);
+    // One cluster [start, end) with this face: the glyphs it now occupies,
+    // 0 (nothing changed) when the face cannot show it.
+    int32_t mapCluster(int32_t start, int32_t end, fontengine::FontFace* face);
+    // The same with the registry's faces in order; the glyphs of the face
+    // that maps the cluster get the fallback bit.
+    int32_t mapClusterWithFallback(int32_t start, int32_t end, FallbackFontRegistry* registry);
+    // Line-end characters become spaces, controls and default-ignorables
+    // zero-width (merged into the character before them where no break is
+    // allowed), ligature flags after ZWJ and ZWNJ, mirroring at odd levels.
+    int32_t applyControlCharacters(int32_t start, int32_t end, uint32_t zwjFlags, uint32_t zwnjFlags);
+    // The typographic case transform: 1 uppercase, 2 lowercase, 3 capitals
+    // and small capitals; 0 does nothing.
+    int32_t applyCaseTransform(int32_t start, int32_t end, int32_t mode);
+    // Font-unit metrics of glyphs [start, end) of this face (between GSUB
+    // and GPOS).
+    void takeGlyphMetrics(int32_t start, int32_t end, fontengine::FontFace* face, Fixed11 deviceResolution);
+    // Each glyph's final y offset from the baseline table (8 words).
+    void applyBaselineShift(int32_t start, int32_t end, const Fixed11* table);
+    // Pair spacing + advance + justification extra over glyphs whose
+    // justification class is not 2.
+    Fixed11 sumOfAdvances(int32_t start, int32_t end) const;
+
     // The invariants above, recursively; false with the first broken one in
     // *why (when given). textLength > 0 also bounds every text offset.
     bool check(std::string* why = nullptr, int32_t textLength = -1) const;

@@ -1,0 +1,570 @@
+// The shaping driver, glyph metrics, baselines and the case transform over
+// Debian fonts (and small fonts rebuilt from their tables where a case needs
+// a face without some table or character). FreeType reads the kern table for
+// the kern fallback's oracle.
+#include "platform/fonts/SystemFontTableSource.h"
+#include "tests/text/engine/fonts/FontTestSupport.h"
+#include "tests/text/engine/layout/LayoutTestSupport.h"
+#include "text/engine/fonts/unicode/LocaleTable.h"
+#include "text/engine/layout/fallback/FallbackFonts.h"
+#include "text/engine/layout/justify/LineJustifier.h"
+#include "text/engine/layout/shape/Shaping.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fontengine::FontFace;
+using fontengine::FontTableSource;
+using fontengine::LocaleTable;
+using namespace textlayout;
+using textlayout::testing::bufferOf;
+using textlayout::testing::consistent;
+using textlayout::testing::CountingHost;
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const char* const kLiberationMono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+const char* const kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+// A face over font bytes in memory (face 0 of a collection: Noto Sans CJK JP).
+struct MemoryFace {
+    explicit MemoryFace(std::vector<uint8_t> data) : bytes(std::move(data))
+    {
+        uint32_t error = 0;
+        source = FontTableSource::createFromMemory(fontengine::systemHeapContext(), &error, bytes.data(),
+                                                   uint32_t(bytes.size()), 0, nullptr);
+        face = source ? FontFace::open(fontengine::systemHeapContext(), &error, source, 0) : nullptr;
+    }
+    explicit MemoryFace(const char* path) : MemoryFace(fontengine::testing::readFile(path)) {}
+    ~MemoryFace()
+    {
+        FontFace::close(face);
+        if (source)
+            source->destroy(source);
+    }
+    std::vector<uint8_t> bytes;
+    FontTableSource* source = nullptr;
+    FontFace* face = nullptr;
+};
+
+uint32_t be32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+// The tables of a single-font file, by tag.
+std::map<std::string, std::vector<uint8_t>> tablesOf(const std::vector<uint8_t>& file)
+{
+    std::map<std::string, std::vector<uint8_t>> out;
+    const uint32_t n = uint32_t(file[4] << 8 | file[5]);
+    for (uint32_t i = 0; i < n; ++i) {
+        const size_t record = 12 + 16 * i;
+        const std::string tag(file.begin() + long(record), file.begin() + long(record) + 4);
+        const uint32_t offset = be32(file, record + 8), length = be32(file, record + 12);
+        out[tag] = {file.begin() + offset, file.begin() + offset + length};
+    }
+    return out;
+}
+
+// DejaVu Sans rebuilt without some tables, and with a cmap of only these
+// characters (their DejaVu glyphs) when given.
+std::vector<uint8_t> rebuiltDejaVu(const std::vector<std::string>& drop, const std::vector<uint32_t>& characters)
+{
+    MemoryFace original(kDejaVu);
+    auto tables = tablesOf(original.bytes);
+    for (const std::string& tag : drop)
+        tables.erase(tag);
+    if (!characters.empty()) {
+        fontengine::testing::Bytes cmap;
+        cmap.u16(0).u16(1).u16(3).u16(10).u32(12);
+        cmap.u16(12).u16(0).u32(16 + 12 * uint32_t(characters.size())).u32(0).u32(uint32_t(characters.size()));
+        uint32_t error = 0;
+        for (uint32_t c : characters)
+            cmap.u32(c).u32(c).u32(original.face->glyphForChar(&error, c));
+        tables["cmap"] = cmap.data;
+    }
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> list(tables.begin(), tables.end());
+    return fontengine::testing::makeSfnt(list);
+}
+
+constexpr Fixed11 px(int32_t pixels) { return pixels << 11; }
+
+// Text prepared as the client does before shaping: face, size, locale,
+// itemized, break classes from the space justifier.
+GlyphBuffer* prepared(LayoutHost* host, const std::u32string& text, FontFace* face, Fixed11 size,
+                      int32_t paragraphLevel = 0, const std::string& locale = "")
+{
+    GlyphBuffer* b = bufferOf(host, text, paragraphLevel);
+    for (int32_t i = 0; i < b->count(); ++i) {
+        b->setFace(i, face);
+        b->setSize(i, size);
+        b->setLocale(i, LocaleTable::fromString(locale.data(), locale.size()));
+    }
+    b->itemize(0, b->count());
+    uint32_t error = 0;
+    LineJustifier* justifier = LineJustifier::createSpace(host, &error, locale.data(), locale.size());
+    b->assignBreakClasses(0, b->count(), justifier);
+    LineJustifier::destroy(justifier);
+    return b;
+}
+
+TEST(Shaping, SubstituteSpacesTakeTheSpaceGlyph)
+{
+    MemoryFace mono(kLiberationMono), sans(kLiberationSans), cjk(kNotoCjk);
+    struct Case {
+        FontFace* face;
+        char32_t c;
+        double pixels;  // the advance at 12 px; < 0: the face has the character
+    };
+    const Case cases[] = {
+        {mono.face, 0x2003, 12.0},      // EM SPACE: the size
+        {mono.face, 0x2002, 6.0},       // EN SPACE: half
+        {sans.face, 0x205F, 12.0 / 5},  // MEDIUM MATHEMATICAL SPACE: a fifth
+        {cjk.face, 0x2009, 12.0 / 8},   // THIN SPACE: an eighth
+        {sans.face, 0x2003, -1},
+        {sans.face, 0x0020, -1},
+    };
+    for (const Case& c : cases) {
+        CountingHost host;
+        GlyphBuffer* b = prepared(&host.host, std::u32string(U"a") + c.c + U"b", c.face, px(12));
+        EXPECT_EQ(b->shape(0, b->count(), nullptr, 0), 3);
+        ASSERT_EQ(b->count(), 3);
+        uint32_t error = 0;
+        if (c.pixels < 0) {
+            EXPECT_EQ(b->kind(1), GlyphKind::Glyph);
+            EXPECT_EQ(b->code(1), c.face->glyphForChar(&error, uint32_t(c.c)));
+        } else {
+            const Fixed11 want = Fixed11(std::lround(c.pixels * 2048));
+            EXPECT_EQ(b->kind(1), GlyphKind::SubstituteSpace) << std::hex << uint32_t(c.c);
+            EXPECT_EQ(b->code(1), c.face->glyphForChar(&error, 0x20));
+            EXPECT_NEAR(b->advance(1), want, 1) << std::hex << uint32_t(c.c);  // one Fixed11 rounding
+            EXPECT_EQ(b->entry(1).trailingExtent, b->advance(1));
+            EXPECT_EQ(b->format(1).xPlacement, 0);
+        }
+        EXPECT_EQ(b->kind(2), GlyphKind::Glyph);
+        EXPECT_TRUE(consistent(*b));
+        GlyphBuffer::destroy(b);
+    }
+}
+
+TEST(Shaping, ClustersTheFaceLacksAreComposedOrBecomeGlyphZero)
+{
+    MemoryFace precomposed(rebuiltDejaVu({"GSUB", "GPOS", "kern"}, {0x20, 'b', 'e', 0xE9}));
+    ASSERT_TRUE(precomposed.face);
+    uint32_t error = 0;
+    const uint32_t e = precomposed.face->glyphForChar(&error, 'e');
+    const uint32_t eAcute = precomposed.face->glyphForChar(&error, 0xE9);
+    const uint32_t b = precomposed.face->glyphForChar(&error, 'b');
+    struct Case {
+        std::u32string text;
+        std::vector<uint32_t> glyphs;
+    };
+    const Case cases[] = {
+        {U"e\u0301b", {eAcute, b}},   // composed to the precomposed glyph
+        {U"e\u0302b", {e, 0, b}},     // no composition the face has: each its own glyph, 0 for the mark
+        {U"\u4E2Db", {0, b}},         // no face has it: glyph 0 of its own face
+        {U"be", {b, e}},
+    };
+    for (const Case& c : cases) {
+        CountingHost host;
+        GlyphBuffer* g = prepared(&host.host, c.text, precomposed.face, px(20));
+        const int32_t end = g->shape(0, g->count(), nullptr, 0);
+        EXPECT_EQ(end, g->count());
+        ASSERT_EQ(g->count(), int32_t(c.glyphs.size()));
+        for (int32_t i = 0; i < g->count(); ++i) {
+            EXPECT_EQ(g->code(i), c.glyphs[size_t(i)]) << i;
+            EXPECT_EQ(g->kind(i), GlyphKind::Glyph);
+            EXPECT_EQ(g->face(i), precomposed.face);
+            EXPECT_EQ(g->flag(i, GlyphFlag::MappedThroughFallback), 0u);
+        }
+        EXPECT_EQ(g->error(), 0u);
+        EXPECT_TRUE(consistent(*g));
+        GlyphBuffer::destroy(g);
+    }
+}
+
+// With no font the registry can open, the built-in fallback font still shapes.
+TEST(Shaping, BuiltInFallbackFontShapesWithoutSystemFonts)
+{
+    CountingHost host;
+    uint32_t error = 0;
+    FontTableSource* source = FontTableSource::createFallback(&host.host, &error);
+    FontFace* fallback = FontFace::open(&host.host, &error, source, 0);
+    ASSERT_TRUE(fallback);
+    FallbackClient client;
+    static int asked = 0;
+    asked = 0;
+    client.open = [](void*, uint32_t* error, const char16_t*, uint32_t, const void*) -> FontFace* {
+        ++asked;
+        *error = layoutErrorCode(1, LayoutModule::Fallback, LayoutErrorKind::FontNotFound);
+        return nullptr;
+    };
+    FallbackFontRegistry* registry = FallbackFontRegistry::create(&host.host, &error, client);
+    registry->registerDefaults(&error);
+    GlyphBuffer* b = prepared(&host.host, U"Ab\u4E2D", fallback, px(10), 0, "ja");
+    EXPECT_EQ(b->shape(0, b->count(), registry, 0), 3);
+    EXPECT_EQ(b->error(), 0u);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(b->kind(i), GlyphKind::Glyph);
+        EXPECT_EQ(b->code(i), 0u);
+        EXPECT_EQ(b->face(i), fallback);
+    }
+    EXPECT_GT(asked, 6);  // every family of the three clusters' lists was asked for
+    GlyphBuffer::destroy(b);
+    FallbackFontRegistry::destroy(registry);
+    FontFace::close(fallback);
+    source->destroy(source);
+}
+
+TEST(Shaping, ControlCharacters)
+{
+    MemoryFace face(kDejaVu);
+    uint32_t error = 0;
+    const uint32_t space = face.face->glyphForChar(&error, ' ');
+    const uint32_t a = face.face->glyphForChar(&error, 'a');
+    struct Case {
+        std::u32string text;
+        int32_t count;
+        uint32_t middle;           // glyph 1's code
+        int32_t ligaturePosition;  // where to read the ligature flags, -1 none
+        uint32_t ligatures;
+    };
+    const Case cases[] = {
+        {U"a\u2028b", 3, space, -1, 0},   // a soft line break becomes a space glyph
+        {U"a\tb", 3, space, -1, 0},
+        {U"a\r\nb", 4, space, -1, 0},     // one cluster: both spaces, the second zero-width
+        {U"a\u200Db", 2, 0, 1, 15},       // ZWJ merged into a; every ligature kind after it
+        {U"a\u200Cb", 2, 0, 1, 0},        // ZWNJ: none
+        {U"a\u0001b", 2, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        CountingHost host;
+        GlyphBuffer* b = prepared(&host.host, c.text, face.face, px(16));
+        for (int32_t p = 0; p <= b->count(); ++p)
+            b->setPositionFlag(p, PositionFlag::Ligatures, 3);
+        EXPECT_EQ(b->shape(0, b->count(), nullptr, 0), c.count);
+        ASSERT_EQ(b->count(), c.count);
+        EXPECT_EQ(b->code(0), a);
+        if (c.count > 2) {
+            EXPECT_EQ(b->code(1), c.middle);
+        }
+        if (c.ligaturePosition >= 0) {
+            EXPECT_EQ(b->positionFlag(c.ligaturePosition, PositionFlag::Ligatures), c.ligatures);
+        }
+        if (c.count == 4) {
+            EXPECT_EQ(b->flag(2, GlyphFlag::ZeroWidth), 1u);
+            EXPECT_EQ(b->advance(2), 0);
+        }
+        EXPECT_TRUE(consistent(*b));
+        GlyphBuffer::destroy(b);
+    }
+    // Right to left: paired punctuation is mirrored.
+    CountingHost host;
+    GlyphBuffer* b = prepared(&host.host, U"(", face.face, px(16), 1);
+    b->shape(0, 1, nullptr, 0);
+    EXPECT_EQ(b->code(0), face.face->glyphForChar(&error, ')'));
+    GlyphBuffer::destroy(b);
+}
+
+int32_t freeTypeKerning(const char* path, uint32_t left, uint32_t right)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    FT_Vector kerning{0, 0};
+    if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, path, 0, &face) == 0)
+        FT_Get_Kerning(face, left, right, FT_KERNING_UNSCALED, &kerning);
+    if (face)
+        FT_Done_Face(face);
+    if (library)
+        FT_Done_FreeType(library);
+    return int32_t(kerning.x);
+}
+
+// A face with only a 'kern' table: with kerning on, the pair's adjustment
+// goes to the first glyph; with kerning off nothing changes.
+TEST(Shaping, KernTableWhereGposHasNoKerning)
+{
+    const std::vector<uint8_t> bytes = rebuiltDejaVu({"GPOS"}, {});
+    MemoryFace face(bytes);
+    ASSERT_TRUE(face.face);
+    ASSERT_TRUE(face.face->hasKerning());
+    const std::string path = ::testing::TempDir() + "/dejavu-kern-only.ttf";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    uint32_t error = 0;
+    struct Case {
+        char32_t left, right;
+    };
+    const Case cases[] = {{'A', 'V'}, {'T', 'o'}, {'L', 'T'}, {'o', 'x'}};
+    for (const Case& c : cases) {
+        const uint32_t left = face.face->glyphForChar(&error, c.left), right = face.face->glyphForChar(&error, c.right);
+        const int32_t kern = freeTypeKerning(path.c_str(), left, right);
+        const int32_t advance = face.face->advanceWidth(&error, left);
+        for (uint32_t kerning : {kKerningOn, kKerningOff}) {
+            CountingHost host;
+            GlyphBuffer* b = prepared(&host.host, std::u32string{c.left, c.right}, face.face, px(2048));
+            b->setPositionFlag(1, PositionFlag::Kerning, kerning);
+            b->shape(0, 2, nullptr, 0);
+            // At 2048 px a font unit is one pixel.
+            EXPECT_EQ(b->advance(0), px(advance + (kerning == kKerningOn ? kern : 0)))
+                << char(c.left) << char(c.right) << " kerning " << kerning;
+            GlyphBuffer::destroy(b);
+        }
+    }
+    EXPECT_NE(freeTypeKerning(path.c_str(), face.face->glyphForChar(&error, 'A'), face.face->glyphForChar(&error, 'V')), 0);
+    std::remove(path.c_str());
+}
+
+TEST(Shaping, LigatureFlagsChooseTheLigatureFeatures)
+{
+    MemoryFace face(kDejaVu);
+    struct Case {
+        uint32_t flags;
+        int32_t glyphs;  // "fi" in DejaVu Sans: liga makes one glyph
+    };
+    const Case cases[] = {{0, 2}, {1, 2}, {2, 1}, {3, 1}, {4, 2}, {15, 1}};
+    for (const Case& c : cases) {
+        CountingHost host;
+        GlyphBuffer* b = prepared(&host.host, U"fi", face.face, px(12));
+        b->setPositionFlag(1, PositionFlag::Ligatures, c.flags);
+        EXPECT_EQ(b->shape(0, 2, nullptr, 0), c.glyphs) << c.flags;
+        GlyphBuffer::destroy(b);
+    }
+    // The condition mask of a stretch with flags 3 holds rlig, liga and clig, not dlig or hlig.
+    CountingHost host;
+    GlyphBuffer* b = bufferOf(&host.host, U"abc");
+    const FeatureConditionMask mask = buildFeatureConditionMask(*b, 0, 3);
+    EXPECT_EQ(mask.words[0] >> 19 & 0xFF, 0b01011010u);  // required 1, common 1, discretionary 0, historical 0
+    EXPECT_EQ(mask.words[0] >> 15 & 0xF, 0b0100u);       // kerning automatic (2) between every pair
+    GlyphBuffer::destroy(b);
+}
+
+TEST(Shaping, ScriptTags)
+{
+    struct Case {
+        int32_t code;
+        const char* tag;
+    };
+    constexpr Case cases[] = {{35, "latn"}, {24, "hani"}, {27, "kana"}, {28, "kana"}, {30, "kana"}, {29, "DFLT"},
+                              {1, "arab"},  {14, "dev2"}, {61, "tibt"}, {64, "DFLT"}, {65, "DFLT"}, {0, "DFLT"},
+                              {-1, "DFLT"}, {126, "DFLT"}, {34, "lao "}};
+    for (const Case& c : cases) {
+        const uint32_t t = openTypeScriptTag(c.code);
+        const char got[5] = {char(t >> 24), char(t >> 16), char(t >> 8), char(t), 0};
+        EXPECT_STREQ(got, c.tag) << c.code;
+    }
+}
+
+TEST(GlyphMetrics, HalfWidthPlacementOfFullWidthPunctuation)
+{
+    MemoryFace cjk(kNotoCjk);
+    ASSERT_EQ(cjk.face->unitsPerEm(), 1000);
+    struct Case {
+        uint32_t placement;
+        bool zeroWidth;
+        int32_t advance, leading, trailing;  // font units
+    };
+    constexpr Case cases[] = {
+        {0, false, 500, -500, 1000}, {1, false, 500, -250, 750}, {2, false, 500, 0, 500},
+        {3, false, 1000, 0, 1000},   {3, true, 0, 0, 0},
+    };
+    uint32_t error = 0;
+    const uint32_t comma = cjk.face->glyphForChar(&error, 0x3001);
+    for (const Case& c : cases) {
+        CountingHost host;
+        GlyphBuffer* b = bufferOf(&host.host, U"x");
+        b->setCode(0, comma);
+        b->setKind(0, GlyphKind::Glyph);
+        b->setFace(0, cjk.face);
+        b->setShaping(0, ShapingFlag::HalfWidthPlacement, c.placement);
+        b->setFlag(0, GlyphFlag::ZeroWidth, c.zeroWidth);
+        b->takeGlyphMetrics(0, 1, cjk.face, 0);
+        EXPECT_EQ(b->advance(0), c.advance) << c.placement;
+        EXPECT_EQ(b->format(0).xPlacement, c.leading) << c.placement;
+        EXPECT_EQ(b->format(0).leadingExtent, c.leading);
+        EXPECT_EQ(b->entry(0).trailingExtent, c.trailing);
+        EXPECT_EQ(b->shaping(0, ShapingFlag::CursiveRoot), 1u);
+        GlyphBuffer::destroy(b);
+    }
+}
+
+// The device resolution rounds advances to whole pixels, for platform faces only.
+TEST(GlyphMetrics, DeviceResolutionOnlyForPlatformFaces)
+{
+    CountingHost host;
+    uint32_t error = 0;
+    const std::u16string name = u"ArialMT";
+    platformfonts::SystemFontTableSource* system =
+        platformfonts::SystemFontTableSource::create(&host.host, &error, name.data(), uint32_t(name.size()));
+    ASSERT_TRUE(system);
+    FontFace* platform = FontFace::open(&host.host, &error, system, 0);
+    MemoryFace memory(kLiberationSans);
+    const std::u32string text = U"The quick brown fox";
+    const Fixed11 resolution = 96 << 11;  // 12 px at 96 dpi: 16.5 px, whole pixels at 16 ppem
+    GlyphBuffer* onPlatform = prepared(&host.host, text, platform, px(12));
+    GlyphBuffer* inMemory = prepared(&host.host, text, memory.face, px(12));
+    GlyphBuffer* plain = prepared(&host.host, text, platform, px(12));
+    onPlatform->shape(0, onPlatform->count(), nullptr, resolution);
+    inMemory->shape(0, inMemory->count(), nullptr, resolution);
+    plain->shape(0, plain->count(), nullptr, 0);
+    int32_t differing = 0;
+    for (int32_t i = 0; i < onPlatform->count(); ++i) {
+        const uint32_t glyph = onPlatform->code(i);
+        // Whole pixels at 16 ppem are multiples of 2048 / 16 font units; at 12 px
+        // a font unit is 12 / 2048 px.
+        const int32_t pixels = platform->pixelAdvance(&error, glyph, 16);
+        EXPECT_EQ(onPlatform->advance(i), scaleFontUnits(pixels * 128, px(12), 2048)) << i;
+        EXPECT_EQ(inMemory->advance(i), plain->advance(i)) << i;
+        differing += onPlatform->advance(i) != plain->advance(i);
+    }
+    EXPECT_GT(differing, 0);
+    for (GlyphBuffer* b : {onPlatform, inMemory, plain})
+        GlyphBuffer::destroy(b);
+    FontFace::close(platform);
+    system->destroy(system);
+}
+
+TEST(Shaping, InlineBoxesAndNestedGroups)
+{
+    MemoryFace face(kDejaVu);
+    struct Case {
+        uint32_t rotation;
+        Fixed11 xPlacement, advance, leading, trailing;
+    };
+    // A box 10 wide and 20 high (top -20): turned by 90 degrees it is 20 wide.
+    const Case cases[] = {
+        {0, 0, px(10), 0, px(10)},
+        {1, 0, px(20), 0, px(20)},
+        {2, px(10), px(10), px(10), 0},
+    };
+    for (const Case& c : cases) {
+        CountingHost host;
+        GlyphBuffer* b = prepared(&host.host, U"ab", face.face, px(12));
+        b->setInlineBox(1, InlineBox{0, px(10), 0, -px(20)});
+        b->setFlag(1, GlyphFlag::Rotation, c.rotation);
+        b->shape(0, 2, nullptr, 0);
+        EXPECT_EQ(b->format(1).xPlacement, c.xPlacement) << c.rotation;
+        EXPECT_EQ(b->advance(1), c.advance) << c.rotation;
+        EXPECT_EQ(b->format(1).leadingExtent, c.leading) << c.rotation;
+        EXPECT_EQ(b->entry(1).trailingExtent, c.trailing) << c.rotation;
+        GlyphBuffer::destroy(b);
+    }
+    // A nested group's advance is the sum of its glyphs'.
+    CountingHost host;
+    GlyphBuffer* b = prepared(&host.host, U"xyz", face.face, px(12));
+    GlyphBuffer* plain = prepared(&host.host, U"yz", face.face, px(12));
+    b->nestRange(1, 3);
+    ASSERT_EQ(b->kind(1), GlyphKind::Group);
+    b->shape(0, b->count(), nullptr, 0);
+    plain->shape(0, plain->count(), nullptr, 0);
+    EXPECT_EQ(b->advance(1), plain->advance(0) + plain->advance(1));
+    EXPECT_EQ(b->entry(1).trailingExtent, b->advance(1));
+    EXPECT_EQ(b->nested(1)->code(0), plain->code(0));
+    GlyphBuffer::destroy(b);
+    GlyphBuffer::destroy(plain);
+}
+
+TEST(Baselines, ShiftsOfGlyphsAndBoxes)
+{
+    MemoryFace cjk(kNotoCjk);
+    uint32_t error = 0;
+    Fixed11 table[8] = {};
+    computeBaselineTable(&error, cjk.face, px(20), 3, 0, table);
+    EXPECT_EQ(table[3], 0);  // the zero baseline
+    Fixed11 fromTop[8] = {};
+    computeBaselineTable(&error, cjk.face, px(20), 0, 0, fromTop);
+    EXPECT_EQ(fromTop[0], 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(fromTop[i], table[i] - table[0]) << i;
+    // An inline box 10 by 20 on each dominant baseline, aligned to each.
+    struct Case {
+        uint8_t dominant;
+        Fixed11 shift;  // before the table and the vertical shift
+    };
+    const Case cases[] = {{0, 0}, {4, 0}, {1, px(10)}, {2, px(20)}, {3, px(20)}, {5, px(20)}};
+    for (const Case& c : cases) {
+        for (uint8_t alignment = 0; alignment < 6; ++alignment) {
+            CountingHost host;
+            GlyphBuffer* b = prepared(&host.host, U"a", cjk.face, px(20));
+            b->setInlineBox(0, InlineBox{0, px(10), 0, -px(20)});
+            b->setVerticalShiftAndBaselines(0, px(3), alignment, c.dominant);
+            b->applyBaselineShift(0, 1, table);
+            EXPECT_EQ(b->format(0).finalYOffset, c.shift + table[alignment] + px(3))
+                << int(c.dominant) << " " << int(alignment);
+            GlyphBuffer::destroy(b);
+        }
+    }
+}
+
+TEST(CaseTransform, MappingsAndModes)
+{
+    struct Case {
+        std::u32string text;
+        int32_t mode;
+        const char* locale;
+        std::u32string result;
+        std::vector<uint32_t> caseModes;
+    };
+    const Case cases[] = {
+        {U"\u00DF", 1, "", U"SS", {2, 2}},                // one glyph becomes two
+        {U"aB", 1, "", U"AB", {2, 2}},
+        {U"aB", 2, "", U"ab", {0, 0}},
+        {U"aB", 3, "", U"AB", {3, 0}},                    // capitals keep mode 0
+        {U"i", 1, "tr", U"\u0130", {2}},                  // Turkic casing from the locale
+        {U"i", 1, "en", U"I", {2}},
+        {U"aB", 0, "", U"aB", {0, 0}},
+    };
+    for (const Case& c : cases) {
+        CountingHost host;
+        GlyphBuffer* b = bufferOf(&host.host, c.text);
+        for (int32_t i = 0; i < b->count(); ++i)
+            b->setLocale(i, LocaleTable::fromString(c.locale, std::strlen(c.locale)));
+        const int32_t end = b->applyCaseTransform(0, b->count(), c.mode);
+        EXPECT_EQ(end, int32_t(c.result.size()));
+        ASSERT_EQ(b->count(), int32_t(c.result.size()));
+        for (int32_t i = 0; i < b->count(); ++i) {
+            EXPECT_EQ(b->code(i), uint32_t(c.result[size_t(i)])) << i;
+            EXPECT_EQ(b->shaping(i, ShapingFlag::CaseMode), c.caseModes[size_t(i)]) << i;
+        }
+        EXPECT_TRUE(consistent(*b));
+        GlyphBuffer::destroy(b);
+    }
+}
+
+TEST(Shaping, RefusedScratchMemoryIsKindOne)
+{
+    MemoryFace face(kDejaVu);
+    CountingHost host;
+    GlyphBuffer* b = prepared(&host.host, U"e\u0301", face.face, px(12));
+    host.refuse = host.calls;  // the cluster's scratch glyphs
+    b->shape(0, b->count(), nullptr, 0);
+    EXPECT_EQ(fontengine::errorKind(b->error()), 1u);
+    EXPECT_TRUE(consistent(*b));
+    GlyphBuffer::destroy(b);
+}
+
+TEST(Shaping, BadRangesAreRefused)
+{
+    MemoryFace face(kDejaVu);
+    for (auto [start, end] : {std::pair{-1, 1}, std::pair{0, 3}, std::pair{2, 1}}) {
+        CountingHost host;
+        GlyphBuffer* b = prepared(&host.host, U"ab", face.face, px(12));
+        EXPECT_EQ(b->shape(start, end, nullptr, 0), end);
+        EXPECT_EQ(fontengine::errorKind(b->error()), 3u);
+        GlyphBuffer::destroy(b);
+    }
+}
+
+} // namespace

@@ -1,0 +1,355 @@
+#include "text/engine/layout/shape/Shaping.h"
+
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/unicode/LocaleTable.h"
+#include "text/engine/layout/opentype/FaceLayout.h"
+#include "text/engine/layout/opentype/GlyphRun.h"
+
+namespace textlayout {
+
+using fontengine::FontFace;
+
+namespace {
+
+constexpr uint32_t tag(const char (&t)[5])
+{
+    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
+           uint8_t(t[3]);
+}
+
+// Condition indices: word and base of each (index 0 is none).
+struct ConditionPlace {
+    uint8_t word;
+    uint8_t base;
+};
+constexpr ConditionPlace kConditions[17] = {
+    {0, 0},  {0, 0},  {0, 5},  {0, 7},  {0, 10}, {0, 13}, {0, 15}, {0, 19}, {0, 21},
+    {0, 23}, {0, 25}, {1, 0},  {1, 11}, {1, 13}, {1, 19}, {1, 21}, {1, 23},
+};
+enum Condition : uint8_t {
+    kNone = 0, kCaseMode = 1, kTitle = 2, kDigitCase = 3, kDigitWidth = 4, kSlashedZero = 5, kKerning = 6,
+    kRequiredLigatures = 7, kCommonLigatures = 8, kDiscretionaryLigatures = 9, kHistoricalLigatures = 10,
+    kEastAsianVariant = 11, kKanaForms = 12, kWidthVariant = 13, kProportionalKana = 14,
+    kProportionalAlternates = 15, kItalics = 16,
+};
+
+// The variant bits of a glyph's format.
+uint32_t variant(const GlyphBuffer& b, int32_t i) { return b.format(i).variantBits; }
+uint32_t eastAsianVariant(const GlyphBuffer& b, int32_t i) { return variant(b, i) & 15; }
+uint32_t kanaForms(const GlyphBuffer& b, int32_t i) { return variant(b, i) >> 4 & 1; }
+uint32_t widthVariant(const GlyphBuffer& b, int32_t i) { return variant(b, i) >> 5 & 7; }
+uint32_t proportionalKana(const GlyphBuffer& b, int32_t i) { return variant(b, i) >> 8 & 1; }
+uint32_t proportionalAlternates(const GlyphBuffer& b, int32_t i) { return variant(b, i) >> 9 & 1; }
+uint32_t italics(const GlyphBuffer& b, int32_t i) { return variant(b, i) >> 10 & 1; }
+uint32_t rotation(const GlyphBuffer& b, int32_t i) { return b.flag(i, GlyphFlag::Rotation); }
+uint32_t caseMode(const GlyphBuffer& b, int32_t i) { return b.shaping(i, ShapingFlag::CaseMode); }
+
+// Glyph predicates (parameter: the value wanted where one is).
+bool caseUpperOrLower(const GlyphBuffer& b, int32_t i, uint8_t) { return caseMode(b, i) == 1 || caseMode(b, i) == 2; }
+bool titleForms(const GlyphBuffer& b, int32_t i, uint8_t)
+{
+    return caseMode(b, i) == 1 || b.shaping(i, ShapingFlag::TitleForms);
+}
+bool caseModeIs(const GlyphBuffer& b, int32_t i, uint8_t v) { return caseMode(b, i) == v; }
+bool rotationIs(const GlyphBuffer& b, int32_t i, uint8_t v) { return rotation(b, i) == v; }
+bool digitCaseIs(const GlyphBuffer& b, int32_t i, uint8_t v) { return b.shaping(i, ShapingFlag::DigitCase) == v; }
+bool digitWidthIs(const GlyphBuffer& b, int32_t i, uint8_t v) { return b.shaping(i, ShapingFlag::DigitWidth) == v; }
+bool slashedZero(const GlyphBuffer& b, int32_t i, uint8_t) { return b.shaping(i, ShapingFlag::SlashedZero) != 0; }
+bool eastAsianVariantIs(const GlyphBuffer& b, int32_t i, uint8_t v) { return eastAsianVariant(b, i) == v; }
+bool kanaWithRotation(const GlyphBuffer& b, int32_t i, uint8_t r) { return rotation(b, i) == r && kanaForms(b, i); }
+bool widthVariantIs(const GlyphBuffer& b, int32_t i, uint8_t v) { return widthVariant(b, i) == v; }
+bool proportionalKanaSet(const GlyphBuffer& b, int32_t i, uint8_t) { return proportionalKana(b, i) != 0; }
+bool italicsSet(const GlyphBuffer& b, int32_t i, uint8_t) { return italics(b, i) != 0; }
+bool alternatesWithRotation(const GlyphBuffer& b, int32_t i, uint8_t r)
+{
+    return rotation(b, i) == r && proportionalAlternates(b, i);
+}
+// Position predicates: the ligature bit, or kerning on.
+bool ligatureAllowed(const GlyphBuffer& b, int32_t p, uint8_t bit)
+{
+    return (b.positionFlag(p, PositionFlag::Ligatures) >> bit & 1) != 0;
+}
+bool kerningOn(const GlyphBuffer& b, int32_t p, uint8_t) { return b.positionFlag(p, PositionFlag::Kerning) == kKerningOn; }
+
+constexpr FeatureSpec glyphSpec(bool (*p)(const GlyphBuffer&, int32_t, uint8_t), uint8_t parameter,
+                                uint8_t condition, uint32_t bits)
+{
+    return {p, false, parameter, condition, bits};
+}
+constexpr FeatureSpec positionSpec(bool (*p)(const GlyphBuffer&, int32_t, uint8_t), uint8_t parameter,
+                                   uint8_t condition, uint32_t bits)
+{
+    return {p, true, parameter, condition, bits};
+}
+constexpr FeatureSpec kAlways{};
+constexpr uint32_t bit(uint32_t value) { return 1u << value; }
+
+struct StandardFeature {
+    uint32_t tag;
+    FeatureSpec spec;
+};
+
+// The standard GSUB features in list order.
+const StandardFeature kGsubFeatures[kStandardGsubFeatures] = {
+    {tag("case"), glyphSpec(caseUpperOrLower, 0, kCaseMode, bit(1) | bit(2))},
+    {tag("titl"), {titleForms, false, 0, kCaseMode, bit(1)}},  // or the title bit: see titleOccurs
+    {tag("ccmp"), kAlways},
+    {tag("locl"), kAlways},
+    {tag("vert"), glyphSpec(rotationIs, 1, kNone, 0)},
+    {tag("lnum"), glyphSpec(digitCaseIs, 1, kDigitCase, bit(1))},
+    {tag("onum"), glyphSpec(digitCaseIs, 2, kDigitCase, bit(2))},
+    {tag("pnum"), glyphSpec(digitWidthIs, 1, kDigitWidth, bit(1))},
+    {tag("tnum"), glyphSpec(digitWidthIs, 2, kDigitWidth, bit(2))},
+    {tag("zero"), glyphSpec(slashedZero, 0, kSlashedZero, bit(1))},
+    {tag("c2sc"), glyphSpec(caseModeIs, 3, kCaseMode, bit(3))},
+    {tag("smcp"), glyphSpec(caseModeIs, 4, kCaseMode, bit(4))},
+    {tag("jp78"), glyphSpec(eastAsianVariantIs, 1, kEastAsianVariant, bit(1))},
+    {tag("jp83"), glyphSpec(eastAsianVariantIs, 2, kEastAsianVariant, bit(2))},
+    {tag("jp90"), glyphSpec(eastAsianVariantIs, 3, kEastAsianVariant, bit(3))},
+    {tag("jp04"), glyphSpec(eastAsianVariantIs, 4, kEastAsianVariant, bit(4))},
+    {tag("expt"), glyphSpec(eastAsianVariantIs, 5, kEastAsianVariant, bit(5))},
+    {tag("hojo"), glyphSpec(eastAsianVariantIs, 6, kEastAsianVariant, bit(6))},
+    {tag("nlck"), glyphSpec(eastAsianVariantIs, 7, kEastAsianVariant, bit(7))},
+    {tag("trad"), glyphSpec(eastAsianVariantIs, 8, kEastAsianVariant, bit(8))},
+    {tag("tnam"), glyphSpec(eastAsianVariantIs, 9, kEastAsianVariant, bit(9))},
+    {tag("simp"), glyphSpec(eastAsianVariantIs, 10, kEastAsianVariant, bit(10))},
+    {tag("hkna"), glyphSpec(kanaWithRotation, 0, kKanaForms, bit(1))},
+    {tag("vkna"), glyphSpec(kanaWithRotation, 1, kKanaForms, bit(1))},
+    {tag("fwid"), glyphSpec(widthVariantIs, 1, kWidthVariant, bit(1))},
+    {tag("hwid"), glyphSpec(widthVariantIs, 2, kWidthVariant, bit(2))},
+    {tag("qwid"), glyphSpec(widthVariantIs, 3, kWidthVariant, bit(3))},
+    {tag("twid"), glyphSpec(widthVariantIs, 4, kWidthVariant, bit(4))},
+    {tag("pwid"), glyphSpec(widthVariantIs, 5, kWidthVariant, bit(5))},
+    {tag("pkna"), glyphSpec(proportionalKanaSet, 0, kProportionalKana, bit(1))},
+    {tag("ital"), glyphSpec(italicsSet, 0, kItalics, bit(1))},
+    {tag("rlig"), positionSpec(ligatureAllowed, 0, kRequiredLigatures, bit(1))},
+    {tag("liga"), positionSpec(ligatureAllowed, 1, kCommonLigatures, bit(1))},
+    {tag("clig"), positionSpec(ligatureAllowed, 1, kCommonLigatures, bit(1))},
+    {tag("dlig"), positionSpec(ligatureAllowed, 2, kDiscretionaryLigatures, bit(1))},
+    {tag("hlig"), positionSpec(ligatureAllowed, 3, kHistoricalLigatures, bit(1))},
+};
+
+const StandardFeature kGposFeatures[kStandardGposFeatures] = {
+    {tag("cpsp"), glyphSpec(caseUpperOrLower, 0, kCaseMode, bit(1) | bit(2))},
+    {tag("palt"), glyphSpec(alternatesWithRotation, 0, kProportionalAlternates, bit(1))},
+    {tag("vpal"), glyphSpec(alternatesWithRotation, 1, kProportionalAlternates, bit(1))},
+    {tag("mark"), kAlways},
+    {tag("mkmk"), kAlways},
+    {tag("kern"), positionSpec(kerningOn, 0, kKerning, bit(kKerningOn))},
+};
+
+constexpr uint32_t kTagKern = tag("kern");
+constexpr uint32_t kTagTitl = tag("titl");
+
+// The script tags by script code.
+constexpr uint32_t kDflt = tag("DFLT");
+struct ScriptTagEntry {
+    int32_t code;
+    uint32_t tag;
+};
+constexpr ScriptTagEntry kScriptTags[] = {
+    {1, tag("arab")},  {2, tag("armn")},  {4, tag("bng2")},  {5, tag("bopo")},  {6, tag("brai")},
+    {9, tag("cans")},  {10, tag("cher")}, {13, tag("cyrl")}, {14, tag("dev2")}, {16, tag("ethi")},
+    {17, tag("geor")}, {20, tag("grek")}, {21, tag("gjr2")}, {22, tag("gur2")}, {23, tag("hang")},
+    {24, tag("hani")}, {26, tag("hebr")}, {27, tag("kana")}, {28, tag("kana")}, {30, tag("kana")},
+    {32, tag("khmr")}, {33, tag("knd2")}, {34, tag("lao ")}, {35, tag("latn")}, {38, tag("mlm2")},
+    {39, tag("mong")}, {40, tag("mymr")}, {42, tag("ogam")}, {43, tag("ory2")}, {47, tag("runr")},
+    {49, tag("sinh")}, {51, tag("syrc")}, {55, tag("tml2")}, {56, tag("tel2")}, {59, tag("thaa")},
+    {60, tag("thai")}, {61, tag("tibt")},
+};
+
+// The match filter's view of one feature list.
+struct FilterData {
+    const GlyphBuffer* buffer;
+    const FeatureSpec* specs;
+    int32_t count;
+};
+
+bool specHolds(const GlyphBuffer& b, const FeatureSpec& spec, const int32_t* positions, int32_t count)
+{
+    if (!spec.predicate)
+        return true;
+    const int32_t first = positions[0];
+    const int32_t last = positions[count - 1];
+    if (spec.onPositions) {
+        for (int32_t p = first + 1; p <= last; ++p)
+            if (!spec.predicate(b, p, spec.parameter))
+                return false;
+        return true;
+    }
+    for (int32_t i = first; i <= last; ++i)
+        if (!spec.predicate(b, i, spec.parameter))
+            return false;
+    return true;
+}
+
+int32_t acceptMatch(void* user, GlyphRun*, const int32_t* positions, int32_t count, const uint16_t* ordinals,
+                    int32_t groupSize)
+{
+    const auto* data = static_cast<const FilterData*>(user);
+    const GlyphBuffer& b = *data->buffer;
+    if (count <= 0)
+        return 1;
+    // 1. Never a substitute space.
+    const int32_t first = positions[0] < positions[count - 1] ? positions[0] : positions[count - 1];
+    const int32_t last = positions[0] < positions[count - 1] ? positions[count - 1] : positions[0];
+    for (int32_t i = first; i <= last && i < b.count(); ++i)
+        if (b.kind(i) == GlyphKind::SubstituteSpace)
+            return 0;
+    // 2. Any owning feature whose predicate holds.
+    const int32_t ordered[2] = {first, last};
+    for (int32_t k = 0; k < groupSize; ++k) {
+        const int32_t ordinal = ordinals[k];
+        if (ordinal < data->count && specHolds(b, data->specs[ordinal], ordered, 2))
+            return 1;
+    }
+    return 0;
+}
+
+// Applies one table's feature list with the filter; returns the new end.
+int32_t applyList(GlyphBuffer& buffer, FontFace* face, uint32_t tableTag, uint32_t script, uint32_t language,
+                  uint32_t* tags, const FeatureSpec* specs, int32_t count, int32_t start, int32_t end)
+{
+    bool any = false;
+    for (int32_t k = 0; k < count; ++k)
+        any = any || tags[k] != 0;
+    if (!any)
+        return end;
+    GlyphRun run(&buffer);
+    FilterData data{&buffer, specs, count};
+    opentype::LookupFilter filter;
+    filter.accept = acceptMatch;
+    filter.user = &data;
+    return opentype::applyLayoutFeatures(face, tableTag, script, language, tags, count, &run, start, end, &filter,
+                                         start, end);
+}
+
+// Tags and specs of the standard list plus the extras, with every feature
+// whose condition does not occur set to tag 0.
+int32_t buildList(const StandardFeature* standard, int32_t standardCount, FeatureExtras extras, int32_t maxExtras,
+                  const FeatureConditionMask& mask, uint32_t* tags, FeatureSpec* specs)
+{
+    int32_t n = 0;
+    for (int32_t k = 0; k < standardCount; ++k, ++n) {
+        tags[n] = standard[k].tag;
+        specs[n] = standard[k].spec;
+    }
+    if (extras)
+        n += extras(tags + n, specs + n, maxExtras);
+    for (int32_t k = 0; k < n; ++k) {
+        bool holds = conditionHolds(mask, specs[k]);
+        if (tags[k] == kTagTitl)  // case mode 1 or the title bit
+            holds = (mask.words[0] & (bit(1) | bit(5 + 1))) != 0;
+        if (!holds)
+            tags[k] = 0;
+    }
+    return n;
+}
+
+} // namespace
+
+uint32_t openTypeScriptTag(int32_t scriptCode)
+{
+    if (scriptCode < 0 || scriptCode > 64)
+        return kDflt;
+    for (const ScriptTagEntry& e : kScriptTags)
+        if (e.code == scriptCode)
+            return e.tag;
+    return kDflt;
+}
+
+FeatureConditionMask buildFeatureConditionMask(const GlyphBuffer& b, int32_t start, int32_t end)
+{
+    FeatureConditionMask mask;
+    for (int32_t i = start; i < end; ++i) {
+        uint32_t& w0 = mask.words[0];
+        w0 |= bit(b.shaping(i, ShapingFlag::CaseMode));
+        w0 |= bit(5 + b.shaping(i, ShapingFlag::TitleForms));
+        w0 |= bit(7 + b.shaping(i, ShapingFlag::DigitCase));
+        w0 |= bit(10 + b.shaping(i, ShapingFlag::DigitWidth));
+        w0 |= bit(13 + b.shaping(i, ShapingFlag::SlashedZero));
+        if (i + 1 < end) {
+            const uint32_t ligatures = b.positionFlag(i + 1, PositionFlag::Ligatures);
+            w0 |= bit(15 + b.positionFlag(i + 1, PositionFlag::Kerning));
+            w0 |= bit(19 + (ligatures & 1));
+            w0 |= bit(21 + (ligatures >> 1 & 1));
+            w0 |= bit(23 + (ligatures >> 2 & 1));
+            w0 |= bit(25 + (ligatures >> 3 & 1));
+        }
+        uint32_t& w1 = mask.words[1];
+        w1 |= bit(eastAsianVariant(b, i));
+        w1 |= bit(11 + kanaForms(b, i));
+        w1 |= bit(13 + widthVariant(b, i));
+        w1 |= bit(19 + proportionalKana(b, i));
+        w1 |= bit(21 + proportionalAlternates(b, i));
+        w1 |= bit(23 + italics(b, i));
+    }
+    return mask;
+}
+
+bool conditionHolds(const FeatureConditionMask& mask, const FeatureSpec& spec)
+{
+    if (spec.condition == 0 || spec.condition > 16)
+        return true;
+    const ConditionPlace place = kConditions[spec.condition];
+    return (mask.words[place.word] >> place.base & spec.conditionBits) != 0;
+}
+
+int32_t applyGenericFeatures(GlyphBuffer& buffer, int32_t start, int32_t end, uint32_t scriptTag,
+                             FeatureExtras gsubExtras, FeatureExtras gposExtras, Fixed11 deviceResolution)
+{
+    if (buffer.error() || start >= end)
+        return end;
+    // 1. Face, language system, conditions.
+    FontFace* face = buffer.face(start);
+    if (!face) {
+        buffer.setError(kShapingNoFace);
+        return end;
+    }
+    const fontengine::LocaleEntry* locale = buffer.locale(start);
+    const uint32_t language =
+        fontengine::LocaleTable::openTypeTag(locale ? locale : fontengine::LocaleTable::root());
+    const FeatureConditionMask mask = buildFeatureConditionMask(buffer, start, end);
+    // 2. GSUB.
+    if (face->hasGSUB()) {
+        uint32_t tags[kStandardGsubFeatures + kMaxGsubExtras];
+        FeatureSpec specs[kStandardGsubFeatures + kMaxGsubExtras];
+        const int32_t n =
+            buildList(kGsubFeatures, kStandardGsubFeatures, gsubExtras, kMaxGsubExtras, mask, tags, specs);
+        end = applyList(buffer, face, opentype::kTagGSUB, scriptTag, language, tags, specs, n, start, end);
+    }
+    // 3. Metrics.
+    buffer.takeGlyphMetrics(start, end, face, deviceResolution);
+    // 4. The 'kern' table where GPOS has no kerning for the language system.
+    bool kerning = false;
+    for (int32_t p = start + 1; p < end && !kerning; ++p)
+        kerning = buffer.positionFlag(p, PositionFlag::Kerning) == kKerningOn;
+    if (kerning && face->hasKerning()) {
+        uint32_t probe = 0;
+        const bool gposKern =
+            face->hasGPOS() &&
+            opentype::hasLayoutFeatures(face, &probe, opentype::kTagGPOS, scriptTag, language, &kTagKern, 1);
+        if (!gposKern) {
+            for (int32_t p = start + 1; p < end; ++p) {
+                if (buffer.positionFlag(p, PositionFlag::Kerning) != kKerningOn)
+                    continue;
+                uint32_t pairError = 0;
+                int32_t x = 0, y = 0;
+                face->kerning(&pairError, buffer.code(p - 1), buffer.code(p), &x, &y);
+                if (!pairError)
+                    buffer.addMetricDeltas(p - 1, 0, 0, x, y);
+            }
+        }
+    }
+    // 5. GPOS.
+    if (face->hasGPOS() && !buffer.error()) {
+        uint32_t tags[kStandardGposFeatures + kMaxGposExtras];
+        FeatureSpec specs[kStandardGposFeatures + kMaxGposExtras];
+        const int32_t n =
+            buildList(kGposFeatures, kStandardGposFeatures, gposExtras, kMaxGposExtras, mask, tags, specs);
+        end = applyList(buffer, face, opentype::kTagGPOS, scriptTag, language, tags, specs, n, start, end);
+    }
+    return end;
+}
+
+} // namespace textlayout

@@ -1,0 +1,446 @@
+#include "text/engine/layout/shape/Shaping.h"
+
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/unicode/UnicodeProps.h"
+#include "text/engine/layout/fallback/FallbackFonts.h"
+
+namespace textlayout {
+
+using fontengine::FontFace;
+using fontengine::UnicodeProps;
+
+namespace {
+
+// Characters a face may lack that are drawn as its space glyph: the advance
+// is another character's glyph advance when 'like' is set and the face has
+// it, else size / divisor (divisor 0: no advance).
+struct SubstituteSpace {
+    uint32_t character;
+    uint32_t like;
+    int32_t divisor;
+};
+constexpr SubstituteSpace kSubstituteSpaces[] = {
+    {0x00A0, 0x0020, 1}, {0x2000, 0, 2},      {0x2001, 0, 1}, {0x2002, 0, 2},      {0x2003, 0, 1},
+    {0x2004, 0, 3},      {0x2005, 0, 4},      {0x2006, 0, 6}, {0x2007, 0x0030, 1}, {0x2008, 0x002E, 1},
+    {0x2009, 0, 8},      {0x200A, 0, 24},     {0x200B, 0, 0}, {0x202F, 0, 8},      {0x205F, 0, 5},
+    {0x3000, 0, 1},
+};
+static_assert(sizeof(kSubstituteSpaces) / sizeof(kSubstituteSpaces[0]) == 16);
+
+const SubstituteSpace* substituteSpace(uint32_t c)
+{
+    for (const SubstituteSpace& s : kSubstituteSpaces)
+        if (s.character == c)
+            return &s;
+    return nullptr;
+}
+
+bool isLineEnd(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+int32_t defaultPrepare(GlyphBuffer& buffer, int32_t start, int32_t end)
+{
+    return buffer.applyControlCharacters(start, end, 15, 0);
+}
+
+int32_t defaultShape(GlyphBuffer& buffer, int32_t start, int32_t end, Fixed11 deviceResolution)
+{
+    const uint32_t script = openTypeScriptTag(int32_t(buffer.shaping(start, ShapingFlag::Script)));
+    return applyGenericFeatures(buffer, start, end, script, nullptr, nullptr, deviceResolution);
+}
+
+constexpr ScriptShaper kDefaultShaper{defaultPrepare, defaultShape};
+
+int32_t rotationOf(const GlyphBuffer& b, int32_t i)
+{
+    const uint32_t r = b.flag(i, GlyphFlag::Rotation);
+    return r > 3 ? 0 : int32_t(r);
+}
+
+// The end of the stretch from s: equal size, face, locale, rotation,
+// vertical shift and baseline bytes.
+int32_t stretchEnd(const GlyphBuffer& b, int32_t s, int32_t limit)
+{
+    const GlyphFormat& f = b.format(s);
+    int32_t e = s + 1;
+    while (e < limit) {
+        const GlyphFormat& g = b.format(e);
+        if (b.size(e) != b.size(s) || b.face(e) != b.face(s) || b.locale(e) != b.locale(s) ||
+            rotationOf(b, e) != rotationOf(b, s) || g.verticalShift != f.verticalShift ||
+            g.alignmentBaseline != f.alignmentBaseline || g.dominantBaseline != f.dominantBaseline)
+            break;
+        ++e;
+    }
+    return e;
+}
+
+// One side of a cursive chain from its root r: each glyph loses its y
+// advance t and gains the running offset o, added before t is (addFirst)
+// or after.
+void walkChain(GlyphBuffer& b, int32_t r, int32_t step, int32_t limit, int32_t o, bool addFirst)
+{
+    // Backward the position before the current glyph is attached; forward the next one.
+    for (int32_t g = r; step < 0 ? g > limit : g + 1 < limit;) {
+        if (!b.positionFlag(step < 0 ? g : g + 1, PositionFlag::CursiveAttached))
+            break;
+        g += step;
+        const GlyphFormat& f = b.format(g);
+        const int32_t t = f.yAdvance;
+        int32_t y = f.yPlacement;
+        if (addFirst) {
+            y += o;
+            o += t;
+        } else {
+            o += t;
+            y += o;
+        }
+        b.setMetrics(g, f.xPlacement, y, b.advance(g), 0);
+    }
+}
+
+// Moves the y advances of each cursive chain into y placements.
+void resolveCursiveChains(GlyphBuffer& b, int32_t start, int32_t end)
+{
+    for (int32_t r = start; r < end; ++r) {
+        if (!b.shaping(r, ShapingFlag::CursiveRoot))
+            continue;
+        const GlyphFormat& root = b.format(r);
+        const int32_t d = root.yAdvance - root.yPlacement;
+        b.setMetrics(r, root.xPlacement, 0, b.advance(r), 0);
+        const bool odd = (b.flag(r, GlyphFlag::ResolvedLevel) & 1) != 0;
+        walkChain(b, r, -1, start, odd ? d : 0, odd);
+        walkChain(b, r, +1, end, odd ? 0 : d, !odd);
+    }
+}
+
+// Font units to the glyphs' size, with the first face's units per em;
+// substitute spaces are already in pixels.
+void scaleStretch(GlyphBuffer& b, int32_t start, int32_t end)
+{
+    FontFace* face = b.face(start);
+    const int32_t unitsPerEm = FontFace::unitsPerEm(face);
+    if (unitsPerEm <= 0) {
+        b.setError(kShapingNoFace);
+        return;
+    }
+    for (int32_t i = start; i < end; ++i) {
+        if (b.kind(i) == GlyphKind::SubstituteSpace)
+            continue;
+        const Fixed11 size = b.size(i);
+        auto scaled = [&](int32_t v) { return v ? scaleFontUnits(v, size, unitsPerEm) : 0; };
+        const GlyphFormat& f = b.format(i);
+        const Fixed11 leading = scaled(f.leadingExtent);
+        const Fixed11 trailing = scaled(b.entry(i).trailingExtent);
+        b.setMetrics(i, scaled(f.xPlacement), scaled(f.yPlacement), scaled(b.advance(i)), scaled(f.yAdvance));
+        b.setExtents(i, leading, trailing);
+    }
+}
+
+} // namespace
+
+bool usableRange(GlyphBuffer& buffer, int32_t start, int32_t end)
+{
+    if (buffer.error())
+        return false;
+    if (start < 0 || end > buffer.count() || start > end) {
+        buffer.setError(kShapingBadRange);
+        return false;
+    }
+    return true;
+}
+
+int32_t shaperSlotOf(int32_t scriptCode)
+{
+    switch (scriptCode) {
+    case 1:
+        return 1;  // Arab
+    case 26:
+        return 2;  // Hebr
+    case 4: case 14: case 21: case 22: case 33: case 38: case 43: case 49: case 55: case 56:
+        return 3;  // Beng, Deva, Gujr, Guru, Knda, Mlym, Orya, Sinh, Taml, Telu
+    case 32:
+        return 4;  // Khmr
+    case 60: case 34:
+        return 5;  // Thai, Laoo
+    case 61:
+        return 6;  // Tibt
+    default:
+        return 0;
+    }
+}
+
+const ScriptShaper& scriptShaper(int32_t)
+{
+    // Every slot is the default shaper until the complex scripts' shapers exist.
+    return kDefaultShaper;
+}
+
+int32_t GlyphBuffer::mapCluster(int32_t start, int32_t end, FontFace* face)
+{
+    if (m_error || !face || start < 0 || end > m_count || start >= end)
+        return 0;
+    uint32_t error = 0;  // a face that cannot be read simply does not map
+    const int32_t n = end - start;
+    // 1. One character: its glyph, or the face's space glyph for a substitute space.
+    if (n == 1) {
+        const uint32_t c = code(start);
+        if (uint16_t glyph = face->glyphForChar(&error, c)) {
+            setCode(start, glyph);
+            setKind(start, GlyphKind::Glyph);
+            setFace(start, face);
+            return 1;
+        }
+        const SubstituteSpace* substitute = substituteSpace(c);
+        const uint16_t space = face->glyphForChar(&error, 0x20);
+        if (!substitute || !space)
+            return 0;
+        const Fixed11 size = m_glyphs[start].size;
+        Fixed11 advance = 0;
+        const uint16_t like = substitute->like ? face->glyphForChar(&error, substitute->like) : 0;
+        if (like)
+            advance = fixedMulDiv(face->advanceWidth(&error, like), size, face->unitsPerEm());
+        else if (substitute->divisor)
+            advance = fixedDiv(size, substitute->divisor << 11);
+        setCode(start, space);
+        setKind(start, GlyphKind::SubstituteSpace);
+        setFace(start, face);
+        setMetrics(start, 0, 0, advance, 0);
+        setExtents(start, 0, advance);
+        return 1;
+    }
+    // 2. Several characters, into scratch glyphs first.
+    auto* glyphs = static_cast<uint32_t*>(m_host->allocate(m_host, sizeof(uint32_t) * size_t(n)));
+    if (!glyphs) {
+        setError(kShapingNoMemory);
+        return 0;
+    }
+    const bool variation = UnicodeProps::isVariationSelector(int32_t(code(start + 1))) != 0;
+    bool missing = false;
+    int32_t k = 0;
+    if (variation) {
+        uint32_t glyph = face->glyphForVariation(&error, code(start), code(start + 1));
+        if (!glyph)
+            glyph = face->glyphForChar(&error, code(start));
+        glyphs[0] = glyph;
+        glyphs[1] = glyph;
+        missing = glyph == 0;
+        k = 2;
+    }
+    for (; k < n; ++k) {
+        glyphs[k] = face->glyphForChar(&error, code(start + k));
+        missing = missing || glyphs[k] == 0;
+    }
+    int32_t result = 0;
+    if (missing) {
+        // The whole cluster composed into one character the face has.
+        auto* points = reinterpret_cast<int32_t*>(glyphs);
+        for (k = 0; k < n; ++k)
+            points[k] = int32_t(code(start + k));
+        const int32_t composed = UnicodeProps::compose(points, n);
+        const uint16_t glyph = composed >= 0 ? face->glyphForChar(&error, uint32_t(composed)) : 0;
+        if (glyph) {
+            mergeRange(start, end, glyph);
+            if (!m_error) {
+                setKind(start, GlyphKind::Glyph);
+                setFace(start, face);
+                result = 1;
+            }
+        }
+    } else {
+        for (k = 0; k < n; ++k) {
+            setCode(start + k, glyphs[k]);
+            setKind(start + k, GlyphKind::Glyph);
+            setFace(start + k, face);
+        }
+        result = n;
+        if (variation) {
+            mergeRange(start, start + 2, glyphs[0]);
+            result = m_error ? 0 : n - 1;
+        }
+    }
+    m_host->free(m_host, glyphs);
+    return result;
+}
+
+int32_t GlyphBuffer::mapClusterWithFallback(int32_t start, int32_t end, FallbackFontRegistry* registry)
+{
+    if (m_error || !registry || start < 0 || end > m_count || start >= end)
+        return 0;
+    FallbackFontIterator* it = FallbackFontIterator::create(registry, int32_t(shaping(start, ShapingFlag::Script)),
+                                                            code(start), locale(start), clientData(start), &m_error);
+    int32_t n = 0;
+    while (it && it->hasNext() && !m_error) {
+        FontFace* face = it->next();
+        if (!face)
+            continue;
+        n = mapCluster(start, end, face);
+        if (n) {
+            for (int32_t k = start; k < start + n; ++k)
+                setFlag(k, GlyphFlag::MappedThroughFallback, 1);
+            break;
+        }
+    }
+    FallbackFontIterator::destroy(it);
+    return n;
+}
+
+int32_t GlyphBuffer::applyControlCharacters(int32_t start, int32_t end, uint32_t zwjFlags, uint32_t zwnjFlags)
+{
+    if (!usableRange(*this, start, end))
+        return end;
+    for (int32_t i = start; i < end && !m_error;) {
+        if (kind(i) != GlyphKind::Character) {
+            ++i;
+            continue;
+        }
+        int32_t a = atomEnd(i, end);
+        // 1. A line end anywhere in the cluster: spaces, all but the first zero-width.
+        bool lineEnd = false;
+        for (int32_t k = i; k < a; ++k)
+            lineEnd = lineEnd || (kind(k) == GlyphKind::Character && isLineEnd(code(k)));
+        if (lineEnd) {
+            for (int32_t k = i; k < a; ++k) {
+                setCode(k, 0x20);
+                if (k > i)
+                    setFlag(k, GlyphFlag::ZeroWidth, 1);
+            }
+            i = a;
+            continue;
+        }
+        for (int32_t k = i; k < a && !m_error;) {
+            const uint32_t c = code(k);
+            const bool control = c < 0x20 || (UnicodeProps::isDefaultIgnorable(int32_t(c)) &&
+                                              !UnicodeProps::isVariationSelector(int32_t(c)));
+            if (!control) {
+                // 3. Mirroring at odd levels.
+                if (flag(k, GlyphFlag::ResolvedLevel) & 1)
+                    setCode(k, uint32_t(UnicodeProps::mirror(int32_t(c))));
+                ++k;
+                continue;
+            }
+            // 2. A control: zero-width, merged into the character before it
+            // where no break may come between them, else a space.
+            setFlag(k, GlyphFlag::Control, 1);
+            setFlag(k, GlyphFlag::ZeroWidth, 1);
+            const uint32_t ligatureFlags = c == 0x200D ? zwjFlags : zwnjFlags;
+            const bool joiner = c == 0x200D || c == 0x200C;
+            if (k > start && flag(k, GlyphFlag::ResolvedLevel) == flag(k - 1, GlyphFlag::ResolvedLevel) &&
+                positionFlag(k, PositionFlag::BreakKind) == kBreakProhibited &&
+                kind(k - 1) == GlyphKind::Character) {
+                mergeRange(k - 1, k + 1, code(k - 1));
+                if (m_error)
+                    break;
+                --end;
+                --a;
+                if (joiner)
+                    setPositionFlag(k, PositionFlag::Ligatures, ligatureFlags);
+                continue;
+            }
+            setCode(k, 0x20);
+            if (joiner)
+                setPositionFlag(k + 1, PositionFlag::Ligatures, ligatureFlags);
+            ++k;
+        }
+        i = a;
+    }
+    return end;
+}
+
+int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* registry, Fixed11 deviceResolution)
+{
+    if (!usableRange(*this, start, end))
+        return end;
+    for (int32_t i = start; i < end && !m_error;) {
+        const GlyphKind k = kind(i);
+        const int32_t rotation = rotationOf(*this, i);
+        // 1. A nested group, shaped whole.
+        if (k == GlyphKind::Group) {
+            GlyphBuffer* inner = nested(i);
+            inner->shape(0, inner->count(), registry, deviceResolution);
+            if (inner->error())
+                setError(inner->error());
+            const Fixed11 sum = inner->sumOfAdvances(0, inner->count());
+            Fixed11 leading = 0, trailing = 0, advance = sum;
+            if (!isVerticalRotation(rotation)) {
+                leading = rotation == 2 ? sum : 0;
+                trailing = rotation == 0 ? sum : 0;
+            } else {
+                const int32_t* g = groupBaselines(i);
+                const Fixed11 w6 = g ? g[6] : 0, w7 = g ? g[7] : 0;
+                leading = rotation == 1 ? w6 : -w7;
+                trailing = rotation == 1 ? -w7 : w6;
+                advance = leading + trailing;
+            }
+            setMetrics(i, leading, 0, advance, 0);
+            setExtents(i, leading, trailing);
+            ++i;
+            continue;
+        }
+        // 2. An inline box, turned.
+        if (k == GlyphKind::InlineBox) {
+            InlineBox box = *inlineBox(i);
+            rotateBox(rotation, box.left, box.right, box.bottom, box.top);
+            setMetrics(i, -box.left, 0, box.right - box.left, 0);
+            setExtents(i, -box.left, box.right);
+            ++i;
+            continue;
+        }
+        if (k > GlyphKind::SubstituteSpace) {
+            ++i;
+            continue;
+        }
+        // 3. A run of one script and level, prepared by its shaper.
+        const uint32_t script = shaping(i, ShapingFlag::Script);
+        const uint32_t level = flag(i, GlyphFlag::ResolvedLevel);
+        int32_t runEnd = i + 1;
+        while (runEnd < end && kind(runEnd) <= GlyphKind::SubstituteSpace &&
+               shaping(runEnd, ShapingFlag::Script) == script && flag(runEnd, GlyphFlag::ResolvedLevel) == level)
+            ++runEnd;
+        const ScriptShaper& shaper = scriptShaper(shaperSlotOf(int32_t(script)));
+        int32_t prepared = shaper.prepare(*this, i, runEnd);
+        end += prepared - runEnd;
+        runEnd = prepared;
+        // 4. Every cluster of characters to glyphs.
+        for (int32_t c = i; c < runEnd && !m_error;) {
+            if (kind(c) != GlyphKind::Character) {
+                ++c;
+                continue;
+            }
+            const int32_t a = atomEnd(c, runEnd);
+            const int32_t before = m_count;
+            int32_t n = mapCluster(c, a, face(c));
+            if (!n && fallback(c))
+                n = mapClusterWithFallback(c, a, fallback(c));
+            if (!n && registry)
+                n = mapClusterWithFallback(c, a, registry);
+            if (!n && !m_error) {
+                uint32_t error = 0;
+                for (int32_t g = c; g < a; ++g) {
+                    FontFace* own = face(g);
+                    setCode(g, own ? own->glyphForChar(&error, code(g)) : 0);
+                    setKind(g, GlyphKind::Glyph);
+                }
+                n = a - c;
+            }
+            const int32_t delta = m_count - before;
+            runEnd += delta;
+            end += delta;
+            c += n > 0 ? n : 1;
+        }
+        // 5-7. Each stretch: features, cursive chains, scaling.
+        for (int32_t s = i; s < runEnd && !m_error;) {
+            const int32_t e = stretchEnd(*this, s, runEnd);
+            const int32_t shaped = shaper.shape(*this, s, e, deviceResolution);
+            runEnd += shaped - e;
+            end += shaped - e;
+            if (m_error || shaped <= s)
+                break;
+            resolveCursiveChains(*this, s, shaped);
+            scaleStretch(*this, s, shaped);
+            s = shaped;
+        }
+        i = runEnd;
+    }
+    return end;
+}
+
+} // namespace textlayout
