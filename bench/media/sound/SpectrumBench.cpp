@@ -1,6 +1,6 @@
-// computeSpectrum's work in FFT mode: the snapshot copy and the two
-// 2048-point transforms of one call, in µs, against the 16.7 ms frame a
-// script calling it once per frame has.
+// computeSpectrum's work from a copied snapshot, in FFT mode (the two
+// 2048-point transforms of one call) and in waveform mode, in µs per call
+// against the 16.7 ms frame a script calling it once per frame has.
 
 #include "media/sound/mixer/SoundSpectrum.h"
 

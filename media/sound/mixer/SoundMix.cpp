@@ -33,9 +33,12 @@ void SoundMix::init(SoundMixOwner* owner)
         b.reset();
     for (auto& s : m_scratch)
         s.reset();
-    m_spectrumLeft.fill(0);
-    m_spectrumRight.fill(0);
-    m_spectrumOwners.fill(0);
+    for (std::atomic<int16_t>& v : m_spectrumLeft)
+        v.store(0, std::memory_order_relaxed);
+    for (std::atomic<int16_t>& v : m_spectrumRight)
+        v.store(0, std::memory_order_relaxed);
+    for (std::atomic<int32_t>& v : m_spectrumOwners)
+        v.store(0, std::memory_order_relaxed);
     m_playbackMode = 0;
     m_useSpeaker = false;
 }

@@ -14,6 +14,7 @@
 #include "media/sound/mixer/CSoundChannel.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,10 +112,13 @@ public:
     // Each linked channel in list order, under the lock; 'visit' only reads.
     void forEachChannel(const std::function<void(const CSoundChannel&)>& visit);
     bool spectrumWanted() const { return m_spectrumWanted; }
-    const int16_t* spectrumLeft() const { return m_spectrumLeft.data(); }
-    const int16_t* spectrumRight() const { return m_spectrumRight.data(); }
+    // The snapshot of the last 16-bit mix, read without the sound lock while
+    // the audio thread may rewrite it: each value is whole, but a reader can
+    // see parts of two consecutive mixes.
+    int16_t spectrumLeft(int32_t frame) const { return m_spectrumLeft[size_t(frame)].load(std::memory_order_relaxed); }
+    int16_t spectrumRight(int32_t frame) const { return m_spectrumRight[size_t(frame)].load(std::memory_order_relaxed); }
     // The owner tags (security contexts) of the channels of the last mix.
-    const int32_t* spectrumOwners() const { return m_spectrumOwners.data(); }
+    int32_t spectrumOwner(int32_t index) const { return m_spectrumOwners[size_t(index)].load(std::memory_order_relaxed); }
     SoundMixOwner* owner() const { return m_owner; }
     int32_t& scratchIndex() { return m_scratchNext; }
 
@@ -165,9 +169,9 @@ private:
     std::unique_ptr<uint8_t[]> m_overflowScratch;
     std::array<int32_t, 1024> m_accumulator {};
     bool m_spectrumWanted = false;
-    std::array<int16_t, kSpectrumFrames> m_spectrumLeft {};
-    std::array<int16_t, kSpectrumFrames> m_spectrumRight {};
-    std::array<int32_t, kMaxChannels> m_spectrumOwners {};
+    std::array<std::atomic<int16_t>, kSpectrumFrames> m_spectrumLeft {};
+    std::array<std::atomic<int16_t>, kSpectrumFrames> m_spectrumRight {};
+    std::array<std::atomic<int32_t>, kMaxChannels> m_spectrumOwners {};
     std::array<BufferRecord, kMaxBuffers> m_records {};
     int32_t m_playbackMode = 0;
     uint32_t m_format = 0;

@@ -69,7 +69,7 @@ void SoundMix::mix(int32_t index)
         quiet = quiet && c->pull && c->drained;
         const bool heard = m_scratchNext < kMaxChannels;
         if (heard && m_spectrumWanted)
-            m_spectrumOwners[size_t(m_scratchNext)] = c->ownerTag;
+            m_spectrumOwners[size_t(m_scratchNext)].store(c->ownerTag, std::memory_order_relaxed);
         uint8_t* chunk = nextScratch();
         const uint32_t own = c->def->format & 0xF;
         const int32_t frames = m_frames44PerBuffer >> SoundFormat::rateShift(own);
@@ -105,11 +105,11 @@ void SoundMix::mix(int32_t index)
         const bool stereo = SoundFormat::isStereo(m_format);
         for (int32_t i = 0; i < kSpectrumFrames; ++i) {
             const bool inside = count > 0 && i < m_framesPerBuffer;
-            m_spectrumLeft[size_t(i)] = inside ? s[stereo ? 2 * i : i] : 0;
-            m_spectrumRight[size_t(i)] = inside ? s[stereo ? 2 * i + 1 : i] : 0;
+            m_spectrumLeft[size_t(i)].store(inside ? s[stereo ? 2 * i : i] : int16_t(0), std::memory_order_relaxed);
+            m_spectrumRight[size_t(i)].store(inside ? s[stereo ? 2 * i + 1 : i] : int16_t(0), std::memory_order_relaxed);
         }
         for (int32_t i = count; i < kMaxChannels; ++i)
-            m_spectrumOwners[size_t(i)] = 0;
+            m_spectrumOwners[size_t(i)].store(0, std::memory_order_relaxed);
     }
     m_scratchNext = 0;
 }

@@ -16,12 +16,10 @@ constexpr double kPi = 3.14159265358979323846;
 
 void copySpectrumSnapshot(const SoundMix& mix, float out[1024])
 {
-    const int16_t* left = mix.spectrumLeft();
-    const int16_t* right = mix.spectrumRight();
-    for (int32_t i = 0; i < SoundMix::kSpectrumFrames; ++i) {
-        out[i] = float(left[i]) * kSampleScale;
-        out[SoundMix::kSpectrumFrames + i] = float(right[i]) * kSampleScale;
-    }
+    for (int32_t i = 0; i < SoundMix::kSpectrumFrames; ++i)
+        out[i] = float(mix.spectrumLeft(i)) * kSampleScale;
+    for (int32_t i = 0; i < SoundMix::kSpectrumFrames; ++i)
+        out[SoundMix::kSpectrumFrames + i] = float(mix.spectrumRight(i)) * kSampleScale;
 }
 
 int32_t spectrumIndex(int32_t l, int32_t stretchFactor)
@@ -99,9 +97,8 @@ void computeSpectrumValues(const float snapshot[1024], bool fft, int32_t stretch
 
 int32_t firstRefusedSpectrumOwner(const SoundMix& mix, int32_t callerTag, const std::function<bool(int32_t)>& mayAccess)
 {
-    const int32_t* owners = mix.spectrumOwners();
     for (int32_t i = 0; i < SoundMix::kMaxChannels; ++i) {
-        const int32_t owner = owners[i];
+        const int32_t owner = mix.spectrumOwner(i);
         if (owner != 0 && owner != callerTag && !mayAccess(owner))
             return owner;
     }

@@ -5,16 +5,22 @@
 
 #include "base/Clock.h"
 #include "media/sound/mixer/SoundMix.h"
+#include "media/sound/mixer/SoundSpectrum.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "tests/media/sound/mixer/NumpySpectrum.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +34,44 @@ std::string raisedWithMessage(DisplayWorld& w, const std::function<void()>& f)
 {
     const std::string raised = w.raised(f);
     return raised + ": " + w.raisedMessage(f);
+}
+
+// Plays a stereo Sound made by loadPCMFromByteArray from float frames
+// ('left', and right(left, i) beside it), then lets the frame loop's sound
+// step start its channel and the clocked null sink mix the next buffers.
+// The process mixer, which then keeps the spectrum snapshot.
+SoundMix* playFloatFrames(DisplayWorld& w, base::ManualClock& clock, const std::vector<double>& left,
+    const std::function<double(double, int)>& right)
+{
+    Atom pcm = w.make("zolvo.utils.ByteArray");
+    auto* pcmBytes = qorex::atomPointer<qorex::ByteArrayObject>(pcm);
+    for (size_t i = 0; i < left.size(); ++i) {
+        pcmBytes->writeFloat(left[i]);
+        pcmBytes->writeFloat(right(left[i], int(i)));
+    }
+    w.set(pcm, "position", w.num(0));
+    Atom sound = w.make("zolvo.media.Sound");
+    w.call(sound, "loadPCMFromByteArray", {pcm, w.num(double(left.size())), w.str("float"), qorex::kTrueAtom, w.num(44100)});
+    if (w.call(sound, "play") == qorex::kNullObjectAtom)
+        return nullptr;
+    SoundMix* mix = w.player->globals().soundMixIfMade();
+    if (!mix || !mix->spectrumWanted())
+        return nullptr;
+    w.player->tickSound();
+    clock.advanceMillis(100);
+    w.player->tickSound();
+    return mix;
+}
+
+// The 512 floats computeSpectrum left in 'out', read from its start.
+std::vector<float> spectrumValues(Atom out)
+{
+    auto* bytes = qorex::atomPointer<qorex::ByteArrayObject>(out);
+    bytes->set_position(0);
+    std::vector<float> values;
+    for (int i = 0; i < 512; ++i)
+        values.push_back(float(bytes->readFloat()));
+    return values;
 }
 
 TEST(SoundMixerClass, BufferTimeTransformPlaybackModeAndSpeaker)
@@ -79,6 +123,56 @@ TEST(SoundMixerClass, BufferTimeTransformPlaybackModeAndSpeaker)
             w.set(mixer, "useSpeakerphoneForVoice", qorex::kFalseAtom);
             EXPECT_EQ(w.text(w.call(mixer, "areSoundsInaccessible")), "false");
         },
+        32, true);
+}
+
+// The setters of bufferTime and soundTransform need the root content: when
+// the root's context refuses the caller's (its explicit access says deny)
+// they raise SecurityError 2070 naming both URLs and keep the values; the
+// argument checks come first.
+TEST(SoundMixerClass, TheSettersNeedTheRootContent)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom mixer = w.playerClass("zolvo.media.SoundMixer")->atom();
+        SecurityContextTable& contexts = w.player->securityContexts();
+        SecurityContext* remote = contexts.contextForMovieURL("http://other.example/root.qvx", 32);
+        SecurityContext* own = contexts.contextForMovieURL(w.movie.url(), w.movie.version());
+        ASSERT_NE(remote, nullptr);
+        ASSERT_NE(own, nullptr);
+        remote->explicitAccess = 2;
+        Atom quiet = w.make("zolvo.media.SoundTransform", {w.num(0.5), w.num(0)});
+        struct Case {
+            const char* property;
+            Atom value;
+            SecurityContext* root;
+            const char* error;
+        } cases[] = {
+            {"bufferTime", w.num(-1), remote, "RangeError #2027"},
+            {"bufferTime", w.num(3), remote, "SecurityError #2070"},
+            {"soundTransform", qorex::kNullObjectAtom, remote, "TypeError #2007"},
+            {"soundTransform", quiet, remote, "SecurityError #2070"},
+            {"bufferTime", w.num(3), own, ""},
+            {"soundTransform", quiet, own, ""},
+        };
+        for (const Case& c : cases) {
+            w.player->setRootSecurityContext(c.root);
+            const int32_t bufferTime = w.player->soundBufferTime();
+            const int32_t volume = w.player->globalSoundXform().volume;
+            const std::string raised = raisedWithMessage(w, [&] { w.set(mixer, c.property, c.value); });
+            EXPECT_EQ(raised.substr(0, raised.find(':')), c.error) << c.property << " " << raised;
+            if (*c.error) {
+                EXPECT_EQ(w.player->soundBufferTime(), bufferTime) << c.property;
+                EXPECT_EQ(w.player->globalSoundXform().volume, volume) << c.property;
+            }
+            if (std::string(c.error) == "SecurityError #2070") {
+                EXPECT_NE(raised.find("caller " + w.movie.url()), std::string::npos) << raised;
+                EXPECT_NE(raised.find("owned by http://other.example/root.qvx"), std::string::npos) << raised;
+            }
+        }
+        EXPECT_EQ(w.player->soundBufferTime(), 3);
+        EXPECT_EQ(w.player->globalSoundXform().volume, 50);
+        w.player->setRootSecurityContext(nullptr);
+    },
         32, true);
 }
 
@@ -154,26 +248,11 @@ TEST(SoundMixerClass, ComputeSpectrumWritesTheLastMix)
         EXPECT_EQ(w.raised([&] { w.call(mixer, "computeSpectrum", {out, qorex::kFalseAtom, w.num(-1)}); }), "RangeError #2027");
         EXPECT_EQ(w.number(out, "length"), 4);
 
-        Atom pcm = w.make("zolvo.utils.ByteArray");
-        auto* pcmBytes = qorex::atomPointer<qorex::ByteArrayObject>(pcm);
         std::vector<double> left;
-        for (int i = 0; i < 16384; ++i) {
+        for (int i = 0; i < 16384; ++i)
             left.push_back(std::sin(i * 0.15) * 0.5);
-            pcmBytes->writeFloat(left.back());
-            pcmBytes->writeFloat(-left.back());
-        }
-        w.set(pcm, "position", w.num(0));
-        Atom sound = w.make("zolvo.media.Sound");
-        w.call(sound, "loadPCMFromByteArray", {pcm, w.num(16384), w.str("float"), qorex::kTrueAtom, w.num(44100)});
-        ASSERT_NE(w.call(sound, "play"), qorex::kNullObjectAtom);
-        SoundMix* mix = w.player->globals().soundMixIfMade();
+        SoundMix* mix = playFloatFrames(w, clock, left, [](double l, int) { return -l; });
         ASSERT_NE(mix, nullptr);
-        ASSERT_TRUE(mix->spectrumWanted());
-        // The frame loop's sound step starts the channel; the clocked null
-        // sink then plays and the mixer mixes the next buffers.
-        w.player->tickSound();
-        clock.advanceMillis(100);
-        w.player->tickSound();
         w.call(mixer, "computeSpectrum", {out, qorex::kFalseAtom, w.num(1)});
         EXPECT_EQ(w.number(out, "length"), 2048);
         EXPECT_EQ(w.number(out, "position"), 0);
@@ -206,6 +285,77 @@ TEST(SoundMixerClass, ComputeSpectrumWritesTheLastMix)
                 nonZero += outBytes->readFloat() != 0;
             EXPECT_EQ(nonZero, 0);
         }
+    });
+    delete player;
+}
+
+// computeSpectrum called as script code calls it, over the snapshot of a
+// mix of a 1 kHz sine on the left and a 3 kHz sine on the right: the
+// spectrum against numpy's FFT of that snapshot, and the waveform at the
+// stretch factors against the index each factor reads. On the clocked
+// sink nothing mixes between two calls, so every call reads one snapshot.
+TEST(SoundMixerClass, ComputeSpectrumFollowsNumpyAndTheStretchFactors)
+{
+    platform::AudioBackEnd::select({platform::AudioBackEndKind::Null, {}});
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    PlayerEntryGuard::enter(*player, [&] {
+        DisplayWorld w(player);
+        Atom mixer = w.playerClass("zolvo.media.SoundMixer")->atom();
+        std::vector<double> left;
+        for (int i = 0; i < 22050; ++i)
+            left.push_back(0.8 * std::sin(2 * M_PI * 1000 * i / 44100.0));
+        SoundMix* mix = playFloatFrames(w, fixture.clock, left, [](double, int i) { return 0.4 * std::sin(2 * M_PI * 3000 * i / 44100.0); });
+        ASSERT_NE(mix, nullptr);
+        float snapshot[1024];
+        copySpectrumSnapshot(*mix, snapshot);
+        ASSERT_GT(*std::max_element(snapshot, snapshot + 512), 0.7f);
+
+        Atom out = w.make("zolvo.utils.ByteArray");
+        w.call(mixer, "computeSpectrum", {out, qorex::kTrueAtom, w.num(1)});
+        const std::vector<float> spectrum = spectrumValues(out);
+        const std::vector<double> expected = numpySpectrum(snapshot);
+        ASSERT_EQ(expected.size(), 512u);
+        for (size_t i = 0; i < 512; ++i)
+            EXPECT_NEAR(spectrum[i], expected[i], 1e-4) << i;
+        struct Peak {
+            size_t from;
+            double hz;
+        } peaks[] = {{0, 1000}, {256, 3000}};
+        for (const Peak& p : peaks) {
+            const auto at = size_t(std::max_element(spectrum.begin() + long(p.from), spectrum.begin() + long(p.from) + 256) - spectrum.begin()) - p.from;
+            const auto want = size_t(std::max_element(expected.begin() + long(p.from), expected.begin() + long(p.from) + 256) - expected.begin()) - p.from;
+            EXPECT_EQ(at, want) << p.hz;
+            // hz × 2048 / 44100, within the 512-frame window's main lobe.
+            EXPECT_NEAR(double(at), p.hz * 2048 / 44100, 4.0) << p.hz;
+        }
+
+        struct Stretch {
+            int32_t factor;
+            std::function<int(int)> index;
+        } stretches[] = {
+            {0, [](int l) { return 2 * l; }},
+            {1, [](int l) { return l; }},
+            {2, [](int l) { return l; }},
+            {5, [](int l) { return l / 4; }},
+        };
+        for (const Stretch& st : stretches) {
+            w.call(mixer, "computeSpectrum", {out, qorex::kFalseAtom, w.num(st.factor)});
+            EXPECT_EQ(w.number(out, "position"), 0);
+            const std::vector<float> wave = spectrumValues(out);
+            for (int l = 0; l < 256; ++l) {
+                ASSERT_EQ(wave[size_t(l)], snapshot[st.index(l)]) << st.factor << " " << l;
+                ASSERT_EQ(wave[size_t(256 + l)], snapshot[512 + st.index(l)]) << st.factor << " " << l;
+            }
+        }
+        // The defaults: the waveform at stretch factor 0.
+        w.call(mixer, "computeSpectrum", {out});
+        const std::vector<float> byDefault = spectrumValues(out);
+        for (int l = 0; l < 256; ++l)
+            ASSERT_EQ(byDefault[size_t(l)], snapshot[2 * l]) << l;
+        float again[1024];
+        copySpectrumSnapshot(*mix, again);
+        EXPECT_TRUE(std::equal(snapshot, snapshot + 1024, again));
     });
     delete player;
 }

@@ -1,13 +1,17 @@
 // The output over a real SDL device thread: SDL's disk driver writes what
 // the device played, which must be the file sink's samples; the dummy driver
-// must just run. The main thread starts and stops channels while SDL's
-// thread mixes (the ThreadSanitizer build runs this too).
+// must just run. The main thread starts and stops channels, and copies the
+// spectrum snapshot, while SDL's thread mixes (the ThreadSanitizer build
+// runs this too).
 
+#include "media/sound/mixer/SoundSpectrum.h"
 #include "tests/media/sound/mixer/MixerTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -126,6 +130,78 @@ TEST(SdlOutput, TheDummyDriverRunsStartsAndStopsFromTheMainThread)
         EXPECT_EQ(run.output->linkedChannels(), 0);
         run.output->closeDeviceIfOpen(0);
         EXPECT_FALSE(run.output->isOpen());
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+}
+
+// A sawtooth whose every frame is its own value: left 1000 + (i mod 20000)
+// rising by one a frame, right its negation. A snapshot copied while SDL's
+// thread mixes may join the start of one mix to the rest of the next, so a
+// channel's 512 values are runs of the sawtooth, each whole, never torn
+// values or frames of another sound. Copies of one mix (a single run on
+// both sides) are the rule; the clocked sinks, where nothing mixes during a
+// copy, never give anything else (SoundSpectrum's tests).
+struct SawtoothRuns {
+    int32_t runs = 0;
+    bool valid = true;
+};
+
+SawtoothRuns sawtoothRuns(const float* values, int32_t sign)
+{
+    SawtoothRuns r;
+    int32_t previous = 0;
+    for (int32_t i = 0; i < 512; ++i) {
+        const int32_t v = int32_t(std::lround(values[i] * 32768.0f)) * sign;
+        if (v < 1000 || v > 20999)
+            r.valid = false;
+        if (i == 0 || !(v == previous + 1 || (previous == 20999 && v == 1000)))
+            ++r.runs;
+        previous = v;
+    }
+    return r;
+}
+
+TEST(SdlOutput, SpectrumCopiesDuringTheDeviceThreadsMixesHoldWholeFramesOfTheSound)
+{
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        struct ScriptLink final : SoundScriptLink {
+            void dropChannelReference() override { }
+            const void* soundContentOwner() const override { return this; }
+        } link;
+        TestHost host;
+        OutputRun run({platform::AudioBackEndKind::Sdl, {}}, false);
+        std::vector<int16_t> saw;
+        for (int32_t i = 0; i < 44100 * 4; ++i) {
+            saw.push_back(int16_t(1000 + i % 20000));
+            saw.push_back(int16_t(-(1000 + i % 20000)));
+        }
+        PcmSound sound(saw, 3, true);
+        CSoundChannel* c = eventChannel(host, sound);
+        c->scriptChannel = &link;
+        ASSERT_TRUE(run.output->addChannel(c, 10));
+        int32_t copies = 0;
+        int32_t single = 0;
+        for (int32_t i = 0; i < 4000 && copies < 400; ++i) {
+            float snapshot[1024];
+            copySpectrumSnapshot(*run.output, snapshot);
+            if (std::all_of(snapshot, snapshot + 1024, [](float v) { return v == 0.0f; })) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            ++copies;
+            const SawtoothRuns left = sawtoothRuns(snapshot, 1);
+            const SawtoothRuns right = sawtoothRuns(snapshot + 512, -1);
+            ASSERT_TRUE(left.valid && right.valid) << "copy " << copies;
+            single += left.runs == 1 && right.runs == 1;
+            if (i % 8 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(copies, 400);
+        EXPECT_GT(single, 0);
+        run.output->stopAll();
+        c->release();
+        run.output->closeDeviceIfOpen(0);
     }
     ::unsetenv("SDL_AUDIODRIVER");
 }

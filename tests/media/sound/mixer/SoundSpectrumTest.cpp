@@ -7,6 +7,7 @@
 
 #include "tests/media/sound/MpegFixtures.h"
 #include "tests/media/sound/mixer/MixerTestSupport.h"
+#include "tests/media/sound/mixer/NumpySpectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -31,38 +32,6 @@ std::vector<int16_t> soxSine1k(double seconds)
     std::vector<int16_t> samples = wavSamples(path);
     std::remove(path.c_str());
     return samples;
-}
-
-// numpy's real parts of the 2048-point FFT of each zero-padded channel,
-// as the spectrum's values for stretch factor 1 (bins 0 to 255).
-std::vector<double> numpySpectrum(const float snapshot[1024])
-{
-    const std::string in = scratchPath("spectrum-snapshot.txt");
-    {
-        FILE* f = std::fopen(in.c_str(), "w");
-        for (int i = 0; i < 1024; ++i)
-            std::fprintf(f, "%.9g\n", double(snapshot[i]));
-        std::fclose(f);
-    }
-    const std::string script =
-        "import numpy as np,sys\n"
-        "x=np.loadtxt(sys.argv[1],dtype=np.float32).astype(np.float64)\n"
-        "for c in (x[:512],x[512:]):\n"
-        "  v=np.fft.fft(c,2048).real[:256]\n"
-        "  a=np.abs(v)\n"
-        "  r=np.where(a>0,np.log(np.where(a>0,a,1)),0)\n"
-        "  for y in np.where(r>0,r*0.25,0): print(repr(float(y)))\n";
-    const std::string command = "/usr/bin/python3 -c '" + script + "' " + in;
-    FILE* p = popen(command.c_str(), "r");
-    std::vector<double> values;
-    char line[64];
-    while (p && std::fgets(line, sizeof line, p))
-        values.push_back(std::strtod(line, nullptr));
-    if (p) {
-        EXPECT_EQ(pclose(p), 0);
-    }
-    std::remove(in.c_str());
-    return values;
 }
 
 // A sine mixed through a script channel: the run's snapshot, and the file
