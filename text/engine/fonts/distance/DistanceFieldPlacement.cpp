@@ -48,6 +48,16 @@ double snapShift(double v, bool pixelCentre, bool thirds, int32_t& phase)
 // int32 of a double the way the placement's (int) casts read it, saturated.
 double truncated(double v) { return double(base::saturatingToInt32(v)); }
 
+// A spacing or zone height rounded to whole pixels with 'bias' (0.5, or
+// 0.8 for heights) or to thirds. The magnitude is rounded, so that a
+// negative scale (y downwards) rounds as its positive twin does.
+double roundSpan(double v, bool thirds, double bias)
+{
+    const double magnitude = std::fabs(v);
+    const double rounded = thirds ? truncated(3 * magnitude + 0.5) / 3 : truncated(magnitude + bias);
+    return v < 0 ? -rounded : rounded;
+}
+
 struct Box {
     int32_t start;
     uint16_t size;
@@ -141,7 +151,7 @@ void place(const OutlineFrame& f, const PlacementRequest& q, RenderParameters& o
         stemX = f.offsetX + double(f.emScale) * f.alignment.values[0];
         const double q2 = double(f.emScale) * f.alignment.values[2] * rx;
         if (q2 != 0) {
-            const double rounded = xThirds ? truncated(3 * q2 + 0.5) / 3 : truncated(q2 + 0.5);
+            const double rounded = roundSpan(q2, xThirds, 0.5);
             if (rounded != 0)
                 rx *= rounded / q2;
         }
@@ -150,7 +160,7 @@ void place(const OutlineFrame& f, const PlacementRequest& q, RenderParameters& o
         baselineY = f.offsetY + double(f.emScale) * f.alignment.values[1];
         const double z = double(f.emScale) * f.alignment.values[3] * ry;
         if (z != 0) {
-            const double rounded = yThirds ? truncated(3 * z + 0.5) / 3 : truncated(z + 0.8);
+            const double rounded = roundSpan(z, yThirds, 0.8);
             if (rounded != 0)
                 ry *= rounded / z;
         }
