@@ -1,9 +1,12 @@
 #include "text/engine/fonts/distance/ScalerGlyphOutlines.h"
 
 #include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/distance/DistanceFieldRasterizer.h"
+#include "text/engine/fonts/distance/GlyphImage.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/scaler/FontScaler.h"
 
+#include <cstring>
 #include <new>
 
 namespace fontengine::distance {
@@ -86,6 +89,15 @@ void ScalerGlyphOutlines::freeOutline(GlyphOutline* outline)
         m_memory->free(m_memory, outline);
 }
 
+int32_t ScalerGlyphOutlines::characterOfGlyph(uint32_t glyph)
+{
+    uint32_t error = 0;
+    for (uint32_t c = 1; c < 0x10000 && glyph != 0; ++c)
+        if (m_face->glyphForChar(&error, c) == glyph)
+            return int32_t(c);
+    return 0;
+}
+
 GlyphOutline* ScalerGlyphOutlines::fetchGlyph(void* outlines, int32_t character)
 {
     uint32_t error = 0;
@@ -95,6 +107,33 @@ GlyphOutline* ScalerGlyphOutlines::fetchGlyph(void* outlines, int32_t character)
 void ScalerGlyphOutlines::releaseGlyph(void* outlines, GlyphOutline* outline)
 {
     static_cast<ScalerGlyphOutlines*>(outlines)->freeOutline(outline);
+}
+
+bool drawDistanceGlyph(DistanceFieldRasterizer* rasterizer, ScalerGlyphOutlines* outlines, FontAlignmentZones* zones,
+                       uint32_t glyph, const PlacementRequest& request, DistanceGlyph& out, uint32_t* error)
+{
+    out = {};
+    GlyphOutline* outline = outlines->outlineOfGlyph(error, glyph, outlines->characterOfGlyph(glyph));
+    if (!outline)
+        return false;
+    if (zones)
+        rasterizer->analyzeGlyph(zones, outline);
+    PreparedGlyphOutline* prepared = rasterizer->prepareOutline(outline);
+    outlines->freeOutline(outline);
+    if (!prepared)
+        return false;
+    rasterizer->placeGlyph(prepared, request, out.parameters, out.placement, out.scales, &out.record, false);
+    const uint16_t w = out.placement.width, h = out.placement.height;
+    if (w > 0 && h > 0 && w < 1024 && h < 1024) {
+        const uint16_t format = request.subPixelMode == kSubPixelGrey ? GlyphImage::kCoverage : GlyphImage::kArgb;
+        out.image = GlyphImage::create(rasterizer->memory(), format, w, h, kPlacementRecordWords);
+        if (out.image) {
+            rasterizer->render(prepared, out.parameters, out.image);
+            std::memcpy(out.image->extra, &out.record, sizeof(PlacementRecord));
+        }
+    }
+    rasterizer->freePrepared(prepared);
+    return out.image != nullptr;
 }
 
 } // namespace fontengine::distance

@@ -17,6 +17,9 @@ struct FontEngineContext;
 
 namespace fontengine::distance {
 
+class DistanceFieldRasterizer;
+struct GlyphImage;
+
 class ScalerGlyphOutlines {
 public:
     static constexpr int32_t kEmScale = 1000;
@@ -32,6 +35,9 @@ public:
     GlyphOutline* outlineOfCharacter(uint32_t* error, int32_t character);
     void freeOutline(GlyphOutline* outline);
 
+    // The lowest BMP character the face maps to the glyph, or 0.
+    int32_t characterOfGlyph(uint32_t glyph);
+
     static GlyphOutline* fetchGlyph(void* outlines, int32_t character);
     static void releaseGlyph(void* outlines, GlyphOutline* outline);
 
@@ -43,5 +49,20 @@ private:
     FontFace* m_face;
     FontScaler* m_scaler;
 };
+
+// One glyph the way the glyph code draws it: outline, analysis against the
+// font's zones (none: no alignment values), preparation, placement,
+// rendering into a new image whose 12 extra words hold the placement
+// record. No image (null) when the glyph has no outline, its box is empty
+// or 1024 pixels or more a side, or memory fails.
+struct DistanceGlyph {
+    RenderParameters parameters;
+    ImagePlacement placement;
+    ScalesAndShifts scales;
+    PlacementRecord record;
+    GlyphImage* image = nullptr;  // the caller destroys it
+};
+bool drawDistanceGlyph(DistanceFieldRasterizer* rasterizer, ScalerGlyphOutlines* outlines, FontAlignmentZones* zones,
+                       uint32_t glyph, const PlacementRequest& request, DistanceGlyph& out, uint32_t* error);
 
 } // namespace fontengine::distance
