@@ -237,6 +237,46 @@ TEST(DistanceFieldRender, HorizontalLcdSolidInteriorAndFringeLimit)
     }
 }
 
+TEST(DistanceFieldRender, HostileParametersRenderWithoutFault)
+{
+    // NaN cutoffs once indexed the luminance tables with a garbage level
+    // (found by the fuzzer); non-finite transforms reach the band loops.
+    Rasterizer r;
+    Outline o({moveTo(2, 2), quadTo(30, 2, 30, 30), lineTo(2, 30), lineTo(2, 2)});
+    Prepared p(r.r, o.outline);
+    struct Case {
+        const char* what;
+        float low, high;
+        double scale, dx;
+    };
+    const Case cases[] = {
+        {"NaN cutoffs", NAN, NAN, 1, 0},
+        {"NaN low cutoff", NAN, 0.5f, 1, 0},
+        {"inverted cutoffs", 0.5f, -0.5f, 1, 0},
+        {"infinite cutoffs", -INFINITY, INFINITY, 1, 0},
+        {"NaN transform", -0.5f, 0.5f, NAN, 0},
+        {"infinite translation", -0.5f, 0.5f, 1, INFINITY},
+        {"huge scale", -0.5f, 0.5f, 1e30, 0},
+    };
+    for (const Case& c : cases)
+        for (int32_t mode : {0, 1}) {
+            Image image(uint16_t(mode), 33, 33);
+            RenderParameters params = unnormalized(p.p, c.scale, mode);
+            params.x0 += c.dx;
+            params.lowCutoff = c.low;
+            params.highCutoff = c.high;
+            params.fringeFilter = true;
+            params.lcdSharpness = NAN;
+            r->render(p.p, params, image.image);
+            if (mode == 1)
+                for (int y = 0; y < 33; ++y)
+                    for (int x = 0; x < 33; ++x) {
+                        const uint32_t alpha = image.argb(x, y) >> 24;
+                        EXPECT_TRUE(alpha == 0 || alpha == 0xFF) << c.what;
+                    }
+        }
+}
+
 TEST(DistanceFieldRender, StrokedCentreLineInksWithinHalfItsWidth)
 {
     // A horizontal centre line at y = 10 with a stroke 4 pixels wide.

@@ -25,12 +25,19 @@ struct Cutoffs {
 };
 Cutoffs cutoffs(float low, float high) { return {low, high, high == low ? 0.0f : 1 / (high - low)}; }
 
+// A ramp value between the cutoffs as a level: NaN (from NaN cutoffs) and
+// anything below 0 give 0, anything above 255 gives 255.
+int32_t level(float x)
+{
+    return !(x > 0) ? 0 : x >= 255 ? 255 : int32_t(x);
+}
+
 void mapGrey(const SampleGrid& grid, const Cutoffs& c, uint8_t* pixels)
 {
     const size_t n = size_t(grid.columns) * size_t(grid.rows);
     for (size_t p = 0; p < n; ++p) {
         const float v = grid.values[p];
-        pixels[p] = v < c.low ? 0 : v >= c.high ? 255 : uint8_t(int32_t((c.k * v - c.k * c.low) * 255));
+        pixels[p] = v < c.low ? 0 : v >= c.high ? 255 : uint8_t(level((c.k * v - c.k * c.low) * 255));
     }
 }
 
@@ -58,7 +65,7 @@ int32_t channel(float v, const Cutoffs& c)
         return 0;
     if (v >= c.high)
         return 255;
-    return int32_t(std::floor((c.k * v - c.k * c.low) * 255 + 0.5f));
+    return level(std::floor((c.k * v - c.k * c.low) * 255 + 0.5f));
 }
 
 // Three samples a pixel, centred on sample 3i; colour fringes limited to a
