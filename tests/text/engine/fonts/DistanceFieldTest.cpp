@@ -327,12 +327,15 @@ TEST(DistanceFieldSampling, QuadraticSegmentsGrowWithTheRootOfTheDeviation)
     EXPECT_EQ(line.count, 1u + 6u + 1u);
 }
 
-// The inside samples of a polygon given in grid units.
-std::set<std::pair<int, int>> insideSamples(const std::vector<std::pair<float, float>>& points, int columns, int rows)
+using Points = std::vector<std::pair<float, float>>;
+
+// The signed grid (band 0: ±1000) of contours given in grid units.
+std::vector<float> windingOf(const std::vector<Points>& contours, int columns, int rows)
 {
     std::vector<PolylinePoint> storage;
-    for (size_t k = 0; k < points.size(); ++k)
-        storage.push_back({points[k].first, points[k].second, k == 0 ? 1u : 0u});
+    for (const Points& contour : contours)
+        for (size_t k = 0; k < contour.size(); ++k)
+            storage.push_back({contour[k].first, contour[k].second, k == 0 ? 1u : 0u});
     Polyline line;
     line.memory = systemHeapContext();
     line.points = static_cast<PolylinePoint*>(std::malloc(storage.size() * sizeof(PolylinePoint)));
@@ -342,6 +345,13 @@ std::set<std::pair<int, int>> insideSamples(const std::vector<std::pair<float, f
     SampleGrid grid{values.data(), columns, rows, 1, 1};
     sampleBand(line, grid, 0);
     EXPECT_TRUE(applyWinding(systemHeapContext(), line, grid));
+    return values;
+}
+
+// The inside samples of a polygon given in grid units.
+std::set<std::pair<int, int>> insideSamples(const Points& points, int columns, int rows)
+{
+    const std::vector<float> values = windingOf({points}, columns, rows);
     std::set<std::pair<int, int>> inside;
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < columns; ++i)
@@ -399,23 +409,7 @@ TEST(DistanceFieldSampling, NonZeroWindingOfNestedAndOverlappingContours)
                         : Pts{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
     };
     // Two contours in one polyline: the second starts a new contour.
-    auto inside = [&](const Pts& outer, const Pts& inner) {
-        std::vector<PolylinePoint> storage;
-        for (size_t k = 0; k < outer.size(); ++k)
-            storage.push_back({outer[k].first, outer[k].second, k == 0 ? 1u : 0u});
-        for (size_t k = 0; k < inner.size(); ++k)
-            storage.push_back({inner[k].first, inner[k].second, k == 0 ? 1u : 0u});
-        Polyline line;
-        line.memory = systemHeapContext();
-        line.points = static_cast<PolylinePoint*>(std::malloc(storage.size() * sizeof(PolylinePoint)));
-        std::memcpy(line.points, storage.data(), storage.size() * sizeof(PolylinePoint));
-        line.count = uint32_t(storage.size());
-        std::vector<float> values(12 * 12);
-        SampleGrid grid{values.data(), 12, 12, 1, 1};
-        sampleBand(line, grid, 0);
-        EXPECT_TRUE(applyWinding(systemHeapContext(), line, grid));
-        return values[5 * 12 + 5] > 0;  // the centre sample
-    };
+    auto inside = [&](const Pts& outer, const Pts& inner) { return windingOf({outer, inner}, 12, 12)[5 * 12 + 5] > 0; };
     EXPECT_FALSE(inside(square(0.5f, 0.5f, 10.5f, 10.5f, false), square(3.5f, 3.5f, 7.5f, 7.5f, true))) << "hole";
     EXPECT_TRUE(inside(square(0.5f, 0.5f, 10.5f, 10.5f, false), square(3.5f, 3.5f, 7.5f, 7.5f, false))) << "winding 2";
     EXPECT_TRUE(inside(square(0.5f, 0.5f, 10.5f, 10.5f, true), square(3.5f, 3.5f, 7.5f, 7.5f, true))) << "winding -2";

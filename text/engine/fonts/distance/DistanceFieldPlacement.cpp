@@ -255,21 +255,18 @@ bool DistanceFieldRasterizer::placeOutline(const GlyphOutline* outline, const Pl
                                            RenderParameters& parameters, ImagePlacement& placement,
                                            ScalesAndShifts& scales, PlacementRecord* record, bool pixelCentre)
 {
-    parameters = {};
-    placement = {};
-    scales = {};
-    if (!outline)
-        return false;
-    // The normalization of prepareOutline, without its elements.
-    GlyphOutline bare = *outline;
-    bare.elementCount = 0;
-    bare.elements = nullptr;
-    PreparedGlyphOutline* header = prepareOutline(&bare);
-    if (!header)
-        return false;
-    place(frameOf(*header), request, parameters, placement, scales, record, pixelCentre);
+    // The normalization of prepareOutline, without its elements; a null
+    // header clears the results.
+    PreparedGlyphOutline* header = nullptr;
+    if (outline) {
+        GlyphOutline bare = *outline;
+        bare.elementCount = 0;
+        bare.elements = nullptr;
+        header = prepareOutline(&bare);
+    }
+    placeGlyph(header, request, parameters, placement, scales, record, pixelCentre);
     freePrepared(header);
-    return true;
+    return header != nullptr;
 }
 
 void DistanceFieldRasterizer::replaceGlyph(const PlacementRequest& request, const PlacementRecord& r,
