@@ -3,7 +3,8 @@
 // scales, rotation and pivot, origin, modes, cutoffs, LCD settings; any
 // float bits, NaN, infinities and zero included), the rest are outline
 // elements of five words (type, end point, control point). The outline is
-// prepared, placed and, when its image is below 1024 pixels a side,
+// sometimes analysed (as every reference glyph of a font, then as a glyph),
+// then prepared, placed and, when its image is below 1024 pixels a side,
 // rendered into a glyph image whose extra words carry a pattern: the
 // render must not touch them (nor anything past the pixels, which the
 // sanitizer sees), and every input must end in bounded time.
@@ -115,6 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FontEngineContext* heap = systemHeapContext();
     DistanceFieldRasterizer* r = DistanceFieldRasterizer::create(heap, nullptr);
+    if (modes & 0x100) {
+        // The outline as every reference glyph of a font, then analysed
+        // as a glyph of its own.
+        FontAlignmentZones* zones = r->analyzeFont(&outline, [](void* font, int32_t) {
+            return static_cast<GlyphOutline*>(font);
+        }, nullptr);
+        r->analyzeGlyph(zones, &outline);
+        r->freeFontZones(zones);
+    }
     PreparedGlyphOutline* prepared = r->prepareOutline(&outline);
     RenderParameters params;
     ImagePlacement at;
