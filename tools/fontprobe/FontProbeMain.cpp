@@ -1,5 +1,6 @@
 // fontprobe FONT[#face] --info | --cmap | --advances | --cff | --kern L,R [--kern L,R ...]
 // fontprobe FONT[#face] --glyph G --matrix a,b,c,d,tx,ty --outline | --bitmap KIND --png FILE ...
+// fontprobe FONT[#face] --glyph G --df --size PX [--dpi N] [--align 0..3] [--csm LOW,HIGH] [--lcd] --png FILE
 // fontprobe FONT[#face] --shape TEXT [--features LIST --script TAG --lang TAG --direction ltr|rtl] | --family-names
 // fontprobe --bidi TEXT [--level 0|1|-1] | --clusters TEXT (tools/fontprobe/TextProbe.h)
 // fontprobe --breaks TEXT | --uprops U+XXXX (tools/fontprobe/UnicodeProbe.h)
@@ -28,6 +29,7 @@
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/fonts/tables/FontTableReader.h"
+#include "tools/fontprobe/DistanceProbe.h"
 #include "tools/fontprobe/GlyphProbe.h"
 #include "tools/fontprobe/ShapeProbe.h"
 #include "tools/fontprobe/SystemFontProbe.h"
@@ -61,6 +63,12 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     {"png", "FILE", "where the bitmap is written"},
     {"hint", "on|off", "hinting (default: on)"},
     {"darken", "on|off", "darkening (default: off)"},
+    {"df", "", "the glyph through the distance-field rasterizer (with --size and --png)"},
+    {"size", "PX", "--df's font size in pixels"},
+    {"dpi", "N", "--df's resolution (default: 72, the size in pixels)"},
+    {"align", "0..3", "--df's alignment: 0 off, 1 whole pixels, 2 with thirds, 3 outline hinting (default: 0)"},
+    {"csm", "LOW,HIGH", "--df's cutoffs in pixels (default: -0.5,0.5)"},
+    {"lcd", "", "--df renders horizontal LCD (RGB PNG) instead of grey"},
     {"trace-hint", "", "print every hinting instruction that runs (TrueType faces): offset, opcode, stack depth"},
     {"shape", "TEXT", "the glyphs of TEXT after the face's GSUB and GPOS features, as [gid=cluster@x,y+advance|...]"},
     {"features", "LIST", "--shape's features: +tag (or tag) applies it, -tag leaves it out; joined by commas"},
@@ -263,8 +271,9 @@ int main(int argc, char** argv)
         faceIndex = uint32_t(index);
         path.resize(hash);
     }
-    const bool glyphMode = fontprobe::hasGlyphOptions(*options);
-    std::string mode = glyphMode ? "glyph" : "";
+    const bool distanceMode = options->has("df");
+    const bool glyphMode = !distanceMode && fontprobe::hasGlyphOptions(*options);
+    std::string mode = distanceMode ? "df" : glyphMode ? "glyph" : "";
     for (const char* name : {"info", "cmap", "advances", "cff", "kern", "shape", "family-names"}) {
         if (!options->has(name))
             continue;
@@ -280,6 +289,9 @@ int main(int argc, char** argv)
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     fontprobe::GlyphRequest glyphRequest;
     if (glyphMode && !fontprobe::parseGlyphRequest(*options, glyphRequest, status))
+        return status;
+    fontprobe::DistanceRequest distanceRequest;
+    if (distanceMode && !fontprobe::parseDistanceRequest(*options, distanceRequest, status))
         return status;
     for (const std::string& pair : options->values("kern")) {
         const size_t comma = pair.find(',');
@@ -303,7 +315,9 @@ int main(int argc, char** argv)
     FontFace* face = error ? nullptr : FontFace::open(context, &error, source, faceIndex);
     bool written = true;
     if (face) {
-        if (glyphMode)
+        if (distanceMode)
+            written = fontprobe::runDistanceRequest(context, face, distanceRequest, &error);
+        else if (glyphMode)
             written = fontprobe::runGlyphRequest(context, face, glyphRequest, &error);
         else if (mode == "info")
             printInfo(face, faceCount, &error);
@@ -328,7 +342,7 @@ int main(int argc, char** argv)
     if (source)
         source->destroy(source);
     if (!written) {
-        std::fprintf(stderr, "fontprobe: cannot write %s\n", glyphRequest.png.c_str());
+        std::fprintf(stderr, "fontprobe: cannot write %s\n", (distanceMode ? distanceRequest.png : glyphRequest.png).c_str());
         return 2;
     }
     return error ? reportError(path, error) : 0;
