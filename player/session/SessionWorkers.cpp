@@ -6,7 +6,9 @@
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/session/PlayerSession.h"
-#include "vm/builtins/workers/ScriptMessageCodec.h"
+
+#include <memory>
+#include <optional>
 
 namespace coreplayer {
 
@@ -84,28 +86,8 @@ std::unique_ptr<qorex::WorkerEntry> WorkerMovieLauncher::entryFor(std::vector<ui
 
 SessionWorkers::SessionWorkers(PlayerSession& session, std::string url, WorkerLineSink lines)
     : m_launcher(session.player().globals(), std::move(url), std::move(lines))
-    , m_aggregate(qorex::Aggregate::create())
+    , m_primordial(&session.core(), &m_launcher)
 {
-    m_aggregate->setObjectCodec(&qorex::ScriptMessageCodec::instance());
-    m_aggregate->setWorkerLauncher(&m_launcher);
-    m_primordial = m_aggregate->newIsolate(0);
-    m_aggregate->setIsolateState(*m_primordial, qorex::IsolateState::Starting);
-    m_attached.emplace(*m_primordial, &session.core());
-    m_blocking = std::make_unique<qorex::WorkerBlockingScope>(&session.core(), m_aggregate.get());
-}
-
-void SessionWorkers::finish(bool coreAlive)
-{
-    if (!m_attached)
-        return;
-    m_aggregate->shutdownAll();
-    m_attached.reset();
-    m_aggregate->endIsolate(*m_primordial);
-    m_aggregate->waitAllTerminated();
-    if (coreAlive)
-        m_blocking.reset();
-    else
-        (void)m_blocking.release();
 }
 
 } // namespace coreplayer

@@ -18,15 +18,12 @@
 // destructor) asks every worker to end, which stops their loops, and waits
 // for their threads; it comes before the root session goes.
 
-#include "gc/barriers/FixedHeapRef.h"
-#include "vm/exec/workers/Aggregate.h"
+#include "vm/builtins/workers/PrimordialWorker.h"
 #include "vm/exec/workers/Isolate.h"
-#include "vm/exec/workers/WorkerBlockingScope.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,24 +56,21 @@ class SessionWorkers {
 public:
     // 'url' is what the workers' movies are loaded as (the root movie's).
     SessionWorkers(PlayerSession& session, std::string url, WorkerLineSink lines);
-    ~SessionWorkers() { finish(true); }
+    ~SessionWorkers() = default;
     SessionWorkers(const SessionWorkers&) = delete;
     SessionWorkers& operator=(const SessionWorkers&) = delete;
 
     // Ends every worker and waits for their threads; once. 'coreAlive'
     // false: the root player shut itself down and took the primordial
     // worker's core with it, which is then not touched.
-    void finish(bool coreAlive);
+    void finish(bool coreAlive) { m_primordial.finish(coreAlive); }
 
-    qorex::Aggregate& aggregate() const { return *m_aggregate; }
-    qorex::Isolate& primordial() const { return *m_primordial; }
+    qorex::Aggregate& aggregate() const { return m_primordial.aggregate(); }
+    qorex::Isolate& primordial() const { return m_primordial.isolate(); }
 
 private:
     WorkerMovieLauncher m_launcher;
-    KKgc::FixedHeapRef<qorex::Aggregate> m_aggregate;
-    KKgc::FixedHeapRef<qorex::Isolate> m_primordial;
-    std::optional<qorex::IsolateCoreAttachment> m_attached;
-    std::unique_ptr<qorex::WorkerBlockingScope> m_blocking;
+    qorex::PrimordialWorker m_primordial;
 };
 
 } // namespace coreplayer
