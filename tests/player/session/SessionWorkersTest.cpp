@@ -91,80 +91,50 @@ std::vector<std::string> linesOf(const std::vector<std::string>& lines, const st
     return out;
 }
 
-// A root session like SessionRun's, with its workers.
+// A root session with its workers, made before the host movie loads; they
+// are finished (every worker ended) before the session goes.
 class WorkerRun {
 public:
-    WorkerRun() : m_world("")
-    {
-        std::string error;
-        m_player = m_world.start(0, error);
-        if (!m_player) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        SessionOptions options;
-        options.trace = [this](std::string_view line) {
-            if (line.rfind("vm: ", 0) == 0)
-                hostLines.emplace_back(line.substr(4));
-        };
-        PlayerEntryGuard::enter(*m_player, [&] {
-            m_session = std::make_unique<PlayerSession>(*m_player, options);
-            m_workers = std::make_unique<SessionWorkers>(*m_session, options.url, [this](std::string_view line) {
+    WorkerRun()
+        : run(hostMovie(), true, [this](PlayerSession& session) {
+            m_workers = std::make_unique<SessionWorkers>(session, SessionOptions().url, [this](std::string_view line) {
                 std::lock_guard<std::mutex> hold(m_lock);
                 m_workerLines.emplace_back(line);
             });
-        });
-        // The host's constructor returns once the guest replied.
-        m_session->enter([&] { m_session->loadBytes(hostMovie(), 0, {}); });
-        m_session->enter([&] { m_session->start(StageSetup {}); });
-    }
-    ~WorkerRun()
+        })
     {
-        if (!m_player)
-            return;
-        finish();
-        PlayerEntryGuard::enter(*m_player, [&] {
-            m_workers.reset();
-            m_session.reset();
-        });
-        delete m_player;
-        m_world.terminate();
     }
+    ~WorkerRun() { finish(); }
 
-    void tick()
+    void finish()
     {
-        base::ManualClock& clock = m_world.clock();
-        if (m_ticks++ > 0)
-            clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(m_player->nextFrameTime() * 1e6))));
-        ASSERT_TRUE(m_player->tick());
+        if (m_workers)
+            m_workers->finish(true);
     }
-    void finish() { m_workers->finish(true); }
     std::vector<std::string> workerLines()
     {
         std::lock_guard<std::mutex> hold(m_lock);
         return m_workerLines;
     }
-
-    base::ManualClock& clock() { return m_world.clock(); }
     qorex::Aggregate& aggregate() { return m_workers->aggregate(); }
-    std::vector<std::string> hostLines;
 
 private:
-    RunWorld m_world;
-    CTPlayer* m_player = nullptr;
-    std::unique_ptr<PlayerSession> m_session;
-    std::unique_ptr<SessionWorkers> m_workers;
     std::mutex m_lock;
     std::vector<std::string> m_workerLines;
-    int m_ticks = 0;
+    std::unique_ptr<SessionWorkers> m_workers;
+
+public:
+    // The host's constructor has returned once the guest replied.
+    SessionRun run;
 };
 
 TEST(SessionWorkers, AWorkerPlaysTheMovieOfItsBytesOnItsOwnLoopUntilTerminated)
 {
     qorex::ScopedCompiledBlock code(&qorex::scriptblocks::workertest::descriptor);
-    WorkerRun run;
-    EXPECT_EQ(run.hostLines, kHostLines);
-    KKgc::FixedHeapRef<qorex::Isolate> guest = run.aggregate().findIsolate(2);
+    WorkerRun workers;
+    SessionRun& run = workers.run;
+    EXPECT_EQ(run.lines, kHostLines);
+    KKgc::FixedHeapRef<qorex::Isolate> guest = workers.aggregate().findIsolate(2);
     ASSERT_TRUE(guest);
     EXPECT_EQ(guest->state(), qorex::IsolateState::Running);
 
@@ -173,7 +143,7 @@ TEST(SessionWorkers, AWorkerPlaysTheMovieOfItsBytesOnItsOwnLoopUntilTerminated)
     // on until then (the worker's loop reads the same clock).
     std::optional<qorex::MessageItem> frame;
     while (!(frame = guest->getSharedProperty("frame"))) {
-        run.clock().advanceMillis(250);
+        run.advanceClock(250);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(frame->kind(), qorex::MessageItemKind::Integer) << "currentFrame is an int";
@@ -183,21 +153,21 @@ TEST(SessionWorkers, AWorkerPlaysTheMovieOfItsBytesOnItsOwnLoopUntilTerminated)
     // guest's loop ends, and so does its thread's body.
     ASSERT_NO_FATAL_FAILURE(run.tick());
     ASSERT_NO_FATAL_FAILURE(run.tick());
-    ASSERT_EQ(run.hostLines.size(), kHostLines.size() + 1);
-    EXPECT_EQ(run.hostLines.back(), "terminate=true");
+    ASSERT_EQ(run.lines.size(), kHostLines.size() + 1);
+    EXPECT_EQ(run.lines.back(), "terminate=true");
     while (guest->state() != qorex::IsolateState::Terminated)
         std::this_thread::yield();
-    EXPECT_EQ(linesOf(run.workerLines(), "worker 2: "), kGuestLines);
+    EXPECT_EQ(linesOf(workers.workerLines(), "worker 2: "), kGuestLines);
 
     // The worker over bytes that are no movie plays nothing; ending the
     // run ends its loop too.
-    KKgc::FixedHeapRef<qorex::Isolate> junk = run.aggregate().findIsolate(3);
+    KKgc::FixedHeapRef<qorex::Isolate> junk = workers.aggregate().findIsolate(3);
     ASSERT_TRUE(junk);
-    run.finish();
+    workers.finish();
     EXPECT_EQ(junk->state(), qorex::IsolateState::Terminated);
-    EXPECT_EQ(run.aggregate().activeCount(), 0);
-    EXPECT_EQ(run.aggregate().threadCount(), 0u);
-    EXPECT_EQ(linesOf(run.workerLines(), "worker 3: "), std::vector<std::string> {});
+    EXPECT_EQ(workers.aggregate().activeCount(), 0);
+    EXPECT_EQ(workers.aggregate().threadCount(), 0u);
+    EXPECT_EQ(linesOf(workers.workerLines(), "worker 3: "), std::vector<std::string> {});
 }
 
 // A movie played without workers (no primordial worker on its thread) is
