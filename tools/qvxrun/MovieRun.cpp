@@ -11,6 +11,7 @@
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/session/PlayerSession.h"
+#include "player/session/SessionWorkers.h"
 #include "player/session/RunWorld.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "text/classic/fonts/DeviceFonts.h"
@@ -129,6 +130,7 @@ private:
     CTPlayer* m_player;
     FILE* m_out;
     std::unique_ptr<PlayerSession> m_session;
+    std::unique_ptr<SessionWorkers> m_workers;
     std::unique_ptr<StageWindow> m_window;
     std::unique_ptr<MovieStage> m_stage;
     RecordingViewClient* m_recording = nullptr;
@@ -151,6 +153,10 @@ bool MovieRunner::load(std::string& failure)
     bool loaded = false;
     PlayerEntryGuard::enter(*m_player, [&] {
         m_session = std::make_unique<PlayerSession>(*m_player, std::move(session));
+        // Workers the movie starts print their lines as they come.
+        m_workers = std::make_unique<SessionWorkers>(*m_session, m_options.url, [this](std::string_view line) {
+            fprintf(m_out, "%.*s\n", int(line.size()), line.data());
+        });
         loaded = true;
     });
     if (!loaded)
@@ -253,17 +259,23 @@ void MovieRunner::replayUntil(double limitMs)
 
 void MovieRunner::teardown()
 {
+    // The workers end first: their threads are waited for while the root
+    // movie's core, the primordial worker's, still stands.
+    if (m_workers)
+        m_workers->finish(m_player != nullptr);
     if (!m_player) {
         // The player shut itself down and took its collector with it: what
         // the session held is gone, so it is left, not torn down.
         (void)m_stage.release();
         (void)m_window.release();
         (void)m_session.release();
+        m_workers.reset();
         return;
     }
     PlayerEntryGuard::enter(*m_player, [&] {
         m_stage.reset();
         m_window.reset();
+        m_workers.reset();
         m_session.reset();
     });
 }

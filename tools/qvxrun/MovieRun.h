@@ -77,6 +77,12 @@ struct MovieRunOptions {
 // writing left out> budget-ms=<the frame interval>" (and "fps=<frames per
 // wall-clock second>" in a window).
 //
+// The movie's thread is the primordial worker: a worker the movie makes
+// from a movie's bytes and starts plays that movie on a thread and player
+// of its own (SessionWorkers.h); its trace lines are printed as they come,
+// as "worker <id>: vm: <line>" (and "worker <id>: construct: <class>").
+// Every worker is asked to end, and waited for, when the run ends.
+//
 // With --summary or --window, a movie that does not load (a bad header, a
 // failed decompression, bytes missing) ends with one line "qvxrun: <movie>:
 // Error #<id>: <what>" and status 1, as does one whose document class throws

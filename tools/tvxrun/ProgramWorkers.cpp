@@ -4,7 +4,6 @@
 #include "tools/tvxrun/TvxRunner.h"
 #include "vm/builtins/bytes/ByteArrayBuffer.h"
 #include "vm/builtins/bytes/ByteArrayTransfer.h"
-#include "vm/builtins/workers/ScriptMessageCodec.h"
 #include "vm/exec/workers/MessageItem.h"
 
 #include <cstdio>
@@ -48,14 +47,8 @@ std::unique_ptr<WorkerEntry> BlockLauncher::entryFor(std::vector<uint8_t> code)
 ProgramWorkers::ProgramWorkers(OxmCore* core, std::string verbose)
     : m_core(core)
     , m_launcher(std::move(verbose))
-    , m_aggregate(Aggregate::create())
+    , m_primordial(core, &m_launcher)
 {
-    m_aggregate->setObjectCodec(&ScriptMessageCodec::instance());
-    m_aggregate->setWorkerLauncher(&m_launcher);
-    m_primordial = m_aggregate->newIsolate(0);
-    m_aggregate->setIsolateState(*m_primordial, IsolateState::Starting);
-    m_attached.emplace(*m_primordial, core);
-    m_blocking.emplace(core, m_aggregate.get());
 }
 
 void ProgramWorkers::shareBlock(const std::string& name, std::span<const uint8_t> bytes)
@@ -64,18 +57,12 @@ void ProgramWorkers::shareBlock(const std::string& name, std::span<const uint8_t
     if (!bytes.empty())
         buffer.write(bytes.data(), uint32_t(bytes.size()));
     KKgc::FixedHeapRef<ByteArrayTransfer> copy { ByteArrayTransfer::create(buffer) };
-    m_primordial->setSharedProperty(name, MessageItem::shared(SharedItemKind::ByteArray, copy.get()));
+    m_primordial.isolate().setSharedProperty(name, MessageItem::shared(SharedItemKind::ByteArray, copy.get()));
 }
 
 void ProgramWorkers::finish()
 {
-    if (!m_attached)
-        return;
-    m_aggregate->shutdownAll();
-    m_attached.reset();
-    m_aggregate->endIsolate(*m_primordial);
-    m_aggregate->waitAllTerminated();
-    m_blocking.reset();
+    m_primordial.finish(true);
 }
 
 } // namespace qorex::tvxrun

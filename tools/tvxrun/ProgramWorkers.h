@@ -9,13 +9,10 @@
 // Further blocks of the program are offered to it as ByteArray shared
 // properties of the primordial worker, under their names.
 
-#include "gc/barriers/FixedHeapRef.h"
-#include "vm/exec/workers/Aggregate.h"
+#include "vm/builtins/workers/PrimordialWorker.h"
 #include "vm/exec/workers/Isolate.h"
-#include "vm/exec/workers/WorkerBlockingScope.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -39,7 +36,7 @@ public:
     // 'core' is the program's; the calling thread is the primordial worker
     // until finish().
     ProgramWorkers(OxmCore* core, std::string verbose);
-    ~ProgramWorkers() { finish(); }
+    ~ProgramWorkers() = default;
     ProgramWorkers(const ProgramWorkers&) = delete;
     ProgramWorkers& operator=(const ProgramWorkers&) = delete;
 
@@ -51,10 +48,7 @@ public:
 private:
     OxmCore* m_core;
     BlockLauncher m_launcher;
-    KKgc::FixedHeapRef<Aggregate> m_aggregate;
-    KKgc::FixedHeapRef<Isolate> m_primordial;
-    std::optional<IsolateCoreAttachment> m_attached;
-    std::optional<WorkerBlockingScope> m_blocking;
+    PrimordialWorker m_primordial;
 };
 
 } // namespace qorex::tvxrun

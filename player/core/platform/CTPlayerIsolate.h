@@ -2,8 +2,13 @@
 // The player's side of one worker: the body its isolate's thread runs. It
 // owns the worker's run loop (made with the body, so a stop may come
 // before the thread starts), makes the worker's platform player on the
-// thread's own collector, sets it up and runs the loop until stop; then
-// it ends the player on the same thread.
+// thread's own collector with the loop as the player's run loop (its
+// asynchronous service is posted there), sets it up and runs the loop
+// until stop; then it tears the player down and ends it on the same
+// thread, and only then lets the loop go.
+//
+// Asking the isolate to end (terminating it, shutting its aggregate down)
+// stops the loop: the loop is the worker's idle wait.
 //
 // The thread is named "Worker <id>" (the isolate's id), so a debugger or a
 // test can tell it from the main thread.
@@ -33,6 +38,9 @@ public:
     // Called on the worker's thread once its player is made: the player
     // is ticked by this worker's run loop and loads the worker's movie.
     virtual void setUpWorkerPlayer(CTPlayer& player);
+    // Called on the worker's thread after the loop ended, before the
+    // player is deleted (not when a play step shut it down).
+    virtual void tearDownWorkerPlayer(CTPlayer& player);
 
     CTRunLoopThread& runLoopThread() { return m_runLoop; }
     // What run's loop answered (false before it returned, or when no
@@ -41,10 +49,15 @@ public:
 
     static std::string threadName(int32_t isolateId) { return "Worker " + std::to_string(isolateId); }
 
+protected:
+    // The isolate whose thread runs the body (null outside run).
+    qorex::Isolate* isolate() const { return m_isolate; }
+
 private:
     CTGlobals& m_globals;
     const std::string m_movieURL;
     CTRunLoopThread m_runLoop;
+    qorex::Isolate* m_isolate = nullptr;   // the worker's thread
     std::atomic<bool> m_ranToStop { false };
 };
 

@@ -5,6 +5,8 @@
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/platform/CTPlayerTimerGlue.h"
 
+#include <optional>
+
 namespace coreplayer {
 
 namespace {
@@ -48,9 +50,28 @@ void CTRunLoopThread::lock()
         m_lock.lock();
 }
 
+platform::RunLoop* CTRunLoopThread::prepareLoop()
+{
+    if (!m_preparedLoop)
+        m_preparedLoop = std::make_unique<platform::RunLoop>(m_clock);
+    if (!m_preparedLoop->isValid()) {
+        m_preparedLoop.reset();
+        return nullptr;
+    }
+    return m_preparedLoop.get();
+}
+
+void CTRunLoopThread::releaseLoop()
+{
+    m_preparedLoop.reset();
+}
+
 bool CTRunLoopThread::run()
 {
-    platform::RunLoop loop(m_clock);
+    std::optional<platform::RunLoop> own;
+    if (!m_preparedLoop)
+        own.emplace(m_clock);
+    platform::RunLoop& loop = m_preparedLoop ? *m_preparedLoop : *own;
     if (!loop.isValid())
         return false;
     lock();
@@ -65,11 +86,16 @@ bool CTRunLoopThread::run()
 
     // Fire date in the past: the first step runs on the first turn, then
     // one every interval.
-    loop.addTimer(0, [this, &loop] {
+    // Both timers go when run ends: a prepared loop outlives the run.
+    platform::RunLoop::TimerId repeating = 0;
+    const platform::RunLoop::TimerId first = loop.addTimer(0, [this, &loop, &repeating] {
         fire();
-        loop.addRepeatingTimer(kTickIntervalMs, [this] { fire(); });
+        repeating = loop.addRepeatingTimer(kTickIntervalMs, [this] { fire(); });
     });
     loop.run();
+    loop.cancelTimer(first);
+    if (repeating)
+        loop.cancelTimer(repeating);
 
     lock();
     m_runLoop = nullptr;

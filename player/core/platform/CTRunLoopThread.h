@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace coreplayer {
@@ -36,9 +37,16 @@ public:
     CTRunLoopThread(const CTRunLoopThread&) = delete;
     CTRunLoopThread& operator=(const CTRunLoopThread&) = delete;
 
-    // Runs the loop on the calling thread until stop; true when it ran and
-    // was stopped (at once when stop came first), false when the loop
-    // could not be made.
+    // Makes the loop on the calling thread ahead of run, so that a player
+    // can post to it and arm timers on it before the first turn; run then
+    // runs this loop, which lives until releaseLoop (on the same thread,
+    // after whatever holds it is gone). Null when it cannot be made.
+    platform::RunLoop* prepareLoop();
+    void releaseLoop();
+
+    // Runs the loop on the calling thread until stop (the prepared one, or
+    // one made for this run); true when it ran and was stopped (at once
+    // when stop came first), false when the loop could not be made.
     virtual bool run();
     // Any thread: ends run (now, or at its entry when it has not begun).
     virtual void stop();
@@ -62,6 +70,7 @@ private:
     void fire();
 
     const base::Clock& m_clock;
+    std::unique_ptr<platform::RunLoop> m_preparedLoop;   // the loop's thread
     platform::RunLoop* m_runLoop = nullptr;   // m_lock; set while run runs
     bool m_stopRequested = false;             // m_lock
     CTPlayer* m_target = nullptr;             // m_lock

@@ -1,8 +1,11 @@
 // A worker's run loop on the isolate's own thread: its 0.25 s timer runs the
 // play steps of the worker's player on the manual clock, a stop that comes
 // before the loop runs ends it at once, and a loop with nothing to play
-// runs no step.
+// runs no step. Ending the isolate ends its loop, and the worker player's
+// asynchronous messages are served on the loop.
 
+#include "player/core/async/ASyncManager.h"
+#include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/platform/CTPlayerIsolate.h"
 #include "player/core/platform/CTPlayerTimerGlue.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -95,6 +98,9 @@ public:
         while (!advance(clock, 0))
             std::this_thread::yield();
     }
+
+    // The worker's player, once set up (the worker's thread owns it).
+    CTPlayer* player() const { return m_player; }
 
     void run(Isolate& isolate, KKgc::GC* gc) override
     {
@@ -213,6 +219,86 @@ TEST_F(WorkerRunLoop, WithNothingPlayingTheTimerRunsNoStep)
     entry->stop();
     finish();
     EXPECT_TRUE(record.ranToStop);
+}
+
+// Nothing but the isolate's end stops these loops: terminating the worker,
+// shutting the aggregate down, or either before the loop began (then the
+// body may not run at all, or sees the request at the loop's entry).
+TEST_F(WorkerRunLoop, EndingTheIsolateEndsItsLoop)
+{
+    struct Case {
+        const char* name;
+        bool terminate;      // else shutdownAll
+        bool loopRunning;    // asked once the loop runs
+    };
+    const Case cases[] = {
+        { "terminate a running loop", true, true },
+        { "shut down a running loop", false, true },
+        { "terminate at once", true, false },
+        { "shut down at once", false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedHeapRef<Aggregate> workers { Aggregate::create() };
+        FixedHeapRef<Isolate> parent = workers->newIsolate(0);
+        workers->setIsolateState(*parent, IsolateState::Starting);
+        StepRecord record;
+        auto* entry = new PlayingWorker(*fixture.globals, record, false);
+        FixedHeapRef<Isolate> worker = workers->newIsolate(parent->id());
+        worker->setEntry(std::unique_ptr<qorex::WorkerEntry>(entry));
+        ASSERT_TRUE(workers->spawnIsolate(*worker));
+        if (c.loopRunning)
+            entry->waitForEntry(fixture.clock);
+        if (c.terminate)
+            workers->terminateIsolate(worker->id(), nullptr);
+        else
+            workers->shutdownAll();
+        // The loop is the only thing the worker waits in.
+        while (worker->state() != IsolateState::Terminated)
+            std::this_thread::yield();
+        if (c.loopRunning) {
+            EXPECT_TRUE(record.ranToStop) << "the loop was stopped, not failed";
+            EXPECT_GE(entry->runLoopThread().idleFirings(), 1u);
+        }
+        if (c.terminate)
+            workers->shutdownAll();
+        workers->endIsolate(*parent);
+        workers->waitAllTerminated();
+        EXPECT_EQ(workers->threadCount(), 0u);
+    }
+}
+
+// One message for a worker player's object: it records the thread it ran
+// on and says so.
+class ThreadNoting final : public NetworkASyncMessageImpl {
+public:
+    ThreadNoting(int32_t target, std::promise<std::string>& ran) : NetworkASyncMessageImpl(target), m_ran(ran) { }
+    void run(ASyncObject*) override { m_ran.set_value(currentThreadName()); }
+
+private:
+    std::promise<std::string>& m_ran;
+};
+
+// A player with no movie playing runs no play step, so only a service
+// posted to the worker's loop can run its messages: they run there, on the
+// worker's thread, as soon as they are posted from another thread.
+TEST_F(WorkerRunLoop, TheWorkerPlayersMessagesAreServedOnItsLoop)
+{
+    StepRecord record;
+    auto* entry = new PlayingWorker(*fixture.globals, record, false);
+    FixedHeapRef<Isolate> worker = spawn(entry);
+    entry->waitForEntry(fixture.clock);
+    ASyncObject target(entry->player());
+    fixture.asyncManager().add(&target);
+    for (int message = 0; message < 3; ++message) {
+        std::promise<std::string> ran;
+        target.postMessage(new ThreadNoting(target.id(), ran));
+        EXPECT_EQ(ran.get_future().get(), CTPlayerIsolate::threadName(worker->id())) << "message " << message;
+    }
+    EXPECT_EQ(entry->runLoopThread().ticksRun(), 0u);
+    fixture.asyncManager().remove(&target);
+    entry->stop();
+    finish();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,11 @@ namespace coreplayer::test {
 class SessionRun {
 public:
     // 'mustStart' false: a movie the player may refuse to start (its
-    // content aborted on loading).
-    explicit SessionRun(const std::vector<uint8_t>& movie, bool mustStart = true) : m_world("")
+    // content aborted on loading). 'prepare' (may be empty) runs with the
+    // session just made, inside its player's entry, before the load.
+    explicit SessionRun(const std::vector<uint8_t>& movie, bool mustStart = true,
+                        const std::function<void(PlayerSession&)>& prepare = {})
+        : m_world("")
     {
         std::string error;
         m_player = m_world.start(0, error);
@@ -40,7 +44,11 @@ public:
             if (line.rfind("vm: ", 0) == 0)
                 lines.emplace_back(line.substr(4));
         };
-        PlayerEntryGuard::enter(*m_player, [&] { m_session = std::make_unique<PlayerSession>(*m_player, options); });
+        PlayerEntryGuard::enter(*m_player, [&] {
+            m_session = std::make_unique<PlayerSession>(*m_player, options);
+            if (prepare)
+                prepare(*m_session);
+        });
         m_session->enter([&] { m_session->loadBytes(movie, 0, {}); });
         if (mustStart) {
             EXPECT_TRUE(m_session->movie().started());

@@ -28,6 +28,8 @@ bool IsolateWaitState::isInterrupted() const
 void IsolateWaitState::setInterrupted()
 {
     StoppableLock waitLock(&m_waitLock);
+    if (m_idleWaker)
+        m_idleWaker->wakeForInterrupt();
     if (!m_waitingMonitor) {
         m_interrupted.store(true, std::memory_order_release);
         return;
@@ -39,8 +41,25 @@ void IsolateWaitState::setInterrupted()
 void IsolateWaitState::wakeWaits()
 {
     StoppableLock waitLock(&m_waitLock);
+    if (m_idleWaker)
+        m_idleWaker->wakeForInterrupt();
     if (m_waitingMonitor)
         m_waitingMonitor->wakeAllForInterrupt();
+}
+
+bool IsolateWaitState::beginIdleWait(IdleWaker* waker)
+{
+    StoppableLock waitLock(&m_waitLock);
+    if (m_interrupted.load(std::memory_order_acquire))
+        return false;
+    m_idleWaker = waker;
+    return true;
+}
+
+void IsolateWaitState::endIdleWait()
+{
+    StoppableLock waitLock(&m_waitLock);
+    m_idleWaker = nullptr;
 }
 
 void IsolateWaitState::beginWaitOn(WaitableMonitor* monitor)

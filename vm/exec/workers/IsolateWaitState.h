@@ -12,6 +12,16 @@ namespace qorex {
 
 class WaitableMonitor;
 
+// What a worker blocks in outside the VM's own waits (the run loop of a
+// worker's player): woken, like a wait, when the worker is asked to end.
+// Called under the wait lock from the terminating thread; it must only
+// signal, never block on the aggregate.
+class IdleWaker {
+public:
+    virtual ~IdleWaker() = default;
+    virtual void wakeForInterrupt() = 0;
+};
+
 class IsolateWaitState {
 public:
     // 'interruptWord' is the worker core's word (null until a core is attached).
@@ -38,9 +48,16 @@ public:
     void beginWaitOn(WaitableMonitor* monitor);
     void endWait();
 
+    // The worker's idle wait: 'waker' hears every interrupt from now until
+    // endIdleWait. False (nothing registered) when the worker is already
+    // interrupted, so no interrupt falls between the check and the wait.
+    bool beginIdleWait(IdleWaker* waker);
+    void endIdleWait();
+
 private:
     vmpi_mutex_t m_waitLock;
     WaitableMonitor* m_waitingMonitor = nullptr;   // guarded by m_waitLock
+    IdleWaker* m_idleWaker = nullptr;              // guarded by m_waitLock
     std::atomic<bool> m_interrupted { false };
     std::atomic<std::atomic<int32_t>*> m_interruptWord;
 };

@@ -1,0 +1,93 @@
+#include "player/session/SessionWorkers.h"
+
+#include "player/core/CTGlobals.h"
+#include "player/core/platform/CTPlayer.h"
+#include "player/core/platform/CTPlayerIsolate.h"
+#include "player/host/PlayerEntryGuard.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/session/PlayerSession.h"
+
+#include <memory>
+#include <optional>
+
+namespace coreplayer {
+
+namespace {
+
+// A worker playing the movie of its bytes: its session is made, loaded and
+// started when the worker's player is set up, and goes before the player.
+class WorkerMovie final : public CTPlayerIsolate {
+public:
+    WorkerMovie(CTGlobals& globals, std::vector<uint8_t> bytes, const std::string& url, const WorkerLineSink& lines)
+        : CTPlayerIsolate(globals, std::string()), m_bytes(std::move(bytes)), m_url(url), m_lines(lines)
+    {
+    }
+
+    void run(qorex::Isolate& isolate, KKgc::GC* gc) override
+    {
+        CTPlayerIsolate::run(isolate, gc);
+        if (!m_session)
+            return;
+        // A play step shut the player down and took its collector with it:
+        // what the session held is gone, so it is left, not torn down.
+        m_attached.reset();
+        (void)m_blocking.release();
+        (void)m_session.release();
+    }
+
+    void setUpWorkerPlayer(CTPlayer& player) override
+    {
+        CTPlayerIsolate::setUpWorkerPlayer(player);
+        qorex::Isolate& worker = *isolate();
+        const std::string prefix = "worker " + std::to_string(worker.id()) + ": ";
+        SessionOptions options;
+        options.url = m_url;
+        if (m_lines) {
+            options.trace = [this, prefix](std::string_view line) { m_lines(prefix + std::string(line)); };
+            options.constructed = [this, prefix](const std::string& name) { m_lines(prefix + "construct: " + name); };
+        }
+        PlayerEntryGuard::enter(player, [&] { m_session = std::make_unique<PlayerSession>(player, std::move(options)); });
+        if (!m_session)
+            return;
+        // The worker's scripts run on its core from here on.
+        m_attached.emplace(worker, &m_session->core());
+        m_blocking = std::make_unique<qorex::WorkerBlockingScope>(&m_session->core(), &worker.aggregate());
+        const std::vector<uint8_t> bytes = std::move(m_bytes);
+        m_session->enter([&] { m_session->loadBytes(bytes, 0, {}); });
+        m_session->enter([&] { m_session->start(StageSetup {}); });
+    }
+
+    void tearDownWorkerPlayer(CTPlayer& player) override
+    {
+        if (!m_session)
+            return;
+        m_blocking.reset();
+        m_attached.reset();
+        PlayerEntryGuard::enter(player, [&] { m_session.reset(); });
+        // An entry the player refused leaves the session to the player's end.
+        (void)m_session.release();
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    const std::string m_url;
+    const WorkerLineSink m_lines;
+    std::unique_ptr<PlayerSession> m_session;
+    std::optional<qorex::IsolateCoreAttachment> m_attached;
+    std::unique_ptr<qorex::WorkerBlockingScope> m_blocking;
+};
+
+} // namespace
+
+std::unique_ptr<qorex::WorkerEntry> WorkerMovieLauncher::entryFor(std::vector<uint8_t> code)
+{
+    return std::make_unique<WorkerMovie>(m_globals, std::move(code), m_url, m_lines);
+}
+
+SessionWorkers::SessionWorkers(PlayerSession& session, std::string url, WorkerLineSink lines)
+    : m_launcher(session.player().globals(), std::move(url), std::move(lines))
+    , m_primordial(&session.core(), &m_launcher)
+{
+}
+
+} // namespace coreplayer

@@ -1,0 +1,133 @@
+// WorkerHostRoot logs whether workers are supported and stops there when
+// they are not. Otherwise it makes a worker from GuestMovieBytes, gives it
+// the shared property "greeting" and a channel each way (shared properties
+// "in" and "out"), starts it, sends "ping" and waits for the reply; it logs
+// the reply, the guest's shared property "seen", the worker's states and
+// the workers listed. A second worker over bytes that are no movie is
+// started and left running. At the first "enterFrame" it hears, the host
+// terminates the guest and logs the answer.
+//
+// WorkerGuestRoot logs what its worker is, waits for the host's message,
+// sets "seen" and replies "<greeting> <message>"; at the first
+// "enterFrame" it hears it sets its worker's shared property "frame" to
+// its current frame.
+
+#include "scriptblocks/workertest/WorkertestScriptBodies.h"
+#include "scriptblocks/workertest/classes/GuestMovieBytes.h"
+#include "scriptblocks/workertest/classes/WorkerGuestRoot.h"
+#include "scriptblocks/workertest/classes/WorkerHostRoot.h"
+
+#include "tests/tools/qvxrun/ClipBodySupport.h"
+
+#include "player/events/bodies/EventBodySupport.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/exec/script/ScriptOps.h"
+
+#include <string>
+
+namespace qorex::scriptblocks::workertest {
+
+using namespace cliptest::support;
+
+namespace {
+
+constinit script::Literal kIsSupported {"isSupported"};
+constinit script::Literal kCurrent {"current"};
+constinit script::Literal kIsPrimordial {"isPrimordial"};
+constinit script::Literal kState {"state"};
+constinit script::Literal kCreateWorker {"createWorker"};
+constinit script::Literal kListWorkers {"listWorkers"};
+constinit script::Literal kLength {"length"};
+constinit script::Literal kCreateMessageChannel {"createMessageChannel"};
+constinit script::Literal kSetSharedProperty {"setSharedProperty"};
+constinit script::Literal kGetSharedProperty {"getSharedProperty"};
+constinit script::Literal kStart {"start"};
+constinit script::Literal kTerminate {"terminate"};
+constinit script::Literal kSend {"send"};
+constinit script::Literal kReceive {"receive"};
+constinit script::Literal kWriteUTFBytes {"writeUTFBytes"};
+constinit script::Literal kWorker {"worker"};
+constinit script::Literal kHeard {"heard"};
+constinit script::Literal kStage {"stage"};
+constinit script::Literal kCurrentFrame {"currentFrame"};
+constinit script::Literal kRemoveEventListener {"removeEventListener"};
+
+Atom workerClass(script::Env env) { return env.toplevel()->workerClass()->atom(); }
+Atom currentWorker(script::Env env) { return script::getProperty(env, workerClass(env), kCurrent); }
+Atom shared(script::Env env, Atom worker, const char* key) { return script::callProperty(env, worker, kGetSharedProperty, {str(env, key)}); }
+void share(script::Env env, Atom worker, const char* key, Atom value) { script::callProperty(env, worker, kSetSharedProperty, {str(env, key), value}); }
+Atom receive(script::Env env, Atom channel) { return script::callProperty(env, channel, kReceive, {kTrueAtom}); }
+
+void stopHearing(script::Env env, OxmObject* self)
+{
+    script::callProperty(env, self->atom(), kRemoveEventListener, {str(env, "enterFrame"), script::getProperty(env, self->atom(), kHeard)});
+}
+
+} // namespace
+
+void WorkerHostRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom me = self->atom();
+    const bool supported = script::toBoolean(env, script::getProperty(env, workerClass(env), kIsSupported));
+    log(env, std::string("supported=") + (supported ? "true" : "false"));
+    if (!supported)
+        return;
+    const Atom primordial = currentWorker(env);
+    log(env, "primordial=" + text(env, script::getProperty(env, primordial, kIsPrimordial)));
+    const Atom domain = script::getProperty(env, env.toplevel()->workerDomainClass()->atom(), kCurrent);
+    const Atom bytes = script::construct(env, script::global(env, classes::GuestMovieBytes::names::self), {});
+    const Atom worker = script::callProperty(env, domain, kCreateWorker, {bytes});
+    script::setProperty(env, me, kWorker, worker);
+    log(env, "state=" + text(env, script::getProperty(env, worker, kState)));
+    share(env, worker, "greeting", str(env, "hello"));
+    const Atom toWorker = script::callProperty(env, primordial, kCreateMessageChannel, {worker});
+    const Atom fromWorker = script::callProperty(env, worker, kCreateMessageChannel, {primordial});
+    share(env, worker, "in", toWorker);
+    share(env, worker, "out", fromWorker);
+    script::callProperty(env, worker, kStart);
+    script::callProperty(env, toWorker, kSend, {str(env, "ping")});
+    log(env, "reply=" + text(env, receive(env, fromWorker)));
+    log(env, "seen=" + text(env, shared(env, worker, "seen")));
+    log(env, "state=" + text(env, script::getProperty(env, worker, kState)));
+
+    // A worker over bytes that are no movie plays nothing and is left running.
+    const Atom junk = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)->atom(), {});
+    script::callProperty(env, junk, kWriteUTFBytes, {str(env, "no movie")});
+    script::callProperty(env, script::callProperty(env, domain, kCreateWorker, {junk}), kStart);
+    log(env, "listed=" + text(env, script::getProperty(env, script::callProperty(env, domain, kListWorkers), kLength)));
+    listen(env, me, "enterFrame", script::getProperty(env, me, kHeard));
+}
+
+void WorkerHostRootBodies::heard(script::Env env, OxmObject* self, OxmObject*)
+{
+    stopHearing(env, self);
+    log(env, "terminate=" + text(env, script::callProperty(env, script::getProperty(env, self->atom(), kWorker), kTerminate)));
+}
+
+void WorkerGuestRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom me = self->atom();
+    const Atom worker = currentWorker(env);
+    const bool staged = !isNullOrUndefinedAtom(script::getProperty(env, me, kStage));
+    log(env, "guest primordial=" + text(env, script::getProperty(env, worker, kIsPrimordial)) + " stage=" + (staged ? "yes" : "no"));
+    const Atom out = shared(env, worker, "out");
+    const std::string message = text(env, receive(env, shared(env, worker, "in")));
+    log(env, "guest got " + message);
+    share(env, worker, "seen", str(env, (message + " on " + text(env, script::getProperty(env, worker, kState))).c_str()));
+    script::callProperty(env, out, kSend, {str(env, (text(env, shared(env, worker, "greeting")) + " " + message).c_str())});
+    listen(env, me, "enterFrame", script::getProperty(env, me, kHeard));
+}
+
+void WorkerGuestRootBodies::heard(script::Env env, OxmObject* self, OxmObject*)
+{
+    stopHearing(env, self);
+    share(env, currentWorker(env), "frame", script::getProperty(env, self->atom(), kCurrentFrame));
+}
+
+void GuestMovieBytesBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }
+
+} // namespace qorex::scriptblocks::workertest
