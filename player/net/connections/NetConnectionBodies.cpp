@@ -107,7 +107,7 @@ Atom timeMilliseconds(script::Env env, NetStreamObject* self)
     return script::toAtom(env, script::toNumber(env, script::getProperty(env, self->atom(), classes::NetStream::names::time)) * 1000);
 }
 
-double numberOf(script::Env env, Atom answer) { return script::toNumber(env, answer == kUndefinedAtom ? kNullObjectAtom : answer); }
+double numberOf(script::Env env, Atom answer) { return script::toNumber(env, answer); }
 uint32_t uintOf(script::Env env, Atom answer) { return script::toUint32(env, answer); }
 
 // RangeError 2006 for an object index below 0 or above 2^53.
