@@ -9,6 +9,7 @@
 #include "player/host/serialization/NativeByteStreams.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/host/system/ResponderNatives.h"
+#include "player/net/connections/GroupspecText.h"
 #include "player/net/connections/NetConnectionNatives.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -18,7 +19,6 @@
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 
-#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -30,7 +30,6 @@ namespace {
 
 constexpr int32_t kNotConnected = 2126;
 constexpr int32_t kGroupNotServed = 2154;
-constexpr uint32_t kPeerToPeerDisabledOption = 0x0d;
 // The script VM's AMF encoding, which the connection's writer uses while it
 // offers no legacy object.
 constexpr uint32_t kMessageEncoding = 3;
@@ -100,56 +99,7 @@ bool isIntegerArgument(Atom value)
     return std::isfinite(d) && d == std::trunc(d) && d >= INT32_MIN && d <= INT32_MAX;
 }
 
-// The 7-bit big-endian number at 'bytes[*at]' (high bit: more follows).
-bool readVlu(const std::vector<uint8_t>& bytes, size_t* at, uint64_t* out)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < 9 && *at < bytes.size(); ++i) {
-        const uint8_t b = bytes[(*at)++];
-        value = (value << 7) | (b & 0x7f);
-        if (!(b & 0x80)) {
-            *out = value;
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
-
-bool isGroupSpecifierText(const std::string& text) { return text.size() >= 2 && (text[0] == 'G' || text[0] == 'g') && text[1] == ':'; }
-
-int groupspecKind(const std::string& text)
-{
-    if (text.size() < 2 || text[0] != 'G' || text[1] != ':' || (text.size() - 2) % 2 != 0)
-        return 0;
-    std::vector<uint8_t> bytes;
-    for (size_t i = 2; i < text.size(); i += 2) {
-        if (!std::isxdigit(uint8_t(text[i])) || !std::isxdigit(uint8_t(text[i + 1])))
-            return 0;
-        bytes.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
-    }
-    // The header: options (length, then id and value in that many bytes)
-    // up to a zero length.
-    bool peerToPeerDisabled = false;
-    size_t at = 0;
-    for (;;) {
-        uint64_t length = 0;
-        if (!readVlu(bytes, &at, &length))
-            return 0;
-        if (length == 0)
-            break;
-        if (length > bytes.size() - at)
-            return 0;
-        const size_t end = at + size_t(length);
-        uint64_t id = 0;
-        if (!readVlu(bytes, &at, &id) || at > end)
-            return 0;
-        peerToPeerDisabled |= id == kPeerToPeerDisabledOption;
-        at = end;
-    }
-    return peerToPeerDisabled ? 2 : 1;
-}
 
 NetGroupCore::~NetGroupCore() { detach(); }
 

@@ -34,12 +34,6 @@ class CorePlayer;
 class NetConnectionCore;
 class NetGroupObject;
 
-// "G:" or "g:" at the start.
-bool isGroupSpecifierText(const std::string& text);
-// 0: not "G:" followed by well-formed hexadecimal options; 2: the options
-// hold 0x0d (peer-to-peer disabled); else 1 (a peer-to-peer group).
-int groupspecKind(const std::string& text);
-
 struct GroupStatus {
     std::string code;
     std::string level;

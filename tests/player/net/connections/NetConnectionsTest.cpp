@@ -6,6 +6,7 @@
 // a network connection.
 
 #include "player/net/connections/GroupProtocol.h"
+#include "player/net/connections/GroupspecText.h"
 #include "player/net/connections/NetConnectionNatives.h"
 #include "player/net/connections/NetGroupCore.h"
 #include "player/host/system/ResponderNatives.h"
@@ -49,10 +50,11 @@ std::string makeMethod(const std::string& name, int arguments)
 
 // connection(), stream(c, peer), defaultStream(c), group(c, spec),
 // local(), specifier(name) make objects; listen(target, type) sends that
-// type's events to the log; get, put and call0 ... call5 by name.
+// type's events to the log (heard); closer(event) closes the event's
+// target; get, put and call0 ... call5 by name.
 const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 2) + makeMethod("defaultStream", 1)
     + makeMethod("group", 2) + makeMethod("local", 0) + makeMethod("specifier", 1) + makeMethod("listen", 2)
-    + makeMethod("heard", 1) + makeMethod("get", 2) + makeMethod("put", 3) + lateCallMethod(0) + lateCallMethod(1)
+    + makeMethod("heard", 1) + makeMethod("closer", 1) + makeMethod("get", 2) + makeMethod("put", 3) + lateCallMethod(0) + lateCallMethod(1)
     + lateCallMethod(2) + lateCallMethod(3) + lateCallMethod(5) + makeMethod("init", 0)
     + makeBody("connection", "NetConnection", 0) + makeBody("stream", "NetStream", 2) + makeBody("defaultStream", "NetStream", 1)
     + makeBody("group", "NetGroup", 2) + makeBody("local", "LocalConnection", 0) + makeBody("specifier", "GroupSpecifier", 1)
@@ -73,6 +75,13 @@ const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 
     getlocal1
     callpropvoid "push", 1
     returnvoid
+.body closer max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getproperty "target"
+    callpropvoid "close", 0
+    returnvoid
 )" + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
     + R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
@@ -90,6 +99,7 @@ const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 
     .trait method "specifier" specifier
     .trait method "listen" listen
     .trait method "heard" heard
+    .trait method "closer" closer
     .trait method "get" get
     .trait method "put" put
     .trait method "call0" call0
@@ -682,6 +692,73 @@ TEST(NetGroupScript, PeerToPeerGroupsAreRefusedWithoutAConnectionObject)
         EXPECT_EQ(run.call(g, "close"), "undefined");
         EXPECT_EQ(session.joined(), "leave");
     });
+}
+
+TEST(NetGroupScript, ACloseFromAStatusListenerWaitsForTheServicePass)
+{
+    ConnectionsRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        RecordingSession& session = run.session;
+        Atom c = run.connected(&session);
+        Atom g = kUndefinedAtom;
+        ASSERT_EQ(run.make("group", {c, run.text(run.specifier("room", true).c_str())}, &g), "[object NetGroup]");
+        session.joined();
+        run.bound.call("listen", {g, run.text("netStatus")});
+        Atom closer = run.bound.call("get", {run.bound.global()->atom(), run.text("closer")});
+        run.bound.call("call2", {g, run.text("addEventListener"), run.text("netStatus"), closer});
+
+        // A status the session queued for the group, as its delivery hands it over.
+        NetGroupScriptCore* core = run.groupOf(g)->groupCore();
+        core->dispatchStatus({"NetGroup.Neighbor.Connect", "status", std::nullopt, std::string("peer")});
+        ASSERT_EQ(run.events(), 1);
+        EXPECT_EQ(run.get(run.event(0), "type"), "netStatus");
+        Atom info = run.bound.call("get", {run.event(0), run.text("info")});
+        EXPECT_EQ(run.get(info, "code") + " " + run.get(info, "level") + " " + run.get(info, "details"),
+                  "NetGroup.Neighbor.Connect status peer");
+        EXPECT_EQ(run.get(info, "description"), "undefined");
+        EXPECT_EQ(session.joined(), "");
+        EXPECT_TRUE(core->closePending());
+        run.connectionOf(c)->core().service();
+        EXPECT_EQ(session.joined(), "leave");
+        EXPECT_FALSE(core->closePending());
+        // Outside a callback a close takes effect at once.
+        EXPECT_EQ(run.call(g, "close"), "undefined");
+        EXPECT_EQ(session.joined(), "leave");
+    });
+}
+
+TEST(NetGroupSpecifierText, KindsOfGroup)
+{
+    struct Case {
+        const char* text;
+        int kind;
+        bool prefixed;
+    };
+    const Case cases[] = {
+        {"G:00", 1, true},
+        {"G:010100", 1, true},
+        {"G:010d00", 2, true},
+        {"G:0101010d00", 2, true},
+        {"G:020d0100", 2, true},        // a value after the id
+        {"G:02820d00", 1, true},        // a two-byte id (0x10d) is not 0x0d
+        {"G:010D00ABcd", 2, true},      // either case of digits, bytes after the header
+        {"g:010d00", 0, true},
+        {"G:", 0, true},
+        {"G:0", 0, true},
+        {"G:0101", 0, true},            // no end of header
+        {"G:0501", 0, true},            // an option longer than the text
+        {"G:01zz00", 0, true},
+        {"G:818000", 0, true},          // a length that never ends
+        {"room", 0, false},
+        {"", 0, false},
+        {"G", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(groupspecKind(c.text), c.kind);
+        EXPECT_EQ(isGroupSpecifierText(c.text), c.prefixed);
+    }
 }
 
 TEST(LocalConnectionScript, StoresItsClientAndDoesNothingElse)
