@@ -51,10 +51,11 @@ std::string makeMethod(const std::string& name, int arguments)
 // connection(), stream(c, peer), defaultStream(c), group(c, spec),
 // local(), specifier(name) make objects; listen(target, type) sends that
 // type's events to the log (heard); closer(event) closes the event's
-// target; get, put and call0 ... call5 by name.
+// target; responder() answers a Responder whose result function logs its
+// value and which has no status function; get, put and call0 ... call5 by name.
 const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 2) + makeMethod("defaultStream", 1)
     + makeMethod("group", 2) + makeMethod("local", 0) + makeMethod("specifier", 1) + makeMethod("listen", 2)
-    + makeMethod("heard", 1) + makeMethod("closer", 1) + makeMethod("get", 2) + makeMethod("put", 3) + lateCallMethod(0) + lateCallMethod(1)
+    + makeMethod("heard", 1) + makeMethod("closer", 1) + makeMethod("responder", 0) + makeMethod("get", 2) + makeMethod("put", 3) + lateCallMethod(0) + lateCallMethod(1)
     + lateCallMethod(2) + lateCallMethod(3) + lateCallMethod(5) + makeMethod("init", 0)
     + makeBody("connection", "NetConnection", 0) + makeBody("stream", "NetStream", 2) + makeBody("defaultStream", "NetStream", 1)
     + makeBody("group", "NetGroup", 2) + makeBody("local", "LocalConnection", 0) + makeBody("specifier", "GroupSpecifier", 1)
@@ -75,6 +76,15 @@ const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 
     getlocal1
     callpropvoid "push", 1
     returnvoid
+.body responder max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "Responder")
+    getlocal0
+    getproperty "heard"
+    pushnull
+    constructprop qname(package("zolvo.net"), "Responder"), 2
+    returnvalue
 .body closer max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -100,6 +110,7 @@ const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 
     .trait method "listen" listen
     .trait method "heard" heard
     .trait method "closer" closer
+    .trait method "responder" responder
     .trait method "get" get
     .trait method "put" put
     .trait method "call0" call0
@@ -722,6 +733,15 @@ TEST(NetGroupScript, ACloseFromAStatusListenerWaitsForTheServicePass)
         run.connectionOf(c)->core().service();
         EXPECT_EQ(session.joined(), "leave");
         EXPECT_FALSE(core->closePending());
+        // Results for the group go to the responder's result (kind 1) or status function.
+        Atom responder = run.bound.call("responder");
+        auto* r = static_cast<ResponderObject*>(atomPointer<OxmObject>(responder));
+        core->deliverResult(1, r, run.text("fetched"));
+        core->deliverResult(2, r, run.number(4));
+        core->deliverResult(1, nullptr, run.text("lost"));
+        ASSERT_EQ(run.events(), 2);
+        EXPECT_EQ(run.show(run.event(1)), "fetched");
+
         // Outside a callback a close takes effect at once.
         EXPECT_EQ(run.call(g, "close"), "undefined");
         EXPECT_EQ(session.joined(), "leave");
