@@ -22,9 +22,7 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kNotConnected = 2126;
 constexpr int32_t kConnectionFailed = 2129;
-constexpr int32_t kGroupNotServed = 2154;
 
 // The process-wide group numbers: one more each time while that fits a
 // signed 29-bit integer, then 0 again.
@@ -125,7 +123,7 @@ void NetGroupObject::ctor(NetConnectionObject* connection, String* groupspec)
         top->throwTypeError(kNullParameter, CoreStrings::of(core()).internStringLatin1("connection"));
     NetConnectionCore& connectionCore = connection->core();
     if (!connectionCore.isConnected())
-        top->throwArgumentError(kNotConnected);
+        top->throwArgumentError(kGroupConnectionNotConnected);
     if (!connectionCore.isGroupReady())
         top->throwArgumentError(kConnectionFailed, groupspec ? groupspec : CoreStrings::of(core()).internStringLatin1("null"));
     // The core the join makes, linked at the head of the connection's groups.
@@ -172,7 +170,7 @@ void NetGroupObject::requireCoverage()
     // The answers come from the connection's script object; without one
     // (always, on this platform) the group counts as unconnected.
     if (!connection || !connection->scriptObject() || !connection->isConnected())
-        toplevel()->throwArgumentError(kNotConnected);
+        toplevel()->throwArgumentError(kGroupConnectionNotConnected);
 }
 
 String* NetGroupObject::get_localCoverageFrom()

@@ -28,8 +28,6 @@ using namespace qorex;
 
 namespace {
 
-constexpr int32_t kNotConnected = 2126;
-constexpr int32_t kGroupNotServed = 2154;
 // The script VM's AMF encoding, which the connection's writer uses while it
 // offers no legacy object.
 constexpr uint32_t kMessageEncoding = 3;
@@ -176,7 +174,7 @@ Atom NetGroupCore::handleCommand(Toplevel* top, uint32_t command, const Atom* ar
     }
     if (command != kClose && m_connection) {
         if (!m_connection->isConnected())
-            top->throwArgumentError(kNotConnected);
+            top->throwArgumentError(kGroupConnectionNotConnected);
         if (m_groupspec && groupspecKind(*m_groupspec) == 1 && !m_connection->scriptObject())
             top->throwError(kGroupNotServed);
     }

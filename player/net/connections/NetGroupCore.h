@@ -34,6 +34,10 @@ class CorePlayer;
 class NetConnectionCore;
 class NetGroupObject;
 
+// The errors of group commands and natives.
+constexpr int32_t kGroupConnectionNotConnected = 2126;   // ArgumentError
+constexpr int32_t kGroupNotServed = 2154;                // Error
+
 struct GroupStatus {
     std::string code;
     std::string level;

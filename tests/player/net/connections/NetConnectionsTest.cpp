@@ -127,6 +127,16 @@ std::string utf8(OxmCore* core, Atom value)
     return std::string(copy.data(), size_t(copy.length()));
 }
 
+// The lines of 'log' joined by "; ", and the log emptied.
+std::string drain(std::vector<std::string>& log)
+{
+    std::string out;
+    for (const std::string& line : log)
+        out += (out.empty() ? "" : "; ") + line;
+    log.clear();
+    return out;
+}
+
 // Logs "command: arg,arg,..." for each command; answers what 'answers'
 // holds for the command (undefined otherwise) after 'onCommand' has run.
 class RecordingHandler final : public CommandHandler {
@@ -142,14 +152,7 @@ public:
         auto answer = answers.find(command);
         return answer == answers.end() ? kUndefinedAtom : top->core()->doubleToAtom(answer->second);
     }
-    std::string joined()
-    {
-        std::string out;
-        for (const std::string& line : log)
-            out += (out.empty() ? "" : "; ") + line;
-        log.clear();
-        return out;
-    }
+    std::string joined() { return drain(log); }
     std::vector<std::string> log;
     std::map<uint32_t, double> answers;
     std::function<void(uint32_t, const Atom*, uint32_t)> onCommand;
@@ -205,14 +208,7 @@ public:
     bool addMemberHint(NetGroupCore*, const std::string& peer) override { return note("addHint " + peer), false; }
     std::array<double, 8> groupInfo(NetGroupCore*) override { return {1, 2, 3, 4, 5, 6, 7, 8}; }
 
-    std::string joined()
-    {
-        std::string out;
-        for (const std::string& line : log)
-            out += (out.empty() ? "" : "; ") + line;
-        log.clear();
-        return out;
-    }
+    std::string joined() { return drain(log); }
     bool ready = true;
     bool postSucceeds = true;
     std::vector<std::string> log;
@@ -303,6 +299,14 @@ public:
         Atom spec = bound.call("specifier", {text(name)});
         put(spec, "peerToPeerDisabled", peerToPeerDisabled ? kTrueAtom : kFalseAtom);
         return call(spec, "groupspecWithAuthorizations");
+    }
+    // A group "room" joined on 'c', with the session's log emptied after.
+    Atom joinedGroup(Atom c, bool peerToPeerDisabled)
+    {
+        Atom group = kUndefinedAtom;
+        make("group", {c, text(specifier("room", peerToPeerDisabled).c_str())}, &group);
+        session.joined();
+        return group;
     }
 };
 
@@ -580,11 +584,9 @@ TEST(NetGroupScript, CommandsReachTheSession)
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
         RecordingSession& session = run.session;
-        const std::string spec = run.specifier("room", true);
         Atom c = run.connected(&session);
-        Atom g = kUndefinedAtom;
-        ASSERT_EQ(run.make("group", {c, run.text(spec.c_str())}, &g), "[object NetGroup]");
-        session.joined();
+        Atom g = run.joinedGroup(c, true);
+        ASSERT_EQ(run.show(g), "[object NetGroup]");
 
         // Equal messages, equal IDs: the SHA-256 of the message's AMF bytes.
         const std::string first = run.call(g, "post", {run.text("hello")});
@@ -688,9 +690,8 @@ TEST(NetGroupScript, PeerToPeerGroupsAreRefusedWithoutAConnectionObject)
         ASSERT_TRUE(run.bound.load(kProgram, true));
         RecordingSession& session = run.session;
         Atom c = run.connected(&session);
-        Atom g = kUndefinedAtom;
-        ASSERT_EQ(run.make("group", {c, run.text(run.specifier("room", false).c_str())}, &g), "[object NetGroup]");
-        session.joined();
+        Atom g = run.joinedGroup(c, false);
+        ASSERT_EQ(run.show(g), "[object NetGroup]");
         const std::pair<const char*, std::vector<Atom>> calls[] = {
             {"post", {run.text("x")}}, {"sendToAllNeighbors", {run.text("x")}}, {"addNeighbor", {run.text("p")}},
             {"addHaveObjects", {run.number(0), run.number(1)}}, {"denyRequestedObject", {run.number(1)}}};
@@ -712,9 +713,8 @@ TEST(NetGroupScript, ACloseFromAStatusListenerWaitsForTheServicePass)
         ASSERT_TRUE(run.bound.load(kProgram, true));
         RecordingSession& session = run.session;
         Atom c = run.connected(&session);
-        Atom g = kUndefinedAtom;
-        ASSERT_EQ(run.make("group", {c, run.text(run.specifier("room", true).c_str())}, &g), "[object NetGroup]");
-        session.joined();
+        Atom g = run.joinedGroup(c, true);
+        ASSERT_EQ(run.show(g), "[object NetGroup]");
         run.bound.call("listen", {g, run.text("netStatus")});
         Atom closer = run.bound.call("get", {run.bound.global()->atom(), run.text("closer")});
         run.bound.call("call2", {g, run.text("addEventListener"), run.text("netStatus"), closer});
