@@ -1,0 +1,127 @@
+#include "player/net/connections/NetConnectionCore.h"
+
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/events/helpers/EventHelpers.h"
+#include "player/net/connections/GroupProtocol.h"
+#include "player/net/connections/NetConnectionNatives.h"
+#include "player/net/connections/NetGroupCore.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <vector>
+
+namespace coreplayer {
+
+using namespace qorex;
+
+NetConnectionCore::~NetConnectionCore() { deleteGroups(); }
+
+bool NetConnectionCore::isGroupReady() const { return m_protocol && m_protocol->isGroupReady(); }
+
+void NetConnectionCore::linkGroup(NetGroupCore* core)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+    core->setNext(m_groups);
+    m_groups = core;
+}
+
+void NetConnectionCore::unlinkGroup(NetGroupCore* core)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+    if (m_groups == core) {
+        m_groups = core->next();
+    } else {
+        for (NetGroupCore* at = m_groups; at; at = at->next()) {
+            if (at->next() == core) {
+                at->setNext(core->next());
+                break;
+            }
+        }
+    }
+    core->setNext(nullptr);
+}
+
+void NetConnectionCore::deleteGroups()
+{
+    for (;;) {
+        NetGroupCore* head;
+        {
+            std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+            head = m_groups;
+            if (!head)
+                return;
+            m_groups = head->next();
+            head->setNext(nullptr);
+        }
+        // Closed while it still has its connection, then deleted off the list.
+        head->detach();
+        delete head;
+    }
+}
+
+void NetConnectionCore::postStatus(const std::string& code, const std::string& level, int32_t groupId)
+{
+    std::lock_guard<std::mutex> hold(m_statusLock);
+    m_statuses.push_back({code, level, groupId});
+}
+
+size_t NetConnectionCore::pendingStatuses()
+{
+    std::lock_guard<std::mutex> hold(m_statusLock);
+    return m_statuses.size();
+}
+
+void NetConnectionCore::service()
+{
+    std::vector<NetGroupCore*> closing;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+        for (NetGroupCore* at = m_groups; at; at = at->next()) {
+            if (at->closePending()) {
+                at->clearClosePending();
+                closing.push_back(at);
+            }
+        }
+    }
+    for (NetGroupCore* core : closing)
+        core->close();
+    for (;;) {
+        QueuedStatus status;
+        {
+            std::lock_guard<std::mutex> hold(m_statusLock);
+            if (m_statuses.empty())
+                return;
+            status = std::move(m_statuses.front());
+            m_statuses.pop_front();
+        }
+        deliver(status);
+    }
+}
+
+// A "netStatus" event of the connection with info {code, level, group}:
+// the NetGroup whose number the status carries, or null when it has gone.
+void NetConnectionCore::deliver(const QueuedStatus& status)
+{
+    Toplevel* top = m_scriptConnection->toplevel();
+    CoreStrings& strings = CoreStrings::of(top->core());
+    OxmObject* group = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+        for (NetGroupCore* at = m_groups; at && !group; at = at->next()) {
+            NetGroupObject* object = at->scriptObject();
+            if (object && object->groupId() == status.groupId)
+                group = object;
+        }
+    }
+    OxmObject* info = ClassClosure::newInstanceObject(top->getBuiltinClass(BuiltinClassId::Object));
+    auto text = [&](const std::string& s) { return strings.newStringUTF8(s.data(), int32_t(s.size()))->toAtom(); };
+    top->setPublicProperty(info->atom(), strings.internStringLatin1("code"), text(status.code));
+    top->setPublicProperty(info->atom(), strings.internStringLatin1("level"), text(status.level));
+    top->setPublicProperty(info->atom(), strings.internStringLatin1("group"), group ? group->atom() : kNullObjectAtom);
+    dispatchNetStatusEvent(m_scriptConnection, strings.internStringLatin1("netStatus"), false, false, info);
+}
+
+} // namespace coreplayer
