@@ -45,20 +45,7 @@ std::vector<std::string> albumFiles(const std::string& folder)
     return names;
 }
 
-// Each logged event as "type" or "error ID".
-std::vector<std::string> results(MediaRun& run)
-{
-    std::vector<std::string> out;
-    OxmObject* array = atomPointer<OxmObject>(run.bound.globalProperty("log"));
-    for (uint32_t i = 0; i < array->getLengthProperty(); ++i) {
-        Atom event = array->getUintProperty(i);
-        std::string line = run.getText(event, "type");
-        if (line == "error")
-            line += " " + run.getText(event, "errorID");
-        out.push_back(line);
-    }
-    return out;
-}
+std::vector<std::string> results(MediaRun& run) { return run.outcomes(false); }
 
 // A script EventDispatcher standing for the camera roll, listened to.
 EventDispatcherObject* rollOwner(MediaRun& run)

@@ -36,20 +36,7 @@ struct PickerChoice {
     }
 };
 
-// Each logged event as "type", "error ID text" or "complete TYPE".
-std::vector<std::string> outcomes(MediaRun& run)
-{
-    std::vector<std::string> out;
-    OxmObject* array = atomPointer<OxmObject>(run.bound.globalProperty("log"));
-    for (uint32_t i = 0; i < array->getLengthProperty(); ++i) {
-        Atom event = array->getUintProperty(i);
-        std::string line = run.getText(event, "type");
-        if (line == "error")
-            line += " " + run.getText(event, "errorID") + " " + run.getText(event, "text");
-        out.push_back(line);
-    }
-    return out;
-}
+std::vector<std::string> outcomes(MediaRun& run) { return run.outcomes(true); }
 
 Atom cameraUI(MediaRun& run)
 {
@@ -69,6 +56,16 @@ Atom promiseOfComplete(MediaRun& run)
             return run.get(event, "data");
     }
     return kNullObjectAtom;
+}
+
+// A launch of a new CameraUI for 'type' whose one event is "complete": its promise.
+Atom launchedPromise(MediaRun& run, const char* type)
+{
+    Atom ui = cameraUI(run);
+    run.call(ui, "launch", {run.text(type)});
+    run.serve();
+    EXPECT_EQ(outcomes(run), (std::vector<std::string> {"complete"}));
+    return promiseOfComplete(run);
 }
 
 TEST(CameraUI, TheLaunchOutcomes)
@@ -143,11 +140,8 @@ TEST(CameraUI, APictureFileWithAlphaStreamsAsPngWithTheFilesPixels)
     PickerChoice choice({platform::PickKind::File, fixture});
     run.bound.enter([&] {
         ASSERT_TRUE(run.load());
-        Atom ui = cameraUI(run);
-        run.call(ui, "launch", {run.text("image")});
-        run.serve();
-        ASSERT_EQ(outcomes(run), (std::vector<std::string> {"complete"}));
-        Atom promise = promiseOfComplete(run);
+        Atom promise = launchedPromise(run, "image");
+        ASSERT_NE(promise, kNullObjectAtom);
         EXPECT_EQ(run.getText(promise, "mediaType"), "image");
         EXPECT_EQ(run.getText(promise, "relativePath"), "null");
         EXPECT_EQ(run.getText(promise, "file"), "null");
@@ -157,14 +151,12 @@ TEST(CameraUI, APictureFileWithAlphaStreamsAsPngWithTheFilesPixels)
             run.bound.call("listen", {promise, run.text(type)});
         Atom stream = run.call(promise, "open");
         ASSERT_TRUE(run.serveUntil([&] { return run.count("complete") == 1; }));
-        const std::vector<std::string> events = run.events();
-        ASSERT_GE(events.size(), 3u);
-        EXPECT_EQ(events.front().substr(0, 14), "progress 8192/");
-        EXPECT_EQ(events.back(), "complete");
         OxmObject* log = atomPointer<OxmObject>(run.bound.globalProperty("log"));
         EXPECT_EQ(run.get(log->getUintProperty(0), "target"), promise) << "the promise passes the stream's events on";
 
         const std::vector<uint8_t> bytes = run.readDelivered(stream);
+        ASSERT_GT(bytes.size(), 2 * MediaStreamReader::kStepBytes);
+        EXPECT_EQ(run.events(), deliveryOf(uint32_t(bytes.size())));
         const std::string out = run.root() + "/tmp/picked.png";
         std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         ASSERT_TRUE(runs("pngcheck -q '" + out + "' > /dev/null"));
@@ -182,6 +174,18 @@ TEST(CameraUI, APictureFileWithAlphaStreamsAsPngWithTheFilesPixels)
         run.call(promise, "close");
         run.serve();
         EXPECT_EQ(run.count("close"), 0u) << "the stream had completed";
+
+        // Opened again and closed during the delivery: the promise hears
+        // the stream's one "close", then stops listening to the stream.
+        run.clearLog();
+        EXPECT_EQ(run.call(promise, "open"), stream) << "the same stream, started again";
+        ASSERT_TRUE(run.serveUntil([&] { return !run.events().empty(); }));
+        run.call(promise, "close");
+        ASSERT_TRUE(run.serveUntil([&] { return run.count("close") == 1; }));
+        run.serve();
+        EXPECT_EQ(run.count("complete"), 0u);
+        for (const char* type : {"complete", "progress", "ioError", "close"})
+            EXPECT_EQ(run.asText(run.call(stream, "hasEventListener", {run.text(type)})), "false") << type;
     });
 }
 
@@ -191,10 +195,7 @@ TEST(CameraUI, TheCamerasFrameComesOutAsJpeg)
     MediaRun run;
     run.bound.enter([&] {
         ASSERT_TRUE(run.load());
-        Atom ui = cameraUI(run);
-        run.call(ui, "launch", {run.text("image")});
-        run.serve();
-        Atom promise = promiseOfComplete(run);
+        Atom promise = launchedPromise(run, "image");
         ASSERT_NE(promise, kNullObjectAtom);
         run.clearLog();
         for (const char* type : {"progress", "complete"})
@@ -242,11 +243,8 @@ TEST(CameraUI, AVideoIsCopiedIntoTmpAndItsPromiseReadsTheSameBytes)
     PickerChoice choice({platform::PickKind::Video, original});
     run.bound.enter([&] {
         ASSERT_TRUE(run.load());
-        Atom ui = cameraUI(run);
-        run.call(ui, "launch", {run.text("video")});
-        run.serve();
-        ASSERT_EQ(outcomes(run), (std::vector<std::string> {"complete"}));
-        Atom promise = promiseOfComplete(run);
+        Atom promise = launchedPromise(run, "video");
+        ASSERT_NE(promise, kNullObjectAtom);
         EXPECT_EQ(run.getText(promise, "mediaType"), "video");
         EXPECT_EQ(run.getText(promise, "relativePath"), "x.mp4");
         Atom file = run.get(promise, "file");

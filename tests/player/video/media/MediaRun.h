@@ -8,6 +8,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/video/media/MediaBuffer.h"
 #include "player/video/media/MediaNatives.h"
+#include "player/video/media/MediaStreamReader.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "tests/player/files/FileStreamRun.h"
 
@@ -60,6 +61,17 @@ inline std::unique_ptr<LockablePixelStore> pictureStore(CorePlayer& player, int3
     return store;
 }
 
+// The "progress" lines of a delivery of 'total' bytes, then "complete".
+inline std::vector<std::string> deliveryOf(uint32_t total)
+{
+    std::vector<std::string> lines;
+    for (uint32_t at = MediaStreamReader::kStepBytes; at < total; at += MediaStreamReader::kStepBytes)
+        lines.push_back("progress " + std::to_string(at) + "/" + std::to_string(total));
+    lines.push_back("progress " + std::to_string(total) + "/" + std::to_string(total));
+    lines.push_back("complete");
+    return lines;
+}
+
 inline std::vector<uint8_t> readBytesOf(const std::string& path)
 {
     std::string all = readAll(path);
@@ -95,6 +107,21 @@ public:
         std::vector<uint8_t> out;
         for (uint32_t i = 0; i < length; ++i)
             out.push_back(uint8_t(numberOf(call(array, "readUnsignedByte"))));
+        return out;
+    }
+    // Each logged event as "type", or for "error" "error ID" and, with
+    // 'withText', the event's text after it.
+    std::vector<std::string> outcomes(bool withText)
+    {
+        std::vector<std::string> out;
+        OxmObject* array = atomPointer<OxmObject>(bound.globalProperty("log"));
+        for (uint32_t i = 0; i < array->getLengthProperty(); ++i) {
+            Atom event = array->getUintProperty(i);
+            std::string line = getText(event, "type");
+            if (line == "error")
+                line += " " + getText(event, "errorID") + (withText ? " " + getText(event, "text") : std::string());
+            out.push_back(line);
+        }
         return out;
     }
     // The events of 'type' in the log.

@@ -48,17 +48,6 @@ std::vector<uint8_t> gradient(int32_t w, int32_t h)
     return rgba;
 }
 
-// The "progress" lines of a delivery of 'total' bytes, then "complete".
-std::vector<std::string> deliveryOf(uint32_t total)
-{
-    std::vector<std::string> lines;
-    for (uint32_t at = MediaStreamReader::kStepBytes; at < total; at += MediaStreamReader::kStepBytes)
-        lines.push_back("progress " + std::to_string(at) + "/" + std::to_string(total));
-    lines.push_back("progress " + std::to_string(total) + "/" + std::to_string(total));
-    lines.push_back("complete");
-    return lines;
-}
-
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
