@@ -7,6 +7,7 @@
 #include "base/vmpi/VMPILog.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/capture/CameraSources.h"
+#include "platform/picker/PickerStandIn.h"
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/vibration/VibrationBlockIds.h"
@@ -44,6 +45,7 @@ constexpr OptionSpec kOptions[] = {
     { "geo-auth", "ANSWER", "the user's answer to the location permission request: always, wheninuse, denied or undetermined (default: no answer)" },
     { "runtime-resources", "DIR", "the runtime's resource bundle (default: QRI.bundle beside the program)" },
     { "audio", "sdl|null|FILE.wav", "where sound goes: the SDL2 device, nowhere, or a WAV file on the run's clock (default: null headless, sdl in a window)" },
+    { "pick", "camera|FILE|video:FILE|cancel|error", "what the media picker gives: the camera's frame (default), a picture file, a video file, a cancel or a failure" },
     { "camera", "bars|v4l2:DEVICE|none", "the camera devices: the two synthetic bar cameras (default), a V4L2 device, or none" },
 };
 
@@ -148,6 +150,15 @@ int main(int argc, char** argv)
         Result result = platform::CameraSources::selectOption(*value, error);
         if (result == Result::BadValue)
             return options->badValue("camera", *value, platform::CameraSources::kOptionValues);
+        if (result == Result::Refused)
+            return qorex::tools::fail(kSpec.name, error);
+    }
+    if (std::optional<std::string> value = options->value("pick")) {
+        std::string error;
+        using Result = platform::PickerStandIn::OptionResult;
+        Result result = platform::PickerStandIn::selectOption(*value, error);
+        if (result == Result::BadValue)
+            return options->badValue("pick", *value, platform::PickerStandIn::kOptionValues);
         if (result == Result::Refused)
             return qorex::tools::fail(kSpec.name, error);
     }

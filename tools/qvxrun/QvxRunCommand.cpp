@@ -4,6 +4,7 @@
 #include "tools/qvxrun/FramePresenters.h"
 #include "platform/audioqueue/PlatformMicrophone.h"
 #include "platform/capture/CameraSources.h"
+#include "platform/picker/PickerStandIn.h"
 #include "player/core/player/FileDialogAnswers.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ constexpr tools::OptionSpec kOptions[] = {
     { "input", "FILE", "replay timed pointer and key events, one a line (player/session/replay/InputScript.h)" },
     { "audio", "sdl|null|FILE.wav", "where sound goes (default: null headless, sdl in a window)" },
     { "camera", "bars|v4l2:DEVICE|none", "the camera devices: the two synthetic bar cameras (default), a V4L2 device, or none" },
+    { "pick", "camera|FILE|video:FILE|cancel|error", "what the media picker gives: the camera's frame (default), a picture file, a video file, a cancel or a failure" },
     { "mic", "sdl|FILE.wav|none", "the microphone: SDL2 capture, a WAV file's samples paced by the run's clock, or none (default: it never opens)" },
     { "url", "URL", "the URL the movie is loaded from (default: app:/main.qvx)" },
     { "file-dialog", "PATH[,PATH]", "the player's file dialogs choose these files, inside the sandbox (default: every dialog is cancelled)" },
@@ -97,6 +99,18 @@ bool readShared(const tools::ToolOptions& options, int defaultFrames, int& frame
         Result result = platform::CameraSources::selectOption(*value, error);
         if (result == Result::BadValue) {
             status = options.badValue("camera", *value, platform::CameraSources::kOptionValues);
+            return false;
+        }
+        if (result == Result::Refused) {
+            status = tools::fail(kSpec.name, error);
+            return false;
+        }
+    }
+    if (std::optional<std::string> value = options.value("pick")) {
+        using Result = platform::PickerStandIn::OptionResult;
+        Result result = platform::PickerStandIn::selectOption(*value, error);
+        if (result == Result::BadValue) {
+            status = options.badValue("pick", *value, platform::PickerStandIn::kOptionValues);
             return false;
         }
         if (result == Result::Refused) {

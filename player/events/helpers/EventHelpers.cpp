@@ -456,6 +456,11 @@ bool dispatchFileListEvent(EventDispatcherObject* self, String* type, bool bubbl
     return raise(self, type, [&] { return makeEvent(self, classes::FileListEvent::id, type, bubbles, cancelable, {atomOf(files)}); });
 }
 
+bool dispatchMediaEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, OxmObject* promise)
+{
+    return raise(self, type, [&] { return makeEvent(self, classes::MediaEvent::id, type, bubbles, cancelable, {atomOf(promise)}); });
+}
+
 bool dispatchLocationChangeEvent(EventDispatcherObject* self, String* type, bool bubbles, bool cancelable, String* location)
 {
     return raise(self, type, [&] {

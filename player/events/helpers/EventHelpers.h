@@ -95,6 +95,9 @@ bool dispatchDataEvent(EventDispatcherObject* self, qorex::String* type, bool bu
 // A FileListEvent whose files are 'files' (an Array, or null).
 bool dispatchFileListEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                            qorex::OxmObject* files);
+// A MediaEvent whose data is 'promise' (a MediaPromise, or null).
+bool dispatchMediaEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
+                        qorex::OxmObject* promise);
 bool dispatchLocationChangeEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,
                                  qorex::String* location);
 bool dispatchSampleDataEvent(EventDispatcherObject* self, qorex::String* type, bool bubbles, bool cancelable,

@@ -25,7 +25,7 @@ inline std::string readAll(const std::string& path)
 
 class StreamRun : public FileRun {
 public:
-    StreamRun() { docs = root() + "/Documents"; }
+    explicit StreamRun(const char* url = "app:/lab.qvx") : FileRun(url) { docs = root() + "/Documents"; }
 
     // A FileStream opened on Documents/<name> in 'mode'.
     Atom openOn(const std::string& name, const char* mode)

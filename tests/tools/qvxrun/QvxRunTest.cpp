@@ -204,6 +204,38 @@ TEST(QvxRun, TheCameraOptionTakesBarsNoneOrAV4l2DeviceThatOpens)
     }
 }
 
+// --pick chooses what the media picker gives: camera, cancel and error
+// always run; a picture or video file must exist, else the run stops
+// before its first frame; "video:" without a file and "" are refused.
+TEST(QvxRun, ThePickOptionTakesCameraCancelErrorOrAFileThatExists)
+{
+    MovieSandbox sandbox(30);
+    const std::string picture = sandbox.root + "/picked.png";
+    std::ofstream(picture) << "not read before a launch";
+    const struct {
+        std::string value;
+        int status;
+        std::string text;
+    } cases[] = {
+        { "camera", 0, "frame=" },
+        { "cancel", 0, "frame=" },
+        { "error", 0, "frame=" },
+        { picture, 0, "frame=" },
+        { "video:" + picture, 0, "frame=" },
+        { sandbox.root + "/missing.png", 1, "qvxrun: no file " + sandbox.root + "/missing.png for the picker" },
+        { "video:/nonexistent/x.mp4", 1, "qvxrun: no file /nonexistent/x.mp4 for the picker" },
+        { "video:", 2, "qvxrun: --pick: 'video:' is not camera, cancel, error, FILE or video:FILE" },
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_EQ(test::runQvxrun(sandbox.arguments() + "--frames 2 --pick '" + c.value + "'", output, true), c.status) << c.value;
+        EXPECT_NE(output.find(c.text), std::string::npos) << c.value << "\n" << output;
+        if (c.status != 0) {
+            EXPECT_EQ(output.find("frame="), std::string::npos) << c.value << ": no frame runs";
+        }
+    }
+}
+
 // --mic picks the microphone input: SDL capture and none always run (the
 // input opens only when content asks), a WAV file must be one the file
 // source reads, else the run stops before its first frame; other values are
