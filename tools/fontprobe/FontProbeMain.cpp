@@ -3,6 +3,7 @@
 // fontprobe FONT[#face] --shape TEXT [--features LIST --script TAG --lang TAG --direction ltr|rtl] | --family-names
 // fontprobe --bidi TEXT [--level 0|1|-1] | --clusters TEXT (tools/fontprobe/TextProbe.h)
 // fontprobe --breaks TEXT | --uprops U+XXXX (tools/fontprobe/UnicodeProbe.h)
+// fontprobe --fallback U+XXXX [--locale L] (tools/fontprobe/SystemFontProbe.h)
 // fontprobe --breaks TEXT --justifier space|eastasian [--locale L] (tools/fontprobe/TextProbe.h)
 //
 // Opens one face of a font file with the font engine and prints, one item a
@@ -29,6 +30,7 @@
 #include "text/engine/fonts/tables/FontTableReader.h"
 #include "tools/fontprobe/GlyphProbe.h"
 #include "tools/fontprobe/ShapeProbe.h"
+#include "tools/fontprobe/SystemFontProbe.h"
 #include "tools/fontprobe/TextProbe.h"
 #include "tools/fontprobe/UnicodeProbe.h"
 #include "tools/support/ToolOptions.h"
@@ -72,7 +74,8 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     {"breaks", "TEXT", "no font: the line-break positions (UTF-16 offsets, ! mandatory) and word boundaries of TEXT"},
     {"uprops", "U+XXXX", "no font: every Unicode property of one code point"},
     {"justifier", "space|eastasian", "with --breaks: each glyph's justification class and each position's break kind"},
-    {"locale", "L", "--justifier space's locale (fr: French spacing; th, lo: letter spacing)"},
+    {"locale", "L", "--justifier space's locale (fr: French spacing; th, lo: letter spacing), or --fallback's"},
+    {"fallback", "U+XXXX", "no font: the installed families the default fallback lists try for a character, in order"},
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
@@ -226,6 +229,8 @@ int main(int argc, char** argv)
     const std::optional<qorex::tools::ToolOptions> options = qorex::tools::ToolOptions::parse(kSpec, argc, argv, status);
     if (!options)
         return status;
+    if (fontprobe::hasSystemFontOptions(*options))
+        return fontprobe::runSystemFontProbe(*options);
     if (fontprobe::hasJustifierOptions(*options))
         return fontprobe::runJustifierProbe(*options);
     if (fontprobe::hasUnicodeOptions(*options))

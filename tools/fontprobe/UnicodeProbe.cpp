@@ -55,20 +55,6 @@ int printBreaks(const std::vector<uint16_t>& units)
     return 0;
 }
 
-bool parseCodePoint(const std::string& text, int32_t& out)
-{
-    std::string digits = text;
-    if (digits.size() > 2 && (digits[0] == 'U' || digits[0] == 'u') && digits[1] == '+')
-        digits = digits.substr(2);
-    if (digits.empty() || digits.size() > 6)
-        return false;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(digits.c_str(), &end, 16);
-    if (*end || value > 0x10FFFF)
-        return false;
-    out = int32_t(value);
-    return true;
-}
 
 std::string mapped(int (*map)(int32_t, int, int32_t*), int32_t c, int flags)
 {
@@ -108,6 +94,21 @@ int printProperties(int32_t c)
 }
 
 } // namespace
+
+bool parseCodePoint(const std::string& text, int32_t& out)
+{
+    std::string digits = text;
+    if (digits.size() > 2 && (digits[0] == 'U' || digits[0] == 'u') && digits[1] == '+')
+        digits = digits.substr(2);
+    if (digits.empty() || digits.size() > 6)
+        return false;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(digits.c_str(), &end, 16);
+    if (*end || value > 0x10FFFF)
+        return false;
+    out = int32_t(value);
+    return true;
+}
 
 bool hasUnicodeOptions(const qorex::tools::ToolOptions& options)
 {

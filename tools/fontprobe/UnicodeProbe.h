@@ -11,6 +11,8 @@
 
 namespace fontprobe {
 
+// U+XXXX (or bare hexadecimal) up to U+10FFFF.
+bool parseCodePoint(const std::string& text, int32_t& out);
 bool hasUnicodeOptions(const qorex::tools::ToolOptions& options);
 // The exit status: 0, or 2 for bad arguments (reported).
 int runUnicodeProbe(const qorex::tools::ToolOptions& options);

@@ -20,6 +20,7 @@ enum class ErrorKind : uint8_t {
     MalformedData = 7,
     GrowBufferFailed = 14,
     LimitReached = 15,
+    FontNotFound = 16,
     ValueOutOfRange = 17,
 };
 
@@ -29,6 +30,8 @@ enum class ErrorModule : uint8_t {
     Cmap = 5,
     Face = 6,
     MemorySource = 10,
+    SystemFontSource = 11,  // platform/fonts: the installed fonts' table source
+    FontManager = 12,       // platform/fonts: the face cache
     GlyphLocator = 15,
     Head = 16,
     Hhea = 17,          // hhea and vhea

@@ -37,6 +37,8 @@ enum class LayoutModule : uint8_t {
     Segmentation = 93,
     OpenType = 94,        // the OpenType lookups and the face's layout services
     Justification = 95,   // break preparation, the justifiers and the width accumulator
+    Fallback = 96,        // the fallback registry and iterator
+    Shaping = 97,         // the shaping driver, glyph metrics and the generic feature pass
 };
 
 constexpr uint32_t layoutErrorCode(uint32_t site, LayoutModule module, LayoutErrorKind kind)
