@@ -6,6 +6,9 @@
 
 #include "text/engine/script/ContentNatives.h"
 #include "text/engine/script/EngineNatives.h"
+#include "text/engine/script/EnumWords.h"
+#include "text/engine/script/FontMetricsQuery.h"
+#include "text/engine/script/host/ResultCodes.h"
 #include "player/events/EventNatives.h"   // before the class headers, which use the event types
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
@@ -13,6 +16,7 @@
 #include "scriptblocks/player/classes/EastAsianJustifier.h"
 #include "scriptblocks/player/classes/ElementFormat.h"
 #include "scriptblocks/player/classes/FontDescription.h"
+#include "scriptblocks/player/classes/FontMetrics.h"
 #include "scriptblocks/player/classes/GraphicElement.h"
 #include "scriptblocks/player/classes/GroupElement.h"
 #include "scriptblocks/player/classes/SpaceJustifier.h"
@@ -121,6 +125,36 @@ ElementFormatObject* ElementFormatBodies::clone(script::Env env, ElementFormatOb
         script::toAtom(env, self->get_locale()), script::toAtom(env, self->get_breakOpportunity()),
         script::toAtom(env, self->get_digitCase()), script::toAtom(env, self->get_digitWidth()),
         script::toAtom(env, self->get_ligatureLevel()), script::toAtom(env, self->get_typographicCase()),
+    });
+}
+
+bool FontDescriptionBodies::static_isDeviceFontCompatible(script::Env env, ClassClosure* self, String* fontName,
+    String* fontWeight, String* fontPosture)
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    if (!fontName)
+        top->throwNullArgumentError("fontName");
+    const int32_t weight = top->enumStringToInt(coreplayer::textengine::kFontWeightWords, "fontWeight", fontWeight);
+    const int32_t posture = top->enumStringToInt(coreplayer::textengine::kFontPostureWords, "fontPosture", fontPosture);
+    return coreplayer::textengine::deviceFontInstalled(fontName, weight == 1, posture == 1);
+}
+
+OxmObject* ElementFormatBodies::getFontMetrics(script::Env env, ElementFormatObject* self)
+{
+    coreplayer::textengine::FormatMetrics m;
+    uint32_t error = 0;
+    if (!coreplayer::textengine::formatMetrics(self, &m, &error))
+        coreplayer::textengine::raiseResultCodeError(error ? error : 2, env.toplevel());
+    OxmObject* box = eb::constructClass(env, classes::Rectangle::names::self, {
+        script::toAtom(env, m.emX), script::toAtom(env, m.emY), script::toAtom(env, m.emWidth),
+        script::toAtom(env, m.emHeight),
+    });
+    return eb::constructClass(env, classes::FontMetrics::names::self, {
+        box->atom(), script::toAtom(env, m.strikethroughOffset), script::toAtom(env, m.strikethroughThickness),
+        script::toAtom(env, m.underlineOffset), script::toAtom(env, m.underlineThickness),
+        script::toAtom(env, m.subscriptOffset), script::toAtom(env, m.subscriptScale),
+        script::toAtom(env, m.superscriptOffset), script::toAtom(env, m.superscriptScale),
+        script::toAtom(env, m.lineGap),
     });
 }
 
