@@ -138,6 +138,8 @@ private:
     Elements* elements() const;
     Elements* newElements(uint32_t length);
     ContentElementObject* at(uint32_t index) const;
+    // The children's non-empty texts of one kind, joined from the empty string.
+    qorex::String* joinedChildren(qorex::String* (ContentElementObject::*part)());
     // ArgumentError 2004 unless 'value' may become this group's children.
     void checkAcceptable(Elements* value);
     // Replaces [begin, end) by 'replacements'; answers the removed elements.

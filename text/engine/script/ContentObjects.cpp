@@ -198,23 +198,18 @@ int32_t GroupElementObject::rawTextLength()
     return total;
 }
 
-String* GroupElementObject::rawTextString()
+String* GroupElementObject::joinedChildren(String* (ContentElementObject::*part)())
 {
     String* text = core()->strings().emptyString();
     for (uint32_t i = 0, n = m_elements ? elements()->length() : 0; i < n; ++i)
         if (ContentElementObject* e = at(i))
-            text = joined(core(), text, e->rawTextString());
+            text = joined(core(), text, (e->*part)());
     return text;
 }
 
-String* GroupElementObject::textString()
-{
-    String* text = core()->strings().emptyString();
-    for (uint32_t i = 0, n = m_elements ? elements()->length() : 0; i < n; ++i)
-        if (ContentElementObject* e = at(i))
-            text = joined(core(), text, e->textString());
-    return text;
-}
+String* GroupElementObject::rawTextString() { return joinedChildren(&ContentElementObject::rawTextString); }
+
+String* GroupElementObject::textString() { return joinedChildren(&ContentElementObject::textString); }
 
 bool GroupElementObject::rotatedFromHere()
 {
