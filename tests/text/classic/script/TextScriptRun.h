@@ -44,8 +44,8 @@ inline void expectProbeCases(qorex::tvxprobe::Prober& prober, std::initializer_l
 
 class TextRun {
 public:
-    explicit TextRun(int32_t movieVersion = 32, const char* movieURL = "app:/lab.qvx")
-        : bound(fixture, options(movieVersion, movieURL))
+    explicit TextRun(int32_t movieVersion = 32, const char* movieURL = "app:/lab.qvx", bool debugging = false)
+        : bound(fixture, options(movieVersion, movieURL, debugging))
     {
         bound.enter([&] { EXPECT_TRUE(bound.load(kNetScriptProgram, true)); });
     }
@@ -85,9 +85,10 @@ public:
     Atom renderer() { return classOf(qorex::scriptblocks::player::classes::TextRenderer::id); }
 
 private:
-    static BoundPlayer::Options options(int32_t version, const char* url)
+    static BoundPlayer::Options options(int32_t version, const char* url, bool debugging)
     {
         BoundPlayer::Options o;
+        o.debugging = debugging;
         o.movieVersion = version;
         o.movieURL = url;
         return o;

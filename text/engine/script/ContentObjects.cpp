@@ -1,0 +1,435 @@
+// The content elements: their texts, the checks on tree edits and the
+// replacement core that every edit of a group's children goes through.
+
+#include "text/engine/script/ContentNatives.h"
+
+#include "player/display/objects/DisplayObject.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "text/engine/script/EnumWords.h"
+#include "vm/builtins/vector/TypedVectorObject.h"
+#include "vm/builtins/vector/VectorClass.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ErrorIds.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/Toplevel.h"
+
+#include <vector>
+
+namespace coreplayer {
+
+using namespace qorex;
+using namespace textengine;
+namespace classes = scriptblocks::player::classes;
+
+namespace {
+
+[[noreturn]] void invalidParameter(OxmObject* self) { self->toplevel()->throwArgumentError(kInvalidParameter); }
+
+ContentElementObject* elementOf(Atom value)
+{
+    return isObjectAtom(value) ? dynamic_cast<ContentElementObject*>(atomPointer<OxmObject>(value)) : nullptr;
+}
+
+// 'a' followed by 'b', either possibly null or empty; never null.
+String* joined(OxmCore* core, String* a, String* b)
+{
+    if (!b || b->length() == 0)
+        return a;
+    return String::concat(core, a, b);
+}
+
+Atom constructPlayerClass(OxmObject* self, uint32_t id, std::vector<Atom> args)
+{
+    ClassClosure* cls = static_cast<PlayerToplevel*>(self->toplevel())->playerClass(id);
+    args.insert(args.begin(), cls->atom());
+    return cls->construct(int32_t(args.size() - 1), args.data());
+}
+
+} // namespace
+
+// ---- ContentElement ----
+
+bool ContentElementObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    OxmObject::gcTrace(gc, cursor);
+    gc->markPointer(m_elementFormat);
+    gc->markPointer(m_eventMirror);
+    gc->markPointer(m_groupElement);
+    gc->markAtom(m_userData);
+    return false;
+}
+
+void ContentElementObject::setGroup(GroupElementObject* group)
+{
+    KKgc::GC::writeBarrier(gc(), this, &m_groupElement, group);
+}
+
+void ContentElementObject::set_userData(Atom value)
+{
+    OxmCore::atomWriteBarrier(gc(), this, &m_userData, value);
+}
+
+int32_t ContentElementObject::get_textBlockBeginIndex()
+{
+    // An element reaches a block only through its root; no root belongs to
+    // one yet, so every element is outside a block.
+    return -1;
+}
+
+void ContentElementObject::set_elementFormat(ElementFormatObject* value)
+{
+    KKgc::GC::writeBarrier(gc(), this, &m_elementFormat, value);
+    if (value)
+        value->lock();
+}
+
+void ContentElementObject::set_eventMirror(EventDispatcherObject* value)
+{
+    KKgc::GC::writeBarrier(gc(), this, &m_eventMirror, value);
+}
+
+String* ContentElementObject::get_textRotation() { return wordOf(this, kElementRotationWords, m_textRotation); }
+
+void ContentElementObject::set_textRotation(String* value)
+{
+    if (!value)
+        toplevel()->throwNullArgumentError("textRotation");
+    if ((m_groupElement && m_groupElement->rotatedFromHere()))
+        invalidParameter(this);
+    if (auto* group = dynamic_cast<GroupElementObject*>(this); group && group->holdsRotatedText())
+        invalidParameter(this);
+    m_textRotation = valueOf(this, kElementRotationWords, "textRotation", value);
+}
+
+// ---- TextElement ----
+
+bool TextElementObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    ContentElementObject::gcTrace(gc, cursor);
+    gc->markPointer(m_text);
+    return false;
+}
+
+int32_t TextElementObject::rawTextLength() { return m_text ? m_text->length() : 0; }
+
+void TextElementObject::storeText(String* text)
+{
+    KKgc::GC::writeBarrier(gc(), this, &m_text, text);
+}
+
+void TextElementObject::replaceText(int32_t beginIndex, int32_t endIndex, String* newText)
+{
+    if (!m_text) {
+        if (beginIndex != 0 || endIndex != 0)
+            toplevel()->throwRangeError(kIndexOutOfBounds);
+        storeText(newText);
+        return;
+    }
+    if (beginIndex == endIndex && (!newText || newText->length() == 0))
+        return;
+    const int32_t length = m_text->length();
+    if (beginIndex < 0 || beginIndex > length || endIndex < 0 || endIndex > length)
+        toplevel()->throwRangeError(kIndexOutOfBounds);
+    // A reversed range repeats the letters between the two indices.
+    OxmCore* c = core();
+    String* head = String::makeSubstring(c, m_text, 0, beginIndex);
+    String* tail = String::makeSubstring(c, m_text, endIndex, length);
+    storeText(joined(c, joined(c, head, newText), tail));
+}
+
+// ---- GraphicElement ----
+
+bool GraphicElementObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    ContentElementObject::gcTrace(gc, cursor);
+    gc->markPointer(m_graphic);
+    return false;
+}
+
+String* GraphicElementObject::rawTextString()
+{
+    static constexpr char16_t kGraphicUnit[] = { 0xFDEF };
+    return core()->strings().newStringUTF16(kGraphicUnit, 1);
+}
+
+String* GraphicElementObject::textString() { return core()->strings().emptyString(); }
+
+void GraphicElementObject::set_graphic(DisplayObject* value)
+{
+    KKgc::GC::writeBarrier(gc(), this, &m_graphic, value);
+}
+
+// ---- GroupElement ----
+
+bool GroupElementObject::gcTrace(KKgc::GC* gc, size_t cursor)
+{
+    ContentElementObject::gcTrace(gc, cursor);
+    gc->markPointer(m_elements);
+    return false;
+}
+
+GroupElementObject::Elements* GroupElementObject::elements() const
+{
+    return m_elements ? static_cast<Elements*>(m_elements) : nullptr;
+}
+
+GroupElementObject::Elements* GroupElementObject::newElements(uint32_t length)
+{
+    auto* top = static_cast<PlayerToplevel*>(toplevel());
+    auto* vectors = static_cast<VectorClass*>(top->getBuiltinClass(BuiltinClassId::Vector));
+    OxmObject* made = vectors->newVector(top->playerClass(classes::ContentElement::id), length);
+    return Elements::fromAtom(made->atom());
+}
+
+ContentElementObject* GroupElementObject::at(uint32_t index) const { return elementOf(elements()->getAt(index)); }
+
+void GroupElementObject::outOfBounds() { toplevel()->throwRangeError(kIndexOutOfBounds); }
+
+int32_t GroupElementObject::rawTextLength()
+{
+    int32_t total = 0;
+    for (uint32_t i = 0, n = m_elements ? elements()->length() : 0; i < n; ++i)
+        if (ContentElementObject* e = at(i))
+            total += e->rawTextLength();
+    return total;
+}
+
+String* GroupElementObject::joinedChildren(String* (ContentElementObject::*part)())
+{
+    String* text = core()->strings().emptyString();
+    for (uint32_t i = 0, n = m_elements ? elements()->length() : 0; i < n; ++i)
+        if (ContentElementObject* e = at(i))
+            text = joined(core(), text, (e->*part)());
+    return text;
+}
+
+String* GroupElementObject::rawTextString() { return joinedChildren(&ContentElementObject::rawTextString); }
+
+String* GroupElementObject::textString() { return joinedChildren(&ContentElementObject::textString); }
+
+bool GroupElementObject::rotatedFromHere()
+{
+    for (ContentElementObject* e = this; e; e = e->group())
+        if (e->rotation() != 0)
+            return true;
+    return false;
+}
+
+bool GroupElementObject::holdsRotatedText()
+{
+    for (uint32_t i = 0, n = m_elements ? elements()->length() : 0; i < n; ++i) {
+        ContentElementObject* e = at(i);
+        if (auto* text = dynamic_cast<TextElementObject*>(e); text && text->rotation() != 0)
+            return true;
+        if (auto* group = dynamic_cast<GroupElementObject*>(e); group && group->holdsRotatedText())
+            return true;
+    }
+    return false;
+}
+
+int32_t GroupElementObject::get_elementCount() { return m_elements ? int32_t(elements()->length()) : 0; }
+
+ContentElementObject* GroupElementObject::getElementAt(int32_t index)
+{
+    if (index < 0 || index >= get_elementCount())
+        outOfBounds();
+    return at(uint32_t(index));
+}
+
+ContentElementObject* GroupElementObject::getElementAtCharIndex(int32_t charIndex)
+{
+    if (charIndex < 0 || !m_elements)
+        outOfBounds();
+    int32_t sum = 0;
+    for (uint32_t i = 0, n = elements()->length(); i < n; ++i) {
+        ContentElementObject* e = at(i);
+        sum += e ? e->rawTextLength() : 0;
+        if (sum > charIndex)
+            return e;
+    }
+    outOfBounds();
+}
+
+void GroupElementObject::checkAcceptable(Elements* value)
+{
+    if (!value)
+        return;
+    const uint32_t n = value->length();
+    std::vector<ContentElementObject*> seen;
+    bool rotatedText = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        ContentElementObject* e = elementOf(value->getAt(i));
+        if (!e || e == this || e->group())
+            invalidParameter(this);
+        if (!dynamic_cast<TextElementObject*>(e) && !dynamic_cast<GraphicElementObject*>(e)
+            && !dynamic_cast<GroupElementObject*>(e))
+            invalidParameter(this);
+        for (ContentElementObject* s : seen)
+            if (s == e)
+                invalidParameter(this);
+        seen.push_back(e);
+        if (auto* text = dynamic_cast<TextElementObject*>(e); text && text->rotation() != 0)
+            rotatedText = true;
+        if (auto* group = dynamic_cast<GroupElementObject*>(e); group && group->holdsRotatedText())
+            rotatedText = true;
+    }
+    if (rotatedText && rotatedFromHere())
+        invalidParameter(this);
+}
+
+void GroupElementObject::setElements(OxmObject* value)
+{
+    Elements* given = value ? Elements::fromAtom(value->atom()) : nullptr;
+    if (value && !given)
+        invalidParameter(this);
+    checkAcceptable(given);
+    if (!given) {
+        KKgc::GC::writeBarrier(gc(), this, &m_elements, static_cast<OxmObject*>(nullptr));
+        return;
+    }
+    const uint32_t n = given->length();
+    if (n == 0)
+        return;
+    Elements* copy = newElements(0);
+    for (uint32_t i = 0; i < n; ++i) {
+        const Atom element = given->getAt(i);
+        copy->spliceValues(i, 0, 1, &element);
+        elementOf(element)->setGroup(this);
+    }
+    KKgc::GC::writeBarrier(gc(), this, &m_elements, static_cast<OxmObject*>(copy));
+}
+
+OxmObject* GroupElementObject::replace(int32_t beginIndex, int32_t endIndex, Elements* replacements, bool detach)
+{
+    if (!m_elements) {
+        if (beginIndex != 0 || endIndex != 0)
+            outOfBounds();
+        setElements(replacements);
+        return nullptr;
+    }
+    if (beginIndex == endIndex && (!replacements || replacements->length() == 0))
+        return nullptr;
+    const int32_t length = get_elementCount();
+    // A reversed range is refused: it would name no elements to remove, and
+    // the vector stays as it was.
+    if (beginIndex < 0 || beginIndex > length || endIndex < beginIndex || endIndex > length)
+        outOfBounds();
+    Elements* removed = newElements(0);
+    for (int32_t i = beginIndex; i < endIndex; ++i) {
+        const Atom element = elements()->getAt(uint32_t(i));
+        removed->spliceValues(uint32_t(i - beginIndex), 0, 1, &element);
+        if (detach)
+            if (ContentElementObject* e = elementOf(element))
+                e->setGroup(nullptr);
+    }
+    std::vector<Atom> added;
+    for (uint32_t i = 0, n = replacements ? replacements->length() : 0; i < n; ++i) {
+        const Atom element = replacements->getAt(i);
+        if (ContentElementObject* e = elementOf(element))
+            e->setGroup(this);
+        added.push_back(element);
+    }
+    elements()->spliceValues(uint32_t(beginIndex), uint32_t(endIndex - beginIndex), int32_t(added.size()), added.data());
+    return removed;
+}
+
+OxmObject* GroupElementObject::replaceElements(int32_t beginIndex, int32_t endIndex, OxmObject* newElementsValue)
+{
+    Elements* given = newElementsValue ? Elements::fromAtom(newElementsValue->atom()) : nullptr;
+    if (newElementsValue && !given)
+        invalidParameter(this);
+    checkAcceptable(given);
+    return replace(beginIndex, endIndex, given, true);
+}
+
+GroupElementObject* GroupElementObject::groupElements(int32_t beginIndex, int32_t endIndex)
+{
+    const int32_t length = get_elementCount();
+    if (!m_elements || beginIndex < 0 || beginIndex >= length || endIndex < 0 || endIndex > length
+        || endIndex < beginIndex)
+        outOfBounds();
+    Elements* moved = newElements(0);
+    for (int32_t i = beginIndex; i < endIndex; ++i) {
+        const Atom element = elements()->getAt(uint32_t(i));
+        if (ContentElementObject* e = elementOf(element))
+            e->setGroup(nullptr);
+        moved->spliceValues(uint32_t(i - beginIndex), 0, 1, &element);
+    }
+    auto* group = static_cast<GroupElementObject*>(
+        atomPointer<OxmObject>(constructPlayerClass(this, classes::GroupElement::id, { moved->atom() })));
+    Elements* one = newElements(0);
+    const Atom groupAtom = group->atom();
+    one->spliceValues(0, 0, 1, &groupAtom);
+    replace(beginIndex, endIndex, one, false);
+    return group;
+}
+
+void GroupElementObject::ungroupElements(int32_t groupIndex)
+{
+    if (groupIndex < 0 || groupIndex >= get_elementCount())
+        outOfBounds();
+    auto* group = dynamic_cast<GroupElementObject*>(at(uint32_t(groupIndex)));
+    if (!group)
+        invalidParameter(this);
+    if (group->get_elementCount() == 0)
+        return;
+    Elements* children = group->elements();
+    for (uint32_t i = 0; i < children->length(); ++i)
+        if (ContentElementObject* e = elementOf(children->getAt(i)))
+            e->setGroup(nullptr);
+    replace(groupIndex, groupIndex + 1, children, true);
+}
+
+TextElementObject* GroupElementObject::mergeTextElements(int32_t beginIndex, int32_t endIndex)
+{
+    const int32_t length = get_elementCount();
+    // A reversed range is refused as well, so no element is lost.
+    if (beginIndex < 0 || beginIndex >= length || endIndex < 0 || endIndex > length || endIndex < beginIndex)
+        outOfBounds();
+    if (beginIndex == endIndex) {
+        auto* text = dynamic_cast<TextElementObject*>(at(uint32_t(beginIndex)));
+        if (!text)
+            invalidParameter(this);
+        return text;
+    }
+    String* merged = core()->strings().emptyString();
+    for (int32_t i = beginIndex; i < endIndex; ++i) {
+        auto* text = dynamic_cast<TextElementObject*>(at(uint32_t(i)));
+        if (!text)
+            invalidParameter(this);
+        merged = joined(core(), merged, text->storedText());
+    }
+    auto* first = static_cast<TextElementObject*>(at(uint32_t(beginIndex)));
+    for (int32_t i = beginIndex + 1; i < endIndex; ++i)
+        at(uint32_t(i))->setGroup(nullptr);
+    if (endIndex - beginIndex > 1)
+        elements()->spliceValues(uint32_t(beginIndex + 1), uint32_t(endIndex - beginIndex - 1), 0, nullptr);
+    first->set_text(merged);
+    return first;
+}
+
+TextElementObject* GroupElementObject::splitTextElement(int32_t elementIndex, int32_t splitIndex)
+{
+    if (elementIndex < 0 || elementIndex >= get_elementCount())
+        outOfBounds();
+    auto* text = dynamic_cast<TextElementObject*>(at(uint32_t(elementIndex)));
+    if (!text)
+        invalidParameter(this);
+    String* whole = text->storedText();
+    if (!whole || splitIndex < 0 || splitIndex >= whole->length())
+        outOfBounds();
+    String* head = String::makeSubstring(core(), whole, 0, splitIndex);
+    ElementFormatObject* format = text->get_elementFormat();
+    const Atom made = constructPlayerClass(this, classes::TextElement::id,
+        { head->toAtom(), format ? format->atom() : kNullObjectAtom });
+    text->storeText(String::makeSubstring(core(), whole, splitIndex, whole->length()));
+    elementOf(made)->setGroup(this);
+    elements()->spliceValues(uint32_t(elementIndex), 0, 1, &made);
+    return text;
+}
+
+} // namespace coreplayer

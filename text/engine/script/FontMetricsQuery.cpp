@@ -1,0 +1,124 @@
+#include "text/engine/script/FontMetricsQuery.h"
+
+#include "platform/fonts/FontAlias.h"
+#include "platform/fonts/SystemFontTableSource.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/script/EngineNatives.h"
+#include "text/engine/script/host/TextEngineContext.h"
+#include "text/engine/script/host/TextEngineLock.h"
+
+#include "vm/core/strings/StringCopies.h"
+
+#include <string>
+
+namespace coreplayer::textengine {
+
+namespace {
+
+std::u16string unitsOf(qorex::String* s)
+{
+    qorex::StringUtf16Copy copy(s);
+    return std::u16string(copy.data(), size_t(copy.length()));
+}
+
+// The platform's name for a generic device name; others as they are.
+std::u16string deviceName(std::u16string name)
+{
+    if (name == u"_sans")
+        return u"Arial";
+    return name;
+}
+
+// The face of the first part of the comma-separated list that has one.
+fontengine::FontFace* faceForList(TextEngineContext& context, const std::u16string& list, bool embedded, bool bold,
+                                  bool italic)
+{
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(u',', start);
+        const bool last = comma == std::u16string::npos;
+        std::u16string part = list.substr(start, last ? std::u16string::npos : comma - start);
+        const size_t first = part.find_first_not_of(u' ');
+        part = first == std::u16string::npos ? std::u16string() : part.substr(first);
+        if (!last)
+            while (!part.empty() && part.back() == u' ')
+                part.pop_back();
+        if (part.empty())
+            return nullptr;
+        // Embedded fonts come with the movies' engine faces; only device
+        // fonts answer here.
+        if (!embedded) {
+            const std::u16string name = deviceName(part);
+            uint32_t error = 0;
+            if (fontengine::FontFace* face =
+                    context.deviceFace(&error, name.data(), uint32_t(name.size()), bold, italic))
+                return face;
+        }
+        if (last)
+            break;
+        start = comma + 1;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool formatMetrics(ElementFormatObject* format, FormatMetrics* out, uint32_t* error)
+{
+    *error = 0;
+    TextEngineLockHolder held;
+    TextEngineContext& context = TextEngineContext::get();
+    FontDescriptionObject* description = format->fontDescription();
+    fontengine::FontFace* face = nullptr;
+    if (description && description->fontName() && description->fontName()->length() > 0)
+        face = faceForList(context, unitsOf(description->fontName()), description->fontLookup() == 1,
+                           description->bold(), description->italic());
+    if (!face)
+        face = context.fallbackFace(error);
+    if (!face)
+        return false;
+    const double unitsPerEm = face->unitsPerEm();
+    const double k = format->fontSize() / unitsPerEm;
+    const fontengine::FaceMetrics4 box = face->ideographicEmBox();   // vb, hb, vt, ht
+    out->emX = box.v[0] * k;
+    out->emY = -box.v[3] * k;
+    out->emWidth = (box.v[2] - box.v[0]) * k;
+    out->emHeight = (box.v[3] - box.v[1]) * k;
+    int32_t position = 0, size = 0;
+    face->strikeoutMetrics(&position, &size);
+    out->strikethroughOffset = -position * k;
+    out->strikethroughThickness = size * k;
+    face->underlineMetrics(&position, &size);
+    out->underlineOffset = -position * k;
+    out->underlineThickness = size * k;
+    // x size, y size, x offset, y offset, in font units.
+    const fontengine::FaceMetrics4 sub = face->subscriptMetrics();
+    const fontengine::FaceMetrics4 super = face->superscriptMetrics();
+    out->subscriptOffset = sub.v[3] / unitsPerEm;
+    out->subscriptScale = sub.v[1] / unitsPerEm;
+    out->superscriptOffset = -super.v[3] / unitsPerEm;
+    out->superscriptScale = super.v[1] / unitsPerEm;
+    int32_t ascender = 0, descender = 0, lineGap = 0;
+    face->lineMetrics(&ascender, &descender, &lineGap);
+    out->lineGap = lineGap * k;
+    return true;
+}
+
+bool deviceFontInstalled(qorex::String* name, bool bold, bool italic)
+{
+    std::u16string units = deviceName(unitsOf(name));
+    char16_t aliased[platformfonts::kAliasBufferUnits];
+    if (uint32_t length = platformfonts::aliasFontName(units.data(), uint32_t(units.size()), bold, italic, aliased))
+        units.assign(aliased, length);
+    TextEngineLockHolder held;
+    TextEngineContext& context = TextEngineContext::get();
+    uint32_t error = 0;
+    auto* source = platformfonts::SystemFontTableSource::create(context.host(), &error, units.data(),
+                                                                uint32_t(units.size()));
+    if (!source)
+        return false;
+    source->destroy(source);
+    return true;
+}
+
+} // namespace coreplayer::textengine

@@ -1,0 +1,95 @@
+#include "text/engine/script/host/TextEngineContext.h"
+
+#include "platform/fonts/FontManager.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/script/host/TextEngineLock.h"
+
+#include <mutex>
+
+namespace coreplayer::textengine {
+
+namespace {
+
+std::mutex s_contextMutex;
+TextEngineContext* s_context = nullptr;
+
+} // namespace
+
+TextEngineContext::TextEngineContext()
+    : m_host(*fontengine::systemHeapContext())
+{
+    m_host.queryOption = &TextEngineContext::queryOption;
+    uint32_t error = 0;
+    m_fonts = platformfonts::FontManager::create(&m_host, &error, this);
+}
+
+TextEngineContext::~TextEngineContext()
+{
+    platformfonts::FontManager::destroy(m_fonts);
+    fontengine::FontFace::close(m_fallbackFace);
+    if (m_fallbackSource)
+        m_fallbackSource->destroy(m_fallbackSource);
+}
+
+TextEngineContext& TextEngineContext::get()
+{
+    std::lock_guard<std::mutex> guard(s_contextMutex);
+    if (!s_context)
+        s_context = new TextEngineContext();
+    return *s_context;
+}
+
+void TextEngineContext::release()
+{
+    std::lock_guard<std::mutex> guard(s_contextMutex);
+    delete s_context;
+    s_context = nullptr;
+}
+
+int32_t TextEngineContext::queryOption(fontengine::FontEngineContext*, int32_t option, int32_t)
+{
+    return option >= 0 && option <= 3 ? 1 : 0;
+}
+
+fontengine::FontFace* TextEngineContext::fallbackFace(uint32_t* error)
+{
+    *error = 0;
+    if (m_fallbackFace)
+        return m_fallbackFace;
+    if (!m_fallbackSource) {
+        m_fallbackSource = fontengine::FontTableSource::createFallback(&m_host, error);
+        if (!m_fallbackSource)
+            return nullptr;
+    }
+    m_fallbackFace = fontengine::FontFace::open(&m_host, error, m_fallbackSource, 0);
+    return m_fallbackFace;
+}
+
+fontengine::FontFace* TextEngineContext::deviceFace(uint32_t* error, const char16_t* name, uint32_t length, bool bold,
+                                                    bool italic)
+{
+    *error = 0;
+    if (!m_fonts)
+        return nullptr;
+    fontengine::FaceStyle style;
+    style.familyName = name;
+    style.familyNameLength = length;
+    style.bold = bold;
+    style.italic = italic;
+    return m_fonts->openFace(error, style);
+}
+
+bool TextEngineContext::purgeCachedFaces()
+{
+    uint8_t holder = 0;
+    textEngineLock().acquire(holder, true);
+    if (holder != 1)
+        return false;
+    if (m_fonts)
+        m_fonts->releaseTables();
+    textEngineLock().release(holder);
+    return true;
+}
+
+} // namespace coreplayer::textengine

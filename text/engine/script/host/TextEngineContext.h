@@ -1,0 +1,56 @@
+#pragma once
+// The process's text engine: the allocator record every engine call takes
+// first, the face cache over the installed fonts, and the built-in
+// fallback face. Made on first use; every use of a face goes with the
+// engine lock held (TextEngineLock.h).
+
+#include "text/engine/fonts/core/FontEngineContext.h"
+
+#include <cstdint>
+
+namespace fontengine {
+class FontFace;
+struct FontTableSource;
+}
+
+namespace platformfonts {
+class FontManager;
+}
+
+namespace coreplayer::textengine {
+
+class TextEngineContext {
+public:
+    // The process's context, made on first use (never null; a face cache
+    // that cannot be made leaves the context without one).
+    static TextEngineContext& get();
+    // Destroys the process's context; the next get() makes a new one.
+    static void release();
+
+    fontengine::FontEngineContext* host() { return &m_host; }
+    platformfonts::FontManager* fonts() const { return m_fonts; }
+    // The built-in fallback face, made once; null with the error word set.
+    fontengine::FontFace* fallbackFace(uint32_t* error);
+    // The face of an installed font by family or PostScript name and
+    // style; null (and the error word) when no installed font has it.
+    fontengine::FontFace* deviceFace(uint32_t* error, const char16_t* name, uint32_t length, bool bold, bool italic);
+
+    // What the out-of-memory guard does: when the engine is idle (the lock
+    // is free), every cached face drops its table bytes; the faces stay
+    // usable. Answers whether it ran.
+    bool purgeCachedFaces();
+
+    // The engine's numbered options: 1 for 0 to 3, 0 for any other.
+    static int32_t queryOption(fontengine::FontEngineContext* context, int32_t option, int32_t argument);
+
+private:
+    TextEngineContext();
+    ~TextEngineContext();
+
+    fontengine::FontEngineContext m_host;
+    platformfonts::FontManager* m_fonts = nullptr;
+    fontengine::FontTableSource* m_fallbackSource = nullptr;
+    fontengine::FontFace* m_fallbackFace = nullptr;
+};
+
+} // namespace coreplayer::textengine
