@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """fontprobe --layout (the shaping driver with the Arabic and Hebrew
 shapers) against hb-shape (libharfbuzz-bin) on a table of words in Noto Sans
-Arabic, DejaVu Sans and Noto Sans Hebrew. The size is the font's units per
+Arabic, Noto Naskh Arabic, DejaVu Sans and Noto Sans Hebrew. The size is the font's units per
 em, so the driver's pixels are font units. hb-shape gets the features the
 two shapers apply (ccmp, locl, rlig, liga, clig, calt, cswh, curs, mark,
 mkmk; kern when kerning is on; the joining forms and mset are its own), its other defaults
@@ -26,6 +26,8 @@ from check_layout_against_hb import ours_as_hb  # noqa: E402
 FONTS = {
     # --font name: (the name fontprobe prints, file, units per em)
     "GeezaPro": ("NotoSansArabic-Regular", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", 1000),
+    "NotoNaskhArabic-Regular": ("NotoNaskhArabic-Regular",
+                                "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf", 1000),
     "DejaVuSans": ("DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 2048),
     "ArialHebrew": ("NotoSansHebrew-Regular", "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf", 1000),
 }
@@ -59,6 +61,7 @@ HEBREW_WORDS = [
 
 # (font, text, kerning)
 CASES = ([("GeezaPro", w, k) for w in ARABIC_WORDS for k in ("off", "on")] +
+         [("NotoNaskhArabic-Regular", w, k) for w in ARABIC_WORDS for k in ("off", "on")] +
          [("DejaVuSans", w, "on") for w in ARABIC_WORDS] +
          [(f, w, k) for f in ("ArialHebrew", "DejaVuSans") for w in HEBREW_WORDS for k in ("off", "on")])
 
