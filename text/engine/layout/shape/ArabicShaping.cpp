@@ -13,12 +13,6 @@ using fontengine::UnicodeProps;
 
 namespace {
 
-constexpr uint32_t tag(const char (&t)[5])
-{
-    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
-           uint8_t(t[3]);
-}
-
 constexpr int kGeneralCategoryMn = 27;
 
 bool formIs(const GlyphBuffer& b, int32_t i, uint8_t form)
@@ -33,13 +27,13 @@ int32_t arabicGsubExtras(uint32_t* tags, FeatureSpec* specs, int32_t room)
         FeatureSpec spec;
     };
     const Extra extras[] = {
-        {tag("init"), {formIs, false, uint8_t(ArabicForm::Initial), 0, 0}},
-        {tag("medi"), {formIs, false, uint8_t(ArabicForm::Medial), 0, 0}},
-        {tag("fina"), {formIs, false, uint8_t(ArabicForm::Final), 0, 0}},
-        {tag("isol"), {formIs, false, uint8_t(ArabicForm::Isolated), 0, 0}},
-        {tag("calt"), {}},
-        {tag("cswh"), {}},
-        {tag("mset"), {}},
+        {openTypeTag("init"), {formIs, false, uint8_t(ArabicForm::Initial), 0, 0}},
+        {openTypeTag("medi"), {formIs, false, uint8_t(ArabicForm::Medial), 0, 0}},
+        {openTypeTag("fina"), {formIs, false, uint8_t(ArabicForm::Final), 0, 0}},
+        {openTypeTag("isol"), {formIs, false, uint8_t(ArabicForm::Isolated), 0, 0}},
+        {openTypeTag("calt"), {}},
+        {openTypeTag("cswh"), {}},
+        {openTypeTag("mset"), {}},
     };
     int32_t n = 0;
     for (const Extra& e : extras) {
@@ -56,7 +50,7 @@ int32_t arabicGposExtras(uint32_t* tags, FeatureSpec* specs, int32_t room)
 {
     if (room < 1)
         return 0;
-    tags[0] = tag("curs");
+    tags[0] = openTypeTag("curs");
     specs[0] = FeatureSpec{};
     return 1;
 }

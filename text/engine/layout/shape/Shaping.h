@@ -22,6 +22,13 @@ constexpr uint32_t kShapingNoMemory = layoutErrorCode(10, LayoutModule::Shaping,
 constexpr uint32_t kShapingBadRange = layoutErrorCode(11, LayoutModule::Shaping, LayoutErrorKind::BadInput);
 constexpr uint32_t kShapingNoFace = layoutErrorCode(12, LayoutModule::Shaping, LayoutErrorKind::BadInput);
 
+// The four-letter tag t as a big-endian word.
+constexpr uint32_t openTypeTag(const char (&t)[5])
+{
+    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
+           uint8_t(t[3]);
+}
+
 // False when the buffer's error word is set, or (recording kind 3) when
 // [start, end) is not a range of the buffer.
 bool usableRange(GlyphBuffer& buffer, int32_t start, int32_t end);

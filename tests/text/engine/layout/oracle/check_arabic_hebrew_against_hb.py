@@ -20,7 +20,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(__file__))
-from check_shaping_against_hb import HB_DEFAULTS, run  # noqa: E402
+from check_shaping_against_hb import HB_DEFAULTS, differs, run, summary  # noqa: E402
 from check_layout_against_hb import ours_as_hb  # noqa: E402
 
 FONTS = {
@@ -99,13 +99,8 @@ def main():
                               text]))
         if ZWJ in text or ZWNJ in text:
             ours, theirs = without_clusters(ours), without_clusters(theirs)
-        if ours != theirs:
-            failures += 1
-            print("DIFFERS %s %r kerning %s" % (font, text, kerning))
-            print("  fontprobe: " + ours)
-            print("  hb-shape:  " + theirs)
-    print("%d of %d cases differ" % (failures, len(CASES)))
-    return 1 if failures else 0
+        failures += differs("%s %r kerning %s" % (font, text, kerning), ours, theirs)
+    return summary(failures, len(CASES))
 
 
 if __name__ == "__main__":
