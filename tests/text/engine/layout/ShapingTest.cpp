@@ -567,4 +567,114 @@ TEST(Shaping, BadRangesAreRefused)
     }
 }
 
+// Joining forms from joining types: I isolated, B initial, M medial, F final,
+// T transparent; one letter per character of the text.
+TEST(Shaping, ArabicJoiningForms)
+{
+    struct Case {
+        std::u32string text;
+        const char* forms;
+    };
+    const Case cases[] = {
+        {U"\u0628", "I"},                          // lone beh
+        {U"\u0628\u0628", "BF"},
+        {U"\u0628\u0628\u0628", "BMF"},
+        {U"\u0627\u0628", "II"},                   // alef (R) cannot join forward
+        {U"\u0627\u0628\u0628", "IBF"},
+        {U"\u0628\u064E\u0628", "BTF"},            // a fatha between behs is transparent
+        {U"\u0628\u064E\u064E\u0628\u0628", "BTTMF"},
+        {U"\u0628\u0640\u0628", "BMF"},            // tatweel (C) joins both sides
+        {U"\u0640\u0640", "BF"},
+        {U"\u0628\u200D", "BF"},                   // ZWJ is join-causing
+        {U"\u200D\u0628", "BF"},
+        {U"\u0628\u200C\u0628", "III"},            // ZWNJ does not join
+        {U"\u0628a\u0628", "III"},
+        {U"\u0644\u0627\u0628", "BFI"},            // lam alef, then a beh on its own
+        {U"\u064E\u0628", "TI"},                   // a leading mark
+        {U"\u0628\u064E", "IT"},                   // a trailing mark; the end does not join
+        {U"\u0628 \u0628", "III"},
+    };
+    const char letters[] = "IBMFT";
+    for (const Case& c : cases) {
+        CountingHost host;
+        GlyphBuffer* b = bufferOf(&host.host, c.text);
+        ASSERT_EQ(b->count(), int32_t(c.text.size()));
+        // Stale forms from an earlier pass are all overwritten.
+        for (int32_t i = 0; i < b->count(); ++i)
+            b->setShaping(i, ShapingFlag::ShapingForm, 7);
+        assignArabicForms(*b, 0, b->count());
+        std::string forms;
+        for (int32_t i = 0; i < b->count(); ++i) {
+            const uint32_t f = b->shaping(i, ShapingFlag::ShapingForm);
+            forms += f < 5 ? letters[f] : '?';
+        }
+        EXPECT_EQ(forms, c.forms) << "case " << &c - cases;
+        GlyphBuffer::destroy(b);
+    }
+}
+
+// A glyph that is no longer a character breaks the join on both sides, and
+// a sub-range ends as if the text ended there.
+TEST(Shaping, ArabicJoiningStopsAtGlyphsAndRangeEnds)
+{
+    CountingHost host;
+    GlyphBuffer* b = bufferOf(&host.host, U"\u0628\u0628\u0628\u0628\u0628");
+    b->setKind(2, GlyphKind::Glyph);
+    assignArabicForms(*b, 0, 5);
+    const uint32_t wanted[] = {1, 3, 0, 1, 3};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(b->shaping(i, ShapingFlag::ShapingForm), wanted[i]) << i;
+    b->setKind(2, GlyphKind::Character);
+    assignArabicForms(*b, 1, 3);
+    EXPECT_EQ(b->shaping(1, ShapingFlag::ShapingForm), 1u);
+    EXPECT_EQ(b->shaping(2, ShapingFlag::ShapingForm), 3u);
+    EXPECT_EQ(b->shaping(0, ShapingFlag::ShapingForm), 1u);  // outside the range: untouched
+    assignArabicForms(*b, 3, 9);
+    EXPECT_EQ(b->error(), kShapingBadRange);
+    GlyphBuffer::destroy(b);
+}
+
+// The Arabic and Hebrew prepare steps: marks (Mn) zero-width and nothing
+// else; a joiner merged into the letter before it, with ligature flags 0
+// after a ZWJ for Arabic and 15 for Hebrew.
+TEST(Shaping, ArabicAndHebrewPrepare)
+{
+    struct Case {
+        int32_t slot;
+        std::u32string text;
+        const char* zeroWidth;  // after prepare, one digit per glyph
+        int32_t count;
+        uint32_t ligaturesAt1;
+    };
+    const Case cases[] = {
+        {1, U"\u0628\u064E\u0628", "010", 3, 3},
+        {1, U"\u0628\u200D\u0628", "00", 2, 0},
+        {1, U"\u0628\u200C\u0628", "00", 2, 0},
+        {1, U"\u0628\u0640\u0628", "000", 3, 3},  // tatweel is Lm, not a mark
+        {2, U"\u05E9\u05C1\u05B8\u05DC", "0110", 4, 3},
+        {2, U"\u05E9\u200D\u05DC", "00", 2, 15},
+        {0, U"a\u200Db", "00", 2, 15},
+    };
+    MemoryFace face(kDejaVu);
+    for (const Case& c : cases) {
+        CountingHost host;
+        GlyphBuffer* b = prepared(&host.host, c.text, face.face, px(16));
+        for (int32_t p = 0; p <= b->count(); ++p)
+            b->setPositionFlag(p, PositionFlag::Ligatures, 3);
+        b->setFlag(0, GlyphFlag::ZeroWidth, 1);  // stale: cleared on letters
+        if (c.slot == 0)
+            b->setFlag(0, GlyphFlag::ZeroWidth, 0);
+        EXPECT_EQ(shaperSlotOf(int32_t(b->shaping(0, ShapingFlag::Script))), c.slot);
+        const int32_t end = scriptShaper(c.slot).prepare(*b, 0, b->count());
+        EXPECT_EQ(end, c.count) << "case " << &c - cases;
+        ASSERT_EQ(b->count(), c.count);
+        std::string zeroWidth;
+        for (int32_t i = 0; i < b->count(); ++i)
+            zeroWidth += char('0' + b->flag(i, GlyphFlag::ZeroWidth));
+        EXPECT_EQ(zeroWidth, c.zeroWidth) << "case " << &c - cases;
+        EXPECT_EQ(b->positionFlag(1, PositionFlag::Ligatures), c.ligaturesAt1) << "case " << &c - cases;
+        GlyphBuffer::destroy(b);
+    }
+}
+
 } // namespace

@@ -11,12 +11,6 @@ using fontengine::FontFace;
 
 namespace {
 
-constexpr uint32_t tag(const char (&t)[5])
-{
-    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
-           uint8_t(t[3]);
-}
-
 // Condition indices: word and base of each (index 0 is none).
 struct ConditionPlace {
     uint8_t word;
@@ -91,71 +85,71 @@ struct StandardFeature {
 
 // The standard GSUB features in list order.
 const StandardFeature kGsubFeatures[kStandardGsubFeatures] = {
-    {tag("case"), glyphSpec(caseUpperOrLower, 0, kCaseMode, bit(1) | bit(2))},
-    {tag("titl"), {titleForms, false, 0, kCaseMode, bit(1)}},  // or the title bit: see titleOccurs
-    {tag("ccmp"), kAlways},
-    {tag("locl"), kAlways},
-    {tag("vert"), glyphSpec(rotationIs, 1, kNone, 0)},
-    {tag("lnum"), glyphSpec(digitCaseIs, 1, kDigitCase, bit(1))},
-    {tag("onum"), glyphSpec(digitCaseIs, 2, kDigitCase, bit(2))},
-    {tag("pnum"), glyphSpec(digitWidthIs, 1, kDigitWidth, bit(1))},
-    {tag("tnum"), glyphSpec(digitWidthIs, 2, kDigitWidth, bit(2))},
-    {tag("zero"), glyphSpec(slashedZero, 0, kSlashedZero, bit(1))},
-    {tag("c2sc"), glyphSpec(caseModeIs, 3, kCaseMode, bit(3))},
-    {tag("smcp"), glyphSpec(caseModeIs, 4, kCaseMode, bit(4))},
-    {tag("jp78"), glyphSpec(eastAsianVariantIs, 1, kEastAsianVariant, bit(1))},
-    {tag("jp83"), glyphSpec(eastAsianVariantIs, 2, kEastAsianVariant, bit(2))},
-    {tag("jp90"), glyphSpec(eastAsianVariantIs, 3, kEastAsianVariant, bit(3))},
-    {tag("jp04"), glyphSpec(eastAsianVariantIs, 4, kEastAsianVariant, bit(4))},
-    {tag("expt"), glyphSpec(eastAsianVariantIs, 5, kEastAsianVariant, bit(5))},
-    {tag("hojo"), glyphSpec(eastAsianVariantIs, 6, kEastAsianVariant, bit(6))},
-    {tag("nlck"), glyphSpec(eastAsianVariantIs, 7, kEastAsianVariant, bit(7))},
-    {tag("trad"), glyphSpec(eastAsianVariantIs, 8, kEastAsianVariant, bit(8))},
-    {tag("tnam"), glyphSpec(eastAsianVariantIs, 9, kEastAsianVariant, bit(9))},
-    {tag("simp"), glyphSpec(eastAsianVariantIs, 10, kEastAsianVariant, bit(10))},
-    {tag("hkna"), glyphSpec(kanaWithRotation, 0, kKanaForms, bit(1))},
-    {tag("vkna"), glyphSpec(kanaWithRotation, 1, kKanaForms, bit(1))},
-    {tag("fwid"), glyphSpec(widthVariantIs, 1, kWidthVariant, bit(1))},
-    {tag("hwid"), glyphSpec(widthVariantIs, 2, kWidthVariant, bit(2))},
-    {tag("qwid"), glyphSpec(widthVariantIs, 3, kWidthVariant, bit(3))},
-    {tag("twid"), glyphSpec(widthVariantIs, 4, kWidthVariant, bit(4))},
-    {tag("pwid"), glyphSpec(widthVariantIs, 5, kWidthVariant, bit(5))},
-    {tag("pkna"), glyphSpec(proportionalKanaSet, 0, kProportionalKana, bit(1))},
-    {tag("ital"), glyphSpec(italicsSet, 0, kItalics, bit(1))},
-    {tag("rlig"), positionSpec(ligatureAllowed, 0, kRequiredLigatures, bit(1))},
-    {tag("liga"), positionSpec(ligatureAllowed, 1, kCommonLigatures, bit(1))},
-    {tag("clig"), positionSpec(ligatureAllowed, 1, kCommonLigatures, bit(1))},
-    {tag("dlig"), positionSpec(ligatureAllowed, 2, kDiscretionaryLigatures, bit(1))},
-    {tag("hlig"), positionSpec(ligatureAllowed, 3, kHistoricalLigatures, bit(1))},
+    {openTypeTag("case"), glyphSpec(caseUpperOrLower, 0, kCaseMode, bit(1) | bit(2))},
+    {openTypeTag("titl"), {titleForms, false, 0, kCaseMode, bit(1)}},  // or the title bit: see titleOccurs
+    {openTypeTag("ccmp"), kAlways},
+    {openTypeTag("locl"), kAlways},
+    {openTypeTag("vert"), glyphSpec(rotationIs, 1, kNone, 0)},
+    {openTypeTag("lnum"), glyphSpec(digitCaseIs, 1, kDigitCase, bit(1))},
+    {openTypeTag("onum"), glyphSpec(digitCaseIs, 2, kDigitCase, bit(2))},
+    {openTypeTag("pnum"), glyphSpec(digitWidthIs, 1, kDigitWidth, bit(1))},
+    {openTypeTag("tnum"), glyphSpec(digitWidthIs, 2, kDigitWidth, bit(2))},
+    {openTypeTag("zero"), glyphSpec(slashedZero, 0, kSlashedZero, bit(1))},
+    {openTypeTag("c2sc"), glyphSpec(caseModeIs, 3, kCaseMode, bit(3))},
+    {openTypeTag("smcp"), glyphSpec(caseModeIs, 4, kCaseMode, bit(4))},
+    {openTypeTag("jp78"), glyphSpec(eastAsianVariantIs, 1, kEastAsianVariant, bit(1))},
+    {openTypeTag("jp83"), glyphSpec(eastAsianVariantIs, 2, kEastAsianVariant, bit(2))},
+    {openTypeTag("jp90"), glyphSpec(eastAsianVariantIs, 3, kEastAsianVariant, bit(3))},
+    {openTypeTag("jp04"), glyphSpec(eastAsianVariantIs, 4, kEastAsianVariant, bit(4))},
+    {openTypeTag("expt"), glyphSpec(eastAsianVariantIs, 5, kEastAsianVariant, bit(5))},
+    {openTypeTag("hojo"), glyphSpec(eastAsianVariantIs, 6, kEastAsianVariant, bit(6))},
+    {openTypeTag("nlck"), glyphSpec(eastAsianVariantIs, 7, kEastAsianVariant, bit(7))},
+    {openTypeTag("trad"), glyphSpec(eastAsianVariantIs, 8, kEastAsianVariant, bit(8))},
+    {openTypeTag("tnam"), glyphSpec(eastAsianVariantIs, 9, kEastAsianVariant, bit(9))},
+    {openTypeTag("simp"), glyphSpec(eastAsianVariantIs, 10, kEastAsianVariant, bit(10))},
+    {openTypeTag("hkna"), glyphSpec(kanaWithRotation, 0, kKanaForms, bit(1))},
+    {openTypeTag("vkna"), glyphSpec(kanaWithRotation, 1, kKanaForms, bit(1))},
+    {openTypeTag("fwid"), glyphSpec(widthVariantIs, 1, kWidthVariant, bit(1))},
+    {openTypeTag("hwid"), glyphSpec(widthVariantIs, 2, kWidthVariant, bit(2))},
+    {openTypeTag("qwid"), glyphSpec(widthVariantIs, 3, kWidthVariant, bit(3))},
+    {openTypeTag("twid"), glyphSpec(widthVariantIs, 4, kWidthVariant, bit(4))},
+    {openTypeTag("pwid"), glyphSpec(widthVariantIs, 5, kWidthVariant, bit(5))},
+    {openTypeTag("pkna"), glyphSpec(proportionalKanaSet, 0, kProportionalKana, bit(1))},
+    {openTypeTag("ital"), glyphSpec(italicsSet, 0, kItalics, bit(1))},
+    {openTypeTag("rlig"), positionSpec(ligatureAllowed, 0, kRequiredLigatures, bit(1))},
+    {openTypeTag("liga"), positionSpec(ligatureAllowed, 1, kCommonLigatures, bit(1))},
+    {openTypeTag("clig"), positionSpec(ligatureAllowed, 1, kCommonLigatures, bit(1))},
+    {openTypeTag("dlig"), positionSpec(ligatureAllowed, 2, kDiscretionaryLigatures, bit(1))},
+    {openTypeTag("hlig"), positionSpec(ligatureAllowed, 3, kHistoricalLigatures, bit(1))},
 };
 
 const StandardFeature kGposFeatures[kStandardGposFeatures] = {
-    {tag("cpsp"), glyphSpec(caseUpperOrLower, 0, kCaseMode, bit(1) | bit(2))},
-    {tag("palt"), glyphSpec(alternatesWithRotation, 0, kProportionalAlternates, bit(1))},
-    {tag("vpal"), glyphSpec(alternatesWithRotation, 1, kProportionalAlternates, bit(1))},
-    {tag("mark"), kAlways},
-    {tag("mkmk"), kAlways},
-    {tag("kern"), positionSpec(kerningOn, 0, kKerning, bit(kKerningOn))},
+    {openTypeTag("cpsp"), glyphSpec(caseUpperOrLower, 0, kCaseMode, bit(1) | bit(2))},
+    {openTypeTag("palt"), glyphSpec(alternatesWithRotation, 0, kProportionalAlternates, bit(1))},
+    {openTypeTag("vpal"), glyphSpec(alternatesWithRotation, 1, kProportionalAlternates, bit(1))},
+    {openTypeTag("mark"), kAlways},
+    {openTypeTag("mkmk"), kAlways},
+    {openTypeTag("kern"), positionSpec(kerningOn, 0, kKerning, bit(kKerningOn))},
 };
 
-constexpr uint32_t kTagKern = tag("kern");
-constexpr uint32_t kTagTitl = tag("titl");
+constexpr uint32_t kTagKern = openTypeTag("kern");
+constexpr uint32_t kTagTitl = openTypeTag("titl");
 
 // The script tags by script code.
-constexpr uint32_t kDflt = tag("DFLT");
+constexpr uint32_t kDflt = openTypeTag("DFLT");
 struct ScriptTagEntry {
     int32_t code;
     uint32_t tag;
 };
 constexpr ScriptTagEntry kScriptTags[] = {
-    {1, tag("arab")},  {2, tag("armn")},  {4, tag("bng2")},  {5, tag("bopo")},  {6, tag("brai")},
-    {9, tag("cans")},  {10, tag("cher")}, {13, tag("cyrl")}, {14, tag("dev2")}, {16, tag("ethi")},
-    {17, tag("geor")}, {20, tag("grek")}, {21, tag("gjr2")}, {22, tag("gur2")}, {23, tag("hang")},
-    {24, tag("hani")}, {26, tag("hebr")}, {27, tag("kana")}, {28, tag("kana")}, {30, tag("kana")},
-    {32, tag("khmr")}, {33, tag("knd2")}, {34, tag("lao ")}, {35, tag("latn")}, {38, tag("mlm2")},
-    {39, tag("mong")}, {40, tag("mymr")}, {42, tag("ogam")}, {43, tag("ory2")}, {47, tag("runr")},
-    {49, tag("sinh")}, {51, tag("syrc")}, {55, tag("tml2")}, {56, tag("tel2")}, {59, tag("thaa")},
-    {60, tag("thai")}, {61, tag("tibt")},
+    {1, openTypeTag("arab")},  {2, openTypeTag("armn")},  {4, openTypeTag("bng2")},  {5, openTypeTag("bopo")},  {6, openTypeTag("brai")},
+    {9, openTypeTag("cans")},  {10, openTypeTag("cher")}, {13, openTypeTag("cyrl")}, {14, openTypeTag("dev2")}, {16, openTypeTag("ethi")},
+    {17, openTypeTag("geor")}, {20, openTypeTag("grek")}, {21, openTypeTag("gjr2")}, {22, openTypeTag("gur2")}, {23, openTypeTag("hang")},
+    {24, openTypeTag("hani")}, {26, openTypeTag("hebr")}, {27, openTypeTag("kana")}, {28, openTypeTag("kana")}, {30, openTypeTag("kana")},
+    {32, openTypeTag("khmr")}, {33, openTypeTag("knd2")}, {34, openTypeTag("lao ")}, {35, openTypeTag("latn")}, {38, openTypeTag("mlm2")},
+    {39, openTypeTag("mong")}, {40, openTypeTag("mymr")}, {42, openTypeTag("ogam")}, {43, openTypeTag("ory2")}, {47, openTypeTag("runr")},
+    {49, openTypeTag("sinh")}, {51, openTypeTag("syrc")}, {55, openTypeTag("tml2")}, {56, openTypeTag("tel2")}, {59, openTypeTag("thaa")},
+    {60, openTypeTag("thai")}, {61, openTypeTag("tibt")},
 };
 
 // The match filter's view of one feature list.

@@ -168,10 +168,16 @@ int32_t shaperSlotOf(int32_t scriptCode)
     }
 }
 
-const ScriptShaper& scriptShaper(int32_t)
+const ScriptShaper& scriptShaper(int32_t slot)
 {
-    // Every slot is the default shaper until the complex scripts' shapers exist.
-    return kDefaultShaper;
+    switch (slot) {
+    case 1:
+        return kArabicShaper;
+    case 2:
+        return kHebrewShaper;
+    default:
+        return kDefaultShaper;  // the other complex scripts do not have their own yet
+    }
 }
 
 int32_t GlyphBuffer::mapCluster(int32_t start, int32_t end, FontFace* face)

@@ -22,6 +22,13 @@ constexpr uint32_t kShapingNoMemory = layoutErrorCode(10, LayoutModule::Shaping,
 constexpr uint32_t kShapingBadRange = layoutErrorCode(11, LayoutModule::Shaping, LayoutErrorKind::BadInput);
 constexpr uint32_t kShapingNoFace = layoutErrorCode(12, LayoutModule::Shaping, LayoutErrorKind::BadInput);
 
+// The four-letter tag t as a big-endian word.
+constexpr uint32_t openTypeTag(const char (&t)[5])
+{
+    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
+           uint8_t(t[3]);
+}
+
 // False when the buffer's error word is set, or (recording kind 3) when
 // [start, end) is not a range of the buffer.
 bool usableRange(GlyphBuffer& buffer, int32_t start, int32_t end);
@@ -69,10 +76,21 @@ struct ScriptShaper {
     int32_t (*prepare)(GlyphBuffer& buffer, int32_t start, int32_t end);
     int32_t (*shape)(GlyphBuffer& buffer, int32_t start, int32_t end, Fixed11 deviceResolution);
 };
-// Slot 0 is the default shaper; slots 1-6 (Arabic, Hebrew, Indic, Khmer,
-// Thai and Lao, Tibetan) use the default shaper until their own exist.
+// Slot 0 is the default shaper, 1 Arabic, 2 Hebrew; slots 3-6 (Indic,
+// Khmer, Thai and Lao, Tibetan) use the default shaper until their own exist.
 int32_t shaperSlotOf(int32_t scriptCode);
 const ScriptShaper& scriptShaper(int32_t slot);
+extern const ScriptShaper kArabicShaper;
+extern const ScriptShaper kHebrewShaper;
+
+// A glyph's joining form (ShapingFlag::ShapingForm).
+enum class ArabicForm : uint8_t { Isolated = 0, Initial = 1, Medial = 2, Final = 3, Transparent = 4 };
+// The joining form of every glyph of [start, end) from the joining types of
+// its characters, in logical order; position end and glyphs that are not
+// characters do not join.
+void assignArabicForms(GlyphBuffer& buffer, int32_t start, int32_t end);
+// The zero-width bit on exactly the characters of category Mn in [start, end).
+void markNonspacingZeroWidth(GlyphBuffer& buffer, int32_t start, int32_t end);
 
 // Words 0-5 of a baseline table: the face's six baselines for the rotation
 // scaled to 'size' (Fixed11), each minus the zero baseline's. Words 6 and 7

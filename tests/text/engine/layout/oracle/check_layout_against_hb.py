@@ -16,7 +16,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache files in the source tree
 sys.path.insert(0, os.path.dirname(__file__))
-from check_shaping_against_hb import HB_DEFAULTS, run  # noqa: E402  (the same hb-shape settings)
+from check_shaping_against_hb import HB_DEFAULTS, differs, run, summary  # noqa: E402  (the same hb-shape settings)
 
 FONTS = {
     "DejaVuSans": ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 2048),
@@ -92,14 +92,9 @@ def main():
         theirs = run(["hb-shape", "--no-glyph-names", "--cluster-level=2",
                       "--features=" + features(ligatures, kerning, digit_case, case_mode),
                       "--script=Latn", "--language=en", path, text])
-        if ours != theirs:
-            failures += 1
-            print("DIFFERS %s %r ligatures %d kerning %s digits %d case %d" %
-                  (font, text, ligatures, kerning, digit_case, case_mode))
-            print("  fontprobe: " + ours)
-            print("  hb-shape:  " + theirs)
-    print("%d of %d cases differ" % (failures, len(CASES)))
-    return 1 if failures else 0
+        failures += differs("%s %r ligatures %d kerning %s digits %d case %d" %
+                            (font, text, ligatures, kerning, digit_case, case_mode), ours, theirs)
+    return summary(failures, len(CASES))
 
 
 if __name__ == "__main__":

@@ -92,6 +92,21 @@ def hb_features(features):
     return ",".join(["-" + f for f in HB_DEFAULTS if f not in wanted] + ["+" + f for f in wanted])
 
 
+def differs(label, ours, theirs):
+    """0 when the two lines are equal, else 1 after printing both."""
+    if ours == theirs:
+        return 0
+    print("DIFFERS " + label)
+    print("  fontprobe: " + ours)
+    print("  hb-shape:  " + theirs)
+    return 1
+
+
+def summary(failures, count):
+    print("%d of %d cases differ" % (failures, count))
+    return 1 if failures else 0
+
+
 def run(command):
     result = subprocess.run(command, capture_output=True, text=True)
     if result.returncode:
@@ -109,13 +124,8 @@ def main():
         theirs = run(["hb-shape", "--no-glyph-names", "--cluster-level=2", "--features=" + hb_features(features),
                       "--script=" + ISO_SCRIPT[script], "--language=x-hbot" + language, "--direction=" + direction,
                       path, text])
-        if ours != theirs:
-            failures += 1
-            print("DIFFERS %s %r %s %s/%s %s" % (font, text, features, script, language, direction))
-            print("  fontprobe: " + ours)
-            print("  hb-shape:  " + theirs)
-    print("%d of %d cases differ" % (failures, len(CASES)))
-    return 1 if failures else 0
+        failures += differs("%s %r %s %s/%s %s" % (font, text, features, script, language, direction), ours, theirs)
+    return summary(failures, len(CASES))
 
 
 if __name__ == "__main__":
