@@ -67,6 +67,25 @@ GlyphBuffer* shaped(LayoutHost* host, const std::u32string& text, FontFace* face
     return b;
 }
 
+// The same for text whose first character has this text offset.
+GlyphBuffer* shapedAt(LayoutHost* host, const std::u32string& text, int32_t offset, FontFace* face, Fixed11 size,
+                      const LineJustifier* justifier)
+{
+    uint32_t error = 0;
+    GlyphBuffer* b = GlyphBuffer::create(host, &error, 0);
+    const std::u16string units = textlayout::testing::utf16(text);
+    b->appendText(units.data(), 0, int32_t(units.size()), fontengine::UnicodeProps::decodeUtf16, offset);
+    for (int32_t i = 0; i < b->count(); ++i) {
+        b->setFace(i, face);
+        b->setSize(i, size);
+        b->setLocale(i, LocaleTable::fromString("", 0));
+    }
+    b->itemize(0, b->count());
+    b->assignBreakClasses(0, b->count(), justifier);
+    b->shape(0, b->count(), nullptr, 0);
+    return b;
+}
+
 // Every glyph's advance set to 'pixels' (tab cases need round widths).
 void setAdvances(GlyphBuffer* b, int32_t pixels)
 {
@@ -495,6 +514,123 @@ TEST(LineComposition, Failures)
         GlyphBuffer::destroy(b);
     }
     EXPECT_TRUE(completed);
+}
+
+// The host's hyphenation: each U+00AD strictly inside the word, in order;
+// the replacement is the text before it, U+002D and the text after it,
+// shaped with 10 px advances (shaping merges each soft hyphen into the
+// glyph before it).
+struct SoftHyphens {
+    HyphenationProvider provider;
+    HyphenationCursor cursor;
+    LayoutHost* host;
+    FontFace* face;
+    const LineJustifier* justifier;
+    std::u32string text;
+    uint32_t wordStart = 0, wordEnd = 0, at = 0;
+    int begun = 0, ended = 0, live = 0;
+
+    void skipToHyphen()
+    {
+        while (at < wordEnd && text[at] != 0xAD)
+            ++at;
+    }
+    SoftHyphens(LayoutHost* h, FontFace* f, const LineJustifier* j, std::u32string t)
+        : host(h), face(f), justifier(j), text(std::move(t))
+    {
+        provider.user = cursor.user = this;
+        provider.begin = [](HyphenationProvider* p, uint32_t*, uint32_t start, uint32_t end) -> HyphenationCursor* {
+            auto* self = static_cast<SoftHyphens*>(p->user);
+            ++self->begun;
+            self->wordStart = start;
+            self->wordEnd = end;
+            self->at = start + 1;
+            self->skipToHyphen();
+            return &self->cursor;
+        };
+        provider.end = [](HyphenationProvider* p, uint32_t*, HyphenationCursor*) {
+            ++static_cast<SoftHyphens*>(p->user)->ended;
+        };
+        cursor.hasCandidate = [](HyphenationCursor* c) {
+            auto* self = static_cast<SoftHyphens*>(c->user);
+            return self->at < self->wordEnd - 1;
+        };
+        cursor.next = [](HyphenationCursor* c) {
+            auto* self = static_cast<SoftHyphens*>(c->user);
+            ++self->at;
+            self->skipToHyphen();
+        };
+        cursor.replacement = [](HyphenationCursor* c, uint32_t*, uint32_t* start, uint32_t* end) {
+            auto* self = static_cast<SoftHyphens*>(c->user);
+            std::u32string word = self->text.substr(self->wordStart, self->wordEnd - self->wordStart);
+            word[self->at - self->wordStart] = U'-';
+            GlyphBuffer* r = shapedAt(self->host, word, int32_t(self->wordStart), self->face, px(12), self->justifier);
+            setAdvances(r, 10);
+            *start = self->wordStart;
+            *end = self->wordEnd;
+            ++self->live;
+            return r;
+        };
+        cursor.release = [](HyphenationCursor* c, GlyphBuffer* b) {
+            --static_cast<SoftHyphens*>(c->user)->live;
+            GlyphBuffer::destroy(b);
+        };
+    }
+};
+
+TEST(LineComposition, SoftHyphens)
+{
+    CountingHost host;
+    FileFace dejavu(kDejaVu);
+    Justifier just(&host.host);
+    GlyphBuffer* dash = shaped(&host.host, U"-", dejavu.face, px(12), just.j);
+    const uint32_t hyphenGlyph = dash->code(0);
+    GlyphBuffer::destroy(dash);
+    struct Case {
+        const char* name;
+        std::u32string text;
+        int32_t width;
+        int32_t lineEnd;      // after the first composition
+        int32_t countAfter;   // glyphs in the buffer then
+        bool hyphen;          // the line ends with a visible hyphen
+    };
+    const Case cases[] = {
+        {"split at the soft hyphen", U"ab xy\u00ADzw", 65, 6, 8, true},
+        {"the hyphenated line does not fit", U"ab xy\u00ADzw", 45, 3, 7, false},
+        {"the later of two points fits", U"ab x\u00ADy\u00ADzw", 65, 6, 8, true},
+        // 60 px shrinks to 55 (the space gives up half), not to 52.
+        {"the later of two points shrinks in", U"ab x\u00ADy\u00ADzw", 55, 6, 8, true},
+        {"only the earlier of two fits", U"ab x\u00ADy\u00ADzw", 52, 5, 8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlyphBuffer* b = shaped(&host.host, c.text, dejavu.face, px(12), just.j);
+        setAdvances(b, 10);
+        // The soft hyphens themselves allow no break: only hyphenation does.
+        for (int32_t p = 1; p < b->count(); ++p)
+            if (c.text[GlyphBuffer::textOffset(b->positionWord0(p)) - 1] == 0xAD)
+                b->setPositionFlag(p, PositionFlag::BreakKind, kBreakProhibited);
+        const int32_t original = b->count();
+        SoftHyphens hyphens(&host.host, dejavu.face, just.j, c.text);
+        const LineResult r = compose(b, 0, px(c.width), true, just.j, nullptr, nullptr, &hyphens.provider);
+        EXPECT_EQ(r.lineEnd, c.lineEnd);
+        EXPECT_EQ(b->count(), c.countAfter);
+        EXPECT_EQ(b->code(r.lineEnd - 1) == hyphenGlyph, c.hyphen);
+        EXPECT_EQ(r.justifiedWidth, b->sumOfAdvances(0, r.contentEnd));
+        EXPECT_EQ(hyphens.begun, 1);
+        EXPECT_EQ(hyphens.ended, 1);
+        EXPECT_EQ(hyphens.live, 0);
+        EXPECT_TRUE(consistent(*b));
+        // The next line carries on after the hyphen, then recomposing the
+        // first line at a wide width brings the whole word back.
+        const LineResult next = compose(b, r.lineEnd, px(300), true, just.j);
+        EXPECT_EQ(next.lineEnd, b->count());
+        const LineResult whole = compose(b, 0, px(300), true, just.j, nullptr, nullptr, &hyphens.provider);
+        EXPECT_EQ(b->count(), original);
+        EXPECT_EQ(whole.lineEnd, original);
+        EXPECT_TRUE(consistent(*b));
+        GlyphBuffer::destroy(b);
+    }
 }
 
 } // namespace
