@@ -51,23 +51,8 @@ struct FileFace {
     FontFace* face = nullptr;
 };
 
-// Shaped text: face, size, itemized, break classes from this justifier.
-GlyphBuffer* shaped(LayoutHost* host, const std::u32string& text, FontFace* face, Fixed11 size,
-                    const LineJustifier* justifier)
-{
-    GlyphBuffer* b = bufferOf(host, text);
-    for (int32_t i = 0; i < b->count(); ++i) {
-        b->setFace(i, face);
-        b->setSize(i, size);
-        b->setLocale(i, LocaleTable::fromString("", 0));
-    }
-    b->itemize(0, b->count());
-    b->assignBreakClasses(0, b->count(), justifier);
-    b->shape(0, b->count(), nullptr, 0);
-    return b;
-}
-
-// The same for text whose first character has this text offset.
+// Shaped text whose first character has this text offset: face, size,
+// itemized, break classes from this justifier.
 GlyphBuffer* shapedAt(LayoutHost* host, const std::u32string& text, int32_t offset, FontFace* face, Fixed11 size,
                       const LineJustifier* justifier)
 {
@@ -84,6 +69,12 @@ GlyphBuffer* shapedAt(LayoutHost* host, const std::u32string& text, int32_t offs
     b->assignBreakClasses(0, b->count(), justifier);
     b->shape(0, b->count(), nullptr, 0);
     return b;
+}
+
+GlyphBuffer* shaped(LayoutHost* host, const std::u32string& text, FontFace* face, Fixed11 size,
+                    const LineJustifier* justifier)
+{
+    return shapedAt(host, text, 0, face, size, justifier);
 }
 
 // Every glyph's advance set to 'pixels' (tab cases need round widths).
