@@ -9,6 +9,7 @@
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 #include "base/text/unicode/UnicodeConversion.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
+#include "text/engine/layout/compose/LineComposition.h"
 #include "text/engine/layout/fallback/FallbackFonts.h"
 #include "text/engine/layout/justify/LineJustifier.h"
 #include "text/engine/layout/shape/Shaping.h"
@@ -26,6 +27,9 @@ namespace {
 
 using fontengine::FontFace;
 using platformfonts::FontManager;
+using textlayout::FallbackClient;
+using textlayout::FallbackFontRegistry;
+using textlayout::Fixed11;
 
 std::string utf8(const char16_t* units, uint32_t length)
 {
@@ -111,12 +115,12 @@ struct LayoutSettings {
     std::string locale;
 };
 
-bool parseLayout(const qorex::tools::ToolOptions& options, LayoutSettings& s, int& status)
+bool parseLayout(const qorex::tools::ToolOptions& options, const char* mode, LayoutSettings& s, int& status)
 {
-    const std::string text = *options.value("layout");
+    const std::string text = *options.value(mode);
     const size_t needed = base::utf8ToUTF16Buffer(text.data(), text.size(), nullptr, 0);
     if (needed == 0 && !text.empty()) {
-        status = options.badValue("layout", text, "UTF-8 text");
+        status = options.badValue(mode, text, "UTF-8 text");
         return false;
     }
     std::vector<uint16_t> units(needed + 1);
@@ -139,35 +143,40 @@ bool parseLayout(const qorex::tools::ToolOptions& options, LayoutSettings& s, in
     return true;
 }
 
-int runLayout(const qorex::tools::ToolOptions& options)
-{
-    using namespace textlayout;
-    LayoutSettings s;
-    int status = 0;
-    if (!parseLayout(options, s, status))
-        return status;
+// The settings' text shaped with the installed font and the default
+// fallback lists; error is 0 when all went well.
+struct ShapedText {
     fontengine::FontEngineContext* host = fontengine::systemHeapContext();
     uint32_t error = 0;
-    FontManager* manager = FontManager::create(host, &error, nullptr);
-    FallbackClient client;
-    client.open = FontManager::openFallbackFamily;
-    client.user = manager;
-    FallbackFontRegistry* registry = FallbackFontRegistry::create(host, &error, client);
-    if (registry)
-        registry->registerDefaults(&error);
-    fontengine::FaceStyle style{s.font.data(), uint32_t(s.font.size()), s.bold, s.italic};
-    FontFace* face = manager ? manager->openFace(&error, style) : nullptr;
-    if (!face) {
-        std::fprintf(stderr, "fontprobe: no installed font for '%s' (error 0x%08X)\n",
-                     std::string(s.font.begin(), s.font.end()).c_str(), unsigned(error));
-        FallbackFontRegistry::destroy(registry);
-        FontManager::destroy(manager);
-        return 1;
-    }
-    const fontengine::LocaleEntry* locale = fontengine::LocaleTable::fromString(s.locale.data(), s.locale.size());
-    GlyphBuffer* buffer = GlyphBuffer::create(host, &error, 0);
-    LineJustifier* justifier = LineJustifier::createSpace(host, &error, s.locale.data(), s.locale.size());
-    if (buffer && justifier) {
+    FontManager* manager = nullptr;
+    FallbackFontRegistry* registry = nullptr;
+    textlayout::GlyphBuffer* buffer = nullptr;
+    textlayout::LineJustifier* justifier = nullptr;
+    bool noFace = false;
+
+    explicit ShapedText(const LayoutSettings& s)
+    {
+        using namespace textlayout;
+        manager = FontManager::create(host, &error, nullptr);
+        FallbackClient client;
+        client.open = FontManager::openFallbackFamily;
+        client.user = manager;
+        registry = FallbackFontRegistry::create(host, &error, client);
+        if (registry)
+            registry->registerDefaults(&error);
+        fontengine::FaceStyle style{s.font.data(), uint32_t(s.font.size()), s.bold, s.italic};
+        FontFace* face = manager ? manager->openFace(&error, style) : nullptr;
+        if (!face) {
+            std::fprintf(stderr, "fontprobe: no installed font for '%s' (error 0x%08X)\n",
+                         std::string(s.font.begin(), s.font.end()).c_str(), unsigned(error));
+            noFace = true;
+            return;
+        }
+        const fontengine::LocaleEntry* locale = fontengine::LocaleTable::fromString(s.locale.data(), s.locale.size());
+        buffer = GlyphBuffer::create(host, &error, 0);
+        justifier = LineJustifier::createSpace(host, &error, s.locale.data(), s.locale.size());
+        if (!buffer || !justifier)
+            return;
         buffer->appendText(s.text.data(), 0, int32_t(s.text.size()), fontengine::UnicodeProps::decodeUtf16, 0);
         const uint32_t words[4] = {0, 0, s.bold ? 1u : 0u, s.italic ? 1u : 0u};
         for (int32_t i = 0; i < buffer->count(); ++i) {
@@ -188,6 +197,28 @@ int runLayout(const qorex::tools::ToolOptions& options)
         buffer->shape(0, buffer->count(), registry, Fixed11(s.resolution << 11));
         error = buffer->error();
     }
+    ShapedText(const ShapedText&) = delete;
+    ~ShapedText()
+    {
+        textlayout::LineJustifier::destroy(justifier);
+        textlayout::GlyphBuffer::destroy(buffer);
+        FallbackFontRegistry::destroy(registry);
+        FontManager::destroy(manager);
+    }
+};
+
+int runLayout(const qorex::tools::ToolOptions& options)
+{
+    using namespace textlayout;
+    LayoutSettings s;
+    int status = 0;
+    if (!parseLayout(options, "layout", s, status))
+        return status;
+    ShapedText shaped(s);
+    if (shaped.noFace)
+        return 1;
+    uint32_t& error = shaped.error;
+    GlyphBuffer* buffer = shaped.buffer;
     if (!error) {
         const std::vector<uint32_t> clusters = glyphClusters(*buffer);
         for (int32_t i = 0; i < buffer->count(); ++i) {
@@ -207,12 +238,123 @@ int runLayout(const qorex::tools::ToolOptions& options)
             std::printf("\n");
         }
     }
-    LineJustifier::destroy(justifier);
-    GlyphBuffer::destroy(buffer);
-    FallbackFontRegistry::destroy(registry);
-    FontManager::destroy(manager);
     if (error) {
         std::fprintf(stderr, "fontprobe: shaping failed (error 0x%08X)\n", unsigned(error));
+        return 1;
+    }
+    return 0;
+}
+
+// --tabs KIND:PX,...: stops in order (KIND start, center, end or decimal
+// with "." as its token); beyond them a start stop every 48 pixels.
+struct ProbeTabs {
+    textlayout::TabStopProvider provider;
+    std::vector<textlayout::TabStop> stops;
+    ProbeTabs()
+    {
+        provider.user = this;
+        provider.nextTabStop = [](textlayout::TabStopProvider* p, Fixed11 current, textlayout::TabStop* out) {
+            for (const textlayout::TabStop& stop : static_cast<ProbeTabs*>(p->user)->stops)
+                if (stop.position > current) {
+                    *out = stop;
+                    return true;
+                }
+            const Fixed11 step = 48 << 11;
+            *out = textlayout::TabStop{(current / step + 1) * step, textlayout::TabKind::Start, nullptr, 0};
+            return true;
+        };
+        provider.minimumTabFlag = [](textlayout::TabStopProvider*) { return false; };
+    }
+};
+
+struct ProbeDecimal {
+    textlayout::DecimalTokenMatcher matcher;
+    const std::u16string* text;
+    explicit ProbeDecimal(const std::u16string* t) : text(t)
+    {
+        matcher.user = this;
+        matcher.isTokenAt = [](textlayout::DecimalTokenMatcher* m, uint32_t offset, const void* token, int32_t length) {
+            const std::u16string& text = *static_cast<ProbeDecimal*>(m->user)->text;
+            const char* chars = static_cast<const char*>(token);
+            for (int32_t k = 0; k < length; ++k)
+                if (offset + uint32_t(k) >= text.size() || text[offset + uint32_t(k)] != char16_t(chars[k]))
+                    return false;
+            return true;
+        };
+    }
+};
+
+bool parseTabs(const qorex::tools::ToolOptions& options, ProbeTabs& tabs, int& status)
+{
+    const std::string list = options.value("tabs").value_or("");
+    size_t at = 0;
+    while (at < list.size()) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string::npos)
+            comma = list.size();
+        const std::string item = list.substr(at, comma - at);
+        const size_t colon = item.find(':');
+        const std::string kind = item.substr(0, colon);
+        const textlayout::TabKind kinds[] = {textlayout::TabKind::Start, textlayout::TabKind::Center,
+                                             textlayout::TabKind::End, textlayout::TabKind::Decimal};
+        const char* names[] = {"start", "center", "end", "decimal"};
+        int found = -1;
+        for (int k = 0; k < 4; ++k)
+            if (kind == names[k])
+                found = k;
+        char* stop = nullptr;
+        const long position = colon == std::string::npos ? -1 : std::strtol(item.c_str() + colon + 1, &stop, 10);
+        if (found < 0 || position < 0 || position > 100000 || !stop || *stop) {
+            status = options.badValue("tabs", item, "start|center|end|decimal:PX");
+            return false;
+        }
+        tabs.stops.push_back({Fixed11(position << 11), kinds[found], ".", 1});
+        at = comma + 1;
+    }
+    return true;
+}
+
+int runCompose(const qorex::tools::ToolOptions& options)
+{
+    using namespace textlayout;
+    LayoutSettings s;
+    int status = 0;
+    int64_t width = 0;
+    std::string justify = "unjustified";
+    ProbeTabs tabs;
+    if (!parseLayout(options, "compose", s, status) ||
+        !options.integer("width", 1, 1000000, width, status) ||
+        (options.has("justify") &&
+         !options.choice("justify", {"unjustified", "allButLast", "allIncludingLast", "allButMandatoryBreak"}, justify,
+                         status)) ||
+        !parseTabs(options, tabs, status))
+        return status;
+    ShapedText shaped(s);
+    if (shaped.noFace)
+        return 1;
+    GlyphBuffer* buffer = shaped.buffer;
+    if (!shaped.error) {
+        const char* modes[] = {"unjustified", "allButLast", "allIncludingLast", "allButMandatoryBreak"};
+        for (int k = 0; k < 4; ++k)
+            if (justify == modes[k])
+                shaped.justifier->lineJustification = LineJustification(k);
+        ProbeDecimal decimal(&s.text);
+        for (int32_t start = 0; start < buffer->count() && !buffer->error();) {
+            LineResult line;
+            buffer->composeLine(start, buffer->count(), Fixed11(width << 11), true, shaped.justifier, &tabs.provider,
+                                &decimal.matcher, nullptr, &line);
+            if (buffer->error() || line.lineEnd <= start)
+                break;
+            const bool emergency = buffer->positionFlag(line.lineEnd, PositionFlag::BreakKind) == kBreakProhibited;
+            std::printf("line start=%d content=%d end=%d natural=%s justified=%s%s\n", int(start),
+                        int(line.contentEnd), int(line.lineEnd), pixels(line.naturalWidth).c_str(),
+                        pixels(line.justifiedWidth).c_str(), emergency ? " emergency" : "");
+            start = line.lineEnd;
+        }
+        shaped.error = buffer->error();
+    }
+    if (shaped.error) {
+        std::fprintf(stderr, "fontprobe: composition failed (error 0x%08X)\n", unsigned(shaped.error));
         return 1;
     }
     return 0;
@@ -222,18 +364,20 @@ int runLayout(const qorex::tools::ToolOptions& options)
 
 bool hasSystemFontOptions(const qorex::tools::ToolOptions& options)
 {
-    return options.has("fallback") || options.has("layout");
+    return options.has("fallback") || options.has("layout") || options.has("compose");
 }
 
 int runSystemFontProbe(const qorex::tools::ToolOptions& options)
 {
-    const std::string mode = options.has("layout") ? "layout" : "fallback";
-    if (options.has("layout") && options.has("fallback"))
-        return qorex::tools::fail(options.spec().name, "--layout and --fallback are two modes; give one",
+    const std::string mode = options.has("compose") ? "compose" : options.has("layout") ? "layout" : "fallback";
+    if (int(options.has("layout")) + int(options.has("fallback")) + int(options.has("compose")) > 1)
+        return qorex::tools::fail(options.spec().name, "--layout, --compose and --fallback are modes; give one",
                                   qorex::tools::kExitUsage);
     if (!options.arguments().empty())
         return qorex::tools::fail(options.spec().name, "--" + mode + " takes no font file (--font names one)",
                                   qorex::tools::kExitUsage);
+    if (mode == "compose")
+        return runCompose(options);
     return mode == "layout" ? runLayout(options) : runFallback(options);
 }
 

@@ -4,6 +4,10 @@
 //       defaults try for the character, in order, one a line:
 //       "FAMILY -> FONT maps|lacks" (FONT the installed font's PostScript
 //       name) or "FAMILY -> not installed".
+//   --compose TEXT --width PX [--justify MODE] [--tabs KIND:PX,...] and the
+//       --layout settings: one line per composed line, "line start=S
+//       content=C end=E natural=N justified=J [emergency]" (glyph indices,
+//       widths in pixels).
 //   --layout TEXT --font NAME [--bold] [--italic] [--size PX] [--locale L]
 //       [--kerning on|off] [--ligatures 0-15] [--digit-case 0-2]
 //       [--case-mode 0-4] [--resolution DPI] [--rotation 0-3] [--baselines]

@@ -49,6 +49,10 @@ namespace textlayout {
 class GlyphBuffer;
 struct FallbackFontRegistry;
 struct LineJustifier;
+struct TabStopProvider;
+struct DecimalTokenMatcher;
+struct HyphenationProvider;
+struct LineResult;
 
 // Glyph kinds (flags bits 0-2).
 enum class GlyphKind : uint32_t {
@@ -400,6 +404,15 @@ public:
     // Pair spacing + advance + justification extra over glyphs whose
     // justification class is not 2.
     Fixed11 sumOfAdvances(int32_t start, int32_t end) const;
+
+    // Line composition (text/engine/layout/compose): fits the line starting
+    // at start into width (kUnlimitedWidth for none) and fills result;
+    // returns the range end after hyphenation replacements. Tabs, the
+    // decimal matcher and hyphenation may be null. With the error word set
+    // it returns end and leaves result alone.
+    int32_t composeLine(int32_t start, int32_t end, Fixed11 width, bool fitSomething, LineJustifier* justifier,
+                        TabStopProvider* tabs, DecimalTokenMatcher* decimal, HyphenationProvider* hyphenation,
+                        LineResult* result);
 
     // The invariants above, recursively; false with the first broken one in
     // *why (when given). textLength > 0 also bounds every text offset.
