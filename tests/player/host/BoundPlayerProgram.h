@@ -26,6 +26,7 @@
 #include "vm/core/names/ApiVersions.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/exec/loading/BlockLoader.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -177,6 +179,18 @@ public:
             return 0;
         qorex::Atom id = toplevel()->getPublicProperty(value, m_core->strings().internConstantString("errorID"));
         return qorex::isIntegerAtom(id) ? int32_t(qorex::integerAtomValue(id)) : 0;
+    }
+    // The class name and message of what 'thrown' raised ("(none)" and ""
+    // when nothing was raised or the value is not an object).
+    std::pair<std::string, std::string> classAndMessageOf(const Thrown& thrown)
+    {
+        if (!thrown.raised || !qorex::isObjectAtom(thrown.exception->atom()))
+            return {"(none)", ""};
+        qorex::OxmObject* error = qorex::atomPointer<qorex::OxmObject>(thrown.exception->atom());
+        qorex::Atom message = toplevel()->getPublicProperty(error->atom(), m_core->strings().internConstantString("message"));
+        qorex::StringUtf8Copy name(error->traits()->name());
+        qorex::StringUtf8Copy text(m_core->atomToString(message));
+        return {std::string(name.data(), size_t(name.length())), std::string(text.data(), size_t(text.length()))};
     }
     // Whether 'value' is an instance of player class 'classId' exactly.
     bool isPlayerClass(qorex::Atom value, uint32_t classId)

@@ -223,11 +223,8 @@ struct Raised {
 
 Raised describe(StoreRun& run, const Thrown& thrown)
 {
-    if (!thrown.raised || !isObjectAtom(thrown.exception->atom()))
-        return {"(none)", "", 0};
-    OxmObject* error = atomPointer<OxmObject>(thrown.exception->atom());
-    Atom message = run.bound.toplevel()->getPublicProperty(error->atom(), run.bound.core()->strings().internConstantString("message"));
-    return {utf8(error->traits()->name()), utf8(run.bound.core()->atomToString(message)), thrown.id};
+    auto [errorClass, message] = run.bound.classAndMessageOf(thrown);
+    return {errorClass, message, thrown.raised ? thrown.id : 0};
 }
 
 TEST(EncryptedLocalStore, BadArgumentsRaiseBeforeTheStoreIsTouched)

@@ -152,11 +152,8 @@ TEST(Screen, RemoteContentIsRefusedBeforeAnyRead)
             for (const char* member : {"mainScreen", "screens"}) {
                 Thrown thrown = bound.raisedBy([&] { bound.call("get", {bound.call("screenClass"), text(member)}); });
                 EXPECT_EQ(thrown.raised, c.refused) << c.url << " " << member;
-                if (thrown.raised && qorex::isObjectAtom(thrown.exception->atom())) {
-                    qorex::OxmObject* error = qorex::atomPointer<qorex::OxmObject>(thrown.exception->atom());
-                    EXPECT_EQ(std::string(qorex::StringUtf8Copy(error->traits()->name()).data()), "SecurityError");
-                    qorex::Atom message = bound.toplevel()->getPublicProperty(error->atom(), bound.core()->strings().internConstantString("message"));
-                    EXPECT_EQ(std::string(qorex::StringUtf8Copy(bound.core()->atomToString(message)).data()), "screen");
+                if (thrown.raised) {
+                    EXPECT_EQ(bound.classAndMessageOf(thrown), std::make_pair(std::string("SecurityError"), std::string("screen")));
                 }
             }
         });
