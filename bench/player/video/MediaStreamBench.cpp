@@ -1,7 +1,7 @@
 // A 12-megapixel picture (4000 x 3000, a smooth gradient with noise, as a
 // camera photo) through an InputMediaStream: opened, encoded on the
 // reader's thread as JPEG (opaque) or PNG (with alpha), and delivered step
-// by step on the main thread until "complete". Reports ms_per_picture.
+// by step on the main thread until "complete". Reports s_per_picture.
 // Wall time.
 
 #include "gc/roots/GCRoot.h"
@@ -82,8 +82,10 @@ void encodeAndDeliver(benchmark::State& state)
         player->setOxmCore(nullptr);
     });
     state.counters["encoded_bytes"] = double(bytes);
-    state.counters["ms_per_picture"] = benchmark::Counter(double(state.iterations()) / 1e3,
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds of real time per picture; the reporter prints it with an SI
+    // prefix ("194m" is 194 ms).
+    state.counters["s_per_picture"] = benchmark::Counter(double(state.iterations()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     PlayerEntryGuard::enter(*player, [&] {
         movie.reset();
         realm->clear();
