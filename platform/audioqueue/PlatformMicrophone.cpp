@@ -2,12 +2,12 @@
 
 #include "base/BufferLimits.h"
 #include "base/Clock.h"
+#include "base/text/strings/CStringUtils.h"
 #include "platform/threads/PlatformSleep.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,12 +32,7 @@ uint16_t readU16(const uint8_t* p)
 
 bool endsWithWav(const std::string& text)
 {
-    if (text.size() <= 4)
-        return false;
-    std::string tail = text.substr(text.size() - 4);
-    for (char& c : tail)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".wav";
+    return text.size() > 4 && base::equalsNoCaseASCII(std::string_view(text).substr(text.size() - 4), ".wav");
 }
 
 // The samples of the WAV file at 'path'; false with the reason.
@@ -335,14 +330,11 @@ MicrophoneSourceChoice MicrophoneSources::selected()
 
 bool MicrophoneSources::parse(const std::string& text, MicrophoneSourceChoice& choice)
 {
-    std::string lower = text;
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "sdl") {
+    if (base::equalsNoCaseASCII(text, "sdl")) {
         choice = { MicrophoneSourceKind::Sdl, std::string() };
         return true;
     }
-    if (lower == "none") {
+    if (base::equalsNoCaseASCII(text, "none")) {
         choice = { MicrophoneSourceKind::None, std::string() };
         return true;
     }

@@ -1,5 +1,8 @@
 #include "services/webview/DocumentTitle.h"
 
+#include "player/core/url/UrlText.h"
+#include "vm/core/unicode/UtfConversion.h"
+
 #include <cstdint>
 
 namespace coreplayer {
@@ -7,8 +10,6 @@ namespace coreplayer {
 namespace {
 
 constexpr uint32_t kReplacement = 0xfffd;
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -19,7 +20,7 @@ bool tagAt(std::string_view text, size_t at, std::string_view tag)
     if (text.size() - at < tag.size())
         return false;
     for (size_t i = 0; i < tag.size(); ++i)
-        if (lower(text[at + i]) != tag[i])
+        if (asciiLower(text[at + i]) != tag[i])
             return false;
     const size_t end = at + tag.size();
     return end == text.size() || text[end] == '>' || text[end] == '/' || isSpace(text[end]);
@@ -47,8 +48,8 @@ constexpr NamedReference kNamed[] = {
     {"egrave", 0xe8}, {"euro", 0x20ac},
 };
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f'); }
-uint32_t hexValue(char c) { return c <= '9' ? uint32_t(c - '0') : uint32_t(lower(c) - 'a' + 10); }
+bool isHex(char c) { return (c >= '0' && c <= '9') || (asciiLower(c) >= 'a' && asciiLower(c) <= 'f'); }
+uint32_t hexValue(char c) { return c <= '9' ? uint32_t(c - '0') : uint32_t(asciiLower(c) - 'a' + 10); }
 
 // Decodes the reference at text[at] == '&' into 'out'; answers the index
 // after it, or 'at' when there is none there (the '&' is then literal).
@@ -127,21 +128,8 @@ void appendUtf8(std::string& out, uint32_t code)
 {
     if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
         code = kReplacement;
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xc0 | (code >> 6));
-        out += char(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-        out += char(0xe0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3f));
-        out += char(0x80 | (code & 0x3f));
-    } else {
-        out += char(0xf0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3f));
-        out += char(0x80 | ((code >> 6) & 0x3f));
-        out += char(0x80 | (code & 0x3f));
-    }
+    char bytes[6];
+    out.append(bytes, size_t(qorex::encodeUtf8Char(code, bytes)));
 }
 
 std::string documentTitle(std::string_view document)

@@ -1,16 +1,19 @@
 #include "services/webview/LoadingWebView.h"
 
 #include "base/text/strings/CStringUtils.h"
+#include "platform/files/FileURL.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/HttpHeaders.h"
 #include "player/core/url/UrlResolution.h"
+#include "player/core/url/UrlText.h"
 #include "services/webview/DocumentTitle.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -24,42 +27,12 @@ constexpr uint32_t kOpaqueWhite = 0xffffffff;
 constexpr const char* kProtocolNotSupported = "The protocol is not supported.: ";
 constexpr const char* kDataNotLoaded = "This web view does not load data: URLs.";
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-std::string percentDecoded(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int high = i + 2 < text.size() ? base::hexDigitValue(uint8_t(text[i + 1])) : -1;
-        const int low = high >= 0 ? base::hexDigitValue(uint8_t(text[i + 2])) : -1;
-        if (text[i] == '%' && low >= 0) {
-            out += char(high * 16 + low);
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // The file-system path a file URL or an absolute path names: the text after
 // "file:" (and after "//host"), percent escapes decoded, "." and ".."
 // segments resolved.
 std::string filePathOf(std::string_view url)
 {
-    std::string_view rest = startsWithIgnoringCase(url, "file:") ? url.substr(5) : url;
+    std::string_view rest = startsWithNoCase(url, "file:") ? url.substr(5) : url;
     if (rest.substr(0, 2) == "//") {
         const size_t slash = rest.find('/', 2);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
@@ -67,7 +40,7 @@ std::string filePathOf(std::string_view url)
     const size_t query = rest.find_first_of("?#");
     if (query != std::string_view::npos)
         rest = rest.substr(0, query);
-    return std::filesystem::path(percentDecoded(rest)).lexically_normal().string();
+    return std::filesystem::path(platform::percentDecode(rest)).lexically_normal().string();
 }
 
 bool isCertificateFailure(int32_t code)
@@ -247,10 +220,12 @@ void LoadingWebView::startRequest(const std::string& url)
         const std::string path = filePathOf(url);
         std::ifstream in(path, std::ios::binary);
         std::string bytes;
-        if (in) {
-            bytes.resize(kMaxDocumentBytes);
-            in.read(bytes.data(), std::streamsize(bytes.size()));
-            bytes.resize(size_t(in.gcount()));
+        // In pieces up to the cap, so that a small page does not cost a
+        // buffer of the largest.
+        char piece[64 * 1024];
+        while (in && bytes.size() < kMaxDocumentBytes) {
+            in.read(piece, std::streamsize(std::min(sizeof piece, size_t(kMaxDocumentBytes) - bytes.size())));
+            bytes.append(piece, size_t(in.gcount()));
         }
         if (!in && !in.eof()) {
             auto* failed = new Step(Step::Kind::Failed, m_generation);

@@ -1,5 +1,7 @@
 #include "services/webview/NavigationController.h"
 
+#include "player/core/url/UrlText.h"
+
 namespace coreplayer {
 
 namespace {
@@ -7,18 +9,6 @@ namespace {
 constexpr std::string_view kSchemes[] = {"http", "https", "file", "data", "javascript", "about", "tel", "sms", "app", "app-storage"};
 constexpr size_t kMaxSchemeLength = 31;
 constexpr int kLoadableSchemes = 6;
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
 
 std::string_view beforeFragment(std::string_view url)
 {
@@ -35,7 +25,7 @@ WebViewScheme webViewScheme(std::string_view url)
         return WebViewScheme::Unknown;
     const std::string_view scheme = url.substr(0, colon);
     for (size_t i = 0; i < std::size(kSchemes); ++i)
-        if (equalsIgnoringCase(scheme, kSchemes[i]))
+        if (equalsNoCase(scheme, kSchemes[i]))
             return WebViewScheme(i);
     return WebViewScheme::Unknown;
 }
@@ -52,7 +42,7 @@ bool isLoadableWebViewURL(std::string_view url) { return loadableWebViewScheme(u
 
 bool isSameWebDocument(std::string_view lastRequested, std::string_view url)
 {
-    return equalsIgnoringCase(beforeFragment(lastRequested), beforeFragment(url));
+    return equalsNoCase(beforeFragment(lastRequested), beforeFragment(url));
 }
 
 bool WebNavigationController::shouldStartLoad(const std::string& url, WebNavigationType type, const std::string& webViewURL)
@@ -98,7 +88,7 @@ bool WebNavigationController::shouldStartLoad(const std::string& url, WebNavigat
 
 void WebNavigationController::checkWebViewLocationChange(const std::string& webViewURL)
 {
-    if (webViewURL.empty() || equalsIgnoringCase(webViewURL, m_webViewLocation))
+    if (webViewURL.empty() || equalsNoCase(webViewURL, m_webViewLocation))
         return;
     m_webViewLocation = webViewURL;
     m_locationChangeDispatched = true;
@@ -131,7 +121,7 @@ void WebNavigationController::didFailLoad(const std::string& failingURL, const W
 {
     if (m_tearDown)
         return;
-    const bool relevant = equalsIgnoringCase(failingURL, m_lastRequestedURL) || failure.kind != WebLoadFailure::Kind::Cancelled;
+    const bool relevant = equalsNoCase(failingURL, m_lastRequestedURL) || failure.kind != WebLoadFailure::Kind::Cancelled;
     if (!relevant)
         return;
     if (m_requestCount > 0)

@@ -1,5 +1,6 @@
 #include "media/sound/microphone/MicrophoneFormat.h"
 
+#include "base/text/strings/CStringUtils.h"
 #include "media/sound/SoundFormat.h"
 
 namespace coreplayer {
@@ -120,17 +121,7 @@ bool MicrophoneFormat::parseCodec(std::string_view name, MicrophoneCodec& codec)
         { "pcmu", MicrophoneCodec::Pcmu },
     };
     for (const auto& entry : kNames) {
-        std::string_view known(entry.name);
-        if (known.size() != name.size())
-            continue;
-        bool same = true;
-        for (size_t i = 0; i < name.size() && same; ++i) {
-            char c = name[i];
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-            same = c == known[i];
-        }
-        if (same) {
+        if (base::equalsNoCaseASCII(name, entry.name)) {
             codec = entry.codec;
             return true;
         }

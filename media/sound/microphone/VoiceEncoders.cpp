@@ -82,16 +82,12 @@ void SpeexVoiceEncoder::configure(int32_t rateKHz, int32_t quality, int32_t vad,
         m_encoder = speex_encoder_init(rateKHz == 8 ? &speex_nb_mode : &speex_wb_mode);
         if (!m_encoder)
             return;
-        spx_int32_t q = quality;
-        speex_encoder_ctl(m_encoder, SPEEX_SET_QUALITY, &q);
         spx_int32_t frameSize = 0;
         spx_int32_t rate = 0;
         speex_encoder_ctl(m_encoder, SPEEX_GET_FRAME_SIZE, &frameSize);
         speex_encoder_ctl(m_encoder, SPEEX_GET_SAMPLING_RATE, &rate);
         m_frameSize = frameSize;
         m_samplingRate = rate;
-        spx_int32_t v = vad;
-        speex_encoder_ctl(m_encoder, SPEEX_SET_VAD, &v);
         m_preprocessor = speex_preprocess_state_init(m_frameSize, m_samplingRate);
         if (m_preprocessor) {
             spx_int32_t on = 1;
@@ -99,6 +95,8 @@ void SpeexVoiceEncoder::configure(int32_t rateKHz, int32_t quality, int32_t vad,
             speex_preprocess_ctl(m_preprocessor, SPEEX_PREPROCESS_SET_DEREVERB, &on);
         }
     }
+    // The frame size and rate above follow the mode alone; quality and
+    // voice detection are set here, for a new encoder and on every call.
     spx_int32_t q = quality;
     speex_encoder_ctl(m_encoder, SPEEX_SET_QUALITY, &q);
     spx_int32_t v = vad;

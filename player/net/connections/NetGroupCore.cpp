@@ -11,6 +11,7 @@
 #include "player/host/system/ResponderNatives.h"
 #include "player/net/connections/GroupspecText.h"
 #include "player/net/connections/NetConnectionNatives.h"
+#include "player/net/script/URLRequestOperations.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -64,11 +65,7 @@ public:
     std::vector<uint8_t> data;
 };
 
-std::string utf8Of(Atom value)
-{
-    StringUtf8Copy copy(atomPointer<String>(value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
+std::string utf8Of(Atom value) { return utf8Text(atomPointer<String>(value)); }
 
 // A string argument as text; none for null and undefined. False for any
 // other value (the command then does nothing).

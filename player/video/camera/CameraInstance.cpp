@@ -516,7 +516,6 @@ std::string CameraInstanceManager::defaultCameraName()
 void CameraInstanceManager::rescan()
 {
     platform::PlatformCameraManager& devices = m_player.globals().cameraManager();
-    devices.scan();
     for (auto& vanished : devices.rescan()) {
         bool used = false;
         for (const auto& instance : m_instances)

@@ -13,12 +13,6 @@ namespace {
 
 constexpr Fixed11 kPointsPerInch = 72 << 11;
 
-int32_t glyphRotation(const GlyphBuffer& b, int32_t i)
-{
-    const uint32_t r = b.flag(i, GlyphFlag::Rotation);
-    return r > 3 ? 0 : int32_t(r);
-}
-
 // The face's advance rounded to whole device pixels at this resolution,
 // back in font units.
 int32_t deviceAdvance(uint32_t* error, FontFace* face, uint32_t glyph, Fixed11 size, Fixed11 resolution,
@@ -50,7 +44,7 @@ void GlyphBuffer::takeGlyphMetrics(int32_t start, int32_t end, FontFace* face, F
             continue;
         const uint32_t glyph = code(i);
         const bool zeroWidth = flag(i, GlyphFlag::ZeroWidth) != 0;
-        const int32_t rotation = glyphRotation(*this, i);
+        const int32_t rotation = rotationOf(*this, i);
         int32_t advance = 0, leading = 0, trailing = 0;
         if (!isVerticalRotation(rotation)) {
             // 2. Horizontal.
@@ -123,7 +117,7 @@ void GlyphBuffer::applyBaselineShift(int32_t start, int32_t end, const Fixed11* 
         return;
     for (int32_t i = start; i < end && !m_error; ++i) {
         const GlyphFormat& f = format(i);
-        const int32_t rotation = glyphRotation(*this, i);
+        const int32_t rotation = rotationOf(*this, i);
         const uint8_t alignment = f.alignmentBaseline < 6 ? f.alignmentBaseline : 3;
         const uint8_t dominant = f.dominantBaseline < 6 ? f.dominantBaseline : 3;
         const GlyphKind k = kind(i);

@@ -50,12 +50,6 @@ int32_t defaultShape(GlyphBuffer& buffer, int32_t start, int32_t end, Fixed11 de
 
 constexpr ScriptShaper kDefaultShaper{defaultPrepare, defaultShape};
 
-int32_t rotationOf(const GlyphBuffer& b, int32_t i)
-{
-    const uint32_t r = b.flag(i, GlyphFlag::Rotation);
-    return r > 3 ? 0 : int32_t(r);
-}
-
 // The end of the stretch from s: equal size, face, locale, rotation,
 // vertical shift and baseline bytes.
 int32_t stretchEnd(const GlyphBuffer& b, int32_t s, int32_t limit)

@@ -98,4 +98,11 @@ void markNonspacingZeroWidth(GlyphBuffer& buffer, int32_t start, int32_t end);
 void computeBaselineTable(uint32_t* error, fontengine::FontFace* face, Fixed11 size, int32_t zeroBaseline,
                           int32_t rotation, Fixed11* table);
 
+// A glyph's rotation, 0 to 3 (any other value counts as 0).
+inline int32_t rotationOf(const GlyphBuffer& b, int32_t i)
+{
+    const uint32_t r = b.flag(i, GlyphFlag::Rotation);
+    return r > 3 ? 0 : int32_t(r);
+}
+
 } // namespace textlayout
