@@ -152,7 +152,9 @@ void LoadingWebView::loadURL(const std::string& url)
         m_programmatic = false;
         return;
     }
-    navigate(scheme == WebViewScheme::File ? "file://" + filePathOf(url) : url, WebNavigationType::Other);
+    // The file URL navigated to escapes its path again, so that the request
+    // decodes it to the same path once more ("%2520" names "%20", not " ").
+    navigate(scheme == WebViewScheme::File ? platform::pathToURL(filePathOf(url)) : url, WebNavigationType::Other);
 }
 
 void LoadingWebView::loadString(const std::string& text, const std::string& mimeType)

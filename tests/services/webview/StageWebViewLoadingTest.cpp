@@ -37,6 +37,10 @@ fs::path pagesFolder()
         fs::create_directories(made);
         std::ofstream(made / "index.html") << kTitledPage;
         std::ofstream(made / "two.html") << kSecondPage;
+        // A name with a percent sign in it, and the name its escape would
+        // give if it were decoded twice.
+        std::ofstream(made / "pct%20name.html") << "<html><head><title>Escaped</title></head></html>";
+        std::ofstream(made / "pct name.html") << "<html><head><title>Decoded twice</title></head></html>";
         return made;
     }();
     return folder;
@@ -153,6 +157,13 @@ TEST(StageWebViewLoading, PagesLoadWithTheirTitlesAndHistoryMovesBothWays)
             EXPECT_EQ(v.take(), (Log {"locationChange " + fileURL, "complete"})) << url;
         }
         EXPECT_EQ(v.get("title"), "Second");
+
+        // "%2520" names the file "pct%20name.html": decoded once only.
+        const std::string escaped = "file://" + pagesFolder().string() + "/pct%2520name.html";
+        v.load(escaped);
+        v.await(2);
+        EXPECT_EQ(v.take(), (Log {"locationChange " + escaped, "complete"}));
+        EXPECT_EQ(v.get("title"), "Escaped");
     });
 }
 
