@@ -1,6 +1,6 @@
 #include "player/files/AsyncFileStream.h"
 
-#include "gc/roots/GCRoot.h"
+#include "gc/roots/ObjectHold.h"
 #include "platform/files/CTFileHandle.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/files/FileErrors.h"
@@ -38,15 +38,6 @@ public:
 } // namespace
 
 // The owner as a root of the collector: a range root over one pointer.
-class AsyncFileStream::OwnerHold final : public KKgc::GCRoot {
-public:
-    explicit OwnerHold(qorex::FileStreamObject* owner) : KKgc::GCRoot(owner->gc(), &m_owner, sizeof(m_owner)), m_owner(owner) { }
-    qorex::FileStreamObject* owner() const { return m_owner; }
-
-private:
-    qorex::FileStreamObject* m_owner;
-};
-
 AsyncFileStream::AsyncFileStream(CorePlayer* player, qorex::OxmCore* core, qorex::FileStreamObject* owner, uint32_t mode,
                                  std::string root, std::string path)
     : FileStreamBase(player, core, owner, mode)
@@ -111,8 +102,8 @@ void AsyncFileStream::updateHold()
     }
     if (!keep)
         m_hold.reset();
-    else if (!m_hold || m_hold->owner() != owner)
-        m_hold = std::make_unique<OwnerHold>(owner);
+    else if (!m_hold || m_hold->object() != owner)
+        m_hold = std::make_unique<KKgc::ObjectHold<qorex::FileStreamObject>>(owner);
 }
 
 // ---- The main thread's operations ----

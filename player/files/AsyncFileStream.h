@@ -37,6 +37,10 @@ namespace platform {
 class CTFileHandle;
 }
 
+namespace KKgc {
+template<class Object> class ObjectHold;
+}
+
 namespace coreplayer {
 
 class AsyncFileStream final : public FileStreamBase {
@@ -81,7 +85,6 @@ private:
         std::vector<uint8_t> bytes;
         bool truncateAfter = false;
     };
-    class OwnerHold;
     enum class Report { Progress, OutputProgress };
 
     void closeQuietly() override { close(); }
@@ -108,7 +111,7 @@ private:
     const uint32_t m_workMode;
     const std::string m_root;
     const std::string m_path;
-    std::unique_ptr<OwnerHold> m_hold;
+    std::unique_ptr<KKgc::ObjectHold<qorex::FileStreamObject>> m_hold;
 
     std::recursive_mutex m_lock;
     std::condition_variable_any m_wakeup;

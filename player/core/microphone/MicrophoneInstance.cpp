@@ -161,16 +161,15 @@ void MicrophoneInstance::deliver(VoicePacket packet, uint32_t timestamp)
     if (m_hasScriptObject.load())
         packet.appendTransform(m_xform);
     // Every consumer but the last gets a copy.
-    std::vector<MicrophoneStreamSink*> publishing;
-    for (const Stream& s : m_streams)
-        if (s.stream->streamState() == MicrophoneStreamSink::kPublishing)
-            publishing.push_back(s.stream);
-    const size_t consumers = publishing.size() + m_loopbacks.size();
+    auto publishing = [](const Stream& s) { return s.stream->streamState() == MicrophoneStreamSink::kPublishing; };
+    const size_t consumers = size_t(std::count_if(m_streams.begin(), m_streams.end(), publishing)) + m_loopbacks.size();
     size_t handed = 0;
-    for (MicrophoneStreamSink* stream : publishing) {
+    for (const Stream& s : m_streams) {
+        if (!publishing(s))
+            continue;
         VoicePacket message = ++handed == consumers ? std::move(packet) : packet;
-        message.streamId = stream->streamId();
-        stream->audioMessage(std::move(message));
+        message.streamId = s.stream->streamId();
+        s.stream->audioMessage(std::move(message));
     }
     for (MicrophoneLoopback* loopback : m_loopbacks)
         loopback->play(packet);

@@ -8,7 +8,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/video/media/MediaBuffer.h"
-#include "player/video/media/ObjectHold.h"
+#include "gc/roots/ObjectHold.h"
 #include "player/video/media/PickedPicture.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 
@@ -149,7 +149,7 @@ MediaManagerOperation::~MediaManagerOperation()
 void MediaManagerOperation::setOwner(EventDispatcherObject* owner)
 {
     if (owner)
-        m_owner = std::make_unique<ObjectHold<EventDispatcherObject>>(owner);
+        m_owner = std::make_unique<KKgc::ObjectHold<EventDispatcherObject>>(owner);
     else
         m_owner.reset();
 }

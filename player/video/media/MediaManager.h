@@ -25,6 +25,10 @@
 #include <string>
 #include <vector>
 
+namespace KKgc {
+template<class Object> class ObjectHold;
+}
+
 namespace coreplayer {
 
 class CorePlayer;
@@ -32,7 +36,6 @@ class EventDispatcherObject;
 class LockablePixelStore;
 class MediaBufferSource;
 class MediaManager;
-template<class Object> class ObjectHold;
 
 class MediaManagerOperation final : public ASyncObject {
 public:
@@ -80,7 +83,7 @@ private:
 
     CorePlayer& m_player;
     MediaManager* m_manager;
-    std::unique_ptr<ObjectHold<EventDispatcherObject>> m_owner;
+    std::unique_ptr<KKgc::ObjectHold<EventDispatcherObject>> m_owner;
     SaveCallback m_save;
     BrowseCallback m_browse;
     ImageCallback m_image;

@@ -5,7 +5,7 @@
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/video/media/MediaBuffer.h"
 #include "player/video/media/MediaNatives.h"
-#include "player/video/media/ObjectHold.h"
+#include "gc/roots/ObjectHold.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -76,7 +76,7 @@ void MediaStreamReader::updateHold()
     if (!keep)
         m_hold.reset();
     else if (!m_hold || m_hold->object() != m_owner)
-        m_hold = std::make_unique<ObjectHold<qorex::InputMediaStreamObject>>(m_owner);
+        m_hold = std::make_unique<KKgc::ObjectHold<qorex::InputMediaStreamObject>>(m_owner);
 }
 
 void MediaStreamReader::start()

@@ -32,10 +32,13 @@ class InputMediaStreamObject;
 class OxmCore;
 }
 
+namespace KKgc {
+template<class Object> class ObjectHold;
+}
+
 namespace coreplayer {
 
 class MediaBufferSource;
-template<class Object> class ObjectHold;
 
 class MediaStreamReader final : public ASyncObject, public qorex::DataInput {
 public:
@@ -75,7 +78,7 @@ private:
     qorex::OxmCore* m_core;
     qorex::InputMediaStreamObject* m_owner;
     std::unique_ptr<MediaBufferSource> m_source;
-    std::unique_ptr<ObjectHold<qorex::InputMediaStreamObject>> m_hold;
+    std::unique_ptr<KKgc::ObjectHold<qorex::InputMediaStreamObject>> m_hold;
 
     std::recursive_mutex m_lock;
     std::condition_variable_any m_wakeup;

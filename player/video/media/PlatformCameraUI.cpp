@@ -11,7 +11,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/video/media/MediaBuffer.h"
 #include "player/video/media/MediaNatives.h"
-#include "player/video/media/ObjectHold.h"
+#include "gc/roots/ObjectHold.h"
 #include "player/video/media/MediaResults.h"
 #include "player/video/media/PickedPicture.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -196,7 +196,7 @@ void PlatformCameraUI::reportCompleteStream(std::unique_ptr<MediaBufferSource> s
 void PlatformCameraUI::setActive(bool active)
 {
     if (active && m_owner)
-        m_active = std::make_unique<ObjectHold<qorex::CameraUIObject>>(m_owner);
+        m_active = std::make_unique<KKgc::ObjectHold<qorex::CameraUIObject>>(m_owner);
     else
         m_active.reset();
 }

@@ -18,11 +18,14 @@ class CameraUIObject;
 class String;
 }
 
+namespace KKgc {
+template<class Object> class ObjectHold;
+}
+
 namespace coreplayer {
 
 class CorePlayer;
 class MediaBufferSource;
-template<class Object> class ObjectHold;
 
 class PlatformCameraUI {
 public:
@@ -66,7 +69,7 @@ private:
 
     CorePlayer& m_player;
     qorex::CameraUIObject* m_owner;
-    std::unique_ptr<ObjectHold<qorex::CameraUIObject>> m_active;
+    std::unique_ptr<KKgc::ObjectHold<qorex::CameraUIObject>> m_active;
     Launch* m_launch = nullptr;
 };
 
