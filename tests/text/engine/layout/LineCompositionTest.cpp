@@ -2,10 +2,7 @@
 // composition over shaped Debian fonts. Where exact widths matter the
 // shaped glyphs get round advances by hand; paragraph checks keep the
 // font's own advances and compare with a plain greedy fit worked out here.
-#include "platform/fonts/SystemFontTableSource.h"
-#include "tests/text/engine/fonts/FontTestSupport.h"
-#include "tests/text/engine/layout/LayoutTestSupport.h"
-#include "text/engine/fonts/unicode/LocaleTable.h"
+#include "tests/text/engine/layout/ComposeTestSupport.h"
 #include "text/engine/layout/compose/LineComposition.h"
 #include "text/engine/layout/justify/LineJustifier.h"
 
@@ -26,56 +23,13 @@ using namespace textlayout;
 using textlayout::testing::bufferOf;
 using textlayout::testing::consistent;
 using textlayout::testing::CountingHost;
-
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-
-constexpr Fixed11 px(int32_t pixels) { return pixels << 11; }
-
-struct FileFace {
-    explicit FileFace(const char* path) : bytes(fontengine::testing::readFile(path))
-    {
-        uint32_t error = 0;
-        source = FontTableSource::createFromMemory(fontengine::systemHeapContext(), &error, bytes.data(),
-                                                   uint32_t(bytes.size()), 0, nullptr);
-        face = source ? FontFace::open(fontengine::systemHeapContext(), &error, source, 0) : nullptr;
-    }
-    ~FileFace()
-    {
-        FontFace::close(face);
-        if (source)
-            source->destroy(source);
-    }
-    std::vector<uint8_t> bytes;
-    FontTableSource* source = nullptr;
-    FontFace* face = nullptr;
-};
-
-// Shaped text whose first character has this text offset: face, size,
-// itemized, break classes from this justifier.
-GlyphBuffer* shapedAt(LayoutHost* host, const std::u32string& text, int32_t offset, FontFace* face, Fixed11 size,
-                      const LineJustifier* justifier)
-{
-    uint32_t error = 0;
-    GlyphBuffer* b = GlyphBuffer::create(host, &error, 0);
-    const std::u16string units = textlayout::testing::utf16(text);
-    b->appendText(units.data(), 0, int32_t(units.size()), fontengine::UnicodeProps::decodeUtf16, offset);
-    for (int32_t i = 0; i < b->count(); ++i) {
-        b->setFace(i, face);
-        b->setSize(i, size);
-        b->setLocale(i, LocaleTable::fromString("", 0));
-    }
-    b->itemize(0, b->count());
-    b->assignBreakClasses(0, b->count(), justifier);
-    b->shape(0, b->count(), nullptr, 0);
-    return b;
-}
-
-GlyphBuffer* shaped(LayoutHost* host, const std::u32string& text, FontFace* face, Fixed11 size,
-                    const LineJustifier* justifier)
-{
-    return shapedAt(host, text, 0, face, size, justifier);
-}
+using textlayout::testing::FileFace;
+using textlayout::testing::Justifier;
+using textlayout::testing::kDejaVu;
+using textlayout::testing::kLiberationSans;
+using textlayout::testing::px;
+using textlayout::testing::shaped;
+using textlayout::testing::shapedAt;
 
 // Every glyph's advance set to 'pixels' (tab cases need round widths).
 void setAdvances(GlyphBuffer* b, int32_t pixels)
@@ -83,17 +37,6 @@ void setAdvances(GlyphBuffer* b, int32_t pixels)
     for (int32_t i = 0; i < b->count(); ++i)
         b->setMetrics(i, 0, 0, px(pixels), 0);
 }
-
-struct Justifier {
-    explicit Justifier(LayoutHost* host, LineJustification lj = LineJustification::Unjustified)
-    {
-        uint32_t error = 0;
-        j = LineJustifier::createSpace(host, &error, "", 0);
-        j->lineJustification = lj;
-    }
-    ~Justifier() { LineJustifier::destroy(j); }
-    LineJustifier* j = nullptr;
-};
 
 // Tab stops every 'every' pixels, or one stop of a kind at a position.
 struct Tabs {
@@ -621,6 +564,61 @@ TEST(LineComposition, SoftHyphens)
         EXPECT_EQ(whole.lineEnd, original);
         EXPECT_TRUE(consistent(*b));
         GlyphBuffer::destroy(b);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Japanese at 20 px in Noto Sans CJK: ideographs a full em each, the
+// ideographic full stop half an em with half an em of glue after it that
+// may shrink to nothing. Up to the small kana U+3063 the text is 160 px
+// wide, 150 px when the glue shrinks; the break before it and the one
+// after it are the candidates.
+TEST(LineComposition, EastAsianLineEndStyles)
+{
+    CountingHost host;
+    FileFace cjk("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+    ASSERT_NE(cjk.face, nullptr);
+    const std::u32string text = U"\u4E00\u4E8C\u4E09\u3002\u56DB\u4E94\u516D\u3063\u4E03\u516B";
+    struct Case {
+        const char* name;
+        EastAsianStyle style;
+        int32_t width;
+        int32_t lineEnd;
+        int32_t justified;  // pixels
+    };
+    const Case cases[] = {
+        // The small kana is pulled in: the glue after the full stop gives up
+        // its 10 px.
+        {"push in when the line can shrink", EastAsianStyle::PushInKinsoku, 150, 8, 150},
+        // 5 px short even when shrunk: the earlier break.
+        {"push in needs the fit", EastAsianStyle::PushInKinsoku, 145, 7, 140},
+        {"push out never shrinks", EastAsianStyle::PushOutOnly, 150, 7, 140},
+        {"push out with room to spare", EastAsianStyle::PushOutOnly, 155, 7, 140},
+        // Nothing to shrink for: both styles take the line that fits whole.
+        {"a line that fits", EastAsianStyle::PushOutOnly, 160, 8, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t error = 0;
+        LineJustifier* j = LineJustifier::createEastAsian(&host.host, &error);
+        setEastAsianStyle(j, c.style);
+        GlyphBuffer* b = shapedAt(&host.host, text, 0, cjk.face, px(20), j);
+        ASSERT_EQ(b->error(), 0u);
+        ASSERT_EQ(b->count(), int32_t(text.size()));
+        EXPECT_EQ(b->advance(0), px(20));
+        EXPECT_EQ(b->advance(3), px(10));  // set half-width
+        // Breaks are allowed around the small kana, so both candidates are legal.
+        EXPECT_EQ(b->positionFlag(7, PositionFlag::BreakKind), kBreakAllowedHere);
+        EXPECT_EQ(b->positionFlag(8, PositionFlag::BreakKind), kBreakAllowedHere);
+        const LineResult r = compose(b, 0, px(c.width), true, j);
+        EXPECT_EQ(r.lineEnd, c.lineEnd);
+        EXPECT_EQ(r.justifiedWidth, px(c.justified));
+        EXPECT_EQ(b->sumOfAdvances(0, r.contentEnd), r.justifiedWidth);
+        GlyphBuffer::destroy(b);
+        LineJustifier::destroy(j);
     }
 }
 
