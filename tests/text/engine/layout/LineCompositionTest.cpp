@@ -571,11 +571,12 @@ TEST(LineComposition, SoftHyphens)
 
 namespace {
 
-// Japanese at 20 px in Noto Sans CJK: ideographs a full em each, the
-// ideographic full stop half an em with half an em of glue after it that
-// may shrink to nothing. Up to the small kana U+3063 the text is 160 px
-// wide, 150 px when the glue shrinks; the break before it and the one
-// after it are the candidates.
+// Japanese at 20 px in Noto Sans CJK, justified all but the last line:
+// ideographs a full em each, the ideographic full stop half an em with half
+// an em of glue after it that may shrink to nothing. No line may start with
+// the small kana U+3063, so the legal breaks around it are before U+516D
+// (120 px of text) and after the kana (160 px, 150 px with the glue shrunk).
+// The justifier's style decides between the two only on justified lines.
 TEST(LineComposition, EastAsianLineEndStyles)
 {
     CountingHost host;
@@ -585,38 +586,47 @@ TEST(LineComposition, EastAsianLineEndStyles)
     struct Case {
         const char* name;
         EastAsianStyle style;
+        LineJustification justification;
         int32_t width;
         int32_t lineEnd;
         int32_t justified;  // pixels
     };
+    constexpr auto kJustified = LineJustification::AllButLast;
     const Case cases[] = {
         // The small kana is pulled in: the glue after the full stop gives up
         // its 10 px.
-        {"push in when the line can shrink", EastAsianStyle::PushInKinsoku, 150, 8, 150},
-        // 5 px short even when shrunk: the earlier break.
-        {"push in needs the fit", EastAsianStyle::PushInKinsoku, 145, 7, 140},
-        {"push out never shrinks", EastAsianStyle::PushOutOnly, 150, 7, 140},
-        {"push out with room to spare", EastAsianStyle::PushOutOnly, 155, 7, 140},
-        // Nothing to shrink for: both styles take the line that fits whole.
-        {"a line that fits", EastAsianStyle::PushOutOnly, 160, 8, 160},
+        {"push in when the line can shrink", EastAsianStyle::PushInKinsoku, kJustified, 150, 8, 150},
+        // 5 px short even when shrunk: the earlier break, stretched.
+        {"push in needs the fit", EastAsianStyle::PushInKinsoku, kJustified, 145, 6, 145},
+        // After U+4E03 the line could shrink from 180 to 170 px, but an
+        // ideograph before the break is no reason to push in.
+        {"push in only before the listed classes", EastAsianStyle::PushInKinsoku, kJustified, 170, 8, 170},
+        {"push out never shrinks", EastAsianStyle::PushOutOnly, kJustified, 150, 6, 150},
+        {"push out with room to spare", EastAsianStyle::PushOutOnly, kJustified, 155, 6, 155},
+        {"a line that fits", EastAsianStyle::PushOutOnly, kJustified, 160, 8, 160},
+        // Unjustified lines take the last break that fits, whatever the style.
+        {"unjustified", EastAsianStyle::PushInKinsoku, LineJustification::Unjustified, 150, 6, 120},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         uint32_t error = 0;
         LineJustifier* j = LineJustifier::createEastAsian(&host.host, &error);
         setEastAsianStyle(j, c.style);
+        j->lineJustification = c.justification;
         GlyphBuffer* b = shapedAt(&host.host, text, 0, cjk.face, px(20), j);
         ASSERT_EQ(b->error(), 0u);
         ASSERT_EQ(b->count(), int32_t(text.size()));
         EXPECT_EQ(b->advance(0), px(20));
         EXPECT_EQ(b->advance(3), px(10));  // set half-width
-        // Breaks are allowed around the small kana, so both candidates are legal.
-        EXPECT_EQ(b->positionFlag(7, PositionFlag::BreakKind), kBreakAllowedHere);
+        EXPECT_EQ(b->positionFlag(6, PositionFlag::BreakKind), kBreakAllowedHere);
+        EXPECT_EQ(b->positionFlag(7, PositionFlag::BreakKind), kBreakProhibited);
         EXPECT_EQ(b->positionFlag(8, PositionFlag::BreakKind), kBreakAllowedHere);
         const LineResult r = compose(b, 0, px(c.width), true, j);
         EXPECT_EQ(r.lineEnd, c.lineEnd);
         EXPECT_EQ(r.justifiedWidth, px(c.justified));
-        EXPECT_EQ(b->sumOfAdvances(0, r.contentEnd), r.justifiedWidth);
+        // The glyphs add up to it, give or take the rounding of each glyph's
+        // share of the glue (1/64 px).
+        EXPECT_NEAR(b->sumOfAdvances(0, r.contentEnd), r.justifiedWidth, 32);
         GlyphBuffer::destroy(b);
         LineJustifier::destroy(j);
     }
