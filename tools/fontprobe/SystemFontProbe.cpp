@@ -12,6 +12,7 @@
 #include "text/engine/layout/compose/LineComposition.h"
 #include "text/engine/layout/fallback/FallbackFonts.h"
 #include "text/engine/layout/justify/LineJustifier.h"
+#include "text/engine/layout/output/GlyphCommandList.h"
 #include "text/engine/layout/shape/Shaping.h"
 #include "tools/fontprobe/ShapeProbe.h"
 #include "tools/fontprobe/UnicodeProbe.h"
@@ -111,6 +112,7 @@ struct LayoutSettings {
     bool bold = false, italic = false;
     int64_t size = 12, ligatures = 3, digitCase = 0, caseMode = 0, resolution = 0, rotation = 0;
     bool baselines = false;
+    int64_t paragraphLevel = 0;
     std::string kerning = "on";
     std::string locale;
 };
@@ -173,7 +175,7 @@ struct ShapedText {
             return;
         }
         const fontengine::LocaleEntry* locale = fontengine::LocaleTable::fromString(s.locale.data(), s.locale.size());
-        buffer = GlyphBuffer::create(host, &error, 0);
+        buffer = GlyphBuffer::create(host, &error, int32_t(s.paragraphLevel));
         justifier = LineJustifier::createSpace(host, &error, s.locale.data(), s.locale.size());
         if (!buffer || !justifier)
             return;
@@ -314,6 +316,54 @@ bool parseTabs(const qorex::tools::ToolOptions& options, ProbeTabs& tabs, int& s
     return true;
 }
 
+// Prints each call of a replayed command list on its own line.
+struct PrintingSink {
+    textlayout::GlyphCommandSink sink;
+    PrintingSink()
+    {
+        using textlayout::GlyphAtom;
+        using textlayout::GlyphCommandSink;
+        sink.glyph = [](GlyphCommandSink*, FontFace* face, uint32_t id, Fixed11 size, const uint8_t*, Fixed11 x,
+                        Fixed11 y, int32_t rotation) {
+            std::printf("  glyph %s gid=%u size=%s x=%s y=%s rotation=%d\n", fontNameOf(face), unsigned(id),
+                        pixels(size).c_str(), pixels(x).c_str(), pixels(y).c_str(), int(rotation));
+        };
+        sink.inlineBox = [](GlyphCommandSink*, uint32_t code, const uint8_t*, Fixed11 x, Fixed11 y, int32_t rotation) {
+            std::printf("  box code=%u x=%s y=%s rotation=%d\n", unsigned(code), pixels(x).c_str(), pixels(y).c_str(),
+                        int(rotation));
+        };
+        sink.nestedBegin = [](GlyphCommandSink*, int32_t, Fixed11 x, Fixed11 y, int32_t rotation, int32_t a,
+                              int32_t b) {
+            std::printf("  group x=%s y=%s rotation=%d extents=%s,%s\n", pixels(x).c_str(), pixels(y).c_str(),
+                        int(rotation), pixels(a).c_str(), pixels(b).c_str());
+        };
+        sink.nestedEnd = [](GlyphCommandSink*) { std::printf("  end group\n"); };
+        sink.boundary = [](GlyphCommandSink*, int32_t flag) { std::printf("  boundary %d\n", int(flag)); };
+        sink.atom = [](GlyphCommandSink*, const GlyphAtom& a) {
+            std::printf("  atom left=%s center=%s right=%s text=%u-%u words=%u,%u level=%d\n", pixels(a.left).c_str(),
+                        pixels(a.center).c_str(), pixels(a.right).c_str(), unsigned(a.startOffset),
+                        unsigned(a.endOffset), unsigned(a.startWord), unsigned(a.endWord), int(a.level));
+        };
+    }
+};
+
+// The line's baseline shift from its first glyph's face and size (roman
+// at 0), then its command list replayed into the printer.
+void printCommands(textlayout::GlyphBuffer* buffer, int32_t start, const textlayout::LineResult& line)
+{
+    using namespace textlayout;
+    Fixed11 table[8] = {};
+    if (start < line.lineEnd && buffer->face(start)) {
+        computeBaselineTable(buffer->errorWord(), buffer->face(start), buffer->size(start), 3,
+                             int32_t(buffer->flag(start, GlyphFlag::Rotation)), table);
+        buffer->applyBaselineShift(start, line.lineEnd, table);
+    }
+    GlyphCommandList* list = buffer->buildCommandList(start, line.contentEnd, line.lineEnd, table);
+    PrintingSink printer;
+    GlyphCommandList::replay(list, &printer.sink);
+    GlyphCommandList::destroy(buffer->host(), list);
+}
+
 int runCompose(const qorex::tools::ToolOptions& options)
 {
     using namespace textlayout;
@@ -327,7 +377,8 @@ int runCompose(const qorex::tools::ToolOptions& options)
         (options.has("justify") &&
          !options.choice("justify", {"unjustified", "allButLast", "allIncludingLast", "allButMandatoryBreak"}, justify,
                          status)) ||
-        !parseTabs(options, tabs, status))
+        !parseTabs(options, tabs, status) ||
+        (options.has("level") && !options.integer("level", -1, 1, s.paragraphLevel, status)))
         return status;
     ShapedText shaped(s);
     if (shaped.noFace)
@@ -349,6 +400,8 @@ int runCompose(const qorex::tools::ToolOptions& options)
             std::printf("line start=%d content=%d end=%d natural=%s justified=%s%s\n", int(start),
                         int(line.contentEnd), int(line.lineEnd), pixels(line.naturalWidth).c_str(),
                         pixels(line.justifiedWidth).c_str(), emergency ? " emergency" : "");
+            if (options.has("commands"))
+                printCommands(buffer, start, line);
             start = line.lineEnd;
         }
         shaped.error = buffer->error();

@@ -7,7 +7,12 @@
 //   --compose TEXT --width PX [--justify MODE] [--tabs KIND:PX,...] and the
 //       --layout settings: one line per composed line, "line start=S
 //       content=C end=E natural=N justified=J [emergency]" (glyph indices,
-//       widths in pixels).
+//       widths in pixels); --level 0|1|-1 sets the paragraph level. With
+//       --commands each line is followed by its baseline-shifted glyph
+//       command list replayed, one call a line, indented: "glyph FONT gid=G
+//       size=S x=X y=Y rotation=R", "box code=C x=X y=Y rotation=R", "group
+//       x=X y=Y rotation=R extents=A,B", "end group", "boundary 0|1", "atom
+//       left=L center=C right=R text=S-E words=W,W level=L".
 //   --layout TEXT --font NAME [--bold] [--italic] [--size PX] [--locale L]
 //       [--kerning on|off] [--ligatures 0-15] [--digit-case 0-2]
 //       [--case-mode 0-4] [--resolution DPI] [--rotation 0-3] [--baselines]

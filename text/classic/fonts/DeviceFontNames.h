@@ -1,20 +1,19 @@
 #pragma once
-// The names of device fonts: the generic names content may ask for ("_sans",
-// "_serif", "_typewriter" and the Japanese ones, in Shift-JIS or UTF-8) and
-// the platform names they stand for, and the name tried when none of a
-// format's names gives a font. The platform names are aliases in the
-// project's fontconfig file.
+// The names of device fonts: the generic names content may ask for and the
+// platform names they stand for (the table is base's, shared with the text
+// engine), and the name tried when none of a format's names gives a font.
+// The platform names are aliases in the project's fontconfig file.
+
+#include "base/text/fonts/GenericFontNames.h"
 
 #include <cstdint>
 #include <string>
 
 namespace coreplayer::text {
 
-// The platform name of a generic name (ASCII case ignored); any other name
-// unchanged.
-std::string mapGenericFontName(const std::string& name);
-// As mapGenericFontName, but "_sans" is "Arial" (the text engine's form).
-std::string mapGenericFontNameForEngine(const std::string& name);
+using base::mapGenericFontName;
+using base::mapGenericFontNameForEngine;
+
 // The last name tried for a format: by the field's font language from
 // version 6 (2 Japanese, 3 Korean, 4 and 5 simplified and traditional
 // Chinese), by the format's Japanese-font flag below it.

@@ -7,6 +7,8 @@
 #include "text/engine/script/host/TextEngineContext.h"
 #include "text/engine/script/host/TextEngineLock.h"
 
+#include "base/text/fonts/GenericFontNames.h"
+#include "base/text/unicode/UnicodeConversion.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <string>
@@ -21,12 +23,23 @@ std::u16string unitsOf(qorex::String* s)
     return std::u16string(copy.data(), size_t(copy.length()));
 }
 
-// The platform's name for a generic device name; others as they are.
+// The platform's name for a generic device name ("_sans", "_serif",
+// "_typewriter", the Japanese ones); others as they are.
 std::u16string deviceName(std::u16string name)
 {
-    if (name == u"_sans")
-        return u"Arial";
-    return name;
+    if (name.empty())
+        return name;
+    std::string bytes(base::utf16ToUTF8Buffer(reinterpret_cast<const uint16_t*>(name.data()), name.size(), nullptr, 0),
+                      '\0');
+    bytes.resize(base::utf16ToUTF8Buffer(reinterpret_cast<const uint16_t*>(name.data()), name.size(), bytes.data(),
+                                         bytes.size()));
+    const std::string mapped = base::mapGenericFontNameForEngine(bytes);
+    if (mapped == bytes)
+        return name;
+    std::u16string units(base::utf8ToUTF16Buffer(mapped.data(), mapped.size(), nullptr, 0), u'\0');
+    units.resize(base::utf8ToUTF16Buffer(mapped.data(), mapped.size(), reinterpret_cast<uint16_t*>(units.data()),
+                                         units.size()));
+    return units;
 }
 
 // The face of the first part of the comma-separated list that has one.

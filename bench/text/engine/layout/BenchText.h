@@ -14,4 +14,19 @@ inline std::u16string repeated(const std::u16string& sentence)
     return text;
 }
 
+// The shaping and composition benchmarks' paragraphs: Latin with
+// ligatures and kerning pairs, and Japanese with kana, ideographs,
+// punctuation and a Latin word.
+inline std::u16string latinParagraph()
+{
+    return repeated(u"The office staff fluffed the affine coefficients; AVA and WAVE took a quick look at Tokyo, "
+                    u"Yokohama and Taipei before the final official review. ");
+}
+
+inline std::u16string japaneseParagraph()
+{
+    return repeated(u"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3092\u7D44\u7248\u3057\u307E\u3059\u3002"
+                    u"\u30AB\u30BF\u30AB\u30CA\u3068\u6F22\u5B57\u3001\u305D\u3057\u3066 Latin \u3082\u3002");
+}
+
 } // namespace textlayout::bench

@@ -25,19 +25,9 @@ namespace {
 
 using namespace textlayout;
 
-using textlayout::bench::repeated;
 
-std::u16string latin()
-{
-    return repeated(u"The office staff fluffed the affine coefficients; AVA and WAVE took a quick look at Tokyo, "
-                     u"Yokohama and Taipei before the final official review. ");
-}
-
-std::u16string japanese()
-{
-    return repeated(u"\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3092\u7D44\u7248\u3057\u307E\u3059\u3002"
-                     u"\u30AB\u30BF\u30AB\u30CA\u3068\u6F22\u5B57\u3001\u305D\u3057\u3066 Latin \u3082\u3002");
-}
+using textlayout::bench::japaneseParagraph;
+using textlayout::bench::latinParagraph;
 
 void shapeParagraph(benchmark::State& state, const std::u16string& text, const char* locale)
 {
@@ -77,10 +67,10 @@ void shapeParagraph(benchmark::State& state, const std::u16string& text, const c
     platformfonts::FontManager::destroy(manager);
 }
 
-void ShapeLatin(benchmark::State& state) { shapeParagraph(state, latin(), "en"); }
+void ShapeLatin(benchmark::State& state) { shapeParagraph(state, latinParagraph(), "en"); }
 BENCHMARK(ShapeLatin);
 
-void ShapeJapaneseWithFallback(benchmark::State& state) { shapeParagraph(state, japanese(), "ja"); }
+void ShapeJapaneseWithFallback(benchmark::State& state) { shapeParagraph(state, japaneseParagraph(), "ja"); }
 BENCHMARK(ShapeJapaneseWithFallback);
 
 void harfBuzz(benchmark::State& state, const std::u16string& text, const char* path, unsigned index, hb_script_t script)
@@ -108,13 +98,14 @@ void harfBuzz(benchmark::State& state, const std::u16string& text, const char* p
 
 void HarfBuzzLatinAnchor(benchmark::State& state)
 {
-    harfBuzz(state, latin(), "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, HB_SCRIPT_LATIN);
+    harfBuzz(state, latinParagraph(), "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0,
+             HB_SCRIPT_LATIN);
 }
 BENCHMARK(HarfBuzzLatinAnchor);
 
 void HarfBuzzJapaneseAnchor(benchmark::State& state)
 {
-    harfBuzz(state, japanese(), "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0, HB_SCRIPT_HAN);
+    harfBuzz(state, japaneseParagraph(), "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0, HB_SCRIPT_HAN);
 }
 BENCHMARK(HarfBuzzJapaneseAnchor);
 

@@ -11,6 +11,7 @@
 // consistency checker, and every glyph left must be a glyph, substitute
 // space, group or box with a face for the first three.
 
+#include "fuzz/text/engine/layout/FuzzFonts.h"
 #include "platform/fonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"
@@ -27,46 +28,11 @@
 #include <vector>
 
 using namespace textlayout;
+using textlayout::fuzzing::check;
+using textlayout::fuzzing::Fonts;
+using textlayout::fuzzing::fonts;
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-// The process's faces and fallback lists, made on the first input.
-struct Fonts {
-    platformfonts::FontManager* manager = nullptr;
-    FallbackFontRegistry* registry = nullptr;
-    fontengine::FontFace* faces[6] = {};
-};
-
-Fonts& fonts()
-{
-    static Fonts* instance = [] {
-        auto* f = new Fonts;
-        fontengine::FontEngineContext* host = fontengine::systemHeapContext();
-        uint32_t error = 0;
-        f->manager = platformfonts::FontManager::create(host, &error, nullptr);
-        FallbackClient client;
-        client.open = platformfonts::FontManager::openFallbackFamily;
-        client.user = f->manager;
-        f->registry = FallbackFontRegistry::create(host, &error, client);
-        f->registry->registerDefaults(&error);
-        const char16_t* names[6] = {u"Arial", u"Times New Roman", u"Courier New", u"Heiti SC", u"Thonburi",
-                                    u"DejaVuSans"};
-        for (int k = 0; k < 6; ++k) {
-            uint32_t openError = 0;
-            fontengine::FaceStyle style{names[k], uint32_t(std::char_traits<char16_t>::length(names[k])), false, false};
-            f->faces[k] = f->manager->openFace(&openError, style);
-            check(f->faces[k] != nullptr);
-        }
-        return f;
-    }();
-    return *instance;
-}
 
 int32_t decodeUtf16(const void* text, int32_t* cursor, int32_t end)
 {

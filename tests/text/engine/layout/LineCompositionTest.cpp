@@ -2,10 +2,7 @@
 // composition over shaped Debian fonts. Where exact widths matter the
 // shaped glyphs get round advances by hand; paragraph checks keep the
 // font's own advances and compare with a plain greedy fit worked out here.
-#include "platform/fonts/SystemFontTableSource.h"
-#include "tests/text/engine/fonts/FontTestSupport.h"
-#include "tests/text/engine/layout/LayoutTestSupport.h"
-#include "text/engine/fonts/unicode/LocaleTable.h"
+#include "tests/text/engine/layout/ComposeTestSupport.h"
 #include "text/engine/layout/compose/LineComposition.h"
 #include "text/engine/layout/justify/LineJustifier.h"
 
@@ -26,56 +23,13 @@ using namespace textlayout;
 using textlayout::testing::bufferOf;
 using textlayout::testing::consistent;
 using textlayout::testing::CountingHost;
-
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-
-constexpr Fixed11 px(int32_t pixels) { return pixels << 11; }
-
-struct FileFace {
-    explicit FileFace(const char* path) : bytes(fontengine::testing::readFile(path))
-    {
-        uint32_t error = 0;
-        source = FontTableSource::createFromMemory(fontengine::systemHeapContext(), &error, bytes.data(),
-                                                   uint32_t(bytes.size()), 0, nullptr);
-        face = source ? FontFace::open(fontengine::systemHeapContext(), &error, source, 0) : nullptr;
-    }
-    ~FileFace()
-    {
-        FontFace::close(face);
-        if (source)
-            source->destroy(source);
-    }
-    std::vector<uint8_t> bytes;
-    FontTableSource* source = nullptr;
-    FontFace* face = nullptr;
-};
-
-// Shaped text whose first character has this text offset: face, size,
-// itemized, break classes from this justifier.
-GlyphBuffer* shapedAt(LayoutHost* host, const std::u32string& text, int32_t offset, FontFace* face, Fixed11 size,
-                      const LineJustifier* justifier)
-{
-    uint32_t error = 0;
-    GlyphBuffer* b = GlyphBuffer::create(host, &error, 0);
-    const std::u16string units = textlayout::testing::utf16(text);
-    b->appendText(units.data(), 0, int32_t(units.size()), fontengine::UnicodeProps::decodeUtf16, offset);
-    for (int32_t i = 0; i < b->count(); ++i) {
-        b->setFace(i, face);
-        b->setSize(i, size);
-        b->setLocale(i, LocaleTable::fromString("", 0));
-    }
-    b->itemize(0, b->count());
-    b->assignBreakClasses(0, b->count(), justifier);
-    b->shape(0, b->count(), nullptr, 0);
-    return b;
-}
-
-GlyphBuffer* shaped(LayoutHost* host, const std::u32string& text, FontFace* face, Fixed11 size,
-                    const LineJustifier* justifier)
-{
-    return shapedAt(host, text, 0, face, size, justifier);
-}
+using textlayout::testing::FileFace;
+using textlayout::testing::Justifier;
+using textlayout::testing::kDejaVu;
+using textlayout::testing::kLiberationSans;
+using textlayout::testing::px;
+using textlayout::testing::shaped;
+using textlayout::testing::shapedAt;
 
 // Every glyph's advance set to 'pixels' (tab cases need round widths).
 void setAdvances(GlyphBuffer* b, int32_t pixels)
@@ -83,17 +37,6 @@ void setAdvances(GlyphBuffer* b, int32_t pixels)
     for (int32_t i = 0; i < b->count(); ++i)
         b->setMetrics(i, 0, 0, px(pixels), 0);
 }
-
-struct Justifier {
-    explicit Justifier(LayoutHost* host, LineJustification lj = LineJustification::Unjustified)
-    {
-        uint32_t error = 0;
-        j = LineJustifier::createSpace(host, &error, "", 0);
-        j->lineJustification = lj;
-    }
-    ~Justifier() { LineJustifier::destroy(j); }
-    LineJustifier* j = nullptr;
-};
 
 // Tab stops every 'every' pixels, or one stop of a kind at a position.
 struct Tabs {
@@ -621,6 +564,71 @@ TEST(LineComposition, SoftHyphens)
         EXPECT_EQ(whole.lineEnd, original);
         EXPECT_TRUE(consistent(*b));
         GlyphBuffer::destroy(b);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Japanese at 20 px in Noto Sans CJK, justified all but the last line:
+// ideographs a full em each, the ideographic full stop half an em with half
+// an em of glue after it that may shrink to nothing. No line may start with
+// the small kana U+3063, so the legal breaks around it are before U+516D
+// (120 px of text) and after the kana (160 px, 150 px with the glue shrunk).
+// The justifier's style decides between the two only on justified lines.
+TEST(LineComposition, EastAsianLineEndStyles)
+{
+    CountingHost host;
+    FileFace cjk("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+    ASSERT_NE(cjk.face, nullptr);
+    const std::u32string text = U"\u4E00\u4E8C\u4E09\u3002\u56DB\u4E94\u516D\u3063\u4E03\u516B";
+    struct Case {
+        const char* name;
+        EastAsianStyle style;
+        LineJustification justification;
+        int32_t width;
+        int32_t lineEnd;
+        int32_t justified;  // pixels
+    };
+    constexpr auto kJustified = LineJustification::AllButLast;
+    const Case cases[] = {
+        // The small kana is pulled in: the glue after the full stop gives up
+        // its 10 px.
+        {"push in when the line can shrink", EastAsianStyle::PushInKinsoku, kJustified, 150, 8, 150},
+        // 5 px short even when shrunk: the earlier break, stretched.
+        {"push in needs the fit", EastAsianStyle::PushInKinsoku, kJustified, 145, 6, 145},
+        // After U+4E03 the line could shrink from 180 to 170 px, but an
+        // ideograph before the break is no reason to push in.
+        {"push in only before the listed classes", EastAsianStyle::PushInKinsoku, kJustified, 170, 8, 170},
+        {"push out never shrinks", EastAsianStyle::PushOutOnly, kJustified, 150, 6, 150},
+        {"push out with room to spare", EastAsianStyle::PushOutOnly, kJustified, 155, 6, 155},
+        {"a line that fits", EastAsianStyle::PushOutOnly, kJustified, 160, 8, 160},
+        // Unjustified lines take the last break that fits, whatever the style.
+        {"unjustified", EastAsianStyle::PushInKinsoku, LineJustification::Unjustified, 150, 6, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t error = 0;
+        LineJustifier* j = LineJustifier::createEastAsian(&host.host, &error);
+        setEastAsianStyle(j, c.style);
+        j->lineJustification = c.justification;
+        GlyphBuffer* b = shapedAt(&host.host, text, 0, cjk.face, px(20), j);
+        ASSERT_EQ(b->error(), 0u);
+        ASSERT_EQ(b->count(), int32_t(text.size()));
+        EXPECT_EQ(b->advance(0), px(20));
+        EXPECT_EQ(b->advance(3), px(10));  // set half-width
+        EXPECT_EQ(b->positionFlag(6, PositionFlag::BreakKind), kBreakAllowedHere);
+        EXPECT_EQ(b->positionFlag(7, PositionFlag::BreakKind), kBreakProhibited);
+        EXPECT_EQ(b->positionFlag(8, PositionFlag::BreakKind), kBreakAllowedHere);
+        const LineResult r = compose(b, 0, px(c.width), true, j);
+        EXPECT_EQ(r.lineEnd, c.lineEnd);
+        EXPECT_EQ(r.justifiedWidth, px(c.justified));
+        // The glyphs add up to it, give or take the rounding of each glyph's
+        // share of the glue (1/64 px).
+        EXPECT_NEAR(b->sumOfAdvances(0, r.contentEnd), r.justifiedWidth, 32);
+        GlyphBuffer::destroy(b);
+        LineJustifier::destroy(j);
     }
 }
 

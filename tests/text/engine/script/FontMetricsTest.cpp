@@ -145,6 +145,19 @@ TEST_F(FontMetricsProbe, TheFirstNameOfTheListThatOpensChoosesTheFace)
         SCOPED_TRACE(row.list);
         EXPECT_DOUBLE_EQ(number(metrics(row.list, 20, "underlineThickness")), row.expected);
     }
+    // The generic names choose their platform fonts, not the fallback face.
+    const Row generic[] = {
+        {"_serif", number(metrics("LiberationSerif", 20, "emBox.height"))},
+        {"_Serif, DejaVuSans", number(metrics("LiberationSerif", 20, "emBox.height"))},
+        {"_typewriter", number(metrics("LiberationMono", 20, "emBox.height"))},
+        {"_SANS", number(metrics("LiberationSans", 20, "emBox.height"))},
+    };
+    const double fallbackBox = number(metrics("NoSuchFont", 20, "emBox.height"));
+    for (const Row& row : generic) {
+        SCOPED_TRACE(row.list);
+        EXPECT_NE(row.expected, fallbackBox);
+        EXPECT_DOUBLE_EQ(number(metrics(row.list, 20, "emBox.height")), row.expected);
+    }
 }
 
 TEST_F(FontMetricsProbe, DeviceFontCompatibilityAsksTheInstalledFonts)
@@ -153,6 +166,12 @@ TEST_F(FontMetricsProbe, DeviceFontCompatibilityAsksTheInstalledFonts)
         {"zolvo.text.engine.FontDescription.isDeviceFontCompatible(\"Arial\", \"normal\", \"normal\")", "true"},
         {"zolvo.text.engine.FontDescription.isDeviceFontCompatible(\"Arial\", \"bold\", \"italic\")", "true"},
         {"zolvo.text.engine.FontDescription.isDeviceFontCompatible(\"_sans\", \"normal\", \"normal\")", "true"},
+        // Every generic name stands for its platform font (ASCII case ignored).
+        {"zolvo.text.engine.FontDescription.isDeviceFontCompatible(\"_serif\", \"normal\", \"normal\")", "true"},
+        {"zolvo.text.engine.FontDescription.isDeviceFontCompatible(\"_typewriter\", \"bold\", \"normal\")", "true"},
+        {"zolvo.text.engine.FontDescription.isDeviceFontCompatible(\"_SERIF\", \"normal\", \"normal\")", "true"},
+        {"zolvo.text.engine.FontDescription.isDeviceFontCompatible(\"_\u30B4\u30B7\u30C3\u30AF\", \"normal\", \"normal\")", "true"},
+        {"zolvo.text.engine.FontDescription.isDeviceFontCompatible(\"_unknown\", \"normal\", \"normal\")", "false"},
         {"zolvo.text.engine.FontDescription.isDeviceFontCompatible(\"DejaVuSans\", \"normal\", \"normal\")", "true"},
         {"zolvo.text.engine.FontDescription.isDeviceFontCompatible(\"NoSuchFontAnywhere\", \"normal\", \"normal\")", "false"},
         {"zolvo.text.engine.FontDescription.isDeviceFontCompatible(\"\", \"normal\", \"normal\")", "false"},

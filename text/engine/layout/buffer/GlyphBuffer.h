@@ -53,6 +53,8 @@ struct TabStopProvider;
 struct DecimalTokenMatcher;
 struct HyphenationProvider;
 struct LineResult;
+struct GlyphCommandSink;
+struct GlyphCommandList;
 
 // Glyph kinds (flags bits 0-2).
 enum class GlyphKind : uint32_t {
@@ -413,6 +415,17 @@ public:
     int32_t composeLine(int32_t start, int32_t end, Fixed11 width, bool fitSomething, LineJustifier* justifier,
                         TabStopProvider* tabs, DecimalTokenMatcher* decimal, HyphenationProvider* hyphenation,
                         LineResult* result);
+
+    // Line output (text/engine/layout/output/GlyphCommandList.h). walkLine
+    // reports the composed line [lineStart, lineEnd) in visual order to the
+    // sink (contentEnd: where the trailing hanging glyphs start) and rewrites
+    // every line glyph's UseParagraphLevel flag; buildCommandList records
+    // the same calls into a new list (null with kind 1 when its header
+    // cannot be allocated), keeping words 6 and 7 of the line's baseline
+    // table. Both do nothing with the error word set (the list is then null).
+    void walkLine(int32_t lineStart, int32_t contentEnd, int32_t lineEnd, GlyphCommandSink* sink);
+    GlyphCommandList* buildCommandList(int32_t lineStart, int32_t contentEnd, int32_t lineEnd,
+                                       const Fixed11* baselineTable);
 
     // The invariants above, recursively; false with the first broken one in
     // *why (when given). textLength > 0 also bounds every text offset.

@@ -39,6 +39,7 @@ enum class LayoutModule : uint8_t {
     Justification = 95,   // break preparation, the justifiers and the width accumulator
     Fallback = 96,        // the fallback registry and iterator
     Shaping = 97,         // the shaping driver, glyph metrics and the generic feature pass
+    Output = 98,          // the visual-order walk and the glyph command list
 };
 
 constexpr uint32_t layoutErrorCode(uint32_t site, LayoutModule module, LayoutErrorKind kind)

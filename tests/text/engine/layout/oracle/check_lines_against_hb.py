@@ -6,7 +6,10 @@ shapes the paragraph once with the features the shaping driver applies
 (ccmp, locl, mark, mkmk, rlig, liga, clig, kern); each line's natural width
 must equal the running sum of hb-shape's advances over its glyphs, and the
 line ends must be a plain greedy fit over those advances (breaks after
-spaces, spaces hanging at the line end).
+spaces, spaces hanging at the line end). With --commands, every glyph of a
+line's replayed command list must be drawn at the running sum of hb-shape's
+advances from the line start plus hb-shape's x offset, in the same order
+and with the same glyph ids.
 
     check_lines_against_hb.py FONTPROBE"""
 
@@ -33,10 +36,11 @@ def hb_glyphs(path):
     out = run(["hb-shape", "--font-size=%d" % UPEM, "--no-glyph-names", "--features=" + features, path, TEXT])
     glyphs = []
     for item in out.strip("[]").split("|"):
-        m = re.match(r"(\d+)=(\d+)(?:@-?\d+,-?\d+)?\+(-?\d+)", item)
+        m = re.match(r"(\d+)=(\d+)(?:@(-?\d+),-?\d+)?\+(-?\d+)", item)
         if not m:
             raise SystemExit("hb-shape output not understood: " + item)
-        glyphs.append((int(m.group(2)), int(m.group(3))))  # (cluster, advance)
+        # (cluster, advance, glyph id, x offset)
+        glyphs.append((int(m.group(2)), int(m.group(4)), int(m.group(1)), int(m.group(3) or 0)))
     return glyphs
 
 
@@ -65,14 +69,27 @@ def main():
         glyphs = hb_glyphs(path)
         for pixels in (50, 100, 300):
             width = pixels * UPEM // 12
-            out = run([fontprobe, "--compose", TEXT, "--font", name, "--size", str(UPEM), "--width", str(width)])
+            out = run([fontprobe, "--compose", TEXT, "--font", name, "--size", str(UPEM), "--width", str(width),
+                       "--commands"])
             lines = re.findall(r"line start=(\d+) content=(\d+) end=(\d+) natural=(\S+)", out)
+            drawn = [re.findall(r"  glyph \S+ gid=(\d+) size=\S+ x=(\S+)", block)
+                     for block in re.split(r"^line [^\n]*\n", out, flags=re.M)[1:]]
+            for (start, _, end, _), calls in zip(lines, drawn):
+                pen, expected = 0, []
+                for _, advance, gid, xoff in glyphs[int(start):int(end)]:
+                    expected.append((gid, pen + xoff))
+                    pen += advance
+                got = [(int(gid), float(x)) for gid, x in calls]
+                if len(got) != len(expected) or any(g != e[0] or abs(x - e[1]) > 0.001
+                                                    for (g, x), e in zip(got, expected)):
+                    print("%s %d: line %s-%s drawn %s, hb-shape %s" % (name, pixels, start, end, got, expected))
+                    failures += 1
             if not lines:
                 print("%s %d: %s" % (name, pixels, out))
                 failures += 1
                 continue
             for start, content, end, natural in lines:
-                expected = sum(a for _, a in glyphs[int(start):int(content)])
+                expected = sum(g[1] for g in glyphs[int(start):int(content)])
                 if abs(float(natural) - expected) > 0.001:
                     print("%s %d: line %s-%s natural %s, hb-shape %d" % (name, pixels, start, end, natural, expected))
                     failures += 1
@@ -80,7 +97,7 @@ def main():
             if got != greedy(glyphs, width):
                 print("%s %d: line ends %s, greedy %s" % (name, pixels, got, greedy(glyphs, width)))
                 failures += 1
-            print("%s %d px: %d lines" % (name, pixels, len(lines)))
+            print("%s %d px: %d lines, %d glyphs drawn" % (name, pixels, len(lines), sum(len(d) for d in drawn)))
     if failures:
         raise SystemExit("%d differences" % failures)
 

@@ -1,0 +1,54 @@
+#pragma once
+// What the layout fuzzers over the installed Debian fonts share: the
+// process's font manager, the default fallback lists and six faces opened
+// on the first input (Arial, Times New Roman, Courier New, Heiti SC,
+// Thonburi, DejaVu Sans), and the check that aborts on a broken invariant.
+
+#include "platform/fonts/FontManager.h"
+#include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/layout/fallback/FallbackFonts.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace textlayout::fuzzing {
+
+inline void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// The process's faces and fallback lists, made on the first input.
+struct Fonts {
+    platformfonts::FontManager* manager = nullptr;
+    FallbackFontRegistry* registry = nullptr;
+    fontengine::FontFace* faces[6] = {};
+};
+
+inline Fonts& fonts()
+{
+    static Fonts* instance = [] {
+        auto* f = new Fonts;
+        fontengine::FontEngineContext* host = fontengine::systemHeapContext();
+        uint32_t error = 0;
+        f->manager = platformfonts::FontManager::create(host, &error, nullptr);
+        FallbackClient client;
+        client.open = platformfonts::FontManager::openFallbackFamily;
+        client.user = f->manager;
+        f->registry = FallbackFontRegistry::create(host, &error, client);
+        f->registry->registerDefaults(&error);
+        const char16_t* names[6] = {u"Arial", u"Times New Roman", u"Courier New", u"Heiti SC", u"Thonburi",
+                                    u"DejaVuSans"};
+        for (int k = 0; k < 6; ++k) {
+            uint32_t openError = 0;
+            fontengine::FaceStyle style{names[k], uint32_t(std::char_traits<char16_t>::length(names[k])), false, false};
+            f->faces[k] = f->manager->openFace(&openError, style);
+            check(f->faces[k] != nullptr);
+        }
+        return f;
+    }();
+    return *instance;
+}
+
+} // namespace textlayout::fuzzing
