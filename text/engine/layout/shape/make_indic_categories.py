@@ -12,12 +12,15 @@ the position (0 before the base, 1 after, 2 above, 3 below) and bit 6 on a
 vowel sign attached to the base; for consonants bit 4 a reph-forming RA (bit
 5 with it: the reph goes after the post-base signs) and bits 6-7 the subjoined form (1 below-base, 2 post-base, 3 pre-base).
 
-    make_indic_categories.py [UNICODE_DIR] > IndicCategories.cpp"""
+    make_indic_categories.py [UNICODE_DIR] > IndicCategories.cpp
+    make_indic_categories.py UNICODE_DIR --check IndicCategories.cpp   (1 when it differs)"""
 
+import io
 import os
 import sys
 
 UCD = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
+CHECK = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--check" else None
 RANGES = [(0x0900, 0x0E00), (0x1780, 0x1800)]
 
 
@@ -160,7 +163,7 @@ def main():
         assert table[c] in (0x41, 0x81, 0xC1), "U+%04X" % c
     kannada_signs = {table[c] for c in range(0x0C80, 0x0D00) if table[c] & 7 == 4 and not table[c] & 8}
     assert kannada_signs <= {0x54, 0x64, 0x74}, kannada_signs
-    out = sys.stdout
+    out = io.StringIO()
     out.write("// Written by make_indic_categories.py from the Unicode character data; do\n"
               "// not edit. The category bytes of the Indic and Khmer shapers.\n\n"
               "#include \"text/engine/layout/shape/IndicShaping.h\"\n\n"
@@ -172,7 +175,15 @@ def main():
                       "  // U+%04X\n" % row)
         out.write("};\n\n")
     out.write("} // namespace textlayout\n")
+    if CHECK:
+        with open(CHECK, encoding="utf-8") as f:
+            if f.read() != out.getvalue():
+                print("%s is not what the script writes; run it again" % CHECK)
+                return 1
+        return 0
+    sys.stdout.write(out.getvalue())
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -51,11 +51,13 @@ WORDS = {
         "\u0926\u094D\u0935", "\u0936\u094D\u0930\u094D\u0935", "\u0950", "\u0915\u0949", "\u0930\u094D\u0930\u093F",
         "\u0967\u0968\u0969 \u0905\u092C", "\u25CC\u093F", "\u093F", "\u0915\u093C\u094D\u0937",
         "\u0930\u094D\u0915\u094D\u0937\u093F", "\u0938\u094D\u0924\u094D\u0930\u0940\u0902",
+        "\u0930\u094D\u0915\u093E", "\u0930\u094D\u0915\u0940", "\u0930\u094D\u0915\u094B\u0902",
     ],
     "Beng": [
         "\u0995\u09BF", "\u0995\u09CB", "\u0995\u09CC", "\u09B0\u09CD\u0995", "\u0995\u09CD\u09B0",
         "\u0995\u09CD\u09AF", "\u09AC\u09BE\u0982\u09B2\u09BE", "\u0995\u09CD\u09B7", "\u09B8\u09CD\u09A4\u09CD\u09B0",
         "\u09B0\u09CD\u0995\u09CB", "\u09B6\u09CD\u09AC",
+        "\u09B0\u09CD\u0995\u09BE", "\u09B0\u09CD\u0995\u09C0", "\u09B0\u09CD\u0995\u09CD\u09AF",
     ],
     "Taml": [
         "\u0B95\u0BCA", "\u0B95\u0BCB", "\u0B95\u0BCC", "\u0B95\u0BCD\u0BB7", "\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD",
@@ -64,6 +66,7 @@ WORDS = {
     "Knda": [
         "\u0C95\u0CBF", "\u0C95\u0CC0", "\u0C95\u0CCA", "\u0C95\u0CCB", "\u0CB0\u0CCD\u0C95",
         "\u0C95\u0CCD\u0C95", "\u0C95\u0CA8\u0CCD\u0CA8\u0CA1", "\u0C95\u0CCD\u0CB0", "\u0CB0\u0CCD\u0C95\u0CBF",
+        "\u0CB0\u0CCD\u0C95\u0CBE", "\u0CB0\u0CCD\u0C95\u0CC1", "\u0C95\u0CCD\u0CB7\u0CCA",
     ],
     "Mlym": [
         "\u0D15\u0D4A", "\u0D15\u0D4B", "\u0D15\u0D4C", "\u0D15\u0D4D\u0D30", "\u0D15\u0D4D\u0D32",
@@ -156,8 +159,8 @@ def main():
         with open(REPORT, encoding="utf-8") as f:
             for line in f:
                 if line.strip() and not line.startswith("#"):
-                    font, word, what = line.rstrip("\n").split("\t")[:3]
-                    known[(font, word)] = what
+                    fields = line.rstrip("\n").split("\t")
+                    known[(fields[0], fields[1])] = fields[4] if len(fields) > 4 else ""
     features = ",".join(["-" + f for f in OUR_OFF] + ["+" + f for f in HB_DEFAULTS if f not in OUR_OFF])
     differing = []
     unexpected = 0
@@ -183,10 +186,12 @@ def main():
             print("  hb-shape:  " + theirs)
     if write:
         with open(write, "w", encoding="utf-8") as f:
-            f.write("# Words whose glyphs differ from hb-shape's (font, word, stage, word as escapes);\n"
-                    "# written by check_complex_scripts_against_hb.py --write. The list may only shrink.\n")
+            f.write("# Words whose glyphs differ from hb-shape's (font, word, stage, word as escapes, why);\n"
+                    "# written by check_complex_scripts_against_hb.py --write, which keeps the reasons.\n"
+                    "# The list may only shrink.\n")
             for font, word, what in differing:
-                f.write("%s\t%s\t%s\t%s\n" % (font, word, what, word.encode("unicode_escape").decode()))
+                f.write("%s\t%s\t%s\t%s\t%s\n" % (font, word, what, word.encode("unicode_escape").decode(),
+                                                known.get((font, word), "")))
     print("%d of %d words differ from hb-shape, %d of them not in the report" % (len(differing), total, unexpected))
     return 1 if unexpected else 0
 
