@@ -30,12 +30,7 @@ constexpr uint32_t kFlagsAfterZwj = 1;
 constexpr uint32_t kFlagsAfterZwnj = 0;
 
 // The two-part vowel signs and their parts, in order.
-struct TwoPartSign {
-    uint16_t sign;
-    uint16_t parts[3];
-    int32_t count;
-};
-constexpr TwoPartSign kTwoPartSigns[] = {
+constexpr CharacterParts kTwoPartSigns[] = {
     {0x09CB, {0x09C7, 0x09BE}, 2}, {0x09CC, {0x09C7, 0x09D7}, 2}, {0x0B48, {0x0B47, 0x0B56}, 2},
     {0x0B4B, {0x0B47, 0x0B3E}, 2}, {0x0B4C, {0x0B47, 0x0B57}, 2}, {0x0BCA, {0x0BC6, 0x0BBE}, 2},
     {0x0BCB, {0x0BC7, 0x0BBE}, 2}, {0x0BCC, {0x0BC6, 0x0BD7}, 2}, {0x0C48, {0x0C46, 0x0C56}, 2},
@@ -52,7 +47,6 @@ bool isJoiner(const GlyphBuffer& b, int32_t i)
 {
     return isCharacter(b, i) && (b.code(i) == kZwj || b.code(i) == kZwnj);
 }
-bool isSeparator(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029; }
 uint32_t formAt(const GlyphBuffer& b, int32_t i) { return b.shaping(i, ShapingFlag::ShapingForm); }
 void setForm(GlyphBuffer& b, int32_t i, uint32_t form) { b.setShaping(i, ShapingFlag::ShapingForm, form); }
 uint32_t flagsAt(const GlyphBuffer& b, int32_t p) { return b.positionFlag(p, PositionFlag::Ligatures); }
@@ -63,15 +57,7 @@ int32_t splitTwoPartSign(GlyphBuffer& b, int32_t i)
 {
     if (!isCharacter(b, i) || !(categoryAt(b, i) & 0x08))
         return 0;
-    for (const TwoPartSign& t : kTwoPartSigns) {
-        if (t.sign != b.code(i))
-            continue;
-        const uint32_t parts[3] = {t.parts[0], t.parts[1], t.parts[2]};
-        const int32_t before = b.count();
-        b.splitGlyph(i, parts, t.count);
-        return b.count() - before;
-    }
-    return 0;
+    return splitIntoParts(b, i, kTwoPartSigns, int32_t(sizeof(kTwoPartSigns) / sizeof(kTwoPartSigns[0])));
 }
 
 // Deletes the joiner at i; the position that now stands at i (after the
@@ -344,6 +330,22 @@ int32_t indicShape(GlyphBuffer& b, int32_t start, int32_t end, Fixed11 deviceRes
 const ScriptShaper kIndicShaper{indicPrepare, indicShape};
 const ScriptShaper kKhmerShaper{khmerPrepare, indicShape};
 
+int32_t splitIntoParts(GlyphBuffer& buffer, int32_t i, const CharacterParts* table, int32_t n)
+{
+    if (buffer.error() || i < 0 || i >= buffer.count() || !isCharacter(buffer, i))
+        return 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const CharacterParts& t = table[k];
+        if (t.character != buffer.code(i))
+            continue;
+        const uint32_t parts[3] = {t.parts[0], t.parts[1], t.parts[2]};
+        const int32_t before = buffer.count();
+        buffer.splitGlyph(i, parts, t.count);
+        return buffer.count() - before;
+    }
+    return 0;
+}
+
 uint8_t indicCategory(uint32_t c)
 {
     if (c >= 0x0900 && c < 0x0E00)
@@ -383,7 +385,7 @@ int32_t analyzeIndicSyllables(GlyphBuffer& buffer, int32_t start, int32_t end)
         int32_t e = buffer.atomEnd(a, end);
         bool separator = false;
         for (int32_t k = a; k < e; ++k)
-            separator = separator || (isCharacter(buffer, k) && isSeparator(buffer.code(k)));
+            separator = separator || (isCharacter(buffer, k) && isLineSeparator(buffer.code(k)));
         if (!separator) {
             const int32_t shaped = analyzeSyllable(buffer, a, e);
             end += shaped - e;

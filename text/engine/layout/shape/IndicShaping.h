@@ -46,6 +46,21 @@ int32_t splitKhmerVowels(GlyphBuffer& buffer, int32_t start, int32_t end);
 // order by their roles. Every move stays inside the syllable.
 void reorderIndicSyllable(GlyphBuffer& buffer, int32_t s, int32_t last);
 
+// A character and the characters that replace it, in order.
+struct CharacterParts {
+    uint16_t character;
+    uint16_t parts[3];
+    int32_t count;
+};
+// Glyph i replaced by its parts when it is a character of the table;
+// returns the growth of the buffer (0 otherwise).
+int32_t splitIntoParts(GlyphBuffer& buffer, int32_t i, const CharacterParts* table, int32_t n);
+// TAB, LF, CR, NEL, LINE SEPARATOR, PARAGRAPH SEPARATOR.
+inline bool isLineSeparator(uint32_t c)
+{
+    return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
 // The Thai class of a code point (0 other, 1 consonant, 2 ascender,
 // 3 descender, 4 removable descender, 5 above vowel or mark, 6 below vowel,
 // 7 tone mark).

@@ -17,7 +17,6 @@ using fontengine::UnicodeProps;
 namespace {
 
 bool isCharacter(const GlyphBuffer& b, int32_t i) { return b.kind(i) == GlyphKind::Character; }
-bool isSeparator(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029; }
 bool inRange(uint32_t c, uint32_t lo, uint32_t hi) { return c >= lo && c <= hi; }
 
 // The Private Use Area variants of a Thai character (0 when it has none).
@@ -76,12 +75,7 @@ int32_t thaiShape(GlyphBuffer& b, int32_t start, int32_t end, Fixed11 deviceReso
 }
 
 // Tibetan composite vowels and their parts.
-struct Decomposition {
-    uint16_t character;
-    uint16_t parts[3];
-    int32_t count;
-};
-constexpr Decomposition kTibetanDecompositions[] = {
+constexpr CharacterParts kTibetanDecompositions[] = {
     {0x0F73, {0x0F71, 0x0F72}, 2}, {0x0F75, {0x0F71, 0x0F74}, 2},         {0x0F76, {0x0FB2, 0x0F80}, 2},
     {0x0F77, {0x0FB2, 0x0F71, 0x0F80}, 3}, {0x0F78, {0x0FB3, 0x0F80}, 2}, {0x0F79, {0x0FB3, 0x0F71, 0x0F80}, 3},
     {0x0F81, {0x0F71, 0x0F80}, 2},
@@ -117,7 +111,7 @@ int32_t cleanTibetanCluster(GlyphBuffer& b, int32_t a, int32_t e)
 {
     bool separator = false;
     for (int32_t k = a; k < e; ++k)
-        separator = separator || (isCharacter(b, k) && isSeparator(b.code(k)));
+        separator = separator || (isCharacter(b, k) && isLineSeparator(b.code(k)));
     if (separator) {
         b.mergeRange(a, e, 0x20);
         return b.error() ? e : a + 1;
@@ -145,19 +139,10 @@ int32_t tibetanPrepare(GlyphBuffer& b, int32_t start, int32_t end)
         return end;
     // 1. Decompositions.
     for (int32_t i = start; i < end && !b.error(); ++i) {
-        if (!isCharacter(b, i))
-            continue;
-        for (const Decomposition& d : kTibetanDecompositions) {
-            if (d.character != b.code(i))
-                continue;
-            const uint32_t parts[3] = {d.parts[0], d.parts[1], d.parts[2]};
-            b.splitGlyph(i, parts, d.count);
-            if (!b.error()) {
-                end += d.count - 1;
-                i += d.count - 1;
-            }
-            break;
-        }
+        const int32_t grown = splitIntoParts(
+            b, i, kTibetanDecompositions, int32_t(sizeof(kTibetanDecompositions) / sizeof(kTibetanDecompositions[0])));
+        end += grown;
+        i += grown;
     }
     // 2. Each cluster cleaned and ordered.
     for (int32_t a = start; a < end && !b.error();) {
