@@ -323,6 +323,19 @@ TEST(IndicShaping, ReorderingBySyllableRoles)
             EXPECT_EQ(b->code(i), c.visual[size_t(i - 1)]) << label << " glyph " << i;
         GlyphBuffer::destroy(b);
     }
+    // The moves under the reordering refuse targets outside [0, count]
+    // (kind 3, nothing moved); count itself is the end.
+    {
+        CountingHost host;
+        GlyphBuffer* b = bufferOf(&host.host, U"abc");
+        b->moveGlyphs(0, 1, 3);
+        EXPECT_EQ(b->code(2), uint32_t('a'));
+        b->moveGlyphs(0, 1, 4);
+        EXPECT_EQ(layoutErrorKind(b->error()), 3u);
+        EXPECT_EQ(b->code(0), uint32_t('b'));
+        EXPECT_EQ(b->code(2), uint32_t('a'));
+        GlyphBuffer::destroy(b);
+    }
     // A syllable range outside the buffer is refused (kind 3) and nothing moves.
     CountingHost host;
     GlyphBuffer* b = bufferOf(&host.host, U"\u0930\u094D\u0915");
