@@ -252,6 +252,22 @@ uint32_t openTypeScriptTag(int32_t scriptCode)
     return kDflt;
 }
 
+int32_t appendPlainExtras(const uint32_t* list, int32_t count, uint32_t* tags, FeatureSpec* specs, int32_t room)
+{
+    int32_t n = 0;
+    for (; n < count && n < room; ++n) {
+        tags[n] = list[n];
+        specs[n] = FeatureSpec{};
+    }
+    return n;
+}
+
+uint32_t languageTagOf(const GlyphBuffer& buffer, int32_t i)
+{
+    const fontengine::LocaleEntry* locale = buffer.locale(i);
+    return fontengine::LocaleTable::openTypeTag(locale ? locale : fontengine::LocaleTable::root());
+}
+
 FeatureConditionMask buildFeatureConditionMask(const GlyphBuffer& b, int32_t start, int32_t end)
 {
     FeatureConditionMask mask;
@@ -300,9 +316,7 @@ int32_t applyGenericFeatures(GlyphBuffer& buffer, int32_t start, int32_t end, ui
         buffer.setError(kShapingNoFace);
         return end;
     }
-    const fontengine::LocaleEntry* locale = buffer.locale(start);
-    const uint32_t language =
-        fontengine::LocaleTable::openTypeTag(locale ? locale : fontengine::LocaleTable::root());
+    const uint32_t language = languageTagOf(buffer, start);
     const FeatureConditionMask mask = buildFeatureConditionMask(buffer, start, end);
     // 2. GSUB.
     if (face->hasGSUB()) {

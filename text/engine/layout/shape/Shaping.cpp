@@ -169,8 +169,16 @@ const ScriptShaper& scriptShaper(int32_t slot)
         return kArabicShaper;
     case 2:
         return kHebrewShaper;
+    case 3:
+        return kIndicShaper;
+    case 4:
+        return kKhmerShaper;
+    case 5:
+        return kThaiShaper;
+    case 6:
+        return kTibetanShaper;
     default:
-        return kDefaultShaper;  // the other complex scripts do not have their own yet
+        return kDefaultShaper;
     }
 }
 

@@ -56,6 +56,9 @@ bool conditionHolds(const FeatureConditionMask& mask, const FeatureSpec& spec);
 // Appends a script's extra features after the standard ones: tags and
 // specs for at most 'room' entries; returns how many.
 using FeatureExtras = int32_t (*)(uint32_t* tags, FeatureSpec* specs, int32_t room);
+// An extras provider's work for features without predicate or condition:
+// the first 'count' of 'list' (at most 'room'); returns how many.
+int32_t appendPlainExtras(const uint32_t* list, int32_t count, uint32_t* tags, FeatureSpec* specs, int32_t room);
 
 constexpr int32_t kStandardGsubFeatures = 36;
 constexpr int32_t kStandardGposFeatures = 6;
@@ -64,6 +67,8 @@ constexpr int32_t kMaxGposExtras = 3;
 
 // The OpenType script tag of a script code: codes above 64 are DFLT.
 uint32_t openTypeScriptTag(int32_t scriptCode);
+// The OpenType language system tag of glyph i's locale (the root's without one).
+uint32_t languageTagOf(const GlyphBuffer& buffer, int32_t i);
 
 // The generic pass over stretch [start, end) (one face, locale, size):
 // returns the new end. Errors land in the buffer's error word.
@@ -76,12 +81,16 @@ struct ScriptShaper {
     int32_t (*prepare)(GlyphBuffer& buffer, int32_t start, int32_t end);
     int32_t (*shape)(GlyphBuffer& buffer, int32_t start, int32_t end, Fixed11 deviceResolution);
 };
-// Slot 0 is the default shaper, 1 Arabic, 2 Hebrew; slots 3-6 (Indic,
-// Khmer, Thai and Lao, Tibetan) use the default shaper until their own exist.
+// Slot 0 is the default shaper, 1 Arabic, 2 Hebrew, 3 Indic, 4 Khmer,
+// 5 Thai and Lao, 6 Tibetan.
 int32_t shaperSlotOf(int32_t scriptCode);
 const ScriptShaper& scriptShaper(int32_t slot);
 extern const ScriptShaper kArabicShaper;
 extern const ScriptShaper kHebrewShaper;
+extern const ScriptShaper kIndicShaper;
+extern const ScriptShaper kKhmerShaper;
+extern const ScriptShaper kThaiShaper;
+extern const ScriptShaper kTibetanShaper;
 
 // A glyph's joining form (ShapingFlag::ShapingForm).
 enum class ArabicForm : uint8_t { Isolated = 0, Initial = 1, Medial = 2, Final = 3, Transparent = 4 };
