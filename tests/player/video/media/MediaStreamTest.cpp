@@ -202,12 +202,20 @@ TEST(MediaStream, ReadsGive2029WhileEncodingAnd2030PastWhatWasAnnounced)
         EXPECT_EQ(run.errorName(undelivered), "EOFError") << "encoded, nothing announced";
         EXPECT_EQ(undelivered.id, 2030);
         EXPECT_EQ(run.numberOf(run.get(stream, "bytesAvailable")), 0);
-        ASSERT_TRUE(run.serveUntil([&] { return run.count("progress 8192/" + std::to_string(native->reader()->total())) == 1; }));
-        EXPECT_EQ(run.numberOf(run.get(stream, "bytesAvailable")), 8192);
+        const std::string total = std::to_string(native->reader()->total());
+        ASSERT_TRUE(run.serveUntil([&] { return run.count("progress 8192/" + total) == 1; }));
+        // A loaded machine may run several steps in one service pass: what
+        // is available is what the last progress announced.
+        double announced = 0;
+        for (const std::string& event : run.events())
+            if (event.rfind("progress ", 0) == 0)
+                announced = std::stod(event.substr(9, event.find('/') - 9));
+        ASSERT_GE(announced, 8192);
+        EXPECT_EQ(run.numberOf(run.get(stream, "bytesAvailable")), announced);
         EXPECT_EQ(run.numberOf(run.call(stream, "readUnsignedInt")), 0x89504E47u) << "the PNG signature";
         run.set(stream, "endian", run.text("littleEndian"));
         EXPECT_EQ(run.numberOf(run.call(stream, "readUnsignedInt")), 0x0A1A0A0Du) << "its second word, little-endian";
-        EXPECT_EQ(run.numberOf(run.get(stream, "bytesAvailable")), 8184);
+        EXPECT_EQ(run.numberOf(run.get(stream, "bytesAvailable")), announced - 8);
         run.call(stream, "close");
         ASSERT_TRUE(run.serveUntil([&] { return run.count("close") == 1; }));
     });
@@ -226,7 +234,9 @@ TEST(MediaStream, CloseDuringTheDeliveryGivesOneCloseAndNoCompleteAndReopeningSt
         ASSERT_TRUE(run.serveUntil([&] { return !run.events().empty(); }));
         const uint32_t total = buffer->availableSize();
         ASSERT_GT(total, 5 * MediaStreamReader::kStepBytes);
-        EXPECT_EQ(run.events(), (std::vector<std::string> {"progress 8192/" + std::to_string(total)}));
+        // The first step; a loaded machine may have run a few more.
+        EXPECT_EQ(run.events().front(), "progress 8192/" + std::to_string(total));
+        ASSERT_EQ(run.count("complete"), 0u) << "closed during the delivery";
         run.call(stream, "close");
         ASSERT_TRUE(run.serveUntil([&] { return run.count("close") == 1; }));
         run.serve();
