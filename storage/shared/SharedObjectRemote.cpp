@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace storage {
 
@@ -190,28 +192,33 @@ void SharedObjectImpl::sendPendingChanges(bool forced, double nowMs)
             return;
         m_lastSyncTime = nowMs;
     }
+    // The whole batch is written before any state moves: a value that
+    // cannot be written (Error 1001) leaves every property as it was.
     SharedObjectMessageWriter message = newMessage(m_name);
     OxmObject* object = data();
-    for (auto it = m_changes.begin(); it != m_changes.end();) {
-        if (it->second != ChangeState::Changed && it->second != ChangeState::ChangedAfterSending) {
-            ++it;
+    std::vector<std::string> batch;
+    std::vector<std::string> functions;
+    for (const auto& [name, state] : m_changes) {
+        if (state != ChangeState::Changed && state != ChangeState::ChangedAfterSending)
             continue;
-        }
-        const Atom value = object ? object->getAtomProperty(propertyKey(it->first)) : kUndefinedAtom;
+        const Atom value = object ? object->getAtomProperty(propertyKey(name)) : kUndefinedAtom;
         if (isFunctionValue(value)) {
-            // Functions are not shared: nothing is sent, nothing awaited.
-            it = m_changes.erase(it);
+            functions.push_back(name);
             continue;
         }
-        it->second = ChangeState::Sent;
         const bool removed = isNullOrUndefinedAtom(value);
         message.beginEvent(removed ? Event::RequestRemove : Event::RequestChange);
-        message.writeCountedString(it->first);
+        message.writeCountedString(name);
         if (!removed)
             writeValue(value, message.bytes());
         message.endEvent();
-        ++it;
+        batch.push_back(name);
     }
+    // Functions are not shared: nothing is sent for them, nothing awaited.
+    for (const std::string& name : functions)
+        m_changes.erase(name);
+    for (const std::string& name : batch)
+        m_changes[name] = ChangeState::Sent;
     m_remoteDirty = false;
     if (message.eventCount() == 0)
         return;

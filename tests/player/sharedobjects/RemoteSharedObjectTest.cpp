@@ -47,9 +47,10 @@ std::string method(const std::string& name, int params)
 // remote(name, uri, persistence, secure) is SharedObject.getRemote;
 // connection() a new NetConnection; listen(target, type) logs the target's
 // events of that type (record pushes its argument on "log"); client() an
-// Object whose "greet" is record; get, put and call0 ... call3 by name.
+// Object whose "greet" is record; closer(event) closes the event's target;
+// get, put and call0 ... call3 by name.
 const std::string kProgram = method("remote", 4) + method("connection", 0) + method("listen", 2) + method("record", 1)
-    + method("client", 0) + method("get", 2) + method("put", 3) + lateCallMethod(0) + lateCallMethod(1) + lateCallMethod(2)
+    + method("client", 0) + method("closer", 1) + method("get", 2) + method("put", 3) + lateCallMethod(0) + lateCallMethod(1) + lateCallMethod(2)
     + lateCallMethod(3) + method("init", 0) + R"(.body remote max_stack=6 local_count=5 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -82,6 +83,13 @@ const std::string kProgram = method("remote", 4) + method("connection", 0) + met
     getproperty "record"
     newobject 1
     returnvalue
+.body closer max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlocal1
+    getproperty "target"
+    callpropvoid "close", 0
+    returnvoid
 )" + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3)
     + R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
@@ -96,6 +104,7 @@ const std::string kProgram = method("remote", 4) + method("connection", 0) + met
     .trait method "listen" listen
     .trait method "record" record
     .trait method "client" client
+    .trait method "closer" closer
     .trait method "get" get
     .trait method "put" put
     .trait method "call0" call0
@@ -257,12 +266,14 @@ public:
         return out;
     }
 
-    // A type-16 message to the player.
-    void write(const std::string& name, uint32_t flags, const std::vector<Event>& events, uint32_t version = 1)
+    // A message to the player: type 16 (AMF3) or 19 (AMF0).
+    void write(const std::string& name, uint32_t flags, const std::vector<Event>& events, uint8_t type = 16)
     {
-        std::vector<uint8_t> body { 0 };
+        std::vector<uint8_t> body;
+        if (type == 16)
+            body.push_back(0);
         putString(body, name);
-        put32(body, version);
+        put32(body, 1);
         put32(body, flags);
         put32(body, 0);
         for (const Event& e : events) {
@@ -270,7 +281,7 @@ public:
             put32(body, uint32_t(e.payload.size()));
             body.insert(body.end(), e.payload.begin(), e.payload.end());
         }
-        writeRaw(16, body);
+        writeRaw(type, body);
     }
     void writeRaw(uint8_t type, const std::vector<uint8_t>& body)
     {
@@ -400,13 +411,13 @@ public:
 
     // A NetConnection whose channel is one end of a socket pair; the peer
     // gets the other end.
-    Atom connectedConnection(std::unique_ptr<Peer>& peer, Atom connection = kUndefinedAtom)
+    Atom connectedConnection(std::unique_ptr<Peer>& peer, Atom connection = kUndefinedAtom, uint32_t encoding = 3)
     {
         if (connection == kUndefinedAtom)
             connection = bound.call("connection");
         int fds[2];
         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        coreOf(connection).attachChannel(std::make_unique<MessageChannel>(fds[0]), kServer, 3);
+        coreOf(connection).attachChannel(std::make_unique<MessageChannel>(fds[0]), kServer, encoding);
         peer = std::make_unique<Peer>(fds[1]);
         return connection;
     }
@@ -467,9 +478,11 @@ Room openRoom(RemoteRun& run, Atom persistence = kFalseAtom)
     run.call(room.so, "connect", {room.connection});
     const uint32_t flags = persistence == kTrueAtom ? 2 : 0;
     EXPECT_EQ(room.peer->readAll(), "16 room f" + std::to_string(flags) + " | use");
-    room.peer->write("room", flags, {useSuccess()});
+    // Until the use is answered every other event is skipped.
+    room.peer->write("room", flags, {change("early", amf3Int(1)), useSuccess()});
     run.service(room.connection);
     EXPECT_EQ(run.events(), "sync[]");
+    EXPECT_EQ(run.get(run.get(room.so, "data"), "early"), kUndefinedAtom);
     return room;
 }
 
@@ -681,6 +694,31 @@ TEST(RemoteSharedObject, AfterADropUnansweredChangesAreSentAgain)
     });
 }
 
+TEST(RemoteSharedObject, CloseInsideItsOwnListenerWaitsForTheFrame)
+{
+    RemoteRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Room room = openRoom(run);
+        Atom closer = run.get(run.bound.global()->atom(), "closer");
+        run.call(room.so, "addEventListener", {run.text("sync"), closer});
+        run.setProperty(room.so, "a", makeIntegerAtom(1));
+        run.fps(room.so, 10);
+        EXPECT_EQ(room.peer->readAll(), "16 room f0 | change a=1");
+        room.peer->write("room", 0, {success({"a"})});
+        run.service(room.connection);
+        EXPECT_EQ(run.events(), "sync[a:success]");
+        EXPECT_EQ(room.peer->readAll(), "");
+        run.list().framePass(double(run.bound.player()->clock().nowMs()));
+        EXPECT_EQ(room.peer->readAll(), "16 room f0 | release");
+        // Closed: nothing more goes to the server.
+        run.setProperty(room.so, "b", makeIntegerAtom(2));
+        run.fps(room.so, 10);
+        run.call(room.so, "send", {run.text("x")});
+        EXPECT_EQ(room.peer->readAll(), "");
+    });
+}
+
 TEST(RemoteSharedObject, ConnectNamesTheParameterAndChecksTheServerPath)
 {
     RemoteRun run;
@@ -730,6 +768,69 @@ TEST(RemoteSharedObject, SendAndTheServersCallsReachTheHandlers)
         EXPECT_EQ(run.show(run.get(room.so, "objectEncoding")), "3");
         Thrown thrown = run.bound.raisedBy([&] { run.bound.call("put", {room.so, run.text("objectEncoding"), makeIntegerAtom(0)}); });
         EXPECT_EQ(thrown.id, 1074);
+    });
+}
+
+TEST(RemoteSharedObject, AnAmf0ConnectionCarriesScalarsInAmf0Messages)
+{
+    RemoteRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom so = run.remote("room", kServer);
+        run.listen(so);
+        std::unique_ptr<Peer> peer;
+        Atom connection = run.connectedConnection(peer, kUndefinedAtom, 0);
+        run.call(so, "connect", {connection});
+        EXPECT_EQ(run.show(run.get(so, "objectEncoding")), "0");
+        EXPECT_EQ(peer->readAll(), "19 room f0 | use");
+        peer->write("room", 0, {useSuccess()}, 19);
+        run.service(connection);
+        EXPECT_EQ(run.events(), "sync[]");
+        run.setProperty(so, "n", makeIntegerAtom(12));
+        run.setProperty(so, "t", run.text("words"));
+        run.fps(so, 10);
+        EXPECT_EQ(peer->readAll(), "19 room f0 | change n=12 | change t='words'");
+        peer->write("room", 0, {success({"n", "t"})}, 19);
+        run.service(connection);
+        EXPECT_EQ(run.events(), "sync[n:success,t:success]");
+        // An object has no AMF0 form here: Error 1001, and the batch is not sent.
+        Atom object = run.bound.call("client");
+        run.setProperty(so, "o", object);
+        run.setProperty(so, "n", makeIntegerAtom(13));
+        Thrown thrown = run.bound.raisedBy([&] { run.fps(so, 10); });
+        EXPECT_EQ(thrown.id, 1001);
+        EXPECT_EQ(peer->readAll(), "");
+        // Without the object the batch goes, "n" in it: nothing was left waiting.
+        run.setProperty(so, "o", kNullObjectAtom);
+        run.fps(so, 10);
+        EXPECT_EQ(peer->readAll(), "19 room f0 | change n=13 | remove o");
+        // The server's AMF0 change applies; an AMF3 message over this connection is dropped.
+        peer->write("room", 0, {change("w", amf0String("srv"))}, 19);
+        peer->write("room", 0, {change("v", amf3Int(3))}, 16);
+        run.service(connection);
+        EXPECT_EQ(run.events(), "sync[w:change]");
+        EXPECT_EQ(run.show(run.get(run.get(so, "data"), "w")), "srv");
+        EXPECT_EQ(run.get(run.get(so, "data"), "v"), kUndefinedAtom);
+    });
+}
+
+TEST(RemoteSharedObject, AskingAgainWithOtherPersistenceReportsIt)
+{
+    RemoteRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom so = run.remote("room", kServer, kTrueAtom);
+        run.listen(so);
+        EXPECT_EQ(run.remote("ROOM", kServer, kTrueAtom), so);
+        EXPECT_EQ(run.events(), "");
+        EXPECT_EQ(run.remote("room", kServer, run.text("/")), so);
+        EXPECT_EQ(run.events(), "status(SharedObject.BadPersistence error)");
+        // Other server persistence, another server path, a local object: other objects.
+        EXPECT_NE(run.remote("room", kServer, kFalseAtom), so);
+        EXPECT_NE(run.remote("room", "rtmp://media.example.com/other", kTrueAtom), so);
+        // No server URI: no remote object.
+        Thrown thrown = run.bound.raisedBy([&] { run.bound.call("remote", {run.text("room"), kNullObjectAtom, kFalseAtom, kFalseAtom}); });
+        EXPECT_EQ(thrown.id, 2134);
     });
 }
 
