@@ -159,6 +159,10 @@ bool SharedObjectImpl::readValue(const uint8_t* data, size_t size, size_t& posit
 
 bool SharedObjectImpl::connect(SharedObjectConnection& connection, const std::string* parameter)
 {
+    // A close that waited for a report is overtaken by the new connect.
+    m_closeRequested = false;
+    if (m_connection && m_connection != &connection)
+        disconnect();
     m_connection = &connection;
     connection.registerObject(this);
     std::string name = m_name;

@@ -8,6 +8,12 @@
 
 namespace coreplayer {
 
+namespace {
+
+constexpr int kSendWaitMs = 10000;
+
+} // namespace
+
 MessageChannel::MessageChannel(int fd) : m_fd(fd)
 {
     if (m_fd >= 0)
@@ -39,8 +45,12 @@ bool MessageChannel::send(uint8_t type, const std::vector<uint8_t>& body)
         if (n > 0) {
             sent += size_t(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A peer that reads nothing for this long has gone.
             pollfd p { m_fd, POLLOUT, 0 };
-            ::poll(&p, 1, -1);
+            if (::poll(&p, 1, kSendWaitMs) == 0) {
+                end();
+                return false;
+            }
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {

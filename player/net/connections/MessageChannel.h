@@ -5,7 +5,8 @@
 // not have; a connected socket (a socket pair, or a loopback TCP socket)
 // carries whole messages both ways.
 //
-// Sending writes the whole message, waiting while the socket is full.
+// Sending writes the whole message, waiting while the socket is full (a
+// peer that takes nothing for ten seconds ends the channel).
 // Receiving never waits: what has arrived is buffered and whole messages
 // are handed out. A message longer than kMaxChannelMessage, a read error
 // or the peer's close ends the channel.

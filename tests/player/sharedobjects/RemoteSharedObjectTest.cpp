@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -36,13 +37,7 @@ namespace fs = std::filesystem;
 
 const char* kServer = "rtmp://media.example.com/app";
 
-std::string method(const std::string& name, int params)
-{
-    std::string text = ".method " + name + "\n";
-    for (int i = 0; i < params; ++i)
-        text += "    .param *\n";
-    return text;
-}
+std::string method(const std::string& name, int params) { return methodDeclaration(name, params); }
 
 // remote(name, uri, persistence, secure) is SharedObject.getRemote;
 // connection() a new NetConnection; listen(target, type) logs the target's
@@ -67,15 +62,7 @@ const std::string kProgram = method("remote", 4) + method("connection", 0) + met
     findpropstrict qname(package("zolvo.net"), "NetConnection")
     constructprop qname(package("zolvo.net"), "NetConnection"), 0
     returnvalue
-)" + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    getproperty "log"
-    getlocal1
-    callpropvoid "push", 1
-    returnvoid
-.body client max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=1
+)" + listenBody() + pushToLogBody("record") + R"(.body client max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     pushstring "greet"
@@ -83,14 +70,7 @@ const std::string kProgram = method("remote", 4) + method("connection", 0) + met
     getproperty "record"
     newobject 1
     returnvalue
-.body closer max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getproperty "target"
-    callpropvoid "close", 0
-    returnvoid
-)" + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3)
+)" + closeTargetBody("closer") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3)
     + R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -486,6 +466,17 @@ Room openRoom(RemoteRun& run, Atom persistence = kFalseAtom)
     return room;
 }
 
+// 'body' on a fresh player's connected "room".
+void withRoom(const std::function<void(RemoteRun&, Room&)>& body)
+{
+    RemoteRun run;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Room room = openRoom(run);
+        body(run, room);
+    });
+}
+
 TEST(RemoteSharedObject, ChangesGoInBatchesOneAtATimeAnsweredBySuccess)
 {
     RemoteRun run;
@@ -523,10 +514,7 @@ TEST(RemoteSharedObject, ChangesGoInBatchesOneAtATimeAnsweredBySuccess)
 
 TEST(RemoteSharedObject, TheFrameRateLimitsTheBatches)
 {
-    RemoteRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
-        Room room = openRoom(run);
+    withRoom([&](RemoteRun& run, Room& room) {
         const double start = double(run.bound.player()->clock().nowMs());
         // 4 per second: a batch at most every 250 ms of the player's clock.
         run.fps(room.so, 4);
@@ -562,10 +550,7 @@ TEST(RemoteSharedObject, TheFrameRateLimitsTheBatches)
 
 TEST(RemoteSharedObject, ServerEventsChangeDataAndAreReported)
 {
-    RemoteRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
-        Room room = openRoom(run);
+    withRoom([&](RemoteRun& run, Room& room) {
         run.fps(room.so, 0);
         run.setProperty(room.so, "b", makeIntegerAtom(5));
         run.setProperty(room.so, "k", makeIntegerAtom(9));
@@ -610,10 +595,7 @@ TEST(RemoteSharedObject, ServerEventsChangeDataAndAreReported)
 
 TEST(RemoteSharedObject, MessagesForOtherObjectsOrConnectionsAreDropped)
 {
-    RemoteRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
-        Room room = openRoom(run);
+    withRoom([&](RemoteRun& run, Room& room) {
         // A second connection to the same server, used by another object.
         std::unique_ptr<Peer> otherPeer;
         Atom other = run.connectedConnection(otherPeer);
@@ -658,10 +640,7 @@ TEST(RemoteSharedObject, MessagesForOtherObjectsOrConnectionsAreDropped)
 
 TEST(RemoteSharedObject, AfterADropUnansweredChangesAreSentAgain)
 {
-    RemoteRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
-        Room room = openRoom(run);
+    withRoom([&](RemoteRun& run, Room& room) {
         run.setProperty(room.so, "a", makeIntegerAtom(7));
         run.fps(room.so, 10);
         EXPECT_EQ(room.peer->readAll(), "16 room f0 | change a=7");
@@ -696,10 +675,7 @@ TEST(RemoteSharedObject, AfterADropUnansweredChangesAreSentAgain)
 
 TEST(RemoteSharedObject, CloseInsideItsOwnListenerWaitsForTheFrame)
 {
-    RemoteRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
-        Room room = openRoom(run);
+    withRoom([&](RemoteRun& run, Room& room) {
         Atom closer = run.get(run.bound.global()->atom(), "closer");
         run.call(room.so, "addEventListener", {run.text("sync"), closer});
         run.setProperty(room.so, "a", makeIntegerAtom(1));
@@ -750,10 +726,7 @@ TEST(RemoteSharedObject, ConnectNamesTheParameterAndChecksTheServerPath)
 
 TEST(RemoteSharedObject, SendAndTheServersCallsReachTheHandlers)
 {
-    RemoteRun run;
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
-        Room room = openRoom(run);
+    withRoom([&](RemoteRun& run, Room& room) {
         run.call(room.so, "send", {run.text("greet"), makeIntegerAtom(2), run.text("x")});
         EXPECT_EQ(room.peer->readAll(), "16 room f0 | send 'greet' 2 'x'");
         // The server's send-message calls the handler of the client.
