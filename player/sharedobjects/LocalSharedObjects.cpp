@@ -42,6 +42,19 @@ bool localSharedObjectPaths(CorePlayer& player, const SecurityContext& context, 
                                          secure, out);
 }
 
+bool remoteSharedObjectPaths(CorePlayer& player, const SecurityContext& context, const std::string& name, const std::string& uri,
+                             const std::string& localPath, bool persistent, bool secure, storage::SharedObjectPaths& out)
+{
+    if (persistent && !player.allowThirdPartyLSOAccess())
+        return false;
+    if (secure && context.getRealURL().rfind("https:", 0) != 0)
+        return false;
+    if (name.empty() || uri.empty())
+        return false;
+    return storage::remoteSharedObjectFilePath(player.sharedObjects().store(), sharedObjectOrigin(player, context), uri, localPath,
+                                               name, persistent, secure, out);
+}
+
 bool inTrustedRealm(const SecurityContext* context) { return context && context->isVersionIndependentRealm(); }
 
 std::array<std::string, 2> sharedObjectBackupFolders(const platform::CTFileManager& files)

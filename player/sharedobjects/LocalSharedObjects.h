@@ -34,6 +34,14 @@ storage::SharedObjectOrigin sharedObjectOrigin(const CorePlayer& player, const S
 bool localSharedObjectPaths(CorePlayer& player, const SecurityContext& context, const std::string& name,
                             const std::string& localPath, bool secure, storage::SharedObjectPaths& out);
 
+// The paths of a remote shared object of the server URI 'uri'
+// (normalised) for content of 'context': a local copy (when 'persistent')
+// only where the player allows other domains' local shared objects, secure
+// objects only for content served over https, a URI naming a real-time
+// media server, and a name and local path the store accepts.
+bool remoteSharedObjectPaths(CorePlayer& player, const SecurityContext& context, const std::string& name, const std::string& uri,
+                             const std::string& localPath, bool persistent, bool secure, storage::SharedObjectPaths& out);
+
 // Whether the context's realm is version-independent (trusted); false for none.
 bool inTrustedRealm(const SecurityContext* context);
 

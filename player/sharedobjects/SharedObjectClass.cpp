@@ -16,6 +16,7 @@
 #include "player/net/script/CallerContext.h"
 #include "player/sharedobjects/LocalSharedObjects.h"
 #include "storage/shared/SharedObjectList.h"
+#include "storage/shared/SharedObjectMessage.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -132,9 +133,10 @@ SharedObjectObject* SharedObjectClass::getLocal(String* name, String* localPath,
     return object;
 }
 
-// Remote shared objects live on a media server; without a connection to
-// one, every request passes its checks and is then refused.
-SharedObjectObject* SharedObjectClass::getRemote(String* name, String*, Atom persistence, bool)
+// Finds the live remote object of the name, server URI, persistence and
+// secure flag, or makes it. Persistence given as a path string keeps a
+// local copy under that path; true only asks the server to keep the data.
+SharedObjectObject* SharedObjectClass::getRemote(String* name, String* remotePath, Atom persistence, bool secure)
 {
     const Caller caller = callerOf(this);
     if (!name)
@@ -145,7 +147,44 @@ SharedObjectObject* SharedObjectClass::getRemote(String* name, String*, Atom per
         caller.top->throwArgumentError(coreplayer::kIncorrectType, strings.newStringUTF8("2"), strings.newStringUTF8("String or Boolean"));
     }
     refuseWithoutNetworking(caller, "SharedObject.getRemote");
-    caller.top->throwError(kCannotCreateSharedObject);
+    if (!caller.player || !caller.context)
+        caller.top->throwError(kCannotCreateSharedObject);
+    const bool pathGiven = isStringAtom(persistence);
+    const bool onServer = pathGiven || persistence == kTrueAtom;
+    const std::string localPath = pathGiven ? utf8(caller.top->core()->atomToString(persistence)) : std::string();
+    // The secure request counts only with a local copy.
+    secure = secure && pathGiven;
+
+    const std::string text = utf8(name);
+    const std::string uri = storage::normalizeRemoteUri(utf8(remotePath));
+    storage::SharedObjectPaths paths;
+    if (!coreplayer::remoteSharedObjectPaths(*caller.player, *caller.context, text, uri, localPath, pathGiven, secure, paths))
+        caller.top->throwError(kCannotCreateSharedObject);
+
+    storage::SharedObjectList& list = caller.player->sharedObjects();
+    if (storage::SharedObjectImpl* live = list.findRemote(paths.identity, uri, onServer, secure)) {
+        auto* owner = static_cast<SharedObjectObject*>(live->owner());
+        if (owner && core()->gc()->getWeakRef(owner)->get()) {
+            if (pathGiven != live->isPersistent())
+                owner->reportStatus("SharedObject.BadPersistence", "error");
+            return owner;
+        }
+        list.remove(live);
+    }
+    Atom argv[1] = { atom() };
+    auto* object = static_cast<SharedObjectObject*>(atomPointer<OxmObject>(construct(0, argv)));
+    const uint16_t flags = uint16_t((secure ? storage::kSecureObject : 0)
+                                    | (pathGiven ? storage::kPersistentOnDisk | storage::kPersistentOnServer
+                                                 : onServer ? storage::kPersistentOnServer : 0));
+    auto shared = std::make_unique<storage::SharedObjectImpl>(caller.top, text, std::move(paths), flags, uri);
+    shared->setObjectEncoding(m_defaultObjectEncoding);
+    shared->setSyncInterval(caller.player->rootMovie().frameInterval());
+    shared->setLastSyncTime(double(caller.player->clock().nowMs()));
+    object->attach(shared.get());
+    if (shared->isPersistent())
+        shared->readFile();
+    list.add(std::move(shared));
+    return object;
 }
 
 int32_t SharedObjectClass::deleteAll(String* url)

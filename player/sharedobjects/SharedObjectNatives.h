@@ -52,6 +52,15 @@ public:
     void sharedObjectDestroyed() override;
     // A new empty `data` object, here and on the shared object.
     void resetData();
+    // ---- What a remote object's server reports ----
+    void dataReplaced(qorex::OxmObject* data) override;
+    // A "sync" SyncEvent carrying the list.
+    void reportSync(qorex::ArrayObject* changeList) override;
+    // A "netStatus" event whose info holds code and level.
+    void reportStatus(const std::string& code, const std::string& level) override;
+    // The handler of that name on the client (or this object), with the
+    // arguments; its errors are reported as uncaught.
+    void callHandler(qorex::Atom name, qorex::ArrayObject* arguments) override;
     // The numbered commands on the shared object (CommandHandler).
     qorex::Atom runCommand(qorex::Toplevel* top, uint32_t command, const qorex::Atom* args, uint32_t count) override;
     // Test seam: commands go to 'handler' instead (null: back to the
@@ -59,6 +68,7 @@ public:
     void setCommandHandler(CommandHandler* handler) { m_handler = handler; }
 
 private:
+    qorex::Atom connectRemote(qorex::Toplevel* top, const qorex::Atom* args, uint32_t count);
     // Error 2159 without a shared object.
     storage::SharedObjectImpl& requireShared();
     CommandHandler* handler() { return m_handler ? m_handler : this; }

@@ -11,6 +11,7 @@
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <cstdio>
@@ -32,12 +33,21 @@ SharedObjectImpl::SharedObjectImpl(Toplevel* toplevel, std::string name, SharedO
       m_name(!name.empty() && name.front() == '/' ? name.substr(1) : std::move(name)),
       m_paths(std::move(paths)),
       m_secure(secure),
+      m_flags(uint16_t(kPersistentOnDisk | kLocalObject | (secure ? kSecureObject : 0))),
       m_root(std::make_unique<KKgc::GCRoot>(toplevel->core()->gc(), m_rooted, sizeof m_rooted))
 {
 }
 
+SharedObjectImpl::SharedObjectImpl(Toplevel* toplevel, std::string name, SharedObjectPaths paths, uint16_t flags, std::string remoteUri)
+    : SharedObjectImpl(toplevel, std::move(name), std::move(paths), (flags & kSecureObject) != 0)
+{
+    m_flags = uint16_t(flags & ~kLocalObject);
+    m_remoteUri = std::move(remoteUri);
+}
+
 SharedObjectImpl::~SharedObjectImpl()
 {
+    disconnect();
     if (m_owner)
         m_owner->sharedObjectDestroyed();
 }
@@ -67,9 +77,16 @@ Bytes SharedObjectImpl::serialize(bool& empty) const
             const Atom value = object->nextValue(index);
             if (isFunctionValue(value))
                 continue;
-            writer.writeString(enumeratedNameString(m_toplevel->core(), object->nextName(index)));
+            String* name = enumeratedNameString(m_toplevel->core(), object->nextName(index));
+            writer.writeString(name);
             writer.writeAtom(value);
-            writer.writeByte(0);
+            // A remote object's copy keeps each property's change state.
+            uint8_t state = 0;
+            if (!isLocal() && !m_changes.empty()) {
+                StringUtf8Copy text(name);
+                state = uint8_t(changeState(std::string(text.data(), size_t(text.length()))));
+            }
+            writer.writeByte(state);
             empty = false;
         }
     }
@@ -90,6 +107,9 @@ void SharedObjectImpl::detectChanges()
 
 bool SharedObjectImpl::flush(double minimumDiskSpace, bool)
 {
+    // A remote object without a persistence copy has nothing on disk.
+    if (!isPersistent())
+        return false;
     // The storage limit answers "none" here, so the usage rule never refuses.
     detectChanges();
     if (!m_dirty)
@@ -168,8 +188,14 @@ void SharedObjectImpl::readProperties(const Bytes& file, size_t begin, size_t en
     while (section.available() > 0) {
         String* name = reader.readString();
         const Atom value = reader.readAtom();
-        reader.readUnsignedByte();
+        const bool pending = reader.readUnsignedByte() != 0;
         object->setAtomProperty(m_toplevel->core()->strings().internString(name)->toAtom(), value);
+        // A change the server never confirmed is sent again.
+        if (pending && !isLocal()) {
+            StringUtf8Copy text(name);
+            m_changes[std::string(text.data(), size_t(text.length()))] = ChangeState::Changed;
+            m_remoteDirty = true;
+        }
     }
 }
 

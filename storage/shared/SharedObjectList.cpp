@@ -72,8 +72,19 @@ SharedObjectList::~SharedObjectList()
 SharedObjectImpl* SharedObjectList::find(const std::string& identity, bool secure) const
 {
     for (const auto& object : m_objects)
-        if (object->isSecure() == secure && equalsIgnoringAsciiCase(object->identity(), identity))
+        if (object->isLocal() && object->isSecure() == secure && equalsIgnoringAsciiCase(object->identity(), identity))
             return object.get();
+    return nullptr;
+}
+
+SharedObjectImpl* SharedObjectList::findRemote(const std::string& identity, const std::string& remoteUri, bool onServer, bool secure) const
+{
+    for (const auto& object : m_objects) {
+        const uint16_t flags = object->flags();
+        if (!object->isLocal() && bool(flags & kPersistentOnServer) == onServer && bool(flags & kSecureObject) == secure
+            && equalsIgnoringAsciiCase(object->identity(), identity) && equalsIgnoringAsciiCase(object->remoteUri(), remoteUri))
+            return object.get();
+    }
     return nullptr;
 }
 
@@ -98,8 +109,22 @@ void SharedObjectList::flushAll()
         flushQuietly(*object);
 }
 
-void SharedObjectList::framePass()
+void SharedObjectList::framePass(double nowMs)
 {
+    // A report of one object may run script that changes the list.
+    for (size_t i = 0; i < m_objects.size(); ++i) {
+        SharedObjectImpl& object = *m_objects[i];
+        qorex::ExceptionFrame frame(object.core());
+        try {
+            if (!object.isLocal())
+                object.sendPendingChanges(false, nowMs);
+            if (object.closeRequested())
+                object.close(nowMs);
+        } catch (const qorex::ScriptException&) {
+            frame.beginCatch();
+            qorex::CoreErrors::of(object.core()).clearPendingException();
+        }
+    }
     flushAndDrop([](const SharedObjectImpl& object) { return object.isReleased(); });
 }
 
@@ -137,6 +162,27 @@ void SharedObjectList::flushQuietly(SharedObjectImpl& object)
         frame.beginCatch();
         qorex::CoreErrors::of(object.core()).clearPendingException();
     }
+}
+
+void routeSharedObjectMessage(SharedObjectList& list, uint8_t type, const uint8_t* message, size_t size,
+                              SharedObjectConnection& connection)
+{
+    const bool amf3 = type == uint8_t(SharedObjectMessageType::Amf3);
+    if (amf3 && connection.objectEncoding() != 3)
+        return;
+    if (!amf3 && type != uint8_t(SharedObjectMessageType::Amf0) && type != uint8_t(SharedObjectMessageType::Amf0Legacy))
+        return;
+    const std::optional<SharedObjectMessageHeader> header = readSharedObjectMessageHeader(message, size, amf3);
+    if (!header)
+        return;
+    std::string identity;
+    if (!connection.remoteIdentity(header->name, identity))
+        return;
+    SharedObjectImpl* object = list.findRemote(identity, connection.remoteUri(), header->flags & kPersistentOnServer,
+                                               header->flags & kSecureObject);
+    if (!object || object->connection() != &connection)
+        return;
+    object->applySyncMessage(type, message, size, *header);
 }
 
 uint32_t SharedObjectList::deleteAllSharedObjects(const SharedObjectOrigin& origin)

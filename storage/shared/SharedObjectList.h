@@ -6,6 +6,7 @@
 // released. Each object belongs to the VM core of its toplevel, which
 // destroys its objects before it goes.
 
+#include "storage/shared/SharedObjectConnection.h"
 #include "storage/shared/SharedObjectImpl.h"
 #include "storage/shared/SharedObjectStore.h"
 
@@ -24,8 +25,11 @@ public:
 
     SharedObjectStore& store() { return m_store; }
 
-    // The live object with this identity (ASCII case ignored) and secure flag.
+    // The live local object with this identity (ASCII case ignored) and secure flag.
     SharedObjectImpl* find(const std::string& identity, bool secure) const;
+    // The live remote object with this identity and server URI (both ASCII
+    // case ignored), persistence on the server and secure flag.
+    SharedObjectImpl* findRemote(const std::string& identity, const std::string& remoteUri, bool onServer, bool secure) const;
     // Puts the object at the front of the list and gives it the next list id.
     SharedObjectImpl* add(std::unique_ptr<SharedObjectImpl> object);
     // Flushes the object and destroys it.
@@ -35,8 +39,11 @@ public:
     // Flushes every object; only changed ones are written. A script error
     // raised by one object's flush is cleared and the others go on.
     void flushAll();
-    // flushAll, dropping released objects after their flush.
-    void framePass();
+    // The frame's work at 'nowMs' of the player's clock: remote objects
+    // send their changes when their interval allows and objects whose close
+    // waited are closed; then flushAll, dropping released objects after
+    // their flush.
+    void framePass(double nowMs);
     // Flushes and destroys every object, or every object of 'core'.
     void destroyAll();
     void destroyObjectsOf(const qorex::OxmCore* core);
@@ -56,6 +63,14 @@ private:
     SharedObjectStore m_store;
     std::vector<std::unique_ptr<SharedObjectImpl>> m_objects;   // front first
 };
+
+// A shared-object message of 'type' (15, 16 or 19) that 'connection'
+// received: applied to the live remote object it names when that object
+// uses this connection. Messages for other objects, objects on another
+// connection, and AMF3 messages that do not start with 0 or come over a
+// connection whose encoding is not 3, are dropped.
+void routeSharedObjectMessage(SharedObjectList& list, uint8_t type, const uint8_t* message, size_t size,
+                              SharedObjectConnection& connection);
 
 // The sum of the file sizes under 'folder' (recursively), except the file
 // 'excluded' (ASCII case ignored); saturated to 32 bits.

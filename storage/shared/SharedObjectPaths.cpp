@@ -1,6 +1,7 @@
 #include "storage/shared/SharedObjectPaths.h"
 
 #include "storage/shared/SharedObjectFile.h"
+#include "storage/shared/SharedObjectMessage.h"
 #include "storage/shared/SharedObjectNames.h"
 
 #include <algorithm>
@@ -156,17 +157,21 @@ void placeUnderLongName(const std::string& mainHostFolder, const std::string& le
         out.existingFile = out.filePath;
 }
 
-} // namespace
-
-bool sharedObjectFilePath(SharedObjectStore& store, const SharedObjectOrigin& origin, const std::string& localPath,
-                          const std::string& name, bool secure, SharedObjectPaths& out)
+// 'remotePath' is the server path of a remote object (null for a local
+// one); without 'persistent' only the identity is made.
+bool computePaths(SharedObjectStore& store, const SharedObjectOrigin& origin, const std::string& localPath,
+                  const std::string& name, bool secure, const std::string* remotePath, bool persistent, SharedObjectPaths& out)
 {
     out = SharedObjectPaths {};
     const bool application = !origin.applicationStorage.empty();
-    const std::string legacyRoot = application ? origin.applicationStorage : store.legacyRoot();
-    const std::string mainRoot = application ? origin.applicationStorage : store.mainRoot();
-    if (legacyRoot.empty() || mainRoot.empty())
-        return false;
+    std::string legacyRoot;
+    std::string mainRoot;
+    if (persistent) {
+        legacyRoot = application ? origin.applicationStorage : store.legacyRoot();
+        mainRoot = application ? origin.applicationStorage : store.mainRoot();
+        if (legacyRoot.empty() || mainRoot.empty())
+            return false;
+    }
 
     const ParsedUrl url = parseUrl(origin.url);
     const bool fileLike = application || url.scheme == "file" || url.scheme == "app-storage";
@@ -218,13 +223,22 @@ bool sharedObjectFilePath(SharedObjectStore& store, const SharedObjectOrigin& or
     }
     if (!chosen.empty())
         appendPathSegment(relative, chosen);
-    appendPathSegment(out.identity, chosen);
+    if (remotePath) {
+        // A remote object is known by its server path.
+        appendPathSegment(out.identity, *remotePath);
+        if (!remotePath->empty())
+            appendPathSegment(relative, *remotePath);
+    } else {
+        appendPathSegment(out.identity, chosen);
+    }
     appendPathSegment(relative, piece);
-    const std::string extension = secure ? ".ssl" : ".sol";
+    const std::string extension = remotePath ? (secure ? ".ssr" : ".sor") : (secure ? ".ssl" : ".sol");
     relative += extension;
 
     if (climbsAboveHost(relative))
         return false;
+    if (!persistent)
+        return true;
     out.relativePath = relative;
     out.legacyRawPath = legacyRoot + relative;
 
@@ -245,6 +259,24 @@ bool sharedObjectFilePath(SharedObjectStore& store, const SharedObjectOrigin& or
             out.existingFile = out.legacyFilePath;
     }
     return true;
+}
+
+} // namespace
+
+bool sharedObjectFilePath(SharedObjectStore& store, const SharedObjectOrigin& origin, const std::string& localPath,
+                          const std::string& name, bool secure, SharedObjectPaths& out)
+{
+    return computePaths(store, origin, localPath, name, secure, nullptr, true, out);
+}
+
+bool remoteSharedObjectFilePath(SharedObjectStore& store, const SharedObjectOrigin& origin, const std::string& remoteUri,
+                                const std::string& localPath, const std::string& name, bool persistent, bool secure,
+                                SharedObjectPaths& out)
+{
+    if (!isValidRemoteUri(remoteUri))
+        return false;
+    const std::string remotePath = uriPath(remoteUri);
+    return computePaths(store, origin, localPath, name, secure, &remotePath, persistent, out);
 }
 
 } // namespace storage

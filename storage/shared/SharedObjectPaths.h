@@ -42,4 +42,14 @@ struct SharedObjectPaths {
 bool sharedObjectFilePath(SharedObjectStore& store, const SharedObjectOrigin& origin, const std::string& localPath,
                           const std::string& name, bool secure, SharedObjectPaths& out);
 
+// The same for a remote shared object of the server URI 'remoteUri'
+// (normalised, absolute): its identity holds the URI's path in place of the
+// content's, and its persistence copy (".sor", ".ssr" when secure) lies
+// under the local path and the URI's path. Without 'persistent' only the
+// identity is made and the file paths stay empty. False for a URI that
+// names no real-time media server.
+bool remoteSharedObjectFilePath(SharedObjectStore& store, const SharedObjectOrigin& origin, const std::string& remoteUri,
+                                const std::string& localPath, const std::string& name, bool persistent, bool secure,
+                                SharedObjectPaths& out);
+
 } // namespace storage

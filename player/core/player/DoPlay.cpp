@@ -158,7 +158,7 @@ bool CorePlayer::processFrame()
         processSoundCompletions();
         if (m_frameSession)
             m_frameSession->runQueuedActions();
-        m_sharedObjects->framePass();
+        m_sharedObjects->framePass(double(nowMs()));
     }
     // Then the loader streams, the URL requests and the buttons under a
     // pointer that stood still while the frame moved things.

@@ -5,6 +5,11 @@
 #include "player/net/connections/GroupProtocol.h"
 #include "player/net/connections/NetConnectionNatives.h"
 #include "player/net/connections/NetGroupCore.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "storage/shared/SharedObjectList.h"
+#include "storage/shared/SharedObjectMessage.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -17,7 +22,61 @@ namespace coreplayer {
 
 using namespace qorex;
 
-NetConnectionCore::~NetConnectionCore() { deleteGroups(); }
+NetConnectionCore::~NetConnectionCore()
+{
+    deleteGroups();
+    disconnectSharedObjects();
+}
+
+void NetConnectionCore::attachChannel(std::unique_ptr<MessageChannel> channel, std::string uri, uint32_t objectEncoding)
+{
+    closeChannel();
+    m_channel = std::move(channel);
+    m_uri = std::move(uri);
+    m_objectEncoding = objectEncoding;
+    m_connected = m_channel && m_channel->isOpen();
+}
+
+void NetConnectionCore::closeChannel()
+{
+    m_channel.reset();
+    m_connected = false;
+    disconnectSharedObjects();
+}
+
+std::string NetConnectionCore::remoteUri() const { return storage::normalizeRemoteUri(m_uri); }
+
+bool NetConnectionCore::sendMessage(uint8_t type, const storage::Bytes& body) { return m_channel && m_channel->send(type, body); }
+
+bool NetConnectionCore::remoteIdentity(const std::string& name, std::string& identity)
+{
+    CorePlayer* player = static_cast<PlayerToplevel*>(m_scriptConnection->toplevel())->playerCore()->corePlayer();
+    if (!player || !m_origin)
+        return false;
+    storage::SharedObjectPaths paths;
+    if (!storage::remoteSharedObjectFilePath(player->sharedObjects().store(), *m_origin, remoteUri(), {}, name, false, false, paths))
+        return false;
+    identity = paths.identity;
+    return true;
+}
+
+// Every whole message that has arrived; shared-object messages go to the
+// player's shared objects, others are not this player's to read. A channel
+// the peer ended disconnects the objects.
+void NetConnectionCore::serviceChannel()
+{
+    if (!m_channel)
+        return;
+    CorePlayer* player = static_cast<PlayerToplevel*>(m_scriptConnection->toplevel())->playerCore()->corePlayer();
+    uint8_t type;
+    std::vector<uint8_t> body;
+    while (m_channel && m_channel->receive(type, body)) {
+        if (player && (type == 15 || type == 16 || type == 19))
+            storage::routeSharedObjectMessage(player->sharedObjects(), type, body.data(), body.size(), *this);
+    }
+    if (m_channel && !m_channel->isOpen())
+        closeChannel();
+}
 
 bool NetConnectionCore::isGroupReady() const { return m_protocol && m_protocol->isGroupReady(); }
 
@@ -76,6 +135,7 @@ size_t NetConnectionCore::pendingStatuses()
 
 void NetConnectionCore::service()
 {
+    serviceChannel();
     std::vector<NetGroupCore*> closing;
     {
         std::lock_guard<std::recursive_mutex> hold(m_groupLock);

@@ -73,6 +73,31 @@ inline std::string listenBody()
 )";
 }
 
+// The declaration of a method 'name' taking 'params' untyped arguments.
+inline std::string methodDeclaration(const std::string& name, int params)
+{
+    std::string text = ".method " + name + "\n";
+    for (int i = 0; i < params; ++i)
+        text += "    .param *\n";
+    return text;
+}
+
+// The body 'name'(value): pushes value on the global object's array "log".
+inline std::string pushToLogBody(const std::string& name)
+{
+    return ".body " + name + " max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n    getlocal0\n    getproperty \"log\"\n    getlocal1\n"
+           "    callpropvoid \"push\", 1\n    returnvoid\n";
+}
+
+// The body 'name'(event): closes the event's target.
+inline std::string closeTargetBody(const std::string& name)
+{
+    return ".body " + name + " max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n    getlocal1\n    getproperty \"target\"\n"
+           "    callpropvoid \"close\", 0\n    returnvoid\n";
+}
+
 // An endless loop (a backward jump each round) as the try block tN, with
 // the handler label hN after it, for an ".exception tN hN hN" entry.
 inline std::string endlessTry(int n)

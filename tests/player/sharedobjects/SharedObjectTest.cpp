@@ -492,7 +492,7 @@ TEST(SharedObject, AReleasedObjectIsWrittenAndMadeAfresh)
         for (int i = 0; i < 3; ++i)
             run.bound.player()->gc()->collect();
     });
-    run.bound.enter([&] { list.framePass(); });
+    run.bound.enter([&] { list.framePass(0); });
     EXPECT_EQ(list.size(), 0u);
     EXPECT_EQ(sharedObjectFiles(run.root()).size(), 1u);
     run.bound.enter([&] {

@@ -40,13 +40,7 @@ std::string makeBody(const std::string& name, const std::string& cls, int argume
     return body + "    constructprop " + qname + ", " + std::to_string(arguments) + "\n    returnvalue\n";
 }
 
-std::string makeMethod(const std::string& name, int arguments)
-{
-    std::string text = ".method " + name + "\n";
-    for (int i = 0; i < arguments; ++i)
-        text += "    .param *\n";
-    return text;
-}
+std::string makeMethod(const std::string& name, int arguments) { return methodDeclaration(name, arguments); }
 
 // connection(), stream(c, peer), defaultStream(c), group(c, spec),
 // local(), specifier(name) make objects; listen(target, type) sends that
@@ -68,15 +62,7 @@ const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 
     getproperty "heard"
     callpropvoid "addEventListener", 2
     returnvoid
-.body heard max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal0
-    getproperty "log"
-    getlocal1
-    callpropvoid "push", 1
-    returnvoid
-.body responder max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
+)" + pushToLogBody("heard") + R"(.body responder max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     findpropstrict qname(package("zolvo.net"), "Responder")
@@ -85,14 +71,7 @@ const std::string kProgram = makeMethod("connection", 0) + makeMethod("stream", 
     pushnull
     constructprop qname(package("zolvo.net"), "Responder"), 2
     returnvalue
-.body closer max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getproperty "target"
-    callpropvoid "close", 0
-    returnvoid
-)" + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
+)" + closeTargetBody("closer") + lateGetBody() + lateSetBody("put") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(5)
     + R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
