@@ -1,6 +1,7 @@
 // Text from outside through the whole shaping driver over the installed
 // Debian fonts. Byte 0 picks the family (Arial, Times New Roman, Courier
-// New, Heiti SC, Thonburi or DejaVu Sans) and the paragraph level; byte 1
+// New, Heiti SC, Thonburi, DejaVu Sans or Noto Nastaliq Urdu, whose
+// cursive chains run through whole words) and the paragraph level; byte 1
 // the number of UTF-16 units (malformed sequences included) that follow,
 // little-endian. Every further byte pair formats the glyph of the same
 // index: size, rotation, case mode, digit case and width, slashed zero,
@@ -40,7 +41,7 @@ void check(bool ok)
 struct Fonts {
     platformfonts::FontManager* manager = nullptr;
     FallbackFontRegistry* registry = nullptr;
-    fontengine::FontFace* faces[6] = {};
+    fontengine::FontFace* faces[7] = {};
 };
 
 Fonts& fonts()
@@ -55,9 +56,10 @@ Fonts& fonts()
         client.user = f->manager;
         f->registry = FallbackFontRegistry::create(host, &error, client);
         f->registry->registerDefaults(&error);
-        const char16_t* names[6] = {u"Arial", u"Times New Roman", u"Courier New", u"Heiti SC", u"Thonburi",
-                                    u"DejaVuSans"};
-        for (int k = 0; k < 6; ++k) {
+        const char16_t* names[7] = {u"Arial",    u"Times New Roman", u"Courier New",
+                                    u"Heiti SC", u"Thonburi",        u"DejaVuSans",
+                                    u"NotoNastaliqUrdu-Regular"};
+        for (int k = 0; k < 7; ++k) {
             uint32_t openError = 0;
             fontengine::FaceStyle style{names[k], uint32_t(std::char_traits<char16_t>::length(names[k])), false, false};
             f->faces[k] = f->manager->openFace(&openError, style);
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Fonts& f = fonts();
     fontengine::FontEngineContext* host = fontengine::systemHeapContext();
-    fontengine::FontFace* face = f.faces[data[0] % 6];
+    fontengine::FontFace* face = f.faces[data[0] % 7];
     const int32_t level = (data[0] >> 4) % 3 - 1;
     size_t units = data[1];
     if (2 + 2 * units > size)
