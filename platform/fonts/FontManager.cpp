@@ -1,6 +1,7 @@
 #include "platform/fonts/FontManager.h"
 
 #include "platform/fonts/SystemFontTableSource.h"
+#include "text/engine/fonts/core/EngineErrors.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 
 #include <cstring>
@@ -47,6 +48,12 @@ void FontManager::destroy(FontManager* manager)
     FontEngineContext* host = manager->m_host;
     manager->releaseList(manager->m_faces);
     manager->releaseList(manager->m_deviceFaces);
+    for (MissingEntry* missing = manager->m_missing; missing;) {
+        MissingEntry* next = missing->next;
+        host->free(host, missing->name);
+        host->free(host, missing);
+        missing = next;
+    }
     for (uint32_t i = 0; manager->clientPairs && i < manager->clientPairCount; ++i)
         if (manager->clientPairs[i].owned)
             host->free(host, manager->clientPairs[i].owned);
@@ -86,28 +93,34 @@ FontFace* FontManager::open(uint32_t* error, const FaceStyle& requested, CacheEn
         name.familyName = m_aliasBuffer;
         name.familyNameLength = n;
     }
-    // 2. The cache.
+    // 2. The cache, then the names that did not open.
+    const auto same = [&](const auto* entry) {
+        return entry->length == name.familyNameLength && entry->bold == name.bold && entry->italic == name.italic &&
+               std::memcmp(entry->name, name.familyName, sizeof(char16_t) * entry->length) == 0;
+    };
     for (CacheEntry* entry = *list; entry; entry = entry->next)
-        if (entry->length == name.familyNameLength && entry->bold == name.bold && entry->italic == name.italic &&
-            std::memcmp(entry->name, name.familyName, sizeof(char16_t) * entry->length) == 0)
+        if (same(entry))
             return entry->face;
+    for (MissingEntry* missing = m_missing; missing; missing = missing->next)
+        if (same(missing)) {
+            setEngineError(error, missing->error);
+            return nullptr;
+        }
     // 3. A new source and face; the entry is linked only when complete.
     SystemFontTableSource* source =
         SystemFontTableSource::create(m_host, error, name.familyName, name.familyNameLength);
-    if (!source)
+    if (!source) {
+        rememberMissing(name, *error);
         return nullptr;
-    auto* entry = static_cast<CacheEntry*>(m_host->allocate(m_host, sizeof(CacheEntry)));
-    auto* copy = static_cast<char16_t*>(m_host->allocate(m_host, sizeof(char16_t) * name.familyNameLength));
-    if (!entry || !copy) {
-        if (entry)
-            m_host->free(m_host, entry);
-        if (copy)
-            m_host->free(m_host, copy);
+    }
+    void* block;
+    char16_t* copy;
+    if (!allocateEntry(sizeof(CacheEntry), name, &block, &copy)) {
         source->destroy(source);
         setEngineError(error, errors::kManagerNoMemory);
         return nullptr;
     }
-    std::memcpy(copy, name.familyName, sizeof(char16_t) * name.familyNameLength);
+    auto* entry = static_cast<CacheEntry*>(block);
     FaceStyle style = name;
     style.familyName = copy;
     FontFace* face = FontFace::open(m_host, error, source, 0, &style);
@@ -116,11 +129,40 @@ FontFace* FontManager::open(uint32_t* error, const FaceStyle& requested, CacheEn
         source->destroy(source);
         m_host->free(m_host, entry);
         m_host->free(m_host, copy);
+        rememberMissing(name, *error);
         return nullptr;
     }
     *entry = {copy, name.familyNameLength, name.bold, name.italic, source, face, *list};
     *list = entry;
     return face;
+}
+
+bool FontManager::allocateEntry(size_t size, const FaceStyle& name, void** entry, char16_t** copy)
+{
+    *entry = m_host->allocate(m_host, size);
+    *copy = static_cast<char16_t*>(m_host->allocate(m_host, sizeof(char16_t) * name.familyNameLength));
+    if (*entry && *copy) {
+        std::memcpy(*copy, name.familyName, sizeof(char16_t) * name.familyNameLength);
+        return true;
+    }
+    if (*entry)
+        m_host->free(m_host, *entry);
+    if (*copy)
+        m_host->free(m_host, *copy);
+    return false;
+}
+
+void FontManager::rememberMissing(const FaceStyle& name, uint32_t error)
+{
+    if (fontengine::errorKind(error) == 1)
+        return;  // out of memory: the name may open later
+    void* block;
+    char16_t* copy;
+    if (!allocateEntry(sizeof(MissingEntry), name, &block, &copy))
+        return;  // not remembered; the next ask tries the platform again
+    auto* missing = static_cast<MissingEntry*>(block);
+    *missing = {copy, name.familyNameLength, name.bold, name.italic, error, m_missing};
+    m_missing = missing;
 }
 
 FontFace* FontManager::openFallbackFamily(void* manager, uint32_t* error, const char16_t* chars, uint32_t length,

@@ -13,6 +13,7 @@
 #include "platform/fonts/FontAlias.h"
 #include "text/engine/fonts/face/FontFace.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platformfonts {
@@ -59,7 +60,9 @@ public:
     // and italic flags), from the cache or newly opened at face index 0 and
     // put at the head of the layout list. Null with the error word set: a
     // font that is not installed (kind 16), has no outlines (7), or does not
-    // open as a face; nothing is cached then.
+    // open as a face. Such a name is remembered with its error, so asking
+    // again (fallback asks for every cluster a face lacks) costs neither an
+    // allocation nor the platform; a refused allocation (kind 1) is not.
     fontengine::FontFace* openFace(uint32_t* error, const fontengine::FaceStyle& name);
     // The same over the device-font list.
     fontengine::FontFace* openDeviceFace(uint32_t* error, const fontengine::FaceStyle& name);
@@ -89,14 +92,28 @@ public:
 private:
     FontManager() = default;
     ~FontManager() = default;
+    // A name that did not open, with the error it gave.
+    struct MissingEntry {
+        char16_t* name;
+        uint32_t length;
+        bool bold;
+        bool italic;
+        uint32_t error;
+        MissingEntry* next;
+    };
+
     fontengine::FontFace* open(uint32_t* error, const fontengine::FaceStyle& name, CacheEntry** list);
     void releaseList(CacheEntry* list);
+    void rememberMissing(const fontengine::FaceStyle& name, uint32_t error);
+    // A block of 'size' bytes and a copy of the name: both, or neither.
+    bool allocateEntry(size_t size, const fontengine::FaceStyle& name, void** entry, char16_t** copy);
 
     fontengine::FontEngineContext* m_host = nullptr;
     char16_t m_aliasBuffer[kAliasBufferUnits] = {};
     void* m_client = nullptr;
     CacheEntry* m_faces = nullptr;
     CacheEntry* m_deviceFaces = nullptr;
+    MissingEntry* m_missing = nullptr;
 };
 
 } // namespace platformfonts

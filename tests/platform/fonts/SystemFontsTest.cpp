@@ -279,10 +279,23 @@ TEST(FontManager, OpensAliasedFamiliesOnceEach)
     const platformfonts::SystemFontCounters after = platformfonts::systemFontCounters();
     EXPECT_EQ(after.queries, before.queries);
     EXPECT_EQ(after.mappings, before.mappings);
-    // "arial" is not aliased, and no installed font is named so.
+    // "arial" is not aliased, and no installed font is named so; asked
+    // again, the same error without an allocation or a platform query.
     FaceStyle lower{u"arial", 5, false, false};
     EXPECT_EQ(manager->openFace(&error, lower), nullptr);
     EXPECT_EQ(kindOf(error), 16u);
+    const int64_t calls = host.calls;
+    const uint64_t queries = platformfonts::systemFontCounters().queries;
+    for (int round = 0; round < 3; ++round) {
+        error = 0;
+        EXPECT_EQ(manager->openFace(&error, lower), nullptr);
+        EXPECT_EQ(kindOf(error), 16u);
+        error = 0;
+        EXPECT_EQ(manager->openDeviceFace(&error, lower), nullptr);
+        EXPECT_EQ(kindOf(error), 16u);
+    }
+    EXPECT_EQ(host.calls, calls);
+    EXPECT_EQ(platformfonts::systemFontCounters().queries, queries);
     FontManager::destroy(manager);
 }
 

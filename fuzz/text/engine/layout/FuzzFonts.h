@@ -1,8 +1,9 @@
 #pragma once
 // What the layout fuzzers over the installed Debian fonts share: the
-// process's font manager, the default fallback lists and six faces opened
+// process's font manager, the default fallback lists and seven faces opened
 // on the first input (Arial, Times New Roman, Courier New, Heiti SC,
-// Thonburi, DejaVu Sans), and the check that aborts on a broken invariant.
+// Thonburi, DejaVu Sans, Noto Nastaliq Urdu), and the check that aborts on a
+// broken invariant.
 
 #include "platform/fonts/FontManager.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
@@ -23,7 +24,7 @@ inline void check(bool ok)
 struct Fonts {
     platformfonts::FontManager* manager = nullptr;
     FallbackFontRegistry* registry = nullptr;
-    fontengine::FontFace* faces[6] = {};
+    fontengine::FontFace* faces[7] = {};
 };
 
 inline Fonts& fonts()
@@ -38,9 +39,10 @@ inline Fonts& fonts()
         client.user = f->manager;
         f->registry = FallbackFontRegistry::create(host, &error, client);
         f->registry->registerDefaults(&error);
-        const char16_t* names[6] = {u"Arial", u"Times New Roman", u"Courier New", u"Heiti SC", u"Thonburi",
-                                    u"DejaVuSans"};
-        for (int k = 0; k < 6; ++k) {
+        const char16_t* names[7] = {u"Arial",    u"Times New Roman", u"Courier New",
+                                    u"Heiti SC", u"Thonburi",        u"DejaVuSans",
+                                    u"NotoNastaliqUrdu-Regular"};
+        for (int k = 0; k < 7; ++k) {
             uint32_t openError = 0;
             fontengine::FaceStyle style{names[k], uint32_t(std::char_traits<char16_t>::length(names[k])), false, false};
             f->faces[k] = f->manager->openFace(&openError, style);

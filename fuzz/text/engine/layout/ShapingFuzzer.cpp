@@ -1,6 +1,7 @@
 // Text from outside through the whole shaping driver over the installed
 // Debian fonts. Byte 0 picks the family (Arial, Times New Roman, Courier
-// New, Heiti SC, Thonburi or DejaVu Sans) and the paragraph level; byte 1
+// New, Heiti SC, Thonburi, DejaVu Sans or Noto Nastaliq Urdu, whose
+// cursive chains run through whole words) and the paragraph level; byte 1
 // the number of UTF-16 units (malformed sequences included) that follow,
 // little-endian. Every further byte pair formats the glyph of the same
 // index: size, rotation, case mode, digit case and width, slashed zero,
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Fonts& f = fonts();
     fontengine::FontEngineContext* host = fontengine::systemHeapContext();
-    fontengine::FontFace* face = f.faces[data[0] % 6];
+    fontengine::FontFace* face = f.faces[data[0] % 7];
     const int32_t level = (data[0] >> 4) % 3 - 1;
     size_t units = data[1];
     if (2 + 2 * units > size)

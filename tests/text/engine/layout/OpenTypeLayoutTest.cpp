@@ -336,22 +336,32 @@ TEST(OpenTypePositioningTest, AttachmentSteps)
 {
     // Two glyphs with offsets (3, 4) and (5, 6), advances 100 and 200, y
     // advances 10 and 20; exit anchor (30, 40) on glyph 0, entry (7, 8) on 1.
+    // A cursive step closes the x gap and leaves the rise 40 - 8 as a y
+    // advance for the chain walk: on glyph 0 left to right, on glyph 1 right
+    // to left, negated when the chain ends at its last glyph. A mark step
+    // moves glyph 1's offsets; it joins glyph 0's chain only when glyph 0 is
+    // attached itself.
     struct Case {
         const char* name;
-        bool rtl, advanceMode, keepFirst;
+        bool rtl, advanceMode, keepFirst, firstAttached;
         Placed first, second;
         int32_t firstYAdvance, secondYAdvance;
-        bool firstRoot, secondRoot;
+        bool firstRoot, secondRoot, linked;
     } cases[] = {
-        {"cursive left to right", false, true, false, {3, 4, 3 + 30}, {-7, -8, 200 - (7 + 5)}, 40 - 4, 20 - (8 + 6),
-         true, false},
-        {"cursive left to right keeping the first", false, true, true, {3, 4, 33}, {-7, -8, 188}, 36, 6, false, true},
-        {"cursive right to left", true, true, false, {-30, -40, 100 - (3 + 30)}, {5, 6, 5 + 7}, 10 - 4 + 40, 6 + 8,
-         true, false},
-        {"marks left to right", false, false, false, {3, 4, 100}, {5 + (30 - 7 + 3 - 5 - 100), 6 + (40 - 8 + 4 - 6 - 10), 200},
-         10, 20, true, false},
-        {"marks right to left", true, false, false, {3, 4, 100}, {5 + (30 - 7 + 3 - 5 + 200), 6 + (40 - 8 + 4 - 6 + 20), 200},
-         10, 20, true, false},
+        {"cursive left to right", false, true, false, false, {3, 4, 3 + 30}, {-7, 6, 200 - (7 + 5)}, 10 + 32, 20,
+         true, false, true},
+        {"cursive left to right keeping the first", false, true, true, false, {3, 4, 33}, {-7, 6, 188}, 10 - 32, 20,
+         false, true, true},
+        {"cursive right to left", true, true, false, false, {-30, 4, 100 - (3 + 30)}, {5, 6, 5 + 7}, 10, 20 + 32,
+         true, false, true},
+        {"cursive right to left keeping the first", true, true, true, false, {-30, 4, 67}, {5, 6, 12}, 10, 20 - 32,
+         false, true, true},
+        {"marks left to right", false, false, false, false, {3, 4, 100},
+         {5 + (30 - 7 + 3 - 5 - 100), 6 + (40 - 8 + 4 - 6 - 10), 200}, 10, 20, true, false, false},
+        {"marks right to left", true, false, false, false, {3, 4, 100},
+         {5 + (30 - 7 + 3 - 5 + 200), 6 + (40 - 8 + 4 - 6 + 20), 200}, 10, 20, true, false, false},
+        {"marks on an attached base", false, false, false, true, {3, 4, 100},
+         {5 + (30 - 7 + 3 - 5 - 100), 6 + (40 - 8 + 4 - 6 - 10), 200}, 10, 20, false, false, true},
     };
     for (const Case& c : cases) {
         CountingHost host;
@@ -363,6 +373,7 @@ TEST(OpenTypePositioningTest, AttachmentSteps)
             buffer->setFlag(i, GlyphFlag::ResolvedLevel, c.rtl ? 1 : 0);
             buffer->setShaping(i, ShapingFlag::CursiveRoot, 1);
         }
+        buffer->setShaping(0, ShapingFlag::CursiveRoot, !c.firstAttached);
         run.setPosition(0, 3, 4, 100, 10);
         run.setPosition(1, 5, 6, 200, 20);
         run.applyCursiveAttachment(0, 30, 40, 1, 7, 8, c.advanceMode, c.keepFirst);
@@ -372,7 +383,7 @@ TEST(OpenTypePositioningTest, AttachmentSteps)
         EXPECT_EQ(run.yAdvance(1), c.secondYAdvance) << c.name;
         EXPECT_EQ(buffer->shaping(0, ShapingFlag::CursiveRoot) != 0, c.firstRoot) << c.name;
         EXPECT_EQ(buffer->shaping(1, ShapingFlag::CursiveRoot) != 0, c.secondRoot) << c.name;
-        EXPECT_EQ(buffer->positionFlag(1, PositionFlag::CursiveAttached), 1u) << c.name;
+        EXPECT_EQ(buffer->positionFlag(1, PositionFlag::CursiveAttached) != 0, c.linked) << c.name;
         EXPECT_EQ(buffer->positionFlag(0, PositionFlag::CursiveAttached), 0u) << c.name;
     }
 }

@@ -2,6 +2,7 @@
 // Debian fonts (and small fonts rebuilt from their tables where a case needs
 // a face without some table or character). FreeType reads the kern table for
 // the kern fallback's oracle.
+#include "platform/fonts/FontManager.h"
 #include "platform/fonts/SystemFontTableSource.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
 #include "tests/text/engine/layout/LayoutTestSupport.h"
@@ -632,6 +633,158 @@ TEST(Shaping, ArabicJoiningStopsAtGlyphsAndRangeEnds)
     assignArabicForms(*b, 3, 9);
     EXPECT_EQ(b->error(), kShapingBadRange);
     GlyphBuffer::destroy(b);
+}
+
+// The match filter refuses a match over a substitute space: the fixture's
+// 'liga' joins "d", a space and "e" into one glyph, but not where the space
+// stands for a character the face lacks (drawn as its space glyph).
+TEST(Shaping, LigaturesDoNotSpanSubstituteSpaces)
+{
+    const uint32_t kSpace = 1, kD = 5, kE = 6, kDE = 35;  // layout-lookups.ttf's glyph order
+    struct Case {
+        std::u32string text;
+        std::vector<uint32_t> glyphs;
+    };
+    const Case cases[] = {
+        {U"d e", {kDE}},
+        {U"d\u2003e", {kD, kSpace, kE}},  // EM SPACE
+        {U"d\u00A0e", {kD, kSpace, kE}},  // NO-BREAK SPACE
+    };
+    MemoryFace face((std::string(LAYOUT_FIXTURE_DIR) + "/layout-lookups.ttf").c_str());
+    ASSERT_TRUE(face.face);
+    for (const Case& c : cases) {
+        CountingHost host;
+        GlyphBuffer* b = prepared(&host.host, c.text, face.face, px(1000));
+        b->shape(0, b->count(), nullptr, 0);
+        std::vector<uint32_t> glyphs;
+        for (int32_t i = 0; i < b->count(); ++i)
+            glyphs.push_back(b->code(i));
+        EXPECT_EQ(glyphs, c.glyphs) << int(&c - cases);
+        if (glyphs.size() == 3) {
+            EXPECT_EQ(b->kind(1), GlyphKind::SubstituteSpace) << int(&c - cases);
+        }
+        GlyphBuffer::destroy(b);
+    }
+}
+
+// Fallback while shaping: within a run each family is opened once however
+// many clusters need it (one that is not installed included), and every
+// cluster takes its glyph from the first family in order that has it.
+TEST(Shaping, FallbackOpensEachFamilyOncePerRun)
+{
+    struct Opens {
+        platformfonts::FontManager* manager;
+        std::map<std::u16string, int> count;
+        static FontFace* open(void* user, uint32_t* error, const char16_t* chars, uint32_t length,
+                              const void* clientData)
+        {
+            auto* self = static_cast<Opens*>(user);
+            ++self->count[std::u16string(chars, length)];
+            return platformfonts::FontManager::openFallbackFamily(self->manager, error, chars, length, clientData);
+        }
+    };
+    CountingHost host;
+    uint32_t error = 0;
+    Opens opens{platformfonts::FontManager::create(&host.host, &error, nullptr), {}};
+    ASSERT_TRUE(opens.manager);
+    FallbackClient client;
+    client.open = Opens::open;
+    client.user = &opens;
+    FallbackFontRegistry* registry = FallbackFontRegistry::create(&host.host, &error, client);
+    const FallbackFamilyName missing{u"Not Installed", 13}, japanese{u"Hiragino Kaku Gothic ProN", 25},
+        chinese{u"Heiti SC", 8};
+    for (const FallbackFamilyName* family : {&missing, &japanese, &chinese})
+        registry->addToBlock(&error, fallbackBlockClass(0x4E2D), nullptr, family);
+    ASSERT_EQ(error, 0u);
+    const std::u16string jpName = u"Hiragino Kaku Gothic ProN";
+    FontFace* jp = opens.manager->openFace(&error, {jpName.data(), uint32_t(jpName.size()), false, false});
+    ASSERT_TRUE(jp);
+
+    MemoryFace latin(kDejaVu);
+    const std::u32string text = U"\u4E2D\u6587\u5B57\u9AD4a\u6E2C\u8A66\u4E2D\u6587";  // two runs of ideographs
+    GlyphBuffer* b = prepared(&host.host, text, latin.face, px(16));
+    ASSERT_EQ(b->shape(0, b->count(), registry, 0), int32_t(text.size()));
+    ASSERT_EQ(b->error(), 0u);
+    for (int32_t i = 0; i < b->count(); ++i) {
+        const bool ideograph = text[size_t(i)] != 'a';
+        EXPECT_EQ(b->face(i), ideograph ? jp : latin.face) << i;
+        EXPECT_EQ(b->flag(i, GlyphFlag::MappedThroughFallback), ideograph ? 1u : 0u) << i;
+        EXPECT_EQ(b->code(i), b->face(i)->glyphForChar(&error, text[size_t(i)])) << i;
+    }
+    EXPECT_EQ(opens.count, (std::map<std::u16string, int>{{u"Not Installed", 2}, {jpName, 2}}));
+    GlyphBuffer::destroy(b);
+    FallbackFontRegistry::destroy(registry);
+    platformfonts::FontManager::destroy(opens.manager);
+}
+
+// Cursive chains through the Arabic shaper over the two cursive fixture
+// fonts (fixtures/make_layout_fixtures.py, same anchors). Whichever end of
+// the chain is its root and whichever the level, each letter sits
+// exit(letter before) - entry(letter) above the letter before it in the
+// glyph order and the root stays on the baseline; the fatha the lookup
+// skips, which nothing attaches, stays on the baseline, and the kasra keeps
+// its anchor below the letter it follows.
+TEST(Shaping, CursiveChainsAlignExitsWithEntries)
+{
+    struct Anchors {
+        uint32_t glyph;
+        int32_t entryY, exitY;
+    };
+    const Anchors anchors[] = {{2, 120, -40}, {3, -70, 90}, {4, 30, 10}};  // beh, seen, meem
+    const uint32_t kFatha = 5, kKasra = 6;
+    const int32_t kasraBelow = -200 - 50;  // base anchor y - mark anchor y
+    const auto anchorsOf = [&](uint32_t glyph) {
+        for (const Anchors& a : anchors)
+            if (a.glyph == glyph)
+                return a;
+        ADD_FAILURE() << "glyph " << glyph;
+        return anchors[0];
+    };
+    struct Case {
+        const char* font;
+        bool rootLast;  // the lookup's right-to-left flag
+        bool even;      // the word inside a left-to-right override
+    };
+    const Case cases[] = {
+        {"cursive-chains.ttf", false, false},
+        {"cursive-chains.ttf", false, true},
+        {"cursive-chains-rtl.ttf", true, false},
+        {"cursive-chains-rtl.ttf", true, true},
+    };
+    const std::u32string word = U"\u0628\u064E\u0633\u0650\u0645\u0628";  // beh fatha seen kasra meem beh
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.font) + (c.even ? " even" : " odd");
+        MemoryFace face((std::string(LAYOUT_FIXTURE_DIR) + "/" + c.font).c_str());
+        ASSERT_TRUE(face.face) << name;
+        CountingHost host;
+        GlyphBuffer* b = prepared(&host.host, c.even ? U"\u202D" + word + U"\u202C" : word, face.face, px(1000));
+        b->shape(0, b->count(), nullptr, 0);
+        ASSERT_EQ(b->error(), 0u) << name;
+        std::vector<int32_t> at;  // the word's glyphs; the override's controls are spaces or merged
+        for (int32_t i = 0; i < b->count(); ++i)
+            if (b->code(i) >= 2 && b->code(i) <= kKasra)
+                at.push_back(i);
+        ASSERT_EQ(at.size(), 6u) << name;
+        std::vector<uint32_t> codes;
+        for (int32_t i : at)
+            codes.push_back(b->code(i));
+        EXPECT_EQ(codes, (std::vector<uint32_t>{2, kFatha, 3, kKasra, 4, 2})) << name;
+        EXPECT_EQ(b->flag(at[0], GlyphFlag::ResolvedLevel) & 1, c.even ? 0u : 1u) << name;
+        // The letters' heights from their anchors, then moved so the root is 0.
+        const std::vector<int32_t> letters = {at[0], at[2], at[4], at[5]};
+        std::vector<int32_t> height = {0};
+        for (size_t k = 1; k < letters.size(); ++k)
+            height.push_back(height.back() + anchorsOf(b->code(letters[k - 1])).exitY -
+                             anchorsOf(b->code(letters[k])).entryY);
+        const int32_t root = c.rootLast ? height.back() : 0;
+        for (size_t k = 0; k < letters.size(); ++k)
+            EXPECT_EQ(b->format(letters[k]).yPlacement, px(height[k] - root)) << name << " letter " << k;
+        EXPECT_EQ(b->format(at[1]).yPlacement, 0) << name << " fatha";
+        EXPECT_EQ(b->format(at[3]).yPlacement, px(height[1] - root + kasraBelow)) << name << " kasra";
+        for (int32_t i = 0; i < b->count(); ++i)
+            EXPECT_EQ(b->format(i).yAdvance, 0) << name << " glyph " << i;
+        GlyphBuffer::destroy(b);
+    }
 }
 
 // The Arabic and Hebrew prepare steps: marks (Mn) zero-width and nothing

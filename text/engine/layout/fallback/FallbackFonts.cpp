@@ -253,16 +253,23 @@ FallbackFontIterator* FallbackFontIterator::create(FallbackFontRegistry* registr
         return nullptr;
     }
     auto* iterator = new (block) FallbackFontIterator();
-    iterator->m_host = host;
-    iterator->m_registry = registry;
-    iterator->m_script = script >= 0 && script < kFallbackScriptCount ? script : kFallbackScriptCount;
-    iterator->m_block = fallbackBlockClass(character);
-    iterator->m_current = registry->head;
-    iterator->m_chainStart = locale ? locale : LocaleTable::root();
-    iterator->m_cursor = iterator->m_chainStart;
-    iterator->m_clientData = clientData;
-    iterator->advance();
+    iterator->start(registry, script, character, locale, clientData);
     return iterator;
+}
+
+void FallbackFontIterator::start(FallbackFontRegistry* registry, int script, uint32_t character,
+                                 const LocaleEntry* locale, const void* clientData)
+{
+    *this = FallbackFontIterator();
+    m_host = registry->host;
+    m_registry = registry;
+    m_script = script >= 0 && script < kFallbackScriptCount ? script : kFallbackScriptCount;
+    m_block = fallbackBlockClass(character);
+    m_current = registry->head;
+    m_chainStart = locale ? locale : LocaleTable::root();
+    m_cursor = m_chainStart;
+    m_clientData = clientData;
+    advance();
 }
 
 void FallbackFontIterator::destroy(FallbackFontIterator* iterator)

@@ -97,6 +97,12 @@ public:
                                         uint32_t* error);
     static void destroy(FallbackFontIterator* iterator);
 
+    // An iterator in the caller's storage: empty until started; start
+    // begins a new walk as create does.
+    FallbackFontIterator() = default;
+    void start(FallbackFontRegistry* registry, int script, uint32_t character, const fontengine::LocaleEntry* locale,
+               const void* clientData);
+
     bool hasNext() const { return m_current != nullptr; }
     // The next family, without opening it (null when none is left).
     const FallbackFamilyName* nextName();
@@ -107,7 +113,6 @@ public:
     uint32_t openError() const { return m_error; }
 
 private:
-    FallbackFontIterator() = default;
     void advance();
 
     LayoutHost* m_host = nullptr;

@@ -77,33 +77,49 @@ void GlyphRun::applyCursiveAttachment(int32_t i, int32_t exitX, int32_t exitY, i
         return;
     const bool rtl = bidiLevel(i) & 1;
     if (advanceMode) {
+        // x: the exit meets the entry by moving the advance between them.
         if (!rtl) {
-            setPosition(i, xOffset(i), yOffset(i), xOffset(i) + exitX, exitY - yOffset(i));
-            setPosition(j, -entryX, -entryY, xAdvance(j) - (entryX + xOffset(j)), yAdvance(j) - (entryY + yOffset(j)));
+            setPosition(i, xOffset(i), yOffset(i), xOffset(i) + exitX, yAdvance(i));
+            setPosition(j, -entryX, yOffset(j), xAdvance(j) - (entryX + xOffset(j)), yAdvance(j));
         } else {
-            setPosition(i, -exitX, -exitY, xAdvance(i) - (xOffset(i) + exitX), yAdvance(i) - yOffset(i) + exitY);
-            setPosition(j, xOffset(j), yOffset(j), xOffset(j) + entryX, yOffset(j) + entryY);
+            setPosition(i, -exitX, yOffset(i), xAdvance(i) - (xOffset(i) + exitX), yAdvance(i));
+            setPosition(j, xOffset(j), yOffset(j), xOffset(j) + entryX, yAdvance(j));
         }
+        // y: glyph j sits exitY - entryY above glyph i. The rise is kept as
+        // a y advance where the chain walk of GlyphBuffer::shape adds it
+        // between i and j: on the glyph before j at an even level, on j at
+        // an odd one, and negated when the chain's root is its last glyph
+        // (the walk then runs backward). The glyphs between i and j (marks
+        // the lookup skipped) thereby move with i.
+        const int32_t rise = keepFirst ? entryY - exitY : exitY - entryY;
+        const int32_t holder = rtl ? j : j - 1;
+        setPosition(holder, xOffset(holder), yOffset(holder), xAdvance(holder), yAdvance(holder) + rise);
         setCursiveChainEnd(keepFirst ? i : j, false);
-    } else {
-        int64_t dx = int64_t(exitX) - entryX + xOffset(i) - xOffset(j);
-        int64_t dy = int64_t(exitY) - entryY + yOffset(i) - yOffset(j);
-        if (!rtl) {
-            for (int32_t k = i; k < j; ++k) {
-                dx -= xAdvance(k);
-                dy -= yAdvance(k);
-            }
-        } else {
-            for (int32_t k = i + 1; k <= j; ++k) {
-                dx += xAdvance(k);
-                dy += yAdvance(k);
-            }
-        }
-        adjustPosition(j, int32_t(dx), int32_t(dy), 0, 0);
-        setCursiveChainEnd(j, false);
+        for (int32_t k = i + 1; k <= j; ++k)
+            setCursivelyAttached(k, true);
+        return;
     }
-    for (int32_t k = i + 1; k <= j; ++k)
-        setCursivelyAttached(k, true);
+    int64_t dx = int64_t(exitX) - entryX + xOffset(i) - xOffset(j);
+    int64_t dy = int64_t(exitY) - entryY + yOffset(i) - yOffset(j);
+    if (!rtl) {
+        for (int32_t k = i; k < j; ++k) {
+            dx -= xAdvance(k);
+            dy -= yAdvance(k);
+        }
+    } else {
+        for (int32_t k = i + 1; k <= j; ++k) {
+            dx += xAdvance(k);
+            dy += yAdvance(k);
+        }
+    }
+    adjustPosition(j, int32_t(dx), int32_t(dy), 0, 0);
+    setCursiveChainEnd(j, false);
+    // A mark follows its base along a cursive chain only when the base is
+    // attached to another glyph; the marks of a chain's root (and of a
+    // glyph in no chain) keep the offset just given.
+    if (!cursiveChainEnd(i))
+        for (int32_t k = i + 1; k <= j; ++k)
+            setCursivelyAttached(k, true);
 }
 
 } // namespace textlayout

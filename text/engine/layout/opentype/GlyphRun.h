@@ -72,6 +72,7 @@ public:
 
     // The cursive-chain end is the shaping flags' cursive-root bit; being
     // cursively attached is the cursive bit of the position before glyph i.
+    bool cursiveChainEnd(int32_t i) const { return m_buffer->shaping(i, ShapingFlag::CursiveRoot) != 0; }
     void setCursiveChainEnd(int32_t i, bool on) const { m_buffer->setShaping(i, ShapingFlag::CursiveRoot, on); }
     void setCursivelyAttached(int32_t i, bool on) const
     {

@@ -151,11 +151,14 @@ SubtableResult ligatureSubstitution(LookupContext& c)
         if (!matched || !c.accepts(positions.data(), n))
             continue;
         // 3. Marks after each component learn which component they follow.
+        // Those after the last one are read up to the context's bound: a
+        // ligature made inside a contextual rule owns the marks that follow
+        // it beyond the rule's match.
         const bool isLigature = c.gdef && glyphClass(c.gdef, c.cache, c.error, ligatureGlyph) == 2;
         uint32_t componentsBefore = 0;
         for (int32_t j = 0; j < n; ++j) {
             if (c.gdef) {
-                const int32_t limit = j + 1 < n ? positions[j + 1] : c.end;
+                const int32_t limit = j + 1 < n ? positions[j + 1] : c.depth > 0 ? c.upperBound : c.end;
                 for (int32_t q = positions[j] + 1; q < limit && c.gdefClass(q) == 3; ++q) {
                     const uint32_t value = isLigature ? componentsBefore + run.ligatureComponent(q) : 0;
                     if (value <= 65534)

@@ -4,6 +4,8 @@
 #include "text/engine/fonts/unicode/UnicodeProps.h"
 #include "text/engine/layout/fallback/FallbackFonts.h"
 
+#include <cstring>
+
 namespace textlayout {
 
 using fontengine::FontFace;
@@ -69,7 +71,8 @@ int32_t stretchEnd(const GlyphBuffer& b, int32_t s, int32_t limit)
 
 // One side of a cursive chain from its root r: each glyph loses its y
 // advance t and gains the running offset o, added before t is (addFirst)
-// or after.
+// or after. A glyph the chain only passes (one the cursive lookup skipped
+// and nothing attached, so still a root of its own) keeps its placement.
 void walkChain(GlyphBuffer& b, int32_t r, int32_t step, int32_t limit, int32_t o, bool addFirst)
 {
     // Backward the position before the current glyph is attached; forward the next one.
@@ -79,24 +82,30 @@ void walkChain(GlyphBuffer& b, int32_t r, int32_t step, int32_t limit, int32_t o
         g += step;
         const GlyphFormat& f = b.format(g);
         const int32_t t = f.yAdvance;
+        const bool follows = !b.shaping(g, ShapingFlag::CursiveRoot);
         int32_t y = f.yPlacement;
         if (addFirst) {
-            y += o;
+            y += follows ? o : 0;
             o += t;
         } else {
             o += t;
-            y += o;
+            y += follows ? o : 0;
         }
         b.setMetrics(g, f.xPlacement, y, b.advance(g), 0);
     }
 }
 
-// Moves the y advances of each cursive chain into y placements.
+// Moves the y advances of each cursive chain into y placements. A root
+// linked on both sides lies inside another glyph's chain: it walks none of
+// its own and keeps its placement.
 void resolveCursiveChains(GlyphBuffer& b, int32_t start, int32_t end)
 {
     for (int32_t r = start; r < end; ++r) {
         if (!b.shaping(r, ShapingFlag::CursiveRoot))
             continue;
+        if (r > start && r + 1 < end && b.positionFlag(r, PositionFlag::CursiveAttached) &&
+            b.positionFlag(r + 1, PositionFlag::CursiveAttached))
+            continue;  // passed by a walk, which takes its y advance
         const GlyphFormat& root = b.format(r);
         const int32_t d = root.yAdvance - root.yPlacement;
         b.setMetrics(r, root.xPlacement, 0, b.advance(r), 0);
@@ -104,6 +113,79 @@ void resolveCursiveChains(GlyphBuffer& b, int32_t start, int32_t end)
         walkChain(b, r, -1, start, odd ? d : 0, odd);
         walkChain(b, r, +1, end, odd ? 0 : d, !odd);
     }
+}
+
+// The faces a fallback registry gives for one kind of cluster, kept across
+// a run: its clusters mostly share script, block, locale and client data,
+// so after the first each costs one cmap lookup per face tried. faces is
+// the prefix of the iterator's walk in order; the walk goes on from there
+// when none of them maps a cluster.
+struct FallbackCache {
+    static constexpr int32_t kFaces = 16;
+    FallbackFontRegistry* registry = nullptr;
+    int32_t script = -1;
+    int32_t block = -1;
+    const fontengine::LocaleEntry* locale = nullptr;
+    uint8_t clientData[kClientDataSize] = {};
+    FallbackFontIterator walk;
+    FontFace* faces[kFaces] = {};
+    int32_t count = 0;
+    int32_t walked = 0;  // faces the walk has given, cached or not
+};
+
+int32_t mapWithFallback(GlyphBuffer& b, int32_t start, int32_t end, FallbackFontRegistry* registry,
+                        FallbackCache& cache)
+{
+    const int32_t script = int32_t(b.shaping(start, ShapingFlag::Script));
+    const int32_t block = fallbackBlockClass(b.code(start));
+    const fontengine::LocaleEntry* locale = b.locale(start);
+    const uint8_t* clientData = b.clientData(start);
+    if (cache.registry != registry || cache.script != script || cache.block != block || cache.locale != locale ||
+        std::memcmp(cache.clientData, clientData, kClientDataSize) != 0) {
+        cache.registry = registry;
+        cache.script = script;
+        cache.block = block;
+        cache.locale = locale;
+        std::memcpy(cache.clientData, clientData, kClientDataSize);
+        cache.walk.start(registry, script, b.code(start), locale, cache.clientData);
+        cache.count = 0;
+        cache.walked = 0;
+    }
+    const auto mapWith = [&](FontFace* face) {
+        const int32_t n = b.mapCluster(start, end, face);
+        for (int32_t k = start; k < start + n; ++k)
+            b.setFlag(k, GlyphFlag::MappedThroughFallback, 1);
+        return n;
+    };
+    for (int32_t k = 0; k < cache.count && !b.error(); ++k)
+        if (const int32_t n = mapWith(cache.faces[k]))
+            return n;
+    // Past a full cache a new walk skips the faces already given.
+    FallbackFontIterator restarted;
+    FallbackFontIterator* walk = &cache.walk;
+    int32_t skip = 0;
+    if (cache.walked > cache.count) {
+        restarted.start(registry, script, b.code(start), locale, cache.clientData);
+        walk = &restarted;
+        skip = cache.count;
+    }
+    while (walk->hasNext() && !b.error()) {
+        FontFace* face = walk->next();
+        if (!face)
+            continue;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        if (walk == &cache.walk) {
+            ++cache.walked;
+            if (cache.count < FallbackCache::kFaces)
+                cache.faces[cache.count++] = face;
+        }
+        if (const int32_t n = mapWith(face))
+            return n;
+    }
+    return 0;
 }
 
 // Font units to the glyphs' size, with the first face's units per em;
@@ -273,22 +355,8 @@ int32_t GlyphBuffer::mapClusterWithFallback(int32_t start, int32_t end, Fallback
 {
     if (m_error || !registry || start < 0 || end > m_count || start >= end)
         return 0;
-    FallbackFontIterator* it = FallbackFontIterator::create(registry, int32_t(shaping(start, ShapingFlag::Script)),
-                                                            code(start), locale(start), clientData(start), &m_error);
-    int32_t n = 0;
-    while (it && it->hasNext() && !m_error) {
-        FontFace* face = it->next();
-        if (!face)
-            continue;
-        n = mapCluster(start, end, face);
-        if (n) {
-            for (int32_t k = start; k < start + n; ++k)
-                setFlag(k, GlyphFlag::MappedThroughFallback, 1);
-            break;
-        }
-    }
-    FallbackFontIterator::destroy(it);
-    return n;
+    FallbackCache cache;
+    return mapWithFallback(*this, start, end, registry, cache);
 }
 
 int32_t GlyphBuffer::applyControlCharacters(int32_t start, int32_t end, uint32_t zwjFlags, uint32_t zwnjFlags)
@@ -408,6 +476,7 @@ int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* reg
         end += prepared - runEnd;
         runEnd = prepared;
         // 4. Every cluster of characters to glyphs.
+        FallbackCache ownCache, globalCache;
         for (int32_t c = i; c < runEnd && !m_error;) {
             if (kind(c) != GlyphKind::Character) {
                 ++c;
@@ -417,9 +486,9 @@ int32_t GlyphBuffer::shape(int32_t start, int32_t end, FallbackFontRegistry* reg
             const int32_t before = m_count;
             int32_t n = mapCluster(c, a, face(c));
             if (!n && fallback(c))
-                n = mapClusterWithFallback(c, a, fallback(c));
-            if (!n && registry)
-                n = mapClusterWithFallback(c, a, registry);
+                n = mapWithFallback(*this, c, a, fallback(c), ownCache);
+            if (!n && registry && !m_error)
+                n = mapWithFallback(*this, c, a, registry, globalCache);
             if (!n && !m_error) {
                 uint32_t error = 0;
                 for (int32_t g = c; g < a; ++g) {

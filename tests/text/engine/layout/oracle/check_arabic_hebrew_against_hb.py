@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """fontprobe --layout (the shaping driver with the Arabic and Hebrew
 shapers) against hb-shape (libharfbuzz-bin) on a table of words in Noto Sans
-Arabic, Noto Naskh Arabic, DejaVu Sans and Noto Sans Hebrew. The size is the font's units per
+Arabic, Noto Naskh Arabic, Noto Nastaliq Urdu (cursive chains that rise
+along each word, ending at its last letter), DejaVu Sans and Noto Sans
+Hebrew. The size is the font's units per
 em, so the driver's pixels are font units. hb-shape gets the features the
 two shapers apply (ccmp, locl, rlig, liga, clig, calt, cswh, curs, mark,
 mkmk; kern when kerning is on; the joining forms and mset are its own), its other defaults
@@ -10,7 +12,9 @@ the letter before it. hb-shape lists right-to-left glyphs in visual order;
 they are reversed into logical order. Glyph ids, clusters, advances and
 offsets must be equal; where the text has a joiner, clusters are left out:
 hb-shape gives a removed non-joiner's cluster to the letter after it, the
-driver to the letter before it.
+driver to the letter before it. Noto Nastaliq Urdu leaves out the word
+that ends in a joiner: the face inserts a glyph after a letter that some
+glyph follows, and the driver has merged the joiner into the letter.
 
     check_arabic_hebrew_against_hb.py FONTPROBE"""
 
@@ -28,6 +32,8 @@ FONTS = {
     "GeezaPro": ("NotoSansArabic-Regular", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf", 1000),
     "NotoNaskhArabic-Regular": ("NotoNaskhArabic-Regular",
                                 "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf", 1000),
+    "NotoNastaliqUrdu-Regular": ("NotoNastaliqUrdu-Regular",
+                                 "/usr/share/fonts/truetype/noto/NotoNastaliqUrdu-Regular.ttf", 1000),
     "DejaVuSans": ("DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 2048),
     "ArialHebrew": ("NotoSansHebrew-Regular", "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf", 1000),
 }
@@ -52,6 +58,13 @@ ARABIC_WORDS = [
     "\u0628\u0650\u0633\u0652\u0645\u0650 \u0627\u0644\u0644\u0651\u064E\u0647\u0650",  # with marks
     "\u0641\u064A \u0662\u0660\u0661\u0669",  # Arabic-Indic digits
 ]
+# Urdu words, for the long chains of Noto Nastaliq Urdu.
+URDU_WORDS = [
+    "\u067E\u0627\u06A9\u0633\u062A\u0627\u0646",
+    "\u0646\u0633\u062A\u0639\u0644\u06CC\u0642",
+    "\u06C1\u0645\u06CC\u0634\u06C1 \u062E\u0648\u0634 \u0631\u06C1\u0648",
+    "\u06A9\u062A\u0627\u0628\u06CC\u06BA",
+]
 HEBREW_WORDS = [
     "\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD",
     "\u05D1\u05BC\u05B0\u05E8\u05B5\u05D0\u05E9\u05C1\u05B4\u05D9\u05EA",
@@ -62,6 +75,8 @@ HEBREW_WORDS = [
 # (font, text, kerning)
 CASES = ([("GeezaPro", w, k) for w in ARABIC_WORDS for k in ("off", "on")] +
          [("NotoNaskhArabic-Regular", w, k) for w in ARABIC_WORDS for k in ("off", "on")] +
+         [("NotoNastaliqUrdu-Regular", w, k) for w in ARABIC_WORDS + URDU_WORDS if not w.endswith(ZWJ)
+          for k in ("off", "on")] +
          [("DejaVuSans", w, "on") for w in ARABIC_WORDS] +
          [(f, w, k) for f in ("ArialHebrew", "DejaVuSans") for w in HEBREW_WORDS for k in ("off", "on")])
 

@@ -47,6 +47,7 @@ CASES = [
     (FIXTURE, "vxay wxcy wxcx", "c6f2", "latn", "dflt", "ltr"),
     (FIXTURE, "vwxay wvxay vwxcy", "c6f3", "latn", "dflt", "ltr"),
     (FIXTURE, "wde de", "c6lg", "latn", "dflt", "ltr"),
+    (FIXTURE, "wde\u0301 de\u0301", "c6lg,mark", "latn", "dflt", "ltr"),  # the mark after the rule's match
     # Script and language system selection; a shared lookup; lookup order.
     (FIXTURE, "a", "ss20", "latn", "dflt", "ltr"),
     (FIXTURE, "a", "ss20", "latn", "TRK", "ltr"),
