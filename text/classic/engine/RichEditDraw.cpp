@@ -127,11 +127,6 @@ void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrid
     // Distance-field glyphs collect in a glyph-image source of the pass.
     updateDistanceFieldUse();
     m_glyphRun = nullptr;
-    if (useDistanceField && distanceField && canvas && canvas->node) {
-        // Glyphs land where the pass maps the outlines it would draw.
-        distanceField->setUp(distanceField->context(), this, canvas->layoutToDevice);
-        m_glyphRun = distanceField->prepareGlyphRun(*canvas->node, canvas->clipLayer);
-    }
     if (flags & (kBackground | kBorder)) {
         SRECT box = bounds;
         if (overrideRect)
@@ -147,6 +142,12 @@ void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrid
         const bool clipped = !embedded || (!(flags & kWordWrap) && (scrollH != 0 || maxScrollH() > 0));
         if (clipped)
             m_device->clipRect(layoutRect);
+        if (useDistanceField && distanceField && canvas && canvas->node) {
+            // Glyphs land where the pass maps the outlines it would draw,
+            // in a source above the background and border.
+            distanceField->setUp(distanceField->context(), this, canvas->layoutToDevice);
+            m_glyphRun = distanceField->prepareGlyphRun(*canvas->node, canvas->clipLayer);
+        }
         drawLines(clip);
         if (clipped)
             m_device->unclipRect();

@@ -131,7 +131,10 @@ fd::PlacementRequest GlyphRasterParams::request() const
     q.dpi = 72;
     q.xScale = xScale;
     q.yScale = -yScale;   // images y downwards
-    q.angle = rotation;
+    q.angle = -rotation;   // the rasterizer turns y-up outlines
+    // A rotated glyph turns about its own origin.
+    q.pivotX = x;
+    q.pivotY = y;
     q.subPixelMode = subpixel;
     q.alignmentMode = gridFit;
     q.lowCutoff = outsideCutoff;

@@ -144,15 +144,17 @@ TEST(AdvancedTextMovie, DistanceFieldTextAgainstOutlineText)
     const Frame outlines = play(0, 0);
     ASSERT_EQ(advanced.rgb.size(), outlines.rgb.size());
     ASSERT_FALSE(advanced.rgb.empty());
-    // The three first fields (pixels 10-230 across, their first lines).
-    const Box fieldBoxes[] = { { 10, 10, 232, 30 }, { 10, 75, 232, 95 }, { 10, 140, 232, 160 } };
+    // The first lines of the three first fields, inside their borders.
+    const Box fieldBoxes[] = { { 12, 12, 228, 30 }, { 12, 77, 228, 95 }, { 12, 142, 228, 160 } };
     for (const Box& b : fieldBoxes) {
         EXPECT_FALSE(sameIn(advanced, outlines, b)) << b.y0;
         const long a = ink(advanced, b), o = ink(outlines, b);
         ASSERT_GT(o, 10000) << b.y0;
-        // The same glyphs, the same weight within a fifth.
-        EXPECT_GT(a, o * 8 / 10) << b.y0;
-        EXPECT_LT(a, o * 12 / 10) << b.y0;
+        // The same glyphs, somewhat heavier: the built-in tables' cutoffs
+        // at 12 px thicken small text (measured 1.25 times the outlines'
+        // ink); missing glyphs give about half, filled boxes several times.
+        EXPECT_GT(a, o * 9 / 10) << b.y0 << ": " << a << " against " << o;
+        EXPECT_LT(a, o * 15 / 10) << b.y0 << ": " << a << " against " << o;
     }
     // The field past the limit: outlines in both movies.
     const Box huge { 234, 204, 480, 360 };
