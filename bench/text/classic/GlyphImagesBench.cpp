@@ -8,6 +8,10 @@
 // The anchor is FreeType rendering the same characters of DejaVu Sans at
 // the same pixel sizes (FT_Load_Char unhinted, FT_Render_Glyph in the
 // normal mode). Items per second is glyph images per second.
+//
+// On the shared development machine (loaded): cold 123k images a second at
+// 12 px, 70k at 24, 30k at 48; warm 1.3M at every size; FreeType 774k, 519k
+// and 280k.
 
 #include "tests/text/classic/FieldTestSupport.h"
 
