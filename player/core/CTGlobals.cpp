@@ -1,5 +1,7 @@
 #include "player/core/CTGlobals.h"
 
+#include "render/raster/glyphs/GlyphImage.h"
+
 #include "base/Clock.h"
 #include "base/FatalStop.h"
 #include "base/fixedmath/PlatformTimer.h"
@@ -279,8 +281,30 @@ MicrophoneManager& CTGlobals::microphoneManager()
     return *m_microphoneManager;
 }
 
+GlyphRasterContext* CTGlobals::glyphRasterContext(GlyphContextMaker make, int32_t movieVersion)
+{
+    if (GlyphRasterContext* made = glyphRasterContextIfMade())
+        return made;
+    PlatformCriticalSectionLock hold(*m_globalsLock);
+    if (GlyphRasterContext* made = glyphRasterContextIfMade())
+        return made;
+    std::unique_ptr<GlyphRasterContext> context = make ? make(*this, movieVersion) : nullptr;
+    m_glyphRasterContext.store(context.get(), std::memory_order_release);
+    return context.release();
+}
+
+void CTGlobals::destroyGlyphRasterContext()
+{
+    if (!m_globalsLock)
+        return;
+    PlatformCriticalSectionLock hold(*m_globalsLock);
+    delete m_glyphRasterContext.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 void CTGlobals::release()
 {
+    // Glyph images are gone with the players whose runs held them.
+    destroyGlyphRasterContext();
     // Capture threads end before the mixer they look at goes.
     m_microphoneManager.reset();
     // The mixer first: its channels belong to players that are gone.

@@ -44,6 +44,7 @@ class CorePlayer;
 class MicrophoneManager;
 class SpeakerManager;
 class DiagnosticLog;
+class GlyphRasterContext;
 class SoundMix;
 class OOMListener;
 class PlayerList;
@@ -156,6 +157,18 @@ public:
     // null outside.
     platform::BackgroundThreadManager* backgroundThreads() const { return m_backgroundThreads.get(); }
 
+    // The process's glyph raster context (the classic text field's glyph
+    // images and distance fields), made on first use by 'make' under the
+    // globals lock (checked again inside) and destroyed with the last
+    // shutdown or by destroyGlyphRasterContext; glyphRasterContextIfMade is
+    // null until then.
+    using GlyphContextMaker = std::unique_ptr<GlyphRasterContext> (*)(CTGlobals& globals, int32_t movieVersion);
+    GlyphRasterContext* glyphRasterContext(GlyphContextMaker make, int32_t movieVersion);
+    GlyphRasterContext* glyphRasterContextIfMade() const { return m_glyphRasterContext.load(std::memory_order_acquire); }
+    void destroyGlyphRasterContext();
+    // The globals' recursive critical section (outermost of the globals locks).
+    TMutex& globalsLock() { return *m_globalsLock; }
+
     // The process's fast pseudo-random source (window names and the like;
     // nothing that needs unpredictability). Main thread only.
     base::FastRandomState& fastRandom() { return m_fastRandom; }
@@ -260,6 +273,7 @@ private:
     std::atomic<int32_t> m_activityLevel { 0 };
     int64_t m_startTime = 0;
     base::SpinLock m_pixelStoreLock;
+    std::atomic<GlyphRasterContext*> m_glyphRasterContext { nullptr };
     base::FastRandomState m_fastRandom;
     bool m_mouseButtonDown = false;
 };

@@ -17,6 +17,10 @@
 #include "tests/render/raster/context/RasterTestSupport.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/EDevice.h"
+#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/fonts/Saffron.h"
+#include "gc/util/locks/PlatformCriticalSection.h"
+#include "render/raster/color/RColor.h"
 #include "text/classic/format/GlyphSettings.h"
 
 #include <cstddef>
@@ -129,6 +133,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         field->device().drawRect(0, 0, 1000, 500, 0xff000000u, 0xffffffffu, true, true);
         field->device().setCanvas(nullptr);
+    }
+    // The same lines as distance-field glyphs: measured with hinted
+    // advances, recorded in a glyph-image source, and painted, which makes
+    // the images (outlines from the glyph shapes) while the raster paints.
+    {
+        KKgc::PlatformCriticalSection section;
+        text::Saffron saffron(section, target.lock, 10, 10);
+        field->glyphSettings().antiAliasType = text::GlyphSettings::kAdvanced;
+        field->glyphSettings().gridFitType = text::GlyphSettings::kGridPixel;
+        text::SSaffronRenderer renderer(&saffron, field, canvas.layoutToDevice);
+        NodeEdges glyphEdges;
+        glyphEdges.context = &target.context;
+        RColor* run = renderer.prepareGlyphRun(glyphEdges, false);
+        text::DevicePass pass(field->device());
+        field->device().setCanvas(&canvas);
+        field->device().selectFormat(field->charFormat, field->getMovieVersion());
+        for (int32_t i = 0; i < field->lineCount() && !player->contentAborted(); ++i) {
+            const text::ELine& line = field->line(i);
+            (void)field->device().measureText(line.chars(), nullptr, line.count(), nullptr, &renderer, nullptr, 0);
+            field->device().drawText(0, 200 + 240 * i, line.chars(), nullptr, line.count(), 0x80102030u, &renderer, run);
+        }
+        field->device().setCanvas(nullptr);
+        if (glyphEdges.edges)
+            target.context.addShape(glyphEdges.edges, glyphEdges.colors, 0, nullptr);
+        target.context.flush();
+        target.context.resetEdges();
     }
     // The field's own drawing, its point queries and character boxes.
     field->flags |= text::RichEdit::kBorder | text::RichEdit::kBackground;

@@ -15,6 +15,7 @@
 #include "player/core/LogCategories.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "render/bitmaps/core/BitmapCache.h"
+#include "render/raster/glyphs/GlyphImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,6 +136,9 @@ bool CorePlayer::processFrame()
     m_nextFrameTime = m_frameBaseTime;
     // The bitmap cache ages its items once per tick that runs frames.
     m_bitmapCache->tick();
+    // The glyph caches age on the player's clock.
+    if (GlyphRasterContext* glyphs = m_globals.glyphRasterContextIfMade())
+        glyphs->frameTime(uint32_t(nowMs()));
     // Every frame due but one is a skipped one.
     int n = m_framesDue;
     if (n >= 2)

@@ -49,6 +49,9 @@ public:
     virtual void releaseImage(GlyphImage* image) = 0;
     // The process's pixel-store spin lock, which guards glyph-image work.
     virtual base::SpinLock& imageLock() = 0;
+    // Once per frame, on the player thread, outside any paint: the player's
+    // clock (ms) for the caches' ages; what went unused long enough goes.
+    virtual void frameTime(uint32_t playerMs) { (void)playerMs; }
 };
 
 } // namespace coreplayer

@@ -34,6 +34,7 @@ struct GlyphRenderParams {
     int32_t x = 0;
     int32_t y = 0;
     int32_t size = 0;
+    uint32_t fontHash = 0;
 };
 
 struct GlyphRecord {

@@ -3,6 +3,9 @@
 
 #include "text/classic/engine/RichEdit.h"
 
+#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/format/GlyphSettings.h"
+
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "player/core/player/CorePlayer.h"

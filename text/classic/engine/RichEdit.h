@@ -31,6 +31,7 @@ class GC;
 
 namespace coreplayer {
 class CorePlayer;
+class RColor;
 class ScriptPlayer;
 class SObject;
 class ZolvoKey;
@@ -40,6 +41,8 @@ namespace coreplayer::text {
 
 class BoundVariables;
 class EDevice;
+class SSaffronRenderer;
+struct GlyphSettings;
 class StyleSheetImpl;
 struct GlyphCanvas;
 struct PlatformClipScope;
@@ -473,6 +476,20 @@ public:
     EDevice& device() { return *m_device; }
     FieldServices* services() const { return m_services; }
 
+    // ---- Distance-field glyphs ----
+    // The node's glyph settings, made from its definition's CSMTextSettings
+    // data and made again when the node's definition changes.
+    GlyphSettings& glyphSettings();
+    // Decides whether embedded text is drawn from distance-field glyph
+    // images, and sets up the field's render state for it.
+    void updateDistanceFieldUse();
+    // Above this scaled line height the field draws outlines.
+    static constexpr int32_t kMaxDistanceFieldLineHeight = 5120;
+    bool useDistanceField = false;
+    std::unique_ptr<SSaffronRenderer> distanceField;
+    // The render state measures and draws go through, or null.
+    SSaffronRenderer* glyphRenderer() const { return useDistanceField ? distanceField.get() : nullptr; }
+
     // The definition's and the engine's state (Part names kept as fields).
     uint32_t flags = 0;
     bool formatsChanged = true;
@@ -607,6 +624,9 @@ private:
     SObject* m_owner;
     FieldServices* m_services;
     std::unique_ptr<EDevice> m_device;
+    std::unique_ptr<GlyphSettings> m_glyphSettings;
+    // The glyph-image source of the drawing pass in progress, if any.
+    RColor* m_glyphRun = nullptr;
     std::vector<std::unique_ptr<ELine>> m_lines;
     int32_t m_length = 0;
     FormatTable<ECharFormat, charFormatsEqual, charFormatHash> m_charFormats;

@@ -10,6 +10,7 @@
 #include "player/display/node/SObject.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/fonts/EDevice.h"
+#include "text/classic/fonts/SSaffronRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,9 @@ bool RichEdit::updateDeviceMatrix()
         MATRIX::concat(walk, scale, device);
     const bool translationChanged = device.tx != layoutMatrix.tx || device.ty != layoutMatrix.ty;
     const bool floatCompare = versions::appliesVersion8Rules(version) && floatPlayer && device.isFloat() && layoutMatrix.isFloat();
-    const bool scaleChanged = boundsChanged || linearTermsDiffer(device, layoutMatrix, floatCompare);
+    // A new anti-alias factor changes the distance-field glyphs' scale.
+    const bool factorChanged = distanceField && distanceField->aaFactor() != std::max(1, antialias);
+    const bool scaleChanged = boundsChanged || factorChanged || linearTermsDiffer(device, layoutMatrix, floatCompare);
     // A new field installs its first matrix whatever it is.
     if (!translationChanged && !scaleChanged && m_deviceMatrixKnown)
         return false;
@@ -105,7 +108,8 @@ bool RichEdit::updateDeviceMatrix()
         MATRIX::transformRect(layoutMatrix, r, mapped);
         r = mapped;
     }
-    if (setLayoutRect(r) || (!embedded && scaleChanged))
+    updateDistanceFieldUse();
+    if (setLayoutRect(r) || (!embedded && scaleChanged) || (scaleChanged && useDistanceField))
         reflow(0, 0);
     return true;
 }
@@ -120,6 +124,9 @@ void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrid
         m_device->setCanvas(nullptr);
         return;
     }
+    // Distance-field glyphs collect in a glyph-image source of the pass.
+    updateDistanceFieldUse();
+    m_glyphRun = nullptr;
     if (flags & (kBackground | kBorder)) {
         SRECT box = bounds;
         if (overrideRect)
@@ -135,10 +142,17 @@ void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrid
         const bool clipped = !embedded || (!(flags & kWordWrap) && (scrollH != 0 || maxScrollH() > 0));
         if (clipped)
             m_device->clipRect(layoutRect);
+        if (useDistanceField && distanceField && canvas && canvas->node) {
+            // Glyphs land where the pass maps the outlines it would draw,
+            // in a source above the background and border.
+            distanceField->setUp(distanceField->context(), this, canvas->layoutToDevice);
+            m_glyphRun = distanceField->prepareGlyphRun(*canvas->node, canvas->clipLayer);
+        }
         drawLines(clip);
         if (clipped)
             m_device->unclipRect();
     }
+    m_glyphRun = nullptr;
     m_device->setCanvas(nullptr);
 }
 
@@ -232,7 +246,7 @@ void RichEdit::drawLineRuns(int32_t lineIndex, int32_t top, const LineMetrics& m
             chars = stars.data();
         }
         m_device->selectFormat(f, version);
-        m_device->drawText(x, baseline, chars, b < end ? &l.at(b) : nullptr, b - a, f.color);
+        m_device->drawText(x, baseline, chars, b < end ? &l.at(b) : nullptr, b - a, f.color, glyphRenderer(), m_glyphRun);
         if (f.flags & ECharFormat::kUnderline) {
             const double runEnd = xOfChar(lineIndex, b, nullptr, false) - scrollH;
             const int32_t y = top + m.ascent + m.descent / 2;
@@ -244,7 +258,8 @@ void RichEdit::drawLineRuns(int32_t lineIndex, int32_t top, const LineMetrics& m
                 l.at(a).paraFormatIndex };
             const uint32_t colour = versions::appliesVersion8Rules(version) ? f.color : kBlack;
             m_device->selectFormat(f, version);
-            m_device->drawText(x - toLayoutUnits(kBulletOffset, false), baseline, &bullet, nullptr, 1, colour);
+            m_device->drawText(x - toLayoutUnits(kBulletOffset, false), baseline, &bullet, nullptr, 1, colour,
+                glyphRenderer(), m_glyphRun);
         }
         a = b;
     }

@@ -165,11 +165,12 @@ double RichEdit::measureRun(const ELine& l, int32_t from, int32_t to, int32_t me
     const ECharFormat& f = charFormatOf(l.at(from));
     m_device->selectFormat(f, getMovieVersion());
     const EChar* next = to < measurableEnd ? &l.at(to) : nullptr;
+    SSaffronRenderer* renderer = glyphRenderer();
     if (flags & kPassword) {
         std::vector<EChar> stars(size_t(to - from), EChar { '*', l.at(from).charFormatIndex, l.at(from).paraFormatIndex });
-        return m_device->measureText(stars.data(), next, to - from, nullptr, nullptr, nullptr, pen + startX);
+        return m_device->measureText(stars.data(), next, to - from, nullptr, renderer, nullptr, pen + startX);
     }
-    return m_device->measureText(&l.at(from), next, to - from, nullptr, nullptr, nullptr, pen + startX);
+    return m_device->measureText(&l.at(from), next, to - from, nullptr, renderer, nullptr, pen + startX);
 }
 
 double RichEdit::walkLine(int32_t lineIndex, const LineEdges& e, int32_t first, int32_t end, double startX,

@@ -8,6 +8,12 @@
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/engine/Utf8.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/glyphs/GlyphImageRun.h"
+#include "text/classic/fonts/FontHash.h"
+#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/format/GlyphSettings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -214,8 +220,8 @@ int32_t EDevice::pairAdjustment(const RunSetup& run, int32_t i, const EChar* cha
     return adjustment;
 }
 
-double EDevice::measureText(const EChar* chars, const EChar* next, int32_t count, int32_t* kerning, SSaffronRenderer*,
-    RColor*, double)
+double EDevice::measureText(const EChar* chars, const EChar* next, int32_t count, int32_t* kerning,
+    SSaffronRenderer* renderState, RColor*, double x)
 {
     if (kerning)
         *kerning = 0;
@@ -224,6 +230,10 @@ double EDevice::measureText(const EChar* chars, const EChar* next, int32_t count
     RunSetup run;
     if (count <= 0 || !setupRun(chars, count, run))
         return 0;
+    if (renderState && runFontHash(run) != 0) {
+        const double width = distanceFieldRun(run, chars, next, count, kerning, *renderState, nullptr, 0, x, 0, false);
+        return std::isnan(width) ? 0 : width;
+    }
     int64_t sum = 0;
     for (int32_t i = 0; i < count; ++i) {
         const uint16_t glyph = run.glyphs[size_t(i)];
@@ -255,8 +265,71 @@ int32_t snapToPixel(int32_t v)
 
 }
 
+namespace {
+
+// The codes that never get a hinted advance.
+bool isSpaceCode(uint16_t c)
+{
+    return c == 32 || c == 160 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+}
+
+uint32_t EDevice::runFontHash(const RunSetup& run)
+{
+    bool corrupt = false;
+    const uint32_t hash = fontHash(run.font, corrupt);
+    if (corrupt)
+        abortContent();
+    return hash;
+}
+
+double EDevice::distanceFieldRun(const RunSetup& run, const EChar* chars, const EChar* next, int32_t count,
+    int32_t* kerning, SSaffronRenderer& state, RColor* glyphRun, uint32_t colour, double x, double y, bool drawing)
+{
+    const uint32_t hash = runFontHash(run);
+    const int32_t version = movieVersion();
+    const ECharFormat& f = m_format;
+    const CSMTable* table = findCSMTableForFont(nullptr, false, f.font().nameFor(version), f.flags & ECharFormat::kBold,
+        f.flags & ECharFormat::kItalic, run.font.definition().csmHint);
+    const int32_t g = state.gridFitType();
+    const double em = run.font.unitsPerEm();
+    double sum = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint16_t glyph = run.glyphs[size_t(i)];
+        if (glyph == kNoGlyph)
+            continue;
+        uint16_t advance = 0;
+        if (!run.font.advance(glyph, advance)) {
+            abortContent();
+            return std::nan("");
+        }
+        const int64_t adv = int64_t(advance) + pairAdjustment(run, i, chars, next, count, run.size, drawing ? nullptr : kerning);
+        double t = double(run.size) * double(adv) / em;
+        bool corrupt = false;
+        if (drawing) {
+            state.renderGlyph(run.font, hash, table, glyphRun, chars[i].code, colour, run.size, x + sum, y, false, corrupt);
+            if (g == GlyphSettings::kGridPixel && !isSpaceCode(chars[i].code) && state.plainWidth != 0)
+                t = state.hintOffset * 20 + t * state.hintedWidth / state.plainWidth;
+        } else if (g == GlyphSettings::kGridPixel && glyph != 0 && !isSpaceCode(chars[i].code)) {
+            if (state.renderGlyph(run.font, hash, table, nullptr, chars[i].code, 0, run.size, x + sum, 0, true, corrupt)
+                && state.plainWidth != 0)
+                t = state.hintOffset * 20 + t * state.hintedWidth / state.plainWidth;
+        }
+        if (corrupt) {
+            abortContent();
+            return std::nan("");
+        }
+        double v = run.letterSpacing + t;
+        if (run.round && !drawing)
+            v = std::ceil(v / 20) * 20;
+        sum += v;
+    }
+    return sum;
+}
+
 void EDevice::drawText(double x, double y, const EChar* chars, const EChar* next, int32_t count, uint32_t colour,
-    SSaffronRenderer*, RColor*)
+    SSaffronRenderer* renderState, RColor* glyphRun)
 {
     const int32_t version = movieVersion();
     if (m_mode != kEmbeddedFonts) {
@@ -271,6 +344,21 @@ void EDevice::drawText(double x, double y, const EChar* chars, const EChar* next
     if (run.round) {
         penX = snapToPixel(penX);
         penY = snapToPixel(penY);
+    }
+    const bool distanceFields = renderState && m_owner && SSaffronRenderer::usesAdvancedAntiAliasing(*m_owner)
+        && versions::appliesVersion8Rules(version) && runFontHash(run) != 0;
+    if (distanceFields) {
+        if (!glyphRun)
+            return;
+        uint32_t c = m_owner ? ColorTransform::applyToColor(m_owner->colorTransform, colour) : colour;
+        if (const uint32_t alpha = c >> 24; alpha != 255) {
+            auto scaled = [alpha](uint32_t channel) { return (channel * (alpha + 1)) >> 8; };
+            c = alpha << 24 | scaled((c >> 16) & 0xff) << 16 | scaled((c >> 8) & 0xff) << 8 | scaled(c & 0xff);
+        }
+        if (glyphRun->kind == ColorKind::GreyGlyphs)
+            static_cast<GlyphImageRun*>(glyphRun->kindData)->reserve(count);
+        distanceFieldRun(run, chars, next, count, nullptr, *renderState, glyphRun, c, penX, penY, true);
+        return;
     }
     RColor* source = solidColorSource(colour, *m_canvas->node);
     if (!source)

@@ -6,8 +6,10 @@
 // reads the movie's font definitions (bounded, see EmbeddedFont) and draws
 // glyph outlines into the display node's edge list; the device-font half
 // belongs to the device-font subclass and measures and draws nothing here.
-// Distance-field glyphs (a render state) and the GPU renderer have no
-// branch yet: runs are measured on the integer path and drawn as outlines.
+// With a render state (the field's SSaffronRenderer) and a font hash,
+// runs are measured on the floating path (hinted advances with pixel
+// fitting) and drawn as distance-field glyph images recorded in the
+// pass's glyph-image source; the GPU renderer has no branch yet.
 
 #include "render/raster/geometry/Matrix.h"
 #include "render/raster/geometry/SRect.h"
@@ -181,6 +183,12 @@ private:
     int32_t pairAdjustment(const RunSetup& run, int32_t i, const EChar* chars, const EChar* next, int32_t count, int32_t size,
         int32_t* kerning) const;
     bool drawGlyph(const RunSetup& run, uint16_t glyph, int32_t penX, int32_t penY, RColor* colour);
+    // The floating advances of the distance-field path; 'glyphRun' null
+    // measures only. NaN when the font's data is corrupt.
+    double distanceFieldRun(const RunSetup& run, const EChar* chars, const EChar* next, int32_t count, int32_t* kerning,
+        SSaffronRenderer& state, RColor* glyphRun, uint32_t colour, double x, double y, bool drawing);
+    // The font hash of the run's font; 0 (content aborted) when corrupt.
+    uint32_t runFontHash(const RunSetup& run);
     void addRectangle(const SRECT& layout, uint32_t colour, NodeEdges& list);
 
     RichEdit* m_owner;

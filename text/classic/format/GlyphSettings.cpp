@@ -57,8 +57,11 @@ CSMRow CSMRow::interpolate(const GlyphSettings& settings, float size, const CSMR
         inside = lower->insideCutoff + (upper->insideCutoff - lower->insideCutoff) * t;
         outside = lower->outsideCutoff + (upper->outsideCutoff - lower->outsideCutoff) * t;
     }
-    const float s = std::clamp(settings.sharpness / 10000.0f, -0.04f, 0.04f);
-    const float k = std::clamp(settings.thickness / 10000.0f, -0.02f, 0.02f);
+    // A NaN the field was given counts as 0 here (the field keeps it).
+    const float sharpness = std::isnan(settings.sharpness) ? 0.0f : settings.sharpness;
+    const float thickness = std::isnan(settings.thickness) ? 0.0f : settings.thickness;
+    const float s = std::clamp(sharpness / 10000.0f, -0.04f, 0.04f);
+    const float k = std::clamp(thickness / 10000.0f, -0.02f, 0.02f);
     const float in = (-0.5f * s - k) * size, out2 = (0.5f * s - k) * size;
     out.adjustedInside = settings.absoluteCutoffs ? in : inside + in;
     out.adjustedOutside = settings.absoluteCutoffs ? out2 : outside + out2;

@@ -136,6 +136,9 @@ RichEdit* TextFieldObject::field()
 
 text::GlyphSettings& TextFieldObject::glyphSettings()
 {
+    // A field keeps its node's settings (its drawing reads them).
+    if (RichEdit* f = field())
+        return f->glyphSettings();
     if (!m_glyphs) {
         SObject* own = node();
         auto* definition = own ? dynamic_cast<MovieCharacter*>(own->character()) : nullptr;

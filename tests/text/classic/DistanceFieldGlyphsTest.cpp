@@ -1,0 +1,537 @@
+// Distance-field glyphs of embedded fonts: the position rules (grid fit by
+// rotation and font kind, halves to even, the Han and Hiragana rule), the
+// two caches of the glyph raster context with their hits, ages, budgets
+// and held images, the images themselves (upright coverage of the glyph),
+// the font hash, and the fields' decision to draw through distance fields
+// (the 5120 line-height limit, corrupt glyph data).
+
+#include "tests/text/classic/FieldTestSupport.h"
+
+#include "base/SpinLock.h"
+#include "gc/util/locks/PlatformCriticalSection.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/list/DisplayList.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/edges/EdgeBuilder.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
+#include "render/raster/glyphs/GlyphImageRun.h"
+#include "text/classic/engine/EChar.h"
+#include "text/classic/fonts/EmbeddedFont.h"
+#include "text/classic/fonts/FontHash.h"
+#include "text/classic/fonts/GlyphOutlineBuilder.h"
+#include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/fonts/Saffron.h"
+#include "text/classic/format/GlyphSettings.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace coreplayer::test {
+namespace {
+
+using text::EmbeddedFont;
+using text::GlyphRasterParams;
+using text::RichEdit;
+using text::Saffron;
+using text::SSaffronRenderer;
+
+constexpr double kPi = 3.14159265358979323846;
+
+TEST(GlyphPositions, GridFitFollowsRotationAndFontKind)
+{
+    struct Case {
+        const char* name;
+        double x, y, degrees;
+        int32_t gridFit;
+        bool font4;
+        double wantX, wantY;
+    } cases[] = {
+        // Not a multiple of 90 degrees: the exact position.
+        { "45 degrees", 10.30, 7.37, 45, 1, false, 10.30, 7.37 },
+        { "45 degrees, font 4", 10.30, 7.37, 45, 1, true, 10.30, 7.37 },
+        // 90.49 degrees is 91 by the 3.141 rule, so it is not rounded.
+        { "90.49 degrees", 10.30, 7.37, 90.49, 1, false, 10.30, 7.37 },
+        // Font 4 at 90 degrees: whole pixels across, half pixels down.
+        { "font 4, 90 degrees", 10.30, 7.37, 90, 1, true, 10.0, 7.5 },
+        { "font 4, 90 degrees, no fit", 10.30, 7.37, 90, 0, true, 10.5, 7.5 },
+        // Pixel fitting upright: eighths with the half-pixel shift, or without.
+        { "font 3, pixel", 10.30, 7.37, 0, 1, false, 10.75, 7.0 },
+        { "font 4, pixel", 10.30, 7.37, 0, 1, true, 10.25, 7.0 },
+        { "font 3, sub-pixel", 10.30, 7.37, 0, 2, false, 10.5, 7.0 },
+        { "font 3, none", 10.30, 7.37, 0, 0, false, 10.5, 7.5 },
+        { "180 degrees", 10.30, 7.37, 180, 1, false, 10.75, 7.0 },
+        // Halves go to even: 8 x 0.0625 + 4 = 4.5 gives 4; 2.5 gives 2.
+        { "half to even across", 0.0625, 2.5, 0, 1, false, 0.5, 2.0 },
+        { "half to even down", 0.25, 3.5, 0, 2, false, 0.0, 4.0 },
+    };
+    for (const Case& c : cases) {
+        double x = c.x, y = c.y;
+        text::fitGlyphPosition(x, y, c.degrees / 180 * kPi, c.gridFit, c.font4);
+        EXPECT_DOUBLE_EQ(x, c.wantX) << c.name;
+        EXPECT_DOUBLE_EQ(y, c.wantY) << c.name;
+    }
+}
+
+TEST(GlyphPositions, GridFitRulesOfTheParameters)
+{
+    struct Case {
+        const char* name;
+        double degrees;
+        int32_t gridFit;
+        uint16_t code;
+        int32_t version;
+        int32_t want;
+    } cases[] = {
+        { "rotated: none", 45, 1, 'A', 10, 0 },
+        { "rotated sub-pixel: none", 90, 2, 'A', 10, 0 },
+        { "Latin keeps pixel", 0, 1, 'A', 10, 1 },
+        { "Han hinted from 10", 0, 1, 0x4E2D, 10, 3 },
+        { "Hiragana hinted from 10", 0, 1, 0x3042, 12, 3 },
+        { "Han below 10", 0, 1, 0x4E2D, 9, 1 },
+        { "Han sub-pixel stays", 0, 2, 0x4E2D, 10, 2 },
+        { "Katakana stays", 0, 1, 0x30A2, 10, 1 },
+    };
+    for (const Case& c : cases) {
+        const GlyphRasterParams p = GlyphRasterParams::set(0, 0, 12, 1, 1, c.degrees / 180 * kPi, 0, c.gridFit, 0.5f,
+            -0.5f, c.code, c.version);
+        EXPECT_EQ(p.gridFit, c.want) << c.name;
+    }
+}
+
+TEST(GlyphPositions, NaNThicknessAndSharpnessCountAsZero)
+{
+    text::CSMRow lower { 10, 0, 0.6f, -0.4f, 1, 0, 0 };
+    text::GlyphSettings plain;
+    text::GlyphSettings nan;
+    nan.setThickness(std::nan(""));
+    nan.setSharpness(std::nan(""));
+    EXPECT_TRUE(std::isnan(nan.thickness));
+    const text::CSMRow a = text::CSMRow::interpolate(plain, 12, &lower, nullptr);
+    const text::CSMRow b = text::CSMRow::interpolate(nan, 12, &lower, nullptr);
+    EXPECT_FLOAT_EQ(b.adjustedInside, a.adjustedInside);
+    EXPECT_FLOAT_EQ(b.adjustedOutside, a.adjustedOutside);
+    EXPECT_FLOAT_EQ(b.adjustedInside, 0.6f);
+}
+
+// A field of the DejaVu-made font with advanced anti-aliasing, a glyph
+// context of its own, and a render state at one device pixel per layout
+// pixel.
+class GlyphCaches : public FieldTest {
+protected:
+    void SetUp() override { make({}); }
+
+    void make(text::SaffronBudgets budgets)
+    {
+        run = nullptr;
+        node.reset();
+        renderer.reset();
+        movie.reset();
+        saffron = std::make_unique<Saffron>(*section, spin, 10, 10, budgets);
+        movie = std::make_unique<FieldMovie>(10, "DefineEditText id=3 bounds=0,8000,0,2000 font=1 height=240 flags=0x100\n"
+                                                 "CSMTextSettings id=3 renderer=1 gridFit=1\nPlaceObject depth=1 id=3\n");
+        ASSERT_NE(movie->node, nullptr);
+        field = movie->field();
+        ASSERT_TRUE(field->device().findEmbeddedFont(field->charFormat, font));
+        bool corrupt = false;
+        hash = text::fontHash(font, corrupt);
+        ASSERT_FALSE(corrupt);
+        ASSERT_NE(hash, 0u);
+        table = text::findCSMTableForFont(nullptr, false, "DejaVu Sans", false, false, font.definition().csmHint);
+        ASSERT_NE(table, nullptr);
+        MATRIX m;
+        renderer = std::make_unique<SSaffronRenderer>(saffron.get(), field, m);
+        const float s = float(renderer->aaFactor()) / 20.0f;
+        MATRIX::setScaleFloat(s, s, m);
+        renderer->setUp(saffron.get(), field, m);
+        node = std::make_unique<NodeEdges>();
+        RColor* source = renderer->prepareGlyphRun(*node, false);
+        ASSERT_NE(source, nullptr);
+        run = static_cast<GlyphImageRun*>(source->kindData);
+        sourceColor = source;
+    }
+
+    void TearDown() override
+    {
+        node.reset();   // gives the images back before the context goes
+        renderer.reset();
+        saffron.reset();
+        FieldTest::TearDown();
+    }
+
+    // Records glyph 'code' at the pen (twips) and renders its image as a
+    // band worker would: under the spin lock.
+    GlyphRecord& draw(uint16_t code, double x, double y = 400)
+    {
+        bool corrupt = false;
+        EXPECT_TRUE(renderer->renderGlyph(font, hash, table, sourceColor, code, 0xff000000u, 240, x, y, false, corrupt));
+        EXPECT_FALSE(corrupt);
+        GlyphRecord& r = run->records[run->count - 1];
+        std::lock_guard<base::SpinLock> hold(spin);
+        saffron->getGlyphImage(*run, r);
+        return r;
+    }
+    void releaseAll()
+    {
+        run->releaseImages();
+    }
+
+    std::unique_ptr<KKgc::PlatformCriticalSection> section = std::make_unique<KKgc::PlatformCriticalSection>();
+    base::SpinLock spin;
+    std::unique_ptr<Saffron> saffron;
+    std::unique_ptr<FieldMovie> movie;
+    RichEdit* field = nullptr;
+    EmbeddedFont font;
+    uint32_t hash = 0;
+    const text::CSMTable* table = nullptr;
+    std::unique_ptr<SSaffronRenderer> renderer;
+    std::unique_ptr<NodeEdges> node;
+    RColor* sourceColor = nullptr;
+    GlyphImageRun* run = nullptr;
+};
+
+TEST_F(GlyphCaches, GlyphsAWholePixelApartShareOneImage)
+{
+    saffron->setNow(100);
+    GlyphRecord& a = draw('e', 100);
+    GlyphRecord& b = draw('e', 120);   // one pixel on
+    GlyphRecord& c = draw('e', 102.5); // an eighth of a pixel on: another phase
+    ASSERT_NE(a.image, nullptr);
+    EXPECT_EQ(b.image, a.image);
+    EXPECT_EQ(b.xmin, a.xmin + 1);
+    EXPECT_EQ(b.ymin, a.ymin);
+    EXPECT_NE(c.image, a.image);
+    EXPECT_EQ(saffron->imagesRendered(), 2u);
+    EXPECT_EQ(saffron->imageCounts().hits, 1u);
+    EXPECT_EQ(saffron->imageCounts().entries, 2u);
+    // Three glyphs, one distance field: the first made it, the rest hit.
+    EXPECT_EQ(saffron->distanceFieldCounts().entries, 1u);
+    EXPECT_GE(saffron->distanceFieldCounts().hits, 2u);
+    // The cache's reference and two records'.
+    EXPECT_EQ(Saffron::referencesOf(a.image), 3);
+    releaseAll();
+}
+
+TEST_F(GlyphCaches, AnImageUnusedFor30SecondsIsRenderedAgain)
+{
+    saffron->frameTime(1000);
+    draw('a', 100);
+    releaseAll();
+    // Used at 1000: still there at 30999 (and used again then).
+    saffron->frameTime(30999);
+    draw('a', 100);
+    releaseAll();
+    EXPECT_EQ(saffron->imagesRendered(), 1u);
+    EXPECT_EQ(saffron->imageCounts().hits, 1u);
+    // Unused from 30999 to 60999: gone, made again.
+    saffron->frameTime(60998);
+    EXPECT_EQ(saffron->imageCounts().entries, 1u);
+    saffron->frameTime(60999);
+    EXPECT_EQ(saffron->imageCounts().entries, 0u);
+    EXPECT_EQ(saffron->distanceFieldCounts().entries, 0u);
+    draw('a', 100);
+    EXPECT_EQ(saffron->imagesRendered(), 2u);
+    releaseAll();
+}
+
+TEST_F(GlyphCaches, AHeldImageOutlivesItsAge)
+{
+    saffron->frameTime(1000);
+    GlyphRecord& r = draw('a', 100);
+    GlyphImage* held = r.image;
+    saffron->frameTime(40000);
+    EXPECT_EQ(saffron->imageCounts().entries, 1u);
+    EXPECT_EQ(Saffron::referencesOf(held), 2);
+    releaseAll();
+    saffron->frameTime(40001);
+    EXPECT_EQ(saffron->imageCounts().entries, 0u);
+}
+
+TEST_F(GlyphCaches, OverBudgetTheOldestGoFirstAndHeldImagesStay)
+{
+    // The bytes each of three glyphs' entries take.
+    size_t bytes[3];
+    const uint16_t codes[3] = { 'W', 'i', 'l' };
+    for (int i = 0; i < 3; ++i) {
+        const size_t before = saffron->imageCounts().bytes;
+        draw(codes[i], 100);
+        bytes[i] = saffron->imageCounts().bytes - before;
+        ASSERT_GT(bytes[i], 0u);
+    }
+    releaseAll();
+    // The third insert passes the budget; without the first (the largest)
+    // the rest fits.
+    const size_t budget = bytes[0] + bytes[1] + bytes[2] / 2;
+    make({ 0x300000, budget });
+    saffron->setNow(1);
+    draw('W', 100);
+    saffron->setNow(2);
+    draw('i', 100);
+    releaseAll();
+    saffron->setNow(3);
+    draw('l', 100);
+    releaseAll();
+    EXPECT_EQ(saffron->imageCounts().entries, 2u);
+    EXPECT_EQ(saffron->imagesRendered(), 3u);
+    draw('i', 100);
+    draw('l', 100);
+    EXPECT_EQ(saffron->imagesRendered(), 3u) << "i and l stayed";
+    releaseAll();
+    draw('W', 100);
+    EXPECT_EQ(saffron->imagesRendered(), 4u) << "W, the oldest, went";
+    releaseAll();
+
+    // The oldest held by a run: nothing goes past it, the cache stays over.
+    make({ 0x300000, budget });
+    saffron->setNow(1);
+    GlyphImage* first = draw('W', 100).image;
+    saffron->setNow(2);
+    draw('i', 100);
+    saffron->setNow(3);
+    draw('l', 100);
+    EXPECT_EQ(saffron->imageCounts().entries, 3u);
+    EXPECT_EQ(Saffron::referencesOf(first), 2);
+    releaseAll();
+}
+
+TEST_F(GlyphCaches, AnEntryLargerThanTheBudgetIsRefused)
+{
+    make({ 0x300000, 200 });
+    GlyphRecord& a = draw('W', 100);
+    ASSERT_NE(a.image, nullptr);
+    EXPECT_EQ(saffron->imageCounts().entries, 0u);
+    EXPECT_EQ(Saffron::referencesOf(a.image), 1) << "the record's alone";
+    GlyphRecord& b = draw('W', 100);
+    EXPECT_NE(b.image, a.image);
+    EXPECT_EQ(saffron->imagesRendered(), 2u);
+    releaseAll();
+    // Distance fields are refused the same way, and still measure.
+    make({ 16, 10480000 });
+    GlyphRecord& c = draw('W', 100);
+    EXPECT_NE(c.image, nullptr);
+    EXPECT_EQ(saffron->distanceFieldCounts().entries, 0u);
+    releaseAll();
+}
+
+TEST_F(GlyphCaches, ImagesAreUprightCoverageOfTheGlyph)
+{
+    // 'T' at 48 px: its bar is the image's top rows (array rows are
+    // bottom-up), its stem a narrow column down the middle.
+    bool corrupt = false;
+    ASSERT_TRUE(renderer->renderGlyph(font, hash, table, sourceColor, 'T', 0xff000000u, 960, 100, 1200, false, corrupt));
+    GlyphRecord& r = run->records[run->count - 1];
+    {
+        std::lock_guard<base::SpinLock> hold(spin);
+        saffron->getGlyphImage(*run, r);
+    }
+    ASSERT_NE(r.image, nullptr);
+    const GlyphImage& image = *r.image;
+    ASSERT_GT(image.height, 20);
+    auto ink = [&](int32_t rowFromTop) {
+        int32_t sum = 0;
+        const uint8_t* row = image.greyRow(image.height - 1 - rowFromTop);
+        for (int32_t x = 0; x < image.width; ++x)
+            sum += row[x];
+        return sum;
+    };
+    // The bar's rows carry several times the stem's ink.
+    int32_t bar = 0;
+    for (int32_t y = 0; y < image.height / 3; ++y)
+        bar = std::max(bar, ink(y));
+    const int32_t stem = ink(image.height * 3 / 4);
+    EXPECT_GT(bar, 3 * stem);
+    EXPECT_GT(stem, 0);
+    // Solid inside, clear at the corners of the box.
+    const uint8_t* low = image.greyRow(0);
+    EXPECT_EQ(low[0], 0);
+    EXPECT_EQ(low[image.width - 1], 0);
+    int32_t solid = 0;
+    for (int32_t i = 0; i < image.width * image.height; ++i)
+        solid += static_cast<const uint8_t*>(image.pixels)[i] == 255;
+    EXPECT_GT(solid, 0);
+    // The record's box is the image's.
+    EXPECT_EQ(r.xmax - r.xmin, image.width);
+    EXPECT_EQ(r.ymax - r.ymin, image.height);
+    // The stem's foot sits on the baseline (the pen's y, 60 px).
+    int32_t lowest = -1;
+    for (int32_t y = 0; y < image.height; ++y)
+        if (ink(y) > 0)
+            lowest = y;
+    EXPECT_NEAR(r.ymin + lowest, 59, 1);
+    releaseAll();
+}
+
+TEST_F(GlyphCaches, PixelFittingMeasuresHintedAdvances)
+{
+    bool corrupt = false;
+    ASSERT_TRUE(renderer->renderGlyph(font, hash, table, nullptr, 'm', 0, 240, 100, 0, true, corrupt));
+    EXPECT_GT(renderer->plainWidth, 0);
+    EXPECT_GT(renderer->hintedWidth, 0);
+    // Measuring records nothing.
+    EXPECT_EQ(run->count, 0);
+    EXPECT_EQ(saffron->imagesRendered(), 0u);
+}
+
+// Two DefineFont3 fonts of one glyph: the same shape under other names
+// hashes the same, another shape does not; a code table before the shapes
+// is corrupt.
+TEST(FontHashes, FollowTheGlyphShapesOnly)
+{
+    EXPECT_EQ(text::superFastHash(nullptr, 0), 0u);
+    const uint8_t bytes[] = { 1, 2, 3, 4, 5, 6, 7 };
+    uint32_t seen[7];
+    for (size_t n = 1; n <= 7; ++n) {
+        seen[n - 1] = text::superFastHash(bytes, n);
+        for (size_t k = 1; k < n; ++k)
+            EXPECT_NE(seen[n - 1], seen[k - 1]) << n << " " << k;
+    }
+    uint8_t flipped[7];
+    std::copy(bytes, bytes + 7, flipped);
+    flipped[6] ^= 0x80;
+    EXPECT_NE(text::superFastHash(flipped, 7), seen[6]);
+
+    auto hexOf = [](const std::string& bytes) {
+        static const char* d = "0123456789abcdef";
+        std::string out;
+        for (char c : bytes) {
+            out += d[uint8_t(c) >> 4];
+            out += d[uint8_t(c) & 15];
+        }
+        return out;
+    };
+    auto hashOf = [&](const std::string& name, char shapeByte, bool& corrupt) {
+        // Offsets 4 and 6, a two-byte shape, the code, the layout.
+        const std::string tag = "Tag code=75 bytes=0500" "80" "01" + hexOf(std::string(1, char(name.size()))) + hexOf(name)
+            + "0100" "04000600" + hexOf(std::string(1, shapeByte)) + "00" "41" "8403" "1000" "0000" "f401\n";
+        FieldMovie movie(10, tag + "DefineEditText id=3 bounds=0,4000,0,1000 font=5 height=240 flags=0x100\n"
+                                   "PlaceObject depth=1 id=3\n", false);
+        EmbeddedFont font;
+        RichEdit* f = movie.field();
+        EXPECT_TRUE(f && f->device().findEmbeddedFont(f->charFormat, font)) << name;
+        return text::fontHash(font, corrupt);
+    };
+    bool corrupt = false;
+    const uint32_t bad = hashOf("Bad", 0x10, corrupt);
+    EXPECT_FALSE(corrupt);
+    EXPECT_NE(bad, 0u);
+    EXPECT_EQ(hashOf("Good", 0x10, corrupt), bad);
+    EXPECT_NE(hashOf("Bad", 0x11, corrupt), bad);
+}
+
+// Whether a field draws through distance fields.
+using DistanceFieldFields = FieldTest;
+
+TEST_F(DistanceFieldFields, TheDecisionFollowsSettingsVersionAndScaledLineHeight)
+{
+    struct Case {
+        const char* name;
+        int32_t version;
+        int32_t renderer;
+        int32_t height;      // twips
+        double scale;
+        uint32_t flags;
+        bool want;
+    } cases[] = {
+        { "advanced", 10, 1, 240, 1, 0x100, true },
+        { "normal", 10, 0, 240, 1, 0x100, false },
+        { "version 7", 7, 1, 240, 1, 0x100, false },
+        { "device font", 10, 1, 240, 1, 0, false },
+        // This fixture's layout matrix and anti-alias factor make the
+        // factor 10: a 240-twip line of 278 twips scales to 2780.
+        { "scaled to 5004", 10, 1, 240, 1.8, 0x100, true },
+        { "scaled to 5282", 10, 1, 240, 1.9, 0x100, false },
+        { "lines of 556 twips", 10, 1, 480, 1, 0x100, false },
+    };
+    for (const Case& c : cases) {
+        char matrix[64];
+        std::snprintf(matrix, sizeof matrix, "%g,0,0,%g,0,0", c.scale, c.scale);
+        FieldMovie movie(c.version, "DefineEditText id=3 bounds=0,8000,0,8000 font=1 height=" + std::to_string(c.height)
+                + " flags=" + std::to_string(c.flags) + " text=\"Hello\"\nCSMTextSettings id=3 renderer="
+                + std::to_string(c.renderer) + " gridFit=1\nPlaceObject version=2 depth=1 id=3 matrix=" + matrix + "\n");
+        ASSERT_NE(movie.node, nullptr) << c.name;
+        RichEdit* f = movie.field();
+        f->updateDeviceMatrix();
+        f->updateDistanceFieldUse();
+        EXPECT_EQ(f->useDistanceField, c.want) << c.name << " line height " << f->cachedMaxLineHeight;
+        EXPECT_EQ(f->glyphRenderer() != nullptr, c.want) << c.name;
+    }
+}
+
+// A field drawn through distance fields records one glyph image per
+// visible glyph in a glyph-image source of the node; glyph data with an
+// offset outside the font aborts the content and records nothing.
+TEST_F(DistanceFieldFields, DrawingRecordsGlyphsAndCorruptOffsetsRecordNothing)
+{
+    {
+        FieldMovie movie(10, "DefineEditText id=3 bounds=0,8000,0,2000 font=1 height=240 flags=0x100\n"
+                             "CSMTextSettings id=3 renderer=1 gridFit=1\nPlaceObject depth=1 id=3\n");
+        ASSERT_NE(movie.node, nullptr);
+        RichEdit* f = movie.field();
+        ASSERT_TRUE(f->insertText(u"Hi there", 8, false, true));
+        const int32_t aa = DisplayList::antialiasFactorOf(movie.node->getDisplayList());
+        coreplayer::testing::Target target(420, 60, kStoreArgb, aa);
+        std::memset(target.store.getPixels(), 0xff, size_t(target.store.getRowBytes()) * 60);
+        NodeEdges node;
+        node.context = &target.context;
+        EdgeDisplayState display;
+        display.antialias = aa;
+        text::GlyphCanvas canvas;
+        canvas.node = &node;
+        canvas.field = &node;
+        canvas.host = &target.host;
+        canvas.display = &display;
+        MATRIX::setScaleFloat(float(aa) / 20.0f, float(aa) / 20.0f, canvas.layoutToDevice);
+        f->draw(&canvas, nullptr, nullptr);
+        ASSERT_TRUE(f->useDistanceField);
+        RColor* glyphs = nullptr;
+        for (RColor* c = node.colors; c; c = c->next)
+            if (c->kind == ColorKind::GreyGlyphs)
+                glyphs = c;
+        ASSERT_NE(glyphs, nullptr);
+        // Seven glyphs with ink; the space has no outline and no record.
+        EXPECT_EQ(static_cast<GlyphImageRun*>(glyphs->kindData)->count, 7);
+        ASSERT_NE(node.edges, nullptr) << "the source's rectangle";
+        // Painted over white: the images in the text colour (black) on the
+        // field's first line, white below it.
+        target.context.addShape(node.edges, node.colors, 0, nullptr);
+        target.context.flush();
+        auto greenAt = [&](int32_t x, int32_t y) { return target.store.getPixels()[int64_t(y) * target.store.getRowBytes() + x * 4 + 1]; };
+        int32_t inked = 0, below = 0;
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 420; ++x)
+                (y < 18 ? inked : below) += greenAt(x, y) < 128;
+        EXPECT_GT(inked, 60);
+        EXPECT_EQ(below, 0);
+        EXPECT_FALSE(movie.player()->contentAborted());
+    }
+    {
+        // Two glyphs: 'A' an empty shape among the hashed shapes, 'B' a
+        // shape after the layout table whose first record runs past the
+        // data (the loader checks only that offsets lie in the tag).
+        FieldMovie movie(10, "Tag code=75 bytes=0500800103426164" "0200" "060014000800" "1000" "4142" "8403" "1000" "0000"
+                             "f401" "f401" "10ff\n"
+            "DefineEditText id=3 bounds=0,4000,0,1000 font=5 height=240 flags=0x100\n"
+            "CSMTextSettings id=3 renderer=1 gridFit=1\nPlaceObject depth=1 id=3\n", false);
+        ASSERT_NE(movie.node, nullptr);
+        RichEdit* f = movie.field();
+        NodeEdges node;
+        text::GlyphCanvas canvas;
+        canvas.node = &node;
+        canvas.field = &node;
+        MATRIX::setScaleFloat(0.2f, 0.2f, canvas.layoutToDevice);
+        ASSERT_FALSE(movie.player()->contentAborted());
+        ASSERT_TRUE(f->insertText(u"AB", 2, false, true));
+        f->draw(&canvas, nullptr, nullptr);
+        EXPECT_TRUE(movie.player()->contentAborted());
+        for (RColor* c = node.colors; c; c = c->next) {
+            if (c->kind == ColorKind::GreyGlyphs) {
+                EXPECT_EQ(static_cast<GlyphImageRun*>(c->kindData)->count, 0);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace coreplayer::test

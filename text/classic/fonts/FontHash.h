@@ -1,0 +1,23 @@
+#pragma once
+// The key both glyph caches share for a font: a hash of its glyph shapes,
+// so that equal fonts of different movies share distance fields and
+// images, and a changed font never meets another's.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace coreplayer::text {
+
+class EmbeddedFont;
+
+// The hash in its first published form: seed = length, 16-bit reads
+// little-endian, four bytes a round, the three tails, then the avalanche.
+uint32_t superFastHash(const uint8_t* data, size_t length);
+
+// The hash of the glyph shape bytes (from after the code table offset's
+// entry to the code table). 0 with 'corrupt' set when the code table lies
+// before those bytes; an offset past the data was refused by
+// EmbeddedFont::open already.
+uint32_t fontHash(const EmbeddedFont& font, bool& corrupt);
+
+} // namespace coreplayer::text

@@ -1,0 +1,135 @@
+#include "text/classic/fonts/GlyphOutlineBuilder.h"
+
+#include "player/display/runner/MovieCharacter.h"
+#include "player/display/text/TextRecords.h"
+#include "player/loading/shapes/ShapeParser.h"
+#include "text/classic/fonts/EmbeddedFont.h"
+#include "text/engine/fonts/distance/HalfFloat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace coreplayer::text {
+
+using fontengine::distance::ElementType;
+using fontengine::distance::OutlineElement;
+
+namespace {
+
+// An IEEE 16-bit float, as the movie's zone records hold them.
+float decodeMovieHalf(uint16_t bits)
+{
+    const int32_t exponent = (bits >> 10) & 0x1f;
+    const int32_t mantissa = bits & 0x3ff;
+    float v;
+    if (exponent == 0)
+        v = std::ldexp(float(mantissa), -24);
+    else if (exponent == 31)
+        v = 0;   // infinities and NaN carry no zone
+    else
+        v = std::ldexp(float(mantissa | 0x400), exponent - 25);
+    return bits & 0x8000 ? -v : v;
+}
+
+} // namespace
+
+GlyphOutlineBuilder::Result GlyphOutlineBuilder::fromShape(const EmbeddedFont& font, uint16_t code, BuiltOutline& out)
+{
+    out = {};
+    uint16_t glyph = EmbeddedFont::kNoGlyph;
+    if (!font.findGlyphIndex(code, glyph))
+        return Result::Corrupt;
+    if (glyph == EmbeddedFont::kNoGlyph)
+        return Result::None;
+    int32_t offset = 0;
+    if (!font.glyphOffset(glyph, offset))
+        return Result::Corrupt;
+    const float g = font.character().tagCode == kTagDefineFont3 ? 20.0f : 1.0f;
+    MATRIX identity;
+    MATRIX::setIdentity(identity, false);
+    ShapeParser parser(nullptr, font.data(), offset, font.dataLength(), identity);
+    parser.outlineOnly = true;
+    parser.readIndexWidths();
+    SPOINT pen { 0, 0 };
+    bool open = false;
+    float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    bool any = false;
+    auto grow = [&](float x, float y) {
+        if (!any) {
+            xmin = xmax = x;
+            ymin = ymax = y;
+            any = true;
+        }
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+    };
+    auto point = [g](const SPOINT& p, float& x, float& y) {
+        x = float(p.x) / g;
+        y = -float(p.y) / g;
+    };
+    for (int guard = 0; guard < (1 << 20); ++guard) {
+        QuadCurve q;
+        const int record = parser.nextRecord(q);
+        if (parser.failed())
+            return Result::Corrupt;
+        if (record == ShapeParser::kEndRecord)
+            break;
+        if (record != 0)
+            continue;
+        // A contour starts where the pen was moved to.
+        if (!open || q.anchor1.x != pen.x || q.anchor1.y != pen.y) {
+            OutlineElement move { ElementType::Move, 0, 0, 0, 0 };
+            point(q.anchor1, move.x, move.y);
+            out.elements.push_back(move);
+            grow(move.x, move.y);
+            open = true;
+        }
+        OutlineElement e { q.isLine ? ElementType::Line : ElementType::Quadratic, 0, 0, 0, 0 };
+        point(q.anchor2, e.x, e.y);
+        grow(e.x, e.y);
+        if (!q.isLine) {
+            point(q.control, e.cx, e.cy);
+            grow(e.cx, e.cy);
+        }
+        out.elements.push_back(e);
+        pen = q.anchor2;
+    }
+    if (out.elements.size() <= 1)
+        return Result::None;
+    auto& o = out.outline;
+    o.kind = fontengine::distance::OutlineKind::Filled;
+    o.xMin = xmin;
+    o.yMin = ymin;
+    o.xMax = xmax;
+    o.yMax = ymax;
+    o.emScale = kUnits;
+    o.character = code;
+    o.elementCount = int32_t(out.elements.size());
+    o.elements = out.elements.data();
+    return Result::Made;
+}
+
+void GlyphOutlineBuilder::attachAlignZones(const FontDefinition& font, BuiltOutline& out)
+{
+    out.outline.alignment = {};
+    if (!font.zones)
+        return;
+    auto it = font.zones->find(uint32_t(out.outline.character));
+    if (it == font.zones->end())
+        return;
+    const FontDefinition::Zones& z = it->second;
+    // Zone words: the coordinate in the low half, the range in the high
+    // one, in 1024ths of the em; the outline keeps em units.
+    auto em = [](uint32_t word, int half) { return decodeMovieHalf(uint16_t(word >> (16 * half))) / kUnits; };
+    auto& a = out.outline.alignment;
+    a.values[0] = fontengine::distance::encodeHalfFloat(em(z.first, 0));
+    a.values[2] = fontengine::distance::encodeHalfFloat(em(z.first, 1));
+    a.values[1] = fontengine::distance::encodeHalfFloat(em(z.second, 0));
+    a.values[3] = fontengine::distance::encodeHalfFloat(em(z.second, 1));
+    a.flags = (z.mask & 1 ? fontengine::distance::alignmentflags::kX : 0u)
+        | (z.mask & 2 ? fontengine::distance::alignmentflags::kY : 0u);
+}
+
+} // namespace coreplayer::text

@@ -1,0 +1,188 @@
+#include "text/classic/fonts/SSaffronRenderer.h"
+
+#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/fills/RectangleEdges.h"
+#include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/glyphs/GlyphImageRun.h"
+#include "text/classic/engine/RichEdit.h"
+#include "text/classic/fonts/EmbeddedFont.h"
+#include "text/classic/fonts/Saffron.h"
+#include "text/classic/format/GlyphSettings.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace coreplayer::text {
+
+namespace {
+
+constexpr int32_t kBoundsGrowth = 60;   // twips around the text
+constexpr int32_t kMaxAdvancedFactor = 5;
+
+int32_t antialiasOfField(RichEdit& field)
+{
+    SObject* node = field.owner();
+    return std::max(1, DisplayList::antialiasFactorOf(node ? node->getDisplayList() : nullptr));
+}
+
+}
+
+SSaffronRenderer::SSaffronRenderer(Saffron* context, RichEdit* field, const MATRIX& matrix)
+{
+    setUp(context, field, matrix);
+}
+
+void SSaffronRenderer::setUp(Saffron* context, RichEdit* field, const MATRIX& matrix)
+{
+    m_context = context;
+    m_field = field;
+    m_matrix = matrix;
+    m_aaFactor = field ? antialiasOfField(*field) : 1;
+    const double f = double(m_aaFactor);
+    const double a = MATRIX::getA(matrix), b = MATRIX::getB(matrix), c = MATRIX::getC(matrix), d = MATRIX::getD(matrix);
+    // Device sub-samples to device pixels.
+    m_a = a / f;
+    m_b = b / f;
+    m_c = c / f;
+    m_d = d / f;
+    m_tx = double(matrix.tx) / f;
+    m_ty = double(matrix.ty) / f;
+    m_rotation = -std::atan2(b, a);
+    m_xScale = std::sqrt(a * a + b * b) * 20 / f;
+    m_yScale = std::sqrt(c * c + d * d) * 20 / f;
+    m_deviceBounds = SRECT {};
+    plainWidth = hintedWidth = hintOffset = 0;
+}
+
+bool SSaffronRenderer::usesAdvancedAntiAliasing(RichEdit& field)
+{
+    const int32_t type = field.glyphSettings().effectiveAntiAliasType(GlyphSettings::kNoOverride, field.getMovieVersion());
+    if (type != GlyphSettings::kAdvanced)
+        return false;
+    SObject* node = field.owner();
+    DisplayList* list = node ? node->getDisplayList() : nullptr;
+    return !list || DisplayList::antialiasFactorOf(list) < kMaxAdvancedFactor;
+}
+
+int32_t SSaffronRenderer::gridFitType() const
+{
+    if (gridFitOverride >= 0)
+        return gridFitOverride;
+    return m_field ? m_field->glyphSettings().effectiveGridFitType() : GlyphSettings::kGridPixel;
+}
+
+void SSaffronRenderer::setGridFitType(int32_t value)
+{
+    if (m_field)
+        m_field->glyphSettings().gridFitType = value;
+}
+
+RColor* SSaffronRenderer::prepareGlyphRun(NodeEdges& node, bool clipLayer)
+{
+    if (clipLayer || !m_field || !m_context)
+        return nullptr;
+    void* memory = ::operator new(sizeof(RColor), std::nothrow);
+    if (!memory)
+        return nullptr;
+    std::memset(memory, 0, sizeof(RColor));
+    RColor* c = new (memory) RColor();
+    RColor::setKind(*c, ColorKind::GreyGlyphs);
+    c->layerOrder = node.layerCounter++;
+    c->context = node.context;
+    c->seeThrough = 1;
+    c->next = node.colors;
+    node.colors = c;
+    auto* run = static_cast<GlyphImageRun*>(c->kindData);
+    run->glyphContext = m_context;
+    run->ownerKey = m_field;
+    // The text's bounds, grown, in device sub-samples.
+    SRECT box = m_field->bounds;
+    box.xmin -= kBoundsGrowth;
+    box.ymin -= kBoundsGrowth;
+    box.xmax += kBoundsGrowth;
+    box.ymax += kBoundsGrowth;
+    MATRIX::transformRect(m_matrix, box, m_deviceBounds);
+    MATRIX identity;
+    MATRIX::setIdentity(identity, false);
+    RectangleTarget target;
+    target.antialias = m_aaFactor;
+    target.version9Rules = m_field->getMovieVersion() >= 9;
+    addRectangleEdges(m_deviceBounds, identity, c, target, node.edges, nullptr, node.pool, nullptr);
+    if (node.context && node.context->store && !node.hitTestOnly)
+        RColor::buildCache(*c, node.context);
+    return c;
+}
+
+bool SSaffronRenderer::renderGlyph(const EmbeddedFont& font, uint32_t hash, const CSMTable* table, RColor* source,
+    uint16_t code, uint32_t colour, int32_t size, double x, double y, bool measureOnly, bool& corrupt)
+{
+    corrupt = false;
+    if (!m_context || !m_field || !table)
+        return false;
+    const int32_t g = gridFitType();
+    double rotation = m_rotation;
+    if (g != 0 && std::fabs(rotation) <= 0.001)
+        rotation = 0;
+    // The row: the table's rows for the size and colour, through the
+    // field's sharpness and thickness when the glyph is recorded.
+    const float pixels = float(double(size) * m_yScale / 20);
+    const CSMRow* lower = nullptr;
+    const CSMRow* upper = nullptr;
+    selectCSMRows(*table, false, pixels, colorTypeOf(colour & 0xffffff), lower, upper);
+    CSMRow row { 16, 0, 0.5f, -0.56f, 1.0f, 0, 0 };
+    GlyphImageRun* run = source && source->kind == ColorKind::GreyGlyphs ? static_cast<GlyphImageRun*>(source->kindData) : nullptr;
+    if (run) {
+        row = CSMRow::interpolate(m_field->glyphSettings(), pixels, lower, upper);
+        const CSMRow* base = lower ? lower : upper;
+        if (base) {
+            row.insideCutoff = base->insideCutoff;
+            row.outsideCutoff = base->outsideCutoff;
+        }
+    }
+    // The device position, grid fitted, and the size in quarter pixels.
+    double dx = m_tx + m_a * x + m_c * y;
+    double dy = m_ty + m_b * x + m_d * y;
+    fitGlyphPosition(dx, dy, rotation, g, false);
+    const int32_t q = int32_t(std::nearbyint(double(size) / 5));
+    const GlyphRasterParams params = GlyphRasterParams::set(dx, dy, q * 0.25, m_xScale, m_yScale, rotation,
+        m_context->subpixelMode(), g, row.insideCutoff, row.outsideCutoff, code, m_field->getMovieVersion());
+    Saffron::Measured measured;
+    if (!m_context->measureGlyph(font, hash, code, params, measured, corrupt))
+        return false;
+    plainWidth = measured.scales.unalignedScaleX;
+    hintedWidth = measured.scales.alignedScaleX;
+    hintOffset = measured.scales.xShift;
+    if (measureOnly || !run)
+        return true;
+    GlyphRecord r;
+    r.xmin = measured.placement.x;
+    r.xmax = measured.placement.x + measured.placement.width;
+    r.ymin = measured.placement.y;
+    r.ymax = measured.placement.y + measured.placement.height;
+    r.colour = colour;
+    r.render.font = &font.character();
+    r.render.fontHash = hash;
+    r.render.glyphIndex = code;
+    r.render.x = int32_t(std::clamp(std::nearbyint(dx * 65536), -2147483648.0, 2147483647.0));
+    r.render.y = int32_t(std::clamp(std::nearbyint(dy * 65536), -2147483648.0, 2147483647.0));
+    r.render.size = q;
+    r.render.rotation = std::bit_cast<int32_t>(float(rotation));
+    r.render.scaleX = std::bit_cast<int32_t>(float(m_xScale));
+    r.render.scaleY = std::bit_cast<int32_t>(float(m_yScale));
+    r.render.options[0] = uint8_t(g);
+    r.render.options[1] = uint8_t(m_context->subpixelMode());
+    GlyphRenderSettings settings;
+    const float words[7] = { row.fontSize, float(row.colorType), row.insideCutoff, row.outsideCutoff, row.fifth,
+        row.adjustedInside, row.adjustedOutside };
+    std::memcpy(settings.words, words, sizeof(words));
+    run->addGlyphWithSettings(r, settings);
+    return true;
+}
+
+} // namespace coreplayer::text

@@ -1,0 +1,76 @@
+#pragma once
+// The render state of one text field's distance-field glyphs: the field's
+// layout-to-device matrix broken down into device-pixel terms, scales and
+// rotation, and the glyph-image run the field's glyphs are recorded in.
+// The field keeps it between passes and sets it up again when its matrix
+// or its display list's anti-alias factor changes.
+
+#include "render/raster/geometry/Matrix.h"
+#include "render/raster/geometry/SRect.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+class RColor;
+class SObject;
+struct NodeEdges;
+}
+
+namespace coreplayer::text {
+
+class EmbeddedFont;
+class RichEdit;
+class Saffron;
+struct CSMTable;
+
+class SSaffronRenderer {
+public:
+    SSaffronRenderer(Saffron* context, RichEdit* field, const MATRIX& matrix);
+    virtual ~SSaffronRenderer() = default;
+    SSaffronRenderer(const SSaffronRenderer&) = delete;
+    SSaffronRenderer& operator=(const SSaffronRenderer&) = delete;
+
+    void setUp(Saffron* context, RichEdit* field, const MATRIX& matrix);
+
+    // The field's settings ask for advanced anti-aliasing and its display
+    // list's anti-alias factor is below 5.
+    static bool usesAdvancedAntiAliasing(RichEdit& field);
+    int32_t gridFitType() const;
+    void setGridFitType(int32_t value);
+
+    // The glyph-image colour source of a drawing pass, at the head of the
+    // node's colour list, its rectangle (the field's text bounds grown by
+    // 60 twips under the matrix) among the node's edges; null for a
+    // clipping layer or no memory.
+    RColor* prepareGlyphRun(NodeEdges& node, bool clipLayer);
+
+    // Positions one glyph at the pen (layout units), measures it from its
+    // distance field and, unless measuring only, records it in 'run'
+    // (kind 4). False when nothing was measured; 'corrupt' when the font's
+    // data is.
+    bool renderGlyph(const EmbeddedFont& font, uint32_t hash, const CSMTable* table, RColor* run, uint16_t code,
+        uint32_t colour, int32_t size, double x, double y, bool measureOnly, bool& corrupt);
+
+    Saffron* context() const { return m_context; }
+    int32_t aaFactor() const { return m_aaFactor; }
+    const SRECT& deviceBounds() const { return m_deviceBounds; }
+    double xScale() const { return m_xScale; }
+    double yScale() const { return m_yScale; }
+    double rotation() const { return m_rotation; }
+
+    // The rasterizer's report on the last glyph measured (pixels).
+    double plainWidth = 0, hintedWidth = 0, hintOffset = 0;
+    // Set while a measure switches pixel fitting to sub-pixel fitting.
+    int32_t gridFitOverride = -1;
+
+private:
+    Saffron* m_context = nullptr;
+    RichEdit* m_field = nullptr;
+    MATRIX m_matrix;
+    int32_t m_aaFactor = 1;
+    double m_a = 1, m_b = 0, m_c = 0, m_d = 1, m_tx = 0, m_ty = 0;
+    double m_xScale = 1, m_yScale = 1, m_rotation = 0;
+    SRECT m_deviceBounds;
+};
+
+} // namespace coreplayer::text

@@ -1,0 +1,370 @@
+#include "text/classic/fonts/Saffron.h"
+
+#include "base/Saturating.h"
+#include "base/SpinLock.h"
+#include "gc/util/locks/PlatformCriticalSection.h"
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/runner/MovieCharacter.h"
+#include "render/raster/glyphs/GlyphImageRun.h"
+#include "text/classic/fonts/EmbeddedFont.h"
+#include "text/classic/fonts/GlyphOutlineBuilder.h"
+#include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/distance/DistanceFieldRasterizer.h"
+#include "text/engine/fonts/distance/GlyphCache.h"
+#include "text/engine/fonts/distance/GlyphImage.h"
+#include "text/engine/fonts/unicode/UnicodeProps.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace coreplayer::text {
+
+namespace fd = fontengine::distance;
+using KKgc::PlatformCriticalSectionLock;
+
+namespace {
+
+// Halves to even, as every rounding of the glyph positions.
+inline double roundEven(double v) { return std::nearbyint(v); }
+
+// The raster's view of an image lives in the rasterizer's allocation,
+// after the placement words; the pixels follow it, bottom row first.
+struct ImageBlock {
+    GlyphImage view;
+    fd::GlyphImage* raw;
+};
+constexpr uint16_t kViewWords = uint16_t((sizeof(ImageBlock) + 3) / 4);
+
+ImageBlock* blockOf(fd::GlyphImage* raw) { return reinterpret_cast<ImageBlock*>(raw->extra + Saffron::kPlacementWords); }
+fd::GlyphImage* rawOf(const GlyphImage* view) { return reinterpret_cast<const ImageBlock*>(view)->raw; }
+
+// A distance image's rows are top first; the runs read them bottom-up.
+void flipRows(uint8_t* pixels, int32_t width, int32_t height)
+{
+    for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        for (int32_t x = 0; x < width; ++x)
+            std::swap(pixels[size_t(top) * width + x], pixels[size_t(bottom) * width + x]);
+}
+
+uint32_t fixed16(double v) { return uint32_t(base::saturatingToInt32(roundEven(v * 65536.0))); }
+
+float floatOf(int32_t bits) { return std::bit_cast<float>(bits); }
+
+// The row record of a glyph entry (the run's settings words).
+struct RowWords {
+    float fontSize, colorType, inside, outside, fifth, adjustedInside, adjustedOutside;
+};
+RowWords rowOf(const GlyphImageRun& run, const GlyphRecord& r)
+{
+    RowWords w {};
+    const GlyphRenderSettings& s = run.settings[r.settingsIndex < run.settingsCount ? r.settingsIndex : 0];
+    std::memcpy(&w, s.words, sizeof(w));
+    return w;
+}
+
+// The parameters a recorded glyph was measured with.
+GlyphRasterParams paramsOf(const GlyphImageRun& run, const GlyphRecord& r, int32_t movieVersion)
+{
+    const RowWords row = rowOf(run, r);
+    return GlyphRasterParams::set(double(r.render.x) / 65536.0, double(r.render.y) / 65536.0, r.render.size * 0.25,
+        floatOf(r.render.scaleX), floatOf(r.render.scaleY), floatOf(r.render.rotation), r.render.options[1],
+        r.render.options[0], row.adjustedInside, row.adjustedOutside, r.render.glyphIndex, movieVersion);
+}
+
+} // namespace
+
+int32_t rotationDegrees(double rotation) { return int32_t(std::lrint(rotation / 3.141 * 180)); }
+
+void fitGlyphPosition(double& x, double& y, double rotation, int32_t g, bool defineFont4)
+{
+    const int32_t deg = rotationDegrees(rotation);
+    if (deg % 90 != 0)
+        return;
+    if (defineFont4 && deg % 180 == 0) {
+        x = g == 1 ? roundEven(8 * x) / 8 : roundEven(2 * x) / 2;
+        y = g != 0 ? roundEven(y) : roundEven(2 * y) / 2;
+    } else if (defineFont4) {
+        x = g != 0 ? roundEven(x) : roundEven(2 * x) / 2;
+        y = roundEven(2 * y) / 2;
+    } else {
+        // The half-pixel shift of pixel fitting is part of the position.
+        x = g == 1 ? roundEven(8 * x + 4) / 8 : roundEven(2 * x) / 2;
+        y = g != 0 ? roundEven(y) : roundEven(2 * y) / 2;
+    }
+}
+
+GlyphRasterParams GlyphRasterParams::set(double x, double y, double size, double xScale, double yScale,
+    double rotation, int32_t subpixel, int32_t gridFit, float insideCutoff, float outsideCutoff, uint16_t code,
+    int32_t movieVersion)
+{
+    GlyphRasterParams p;
+    p.x = x;
+    p.y = y;
+    p.size = size;
+    p.xScale = xScale;
+    p.yScale = yScale;
+    p.rotation = rotation;
+    p.subpixel = subpixel;
+    p.insideCutoff = insideCutoff;
+    p.outsideCutoff = outsideCutoff;
+    if (rotation != 0) {
+        gridFit = 0;
+    } else if (movieVersion >= 10 && gridFit == 1) {
+        const int script = fontengine::UnicodeProps::script(code);
+        if (script == fontengine::UnicodeProps::script(0x4E00) || script == fontengine::UnicodeProps::script(0x3042))
+            gridFit = 3;
+    }
+    p.gridFit = gridFit;
+    return p;
+}
+
+fd::PlacementRequest GlyphRasterParams::request() const
+{
+    fd::PlacementRequest q;
+    q.originX = x;
+    q.originY = y;
+    q.fontSize = size;
+    q.dpi = 72;
+    q.xScale = xScale;
+    q.yScale = -yScale;   // images y downwards
+    q.angle = -rotation;   // the rasterizer turns y-up outlines
+    // A rotated glyph turns about its own origin.
+    q.pivotX = x;
+    q.pivotY = y;
+    q.subPixelMode = subpixel;
+    q.alignmentMode = gridFit;
+    q.lowCutoff = outsideCutoff;
+    q.highCutoff = insideCutoff;
+    return q;
+}
+
+Saffron::Saffron(KKgc::PlatformCriticalSection& section, base::SpinLock& imageLock, int32_t movieVersion,
+    int32_t contentVersion, SaffronBudgets budgets)
+    : m_section(section)
+    , m_imageLock(imageLock)
+    , m_movieVersion(movieVersion)
+    , m_contentVersion(contentVersion)
+    , m_budgets(budgets)
+    , m_memory(fontengine::systemHeapContext())
+{
+    PlatformCriticalSectionLock hold(m_section);
+    m_rasterizer = fd::DistanceFieldRasterizer::create(m_memory, this);
+}
+
+Saffron::~Saffron()
+{
+    PlatformCriticalSectionLock hold(m_section);
+    fd::GlyphCache::destroy(m_memory, m_images);
+    fd::GlyphCache::destroy(m_memory, m_distanceFields);
+    fd::DistanceFieldRasterizer::destroy(m_rasterizer);
+}
+
+std::unique_ptr<GlyphRasterContext> Saffron::make(CTGlobals& globals, int32_t movieVersion)
+{
+    return std::make_unique<Saffron>(globals.globalsLock(), globals.pixelStoreLock(), movieVersion, movieVersion);
+}
+
+Saffron* Saffron::of(CorePlayer& player)
+{
+    return static_cast<Saffron*>(player.globals().glyphRasterContext(&Saffron::make, player.rootMovie().version));
+}
+
+Saffron* Saffron::ifMade(CorePlayer& player) { return static_cast<Saffron*>(player.globals().glyphRasterContextIfMade()); }
+
+bool Saffron::ensureCaches()
+{
+    if (!m_rasterizer)
+        return false;
+    if (!m_distanceFields)
+        m_distanceFields = fd::GlyphCache::create(m_memory, { m_budgets.distanceFields, kMaxEntries, 0, kLog2Buckets, kDistanceKeyWords });
+    if (!m_images)
+        m_images = fd::GlyphCache::create(m_memory, { m_budgets.images, kMaxEntries, 1, kLog2Buckets, kImageKeyWords });
+    return m_distanceFields && m_images;
+}
+
+fd::PreparedGlyphOutline* Saffron::distanceField(const EmbeddedFont& font, uint32_t hash, uint16_t code, bool& owned,
+    bool& corrupt)
+{
+    owned = false;
+    corrupt = false;
+    const uint32_t key[kDistanceKeyWords] = { hash, code, 0 };
+    const fd::GlyphCacheLookup found = fd::GlyphCache::lookup(m_memory, m_distanceFields, key, true, m_now);
+    if (found.found)
+        return static_cast<fd::PreparedGlyphOutline*>(found.value);
+    BuiltOutline built;
+    const GlyphOutlineBuilder::Result made = GlyphOutlineBuilder::fromShape(font, code, built);
+    if (made != GlyphOutlineBuilder::Result::Made) {
+        corrupt = made == GlyphOutlineBuilder::Result::Corrupt;
+        return nullptr;
+    }
+    GlyphOutlineBuilder::attachAlignZones(font.definition(), built);
+    fd::PreparedGlyphOutline* prepared = m_rasterizer->prepareOutline(&built.outline);
+    if (!prepared)
+        return nullptr;
+    if (fd::GlyphCache::insert(m_memory, m_distanceFields, found.slot, key, prepared, m_now) != 0)
+        owned = true;   // refused: the caller frees it
+    return prepared;
+}
+
+bool Saffron::measureGlyph(const EmbeddedFont& font, uint32_t hash, uint16_t code, const GlyphRasterParams& params,
+    Measured& out, bool& corrupt)
+{
+    PlatformCriticalSectionLock hold(m_section);
+    out = {};
+    corrupt = false;
+    if (!ensureCaches())
+        return false;
+    bool owned = false;
+    fd::PreparedGlyphOutline* prepared = distanceField(font, hash, code, owned, corrupt);
+    if (!prepared)
+        return false;
+    fd::RenderParameters render;
+    m_rasterizer->placeGlyph(prepared, params.request(), render, out.placement, out.scales, nullptr, false);
+    if (owned)
+        m_rasterizer->freePrepared(prepared);
+    return true;
+}
+
+void Saffron::buildImageKey(const GlyphRecord& r, const GlyphRasterParams& p, uint32_t key[kImageKeyWords]) const
+{
+    key[0] = uint32_t(p.subpixel) << 8 | uint32_t(p.gridFit);
+    key[1] = r.render.fontHash;
+    key[2] = r.render.glyphIndex;
+    // The fractional parts of the device position.
+    key[3] = fixed16(p.x) << 16 | (fixed16(p.y) & 0xffff);
+    key[4] = fixed16(p.size);
+    key[5] = fixed16(p.xScale);
+    key[6] = fixed16(p.yScale);
+    key[7] = fixed16(p.insideCutoff);
+    key[8] = fixed16(p.outsideCutoff);
+    key[9] = uint32_t(m_contentVersion) << 16 | uint32_t(m_movieVersion & 0xffff);
+    key[10] = std::bit_cast<uint32_t>(float(p.rotation));
+}
+
+void Saffron::getGlyphImage(GlyphImageRun& run, GlyphRecord& r)
+{
+    PlatformCriticalSectionLock hold(m_section);
+    if (r.image || !ensureCaches() || !r.render.font)
+        return;
+    const GlyphRasterParams p = paramsOf(run, r, m_movieVersion);
+    const fd::PlacementRequest request = p.request();
+    // Rotated glyphs are rendered for their place alone.
+    const bool cached = p.rotation == 0;
+    uint32_t key[kImageKeyWords];
+    fd::GlyphCacheLookup found;
+    fd::ImagePlacement placement;
+    fd::GlyphImage* raw = nullptr;
+    if (cached) {
+        buildImageKey(r, p, key);
+        found = fd::GlyphCache::lookup(m_memory, m_images, key, true, m_now);
+        if (found.found) {
+            raw = static_cast<fd::GlyphImage*>(found.value);
+            fd::PlacementRecord record;
+            std::memcpy(static_cast<void*>(&record), raw->extra, sizeof(record));
+            fd::AlignmentShifts shifts;
+            m_rasterizer->replaceGlyph(request, record, placement, shifts, false);
+            placement.width = raw->width;
+            placement.height = raw->height;
+        }
+    }
+    if (!raw) {
+        EmbeddedFont font;
+        bool corrupt = false;
+        if (!EmbeddedFont::open(*const_cast<MovieCharacter*>(static_cast<const MovieCharacter*>(r.render.font)), font,
+                corrupt))
+            return;
+        bool owned = false;
+        fd::PreparedGlyphOutline* prepared = distanceField(font, r.render.fontHash, r.render.glyphIndex, owned, corrupt);
+        if (!prepared)
+            return;
+        fd::RenderParameters render;
+        fd::ScalesAndShifts scales;
+        fd::PlacementRecord record;
+        m_rasterizer->placeGlyph(prepared, request, render, placement, scales, &record, false);
+        const uint16_t w = placement.width, h = placement.height;
+        if (w > 0 && h > 0 && w < 1024 && h < 1024)
+            raw = fd::GlyphImage::create(m_memory, fd::GlyphImage::kCoverage, w, h, kPlacementWords + kViewWords);
+        if (raw) {
+            m_rasterizer->render(prepared, render, raw);
+            std::memcpy(raw->extra, &record, sizeof(record));
+            flipRows(raw->pixels, w, h);
+            ImageBlock* block = new (blockOf(raw)) ImageBlock;
+            block->raw = raw;
+            block->view.kind = 0;
+            block->view.width = w;
+            block->view.height = h;
+            block->view.origin = reinterpret_cast<const int32_t*>(raw->extra);
+            block->view.pixels = raw->pixels;
+            ++m_imagesRendered;
+            if (cached && fd::GlyphCache::insert(m_memory, m_images, found.slot, key, raw, m_now) == 0)
+                ++raw->refcount;
+        }
+        if (owned)
+            m_rasterizer->freePrepared(prepared);
+        if (!raw)
+            return;
+    }
+    r.xmin = placement.x;
+    r.xmax = placement.x + raw->width;
+    r.ymin = placement.y;
+    r.ymax = placement.y + raw->height;
+    r.image = &blockOf(raw)->view;
+    ++raw->refcount;
+    r.imageState = 0;
+    r.gamma = 0;
+}
+
+void Saffron::releaseImage(GlyphImage* image)
+{
+    if (!image)
+        return;
+    PlatformCriticalSectionLock hold(m_section);
+    fd::GlyphImage* raw = rawOf(image);
+    if (--raw->refcount <= 0)
+        fd::GlyphImage::destroy(m_memory, raw);
+}
+
+int32_t Saffron::referencesOf(const GlyphImage* image) { return image ? rawOf(image)->refcount : 0; }
+
+void Saffron::purge(uint32_t time)
+{
+    PlatformCriticalSectionLock hold(m_section);
+    if (m_distanceFields)
+        fd::GlyphCache::evictOlderThan(m_memory, m_distanceFields, time);
+    if (m_images)
+        fd::GlyphCache::evictOlderThan(m_memory, m_images, time);
+}
+
+void Saffron::frameTime(uint32_t playerMs)
+{
+    PlatformCriticalSectionLock hold(m_section);
+    m_now = playerMs;
+    // Only what was last used a whole age ago (an entry stamped at 0 stays
+    // until the clock reaches the age).
+    if (playerMs >= kPurgeAgeMs)
+        purge(playerMs - kPurgeAgeMs);
+}
+
+Saffron::CacheCounts Saffron::distanceFieldCounts() const
+{
+    PlatformCriticalSectionLock hold(m_section);
+    CacheCounts c;
+    if (m_distanceFields)
+        c = { m_distanceFields->hits, m_distanceFields->misses, m_distanceFields->entryCount, m_distanceFields->bytesUsed };
+    return c;
+}
+
+Saffron::CacheCounts Saffron::imageCounts() const
+{
+    PlatformCriticalSectionLock hold(m_section);
+    CacheCounts c;
+    if (m_images)
+        c = { m_images->hits, m_images->misses, m_images->entryCount, m_images->bytesUsed };
+    return c;
+}
+
+} // namespace coreplayer::text
