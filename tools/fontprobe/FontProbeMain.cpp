@@ -70,7 +70,8 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     {"csm", "LOW,HIGH", "--df's cutoffs in pixels (default: -0.5,0.5)"},
     {"lcd", "", "--df renders horizontal LCD (RGB PNG) instead of grey"},
     {"trace-hint", "", "print every hinting instruction that runs (TrueType faces): offset, opcode, stack depth"},
-    {"shape", "TEXT", "the glyphs of TEXT after the face's GSUB and GPOS features, as [gid=cluster@x,y+advance|...]"},
+    {"shape", "TEXT", "the glyphs of TEXT as [gid=cluster@x,y+advance|...]: through each script run's shaper, or with "
+                      "--features/--script/--lang only the features named"},
     {"features", "LIST", "--shape's features: +tag (or tag) applies it, -tag leaves it out; joined by commas"},
     {"script", "TAG", "--shape's OpenType script tag (default: DFLT)"},
     {"lang", "TAG", "--shape's OpenType language system tag (default: dflt)"},

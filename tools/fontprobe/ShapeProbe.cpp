@@ -2,7 +2,9 @@
 
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/unicode/LocaleTable.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
+#include "text/engine/layout/justify/LineJustifier.h"
 #include "text/engine/layout/opentype/FaceLayout.h"
 
 #include <cstdio>
@@ -56,6 +58,35 @@ int32_t decodeUtf32(const void* text, int32_t* cursor, int32_t end)
     return int32_t(static_cast<const char32_t*>(text)[(*cursor)++]);
 }
 
+// The shaping driver over the whole buffer in one face: the text itemized
+// into script runs, each shaped by its script's shaper with its default
+// features (ligature flags 3 and kerning at every position), at the face's
+// units per em so that a pixel is a font unit.
+uint32_t shapeScriptRuns(fontengine::FontFace* face, textlayout::GlyphBuffer* buffer)
+{
+    using namespace textlayout;
+    const Fixed11 size = Fixed11(fontengine::FontFace::unitsPerEm(face) << 11);
+    const fontengine::LocaleEntry* locale = fontengine::LocaleTable::fromString("", 0);
+    for (int32_t i = 0; i < buffer->count(); ++i) {
+        buffer->setFace(i, face);
+        buffer->setSize(i, size);
+        buffer->setLocale(i, locale);
+    }
+    buffer->itemize(0, buffer->count());
+    for (int32_t p = 1; p < buffer->count(); ++p) {
+        buffer->setPositionFlag(p, PositionFlag::Kerning, kKerningOn);
+        buffer->setPositionFlag(p, PositionFlag::Ligatures, 3);
+    }
+    uint32_t error = 0;
+    LineJustifier* justifier = LineJustifier::createSpace(fontengine::systemHeapContext(), &error, "", 0);
+    if (!justifier)
+        return error;
+    buffer->assignBreakClasses(0, buffer->count(), justifier);
+    LineJustifier::destroy(justifier);
+    buffer->shape(0, buffer->count(), nullptr, 0);
+    return buffer->error();
+}
+
 } // namespace
 
 bool parseShapeRequest(const qorex::tools::ToolOptions& options, ShapeRequest& request, int& status)
@@ -101,6 +132,7 @@ bool parseShapeRequest(const qorex::tools::ToolOptions& options, ShapeRequest& r
         return false;
     }
     request.rightToLeft = direction == "rtl";
+    request.explicitFeatures = options.has("features") || options.has("script") || options.has("lang");
     return true;
 }
 
@@ -126,10 +158,14 @@ uint32_t runShape(fontengine::FontFace* face, const ShapeRequest& request)
         return error;
     buffer->appendText(request.text.data(), 0, int32_t(request.text.size()), decodeUtf32, 0);
     error = buffer->error();
-    if (!error)
+    if (!error && request.explicitFeatures)
         error = opentype::applyFeaturesToCharacters(face, buffer, request.script, request.language,
                                                     request.features.data(), int32_t(request.features.size()),
                                                     request.rightToLeft);
+    else if (!error)
+        error = shapeScriptRuns(face, buffer);
+    // The driver's metrics are Fixed11 pixels at one pixel per font unit.
+    const int32_t scale = request.explicitFeatures ? 1 : 2048;
     if (!error) {
         std::vector<std::string> items;
         const std::vector<uint32_t> clusters = glyphClusters(*buffer);
@@ -137,17 +173,17 @@ uint32_t runShape(fontengine::FontFace* face, const ShapeRequest& request)
             const GlyphFormat& f = buffer->format(i);
             std::string item = std::to_string(buffer->code(i)) + "=" + std::to_string(clusters[size_t(i)]);
             if (f.xPlacement || f.yPlacement)
-                item += "@" + std::to_string(f.xPlacement) + "," + std::to_string(f.yPlacement);
-            item += "+" + std::to_string(buffer->advance(i));
+                item += "@" + std::to_string(f.xPlacement / scale) + "," + std::to_string(f.yPlacement / scale);
+            item += "+" + std::to_string(buffer->advance(i) / scale);
             if (f.yAdvance)
-                item += "," + std::to_string(f.yAdvance);
+                item += "," + std::to_string(f.yAdvance / scale);
             items.push_back(item);
         }
         std::string line = "[";
         for (size_t k = 0; k < items.size(); ++k) {
             if (k)
                 line += "|";
-            line += items[request.rightToLeft ? items.size() - 1 - k : k];
+            line += items[request.rightToLeft && request.explicitFeatures ? items.size() - 1 - k : k];
         }
         std::printf("%s]\n", line.c_str());
     }

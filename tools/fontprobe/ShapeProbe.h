@@ -6,7 +6,12 @@
 // when not both 0, the y advance only when not 0; clusters are code point
 // indices; right-to-left runs print in visual order), the form another
 // shaper's --no-glyph-names output takes, so the two diff line by line.
-// Only the features named with '+' (or bare) are applied.
+// With --features, --script or --lang, only the features named with '+' (or
+// bare) are applied, under that script and language system. Without them
+// the text goes through the shaping driver: itemized into script runs, each
+// shaped by its script's shaper (reordering, joining forms, its feature
+// stages) with kerning and ligature flags 3, at the face's units per em;
+// glyphs then print in buffer order, --direction giving the paragraph level.
 //   --family-names prints the face's family names, one a line, in the
 // order the face delivers them.
 
@@ -29,6 +34,7 @@ struct ShapeRequest {
     uint32_t script = 0;
     uint32_t language = 0;
     bool rightToLeft = false;
+    bool explicitFeatures = false;  // --features, --script or --lang given
 };
 
 // False with the status set (2, reported) for a bad option value.

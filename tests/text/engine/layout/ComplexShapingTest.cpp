@@ -1,7 +1,9 @@
 // The Indic, Khmer, Thai and Lao, and Tibetan shapers: the category bytes,
 // the syllable analysis and the reordering on buffers of characters, the
 // Thai and Tibetan preparation, and the whole shaping driver over the Noto
-// faces of Debian (fonts-noto-core), whose expected glyphs and positions
+// faces of Debian (fonts-noto-core), Khmer OS (fonts-khmeros), the TLWG
+// Thai faces (fonts-thai-tlwg) and Tibetan Machine Uni
+// (fonts-tibetan-machine), whose expected glyphs and positions
 // are those of the outside shaper (hb-shape of libharfbuzz-bin, see
 // oracle/check_complex_scripts_against_hb.py). Faces without GSUB, and an
 // old-style Devanagari face, are rebuilt in memory from the Noto files.
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,7 +35,8 @@ using textlayout::testing::bufferOf;
 using textlayout::testing::consistent;
 using textlayout::testing::CountingHost;
 
-const std::string kNoto = "/usr/share/fonts/truetype/noto/";
+const std::string kFonts = "/usr/share/fonts/truetype/";
+const std::string kNoto = kFonts + "noto/";
 
 // The text as the client hands it to shaping: face, size, itemized, break
 // classes, ligature flags 3 and kerning on at every position.
@@ -125,12 +129,27 @@ TEST(ComplexShaping, GlyphsOfNotoFaces)
         {"NotoSerifTibetan-Regular", U"\u0F40\u0F72\u0F71", "[155+704|1328@-614,0+0]"},
         {"NotoSerifTibetan-Regular", U"\u0F40\u0F73", "[155+704|1328@-614,0+0]"},
         {"NotoSerifTibetan-Regular", U"\u0F67\u0F71\u0F74\u0F83", "[1180+562|1351@-511,0+0]"},
+        // The same syllables in the other Debian faces of Khmer, Thai and Tibetan.
+        {"khmeros/KhmerOS", U"\u1780\u17C4", "[627+775|435+2325]"},
+        {"khmeros/KhmerOS", U"\u1780\u17D2\u179A", "[409+775|562+1550]"},
+        {"khmeros/KhmerOS", U"\u1794\u17C9\u17BB", "[582+1550|635@-50,0+0|621@-50,0+0]"},
+        {"khmeros/KhmerOS", U"\u179F\u17D2\u178F\u17D2\u179A\u17B8", "[541+775|593+2325|398@25,0+0|618@-25,0+0]"},
+        {"khmeros/KhmerOSsys", U"\u1781\u17D2\u1798\u17C2\u179A", "[628+775|563+1550|407+0|588+775]"},
+        {"tlwg/Garuda", U"\u0E01\u0E48\u0E33", "[210+626|282+0|277@-23,0+0|259+438]"},
+        {"tlwg/Garuda", U"\u0E1B\u0E34\u0E48", "[236+636|261@-99,0+0|277@-99,0+0]"},
+        {"tlwg/Norasi", U"\u0E0D\u0E38", "[346+795|271+0]"},  // YO YING without its descender
+        {"tlwg/Loma", U"\u0E19\u0E49\u0E33", "[230+1400|278@-137,0+0|274@-113,0+0|255+1150]"},
+        {"tibetan-machine/TibetanMachineUni", U"\u0F40\u0F72\u0F71", "[4570+504|4001+0]"},
+        {"tibetan-machine/TibetanMachineUni", U"\u0F40\u0F73", "[4570+504|4001+0]"},
+        {"tibetan-machine/TibetanMachineUni", U"\u0F66\u0F90\u0FB1", "[3626+540]"},
+        {"tibetan-machine/TibetanMachineUni", U"\u0F67\u0F71\u0F74\u0F83", "[4990+486|4169+0]"},
     };
     std::map<std::string, std::unique_ptr<OpenedFace>> faces;
     for (const Case& c : cases) {
         auto& face = faces[c.font];
         if (!face)
-            face = std::make_unique<OpenedFace>(readFile(kNoto + c.font + ".ttf"));
+            face = std::make_unique<OpenedFace>(
+                readFile((std::strchr(c.font, '/') ? kFonts : kNoto) + c.font + ".ttf"));
         ASSERT_NE(face->face, nullptr) << c.font;
         EXPECT_EQ(shapedString(face->face, c.text), c.glyphs) << "case " << &c - cases << " in " << c.font;
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """fontprobe --layout (the shaping driver with the Indic, Khmer, Thai and
 Lao, and Tibetan shapers) against hb-shape (libharfbuzz-bin) over a table
-of words in the Noto faces of each script. The size is the font's units per
+of words in the Noto faces of each script, Khmer OS,
+three TLWG Thai faces and Tibetan Machine Uni. The size is the font's units per
 em, so the driver's pixels are font units. Glyph ids, advances and offsets
 are compared in logical order; clusters are not, since the reordering
 scripts attribute moved signs differently.
@@ -16,6 +17,10 @@ differs, worked out from the glyphs:
 A word that differs and is not in the report fails the test; a listed word
 that now agrees is printed, so that the report can shrink.
 
+fontprobe FILE --shape WORD (the same driver over the face file) must print
+the glyphs --layout gives, and a text of two script runs in one face must
+give each run's glyphs as hb-shape shapes the runs one by one.
+
     check_complex_scripts_against_hb.py FONTPROBE [--write REPORT]"""
 
 import os
@@ -28,7 +33,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from check_shaping_against_hb import HB_DEFAULTS, run  # noqa: E402
 from check_layout_against_hb import ours_as_hb  # noqa: E402
 
-NOTO = "/usr/share/fonts/truetype/noto/"
+FONT_DIR = "/usr/share/fonts/truetype/"
 REPORT = os.path.join(os.path.dirname(__file__), "complex-scripts-against-hb.txt")
 
 WORDS = {
@@ -125,7 +130,16 @@ def stage(ours, theirs):
     return "positions"
 
 
-# The faces of each script.
+# The faces of each script: the PostScript name --layout asks for, and the
+# file under FONT_DIR (noto/NAME.ttf unless given).
+FILES = {
+    "KhmerOS": "khmeros/KhmerOS.ttf",
+    "KhmerOSsys": "khmeros/KhmerOSsys.ttf",
+    "Garuda": "tlwg/Garuda.ttf",
+    "Norasi": "tlwg/Norasi.ttf",
+    "Loma": "tlwg/Loma.ttf",
+    "Tibetan_Machine_Uni": "tibetan-machine/TibetanMachineUni.ttf",
+}
 FONTS = {
     "Deva": ["NotoSansDevanagari-Regular", "NotoSerifDevanagari-Regular", "NotoSansDevanagari-Bold"],
     "Beng": ["NotoSansBengali-Regular", "NotoSerifBengali-Regular"],
@@ -137,10 +151,10 @@ FONTS = {
     "Orya": ["NotoSansOriya-Regular"],
     "Telu": ["NotoSansTelugu-Regular"],
     "Sinh": ["NotoSansSinhala-Regular"],
-    "Khmr": ["NotoSansKhmer-Regular", "NotoSerifKhmer-Regular"],
-    "Thai": ["NotoSansThai-Regular", "NotoSerifThai-Regular", "NotoLoopedThai-Regular"],
+    "Khmr": ["NotoSansKhmer-Regular", "NotoSerifKhmer-Regular", "KhmerOS", "KhmerOSsys"],
+    "Thai": ["NotoSansThai-Regular", "NotoSerifThai-Regular", "NotoLoopedThai-Regular", "Garuda", "Norasi", "Loma"],
     "Laoo": ["NotoSansLao-Regular", "NotoSerifLao-Regular"],
-    "Tibt": ["NotoSerifTibetan-Regular"],
+    "Tibt": ["NotoSerifTibetan-Regular", "Tibetan_Machine_Uni"],
 }
 
 
@@ -149,6 +163,32 @@ def cases():
         for font in FONTS[script]:
             for word in words:
                 yield font, word
+
+
+# Two script runs in one face: (file, Latin run, run of the other script).
+MIXED = [
+    ("tlwg/Garuda.ttf", "office ", "\u0E01\u0E48\u0E33"),
+    ("tlwg/Loma.ttf", "Tea ", "\u0E19\u0E49\u0E33\u0E1B\u0E34\u0E48"),
+    ("noto/NotoSansThai-Regular.ttf", "42 ", "\u0E1B\u0E34\u0E48"),
+    ("noto/NotoSansDevanagari-Regular.ttf", "12 ", "\u0930\u094D\u0915\u093F"),
+    ("khmeros/KhmerOS.ttf", "12 ", "\u1780\u17D2\u179A\u17C4"),
+]
+
+
+def check_mixed(fontprobe):
+    failures = 0
+    for file, latin, other in MIXED:
+        path = FONT_DIR + file
+        ours = without_clusters(run([fontprobe, path, "--shape", latin + other]))
+        runs = [run(["hb-shape", "--no-glyph-names", "--remove-default-ignorables", "--script=Latn", path, latin]),
+                run(["hb-shape", "--no-glyph-names", "--remove-default-ignorables", path, other])]
+        theirs = without_clusters("[" + "|".join(r[1:-1] for r in runs) + "]")
+        if ours != theirs:
+            failures += 1
+            print("DIFFERS (two runs) %s %s" % (file, (latin + other).encode("unicode_escape").decode()))
+            print("  fontprobe --shape: " + ours)
+            print("  hb-shape by runs:  " + theirs)
+    return failures
 
 
 def main():
@@ -167,12 +207,18 @@ def main():
     total = 0
     for font, word in cases():
         total += 1
-        path = NOTO + font + ".ttf"
+        path = FONT_DIR + FILES.get(font, "noto/" + font + ".ttf")
         output = run([fontprobe, "--layout", word, "--font", font, "--size", str(units_per_em(path)),
                       "--ligatures", "3", "--kerning", "on"])
         ours = output if output.startswith("exit ") else without_clusters(ours_as_hb(output, font))
         theirs = without_clusters(run(["hb-shape", "--no-glyph-names", "--remove-default-ignorables",
                                          "--features=" + features, path, word]))
+        shaped = without_clusters(run([fontprobe, path, "--shape", word]))
+        if shaped != ours:
+            unexpected += 1
+            print("--shape and --layout differ %s %s" % (font, word.encode("unicode_escape").decode()))
+            print("  --shape:  " + shaped)
+            print("  --layout: " + ours)
         if ours == theirs:
             if (font, word) in known:
                 print("NOW AGREES %s %s (remove it from the report)" % (font, word.encode("unicode_escape").decode()))
@@ -193,7 +239,9 @@ def main():
                 f.write("%s\t%s\t%s\t%s\t%s\n" % (font, word, what, word.encode("unicode_escape").decode(),
                                                 known.get((font, word), "")))
     print("%d of %d words differ from hb-shape, %d of them not in the report" % (len(differing), total, unexpected))
-    return 1 if unexpected else 0
+    mixed = check_mixed(fontprobe)
+    print("%d of %d texts of two script runs differ" % (mixed, len(MIXED)))
+    return 1 if unexpected or mixed else 0
 
 
 if __name__ == "__main__":
