@@ -7,6 +7,9 @@
 
 #include "text/engine/script/LineNatives.h"
 
+#include "player/core/player/CorePlayer.h"
+#include "player/display/text/TextFields.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 #include "text/engine/layout/compose/LineComposition.h"
@@ -23,6 +26,7 @@
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -280,6 +284,27 @@ TextLineObject* LineCreation::run(TextLineObject* previousLine, TextLineObject* 
     return line;
 }
 
+// With the player's text trace on, one line per call: the line made
+// (begin, length, width) or none, and the creation result.
+void TextBlockObject::traceLine(TextLineObject* made, double width)
+{
+    auto* top = static_cast<PlayerToplevel*>(toplevel());
+    CorePlayer* player = top->playerCore()->corePlayer();
+    TextFields* trace = player ? player->displayTree().textFields : nullptr;
+    if (!trace || !trace->tracesText())
+        return;
+    StringUtf8Copy result(m_creationResult);
+    const std::string word = m_creationResult ? std::string(result.data(), size_t(result.length())) : "null";
+    char text[160];
+    if (made)
+        std::snprintf(text, sizeof text, "textline: begin=%d length=%d width=%.4g result=%s",
+                      int(made->get_textBlockBeginIndex()), int(made->get_rawTextLength()), made->get_textWidth(),
+                      word.c_str());
+    else
+        std::snprintf(text, sizeof text, "textline: none width=%.4g result=%s", width, word.c_str());
+    trace->traceTextLine(text);
+}
+
 TextLineObject* TextBlockObject::DoCreateTextLine(TextLineObject* previousLine, double width, double lineOffset,
                                                   bool fitSomething, TextLineObject* reuseLine)
 {
@@ -295,6 +320,7 @@ TextLineObject* TextBlockObject::DoCreateTextLine(TextLineObject* previousLine, 
             made = creation.run(previousLine, reuseLine);
         }
         textEngineLock().release(holder);
+        traceLine(made, width);
         return made;
     } catch (const ScriptException&) {
         frame.beginCatch();

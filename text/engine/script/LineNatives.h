@@ -131,6 +131,7 @@ public:
 
 private:
     int32_t boundary(int32_t index, bool next, bool word);
+    void traceLine(TextLineObject* made, double width);
     // Builds the paragraph under the lock when none is built; false (the
     // error reported as uncaught) when building raised.
     bool ensureBuiltForQuery();

@@ -11,6 +11,7 @@
 #include "text/engine/script/EngineNatives.h"
 #include "text/engine/script/EnumWords.h"
 #include "text/engine/script/Paragraph.h"
+#include "text/engine/script/host/ResultCodes.h"
 #include "text/engine/script/host/TextEngineLock.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/coreservices/CoreErrors.h"

@@ -19,7 +19,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -669,6 +671,126 @@ TEST(TextLines, SurrogatesGraphicsAndRotatedRuns)
         Atom sideways = run.result(rl, "getAtomBounds", {run.integer(2)});
         EXPECT_EQ(run.num(upright, "height"), run.num(rl, "ascent") + run.num(rl, "descent"));
         EXPECT_EQ(run.num(sideways, "width"), run.num(upright, "height"));
+    });
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+// Soft hyphens break a word only through hyphenation: the line ends with a
+// visible hyphen's glyph in place of the soft hyphen and the next line
+// carries on after it; the lines still cover the raw text.
+TEST(TextLines, SoftHyphensHyphenateTheOverflowingWord)
+{
+    LineRun run;
+    run.bound.enter([&] {
+        Atom f = run.format("DejaVuSans", 12);
+        // "ab " is 22.6 px; "ab xy-" 52 px; the whole text 78.6 px.
+        Atom b = run.block(run.textElement("ab xy\xC2\xADzwvu", f));
+        std::vector<Atom> made = run.lines(b, 55);
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(run.num(made[0], "rawTextLength"), 6);
+        EXPECT_EQ(run.num(made[1], "textBlockBeginIndex"), 6);
+        EXPECT_EQ(run.num(made[1], "rawTextLength"), 4);
+        // The hyphen is drawn: wider than the letters before it alone.
+        Atom plain = run.block(run.textElement("ab xy", f));
+        Atom plainLine = run.line(plain, kNullObjectAtom, 500);
+        EXPECT_GT(run.num(made[0], "textWidth"), run.num(plainLine, "textWidth"));
+        // Too narrow for the hyphenated part: the word moves down whole.
+        Atom narrow = run.block(run.textElement("ab xy\xC2\xADzwvu", f));
+        std::vector<Atom> two = run.lines(narrow, 40);
+        ASSERT_GE(two.size(), 2u);
+        EXPECT_LE(run.num(two[0], "textWidth"), 40);
+        EXPECT_TRUE(lockFree());
+    });
+}
+
+// Random content trees (surrogates, soft hyphens, tabs, graphics, rotated
+// elements, elements without format, deep groups) broken at random widths:
+// nothing crashes, the lock is free after every call, and a block that
+// builds and completes has lines covering its raw text in order.
+TEST(TextLines, RandomTreesAtRandomWidths)
+{
+    LineRun run;
+    run.bound.enter([&] {
+        std::mt19937 random(161);
+        Atom f = run.format("DejaVuSans", 12);
+        const char* pieces[] = {"a", "b", " ", "\xC2\xAD", "\xF0\x9F\x98\x80", "\xE4\xB8\xAD", "\xD7\x90", "\t", "-", "9"};
+        std::function<Atom(int, bool)> element = [&](int depth, bool rotatedAbove) -> Atom {
+            const int kind = int(random() % 4);
+            if (kind == 0 && depth < 4) {
+                std::vector<Atom> children;
+                for (int n = int(random() % 4); n > 0; --n)
+                    children.push_back(element(depth + 1, rotatedAbove));
+                Atom g = run.group({});
+                if (!children.empty()) {
+                    Atom vector = run.vectorOf({});
+                    for (Atom c : children)
+                        run.result(vector, "push", {c});
+                    run.invoke(g, "setElements", {vector});
+                }
+                return g;
+            }
+            if (kind == 1) {
+                // Graphics without a display object add no entry, so the
+                // lines would not cover their index: those have a test of
+                // their own.
+                Atom graphic = run.make(classes::GraphicElement::id, run.make(classes::Shape::id));
+                run.put(graphic, "elementFormat", f);
+                run.put(graphic, "elementWidth", run.number(double(random() % 40)));
+                return graphic;
+            }
+            std::string text;
+            for (int n = int(random() % 12); n > 0; --n)
+                text += pieces[random() % (sizeof pieces / sizeof *pieces)];
+            Atom t = run.textElement(text.c_str(), f);
+            if (!rotatedAbove && random() % 5 == 0)
+                run.put(t, "textRotation", run.text(random() % 2 ? "rotate90" : "rotate180"));
+            if (random() % 9 == 0)
+                run.put(t, "elementFormat", kNullObjectAtom);
+            return t;
+        };
+        for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE(round);
+            run.uncaught.clear();
+            Atom content = element(0, false);
+            if (round % 10 == 9)
+                for (int k = 0; k < 300; ++k)
+                    content = run.group({content});
+            Atom b = run.block(kNullObjectAtom);
+            if (run.put(b, "content", content) != "")
+                continue;
+            const double length = run.num(run.read(content, "rawText"), "length");
+            double covered = 0;
+            std::string last;
+            for (Atom previous = kNullObjectAtom; ;) {
+                const double width = double(random() % 300);
+                Atom made = run.apply(b, "createTextLine", {previous, run.number(width), run.number(0),
+                                                           random() % 2 ? kTrueAtom : kFalseAtom});
+                EXPECT_TRUE(lockFree());
+                last = run.str(b, "textLineCreationResult");
+                if (made == kNullObjectAtom) {
+                    if (last == "insufficientWidth")
+                        continue;
+                    break;
+                }
+                EXPECT_EQ(run.num(made, "textBlockBeginIndex"), covered);
+                covered += run.num(made, "rawTextLength");
+                for (int32_t i = 0, n = int32_t(run.num(made, "atomCount")); i < n; ++i)
+                    run.invoke(made, "getAtomBounds", {run.integer(i)});
+                previous = made;
+            }
+            for (int32_t i = 0; i < int32_t(length); i += 3)
+                run.invoke(b, "findNextWordBoundary", {run.integer(i)});
+            EXPECT_TRUE(lockFree());
+            if (run.uncaught.empty()) {
+                EXPECT_EQ(last, "complete");
+                EXPECT_EQ(covered, length);
+            }
+        }
     });
 }
 
