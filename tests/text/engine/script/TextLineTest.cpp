@@ -11,6 +11,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "gc/roots/GCRoot.h"
 
 #include <gtest/gtest.h>
 #include <unicode/brkiter.h>
@@ -53,7 +54,7 @@ std::vector<int> hbAdvances(const std::string& font, const std::string& text)
 
 class LineRun : public EngineRun {
 public:
-    LineRun()
+    LineRun() : m_root(bound.player()->gc(), m_kept, sizeof m_kept)
     {
         bound.core()->setUncaughtObserver([this](Exception* e) {
             uncaught.push_back(e ? show(bound.toplevel()->getPublicProperty(
@@ -63,6 +64,16 @@ public:
     }
 
     std::vector<std::string> uncaught;
+
+    // Keeps a value alive for the rest of the test (a std::vector of atoms
+    // is memory the collector does not scan).
+    Atom keep(Atom value)
+    {
+        if (m_kept[0] == kUndefinedAtom)
+            m_kept[0] = bound.call("new0", {bound.toplevel()->getBuiltinClass(BuiltinClassId::Array)->atom()});
+        result(m_kept[0], "push", {value});
+        return value;
+    }
 
     Atom format(const char* font, double size)
     {
@@ -101,7 +112,7 @@ public:
             Atom next = line(b, previous, width);
             if (next == kNullObjectAtom || made.size() > 200)
                 return made;
-            made.push_back(next);
+            made.push_back(keep(next));
             previous = next;
         }
     }
@@ -121,6 +132,10 @@ public:
         EXPECT_EQ(put(stop, "position", number(position)), "");
         return stop;
     }
+
+private:
+    Atom m_kept[1] = {kUndefinedAtom};
+    KKgc::GCRoot m_root;
 };
 
 bool lockFree() { return !textengine::textEngineLock().busy(); }
@@ -722,23 +737,18 @@ TEST(TextLines, RandomTreesAtRandomWidths)
         std::function<Atom(int, bool)> element = [&](int depth, bool rotatedAbove) -> Atom {
             const int kind = int(random() % 4);
             if (kind == 0 && depth < 4) {
-                std::vector<Atom> children;
+                Atom g = run.keep(run.group({}));
+                Atom vector = run.keep(run.vectorOf({}));
                 for (int n = int(random() % 4); n > 0; --n)
-                    children.push_back(element(depth + 1, rotatedAbove));
-                Atom g = run.group({});
-                if (!children.empty()) {
-                    Atom vector = run.vectorOf({});
-                    for (Atom c : children)
-                        run.result(vector, "push", {c});
-                    run.invoke(g, "setElements", {vector});
-                }
+                    run.result(vector, "push", {element(depth + 1, rotatedAbove)});
+                run.invoke(g, "setElements", {vector});
                 return g;
             }
             if (kind == 1) {
                 // Graphics without a display object add no entry, so the
                 // lines would not cover their index: those have a test of
                 // their own.
-                Atom graphic = run.make(classes::GraphicElement::id, run.make(classes::Shape::id));
+                Atom graphic = run.keep(run.make(classes::GraphicElement::id, run.keep(run.make(classes::Shape::id))));
                 run.put(graphic, "elementFormat", f);
                 run.put(graphic, "elementWidth", run.number(double(random() % 40)));
                 return graphic;
@@ -746,7 +756,7 @@ TEST(TextLines, RandomTreesAtRandomWidths)
             std::string text;
             for (int n = int(random() % 12); n > 0; --n)
                 text += pieces[random() % (sizeof pieces / sizeof *pieces)];
-            Atom t = run.textElement(text.c_str(), f);
+            Atom t = run.keep(run.textElement(text.c_str(), f));
             if (!rotatedAbove && random() % 5 == 0)
                 run.put(t, "textRotation", run.text(random() % 2 ? "rotate90" : "rotate180"));
             if (random() % 9 == 0)
