@@ -28,6 +28,8 @@ constexpr uint16_t kScriptSpriteId = 0xfffa;
 constexpr uint16_t kDefaultButtonId = 0xfff6;
 // The edit text of a script-made text field (no definition data).
 constexpr uint16_t kScriptEditTextId = 0xfff9;
+// The character of text lines (no definition data).
+constexpr uint16_t kTextLineId = 0xfff1;
 
 uint16_t runtimeCharacterId(int32_t kind)
 {
@@ -38,6 +40,8 @@ uint16_t runtimeCharacterId(int32_t kind)
         return kDefaultButtonId;
     case kCharEditText:
         return kScriptEditTextId;
+    case kCharTextLine:
+        return kTextLineId;
     default:
         return kScriptSpriteId;
     }

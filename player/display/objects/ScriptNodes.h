@@ -15,7 +15,8 @@ class SObject;
 
 // Binds 'object' (which has none) to a new node of character kind 'kind'
 // (kCharSprite, kCharShape, kCharButton: the empty default button 0xfff6,
-// or kCharEditText: a text field's edit text 0xfff9), on the player of the object's VM core when it has one.
+// kCharEditText: a text field's edit text 0xfff9, or kCharTextLine: a text
+// line's 0xfff1), on the player of the object's VM core when it has one.
 void createDisplayNode(DisplayObject& object, int32_t kind);
 
 // The library character bound to the object's class, or to the nearest of

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace coreplayer {
 
@@ -90,6 +91,11 @@ public:
     virtual std::unique_ptr<DeviceFontChecker> makeDeviceFontChecker() { return nullptr; }
     // Whether any field may have a style sheet (and so link hover styles).
     virtual bool mayHaveStyleSheets() const { return true; }
+    // The text trace of the player's run, for the text classes that report
+    // to it as well (the text engine's lines): whether it is on, and one
+    // line of it.
+    virtual bool tracesText() const { return false; }
+    virtual void traceTextLine(std::string_view line) { (void)line; }
 };
 
 } // namespace coreplayer

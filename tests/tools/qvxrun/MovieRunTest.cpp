@@ -187,6 +187,51 @@ TEST(MovieRun, ASharedObjectKeepsItsValueAcrossRunsOverOneSandbox)
     }
 }
 
+// With --trace text every line a TextBlock makes is printed: the lines of
+// text-lines.qvx cover its 51 characters in order, the next call finds the
+// block complete, and the line made again after the edit starts at 0 over
+// the shorter text.
+TEST(MovieRun, TracedTextLinesCoverTheirParagraph)
+{
+    std::string output;
+    ASSERT_EQ(test::runQvxrun(std::string(QX_TEXT_LINES) + " --frames 2 --trace text", output, false), 0) << output;
+    std::vector<std::string> traced;
+    std::string summary;
+    for (const std::string& line : splitLines(output)) {
+        if (line.rfind("textline: ", 0) == 0)
+            traced.push_back(line.substr(10));
+        if (line.rfind("vm: TextLines: ", 0) == 0)
+            summary = line;
+    }
+    ASSERT_GE(traced.size(), 4u) << output;
+    int next = 0;
+    size_t k = 0;
+    for (; k < traced.size() && traced[k].rfind("begin=", 0) == 0; ++k) {
+        int begin = -1, length = -1;
+        double width = -1;
+        char result[32] = {};
+        ASSERT_EQ(std::sscanf(traced[k].c_str(), "begin=%d length=%d width=%lf result=%31s", &begin, &length, &width, result), 4)
+            << traced[k];
+        EXPECT_EQ(begin, next);
+        EXPECT_GT(width, 0);
+        EXPECT_LE(width, 100);
+        EXPECT_STREQ(result, "success");
+        next += length;
+    }
+    EXPECT_EQ(next, 51);
+    ASSERT_EQ(k + 2, traced.size()) << output;
+    EXPECT_EQ(traced[k], "none width=100 result=complete");
+    EXPECT_EQ(traced[k + 1].rfind("begin=0 ", 0), 0u) << traced[k + 1];
+    // The edit invalidated every line; the first was made again.
+    std::string expected = "vm: TextLines: lines=" + std::to_string(k) + " valid";
+    for (size_t i = 1; i < k; ++i)
+        expected += " invalid";
+    EXPECT_EQ(summary, expected);
+    // Without the trace there are no text line lines.
+    ASSERT_EQ(test::runQvxrun(std::string(QX_TEXT_LINES) + " --frames 2", output, false), 0) << output;
+    EXPECT_EQ(output.find("textline: "), std::string::npos);
+}
+
 // What the command line turns into; refusals end with status 2 (the tools'
 // shared table test checks their messages).
 TEST(MovieRun, Options)

@@ -232,6 +232,7 @@ RichEdit* FieldRegistry::newField(SObject& node)
 
 void FieldRegistry::traceText(std::function<void(std::string_view line)> sink)
 {
+    m_textTrace = sink;
     if (!sink) {
         m_services.textChanged = nullptr;
         m_services.edited = nullptr;

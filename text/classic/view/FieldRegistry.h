@@ -59,6 +59,12 @@ public:
     // Each field's htmlText as a line ("text: depth=N ...") whenever its
     // content is replaced.
     void traceText(std::function<void(std::string_view line)> sink);
+    bool tracesText() const override { return bool(m_textTrace); }
+    void traceTextLine(std::string_view line) override
+    {
+        if (m_textTrace)
+            m_textTrace(line);
+    }
 
 private:
     class View;
@@ -68,6 +74,7 @@ private:
 
     DeviceFontCache m_deviceFonts;
     FieldServices m_services;
+    std::function<void(std::string_view line)> m_textTrace;
     // Rooted before the list allocates.
     KKgc::GCRoot m_root;
     KKgc::GCList<RichEdit> m_fields;

@@ -1,9 +1,9 @@
 #pragma once
 // The native halves of zolvo.text.engine's content elements: a tree of
 // runs of text, inline graphics and groups. The text index space of a tree
-// is its raw text, where a graphic is the one character U+FDEF. Blocks do
-// not exist yet, so every element is outside one: its block is always null
-// and no edit has lines to invalidate.
+// is its raw text, where a graphic is the one character U+FDEF. Every
+// element of a block's content knows the block; edits of such an element
+// invalidate the block's lines for a content change.
 
 #include "text/engine/script/EngineNatives.h"
 
@@ -22,6 +22,7 @@ namespace coreplayer {
 class DisplayObject;
 class EventDispatcherObject;
 class GroupElementObject;
+class TextBlockObject;
 
 class ContentElementObject : public qorex::OxmObject {
 public:
@@ -31,6 +32,9 @@ public:
     GroupElementObject* group() const { return m_groupElement; }
     void setGroup(GroupElementObject* group);
     int32_t rotation() const { return m_textRotation; }
+    TextBlockObject* textBlock() const { return m_textBlock; }
+    // Stores the block here and, for a group, in every element below.
+    virtual void setTextBlock(TextBlockObject* block);
 
     // The operations paragraph building reads.
     virtual int32_t rawTextLength() { return 0; }
@@ -57,9 +61,17 @@ public:
     void set_textRotation(qorex::String* value);
 
 private:
+protected:
+    // In a block with text: the lines over [begin, begin + rawTextLength).
+    void invalidateOwnRange();
+    // In a block: the lines from the one holding begin + offset to the end.
+    void invalidateFromOffset(int32_t offset);
+
+private:
     ElementFormatObject* m_elementFormat = nullptr;   // traced
     EventDispatcherObject* m_eventMirror = nullptr;   // traced
     GroupElementObject* m_groupElement = nullptr;     // traced
+    TextBlockObject* m_textBlock = nullptr;           // traced
     int32_t m_textRotation = 0;
     qorex::Atom m_userData = qorex::kUndefinedAtom;   // traced
 };
@@ -76,11 +88,16 @@ public:
     void storeText(qorex::String* text);
 
     // ---- Natives ----
-    void set_text(qorex::String* value) { storeText(value); }
+    void set_text(qorex::String* value);
     // RangeError 2006 for an index outside 0..length (either order).
     void replaceText(int32_t beginIndex, int32_t endIndex, qorex::String* newText);
 
+    // The first content version whose replaceText invalidates the whole block.
+    static constexpr int32_t kWholeBlockReplaceVersion = 26;
+
 private:
+    void invalidateAfterReplace(int32_t beginIndex);
+
     qorex::String* m_text = nullptr;   // traced
 };
 
@@ -98,9 +115,9 @@ public:
     // Stored only: a graphic's holder comes with the lines that place it.
     void set_graphic(DisplayObject* value);
     double get_elementHeight() { return m_elementHeight; }
-    void set_elementHeight(double value) { m_elementHeight = value; }
+    void set_elementHeight(double value);
     double get_elementWidth() { return m_elementWidth; }
-    void set_elementWidth(double value) { m_elementWidth = value; }
+    void set_elementWidth(double value);
 
 private:
     DisplayObject* m_graphic = nullptr;   // traced
@@ -116,6 +133,11 @@ public:
     int32_t rawTextLength() override;
     qorex::String* rawTextString() override;
     qorex::String* textString() override;
+    void setTextBlock(TextBlockObject* block) override;
+    // The child at index (null for an empty slot); count is get_elementCount.
+    ContentElementObject* child(uint32_t index) const { return at(index); }
+    // The sum of rawTextLength of the children before 'element'.
+    int32_t offsetOf(const ContentElementObject* element) const;
     // Whether this group or one of its ancestors has a rotation other than rotate0.
     bool rotatedFromHere();
     // Whether a TextElement below this group (at any depth) is rotated.
@@ -143,7 +165,8 @@ private:
     // ArgumentError 2004 unless 'value' may become this group's children.
     void checkAcceptable(Elements* value);
     // Replaces [begin, end) by 'replacements'; answers the removed elements.
-    qorex::OxmObject* replace(int32_t beginIndex, int32_t endIndex, Elements* replacements, bool detach);
+    qorex::OxmObject* replace(int32_t beginIndex, int32_t endIndex, Elements* replacements, bool detach,
+                              bool invalidate);
     [[noreturn]] void outOfBounds();
 
     qorex::OxmObject* m_elements = nullptr;   // traced: a Vector of ContentElement
@@ -158,4 +181,5 @@ using coreplayer::EventDispatcherObject;
 using coreplayer::GraphicElementObject;
 using coreplayer::GroupElementObject;
 using coreplayer::TextElementObject;
+using coreplayer::TextBlockObject;
 }

@@ -8,6 +8,9 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "text/engine/script/EnumWords.h"
+#include "text/engine/script/LineNatives.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -59,13 +62,14 @@ bool ContentElementObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_elementFormat);
     gc->markPointer(m_eventMirror);
     gc->markPointer(m_groupElement);
+    gc->markPointer(m_textBlock);
     gc->markAtom(m_userData);
     return false;
 }
 
 void ContentElementObject::setGroup(GroupElementObject* group)
 {
-    KKgc::GC::writeBarrier(gc(), this, &m_groupElement, group);
+    KKgc::GC::writeBarrierRC(gc(), this, &m_groupElement, group);
 }
 
 void ContentElementObject::set_userData(Atom value)
@@ -73,23 +77,43 @@ void ContentElementObject::set_userData(Atom value)
     OxmCore::atomWriteBarrier(gc(), this, &m_userData, value);
 }
 
+void ContentElementObject::setTextBlock(TextBlockObject* block)
+{
+    KKgc::GC::writeBarrierRC(gc(), this, &m_textBlock, block);
+}
+
 int32_t ContentElementObject::get_textBlockBeginIndex()
 {
-    // An element reaches a block only through its root; no root belongs to
-    // one yet, so every element is outside a block.
-    return -1;
+    if (!m_groupElement)
+        return m_textBlock ? 0 : -1;
+    const int32_t groupBegin = m_groupElement->get_textBlockBeginIndex();
+    return groupBegin < 0 ? -1 : groupBegin + m_groupElement->offsetOf(this);
+}
+
+void ContentElementObject::invalidateOwnRange()
+{
+    const int32_t length = rawTextLength();
+    if (m_textBlock && length > 0)
+        m_textBlock->invalidateRange(get_textBlockBeginIndex(), length, true);
+}
+
+void ContentElementObject::invalidateFromOffset(int32_t offset)
+{
+    if (m_textBlock)
+        m_textBlock->invalidateFrom(get_textBlockBeginIndex() + offset);
 }
 
 void ContentElementObject::set_elementFormat(ElementFormatObject* value)
 {
-    KKgc::GC::writeBarrier(gc(), this, &m_elementFormat, value);
+    invalidateOwnRange();
+    KKgc::GC::writeBarrierRC(gc(), this, &m_elementFormat, value);
     if (value)
         value->lock();
 }
 
 void ContentElementObject::set_eventMirror(EventDispatcherObject* value)
 {
-    KKgc::GC::writeBarrier(gc(), this, &m_eventMirror, value);
+    KKgc::GC::writeBarrierRC(gc(), this, &m_eventMirror, value);
 }
 
 String* ContentElementObject::get_textRotation() { return wordOf(this, kElementRotationWords, m_textRotation); }
@@ -103,6 +127,7 @@ void ContentElementObject::set_textRotation(String* value)
     if (auto* group = dynamic_cast<GroupElementObject*>(this); group && group->holdsRotatedText())
         invalidParameter(this);
     m_textRotation = valueOf(this, kElementRotationWords, "textRotation", value);
+    invalidateOwnRange();
 }
 
 // ---- TextElement ----
@@ -118,7 +143,13 @@ int32_t TextElementObject::rawTextLength() { return m_text ? m_text->length() : 
 
 void TextElementObject::storeText(String* text)
 {
-    KKgc::GC::writeBarrier(gc(), this, &m_text, text);
+    KKgc::GC::writeBarrierRC(gc(), this, &m_text, text);
+}
+
+void TextElementObject::set_text(String* value)
+{
+    storeText(value);
+    invalidateFromOffset(0);
 }
 
 void TextElementObject::replaceText(int32_t beginIndex, int32_t endIndex, String* newText)
@@ -127,6 +158,7 @@ void TextElementObject::replaceText(int32_t beginIndex, int32_t endIndex, String
         if (beginIndex != 0 || endIndex != 0)
             toplevel()->throwRangeError(kIndexOutOfBounds);
         storeText(newText);
+        invalidateAfterReplace(0);
         return;
     }
     if (beginIndex == endIndex && (!newText || newText->length() == 0))
@@ -139,6 +171,20 @@ void TextElementObject::replaceText(int32_t beginIndex, int32_t endIndex, String
     String* head = String::makeSubstring(c, m_text, 0, beginIndex);
     String* tail = String::makeSubstring(c, m_text, endIndex, length);
     storeText(joined(c, joined(c, head, newText), tail));
+    invalidateAfterReplace(beginIndex);
+}
+
+void TextElementObject::invalidateAfterReplace(int32_t beginIndex)
+{
+    TextBlockObject* block = textBlock();
+    if (!block)
+        return;
+    // Content of version 26 and later invalidates the whole block.
+    CorePlayer* player = static_cast<PlayerToplevel*>(toplevel())->playerCore()->corePlayer();
+    if (player && player->contentVersion() >= kWholeBlockReplaceVersion)
+        block->invalidateAll();
+    else
+        invalidateFromOffset(beginIndex);
 }
 
 // ---- GraphicElement ----
@@ -158,9 +204,21 @@ String* GraphicElementObject::rawTextString()
 
 String* GraphicElementObject::textString() { return core()->strings().emptyString(); }
 
+void GraphicElementObject::set_elementHeight(double value)
+{
+    m_elementHeight = value;
+    invalidateOwnRange();
+}
+
+void GraphicElementObject::set_elementWidth(double value)
+{
+    m_elementWidth = value;
+    invalidateOwnRange();
+}
+
 void GraphicElementObject::set_graphic(DisplayObject* value)
 {
-    KKgc::GC::writeBarrier(gc(), this, &m_graphic, value);
+    KKgc::GC::writeBarrierRC(gc(), this, &m_graphic, value);
 }
 
 // ---- GroupElement ----
@@ -188,6 +246,26 @@ GroupElementObject::Elements* GroupElementObject::newElements(uint32_t length)
 ContentElementObject* GroupElementObject::at(uint32_t index) const { return elementOf(elements()->getAt(index)); }
 
 void GroupElementObject::outOfBounds() { toplevel()->throwRangeError(kIndexOutOfBounds); }
+
+void GroupElementObject::setTextBlock(TextBlockObject* block)
+{
+    ContentElementObject::setTextBlock(block);
+    for (uint32_t i = 0, n = m_elements ? elements()->length() : 0; i < n; ++i)
+        if (ContentElementObject* e = at(i))
+            e->setTextBlock(block);
+}
+
+int32_t GroupElementObject::offsetOf(const ContentElementObject* element) const
+{
+    int32_t sum = 0;
+    for (uint32_t i = 0, n = m_elements ? elements()->length() : 0; i < n; ++i) {
+        ContentElementObject* e = at(i);
+        if (e == element)
+            break;
+        sum += e ? e->rawTextLength() : 0;
+    }
+    return sum;
+}
 
 int32_t GroupElementObject::rawTextLength()
 {
@@ -288,7 +366,7 @@ void GroupElementObject::setElements(OxmObject* value)
         invalidParameter(this);
     checkAcceptable(given);
     if (!given) {
-        KKgc::GC::writeBarrier(gc(), this, &m_elements, static_cast<OxmObject*>(nullptr));
+        KKgc::GC::writeBarrierRC(gc(), this, &m_elements, static_cast<OxmObject*>(nullptr));
         return;
     }
     const uint32_t n = given->length();
@@ -299,11 +377,16 @@ void GroupElementObject::setElements(OxmObject* value)
         const Atom element = given->getAt(i);
         copy->spliceValues(i, 0, 1, &element);
         elementOf(element)->setGroup(this);
+        if (textBlock())
+            elementOf(element)->setTextBlock(textBlock());
     }
-    KKgc::GC::writeBarrier(gc(), this, &m_elements, static_cast<OxmObject*>(copy));
+    KKgc::GC::writeBarrierRC(gc(), this, &m_elements, static_cast<OxmObject*>(copy));
+    if (textBlock() && rawTextLength() > 0)
+        invalidateFromOffset(0);
 }
 
-OxmObject* GroupElementObject::replace(int32_t beginIndex, int32_t endIndex, Elements* replacements, bool detach)
+OxmObject* GroupElementObject::replace(int32_t beginIndex, int32_t endIndex, Elements* replacements, bool detach,
+                                       bool invalidate)
 {
     if (!m_elements) {
         if (beginIndex != 0 || endIndex != 0)
@@ -319,21 +402,34 @@ OxmObject* GroupElementObject::replace(int32_t beginIndex, int32_t endIndex, Ele
     if (beginIndex < 0 || beginIndex > length || endIndex < beginIndex || endIndex > length)
         outOfBounds();
     Elements* removed = newElements(0);
+    int32_t remembered = -1;
     for (int32_t i = beginIndex; i < endIndex; ++i) {
         const Atom element = elements()->getAt(uint32_t(i));
         removed->spliceValues(uint32_t(i - beginIndex), 0, 1, &element);
-        if (detach)
-            if (ContentElementObject* e = elementOf(element))
-                e->setGroup(nullptr);
+        ContentElementObject* e = elementOf(element);
+        if (e && remembered < 0)
+            remembered = e->get_textBlockBeginIndex();
+        if (detach && e) {
+            e->setGroup(nullptr);
+            e->setTextBlock(nullptr);
+        }
     }
     std::vector<Atom> added;
     for (uint32_t i = 0, n = replacements ? replacements->length() : 0; i < n; ++i) {
         const Atom element = replacements->getAt(i);
-        if (ContentElementObject* e = elementOf(element))
+        if (ContentElementObject* e = elementOf(element)) {
             e->setGroup(this);
+            if (textBlock())
+                e->setTextBlock(textBlock());
+        }
         added.push_back(element);
     }
     elements()->spliceValues(uint32_t(beginIndex), uint32_t(endIndex - beginIndex), int32_t(added.size()), added.data());
+    if (remembered < 0 && !added.empty())
+        if (ContentElementObject* e = elementOf(added.front()))
+            remembered = e->get_textBlockBeginIndex();
+    if (invalidate && remembered >= 0 && textBlock())
+        textBlock()->invalidateFrom(remembered);
     return removed;
 }
 
@@ -343,7 +439,7 @@ OxmObject* GroupElementObject::replaceElements(int32_t beginIndex, int32_t endIn
     if (newElementsValue && !given)
         invalidParameter(this);
     checkAcceptable(given);
-    return replace(beginIndex, endIndex, given, true);
+    return replace(beginIndex, endIndex, given, true, true);
 }
 
 GroupElementObject* GroupElementObject::groupElements(int32_t beginIndex, int32_t endIndex)
@@ -364,7 +460,7 @@ GroupElementObject* GroupElementObject::groupElements(int32_t beginIndex, int32_
     Elements* one = newElements(0);
     const Atom groupAtom = group->atom();
     one->spliceValues(0, 0, 1, &groupAtom);
-    replace(beginIndex, endIndex, one, false);
+    replace(beginIndex, endIndex, one, false, false);
     return group;
 }
 
@@ -381,7 +477,7 @@ void GroupElementObject::ungroupElements(int32_t groupIndex)
     for (uint32_t i = 0; i < children->length(); ++i)
         if (ContentElementObject* e = elementOf(children->getAt(i)))
             e->setGroup(nullptr);
-    replace(groupIndex, groupIndex + 1, children, true);
+    replace(groupIndex, groupIndex + 1, children, true, false);
 }
 
 TextElementObject* GroupElementObject::mergeTextElements(int32_t beginIndex, int32_t endIndex)
@@ -404,8 +500,10 @@ TextElementObject* GroupElementObject::mergeTextElements(int32_t beginIndex, int
         merged = joined(core(), merged, text->storedText());
     }
     auto* first = static_cast<TextElementObject*>(at(uint32_t(beginIndex)));
-    for (int32_t i = beginIndex + 1; i < endIndex; ++i)
+    for (int32_t i = beginIndex + 1; i < endIndex; ++i) {
         at(uint32_t(i))->setGroup(nullptr);
+        at(uint32_t(i))->setTextBlock(nullptr);
+    }
     if (endIndex - beginIndex > 1)
         elements()->spliceValues(uint32_t(beginIndex + 1), uint32_t(endIndex - beginIndex - 1), 0, nullptr);
     first->set_text(merged);
@@ -428,6 +526,8 @@ TextElementObject* GroupElementObject::splitTextElement(int32_t elementIndex, in
         { head->toAtom(), format ? format->atom() : kNullObjectAtom });
     text->storeText(String::makeSubstring(core(), whole, splitIndex, whole->length()));
     elementOf(made)->setGroup(this);
+    if (textBlock())
+        elementOf(made)->setTextBlock(textBlock());
     elements()->spliceValues(uint32_t(elementIndex), 0, 1, &made);
     return text;
 }

@@ -65,6 +65,16 @@ public:
     FontDescriptionObject* fontDescription() const { return m_fontDescription; }
     double fontSize() const { return m_fontSize; }
     int32_t textRotation() const { return m_textRotation; }
+    // The stored settings as paragraph building reads them.
+    int32_t alignmentBaseline() const { return m_alignmentBaseline; }
+    int32_t dominantBaseline() const { return m_dominantBaseline; }
+    int32_t typographicCase() const { return m_typographicCase; }
+    int32_t breakOpportunity() const { return m_breakOpportunity; }
+    int32_t digitCase() const { return m_digitCase; }
+    int32_t digitWidth() const { return m_digitWidth; }
+    int32_t ligatureLevel() const { return m_ligatureLevel; }
+    int32_t kerning() const { return m_kerning; }
+    qorex::String* locale() const { return m_locale; }
 
     // ---- Natives ----
     qorex::String* get_alignmentBaseline();
@@ -164,6 +174,7 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     int32_t lineJustification() const { return m_lineJustification; }
+    qorex::String* locale() const { return m_locale; }
 
     // ---- Natives ----
     qorex::String* get_locale() { return m_locale; }

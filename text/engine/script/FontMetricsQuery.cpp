@@ -76,18 +76,21 @@ fontengine::FontFace* faceForList(TextEngineContext& context, const std::u16stri
 
 } // namespace
 
-bool formatMetrics(ElementFormatObject* format, FormatMetrics* out, uint32_t* error)
+fontengine::FontFace* faceForDescription(FontDescriptionObject* description, uint32_t* error)
 {
-    *error = 0;
-    TextEngineLockHolder held;
     TextEngineContext& context = TextEngineContext::get();
-    FontDescriptionObject* description = format->fontDescription();
     fontengine::FontFace* face = nullptr;
     if (description && description->fontName() && description->fontName()->length() > 0)
         face = faceForList(context, unitsOf(description->fontName()), description->fontLookup() == 1,
                            description->bold(), description->italic());
-    if (!face)
-        face = context.fallbackFace(error);
+    return face ? face : context.fallbackFace(error);
+}
+
+bool formatMetrics(ElementFormatObject* format, FormatMetrics* out, uint32_t* error)
+{
+    *error = 0;
+    TextEngineLockHolder held;
+    fontengine::FontFace* face = faceForDescription(format->fontDescription(), error);
     if (!face)
         return false;
     const double unitsPerEm = face->unitsPerEm();

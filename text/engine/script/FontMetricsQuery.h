@@ -9,6 +9,10 @@ namespace qorex {
 class String;
 }
 
+namespace fontengine {
+class FontFace;
+}
+
 namespace coreplayer {
 
 class ElementFormatObject;
@@ -25,6 +29,11 @@ struct FormatMetrics {
     double superscriptOffset = 0, superscriptScale = 0;
     double lineGap = 0;
 };
+
+// The face a description chooses: the names of its list in turn, then the
+// built-in fallback face (null with the error word when that fails too).
+// The caller holds the engine lock.
+fontengine::FontFace* faceForDescription(FontDescriptionObject* description, uint32_t* error);
 
 // The metrics of the face the format's description chooses (the names of
 // its list in turn, then the built-in fallback face). False with the

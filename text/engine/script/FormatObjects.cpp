@@ -22,7 +22,7 @@ namespace {
 // Stores a traced string field through the object's write barrier.
 void storeString(OxmObject* self, String** field, String* value)
 {
-    KKgc::GC::writeBarrier(self->gc(), self, field, value);
+    KKgc::GC::writeBarrierRC(self->gc(), self, field, value);
 }
 
 String* interned(OxmObject* self, String* value) { return self->core()->strings().internString(value); }
@@ -176,7 +176,7 @@ void ElementFormatObject::set_fontDescription(FontDescriptionObject* value)
     checkUnlocked();
     if (!value)
         toplevel()->throwNullArgumentError("fontDescription");
-    KKgc::GC::writeBarrier(gc(), this, &m_fontDescription, value);
+    KKgc::GC::writeBarrierRC(gc(), this, &m_fontDescription, value);
     value->lock();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/fonts/FontManager.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/source/FontTableSource.h"
+#include "text/engine/layout/fallback/FallbackFonts.h"
 #include "text/engine/script/host/TextEngineLock.h"
 
 #include <mutex>
@@ -26,6 +27,7 @@ TextEngineContext::TextEngineContext()
 
 TextEngineContext::~TextEngineContext()
 {
+    textlayout::FallbackFontRegistry::destroy(m_registry);
     platformfonts::FontManager::destroy(m_fonts);
     fontengine::FontFace::close(m_fallbackFace);
     if (m_fallbackSource)
@@ -78,6 +80,25 @@ fontengine::FontFace* TextEngineContext::deviceFace(uint32_t* error, const char1
     style.bold = bold;
     style.italic = italic;
     return m_fonts->openFace(error, style);
+}
+
+textlayout::FallbackFontRegistry* TextEngineContext::fallbackRegistry(uint32_t* error)
+{
+    *error = 0;
+    if (m_registry || !m_fonts)
+        return m_registry;
+    textlayout::FallbackClient client;
+    client.open = platformfonts::FontManager::openFallbackFamily;
+    client.user = m_fonts;
+    textlayout::FallbackFontRegistry* registry = textlayout::FallbackFontRegistry::create(&m_host, error, client);
+    if (registry)
+        registry->registerDefaults(error);
+    if (*error) {
+        textlayout::FallbackFontRegistry::destroy(registry);
+        return nullptr;
+    }
+    m_registry = registry;
+    return m_registry;
 }
 
 bool TextEngineContext::purgeCachedFaces()

@@ -17,6 +17,10 @@ namespace platformfonts {
 class FontManager;
 }
 
+namespace textlayout {
+struct FallbackFontRegistry;
+}
+
 namespace coreplayer::textengine {
 
 class TextEngineContext {
@@ -35,6 +39,10 @@ public:
     // style; null (and the error word) when no installed font has it.
     fontengine::FontFace* deviceFace(uint32_t* error, const char16_t* name, uint32_t length, bool bold, bool italic);
 
+    // The fallback lists by script and locale over the installed fonts,
+    // made once; null (and the error word) without a face cache or memory.
+    textlayout::FallbackFontRegistry* fallbackRegistry(uint32_t* error);
+
     // What the out-of-memory guard does: when the engine is idle (the lock
     // is free), every cached face drops its table bytes; the faces stay
     // usable. Answers whether it ran.
@@ -51,6 +59,7 @@ private:
     platformfonts::FontManager* m_fonts = nullptr;
     fontengine::FontTableSource* m_fallbackSource = nullptr;
     fontengine::FontFace* m_fallbackFace = nullptr;
+    textlayout::FallbackFontRegistry* m_registry = nullptr;
 };
 
 } // namespace coreplayer::textengine
