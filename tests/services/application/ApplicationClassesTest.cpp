@@ -4,6 +4,7 @@
 // detector per player.
 
 #include "net/monitor/ReachabilityNetworkDetector.h"
+#include "player/core/intervals/IntervalMgr.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
@@ -173,9 +174,19 @@ TEST(NetworkChange, TheFirstListenerStartsTheOnlyDetectorOfThePlayer)
         run.bound.call("listen", {application, run.text("networkChange")});
         EXPECT_EQ(run.bound.player()->networkDetector(), detector);
     });
-    // A reported change reaches the listeners once per change.
+    // A reported change reaches the listeners once, after the application's
+    // two-second delay (frame passes of the interval manager on the clock).
     run.bound.player()->networkChanged();
-    run.bound.enter([&] { EXPECT_EQ(run.log(), (std::vector<std::string> {"networkChange"})); });
+    run.bound.enter([&] {
+        for (double ms : {1000.0, 1990.0}) {
+            fixture.setMs(ms);
+            run.bound.player()->intervals()->framePass();
+        }
+        EXPECT_TRUE(run.log().empty());
+        fixture.setMs(2010);
+        run.bound.player()->intervals()->framePass();
+        EXPECT_EQ(run.log(), (std::vector<std::string> {"networkChange"}));
+    });
 }
 
 } // namespace
