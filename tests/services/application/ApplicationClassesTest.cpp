@@ -79,13 +79,7 @@ const std::string kProgram = R"(
     findpropstrict qname(package("zolvo.ui"), "GameInputDevice")
     constructprop qname(package("zolvo.ui"), "GameInputDevice"), 0
     returnvalue
-.body app max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.desktop"), "NativeApplication")
-    getproperty "nativeApplication"
-    returnvalue
-)" + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + applicationBody() + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal0

@@ -106,13 +106,7 @@ const std::string kProgram = R"(
     .param *
 .method makeWindow
 .method init
-.body app max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.desktop"), "NativeApplication")
-    getproperty "nativeApplication"
-    returnvalue
-)" + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + applicationBody() + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal0
@@ -120,44 +114,18 @@ const std::string kProgram = R"(
     getlocal1
     callpropvoid "push", 1
     returnvoid
-.body prevent max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal0
-    getproperty "preventer"
-    callpropvoid "addEventListener", 2
-    returnvoid
-.body preventer max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + addListenerBody("prevent", "preventer") + R"(.body preventer max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal1
     callpropvoid "preventDefault", 0
     returnvoid
-.body fail max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlocal1
-    getlocal2
-    getlocal0
-    getproperty "thrower"
-    callpropvoid "addEventListener", 2
-    returnvoid
-.body thrower max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + addListenerBody("fail", "thrower") + R"(.body thrower max_stack=2 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     pushstring "the listener fails"
     throw
-.body makeWindow max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.display"), "NativeWindow")
-    findpropstrict qname(package("zolvo.display"), "NativeWindowInitOptions")
-    constructprop qname(package("zolvo.display"), "NativeWindowInitOptions"), 0
-    constructprop qname(package("zolvo.display"), "NativeWindow"), 1
-    returnvalue
-.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+)" + makeWindowBody() + R"(.body init max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     findproperty "log"
