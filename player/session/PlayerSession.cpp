@@ -170,7 +170,8 @@ void PlayerSession::makeStage()
 {
     Parts& p = *m_parts;
     PlayerOxmCore& core = *p.core;
-    if (!p.movie->runsVmCode() || !p.list->root())
+    // The shell's window for the list may have made it already.
+    if (!p.movie->runsVmCode() || !p.list->root() || StageObject::ofList(*p.list))
         return;
     PlayerToplevel* top = core.toplevelFor(p.seams->scriptMovie(*p.movie));
     if (!top)

@@ -1,17 +1,44 @@
 #include "services/application/NativeApplicationObject.h"
 
+#include "platform/files/CTFileManager.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/urlvars/VariableUnescape.h"
+#include "player/events/event/EventObject.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/system/MovieSandbox.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+#include "vm/core/frames/MethodFrame.h"
+#include "player/host/realm/PlayerCodeContext.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/BindingAccess.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/toplevel/Toplevel.h"
 
 #include <cstring>
+#include <functional>
 
 namespace coreplayer {
+
+using namespace qorex;
 
 namespace {
 
 constexpr const char* kNetworkChange = "networkChange";
+
+bool textIs(String* text, const char* latin1)
+{
+    return text && String::equalsLatin1(text, latin1, int32_t(std::strlen(latin1)));
+}
 
 } // namespace
 
@@ -21,21 +48,284 @@ NativeApplicationObject::~NativeApplicationObject()
         m_registeredWith->removeNetworkChangeTarget(this);
 }
 
-void NativeApplicationObject::listenerAdded(qorex::String* type)
+bool NativeApplicationObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
-    if (m_registeredWith || !type || !qorex::String::equalsLatin1(type, kNetworkChange, int32_t(std::strlen(kNetworkChange))))
-        return;
-    CorePlayer* player = playerCore() ? playerCore()->corePlayer() : nullptr;
-    if (!player)
-        return;
-    player->ensureNetworkDetector();
-    player->addNetworkChangeTarget(this);
-    m_registeredWith = player;
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->markPointer(m_networkChangeCallback.get());
+    return false;
 }
 
-void NativeApplicationObject::dispatchNetworkChange()
+CorePlayer* NativeApplicationObject::player() const
 {
-    dispatchSimpleEvent(this, qorex::CoreStrings::of(core()).internConstantString(kNetworkChange), false, false);
+    return playerCore() ? playerCore()->corePlayer() : nullptr;
+}
+
+bool NativeApplicationObject::isRootPlayer() const
+{
+    CorePlayer* p = player();
+    return !p || p->rootPlayer() == p;
+}
+
+// The running movie's sandbox; code of no movie is the runtime's own.
+bool NativeApplicationObject::inApplicationSandbox() const
+{
+    PlayerToplevel* top = playerToplevel();
+    ScriptMovie* movie = top ? top->currentScriptPlayer() : nullptr;
+    return !movie || movieSandbox(*playerCore(), *movie).application;
+}
+
+// ---- The shell's operations ----
+
+bool NativeApplicationObject::runInOwnContext(const std::function<void()>& work)
+{
+    PlayerOxmCore* core = playerCore();
+    PlayerToplevel* top = playerToplevel();
+    if (!core || !top)
+        return false;
+    PlayerCodeContext* context = origin();
+    MethodFrame code;
+    if (context)
+        code.enter(core, context->asCodeContext());
+    bool ran = true;
+    {
+        // Closed before the code frame leaves (closing restores the method frame saved at its opening).
+        ExceptionFrame frame(core);
+        try {
+            work();
+        } catch (const ScriptException&) {
+            frame.beginCatch();
+            core->handleUncaughtExceptionIn(core->errors().pendingException(), top);
+            ran = false;
+        }
+    }
+    if (context)
+        code.exit(core);
+    return ran;
+}
+
+bool NativeApplicationObject::dispatchInvoke(const std::vector<std::optional<std::string>>& arguments, const char* reason)
+{
+    bool prevented = false;
+    const bool ran = runInOwnContext([&] {
+        PlayerOxmCore* core = playerCore();
+        PlayerToplevel* top = playerToplevel();
+        CoreStrings& strings = CoreStrings::of(core);
+        std::vector<Atom> values;
+        values.reserve(arguments.size());
+        for (const std::optional<std::string>& a : arguments)
+            values.push_back(a ? strings.newStringUTF8(repairUTF8(*a).c_str())->toAtom() : kNullObjectAtom);
+        Atom list = top->newArray(values.data(), uint32_t(values.size()))->atom();
+        ClassClosure* fileClass = top->playerClass(scriptblocks::player::classes::File::id);
+        Atom fileArgs[] = {fileClass->atom(), strings.newStringLatin1("/")->toAtom()};
+        Atom directory = fileClass->construct(1, fileArgs);
+        ClassClosure* eventClass = top->playerClass(scriptblocks::player::classes::InvokeEvent::id);
+        Atom eventArgs[] = {eventClass->atom(), strings.internConstantString("invoke")->toAtom(), kFalseAtom, kFalseAtom, directory, list,
+                            reason ? strings.newStringUTF8(reason)->toAtom() : kNullObjectAtom};
+        Atom event = eventClass->construct(reason ? 6 : 5, eventArgs);
+        Namespace* publicNamespace = CoreNamespaces::of(core).getPublicNamespace(kMaxApiVersion);
+        Atom argv[] = {atom(), event};
+        // Through the dispatch table: the compiled half's override keeps it.
+        (void)callPropertyByBinding(this, Multiname(publicNamespace, strings.internConstantString("dispatchEvent")), 1, argv);
+        prevented = static_cast<EventObject*>(atomPointer<OxmObject>(event))->isDefaultPrevented();
+    });
+    return ran && prevented;
+}
+
+void NativeApplicationObject::replayInvokes(OxmObject* events, String* type, OxmObject* listener, bool useCapture, int32_t priority,
+                                            bool useWeakReference, const std::function<void(bool)>& replaying)
+{
+    (void)runInOwnContext([&] {
+        PlayerToplevel* top = playerToplevel();
+        CoreStrings& strings = CoreStrings::of(core());
+        String* interned = type ? strings.internString(type) : nullptr;
+        ClassClosure* cls = top->playerClass(scriptblocks::player::classes::EventDispatcher::id);
+        Atom argv[] = {cls->atom(), atom()};
+        auto* dispatcher = static_cast<EventDispatcherObject*>(atomPointer<OxmObject>(cls->construct(1, argv)));
+        dispatcher->addEventListener(interned, listener, useCapture, priority, useWeakReference);
+        const Multiname dispatchEvent(CoreNamespaces::of(core()).getPublicNamespace(kMaxApiVersion),
+                                      strings.internConstantString("dispatchEvent"));
+        const uint32_t count = events ? events->getLengthProperty() : 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            // Cleared again when the listener throws.
+            struct Replaying {
+                const std::function<void(bool)>& tell;
+                explicit Replaying(const std::function<void(bool)>& t) : tell(t) { tell(true); }
+                ~Replaying() { tell(false); }
+            } during(replaying);
+            Atom dispatchArgv[] = {dispatcher->atom(), events->getUintProperty(i)};
+            (void)callPropertyByBinding(dispatcher, dispatchEvent, 1, dispatchArgv);
+        }
+        dispatcher->removeEventListener(interned, listener, useCapture);
+    });
+}
+
+bool NativeApplicationObject::dispatchExiting()
+{
+    return dispatchSimpleEvent(this, CoreStrings::of(core()).internConstantString("exiting"), false, true);
+}
+
+void NativeApplicationObject::dispatchSuspend()
+{
+    dispatchSimpleEvent(this, CoreStrings::of(core()).internConstantString("suspend"), false, false);
+}
+
+void NativeApplicationObject::networkChanged()
+{
+    OxmObject* callback = m_networkChangeCallback.get();
+    if (!callback)
+        return;
+    (void)runInOwnContext([&] {
+        Atom argv[1] = {kNullObjectAtom};
+        callback->call(0, argv);
+    });
+}
+
+void NativeApplicationObject::listenerAdded(String* type)
+{
+    if (m_registeredWith || !textIs(type, kNetworkChange))
+        return;
+    CorePlayer* p = player();
+    if (!p)
+        return;
+    p->ensureNetworkDetector();
+    p->addNetworkChangeTarget(this);
+    m_registeredWith = p;
+}
+
+// ---- Natives ----
+
+String* NativeApplicationObject::get_publisherID()
+{
+    // The phone's applications have no publisher.
+    return CoreStrings::of(core()).emptyString();
+}
+
+String* NativeApplicationObject::get_runtimeVersion()
+{
+    return CoreStrings::of(core()).internConstantString(kRuntimeVersion);
+}
+
+bool NativeApplicationObject::get_autoExit()
+{
+    CorePlayer* p = player();
+    if (!p || p->supportsAutoExit() != 1)
+        return true;
+    return m_autoExit;
+}
+
+void NativeApplicationObject::set_autoExit(bool value)
+{
+    CorePlayer* p = player();
+    if (p && isRootPlayer() && p->supportsAutoExit() == 1)
+        m_autoExit = value;
+}
+
+String* NativeApplicationObject::get_systemIdleMode()
+{
+    if (!inApplicationSandbox())
+        playerToplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, kApplicationFeatureError);
+    CorePlayer* p = player();
+    const bool keepAwake = p ? p->keepAwake() : m_keepAwake;
+    return CoreStrings::of(core()).internConstantString(keepAwake ? "keepAwake" : "normal");
+}
+
+void NativeApplicationObject::set_systemIdleMode(String* mode)
+{
+    if (!isRootPlayer())
+        return;
+    if (!inApplicationSandbox())
+        playerToplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, kApplicationFeatureError);
+    if (!mode)
+        playerToplevel()->throwTypeErrorWithName(kNullParameter, "idleMode");
+    bool keepAwake = false;
+    if (textIs(mode, "keepAwake"))
+        keepAwake = true;
+    else if (!textIs(mode, "normal"))
+        playerToplevel()->throwArgumentError(kNotAcceptedValue, CoreStrings::of(core()).newStringLatin1("systemIdleMode"));
+    m_keepAwake = keepAwake;
+    if (CorePlayer* p = player()) {
+        p->setKeepAwake(keepAwake);
+        p->updateIdleTimer();
+    }
+}
+
+bool NativeApplicationObject::get_executeInBackground()
+{
+    CorePlayer* p = player();
+    return p && p->executeInBackground();
+}
+
+void NativeApplicationObject::set_executeInBackground(bool value)
+{
+    if (CorePlayer* p = player())
+        p->setExecuteInBackground(value);
+}
+
+bool NativeApplicationObject::get_startAtLogin()
+{
+    CorePlayer* p = player();
+    if (!p || p->supportsStartAtLogin() != 1)
+        return false;
+    // No login-item provider answers on this system.
+    playerToplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kFeatureNotAvailable);
+}
+
+void NativeApplicationObject::set_startAtLogin(bool)
+{
+    CorePlayer* p = player();
+    if (p && p->supportsStartAtLogin() == 1)
+        playerToplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kFeatureNotAvailable);
+}
+
+OxmObject* NativeApplicationObject::get_openedWindows()
+{
+    return playerToplevel()->newArray(nullptr, 0);
+}
+
+// The root player has no exit of its own here: the platform ends the
+// application. A worker's player has no worker to end either.
+void NativeApplicationObject::exit(int32_t) { }
+
+bool NativeApplicationObject::editCommand()
+{
+    // Only the root player's; and no window of it is active.
+    return isRootPlayer() && get_activeWindow() != nullptr;
+}
+
+void NativeApplicationObject::registerClosures(OxmObject* networkChange)
+{
+    m_networkChangeCallback.set(gc(), this, networkChange);
 }
 
 } // namespace coreplayer
+
+namespace qorex {
+
+coreplayer::CorePlayer* NativeApplicationClass::rootPlayer()
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::CorePlayer* p = top->playerCore() ? top->playerCore()->corePlayer() : nullptr;
+    return p && p->rootPlayer() == p ? p : nullptr;
+}
+
+bool NativeApplicationClass::get_supportsDefaultApplication()
+{
+    coreplayer::CorePlayer* p = rootPlayer();
+    return p && p->supportsDefaultApplication() == 1;
+}
+
+bool NativeApplicationClass::get_supportsStartAtLogin()
+{
+    coreplayer::CorePlayer* p = rootPlayer();
+    return p && p->supportsStartAtLogin() == 1;
+}
+
+String* NativeApplicationClass::initThisApplicationPath()
+{
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
+    coreplayer::CorePlayer* p = top->playerCore() ? top->playerCore()->corePlayer() : nullptr;
+    const std::string path = p ? p->globals().fileManager().bundleDirectory() : std::string();
+    return CoreStrings::of(core()).newStringUTF8(path.c_str());
+}
+
+} // namespace qorex

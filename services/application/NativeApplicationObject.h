@@ -1,32 +1,151 @@
 #pragma once
-// The native half of NativeApplication's objects. Its first "networkChange"
-// listener makes the player's network detector (one per player: later
-// listeners, on this or another object, make none) and registers the object
-// as a target of the detector's changes, which it dispatches as a plain
-// "networkChange" event. The object leaves the player's targets when it
-// goes.
+// The native halves of NativeApplication.
+//
+// The object answers the platform's questions through its player (a VM
+// core without a player is the root and supports nothing): the runtime's
+// version, whether the device may sleep (the player's keep-awake flag, put
+// to the device by CorePlayer::updateIdleTimer), background execution, and
+// the desktop members, which the player answers "no" to on this platform.
+//
+// The shell's operations: dispatchInvoke, dispatchExiting and
+// dispatchSuspend raise the application's events (an error a listener
+// throws is reported as uncaught and counts as not prevented);
+// networkChanged calls the compiled half's network-change handler, which
+// folds close notifications into one event. The first "networkChange"
+// listener starts the player's network detector, whose changes arrive
+// through networkChanged too. The object leaves the detector's targets
+// when it goes.
 
+#include "gc/barriers/RCPtr.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/events/EventNatives.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/host/timers/TimerNatives.h"
+#include "player/host/window/NativeWindowObject.h"
+#include "vm/core/classes/ClassClosure.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace coreplayer {
+
+class MenuObject;
+
+// The runtime's version as the application object reports it.
+inline constexpr const char* kRuntimeVersion = "21.0.0.150";
+inline constexpr uint32_t kRuntimePatchLevel = 150;
 
 class NativeApplicationObject final : public EventDispatcherObject, public NetworkChangeTarget {
 public:
     using EventDispatcherObject::EventDispatcherObject;
     ~NativeApplicationObject() override;
+    bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
-    void dispatchNetworkChange() override;
+    // ---- The shell's operations (inside the player's entry) ----
+    // An "invoke" InvokeEvent with the current directory "/" and the
+    // arguments (a missing one is null; ill-formed UTF-8 becomes U+FFFD),
+    // with the reason when one is given, through the script dispatchEvent.
+    // Whether a listener prevented the default.
+    bool dispatchInvoke(const std::vector<std::optional<std::string>>& arguments, const char* reason);
+    // "exiting", cancelable: whether a listener prevented the exit.
+    bool dispatchExiting();
+    void dispatchSuspend();
+    // A change of the device's network: the compiled half's handler.
+    void networkChanged();
+    // The detector's report.
+    void dispatchNetworkChange() override { networkChanged(); }
+
+    // The root player's (or a VM core without a player).
+    bool isRootPlayer() const;
+    // 'work' as code of the context that made the object (adding listeners
+    // and starting Timers need a movie's code running), inside an exception
+    // frame: an error is reported as uncaught and ends 'work'. False when it
+    // raised.
+    bool runInOwnContext(const std::function<void()>& work);
+    // The compiled half's replay for a late listener: a new EventDispatcher
+    // whose target is this object gets 'listener' for 'type', and each of
+    // 'events' goes through it, with 'replaying' told around each dispatch;
+    // then the listener is removed. As code of the object's maker.
+    void replayInvokes(qorex::OxmObject* events, qorex::String* type, qorex::OxmObject* listener, bool useCapture, int32_t priority,
+                       bool useWeakReference, const std::function<void(bool)>& replaying);
+
+    // ---- Natives ----
+    qorex::String* get_publisherID();
+    qorex::String* get_runtimeVersion();
+    uint32_t get_runtimePatchLevel() { return kRuntimePatchLevel; }
+    // True unless the player lets the application keep its own setting.
+    bool get_autoExit();
+    void set_autoExit(bool value);
+    // SecurityError 3205 for code outside the application sandbox.
+    qorex::String* get_systemIdleMode();
+    // Ignored in a player that is not the root; then 3205 as for the read,
+    // TypeError 2007 ("idleMode") for null, ArgumentError 2008
+    // ("systemIdleMode") for any text but "normal" and "keepAwake".
+    void set_systemIdleMode(qorex::String* mode);
+    bool get_executeInBackground();
+    void set_executeInBackground(bool value);
+    // False, writes ignored, where the player has no login items;
+    // IllegalOperationError 2014 where it has them (none answers here).
+    bool get_startAtLogin();
+    void set_startAtLogin(bool value);
+    // The player has no application menu: null, and a set keeps nothing.
+    MenuObject* get_menu() { return nullptr; }
+    void set_menu(MenuObject*) { }
+    qorex::Atom get_icon() { return qorex::kNullObjectAtom; }
+    // No window of this player is a native one: null and an empty Array.
+    NativeWindowObject* get_activeWindow() { return nullptr; }
+    qorex::OxmObject* get_openedWindows();
+    // The platform does not track it.
+    int32_t get_timeSinceLastUserInput() { return -1; }
+    void exit(int32_t errorCode);
+    // The edit commands go to the active window's stage view; there is none.
+    bool copy() { return editCommand(); }
+    bool cut() { return editCommand(); }
+    bool paste() { return editCommand(); }
+    bool clear() { return editCommand(); }
+    bool selectAll() { return editCommand(); }
+    void _activate(NativeWindowObject*) { }
+    bool _isRootPlayer() { return isRootPlayer(); }
+    void registerClosures(qorex::OxmObject* networkChange);
 
 protected:
     void listenerAdded(qorex::String* type) override;
 
 private:
+    CorePlayer* player() const;
+    bool editCommand();
+    bool inApplicationSandbox() const;
+
     CorePlayer* m_registeredWith = nullptr;
+    KKgc::RCPtr<qorex::OxmObject> m_networkChangeCallback;
+    bool m_keepAwake = false;   // without a player
+    bool m_autoExit = true;
 };
 
 } // namespace coreplayer
 
 namespace qorex {
+
 using coreplayer::NativeApplicationObject;
+
+// The class's platform questions.
+class NativeApplicationClass final : public ClassClosure {
+public:
+    using ClassClosure::ClassClosure;
+
+    // The root player's answer; false for any other.
+    bool get_supportsDefaultApplication();
+    bool get_supportsStartAtLogin();
+    bool initSupportsMenu() { return false; }
+    bool initSupportsDockIcon() { return false; }
+    bool initSupportsSystemTrayIcon() { return false; }
+    // The application bundle's folder.
+    String* initThisApplicationPath();
+
+private:
+    coreplayer::CorePlayer* rootPlayer();
+};
+
 } // namespace qorex

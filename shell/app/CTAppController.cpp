@@ -22,10 +22,12 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "services/application/NativeApplicationObject.h"
 #include "services/extensions/ExtensionDiscovery.h"
 #include "shell/app/CTPlayerConfiguration.h"
 #include "shell/app/ContentVersion.h"
 #include "shell/app/DescriptorText.h"
+#include "shell/app/InitialWindow.h"
 #include "shell/app/PlatformAppServices.h"
 #include "shell/app/RootContent.h"
 #include "shell/view/CTStageView.h"
@@ -85,23 +87,13 @@ qorex::Multiname publicName(PlayerOxmCore& core, const char* text)
     return qorex::Multiname(core.namespaces().getPublicNamespace(qorex::kMaxApiVersion), core.strings().internStringLatin1(text));
 }
 
-qorex::Atom textAtom(PlayerOxmCore& core, const std::string& text)
-{
-    return core.strings().newStringUTF8(text.c_str())->toAtom();
-}
-
 // The application object of the root toplevel (made on first request).
-qorex::OxmObject* application(PlayerOxmCore& core, PlayerToplevel& top)
+coreplayer::NativeApplicationObject* application(PlayerOxmCore& core, PlayerToplevel& top)
 {
     qorex::ClassClosure* cls = top.playerClass(qorex::scriptblocks::player::classes::NativeApplication::id);
     qorex::Atom made = qorex::getPropertyByBinding(cls, publicName(core, "nativeApplication"));
-    return qorex::isObjectAtom(made) ? qorex::atomPointer<qorex::OxmObject>(made) : nullptr;
-}
-
-void dispatch(PlayerOxmCore& core, qorex::OxmObject* target, qorex::Atom event)
-{
-    qorex::Atom argv[] = { target->atom(), event };
-    qorex::callPropertyByBinding(target, publicName(core, "dispatchEvent"), 1, argv);
+    return qorex::isObjectAtom(made) ? static_cast<coreplayer::NativeApplicationObject*>(qorex::atomPointer<qorex::OxmObject>(made))
+                                     : nullptr;
 }
 
 // Whether 'path' is 'folder' or lies inside it, after resolving both.
@@ -313,36 +305,42 @@ bool CTAppController::enterRuntime()
     return true;
 }
 
-// The initial window of the root content. Windows of child players log
-// nothing: the start-up lines are the root player's.
+// The initial window of the root content: a NativeWindow bound to the main
+// stage, made before the root content runs and anchored in the VM core, so
+// that a NativeWindow the content makes stays inert. Windows of child
+// players log nothing: the start-up lines are the root player's.
 void CTAppController::createInitialWindow()
 {
     if (m_player->rootPlayer() != m_player)
         return;
+    m_windows = std::make_shared<InitialWindowFactory>();
+    m_session->enter([&] {
+        m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
+            core.setPlatformWindowFactory(m_windows);
+            qorex::ClassClosure* options = top.playerClass(qorex::scriptblocks::player::classes::NativeWindowInitOptions::id);
+            qorex::ClassClosure* window = top.playerClass(qorex::scriptblocks::player::classes::NativeWindow::id);
+            qorex::Atom optionsArgv[] = {options->atom()};
+            qorex::Atom windowArgv[] = {window->atom(), options->construct(0, optionsArgv)};
+            qorex::Atom made = window->construct(1, windowArgv);
+            core.setWindowAnchor(qorex::atomPointer<qorex::OxmObject>(made));
+        });
+    });
     coreplayer::logCategoryMessage(coreplayer::kLogPlayerInstanceManagement, "StartupTime1: %llu\n",
         static_cast<unsigned long long>(m_launchTimeMs));
     coreplayer::logCategoryMessage(coreplayer::kLogPlayerInstanceManagement, "StartupTime2: %llu\n",
         static_cast<unsigned long long>(m_playerStartMs));
 }
 
+void CTAppController::setWindowActive(bool active)
+{
+    if (m_windows && m_windows->last())
+        m_windows->last()->setActive(active);
+}
+
+// Without a reason the event's own default stands.
 void CTAppController::sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments)
 {
-    m_session->enter([&] {
-        m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
-            qorex::OxmObject* app = application(core, top);
-            if (!app)
-                return;
-            std::vector<qorex::Atom> values;
-            for (const std::optional<std::string>& a : arguments)
-                values.push_back(a ? textAtom(core, *a) : qorex::kNullObjectAtom);
-            qorex::Atom list = top.newArray(values.data(), uint32_t(values.size()))->atom();
-            qorex::ClassClosure* cls = top.playerClass(qorex::scriptblocks::player::classes::InvokeEvent::id);
-            // Without a reason the event's own default stands.
-            qorex::Atom argv[] = { cls->atom(), textAtom(core, "invoke"), qorex::kFalseAtom, qorex::kFalseAtom,
-                qorex::kNullObjectAtom, list, reason ? textAtom(core, reason) : qorex::kNullObjectAtom };
-            dispatch(core, app, cls->construct(reason ? 6 : 5, argv));
-        });
-    });
+    onApplication([&](coreplayer::NativeApplicationObject& app) { app.dispatchInvoke(arguments, reason); });
 }
 
 // Content of version 25 and later hears an opened URL as "openUrl" with the
@@ -350,6 +348,8 @@ void CTAppController::sendInvoke(const char* reason, const std::vector<std::opti
 // content as "standard" with the URL alone.
 void CTAppController::sendFirstInvoke()
 {
+    // The first launch's work: the initial window becomes active, then the first invoke.
+    setWindowActive(true);
     if (m_options.openUrl.empty()) {
         const std::vector<std::string> launch = invokeArguments(m_options.arguments);
         sendInvoke("standard", std::vector<std::optional<std::string>>(launch.begin(), launch.end()));
@@ -362,16 +362,12 @@ void CTAppController::sendFirstInvoke()
         sendInvoke("standard", {m_options.openUrl});
 }
 
-void CTAppController::dispatchOnApplication(const char* type)
+void CTAppController::onApplication(const std::function<void(coreplayer::NativeApplicationObject&)>& operation)
 {
     m_session->enter([&] {
         m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
-            qorex::OxmObject* app = application(core, top);
-            if (!app)
-                return;
-            qorex::ClassClosure* cls = top.playerClass(qorex::scriptblocks::player::classes::Event::id);
-            qorex::Atom argv[] = { cls->atom(), textAtom(core, type), qorex::kFalseAtom, qorex::kFalseAtom };
-            dispatch(core, app, cls->construct(3, argv));
+            if (coreplayer::NativeApplicationObject* app = application(core, top))
+                operation(*app);
         });
     });
 }
@@ -382,6 +378,7 @@ void CTAppController::applicationWillResignActive()
         return;
     m_inResignation = true;
     m_player->setActive(false);
+    setWindowActive(false);
     coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_player->handlePlatformEvent(7, nullptr); });
 }
 
@@ -396,6 +393,7 @@ void CTAppController::applicationDidBecomeActive()
         coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_player->resume(); });
     }
     m_player->setActive(true);
+    setWindowActive(true);
     sendInvoke(nullptr, {});
 }
 
@@ -404,8 +402,15 @@ void CTAppController::applicationDidEnterBackground()
     applicationWillResignActive();
     if (m_descriptor.exitsOnSuspend() || m_player->executeInBackground())
         return;
+    onApplication([](coreplayer::NativeApplicationObject& app) { app.dispatchSuspend(); });
     m_playerWasPaused = true;
     coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_player->pause(); });
+}
+
+// The network detector's report, from an input line.
+void CTAppController::networkChanged()
+{
+    onApplication([](coreplayer::NativeApplicationObject& app) { app.networkChanged(); });
 }
 
 void CTAppController::applicationWillTerminate()
@@ -413,7 +418,8 @@ void CTAppController::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
-    dispatchOnApplication("exiting");
+    // The platform ends the application whatever the listeners answer.
+    onApplication([](coreplayer::NativeApplicationObject& app) { (void)app.dispatchExiting(); });
 }
 
 void CTAppController::replayUntil(double limitMs)
@@ -657,6 +663,9 @@ void CTAppController::lifecycle(coreplayer::AppEvent event)
     case coreplayer::AppEvent::Quit:
         applicationWillTerminate();
         break;
+    case coreplayer::AppEvent::Network:
+        networkChanged();
+        break;
     }
 }
 
@@ -748,6 +757,8 @@ void CTAppController::teardown()
         return;
     if (m_player && m_textHost)
         coreplayer::setNativeTextHost(m_player->oxmCore(), nullptr);
+    if (m_windows)
+        m_windows->forget();
     m_mouse.reset();
     m_fingerLines.reset();
     m_stageView.reset();

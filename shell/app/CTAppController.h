@@ -14,7 +14,7 @@
 // frames asked. After the first frame the first invoke event goes to the
 // application object: reason "standard", the launch arguments after their
 // first "--". Input lines run at their times before the frame due then:
-// "app resign|active|background|foreground|quit" reach the lifecycle
+// "app resign|active|background|foreground|quit|network" reach the lifecycle
 // operations below, and the sensor lines (SensorInputLines.h) the stand-in
 // device, which is sampled before each tick; a file with other words
 // (pointer, keys, fingers) is refused with status 2, since the shell does
@@ -54,6 +54,7 @@
 
 namespace coreplayer {
 class CTPlayer;
+class NativeApplicationObject;
 class MovieStage;
 class PlayerSession;
 class RunWorld;
@@ -74,6 +75,7 @@ enum class WindowMotionKey;   // shell/view/ShellWindow.h
 
 class CTStageView;
 class FingerLines;
+class InitialWindowFactory;
 class MouseFingers;
 class StageViewBridge;
 struct WindowPointer;
@@ -127,11 +129,15 @@ public:
     void applicationWillEnterForeground() { applicationDidBecomeActive(); }
     // "exiting" on the application object, once; the run ends after it.
     void applicationWillTerminate();
+    // The device's network changed (the detector's report).
+    void networkChanged();
 
 private:
     bool launch();
     bool enterRuntime();
     void createInitialWindow();
+    // The initial window follows the application's activity.
+    void setWindowActive(bool active);
     void play();
     void replayUntil(double limitMs);
     void lifecycle(coreplayer::AppEvent event);
@@ -142,7 +148,8 @@ private:
     void sendFirstInvoke();
     void sense(const coreplayer::SensorAction& action);
     void moveDevice(WindowMotionKey key);
-    void dispatchOnApplication(const char* type);
+    // 'operation' on the application object, inside the player's entry as the root movie's code.
+    void onApplication(const std::function<void(coreplayer::NativeApplicationObject&)>& operation);
     bool fail(int id, const std::string& message);
     void teardown();
     // System log lines (native extensions write them) go to Documents/Logs/system.txt.
@@ -192,6 +199,7 @@ private:
     std::unique_ptr<textinput::TextEditController> m_textEdit;
     float m_screenScale = 2;
     std::function<void(std::string_view)> m_previousSystemLog;
+    std::shared_ptr<InitialWindowFactory> m_windows;
 };
 
 } // namespace shell

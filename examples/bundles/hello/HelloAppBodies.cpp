@@ -16,6 +16,17 @@
 // ("maxchars=N" sets its maxChars), and the lines "change <text>",
 // "keyDown <keyCode>", "keyUp <keyCode>" from the field and
 // "<softKeyboard type> <triggerType>" from the stage.
+//
+// The application object: "lateinvoke=N" adds a second invoke listener N
+// times at the fifth frame ("late listener at <getTimer>"), which writes
+// "late invoke <reason> [<arguments>] target <is the application> at
+// <getTimer>"; "network" listens for "networkChange" ("networkChange at
+// <getTimer>"); "idle=A,B,..." sets idleThreshold to each value in turn
+// ("idleThreshold A kept <read back>" or "idleThreshold A error <errorID>");
+// "throwexiting" makes the "exiting" listener throw after its line;
+// "window" writes "stage window active <b> closed <b> same stage <b>" for
+// the stage's native window, then makes a NativeWindow and writes "new
+// window stage <stage> closed <b> active <b>" and "stage window kept <b>".
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/hello/HelloScriptBodies.h"
@@ -33,6 +44,7 @@
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptTry.h"
 
 #include <algorithm>
 #include <string>
@@ -74,6 +86,11 @@ constinit script::Literal kMaxChars {"maxChars"};
 constinit script::Literal kAddChild {"addChild"};
 constinit script::Literal kKeyCode {"keyCode"};
 constinit script::Literal kTriggerType {"triggerType"};
+constinit script::Literal kIdleThreshold {"idleThreshold"};
+constinit script::Literal kErrorID {"errorID"};
+constinit script::Literal kNativeWindow {"nativeWindow"};
+constinit script::Literal kActive {"active"};
+constinit script::Literal kClosed {"closed"};
 
 std::string text(script::Env env, Atom value)
 {
@@ -91,9 +108,47 @@ void writeLine(OxmObject* self, const std::string& line)
     coreplayer::DisplayObject::cast(self)->playerCore()->consoleWriteLine(line);
 }
 
+// getTimer() as text.
+std::string timerText(script::Env env, OxmObject* self)
+{
+    Atom getTimer = coreplayer::DisplayObject::cast(self)->playerToplevel()->getDefinitionInCurrentDomain(
+        env.core()->strings().internStringLatin1("zolvo.utils.getTimer"));
+    return text(env, script::callFunction(env, getTimer, kNullObjectAtom));
+}
+
+Atom application(script::Env env, OxmObject* self)
+{
+    ClassClosure* cls = coreplayer::DisplayObject::cast(self)->playerToplevel()->playerClass(scriptblocks::player::classes::NativeApplication::id);
+    return script::getProperty(env, cls->atom(), kNativeApplication);
+}
+
+// "idle=A,B,...": each value through idleThreshold's setter.
+void setIdleThresholds(script::Env env, OxmObject* self, const std::string& values)
+{
+    Atom app = application(env, self);
+    for (size_t start = 0; start < values.size();) {
+        const size_t end = std::min(values.find(',', start), values.size());
+        const std::string value = values.substr(start, end - start);
+        start = end + 1;
+        std::string line = "idleThreshold " + value;
+        script::tryCatch(env, [&] {
+            script::setProperty(env, app, kIdleThreshold, script::toAtom(env, std::stod(value)));
+            line += " kept " + text(env, script::getProperty(env, app, kIdleThreshold));
+        }, {{BuiltinClassId::Error, [&](Atom error) { line += " error " + text(env, script::getProperty(env, error, kErrorID)); }}});
+        writeLine(self, line);
+    }
+}
+
 std::string field(script::Env env, OxmObject* event, const script::Literal& name)
 {
     return text(env, script::getProperty(env, event->atom(), name));
+}
+
+// An invoke event's arguments joined by "|" (null ones as empty).
+std::string invokeArguments(script::Env env, OxmObject* event)
+{
+    Atom arguments = script::getProperty(env, event->atom(), kArguments);
+    return isObjectAtom(arguments) ? text(env, script::callProperty(env, arguments, kJoin, {textAtom(env, "|")})) : std::string();
 }
 
 // Makes one of the player's sensor classes, reports it and listens to it.
@@ -141,6 +196,26 @@ void startTextInput(script::Env env, OxmObject* self, const std::vector<std::str
         script::callProperty(env, stage, kAddEventListener, {textAtom(env, type), listener});
 }
 
+// The stage's window, and a window made by the content, which stays apart.
+void reportWindows(script::Env env, OxmObject* self)
+{
+    Atom stage = script::getProperty(env, self->atom(), kStage);
+    Atom window = script::getProperty(env, stage, kNativeWindow);
+    if (!isObjectAtom(window)) {
+        writeLine(self, "stage window none");
+        return;
+    }
+    writeLine(self, "stage window active " + text(env, script::getProperty(env, window, kActive)) + " closed " +
+                        text(env, script::getProperty(env, window, kClosed)) + " same stage " +
+                        (script::getProperty(env, window, kStage) == stage ? "true" : "false"));
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    Atom options = script::construct(env, top->playerClass(scriptblocks::player::classes::NativeWindowInitOptions::id)->atom());
+    Atom made = script::construct(env, top->playerClass(scriptblocks::player::classes::NativeWindow::id)->atom(), {options});
+    writeLine(self, "new window stage " + text(env, script::getProperty(env, made, kStage)) + " closed " +
+                        text(env, script::getProperty(env, made, kClosed)) + " active " + text(env, script::getProperty(env, made, kActive)));
+    writeLine(self, std::string("stage window kept ") + (script::getProperty(env, stage, kNativeWindow) == window ? "true" : "false"));
+}
+
 } // namespace
 
 void HelloAppBodies::onTextInput(script::Env env, OxmObject* self, OxmObject* event)
@@ -164,12 +239,10 @@ void HelloAppBodies::instanceInit(script::Env env, OxmObject* self)
         const double x = script::toNumber(env, script::callProperty(env, math, kRandom)) * 400;
         script::setProperty(env, square->atom(), kX, script::toAtom(env, double(int32_t(x))));
     }
-    auto* display = coreplayer::DisplayObject::cast(self);
-    ClassClosure* cls = display->playerToplevel()->playerClass(scriptblocks::player::classes::NativeApplication::id);
-    Atom application = script::getProperty(env, cls->atom(), kNativeApplication);
+    Atom app = application(env, self);
     Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onApplication);
     for (const char* type : { "invoke", "activate", "deactivate", "exiting" })
-        script::callProperty(env, application, kAddEventListener, { textAtom(env, type), listener });
+        script::callProperty(env, app, kAddEventListener, { textAtom(env, type), listener });
     script::callProperty(env, self->atom(), kAddEventListener,
         { textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::HelloApp::names::onFrame) });
     Atom stage = script::getProperty(env, self->atom(), kStage);
@@ -192,14 +265,14 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
     const std::string type = text(env, script::getProperty(env, event->atom(), kType));
     if (type != "invoke") {
         writeLine(self, type);
+        if (type == "exiting" && HelloAppSlots::get_throwsOnExiting(self)) {
+            ClassClosure* error = env.toplevel()->getBuiltinClass(BuiltinClassId::Error);
+            script::throwValue(env, script::construct(env, error->atom(), {textAtom(env, "the exiting listener fails")}));
+        }
         return;
     }
-    std::string line = "invoke " + text(env, script::getProperty(env, event->atom(), kReason)) + " [";
-    Atom arguments = script::getProperty(env, event->atom(), kArguments);
-    std::string joined;
-    if (isObjectAtom(arguments))
-        joined = text(env, script::callProperty(env, arguments, kJoin, { textAtom(env, "|") }));
-    writeLine(self, line + joined + "]");
+    const std::string joined = invokeArguments(env, event);
+    writeLine(self, "invoke " + text(env, script::getProperty(env, event->atom(), kReason)) + " [" + joined + "]");
     std::vector<std::string> words;
     for (size_t start = 0; start <= joined.size();) {
         const size_t end = std::min(joined.find('|', start), joined.size());
@@ -210,6 +283,31 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
         startSensors(env, self, words);
     if (std::find(words.begin(), words.end(), "textinput") != words.end())
         startTextInput(env, self, words);
+    for (const std::string& word : words) {
+        if (word.rfind("lateinvoke=", 0) == 0)
+            HelloAppSlots::set_lateInvokes(self, std::stoi(word.substr(11)));
+        else if (word == "network")
+            script::callProperty(env, application(env, self), kAddEventListener,
+                {textAtom(env, "networkChange"), script::getProperty(env, self->atom(), classes::HelloApp::names::onNetwork)});
+        else if (word.rfind("idle=", 0) == 0)
+            setIdleThresholds(env, self, word.substr(5));
+        else if (word == "throwexiting")
+            HelloAppSlots::set_throwsOnExiting(self, true);
+        else if (word == "window")
+            reportWindows(env, self);
+    }
+}
+
+void HelloAppBodies::onLateInvoke(script::Env env, OxmObject* self, OxmObject* event)
+{
+    const bool atApplication = script::getProperty(env, event->atom(), kTarget) == application(env, self);
+    writeLine(self, "late invoke " + text(env, script::getProperty(env, event->atom(), kReason)) + " [" + invokeArguments(env, event) +
+                        "] target " + (atApplication ? "application" : "other") + " at " + timerText(env, self));
+}
+
+void HelloAppBodies::onNetwork(script::Env env, OxmObject* self, OxmObject* event)
+{
+    writeLine(self, field(env, event, kType) + " at " + timerText(env, self));
 }
 
 void HelloAppBodies::onSensor(script::Env env, OxmObject* self, OxmObject* event)
@@ -221,23 +319,26 @@ void HelloAppBodies::onSensor(script::Env env, OxmObject* self, OxmObject* event
     }
     const std::string stamp = text(env, script::getProperty(env, event->atom(), kTimestamp));
     if (script::getProperty(env, event->atom(), kTarget) == HelloAppSlots::get_accelerometer(self)) {
-        Atom getTimer = coreplayer::DisplayObject::cast(self)->playerToplevel()->getDefinitionInCurrentDomain(
-            env.core()->strings().internStringLatin1("zolvo.utils.getTimer"));
-        Atom timer = script::callFunction(env, getTimer, kNullObjectAtom);
         writeLine(self, "accelerometer " + stamp + " " + field(env, event, kAccelerationX) + " " + field(env, event, kAccelerationY) + " "
-            + field(env, event, kAccelerationZ) + " at " + text(env, timer));
+            + field(env, event, kAccelerationZ) + " at " + timerText(env, self));
         return;
     }
     writeLine(self, "geolocation " + stamp + " " + field(env, event, kLatitude) + " " + field(env, event, kLongitude) + " "
         + field(env, event, kAltitude));
 }
 
-void HelloAppBodies::onFrame(script::Env, OxmObject* self, OxmObject*)
+void HelloAppBodies::onFrame(script::Env env, OxmObject* self, OxmObject*)
 {
     const int32_t frames = HelloAppSlots::get_frames(self) + 1;
     HelloAppSlots::set_frames(self, frames);
     if (frames % 10 == 1)
         writeLine(self, "frame " + std::to_string(frames));
+    if (frames == 5 && HelloAppSlots::get_lateInvokes(self) > 0) {
+        writeLine(self, "late listener at " + timerText(env, self));
+        Atom late = script::getProperty(env, self->atom(), classes::HelloApp::names::onLateInvoke);
+        for (int32_t i = 0; i < HelloAppSlots::get_lateInvokes(self); ++i)
+            script::callProperty(env, application(env, self), kAddEventListener, {textAtom(env, "invoke"), late});
+    }
 }
 
 } // namespace qorex::scriptblocks::hello

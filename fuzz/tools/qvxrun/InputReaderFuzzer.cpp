@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         last = line.timeMs;
         if (appWords().has(line.word)) {
-            if (line.args.size() != 1 || int(appEvent(line)) > int(AppEvent::Quit))
+            if (line.args.size() != 1 || int(appEvent(line)) > int(AppEvent::Network))
                 std::abort();
             continue;
         }

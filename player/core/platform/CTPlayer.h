@@ -126,6 +126,13 @@ public:
     int supportsCursorChoice() override { return 1; }
     // The item store serves content made for version 15 and later.
     int supportsEncryptedLocalStore() override { return contentVersion() > 14; }
+    // The phone has no exit code, window list, auto-exit choice, default
+    // applications or login items.
+    int supportsExitCode() override { return 0; }
+    int supportsWindowList() override { return 0; }
+    int supportsAutoExit() override { return 0; }
+    int supportsDefaultApplication() override { return 0; }
+    int supportsStartAtLogin() override { return 0; }
     // The device's setting, read when the player is made.
     int touchscreenType() override { return m_touchscreenKind; }
     void promptDebuggerHost() override { }

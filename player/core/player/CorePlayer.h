@@ -12,6 +12,7 @@
 #include "gc/heap/MemoryStatus.h"
 #include "media/sound/mixer/SoundChannelLinks.h"
 #include "net/monitor/NetworkMonitor.h"
+#include "platform/device/IdleTimer.h"
 #include "player/core/async/MessageQueue.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/clock/RunningAverage.h"
@@ -716,8 +717,12 @@ public:
     virtual void showModalAlert(const char* title, const char* message) { }
     // 39 (required): may the view withhold pointer input from its display list.
     virtual int allowsPointerWithhold() = 0;
-    // 40
-    virtual void applyKeepAwake() { }
+    // 40: the keep-awake flag put to the device (platform/device/IdleTimer.h):
+    // its automatic sleep is re-enabled, then disabled when the flag is set.
+    bool keepAwake() const { return m_keepAwake; }
+    void setKeepAwake(bool on) { m_keepAwake = on; }
+    virtual void updateIdleTimer() { m_idleTimer.apply(m_keepAwake); }
+    const platform::IdleTimer& idleTimer() const { return m_idleTimer; }
     // 41
     virtual void setActive(bool active);
     // 42
@@ -1037,6 +1042,8 @@ private:
     uint8_t m_inputMode = 0;
     bool m_hostClosing = false;
     bool m_executeInBackground = false;
+    bool m_keepAwake = false;
+    platform::IdleTimer m_idleTimer;
     int32_t m_activeVideoCount = 0;
     bool m_scrubbing = false;
     // events

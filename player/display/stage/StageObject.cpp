@@ -59,6 +59,7 @@ bool StageObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
     ContainerObject::gcTrace(gc, cursor);
     gc->markPointer(m_softKeyboardRect.get());
+    gc->markPointer(m_nativeWindow.get());
     gc->markPointer(m_stageVideoObjects.get());
     gc->markPointer(m_stageVideos.get());
     gc->markPointer(m_stage3Ds.get());
@@ -93,6 +94,8 @@ void StageObject::attachDisplayList(DisplayList* list)
 }
 
 void StageObject::setSoftKeyboardRect(OxmObject* rect) { m_softKeyboardRect.set(gc(), this, rect); }
+
+void StageObject::setNativeWindow(OxmObject* window) { m_nativeWindow.set(gc(), this, window); }
 
 void StageObject::requireOwnerPermissions()
 {

@@ -120,8 +120,10 @@ public:
     void sendPendingStageVideoAvailability() override;
     // 0 "noError", 1 "wModeIncompatible", 2 "userDisabled", 3 "oldDriver"; other reasons "unavailable".
     void dispatchStageVideoAvailability(bool available, int32_t reason, const char* driver);
-    // Native windows do not exist on this platform.
-    qorex::Atom get__nativeWindow() { return qorex::kNullObjectAtom; }
+    // The NativeWindow the stage was told of (the shell's initial window for
+    // the main stage), else null.
+    qorex::Atom get__nativeWindow() { return m_nativeWindow ? m_nativeWindow->atom() : qorex::kNullObjectAtom; }
+    void setNativeWindow(qorex::OxmObject* window);
     InteractiveObject* get_focus();
     void set_focus(InteractiveObject* object);
     void _assignFocus(InteractiveObject* object, qorex::String* direction);
@@ -146,6 +148,7 @@ private:
     std::unique_ptr<StageSupportView> m_ownView;   // when the list has no view
     std::unique_ptr<StageSupport> m_support;
     KKgc::RCPtr<qorex::OxmObject> m_softKeyboardRect;
+    KKgc::RCPtr<qorex::OxmObject> m_nativeWindow;
     KKgc::RCPtr<qorex::OxmObject> m_stageVideoObjects;   // Vector.<StageVideo>, the View's list in order
     KKgc::RCPtr<qorex::OxmObject> m_stageVideos;         // the vector last answered
     KKgc::RCPtr<qorex::OxmObject> m_stage3Ds;            // Vector.<Stage3D>, made once

@@ -114,6 +114,10 @@ void PlayerOxmCore::setContextMenuOwner(OxmObject* owner) { m_rooted->contextMen
 
 OxmObject* PlayerOxmCore::contextMenuOwner() const { return m_rooted->contextMenuOwner; }
 
+void PlayerOxmCore::setWindowAnchor(OxmObject* window) { m_rooted->windowAnchor = window; }
+
+OxmObject* PlayerOxmCore::windowAnchor() const { return m_rooted->windowAnchor; }
+
 int32_t PlayerOxmCore::constantStringIndex(const String* interned) const
 {
     for (int32_t i = 0; i < kConstantStringCount; ++i)

@@ -52,6 +52,7 @@ class CorePlayer;
 class LegacyGlobalObjects;
 class LegacyObjects;
 struct PlayerBroadcasts;
+class PlatformWindowFactory;
 class PlayerCodeContext;
 class PlayerToplevel;
 class ScriptMovie;
@@ -80,6 +81,15 @@ public:
     // any); "menuItemSelect" names it as the menu's owner.
     void setContextMenuOwner(qorex::OxmObject* owner);
     qorex::OxmObject* contextMenuOwner() const;
+    // The window anchor: the NativeWindow the shell made for the main stage
+    // before the root content ran (null before, and on a core without a
+    // shell). A script NativeWindow made while it is set stays inert.
+    void setWindowAnchor(qorex::OxmObject* window);
+    qorex::OxmObject* windowAnchor() const;
+    // Makes the platform window of a NativeWindow (the shell's); none: such
+    // windows have no platform window.
+    void setPlatformWindowFactory(std::shared_ptr<PlatformWindowFactory> factory) { m_platformWindows = std::move(factory); }
+    PlatformWindowFactory* platformWindowFactory() const { return m_platformWindows.get(); }
 
     // ---- Constant strings: 'index' < kConstantStringCount. ----
     qorex::String* constantString(int32_t index) const;
@@ -292,6 +302,7 @@ private:
     UncaughtObserver m_uncaughtObserver;
     Rooted* m_rooted = nullptr;   // root memory
     std::unique_ptr<KKgc::GCRoot> m_root;
+    std::shared_ptr<PlatformWindowFactory> m_platformWindows;
     std::unique_ptr<ConsoleLineWriter> m_consoleStream;
     struct Startup;
     std::unique_ptr<Startup> m_startup;   // execution manager, hooks, interpreter

@@ -24,6 +24,7 @@ struct PlayerOxmCore::Rooted {
     // The toplevel player errors are made in when the raising code has none (made on first need).
     PlayerToplevel* errorToplevel;
     qorex::OxmObject* contextMenuOwner;
+    qorex::OxmObject* windowAnchor;
 };
 
 // The execution manager and hooks the builtin start-up installs, made first

@@ -17,6 +17,7 @@ constexpr AppName kEvents[] = {
     { "background", AppEvent::Background },
     { "foreground", AppEvent::Foreground },
     { "quit", AppEvent::Quit },
+    { "network", AppEvent::Network },
 };
 
 bool parseApp(const InputLine& line, AppEvent& out, std::string& error)
@@ -29,7 +30,7 @@ bool parseApp(const InputLine& line, AppEvent& out, std::string& error)
             }
         }
     }
-    error = "app takes one of resign, active, background, foreground, quit";
+    error = "app takes one of resign, active, background, foreground, quit, network";
     return false;
 }
 

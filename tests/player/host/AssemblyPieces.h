@@ -57,19 +57,42 @@ inline std::string constructTwoBody(const std::string& name, const std::string& 
            "    constructprop " + qname + ", 2\n    returnvalue\n";
 }
 
+// NAME(target, type): adds the global method 'handler' as target's
+// listener for 'type'.
+inline std::string addListenerBody(const std::string& name, const std::string& handler)
+{
+    return ".body " + name + " max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n    getlocal1\n    getlocal2\n    getlocal0\n"
+           "    getproperty \"" + handler + "\"\n    callpropvoid \"addEventListener\", 2\n    returnvoid\n";
+}
+
 // listen(target, type): adds the global method "record" as target's
 // listener for 'type'.
-inline std::string listenBody()
+inline std::string listenBody() { return addListenerBody("listen", "record"); }
+
+// app(): NativeApplication.nativeApplication.
+inline std::string applicationBody()
 {
-    return R"(.body listen max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+    return R"(.body app max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
-    getlocal1
-    getlocal2
+    getlex qname(package("zolvo.desktop"), "NativeApplication")
+    getproperty "nativeApplication"
+    returnvalue
+)";
+}
+
+// makeWindow(): a new NativeWindow of new NativeWindowInitOptions.
+inline std::string makeWindowBody()
+{
+    return R"(.body makeWindow max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
-    getproperty "record"
-    callpropvoid "addEventListener", 2
-    returnvoid
+    pushscope
+    findpropstrict qname(package("zolvo.display"), "NativeWindow")
+    findpropstrict qname(package("zolvo.display"), "NativeWindowInitOptions")
+    constructprop qname(package("zolvo.display"), "NativeWindowInitOptions"), 0
+    constructprop qname(package("zolvo.display"), "NativeWindow"), 1
+    returnvalue
 )";
 }
 

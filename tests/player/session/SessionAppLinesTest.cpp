@@ -21,10 +21,11 @@ TEST(AppInput, LinesAndTheirErrors)
         {"5 app background\n", "", AppEvent::Background},
         {"5 app foreground\n", "", AppEvent::Foreground},
         {"9 app quit\n", "", AppEvent::Quit},
-        {"0 app\n", "line 1: app: app takes one of resign, active, background, foreground, quit", {}},
-        {"0 app Quit\n", "line 1: app: app takes one of resign, active, background, foreground, quit", {}},
-        {"0 app quit now\n", "line 1: app: app takes one of resign, active, background, foreground, quit", {}},
-        {"0 app memory\n", "line 1: app: app takes one of resign, active, background, foreground, quit", {}},
+        {"9 app network\n", "", AppEvent::Network},
+        {"0 app\n", "line 1: app: app takes one of resign, active, background, foreground, quit, network", {}},
+        {"0 app Quit\n", "line 1: app: app takes one of resign, active, background, foreground, quit, network", {}},
+        {"0 app quit now\n", "line 1: app: app takes one of resign, active, background, foreground, quit, network", {}},
+        {"0 app memory\n", "line 1: app: app takes one of resign, active, background, foreground, quit, network", {}},
     };
     for (const auto& c : cases) {
         std::vector<InputLine> lines;

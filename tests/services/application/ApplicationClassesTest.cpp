@@ -4,6 +4,7 @@
 // detector per player.
 
 #include "net/monitor/ReachabilityNetworkDetector.h"
+#include "player/core/intervals/IntervalMgr.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
@@ -78,13 +79,7 @@ const std::string kProgram = R"(
     findpropstrict qname(package("zolvo.ui"), "GameInputDevice")
     constructprop qname(package("zolvo.ui"), "GameInputDevice"), 0
     returnvalue
-.body app max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.desktop"), "NativeApplication")
-    getproperty "nativeApplication"
-    returnvalue
-)" + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+)" + applicationBody() + listenBody() + R"(.body record max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     getlocal0
@@ -173,9 +168,19 @@ TEST(NetworkChange, TheFirstListenerStartsTheOnlyDetectorOfThePlayer)
         run.bound.call("listen", {application, run.text("networkChange")});
         EXPECT_EQ(run.bound.player()->networkDetector(), detector);
     });
-    // A reported change reaches the listeners once per change.
+    // A reported change reaches the listeners once, after the application's
+    // two-second delay (frame passes of the interval manager on the clock).
     run.bound.player()->networkChanged();
-    run.bound.enter([&] { EXPECT_EQ(run.log(), (std::vector<std::string> {"networkChange"})); });
+    run.bound.enter([&] {
+        for (double ms : {1000.0, 1990.0}) {
+            fixture.setMs(ms);
+            run.bound.player()->intervals()->framePass();
+        }
+        EXPECT_TRUE(run.log().empty());
+        fixture.setMs(2010);
+        run.bound.player()->intervals()->framePass();
+        EXPECT_EQ(run.log(), (std::vector<std::string> {"networkChange"}));
+    });
 }
 
 } // namespace

@@ -63,14 +63,15 @@ TEST(PlatformAppServices, TheApplicationsIdentity)
         PlatformAppServices::setupApplication(w.core, *w.top, "com.example.hello");
         EXPECT_EQ(services.applicationID(), "com.example.hello");
         EXPECT_EQ(services.publisherID(), "");
-        // Script code sees the same one object, with autoExit on.
+        // Script code sees the same one object, with autoExit on (the phone
+        // gives the application no choice: a write changes nothing).
         qorex::Atom cls = w.playerClass("zolvo.desktop.NativeApplication")->atom();
         qorex::Atom application = w.get(cls, "nativeApplication");
         EXPECT_EQ(w.get(cls, "nativeApplication"), application);
         EXPECT_EQ(w.text(w.get(application, "applicationID")), "com.example.hello");
         EXPECT_EQ(w.get(application, "autoExit"), qorex::kTrueAtom);
         w.set(application, "autoExit", qorex::kFalseAtom);
-        EXPECT_EQ(w.get(application, "autoExit"), qorex::kFalseAtom);
+        EXPECT_EQ(w.get(application, "autoExit"), qorex::kTrueAtom);
 
         // The descriptor: null until set, then the parsed application.xml
         // and its version; a text that does not parse changes neither.

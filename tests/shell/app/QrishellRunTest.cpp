@@ -291,7 +291,7 @@ TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
         const char* input;
         const char* line;
     } cases[] = {
-        { "0 app sleep\n", "line 1: app: app takes one of resign, active, background, foreground, quit" },
+        { "0 app sleep\n", "line 1: app: app takes one of resign, active, background, foreground, quit, network" },
         { "0 app resign\n5 touch-begin 1 10\n", "line 2: touch-begin" },
         { "0 focus 10\n", "line 1: focus: focus takes two coordinates" },
         { "0 text\n", "line 1: text: text takes a text" },
@@ -526,6 +526,79 @@ TEST(QrishellSensors, TheUserDefaultMutesTheAccelerometer)
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("accelerometer supported true muted true\n"), std::string::npos) << run.out;
     EXPECT_TRUE(linesStartingWith(run.out, "accelerometer 1").empty()) << "a muted sensor delivers nothing\n" << run.out;
+}
+
+
+// The number after the last " at " of a line.
+double timeOf(const std::string& line) { return std::stod(line.substr(line.rfind(" at ") + 4)); }
+
+// The start-up invoke, dispatched before the listener existed, reaches a
+// listener added at the fifth frame once per registration, after a
+// zero-delay timer, with the application as its target.
+TEST(QrishellApplication, ALateListenerHearsTheStartUpInvokeOnTheNextTimerPass)
+{
+    for (int added : {1, 2}) {
+        Scratch scratch;
+        const std::string word = "lateinvoke=" + std::to_string(added);
+        const qx::test::CommandRun run = scratch.run("--frames 12 -- " + word);
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::vector<std::string> addedAt = linesStartingWith(run.out, "late listener at ");
+        ASSERT_EQ(addedAt.size(), 1u) << run.out;
+        const std::vector<std::string> heard = linesStartingWith(run.out, "late invoke ");
+        ASSERT_EQ(heard.size(), size_t(added)) << run.out;
+        for (const std::string& line : heard) {
+            EXPECT_EQ(line.substr(0, line.rfind(" at ")), "late invoke standard [" + word + "] target application") << line;
+            EXPECT_GE(timeOf(line), timeOf(addedAt[0])) << run.out;
+        }
+        EXPECT_LT(run.out.find(addedAt[0]), run.out.find(heard[0])) << "heard only after it was added\n" << run.out;
+    }
+}
+
+// Notifications at 0 s and 1 s: one event, two seconds after the second.
+TEST(QrishellApplication, NetworkNotificationsOneSecondApartGiveOneEvent)
+{
+    Scratch scratch;
+    const qx::test::CommandRun run =
+        scratch.run("--frames 100 --input " + scratch.input("0 app network\n1000 app network\n") + " -- network");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::vector<std::string> events = linesStartingWith(run.out, "networkChange at ");
+    ASSERT_EQ(events.size(), 1u) << run.out;
+    // The timer fires at the first frame pass at or after 3 s (24 frames a second).
+    EXPECT_GE(timeOf(events[0]), 3000) << events[0];
+    EXPECT_LT(timeOf(events[0]), 3000 + 1000.0 / 24 + 1) << events[0];
+}
+
+TEST(QrishellApplication, TheIdleThresholdKeepsFiveSecondsToADay)
+{
+    Scratch scratch;
+    const qx::test::CommandRun run = scratch.run("--frames 2 -- idle=4,5,86400,86401,300");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(linesStartingWith(run.out, "idleThreshold "),
+              (std::vector<std::string> {"idleThreshold 4 error 2004", "idleThreshold 5 kept 5", "idleThreshold 86400 kept 86400",
+                                         "idleThreshold 86401 error 2004", "idleThreshold 300 kept 300"}));
+}
+
+// The error of an "exiting" listener is reported as uncaught; the
+// application ends all the same.
+TEST(QrishellApplication, AThrowingExitingListenerIsReportedAndTheRunEnds)
+{
+    Scratch scratch;
+    const qx::test::CommandRun run = scratch.run("--frames 40 --input " + scratch.input("300 app quit\n") + " -- throwexiting");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "hello\ninvoke standard [throwexiting]\nactivate\nframe 1\nexiting\nError: the exiting listener fails\n");
+}
+
+// The shell's window is the stage's; one the content makes is inert and
+// leaves the stage's window alone.
+TEST(QrishellApplication, TheInitialWindowIsTheStagesAndAScriptWindowStaysInert)
+{
+    Scratch scratch;
+    const qx::test::CommandRun run = scratch.run("--frames 2 -- window");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(linesStartingWith(run.out, "stage window ").size(), 2u) << run.out;
+    EXPECT_NE(run.out.find("stage window active true closed false same stage true\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("new window stage null closed true active false\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("stage window kept true\n"), std::string::npos) << run.out;
 }
 
 } // namespace

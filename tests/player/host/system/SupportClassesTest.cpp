@@ -5,6 +5,7 @@
 
 #include "player/host/system/ProductManagerNatives.h"
 #include "player/host/system/ResponderNatives.h"
+#include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
@@ -210,15 +211,7 @@ const std::string kSupportProgram = std::string(R"(
     callproperty qname(package("zolvo.utils"), "describeType"), 1
     returnvalue
 )") + windowOptionBody("windowType", "type") + windowOptionBody("windowRenderMode", "renderMode") + windowOptionBody("windowOwner", "owner")
-                 + R"(.body makeWindow max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    findpropstrict qname(package("zolvo.display"), "NativeWindow")
-    findpropstrict qname(package("zolvo.display"), "NativeWindowInitOptions")
-    constructprop qname(package("zolvo.display"), "NativeWindowInitOptions"), 0
-    constructprop qname(package("zolvo.display"), "NativeWindow"), 1
-    returnvalue
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+                 + makeWindowBody() + R"(.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     returnvoid

@@ -52,6 +52,8 @@ TEST(DesktopClasses, FixedAnswers)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         Atom windowClass = w.playerClass("zolvo.display.NativeWindow")->atom();
+        // The shell has anchored its window: the content's windows are inert.
+        w.core.setWindowAnchor(qorex::atomPointer<qorex::OxmObject>(w.stage));
         Atom window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
         Atom other = w.make("zolvo.display.NativeWindow", {qorex::kNullObjectAtom});
         Atom menuClass = w.playerClass("zolvo.display.NativeMenu")->atom();
@@ -71,7 +73,7 @@ TEST(DesktopClasses, FixedAnswers)
             {Step::Get, windowClass, "systemMinSize", {}, "null"},
             {Step::Get, windowClass, "systemMaxSize", {}, "null"},
             {Step::Get, window, "stage", {}, "null"},
-            {Step::Get, window, "closed", {}, "false"},
+            {Step::Get, window, "closed", {}, "true"},
             {Step::Get, window, "active", {}, "false"},
             {Step::Get, window, "displayState", {}, "null"},
             {Step::Get, window, "systemChrome", {}, "null"},
@@ -99,7 +101,8 @@ TEST(DesktopClasses, FixedAnswers)
             {Step::Call, window, "globalToScreen", {point}, "null"},
             {Step::Call, window, "activate", {}, "undefined"},
             {Step::Call, window, "close", {}, "undefined"},
-            {Step::Get, window, "closed", {}, "false"},
+            {Step::Get, window, "closed", {}, "true"},
+            {Step::Get, other, "stage", {}, "null"},
             {Step::Call, window, "notifyUser", {w.str("critical")}, "undefined"},
 
             {Step::Get, menuClass, "isSupported", {}, "false"},
@@ -150,6 +153,28 @@ TEST(DesktopClasses, FixedAnswers)
         Atom itemCopy = w.call(item, "clone");
         EXPECT_NE(itemCopy, item);
         EXPECT_TRUE(w.playerClass("zolvo.display.NativeMenuItem")->isType(itemCopy));
+    });
+}
+
+// No shell anchored a window: the first one takes the main display list's
+// Stage, which names it as its window. Without the shell's factory it has
+// no platform window, so it reads closed and inactive.
+TEST(DesktopClasses, WithoutTheShellsAnchorAWindowTakesTheMainStage)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
+        Atom stage = w.get(window, "stage");
+        ASSERT_TRUE(qorex::isObjectAtom(stage));
+        EXPECT_EQ(w.text(stage), "[object Stage]");
+        EXPECT_EQ(w.get(stage, "nativeWindow"), window);
+        EXPECT_EQ(w.text(w.get(window, "closed")), "true");
+        EXPECT_EQ(w.text(w.get(window, "active")), "false");
+        // Refused before binding: the stage keeps its window.
+        EXPECT_EQ(w.raised([&] { w.make("zolvo.display.NativeWindow", {qorex::kNullObjectAtom}); }), "TypeError #2007");
+        EXPECT_EQ(w.get(stage, "nativeWindow"), window);
+        // A second window takes the same Stage.
+        Atom second = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
+        EXPECT_EQ(w.get(second, "stage"), stage);
     });
 }
 

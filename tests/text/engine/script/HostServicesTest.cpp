@@ -113,6 +113,26 @@ TEST(TextEngineUnits, PixelsBecomeSaturatedEngineUnits)
         EXPECT_EQ(engineUnits(row.pixels), row.units) << row.pixels;
 }
 
+// The offset (dx, dy) = (3, 5) from (10, 20), and a wrapping sum.
+TEST(TextEngineRotatedOffset, QuarterTurnsTurnTheOffset)
+{
+    struct Row {
+        int32_t x, y, rotation, dx, dy;
+        EnginePoint out;
+    };
+    const Row rows[] = {
+        {10, 20, 0, 3, 5, {13, 25}},
+        {10, 20, 1, 3, 5, {5, 23}},
+        {10, 20, 2, 3, 5, {7, 15}},
+        {10, 20, 3, 3, 5, {15, 17}},
+        {10, 20, 4, 3, 5, {13, 25}},
+        {10, 20, -1, 3, 5, {13, 25}},
+        {std::numeric_limits<int32_t>::max(), 0, 0, 1, 0, {std::numeric_limits<int32_t>::min(), 0}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(addRotatedOffset(row.x, row.y, row.rotation, row.dx, row.dy), row.out) << row.rotation;
+}
+
 TEST(TabStopPlacement, DefaultStopsEvery48PixelsFromTheLineOrigin)
 {
     struct Row {

@@ -26,4 +26,18 @@ int32_t engineUnits(double pixels)
     return base::saturatingCast<int32_t>(pixels * 2048.0 + 0.5);
 }
 
+EnginePoint addRotatedOffset(int32_t x, int32_t y, int32_t rotation, int32_t dx, int32_t dy)
+{
+    switch (rotation) {
+    case 1:
+        return {x - dy, y + dx};
+    case 2:
+        return {x - dx, y - dy};
+    case 3:
+        return {x + dy, y - dx};
+    default:
+        return {x + dx, y + dy};
+    }
+}
+
 } // namespace coreplayer::textengine

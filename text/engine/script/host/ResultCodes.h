@@ -1,5 +1,6 @@
 #pragma once
-// Engine result codes as script errors, and pixels as engine units.
+// Engine result codes as script errors, pixels as engine units, and the
+// offsets of points on a rotated line.
 
 #include <cstdint>
 
@@ -22,5 +23,16 @@ void raiseResultCodeError(uint32_t code, qorex::Toplevel* toplevel);
 // Pixels as 1/2048 pixel: times 2048 plus one half, truncated toward zero;
 // NaN is 0 and values beyond the int range clamp to it.
 int32_t engineUnits(double pixels);
+
+struct EnginePoint {
+    int32_t x;
+    int32_t y;
+    bool operator==(const EnginePoint&) const = default;
+};
+
+// (x, y) moved by the offset (dx, dy) of a line turned by 'rotation'
+// quarter turns: 1 gives (x - dy, y + dx), 2 (x - dx, y - dy), 3
+// (x + dy, y - dx); any other value leaves the offset unturned. Sums wrap.
+EnginePoint addRotatedOffset(int32_t x, int32_t y, int32_t rotation, int32_t dx, int32_t dy);
 
 } // namespace coreplayer::textengine
