@@ -31,7 +31,7 @@ using testing::CountingHost;
 
 // Glyph ids of layout-lookups.ttf (its glyph order).
 constexpr uint16_t gid(char letter) { return uint16_t(2 + (letter - 'a')); }
-constexpr uint16_t kAcute = 28, kGrave = 29, kDotBelow = 30, kFI = 32, kFFI = 33;
+constexpr uint16_t kAcute = 28, kGrave = 29, kDotBelow = 30, kFI = 32, kFFI = 33, kDE = 35;
 constexpr uint16_t kAAlt = 36, kM1 = 39, kM3 = 41;
 constexpr int32_t kFIAdvance = 900;
 
@@ -127,6 +127,9 @@ TEST(OpenTypeSubstitutionTest, EdgeCases)
         {"a lookup ignoring marks never changes one", U"\u0301", {"ss08"}, {kAcute}, 0},
         {"a record past a two-glyph input is kind 7 and ends the records", U"xa", {"sq3x"}, {gid('z'), gid('a')}, 7},
         {"records address the positions recorded at match time", U"ca", {"mlct"}, {kM1, kM3, kM3, gid('a')}, 0},
+        {"nested rules match past the match of the rule naming them, three levels deep", U"abc", {"nst3"},
+         {gid('a'), gid('b'), gid('z')}, 0},
+        {"a nested ligature takes a component past the rule's match", U"de", {"nlig"}, {kDE}, 0},
         {"a context lookup naming itself ends and the text still shapes", U"afi", {"sref", "liga"},
          {gid('a'), kFI}, 0},
         {"script without the language system takes its default", U"a", {"ss20"}, {gid('b')}, 0},
