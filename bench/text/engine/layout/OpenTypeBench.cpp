@@ -3,7 +3,7 @@
 // (character mapping, GSUB, advances, GPOS) against HarfBuzz's hb_shape on
 // the same text and font with the same two features and every other
 // default feature switched off (the anchor only). Items per second are
-// glyphs.
+// glyphs. Also the shaping pass's question whether GPOS kerns.
 
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/core/Tag.h"
@@ -74,6 +74,32 @@ void OpenTypeLookups(benchmark::State& state)
     source->destroy(source);
 }
 BENCHMARK(OpenTypeLookups);
+
+// The question the shaping pass asks of each stretch before it kerns with the
+// 'kern' table: does GPOS have 'kern' for the script and language? Items
+// per second are questions.
+void KernFeatureProbe(benchmark::State& state)
+{
+    using namespace textlayout;
+    std::vector<uint8_t> bytes = fontBytes();
+    fontengine::FontEngineContext* context = fontengine::systemHeapContext();
+    uint32_t error = 0;
+    uint32_t faces = 0;
+    fontengine::FontTableSource* source = fontengine::FontTableSource::createFromMemory(
+        context, &error, bytes.data(), uint32_t(bytes.size()), 0, &faces);
+    fontengine::FontFace* face = fontengine::FontFace::open(context, &error, source, 0);
+    const uint32_t kern = fontengine::makeTag("kern");
+    int64_t questions = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(opentype::hasLayoutFeatures(face, &error, opentype::kTagGPOS,
+                                                             fontengine::makeTag("latn"), opentype::kTagDflt, &kern, 1));
+        ++questions;
+    }
+    state.SetItemsProcessed(questions);
+    fontengine::FontFace::close(face);
+    source->destroy(source);
+}
+BENCHMARK(KernFeatureProbe);
 
 void HarfBuzzAnchor(benchmark::State& state)
 {

@@ -418,6 +418,46 @@ TEST(OpenTypeFaceTest, LigatureCarets)
     }
 }
 
+// The face keeps a few answers; questions that differ in one part each,
+// more of them than it keeps, asked in three rounds (the second backwards),
+// must each get their own answer every time.
+TEST(OpenTypeFaceTest, KeptFeatureAnswersAreKeyedByEveryPart)
+{
+    struct Question {
+        uint32_t table;
+        const char* script;
+        const char* language;
+        const char* feature;
+        bool answer;
+    };
+    const Question questions[] = {
+        {opentype::kTagGSUB, "latn", "dflt", "ss21", false},  // only in latn TRK
+        {opentype::kTagGSUB, "latn", "TRK", "ss21", true},
+        {opentype::kTagGSUB, "latn", "dflt", "kern", false},
+        {opentype::kTagGPOS, "latn", "dflt", "kern", true},
+        {opentype::kTagGSUB, "DFLT", "TRK", "ss21", false},   // DFLT has no TRK
+        {opentype::kTagGSUB, "latn", "dflt", "vert", true},   // added for TrueType faces
+        {opentype::kTagGSUB, "latn", "dflt", "liga", true},
+        {opentype::kTagGPOS, "latn", "dflt", "liga", false},
+        {opentype::kTagGPOS, "latn", "TRK", "mark", true},
+        {opentype::kTagGPOS, "latn", "TRK", "zzzz", false},
+        {opentype::kTagGSUB, "DFLT", "dflt", "ss21", false},
+    };
+    static_assert(sizeof questions / sizeof questions[0] > size_t(fontengine::FontFace::kLayoutAnswers));
+    FixtureFace face("layout-lookups.ttf");
+    const int32_t n = int32_t(std::size(questions));
+    for (int32_t round = 0; round < 3; ++round) {
+        for (int32_t k = 0; k < n; ++k) {
+            const Question& q = questions[round == 1 ? n - 1 - k : k];
+            const std::vector<uint32_t> tags = tagsOf({q.script, q.language, q.feature});
+            uint32_t error = 0;
+            EXPECT_EQ(opentype::hasLayoutFeatures(face.get(), &error, q.table, tags[0], tags[1], &tags[2], 1), q.answer)
+                << "round " << round << ": " << q.script << " " << q.language << " " << q.feature;
+            EXPECT_EQ(error, 0u);
+        }
+    }
+}
+
 TEST(OpenTypeFaceTest, QuestionsAndBadRequests)
 {
     FixtureFace face("layout-lookups.ttf");
