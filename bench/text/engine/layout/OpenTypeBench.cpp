@@ -34,11 +34,30 @@ std::string paragraph()
     return text;
 }
 
-std::vector<uint8_t> fontBytes()
-{
-    std::ifstream file(kFont, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
+// The font's face, opened from its bytes.
+struct OpenedFace {
+    std::vector<uint8_t> bytes;
+    fontengine::FontTableSource* source = nullptr;
+    fontengine::FontFace* face = nullptr;
+
+    OpenedFace()
+    {
+        std::ifstream file(kFont, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), {});
+        uint32_t error = 0;
+        uint32_t faces = 0;
+        source = fontengine::FontTableSource::createFromMemory(fontengine::systemHeapContext(), &error, bytes.data(),
+                                                               uint32_t(bytes.size()), 0, &faces);
+        face = fontengine::FontFace::open(fontengine::systemHeapContext(), &error, source, 0);
+    }
+    ~OpenedFace()
+    {
+        fontengine::FontFace::close(face);
+        source->destroy(source);
+    }
+    OpenedFace(const OpenedFace&) = delete;
+    OpenedFace& operator=(const OpenedFace&) = delete;
+};
 
 int32_t decodeAscii(const void* text, int32_t* cursor, int32_t end)
 {
@@ -51,13 +70,10 @@ void OpenTypeLookups(benchmark::State& state)
 {
     using namespace textlayout;
     const std::string text = paragraph();
-    std::vector<uint8_t> bytes = fontBytes();
     fontengine::FontEngineContext* context = fontengine::systemHeapContext();
     uint32_t error = 0;
-    uint32_t faces = 0;
-    fontengine::FontTableSource* source = fontengine::FontTableSource::createFromMemory(
-        context, &error, bytes.data(), uint32_t(bytes.size()), 0, &faces);
-    fontengine::FontFace* face = fontengine::FontFace::open(context, &error, source, 0);
+    const OpenedFace opened;
+    fontengine::FontFace* face = opened.face;
     const uint32_t tags[] = {fontengine::makeTag("liga"), fontengine::makeTag("kern")};
     int64_t glyphs = 0;
     for (auto _ : state) {
@@ -70,8 +86,6 @@ void OpenTypeLookups(benchmark::State& state)
         GlyphBuffer::destroy(buffer);
     }
     state.SetItemsProcessed(glyphs);
-    fontengine::FontFace::close(face);
-    source->destroy(source);
 }
 BENCHMARK(OpenTypeLookups);
 
@@ -81,13 +95,9 @@ BENCHMARK(OpenTypeLookups);
 void KernFeatureProbe(benchmark::State& state)
 {
     using namespace textlayout;
-    std::vector<uint8_t> bytes = fontBytes();
-    fontengine::FontEngineContext* context = fontengine::systemHeapContext();
     uint32_t error = 0;
-    uint32_t faces = 0;
-    fontengine::FontTableSource* source = fontengine::FontTableSource::createFromMemory(
-        context, &error, bytes.data(), uint32_t(bytes.size()), 0, &faces);
-    fontengine::FontFace* face = fontengine::FontFace::open(context, &error, source, 0);
+    const OpenedFace opened;
+    fontengine::FontFace* face = opened.face;
     const uint32_t kern = fontengine::makeTag("kern");
     int64_t questions = 0;
     for (auto _ : state) {
@@ -96,8 +106,6 @@ void KernFeatureProbe(benchmark::State& state)
         ++questions;
     }
     state.SetItemsProcessed(questions);
-    fontengine::FontFace::close(face);
-    source->destroy(source);
 }
 BENCHMARK(KernFeatureProbe);
 
