@@ -3,7 +3,7 @@
 // (character mapping, GSUB, advances, GPOS) against HarfBuzz's hb_shape on
 // the same text and font with the same two features and every other
 // default feature switched off (the anchor only). Items per second are
-// glyphs.
+// glyphs. Also the shaping pass's question whether GPOS kerns.
 
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/core/Tag.h"
@@ -34,11 +34,30 @@ std::string paragraph()
     return text;
 }
 
-std::vector<uint8_t> fontBytes()
-{
-    std::ifstream file(kFont, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
+// The font's face, opened from its bytes.
+struct OpenedFace {
+    std::vector<uint8_t> bytes;
+    fontengine::FontTableSource* source = nullptr;
+    fontengine::FontFace* face = nullptr;
+
+    OpenedFace()
+    {
+        std::ifstream file(kFont, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), {});
+        uint32_t error = 0;
+        uint32_t faces = 0;
+        source = fontengine::FontTableSource::createFromMemory(fontengine::systemHeapContext(), &error, bytes.data(),
+                                                               uint32_t(bytes.size()), 0, &faces);
+        face = fontengine::FontFace::open(fontengine::systemHeapContext(), &error, source, 0);
+    }
+    ~OpenedFace()
+    {
+        fontengine::FontFace::close(face);
+        source->destroy(source);
+    }
+    OpenedFace(const OpenedFace&) = delete;
+    OpenedFace& operator=(const OpenedFace&) = delete;
+};
 
 int32_t decodeAscii(const void* text, int32_t* cursor, int32_t end)
 {
@@ -51,13 +70,10 @@ void OpenTypeLookups(benchmark::State& state)
 {
     using namespace textlayout;
     const std::string text = paragraph();
-    std::vector<uint8_t> bytes = fontBytes();
     fontengine::FontEngineContext* context = fontengine::systemHeapContext();
     uint32_t error = 0;
-    uint32_t faces = 0;
-    fontengine::FontTableSource* source = fontengine::FontTableSource::createFromMemory(
-        context, &error, bytes.data(), uint32_t(bytes.size()), 0, &faces);
-    fontengine::FontFace* face = fontengine::FontFace::open(context, &error, source, 0);
+    const OpenedFace opened;
+    fontengine::FontFace* face = opened.face;
     const uint32_t tags[] = {fontengine::makeTag("liga"), fontengine::makeTag("kern")};
     int64_t glyphs = 0;
     for (auto _ : state) {
@@ -70,10 +86,28 @@ void OpenTypeLookups(benchmark::State& state)
         GlyphBuffer::destroy(buffer);
     }
     state.SetItemsProcessed(glyphs);
-    fontengine::FontFace::close(face);
-    source->destroy(source);
 }
 BENCHMARK(OpenTypeLookups);
+
+// The question the shaping pass asks of each stretch before it kerns with the
+// 'kern' table: does GPOS have 'kern' for the script and language? Items
+// per second are questions.
+void KernFeatureProbe(benchmark::State& state)
+{
+    using namespace textlayout;
+    uint32_t error = 0;
+    const OpenedFace opened;
+    fontengine::FontFace* face = opened.face;
+    const uint32_t kern = fontengine::makeTag("kern");
+    int64_t questions = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(opentype::hasLayoutFeatures(face, &error, opentype::kTagGPOS,
+                                                             fontengine::makeTag("latn"), opentype::kTagDflt, &kern, 1));
+        ++questions;
+    }
+    state.SetItemsProcessed(questions);
+}
+BENCHMARK(KernFeatureProbe);
 
 void HarfBuzzAnchor(benchmark::State& state)
 {

@@ -31,7 +31,7 @@ using testing::CountingHost;
 
 // Glyph ids of layout-lookups.ttf (its glyph order).
 constexpr uint16_t gid(char letter) { return uint16_t(2 + (letter - 'a')); }
-constexpr uint16_t kAcute = 28, kGrave = 29, kDotBelow = 30, kFI = 32, kFFI = 33;
+constexpr uint16_t kAcute = 28, kGrave = 29, kDotBelow = 30, kFI = 32, kFFI = 33, kDE = 35;
 constexpr uint16_t kAAlt = 36, kM1 = 39, kM3 = 41;
 constexpr int32_t kFIAdvance = 900;
 
@@ -127,6 +127,9 @@ TEST(OpenTypeSubstitutionTest, EdgeCases)
         {"a lookup ignoring marks never changes one", U"\u0301", {"ss08"}, {kAcute}, 0},
         {"a record past a two-glyph input is kind 7 and ends the records", U"xa", {"sq3x"}, {gid('z'), gid('a')}, 7},
         {"records address the positions recorded at match time", U"ca", {"mlct"}, {kM1, kM3, kM3, gid('a')}, 0},
+        {"nested rules match past the match of the rule naming them, three levels deep", U"abc", {"nst3"},
+         {gid('a'), gid('b'), gid('z')}, 0},
+        {"a nested ligature takes a component past the rule's match", U"de", {"nlig"}, {kDE}, 0},
         {"a context lookup naming itself ends and the text still shapes", U"afi", {"sref", "liga"},
          {gid('a'), kFI}, 0},
         {"script without the language system takes its default", U"a", {"ss20"}, {gid('b')}, 0},
@@ -412,6 +415,46 @@ TEST(OpenTypeFaceTest, LigatureCarets)
         EXPECT_EQ(error, 0u);
         for (size_t k = 0; k < 4; ++k)
             EXPECT_EQ(out[k], k < c.carets.size() ? c.carets[k] : -1) << c.glyph << " caret " << k;
+    }
+}
+
+// The face keeps a few answers; questions that differ in one part each,
+// more of them than it keeps, asked in three rounds (the second backwards),
+// must each get their own answer every time.
+TEST(OpenTypeFaceTest, KeptFeatureAnswersAreKeyedByEveryPart)
+{
+    struct Question {
+        uint32_t table;
+        const char* script;
+        const char* language;
+        const char* feature;
+        bool answer;
+    };
+    const Question questions[] = {
+        {opentype::kTagGSUB, "latn", "dflt", "ss21", false},  // only in latn TRK
+        {opentype::kTagGSUB, "latn", "TRK", "ss21", true},
+        {opentype::kTagGSUB, "latn", "dflt", "kern", false},
+        {opentype::kTagGPOS, "latn", "dflt", "kern", true},
+        {opentype::kTagGSUB, "DFLT", "TRK", "ss21", false},   // DFLT has no TRK
+        {opentype::kTagGSUB, "latn", "dflt", "vert", true},   // added for TrueType faces
+        {opentype::kTagGSUB, "latn", "dflt", "liga", true},
+        {opentype::kTagGPOS, "latn", "dflt", "liga", false},
+        {opentype::kTagGPOS, "latn", "TRK", "mark", true},
+        {opentype::kTagGPOS, "latn", "TRK", "zzzz", false},
+        {opentype::kTagGSUB, "DFLT", "dflt", "ss21", false},
+    };
+    static_assert(sizeof questions / sizeof questions[0] > size_t(fontengine::FontFace::kLayoutAnswers));
+    FixtureFace face("layout-lookups.ttf");
+    const int32_t n = int32_t(std::size(questions));
+    for (int32_t round = 0; round < 3; ++round) {
+        for (int32_t k = 0; k < n; ++k) {
+            const Question& q = questions[round == 1 ? n - 1 - k : k];
+            const std::vector<uint32_t> tags = tagsOf({q.script, q.language, q.feature});
+            uint32_t error = 0;
+            EXPECT_EQ(opentype::hasLayoutFeatures(face.get(), &error, q.table, tags[0], tags[1], &tags[2], 1), q.answer)
+                << "round " << round << ": " << q.script << " " << q.language << " " << q.feature;
+            EXPECT_EQ(error, 0u);
+        }
     }
 }
 

@@ -443,6 +443,26 @@ int32_t FontFace::syntheticBoldContrastStrength() const
     return m_highContrast ? m_unitsPerEm / 100 : m_unitsPerEm * 2 / 100;
 }
 
+int32_t FontFace::layoutAnswer(uint32_t table, uint32_t script, uint32_t language, uint32_t feature) const
+{
+    for (int32_t k = 0; k < m_layoutAnswerCount; ++k) {
+        const LayoutAnswer& a = m_layoutAnswers[k];
+        if (a.table == table && a.script == script && a.language == language && a.feature == feature)
+            return a.answer ? 1 : 0;
+    }
+    return -1;
+}
+
+void FontFace::keepLayoutAnswer(uint32_t table, uint32_t script, uint32_t language, uint32_t feature, bool answer)
+{
+    int32_t k = m_layoutAnswerNext;
+    if (m_layoutAnswerCount < kLayoutAnswers)
+        k = m_layoutAnswerCount++;
+    else
+        m_layoutAnswerNext = (m_layoutAnswerNext + 1) % kLayoutAnswers;
+    m_layoutAnswers[k] = {table, script, language, feature, answer};
+}
+
 void FontFace::purge()
 {
     for (FontTableReader* reader : m_tables) {

@@ -153,6 +153,14 @@ public:
     // cached copies; the face stays usable.
     void purge();
 
+    // The layout engine's answers to "does this table have this feature for
+    // this script and language", kept so that a question asked for every
+    // stretch walks the tables once. layoutAnswer is -1 when the question
+    // was not kept (the last kLayoutAnswers questions are).
+    static constexpr int32_t kLayoutAnswers = 8;
+    int32_t layoutAnswer(uint32_t table, uint32_t script, uint32_t language, uint32_t feature) const;
+    void keepLayoutAnswer(uint32_t table, uint32_t script, uint32_t language, uint32_t feature, bool answer);
+
 private:
     FontFace() = default;
     ~FontFace() = default;
@@ -203,6 +211,13 @@ private:
     int32_t m_panoseSerifStyle = 0;
     uint16_t m_numGlyphs = 0;
     int32_t m_builtByFontTool = -1;
+    struct LayoutAnswer {
+        uint32_t table, script, language, feature;
+        bool answer;
+    };
+    LayoutAnswer m_layoutAnswers[kLayoutAnswers] = {};
+    int32_t m_layoutAnswerCount = 0;
+    int32_t m_layoutAnswerNext = 0;  // the entry the next question replaces once all are used
     int32_t m_baselines[2][6] = {};
 };
 

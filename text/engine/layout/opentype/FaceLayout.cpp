@@ -72,8 +72,21 @@ bool hasLayoutFeatures(FontFace* face, uint32_t* error, uint32_t tableTag, uint3
     FontTableReader* table = layoutTable(face, tableTag);
     if (!table)
         return false;
-    Selection s(fontengine::systemHeapContext(), error, face, table, tableTag, script, language, tags, count);
-    return s.lookups && s.lookups->hasLookups();
+    // One feature: the face keeps the answer (the shaping pass asks about
+    // 'kern' for every stretch). A question that failed is not kept.
+    if (count == 1) {
+        const int32_t kept = face->layoutAnswer(tableTag, script, language, tags[0]);
+        if (kept >= 0)
+            return kept == 1;
+    }
+    uint32_t failure = 0;
+    Selection s(fontengine::systemHeapContext(), &failure, face, table, tableTag, script, language, tags, count);
+    const bool answer = s.lookups && s.lookups->hasLookups();
+    if (failure)
+        setEngineError(error, failure);
+    else if (count == 1)
+        face->keepLayoutAnswer(tableTag, script, language, tags[0], answer);
+    return answer;
 }
 
 int32_t applyLayoutFeatures(FontFace* face, uint32_t tableTag, uint32_t script, uint32_t language,

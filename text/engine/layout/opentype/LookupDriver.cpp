@@ -209,7 +209,7 @@ SubtableResult applyLookupRecords(LookupContext& c, const int32_t* positions, in
         nested.markFilteringSet = h.markFilteringSet;
         nested.position = positions[sequenceIndex];
         nested.first = positions[0];
-        nested.end = matchEnd;
+        nested.end = upper;
         nested.upperBound = upper;
         nested.depth = c.depth + 1;
         if (nested.position >= matchEnd || nested.position >= c.run->glyphCount() || isSkipped(nested, nested.position))

@@ -158,7 +158,7 @@ SubtableResult ligatureSubstitution(LookupContext& c)
         uint32_t componentsBefore = 0;
         for (int32_t j = 0; j < n; ++j) {
             if (c.gdef) {
-                const int32_t limit = j + 1 < n ? positions[j + 1] : c.depth > 0 ? c.upperBound : c.end;
+                const int32_t limit = j + 1 < n ? positions[j + 1] : c.end;
                 for (int32_t q = positions[j] + 1; q < limit && c.gdefClass(q) == 3; ++q) {
                     const uint32_t value = isLigature ? componentsBefore + run.ligatureComponent(q) : 0;
                     if (value <= 65534)

@@ -64,6 +64,10 @@ URDU_WORDS = [
     "\u0646\u0633\u062A\u0639\u0644\u06CC\u0642",
     "\u06C1\u0645\u06CC\u0634\u06C1 \u062E\u0648\u0634 \u0631\u06C1\u0648",
     "\u06A9\u062A\u0627\u0628\u06CC\u06BA",
+    # Rules whose nested rules match past the outer match: zain's dot before
+    # beh (three levels deep) and the dot moved under yeh barree.
+    "\u0627\u0631\u062F\u0648 \u0632\u0628\u0627\u0646",
+    "\u0628\u0686\u0651\u06D2",
 ]
 HEBREW_WORDS = [
     "\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD",

@@ -48,6 +48,8 @@ CASES = [
     (FIXTURE, "vwxay wvxay vwxcy", "c6f3", "latn", "dflt", "ltr"),
     (FIXTURE, "wde de", "c6lg", "latn", "dflt", "ltr"),
     (FIXTURE, "wde\u0301 de\u0301", "c6lg,mark", "latn", "dflt", "ltr"),  # the mark after the rule's match
+    (FIXTURE, "abc ab xabc", "nst3", "latn", "dflt", "ltr"),  # nested rules past the outer match
+    (FIXTURE, "de d\u0301e dx", "nlig,mark", "latn", "dflt", "ltr"),
     # Script and language system selection; a shared lookup; lookup order.
     (FIXTURE, "a", "ss20", "latn", "dflt", "ltr"),
     (FIXTURE, "a", "ss20", "latn", "TRK", "ltr"),
