@@ -32,9 +32,9 @@ namespace {
 
 using namespace textlayout;
 
-
 using textlayout::bench::japaneseParagraph;
 using textlayout::bench::latinParagraph;
+using textlayout::bench::repeated;
 
 // Devanagari words with conjuncts, reph, two-part and pre-base signs.
 std::u16string devanagari()
