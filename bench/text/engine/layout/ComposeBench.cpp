@@ -58,15 +58,7 @@ struct Paragraph {
                               : LineJustifier::createSpace(host, &error, locale, length);
         justifier->lineJustification = LineJustification::AllButLast;
         buffer = GlyphBuffer::create(host, &error, 0);
-        buffer->appendText(text.data(), 0, int32_t(text.size()), fontengine::UnicodeProps::decodeUtf16, 0);
-        for (int32_t i = 0; i < buffer->count(); ++i) {
-            buffer->setFace(i, face);
-            buffer->setLocale(i, entry);
-            buffer->setSize(i, 12 << 11);
-        }
-        buffer->itemize(0, buffer->count());
-        buffer->assignBreakClasses(0, buffer->count(), justifier);
-        buffer->shape(0, buffer->count(), registry, 0);
+        bench::shapeUniformly(buffer, text, face, entry, justifier, registry);
     }
     ~Paragraph()
     {

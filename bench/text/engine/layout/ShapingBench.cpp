@@ -94,15 +94,7 @@ void shapeParagraph(benchmark::State& state, const std::u16string& text, const c
     int64_t items = 0;
     for (auto _ : state) {
         GlyphBuffer* buffer = GlyphBuffer::create(host, &error, paragraphLevel);
-        buffer->appendText(text.data(), 0, int32_t(text.size()), fontengine::UnicodeProps::decodeUtf16, 0);
-        for (int32_t i = 0; i < buffer->count(); ++i) {
-            buffer->setFace(i, face);
-            buffer->setLocale(i, entry);
-            buffer->setSize(i, 12 << 11);
-        }
-        buffer->itemize(0, buffer->count());
-        buffer->assignBreakClasses(0, buffer->count(), justifier);
-        buffer->shape(0, buffer->count(), registry, 0);
+        bench::shapeUniformly(buffer, text, face, entry, justifier, registry);
         if (buffer->error())
             state.SkipWithError("shaping failed");
         benchmark::DoNotOptimize(buffer->advance(0));

@@ -126,10 +126,17 @@ public:
     std::string call(Atom object, const char* method, std::vector<Value> args = {})
     {
         return outcome([&] {
-            std::vector<Atom> atoms {object, atom(method)};
-            for (const Value& v : args)
-                atoms.push_back(atom(v));
-            return bound.call(("call" + std::to_string(args.size())).c_str(), atoms);
+            // The made strings and numbers stay on the stack until the call
+            // has them: the collector's reaper sees the stack, not a
+            // vector's heap buffer.
+            Atom held[8] = {object, atom(method)};
+            EXPECT_LE(args.size(), 6u);
+            const size_t count = 2 + std::min<size_t>(args.size(), 6);
+            for (size_t i = 2; i < count; ++i)
+                held[i] = atom(args[i - 2]);
+            const Atom result = bound.call(("call" + std::to_string(count - 2)).c_str(), std::vector<Atom>(held, held + count));
+            asm volatile("" : : "r"(held) : "memory");
+            return result;
         });
     }
     std::string set(Atom object, const char* name, const Value& value)
