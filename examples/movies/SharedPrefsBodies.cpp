@@ -11,8 +11,8 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptText.h"
 
 #include <string>
 
@@ -26,12 +26,6 @@ constinit script::Literal kFlush {"flush"};
 constinit script::Literal kN {"n"};
 constinit script::Literal kPrefs {"prefs"};
 
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
 }
 
 void SharedPrefsBodies::instanceInit(script::Env env, OxmObject* self)
@@ -44,10 +38,10 @@ void SharedPrefsBodies::instanceInit(script::Env env, OxmObject* self)
     Atom prefs = script::callProperty(env, sharedObject->atom(), kGetLocal, { script::toAtom(env, script::literal(env, kPrefs)) });
     Atom data = script::getProperty(env, prefs, kData);
     Atom n = script::getProperty(env, data, kN);
-    std::string line = "SharedPrefs: n=" + text(env, n);
+    std::string line = "SharedPrefs: n=" + script::utf8Text(env, n);
     if (n == kUndefinedAtom) {
         script::setProperty(env, data, kN, script::toAtom(env, int32_t(5)));
-        line += " flush=" + text(env, script::callProperty(env, prefs, kFlush));
+        line += " flush=" + script::utf8Text(env, script::callProperty(env, prefs, kFlush));
     }
     root->playerCore()->consoleWriteLine(line);
 }

@@ -13,8 +13,8 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptText.h"
 
 #include <string>
 #include <vector>
@@ -30,12 +30,6 @@ constinit script::Literal kReplaceText {"replaceText"};
 constinit script::Literal kValidity {"validity"};
 constinit script::Literal kY {"y"};
 constinit script::Literal kTextHeight {"textHeight"};
-
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
 
 Atom make(script::Env env, coreplayer::PlayerToplevel* top, const char* name, std::initializer_list<Atom> args)
 {
@@ -75,7 +69,7 @@ void TextLinesBodies::instanceInit(script::Env env, OxmObject* self)
         script::callProperty(env, block, kRecreateTextLine, {lines.front(), kNullObjectAtom, script::toAtom(env, 100.0)});
     std::string line = "TextLines: lines=" + std::to_string(lines.size());
     for (Atom l : lines)
-        line += " " + text(env, script::getProperty(env, l, kValidity));
+        line += " " + script::utf8Text(env, script::getProperty(env, l, kValidity));
     root->playerCore()->consoleWriteLine(line);
 }
 

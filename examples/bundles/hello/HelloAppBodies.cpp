@@ -41,9 +41,9 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptText.h"
 #include "vm/exec/script/ScriptTry.h"
 
 #include <algorithm>
@@ -92,12 +92,6 @@ constinit script::Literal kNativeWindow {"nativeWindow"};
 constinit script::Literal kActive {"active"};
 constinit script::Literal kClosed {"closed"};
 
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
 Atom textAtom(script::Env env, const char* utf8)
 {
     return script::toAtom(env, env.core()->strings().newStringUTF8(utf8));
@@ -113,7 +107,7 @@ std::string timerText(script::Env env, OxmObject* self)
 {
     Atom getTimer = coreplayer::DisplayObject::cast(self)->playerToplevel()->getDefinitionInCurrentDomain(
         env.core()->strings().internStringLatin1("zolvo.utils.getTimer"));
-    return text(env, script::callFunction(env, getTimer, kNullObjectAtom));
+    return script::utf8Text(env, script::callFunction(env, getTimer, kNullObjectAtom));
 }
 
 Atom application(script::Env env, OxmObject* self)
@@ -133,22 +127,22 @@ void setIdleThresholds(script::Env env, OxmObject* self, const std::string& valu
         std::string line = "idleThreshold " + value;
         script::tryCatch(env, [&] {
             script::setProperty(env, app, kIdleThreshold, script::toAtom(env, std::stod(value)));
-            line += " kept " + text(env, script::getProperty(env, app, kIdleThreshold));
-        }, {{BuiltinClassId::Error, [&](Atom error) { line += " error " + text(env, script::getProperty(env, error, kErrorID)); }}});
+            line += " kept " + script::utf8Text(env, script::getProperty(env, app, kIdleThreshold));
+        }, {{BuiltinClassId::Error, [&](Atom error) { line += " error " + script::utf8Text(env, script::getProperty(env, error, kErrorID)); }}});
         writeLine(self, line);
     }
 }
 
 std::string field(script::Env env, OxmObject* event, const script::Literal& name)
 {
-    return text(env, script::getProperty(env, event->atom(), name));
+    return script::utf8Text(env, script::getProperty(env, event->atom(), name));
 }
 
 // An invoke event's arguments joined by "|" (null ones as empty).
 std::string invokeArguments(script::Env env, OxmObject* event)
 {
     Atom arguments = script::getProperty(env, event->atom(), kArguments);
-    return isObjectAtom(arguments) ? text(env, script::callProperty(env, arguments, kJoin, {textAtom(env, "|")})) : std::string();
+    return isObjectAtom(arguments) ? script::utf8Text(env, script::callProperty(env, arguments, kJoin, {textAtom(env, "|")})) : std::string();
 }
 
 // Makes one of the player's sensor classes, reports it and listens to it.
@@ -156,8 +150,8 @@ OxmObject* listenTo(script::Env env, OxmObject* self, uint32_t classId, const ch
 {
     ClassClosure* cls = coreplayer::DisplayObject::cast(self)->playerToplevel()->playerClass(classId);
     auto* sensor = atomPointer<OxmObject>(script::construct(env, cls->atom()));
-    writeLine(self, std::string(name) + " supported " + text(env, script::getProperty(env, cls->atom(), kIsSupported)) + " muted "
-        + text(env, script::getProperty(env, sensor->atom(), kMuted)));
+    writeLine(self, std::string(name) + " supported " + script::utf8Text(env, script::getProperty(env, cls->atom(), kIsSupported)) + " muted "
+        + script::utf8Text(env, script::getProperty(env, sensor->atom(), kMuted)));
     Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onSensor);
     for (const char* type : { "update", "status" })
         script::callProperty(env, sensor->atom(), kAddEventListener, { textAtom(env, type), listener });
@@ -205,14 +199,14 @@ void reportWindows(script::Env env, OxmObject* self)
         writeLine(self, "stage window none");
         return;
     }
-    writeLine(self, "stage window active " + text(env, script::getProperty(env, window, kActive)) + " closed " +
-                        text(env, script::getProperty(env, window, kClosed)) + " same stage " +
+    writeLine(self, "stage window active " + script::utf8Text(env, script::getProperty(env, window, kActive)) + " closed " +
+                        script::utf8Text(env, script::getProperty(env, window, kClosed)) + " same stage " +
                         (script::getProperty(env, window, kStage) == stage ? "true" : "false"));
     auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
     Atom options = script::construct(env, top->playerClass(scriptblocks::player::classes::NativeWindowInitOptions::id)->atom());
     Atom made = script::construct(env, top->playerClass(scriptblocks::player::classes::NativeWindow::id)->atom(), {options});
-    writeLine(self, "new window stage " + text(env, script::getProperty(env, made, kStage)) + " closed " +
-                        text(env, script::getProperty(env, made, kClosed)) + " active " + text(env, script::getProperty(env, made, kActive)));
+    writeLine(self, "new window stage " + script::utf8Text(env, script::getProperty(env, made, kStage)) + " closed " +
+                        script::utf8Text(env, script::getProperty(env, made, kClosed)) + " active " + script::utf8Text(env, script::getProperty(env, made, kActive)));
     writeLine(self, std::string("stage window kept ") + (script::getProperty(env, stage, kNativeWindow) == window ? "true" : "false"));
 }
 
@@ -223,11 +217,11 @@ void HelloAppBodies::onTextInput(script::Env env, OxmObject* self, OxmObject* ev
     const std::string type = field(env, event, kType);
     Atom e = event->atom();
     if (type == "change")
-        writeLine(self, "change " + text(env, script::getProperty(env, script::getProperty(env, e, kTarget), kText)));
+        writeLine(self, "change " + script::utf8Text(env, script::getProperty(env, script::getProperty(env, e, kTarget), kText)));
     else if (type == "keyDown" || type == "keyUp")
-        writeLine(self, type + " " + text(env, script::getProperty(env, e, kKeyCode)));
+        writeLine(self, type + " " + script::utf8Text(env, script::getProperty(env, e, kKeyCode)));
     else
-        writeLine(self, type + " " + text(env, script::getProperty(env, e, kTriggerType)));
+        writeLine(self, type + " " + script::utf8Text(env, script::getProperty(env, e, kTriggerType)));
 }
 
 void HelloAppBodies::instanceInit(script::Env env, OxmObject* self)
@@ -255,14 +249,14 @@ void HelloAppBodies::instanceInit(script::Env env, OxmObject* self)
 
 void HelloAppBodies::onPointer(script::Env env, OxmObject* self, OxmObject* event)
 {
-    writeLine(self, text(env, script::getProperty(env, event->atom(), kType)) + " " +
-                        text(env, script::getProperty(env, event->atom(), kStageX)) + " " +
-                        text(env, script::getProperty(env, event->atom(), kStageY)));
+    writeLine(self, script::utf8Text(env, script::getProperty(env, event->atom(), kType)) + " " +
+                        script::utf8Text(env, script::getProperty(env, event->atom(), kStageX)) + " " +
+                        script::utf8Text(env, script::getProperty(env, event->atom(), kStageY)));
 }
 
 void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* event)
 {
-    const std::string type = text(env, script::getProperty(env, event->atom(), kType));
+    const std::string type = script::utf8Text(env, script::getProperty(env, event->atom(), kType));
     if (type != "invoke") {
         writeLine(self, type);
         if (type == "exiting" && HelloAppSlots::get_throwsOnExiting(self)) {
@@ -272,7 +266,7 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
         return;
     }
     const std::string joined = invokeArguments(env, event);
-    writeLine(self, "invoke " + text(env, script::getProperty(env, event->atom(), kReason)) + " [" + joined + "]");
+    writeLine(self, "invoke " + script::utf8Text(env, script::getProperty(env, event->atom(), kReason)) + " [" + joined + "]");
     std::vector<std::string> words;
     for (size_t start = 0; start <= joined.size();) {
         const size_t end = std::min(joined.find('|', start), joined.size());
@@ -301,7 +295,7 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
 void HelloAppBodies::onLateInvoke(script::Env env, OxmObject* self, OxmObject* event)
 {
     const bool atApplication = script::getProperty(env, event->atom(), kTarget) == application(env, self);
-    writeLine(self, "late invoke " + text(env, script::getProperty(env, event->atom(), kReason)) + " [" + invokeArguments(env, event) +
+    writeLine(self, "late invoke " + script::utf8Text(env, script::getProperty(env, event->atom(), kReason)) + " [" + invokeArguments(env, event) +
                         "] target " + (atApplication ? "application" : "other") + " at " + timerText(env, self));
 }
 
@@ -314,10 +308,10 @@ void HelloAppBodies::onSensor(script::Env env, OxmObject* self, OxmObject* event
 {
     const std::string type = field(env, event, kType);
     if (type == "status") {
-        writeLine(self, "status " + text(env, script::getProperty(env, event->atom(), kCode)));
+        writeLine(self, "status " + script::utf8Text(env, script::getProperty(env, event->atom(), kCode)));
         return;
     }
-    const std::string stamp = text(env, script::getProperty(env, event->atom(), kTimestamp));
+    const std::string stamp = script::utf8Text(env, script::getProperty(env, event->atom(), kTimestamp));
     if (script::getProperty(env, event->atom(), kTarget) == HelloAppSlots::get_accelerometer(self)) {
         writeLine(self, "accelerometer " + stamp + " " + field(env, event, kAccelerationX) + " " + field(env, event, kAccelerationY) + " "
             + field(env, event, kAccelerationZ) + " at " + timerText(env, self));

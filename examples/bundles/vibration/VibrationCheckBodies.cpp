@@ -12,8 +12,8 @@
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptText.h"
 
 #include <string>
 
@@ -24,12 +24,6 @@ namespace {
 constinit script::Literal kCreate {"createExtensionContext"};
 constinit script::Literal kCall {"call"};
 constinit script::Literal kDispose {"dispose"};
-
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
 
 Atom textAtom(script::Env env, const char* utf8) { return script::toAtom(env, env.core()->strings().newStringUTF8(utf8)); }
 
@@ -46,8 +40,8 @@ void VibrationCheckBodies::instanceInit(script::Env env, OxmObject* self)
         line(std::string(id) + (isObjectAtom(context) ? " context" : " null"));
         if (!isObjectAtom(context))
             continue;
-        line("isSupported " + text(env, script::callProperty(env, context, kCall, { textAtom(env, "isSupported") })));
-        line("vibrateDevice " + text(env, script::callProperty(env, context, kCall,
+        line("isSupported " + script::utf8Text(env, script::callProperty(env, context, kCall, { textAtom(env, "isSupported") })));
+        line("vibrateDevice " + script::utf8Text(env, script::callProperty(env, context, kCall,
                                                                { textAtom(env, "vibrateDevice"), script::toAtom(env, 500.0) })));
         script::callProperty(env, context, kDispose);
         line("disposed");

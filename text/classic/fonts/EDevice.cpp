@@ -277,10 +277,16 @@ bool isSpaceCode(uint16_t c)
 
 uint32_t EDevice::runFontHash(const RunSetup& run)
 {
+    HashedFont& kept = m_hashedFont;
+    if (kept.character == &run.font.character() && kept.data == run.font.data() && kept.length == run.font.dataLength())
+        return kept.hash;
     bool corrupt = false;
     const uint32_t hash = fontHash(run.font, corrupt);
-    if (corrupt)
+    if (corrupt) {
         abortContent();
+        return hash;
+    }
+    kept = {&run.font.character(), run.font.data(), run.font.dataLength(), hash};
     return hash;
 }
 

@@ -188,11 +188,19 @@ private:
     double distanceFieldRun(const RunSetup& run, const EChar* chars, const EChar* next, int32_t count, int32_t* kerning,
         SSaffronRenderer& state, RColor* glyphRun, uint32_t colour, double x, double y, bool drawing);
     // The font hash of the run's font; 0 (content aborted) when corrupt.
+    // The last font's hash is kept: a run is measured and drawn each frame,
+    // and hashing reads all of the font's glyph shapes.
     uint32_t runFontHash(const RunSetup& run);
     void addRectangle(const SRECT& layout, uint32_t colour, NodeEdges& list);
 
     RichEdit* m_owner;
     void* m_target = nullptr;
+    struct HashedFont {
+        const MovieCharacter* character = nullptr;
+        const uint8_t* data = nullptr;
+        int32_t length = 0;
+        uint32_t hash = 0;
+    } m_hashedFont;
     SRECT m_clipRect;
     // The embedded half's sideways clip, device sub-samples.
     bool m_edgeClip = false;

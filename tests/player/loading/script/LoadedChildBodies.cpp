@@ -12,8 +12,8 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptText.h"
 
 #include <string>
 
@@ -25,19 +25,13 @@ constinit script::Literal kParent {"parent"};
 
 void log(script::Env env, const std::string& line) { static_cast<coreplayer::PlayerOxmCore*>(env.core())->consoleWriteLine(line); }
 
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
 }
 
 void LoadedChildBodies::instanceInit(script::Env env, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     const Atom loader = script::getProperty(env, self->atom(), kParent);
-    log(env, "child constructed, parent " + text(env, loader));
+    log(env, "child constructed, parent " + script::utf8Text(env, loader));
     const Atom listener = script::getProperty(env, self->atom(), script::Literal {"heard"});
     const Atom enterFrame = script::toAtom(env, env.core()->strings().newStringUTF8("enterFrame"));
     script::callProperty(env, loader, script::Literal {"addEventListener"}, {enterFrame, listener});
@@ -52,8 +46,8 @@ void LoadedChildBodies::ticked(script::Env env, OxmObject*) { log(env, "child ti
 
 void LoadedChildBodies::heard(script::Env env, OxmObject*, OxmObject* event)
 {
-    log(env, "child heard " + text(env, script::getProperty(env, event->atom(), script::Literal {"type"})) + " on " +
-                 text(env, script::getProperty(env, event->atom(), script::Literal {"currentTarget"})));
+    log(env, "child heard " + script::utf8Text(env, script::getProperty(env, event->atom(), script::Literal {"type"})) + " on " +
+                 script::utf8Text(env, script::getProperty(env, event->atom(), script::Literal {"currentTarget"})));
 }
 
 } // namespace qorex::scriptblocks::loadedchild

@@ -12,8 +12,8 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptText.h"
 
 #include <string>
 
@@ -84,12 +84,6 @@ Atom shapeAt(script::Env env, Atom root, double x, double y)
     return script::getProperty(env, shape, kGraphics);
 }
 
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
 } // namespace
 
 void GraphicsDataRootBodies::instanceInit(script::Env env, OxmObject* self)
@@ -117,7 +111,7 @@ void GraphicsDataRootBodies::instanceInit(script::Env env, OxmObject* self)
 
         Atom read = script::callProperty(env, first, kReadGraphicsData);
         script::callProperty(env, shapeAt(env, self->atom(), 210, y), kDrawGraphicsData, {read});
-        core->consoleWriteLine(std::string(windings[row]) + ": " + text(env, read));
+        core->consoleWriteLine(std::string(windings[row]) + ": " + script::utf8Text(env, read));
     }
 }
 
