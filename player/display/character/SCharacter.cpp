@@ -43,6 +43,8 @@ SCharacter::~SCharacter()
     clearMeshes();
     if (kind == kCharBitmap)
         delete m_bitmap.core;
+    if (kind == kCharFont && m_font.ownsFace)
+        delete m_font.face;
 }
 
 bool SCharacter::storeMesh(MeshResourceOwner* owner, int32_t key, std::unique_ptr<CharacterMesh> mesh)

@@ -3,6 +3,7 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/text/TextRecords.h"
 #include "player/loading/shapes/ShapeParser.h"
+#include "text/classic/fonts/CompactFontFace.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 #include "text/engine/fonts/distance/HalfFloat.h"
 
@@ -15,6 +16,38 @@ using fontengine::distance::ElementType;
 using fontengine::distance::OutlineElement;
 
 namespace {
+
+// Bounds over every point of the elements (controls included); the
+// outline is made only with more than one point.
+GlyphOutlineBuilder::Result finish(uint16_t code, BuiltOutline& out)
+{
+    if (out.elements.size() <= 1)
+        return GlyphOutlineBuilder::Result::None;
+    auto& o = out.outline;
+    bool any = false;
+    auto grow = [&](float x, float y) {
+        if (!any) {
+            o.xMin = o.xMax = x;
+            o.yMin = o.yMax = y;
+            any = true;
+        }
+        o.xMin = std::min(o.xMin, x);
+        o.xMax = std::max(o.xMax, x);
+        o.yMin = std::min(o.yMin, y);
+        o.yMax = std::max(o.yMax, y);
+    };
+    for (const OutlineElement& e : out.elements) {
+        grow(e.x, e.y);
+        if (e.type == ElementType::Quadratic)
+            grow(e.cx, e.cy);
+    }
+    o.kind = fontengine::distance::OutlineKind::Filled;
+    o.emScale = GlyphOutlineBuilder::kUnits;
+    o.character = code;
+    o.elementCount = int32_t(out.elements.size());
+    o.elements = out.elements.data();
+    return GlyphOutlineBuilder::Result::Made;
+}
 
 // An IEEE 16-bit float, as the movie's zone records hold them.
 float decodeMovieHalf(uint16_t bits)
@@ -52,19 +85,6 @@ GlyphOutlineBuilder::Result GlyphOutlineBuilder::fromShape(const EmbeddedFont& f
     parser.readIndexWidths();
     SPOINT pen { 0, 0 };
     bool open = false;
-    float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-    bool any = false;
-    auto grow = [&](float x, float y) {
-        if (!any) {
-            xmin = xmax = x;
-            ymin = ymax = y;
-            any = true;
-        }
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
-    };
     auto point = [g](const SPOINT& p, float& x, float& y) {
         x = float(p.x) / g;
         y = -float(p.y) / g;
@@ -83,32 +103,42 @@ GlyphOutlineBuilder::Result GlyphOutlineBuilder::fromShape(const EmbeddedFont& f
             OutlineElement move { ElementType::Move, 0, 0, 0, 0 };
             point(q.anchor1, move.x, move.y);
             out.elements.push_back(move);
-            grow(move.x, move.y);
             open = true;
         }
         OutlineElement e { q.isLine ? ElementType::Line : ElementType::Quadratic, 0, 0, 0, 0 };
         point(q.anchor2, e.x, e.y);
-        grow(e.x, e.y);
-        if (!q.isLine) {
+        if (!q.isLine)
             point(q.control, e.cx, e.cy);
-            grow(e.cx, e.cy);
-        }
         out.elements.push_back(e);
         pen = q.anchor2;
     }
-    if (out.elements.size() <= 1)
+    return finish(code, out);
+}
+
+GlyphOutlineBuilder::Result GlyphOutlineBuilder::fromCffFont(CompactFontFace& face, uint16_t code, double size,
+    bool hinted, BuiltOutline& out)
+{
+    out = {};
+    const uint32_t glyph = face.glyphForCode(code);
+    std::vector<CompactFontFace::Element> points;
+    if (glyph == 0 || !(size > 0) || !face.outline(glyph, size, hinted, points))
         return Result::None;
-    auto& o = out.outline;
-    o.kind = fontengine::distance::OutlineKind::Filled;
-    o.xMin = xmin;
-    o.yMin = ymin;
-    o.xMax = xmax;
-    o.yMax = ymax;
-    o.emScale = kUnits;
-    o.character = code;
-    o.elementCount = int32_t(out.elements.size());
-    o.elements = out.elements.data();
-    return Result::Made;
+    const double unit = kUnits / size;
+    const double slant = face.needsSyntheticItalic() ? 0.2 : 0.0;
+    auto place = [&](double x, double y, float& ox, float& oy) {
+        ox = float((x + slant * y) * unit);
+        oy = float(y * unit);
+    };
+    out.elements.reserve(points.size());
+    for (const CompactFontFace::Element& p : points) {
+        OutlineElement e { p.kind == 1 ? ElementType::Move : p.kind == 2 ? ElementType::Line : ElementType::Quadratic,
+            0, 0, 0, 0 };
+        place(p.x, p.y, e.x, e.y);
+        if (e.type == ElementType::Quadratic)
+            place(p.cx, p.cy, e.cx, e.cy);
+        out.elements.push_back(e);
+    }
+    return finish(code, out);
 }
 
 void GlyphOutlineBuilder::attachAlignZones(const FontDefinition& font, BuiltOutline& out)

@@ -14,6 +14,7 @@ struct FontDefinition;
 
 namespace coreplayer::text {
 
+class CompactFontFace;
 class EmbeddedFont;
 
 struct BuiltOutline {
@@ -30,6 +31,12 @@ public:
     // shape has fewer than two points; Corrupt when its offset or records
     // lie outside the data (the caller aborts the content).
     static Result fromShape(const EmbeddedFont& font, uint16_t code, BuiltOutline& out);
+    // The character of a DefineFont4 font from its compact face, at
+    // 'size' pixels per em (hinted there when asked) and brought back to
+    // the 1024 units; slanted by 0.2 when the face needs a synthetic
+    // italic. None when the face has no glyph for the code, the engine
+    // fails or the outline has fewer than two points.
+    static Result fromCffFont(CompactFontFace& face, uint16_t code, double size, bool hinted, BuiltOutline& out);
     // The zones of the outline's character (x: zone 0, y: zone 1), or none.
     static void attachAlignZones(const FontDefinition& font, BuiltOutline& out);
 };

@@ -9,6 +9,7 @@
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/EmbeddedFont.h"
+#include "text/classic/fonts/GlyphFont.h"
 #include "text/classic/fonts/Saffron.h"
 #include "text/classic/format/GlyphSettings.h"
 
@@ -119,7 +120,7 @@ RColor* SSaffronRenderer::prepareGlyphRun(NodeEdges& node, bool clipLayer)
     return c;
 }
 
-bool SSaffronRenderer::renderGlyph(const EmbeddedFont& font, uint32_t hash, const CSMTable* table, RColor* source,
+bool SSaffronRenderer::renderGlyph(const GlyphFont& font, uint32_t hash, const CSMTable* table, RColor* source,
     uint16_t code, uint32_t colour, int32_t size, double x, double y, bool measureOnly, bool& corrupt)
 {
     corrupt = false;
@@ -148,12 +149,13 @@ bool SSaffronRenderer::renderGlyph(const EmbeddedFont& font, uint32_t hash, cons
     // The device position, grid fitted, and the size in quarter pixels.
     double dx = m_tx + m_a * x + m_c * y;
     double dy = m_ty + m_b * x + m_d * y;
-    fitGlyphPosition(dx, dy, rotation, g, false);
+    fitGlyphPosition(dx, dy, rotation, g, font.defineFont4());
     const int32_t q = int32_t(std::nearbyint(double(size) / 5));
     const GlyphRasterParams params = GlyphRasterParams::set(dx, dy, q * 0.25, m_xScale, m_yScale, rotation,
         m_context->subpixelMode(), g, row.insideCutoff, row.outsideCutoff, code, m_field->getMovieVersion());
+    const CffOutlineSize outlineSize = cffOutlineSize(params.gridFit, rotation, q, m_xScale, m_yScale);
     Saffron::Measured measured;
-    if (!m_context->measureGlyph(font, hash, code, params, measured, corrupt))
+    if (!m_context->measureGlyph(font, hash, code, params, outlineSize, measured, corrupt))
         return false;
     plainWidth = measured.scales.unalignedScaleX;
     hintedWidth = measured.scales.alignedScaleX;
@@ -166,7 +168,7 @@ bool SSaffronRenderer::renderGlyph(const EmbeddedFont& font, uint32_t hash, cons
     r.ymin = measured.placement.y;
     r.ymax = measured.placement.y + measured.placement.height;
     r.colour = colour;
-    r.render.font = &font.character();
+    r.render.font = font.character;
     r.render.fontHash = hash;
     r.render.glyphIndex = code;
     r.render.x = int32_t(std::clamp(std::nearbyint(dx * 65536), -2147483648.0, 2147483647.0));

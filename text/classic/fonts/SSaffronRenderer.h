@@ -7,6 +7,7 @@
 
 #include "render/raster/geometry/Matrix.h"
 #include "render/raster/geometry/SRect.h"
+#include "text/classic/fonts/GlyphFont.h"
 
 #include <cstdint>
 
@@ -18,7 +19,6 @@ struct NodeEdges;
 
 namespace coreplayer::text {
 
-class EmbeddedFont;
 class RichEdit;
 class Saffron;
 struct CSMTable;
@@ -47,8 +47,8 @@ public:
     // Positions one glyph at the pen (layout units), measures it from its
     // distance field and, unless measuring only, records it in 'run'
     // (kind 4). False when nothing was measured; 'corrupt' when the font's
-    // data is.
-    bool renderGlyph(const EmbeddedFont& font, uint32_t hash, const CSMTable* table, RColor* run, uint16_t code,
+    // data is. A DefineFont4 font's position follows its own fitting rules.
+    bool renderGlyph(const GlyphFont& font, uint32_t hash, const CSMTable* table, RColor* run, uint16_t code,
         uint32_t colour, int32_t size, double x, double y, bool measureOnly, bool& corrupt);
 
     Saffron* context() const { return m_context; }

@@ -8,7 +8,9 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
+#include "text/classic/fonts/CompactFontFace.h"
 #include "text/classic/fonts/EmbeddedFont.h"
+#include "text/classic/fonts/GlyphFont.h"
 #include "text/classic/fonts/GlyphOutlineBuilder.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/distance/DistanceFieldRasterizer.h"
@@ -186,17 +188,19 @@ bool Saffron::ensureCaches()
     return m_distanceFields && m_images;
 }
 
-fd::PreparedGlyphOutline* Saffron::distanceField(const EmbeddedFont& font, uint32_t hash, uint16_t code, bool& owned,
-    bool& corrupt)
+fd::PreparedGlyphOutline* Saffron::distanceField(const GlyphFont& font, uint32_t hash, uint16_t code,
+    const CffOutlineSize& outlineSize, bool mayCache, bool& owned, bool& corrupt)
 {
     owned = false;
     corrupt = false;
-    const uint32_t key[kDistanceKeyWords] = { hash, code, 0 };
+    const uint32_t key[kDistanceKeyWords] = { hash, code, font.defineFont4() ? outlineSize.keyWord() : 0 };
     const fd::GlyphCacheLookup found = fd::GlyphCache::lookup(m_memory, m_distanceFields, key, true, m_now);
     if (found.found)
         return static_cast<fd::PreparedGlyphOutline*>(found.value);
     BuiltOutline built;
-    const GlyphOutlineBuilder::Result made = GlyphOutlineBuilder::fromShape(font, code, built);
+    const GlyphOutlineBuilder::Result made = font.defineFont4()
+        ? GlyphOutlineBuilder::fromCffFont(*font.compact, code, outlineSize.size, outlineSize.hinted, built)
+        : GlyphOutlineBuilder::fromShape(*font.shapes, code, built);
     if (made != GlyphOutlineBuilder::Result::Made) {
         corrupt = made == GlyphOutlineBuilder::Result::Corrupt;
         return nullptr;
@@ -205,13 +209,13 @@ fd::PreparedGlyphOutline* Saffron::distanceField(const EmbeddedFont& font, uint3
     fd::PreparedGlyphOutline* prepared = m_rasterizer->prepareOutline(&built.outline);
     if (!prepared)
         return nullptr;
-    if (fd::GlyphCache::insert(m_memory, m_distanceFields, found.slot, key, prepared, m_now) != 0)
-        owned = true;   // refused: the caller frees it
+    if (!mayCache || fd::GlyphCache::insert(m_memory, m_distanceFields, found.slot, key, prepared, m_now) != 0)
+        owned = true;   // not cached: the caller frees it
     return prepared;
 }
 
-bool Saffron::measureGlyph(const EmbeddedFont& font, uint32_t hash, uint16_t code, const GlyphRasterParams& params,
-    Measured& out, bool& corrupt)
+bool Saffron::measureGlyph(const GlyphFont& font, uint32_t hash, uint16_t code, const GlyphRasterParams& params,
+    const CffOutlineSize& outlineSize, Measured& out, bool& corrupt)
 {
     PlatformCriticalSectionLock hold(m_section);
     out = {};
@@ -219,7 +223,7 @@ bool Saffron::measureGlyph(const EmbeddedFont& font, uint32_t hash, uint16_t cod
     if (!ensureCaches())
         return false;
     bool owned = false;
-    fd::PreparedGlyphOutline* prepared = distanceField(font, hash, code, owned, corrupt);
+    fd::PreparedGlyphOutline* prepared = distanceField(font, hash, code, outlineSize, true, owned, corrupt);
     if (!prepared)
         return false;
     fd::RenderParameters render;
@@ -272,13 +276,18 @@ void Saffron::getGlyphImage(GlyphImageRun& run, GlyphRecord& r)
         }
     }
     if (!raw) {
-        EmbeddedFont font;
+        auto& character = *const_cast<MovieCharacter*>(static_cast<const MovieCharacter*>(r.render.font));
+        EmbeddedFont shapes;
         bool corrupt = false;
-        if (!EmbeddedFont::open(*const_cast<MovieCharacter*>(static_cast<const MovieCharacter*>(r.render.font)), font,
-                corrupt))
+        CompactFontFace* compact = CompactFontFace::of(character);
+        if (!compact && !EmbeddedFont::open(character, shapes, corrupt))
             return;
+        const GlyphFont font = compact ? GlyphFont(character, *compact) : GlyphFont(shapes);
+        const CffOutlineSize outlineSize = cffOutlineSize(p.gridFit, p.rotation, r.render.size, p.xScale, p.yScale);
+        // A DefineFont4 distance field made here is not kept.
         bool owned = false;
-        fd::PreparedGlyphOutline* prepared = distanceField(font, r.render.fontHash, r.render.glyphIndex, owned, corrupt);
+        fd::PreparedGlyphOutline* prepared = distanceField(font, r.render.fontHash, r.render.glyphIndex, outlineSize,
+            !compact, owned, corrupt);
         if (!prepared)
             return;
         fd::RenderParameters render;

@@ -42,6 +42,8 @@ class MovieCharacter;
 namespace coreplayer::text {
 
 class EmbeddedFont;
+struct CffOutlineSize;
+struct GlyphFont;
 
 // One glyph as the rasterizer places it: device pixels (y downwards),
 // the size in pixels, the device scales and rotation, the grid fit after
@@ -115,11 +117,12 @@ public:
         fontengine::distance::ImagePlacement placement;
         fontengine::distance::ScalesAndShifts scales;
     };
-    // Places the glyph from its distance field (made and cached on a miss):
-    // false when the font has no outline for the code; 'corrupt' when its
-    // data is (the caller aborts the content).
-    bool measureGlyph(const EmbeddedFont& font, uint32_t hash, uint16_t code, const GlyphRasterParams& params,
-        Measured& out, bool& corrupt);
+    // Places the glyph from its distance field (made and cached on a miss;
+    // a DefineFont4 glyph's at its outline size): false when the font has
+    // no outline for the code; 'corrupt' when its data is (the caller
+    // aborts the content).
+    bool measureGlyph(const GlyphFont& font, uint32_t hash, uint16_t code, const GlyphRasterParams& params,
+        const CffOutlineSize& outlineSize, Measured& out, bool& corrupt);
 
     KKgc::PlatformCriticalSection& section() { return m_section; }
     int32_t movieVersion() const { return m_movieVersion; }
@@ -143,8 +146,8 @@ public:
     static std::unique_ptr<GlyphRasterContext> make(CTGlobals& globals, int32_t movieVersion);
 
 private:
-    fontengine::distance::PreparedGlyphOutline* distanceField(const EmbeddedFont& font, uint32_t hash, uint16_t code,
-        bool& owned, bool& corrupt);
+    fontengine::distance::PreparedGlyphOutline* distanceField(const GlyphFont& font, uint32_t hash, uint16_t code,
+        const CffOutlineSize& outlineSize, bool mayCache, bool& owned, bool& corrupt);
     void buildImageKey(const GlyphRecord& record, const GlyphRasterParams& params, uint32_t key[kImageKeyWords]) const;
     bool ensureCaches();
 

@@ -1,0 +1,147 @@
+#include "text/classic/fonts/CompactFontFace.h"
+
+#include "player/display/runner/MovieCharacter.h"
+#include "text/classic/fonts/FontHash.h"
+#include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/scaler/FontScaler.h"
+#include "text/engine/fonts/source/FontTableSource.h"
+
+#include <cmath>
+
+namespace coreplayer::text {
+
+namespace {
+
+constexpr uint8_t kBold = 0x01;
+constexpr uint8_t kItalic = 0x02;
+constexpr uint8_t kHasFontData = 0x04;
+constexpr double kOne = 65536.0;
+
+int32_t fixed(double v) { return int32_t(std::lrint(v * kOne)); }
+
+} // namespace
+
+CompactFontFace* CompactFontFace::of(MovieCharacter& font)
+{
+    const FontDefinition* definition = font.fontDefinitionIfAny();
+    if (font.kind != kCharFont || !definition || !definition->defineFont4)
+        return nullptr;
+    if (GlyphSource* made = font.font().face)
+        return static_cast<CompactFontFace*>(made);
+    if (!(definition->fontFlags & kHasFontData) || !font.data || font.dataLength <= 0)
+        return nullptr;
+    CompactFontFace* face = open(font.data, uint32_t(font.dataLength), definition->fontFlags & kBold,
+        definition->fontFlags & kItalic);
+    if (face) {
+        font.font().face = face;
+        font.font().ownsFace = true;
+    }
+    return face;
+}
+
+CompactFontFace* CompactFontFace::open(const uint8_t* data, uint32_t length, bool bold, bool italic)
+{
+    auto* self = new CompactFontFace;
+    self->m_memory = fontengine::systemHeapContext();
+    uint32_t error = 0;
+    self->m_source = fontengine::FontTableSource::createFromMemory(self->m_memory, &error, data, length, 0, nullptr);
+    fontengine::FaceStyle style;
+    style.bold = bold;
+    style.italic = italic;
+    if (!error)
+        self->m_face = fontengine::FontFace::open(self->m_memory, &error, self->m_source, 0, &style);
+    if (!error && !self->m_face->isCFF())
+        error = 1;
+    if (!error)
+        self->m_scaler = fontengine::FontScaler::create(self->m_memory, &error, self->m_face, self->m_memory,
+            uint32_t(fontengine::RenderMode::Gray), 0);
+    if (!error && self->m_scaler)
+        self->m_scaler->setOutlineMode(&error, uint32_t(fontengine::OutlineMode::Quadratics));
+    if (error || !self->m_scaler) {
+        delete self;
+        return nullptr;
+    }
+    self->m_hash = superFastHash(data, length);
+    return self;
+}
+
+CompactFontFace::~CompactFontFace()
+{
+    fontengine::FontScaler::destroy(m_scaler);
+    fontengine::FontFace::close(m_face);
+    if (m_source && m_source->destroy)
+        m_source->destroy(m_source);
+    if (m_memory) {
+        m_memory->free(m_memory, m_words.words);
+        m_memory->free(m_memory, m_bitmap.pixels);
+    }
+}
+
+uint32_t CompactFontFace::glyphForCode(uint32_t code)
+{
+    uint32_t error = 0;
+    const uint16_t glyph = m_face->glyphForChar(&error, code);
+    return error ? 0 : glyph;
+}
+
+uint32_t CompactFontFace::glyphCount() const { return m_scaler->glyphCount(); }
+
+bool CompactFontFace::needsSyntheticItalic() const { return m_face->syntheticItalic(); }
+
+bool CompactFontFace::loadOutline(uint32_t glyph, const MATRIX& transform, std::vector<int32_t>& words)
+{
+    words.clear();
+    MATRIX m = transform;
+    MATRIX::toFixed(m);
+    const fontengine::ScalerMatrix matrix { m.fx.a, m.fx.b, m.fx.c, m.fx.d, 0, 0 };
+    uint32_t error = 0;
+    m_scaler->setOptions(&error, 0);
+    if (!m_scaler->getGlyphOutline(&error, glyph, matrix, m_words) || error)
+        return false;
+    // The quadratic mode's records are the source's words.
+    words.assign(m_words.words, m_words.words + m_words.wordCount);
+    return true;
+}
+
+bool CompactFontFace::outline(uint32_t glyph, double size, bool hinted, std::vector<Element>& out)
+{
+    out.clear();
+    uint32_t error = 0;
+    m_scaler->setOptions(&error, hinted ? fontengine::scaleroptions::kHinting : 0);
+    const int32_t s = fixed(size);
+    const fontengine::ScalerMatrix matrix { s, 0, 0, s, 0, 0 };
+    if (!m_scaler->getGlyphOutline(&error, glyph, matrix, m_words) || error)
+        return false;
+    const uint32_t* w = m_words.words;
+    auto at = [&](uint32_t i) { return double(int32_t(w[i])) / kOne; };
+    for (uint32_t i = 0; i < m_words.wordCount;) {
+        const uint32_t kind = w[i++];
+        const uint32_t points = kind == 1 || kind == 2 ? 1 : kind == 3 ? 2 : kind == 4 ? 3 : 0;
+        if (!points || i + points * 2 > m_words.wordCount)
+            return false;
+        if (kind == 3)
+            out.push_back({ 3, at(i + 2), at(i + 3), at(i), at(i + 1) });
+        else if (kind == 4)   // not made in the quadratic mode; its end keeps the contour closed
+            out.push_back({ 2, at(i + 4), at(i + 5), 0, 0 });
+        else
+            out.push_back({ int32_t(kind), at(i), at(i + 1), 0, 0 });
+        i += points * 2;
+    }
+    return true;
+}
+
+bool CompactFontFace::renderBitmap(uint32_t glyph, const fontengine::ScalerMatrix& transform,
+    fontengine::GlyphBitmap& out)
+{
+    uint32_t error = 0;
+    m_scaler->setOptions(&error, fontengine::scaleroptions::kHinting);
+    if (!m_scaler->getGlyphBitmap(&error, glyph, transform, m_bitmap) || error) {
+        out = {};
+        return false;
+    }
+    out = m_bitmap;
+    return true;
+}
+
+} // namespace coreplayer::text
