@@ -7,13 +7,6 @@ set(QX_COMMON_FLAGS -fno-strict-aliasing -ffp-contract=off -fwrapv -Wall -Wextra
     -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND QX_COMMON_FLAGS -flifetime-dse=1)
-  # g++ 12 reports std::string's own copies, inlined from libstdc++, as out
-  # of bounds at -O2 (a false positive of that version: all 44 reports of a
-  # full build were of this kind); bounds are checked at run time by the asan
-  # and fuzz presets.
-  if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12 AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    list(APPEND QX_COMMON_FLAGS -Wno-array-bounds)
-  endif()
 endif()
 # Warnings are errors in the project's own code (its libraries, tools, tests,
 # benchmarks and generated blocks; third-party headers are system headers).
@@ -23,6 +16,11 @@ endif()
 option(QX_WERROR "Treat warnings in the project's own code as errors" OFF)
 if(QX_WERROR)
   list(APPEND QX_COMMON_FLAGS -Werror)
+  # g++ 12 reports std::string concatenation inlined from libstdc++ as out
+  # of bounds (false positives at -O2); those stay warnings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND QX_COMMON_FLAGS -Wno-error=array-bounds)
+  endif()
 endif()
 
 # Every test and benchmark program links most of the tree with its debug
