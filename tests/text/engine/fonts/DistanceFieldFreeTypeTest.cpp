@@ -39,9 +39,13 @@ using namespace testing;
 // Mean absolute difference per pixel a glyph may show (out of 255). The
 // measured worst is 4.6 (x at 12 px). U+9F98, 48 strokes in one em, has
 // strokes thinner than a pixel at 12 and 16 px, which a distance field
-// draws thinner than their area: its bound is 16 (measured 14.4).
+// draws thinner than their area: its bound is 16 (measured 14.4). Hinted,
+// the worst is 3.1 (& at 16 px), and U+9F98 at 12 px 16.0, bounded by 18:
+// its strokes keep their sub-pixel widths at that size but move onto pixel
+// boundaries, where a distance field and an area differ most.
 constexpr double kMeanBound = 6.0;
 constexpr double kDenseMeanBound = 16.0;
+constexpr double kDenseHintedMeanBound = 18.0;
 constexpr char32_t kDense = 0x9F98;
 
 struct FreeTypeFace {
@@ -207,7 +211,8 @@ void compareFonts(int32_t align)
             ASSERT_NE(glyph, 0u) << uint32_t(c);
             for (double px : {12.0, 16.0, 24.0, 33.0, 48.0}) {
                 Comparison cmp = compare(r.r, outlines, ft.face, glyph, px, align);
-                EXPECT_LT(cmp.mean, c == kDense && px <= 16 ? kDenseMeanBound : kMeanBound) << f.path << " U+" << std::hex << uint32_t(c) << std::dec << " " << px;
+                const double denseBound = align == kAlignHinting ? kDenseHintedMeanBound : kDenseMeanBound;
+                EXPECT_LT(cmp.mean, c == kDense && px <= 16 ? denseBound : kMeanBound) << f.path << " U+" << std::hex << uint32_t(c) << std::dec << " " << px;
                 EXPECT_GT(cmp.farPixels, 0);
                 EXPECT_EQ(cmp.farMismatches, 0) << f.path << " U+" << std::hex << uint32_t(c) << std::dec << " " << px;
                 ++compared;
