@@ -18,6 +18,7 @@ namespace {
 
 struct Anchor {
     double original, shift;
+    uint32_t point;  // orders anchors at one position
 };
 
 // The shift of a point at 'p' between anchors a and b.
@@ -33,7 +34,7 @@ double interpolated(double p, const Anchor& a, const Anchor& b)
     return moved - p;
 }
 
-Anchor anchorOf(const WorkPoint& p, int axis) { return {p.original[axis], p.shift[axis]}; }
+Anchor anchorOf(const WorkPoint& p, int axis, uint32_t point = 0) { return {p.original[axis], p.shift[axis], point}; }
 
 bool hasTouched(const WorkPoint* p, uint32_t count, int axis)
 {
@@ -98,11 +99,13 @@ bool interpolateUntouched(FontEngineContext* memory, Points work, int axis)
         return false;
     for (uint32_t i = 0; i < work.points.size; ++i)
         if (work.points[i].touched[axis])
-            anchors.push(anchorOf(work.points[i], axis));
+            anchors.push(anchorOf(work.points[i], axis, i));
     if (anchors.size == 0)
         return true;
-    std::stable_sort(anchors.data, anchors.data + anchors.size,
-                     [](const Anchor& a, const Anchor& b) { return a.original < b.original; });
+    // In place (no memory outside the record): by position, then point.
+    std::sort(anchors.data, anchors.data + anchors.size, [](const Anchor& a, const Anchor& b) {
+        return a.original < b.original || (a.original == b.original && a.point < b.point);
+    });
     for (uint32_t c = 0; c < work.contours.size; ++c) {
         const Contour& contour = work.contours[c];
         WorkPoint* p = &work.points[contour.first];
