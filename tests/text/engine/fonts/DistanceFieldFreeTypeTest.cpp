@@ -13,6 +13,7 @@
 
 #include "tests/text/engine/fonts/DistanceFieldSupport.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
+#include "tests/text/engine/fonts/FreeTypeCoverage.h"
 #include "text/engine/fonts/distance/DistanceSampling.h"
 #include "text/engine/fonts/distance/ScalerGlyphOutlines.h"
 #include "text/engine/fonts/face/FontFace.h"
@@ -32,6 +33,7 @@
 namespace fontengine::distance {
 namespace {
 
+using fontengine::testing::freeTypeGrey;
 using fontengine::testing::OpenedFace;
 using fontengine::testing::readFile;
 using namespace testing;
@@ -84,22 +86,13 @@ std::vector<uint8_t> freeTypeCoverage(FT_Face face, uint32_t glyph, double ps, d
     // FreeType's rows run upwards from the bitmap's bottom edge.
     FT_Outline_Translate(outline, FT_Pos(std::lround((originX + 0.5 - at.x) * 64)),
                          FT_Pos(std::lround((at.height - 0.5 + at.y - originY) * 64)));
-    FT_Bitmap bitmap{};
-    bitmap.rows = at.height;
-    bitmap.width = at.width;
-    bitmap.pitch = at.width;
-    bitmap.buffer = pixels.data();
-    bitmap.num_grays = 256;
-    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-    FT_Outline_Get_Bitmap(face->glyph->library, outline, &bitmap);
-    return pixels;
+    return freeTypeGrey(face->glyph->library, *outline, at.width, at.height);
 }
 
 // FreeType's coverage of a render-space polyline (sample (i, j) is the
 // centre of the image's pixel (i, j), rows downwards).
 std::vector<uint8_t> freeTypeCoverage(FT_Library library, const Polyline& line, const ImagePlacement& at)
 {
-    std::vector<uint8_t> pixels(size_t(at.width) * at.height);
     std::vector<FT_Vector> points;
     std::vector<char> tags;
     std::vector<short> ends;
@@ -111,24 +104,47 @@ std::vector<uint8_t> freeTypeCoverage(FT_Library library, const Polyline& line, 
         tags.push_back(FT_CURVE_TAG_ON);
     }
     if (points.empty() || points.size() > 32767)
-        return pixels;
+        return std::vector<uint8_t>(size_t(at.width) * at.height);
     ends.push_back(short(points.size() - 1));
-    FT_Outline outline{};
-    outline.n_points = short(points.size());
-    outline.n_contours = short(ends.size());
-    outline.points = points.data();
-    outline.tags = tags.data();
-    outline.contours = ends.data();
-    FT_Bitmap bitmap{};
-    bitmap.rows = at.height;
-    bitmap.width = at.width;
-    bitmap.pitch = at.width;
-    bitmap.buffer = pixels.data();
-    bitmap.num_grays = 256;
-    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-    FT_Outline_Get_Bitmap(library, &outline, &bitmap);
-    return pixels;
+    return freeTypeGrey(library, points, tags, ends, at.width, at.height);
 }
+
+// One glyph placed at (0.3, 0.6), y downwards, and rendered grey at 'px'
+// with the alignment mode; the image is null when the glyph has no outline.
+struct RenderedGlyph {
+    DistanceFieldRasterizer* r;
+    PreparedGlyphOutline* p = nullptr;
+    PlacementRequest q;
+    RenderParameters params;
+    ImagePlacement at;
+    GlyphImage* image = nullptr;
+
+    RenderedGlyph(DistanceFieldRasterizer* rasterizer, ScalerGlyphOutlines* outlines, uint32_t glyph, double px,
+                  int32_t align)
+        : r(rasterizer)
+    {
+        uint32_t error = 0;
+        GlyphOutline* outline = outlines->outlineOfGlyph(&error, glyph, 0);
+        if (!outline)
+            return;
+        p = r->prepareOutline(outline);
+        outlines->freeOutline(outline);
+        q.fontSize = px;
+        q.yScale = -1;
+        q.originX = 0.3;
+        q.originY = 0.6;
+        q.alignmentMode = align;
+        ScalesAndShifts scales;
+        r->placeGlyph(p, q, params, at, scales, nullptr, false);
+        image = GlyphImage::create(systemHeapContext(), 0, at.width, at.height, 0);
+        r->render(p, params, image);
+    }
+    ~RenderedGlyph()
+    {
+        GlyphImage::destroy(systemHeapContext(), image);
+        r->freePrepared(p);
+    }
+};
 
 // Our image of the glyph against FreeType's: with alignment 0 its coverage
 // of the font's own outline, with alignment 3 its coverage of our hinted
@@ -137,25 +153,14 @@ Comparison compare(DistanceFieldRasterizer* r, ScalerGlyphOutlines* outlines, FT
                    int32_t align = 0)
 {
     Comparison result;
-    uint32_t error = 0;
-    GlyphOutline* outline = outlines->outlineOfGlyph(&error, glyph, 0);
-    EXPECT_TRUE(outline) << glyph;
-    if (!outline)
+    const RenderedGlyph g(r, outlines, glyph, px, align);
+    EXPECT_TRUE(g.image) << glyph;
+    if (!g.image)
         return result;
-    PreparedGlyphOutline* p = r->prepareOutline(outline);
-    outlines->freeOutline(outline);
-    PlacementRequest q;
-    q.fontSize = px;
-    q.yScale = -1;
-    q.originX = 0.3;
-    q.originY = 0.6;
-    q.alignmentMode = align;
-    RenderParameters params;
-    ImagePlacement at;
-    ScalesAndShifts scales;
-    r->placeGlyph(p, q, params, at, scales, nullptr, false);
-    GlyphImage* image = GlyphImage::create(systemHeapContext(), 0, at.width, at.height, 0);
-    r->render(p, params, image);
+    const PreparedGlyphOutline* p = g.p;
+    const RenderParameters& params = g.params;
+    const ImagePlacement& at = g.at;
+    const GlyphImage* image = g.image;
     // The polyline rendered, for the far pixels (and FreeType's input when hinted).
     Polyline line;
     line.memory = systemHeapContext();
@@ -164,7 +169,7 @@ Comparison compare(DistanceFieldRasterizer* r, ScalerGlyphOutlines* outlines, FT
                                        : buildPolyline(*p, map, 1, 1, line));
     const std::vector<uint8_t> expected = align == kAlignHinting
                                               ? freeTypeCoverage(ft->glyph->library, line, at)
-                                              : freeTypeCoverage(ft, glyph, px, q.originX, q.originY, at);
+                                              : freeTypeCoverage(ft, glyph, px, g.q.originX, g.q.originY, at);
     std::vector<float> distance(size_t(at.width) * at.height);
     SampleGrid grid{distance.data(), at.width, at.height, 1, 1};
     sampleBand(line, grid, 1.0f);
@@ -179,8 +184,6 @@ Comparison compare(DistanceFieldRasterizer* r, ScalerGlyphOutlines* outlines, FT
         }
     }
     result.mean = distance.empty() ? 0 : sum / double(distance.size());
-    GlyphImage::destroy(systemHeapContext(), image);
-    r->freePrepared(p);
     return result;
 }
 
@@ -271,29 +274,12 @@ struct Picture {
 Picture hintedPicture(DistanceFieldRasterizer* r, ScalerGlyphOutlines* outlines, uint32_t glyph, double px)
 {
     Picture picture;
-    uint32_t error = 0;
-    GlyphOutline* outline = outlines->outlineOfGlyph(&error, glyph, 0);
-    if (!outline)
+    const RenderedGlyph g(r, outlines, glyph, px, kAlignHinting);
+    if (!g.image)
         return picture;
-    PreparedGlyphOutline* p = r->prepareOutline(outline);
-    outlines->freeOutline(outline);
-    PlacementRequest q;
-    q.fontSize = px;
-    q.yScale = -1;
-    q.originX = 0.3;
-    q.originY = 0.6;
-    q.alignmentMode = kAlignHinting;
-    RenderParameters params;
-    ImagePlacement at;
-    ScalesAndShifts scales;
-    r->placeGlyph(p, q, params, at, scales, nullptr, false);
-    GlyphImage* image = GlyphImage::create(systemHeapContext(), 0, at.width, at.height, 0);
-    r->render(p, params, image);
-    picture.width = at.width;
-    picture.height = at.height;
-    picture.pixels.assign(image->pixels, image->pixels + size_t(at.width) * at.height);
-    GlyphImage::destroy(systemHeapContext(), image);
-    r->freePrepared(p);
+    picture.width = g.at.width;
+    picture.height = g.at.height;
+    picture.pixels.assign(g.image->pixels, g.image->pixels + size_t(g.at.width) * g.at.height);
     return picture;
 }
 
