@@ -167,13 +167,18 @@ TEST(OutlineHinting, StrokesSnapTheirCentreLinesAndKeepTheirWidth)
 TEST(OutlineHinting, KeepsTheOutlineItsShapeOrLeavesItAlone)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* name;
         std::vector<OutlineElement> elements;
         bool changes;
+        double scale = 40;
     };
     const Case cases[] = {
         {"empty", {}, false},
+        {"a NaN render scale", rectangle(10.3f, 2, 11.6f, 30), false, std::nan("")},
+        {"an infinite render scale", rectangle(10.3f, 2, 11.6f, 30), false, inf},
+        {"a zero render scale", rectangle(10.3f, 2, 11.6f, 30), false, 0},
         {"a non-finite point", rectangle(10.3f, 2, 11.6f, 30) + std::vector<OutlineElement>{lineTo(nan, 3)}, false},
         {"a curve only", {moveTo(0, 0), quadTo(5, 9, 10, 0), quadTo(5, -9, 0, 0)}, false},
         {"undecided orientation", {moveTo(10.3f, 2), lineTo(10.3f, 30), lineTo(10.3f, 2)}, false},
@@ -184,7 +189,8 @@ TEST(OutlineHinting, KeepsTheOutlineItsShapeOrLeavesItAlone)
     };
     for (const Case& c : cases) {
         auto out = c.elements;
-        EXPECT_TRUE(hintOutline(systemHeapContext(), out.data(), uint32_t(out.size()), HintingFrame{OutlineKind::Filled, 40, 0}));
+        EXPECT_TRUE(hintOutline(systemHeapContext(), out.data(), uint32_t(out.size()),
+                                HintingFrame{OutlineKind::Filled, c.scale, 0}));
         ASSERT_EQ(out.size(), c.elements.size()) << c.name;
         bool changed = false;
         for (size_t k = 0; k < out.size(); ++k) {

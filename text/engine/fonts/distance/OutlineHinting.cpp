@@ -18,6 +18,7 @@ namespace {
 
 // Orientation sums this close to zero say nothing.
 constexpr double kUndecided = 1.0 / 1024;
+constexpr uint32_t kOuterContoursAsked = 256;
 
 bool drawn(ElementType t) { return t == ElementType::Move || t == ElementType::Line || t == ElementType::Quadratic; }
 
@@ -116,7 +117,10 @@ bool contains(const Contour& outer, const Contour& inner)
 int32_t inkOnLeft(const WorkArray<Contour>& contours)
 {
     double sum = 0;
-    for (uint32_t c = 0; c < contours.size; ++c) {
+    // Only the first contours are asked, so that an outline of very many
+    // contours costs time in proportion to their number.
+    const uint32_t asked = std::min(contours.size, kOuterContoursAsked);
+    for (uint32_t c = 0; c < asked; ++c) {
         bool nested = false;
         for (uint32_t o = 0; o < contours.size && !nested; ++o) {
             if (o == c || !contains(contours[o], contours[c]))
@@ -267,7 +271,10 @@ void writeBack(const WorkArray<WorkPoint>& points, OutlineElement* elements)
 
 bool hintOutline(FontEngineContext* memory, OutlineElement* elements, uint32_t count, const HintingFrame& frame)
 {
-    if (!elements || !finiteElements(elements, count))
+    // Nothing to hint against without a finite scale (stem limits and the
+    // thickening of thin stems follow it) or with a non-finite point.
+    if (!elements || !std::isfinite(frame.renderScale) || !(frame.renderScale > 0)
+        || !std::isfinite(frame.strokeWidth) || !finiteElements(elements, count))
         return true;
     const uint32_t bound = pointBound(elements, count);
     if (bound == 0)

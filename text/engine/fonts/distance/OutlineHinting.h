@@ -26,8 +26,9 @@ struct HintingFrame {
     double strokeWidth = 0;  // for strokes, in pixels
 };
 
-// Hints the elements in place. An outline with a non-finite point is left
-// as it is. False only when memory fails (the elements are then unchanged).
+// Hints the elements in place. An outline with a non-finite point, or a
+// render scale that is not a finite positive number, is left as it is.
+// False only when memory fails (the elements are then unchanged).
 bool hintOutline(FontEngineContext* memory, OutlineElement* elements, uint32_t count, const HintingFrame& frame);
 
 } // namespace fontengine::distance
