@@ -28,6 +28,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace coreplayer::test {
 namespace {
@@ -123,15 +126,17 @@ class GlyphCaches : public FieldTest {
 protected:
     void SetUp() override { make({}); }
 
-    void make(text::SaffronBudgets budgets)
+    // 'fontLine' replaces the DejaVu-made font (its id must be 1).
+    void make(text::SaffronBudgets budgets, const std::string& fontLine = {})
     {
         run = nullptr;
         node.reset();
         renderer.reset();
         movie.reset();
         saffron = std::make_unique<Saffron>(*section, spin, 10, 10, budgets);
-        movie = std::make_unique<FieldMovie>(10, "DefineEditText id=3 bounds=0,8000,0,2000 font=1 height=240 flags=0x100\n"
-                                                 "CSMTextSettings id=3 renderer=1 gridFit=1\nPlaceObject depth=1 id=3\n");
+        movie = std::make_unique<FieldMovie>(10, fontLine + "DefineEditText id=3 bounds=0,8000,0,2000 font=1 height=240 flags=0x100\n"
+                                                 "CSMTextSettings id=3 renderer=1 gridFit=1\nPlaceObject depth=1 id=3\n",
+                                             fontLine.empty());
         ASSERT_NE(movie->node, nullptr);
         field = movie->field();
         ASSERT_TRUE(field->device().findEmbeddedFont(field->charFormat, font));
@@ -163,10 +168,10 @@ protected:
 
     // Records glyph 'code' at the pen (twips) and renders its image as a
     // band worker would: under the spin lock.
-    GlyphRecord& draw(uint16_t code, double x, double y = 400)
+    GlyphRecord& draw(uint16_t code, double x, double y = 400, int32_t size = 240)
     {
         bool corrupt = false;
-        EXPECT_TRUE(renderer->renderGlyph(font, hash, table, sourceColor, code, 0xff000000u, 240, x, y, false, corrupt));
+        EXPECT_TRUE(renderer->renderGlyph(font, hash, table, sourceColor, code, 0xff000000u, size, x, y, false, corrupt));
         EXPECT_FALSE(corrupt);
         GlyphRecord& r = run->records[run->count - 1];
         std::lock_guard<base::SpinLock> hold(spin);
@@ -360,6 +365,53 @@ TEST_F(GlyphCaches, ImagesAreUprightCoverageOfTheGlyph)
         if (ink(y) > 0)
             lowest = y;
     EXPECT_NEAR(r.ymin + lowest, 59, 1);
+    releaseAll();
+}
+
+// Pixel fitting from version 10 hints Han glyphs' outlines; other scripts
+// keep whole-pixel alignment. Both glyphs of this font are three vertical
+// stems 1.3 px wide at 24 px, at different fractions of a pixel: hinted,
+// each stem is snapped the same way and so looks the same across a row;
+// aligned only, their partial pixels differ.
+TEST_F(GlyphCaches, PixelFittedHanGlyphsSnapEveryStemToThePixelGrid)
+{
+    std::string stems;
+    for (int x : {2000, 5000, 8300})
+        stems += std::string(stems.empty() ? "" : " ") + "M " + std::to_string(x) + ",-14000" + (stems.empty() ? " F0 1" : "")
+                 + " l 1109,0 l 0,14000 l -1109,0 l 0,-14000";
+    make({}, "DefineFont version=3 id=1 name=\"Stems\" glyphs=12354:\"" + stems + "\",12450:\"" + stems + "\",20013:\""
+                 + stems + "\" layout=18000,4000,0 advances=11000,11000,11000\n");
+    // Each stem's pixels across the middle row (a run at 128 or more, with
+    // the pixel on either side), one list per stem.
+    auto stemsOf = [&](uint16_t code) {
+        const GlyphRecord& r = draw(code, 2007, 1200, 480);
+        std::vector<std::vector<uint8_t>> profiles;
+        EXPECT_NE(r.image, nullptr);
+        if (!r.image)
+            return profiles;
+        const int32_t w = r.image->width;
+        const uint8_t* row = r.image->greyRow(r.image->height / 2);
+        auto at = [&](int32_t x) { return x >= 0 && x < w ? row[x] : uint8_t(0); };
+        for (int32_t x = 0; x < w; ++x) {
+            if (at(x) < 128 || at(x - 1) >= 128)
+                continue;
+            int32_t end = x;
+            while (at(end) >= 128)
+                ++end;
+            std::vector<uint8_t> profile;
+            for (int32_t k = x - 1; k <= end; ++k)
+                profile.push_back(at(k));
+            profiles.push_back(profile);
+        }
+        return profiles;
+    };
+    const auto han = stemsOf(0x4E2D), hiragana = stemsOf(0x3042), katakana = stemsOf(0x30A2);
+    ASSERT_EQ(han.size(), 3u);
+    EXPECT_EQ(han[1], han[0]);
+    EXPECT_EQ(han[2], han[0]);
+    EXPECT_EQ(hiragana, han);
+    ASSERT_EQ(katakana.size(), 3u);
+    EXPECT_FALSE(katakana[0] == katakana[1] && katakana[1] == katakana[2]);
     releaseAll();
 }
 

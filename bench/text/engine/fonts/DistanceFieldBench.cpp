@@ -1,9 +1,11 @@
 // Distance-field renders per second (placement and rendering of prepared
-// outlines, grey, cutoffs ±0.5, alignment off) of the letters and digits
-// of DejaVu Sans at 12, 24 and 48 px, against FreeType's smooth rendering
-// of the same unhinted outlines (FT_Load_Glyph with FT_LOAD_NO_HINTING,
-// then FT_Render_Glyph in the normal mode; the anchor only). Items per
-// second is glyphs per second.
+// outlines, grey, cutoffs ±0.5) of the letters and digits of DejaVu Sans
+// at 12, 24 and 48 px, with alignment off and with outline hinting
+// (alignment mode 3), against FreeType's smooth rendering of the same
+// unhinted outlines (FT_Load_Glyph with FT_LOAD_NO_HINTING, then
+// FT_Render_Glyph in the normal mode) and of the same outlines through its
+// autohinter (FT_LOAD_FORCE_AUTOHINT); the anchors only. Items per second
+// is glyphs per second.
 
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/distance/DistanceFieldRasterizer.h"
@@ -69,7 +71,7 @@ Glyphs& glyphs()
     return g;
 }
 
-void distanceField(benchmark::State& state)
+void renderAll(benchmark::State& state, int32_t alignment)
 {
     Glyphs& g = glyphs();
     if (g.prepared.empty()) {
@@ -80,6 +82,7 @@ void distanceField(benchmark::State& state)
     PlacementRequest q;
     q.fontSize = double(state.range(0));
     q.yScale = -1;
+    q.alignmentMode = alignment;
     for (auto _ : state)
         for (PreparedGlyphOutline* p : g.prepared) {
             RenderParameters params;
@@ -94,7 +97,10 @@ void distanceField(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(g.prepared.size()));
 }
 
-void freetypeSmooth(benchmark::State& state)
+void distanceField(benchmark::State& state) { renderAll(state, 0); }
+void distanceFieldHinted(benchmark::State& state) { renderAll(state, kAlignHinting); }
+
+void freetypeRender(benchmark::State& state, FT_Int32 loadFlags)
 {
     Glyphs& g = glyphs();
     if (g.glyphs.empty()) {
@@ -104,14 +110,19 @@ void freetypeSmooth(benchmark::State& state)
     FT_Set_Pixel_Sizes(g.ftFace, 0, FT_UInt(state.range(0)));
     for (auto _ : state)
         for (uint32_t glyph : g.glyphs) {
-            FT_Load_Glyph(g.ftFace, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+            FT_Load_Glyph(g.ftFace, glyph, loadFlags | FT_LOAD_NO_BITMAP);
             FT_Render_Glyph(g.ftFace->glyph, FT_RENDER_MODE_NORMAL);
             benchmark::DoNotOptimize(g.ftFace->glyph->bitmap.buffer);
         }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(g.glyphs.size()));
 }
 
+void freetypeSmooth(benchmark::State& state) { freetypeRender(state, FT_LOAD_NO_HINTING); }
+void freetypeAutohinted(benchmark::State& state) { freetypeRender(state, FT_LOAD_FORCE_AUTOHINT); }
+
 BENCHMARK(distanceField)->Name("distance_field/grey")->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(distanceFieldHinted)->Name("distance_field/hinted")->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 BENCHMARK(freetypeSmooth)->Name("freetype/smooth_anchor")->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(freetypeAutohinted)->Name("freetype/autohinted_anchor")->Arg(12)->Arg(24)->Arg(48)->Unit(benchmark::kMicrosecond);
 
 } // namespace

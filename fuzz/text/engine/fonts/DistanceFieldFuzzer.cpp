@@ -2,7 +2,9 @@
 // rasterizer: the first bytes choose the request (font size, resolution,
 // scales, rotation and pivot, origin, modes, cutoffs, LCD settings; any
 // float bits, NaN, infinities and zero included), the rest are outline
-// elements of five words (type, end point, control point). The outline is
+// elements of five words (type, end point, control point), sometimes put on
+// a coarse grid so that it has the straight edges and stems that outline
+// hinting (alignment mode 3) works on. The outline is
 // sometimes analysed (as every reference glyph of a font, then as a glyph),
 // then prepared, placed and, when its image is below 1024 pixels a side,
 // rendered into a glyph image whose extra words carry a pattern: the
@@ -13,6 +15,7 @@
 #include "text/engine/fonts/distance/DistanceFieldRasterizer.h"
 #include "text/engine/fonts/distance/GlyphImage.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -79,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     q.fringeFilter = (modes >> 5) & 1;
     const bool pixelCentre = (modes >> 6) & 1;
     const bool stroked = (modes >> 7) & 1;
+    const bool onGrid = (modes >> 9) & 1;
     q.lowCutoff = float(in.value(3));
     q.highCutoff = float(in.value(3));
     q.lcdSharpness = in.anyFloat();
@@ -100,6 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         e.y = float(in.value(1000));
         e.cx = float(in.value(1000));
         e.cy = float(in.value(1000));
+        if (onGrid) {
+            e.x = std::round(e.x / 64) * 64;
+            e.y = std::round(e.y / 64) * 64;
+            e.cx = std::round(e.cx / 64) * 64;
+            e.cy = std::round(e.cy / 64) * 64;
+        }
         if (first) {
             outline.xMin = outline.xMax = e.x;
             outline.yMin = outline.yMax = e.y;

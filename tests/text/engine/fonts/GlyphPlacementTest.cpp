@@ -237,7 +237,10 @@ TEST(GlyphPlacement, ReplacementMatchesAFreshPlacement)
         int32_t align, mode;
         bool pixelCentre;
     };
-    const Case cases[] = {{1, 0, false}, {2, 0, false}, {2, 1, false}, {2, 3, true}, {1, 1, true}, {0, 0, false}};
+    // Hinted images (alignment 3) move by whole pixels, as a fresh placement
+    // at the rounded origin does.
+    const Case cases[] = {{1, 0, false}, {2, 0, false}, {2, 1, false}, {2, 3, true},
+                          {1, 1, true},  {0, 0, false}, {3, 0, false}, {3, 1, true}};
     for (const Case& c : cases)
         for (double dx : {0.0, 0.31, 1.0, 7.77}) {
             PlacementRequest q;

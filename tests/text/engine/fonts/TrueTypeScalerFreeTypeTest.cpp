@@ -9,6 +9,7 @@
 #include "text/engine/fonts/scaler/CoverageRasterizer.h"
 #include "text/engine/fonts/scaler/FontScaler.h"
 #include "text/engine/fonts/truetype/TrueTypeScaler.h"
+#include "tests/text/engine/fonts/FreeTypeCoverage.h"
 #include "tests/text/engine/fonts/FontTestSupport.h"
 #include "tests/text/engine/fonts/ScalerTestSupport.h"
 
@@ -356,22 +357,7 @@ std::vector<uint8_t> freetypeCoverage(FT_Library library, const Contours& contou
         }
         ends.push_back(short(points.size() - 1));
     }
-    std::vector<uint8_t> pixels(size_t(box.width) * size_t(box.height), 0);
-    FT_Outline outline{};
-    outline.n_points = short(points.size());
-    outline.n_contours = short(ends.size());
-    outline.points = points.data();
-    outline.tags = tags.data();
-    outline.contours = ends.data();
-    FT_Bitmap bitmap{};
-    bitmap.rows = unsigned(box.height);
-    bitmap.width = unsigned(box.width);
-    bitmap.pitch = box.width;
-    bitmap.buffer = pixels.data();
-    bitmap.num_grays = 256;
-    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-    FT_Outline_Get_Bitmap(library, &outline, &bitmap);
-    return pixels;
+    return fontengine::testing::freeTypeGrey(library, points, tags, ends, unsigned(box.width), unsigned(box.height));
 }
 
 // The scan converter's coverage of closed line contours, with its box.

@@ -96,6 +96,18 @@ bool horizontalThirdsBox(int32_t mode, int32_t align)
 }
 bool verticalLcd(int32_t mode) { return mode == 3 || mode == 4; }
 
+// Hinted glyphs (alignment mode 3, unrotated) are placed at the whole-pixel
+// origin, so that the hinting's pixel boundaries are the device's.
+struct Origin {
+    double x, y;
+};
+Origin placedOrigin(const PlacementRequest& q)
+{
+    if (q.alignmentMode != kAlignHinting || q.angle != 0)
+        return {q.originX, q.originY};
+    return {std::floor(q.originX + 0.5), std::floor(q.originY + 0.5)};
+}
+
 struct Snapped {
     double tx, ty;
     double xShift = 0, yShift = 0;
@@ -168,12 +180,9 @@ void place(const OutlineFrame& f, const PlacementRequest& q, RenderParameters& o
     Linear linear{rx, 0, 0, ry};
     Snapped t{};
     if (!rotated) {
-        // 7 (taken before the box, so that the box holds the glyph): hinting
-        // places at the whole-pixel origin.
-        const double ox = align == kAlignHinting ? std::floor(q.originX + 0.5) : q.originX;
-        const double oy = align == kAlignHinting ? std::floor(q.originY + 0.5) : q.originY;
-        // 3 and 4.
-        t = translateAndSnap(ox, oy, rx, ry, ry0, f.offsetX, f.offsetY, alignX, stemX, alignY, baselineY, xThirds,
+        // 7 (taken before the box, so that the box holds the glyph), 3 and 4.
+        const Origin o = placedOrigin(q);
+        t = translateAndSnap(o.x, o.y, rx, ry, ry0, f.offsetX, f.offsetY, alignX, stemX, alignY, baselineY, xThirds,
                              yThirds, pixelCentre);
     } else {
         // 5. Turned about the pivot, unaligned.
@@ -275,7 +284,9 @@ void DistanceFieldRasterizer::replaceGlyph(const PlacementRequest& request, cons
     const bool thirds = r.flags & placementflags::kThirds;
     const bool hBox = r.flags & placementflags::kHorizontalThirdsBox;
     const bool vLcd = r.flags & placementflags::kVerticalLcd;
-    Snapped t = translateAndSnap(request.originX, request.originY, r.alignedScaleX, r.alignedScaleY, r.unalignedScaleY,
+    // A hinted image was rendered at a whole-pixel origin and moves by whole pixels.
+    const Origin o = placedOrigin(request);
+    Snapped t = translateAndSnap(o.x, o.y, r.alignedScaleX, r.alignedScaleY, r.unalignedScaleY,
                                  r.offsetX, r.offsetY, r.flags & placementflags::kXApplied, r.stemX,
                                  r.flags & placementflags::kYApplied, r.baselineY, thirds && !vLcd, thirds && vLcd,
                                  pixelCentre);

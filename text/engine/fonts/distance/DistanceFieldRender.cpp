@@ -155,18 +155,21 @@ void DistanceFieldRasterizer::render(const PreparedGlyphOutline* prepared, const
     GridOwner grid{m_memory, allocateGrid(m_memory, columns, rows)};
     if (!grid.values)
         return;
-    // 3. The render polyline. (Alignment mode 3's outline hinting is not
-    // part of this rasterizer: mode 3 renders the outline as placed.)
+    // 3. The render polyline, hinted in alignment mode 3.
+    const double strokeWidth = prepared->strokeWidth * std::sqrt(std::fabs(p.xx * p.yy - p.xy * p.yx));
     Polyline polyline;
     polyline.memory = m_memory;
     const AffineMap map{p.xx, p.xy, p.x0, p.yx, p.yy, p.y0};
-    if (!buildPolyline(*prepared, map, stepX, stepY, polyline))
+    const bool built = p.alignmentMode == kAlignHinting
+                           ? buildHintedPolyline(*prepared, map, stepX, stepY, p.renderScale, strokeWidth, polyline)
+                           : buildPolyline(*prepared, map, stepX, stepY, polyline);
+    if (!built)
         return;
     // 4. Band, sign (or the stroke's half width off the cutoffs), mapping.
     SampleGrid samples{grid.values, columns, rows, stepX, stepY};
     float low = p.lowCutoff, high = p.highCutoff;
     if (prepared->kind == OutlineKind::Stroked) {
-        const float half = float(prepared->strokeWidth * std::sqrt(std::fabs(p.xx * p.yy - p.xy * p.yx)) / 2);
+        const float half = float(strokeWidth / 2);
         low -= half;
         high -= half;
     }

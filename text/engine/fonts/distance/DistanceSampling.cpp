@@ -1,6 +1,7 @@
 #include "text/engine/fonts/distance/DistanceSampling.h"
 
 #include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/distance/OutlineHinting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,9 +39,9 @@ Point apply(const AffineMap& m, float x, float y)
 // for each point (the first of a contour with starts = true) and closing
 // open contours.
 template<typename Emit>
-void walkOutline(const PreparedGlyphOutline& prepared, const AffineMap& map, double stepX, double stepY, Emit emit)
+void walkOutline(const OutlineElement* e, uint32_t elementCount, const AffineMap& map, double stepX, double stepY,
+                 Emit emit)
 {
-    const OutlineElement* e = prepared.elements();
     bool open = false;
     Point start{}, current{};
     auto close = [&] {
@@ -48,7 +49,7 @@ void walkOutline(const PreparedGlyphOutline& prepared, const AffineMap& map, dou
             emit(start, false);
         open = false;
     };
-    for (uint32_t k = 0; k < prepared.elementCount; ++k) {
+    for (uint32_t k = 0; k < elementCount; ++k) {
         Point end = apply(map, e[k].x, e[k].y);
         switch (e[k].type) {
         case ElementType::Move:
@@ -90,8 +91,14 @@ void walkOutline(const PreparedGlyphOutline& prepared, const AffineMap& map, dou
 bool buildPolyline(const PreparedGlyphOutline& prepared, const AffineMap& map, double stepX, double stepY,
                    Polyline& polyline)
 {
+    return buildPolyline(prepared.elements(), prepared.elementCount, map, stepX, stepY, polyline);
+}
+
+bool buildPolyline(const OutlineElement* elements, uint32_t elementCount, const AffineMap& map, double stepX,
+                   double stepY, Polyline& polyline)
+{
     uint64_t count = 0;
-    walkOutline(prepared, map, stepX, stepY, [&](Point, bool) { ++count; });
+    walkOutline(elements, elementCount, map, stepX, stepY, [&](Point, bool) { ++count; });
     polyline.count = 0;
     if (count == 0)
         return true;
@@ -100,10 +107,32 @@ bool buildPolyline(const PreparedGlyphOutline& prepared, const AffineMap& map, d
     polyline.points = static_cast<PolylinePoint*>(polyline.memory->allocate(polyline.memory, count * sizeof(PolylinePoint)));
     if (!polyline.points)
         return false;
-    walkOutline(prepared, map, stepX, stepY, [&](Point p, bool starts) {
+    walkOutline(elements, elementCount, map, stepX, stepY, [&](Point p, bool starts) {
         polyline.points[polyline.count++] = {p.x, p.y, starts ? 1u : 0u};
     });
     return true;
+}
+
+bool buildHintedPolyline(const PreparedGlyphOutline& prepared, const AffineMap& map, double stepX, double stepY,
+                         double renderScale, double strokeWidth, Polyline& polyline)
+{
+    const uint32_t count = prepared.elementCount;
+    FontEngineContext* memory = polyline.memory;
+    OutlineElement* moved =
+        count ? static_cast<OutlineElement*>(memory->allocate(memory, size_t(count) * sizeof(OutlineElement))) : nullptr;
+    if (count && !moved)
+        return false;
+    const OutlineElement* e = prepared.elements();
+    for (uint32_t k = 0; k < count; ++k) {
+        const Point end = apply(map, e[k].x, e[k].y), control = apply(map, e[k].cx, e[k].cy);
+        moved[k] = {e[k].type, end.x, end.y, control.x, control.y};
+    }
+    const HintingFrame frame{prepared.kind, renderScale, strokeWidth};
+    bool built = hintOutline(memory, moved, count, frame)
+                 && buildPolyline(moved, count, AffineMap{1, 0, 0, 0, 1, 0}, stepX, stepY, polyline);
+    if (moved)
+        memory->free(memory, moved);
+    return built;
 }
 
 namespace {

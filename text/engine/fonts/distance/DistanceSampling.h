@@ -54,6 +54,14 @@ uint32_t quadraticSegments(float p0x, float p0y, float cx, float cy, float p1x, 
 // do not end at their start are closed by a line. False when memory fails.
 bool buildPolyline(const PreparedGlyphOutline& prepared, const AffineMap& map, double stepX, double stepY,
                    Polyline& polyline);
+// The same over bare elements.
+bool buildPolyline(const OutlineElement* elements, uint32_t elementCount, const AffineMap& map, double stepX,
+                   double stepY, Polyline& polyline);
+
+// The elements transformed by 'map' and hinted for alignment mode 3 (see
+// OutlineHinting.h), then flattened. False when memory fails.
+bool buildHintedPolyline(const PreparedGlyphOutline& prepared, const AffineMap& map, double stepX, double stepY,
+                         double renderScale, double strokeWidth, Polyline& polyline);
 
 // Fills the grid with kFarOutside and stores, at every sample within
 // 'band' of a segment, minus its distance to the nearest segment.
