@@ -300,7 +300,7 @@ private:
     // The entry's hidden placeholder node under the root, at the next
     // stage-video depth; and its removal.
     void placeStageVideoNode(StageVideoEntry& entry);
-    void removeStageVideoNode(StageVideoEntry& entry);
+    void removeStageVideoNode(SObject* node);
     int trackedCursor(SObject* tracked);
     PlayerInputState& input() const;
     // The telemetry sink of the player's VM core, or null.

@@ -14,6 +14,8 @@
 #include "player/events/view/View.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 
+#include <vector>
+
 namespace coreplayer {
 
 namespace {
@@ -70,12 +72,11 @@ void View::placeStageVideoNode(StageVideoEntry& entry)
     entry.node = node;
 }
 
-void View::removeStageVideoNode(StageVideoEntry& entry)
+void View::removeStageVideoNode(SObject* node)
 {
     SObject* root = m_displayList ? m_displayList->root() : nullptr;
-    if (root && entry.node && entry.node->parent() == root)
-        DisplayList::removeObject(m_player, root, entry.node->depth());
-    entry.node = nullptr;
+    if (root && node && node->parent() == root)
+        DisplayList::removeObject(m_player, root, node->depth());
 }
 
 StageVideoSource* View::stageVideoSource() const
@@ -122,9 +123,14 @@ void View::clearStageVideos()
 {
     m_videoPlanes.clear(m_displayContext.get());
     if (StageVideoSource* source = stageVideoSource()) {
+        std::vector<SObject*> nodes;
         for (int32_t i = 0; StageVideoEntry* entry = source->stageVideoEntry(i); ++i)
-            removeStageVideoNode(*entry);
+            nodes.push_back(entry->node);
+        // Each StageVideo first lets go of its source, which may still draw
+        // into its node, and of its plane.
         source->remakeStageVideos(0);
+        for (SObject* node : nodes)
+            removeStageVideoNode(node);
     }
     m_stageVideoCount = 0;
 }

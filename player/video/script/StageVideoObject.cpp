@@ -73,10 +73,41 @@ StageVideoObject* StageVideoObject::create(PlayerToplevel& top, DisplayList* lis
     return made;
 }
 
-void StageVideoObject::adoptPlane(std::unique_ptr<VideoPlane> plane)
+View* StageVideoObject::view() const { return m_displayList ? dynamic_cast<View*>(m_displayList->view()) : nullptr; }
+
+void StageVideoObject::setInUse(bool inUse)
 {
+    if (inUse == m_inUse)
+        return;
+    m_inUse = inUse;
+    invalidateView();
+}
+
+void StageVideoObject::setPlane(std::unique_ptr<VideoPlane> plane)
+{
+    const bool released = !plane;
     m_plane = std::move(plane);
     m_entry.plane = m_plane.get();
+    if (!released)
+        return;
+    setInUse(false);
+    if (!m_entry.node)
+        return;
+    if (View* window = view())
+        for (int32_t i = 0; StageVideoEntry* entry = window->stageVideoAt(i); ++i)
+            if (entry == &m_entry)
+                window->detachPlane(i);
+}
+
+// With no stream engine there is no codec description to pass on.
+void StageVideoObject::dispose()
+{
+    constexpr int32_t kUnknownColourSpace = 5;
+    dispatchRenderState(0, kUnknownColourSpace, nullptr);
+    detachSource();
+    m_attached.set(gc(), this, nullptr);
+    setPlane(nullptr);
+    m_entry.node = nullptr;
 }
 
 PlayerToplevel* StageVideoObject::top() const { return static_cast<PlayerToplevel*>(toplevel()); }
@@ -91,8 +122,8 @@ void StageVideoObject::throwParameterError(int32_t id)
 
 void StageVideoObject::invalidateView()
 {
-    if (View* view = m_displayList ? dynamic_cast<View*>(m_displayList->view()) : nullptr)
-        view->invalidateStageVideos();
+    if (View* window = view())
+        window->invalidateStageVideos();
 }
 
 OxmObject* StageVideoObject::get_viewPort()

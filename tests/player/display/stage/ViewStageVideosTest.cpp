@@ -8,6 +8,7 @@
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/draw/SoftwareListDrawing.h"
 #include "player/display/node/SObject.h"
+#include "player/video/camera/CameraInstance.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "player/video/script/StageVideoObject.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -388,6 +389,63 @@ TEST(ViewStageVideos, AChangedMemberRebuildsThePlanesOnceAndTheVideoSizeIsThePla
         showFrame(*plane, 0, pixels);
         EXPECT_EQ(w.number(video, "videoWidth"), 4);
         EXPECT_EQ(w.number(video, "videoHeight"), 2);
+    });
+}
+
+// In use or not, a plane taken away, and the StageVideos the View drops
+// when its context offers fewer planes: each says "unavailable", lets go of
+// its camera, its plane and its node.
+TEST(ViewStageVideos, InUseAPlaneTakenAwayAndADroppedStageVideo)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        s.view.setHardwareVideoPlanesDisabled(false);
+        std::vector<std::string> journal;
+        attachRefusingContext(w, s, 2)->journal = &journal;
+        Atom videos = w.keep(w.get(s.stage, "stageVideos"));
+        StageVideoObject* first = stageVideo(w.get(videos, "0"));
+        StageVideoObject* second = stageVideo(w.get(videos, "1"));
+        s.view.renderFrame();
+        ASSERT_FALSE(s.view.stageVideosChanged());
+
+        first->setInUse(true);
+        EXPECT_TRUE(first->inUse());
+        EXPECT_TRUE(s.view.stageVideosChanged());
+        s.view.renderFrame();
+        first->setInUse(true);
+        EXPECT_FALSE(s.view.stageVideosChanged()) << "unchanged";
+
+        // The second's plane taken away: out of use, its position let go.
+        second->setInUse(true);
+        journal.clear();
+        second->setPlane(nullptr);
+        EXPECT_EQ(second->plane(), nullptr);
+        EXPECT_FALSE(second->inUse());
+        EXPECT_EQ(journal, (std::vector<std::string> { "detach 1" }));
+
+        std::vector<std::string> events;
+        w.call(first->atom(), "addEventListener", { w.str("renderState"), w.listener([&](EventObject* e) {
+            w.keep(e->atom());
+            events.push_back(w.text(w.get(e->atom(), "status")) + " " + w.text(w.get(e->atom(), "colorSpace")));
+        }) });
+        Atom camera = w.call(w.playerClass("zolvo.media.Camera")->atom(), "getCamera");
+        ASSERT_TRUE(qorex::isObjectAtom(camera));
+        w.call(first->atom(), "attachCamera", { camera });
+        SObject* node = first->entry().node;
+        ASSERT_NE(node, nullptr);
+        CameraInstanceManager* cameras = CameraInstanceManager::existing(*w.player);
+        ASSERT_NE(cameras, nullptr);
+        EXPECT_NE(cameras->instanceShowing(node), nullptr);
+
+        s.view.releaseDisplayContext();
+        attachRefusingContext(w, s, 1)->journal = nullptr;
+        ASSERT_EQ(w.number(w.get(s.stage, "stageVideos"), "length"), 1);
+        EXPECT_EQ(events, std::vector<std::string>({ "unavailable Unknown" }));
+        EXPECT_EQ(cameras->instanceShowing(node), nullptr) << "the camera draws into the node no more";
+        EXPECT_EQ(first->entry().node, nullptr);
+        EXPECT_EQ(first->plane(), nullptr);
+        EXPECT_FALSE(first->inUse());
+        EXPECT_EQ(first->attachedSource(), nullptr);
     });
 }
 
