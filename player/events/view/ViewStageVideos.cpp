@@ -102,7 +102,8 @@ bool View::updateStageVideos()
     const int32_t count = stageVideoPlaneCount();
     StageVideoSource* source = stageVideoSource();
     // A Stage made after the count was taken gets its list too.
-    if (count != m_stageVideoCount || (source && source->stageVideoCount() != count)) {
+    if (!m_remakingStageVideos && (count != m_stageVideoCount || (source && source->stageVideoCount() != count))) {
+        m_remakingStageVideos = true;
         clearStageVideos();
         m_stageVideoCount = count;
         m_stageVideosChanged = true;
@@ -114,6 +115,7 @@ bool View::updateStageVideos()
                 placeStageVideoNode(*entry);
             }
         }
+        m_remakingStageVideos = false;
     }
     m_creatingContext = false;
     return m_stageVideoCount != 0;
@@ -137,7 +139,7 @@ void View::clearStageVideos()
 
 void View::updateStageVideoPlanes()
 {
-    if (!m_stageVideosChanged || !m_displayList)
+    if (!m_stageVideosChanged || !m_displayList || m_remakingStageVideos)
         return;
     m_displayList->invalidateAll();
     if (!m_displayContext)

@@ -85,23 +85,30 @@ void StageVideoObject::setInUse(bool inUse)
 
 void StageVideoObject::setPlane(std::unique_ptr<VideoPlane> plane)
 {
-    const bool released = !plane;
+    std::unique_ptr<VideoPlane> old = std::move(m_plane);
     m_plane = std::move(plane);
     m_entry.plane = m_plane.get();
-    if (!released)
+    View* window = view();
+    if (window && old)
+        window->forgetPlane(old.get());
+    if (m_plane)
         return;
     setInUse(false);
-    if (!m_entry.node)
+    if (!m_entry.node || !window)
         return;
-    if (View* window = view())
-        for (int32_t i = 0; StageVideoEntry* entry = window->stageVideoAt(i); ++i)
-            if (entry == &m_entry)
-                window->detachPlane(i);
+    for (int32_t i = 0; StageVideoEntry* entry = window->stageVideoAt(i); ++i)
+        if (entry == &m_entry)
+            window->detachPlane(i);
 }
 
-// With no stream engine there is no codec description to pass on.
+// With no stream engine there is no codec description to pass on. Once
+// only: a "renderState" listener that asks the Stage for its StageVideos
+// again finds this one disposed.
 void StageVideoObject::dispose()
 {
+    if (m_disposed)
+        return;
+    m_disposed = true;
     constexpr int32_t kUnknownColourSpace = 5;
     dispatchRenderState(0, kUnknownColourSpace, nullptr);
     detachSource();

@@ -95,6 +95,7 @@ private:
 
     std::unique_ptr<VideoPlane> m_plane;
     bool m_inUse = false;
+    bool m_disposed = false;
     KKgc::RCPtr<qorex::OxmObject> m_attached;
     KKgc::RCPtr<qorex::OxmObject> m_colorSpaces;
     StageVideoEntry m_entry;

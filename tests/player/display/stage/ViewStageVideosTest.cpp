@@ -415,18 +415,26 @@ TEST(ViewStageVideos, InUseAPlaneTakenAwayAndADroppedStageVideo)
         first->setInUse(true);
         EXPECT_FALSE(s.view.stageVideosChanged()) << "unchanged";
 
-        // The second's plane taken away: out of use, its position let go.
+        // The second, deepest down and so composited, loses its plane: out
+        // of use, its position let go, composited no more.
+        w.set(second->atom(), "depth", w.num(-1));
+        s.view.renderFrame();
+        ASSERT_EQ(s.view.compositedVideoPlane(), second->plane());
         second->setInUse(true);
         journal.clear();
         second->setPlane(nullptr);
         EXPECT_EQ(second->plane(), nullptr);
         EXPECT_FALSE(second->inUse());
         EXPECT_EQ(journal, (std::vector<std::string> { "detach 1" }));
+        EXPECT_EQ(s.view.compositedVideoPlane(), nullptr);
 
+        // The listener asks for the list while it is being remade: it gets
+        // the list as it is, and the StageVideo says "unavailable" once.
         std::vector<std::string> events;
         w.call(first->atom(), "addEventListener", { w.str("renderState"), w.listener([&](EventObject* e) {
             w.keep(e->atom());
             events.push_back(w.text(w.get(e->atom(), "status")) + " " + w.text(w.get(e->atom(), "colorSpace")));
+            events.push_back("listed " + w.text(w.get(w.get(s.stage, "stageVideos"), "length")));
         }) });
         Atom camera = w.call(w.playerClass("zolvo.media.Camera")->atom(), "getCamera");
         ASSERT_TRUE(qorex::isObjectAtom(camera));
@@ -440,7 +448,7 @@ TEST(ViewStageVideos, InUseAPlaneTakenAwayAndADroppedStageVideo)
         s.view.releaseDisplayContext();
         attachRefusingContext(w, s, 1)->journal = nullptr;
         ASSERT_EQ(w.number(w.get(s.stage, "stageVideos"), "length"), 1);
-        EXPECT_EQ(events, std::vector<std::string>({ "unavailable Unknown" }));
+        EXPECT_EQ(events, std::vector<std::string>({ "unavailable Unknown", "listed 2" }));
         EXPECT_EQ(cameras->instanceShowing(node), nullptr) << "the camera draws into the node no more";
         EXPECT_EQ(first->entry().node, nullptr);
         EXPECT_EQ(first->plane(), nullptr);
