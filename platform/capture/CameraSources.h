@@ -4,14 +4,24 @@
 // device ("v4l2:PATH"), or none ("none").
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 enum class CameraSourceKind { Bars, V4l2, None };
 
 struct CameraSourceChoice {
+    CameraSourceChoice() = default;
+    CameraSourceChoice(CameraSourceKind chosen, std::string path = {}, std::vector<std::string> names = {})
+        : kind(chosen), device(std::move(path)), barNames(std::move(names))
+    { }
+
     CameraSourceKind kind = CameraSourceKind::Bars;
     std::string device;   // the V4L2 device's path
+    // Bars: bar cameras of these names, facing nowhere in particular, in
+    // place of the front and the back camera (empty: those two).
+    std::vector<std::string> barNames;
 };
 
 class CameraSources {

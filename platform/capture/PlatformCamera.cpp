@@ -148,7 +148,9 @@ void PlatformCamera::updateRowFlags()
         if (orientation < 1 || orientation > 4 || orientation == m_orientation)
             return;
     }
-    m_flipRows = m_source && m_source->position() == CameraPosition::Back;
+    // Camera buffers keep their rows bottom-up, as every reader takes them;
+    // every source here delivers its rows top-down, whichever way it faces.
+    m_flipRows = m_source != nullptr;
     m_mirrorRows = false;
     if (oneTime) {
         m_orientationFixed = true;

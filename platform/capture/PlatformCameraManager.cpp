@@ -36,6 +36,11 @@ void PlatformCameraManager::scan()
     std::vector<std::unique_ptr<CameraSource>> sources;
     switch (m_choice.kind) {
     case CameraSourceKind::Bars:
+        if (!m_choice.barNames.empty()) {
+            for (const std::string& name : m_choice.barNames)
+                sources.push_back(std::make_unique<SyntheticCameraSource>(name, CameraPosition::Unknown, m_clock));
+            break;
+        }
         sources.push_back(std::make_unique<SyntheticCameraSource>("Front Camera", CameraPosition::Front, m_clock));
         sources.push_back(std::make_unique<SyntheticCameraSource>("Back Camera", CameraPosition::Back, m_clock));
         break;
@@ -86,6 +91,12 @@ std::vector<std::unique_ptr<PlatformCamera>> PlatformCameraManager::rescan()
         if (old)
             vanished.push_back(std::move(old));
     return vanished;
+}
+
+void PlatformCameraManager::setChoice(CameraSourceChoice choice)
+{
+    Hold hold(*m_lock);
+    m_choice = std::move(choice);
 }
 
 void PlatformCameraManager::keepVanished(std::unique_ptr<PlatformCamera> device)

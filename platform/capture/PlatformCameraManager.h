@@ -30,6 +30,9 @@ public:
     media::CoreCamera* findByName(const std::string& name);
     // Scans again; the devices that vanished leave the list.
     std::vector<std::unique_ptr<PlatformCamera>> rescan();
+    // The devices the next scan finds (a rescan after a device was plugged
+    // in or pulled out).
+    void setChoice(CameraSourceChoice choice);
     // Puts a vanished device back at the end, its camera named "-1".
     void keepVanished(std::unique_ptr<PlatformCamera> device);
 

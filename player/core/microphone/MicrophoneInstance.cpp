@@ -8,6 +8,8 @@
 #include "vm/core/objects/OxmObject.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace coreplayer {
 
@@ -209,6 +211,22 @@ MicrophoneManager& MicrophoneInstanceManager::devices() const
     return m_player.globals().microphoneManager();
 }
 
+MicrophoneInstanceManager::Settings MicrophoneInstanceManager::settings() const
+{
+    Settings out;
+    if (const std::string* gain = m_player.settingValue("gain")) {
+        char* end = nullptr;
+        const double value = std::strtod(gain->c_str(), &end);
+        if (!gain->empty() && end && !*end && std::isfinite(value))
+            out.gain = value;
+    }
+    if (const std::string* echo = m_player.settingValue("echosuppression"))
+        out.echoSuppression = *echo == "true" || *echo == "1";
+    if (const std::string* name = m_player.settingValue("defaultmicrophone"))
+        out.defaultMicrophone = *name;
+    return out;
+}
+
 int32_t MicrophoneInstanceManager::deviceCount()
 {
     if (m_deviceCount < 0)
@@ -218,10 +236,11 @@ int32_t MicrophoneInstanceManager::deviceCount()
 
 int32_t MicrophoneInstanceManager::defaultIndex()
 {
-    if (!m_settings.defaultMicrophone.empty()) {
+    const Settings stored = settings();
+    if (!stored.defaultMicrophone.empty()) {
         const int32_t n = deviceCount();
         for (int32_t i = 0; i < n; ++i)
-            if (devices().nameUtf8(i) == m_settings.defaultMicrophone)
+            if (devices().nameUtf8(i) == stored.defaultMicrophone)
                 return i;
     }
     if (m_defaultIndex < 0)
@@ -241,7 +260,8 @@ LegacyValue MicrophoneInstanceManager::getMicrophone(int32_t index)
             return instance->legacyObject();
     if (index < 0 || index >= deviceCount())
         return LegacyUndefined();
-    CoreMicrophone* device = devices().microphone(index, m_settings.gain, m_settings.echoSuppression);
+    const Settings stored = settings();
+    CoreMicrophone* device = devices().microphone(index, stored.gain, stored.echoSuppression);
     if (!device)
         return LegacyUndefined();
     m_instances.insert(m_instances.begin(), std::make_unique<MicrophoneInstance>(*this, *device, requestedAsDefault));
@@ -285,7 +305,8 @@ LegacyValue MicrophoneInstanceManager::deviceName(int32_t index)
 
 void MicrophoneInstanceManager::refreshDevices()
 {
-    devices().refreshDevices(m_settings.gain, m_settings.echoSuppression);
+    const Settings stored = settings();
+    devices().refreshDevices(stored.gain, stored.echoSuppression);
     m_deviceCount = devices().count();
 }
 

@@ -166,8 +166,10 @@ private:
 
 class MicrophoneInstanceManager {
 public:
-    // The player settings the microphone reads (the player's settings
-    // store is not built: these are their defaults until set).
+    // The player settings the microphone reads from the player's store:
+    // "gain", "echosuppression" ("true" or "1" is on) and
+    // "defaultmicrophone"; a key that is absent, or a gain that is no
+    // number, reads as its default.
     struct Settings {
         double gain = 50;
         bool echoSuppression = false;
@@ -181,7 +183,7 @@ public:
 
     CorePlayer& player() const { return m_player; }
     MicrophoneManager& devices() const;
-    Settings& settings() { return m_settings; }
+    Settings settings() const;
 
     // The legacy Microphone object of the instance for 'index' (-1: the
     // default device), made on first use; undefined outside the devices.
@@ -222,7 +224,6 @@ public:
 
 private:
     CorePlayer& m_player;
-    Settings m_settings;
     std::vector<std::unique_ptr<MicrophoneInstance>> m_instances;   // newest first
     std::vector<std::unique_ptr<MicrophoneLoopback>> m_loopbacks;
     MicrophoneScriptEvents* m_scriptEvents = nullptr;

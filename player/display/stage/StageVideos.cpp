@@ -113,6 +113,9 @@ StageVideoEntry* StageObject::stageVideoEntry(int32_t n)
 void StageObject::remakeStageVideos(int32_t count)
 {
     PlayerToplevel* top = playerToplevel();
+    // The old ones let go of their sources and planes.
+    for (int32_t n = 0; StageVideoObject* old = stageVideoIn(m_stageVideoObjects.get(), n); ++n)
+        old->dispose();
     count = std::max(count, 0);
     OxmObject* objects = newStageVideoVector(top, uint32_t(count));
     // Each new one goes to the head of the list.
@@ -124,7 +127,7 @@ void StageObject::remakeStageVideos(int32_t count)
 void StageObject::adoptStageVideoPlane(int32_t n, std::unique_ptr<VideoPlane> plane)
 {
     if (StageVideoObject* video = stageVideoIn(m_stageVideoObjects.get(), n))
-        video->adoptPlane(std::move(plane));
+        video->setPlane(std::move(plane));
 }
 
 OxmObject* StageObject::get_stageVideos()

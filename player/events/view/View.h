@@ -269,7 +269,8 @@ public:
     bool hardwareVideoPlanesDisabled() const { return m_hardwarePlanesDisabled; }
     // Planes the window offers.
     int32_t stageVideoPlaneCount();
-    // Remakes the list when the plane count changed; true when it is not empty.
+    // Remakes the list when the plane count changed (not while it is being
+    // remade); true when it is not empty.
     bool updateStageVideos();
     void clearStageVideos();
     // Rebuilds the planes after invalidateStageVideos (once per change).
@@ -277,6 +278,8 @@ public:
     void invalidateStageVideos() { m_stageVideosChanged = true; }
     SRECT mapViewport(const double viewport[4], bool visible) const;
     void detachPlane(int32_t position);
+    // A StageVideo's plane goes: the display list composites it no more.
+    void forgetPlane(const VideoPlane* plane) { m_videoPlanes.forget(plane); }
     StageVideoEntry* stageVideoAt(int32_t n) const;
     StageVideoEntry* findStageVideoFor(const SObject* node) const;
     StageVideoEntry* findStageVideoForPlane(const VideoPlane* plane) const;
@@ -300,7 +303,7 @@ private:
     // The entry's hidden placeholder node under the root, at the next
     // stage-video depth; and its removal.
     void placeStageVideoNode(StageVideoEntry& entry);
-    void removeStageVideoNode(StageVideoEntry& entry);
+    void removeStageVideoNode(SObject* node);
     int trackedCursor(SObject* tracked);
     PlayerInputState& input() const;
     // The telemetry sink of the player's VM core, or null.
@@ -356,6 +359,9 @@ private:
     int32_t m_stageVideoDepth = 0;
     bool m_stageVideosChanged = true;
     bool m_creatingContext = false;
+    // Set while the StageVideo list is remade: script code that a disposed
+    // StageVideo's event runs finds the list as it is.
+    bool m_remakingStageVideos = false;
     bool m_allowHardware = true;
     bool m_hardwarePlanesDisabled = true;
     bool m_pointerInputWithheld = false;

@@ -14,6 +14,8 @@
 #include "player/events/view/View.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 
+#include <vector>
+
 namespace coreplayer {
 
 namespace {
@@ -70,12 +72,11 @@ void View::placeStageVideoNode(StageVideoEntry& entry)
     entry.node = node;
 }
 
-void View::removeStageVideoNode(StageVideoEntry& entry)
+void View::removeStageVideoNode(SObject* node)
 {
     SObject* root = m_displayList ? m_displayList->root() : nullptr;
-    if (root && entry.node && entry.node->parent() == root)
-        DisplayList::removeObject(m_player, root, entry.node->depth());
-    entry.node = nullptr;
+    if (root && node && node->parent() == root)
+        DisplayList::removeObject(m_player, root, node->depth());
 }
 
 StageVideoSource* View::stageVideoSource() const
@@ -101,7 +102,8 @@ bool View::updateStageVideos()
     const int32_t count = stageVideoPlaneCount();
     StageVideoSource* source = stageVideoSource();
     // A Stage made after the count was taken gets its list too.
-    if (count != m_stageVideoCount || (source && source->stageVideoCount() != count)) {
+    if (!m_remakingStageVideos && (count != m_stageVideoCount || (source && source->stageVideoCount() != count))) {
+        m_remakingStageVideos = true;
         clearStageVideos();
         m_stageVideoCount = count;
         m_stageVideosChanged = true;
@@ -113,6 +115,7 @@ bool View::updateStageVideos()
                 placeStageVideoNode(*entry);
             }
         }
+        m_remakingStageVideos = false;
     }
     m_creatingContext = false;
     return m_stageVideoCount != 0;
@@ -122,16 +125,21 @@ void View::clearStageVideos()
 {
     m_videoPlanes.clear(m_displayContext.get());
     if (StageVideoSource* source = stageVideoSource()) {
+        std::vector<SObject*> nodes;
         for (int32_t i = 0; StageVideoEntry* entry = source->stageVideoEntry(i); ++i)
-            removeStageVideoNode(*entry);
+            nodes.push_back(entry->node);
+        // Each StageVideo first lets go of its source, which may still draw
+        // into its node, and of its plane.
         source->remakeStageVideos(0);
+        for (SObject* node : nodes)
+            removeStageVideoNode(node);
     }
     m_stageVideoCount = 0;
 }
 
 void View::updateStageVideoPlanes()
 {
-    if (!m_stageVideosChanged || !m_displayList)
+    if (!m_stageVideosChanged || !m_displayList || m_remakingStageVideos)
         return;
     m_displayList->invalidateAll();
     if (!m_displayContext)

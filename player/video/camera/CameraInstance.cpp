@@ -121,6 +121,7 @@ CameraInstance::~CameraInstance()
     for (CameraVideoStream* stream : m_streams)
         stream->clearCameraLink();
     m_streams.clear();
+    m_watchedNode = nullptr;
     m_displays->truncate(0);
     releaseDecoder();
 }
@@ -180,6 +181,11 @@ bool CameraInstance::hasDisplay(const SObject* node) const
 
 size_t CameraInstance::displayCount() const { return m_displays->count(); }
 
+void CameraInstance::setFrameObserver(std::unique_ptr<CameraFrameObserver> observer)
+{
+    m_observer = std::move(observer);
+}
+
 void CameraInstance::attachDisplay(SObject* node)
 {
     if (!node || hasDisplay(node))
@@ -196,6 +202,8 @@ void CameraInstance::detachDisplay(SObject* node)
         uintptr_t* items = m_displays->items();
         std::memmove(items + i, items + i + 1, size_t(n - i - 1) * sizeof(uintptr_t));
         m_displays->truncate(n - 1);
+        if (node == m_watchedNode)
+            m_watchedNode = nullptr;
         // The node keeps no frame of this camera.
         NodeVideoTarget target(*node);
         target.freeCache();
@@ -305,9 +313,12 @@ bool CameraInstance::poll()
         }
         // A record's time is never 0, which marks "nothing recorded".
         m_deliveryStats.record(std::max<uint32_t>(1, uint32_t(m_player.clock().nowMs())), 1, core.targetFps());
+        m_watchedDrawn = false;
         delivered = drawDisplays(frame);
     }
     if (delivered) {
+        if (m_watchedDrawn && m_observer)
+            m_observer->frameDrawn(m_watchedNode);
         if (EventDispatcherObject* target = scriptCamera()) {
             if (PlayerOxmCore* oxm = m_player.oxmCore())
                 dispatchEventAtTarget(target, constantText(*oxm, "videoFrame"));
@@ -349,6 +360,7 @@ bool CameraInstance::drawDisplays(const uint8_t* frame)
         }
         bitmap.unlockBits();
         target.markChanged();
+        m_watchedDrawn = m_watchedDrawn || node == m_watchedNode;
     }
     return first != nullptr;
 }

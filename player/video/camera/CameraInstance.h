@@ -54,6 +54,14 @@ public:
     virtual void clearCameraLink() = 0;
 };
 
+// Told of each frame the camera drew into the display node it watches (a
+// video texture's hidden node), after the camera's lock is released.
+class CameraFrameObserver {
+public:
+    virtual ~CameraFrameObserver() = default;
+    virtual void frameDrawn(SObject* node) = 0;
+};
+
 // The change figure of a frame against the previous one, as the video
 // encoders report it: 0-100, 100 meaning unchanged. A 16 x 16 block (edge
 // blocks smaller) counts as changed when any byte of it differs by more
@@ -80,6 +88,13 @@ public:
     void attachDisplay(SObject* node);
     void detachDisplay(SObject* node);
     bool hasDisplay(const SObject* node) const;
+    // The observer kept with the instance (a video texture's feed; owned,
+    // destroyed with the instance) and the one attached display it hears
+    // of (null: none; detaching that display unwatches it).
+    void setFrameObserver(std::unique_ptr<CameraFrameObserver> observer);
+    CameraFrameObserver* frameObserver() const { return m_observer.get(); }
+    void watchDisplay(SObject* node) { m_watchedNode = node; }
+    SObject* watchedDisplay() const { return m_watchedNode; }
     size_t displayCount() const;
     size_t streamCount() const { return m_streams.size(); }
     // One tick's work; true when a frame was delivered.
@@ -124,6 +139,10 @@ private:
     std::unique_ptr<KKgc::RootedPointerArray> m_displays;
     std::vector<CameraVideoStream*> m_streams;
     VideoDecoderBase* m_displayDecoder = nullptr;
+    // The watched node is also one of m_displays, which keeps it alive.
+    SObject* m_watchedNode = nullptr;
+    std::unique_ptr<CameraFrameObserver> m_observer;
+    bool m_watchedDrawn = false;
     bool m_started = false;
     bool m_activating = false;
     uint32_t m_lastActiveTime = 0;

@@ -6,6 +6,7 @@
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/core/legacy/LegacyObjects.h"
+#include "player/core/microphone/MicrophoneInstance.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/host/messages/PlayerErrorIds.h"
@@ -328,8 +329,11 @@ bool CameraClass::get_isSupported()
 
 void CameraClass::_scanHardware()
 {
-    if (CorePlayer* p = player())
-        CameraInstanceManager::of(*p).rescan();
+    CorePlayer* p = player();
+    if (!p)
+        return;
+    CameraInstanceManager::of(*p).rescan();
+    p->microphones().refreshDevices();
 }
 
 } // namespace qorex

@@ -73,10 +73,48 @@ StageVideoObject* StageVideoObject::create(PlayerToplevel& top, DisplayList* lis
     return made;
 }
 
-void StageVideoObject::adoptPlane(std::unique_ptr<VideoPlane> plane)
+View* StageVideoObject::view() const { return m_displayList ? dynamic_cast<View*>(m_displayList->view()) : nullptr; }
+
+void StageVideoObject::setInUse(bool inUse)
 {
+    if (inUse == m_inUse)
+        return;
+    m_inUse = inUse;
+    invalidateView();
+}
+
+void StageVideoObject::setPlane(std::unique_ptr<VideoPlane> plane)
+{
+    std::unique_ptr<VideoPlane> old = std::move(m_plane);
     m_plane = std::move(plane);
     m_entry.plane = m_plane.get();
+    View* window = view();
+    if (window && old)
+        window->forgetPlane(old.get());
+    if (m_plane)
+        return;
+    setInUse(false);
+    if (!m_entry.node || !window)
+        return;
+    for (int32_t i = 0; StageVideoEntry* entry = window->stageVideoAt(i); ++i)
+        if (entry == &m_entry)
+            window->detachPlane(i);
+}
+
+// With no stream engine there is no codec description to pass on. Once
+// only: a "renderState" listener that asks the Stage for its StageVideos
+// again finds this one disposed.
+void StageVideoObject::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    constexpr int32_t kUnknownColourSpace = 5;
+    dispatchRenderState(0, kUnknownColourSpace, nullptr);
+    detachSource();
+    m_attached.set(gc(), this, nullptr);
+    setPlane(nullptr);
+    m_entry.node = nullptr;
 }
 
 PlayerToplevel* StageVideoObject::top() const { return static_cast<PlayerToplevel*>(toplevel()); }
@@ -91,8 +129,8 @@ void StageVideoObject::throwParameterError(int32_t id)
 
 void StageVideoObject::invalidateView()
 {
-    if (View* view = m_displayList ? dynamic_cast<View*>(m_displayList->view()) : nullptr)
-        view->invalidateStageVideos();
+    if (View* window = view())
+        window->invalidateStageVideos();
 }
 
 OxmObject* StageVideoObject::get_viewPort()

@@ -24,6 +24,7 @@ namespace coreplayer {
 
 class DisplayList;
 class PlayerToplevel;
+class View;
 
 class StageVideoObject final : public EventDispatcherObject {
 public:
@@ -38,7 +39,6 @@ public:
     StageVideoEntry& entry() { return m_entry; }
     // Null until the View gives it one.
     VideoPlane* plane() const { return m_plane.get(); }
-    void adoptPlane(std::unique_ptr<VideoPlane> plane);
 
     // ---- Natives ----
     qorex::OxmObject* get_viewPort();
@@ -66,6 +66,17 @@ public:
     // "renderState" with status "software" (1), "accelerated" (2) or
     // "unavailable", the colour space's name and the codec text.
     void dispatchRenderState(int32_t status, int32_t colourSpace, const char* codecInfo);
+
+    // ---- The player's side ----
+    // Whether a plane shows this video; a change makes the View rebuild.
+    void setInUse(bool inUse);
+    bool inUse() const { return m_inUse; }
+    // Gives the StageVideo its plane; null takes it away (no longer in use,
+    // and the display context lets go of its position in the View's list).
+    void setPlane(std::unique_ptr<VideoPlane> plane);
+    // The View drops this StageVideo: "renderState" unavailable, then the
+    // source is detached, the plane cleared and the node forgotten.
+    void dispose();
     qorex::OxmObject* attachedSource() const { return m_attached.get(); }
 
 private:
@@ -79,7 +90,12 @@ private:
 
     void detachSource();
 
+    // The View this StageVideo belongs to, when its display list has one.
+    View* view() const;
+
     std::unique_ptr<VideoPlane> m_plane;
+    bool m_inUse = false;
+    bool m_disposed = false;
     KKgc::RCPtr<qorex::OxmObject> m_attached;
     KKgc::RCPtr<qorex::OxmObject> m_colorSpaces;
     StageVideoEntry m_entry;

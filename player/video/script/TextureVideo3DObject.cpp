@@ -8,6 +8,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/video/script/CameraVideoFeeds.h"
 #include "player/video/script/VideoFeeds.h"
 #include "player/video/script/VideoTextureStates.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -97,7 +98,11 @@ void TextureVideo3DObject::throwDisposed() { toplevel()->throwError(kObjectDispo
 VideoFeedDirectory* TextureVideo3DObject::directory() const
 {
     auto* top = static_cast<PlayerToplevel*>(toplevel());
-    return static_cast<TextureVideo3DClass*>(top->playerClass(ids::classes::VideoTexture::id))->feedDirectory();
+    VideoFeedDirectory* chosen =
+        static_cast<TextureVideo3DClass*>(top->playerClass(ids::classes::VideoTexture::id))->feedDirectory();
+    // The player's own sources, unless another directory was chosen.
+    static PlayerVideoFeeds playerFeeds;
+    return chosen ? chosen : &playerFeeds;
 }
 
 void TextureVideo3DObject::detachNodeSource()

@@ -96,7 +96,8 @@ namespace qorex {
 using coreplayer::TextureVideo3DObject;
 
 // The class object keeps where its textures find the sources behind
-// NetStream and Camera objects (none: no object has one).
+// NetStream and Camera objects (none chosen: the player's own, in which
+// cameras have feeds and streams none).
 class TextureVideo3DClass final : public ClassClosure {
 public:
     explicit TextureVideo3DClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }

@@ -59,8 +59,10 @@ private:
     bool m_ready = false;
 };
 
-// A source of frames for a video node. The texture-owner field is an
-// identity, compared and never followed; a texture clears it when it goes.
+// A source of frames for a video node. A texture sets itself as the owner
+// when it attaches the source and clears the mark when it goes, so a
+// source may follow the mark while it is set (a camera's feed tells its
+// texture of each frame).
 class VideoFeed {
 public:
     enum class Kind { Stream, Camera };

@@ -77,6 +77,12 @@ public:
     void detach(VideoPlaneTarget* context, int32_t position);
 
     VideoPlane* compositedPlane() const { return m_composited; }
+    // A plane that goes is composited no more.
+    void forget(const VideoPlane* plane)
+    {
+        if (plane && plane == m_composited)
+            m_composited = nullptr;
+    }
     int32_t attachedCount() const { return m_attached; }
 
 private:

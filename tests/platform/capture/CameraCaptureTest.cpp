@@ -116,7 +116,8 @@ TEST(SyntheticCamera, A640By480FrameHasTheBarsTheSquareAndTheNumber)
     int32_t white = 0;
     for (int32_t y = 0; y < 480; ++y) {
         for (int32_t x = 0; x < 640; ++x) {
-            uint32_t got = wordAt(pixels, 640, x, y);
+            // The camera buffer keeps its rows bottom-up.
+            uint32_t got = wordAt(pixels, 640, x, 479 - y);
             bool inNumber = x >= 4 && x < 72 && y >= 4 && y < 18;
             bool inSquare = x >= squareLeft && x < squareLeft + side && y >= squareTop && y < squareTop + side;
             if (inNumber) {
@@ -168,7 +169,7 @@ TEST(SyntheticCamera, TheFrameNumberAndTheSquareMoveFromFrameToFrame)
     EXPECT_NE(memcmp(a->row(top), b->row(top), size_t(a->rowBytes)), 0);
 }
 
-TEST(CameraOrientation, RowFlagsFollowThePositionAndTheOrientation)
+TEST(CameraOrientation, RowFlagsFollowTheOrientationForEitherPosition)
 {
     struct Case {
         int device;   // 0 front, 1 back
@@ -180,9 +181,10 @@ TEST(CameraOrientation, RowFlagsFollowThePositionAndTheOrientation)
         { 1, 2, false, true },   // back, upside down: top-down, mirrored
         { 1, 3, true, false },
         { 1, 4, false, true },
-        { 0, 1, false, false },
-        { 0, 2, true, true },    // front, a half turn
-        { 0, 4, true, true },
+        { 0, 1, true, false },   // front, upright: bottom-up too
+        { 0, 2, false, true },   // front, a half turn
+        { 0, 3, true, false },
+        { 0, 4, false, true },
     };
     for (const Case& c : cases) {
         Bars bars;

@@ -171,6 +171,35 @@ TEST(Microphone, SettersThroughTheBindings)
     });
 }
 
+// A new device takes its gain and echo suppression from the player's stored
+// settings; a value that is no number keeps the default.
+TEST(Microphone, TheStoredSettingsAreTheNewDevicesDefaults)
+{
+    struct Case {
+        const char* gain;   // null: not stored
+        const char* echo;
+        double expectedGain;
+        bool expectedEcho;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, 50, false }, { "75", "true", 75, true },   { "loud", "1", 50, true },
+        { "250", "false", 100, false },  { "", "yes", 50, false },     { "0", nullptr, 0, false },
+    };
+    for (const Case& c : cases) {
+        runWithSource({ platform::MicrophoneSourceKind::None, std::string() }, [&c](DisplayWorld& w, PlayerFixture&) {
+            if (c.gain)
+                w.player->storeSettingValue("gain", c.gain);
+            if (c.echo)
+                w.player->storeSettingValue("echosuppression", c.echo);
+            Atom mic = w.call(microphoneClass(w), "getMicrophone");
+            ASSERT_NE(mic, qorex::kNullObjectAtom);
+            EXPECT_EQ(w.number(mic, "gain"), c.expectedGain) << (c.gain ? c.gain : "(none)");
+            EXPECT_EQ(w.text(w.get(mic, "useEchoSuppression")), c.expectedEcho ? "true" : "false")
+                << (c.echo ? c.echo : "(none)");
+        });
+    }
+}
+
 TEST(Microphone, TwoObjectsShareTheDeviceAndOthersHaveNone)
 {
     runWithSource({ platform::MicrophoneSourceKind::None, std::string() }, [](DisplayWorld& w, PlayerFixture&) {

@@ -8,6 +8,7 @@
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/draw/SoftwareListDrawing.h"
 #include "player/display/node/SObject.h"
+#include "player/video/camera/CameraInstance.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "player/video/script/StageVideoObject.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -388,6 +389,71 @@ TEST(ViewStageVideos, AChangedMemberRebuildsThePlanesOnceAndTheVideoSizeIsThePla
         showFrame(*plane, 0, pixels);
         EXPECT_EQ(w.number(video, "videoWidth"), 4);
         EXPECT_EQ(w.number(video, "videoHeight"), 2);
+    });
+}
+
+// In use or not, a plane taken away, and the StageVideos the View drops
+// when its context offers fewer planes: each says "unavailable", lets go of
+// its camera, its plane and its node.
+TEST(ViewStageVideos, InUseAPlaneTakenAwayAndADroppedStageVideo)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        SoftwareListDrawing drawing(w.list, *w.player, &w.player->globals());
+        s.view.setHardwareVideoPlanesDisabled(false);
+        std::vector<std::string> journal;
+        attachRefusingContext(w, s, 2)->journal = &journal;
+        Atom videos = w.keep(w.get(s.stage, "stageVideos"));
+        StageVideoObject* first = stageVideo(w.get(videos, "0"));
+        StageVideoObject* second = stageVideo(w.get(videos, "1"));
+        s.view.renderFrame();
+        ASSERT_FALSE(s.view.stageVideosChanged());
+
+        first->setInUse(true);
+        EXPECT_TRUE(first->inUse());
+        EXPECT_TRUE(s.view.stageVideosChanged());
+        s.view.renderFrame();
+        first->setInUse(true);
+        EXPECT_FALSE(s.view.stageVideosChanged()) << "unchanged";
+
+        // The second, deepest down and so composited, loses its plane: out
+        // of use, its position let go, composited no more.
+        w.set(second->atom(), "depth", w.num(-1));
+        s.view.renderFrame();
+        ASSERT_EQ(s.view.compositedVideoPlane(), second->plane());
+        second->setInUse(true);
+        journal.clear();
+        second->setPlane(nullptr);
+        EXPECT_EQ(second->plane(), nullptr);
+        EXPECT_FALSE(second->inUse());
+        EXPECT_EQ(journal, (std::vector<std::string> { "detach 1" }));
+        EXPECT_EQ(s.view.compositedVideoPlane(), nullptr);
+
+        // The listener asks for the list while it is being remade: it gets
+        // the list as it is, and the StageVideo says "unavailable" once.
+        std::vector<std::string> events;
+        w.call(first->atom(), "addEventListener", { w.str("renderState"), w.listener([&](EventObject* e) {
+            w.keep(e->atom());
+            events.push_back(w.text(w.get(e->atom(), "status")) + " " + w.text(w.get(e->atom(), "colorSpace")));
+            events.push_back("listed " + w.text(w.get(w.get(s.stage, "stageVideos"), "length")));
+        }) });
+        Atom camera = w.call(w.playerClass("zolvo.media.Camera")->atom(), "getCamera");
+        ASSERT_TRUE(qorex::isObjectAtom(camera));
+        w.call(first->atom(), "attachCamera", { camera });
+        SObject* node = first->entry().node;
+        ASSERT_NE(node, nullptr);
+        CameraInstanceManager* cameras = CameraInstanceManager::existing(*w.player);
+        ASSERT_NE(cameras, nullptr);
+        EXPECT_NE(cameras->instanceShowing(node), nullptr);
+
+        s.view.releaseDisplayContext();
+        attachRefusingContext(w, s, 1)->journal = nullptr;
+        ASSERT_EQ(w.number(w.get(s.stage, "stageVideos"), "length"), 1);
+        EXPECT_EQ(events, std::vector<std::string>({ "unavailable Unknown", "listed 2" }));
+        EXPECT_EQ(cameras->instanceShowing(node), nullptr) << "the camera draws into the node no more";
+        EXPECT_EQ(first->entry().node, nullptr);
+        EXPECT_EQ(first->plane(), nullptr);
+        EXPECT_FALSE(first->inUse());
+        EXPECT_EQ(first->attachedSource(), nullptr);
     });
 }
 

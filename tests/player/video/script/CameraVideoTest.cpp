@@ -7,6 +7,7 @@
 
 #include "tests/player/display/objects/DisplayWorld.h"
 
+#include "platform/capture/CameraSources.h"
 #include "platform/capture/PlatformCamera.h"
 #include "platform/capture/PlatformCameraManager.h"
 #include "platform/capture/SyntheticCameraSource.h"
@@ -14,9 +15,13 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/draw/SoftwareListDrawing.h"
+#include "player/core/legacy/LegacyObjects.h"
 #include "player/video/camera/CameraInstance.h"
 #include "player/video/script/StageVideoObject.h"
+#include "player/video/script/TextureVideo3DObject.h"
+#include "player/video/script/VideoFeeds.h"
 #include "player/video/stagevideo/StageVideoPlanes.h"
+#include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/display/draw/ScreenWords.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 
@@ -25,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -127,41 +133,45 @@ uint32_t barAt(DisplayWorld& w, int32_t device, int32_t x, int32_t width)
 // which read as that word on this little-endian machine.
 uint32_t at(const std::vector<uint32_t>& screen, int32_t x, int32_t y) { return screen[size_t(y) * kScreenWidth + size_t(x)]; }
 
-TEST(CameraVideo, AVideoOnStageShowsTheBarsStretchedToItsSize)
+TEST(CameraVideo, AVideoOnStageShowsTheBarsStretchedToItsSizeUpright)
 {
-    CameraWorld::run([](CameraWorld& c) {
-        DisplayWorld& w = c.w;
-        // The back camera: its frames are kept bottom-up, as the buffers are read.
-        Atom camera = c.getCamera("1");
-        ASSERT_TRUE(qorex::isObjectAtom(camera));
-        Atom video = c.video(kScreenWidth, kScreenHeight);
-        std::vector<std::string> states;
-        w.call(video, "addEventListener", {w.str("renderState"), w.listener([&](EventObject* e) {
-            states.push_back(c.w.text(c.w.get(e->atom(), "status")));
-        })});
-        w.call(video, "attachCamera", {camera});
-        w.call(w.stage, "addChild", {video});
-        c.tick();
-        c.tick();
-        c.tick();
-        EXPECT_EQ(states, std::vector<std::string>({ "software" }));
-        EXPECT_EQ(w.number(video, "videoWidth"), kFrameWidth);
-        EXPECT_EQ(w.number(video, "videoHeight"), kFrameHeight);
-        const std::vector<uint32_t> screen = c.render();
-        // Rows clear of the frame number and of the moving square: each
-        // frame pixel covers 2 x 2 screen pixels.
-        int wrong = 0;
-        for (int32_t frameRow : { 30, 100 })
-            for (int32_t x = 0; x < kScreenWidth; ++x)
-                wrong += !near(at(screen, x, frameRow * 2), barAt(w, 1, x / 2, kFrameWidth), 2);
-        EXPECT_EQ(wrong, 0);
-        // The frame number's black box is at the top left, not mirrored or turned.
-        EXPECT_TRUE(near(at(screen, 6, 6), 0xff000000u, 2)) << std::hex << at(screen, 6, 6);
-        EXPECT_TRUE(near(at(screen, 6, kScreenHeight - 7), 0xffffffffu, 2)) << std::hex << at(screen, 6, kScreenHeight - 7);
-        // clear() shows a stream's frame no more; a camera's stays.
-        w.call(video, "clear");
-        EXPECT_EQ(c.render(), screen);
-    });
+    // The default camera (the front one, device 0) and the back camera.
+    for (int32_t device : { 0, 1 }) {
+        CameraWorld::run([device](CameraWorld& c) {
+            DisplayWorld& w = c.w;
+            Atom camera = device == 0 ? c.getCamera() : c.getCamera("1");
+            ASSERT_TRUE(qorex::isObjectAtom(camera));
+            EXPECT_EQ(w.number(camera, "index"), device);
+            Atom video = c.video(kScreenWidth, kScreenHeight);
+            std::vector<std::string> states;
+            w.call(video, "addEventListener", {w.str("renderState"), w.listener([&](EventObject* e) {
+                states.push_back(c.w.text(c.w.get(e->atom(), "status")));
+            })});
+            w.call(video, "attachCamera", {camera});
+            w.call(w.stage, "addChild", {video});
+            c.tick();
+            c.tick();
+            c.tick();
+            EXPECT_EQ(states, std::vector<std::string>({ "software" }));
+            EXPECT_EQ(w.number(video, "videoWidth"), kFrameWidth);
+            EXPECT_EQ(w.number(video, "videoHeight"), kFrameHeight);
+            const std::vector<uint32_t> screen = c.render();
+            // Rows clear of the frame number and of the moving square: each
+            // frame pixel covers 2 x 2 screen pixels.
+            int wrong = 0;
+            for (int32_t frameRow : { 30, 100 })
+                for (int32_t x = 0; x < kScreenWidth; ++x)
+                    wrong += !near(at(screen, x, frameRow * 2), barAt(w, device, x / 2, kFrameWidth), 2);
+            EXPECT_EQ(wrong, 0) << "device " << device;
+            // The frame number's black box is at the top left, not mirrored or turned.
+            EXPECT_TRUE(near(at(screen, 6, 6), 0xff000000u, 2)) << device << " " << std::hex << at(screen, 6, 6);
+            EXPECT_TRUE(near(at(screen, 6, kScreenHeight - 7), 0xffffffffu, 2))
+                << device << " " << std::hex << at(screen, 6, kScreenHeight - 7);
+            // clear() shows a stream's frame no more; a camera's stays.
+            w.call(video, "clear");
+            EXPECT_EQ(c.render(), screen);
+        });
+    }
 }
 
 TEST(CameraVideo, EveryAttachedVideoShowsTheSameFrameAndADetachedOneNone)
@@ -407,6 +417,96 @@ TEST(CameraVideo, TheStoredDefaultCameraIsTheDefault)
     });
 }
 
+// The bar cameras of a test under other names; the usual two again after it.
+class NamedBarCameras {
+public:
+    explicit NamedBarCameras(std::vector<std::string> names)
+    {
+        platform::CameraSources::select({ platform::CameraSourceKind::Bars, {}, std::move(names) });
+    }
+    ~NamedBarCameras() { platform::CameraSources::select({}); }
+};
+
+TEST(CameraVideo, TheDefaultCameraSkipsAtiAndVfwDevicesAndIsRemembered)
+{
+    struct Case {
+        std::vector<std::string> devices;
+        const char* name;      // of the default camera
+        const char* stored;    // "defaultcamera" afterwards (null: none)
+    };
+    const Case cases[] = {
+        { { "ATI Capture", "Webcam" }, "Webcam", "Webcam" },
+        { { "Studio VFW", "Webcam" }, "Webcam", "Webcam" },
+        { { "PrAtIcal", "Webcam" }, "Webcam", "Webcam" },   // any case, anywhere in the name
+        { { "Webcam", "ATI Capture" }, "Webcam", "Webcam" },
+        // Nothing usable: the first device, and nothing stored.
+        { { "ATI One", "vfw two" }, "ATI One", nullptr },
+    };
+    for (const Case& k : cases) {
+        NamedBarCameras devices(k.devices);
+        CameraWorld::run([&k](CameraWorld& c) {
+            Atom camera = c.getCamera();
+            ASSERT_TRUE(qorex::isObjectAtom(camera)) << k.name;
+            EXPECT_EQ(c.w.text(c.w.get(camera, "name")), k.name);
+            const std::string* stored = c.w.player->settingValue("defaultcamera");
+            if (k.stored) {
+                ASSERT_NE(stored, nullptr) << k.name;
+                EXPECT_EQ(*stored, k.stored);
+            } else {
+                EXPECT_EQ(stored, nullptr) << *stored;
+            }
+        });
+    }
+}
+
+// scanHardware after a device was pulled out: one that a camera object
+// uses stays, named "-1", in the legacy names (which script code's list
+// stops before) and keeps delivering; one nothing uses is gone. The
+// microphones are counted again too.
+TEST(CameraVideo, ARescanKeepsAVanishedCameraInUseUnderMinusOne)
+{
+    for (bool inUse : { true, false }) {
+        NamedBarCameras devices({ "Cam A", "Cam B" });
+        CameraWorld::run([inUse](CameraWorld& c) {
+            DisplayWorld& w = c.w;
+            // The camera shown: the one that vanishes, or the other.
+            Atom shown = c.getCamera(inUse ? "0" : "1");
+            ASSERT_EQ(c.w.text(w.get(shown, "name")), inUse ? "Cam A" : "Cam B");
+            int frames = 0;
+            w.call(shown, "addEventListener", {w.str("videoFrame"), w.listener([&](EventObject*) { ++frames; })});
+            c.showing(shown);
+            Atom microphone = w.call(w.playerClass("zolvo.media.Microphone")->atom(), "getMicrophone");
+            ASSERT_NE(microphone, qorex::kNullObjectAtom);
+            w.player->globals().cameraManager().setChoice({ platform::CameraSourceKind::Bars, {}, { "Cam B" } });
+            w.call(c.cameraClass(), "_scanHardware");
+
+            Atom names = w.get(c.cameraClass(), "names");
+            EXPECT_EQ(w.text(w.call(names, "join", {w.str("|")})), "Cam B") << inUse;
+            LegacyObject* legacyNames = CameraInstanceManager::of(*w.player).legacyNames();
+            const LegacyValue kept = w.player->legacy().getMember(legacyNames, "-1");
+            const std::string* keptName = std::get_if<std::string>(&kept);
+            if (inUse) {
+                ASSERT_NE(keptName, nullptr);
+                EXPECT_EQ(*keptName, "Cam A");
+            } else {
+                EXPECT_EQ(keptName, nullptr);
+            }
+            // The shown camera keeps delivering either way.
+            const int before = frames;
+            c.tick();
+            c.tick();
+            EXPECT_GT(frames, before) << inUse;
+            // The remaining device took index 0.
+            Atom zero = c.getCamera("0");
+            EXPECT_EQ(w.text(w.get(zero, "name")), "Cam B");
+            EXPECT_EQ(c.getCamera("1"), qorex::kNullObjectAtom);
+            // The microphone found again is the one already in use.
+            EXPECT_EQ(w.text(w.get(microphone, "name")), "iOSMicrophone");
+            EXPECT_EQ(w.number(microphone, "index"), 0);
+        });
+    }
+}
+
 TEST(CameraVideo, ACameraMadeWithNewHasNoDevice)
 {
     CameraWorld::run([](CameraWorld& c) {
@@ -616,6 +716,99 @@ StageVideoObject* stageVideoWithNode(DisplayWorld& w)
     w.keep(reinterpret_cast<Atom>(node));
     made->entry().node = node;
     return made;
+}
+
+// A NetStream has no stream core here (nothing plays into it), so
+// attaching one to a Video or a StageVideo that shows a camera leaves the
+// camera on; null detaches whatever feeds the node.
+TEST(CameraVideo, ANetStreamWithoutACoreLeavesTheCameraAndNullDetaches)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        Atom stream = w.make("zolvo.net.NetStream", {w.make("zolvo.net.NetConnection")});
+        Atom camera = c.getCamera();
+        Atom video = c.showing(camera);
+        StageVideoObject* stageVideo = stageVideoWithNode(w);
+        w.call(stageVideo->atom(), "attachCamera", {camera});
+        CameraInstanceManager* cameras = CameraInstanceManager::existing(*w.player);
+        ASSERT_NE(cameras, nullptr);
+        SObject* nodes[2] = { w.node(video), stageVideo->entry().node };
+        const Atom targets[2] = { video, stageVideo->atom() };
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_NE(cameras->instanceShowing(nodes[i]), nullptr) << i;
+            w.call(targets[i], "attachNetStream", {stream});
+            EXPECT_NE(cameras->instanceShowing(nodes[i]), nullptr) << i;
+            w.call(targets[i], "attachNetStream", {qorex::kNullObjectAtom});
+            EXPECT_EQ(cameras->instanceShowing(nodes[i]), nullptr) << i;
+        }
+    });
+}
+
+// A camera attached to a video texture (made as the 3D context makes one)
+// draws into the texture's hidden node; the texture hears "renderState"
+// once (software, RGB) and "textureReady" for every frame until detached.
+TEST(CameraVideo, AVideoTextureShowsACameraAndHearsOfEveryFrame)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        auto* platformTexture = new PlatformVideoTexture(64, 32);
+        TextureVideo3DObject* texture = TextureVideo3DObject::create(*w.top, qorex::atomPointer<qorex::OxmObject>(w.make("Object")),
+                                                                     platformTexture);
+        Atom atom = w.keep(texture->atom());
+        std::vector<std::string> events;
+        Atom record = w.listener([&](EventObject* e) {
+            c.w.keep(e->atom());
+            std::string line = c.w.text(c.w.get(e->atom(), "type"));
+            if (line == "renderState")
+                line += " " + c.w.text(c.w.get(e->atom(), "status")) + " " + c.w.text(c.w.get(e->atom(), "colorSpace"));
+            events.push_back(line);
+        });
+        w.call(atom, "addEventListener", {w.str("renderState"), record});
+        w.call(atom, "addEventListener", {w.str("textureReady"), record});
+        Atom camera = c.getCamera("1");
+        w.call(atom, "attachCamera", {camera});
+        EXPECT_FALSE(platformTexture->isReady());
+        c.tick();
+        c.tick();
+        c.tick();
+        EXPECT_EQ(events, std::vector<std::string>({ "renderState software RGB", "textureReady", "textureReady" }));
+        EXPECT_TRUE(platformTexture->isReady());
+        EXPECT_TRUE(platformTexture->hasVideo());
+        // The frame is in the hidden node, upright.
+        SBitmapCore* bitmap = texture->videoNode()->aux().bitmapCore;
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_EQ(bitmap->width(), kFrameWidth);
+        bitmap->lockBits(false);
+        // The frame number's black box at the top left (as on a Video), the
+        // bars below it.
+        uint32_t topLeft, bottomLeft, bar;
+        std::memcpy(&topLeft, bitmap->getBits() + size_t(3) * bitmap->rowBytes() + 3 * 4, 4);
+        std::memcpy(&bottomLeft, bitmap->getBits() + size_t(kFrameHeight - 4) * bitmap->rowBytes() + 3 * 4, 4);
+        std::memcpy(&bar, bitmap->getBits() + size_t(30) * bitmap->rowBytes() + 100 * 4, 4);
+        bitmap->unlockBits();
+        EXPECT_TRUE(near(topLeft, 0xff000000u, 2)) << std::hex << topLeft;
+        EXPECT_TRUE(near(bottomLeft, 0xffffffffu, 2)) << std::hex << bottomLeft;
+        EXPECT_TRUE(near(bar, barAt(w, 1, 100, kFrameWidth), 2)) << std::hex << bar;
+        // Attaching the camera that feeds it changes nothing; null detaches.
+        w.call(atom, "attachCamera", {camera});
+        c.tick();
+        EXPECT_EQ(events.size(), 4u);
+        w.call(atom, "attachCamera", {qorex::kNullObjectAtom});
+        CameraInstanceManager* cameras = CameraInstanceManager::existing(*w.player);
+        ASSERT_NE(cameras, nullptr);
+        EXPECT_EQ(cameras->instanceShowing(texture->videoNode()), nullptr);
+        c.tick();
+        c.tick();
+        EXPECT_EQ(events.size(), 4u);
+        // A new attachment tells the render state again.
+        w.call(atom, "attachCamera", {camera});
+        c.tick();
+        c.tick();
+        ASSERT_GE(events.size(), 5u);
+        EXPECT_EQ(events[4], "renderState software RGB");
+        w.call(atom, "dispose");
+        platformTexture->release();
+    });
 }
 
 TEST(CameraVideo, AStageVideoShowsACameraAndListsItsColourSpacesOnce)

@@ -1,0 +1,67 @@
+#include "player/video/script/CameraVideoFeeds.h"
+
+#include "player/video/script/CameraNatives.h"
+#include "player/video/script/TextureVideo3DObject.h"
+
+#include <memory>
+
+namespace coreplayer {
+
+namespace {
+
+// The colour-space index of the camera's frames in a texture's table: RGB.
+constexpr uint32_t kRgbColourSpace = 8;
+// The texture's render state: drawn by software.
+constexpr int32_t kSoftwareState = 1;
+
+} // namespace
+
+void CameraVideoFeed::attachTo(SObject* node, bool)
+{
+    if (!node)
+        return;
+    m_node = node;
+    m_statePending = true;
+    m_instance.attachDisplay(node);
+    m_instance.watchDisplay(node);
+}
+
+void CameraVideoFeed::detach()
+{
+    SObject* node = m_node;
+    m_node = nullptr;
+    m_statePending = false;
+    if (node)
+        m_instance.detachDisplay(node);
+}
+
+// The texture that set itself as owner clears the mark before it goes, so
+// while the mark is set it is alive.
+void CameraVideoFeed::frameDrawn(SObject* node)
+{
+    auto* texture = const_cast<TextureVideo3DObject*>(textureOwner());
+    if (!texture || node != m_node || texture->videoNode() != node)
+        return;
+    if (m_statePending) {
+        m_statePending = false;
+        texture->renderStateChanged(kSoftwareState, kRgbColourSpace, nullptr);
+    }
+    if (PlatformVideoTexture* platform = texture->gpuTexture()) {
+        platform->setHasVideo(true);
+        platform->setReady(true);
+        texture->textureReady();
+    }
+}
+
+VideoFeed* PlayerVideoFeeds::cameraOf(qorex::OxmObject* object)
+{
+    auto* camera = dynamic_cast<CameraObject*>(object);
+    CameraInstance* instance = camera ? camera->instance() : nullptr;
+    if (!instance)
+        return nullptr;
+    if (!instance->frameObserver())
+        instance->setFrameObserver(std::make_unique<CameraVideoFeed>(*instance));
+    return static_cast<CameraVideoFeed*>(instance->frameObserver());
+}
+
+} // namespace coreplayer
