@@ -127,16 +127,6 @@ double psnr(const std::string& a, const std::string& b, const std::string& scrat
     return std::strtod(text.c_str(), nullptr);
 }
 
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(CameraRollClass, AddBitmapDataWritesOneJpegWithin40DecibelsOfTheBitmap)
 {
     RollRun run;
@@ -154,7 +144,7 @@ TEST(CameraRollClass, AddBitmapDataWritesOneJpegWithin40DecibelsOfTheBitmap)
         run.serve();
         EXPECT_EQ(run.outcomes(false), (std::vector<std::string> {"complete"}));
     });
-    ASSERT_EQ(filesIn(run.album()), (std::vector<std::string> {"IMG_0001.JPG"}));
+    ASSERT_EQ(albumFiles(run.album()), (std::vector<std::string> {"IMG_0001.JPG"}));
     const std::string decoded = run.root() + "/decoded.ppm";
     ASSERT_TRUE(runs("djpeg -pnm '" + run.album() + "/IMG_0001.JPG' > '" + decoded + "'"));
     EXPECT_GE(psnr(source, decoded, run.root() + "/psnr.txt"), 40.0);
@@ -191,7 +181,7 @@ TEST(CameraRollClass, SaveFailuresAreErrorEventsAndLeaveNoPicture)
             run.serve();
             EXPECT_EQ(run.outcomes(true), (std::vector<std::string> {c.result}));
         });
-        EXPECT_EQ(filesIn(album).size(), std::string(c.result) == "complete" ? 1u : 0u);
+        EXPECT_EQ(albumFiles(album).size(), std::string(c.result) == "complete" ? 1u : 0u);
     }
 }
 
@@ -212,7 +202,7 @@ TEST(CameraRollClass, AddBitmapDataRefusesNullAndADisposedBitmap)
         run.serve();
         EXPECT_TRUE(run.outcomes(false).empty());
     });
-    EXPECT_TRUE(filesIn(run.album()).empty());
+    EXPECT_TRUE(albumFiles(run.album()).empty());
 }
 
 TEST(CameraRollClass, AQueuedPickSelectsAStreamOfThePictureAndASecondBrowseIsBusy)

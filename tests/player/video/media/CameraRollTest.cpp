@@ -15,13 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 namespace coreplayer::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::vector<uint8_t> smooth(int32_t w, int32_t h)
 {
@@ -32,16 +29,6 @@ std::vector<uint8_t> smooth(int32_t w, int32_t h)
             p[0] = uint8_t(x * 255 / (w - 1)), p[1] = uint8_t(128), p[2] = uint8_t(y * 255 / (h - 1)), p[3] = 255;
         }
     return rgba;
-}
-
-std::vector<std::string> albumFiles(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::vector<std::string> results(MediaRun& run) { return run.outcomes(false); }
