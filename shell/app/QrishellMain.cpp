@@ -7,6 +7,7 @@
 #include "base/vmpi/VMPILog.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/capture/CameraSources.h"
+#include "platform/picker/CameraRollStandIn.h"
 #include "platform/picker/PickerStandIn.h"
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "scriptblocks/lab/LabBlockIds.h"
@@ -35,7 +36,7 @@ constexpr OptionSpec kOptions[] = {
     { "frames", "N", "frames to run (default 3 headless; a window runs until it is closed)" },
     { "png", "DIR", "write frames there as frame-NNNN.png" },
     { "snapshots", "N,N,...", "write only these frames with --png (default: every frame)" },
-    { "input", "FILE", "replay the timed lines of FILE (app, mouse, touch, key, window, finger and text-input lines)" },
+    { "input", "FILE", "replay the timed lines of FILE (app, mouse, touch, key, window, finger, text-input and camera-roll lines)" },
     { "seed", "S", "the seed of Math.random (0 to 4294967295)" },
     { "sandbox", "DIR", "the sandbox folder (default: a temporary one)" },
     { "print-descriptor", "", "print the bundle's application descriptor, one accessor a line" },
@@ -46,6 +47,7 @@ constexpr OptionSpec kOptions[] = {
     { "runtime-resources", "DIR", "the runtime's resource bundle (default: QRI.bundle beside the program)" },
     { "audio", "sdl|null|FILE.wav", "where sound goes: the SDL2 device, nowhere, or a WAV file on the run's clock (default: null headless, sdl in a window)" },
     { "pick", "camera|FILE|video:FILE|cancel|error", "what the media picker gives: the camera's frame (default), a picture file, a video file, a cancel or a failure" },
+    { "camera-roll", "DIR", "the photo album's folder (default: Documents/CameraRoll in the sandbox)" },
     { "camera", "bars|v4l2:DEVICE|none", "the camera devices: the two synthetic bar cameras (default), a V4L2 device, or none" },
 };
 
@@ -161,6 +163,11 @@ int main(int argc, char** argv)
             return options->badValue("pick", *value, platform::PickerStandIn::kOptionValues);
         if (result == Result::Refused)
             return qorex::tools::fail(kSpec.name, error);
+    }
+    if (std::optional<std::string> album = options->value("camera-roll")) {
+        if (album->empty())
+            return options->badValue("camera-roll", *album, "a folder");
+        platform::CameraRollStandIn::setAlbumFolder(*album);
     }
     if (std::optional<std::string> resources = options->value("runtime-resources"))
         coreplayer::uitext::setRuntimeBundleFolder(*resources);

@@ -27,6 +27,10 @@
 // "window" writes "stage window active <b> closed <b> same stage <b>" for
 // the stage's native window, then makes a NativeWindow and writes "new
 // window stage <stage> closed <b> active <b>" and "stage window kept <b>".
+//
+// "cameraroll" saves a 64 x 48 BitmapData into the camera roll, then
+// browses it twice, writing "cameraroll <type>" for each of its events
+// ("cameraroll error <errorID>", "cameraroll select <mediaType>").
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/hello/HelloScriptBodies.h"
@@ -91,6 +95,10 @@ constinit script::Literal kErrorID {"errorID"};
 constinit script::Literal kNativeWindow {"nativeWindow"};
 constinit script::Literal kActive {"active"};
 constinit script::Literal kClosed {"closed"};
+constinit script::Literal kAddBitmapData {"addBitmapData"};
+constinit script::Literal kBrowseForImage {"browseForImage"};
+constinit script::Literal kData {"data"};
+constinit script::Literal kMediaType {"mediaType"};
 
 Atom textAtom(script::Env env, const char* utf8)
 {
@@ -210,7 +218,37 @@ void reportWindows(script::Env env, OxmObject* self)
     writeLine(self, std::string("stage window kept ") + (script::getProperty(env, stage, kNativeWindow) == window ? "true" : "false"));
 }
 
+// A new CameraRoll, listened to, saves a bitmap.
+void startCameraRoll(script::Env env, OxmObject* self)
+{
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    Atom roll = script::construct(env, top->playerClass(scriptblocks::player::classes::CameraRoll::id)->atom());
+    HelloAppSlots::set_cameraRoll(self, roll);
+    Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onCameraRoll);
+    for (const char* type : {"complete", "error", "select", "cancel"})
+        script::callProperty(env, roll, kAddEventListener, {textAtom(env, type), listener});
+    Atom bitmap = script::construct(env, top->playerClass(scriptblocks::player::classes::BitmapData::id)->atom(),
+                                    {script::toAtom(env, 64), script::toAtom(env, 48), kFalseAtom, script::toAtom(env, 0x3366CC)});
+    script::callProperty(env, roll, kAddBitmapData, {bitmap});
+}
+
 } // namespace
+
+void HelloAppBodies::onCameraRoll(script::Env env, OxmObject* self, OxmObject* event)
+{
+    const std::string type = field(env, event, kType);
+    if (type == "error")
+        writeLine(self, "cameraroll error " + field(env, event, kErrorID));
+    else if (type == "select")
+        writeLine(self, "cameraroll select " + script::utf8Text(env, script::getProperty(env, script::getProperty(env, event->atom(), kData), kMediaType)));
+    else
+        writeLine(self, "cameraroll " + type);
+    const int32_t browses = HelloAppSlots::get_browses(self);
+    if (browses < 2) {
+        HelloAppSlots::set_browses(self, browses + 1);
+        script::callProperty(env, HelloAppSlots::get_cameraRoll(self), kBrowseForImage);
+    }
+}
 
 void HelloAppBodies::onTextInput(script::Env env, OxmObject* self, OxmObject* event)
 {
@@ -289,6 +327,8 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             HelloAppSlots::set_throwsOnExiting(self, true);
         else if (word == "window")
             reportWindows(env, self);
+        else if (word == "cameraroll")
+            startCameraRoll(env, self);
     }
 }
 

@@ -1,9 +1,11 @@
 // Any text gives input lines or an error naming a line, never a crash; an
 // accepted file's times never decrease and its pointer lines give actions
 // inside the reader's limits, its input-method lines indexes from -1, its
-// application lines one of their events.
+// application lines one of their events, its camera-roll lines a cancel
+// or a pick of a non-empty file name.
 
 #include "player/session/replay/AppInputLines.h"
+#include "player/session/replay/CameraRollInputLines.h"
 #include "player/session/replay/SensorInputLines.h"
 #include "player/session/replay/ImeInputLines.h"
 #include "player/session/replay/InputScript.h"
@@ -34,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         last = line.timeMs;
         if (appWords().has(line.word)) {
             if (line.args.size() != 1 || int(appEvent(line)) > int(AppEvent::Network))
+                std::abort();
+            continue;
+        }
+        if (cameraRollWords().has(line.word)) {
+            const CameraRollAnswer a = cameraRollAnswer(line);
+            if (!a.cancel && a.path.empty())
                 std::abort();
             continue;
         }

@@ -5,6 +5,7 @@
 #include "player/display/render/Units.h"
 #include "player/events/view/TouchInput.h"
 #include "player/events/view/View.h"
+#include "player/session/replay/CameraRollInputLines.h"
 #include "player/session/replay/FingerInputLines.h"
 #include "player/session/replay/ImeInputLines.h"
 #include "player/session/replay/ImeReplay.h"
@@ -60,6 +61,8 @@ void InputReplay::replay(const InputLine& line)
         replayIme(m_view, m_list, imeInput(line));
     } else if (fingerWords().has(line.word)) {
         finger(fingerAction(line));
+    } else if (cameraRollWords().has(line.word)) {
+        queueCameraRollAnswer(line);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "player/session/replay/InputScript.h"
 
 #include "player/session/replay/AppInputLines.h"
+#include "player/session/replay/CameraRollInputLines.h"
 #include "player/session/replay/SensorInputLines.h"
 #include "player/session/replay/FingerInputLines.h"
 #include "player/session/replay/ImeInputLines.h"
@@ -20,7 +21,7 @@ namespace coreplayer {
 namespace {
 
 // The word families, tried in order.
-const InputWords* const kFamilies[] = { &pointerWords(), &keyWords(), &windowWords(), &imeWords(), &fingerWords(), &appWords(), &sensorWords(), &textInputWords() };
+const InputWords* const kFamilies[] = { &pointerWords(), &keyWords(), &windowWords(), &imeWords(), &fingerWords(), &appWords(), &sensorWords(), &textInputWords(), &cameraRollWords() };
 
 // A run of one line longer than this is no input script.
 constexpr int64_t kMaxTimeMs = int64_t(1) << 40;

@@ -5,7 +5,7 @@
 // milliseconds from the start of the run and never decrease. Each word
 // belongs to one family (the pointer's, PointerWords.h, the keys',
 // KeyInputLines.h, the window's, WindowInputLines.h, the input
-// method's, ImeInputLines.h, the fingers', FingerInputLines.h, the application's, AppInputLines.h, the sensors', SensorInputLines.h, or the text input's, TextInputLines.h), which checks the arguments when the file is read, so a
+// method's, ImeInputLines.h, the fingers', FingerInputLines.h, the application's, AppInputLines.h, the sensors', SensorInputLines.h, the text input's, TextInputLines.h, or the camera roll's, CameraRollInputLines.h), which checks the arguments when the file is read, so a
 // bad line stops the run before any event is replayed.
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "player/video/media/MediaManager.h"
 
 #include "platform/files/CTFileManager.h"
-#include "platform/picker/PickerStandIn.h"
+#include "platform/picker/CameraRollStandIn.h"
 #include "player/bitmaps/engine/BitmapEncoding.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/async/NetworkASyncMessageImpl.h"
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace coreplayer {
 
@@ -29,6 +30,7 @@ constexpr int32_t kOutOfMemory = 3004;
 constexpr int32_t kInvalidBitmap = 2015;
 constexpr int32_t kFileIOError = 2038;
 constexpr int32_t kBrowseBusy = 2041;
+constexpr int64_t kEnoughMemory = int64_t(1) << 32;
 
 std::atomic<bool>& browseFlag()
 {
@@ -97,20 +99,15 @@ MediaManagerOperation* MediaManager::createOperation()
     return made;
 }
 
-std::string MediaManager::albumFolder() const { return m_player.globals().fileManager().root() + "/Media/DCIM"; }
+std::string MediaManager::albumFolder() const { return platform::CameraRollStandIn::albumFolder(m_player.globals().fileManager().root()); }
 
 int64_t MediaManager::availableMemory()
 {
-    std::ifstream in("/proc/meminfo");
-    std::string key;
-    int64_t value = 0;
-    std::string unit;
-    while (in >> key >> value) {
-        std::getline(in, unit);
-        if (key == "MemAvailable:")
-            return unit.find("kB") != std::string::npos ? value * 1024 : value;
-    }
-    return -1;
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages < 0 || pageSize <= 0)
+        return -1;
+    return int64_t(pages) * int64_t(pageSize);
 }
 
 bool MediaManager::browseInProgress() { return browseFlag().load(); }
@@ -172,7 +169,8 @@ void MediaManagerOperation::addBitmapData(LockablePixelStore& pixels)
     const int32_t width = pixels.width(), height = pixels.height(), rowBytes = pixels.getRowBytes();
     const int64_t needed = int64_t(height) * int64_t(rowBytes);
     const int64_t available = m_manager ? m_manager->memoryFigure() : MediaManager::availableMemory();
-    if (available < 0 || available < needed) {
+    // More free memory than 32 bits can count is always enough.
+    if (available < 0 || (available < kEnoughMemory && available < needed)) {
         pixels.unlock(false);
         postSaveResult(kOutOfMemory);
         return;
@@ -215,14 +213,20 @@ void MediaManagerOperation::writeAlbum()
         postSaveResult(kInvalidBitmap);
         return;
     }
-    const std::string folder = m_manager ? m_manager->albumFolder() : m_player.globals().fileManager().root() + "/Media/DCIM";
+    const std::string folder = platform::CameraRollStandIn::albumFolder(m_player.globals().fileManager().root());
     std::error_code error;
     fs::create_directories(folder, error);
     const std::string path = nextAlbumName(folder);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     out.close();
-    postSaveResult(out ? 0 : kFileIOError);
+    if (!out) {
+        // No partial picture is left in the album.
+        fs::remove(path, error);
+        postSaveResult(kFileIOError);
+        return;
+    }
+    postSaveResult(0);
 }
 
 void MediaManagerOperation::browseForImage()
@@ -273,16 +277,16 @@ void MediaManagerOperation::pickerAnswered()
 {
     if (!m_browsing)
         return;
-    platform::PickOutcome outcome = platform::PickerStandIn::pick(false, m_player.globals().fileManager().temporaryDirectory());
+    const platform::CameraRollPick pick = platform::CameraRollStandIn::takePick();
     endBrowse();
-    std::unique_ptr<LockablePixelStore> picture;
-    if (outcome.kind == platform::PickOutcome::Kind::Picture)
-        picture = pictureOfFrame(m_player.globals().pixelStoreLock(), *outcome.frame);
-    else if (outcome.kind == platform::PickOutcome::Kind::PictureFile)
-        picture = decodePictureFile(m_player, outcome.path);
-    if (!picture) {
-        // Anything but a picture the library could give is a cancel.
+    if (pick.cancel) {
         postBrowseResult(0);
+        return;
+    }
+    std::unique_ptr<LockablePixelStore> picture = decodePictureFile(m_player, pick.path);
+    if (!picture) {
+        // A picked file that is no readable picture.
+        postBrowseResult(kFileIOError);
         return;
     }
     auto source = std::make_unique<MediaBufferSource>();

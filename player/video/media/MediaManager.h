@@ -1,18 +1,23 @@
 #pragma once
 // The camera roll's platform side: a MediaManager makes one operation per
 // request. addBitmapData saves a copy of the pixels as a JPEG into the
-// album, a folder of the sandbox (Media/DCIM, files IMG_0001.JPG, ...);
-// browseForImage asks the picker stand-in for one picture, which comes back
-// as a MediaBufferSource for an InputMediaStream. Each result reaches the
-// main thread as one message through the operation, and the first result
-// message that runs ends the operation: any later one is dropped.
+// album, a folder (CameraRollStandIn.h: the sandbox's Documents/CameraRoll
+// unless the runner names one; files IMG_0001.JPG, ...), 2015 when no JPEG
+// can be made of them and 2038 when the file cannot be written;
+// browseForImage takes the user's next answer from the picks the run's
+// input lines queued: a picture file comes back as a MediaBufferSource for
+// an InputMediaStream (2038 when it is no readable picture), a cancel, or
+// nothing queued, as a cancel. Each result reaches the main thread as one
+// message through the operation, and the first result message that runs
+// ends the operation: any later one is dropped.
 //
 // One browse at a time in the process (2041 for another). A save checks the
-// kernel's MemAvailable against the pixel copy (3004 when short); a memory
-// warning while a save is pending gives 3004 and the album gets nothing.
-// There is no popover on this platform: a browse with options records the
-// popover it would show (its width clamped to 320..600) in the manager's
-// call log, and tapOutside plays a tap outside it (a cancel).
+// free memory (free pages times the page size) against the pixel copy
+// (3004 when short or unknown; more than 32 bits can count is enough); a
+// memory warning while a save is pending gives 3004 and the album gets
+// nothing. There is no popover on this platform: a browse with options
+// records the popover it would show (its width clamped to 320..600) in the
+// manager's call log, and tapOutside plays a tap outside it (a cancel).
 //
 // Main thread only.
 
@@ -120,7 +125,7 @@ public:
 
     // The album folder, under the sandbox.
     std::string albumFolder() const;
-    // The bytes the kernel counts as available, or -1 when unknown.
+    // The free pages times the page size, or -1 when unknown.
     static int64_t availableMemory();
     // The process's browse in progress.
     static bool browseInProgress();

@@ -451,6 +451,32 @@ TEST(QrishellSensors, TheAccelerometerFollowsTheDevicesTiltOnTheScriptsClock)
     EXPECT_EQ(last.z, -0.25);
 }
 
+// The hello bundle launched with "cameraroll" saves a bitmap, then browses
+// twice: the album is --camera-roll's folder or else the sandbox's
+// Documents/CameraRoll, the first browse takes the input file's queued pick
+// and the second, with nothing queued, cancels.
+TEST(QrishellRun, TheCameraRollSavesIntoItsAlbumAndBrowsesTakeTheQueuedPicks)
+{
+    for (const bool namedAlbum : {true, false}) {
+        SCOPED_TRACE(namedAlbum ? "--camera-roll" : "the sandbox's album");
+        Scratch scratch;
+        const fs::path picture = scratch.root() / "picked.png";
+        ASSERT_EQ(std::system(("convert -size 16x8 xc:blue 'png24:" + picture.string() + "'").c_str()), 0);
+        const fs::path sandbox = scratch.root() / "sandbox";
+        const fs::path album = namedAlbum ? scratch.root() / "album" : sandbox / "Documents" / "CameraRoll";
+        std::string options = "--frames 20 --sandbox " + sandbox.string() + " --input " + scratch.input("0 camera-roll pick " + picture.string() + "\n");
+        if (namedAlbum)
+            options += " --camera-roll " + album.string();
+        const qx::test::CommandRun run = scratch.run(options + " -- cameraroll");
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(linesStartingWith(run.out, "cameraroll "),
+                  (std::vector<std::string> {"cameraroll complete", "cameraroll select image", "cameraroll cancel"}))
+            << run.out;
+        EXPECT_TRUE(fs::is_regular_file(album / "IMG_0001.JPG")) << album;
+        EXPECT_EQ(std::system(("djpeg '" + (album / "IMG_0001.JPG").string() + "' > /dev/null").c_str()), 0);
+    }
+}
+
 TEST(QrishellSensors, TheLocationComesOnlyWithThePermission)
 {
     const struct {

@@ -1,6 +1,5 @@
-// The camera roll's media manager (until its script class exists, driven as
-// its natives will drive it, with the camera roll's result handlers on a
-// script EventDispatcher): a save writes one JPEG into the album that djpeg
+// The camera roll's media manager, driven as the CameraRoll natives drive
+// it, with the camera roll's result handlers on a script EventDispatcher: a save writes one JPEG into the album that djpeg
 // decodes to the pixels, numbered files one after another; too little
 // memory and a memory warning give one 3004 and no file; a second browse
 // gives 2041 while the first goes on to a "select" whose promise streams
@@ -9,20 +8,17 @@
 
 #include "tests/player/video/media/MediaRun.h"
 
-#include "platform/picker/PickerStandIn.h"
+#include "platform/picker/CameraRollStandIn.h"
 #include "player/video/media/MediaManager.h"
 #include "player/video/media/MediaResults.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 namespace coreplayer::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::vector<uint8_t> smooth(int32_t w, int32_t h)
 {
@@ -33,16 +29,6 @@ std::vector<uint8_t> smooth(int32_t w, int32_t h)
             p[0] = uint8_t(x * 255 / (w - 1)), p[1] = uint8_t(128), p[2] = uint8_t(y * 255 / (h - 1)), p[3] = 255;
         }
     return rgba;
-}
-
-std::vector<std::string> albumFiles(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::vector<std::string> results(MediaRun& run) { return run.outcomes(false); }
@@ -84,7 +70,7 @@ TEST(CameraRoll, ASaveWritesOneNumberedJpegThatDecodesToThePixels)
         ASSERT_TRUE(run.load());
         MediaManager manager(run.player());
         EXPECT_TRUE(manager.supportsAddBitmapData());
-        EXPECT_GT(MediaManager::availableMemory(), 0) << "the kernel's MemAvailable";
+        EXPECT_GT(MediaManager::availableMemory(), 0) << "free pages times the page size";
         EventDispatcherObject* owner = rollOwner(run);
         auto picture = pictureStore(run.player(), w, h, false, rgba);
         saveOperation(manager, owner)->addBitmapData(*picture);
@@ -155,7 +141,7 @@ TEST(CameraRoll, ASecondBrowseIsBusyAndTheFirstSelectsThePicture)
     MediaRun run;
     const std::string fixture = run.root() + "/picked.png";
     ASSERT_TRUE(runs("convert -size 120x100 gradient:red-blue 'png24:" + fixture + "'"));
-    platform::PickerStandIn::select({platform::PickKind::File, fixture});
+    platform::CameraRollStandIn::queuePick(fixture);
     run.bound.enter([&] {
         ASSERT_TRUE(run.load());
         MediaManager manager(run.player());
@@ -181,16 +167,16 @@ TEST(CameraRoll, ASecondBrowseIsBusyAndTheFirstSelectsThePicture)
         EXPECT_EQ(bytes[0], 0xFF) << "an opaque picture streams as JPEG";
         EXPECT_EQ(bytes[1], 0xD8);
     });
-    platform::PickerStandIn::select({});
 }
 
 TEST(CameraRoll, OptionsRecordThePopoverAndATapOutsideCancels)
 {
     MediaRun run;
-    // Without the tap the picker would select this picture.
+    // Without the taps the picker would select this picture each time.
     const std::string fixture = run.root() + "/picked.png";
     ASSERT_TRUE(runs("convert -size 40x30 gradient:red-blue 'png24:" + fixture + "'"));
-    platform::PickerStandIn::select({platform::PickKind::File, fixture});
+    for (int i = 0; i < 3; ++i)
+        platform::CameraRollStandIn::queuePick(fixture);
     run.bound.enter([&] {
         ASSERT_TRUE(run.load());
         MediaManager manager(run.player());
@@ -222,7 +208,7 @@ TEST(CameraRoll, OptionsRecordThePopoverAndATapOutsideCancels)
         }
         EXPECT_EQ(manager.popoverLog().size(), 3u);
     });
-    platform::PickerStandIn::select({});
+    platform::CameraRollStandIn::clearPicks();
 }
 
 } // namespace

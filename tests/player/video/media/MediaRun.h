@@ -3,7 +3,8 @@
 // sandbox: the file program with one more function, makeCameraUI(), which
 // is new CameraUI() as code of the movie; pictures made as pixel stores;
 // the encoded bytes a stream delivers, written out for the command-line
-// decoders; and the player's messages served until an event comes.
+// decoders; the names in the camera roll's album; and the player's
+// messages served until an event comes.
 
 #include "player/core/CTGlobals.h"
 #include "player/video/media/MediaBuffer.h"
@@ -12,8 +13,10 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "tests/player/files/FileStreamRun.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,6 +82,17 @@ inline std::vector<uint8_t> readBytesOf(const std::string& path)
 }
 
 inline bool runs(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// The names in a folder (the camera roll's album), sorted; none when it is missing.
+inline std::vector<std::string> albumFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class MediaRun : public StreamRun {
 public:
