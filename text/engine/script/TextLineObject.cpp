@@ -16,6 +16,7 @@
 #include "text/engine/layout/core/Fixed11.h"
 #include "text/engine/script/ContentNatives.h"
 #include "text/engine/script/EnumWords.h"
+#include "text/engine/script/LineCharacter.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -117,7 +118,10 @@ TextLineObject* TextLineObject::create(TextBlockObject* block)
     ClassClosure* cls = top->playerClass(ids::classes::TextLine::id);
     Atom argv[1] = {cls->atom()};
     auto* line = static_cast<TextLineObject*>(atomPointer<OxmObject>(cls->constructWith(&makeTextLine, 0, argv)));
-    createDisplayNode(*line, kCharTextLine);
+    if (SCharacter* character = textLineCharacter(block))
+        createDisplayNode(*line, character, false);
+    else
+        createDisplayNode(*line, kCharTextLine);
     return line;
 }
 
