@@ -12,6 +12,7 @@
 #include "player/display/render/Units.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 #include "text/engine/layout/core/Fixed11.h"
 #include "text/engine/script/ContentNatives.h"
@@ -289,7 +290,35 @@ void TextLineObject::walkContent(TextBlockObject* block)
 {
     const GlyphBuffer* buffer = block->paragraph();
     const int32_t end = std::min(m_endEntry, buffer->count());
-    int32_t inkLeft = INT32_MAX, inkRight = INT32_MIN;
+    // The ink rectangle (y down): the union of the glyphs' boxes.
+    int32_t inkLeft = INT32_MAX, inkRight = INT32_MIN, inkTop = INT32_MAX, inkBottom = INT32_MIN;
+    // Each glyph of [i, j) as its face's bounding box at its size, set at
+    // its pen position and shifted by its placement, turned with the run.
+    auto extendInk = [&](const GlyphBuffer* b, int32_t i, int32_t j, int32_t rotation, int64_t origin, int64_t offset) {
+        int64_t pen = offset;
+        for (int32_t k = i; k < j; ++k) {
+            const textlayout::GlyphEntry& e = b->entry(k);
+            const textlayout::GlyphKind kind = b->kind(k);
+            if ((kind == textlayout::GlyphKind::Glyph || kind == textlayout::GlyphKind::SubstituteSpace) && e.face.face) {
+                const textlayout::GlyphFormat& f = b->format(k);
+                const fontengine::FaceMetrics4 box = e.face.face->boundingBox();
+                const int32_t unitsPerEm = fontengine::FontFace::unitsPerEm(e.face.face);
+                const int32_t x = base::saturatingCast<int32_t>(pen + f.xPlacement + f.pairSpacing);
+                const int32_t y = f.yPlacement + f.finalYOffset;
+                int32_t left = x + textlayout::scaleFontUnits(box.v[0], e.size, unitsPerEm);
+                int32_t right = x + textlayout::scaleFontUnits(box.v[2], e.size, unitsPerEm);
+                int32_t bottom = y - textlayout::scaleFontUnits(box.v[1], e.size, unitsPerEm);
+                int32_t top = y - textlayout::scaleFontUnits(box.v[3], e.size, unitsPerEm);
+                if (rotation != 0)
+                    textlayout::rotateBox(rotation, left, right, bottom, top);
+                inkLeft = std::min(inkLeft, base::saturatingCast<int32_t>(origin + std::min(left, right)));
+                inkRight = std::max(inkRight, base::saturatingCast<int32_t>(origin + std::max(left, right)));
+                inkTop = std::min(inkTop, std::min(top, bottom));
+                inkBottom = std::max(inkBottom, std::max(top, bottom));
+            }
+            pen += b->sumOfAdvances(k, k + 1);
+        }
+    };
     auto addAtom = [&](const LinePiece& piece, int32_t rotation, int64_t origin, int64_t offset) {
         const GlyphBuffer* b = piece.buffer;
         const int32_t i = piece.first, j = piece.end;
@@ -321,8 +350,8 @@ void TextLineObject::walkContent(TextBlockObject* block)
         a.bidiLevel = int32_t(b->flag(i, textlayout::GlyphFlag::ResolvedLevel));
         // The visual left of a right-to-left cluster is its text end.
         a.wordBoundaryOnLeft = (b->positionWord0(piece.level & 1 ? j : i) & textlayout::kWordBoundary) != 0;
-        inkLeft = std::min(inkLeft, a.left);
-        inkRight = std::max(inkRight, a.right);
+        if (!a.graphic)
+            extendInk(b, i, j, rotation, origin, offset);
         m_atoms.push_back(a);
     };
     int64_t x = 0;
@@ -343,16 +372,15 @@ void TextLineObject::walkContent(TextBlockObject* block)
         x += buffer->sumOfAdvances(piece.first, piece.first + 1);
     }
     m_atomCount = int32_t(m_atoms.size());
-    if (m_atoms.empty()) {
+    if (inkLeft > inkRight) {
         std::fill(m_ink, m_ink + 4, kEmptyCoordinate);
         return;
     }
-    const int32_t topUp = std::max(m_ascent, m_graphicsAscent);
-    const int32_t bottomUp = std::min(m_descent, m_graphicsDescent);
+    // One pixel of margin right and below.
     m_ink[0] = floorTwips(inkLeft);
     m_ink[1] = ceilTwips(double(inkRight) + 2048);
-    m_ink[2] = floorTwips(-double(topUp));
-    m_ink[3] = ceilTwips(2048.0 - bottomUp);
+    m_ink[2] = floorTwips(inkTop);
+    m_ink[3] = ceilTwips(double(inkBottom) + 2048);
 }
 
 // The graphics of the line's elements become its children at their atoms.

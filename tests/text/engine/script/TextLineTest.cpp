@@ -14,6 +14,8 @@
 #include "gc/roots/GCRoot.h"
 
 #include <gtest/gtest.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <unicode/brkiter.h>
 #include <unicode/ubidi.h>
 #include <unicode/locid.h>
@@ -921,6 +923,44 @@ TEST(TextLines, AReusedLineHasNoListeners)
         ASSERT_EQ(again, l);
         for (const char* type : {"click", "enterFrame", "mouseOver"})
             EXPECT_EQ(run.invoke(l, "hasEventListener", {run.text(type)}), "false") << type;
+    });
+}
+
+// The ink bounds (twips) are the glyphs' font boxes at their size, set at
+// their pen positions, with a pixel of margin right and below: FreeType's
+// reading of the face's box is the oracle. A line of nothing but a graphic
+// has no ink of its own (the graphic is its child).
+TEST(TextLines, InkBoundsAreTheGlyphsFontBoxes)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kDejaVuSans, 0, &face), 0);
+    const double scale = 20.0 / face->units_per_EM;   // pixels per font unit at 20 px
+    const FT_BBox box = face->bbox;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    LineRun run;
+    run.bound.enter([&] {
+        Atom f = run.format("DejaVuSans", 20);
+        Atom l = run.line(run.block(run.textElement("ab", f)), kNullObjectAtom, 500);
+        ASSERT_NE(l, kNullObjectAtom);
+        const double lastPen = run.num(run.result(l, "getAtomBounds", {run.integer(1)}), "x");
+        const int32_t* ink = run.native(l)->inkBounds();
+        EXPECT_NEAR(ink[0], std::floor(box.xMin * scale * 20), 1);
+        EXPECT_NEAR(ink[1], std::ceil((lastPen + box.xMax * scale + 1) * 20), 1);
+        EXPECT_NEAR(ink[2], std::floor(-box.yMax * scale * 20), 1);
+        EXPECT_NEAR(ink[3], std::ceil((1 - box.yMin * scale) * 20), 1);
+        // The face's box reaches above the line's ascent.
+        EXPECT_LT(ink[2], std::floor(-run.num(l, "ascent") * 20));
+
+        Atom picture = run.make(classes::GraphicElement::id, run.make(classes::Shape::id));
+        EXPECT_EQ(run.put(picture, "elementFormat", f), "");
+        Atom g = run.line(run.block(picture), kNullObjectAtom, 500);
+        ASSERT_NE(g, kNullObjectAtom);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(run.native(g)->inkBounds()[k], 0x7FFFFFF) << k;
     });
 }
 
