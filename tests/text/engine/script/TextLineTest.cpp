@@ -964,5 +964,53 @@ TEST(TextLines, InkBoundsAreTheGlyphsFontBoxes)
     });
 }
 
+// A line made after a line an edit made invalid: the paragraph was built
+// again, so the old line's text range no longer matches it, and the line
+// holding the new line's end may be the previous line itself. The new line
+// must not take it as its following line (that would link the two in a
+// ring); the list stays a chain from the first line to the last.
+TEST(TextLines, ALineAfterAnEditedLineKeepsTheListAChain)
+{
+    LineRun run;
+    run.bound.enter([&] {
+        Atom f = run.format("DejaVuSans", 12);
+        struct Edit {
+            int32_t begin, end;
+            const char* text;
+        };
+        const Edit edits[] = {{15, 15, "x y"}, {15, 15, "\xC2\xAD"}, {15, 0, "x y"}, {15, 0, "\xC2\xAD"}, {3, 30, ""}};
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(std::to_string(e.begin) + " " + std::to_string(e.end) + " " + e.text);
+            Atom text = run.textElement("aaaa bbbb cccc dddd eeee ffff gggg", f);
+            Atom b = run.block(text);
+            Atom first = run.keep(run.line(b, kNullObjectAtom, 1000));
+            ASSERT_NE(first, kNullObjectAtom);
+            run.result(text, "replaceText", {run.integer(e.begin), run.integer(e.end), run.text(e.text)});
+            EXPECT_EQ(run.str(first, "validity"), "invalid");
+            for (double width : {16.0, 1000.0}) {
+                Atom made = run.apply(b, "createTextLine", {first, run.number(width)});
+                EXPECT_TRUE(lockFree());
+                if (made == kNullObjectAtom)
+                    continue;
+                run.keep(made);
+                // From the first line forward and from the last back, each
+                // line once, ending where the block says.
+                int count = 0;
+                Atom last = kNullObjectAtom;
+                for (Atom l = run.read(b, "firstLine"); l != kNullObjectAtom && count < 10; l = run.read(l, "nextLine")) {
+                    last = l;
+                    ++count;
+                }
+                EXPECT_LT(count, 10);
+                EXPECT_EQ(last, run.read(b, "lastLine"));
+                int back = 0;
+                for (Atom l = run.read(b, "lastLine"); l != kNullObjectAtom && back < 10; l = run.read(l, "previousLine"))
+                    ++back;
+                EXPECT_EQ(back, count);
+            }
+        }
+    });
+}
+
 } // namespace
 } // namespace coreplayer::test
