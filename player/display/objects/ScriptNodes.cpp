@@ -51,12 +51,17 @@ uint16_t runtimeCharacterId(int32_t kind)
 
 void createDisplayNode(DisplayObject& object, int32_t kind)
 {
+    auto* character = new SCharacter(nullptr, runtimeCharacterId(kind), kind, SCharacter::kRuntimeTagCode);
+    character->flags |= SCharacter::kFlagRuntime;
+    createDisplayNode(object, character, true);
+}
+
+void createDisplayNode(DisplayObject& object, SCharacter* character, bool owned)
+{
     PlayerOxmCore* core = object.playerCore();
     CorePlayer* player = core ? core->corePlayer() : nullptr;
     SObject* node = SObject::create(object.gc(), player);
-    auto* character = new SCharacter(nullptr, runtimeCharacterId(kind), kind, SCharacter::kRuntimeTagCode);
-    character->flags |= SCharacter::kFlagRuntime;
-    node->setCharacter(character, true);
+    node->setCharacter(character, owned);
     // Script code made it, so it is script-3 content even without a timeline.
     node->setFlags(SObject::kVisible | SObject::kDetached | SObject::kTv3Movie);
     if (player) {

@@ -18,6 +18,9 @@ class SObject;
 // kCharEditText: a text field's edit text 0xfff9, or kCharTextLine: a text
 // line's 0xfff1), on the player of the object's VM core when it has one.
 void createDisplayNode(DisplayObject& object, int32_t kind);
+// The same over a given character (a movie's definition), which the node
+// owns only when 'owned'.
+void createDisplayNode(DisplayObject& object, SCharacter* character, bool owned);
 
 // The library character bound to the object's class, or to the nearest of
 // its base classes with a binding (SymbolClass entries of the movies of the

@@ -232,6 +232,20 @@ TEST(MovieRun, TracedTextLinesCoverTheirParagraph)
     EXPECT_EQ(output.find("textline: "), std::string::npos);
 }
 
+// Text lines are bound to the movie's definition of their id: where the
+// movie defines that id as a shape, every line is refused with Error 2161,
+// reported as uncaught, and the movie runs on.
+TEST(MovieRun, TextLinesRefusedWhereTheirIdIsTaken)
+{
+    std::string output;
+    ASSERT_EQ(test::runQvxrun(std::string(QX_TEXT_LINES_TAKEN_ID) + " --frames 2 --trace text", output, false), 0)
+        << output;
+    EXPECT_NE(output.find("vm: Error: Error #2161\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("vm: TextLines: lines=0\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("result=success"), std::string::npos) << output;
+    EXPECT_NE(output.find("constructed=1"), std::string::npos) << output;
+}
+
 // What the command line turns into; refusals end with status 2 (the tools'
 // shared table test checks their messages).
 TEST(MovieRun, Options)

@@ -38,7 +38,7 @@ public:
     uint32_t _parseColor(qorex::String* color);
 
 private:
-    qorex::OxmObject* m_styles = nullptr;   // traced
+    qorex::OxmObject* m_styles = nullptr;   // traced, counted
 };
 
 // One field's view of a script style sheet.
@@ -52,10 +52,10 @@ public:
     void setSheet(StyleSheetObject* sheet);
 
 private:
-    ScriptStyleSheetImpl(KKgc::GC* gc, StyleSheetObject* sheet) : m_gc(gc), m_sheet(sheet) { }
+    explicit ScriptStyleSheetImpl(KKgc::GC* gc) : m_gc(gc) { }
 
     KKgc::GC* m_gc;
-    StyleSheetObject* m_sheet;   // traced
+    StyleSheetObject* m_sheet = nullptr;   // traced, counted
 };
 
 } // namespace coreplayer

@@ -67,7 +67,9 @@ void StyleSheetObject::set__styles(Atom styles)
     if (!isObjectAtom(styles))
         toplevel()->throwArgumentError(kIncorrectType, core()->strings().internConstantString("0"),
             core()->strings().internConstantString("Object"));
-    KKgc::GC::writeBarrier(gc(), this, &m_styles, atomPointer<OxmObject>(styles));
+    // Counted: nothing else may hold the styles, and an uncounted object
+    // is freed by the zero-count reap.
+    KKgc::GC::writeBarrierRC(gc(), this, &m_styles, atomPointer<OxmObject>(styles));
 }
 
 const text::TextFormatRecord* StyleSheetObject::formatForStyle(const char* name)
@@ -163,11 +165,14 @@ bool ScriptStyleSheetImpl::gcTrace(KKgc::GC* gc, size_t)
 
 ScriptStyleSheetImpl* ScriptStyleSheetImpl::create(KKgc::GC* gc, StyleSheetObject* sheet)
 {
-    return new (gc, KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced)
-        ScriptStyleSheetImpl(gc, sheet);
+    auto* impl = new (gc, KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced)
+        ScriptStyleSheetImpl(gc);
+    impl->setSheet(sheet);
+    return impl;
 }
 
-void ScriptStyleSheetImpl::setSheet(StyleSheetObject* sheet) { KKgc::GC::writeBarrier(m_gc, this, &m_sheet, sheet); }
+// Counted: a field's impl may be the sheet's only holder.
+void ScriptStyleSheetImpl::setSheet(StyleSheetObject* sheet) { KKgc::GC::writeBarrierRC(m_gc, this, &m_sheet, sheet); }
 
 const text::TextFormatRecord* ScriptStyleSheetImpl::lookupStyle(const char* selector)
 {

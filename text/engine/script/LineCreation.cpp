@@ -228,6 +228,12 @@ TextLineObject* LineCreation::run(TextLineObject* previousLine, TextLineObject* 
     TextLineObject* next = block->lineAtIndex(end, true);
     if (next == oldLine)
         next = nullptr;
+    // After an edit the old lines' ranges no longer match the paragraph:
+    // the line holding the end may be previousLine or one before it, which
+    // can never follow the new line (linking it would close a ring).
+    for (TextLineObject* l = previousLine; l && next; l = l->get_previousLine())
+        if (l == next)
+            next = nullptr;
     const int32_t oldBefore = next ? lengthBefore(next) : 0;
     block->invalidateRange(begin, end - begin, false);
 

@@ -267,7 +267,7 @@ public:
 private:
     // The atom at 'index' (RangeError 2006 outside 0..atomCount-1).
     const AtomRecord& atomAt(int32_t index);
-    // The clusters of the line's entries in order, with their boxes: the
+    // The clusters of the line's entries in display order, with their boxes: the
     // atom table every atom query reads, made once at set-up so that later
     // changes of the paragraph never reach a line.
     void walkContent(TextBlockObject* block);

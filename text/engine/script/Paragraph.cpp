@@ -392,14 +392,28 @@ void buildParagraph(TextBlockObject* block)
     block->setState(ParagraphState::Built);
 }
 
+namespace {
+
+void prepareAndShape(TextBlockObject* block, GlyphBuffer* buffer, textlayout::LineJustifier* justifier,
+                     textlayout::FallbackFontRegistry* registry)
+{
+    buffer->assignBreakClasses(0, buffer->count(), justifier);
+    // Characters of automatic rotation: on a line turned a quarter turn
+    // (rotate90) wide and full-width ones stand upright, everything else
+    // runs along the line.
+    buffer->applyAutoRotation(0, buffer->count(), block->lineRotation() == 3 ? 1 : 0, 0);
+    buffer->shape(0, buffer->count(), registry, 0);
+}
+
+} // namespace
+
 void shapeParagraph(TextBlockObject* block, textlayout::LineJustifier* justifier)
 {
     GlyphBuffer* buffer = block->paragraph();
     uint32_t error = 0;
     textlayout::FallbackFontRegistry* registry = TextEngineContext::get().fallbackRegistry(&error);
     raiseResultCodeError(error, block->toplevel());
-    buffer->assignBreakClasses(0, buffer->count(), justifier);
-    buffer->shape(0, buffer->count(), registry, 0);
+    prepareAndShape(block, buffer, justifier, registry);
     raiseResultCodeError(buffer->error(), block->toplevel());
     block->setState(ParagraphState::Shaped);
 }
@@ -528,8 +542,7 @@ textlayout::GlyphBuffer* hyphenated(textlayout::HyphenationCursor* cursor, uint3
         qorex::ExceptionFrame frame(block->core());
         try {
             fillParagraph(b, block->get_content());
-            buffer->assignBreakClasses(0, buffer->count(), justifier);
-            buffer->shape(0, buffer->count(), registry, 0);
+            prepareAndShape(block, buffer, justifier, registry);
             built = buffer->error() == 0;
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();

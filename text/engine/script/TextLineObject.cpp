@@ -12,10 +12,12 @@
 #include "player/display/render/Units.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 #include "text/engine/layout/core/Fixed11.h"
 #include "text/engine/script/ContentNatives.h"
 #include "text/engine/script/EnumWords.h"
+#include "text/engine/script/LineCharacter.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace coreplayer {
 
@@ -48,6 +51,54 @@ OxmObject* makeTextLine(ClassClosure* cls) { return script::createInstance<TextL
 int32_t floorTwips(double engine) { return base::saturatingCast<int32_t>(std::floor(engine / 2048.0 * 20)); }
 int32_t ceilTwips(double engine) { return base::saturatingCast<int32_t>(std::ceil(engine / 2048.0 * 20)); }
 
+// One piece of a line's display order: a cluster [first, end) of a buffer,
+// or a nested run (one entry), with the level it is shown at.
+struct LinePiece {
+    const GlyphBuffer* buffer;
+    int32_t first, end;
+    int32_t level;
+};
+
+// The clusters of entries [start, end) in text order; those from
+// visibleEnd on (the trailing spaces) are shown at the paragraph's level.
+std::vector<LinePiece> linePieces(const GlyphBuffer* b, int32_t start, int32_t end, int32_t visibleEnd)
+{
+    std::vector<LinePiece> pieces;
+    for (int32_t i = start; i < end;) {
+        const int32_t j = b->nested(i) ? i + 1 : std::max(b->atomEnd(i, end), i + 1);
+        const auto level = i >= visibleEnd ? textlayout::GlyphFlag::ParagraphLevel : textlayout::GlyphFlag::ResolvedLevel;
+        pieces.push_back({b, i, j, int32_t(b->flag(i, level))});
+        i = j;
+    }
+    return pieces;
+}
+
+// The bidi algorithm's reordering of resolved levels: from the highest
+// level down to the lowest odd one, every run of pieces at that level or
+// above is reversed.
+std::vector<LinePiece> displayOrder(std::vector<LinePiece> pieces)
+{
+    int32_t highest = 0, lowestOdd = INT32_MAX;
+    for (const LinePiece& p : pieces) {
+        highest = std::max(highest, p.level);
+        if (p.level & 1)
+            lowestOdd = std::min(lowestOdd, p.level);
+    }
+    for (int32_t level = highest; level >= lowestOdd && level > 0; --level)
+        for (size_t i = 0; i < pieces.size();) {
+            if (pieces[i].level < level) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < pieces.size() && pieces[j].level >= level)
+                ++j;
+            std::reverse(pieces.begin() + std::ptrdiff_t(i), pieces.begin() + std::ptrdiff_t(j));
+            i = j;
+        }
+    return pieces;
+}
+
 } // namespace
 
 TextLineObject::TextLineObject(DispatchTable* ivtable, OxmObject* delegate) : ContainerObject(ivtable, delegate) { }
@@ -68,7 +119,10 @@ TextLineObject* TextLineObject::create(TextBlockObject* block)
     ClassClosure* cls = top->playerClass(ids::classes::TextLine::id);
     Atom argv[1] = {cls->atom()};
     auto* line = static_cast<TextLineObject*>(atomPointer<OxmObject>(cls->constructWith(&makeTextLine, 0, argv)));
-    createDisplayNode(*line, kCharTextLine);
+    if (SCharacter* character = textLineCharacter(block))
+        createDisplayNode(*line, character, false);
+    else
+        createDisplayNode(*line, kCharTextLine);
     return line;
 }
 
@@ -162,6 +216,8 @@ void TextLineObject::resetDisplayState()
     set_y(0);
     set_visible(true);
     set_blendMode(CoreStrings::of(core()).internConstantString("normal"));
+    // A reused line starts with no listener of its earlier use.
+    clearAllListeners();
 }
 
 void TextLineObject::setUp(const Setup& s)
@@ -226,16 +282,46 @@ void TextLineObject::setUp(const Setup& s)
     placeGraphics(block);
 }
 
-// The clusters of [start entry, end entry) in order. Each cluster is one
-// atom; a nested (rotated) run gives one atom per cluster inside it, turned
-// by the run's rotation about the run's origin.
+// The clusters of [start entry, end entry) in display order. Each cluster
+// is one atom; a nested (rotated) run is one piece of the line's order and
+// gives one atom per cluster inside it, turned by the run's rotation about
+// the run's origin.
 void TextLineObject::walkContent(TextBlockObject* block)
 {
     const GlyphBuffer* buffer = block->paragraph();
     const int32_t end = std::min(m_endEntry, buffer->count());
-    int64_t x = 0;
-    int32_t inkLeft = INT32_MAX, inkRight = INT32_MIN;
-    auto addAtom = [&](const GlyphBuffer* b, int32_t i, int32_t j, int32_t rotation, int64_t origin, int64_t offset) {
+    // The ink rectangle (y down): the union of the glyphs' boxes.
+    int32_t inkLeft = INT32_MAX, inkRight = INT32_MIN, inkTop = INT32_MAX, inkBottom = INT32_MIN;
+    // Each glyph of [i, j) as its face's bounding box at its size, set at
+    // its pen position and shifted by its placement, turned with the run.
+    auto extendInk = [&](const GlyphBuffer* b, int32_t i, int32_t j, int32_t rotation, int64_t origin, int64_t offset) {
+        int64_t pen = offset;
+        for (int32_t k = i; k < j; ++k) {
+            const textlayout::GlyphEntry& e = b->entry(k);
+            const textlayout::GlyphKind kind = b->kind(k);
+            if ((kind == textlayout::GlyphKind::Glyph || kind == textlayout::GlyphKind::SubstituteSpace) && e.face.face) {
+                const textlayout::GlyphFormat& f = b->format(k);
+                const fontengine::FaceMetrics4 box = e.face.face->boundingBox();
+                const int32_t unitsPerEm = fontengine::FontFace::unitsPerEm(e.face.face);
+                const int32_t x = base::saturatingCast<int32_t>(pen + f.xPlacement + f.pairSpacing);
+                const int32_t y = f.yPlacement + f.finalYOffset;
+                int32_t left = x + textlayout::scaleFontUnits(box.v[0], e.size, unitsPerEm);
+                int32_t right = x + textlayout::scaleFontUnits(box.v[2], e.size, unitsPerEm);
+                int32_t bottom = y - textlayout::scaleFontUnits(box.v[1], e.size, unitsPerEm);
+                int32_t top = y - textlayout::scaleFontUnits(box.v[3], e.size, unitsPerEm);
+                if (rotation != 0)
+                    textlayout::rotateBox(rotation, left, right, bottom, top);
+                inkLeft = std::min(inkLeft, base::saturatingCast<int32_t>(origin + std::min(left, right)));
+                inkRight = std::max(inkRight, base::saturatingCast<int32_t>(origin + std::max(left, right)));
+                inkTop = std::min(inkTop, std::min(top, bottom));
+                inkBottom = std::max(inkBottom, std::max(top, bottom));
+            }
+            pen += b->sumOfAdvances(k, k + 1);
+        }
+    };
+    auto addAtom = [&](const LinePiece& piece, int32_t rotation, int64_t origin, int64_t offset) {
+        const GlyphBuffer* b = piece.buffer;
+        const int32_t i = piece.first, j = piece.end;
         AtomRecord a;
         a.index = int32_t(m_atoms.size());
         const int32_t advance = b->sumOfAdvances(i, j);
@@ -262,42 +348,39 @@ void TextLineObject::walkContent(TextBlockObject* block)
         a.end = std::max(textBegin, textEnd);
         a.rotation = rotation;
         a.bidiLevel = int32_t(b->flag(i, textlayout::GlyphFlag::ResolvedLevel));
-        a.wordBoundaryOnLeft = (b->positionWord0(i) & textlayout::kWordBoundary) != 0;
-        inkLeft = std::min(inkLeft, a.left);
-        inkRight = std::max(inkRight, a.right);
+        // The visual left of a right-to-left cluster is its text end.
+        a.wordBoundaryOnLeft = (b->positionWord0(piece.level & 1 ? j : i) & textlayout::kWordBoundary) != 0;
+        if (!a.graphic)
+            extendInk(b, i, j, rotation, origin, offset);
         m_atoms.push_back(a);
     };
-    for (int32_t i = m_startEntry; i < end;) {
-        if (const GlyphBuffer* nested = buffer->nested(i)) {
-            const int32_t rotation = int32_t(buffer->flag(i, textlayout::GlyphFlag::Rotation)) & 3;
-            int64_t inner = 0;
-            for (int32_t k = 0; k < nested->count();) {
-                const int32_t kEnd = std::max(nested->atomEnd(k, nested->count()), k + 1);
-                addAtom(nested, k, kEnd, rotation, x, inner);
-                inner += nested->sumOfAdvances(k, kEnd);
-                k = kEnd;
-            }
-            x += buffer->sumOfAdvances(i, i + 1);
-            ++i;
+    int64_t x = 0;
+    for (const LinePiece& piece : displayOrder(linePieces(buffer, m_startEntry, end, m_visibleEndEntry))) {
+        const GlyphBuffer* nested = buffer->nested(piece.first);
+        if (!nested) {
+            const uint32_t r = buffer->flag(piece.first, textlayout::GlyphFlag::Rotation);
+            addAtom(piece, r > 3 ? 0 : int32_t(r), x, 0);
+            x += buffer->sumOfAdvances(piece.first, piece.end);
             continue;
         }
-        const int32_t j = std::max(buffer->atomEnd(i, end), i + 1);
-        const uint32_t r = buffer->flag(i, textlayout::GlyphFlag::Rotation);
-        addAtom(buffer, i, j, r > 3 ? 0 : int32_t(r), x, 0);
-        x += buffer->sumOfAdvances(i, j);
-        i = j;
+        const int32_t rotation = int32_t(buffer->flag(piece.first, textlayout::GlyphFlag::Rotation)) & 3;
+        int64_t inner = 0;
+        for (const LinePiece& cluster : displayOrder(linePieces(nested, 0, nested->count(), nested->count()))) {
+            addAtom(cluster, rotation, x, inner);
+            inner += nested->sumOfAdvances(cluster.first, cluster.end);
+        }
+        x += buffer->sumOfAdvances(piece.first, piece.first + 1);
     }
     m_atomCount = int32_t(m_atoms.size());
-    if (m_atoms.empty()) {
+    if (inkLeft > inkRight) {
         std::fill(m_ink, m_ink + 4, kEmptyCoordinate);
         return;
     }
-    const int32_t topUp = std::max(m_ascent, m_graphicsAscent);
-    const int32_t bottomUp = std::min(m_descent, m_graphicsDescent);
+    // One pixel of margin right and below.
     m_ink[0] = floorTwips(inkLeft);
     m_ink[1] = ceilTwips(double(inkRight) + 2048);
-    m_ink[2] = floorTwips(-double(topUp));
-    m_ink[3] = ceilTwips(2048.0 - bottomUp);
+    m_ink[2] = floorTwips(inkTop);
+    m_ink[3] = ceilTwips(double(inkBottom) + 2048);
 }
 
 // The graphics of the line's elements become its children at their atoms.

@@ -42,6 +42,18 @@ struct Fields {
     }
 };
 
+// Gives field 'f' a sheet parsed from 'css' that nothing else holds: no
+// root, and no stack frame once this returns.
+[[gnu::noinline]] void giveUnheldSheet(DisplayWorld& w, Atom f, const char* css)
+{
+    qorex::ClassClosure* cls = w.playerClass("zolvo.text.StyleSheet");
+    Atom argv[2] = {cls->atom(), qorex::kNullObjectAtom};
+    argv[0] = cls->construct(0, argv);
+    argv[1] = w.str(css);
+    qorex::callPropertyByBinding(qorex::atomPointer<qorex::OxmObject>(argv[0]), w.name("parseCSS"), 1, argv);
+    w.set(f, "styleSheet", argv[0]);
+}
+
 void withFields(const std::function<void(Fields&)>& body)
 {
     runStage([&](DisplayWorld& w, StageWorld& s) {
@@ -110,6 +122,27 @@ TEST(StyleSheetStage, PointerMovesOverALinkGiveItTheHoverStyle)
         t.s.view.mouseMove(700, 500, false, false);
         EXPECT_EQ(e->anchorStyle.state, text::RichEdit::AnchorStyleInfo::kNone);
         EXPECT_EQ(t.colour(f, 2), "0");
+    });
+}
+
+// A sheet held only by the field that uses it, and the sheet's styles held
+// only by the sheet, are counted references: the zero-count reap at the
+// start of a collection must free neither.
+TEST(StyleSheetStage, ASheetHeldOnlyByItsFieldOutlivesACollection)
+{
+    withFields([](Fields& t) {
+        const Atom f = t.field("<p class=\"x\">a</p>", qorex::kNullObjectAtom);
+        giveUnheldSheet(t.w, f, ".x { font-size: 30; }");
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            t.w.player->gc()->collect();
+            // Importing again reads the styles through the sheet's natives.
+            t.w.set(f, "htmlText", t.w.str("<p class=\"x\">b</p>"));
+            EXPECT_EQ(t.size(f), "30");
+            const Atom sheet = t.w.get(f, "styleSheet");
+            ASSERT_TRUE(qorex::isObjectAtom(sheet));
+            EXPECT_EQ(t.w.text(t.w.get(sheet, "styleNames")), ".x");
+        }
     });
 }
 

@@ -14,7 +14,10 @@
 #include "gc/roots/GCRoot.h"
 
 #include <gtest/gtest.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <unicode/brkiter.h>
+#include <unicode/ubidi.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -799,6 +802,211 @@ TEST(TextLines, RandomTreesAtRandomWidths)
             if (run.uncaught.empty()) {
                 EXPECT_EQ(last, "complete");
                 EXPECT_EQ(covered, length);
+            }
+        }
+    });
+}
+
+} // namespace
+} // namespace coreplayer::test
+
+namespace coreplayer::test {
+namespace {
+
+// Mixed-direction lines: the atoms run in display order, left to right,
+// each as far as the one before it ends, in the order ICU's bidi reordering
+// (with its trailing-whitespace rule) gives the characters, at ICU's levels.
+TEST(TextLines, MixedDirectionAtomsAreInDisplayOrder)
+{
+    struct Case {
+        const char* text;
+        int32_t paragraphLevel;
+    };
+    const Case cases[] = {
+        {"ab \xD7\x90\xD7\x91 cd", 0},                      // ab אב cd
+        {"\xD7\x90\xD7\x91 ab", 1},                         // אב ab
+        {"\xD7\x90\xD7\x91 ab  ", 0},
+        {"\xD7\x90\t\xD7\x91", 0},                          // a tab resets to the paragraph's level
+        {"ab \xD7\x90\xD7\x91  ", 1},
+        {"\xD7\x90 12 \xD7\x91 a", 1},                      // numbers inside right to left
+        {"a \xD8\xA8\xD9\x84 b", 0},                        // Arabic in Latin
+        {"abc", 1},
+    };
+    LineRun run;
+    run.bound.enter([&] {
+        Atom f = run.format("DejaVuSans", 16);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            Atom b = run.block(run.textElement(c.text, f));
+            EXPECT_EQ(run.put(b, "bidiLevel", run.integer(c.paragraphLevel)), "");
+            Atom l = run.line(b, kNullObjectAtom, 1000);
+            ASSERT_NE(l, kNullObjectAtom);
+
+            const icu::UnicodeString units = icu::UnicodeString::fromUTF8(c.text);
+            UErrorCode status = U_ZERO_ERROR;
+            UBiDi* bidi = ubidi_openSized(units.length(), 0, &status);
+            ubidi_setPara(bidi, units.getBuffer(), units.length(), UBiDiLevel(c.paragraphLevel), nullptr, &status);
+            std::vector<int32_t> visualToLogical(size_t(units.length()));
+            ubidi_getVisualMap(bidi, visualToLogical.data(), &status);
+            ASSERT_TRUE(U_SUCCESS(status));
+
+            ASSERT_EQ(run.num(l, "atomCount"), units.length());
+            double left = 0;
+            for (int32_t i = 0; i < units.length(); ++i) {
+                SCOPED_TRACE(i);
+                const int32_t logical = visualToLogical[size_t(i)];
+                EXPECT_EQ(run.num(run.result(l, "getAtomTextBlockBeginIndex", {run.integer(i)})), logical);
+                EXPECT_EQ(run.num(run.result(l, "getAtomIndexAtCharIndex", {run.integer(logical)})), i);
+                EXPECT_EQ(run.num(run.result(l, "getAtomBidiLevel", {run.integer(i)})), ubidi_getLevelAt(bidi, logical));
+                Atom box = run.result(l, "getAtomBounds", {run.integer(i)});
+                EXPECT_EQ(run.num(box, "x"), left);
+                left += run.num(box, "width");
+            }
+            // Trailing spaces have atoms but are not part of the text's width.
+            if (units.endsWith(u' '))
+                EXPECT_GT(left, run.num(l, "textWidth"));
+            else
+                EXPECT_EQ(left, run.num(l, "textWidth"));
+            ubidi_close(bidi);
+        }
+    });
+}
+
+// Characters of automatic rotation stand upright on a quarter-turned
+// ("rotate90") line when they are wide or full-width, and run along every
+// other line; a rotation given outright stays.
+TEST(TextLines, AutomaticRotationFollowsTheLineAndTheCharacterWidth)
+{
+    struct Case {
+        const char* lineRotation;
+        const char* elementRotation;
+        const char* wide;    // the atom of 中
+        const char* narrow;  // the atom of a
+    };
+    const Case cases[] = {
+        {"rotate90", "auto", "rotate270", "rotate0"},  {"rotate0", "auto", "rotate0", "rotate0"},
+        {"rotate270", "auto", "rotate0", "rotate0"},   {"rotate180", "auto", "rotate0", "rotate0"},
+        {"rotate90", "rotate0", "rotate0", "rotate0"}, {"rotate90", "rotate180", "rotate180", "rotate180"},
+    };
+    LineRun run;
+    run.bound.enter([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.lineRotation) + " " + c.elementRotation);
+            Atom f = run.format("DejaVuSans", 16);
+            EXPECT_EQ(run.str(f, "textRotation"), "auto");
+            EXPECT_EQ(run.put(f, "textRotation", run.text(c.elementRotation)), "");
+            Atom b = run.block(run.textElement("\xE4\xB8\xAD" "a", f));
+            EXPECT_EQ(run.put(b, "lineRotation", run.text(c.lineRotation)), "");
+            Atom l = run.line(b, kNullObjectAtom, 1000);
+            ASSERT_NE(l, kNullObjectAtom);
+            ASSERT_EQ(run.num(l, "atomCount"), 2);
+            EXPECT_EQ(run.show(run.result(l, "getAtomTextRotation", {run.integer(0)})), c.wide);
+            EXPECT_EQ(run.show(run.result(l, "getAtomTextRotation", {run.integer(1)})), c.narrow);
+        }
+    });
+}
+
+// A line made again in place of an old one keeps none of the listeners
+// script code gave the old one.
+TEST(TextLines, AReusedLineHasNoListeners)
+{
+    LineRun run;
+    run.bound.enter([&] {
+        Atom b = run.block(run.textElement("Listen here", run.format("DejaVuSans", 12)));
+        Atom l = run.keep(run.line(b, kNullObjectAtom, 500));
+        ASSERT_NE(l, kNullObjectAtom);
+        Atom listener = run.keep(run.read(run.keep(run.vectorOf({})), "push"));
+        for (const char* type : {"click", "enterFrame", "mouseOver"})
+            run.result(l, "addEventListener", {run.text(type), listener});
+        EXPECT_EQ(run.invoke(l, "hasEventListener", {run.text("click")}), "true");
+        Atom again = run.result(b, "recreateTextLine", {l, kNullObjectAtom, run.number(500)});
+        ASSERT_EQ(again, l);
+        for (const char* type : {"click", "enterFrame", "mouseOver"})
+            EXPECT_EQ(run.invoke(l, "hasEventListener", {run.text(type)}), "false") << type;
+    });
+}
+
+// The ink bounds (twips) are the glyphs' font boxes at their size, set at
+// their pen positions, with a pixel of margin right and below: FreeType's
+// reading of the face's box is the oracle. A line of nothing but a graphic
+// has no ink of its own (the graphic is its child).
+TEST(TextLines, InkBoundsAreTheGlyphsFontBoxes)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kDejaVuSans, 0, &face), 0);
+    const double scale = 20.0 / face->units_per_EM;   // pixels per font unit at 20 px
+    const FT_BBox box = face->bbox;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    LineRun run;
+    run.bound.enter([&] {
+        Atom f = run.format("DejaVuSans", 20);
+        Atom l = run.line(run.block(run.textElement("ab", f)), kNullObjectAtom, 500);
+        ASSERT_NE(l, kNullObjectAtom);
+        const double lastPen = run.num(run.result(l, "getAtomBounds", {run.integer(1)}), "x");
+        const int32_t* ink = run.native(l)->inkBounds();
+        EXPECT_NEAR(ink[0], std::floor(box.xMin * scale * 20), 1);
+        EXPECT_NEAR(ink[1], std::ceil((lastPen + box.xMax * scale + 1) * 20), 1);
+        EXPECT_NEAR(ink[2], std::floor(-box.yMax * scale * 20), 1);
+        EXPECT_NEAR(ink[3], std::ceil((1 - box.yMin * scale) * 20), 1);
+        // The face's box reaches above the line's ascent.
+        EXPECT_LT(ink[2], std::floor(-run.num(l, "ascent") * 20));
+
+        Atom picture = run.make(classes::GraphicElement::id, run.make(classes::Shape::id));
+        EXPECT_EQ(run.put(picture, "elementFormat", f), "");
+        Atom g = run.line(run.block(picture), kNullObjectAtom, 500);
+        ASSERT_NE(g, kNullObjectAtom);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(run.native(g)->inkBounds()[k], 0x7FFFFFF) << k;
+    });
+}
+
+// A line made after a line an edit made invalid: the paragraph was built
+// again, so the old line's text range no longer matches it, and the line
+// holding the new line's end may be the previous line itself. The new line
+// must not take it as its following line (that would link the two in a
+// ring); the list stays a chain from the first line to the last.
+TEST(TextLines, ALineAfterAnEditedLineKeepsTheListAChain)
+{
+    LineRun run;
+    run.bound.enter([&] {
+        Atom f = run.format("DejaVuSans", 12);
+        struct Edit {
+            int32_t begin, end;
+            const char* text;
+        };
+        const Edit edits[] = {{15, 15, "x y"}, {15, 15, "\xC2\xAD"}, {15, 0, "x y"}, {15, 0, "\xC2\xAD"}, {3, 30, ""}};
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(std::to_string(e.begin) + " " + std::to_string(e.end) + " " + e.text);
+            Atom text = run.textElement("aaaa bbbb cccc dddd eeee ffff gggg", f);
+            Atom b = run.block(text);
+            Atom first = run.keep(run.line(b, kNullObjectAtom, 1000));
+            ASSERT_NE(first, kNullObjectAtom);
+            run.result(text, "replaceText", {run.integer(e.begin), run.integer(e.end), run.text(e.text)});
+            EXPECT_EQ(run.str(first, "validity"), "invalid");
+            for (double width : {16.0, 1000.0}) {
+                Atom made = run.apply(b, "createTextLine", {first, run.number(width)});
+                EXPECT_TRUE(lockFree());
+                if (made == kNullObjectAtom)
+                    continue;
+                run.keep(made);
+                // From the first line forward and from the last back, each
+                // line once, ending where the block says.
+                int count = 0;
+                Atom last = kNullObjectAtom;
+                for (Atom l = run.read(b, "firstLine"); l != kNullObjectAtom && count < 10; l = run.read(l, "nextLine")) {
+                    last = l;
+                    ++count;
+                }
+                EXPECT_LT(count, 10);
+                EXPECT_EQ(last, run.read(b, "lastLine"));
+                int back = 0;
+                for (Atom l = run.read(b, "lastLine"); l != kNullObjectAtom && back < 10; l = run.read(l, "previousLine"))
+                    ++back;
+                EXPECT_EQ(back, count);
             }
         }
     });
