@@ -18,6 +18,7 @@
 // the old following line began they become "valid" again.
 
 #include "player/display/objects/ContainerObject.h"
+#include "text/engine/script/line/EngineLine.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <cstdint>
@@ -96,6 +97,8 @@ public:
     void releaseLineCreationData();
     TextLineObject* DoCreateTextLine(TextLineObject* previousLine, double width, double lineOffset, bool fitSomething,
                                      TextLineObject* reuseLine);
+    // The XML of the valid lines from the first on (line/LineDump.cpp).
+    qorex::String* dump();
 
     // ---- For the content elements and the lines ----
     // The line holding text index i; with 'quiet', null for an index out of
@@ -229,6 +232,8 @@ public:
     double getAtomCenter(int32_t atomIndex) { return atomAt(atomIndex).center / 2048.0; }
     bool getAtomWordBoundaryOnLeft(int32_t atomIndex) { return atomAt(atomIndex).wordBoundaryOnLeft; }
     DisplayObject* getAtomGraphic(int32_t atomIndex);
+    // The line's XML; null unless the line is valid (line/LineDump.cpp).
+    qorex::String* dump();
 
     // ---- For the block and line creation ----
     LineValidity validity() const { return m_validity; }
@@ -263,6 +268,15 @@ public:
     // Logical bounds in twips: xmin, xmax, ymin, ymax.
     const int32_t* logicalBounds() const { return m_logical; }
     const int32_t* inkBounds() const { return m_ink; }
+
+    // ---- For the line's dump, drawing and mirror regions ----
+    const textengine::EngineLine& engineLine() const { return m_engineLine; }
+    int32_t ascentUnits() const { return m_ascent; }
+    int32_t descentUnits() const { return m_descent; }
+    int32_t lineRotationCode() const { return m_lineRotation; }
+    // The graphic of the graphic element at a text index of the block's
+    // content; null when there is none.
+    DisplayObject* graphicAtTextIndex(int32_t textIndex);
 
 private:
     // The atom at 'index' (RangeError 2006 outside 0..atomCount-1).
@@ -301,6 +315,7 @@ private:
     int32_t m_graphicsAscent = 0;
     int32_t m_graphicsDescent = 0;
     qorex::Atom m_userData = qorex::kUndefinedAtom;   // traced
+    textengine::EngineLine m_engineLine;
 };
 
 } // namespace coreplayer

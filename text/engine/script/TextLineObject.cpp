@@ -219,10 +219,13 @@ void TextLineObject::setUp(const Setup& s)
         resetDisplayState();
         m_validity = LineValidity::Valid;
     }
-    if (block && block->paragraph() && m_endEntry > m_startEntry)
+    if (block && block->paragraph() && m_endEntry > m_startEntry) {
         walkContent(block);
-    else
+        m_engineLine.record(block->paragraph(), m_startEntry, m_visibleEndEntry, m_endEntry, m_ascent, m_descent);
+    } else {
         std::fill(m_ink, m_ink + 4, kEmptyCoordinate);
+        m_engineLine.reset();
+    }
     placeGraphics(block);
 }
 
@@ -368,11 +371,16 @@ String* TextLineObject::getAtomTextRotation(int32_t atomIndex)
 DisplayObject* TextLineObject::getAtomGraphic(int32_t atomIndex)
 {
     const AtomRecord& a = atomAt(atomIndex);
-    if (!a.graphic || !m_textBlock || !m_textBlock->get_content())
+    return a.graphic ? graphicAtTextIndex(a.begin) : nullptr;
+}
+
+DisplayObject* TextLineObject::graphicAtTextIndex(int32_t textIndex)
+{
+    if (!m_textBlock || !m_textBlock->get_content())
         return nullptr;
-    // The element at the atom's text index, through the groups.
+    // The element at the text index, through the groups.
     ContentElementObject* e = m_textBlock->get_content();
-    int32_t offset = a.begin;
+    int32_t offset = textIndex;
     while (auto* group = dynamic_cast<GroupElementObject*>(e)) {
         ContentElementObject* inside = nullptr;
         for (int32_t i = 0, n = group->get_elementCount(); i < n && !inside; ++i) {
