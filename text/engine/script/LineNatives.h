@@ -33,7 +33,11 @@ namespace coreplayer {
 
 class ContentElementObject;
 class FontDescriptionObject;
+class EventDispatcherObject;
+class EventObject;
+class PlayerOxmCore;
 class TextJustifierObject;
+class TextLineMirrorRegionObject;
 class TextLineObject;
 
 namespace textengine {
@@ -130,6 +134,7 @@ public:
     bool surrogates() const { return m_surrogates; }
     void setSurrogates(bool on) { m_surrogates = on; }
     void setHasEventMirrors(bool on) { m_hasEventMirrors = on; }
+    bool hasEventMirrors() const { return m_hasEventMirrors; }
     void setCreationResult(const char* word);
 
 private:
@@ -234,6 +239,15 @@ public:
     DisplayObject* getAtomGraphic(int32_t atomIndex);
     // The line's XML; null unless the line is valid (line/LineDump.cpp).
     qorex::String* dump();
+    // Mirror regions (line/MirrorRegions.cpp): the vector, null when none;
+    // the first region whose mirror is 'mirror', else null.
+    qorex::OxmObject* get_mirrorRegions();
+    TextLineMirrorRegionObject* getMirrorRegion(EventDispatcherObject* mirror);
+
+    // Events reaching a line with regions go on to their mirrors
+    // (line/MirrorEvents.cpp).
+    bool hasListenersFor(qorex::String* type, bool securityFiltered) override;
+    void invokeListeners(EventObject* event, PlayerOxmCore* core, bool currentTargetIsStage) override;
 
     // ---- For the block and line creation ----
     LineValidity validity() const { return m_validity; }
@@ -277,6 +291,11 @@ public:
     // The graphic of the graphic element at a text index of the block's
     // content; null when there is none.
     DisplayObject* graphicAtTextIndex(int32_t textIndex);
+    const std::vector<AtomRecord>& atoms() const { return m_atoms; }
+    int32_t mirrorRegionCount() const;
+    TextLineMirrorRegionObject* mirrorRegion(int32_t index) const;
+    void appendMirrorRegion(TextLineMirrorRegionObject* region);
+    void clearMirrorRegions();
 
 private:
     // The atom at 'index' (RangeError 2006 outside 0..atomCount-1).
@@ -316,6 +335,7 @@ private:
     int32_t m_graphicsDescent = 0;
     qorex::Atom m_userData = qorex::kUndefinedAtom;   // traced
     textengine::EngineLine m_engineLine;
+    qorex::OxmObject* m_mirrorRegions = nullptr;   // traced: a Vector of TextLineMirrorRegion
 };
 
 } // namespace coreplayer

@@ -16,6 +16,7 @@
 #include "text/engine/layout/core/Fixed11.h"
 #include "text/engine/script/ContentNatives.h"
 #include "text/engine/script/EnumWords.h"
+#include "text/engine/script/line/MirrorRegions.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -59,6 +60,7 @@ bool TextLineObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_nextLine);
     gc->markPointer(m_previousLine);
     gc->markAtom(m_userData);
+    gc->markPointer(m_mirrorRegions);
     return false;
 }
 
@@ -227,6 +229,9 @@ void TextLineObject::setUp(const Setup& s)
         m_engineLine.reset();
     }
     placeGraphics(block);
+    clearMirrorRegions();
+    if (block && block->hasEventMirrors())
+        textengine::buildMirrorRegions(this, block->get_content(), s.begin, s.visibleEnd, s.previous);
 }
 
 // The clusters of [start entry, end entry) in order. Each cluster is one
