@@ -305,6 +305,7 @@ private:
     // changes of the paragraph never reach a line.
     void walkContent(TextBlockObject* block);
     void placeGraphics(TextBlockObject* block);
+    void showBounds();
     void resetDisplayState();
 
     TextBlockObject* m_textBlock = nullptr;       // traced

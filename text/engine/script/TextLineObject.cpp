@@ -229,6 +229,7 @@ void TextLineObject::setUp(const Setup& s)
         m_engineLine.reset();
     }
     placeGraphics(block);
+    showBounds();
     clearMirrorRegions();
     if (block && block->hasEventMirrors())
         textengine::buildMirrorRegions(this, block->get_content(), s.begin, s.visibleEnd, s.previous);
@@ -306,6 +307,19 @@ void TextLineObject::walkContent(TextBlockObject* block)
     m_ink[1] = ceilTwips(double(inkRight) + 2048);
     m_ink[2] = floorTwips(-double(topUp));
     m_ink[3] = ceilTwips(2048.0 - bottomUp);
+}
+
+// The node's character takes the logical bounds: the box the display list
+// hit-tests and measures the line by.
+void TextLineObject::showBounds()
+{
+    SObject* n = node();
+    SCharacter* c = n ? n->character() : nullptr;
+    if (!c)
+        return;
+    c->bounds = SRECT {m_logical[0], m_logical[1], m_logical[2], m_logical[3]};
+    c->edgeBounds = c->bounds;
+    n->modify(SObject::kChanged);
 }
 
 // The graphics of the line's elements become its children at their atoms.
