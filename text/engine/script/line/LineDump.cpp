@@ -95,7 +95,12 @@ public:
 
     void glyph(const EngineGlyph& g) override
     {
-        const FaceName font = faceNameOf(m_line, g.face);
+        if (g.face != m_face || !m_named) {
+            m_font = faceNameOf(m_line, g.face);
+            m_face = g.face;
+            m_named = true;
+        }
+        const FaceName& font = m_font;
         line("<glyph isEmbedded='n' fontName='" + fontNameText(font.name) + "' isBold='" + flag(font.bold)
              + "' isItalic='" + flag(font.italic) + "' gid='" + std::to_string(g.glyphId) + "' pointSize='"
              + fixedText(g.size) + "' " + place(g.position) + " rotation='" + std::to_string(degrees(g.rotation))
@@ -145,6 +150,10 @@ private:
     int32_t m_level;
     std::string& m_out;
     std::vector<textlayout::GlyphAtom> m_clusters;
+    // The name of the last face met: runs of one face read it once.
+    fontengine::FontFace* m_face = nullptr;
+    FaceName m_font;
+    bool m_named = false;
 };
 
 } // namespace

@@ -87,8 +87,10 @@ bool TextLineObject::hasListenersFor(String* type, bool securityFiltered)
 void TextLineObject::invokeListeners(EventObject* event, PlayerOxmCore* core, bool currentTargetIsStage)
 {
     ContainerObject::invokeListeners(event, core, currentTargetIsStage);
-    if (event->stopped() || event->currentTarget() != this || m_validity != LineValidity::Valid
-        || mirrorRegionCount() == 0)
+    // Once per dispatch: at the line, or as the event bubbles through it
+    // from a graphic, not also on the way down.
+    if (event->stopped() || event->currentTarget() != this || event->phase() == EventObject::kCapturingPhase
+        || m_validity != LineValidity::Valid || mirrorRegionCount() == 0)
         return;
     String* type = event->typeString();
     std::vector<TextLineMirrorRegionObject*> targets, entered, left;
