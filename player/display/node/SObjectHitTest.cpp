@@ -374,8 +374,9 @@ void SObject::hitTestTree(SObject*& hit, const TransformState& parent, const SPO
                 hit = this;
             return;
         }
-    } else if (isSprite(m_characterType) && (m_timeline || hasPeer)) {
-        // A Sprite that script code made has a peer and no timeline.
+    } else if ((isSprite(m_characterType) && (m_timeline || hasPeer)) || (m_characterType == kCharTextLine && hasPeer)) {
+        // A Sprite that script code made has a peer and no timeline. A text
+        // line is a container that takes the pointer over its own box too.
         if (!parentsAllow || parentIsButton())
             return;
         SObject* childHit = nullptr;

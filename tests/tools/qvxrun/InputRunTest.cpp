@@ -31,11 +31,13 @@ std::string writeInput(const std::string& name, const std::string& text)
     return path;
 }
 
-// The "input:" and "vm:" lines of a replay of 'text' into pointer-log.qvx.
-std::vector<std::string> replay(const std::string& name, const std::string& text, int frames = 2)
+// The "input:" and "vm:" lines of a replay of 'text' into a movie
+// (pointer-log.qvx unless named).
+std::vector<std::string> replay(const std::string& name, const std::string& text, int frames = 2,
+                                const char* movie = QX_POINTER_LOG)
 {
     std::string output;
-    const int status = runQvxrun(std::string(QX_POINTER_LOG) + " --frames " + std::to_string(frames) + " --input "
+    const int status = runQvxrun(std::string(movie) + " --frames " + std::to_string(frames) + " --input "
                                      + writeInput(name, text),
                                  output);
     EXPECT_EQ(status, 0) << output;
@@ -143,6 +145,38 @@ TEST(InputRun, RollOverPathsTouchPhasesAndTheNearSearch)
     };
     for (const Case& c : cases)
         EXPECT_EQ(joined(replay("paths.txt", c.input)), c.log) << c.name;
+}
+
+// text-mirrors.qvx shows one line of two elements with event mirrors
+// ("first", "second") and gives their regions' stage rectangles; a mouse
+// path across both and off the line.
+TEST(InputRun, AMouseAcrossTwoMirrorRegionsMovesOutOfTheFirstIntoTheSecond)
+{
+    const std::vector<std::string> shown = replay("mirrors-shown", "", 1, QX_TEXT_MIRRORS);
+    ASSERT_FALSE(shown.empty());
+    int first[4] = {}, second[4] = {};
+    ASSERT_EQ(std::sscanf(shown[0].c_str(), "vm: TextMirrors: first=%d,%d,%d,%d second=%d,%d,%d,%d", &first[0],
+                          &first[1], &first[2], &first[3], &second[0], &second[1], &second[2], &second[3]),
+              8)
+        << shown[0];
+    ASSERT_LT(first[2], second[0] + 2);
+    const int y = (first[1] + first[3]) / 2;
+    auto point = [&](int x) { return std::to_string(x) + " " + std::to_string(y); };
+    const std::string path = "0 mouse 1 " + point((first[0] + first[2]) / 2) + "\n10 mouse 1 "
+                             + point((second[0] + second[2]) / 2) + "\n20 mouse 1 " + point(second[2] + 200) + "\n";
+    std::vector<std::string> lines = replay("mirrors-path", path, 3, QX_TEXT_MIRRORS);
+    ASSERT_FALSE(lines.empty());
+    lines.erase(lines.begin());
+    EXPECT_EQ(joined(lines),
+              "input: 0 mouse 1 " + point((first[0] + first[2]) / 2) + "\n"
+              "vm: mirror first: mouseMove target=line related=null\n"
+              "vm: mirror first: mouseOver target=line related=line\n"
+              "input: 10 mouse 1 " + point((second[0] + second[2]) / 2) + "\n"
+              "vm: mirror second: mouseMove target=line related=null\n"
+              "vm: mirror first: mouseOut target=line related=line\n"
+              "vm: mirror second: mouseOver target=line related=line\n"
+              "input: 20 mouse 1 " + point(second[2] + 200) + "\n"
+              "vm: mirror second: mouseOut target=line related=line\n");
 }
 
 TEST(InputRun, ABadLineIsNamedAndNothingRuns)

@@ -1,5 +1,5 @@
 #pragma once
-// The definition a text line's display node is bound to.
+// The text line definition (id 0xFFF1) of the running movie.
 
 namespace coreplayer {
 
@@ -9,7 +9,7 @@ class TextBlockObject;
 // The running movie's definition of id 0xFFF1, made (a text line with no
 // data) when the movie has none; Error 2161 when the movie defines that id
 // as anything else. Null when the running code belongs to no movie with a
-// timeline (the node then gets a runtime character of its own).
+// timeline.
 SCharacter* textLineCharacter(TextBlockObject* block);
 
 } // namespace coreplayer

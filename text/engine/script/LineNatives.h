@@ -18,6 +18,7 @@
 // the old following line began they become "valid" again.
 
 #include "player/display/objects/ContainerObject.h"
+#include "text/engine/script/line/EngineLine.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <cstdint>
@@ -32,7 +33,11 @@ namespace coreplayer {
 
 class ContentElementObject;
 class FontDescriptionObject;
+class EventDispatcherObject;
+class EventObject;
+class PlayerOxmCore;
 class TextJustifierObject;
+class TextLineMirrorRegionObject;
 class TextLineObject;
 
 namespace textengine {
@@ -96,6 +101,8 @@ public:
     void releaseLineCreationData();
     TextLineObject* DoCreateTextLine(TextLineObject* previousLine, double width, double lineOffset, bool fitSomething,
                                      TextLineObject* reuseLine);
+    // The XML of the valid lines from the first on (line/LineDump.cpp).
+    qorex::String* dump();
 
     // ---- For the content elements and the lines ----
     // The line holding text index i; with 'quiet', null for an index out of
@@ -127,6 +134,7 @@ public:
     bool surrogates() const { return m_surrogates; }
     void setSurrogates(bool on) { m_surrogates = on; }
     void setHasEventMirrors(bool on) { m_hasEventMirrors = on; }
+    bool hasEventMirrors() const { return m_hasEventMirrors; }
     void setCreationResult(const char* word);
 
 private:
@@ -229,6 +237,17 @@ public:
     double getAtomCenter(int32_t atomIndex) { return atomAt(atomIndex).center / 2048.0; }
     bool getAtomWordBoundaryOnLeft(int32_t atomIndex) { return atomAt(atomIndex).wordBoundaryOnLeft; }
     DisplayObject* getAtomGraphic(int32_t atomIndex);
+    // The line's XML; null unless the line is valid (line/LineDump.cpp).
+    qorex::String* dump();
+    // Mirror regions (line/MirrorRegions.cpp): the vector, null when none;
+    // the first region whose mirror is 'mirror', else null.
+    qorex::OxmObject* get_mirrorRegions();
+    TextLineMirrorRegionObject* getMirrorRegion(EventDispatcherObject* mirror);
+
+    // Events reaching a line with regions go on to their mirrors
+    // (line/MirrorEvents.cpp).
+    bool hasListenersFor(qorex::String* type, bool securityFiltered) override;
+    void invokeListeners(EventObject* event, PlayerOxmCore* core, bool currentTargetIsStage) override;
 
     // ---- For the block and line creation ----
     LineValidity validity() const { return m_validity; }
@@ -264,6 +283,20 @@ public:
     const int32_t* logicalBounds() const { return m_logical; }
     const int32_t* inkBounds() const { return m_ink; }
 
+    // ---- For the line's dump, drawing and mirror regions ----
+    const textengine::EngineLine& engineLine() const { return m_engineLine; }
+    int32_t ascentUnits() const { return m_ascent; }
+    int32_t descentUnits() const { return m_descent; }
+    int32_t lineRotationCode() const { return m_lineRotation; }
+    // The graphic of the graphic element at a text index of the block's
+    // content; null when there is none.
+    DisplayObject* graphicAtTextIndex(int32_t textIndex);
+    const std::vector<AtomRecord>& atoms() const { return m_atoms; }
+    int32_t mirrorRegionCount() const;
+    TextLineMirrorRegionObject* mirrorRegion(int32_t index) const;
+    void appendMirrorRegion(TextLineMirrorRegionObject* region);
+    void clearMirrorRegions();
+
 private:
     // The atom at 'index' (RangeError 2006 outside 0..atomCount-1).
     const AtomRecord& atomAt(int32_t index);
@@ -272,6 +305,7 @@ private:
     // changes of the paragraph never reach a line.
     void walkContent(TextBlockObject* block);
     void placeGraphics(TextBlockObject* block);
+    void showBounds();
     void resetDisplayState();
 
     TextBlockObject* m_textBlock = nullptr;       // traced
@@ -301,6 +335,8 @@ private:
     int32_t m_graphicsAscent = 0;
     int32_t m_graphicsDescent = 0;
     qorex::Atom m_userData = qorex::kUndefinedAtom;   // traced
+    textengine::EngineLine m_engineLine;
+    qorex::OxmObject* m_mirrorRegions = nullptr;   // traced: a Vector of TextLineMirrorRegion
 };
 
 } // namespace coreplayer

@@ -259,6 +259,10 @@ void Builder::appendGraphic(GraphicElementObject* graphic)
     buffer->setInlineBox(first, box);
     check();
     applyFormat(graphic, format, first, first + 1, true);
+    // The line's walk finds the graphic's element through its text index.
+    const uint32_t graphicIndex = uint32_t(begin) + 1;
+    std::memcpy(buffer->clientData(first) + kGraphicIndexWord * sizeof graphicIndex, &graphicIndex,
+                sizeof graphicIndex);
     buffer->setFlag(first, GlyphFlag::Rotation, uint32_t(graphic->rotation()));
     appendBoundaryOfFirst(graphic, first);
     nestRotated(graphic, first);

@@ -23,8 +23,9 @@ namespace textengine {
 
 // Client data words of an entry (GlyphEntry::clientData, 24 bytes): the
 // format's identity (its order of first use in the build), the bold and
-// italic words fallback opens read, the colour word (alpha on top).
-enum ClientWord { kFormatIdentity = 0, kBoldWord = 2, kItalicWord = 3, kColorWord = 4 };
+// italic words fallback opens read, the colour word (alpha on top); an
+// inline graphic's entry holds its text index + 1 in the last word.
+enum ClientWord { kFormatIdentity = 0, kBoldWord = 2, kItalicWord = 3, kColorWord = 4, kGraphicIndexWord = 5 };
 
 // Builds the block's paragraph from its content (the old one released
 // first). IllegalOperationError 2175 for a text or graphic without format,

@@ -18,6 +18,7 @@
 #include "text/engine/script/ContentNatives.h"
 #include "text/engine/script/EnumWords.h"
 #include "text/engine/script/LineCharacter.h"
+#include "text/engine/script/line/MirrorRegions.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
@@ -110,6 +111,7 @@ bool TextLineObject::gcTrace(KKgc::GC* gc, size_t cursor)
     gc->markPointer(m_nextLine);
     gc->markPointer(m_previousLine);
     gc->markAtom(m_userData);
+    gc->markPointer(m_mirrorRegions);
     return false;
 }
 
@@ -119,10 +121,12 @@ TextLineObject* TextLineObject::create(TextBlockObject* block)
     ClassClosure* cls = top->playerClass(ids::classes::TextLine::id);
     Atom argv[1] = {cls->atom()};
     auto* line = static_cast<TextLineObject*>(atomPointer<OxmObject>(cls->constructWith(&makeTextLine, 0, argv)));
-    if (SCharacter* character = textLineCharacter(block))
-        createDisplayNode(*line, character, false);
-    else
-        createDisplayNode(*line, kCharTextLine);
+    // The running movie's text line definition is made (or refused when the
+    // id is taken), but each line's node keeps a character of its own: the
+    // line's box lives in its character, and lines sharing the definition
+    // would share one box.
+    textLineCharacter(block);
+    createDisplayNode(*line, kCharTextLine);
     return line;
 }
 
@@ -275,11 +279,18 @@ void TextLineObject::setUp(const Setup& s)
         resetDisplayState();
         m_validity = LineValidity::Valid;
     }
-    if (block && block->paragraph() && m_endEntry > m_startEntry)
+    if (block && block->paragraph() && m_endEntry > m_startEntry) {
         walkContent(block);
-    else
+        m_engineLine.record(block->paragraph(), m_startEntry, m_visibleEndEntry, m_endEntry, m_ascent, m_descent);
+    } else {
         std::fill(m_ink, m_ink + 4, kEmptyCoordinate);
+        m_engineLine.reset();
+    }
     placeGraphics(block);
+    showBounds();
+    clearMirrorRegions();
+    if (block && block->hasEventMirrors())
+        textengine::buildMirrorRegions(this, block->get_content(), s.begin, s.visibleEnd, s.previous);
 }
 
 // The clusters of [start entry, end entry) in display order. Each cluster
@@ -383,6 +394,19 @@ void TextLineObject::walkContent(TextBlockObject* block)
     m_ink[3] = ceilTwips(double(inkBottom) + 2048);
 }
 
+// The node's character takes the logical bounds: the box the display list
+// hit-tests and measures the line by.
+void TextLineObject::showBounds()
+{
+    SObject* n = node();
+    SCharacter* c = n ? n->character() : nullptr;
+    if (!c)
+        return;
+    c->bounds = SRECT {m_logical[0], m_logical[1], m_logical[2], m_logical[3]};
+    c->edgeBounds = c->bounds;
+    n->modify(SObject::kChanged);
+}
+
 // The graphics of the line's elements become its children at their atoms.
 void TextLineObject::placeGraphics(TextBlockObject* block)
 {
@@ -451,11 +475,16 @@ String* TextLineObject::getAtomTextRotation(int32_t atomIndex)
 DisplayObject* TextLineObject::getAtomGraphic(int32_t atomIndex)
 {
     const AtomRecord& a = atomAt(atomIndex);
-    if (!a.graphic || !m_textBlock || !m_textBlock->get_content())
+    return a.graphic ? graphicAtTextIndex(a.begin) : nullptr;
+}
+
+DisplayObject* TextLineObject::graphicAtTextIndex(int32_t textIndex)
+{
+    if (!m_textBlock || !m_textBlock->get_content())
         return nullptr;
-    // The element at the atom's text index, through the groups.
+    // The element at the text index, through the groups.
     ContentElementObject* e = m_textBlock->get_content();
-    int32_t offset = a.begin;
+    int32_t offset = textIndex;
     while (auto* group = dynamic_cast<GroupElementObject*>(e)) {
         ContentElementObject* inside = nullptr;
         for (int32_t i = 0, n = group->get_elementCount(); i < n && !inside; ++i) {
