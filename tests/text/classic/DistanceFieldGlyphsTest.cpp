@@ -5,7 +5,7 @@
 // the font hash, and the fields' decision to draw through distance fields
 // (the 5120 line-height limit, corrupt glyph data).
 
-#include "tests/text/classic/FieldTestSupport.h"
+#include "tests/text/classic/GlyphContextTestSupport.h"
 
 #include "base/SpinLock.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
@@ -116,80 +116,23 @@ TEST(GlyphPositions, NaNThicknessAndSharpnessCountAsZero)
     EXPECT_FLOAT_EQ(b.adjustedInside, 0.6f);
 }
 
-// A field of the DejaVu-made font with advanced anti-aliasing, a glyph
-// context of its own, and a render state at one device pixel per layout
-// pixel.
-class GlyphCaches : public FieldTest {
+// The field and glyph context of the support header, with no other fonts.
+class GlyphCaches : public GlyphContextTest {
 protected:
     void SetUp() override { make({}); }
+    void make(text::SaffronBudgets budgets) { makeContext("", budgets); }
 
-    void make(text::SaffronBudgets budgets)
-    {
-        run = nullptr;
-        node.reset();
-        renderer.reset();
-        movie.reset();
-        saffron = std::make_unique<Saffron>(*section, spin, 10, 10, budgets);
-        movie = std::make_unique<FieldMovie>(10, "DefineEditText id=3 bounds=0,8000,0,2000 font=1 height=240 flags=0x100\n"
-                                                 "CSMTextSettings id=3 renderer=1 gridFit=1\nPlaceObject depth=1 id=3\n");
-        ASSERT_NE(movie->node, nullptr);
-        field = movie->field();
-        ASSERT_TRUE(field->device().findEmbeddedFont(field->charFormat, font));
-        bool corrupt = false;
-        hash = text::fontHash(font, corrupt);
-        ASSERT_FALSE(corrupt);
-        ASSERT_NE(hash, 0u);
-        table = text::findCSMTableForFont(nullptr, false, "DejaVu Sans", false, false, font.definition().csmHint);
-        ASSERT_NE(table, nullptr);
-        MATRIX m;
-        renderer = std::make_unique<SSaffronRenderer>(saffron.get(), field, m);
-        const float s = float(renderer->aaFactor()) / 20.0f;
-        MATRIX::setScaleFloat(s, s, m);
-        renderer->setUp(saffron.get(), field, m);
-        node = std::make_unique<NodeEdges>();
-        RColor* source = renderer->prepareGlyphRun(*node, false);
-        ASSERT_NE(source, nullptr);
-        run = static_cast<GlyphImageRun*>(source->kindData);
-        sourceColor = source;
-    }
-
-    void TearDown() override
-    {
-        node.reset();   // gives the images back before the context goes
-        renderer.reset();
-        saffron.reset();
-        FieldTest::TearDown();
-    }
-
-    // Records glyph 'code' at the pen (twips) and renders its image as a
-    // band worker would: under the spin lock.
+    // Records glyph 'code' at the pen (twips) and renders its image.
     GlyphRecord& draw(uint16_t code, double x, double y = 400)
     {
-        bool corrupt = false;
-        EXPECT_TRUE(renderer->renderGlyph(font, hash, table, sourceColor, code, 0xff000000u, 240, x, y, false, corrupt));
-        EXPECT_FALSE(corrupt);
-        GlyphRecord& r = run->records[run->count - 1];
-        std::lock_guard<base::SpinLock> hold(spin);
-        saffron->getGlyphImage(*run, r);
-        return r;
+        if (!record(font, hash, code, x, y, 240))
+            ADD_FAILURE() << "nothing recorded for " << code;
+        return run->records[run->count - 1];
     }
     void releaseAll()
     {
         run->releaseImages();
     }
-
-    std::unique_ptr<KKgc::PlatformCriticalSection> section = std::make_unique<KKgc::PlatformCriticalSection>();
-    base::SpinLock spin;
-    std::unique_ptr<Saffron> saffron;
-    std::unique_ptr<FieldMovie> movie;
-    RichEdit* field = nullptr;
-    EmbeddedFont font;
-    uint32_t hash = 0;
-    const text::CSMTable* table = nullptr;
-    std::unique_ptr<SSaffronRenderer> renderer;
-    std::unique_ptr<NodeEdges> node;
-    RColor* sourceColor = nullptr;
-    GlyphImageRun* run = nullptr;
 };
 
 TEST_F(GlyphCaches, GlyphsAWholePixelApartShareOneImage)
