@@ -476,5 +476,64 @@ TEST_F(DistanceFieldFields, DrawingRecordsGlyphsAndCorruptOffsetsRecordNothing)
     }
 }
 
+// The movie's rendering settings as the script side hands them to fields.
+class MovieSettingsSide final : public text::FieldScriptSide {
+public:
+    explicit MovieSettingsSide(const text::RenderingSettings* settings) : m_settings(settings) { }
+    bool hasDisplayObject(const RichEdit&) const override { return false; }
+    bool dispatchTextInput(RichEdit&, const std::string&) override { return false; }
+    const text::RenderingSettings* renderingSettings(const RichEdit&) const override { return m_settings; }
+
+private:
+    const text::RenderingSettings* m_settings;
+};
+
+// A drawn field's glyphs take their rows from the table its movie's code
+// installed for the font; with the movie's anti-aliasing override only
+// the shared tables count, and the override decides the field's type.
+TEST_F(DistanceFieldFields, TheMovieTablesAndOverrideChooseTheRows)
+{
+    text::RenderingSettings movieSettings;
+    movieSettings.setTable("DejaVu Sans", text::CSMTable::kRegular, 0, { { 12, 0, 0.1f, -0.1f, 1, 0, 0 } });
+    // The inside cutoff recorded for the first glyph of "ee" drawn with the
+    // settings, or NaN when no glyph was recorded.
+    auto insideCutoffDrawn = [&](const text::RenderingSettings* settings, int renderer) {
+        FieldMovie movie(10, "DefineEditText id=3 bounds=0,8000,0,2000 font=1 height=240 flags=0x100\n"
+                             "CSMTextSettings id=3 renderer=" + std::to_string(renderer)
+                + " gridFit=1\nPlaceObject depth=1 id=3\n");
+        MovieSettingsSide side(settings);
+        movie.services.scriptSide = &side;
+        RichEdit* f = movie.field();
+        EXPECT_TRUE(f->insertText(u"ee", 2, false, true));
+        NodeEdges node;
+        text::GlyphCanvas canvas;
+        canvas.node = &node;
+        canvas.field = &node;
+        MATRIX::setScaleFloat(0.05f, 0.05f, canvas.layoutToDevice);
+        f->draw(&canvas, nullptr, nullptr);
+        for (RColor* c = node.colors; c; c = c->next) {
+            auto* run = static_cast<GlyphImageRun*>(c->kindData);
+            if (c->kind == ColorKind::GreyGlyphs && run->count > 0) {
+                float words[7];
+                std::memcpy(words, run->settings[run->records[0].settingsIndex].words, sizeof words);
+                return words[2];
+            }
+        }
+        return std::nanf("");
+    };
+    const float builtIn = insideCutoffDrawn(nullptr, 1);
+    ASSERT_FALSE(std::isnan(builtIn));
+    EXPECT_NE(builtIn, 0.1f);
+    EXPECT_FLOAT_EQ(insideCutoffDrawn(&movieSettings, 1), 0.1f) << "the movie's table";
+    movieSettings.setAntiAliasOverride("on");
+    // Under the override only the shared table of that name counts, and
+    // the shared list has no "DejaVu Sans": the default row.
+    EXPECT_FLOAT_EQ(insideCutoffDrawn(&movieSettings, 1), 0.5f) << "the override passes the movie's rows by";
+    // "on" turns a normal field advanced; "off" a field asking for it normal.
+    EXPECT_FALSE(std::isnan(insideCutoffDrawn(&movieSettings, 0)));
+    movieSettings.setAntiAliasOverride("off");
+    EXPECT_TRUE(std::isnan(insideCutoffDrawn(&movieSettings, 1)));
+}
+
 } // namespace
 } // namespace coreplayer::test

@@ -62,7 +62,9 @@ void SSaffronRenderer::setUp(Saffron* context, RichEdit* field, const MATRIX& ma
 
 bool SSaffronRenderer::usesAdvancedAntiAliasing(RichEdit& field)
 {
-    const int32_t type = field.glyphSettings().effectiveAntiAliasType(GlyphSettings::kNoOverride, field.getMovieVersion());
+    const RenderingSettings* movie = field.renderingSettings();
+    const int32_t type = field.glyphSettings().effectiveAntiAliasType(
+        movie ? movie->antiAliasOverride : GlyphSettings::kNoOverride, field.getMovieVersion());
     if (type != GlyphSettings::kAdvanced)
         return false;
     SObject* node = field.owner();
@@ -118,7 +120,9 @@ bool SSaffronRenderer::renderGlyph(const GlyphFont& font, uint32_t hash, const C
     const float pixels = float(double(size) * m_yScale / 20);
     const CSMRow* lower = nullptr;
     const CSMRow* upper = nullptr;
-    selectCSMRows(*table, false, pixels, colorTypeOf(colour & 0xffffff), lower, upper);
+    const RenderingSettings* movie = m_field->renderingSettings();
+    const bool overrides = movie && movie->antiAliasOverride != GlyphSettings::kNoOverride;
+    selectCSMRows(*table, overrides, pixels, colorTypeOf(colour & 0xffffff), lower, upper);
     CSMRow row { 16, 0, 0.5f, -0.56f, 1.0f, 0, 0 };
     GlyphImageRun* run = source && source->kind == ColorKind::GreyGlyphs ? static_cast<GlyphImageRun*>(source->kindData) : nullptr;
     if (run) {
