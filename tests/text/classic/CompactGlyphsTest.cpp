@@ -13,10 +13,13 @@
 #include "text/classic/fonts/CompactFontFace.h"
 #include "text/classic/fonts/GlyphOutlineBuilder.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace coreplayer::test {
 namespace {
@@ -419,6 +422,70 @@ TEST_F(BitmapGlyphs, OnTheGpuTheColourPicksAContrastCurve)
     }
     EXPECT_EQ(fullDark, full);
     run.releaseImages();
+}
+
+// Band workers make a run's images under the spin lock while the player
+// thread records more glyphs, draws a line's bitmaps and ages the caches:
+// every record gets the image a single thread makes for it.
+TEST_F(BitmapGlyphs, BandWorkersAndThePlayerThreadShareTheContext)
+{
+    CompactFontFace* compact = face(5);
+    ASSERT_NE(compact, nullptr);
+    const text::GlyphFont font4(*character(5), *compact);
+    const char16_t codes[] = u"Teoxg";
+    // The records the workers paint, without images yet.
+    for (int i = 0; i < 40; ++i) {
+        bool corrupt = false;
+        const uint16_t code = codes[i % 5];
+        ASSERT_TRUE(renderer->renderGlyph(i % 2 ? font4 : text::GlyphFont(font), i % 2 ? compact->hash() : hash, table,
+            sourceColor, code, 0xff000000u, 240 + 20 * (i % 3), 100 + 37 * i, 1200, false, corrupt));
+    }
+    const int32_t count = run->count;
+    std::atomic<int> next { 0 };
+    auto worker = [&] {
+        for (int i; (i = next.fetch_add(1)) < count;) {
+            std::lock_guard<base::SpinLock> hold(spin);
+            saffron->getGlyphImage(*run, run->records[i]);
+        }
+    };
+    const int owner = 0;
+    RColor* line = lineSource(&owner);
+    const int32_t upright[4] = { k12, 0, 0, -k12 };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back(worker);
+    int32_t bitmaps = 0;
+    for (int i = 0; i < 20; ++i) {
+        bitmaps += drawAt(line, { { 10.0 + i * 0.3, 20, compact->glyphForCode(codes[i % 5]) } }, upright);
+        bool corrupt = false;
+        renderer->renderGlyph(font, hash, table, nullptr, codes[i % 5], 0, 300, 0, 0, true, corrupt);
+        saffron->frameTime(uint32_t(i * 100));
+    }
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(bitmaps, 20);
+    // The same records painted again by one thread in a fresh context.
+    for (int32_t i = 0; i < count; ++i) {
+        GlyphRecord& painted = run->records[i];
+        ASSERT_NE(painted.image, nullptr) << i;
+        GlyphRecord again = painted;
+        again.image = nullptr;
+        Saffron single(*section, spin, 10, 10);
+        {
+            std::lock_guard<base::SpinLock> hold(spin);
+            single.getGlyphImage(*run, again);
+        }
+        ASSERT_NE(again.image, nullptr) << i;
+        EXPECT_EQ(again.xmin, painted.xmin) << i;
+        EXPECT_EQ(again.ymin, painted.ymin) << i;
+        ASSERT_EQ(again.image->width, painted.image->width) << i;
+        ASSERT_EQ(again.image->height, painted.image->height) << i;
+        EXPECT_EQ(std::memcmp(again.image->pixels, painted.image->pixels,
+                      size_t(again.image->width) * again.image->height), 0) << i;
+        single.releaseImage(again.image);
+    }
+    run->releaseImages();
+    runOf(line).releaseImages();
 }
 
 } // namespace
