@@ -56,6 +56,13 @@ void flipRows(uint8_t* pixels, int32_t width, int32_t height)
             std::swap(pixels[size_t(top) * width + x], pixels[size_t(bottom) * width + x]);
 }
 
+template<typename T, typename V>
+void setIfChanged(T& field, V value)
+{
+    if (field != T(value))
+        field = T(value);
+}
+
 uint32_t fixed16(double v) { return uint32_t(base::saturatingToInt32(roundEven(v * 65536.0))); }
 
 float floatOf(int32_t bits) { return std::bit_cast<float>(bits); }
@@ -312,14 +319,17 @@ void Saffron::getGlyphImage(GlyphImageRun& run, GlyphRecord& r)
         if (!raw)
             return;
     }
-    r.xmin = placement.x;
-    r.xmax = placement.x + raw->width;
-    r.ymin = placement.y;
-    r.ymax = placement.y + raw->height;
+    // Other band workers read the bounds and the state of records they pass
+    // without the lock: only a value that changes is written (the image's
+    // bounds are the ones the glyph was measured and recorded with).
+    setIfChanged(r.xmin, placement.x);
+    setIfChanged(r.xmax, placement.x + raw->width);
+    setIfChanged(r.ymin, placement.y);
+    setIfChanged(r.ymax, placement.y + raw->height);
     r.image = &blockOf(raw)->view;
     ++raw->refcount;
-    r.imageState = 0;
-    r.gamma = 0;
+    setIfChanged(r.imageState, uint8_t(0));
+    setIfChanged(r.gamma, uint8_t(0));
 }
 
 fd::GlyphImage* Saffron::newImage(uint16_t w, uint16_t h)
