@@ -121,42 +121,9 @@ bool drawGlyphs(text::Saffron& saffron, base::SpinLock& spin, int32_t px)
     return all && run->count == kGlyphs;
 }
 
-void BM_GlyphImagesCold(benchmark::State& state)
-{
-    if (!setup().ok) {
-        state.SkipWithError("no font");
-        return;
-    }
-    KKgc::PlatformCriticalSection section;
-    base::SpinLock spin;
-    for (auto _ : state) {
-        text::Saffron saffron(section, spin, 10, 10);
-        if (!drawGlyphs(saffron, spin, int32_t(state.range(0))))
-            state.SkipWithError("a glyph had no image");
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kGlyphs);
-}
-
-void BM_GlyphImagesWarm(benchmark::State& state)
-{
-    if (!setup().ok) {
-        state.SkipWithError("no font");
-        return;
-    }
-    KKgc::PlatformCriticalSection section;
-    base::SpinLock spin;
-    text::Saffron saffron(section, spin, 10, 10);
-    drawGlyphs(saffron, spin, int32_t(state.range(0)));
-    for (auto _ : state)
-        if (!drawGlyphs(saffron, spin, int32_t(state.range(0))))
-            state.SkipWithError("a glyph had no image");
-    state.SetItemsProcessed(int64_t(state.iterations()) * kGlyphs);
-    state.counters["imageHits"] = double(saffron.imageCounts().hits);
-}
-
 // Draws the 62 glyphs of the DefineFont4 font at 'px' as a line's bitmaps
 // through 'saffron'; false when one is missing.
-bool drawBitmaps(text::Saffron& saffron, int32_t px)
+bool drawBitmaps(text::Saffron& saffron, base::SpinLock&, int32_t px)
 {
     Setup& s = setup();
     std::vector<text::BitmapGlyph> glyphs;
@@ -176,38 +143,47 @@ bool drawBitmaps(text::Saffron& saffron, int32_t px)
     return line && saffron.drawBitmapGlyphs(*line, q) == kGlyphs;
 }
 
-void BM_BitmapGlyphsCold(benchmark::State& state)
+using DrawRound = bool (*)(text::Saffron&, base::SpinLock&, int32_t);
+
+// Every round through a new context: each glyph is made from nothing.
+void coldRounds(benchmark::State& state, bool ready, DrawRound draw)
 {
-    if (!setup().compact) {
-        state.SkipWithError("no DefineFont4 font");
+    if (!ready) {
+        state.SkipWithError("no font");
         return;
     }
     KKgc::PlatformCriticalSection section;
     base::SpinLock spin;
     for (auto _ : state) {
         text::Saffron saffron(section, spin, 10, 10);
-        if (!drawBitmaps(saffron, int32_t(state.range(0))))
-            state.SkipWithError("a glyph had no bitmap");
+        if (!draw(saffron, spin, int32_t(state.range(0))))
+            state.SkipWithError("a glyph had no image");
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kGlyphs);
 }
 
-void BM_BitmapGlyphsWarm(benchmark::State& state)
+// One context drawn once before: each glyph is a hit.
+void warmRounds(benchmark::State& state, bool ready, DrawRound draw)
 {
-    if (!setup().compact) {
-        state.SkipWithError("no DefineFont4 font");
+    if (!ready) {
+        state.SkipWithError("no font");
         return;
     }
     KKgc::PlatformCriticalSection section;
     base::SpinLock spin;
     text::Saffron saffron(section, spin, 10, 10);
-    drawBitmaps(saffron, int32_t(state.range(0)));
+    draw(saffron, spin, int32_t(state.range(0)));
     for (auto _ : state)
-        if (!drawBitmaps(saffron, int32_t(state.range(0))))
-            state.SkipWithError("a glyph had no bitmap");
+        if (!draw(saffron, spin, int32_t(state.range(0))))
+            state.SkipWithError("a glyph had no image");
     state.SetItemsProcessed(int64_t(state.iterations()) * kGlyphs);
     state.counters["imageHits"] = double(saffron.imageCounts().hits);
 }
+
+void BM_GlyphImagesCold(benchmark::State& state) { coldRounds(state, setup().ok, drawGlyphs); }
+void BM_GlyphImagesWarm(benchmark::State& state) { warmRounds(state, setup().ok, drawGlyphs); }
+void BM_BitmapGlyphsCold(benchmark::State& state) { coldRounds(state, setup().compact != nullptr, drawBitmaps); }
+void BM_BitmapGlyphsWarm(benchmark::State& state) { warmRounds(state, setup().compact != nullptr, drawBitmaps); }
 
 void BM_FreeTypeRenderGlyph(benchmark::State& state)
 {
