@@ -4,27 +4,22 @@
 // from DejaVu Sans), the synthetic italic slant, the outline size in the
 // distance-field key and the images drawn from the face.
 
-#include "tests/text/classic/FieldTestSupport.h"
+#include "tests/text/classic/GlyphContextTestSupport.h"
 
-#include "base/SpinLock.h"
-#include "gc/util/locks/PlatformCriticalSection.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
 #include "player/display/runner/CharacterDictionary.h"
-#include "render/raster/color/RColor.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
+#include "render/raster/glyphs/GlyphTables.h"
+#include "text/classic/fonts/GlyphImageSource.h"
 #include "text/classic/fonts/CompactFontFace.h"
-#include "text/classic/fonts/EmbeddedFont.h"
-#include "text/classic/fonts/FontHash.h"
 #include "text/classic/fonts/GlyphOutlineBuilder.h"
-#include "text/classic/fonts/SSaffronRenderer.h"
-#include "text/classic/fonts/Saffron.h"
-#include "text/classic/format/GlyphSettings.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace coreplayer::test {
 namespace {
@@ -51,40 +46,9 @@ const std::string& compactFontLines()
     return lines;
 }
 
-class CompactGlyphs : public FieldTest {
+class CompactGlyphs : public GlyphContextTest {
 protected:
-    void SetUp() override
-    {
-        saffron = std::make_unique<Saffron>(*section, spin, 10, 10);
-        movie = std::make_unique<FieldMovie>(10, compactFontLines()
-                + "DefineEditText id=3 bounds=0,8000,0,2000 font=1 height=240 flags=0x100\n"
-                  "CSMTextSettings id=3 renderer=1 gridFit=1\nPlaceObject depth=1 id=3\n");
-        ASSERT_NE(movie->node, nullptr);
-        field = movie->field();
-        ASSERT_TRUE(field->device().findEmbeddedFont(field->charFormat, shapes));
-        bool corrupt = false;
-        shapesHash = text::fontHash(shapes, corrupt);
-        table = text::findCSMTableForFont(nullptr, false, "DejaVu Sans", false, false, 0);
-        ASSERT_NE(table, nullptr);
-        MATRIX m;
-        renderer = std::make_unique<SSaffronRenderer>(saffron.get(), field, m);
-        const float s = float(renderer->aaFactor()) / 20.0f;
-        MATRIX::setScaleFloat(s, s, m);
-        renderer->setUp(saffron.get(), field, m);
-        node = std::make_unique<NodeEdges>();
-        source = renderer->prepareGlyphRun(*node, false);
-        ASSERT_NE(source, nullptr);
-        run = static_cast<GlyphImageRun*>(source->kindData);
-    }
-
-    void TearDown() override
-    {
-        node.reset();
-        renderer.reset();
-        saffron.reset();
-        movie.reset();
-        FieldTest::TearDown();
-    }
+    void SetUp() override { makeContext(compactFontLines()); }
 
     MovieCharacter* character(uint16_t id)
     {
@@ -95,33 +59,11 @@ protected:
         MovieCharacter* c = character(id);
         return c ? CompactFontFace::of(*c) : nullptr;
     }
-
-    // Records 'code' of the font at the pen (twips), size in twips, and
-    // renders its image as a band worker would.
-    GlyphRecord* draw(const text::GlyphFont& font, uint32_t hash, uint16_t code, double x, int32_t size = 960)
+    // Records 'code' of the font at (x, 1200) twips, size in twips.
+    GlyphRecord* draw(const text::GlyphFont& glyphFont, uint32_t fontHash, uint16_t code, double x, int32_t size = 960)
     {
-        bool corrupt = false;
-        if (!renderer->renderGlyph(font, hash, table, source, code, 0xff000000u, size, x, 1200, false, corrupt))
-            return nullptr;
-        EXPECT_FALSE(corrupt);
-        GlyphRecord& r = run->records[run->count - 1];
-        std::lock_guard<base::SpinLock> hold(spin);
-        saffron->getGlyphImage(*run, r);
-        return &r;
+        return record(glyphFont, fontHash, code, x, 1200, size);
     }
-
-    std::unique_ptr<KKgc::PlatformCriticalSection> section = std::make_unique<KKgc::PlatformCriticalSection>();
-    base::SpinLock spin;
-    std::unique_ptr<Saffron> saffron;
-    std::unique_ptr<FieldMovie> movie;
-    text::RichEdit* field = nullptr;
-    EmbeddedFont shapes;
-    uint32_t shapesHash = 0;
-    const text::CSMTable* table = nullptr;
-    std::unique_ptr<SSaffronRenderer> renderer;
-    std::unique_ptr<NodeEdges> node;
-    RColor* source = nullptr;
-    GlyphImageRun* run = nullptr;
 };
 
 TEST_F(CompactGlyphs, AFaceIsMadeOnlyForDefineFont4DataTheEngineReads)
@@ -162,7 +104,7 @@ TEST_F(CompactGlyphs, OutlinesMatchTheSameGlyphsAsShapes)
     ASSERT_NE(compact, nullptr);
     for (uint16_t code : { u'T', u'e', u'o', u'x', u'g' }) {
         BuiltOutline fromShape, fromCff;
-        ASSERT_EQ(GlyphOutlineBuilder::fromShape(shapes, code, fromShape), GlyphOutlineBuilder::Result::Made) << code;
+        ASSERT_EQ(GlyphOutlineBuilder::fromShape(font, code, fromShape), GlyphOutlineBuilder::Result::Made) << code;
         ASSERT_EQ(GlyphOutlineBuilder::fromCffFont(*compact, code, 1024, false, fromCff), GlyphOutlineBuilder::Result::Made)
             << code;
         const auto& a = fromShape.outline;
@@ -188,7 +130,7 @@ TEST_F(CompactGlyphs, OutlinesMatchTheSameGlyphsAsShapes)
     BuiltOutline t;
     ASSERT_EQ(GlyphOutlineBuilder::fromCffFont(*compact, 'T', 1024, false, t), GlyphOutlineBuilder::Result::Made);
     BuiltOutline s;
-    GlyphOutlineBuilder::fromShape(shapes, 'T', s);
+    GlyphOutlineBuilder::fromShape(font, 'T', s);
     EXPECT_NEAR(t.outline.yMax, s.outline.yMax, 0.1);
     // Made at 12 pixels per em, unhinted, it comes back to the same 1024
     // units; hinted there it moves by less than a pixel (85 units).
@@ -268,7 +210,7 @@ TEST_F(CompactGlyphs, ImagesMatchTheShapeGlyphsAndFieldsAreKeyedBySize)
     // Without grid fitting both kinds place the pen alike.
     renderer->gridFitOverride = 0;
     for (uint16_t code : { u'T', u'o' }) {
-        GlyphRecord* a = draw(shapes, shapesHash, code, 200);
+        GlyphRecord* a = draw(font, hash, code, 200);
         GlyphRecord* b = draw(font4, compact->hash(), code, 200);
         ASSERT_TRUE(a && b && a->image && b->image) << char(code);
         EXPECT_NEAR(b->xmin, a->xmin, 1) << char(code);
@@ -302,7 +244,7 @@ TEST_F(CompactGlyphs, ImagesMatchTheShapeGlyphsAndFieldsAreKeyedBySize)
     saffron->purge(0xffffffffu);
     EXPECT_EQ(saffron->distanceFieldCounts().entries, 0u);
     bool corrupt = false;
-    ASSERT_TRUE(renderer->renderGlyph(font4, compact->hash(), table, source, 'x', 0xff000000u, 480, 300, 1200, false,
+    ASSERT_TRUE(renderer->renderGlyph(font4, compact->hash(), table, sourceColor, 'x', 0xff000000u, 480, 300, 1200, false,
         corrupt));
     saffron->purge(0xffffffffu);
     GlyphRecord& r = run->records[run->count - 1];
@@ -314,6 +256,236 @@ TEST_F(CompactGlyphs, ImagesMatchTheShapeGlyphsAndFieldsAreKeyedBySize)
     EXPECT_EQ(saffron->distanceFieldCounts().entries, 0u);
     EXPECT_EQ(saffron->imageCounts().entries, 1u);
     run->releaseImages();
+}
+
+TEST(GlyphImageSources, BoundsRoundOutwardsToMultiplesOfFour)
+{
+    struct Case {
+        SRECT in, want;
+    } cases[] = {
+        { { 13, 101, 22, 203 }, { 12, 104, 20, 204 } },
+        { { 12, 104, 20, 204 }, { 12, 104, 20, 204 } },
+        { { -5, -1, -8, 1 }, { -8, 0, -8, 4 } },
+    };
+    for (const Case& c : cases) {
+        const SRECT r = text::roundOutToFour(c.in);
+        EXPECT_EQ(r.xmin, c.want.xmin);
+        EXPECT_EQ(r.xmax, c.want.xmax);
+        EXPECT_EQ(r.ymin, c.want.ymin);
+        EXPECT_EQ(r.ymax, c.want.ymax);
+    }
+}
+
+// The coverage curves of the contrast classes through their anchors.
+TEST(GlyphImageSources, ContrastCurvesPassTheirAnchors)
+{
+    const uint8_t (*curves)[256] = textContrastCurves();
+    for (int c = 1; c <= 7; ++c) {
+        EXPECT_EQ(curves[c][0], 0) << c;
+        EXPECT_EQ(curves[c][255], 255) << c;
+    }
+    EXPECT_EQ(curves[1][128], 82);
+    EXPECT_EQ(curves[2][128], 90);
+    EXPECT_EQ(curves[3][128], 120);
+    EXPECT_EQ(curves[4][64], 73);
+    EXPECT_EQ(curves[4][128], 136);
+    EXPECT_EQ(curves[7][64], 103);
+    EXPECT_EQ(curves[7][128], 162);
+}
+
+// A text-engine line's glyphs as the face's own bitmaps: one source per
+// owner, quarter-pixel phases and whole-pixel baselines, the image cache
+// (not for glyphs turned by an odd angle) and the GPU contrast curves.
+class BitmapGlyphs : public CompactGlyphs {
+protected:
+    static constexpr int32_t k12 = 12 << 16;
+
+    RColor* lineSource(const void* owner)
+    {
+        return saffron->prepareNodeGlyphRun(*node, owner, SRECT { 0, 800, 0, 200 }, 1);
+    }
+    int32_t drawAt(RColor* into, std::initializer_list<text::BitmapGlyph> glyphs, const int32_t (&placement)[4],
+        uint32_t colour = 0xff000000u, bool gpu = false)
+    {
+        text::BitmapGlyphRequest q;
+        q.face = face(5);
+        std::vector<text::BitmapGlyph> list(glyphs);
+        q.glyphs = list.data();
+        q.count = int32_t(list.size());
+        std::copy(placement, placement + 4, q.placement);
+        q.colour = colour;
+        q.wholePixel = true;
+        q.throughGpu = gpu;
+        return saffron->drawBitmapGlyphs(*into, q);
+    }
+    GlyphImageRun& runOf(RColor* c) { return *static_cast<GlyphImageRun*>(c->kindData); }
+    static int64_t ink(const GlyphImage& image)
+    {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < image.width * image.height; ++i)
+            sum += static_cast<const uint8_t*>(image.pixels)[i];
+        return sum;
+    }
+};
+
+TEST_F(BitmapGlyphs, QuarterPixelPhasesShareImagesAndBaselinesSnap)
+{
+    const int owner = 0;
+    RColor* line = lineSource(&owner);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(lineSource(&owner), line) << "reused for the same owner";
+    const int other = 0;
+    EXPECT_NE(lineSource(&other), line);
+    EXPECT_EQ(runOf(line).glyphContext, saffron.get());
+
+    const uint32_t t = face(5)->glyphForCode('T');
+    const int32_t upright[4] = { k12, 0, 0, -k12 };
+    // 10.30 and 11.30 are one quarter phase (10.25) a pixel apart; 10.55
+    // is the next phase. The baseline 20.8 goes to the quarter 20.75 and
+    // snaps to 21 (20.6 would be 20.5, and a half snaps upwards to 20).
+    ASSERT_EQ(drawAt(line, { { 10.30, 20.8, t }, { 11.30, 20.8, t }, { 10.55, 20.8, t } }, upright), 3);
+    GlyphImageRun& run = runOf(line);
+    GlyphRecord &a = run.records[0], &b = run.records[1], &c = run.records[2];
+    ASSERT_TRUE(a.image && b.image && c.image);
+    EXPECT_EQ(b.image, a.image);
+    EXPECT_EQ(b.xmin, a.xmin + 1);
+    EXPECT_NE(c.image, a.image);
+    EXPECT_EQ(saffron->imagesRendered(), 2u);
+    EXPECT_EQ(saffron->imageCounts().hits, 1u);
+    EXPECT_EQ(Saffron::referencesOf(a.image), 3) << "the cache's and two records'";
+    // The stem stands on the whole-pixel baseline; the bar is the image's
+    // top (array rows run bottom-up).
+    EXPECT_EQ(a.ymax, 21);
+    ASSERT_EQ(drawAt(line, { { 10.30, 20.6, t } }, upright), 1);
+    EXPECT_EQ(run.records[3].ymax, 20);
+    EXPECT_EQ(run.records[3].image, a.image) << "the same phase";
+    EXPECT_EQ(a.xmax - a.xmin, a.image->width);
+    auto rowInk = [](const GlyphImage& image, int32_t arrayRow) {
+        int32_t sum = 0;
+        for (int32_t x = 0; x < image.width; ++x)
+            sum += image.greyRow(arrayRow)[x];
+        return sum;
+    };
+    EXPECT_GT(rowInk(*a.image, a.image->height - 1), 2 * rowInk(*a.image, 0));
+    EXPECT_GT(rowInk(*a.image, 0), 0);
+    // 12 px DejaVu 'T': about 7 by 9 pixels.
+    EXPECT_NEAR(a.image->width, 8, 2);
+    EXPECT_NEAR(a.image->height, 9, 1);
+
+    // A quarter turn snaps x instead: 10.30 and 10.55 become 10 and 11,
+    // one phase, one image.
+    const int32_t quarter[4] = { 0, k12, k12, 0 };
+    ASSERT_EQ(drawAt(line, { { 10.30, 40.6, t }, { 10.55, 40.6, t } }, quarter), 2);
+    EXPECT_EQ(run.records[5].image, run.records[4].image);
+    EXPECT_EQ(run.records[5].xmin, run.records[4].xmin + 1);
+    // Turned by another angle: made for its place, never cached.
+    const uint32_t entries = saffron->imageCounts().entries;
+    const int32_t turned[4] = { k12 / 2, k12 / 2, k12 / 2, -k12 / 2 };
+    ASSERT_EQ(drawAt(line, { { 10.30, 60.6, t }, { 11.30, 60.6, t } }, turned), 2);
+    EXPECT_NE(run.records[7].image, run.records[6].image);
+    EXPECT_EQ(saffron->imageCounts().entries, entries);
+    EXPECT_EQ(Saffron::referencesOf(run.records[6].image), 1);
+    // The empty .notdef has no bitmap: nothing is appended.
+    EXPECT_EQ(drawAt(line, { { 10, 80, 0 } }, upright), 0);
+    EXPECT_EQ(run.count, 8);
+    // The run gives its references back; the cache keeps its own.
+    GlyphImage* kept = a.image;
+    run.releaseImages();
+    EXPECT_EQ(Saffron::referencesOf(kept), 1);
+    EXPECT_EQ(saffron->imageCounts().entries, entries);
+}
+
+TEST_F(BitmapGlyphs, OnTheGpuTheColourPicksAContrastCurve)
+{
+    const int owner = 0;
+    RColor* line = lineSource(&owner);
+    const uint32_t o = face(5)->glyphForCode('o');
+    const int32_t upright[4] = { k12 * 2, 0, 0, -k12 * 2 };
+    // In software neither colour changes the coverage: one image.
+    ASSERT_EQ(drawAt(line, { { 10, 30, o } }, upright, 0xff000000u), 1);
+    ASSERT_EQ(drawAt(line, { { 10, 30, o } }, upright, 0xffffffffu), 1);
+    GlyphImageRun& run = runOf(line);
+    EXPECT_EQ(run.records[1].image, run.records[0].image);
+    // Through the GPU black thins the coverage and white thickens it.
+    ASSERT_EQ(drawAt(line, { { 10, 30, o } }, upright, 0xff000000u, true), 1);
+    ASSERT_EQ(drawAt(line, { { 10, 30, o } }, upright, 0xffffffffu, true), 1);
+    const GlyphImage& plain = *run.records[0].image;
+    const GlyphImage& dark = *run.records[2].image;
+    const GlyphImage& light = *run.records[3].image;
+    EXPECT_LT(ink(dark), ink(plain));
+    EXPECT_GT(ink(light), ink(plain));
+    // Full coverage stays full, none stays none.
+    int32_t full = 0, fullDark = 0;
+    for (int32_t i = 0; i < plain.width * plain.height; ++i) {
+        full += static_cast<const uint8_t*>(plain.pixels)[i] == 255;
+        fullDark += static_cast<const uint8_t*>(dark.pixels)[i] == 255;
+    }
+    EXPECT_EQ(fullDark, full);
+    run.releaseImages();
+}
+
+// Band workers make a run's images under the spin lock while the player
+// thread records more glyphs, draws a line's bitmaps and ages the caches:
+// every record gets the image a single thread makes for it.
+TEST_F(BitmapGlyphs, BandWorkersAndThePlayerThreadShareTheContext)
+{
+    CompactFontFace* compact = face(5);
+    ASSERT_NE(compact, nullptr);
+    const text::GlyphFont font4(*character(5), *compact);
+    const char16_t codes[] = u"Teoxg";
+    // The records the workers paint, without images yet.
+    for (int i = 0; i < 40; ++i) {
+        bool corrupt = false;
+        const uint16_t code = codes[i % 5];
+        ASSERT_TRUE(renderer->renderGlyph(i % 2 ? font4 : text::GlyphFont(font), i % 2 ? compact->hash() : hash, table,
+            sourceColor, code, 0xff000000u, 240 + 20 * (i % 3), 100 + 37 * i, 1200, false, corrupt));
+    }
+    const int32_t count = run->count;
+    std::atomic<int> next { 0 };
+    auto worker = [&] {
+        for (int i; (i = next.fetch_add(1)) < count;) {
+            std::lock_guard<base::SpinLock> hold(spin);
+            saffron->getGlyphImage(*run, run->records[i]);
+        }
+    };
+    const int owner = 0;
+    RColor* line = lineSource(&owner);
+    const int32_t upright[4] = { k12, 0, 0, -k12 };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back(worker);
+    int32_t bitmaps = 0;
+    for (int i = 0; i < 20; ++i) {
+        bitmaps += drawAt(line, { { 10.0 + i * 0.3, 20, compact->glyphForCode(codes[i % 5]) } }, upright);
+        bool corrupt = false;
+        renderer->renderGlyph(font, hash, table, nullptr, codes[i % 5], 0, 300, 0, 0, true, corrupt);
+        saffron->frameTime(uint32_t(i * 100));
+    }
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(bitmaps, 20);
+    // The same records painted again by one thread in a fresh context.
+    for (int32_t i = 0; i < count; ++i) {
+        GlyphRecord& painted = run->records[i];
+        ASSERT_NE(painted.image, nullptr) << i;
+        GlyphRecord again = painted;
+        again.image = nullptr;
+        Saffron single(*section, spin, 10, 10);
+        {
+            std::lock_guard<base::SpinLock> hold(spin);
+            single.getGlyphImage(*run, again);
+        }
+        ASSERT_NE(again.image, nullptr) << i;
+        EXPECT_EQ(again.xmin, painted.xmin) << i;
+        EXPECT_EQ(again.ymin, painted.ymin) << i;
+        ASSERT_EQ(again.image->width, painted.image->width) << i;
+        ASSERT_EQ(again.image->height, painted.image->height) << i;
+        EXPECT_EQ(std::memcmp(again.image->pixels, painted.image->pixels,
+                      size_t(again.image->width) * again.image->height), 0) << i;
+        single.releaseImage(again.image);
+    }
+    run->releaseImages();
+    runOf(line).releaseImages();
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // the font hash, and the fields' decision to draw through distance fields
 // (the 5120 line-height limit, corrupt glyph data).
 
-#include "tests/text/classic/FieldTestSupport.h"
+#include "tests/text/classic/GlyphContextTestSupport.h"
 
 #include "base/SpinLock.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
@@ -119,82 +119,27 @@ TEST(GlyphPositions, NaNThicknessAndSharpnessCountAsZero)
     EXPECT_FLOAT_EQ(b.adjustedInside, 0.6f);
 }
 
-// A field of the DejaVu-made font with advanced anti-aliasing, a glyph
-// context of its own, and a render state at one device pixel per layout
-// pixel.
-class GlyphCaches : public FieldTest {
+// The field and glyph context of the support header.
+class GlyphCaches : public GlyphContextTest {
 protected:
     void SetUp() override { make({}); }
-
     // 'fontLine' replaces the DejaVu-made font (its id must be 1).
     void make(text::SaffronBudgets budgets, const std::string& fontLine = {})
     {
-        run = nullptr;
-        node.reset();
-        renderer.reset();
-        movie.reset();
-        saffron = std::make_unique<Saffron>(*section, spin, 10, 10, budgets);
-        movie = std::make_unique<FieldMovie>(10, fontLine + "DefineEditText id=3 bounds=0,8000,0,2000 font=1 height=240 flags=0x100\n"
-                                                 "CSMTextSettings id=3 renderer=1 gridFit=1\nPlaceObject depth=1 id=3\n",
-                                             fontLine.empty());
-        ASSERT_NE(movie->node, nullptr);
-        field = movie->field();
-        ASSERT_TRUE(field->device().findEmbeddedFont(field->charFormat, font));
-        bool corrupt = false;
-        hash = text::fontHash(font, corrupt);
-        ASSERT_FALSE(corrupt);
-        ASSERT_NE(hash, 0u);
-        table = text::findCSMTableForFont(nullptr, false, "DejaVu Sans", false, false, font.definition().csmHint);
-        ASSERT_NE(table, nullptr);
-        MATRIX m;
-        renderer = std::make_unique<SSaffronRenderer>(saffron.get(), field, m);
-        const float s = float(renderer->aaFactor()) / 20.0f;
-        MATRIX::setScaleFloat(s, s, m);
-        renderer->setUp(saffron.get(), field, m);
-        node = std::make_unique<NodeEdges>();
-        RColor* source = renderer->prepareGlyphRun(*node, false);
-        ASSERT_NE(source, nullptr);
-        run = static_cast<GlyphImageRun*>(source->kindData);
-        sourceColor = source;
+        makeContext(fontLine, budgets, fontLine.empty());
     }
 
-    void TearDown() override
-    {
-        node.reset();   // gives the images back before the context goes
-        renderer.reset();
-        saffron.reset();
-        FieldTest::TearDown();
-    }
-
-    // Records glyph 'code' at the pen (twips) and renders its image as a
-    // band worker would: under the spin lock.
+    // Records glyph 'code' at the pen (twips) and renders its image.
     GlyphRecord& draw(uint16_t code, double x, double y = 400, int32_t size = 240)
     {
-        bool corrupt = false;
-        EXPECT_TRUE(renderer->renderGlyph(font, hash, table, sourceColor, code, 0xff000000u, size, x, y, false, corrupt));
-        EXPECT_FALSE(corrupt);
-        GlyphRecord& r = run->records[run->count - 1];
-        std::lock_guard<base::SpinLock> hold(spin);
-        saffron->getGlyphImage(*run, r);
-        return r;
+        if (!record(font, hash, code, x, y, size))
+            ADD_FAILURE() << "nothing recorded for " << code;
+        return run->records[run->count - 1];
     }
     void releaseAll()
     {
         run->releaseImages();
     }
-
-    std::unique_ptr<KKgc::PlatformCriticalSection> section = std::make_unique<KKgc::PlatformCriticalSection>();
-    base::SpinLock spin;
-    std::unique_ptr<Saffron> saffron;
-    std::unique_ptr<FieldMovie> movie;
-    RichEdit* field = nullptr;
-    EmbeddedFont font;
-    uint32_t hash = 0;
-    const text::CSMTable* table = nullptr;
-    std::unique_ptr<SSaffronRenderer> renderer;
-    std::unique_ptr<NodeEdges> node;
-    RColor* sourceColor = nullptr;
-    GlyphImageRun* run = nullptr;
 };
 
 TEST_F(GlyphCaches, GlyphsAWholePixelApartShareOneImage)
@@ -583,6 +528,65 @@ TEST_F(DistanceFieldFields, DrawingRecordsGlyphsAndCorruptOffsetsRecordNothing)
             }
         }
     }
+}
+
+// The movie's rendering settings as the script side hands them to fields.
+class MovieSettingsSide final : public text::FieldScriptSide {
+public:
+    explicit MovieSettingsSide(const text::RenderingSettings* settings) : m_settings(settings) { }
+    bool hasDisplayObject(const RichEdit&) const override { return false; }
+    bool dispatchTextInput(RichEdit&, const std::string&) override { return false; }
+    const text::RenderingSettings* renderingSettings(const RichEdit&) const override { return m_settings; }
+
+private:
+    const text::RenderingSettings* m_settings;
+};
+
+// A drawn field's glyphs take their rows from the table its movie's code
+// installed for the font; with the movie's anti-aliasing override only
+// the shared tables count, and the override decides the field's type.
+TEST_F(DistanceFieldFields, TheMovieTablesAndOverrideChooseTheRows)
+{
+    text::RenderingSettings movieSettings;
+    movieSettings.setTable("DejaVu Sans", text::CSMTable::kRegular, 0, { { 12, 0, 0.1f, -0.1f, 1, 0, 0 } });
+    // The inside cutoff recorded for the first glyph of "ee" drawn with the
+    // settings, or NaN when no glyph was recorded.
+    auto insideCutoffDrawn = [&](const text::RenderingSettings* settings, int renderer) {
+        FieldMovie movie(10, "DefineEditText id=3 bounds=0,8000,0,2000 font=1 height=240 flags=0x100\n"
+                             "CSMTextSettings id=3 renderer=" + std::to_string(renderer)
+                + " gridFit=1\nPlaceObject depth=1 id=3\n");
+        MovieSettingsSide side(settings);
+        movie.services.scriptSide = &side;
+        RichEdit* f = movie.field();
+        EXPECT_TRUE(f->insertText(u"ee", 2, false, true));
+        NodeEdges node;
+        text::GlyphCanvas canvas;
+        canvas.node = &node;
+        canvas.field = &node;
+        MATRIX::setScaleFloat(0.05f, 0.05f, canvas.layoutToDevice);
+        f->draw(&canvas, nullptr, nullptr);
+        for (RColor* c = node.colors; c; c = c->next) {
+            auto* run = static_cast<GlyphImageRun*>(c->kindData);
+            if (c->kind == ColorKind::GreyGlyphs && run->count > 0) {
+                float words[7];
+                std::memcpy(words, run->settings[run->records[0].settingsIndex].words, sizeof words);
+                return words[2];
+            }
+        }
+        return std::nanf("");
+    };
+    const float builtIn = insideCutoffDrawn(nullptr, 1);
+    ASSERT_FALSE(std::isnan(builtIn));
+    EXPECT_NE(builtIn, 0.1f);
+    EXPECT_FLOAT_EQ(insideCutoffDrawn(&movieSettings, 1), 0.1f) << "the movie's table";
+    movieSettings.setAntiAliasOverride("on");
+    // Under the override only the shared table of that name counts, and
+    // the shared list has no "DejaVu Sans": the default row.
+    EXPECT_FLOAT_EQ(insideCutoffDrawn(&movieSettings, 1), 0.5f) << "the override passes the movie's rows by";
+    // "on" turns a normal field advanced; "off" a field asking for it normal.
+    EXPECT_FALSE(std::isnan(insideCutoffDrawn(&movieSettings, 0)));
+    movieSettings.setAntiAliasOverride("off");
+    EXPECT_TRUE(std::isnan(insideCutoffDrawn(&movieSettings, 1)));
 }
 
 } // namespace

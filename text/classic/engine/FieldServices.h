@@ -13,6 +13,7 @@
 namespace coreplayer::text {
 
 class RichEdit;
+struct RenderingSettings;
 
 class Clipboard {
 public:
@@ -89,6 +90,9 @@ public:
     // Drops the display object and the mask of image 'index', before the
     // record goes.
     virtual void removeImage(RichEdit&, size_t /*index*/) { }
+    // The rendering settings of the field's movie (its anti-aliasing
+    // override and the tables its code installed), or none.
+    virtual const RenderingSettings* renderingSettings(const RichEdit&) const { return nullptr; }
 };
 
 class BoundVariables;

@@ -489,6 +489,8 @@ public:
     std::unique_ptr<SSaffronRenderer> distanceField;
     // The render state measures and draws go through, or null.
     SSaffronRenderer* glyphRenderer() const { return useDistanceField ? distanceField.get() : nullptr; }
+    // The movie's rendering settings (through the script side), or null.
+    const RenderingSettings* renderingSettings() const;
 
     // The definition's and the engine's state (Part names kept as fields).
     uint32_t flags = 0;

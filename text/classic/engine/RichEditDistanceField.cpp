@@ -3,6 +3,7 @@
 
 #include "text/classic/engine/RichEdit.h"
 
+#include "text/classic/engine/FieldServices.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
@@ -50,6 +51,12 @@ GlyphSettings& RichEdit::glyphSettings()
             span ? size_t(span->length) : 0, id));
     }
     return *m_glyphSettings;
+}
+
+const RenderingSettings* RichEdit::renderingSettings() const
+{
+    FieldScriptSide* script = m_services ? m_services->scriptSide : nullptr;
+    return script ? script->renderingSettings(*this) : nullptr;
 }
 
 void RichEdit::updateDistanceFieldUse()

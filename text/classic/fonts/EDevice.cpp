@@ -296,8 +296,9 @@ double EDevice::distanceFieldRun(const RunSetup& run, const EChar* chars, const 
     const uint32_t hash = runFontHash(run);
     const int32_t version = movieVersion();
     const ECharFormat& f = m_format;
-    const CSMTable* table = findCSMTableForFont(nullptr, false, f.font().nameFor(version), f.flags & ECharFormat::kBold,
-        f.flags & ECharFormat::kItalic, run.font.definition().csmHint);
+    const RenderingSettings* movie = m_owner ? m_owner->renderingSettings() : nullptr;
+    const CSMTable* table = findCSMTableForFont(movie ? &movie->tables : nullptr, false, f.font().nameFor(version),
+        f.flags & ECharFormat::kBold, f.flags & ECharFormat::kItalic, run.font.definition().csmHint);
     const int32_t g = state.gridFitType();
     const double em = run.font.unitsPerEm();
     double sum = 0;

@@ -1,15 +1,14 @@
 #include "text/classic/fonts/SSaffronRenderer.h"
 
 #include "player/display/draw/SoftwareNodeDrawer.h"
-#include "player/display/fills/RectangleEdges.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/context/RasterContext.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 #include "text/classic/fonts/GlyphFont.h"
+#include "text/classic/fonts/GlyphImageSource.h"
 #include "text/classic/fonts/Saffron.h"
 #include "text/classic/format/GlyphSettings.h"
 
@@ -63,7 +62,9 @@ void SSaffronRenderer::setUp(Saffron* context, RichEdit* field, const MATRIX& ma
 
 bool SSaffronRenderer::usesAdvancedAntiAliasing(RichEdit& field)
 {
-    const int32_t type = field.glyphSettings().effectiveAntiAliasType(GlyphSettings::kNoOverride, field.getMovieVersion());
+    const RenderingSettings* movie = field.renderingSettings();
+    const int32_t type = field.glyphSettings().effectiveAntiAliasType(
+        movie ? movie->antiAliasOverride : GlyphSettings::kNoOverride, field.getMovieVersion());
     if (type != GlyphSettings::kAdvanced)
         return false;
     SObject* node = field.owner();
@@ -88,20 +89,6 @@ RColor* SSaffronRenderer::prepareGlyphRun(NodeEdges& node, bool clipLayer)
 {
     if (clipLayer || !m_field || !m_context)
         return nullptr;
-    void* memory = ::operator new(sizeof(RColor), std::nothrow);
-    if (!memory)
-        return nullptr;
-    std::memset(memory, 0, sizeof(RColor));
-    RColor* c = new (memory) RColor();
-    RColor::setKind(*c, ColorKind::GreyGlyphs);
-    c->layerOrder = node.layerCounter++;
-    c->context = node.context;
-    c->seeThrough = 1;
-    c->next = node.colors;
-    node.colors = c;
-    auto* run = static_cast<GlyphImageRun*>(c->kindData);
-    run->glyphContext = m_context;
-    run->ownerKey = m_field;
     // The text's bounds, grown, in device sub-samples.
     SRECT box = m_field->bounds;
     box.xmin -= kBoundsGrowth;
@@ -109,15 +96,13 @@ RColor* SSaffronRenderer::prepareGlyphRun(NodeEdges& node, bool clipLayer)
     box.xmax += kBoundsGrowth;
     box.ymax += kBoundsGrowth;
     MATRIX::transformRect(m_matrix, box, m_deviceBounds);
-    MATRIX identity;
-    MATRIX::setIdentity(identity, false);
-    RectangleTarget target;
-    target.antialias = m_aaFactor;
-    target.version9Rules = m_field->getMovieVersion() >= 9;
-    addRectangleEdges(m_deviceBounds, identity, c, target, node.edges, nullptr, node.pool, nullptr);
-    if (node.context && node.context->store && !node.hitTestOnly)
-        RColor::buildCache(*c, node.context);
-    return c;
+    GlyphSourceRequest request;
+    request.context = m_context;
+    request.owner = m_field;
+    request.deviceBounds = m_deviceBounds;
+    request.antialias = m_aaFactor;
+    request.version9Rules = m_field->getMovieVersion() >= 9;
+    return addGlyphImageSource(node, request);
 }
 
 bool SSaffronRenderer::renderGlyph(const GlyphFont& font, uint32_t hash, const CSMTable* table, RColor* source,
@@ -135,7 +120,9 @@ bool SSaffronRenderer::renderGlyph(const GlyphFont& font, uint32_t hash, const C
     const float pixels = float(double(size) * m_yScale / 20);
     const CSMRow* lower = nullptr;
     const CSMRow* upper = nullptr;
-    selectCSMRows(*table, false, pixels, colorTypeOf(colour & 0xffffff), lower, upper);
+    const RenderingSettings* movie = m_field->renderingSettings();
+    const bool overrides = movie && movie->antiAliasOverride != GlyphSettings::kNoOverride;
+    selectCSMRows(*table, overrides, pixels, colorTypeOf(colour & 0xffffff), lower, upper);
     CSMRow row { 16, 0, 0.5f, -0.56f, 1.0f, 0, 0 };
     GlyphImageRun* run = source && source->kind == ColorKind::GreyGlyphs ? static_cast<GlyphImageRun*>(source->kindData) : nullptr;
     if (run) {

@@ -7,10 +7,13 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/MovieCharacter.h"
+#include "render/raster/color/RColor.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
+#include "render/raster/glyphs/GlyphTables.h"
 #include "text/classic/fonts/CompactFontFace.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 #include "text/classic/fonts/GlyphFont.h"
+#include "text/classic/fonts/GlyphImageSource.h"
 #include "text/classic/fonts/GlyphOutlineBuilder.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/distance/DistanceFieldRasterizer.h"
@@ -21,6 +24,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace coreplayer::text {
@@ -50,6 +54,13 @@ void flipRows(uint8_t* pixels, int32_t width, int32_t height)
     for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
         for (int32_t x = 0; x < width; ++x)
             std::swap(pixels[size_t(top) * width + x], pixels[size_t(bottom) * width + x]);
+}
+
+template<typename T, typename V>
+void setIfChanged(T& field, V value)
+{
+    if (field != T(value))
+        field = T(value);
 }
 
 uint32_t fixed16(double v) { return uint32_t(base::saturatingToInt32(roundEven(v * 65536.0))); }
@@ -295,20 +306,11 @@ void Saffron::getGlyphImage(GlyphImageRun& run, GlyphRecord& r)
         fd::PlacementRecord record;
         m_rasterizer->placeGlyph(prepared, request, render, placement, scales, &record, false);
         const uint16_t w = placement.width, h = placement.height;
-        if (w > 0 && h > 0 && w < 1024 && h < 1024)
-            raw = fd::GlyphImage::create(m_memory, fd::GlyphImage::kCoverage, w, h, kPlacementWords + kViewWords);
+        raw = newImage(w, h);
         if (raw) {
             m_rasterizer->render(prepared, render, raw);
             std::memcpy(raw->extra, &record, sizeof(record));
             flipRows(raw->pixels, w, h);
-            ImageBlock* block = new (blockOf(raw)) ImageBlock;
-            block->raw = raw;
-            block->view.kind = 0;
-            block->view.width = w;
-            block->view.height = h;
-            block->view.origin = reinterpret_cast<const int32_t*>(raw->extra);
-            block->view.pixels = raw->pixels;
-            ++m_imagesRendered;
             if (cached && fd::GlyphCache::insert(m_memory, m_images, found.slot, key, raw, m_now) == 0)
                 ++raw->refcount;
         }
@@ -317,14 +319,136 @@ void Saffron::getGlyphImage(GlyphImageRun& run, GlyphRecord& r)
         if (!raw)
             return;
     }
-    r.xmin = placement.x;
-    r.xmax = placement.x + raw->width;
-    r.ymin = placement.y;
-    r.ymax = placement.y + raw->height;
+    // Other band workers read the bounds and the state of records they pass
+    // without the lock: only a value that changes is written (the image's
+    // bounds are the ones the glyph was measured and recorded with).
+    setIfChanged(r.xmin, placement.x);
+    setIfChanged(r.xmax, placement.x + raw->width);
+    setIfChanged(r.ymin, placement.y);
+    setIfChanged(r.ymax, placement.y + raw->height);
     r.image = &blockOf(raw)->view;
     ++raw->refcount;
-    r.imageState = 0;
-    r.gamma = 0;
+    setIfChanged(r.imageState, uint8_t(0));
+    setIfChanged(r.gamma, uint8_t(0));
+}
+
+fd::GlyphImage* Saffron::newImage(uint16_t w, uint16_t h)
+{
+    if (w == 0 || h == 0 || w >= 1024 || h >= 1024)
+        return nullptr;
+    fd::GlyphImage* raw = fd::GlyphImage::create(m_memory, fd::GlyphImage::kCoverage, w, h, kPlacementWords + kViewWords);
+    if (!raw)
+        return nullptr;
+    ImageBlock* block = new (blockOf(raw)) ImageBlock;
+    block->raw = raw;
+    block->view.kind = 0;
+    block->view.width = w;
+    block->view.height = h;
+    block->view.origin = reinterpret_cast<const int32_t*>(raw->extra);
+    block->view.pixels = raw->pixels;
+    ++m_imagesRendered;
+    return raw;
+}
+
+RColor* Saffron::prepareNodeGlyphRun(NodeEdges& node, const void* owner, const SRECT& deviceBounds, int32_t antialias)
+{
+    if (RColor* found = findGlyphImageSource(node, owner))
+        return found;
+    GlyphSourceRequest request;
+    request.context = this;
+    request.owner = owner;
+    request.antialias = antialias;
+    request.version9Rules = m_movieVersion >= 9;
+    request.deviceBounds = roundOutToFour(deviceBounds);
+    return addGlyphImageSource(node, request);
+}
+
+bool Saffron::bitmapGlyph(const BitmapGlyphRequest& q, uint32_t glyph, int32_t x16, int32_t y16, const uint8_t* curve,
+    uint8_t contrastClass, GlyphRecord& out)
+{
+    const bool cached = !(q.placement[0] != 0 && q.placement[1] != 0);
+    uint32_t key[kImageKeyWords] = { 0x10000u | (q.wholePixel ? 1u : 0u), q.face->hash(), glyph,
+        uint32_t(x16 & 0xffff) << 16 | uint32_t(y16 & 0xffff), uint32_t(q.placement[0]), uint32_t(q.placement[1]),
+        uint32_t(q.placement[2]), uint32_t(q.placement[3]), contrastClass,
+        uint32_t(m_contentVersion) << 16 | uint32_t(m_movieVersion & 0xffff), 0 };
+    fd::GlyphCacheLookup found;
+    fd::GlyphImage* raw = nullptr;
+    if (cached) {
+        found = fd::GlyphCache::lookup(m_memory, m_images, key, true, m_now);
+        if (found.found)
+            raw = static_cast<fd::GlyphImage*>(found.value);
+    }
+    if (!raw) {
+        // The sub-pixel phase is the face's translation; the whole pixels
+        // are the record's.
+        const fontengine::ScalerMatrix m { q.placement[0], q.placement[1], q.placement[2], q.placement[3], x16 & 0xffff,
+            y16 & 0xffff };
+        fontengine::GlyphBitmap bitmap;
+        if (!q.face->renderBitmap(glyph, m, bitmap) || bitmap.width <= 0 || bitmap.height <= 0
+            || bitmap.width >= 1024 || bitmap.height >= 1024)
+            return false;
+        raw = newImage(uint16_t(bitmap.width), uint16_t(bitmap.height));
+        if (!raw)
+            return false;
+        const int32_t w = bitmap.width, h = bitmap.height;
+        for (int32_t row = 0; row < h; ++row) {
+            const uint8_t* from = bitmap.pixels + size_t(row) * bitmap.pitch;
+            uint8_t* to = raw->pixels + size_t(h - 1 - row) * w;   // bottom row first
+            for (int32_t x = 0; x < w; ++x)
+                to[x] = curve ? curve[from[x]] : from[x];
+        }
+        auto* origin = reinterpret_cast<int32_t*>(raw->extra);
+        origin[0] = bitmap.left;
+        origin[1] = bitmap.top;
+        if (cached && fd::GlyphCache::insert(m_memory, m_images, found.slot, key, raw, m_now) == 0)
+            ++raw->refcount;
+    }
+    const auto* origin = reinterpret_cast<const int32_t*>(raw->extra);
+    out = GlyphRecord {};
+    out.xmin = (x16 >> 16) + origin[0];
+    out.ymin = (y16 >> 16) + origin[1];
+    out.xmax = out.xmin + raw->width;
+    out.ymax = out.ymin + raw->height;
+    out.colour = q.colour;
+    out.image = &blockOf(raw)->view;
+    out.imageState = 1;
+    ++raw->refcount;
+    return true;
+}
+
+int32_t Saffron::drawBitmapGlyphs(RColor& source, const BitmapGlyphRequest& q)
+{
+    if (source.kind != ColorKind::GreyGlyphs || !q.face || !q.glyphs || q.count <= 0)
+        return 0;
+    auto* run = static_cast<GlyphImageRun*>(source.kindData);
+    const uint8_t contrastClass = q.throughGpu ? textLuminanceClass(q.colour) : 0;
+    const uint8_t* curve = contrastClass ? textContrastCurves()[contrastClass] : nullptr;
+    // The glyph runs' order: spin lock, then the section (the face and the
+    // caches are the section's).
+    std::lock_guard<base::SpinLock> spin(m_imageLock);
+    PlatformCriticalSectionLock hold(m_section);
+    if (!ensureCaches())
+        return 0;
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < q.count; ++i) {
+        const BitmapGlyph& g = q.glyphs[i];
+        auto fixed = [](double v) { return base::saturatingToInt32(std::nearbyint(v * 65536.0)); };
+        // Quarter pixels, y's halves downwards.
+        int32_t x16 = int32_t((uint32_t(fixed(q.tx + q.a * g.x + q.c * g.y)) + 0x2000u) & ~0x3fffu);
+        int32_t y16 = int32_t((uint32_t(fixed(q.ty + q.b * g.x + q.d * g.y)) + 0x1fffu) & ~0x3fffu);
+        if (q.wholePixel) {
+            if (q.placement[0] == 0 && q.placement[1] != 0)
+                x16 = int32_t((uint32_t(x16) + 0x8000u) & ~0xffffu);
+            else
+                y16 = int32_t((uint32_t(y16) + 0x7fffu) & ~0xffffu);
+        }
+        GlyphRecord r;
+        if (!bitmapGlyph(q, g.glyph, x16, y16, curve, contrastClass, r))
+            continue;
+        run->addGlyphWithSettings(r, GlyphRenderSettings::defaults());
+        ++drawn;
+    }
+    return drawn;
 }
 
 void Saffron::releaseImage(GlyphImage* image)

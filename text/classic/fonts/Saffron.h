@@ -17,6 +17,7 @@
 // it while holding the section). Images are made from their record alone,
 // so a band worker's image is the one any other thread would make.
 
+#include "render/raster/geometry/SRect.h"
 #include "render/raster/glyphs/GlyphImage.h"
 #include "text/engine/fonts/distance/DistanceFieldTypes.h"
 
@@ -30,6 +31,7 @@ namespace fontengine { struct FontEngineContext; }
 namespace fontengine::distance {
 class DistanceFieldRasterizer;
 struct GlyphCache;
+struct GlyphImage;
 struct PreparedGlyphOutline;
 }
 
@@ -37,10 +39,13 @@ namespace coreplayer {
 class CTGlobals;
 class CorePlayer;
 class MovieCharacter;
+class RColor;
+struct NodeEdges;
 }
 
 namespace coreplayer::text {
 
+class CompactFontFace;
 class EmbeddedFont;
 struct CffOutlineSize;
 struct GlyphFont;
@@ -73,6 +78,32 @@ void fitGlyphPosition(double& x, double& y, double rotation, int32_t gridFit, bo
 struct SaffronBudgets {
     size_t distanceFields = 0x300000;
     size_t images = 10480000;
+};
+
+// One glyph of a text-engine line: its pen position in the line's units.
+struct BitmapGlyph {
+    double x = 0, y = 0;
+    uint32_t glyph = 0;
+};
+
+// A run of a line's glyphs drawn as the face's own coverage bitmaps.
+struct BitmapGlyphRequest {
+    CompactFontFace* face = nullptr;
+    const BitmapGlyph* glyphs = nullptr;
+    int32_t count = 0;
+    // The line's units to device pixels: x' = a x + c y + tx, y' = b x + d y + ty.
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    // The face's glyph transform, 16.16 pixels per em, device y downwards
+    // (b and d negated). A quarter turn has a = 0 and b != 0; with both
+    // non-zero the glyph is turned by some other angle and its image is
+    // made for its place alone.
+    int32_t placement[4] = {};
+    uint32_t colour = 0;   // ARGB, as the run composites it
+    // Snaps the baseline to whole pixels (across it for a quarter turn).
+    bool wholePixel = false;
+    // The node draws through a GPU renderer: the colour's contrast class
+    // picks a coverage curve.
+    bool throughGpu = false;
 };
 
 class Saffron final : public GlyphRasterContext {
@@ -112,6 +143,18 @@ public:
     void setNow(uint32_t ms) { m_now = ms; }
     uint32_t now() const { return m_now; }
 
+    // ---- Text-engine lines (spin lock, then critical section) ----
+    // The node's glyph-image source of 'owner' (always grey-level), or a
+    // new one over 'deviceBounds' (device sub-samples) rounded outwards to
+    // multiples of 4; null without memory.
+    RColor* prepareNodeGlyphRun(NodeEdges& node, const void* owner, const SRECT& deviceBounds, int32_t antialias);
+    // Appends the request's glyphs to the source's run, each with its
+    // image (cached by glyph, quarter-pixel phase and placement unless
+    // turned by an angle other than a quarter turn); glyphs the face cannot
+    // render, or whose bitmaps are 1024 pixels or more a side, are left
+    // out. The number appended.
+    int32_t drawBitmapGlyphs(RColor& source, const BitmapGlyphRequest& request);
+
     // ---- The renderer's side (takes the critical section) ----
     struct Measured {
         fontengine::distance::ImagePlacement placement;
@@ -150,6 +193,9 @@ private:
         const CffOutlineSize& outlineSize, bool mayCache, bool& owned, bool& corrupt);
     void buildImageKey(const GlyphRecord& record, const GlyphRasterParams& params, uint32_t key[kImageKeyWords]) const;
     bool ensureCaches();
+    fontengine::distance::GlyphImage* newImage(uint16_t width, uint16_t height);
+    bool bitmapGlyph(const BitmapGlyphRequest& request, uint32_t glyph, int32_t x16, int32_t y16, const uint8_t* curve,
+        uint8_t contrastClass, GlyphRecord& out);
 
     KKgc::PlatformCriticalSection& m_section;
     base::SpinLock& m_imageLock;

@@ -495,12 +495,18 @@ void TextFieldObject::set_autoSize(String* value)
     f->calcTextBounds();
 }
 
-String* TextFieldObject::get_antiAliasType()
+const text::RenderingSettings* TextFieldObject::movieRenderingSettings()
 {
-    int32_t override = text::GlyphSettings::kNoOverride;
     if (auto* top = static_cast<PlayerToplevel*>(toplevel()))
         if (auto* renderer = static_cast<TextRendererClass*>(top->playerClass(scriptblocks::player::classes::TextRenderer::id)))
-            override = renderer->settings().antiAliasOverride;
+            return &renderer->settings();
+    return nullptr;
+}
+
+String* TextFieldObject::get_antiAliasType()
+{
+    const text::RenderingSettings* movie = movieRenderingSettings();
+    const int32_t override = movie ? movie->antiAliasOverride : text::GlyphSettings::kNoOverride;
     RichEdit* f = field();
     const int32_t mode = glyphSettings().effectiveAntiAliasType(override, f ? f->getMovieVersion() : 0);
     return core()->strings().internConstantString(mode == text::GlyphSettings::kAdvanced ? "advanced" : "normal");
@@ -662,6 +668,11 @@ public:
         return node ? dynamic_cast<TextFieldObject*>(node->displayObject()) : nullptr;
     }
     bool hasDisplayObject(const RichEdit& field) const override { return objectOf(field) != nullptr; }
+    const text::RenderingSettings* renderingSettings(const RichEdit& field) const override
+    {
+        TextFieldObject* object = objectOf(field);
+        return object ? object->movieRenderingSettings() : nullptr;
+    }
     bool dispatchTextInput(RichEdit& field, const std::string& utf8) override
     {
         TextFieldObject* object = objectOf(field);

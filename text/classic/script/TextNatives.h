@@ -179,6 +179,9 @@ public:
 
     qorex::String* get_antiAliasType();
     void set_antiAliasType(qorex::String* value);
+    // The TextRenderer settings of this object's script domain (the
+    // movie's tables and anti-aliasing override); null without them.
+    const coreplayer::text::RenderingSettings* movieRenderingSettings();
     qorex::String* get_gridFitType();
     void set_gridFitType(qorex::String* value);
     double get_thickness() { return glyphSettings().thickness; }

@@ -9,31 +9,19 @@ become exact cubics.
 CHARACTERS is a UTF-8 string; flags default to 4 (the tag has font data).
 """
 
-import argparse
 import io
+import os
 import sys
 
 from fontTools.fontBuilder import FontBuilder
 from fontTools.pens.t2CharStringPen import T2CharStringPen
-from fontTools.ttLib import TTFont
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from font_lines import read_arguments  # noqa: E402
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("font")
-    parser.add_argument("id", type=int)
-    parser.add_argument("name")
-    parser.add_argument("characters")
-    parser.add_argument("--flags", type=int, default=4)
-    args = parser.parse_args()
-
-    source = TTFont(args.font)
-    cmap = source.getBestCmap()
-    glyph_set = source.getGlyphSet()
-    codes = sorted(set(ord(c) for c in args.characters))
-    missing = [c for c in codes if c not in cmap]
-    if missing:
-        raise SystemExit("no glyph for %s" % ", ".join("U+%04X" % c for c in missing))
+    args, source, cmap, glyph_set, codes = read_arguments(4)
 
     order = [".notdef"] + ["uni%04X" % c for c in codes]
     charstrings, metrics = {}, {}

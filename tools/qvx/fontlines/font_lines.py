@@ -59,23 +59,30 @@ class PathPen(BasePen):
     _endPath = _closePath
 
 
-def main():
+def read_arguments(default_flags):
+    """The command line (FONT ID NAME CHARACTERS [--flags N]), the font, its
+    best cmap, its glyph set and the characters' codes in order; exits
+    naming the characters the font has no glyph for."""
     parser = argparse.ArgumentParser()
     parser.add_argument("font")
     parser.add_argument("id", type=int)
     parser.add_argument("name")
     parser.add_argument("characters")
-    parser.add_argument("--flags", type=int, default=0)
+    parser.add_argument("--flags", type=int, default=default_flags)
     args = parser.parse_args()
 
     font = TTFont(args.font)
-    scale = EM / font["head"].unitsPerEm
     cmap = font.getBestCmap()
-    glyph_set = font.getGlyphSet()
     codes = sorted(set(ord(c) for c in args.characters))
     missing = [c for c in codes if c not in cmap]
     if missing:
         raise SystemExit("no glyph for %s" % ", ".join("U+%04X" % c for c in missing))
+    return args, font, cmap, font.getGlyphSet(), codes
+
+
+def main():
+    args, font, cmap, glyph_set, codes = read_arguments(0)
+    scale = EM / font["head"].unitsPerEm
 
     glyphs, advances = [], []
     for code in codes:

@@ -440,6 +440,10 @@ TEST(TextRendererScript, SwitchesLevelsAndTables)
         // The movie's switch wins over the field's own type.
         Atom field = run.field();
         EXPECT_EQ(run.get(field, "antiAliasType"), "advanced");
+        // The field's drawing reads the same settings.
+        text::RichEdit* drawn = atomPointer<TextFieldObject>(field)->field();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->renderingSettings(), &atomPointer<TextRendererClass>(renderer)->settings());
         EXPECT_EQ(run.roundTrip(renderer, "antiAliasType", run.text("default")), "default");
         EXPECT_EQ(run.get(field, "antiAliasType"), "normal");
         EXPECT_EQ(run.roundTrip(renderer, "antiAliasType", kNullObjectAtom), "#2007");
