@@ -188,6 +188,13 @@ public:
     std::array<double, 8> groupInfo(NetGroupCore*) override { return {1, 2, 3, 4, 5, 6, 7, 8}; }
 
     std::string joined() { return drain(log); }
+    // The same without the leaves of groups that nothing holds any more: a
+    // collection may take them at any allocation.
+    std::string joinedBesidesLeaves()
+    {
+        std::erase(log, std::string("leave"));
+        return drain(log);
+    }
     bool ready = true;
     bool postSucceeds = true;
     std::vector<std::string> log;
@@ -532,7 +539,7 @@ TEST(NetGroupScript, ConstructionChecksAndTheJoin)
             Atom c = run.connected(&session);
             Atom group = kUndefinedAtom;
             EXPECT_EQ(run.make("group", {c, k.nullSpec ? kNullObjectAtom : run.text(k.spec.c_str())}, &group), "[object NetGroup]");
-            EXPECT_EQ(session.joined(), k.joins);
+            EXPECT_EQ(session.joinedBesidesLeaves(), k.joins);
             NetConnectionCore& core = run.connectionOf(c)->core();
             EXPECT_EQ(core.pendingStatuses(), k.status.empty() ? 0u : 1u);
             EXPECT_EQ(core.firstGroup(), run.groupOf(group)->groupCore());
@@ -551,7 +558,7 @@ TEST(NetGroupScript, ConstructionChecksAndTheJoin)
         for (const std::string& spec : {serverGroup, std::string("room")}) {
             Atom c = run.connected(&session);
             EXPECT_EQ(run.make("group", {c, run.text(spec.c_str())}, &made), "[object NetGroup]");
-            EXPECT_EQ(session.joined(), "");
+            EXPECT_EQ(session.joinedBesidesLeaves(), "");
             EXPECT_EQ(run.connectionOf(c)->core().pendingStatuses(), 0u);
         }
     });
