@@ -119,7 +119,8 @@ void LegacyMicrophoneClass::callMethod(NativeCall& call, MicrophoneInstance& ins
         return;
     case kSetCodec: {
         const ScriptAtom name = call.arg(0);
-        if (!name.isString() || device.setCodec(name.stringValue()))
+        // setCodec answers true for a name no codec has.
+        if (!name.isString() || !device.setCodec(name.stringValue()))
             return;
         MicrophoneScriptEvents* events = m_manager.scriptEvents();
         if (instance.scriptObject() && events)
