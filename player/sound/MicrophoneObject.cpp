@@ -88,6 +88,12 @@ public:
         String* type = CoreStrings::of(target->core()).internStringLatin1("sampleData");
         dispatchGuarded(target, [&] { coreplayer::dispatchSampleDataEvent(target, type, false, false, position, bytes); });
     }
+
+    void dispatchUnknownCodec(OxmObject* microphone) override
+    {
+        auto* target = static_cast<MicrophoneObject*>(microphone);
+        dispatchGuarded(target, [&] { target->reportUnknownCodec(); });
+    }
 };
 
 ScriptEvents g_scriptEvents;

@@ -1,5 +1,6 @@
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 
+#include "legacy/objects/ScriptHeap.h"
 #include "player/core/legacy/LegacyObjects.h"
 
 #include <limits>
@@ -19,7 +20,7 @@ LegacyObject* objectMember(LegacyObjects& legacy, const LegacyObject* object, st
 
 LegacyGlobalObjects::LegacyGlobalObjects(LegacyObjects& legacy, const PlayerCapabilities& record,
     const DeviceCapabilities& device)
-    : m_legacy(legacy), m_serverString(formatServerString(record, device)), m_global(legacy.makeObject())
+    : m_legacy(legacy), m_serverString(formatServerString(record, device)), m_global(legacy.heap().global())
 {
     legacy.setMember(m_global, "NaN", std::numeric_limits<double>::quiet_NaN());
     legacy.setMember(m_global, "Infinity", std::numeric_limits<double>::infinity());

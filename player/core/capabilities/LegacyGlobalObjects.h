@@ -5,12 +5,12 @@
 // string is formatted when it is built.
 
 #include "player/core/capabilities/PlayerCapabilities.h"
+#include "player/core/legacy/LegacyObjectFwd.h"
 
 #include <string>
 
 namespace coreplayer {
 
-class LegacyObject;
 class LegacyObjects;
 
 class LegacyGlobalObjects {

@@ -4,13 +4,13 @@
 // query writes on the legacy capabilities object.
 
 #include "platform/device/DeviceProfile.h"
+#include "player/core/legacy/LegacyObjectFwd.h"
 
 #include <cstdint>
 #include <string>
 
 namespace coreplayer {
 
-class LegacyObject;
 class LegacyObjects;
 
 struct PlayerCapabilities {

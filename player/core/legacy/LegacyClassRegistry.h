@@ -4,13 +4,13 @@
 // constructor remembers the last name it was registered under; removing an
 // entry clears its constructor's name.
 
+#include "player/core/legacy/LegacyObjectFwd.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace coreplayer {
-
-class LegacyObject;
 
 class LegacyClassRegistry {
 public:

@@ -1,101 +1,85 @@
 #include "player/core/legacy/LegacyObjects.h"
 
-#include <cmath>
-#include <cstdlib>
+#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/ScriptHeap.h"
 
 namespace coreplayer {
 
-LegacyValue LegacyObject::get(std::string_view name) const
+LegacyObjectStore::LegacyObjectStore()
+    : m_heap(std::make_unique<legacy::ScriptHeap>())
 {
-    auto it = m_members.find(std::string(name));
-    return it == m_members.end() ? LegacyValue() : it->second;
 }
 
-void LegacyObject::set(std::string_view name, LegacyValue value)
+LegacyObjectStore::~LegacyObjectStore() = default;
+
+LegacyObject* LegacyObjectStore::makeObject()
 {
-    m_members[std::string(name)] = std::move(value);
+    return m_heap->makeObject();
 }
 
-bool LegacyObject::has(std::string_view name) const
+LegacyObject* LegacyObjectStore::makeArray()
 {
-    return m_members.count(std::string(name)) != 0;
+    return m_heap->makeArray();
 }
 
-LegacyObject* MinimalLegacyObjects::makeObject()
+LegacyValue LegacyObjectStore::getMember(const LegacyObject* object, std::string_view name)
 {
-    auto object = std::make_unique<LegacyObject>();
-    LegacyObject* raw = object.get();
-    m_objects.insert(std::move(object));
-    return raw;
+    // A read changes nothing of the object, though a native property's
+    // getter is handed the object itself.
+    return object ? fromAtom(const_cast<LegacyObject*>(object)->getMember(name)) : LegacyValue();
 }
 
-LegacyObject* MinimalLegacyObjects::makeArray()
-{
-    auto object = std::make_unique<LegacyObject>(true);
-    LegacyObject* raw = object.get();
-    m_objects.insert(std::move(object));
-    return raw;
-}
-
-LegacyValue MinimalLegacyObjects::getMember(const LegacyObject* object, std::string_view name)
-{
-    return object ? object->get(name) : LegacyValue();
-}
-
-void MinimalLegacyObjects::setMember(LegacyObject* object, std::string_view name, LegacyValue value)
+void LegacyObjectStore::setMember(LegacyObject* object, std::string_view name, LegacyValue value)
 {
     if (object)
-        object->set(intern(name), std::move(value));
+        object->setMemberByName(intern(name), toAtom(value));
 }
 
-std::string_view MinimalLegacyObjects::intern(std::string_view name)
+std::string_view LegacyObjectStore::intern(std::string_view name)
 {
-    return *m_names.emplace(name).first;
+    return m_heap->intern(name)->text;
 }
 
-bool MinimalLegacyObjects::toBoolean(const LegacyValue& value)
+bool LegacyObjectStore::toBoolean(const LegacyValue& value)
 {
+    return legacy::toBoolean(toAtom(value));
+}
+
+double LegacyObjectStore::toNumber(const LegacyValue& value)
+{
+    return legacy::toNumber(toAtom(value));
+}
+
+std::string LegacyObjectStore::toString(const LegacyValue& value)
+{
+    return legacy::toString(toAtom(value));
+}
+
+legacy::ScriptAtom LegacyObjectStore::toAtom(const LegacyValue& value)
+{
+    legacy::ScriptAtom atom;
     if (auto* b = std::get_if<bool>(&value))
-        return *b;
-    if (auto* d = std::get_if<double>(&value))
-        return *d != 0 && !std::isnan(*d);
-    if (auto* s = std::get_if<std::string>(&value))
-        return !s->empty();
-    return std::holds_alternative<LegacyObject*>(value);
+        atom.setBoolean(*b);
+    else if (auto* d = std::get_if<double>(&value))
+        atom.setNumber(*m_heap, *d);
+    else if (auto* s = std::get_if<std::string>(&value))
+        atom.setString(*m_heap, *s);
+    else if (auto* o = std::get_if<LegacyObject*>(&value))
+        atom.setObject(*o);
+    return atom;
 }
 
-double MinimalLegacyObjects::toNumber(const LegacyValue& value)
+LegacyValue LegacyObjectStore::fromAtom(const legacy::ScriptAtom& atom)
 {
-    if (auto* b = std::get_if<bool>(&value))
-        return *b ? 1 : 0;
-    if (auto* d = std::get_if<double>(&value))
-        return *d;
-    if (auto* s = std::get_if<std::string>(&value)) {
-        char* end = nullptr;
-        double d = std::strtod(s->c_str(), &end);
-        return (s->empty() || *end) ? NAN : d;
-    }
-    return NAN;
-}
-
-std::string MinimalLegacyObjects::toString(const LegacyValue& value)
-{
-    if (auto* b = std::get_if<bool>(&value))
-        return *b ? "true" : "false";
-    if (auto* d = std::get_if<double>(&value)) {
-        if (std::isnan(*d))
-            return "NaN";
-        if (*d == std::floor(*d) && std::fabs(*d) < 1e15)
-            return std::to_string(int64_t(*d));
-        char text[32];
-        snprintf(text, sizeof text, "%.15g", *d);
-        return text;
-    }
-    if (auto* s = std::get_if<std::string>(&value))
-        return *s;
-    if (std::holds_alternative<LegacyObject*>(value))
-        return "[object Object]";
-    return "undefined";
+    if (atom.isBoolean())
+        return atom.booleanValue();
+    if (atom.isNumber())
+        return atom.numberValue();
+    if (atom.isString())
+        return std::string(atom.stringValue());
+    if (atom.isObject())
+        return atom.objectValue();
+    return LegacyUndefined();
 }
 
 } // namespace coreplayer

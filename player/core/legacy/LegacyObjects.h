@@ -1,58 +1,34 @@
 #pragma once
 // The narrow facade through which the player core makes and reads objects
 // of the legacy script engine: make an object, get and set a member, intern
-// a name, convert a value to a Boolean, a number or a string. The engine
-// replaces the minimal implementation here; until then values are
-// undefined, Booleans, numbers, strings and objects (an array is an object
-// marked as one, its elements members "0", "1", ... and "length"). An
-// object a device made carries a native kind and a payload: the device's
-// record behind it (a camera instance, kind 12; a microphone instance, 13).
+// a name, convert a value to a Boolean, a number or a string. Objects are
+// the engine's own (legacy::ScriptObject, in the player's ScriptHeap);
+// values cross the facade as LegacyValue, a C++ view of the engine's value
+// word: undefined, Booleans, numbers, strings and objects (null reads as
+// undefined). An array is an engine array, its elements members "0",
+// "1", ... and "length". An object a device made carries a native kind and
+// a payload: the device's record behind it (a camera instance, kind 12; a
+// microphone instance, 13).
+//
+// The natives that need more of the engine (native properties, methods
+// and listener calls) work on heap() directly.
 
-#include <cstdint>
+#include "legacy/objects/ScriptObject.h"
+#include "player/core/legacy/LegacyObjectFwd.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <variant>
+
+namespace legacy { class ScriptHeap; }
 
 namespace coreplayer {
 
 struct LegacyUndefined {
     bool operator==(const LegacyUndefined&) const = default;
 };
-class LegacyObject;
 using LegacyValue = std::variant<LegacyUndefined, bool, double, std::string, LegacyObject*>;
-
-class LegacyObject {
-public:
-    static constexpr int32_t kNativeNone = 0;
-    static constexpr int32_t kNativeCamera = 12;
-    static constexpr int32_t kNativeMicrophone = 13;
-
-    explicit LegacyObject(bool isArray = false) : m_isArray(isArray) { }
-    bool isArray() const { return m_isArray; }
-    // The native kind and the payload of that kind (not owned); kNativeNone
-    // and null for a plain object.
-    int32_t nativeKind() const { return m_nativeKind; }
-    void* nativePayload() const { return m_nativePayload; }
-    void setNative(int32_t kind, void* payload)
-    {
-        m_nativeKind = kind;
-        m_nativePayload = payload;
-    }
-    // The payload when the kind is 'kind', else null.
-    void* nativePayloadOf(int32_t kind) const { return m_nativeKind == kind ? m_nativePayload : nullptr; }
-    LegacyValue get(std::string_view name) const;
-    void set(std::string_view name, LegacyValue value);
-    bool has(std::string_view name) const;
-
-private:
-    std::unordered_map<std::string, LegacyValue> m_members;
-    void* m_nativePayload = nullptr;
-    int32_t m_nativeKind = kNativeNone;
-    bool m_isArray;
-};
 
 class LegacyObjects {
 public:
@@ -66,11 +42,18 @@ public:
     virtual bool toBoolean(const LegacyValue& value) = 0;
     virtual double toNumber(const LegacyValue& value) = 0;
     virtual std::string toString(const LegacyValue& value) = 0;
+    // The engine's heap the objects live in.
+    virtual legacy::ScriptHeap& heap() = 0;
+    // A value as the engine's word and back.
+    virtual legacy::ScriptAtom toAtom(const LegacyValue& value) = 0;
+    virtual LegacyValue fromAtom(const legacy::ScriptAtom& atom) = 0;
 };
 
-// Owns the objects it makes until it is destroyed.
-class MinimalLegacyObjects final : public LegacyObjects {
+// The facade over a heap of its own: the objects live until it is destroyed.
+class LegacyObjectStore final : public LegacyObjects {
 public:
+    LegacyObjectStore();
+    ~LegacyObjectStore() override;
     LegacyObject* makeObject() override;
     LegacyObject* makeArray() override;
     LegacyValue getMember(const LegacyObject* object, std::string_view name) override;
@@ -79,10 +62,12 @@ public:
     bool toBoolean(const LegacyValue& value) override;
     double toNumber(const LegacyValue& value) override;
     std::string toString(const LegacyValue& value) override;
+    legacy::ScriptHeap& heap() override { return *m_heap; }
+    legacy::ScriptAtom toAtom(const LegacyValue& value) override;
+    LegacyValue fromAtom(const legacy::ScriptAtom& atom) override;
 
 private:
-    std::unordered_set<std::unique_ptr<LegacyObject>> m_objects;
-    std::unordered_set<std::string> m_names;
+    std::unique_ptr<legacy::ScriptHeap> m_heap;
 };
 
 } // namespace coreplayer

@@ -1,9 +1,11 @@
 #include "player/core/microphone/MicrophoneInstance.h"
 
 #include "gc/roots/GCRoot.h"
+#include "legacy/objects/NativeCalls.h"
 #include "media/sound/microphone/MicrophoneManager.h"
 #include "media/sound/stream/AudioStreamPlayer.h"
 #include "player/core/CTGlobals.h"
+#include "player/core/microphone/LegacyMicrophoneClass.h"
 #include "player/core/player/CorePlayer.h"
 #include "vm/core/objects/OxmObject.h"
 
@@ -60,7 +62,7 @@ MicrophoneInstance::MicrophoneInstance(MicrophoneInstanceManager& manager, CoreM
     if (player.collector())
         m_root = std::make_unique<KKgc::GCRoot>(player.gc(), &m_scriptObject, sizeof m_scriptObject);
     m_legacy = player.legacy().makeObject();
-    m_legacy->setNative(LegacyObject::kNativeMicrophone, this);
+    manager.legacyClass().initInstance(m_legacy, this);
     m_device.addConsumer(this);
 }
 
@@ -77,7 +79,7 @@ MicrophoneInstance::~MicrophoneInstance()
     }
     m_device.updateCapture(false);
     if (m_legacy)
-        m_legacy->setNative(LegacyObject::kNativeNone, nullptr);
+        m_legacy->setNative(LegacyObject::kPlainKind, nullptr);
     m_hasScriptObject.store(false);
     m_scriptObject = nullptr;
 }
@@ -182,8 +184,15 @@ void MicrophoneInstance::dispatchActivity()
     if (!m_activityPending.exchange(false))
         return;
     MicrophoneScriptEvents* events = m_manager.scriptEvents();
-    if (m_scriptObject && events)
-        events->dispatchActivity(m_scriptObject, !m_device.silent());
+    if (m_scriptObject) {
+        if (events)
+            events->dispatchActivity(m_scriptObject, !m_device.silent());
+        return;
+    }
+    if (m_legacy && !m_manager.player().rootMovie().vmContent) {
+        const legacy::ScriptAtom activating = legacy::ScriptAtom::boolean(!m_device.silent());
+        legacy::callListener(m_legacy, "onActivity", std::span<const legacy::ScriptAtom>(&activating, 1));
+    }
 }
 
 void MicrophoneInstance::dispatchSampleData()
@@ -199,7 +208,11 @@ void MicrophoneInstance::dispatchSampleData()
 
 // ---- MicrophoneInstanceManager ----
 
-MicrophoneInstanceManager::MicrophoneInstanceManager(CorePlayer& player) : m_player(player) { }
+MicrophoneInstanceManager::MicrophoneInstanceManager(CorePlayer& player)
+    : m_player(player)
+    , m_legacyClass(std::make_unique<LegacyMicrophoneClass>(*this))
+{
+}
 
 MicrophoneInstanceManager::~MicrophoneInstanceManager()
 {
@@ -285,7 +298,7 @@ MicrophoneInstance* MicrophoneInstanceManager::findMicrophone(const LegacyValue&
     LegacyObject* const* object = std::get_if<LegacyObject*>(&value);
     if (!object || !*object)
         return nullptr;
-    auto* payload = static_cast<MicrophoneInstance*>((*object)->nativePayloadOf(LegacyObject::kNativeMicrophone));
+    auto* payload = static_cast<MicrophoneInstance*>((*object)->nativePayloadOf(LegacyObject::kMicrophoneKind));
     if (!payload)
         return nullptr;
     for (const std::unique_ptr<MicrophoneInstance>& instance : m_instances)

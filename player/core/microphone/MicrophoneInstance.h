@@ -38,6 +38,7 @@ namespace coreplayer {
 
 class AudioStreamPlayer;
 class CorePlayer;
+class LegacyMicrophoneClass;
 class MicrophoneInstance;
 class MicrophoneInstanceManager;
 class MicrophoneManager;
@@ -63,6 +64,8 @@ public:
     virtual void dispatchActivity(qorex::OxmObject* microphone, bool activating) = 0;
     // 'samples' become 32-bit floats s / 32768.
     virtual void dispatchSampleData(qorex::OxmObject* microphone, const std::vector<int16_t>& samples, double position) = 0;
+    // The "error" event of a codec name no codec has.
+    virtual void dispatchUnknownCodec(qorex::OxmObject* microphone) = 0;
 
 protected:
     ~MicrophoneScriptEvents() = default;
@@ -133,7 +136,9 @@ public:
     int32_t loopbackSinkCount() const;
     void updateCapture(bool leaving) { m_device.updateCapture(leaving); }
 
-    // Main thread, once per tick.
+    // Main thread, once per tick: "activity" to the script object, or with
+    // none, for content of the older engine, the legacy object's
+    // "onActivity" with the flag.
     void dispatchActivity();
     void dispatchSampleData();
     bool activityPending() const { return m_activityPending.load(); }
@@ -184,6 +189,9 @@ public:
     CorePlayer& player() const { return m_player; }
     MicrophoneManager& devices() const;
     Settings settings() const;
+    // The older engine's Microphone class, installed in the player's
+    // legacy globals when the manager is made.
+    LegacyMicrophoneClass& legacyClass() const { return *m_legacyClass; }
 
     // The legacy Microphone object of the instance for 'index' (-1: the
     // default device), made on first use; undefined outside the devices.
@@ -224,6 +232,7 @@ public:
 
 private:
     CorePlayer& m_player;
+    std::unique_ptr<LegacyMicrophoneClass> m_legacyClass;
     std::vector<std::unique_ptr<MicrophoneInstance>> m_instances;   // newest first
     std::vector<std::unique_ptr<MicrophoneLoopback>> m_loopbacks;
     MicrophoneScriptEvents* m_scriptEvents = nullptr;

@@ -93,7 +93,7 @@ void CorePlayer::constructInsideGuard()
         m_gcCallback = std::make_unique<CorePlayerHooks>(m_gc, this);
     if (KKgc::GCHeap* heap = KKgc::GCHeap::instance())
         heap->addMemoryStatusListener(this);
-    m_legacy = std::make_unique<MinimalLegacyObjects>();
+    m_legacy = std::make_unique<LegacyObjectStore>();
     m_legacyObject = m_legacy->makeObject();
     m_rootVariables = m_legacy->makeObject();
     m_capabilities = m_legacy->makeObject();

@@ -16,6 +16,7 @@
 #include "player/core/async/MessageQueue.h"
 #include "player/core/clock/PlayerClock.h"
 #include "player/core/clock/RunningAverage.h"
+#include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/core/movie/RootMovie.h"
 #include "player/core/player/DisplayTreeState.h"
 #include "player/core/input/PlayerFocusState.h"
@@ -51,7 +52,6 @@ namespace storage { class SharedObjectList; }
 
 namespace coreplayer {
 
-class LegacyObject;
 class LegacyObjects;
 class MicrophoneInstanceManager;
 class PointerInputHandler;

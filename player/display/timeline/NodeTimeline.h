@@ -5,6 +5,7 @@
 // virtual operations. Defaults are those of a timeline without frames or
 // handlers.
 
+#include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/display/timeline/TimelineList.h"
 #include "player/sound/SoundXform.h"
 
@@ -14,7 +15,6 @@
 namespace coreplayer {
 
 class DisplayList;
-class LegacyObject;
 class SCharacter;
 class SObject;
 struct ClipActionBlock;

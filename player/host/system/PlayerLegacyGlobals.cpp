@@ -35,7 +35,7 @@ LegacyGlobalObjects& PlayerOxmCore::legacyGlobals(int32_t contentVersion)
             device.screenDPI = settings.screenDPI;
         legacy = &m_player->legacy();
     } else {
-        m_ownLegacy = std::make_unique<MinimalLegacyObjects>();
+        m_ownLegacy = std::make_unique<LegacyObjectStore>();
         legacy = m_ownLegacy.get();
     }
     record.screenDPI = device.screenDPI;

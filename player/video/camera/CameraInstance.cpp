@@ -4,6 +4,7 @@
 #include "gc/collector/GC.h"
 #include "gc/rooted/RootedPointerArray.h"
 #include "media/capture/CoreCamera.h"
+#include "legacy/objects/NativeCalls.h"
 #include "platform/capture/CameraFrame.h"
 #include "platform/capture/PlatformCamera.h"
 #include "platform/capture/PlatformCameraManager.h"
@@ -14,6 +15,7 @@
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/video/camera/LegacyCameraClass.h"
 #include "player/video/camera/NodeVideoTarget.h"
 #include "player/video/decoder/VideoDecoderBase.h"
 #include "platform/threads/TMutex.h"
@@ -115,6 +117,8 @@ CameraInstance::CameraInstance(CorePlayer& player, platform::PlatformCamera& dev
 // No event goes to script code from here: the camera only loses a user.
 CameraInstance::~CameraInstance()
 {
+    if (m_legacyObject)
+        m_legacyObject->setNative(LegacyObject::kPlainKind, nullptr);
     if (m_started)
         camera().addUsers(-1);
     m_started = false;
@@ -248,7 +252,7 @@ bool CameraInstance::motionWanted()
         return false;
     EventDispatcherObject* target = scriptCamera();
     if (!target)
-        return false;
+        return m_legacyObject && m_legacyObject->hasMember("onActivity");
     PlayerOxmCore* core = m_player.oxmCore();
     return core && target->hasEventListener(constantText(*core, "activity"));
 }
@@ -379,8 +383,16 @@ void CameraInstance::updateActivity(bool active)
     m_activating = active;
     EventDispatcherObject* target = scriptCamera();
     PlayerOxmCore* oxm = m_player.oxmCore();
-    if (target && oxm)
-        dispatchActivityEvent(target, constantText(*oxm, "activity"), false, false, active);
+    if (target) {
+        if (oxm)
+            dispatchActivityEvent(target, constantText(*oxm, "activity"), false, false, active);
+        return;
+    }
+    // Content of the older engine hears it through the legacy object.
+    if (m_legacyObject && !m_player.rootMovie().vmContent) {
+        const legacy::ScriptAtom flag = legacy::ScriptAtom::boolean(active);
+        legacy::callListener(m_legacyObject, "onActivity", std::span<const legacy::ScriptAtom>(&flag, 1));
+    }
 }
 
 // ---- CameraInstanceManager ----
@@ -397,7 +409,11 @@ public:
 
 } // namespace
 
-CameraInstanceManager::CameraInstanceManager(CorePlayer& player) : m_player(player) { }
+CameraInstanceManager::CameraInstanceManager(CorePlayer& player)
+    : m_player(player)
+    , m_legacyClass(std::make_unique<LegacyCameraClass>(*this))
+{
+}
 
 CameraInstanceManager::~CameraInstanceManager() { clear(); }
 
@@ -451,15 +467,18 @@ CameraInstance* CameraInstanceManager::getCamera(const std::string* name, Securi
             && instance->securityDomain() == domain)
             return instance.get();
     m_instances.push_back(std::make_unique<CameraInstance>(m_player, *device, byDefault, domain));
-    return m_instances.back().get();
+    CameraInstance* made = m_instances.back().get();
+    m_legacyClass->initInstance(made->legacyObject(), made);
+    return made;
 }
 
 CameraInstance* CameraInstanceManager::findCamera(const LegacyObject* object) const
 {
     if (!object)
         return nullptr;
+    const void* payload = object->nativePayloadOf(LegacyObject::kCameraKind);
     for (const auto& instance : m_instances)
-        if (instance->legacyObject() == object)
+        if (payload && instance.get() == payload && instance->legacyObject() == object)
             return instance.get();
     return nullptr;
 }

@@ -4,7 +4,8 @@
 // the camera's newest frame into its front buffer, draws it into every
 // attached display node, counts the delivered frames, measures motion and
 // sends "activity" and "videoFrame" to the newest script Camera handed out
-// for it. The manager (one per player) finds and makes instances by device
+// for it (with none, content of the older engine hears "onActivity" on the
+// instance's legacy Camera object). The manager (one per player) finds and makes instances by device
 // name or by default, lists the device names, rescans the hardware and
 // polls every instance.
 //
@@ -13,12 +14,15 @@
 // the frame that changed since the previous one (see frameChangeFigure).
 //
 // Memory: display nodes and the script camera's weak reference are held in
-// rooted arrays the collector scans. The instance's legacy object is made
-// by the player's legacy facade and lives as long as it does.
+// rooted arrays the collector scans. The instance's legacy object (kind 12,
+// the instance its native data) is made in the player's legacy heap, set up
+// by the legacy Camera class (LegacyCameraClass), and lives as long as the
+// heap does.
 //
 // Main thread only; the camera core's lock is held for the whole poll.
 
 #include "media/capture/CameraFrameStats.h"
+#include "player/core/legacy/LegacyObjectFwd.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,7 +41,7 @@ namespace coreplayer {
 
 class CorePlayer;
 class EventDispatcherObject;
-class LegacyObject;
+class LegacyCameraClass;
 class SObject;
 class SecurityDomain;
 class VideoDecoderBase;
@@ -162,7 +166,8 @@ public:
     CameraInstanceManager(const CameraInstanceManager&) = delete;
     CameraInstanceManager& operator=(const CameraInstanceManager&) = delete;
 
-    // The player's manager, made on first use.
+    // The player's manager, made on first use; it installs the older
+    // engine's Camera class in the player's legacy globals.
     static CameraInstanceManager& of(CorePlayer& player);
     // The player's manager when it has one.
     static CameraInstanceManager* existing(CorePlayer& player);
@@ -184,11 +189,13 @@ public:
     bool pollAll();
     void clear();
     const std::vector<std::unique_ptr<CameraInstance>>& instances() const { return m_instances; }
+    CorePlayer& player() const { return m_player; }
 
 private:
     platform::PlatformCamera* deviceNamed(const std::string& name);
 
     CorePlayer& m_player;
+    std::unique_ptr<LegacyCameraClass> m_legacyClass;
     std::vector<std::unique_ptr<CameraInstance>> m_instances;
 };
 

@@ -5,6 +5,7 @@
 // settings. A Camera made with new wraps nothing: its getters answer 0,
 // false or null and its setters do nothing.
 
+#include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "vm/core/classes/ClassClosure.h"
 
@@ -15,7 +16,6 @@ namespace coreplayer {
 class BitmapDataObject;
 class CameraInstance;
 class CorePlayer;
-class LegacyObject;
 class PlayerToplevel;
 
 class CameraObject final : public EventDispatcherObject {

@@ -13,7 +13,7 @@ namespace {
 
 TEST(LegacyClassRegistry, RegisteringReplacingAndRemoving)
 {
-    MinimalLegacyObjects legacy;
+    LegacyObjectStore legacy;
     LegacyObject* ball = legacy.makeObject();
     LegacyObject* other = legacy.makeObject();
     LegacyClassRegistry registry;
@@ -38,7 +38,7 @@ TEST(LegacyClassRegistry, RegisteringReplacingAndRemoving)
 
 TEST(LegacyClassRegistry, EachSecurityContextHasItsOwn)
 {
-    MinimalLegacyObjects legacy;
+    LegacyObjectStore legacy;
     LegacyObject* ball = legacy.makeObject();
     PlayerFixture fixture;
     TestPlayer* player = fixture.makePlayer();

@@ -5,10 +5,15 @@
 // loopback moving between microphones, the enhanced options, and the class
 // object's support object from the platform object factory (made once,
 // destroyed once; a platform without microphones refuses new Microphone
-// with 2014).
+// with 2014). The older engine's Microphone class on the same instances,
+// driven through the legacy object model (its `_global.Microphone`, method
+// calls and native properties; the listener is a native function).
 
 #include "base/Clock.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "media/sound/microphone/CoreMicrophone.h"
+#include "player/core/legacy/LegacyObjects.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/audioqueue/PlatformMicrophone.h"
@@ -17,6 +22,7 @@
 #include "player/events/EventNatives.h"
 #include "player/net/platform/MicrophoneProvider.h"
 #include "player/net/platform/PlatformObjects.h"
+#include "tests/legacy/LegacyCalls.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 #include "vm/builtins/bytes/ByteArray.h"
@@ -30,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -500,6 +507,169 @@ TEST(MicrophoneClass, OneSupportObjectPerClassObjectAndTheCreationCheck)
         EXPECT_EQ(counts.made, 1);
         EXPECT_EQ(counts.destroyed, 1);
     }
+}
+
+// ---- The older engine's Microphone ----
+
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+using legacy::test::callLegacy;
+using legacy::test::legacyText;
+
+ScriptObject* legacyMicrophoneClass(TestPlayer* player)
+{
+    return player->legacy().heap().global()->getMember("Microphone").objectValue();
+}
+
+TEST(LegacyMicrophone, GetNamesPropertiesAndMethods)
+{
+    runWithSource({ platform::MicrophoneSourceKind::None, std::string() }, [](DisplayWorld& w, PlayerFixture&) {
+        legacy::ScriptHeap& heap = w.player->legacy().heap();
+        ScriptObject* cls = legacyMicrophoneClass(w.player);
+        ASSERT_NE(cls, nullptr);
+        constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+        // get: absent or undefined means the default; numbers are rounded
+        // half away from zero, NaN counts as 0; out of range gives null.
+        ScriptObject* mic = callLegacy(cls, "get").objectValue();
+        ASSERT_NE(mic, nullptr);
+        EXPECT_EQ(mic->kind(), ScriptObject::kMicrophoneKind);
+        EXPECT_EQ(callLegacy(cls, "get", { ScriptAtom() }).objectValue(), mic);
+        EXPECT_EQ(callLegacy(cls, "get", { heap.number(-0.5) }).objectValue(), mic);
+        ScriptObject* byIndex = callLegacy(cls, "get", { heap.number(kNaN) }).objectValue();
+        ASSERT_NE(byIndex, nullptr);
+        EXPECT_NE(byIndex, mic);
+        EXPECT_EQ(callLegacy(cls, "get", { heap.number(-0.4) }).objectValue(), byIndex);
+        EXPECT_TRUE(callLegacy(cls, "get", { heap.number(0.5) }).isNull());
+        EXPECT_TRUE(callLegacy(cls, "get", { heap.number(7) }).isNull());
+        EXPECT_EQ(w.player->microphones().instances().size(), 2u);
+        EXPECT_EQ(w.player->microphones().findMicrophone(LegacyValue(mic)), w.player->microphones().instances()[1].get());
+
+        ScriptObject* names = cls->getMember("names").objectValue();
+        ASSERT_NE(names, nullptr);
+        EXPECT_EQ(names->getLength(), 1u);
+        EXPECT_EQ(legacy::toString(names->getElement(0)), "iOSMicrophone");
+
+        struct Read {
+            const char* property;
+            const char* text;
+        };
+        for (const Read& r : { Read { "name", "iOSMicrophone" }, Read { "index", "0" }, Read { "activityLevel", "-1" },
+                               Read { "rate", "8" }, Read { "gain", "50" }, Read { "silenceLevel", "10" },
+                               Read { "silenceTimeout", "2000" }, Read { "useEchoSuppression", "0" }, Read { "muted", "false" },
+                               Read { "codec", "nellymoser" }, Read { "framesPerPacket", "2" } })
+            EXPECT_EQ(legacyText(mic, r.property), r.text) << r.property;
+        EXPECT_TRUE(mic->getMember("muted").isBoolean());
+        EXPECT_TRUE(mic->getMember("codec").isString());
+
+        // Each call, then the property it changes; the two objects of one
+        // device see the same settings.
+        struct Call {
+            const char* method;
+            std::vector<ScriptAtom> args;
+            const char* property;
+            const char* text;
+        };
+        const std::vector<Call> calls = {
+            { "setRate", { heap.number(11.5) }, "rate", "16" },   // 12 after rounding
+            { "setRate", { heap.number(kNaN) }, "rate", "5" },
+            { "setRate", { heap.string("22") }, "rate", "22" },
+            { "setGain", { heap.number(62.5) }, "gain", "62.5" },
+            { "setGain", { heap.number(std::numeric_limits<double>::infinity()) }, "gain", "0" },
+            { "setSilenceLevel", { heap.number(40) }, "silenceTimeout", "2000" },
+            { "setSilenceLevel", { heap.number(40), heap.number(99.5) }, "silenceTimeout", "100" },
+            { "setSilenceLevel", { heap.number(150), heap.number(-2.5) }, "silenceLevel", "100" },
+            { "setSilenceLevel", { heap.number(150), heap.number(-2.5) }, "silenceTimeout", "0" },
+            { "setUseEchoSuppression", { heap.string("yes") }, "useEchoSuppression", "1" },
+            { "setUseEchoSuppression", { heap.string("") }, "useEchoSuppression", "0" },
+            { "setCodec", { heap.string("Speex") }, "codec", "speex" },
+            { "setCodec", { heap.number(6) }, "codec", "speex" },
+            { "setFramesPerPacket", { heap.number(3.5) }, "framesPerPacket", "4" },
+            { "setEncodeQuality", { heap.number(7.5) }, "encodeQuality", "8" },
+            { "setCodec", { heap.string("nellymoser") }, "codec", "nellymoser" },
+        };
+        for (const Call& c : calls) {
+            callLegacy(mic, c.method, c.args);
+            EXPECT_EQ(legacyText(mic, c.property), c.text) << c.method << " then " << c.property;
+            EXPECT_EQ(legacyText(byIndex, c.property), c.text) << c.method << " then " << c.property;
+        }
+
+        // On an object that is no microphone nothing happens.
+        ScriptObject* plain = heap.makeObject();
+        plain->setProto(mic->getProto());
+        const std::string rate = legacyText(mic, "rate");
+        callLegacy(plain, "setRate", { heap.number(rate == "44" ? 8 : 44) });
+        EXPECT_EQ(legacyText(mic, "rate"), rate);
+        EXPECT_TRUE(plain->getMember("rate").isUndefined());
+    });
+}
+
+TEST(LegacyMicrophone, OlderContentHasNoCodecPropertiesAndAnUnknownCodecReachesTheScriptObject)
+{
+    runWithSource({ platform::MicrophoneSourceKind::None, std::string() }, [](DisplayWorld& w, PlayerFixture&) {
+        w.player->rootMovie().version = 9;
+        legacy::ScriptHeap& heap = w.player->legacy().heap();
+        ScriptObject* mic = callLegacy(legacyMicrophoneClass(w.player), "get").objectValue();
+        ASSERT_NE(mic, nullptr);
+        EXPECT_EQ(legacyText(mic, "rate"), "8");
+        for (const char* property : { "codec", "framesPerPacket", "encodeQuality" })
+            EXPECT_TRUE(mic->getMember(property).isUndefined()) << property;
+
+        // Without a script object an unknown name changes nothing and
+        // reports nothing; with one, that object hears "error".
+        callLegacy(mic, "setCodec", { heap.string("opus") });
+        Atom script = w.call(microphoneClass(w), "getMicrophone");
+        std::vector<std::string> errors;
+        w.call(script, "addEventListener", { w.str("error"), w.listener([&](EventObject* e) {
+            errors.push_back(w.text(w.get(e->atom(), "text")));
+        }) });
+        callLegacy(mic, "setCodec", { heap.string("opus") });
+        EXPECT_EQ(errors, std::vector<std::string> { "The codec string was unknown." });
+        EXPECT_EQ(w.text(w.get(script, "codec")), "nellymoser");
+    });
+}
+
+TEST(LegacyMicrophone, OnActivityHearsTheTransitionsOfTheFileSource)
+{
+    const std::string wav = toneThenQuietWav();
+    runWithSource({ platform::MicrophoneSourceKind::WavFile, wav }, [](DisplayWorld& w, PlayerFixture& fixture) {
+        legacy::ScriptHeap& heap = w.player->legacy().heap();
+        ScriptObject* mic = callLegacy(legacyMicrophoneClass(w.player), "get").objectValue();
+        ASSERT_NE(mic, nullptr);
+        legacy::test::FlagListener listener;
+        mic->setMemberByName("onActivity", ScriptAtom::object(heap.makeNativeFunction(&listener, 0)));
+        callLegacy(mic, "setSilenceLevel", { heap.number(10), heap.number(0) });
+        MicrophoneInstanceManager& manager = w.player->microphones();
+        MicrophoneInstance* instance = manager.findMicrophone(LegacyValue(mic));
+        ASSERT_NE(instance, nullptr);
+        // What a legacy movie's attachment of the microphone does: its
+        // loopback takes this microphone's sound, and capture starts.
+        manager.setLoopBack(instance, &w.movie, true);
+        CoreMicrophone& device = instance->device();
+        ASSERT_TRUE(device.capturing());
+        for (int i = 0; i < 3000 && device.activityLevel() < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(legacyText(mic, "activityLevel"), "0");
+
+        // 0.3 s of the tone (9 frames of 256 samples at 8 kHz): active.
+        fixture.clock.advanceMillis(300);
+        ASSERT_TRUE(waitForFrames(device, 9));
+        manager.dispatchEvents();
+        EXPECT_EQ(listener.heard, std::vector<bool> { true });
+        EXPECT_EQ(listener.self, mic);
+        manager.dispatchEvents();
+        EXPECT_EQ(listener.heard.size(), 1u);
+        // Then the quiet second: inactive after the timeout of 0.
+        fixture.clock.advanceMillis(1300);
+        ASSERT_TRUE(waitForFrames(device, 46));
+        manager.dispatchEvents();
+        EXPECT_EQ(listener.heard, (std::vector<bool> { true, false }));
+
+        manager.setLoopBack(instance, &w.movie, false);
+        EXPECT_FALSE(device.capturing());
+        EXPECT_EQ(legacyText(mic, "activityLevel"), "-1");
+    });
+    std::remove(wav.c_str());
 }
 
 } // namespace

@@ -161,7 +161,7 @@ TEST(DeviceFontCache, FamiliesAreListedAndNamesChecked)
         EXPECT_EQ(std::find(families.begin() + std::ptrdiff_t(i) + 1, families.end(), families[i]), families.end())
             << families[i] << " twice";
     }
-    MinimalLegacyObjects legacy;
+    LegacyObjectStore legacy;
     LegacyObject* array = legacy.makeArray();
     legacy.setMember(array, "0", std::string("Embedded"));
     legacy.setMember(array, "length", 1.0);

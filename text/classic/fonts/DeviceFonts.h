@@ -10,6 +10,8 @@
 // fontconfig reads the file FONTCONFIG_FILE names when set (tests and
 // runners name the project's own), else the system's.
 
+#include "player/core/legacy/LegacyObjectFwd.h"
+
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -20,7 +22,6 @@ struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
 namespace coreplayer {
-class LegacyObject;
 class LegacyObjects;
 }
 

@@ -61,7 +61,7 @@ std::optional<std::string> BoundVariables::read(const std::string& path)
 {
     std::string name;
     LegacyObject* object = holder(path, name);
-    if (!object || !object->has(name))
+    if (!object || !object->hasMember(name))
         return std::nullopt;
     LegacyObjects& legacy = m_player->legacy();
     return legacy.toString(legacy.getMember(object, name));

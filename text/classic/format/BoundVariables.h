@@ -11,6 +11,7 @@
 // its session can still leave it; the registry never reads a field it
 // holds, it only compares and hands back the pointers.
 
+#include "player/core/legacy/LegacyObjectFwd.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,7 +20,6 @@
 
 namespace coreplayer {
 class CorePlayer;
-class LegacyObject;
 }
 
 namespace coreplayer::text {

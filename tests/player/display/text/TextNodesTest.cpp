@@ -132,7 +132,7 @@ TEST(TextNodes, TheLegacySnapshotPassesItsValuesThroughTheFacade)
     movie->advanceFrame();
     TextSnapshot* s = newLegacyTextSnapshot(f.tree.player, movie->displayNode());
     ASSERT_NE(s, nullptr);
-    MinimalLegacyObjects legacy;
+    LegacyObjectStore legacy;
     auto call = [&](const char* method, std::vector<LegacyValue> args) { return callLegacyTextSnapshot(legacy, *s, method, args); };
     EXPECT_EQ(call("getCount", {}), LegacyValue(3.0));
     EXPECT_EQ(call("getText", { 0.0, 2.0 }), LegacyValue(std::string("Ab")));

@@ -84,7 +84,7 @@ TEST(Capabilities, NoLanguageGivesEmptyList)
 // The reading rules over a legacy object that content changed.
 TEST(Capabilities, OnlyTheBooleanTrueCounts)
 {
-    MinimalLegacyObjects legacy;
+    LegacyObjectStore legacy;
     platform::DeviceProfile profile;
     profile.languages = {"de"};
     LegacyGlobalObjects globals(legacy, PlayerCapabilities {}, DeviceCapabilities(profile, 8));

@@ -3,15 +3,21 @@
 // rendered screen), a second Video shows the same pixels, motion raises
 // "activity" and its timeout ends it, frames copied into byte arrays,
 // vectors and bitmaps, two Camera objects of one device, the Video's size
-// rules and display byte, and the settings of a published stream.
+// rules and display byte, and the settings of a published stream. The
+// older engine's Camera class on the same instances, driven through the
+// legacy object model (`_global.Camera`, its methods and native
+// properties; "onActivity" a native function).
 
 #include "tests/player/display/objects/DisplayWorld.h"
 
+#include "legacy/objects/ScriptHeap.h"
+#include "legacy/objects/ScriptObject.h"
 #include "platform/capture/CameraSources.h"
 #include "platform/capture/PlatformCamera.h"
 #include "platform/capture/PlatformCameraManager.h"
 #include "platform/capture/SyntheticCameraSource.h"
 #include "player/core/CTGlobals.h"
+#include "player/core/legacy/LegacyObjects.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/draw/SoftwareListDrawing.h"
@@ -20,8 +26,10 @@
 #include "player/video/script/StageVideoObject.h"
 #include "player/video/script/TextureVideo3DObject.h"
 #include "player/video/script/VideoFeeds.h"
+#include "player/video/script/VideoNatives.h"
 #include "player/video/stagevideo/StageVideoPlanes.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "tests/legacy/LegacyCalls.h"
 #include "tests/player/display/draw/ScreenWords.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 
@@ -32,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -878,6 +887,164 @@ TEST(CameraVideo, TheStageVideoSourceRectangleFollowsPanAndZoom)
     EXPECT_STREQ(colourSpaceName(21), "None");
     EXPECT_STREQ(colourSpaceName(22), "Unknown");
     EXPECT_STREQ(colourSpaceName(-1), "Unknown");
+}
+
+// ---- The older engine's Camera ----
+
+using legacy::ScriptAtom;
+using legacy::ScriptObject;
+using legacy::test::callLegacy;
+using legacy::test::legacyText;
+
+ScriptObject* legacyCameraClass(CameraWorld& c)
+{
+    CameraInstanceManager::of(*c.w.player);
+    return c.w.player->legacy().heap().global()->getMember("Camera").objectValue();
+}
+
+TEST(LegacyCamera, GetNamesPropertiesAndMethods)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        legacy::ScriptHeap& heap = c.w.player->legacy().heap();
+        ScriptObject* cls = legacyCameraClass(c);
+        ASSERT_NE(cls, nullptr);
+        ScriptObject* camera = callLegacy(cls, "get").objectValue();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->kind(), ScriptObject::kCameraKind);
+        CameraInstanceManager& manager = CameraInstanceManager::of(*c.w.player);
+        CameraInstance* instance = manager.findCamera(camera);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(camera->nativeData(), instance);
+        EXPECT_EQ(callLegacy(cls, "get", { ScriptAtom() }).objectValue(), camera);
+        // By name: a second instance of the same device; the same name twice
+        // gives the same object; a number names the device by its text.
+        ScriptObject* byName = callLegacy(cls, "get", { heap.string("0") }).objectValue();
+        ASSERT_NE(byName, nullptr);
+        EXPECT_NE(byName, camera);
+        EXPECT_EQ(callLegacy(cls, "get", { heap.number(0) }).objectValue(), byName);
+        EXPECT_TRUE(callLegacy(cls, "get", { heap.string("7") }).isNull());
+
+        ScriptObject* names = cls->getMember("names").objectValue();
+        ASSERT_NE(names, nullptr);
+        EXPECT_EQ(names->getLength(), 2u);
+        EXPECT_EQ(legacy::toString(names->getElement(0)), "Front Camera");
+        EXPECT_EQ(legacy::toString(names->getElement(1)), "Back Camera");
+
+        struct Read {
+            const char* property;
+            const char* text;
+        };
+        for (const Read& r : { Read { "nativeModes", "undefined" }, Read { "name", "Front Camera" }, Read { "index", "0" },
+                               Read { "muted", "false" }, Read { "activityLevel", "-1" }, Read { "currentFps", "0" },
+                               Read { "loopback", "false" } })
+            EXPECT_EQ(legacyText(camera, r.property), r.text) << r.property;
+        EXPECT_TRUE(camera->getMember("index").isString());
+        EXPECT_TRUE(camera->getMember("loopback").isBoolean());
+
+        // Each call, then what it sets; too few arguments change nothing.
+        constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+        struct Call {
+            const char* method;
+            std::vector<ScriptAtom> args;
+            std::vector<Read> reads;
+        };
+        const std::vector<Call> calls = {
+            { "setQuality", { heap.number(16384.4), heap.number(50.5) }, { { "bandwidth", "16384" }, { "quality", "51" } } },
+            { "setQuality", { heap.number(1) }, { { "bandwidth", "16384" } } },
+            { "setKeyFrameInterval", { heap.number(0) }, { { "keyFrameInterval", "1" } } },
+            { "setKeyFrameInterval", { heap.number(500) }, { { "keyFrameInterval", "300" } } },
+            { "setKeyFrameInterval", {}, { { "keyFrameInterval", "300" } } },
+            { "setMotionLevel", { heap.number(20.5) }, { { "motionLevel", "21" }, { "motionTimeout", "2000" } } },
+            { "setMotionLevel", { heap.number(30), heap.number(750) }, { { "motionLevel", "30" }, { "motionTimeout", "750" } } },
+            { "setLoopback", { heap.string("on") }, { { "loopback", "true" } } },
+            { "setLoopback", { heap.number(0) }, { { "loopback", "false" } } },
+        };
+        for (const Call& call : calls) {
+            callLegacy(camera, call.method, call.args);
+            for (const Read& r : call.reads) {
+                EXPECT_EQ(legacyText(camera, r.property), r.text) << call.method << " then " << r.property;
+                // The other instance of the device shares its settings.
+                EXPECT_EQ(legacyText(byName, r.property), r.text) << call.method << " then " << r.property;
+            }
+        }
+        // The script Camera of the device sees them too.
+        Atom script = c.getCamera();
+        EXPECT_EQ(c.w.number(script, "motionTimeout"), 750);
+
+        // setMode rounds its sizes and takes NaN frames per second as 0:
+        // the mode it picks is the one the script side picks for the
+        // rounded arguments (each starting from the same other mode).
+        struct Mode {
+            double width, height, fps;
+            double roundedWidth, roundedHeight, fpsAsScript;
+        };
+        for (const Mode& m : { Mode { 639.5, 479.5, 24, 640, 480, 24 }, Mode { 319.4, 240.5, kNaN, 319, 241, 0 },
+                               Mode { -0.5, 2000.2, 75, -1, 2000, 75 } }) {
+            c.w.call(script, "setMode", { c.w.num(160), c.w.num(120), c.w.num(5) });
+            callLegacy(camera, "setMode", { heap.number(m.width), heap.number(m.height), heap.number(m.fps) });
+            std::vector<double> legacyMode;
+            for (const char* property : { "width", "height", "fps" })
+                legacyMode.push_back(legacy::toNumber(camera->getMember(property)));
+            c.w.call(script, "setMode", { c.w.num(160), c.w.num(120), c.w.num(5) });
+            c.w.call(script, "setMode", { c.w.num(m.roundedWidth), c.w.num(m.roundedHeight), c.w.num(m.fpsAsScript) });
+            EXPECT_EQ(legacyMode, (std::vector<double> { c.w.number(script, "width"), c.w.number(script, "height"),
+                                                         c.w.number(script, "fps") })) << m.width;
+        }
+        // Two arguments are too few.
+        const std::string width = legacyText(camera, "width");
+        callLegacy(camera, "setMode", { heap.number(width == "160" ? 640 : 160), heap.number(120) });
+        EXPECT_EQ(legacyText(camera, "width"), width);
+
+        // A plain object with the Camera prototype is no camera.
+        ScriptObject* plain = heap.makeObject();
+        plain->setProto(camera->getProto());
+        callLegacy(plain, "setMotionLevel", { heap.number(90) });
+        EXPECT_EQ(legacyText(camera, "motionLevel"), "30");
+        EXPECT_TRUE(plain->getMember("width").isUndefined());
+    });
+}
+
+TEST(LegacyCamera, OnActivityFollowsMotionAndItsTimeout)
+{
+    CameraWorld::run([](CameraWorld& c) {
+        DisplayWorld& w = c.w;
+        legacy::ScriptHeap& heap = w.player->legacy().heap();
+        ScriptObject* camera = callLegacy(legacyCameraClass(c), "get").objectValue();
+        ASSERT_NE(camera, nullptr);
+        CameraInstance* instance = CameraInstanceManager::of(*w.player).findCamera(camera);
+        ASSERT_NE(instance, nullptr);
+        callLegacy(camera, "setMotionLevel", { heap.number(1), heap.number(500) });
+        // What a legacy Video's attachment does: the instance draws into
+        // the video's node from the next poll.
+        Atom video = c.video(kScreenWidth, kScreenHeight);
+        instance->attachDisplay(qorex::atomPointer<VideoObject>(video)->node());
+
+        // Without an "onActivity" member nobody listens: nothing is measured.
+        c.tick();
+        c.tick();
+        c.tick();
+        EXPECT_EQ(legacyText(camera, "activityLevel"), "-1");
+
+        legacy::test::FlagListener listener;
+        camera->setMemberByName("onActivity", ScriptAtom::object(heap.makeNativeFunction(&listener, 0)));
+        c.tick();
+        EXPECT_EQ(legacyText(camera, "activityLevel"), "-1") << "one frame has nothing to compare with";
+        c.tick();
+        const double level = legacy::toNumber(camera->getMember("activityLevel"));
+        EXPECT_GT(level, 1);
+        EXPECT_LT(level, 50);
+        EXPECT_EQ(listener.heard, std::vector<bool>({ true }));
+        EXPECT_EQ(listener.self, camera);
+        EXPECT_GT(legacy::toNumber(camera->getMember("currentFps")), 0);
+
+        callLegacy(camera, "setMotionLevel", { heap.number(90), heap.number(500) });
+        c.tick(200);
+        c.tick(200);
+        EXPECT_EQ(listener.heard, std::vector<bool>({ true }));
+        c.tick(200);
+        EXPECT_EQ(listener.heard, std::vector<bool>({ true, false }));
+        instance->detachDisplay(qorex::atomPointer<VideoObject>(video)->node());
+    });
 }
 
 } // namespace

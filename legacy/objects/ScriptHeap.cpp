@@ -1,0 +1,83 @@
+#include "legacy/objects/ScriptHeap.h"
+
+#include "legacy/objects/NativeClass.h"
+#include "legacy/objects/ScriptObject.h"
+
+#include <algorithm>
+
+namespace legacy {
+
+ScriptHeap::ScriptHeap()
+{
+    m_global = makeObject();
+}
+
+ScriptHeap::~ScriptHeap()
+{
+    for (NativeClass* cls : m_classes)
+        cls->heapGone();
+    m_classes.clear();
+    // Each object's native data destructor runs while every other object
+    // still exists.
+    m_objects.clear();
+}
+
+void ScriptHeap::detachClass(NativeClass* cls)
+{
+    m_classes.erase(std::remove(m_classes.begin(), m_classes.end(), cls), m_classes.end());
+}
+
+ScriptObject* ScriptHeap::makeObject()
+{
+    m_objects.push_back(std::make_unique<ScriptObject>(*this, false));
+    return m_objects.back().get();
+}
+
+ScriptObject* ScriptHeap::makeArray()
+{
+    m_objects.push_back(std::make_unique<ScriptObject>(*this, true));
+    return m_objects.back().get();
+}
+
+ScriptObject* ScriptHeap::makeNativeFunction(NativeHandler* handler, int32_t id)
+{
+    ScriptObject* function = makeObject();
+    function->setNativeMethod(handler, id);
+    return function;
+}
+
+const double* ScriptHeap::boxDouble(double value)
+{
+    return &m_doubles.emplace_back(value);
+}
+
+const ScriptString* ScriptHeap::newString(std::string_view text)
+{
+    return &m_strings.emplace_back(ScriptString { std::string(text) });
+}
+
+const ScriptString* ScriptHeap::intern(std::string_view name)
+{
+    auto found = m_names.find(name);
+    if (found != m_names.end())
+        return found->second;
+    const ScriptString* stored = newString(name);
+    m_names.emplace(std::string_view(stored->text), stored);
+    return stored;
+}
+
+ScriptAtom ScriptHeap::number(double value)
+{
+    ScriptAtom atom;
+    atom.setNumber(*this, value);
+    return atom;
+}
+
+ScriptAtom ScriptHeap::string(std::string_view text)
+{
+    ScriptAtom atom;
+    atom.setString(*this, text);
+    return atom;
+}
+
+} // namespace legacy

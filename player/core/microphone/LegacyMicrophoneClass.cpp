@@ -1,0 +1,187 @@
+#include "player/core/microphone/LegacyMicrophoneClass.h"
+
+#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "media/sound/microphone/CoreMicrophone.h"
+#include "player/core/legacy/LegacyObjects.h"
+#include "player/core/microphone/MicrophoneInstance.h"
+#include "player/core/player/CorePlayer.h"
+
+#include <iterator>
+#include <vector>
+
+namespace coreplayer {
+
+using legacy::NativeCall;
+using legacy::ScriptAtom;
+using legacy::ScriptHeap;
+using legacy::ScriptObject;
+
+namespace {
+
+using Named = legacy::NativeClass::Member;
+
+constexpr Named kMethods[] = {
+    { "setSilenceLevel", LegacyMicrophoneClass::kSetSilenceLevel },
+    { "setRate", LegacyMicrophoneClass::kSetRate },
+    { "setGain", LegacyMicrophoneClass::kSetGain },
+    { "setUseEchoSuppression", LegacyMicrophoneClass::kSetUseEchoSuppression },
+    { "setCodec", LegacyMicrophoneClass::kSetCodec },
+    { "setFramesPerPacket", LegacyMicrophoneClass::kSetFramesPerPacket },
+    { "setEncodeQuality", LegacyMicrophoneClass::kSetEncodeQuality },
+};
+
+constexpr Named kProperties[] = {
+    { "index", LegacyMicrophoneClass::kIndex },
+    { "activityLevel", LegacyMicrophoneClass::kActivityLevel },
+    { "name", LegacyMicrophoneClass::kName },
+    { "silenceLevel", LegacyMicrophoneClass::kSilenceLevel },
+    { "silenceTimeout", LegacyMicrophoneClass::kSilenceTimeout },
+    { "rate", LegacyMicrophoneClass::kRate },
+    { "gain", LegacyMicrophoneClass::kGain },
+    { "useEchoSuppression", LegacyMicrophoneClass::kUseEchoSuppression },
+    { "muted", LegacyMicrophoneClass::kMuted },
+};
+
+// Content of version 10 on (or no movie) also sees these.
+constexpr Named kNewerProperties[] = {
+    { "codec", LegacyMicrophoneClass::kCodec },
+    { "framesPerPacket", LegacyMicrophoneClass::kFramesPerPacket },
+    { "encodeQuality", LegacyMicrophoneClass::kEncodeQuality },
+};
+
+} // namespace
+
+LegacyMicrophoneClass::LegacyMicrophoneClass(MicrophoneInstanceManager& manager)
+    : m_manager(manager)
+    , m_class(manager.player().legacy().heap(), *this, "Microphone", kConstructor)
+{
+    m_class.addMethods(kMethods);
+    m_class.addStaticMethod({ "get", kGet });
+    m_class.addStaticProperty({ "names", kNames });
+}
+
+void LegacyMicrophoneClass::initInstance(LegacyObject* object, MicrophoneInstance* instance)
+{
+    m_class.construct(object, instance, ScriptObject::kMicrophoneKind);
+    std::vector<Named> properties(std::begin(kProperties), std::end(kProperties));
+    const RootMovie& movie = m_manager.player().rootMovie();
+    if (movie.version == RootMovie::kDefaultVersion || movie.version >= 10)
+        properties.insert(properties.end(), std::begin(kNewerProperties), std::end(kNewerProperties));
+    m_class.addPrototypeProperties(object->getProto(), properties, kPropertiesAdded);
+}
+
+void LegacyMicrophoneClass::call(NativeCall& call)
+{
+    LegacyObjects& facade = m_manager.player().legacy();
+    switch (call.id) {
+    case kConstructor:
+        if (call.thisObject)
+            call.thisObject->setProto(m_class.prototype());
+        return;
+    case kGet: {
+        const ScriptAtom index = call.arg(0);
+        const LegacyValue found = m_manager.getMicrophone(index.isUndefined() ? -1 : legacy::toRoundedInt(index));
+        call.result = std::holds_alternative<LegacyObject*>(found) ? facade.toAtom(found) : ScriptAtom::null();
+        return;
+    }
+    case kNames:
+        call.result = facade.toAtom(m_manager.names());
+        return;
+    default:
+        break;
+    }
+    MicrophoneInstance* instance = m_manager.findMicrophone(LegacyValue(call.thisObject));
+    if (!instance)
+        return;
+    if (call.id < kIndex)
+        callMethod(call, *instance);
+    else
+        readProperty(call, *instance);
+}
+
+void LegacyMicrophoneClass::callMethod(NativeCall& call, MicrophoneInstance& instance)
+{
+    CoreMicrophone& device = instance.device();
+    switch (call.id) {
+    case kSetSilenceLevel:
+        device.setSilenceLevel(legacy::toFiniteNumber(call.arg(0)),
+                               call.args.size() > 1 ? legacy::toRoundedInt(call.arg(1)) : -1);
+        return;
+    case kSetRate:
+        device.setRate(legacy::toRoundedInt(call.arg(0)));
+        return;
+    case kSetGain:
+        device.setGain(legacy::toFiniteNumber(call.arg(0)));
+        return;
+    case kSetUseEchoSuppression:
+        device.setUseEchoSuppression(legacy::toBoolean(call.arg(0), m_manager.player().contentVersion()));
+        return;
+    case kSetCodec: {
+        const ScriptAtom name = call.arg(0);
+        // setCodec answers true for a name no codec has.
+        if (!name.isString() || !device.setCodec(name.stringValue()))
+            return;
+        MicrophoneScriptEvents* events = m_manager.scriptEvents();
+        if (instance.scriptObject() && events)
+            events->dispatchUnknownCodec(instance.scriptObject());
+        return;
+    }
+    case kSetFramesPerPacket:
+        device.setFramesPerPacket(legacy::toRoundedInt(call.arg(0)));
+        return;
+    case kSetEncodeQuality:
+        device.setEncodeQuality(legacy::toRoundedInt(call.arg(0)));
+        return;
+    default:
+        return;
+    }
+}
+
+void LegacyMicrophoneClass::readProperty(NativeCall& call, MicrophoneInstance& instance)
+{
+    CoreMicrophone& device = instance.device();
+    ScriptHeap& heap = call.heap;
+    switch (call.id) {
+    case kIndex:
+        call.result = heap.number(device.index());
+        return;
+    case kActivityLevel:
+        call.result = heap.number(device.capturing() ? device.activityLevel() : -1);
+        return;
+    case kName:
+        call.result = m_manager.player().legacy().toAtom(m_manager.deviceName(device.index()));
+        return;
+    case kSilenceLevel:
+        call.result = heap.number(device.silenceLevel());
+        return;
+    case kSilenceTimeout:
+        call.result = heap.number(device.silenceTimeout());
+        return;
+    case kRate:
+        call.result = heap.number(device.rate());
+        return;
+    case kGain:
+        call.result = heap.number(device.gain());
+        return;
+    case kUseEchoSuppression:
+        call.result = heap.number(device.useEchoSuppression() ? 1 : 0);
+        return;
+    case kMuted:
+        call.result = ScriptAtom::boolean(false);
+        return;
+    case kCodec:
+        call.result = heap.string(device.codecName());
+        return;
+    case kFramesPerPacket:
+        call.result = heap.number(device.framesPerPacket());
+        return;
+    case kEncodeQuality:
+        call.result = heap.number(device.encodeQuality());
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace coreplayer

@@ -1,0 +1,193 @@
+#include "player/video/camera/LegacyCameraClass.h"
+
+#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/ScriptHeap.h"
+#include "media/capture/CoreCamera.h"
+#include "platform/capture/PlatformCamera.h"
+#include "player/core/legacy/LegacyObjects.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/video/camera/CameraInstance.h"
+
+#include <string>
+
+namespace coreplayer {
+
+using legacy::NativeCall;
+using legacy::ScriptAtom;
+using legacy::ScriptHeap;
+using legacy::ScriptObject;
+
+namespace {
+
+using Named = legacy::NativeClass::Member;
+
+constexpr Named kMethods[] = {
+    { "setMode", LegacyCameraClass::kSetMode },
+    { "setQuality", LegacyCameraClass::kSetQuality },
+    { "setKeyFrameInterval", LegacyCameraClass::kSetKeyFrameInterval },
+    { "setMotionLevel", LegacyCameraClass::kSetMotionLevel },
+    { "setLoopback", LegacyCameraClass::kSetLoopback },
+};
+
+constexpr Named kProperties[] = {
+    { "nativeModes", LegacyCameraClass::kNativeModes },
+    { "keyFrameInterval", LegacyCameraClass::kKeyFrameInterval },
+    { "bandwidth", LegacyCameraClass::kBandwidth },
+    { "motionLevel", LegacyCameraClass::kMotionLevel },
+    { "motionTimeout", LegacyCameraClass::kMotionTimeout },
+    { "quality", LegacyCameraClass::kQuality },
+    { "loopback", LegacyCameraClass::kLoopback },
+    { "width", LegacyCameraClass::kWidth },
+    { "height", LegacyCameraClass::kHeight },
+    { "fps", LegacyCameraClass::kFps },
+    { "activityLevel", LegacyCameraClass::kActivityLevel },
+    { "muted", LegacyCameraClass::kMuted },
+    { "currentFps", LegacyCameraClass::kCurrentFps },
+    { "name", LegacyCameraClass::kName },
+    { "index", LegacyCameraClass::kIndex },
+};
+
+// The arguments each method needs before it does anything.
+size_t argumentsNeeded(int32_t id)
+{
+    switch (id) {
+    case LegacyCameraClass::kSetMode:
+        return 3;
+    case LegacyCameraClass::kSetQuality:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+LegacyCameraClass::LegacyCameraClass(CameraInstanceManager& manager)
+    : m_manager(manager)
+    , m_class(manager.player().legacy().heap(), *this, "Camera", kConstructor)
+{
+    m_class.addMethods(kMethods);
+    m_class.addStaticMethod({ "get", kGet });
+    m_class.addStaticProperty({ "names", kNames });
+}
+
+void LegacyCameraClass::initInstance(LegacyObject* object, CameraInstance* instance)
+{
+    m_class.construct(object, instance, ScriptObject::kCameraKind);
+    m_class.addPrototypeProperties(object->getProto(), kProperties, kPropertiesAdded);
+}
+
+void LegacyCameraClass::call(NativeCall& call)
+{
+    switch (call.id) {
+    case kConstructor:
+        if (call.thisObject)
+            call.thisObject->setProto(m_class.prototype());
+        return;
+    case kGet: {
+        const ScriptAtom name = call.arg(0);
+        const std::string text = legacy::toString(name);
+        CameraInstance* found = m_manager.getCamera(name.isUndefined() ? nullptr : &text, nullptr);
+        call.result = found ? ScriptAtom::object(found->legacyObject()) : ScriptAtom::null();
+        return;
+    }
+    case kNames:
+        call.result = ScriptAtom::object(m_manager.legacyNames());
+        return;
+    default:
+        break;
+    }
+    CameraInstance* instance = m_manager.findCamera(call.thisObject);
+    if (!instance)
+        return;
+    if (call.id < kNativeModes)
+        callMethod(call, *instance);
+    else
+        readProperty(call, *instance);
+}
+
+void LegacyCameraClass::callMethod(NativeCall& call, CameraInstance& instance)
+{
+    if (call.args.size() < argumentsNeeded(call.id))
+        return;
+    media::CoreCamera& camera = instance.camera();
+    const int32_t version = m_manager.player().contentVersion();
+    switch (call.id) {
+    case kSetMode:
+        camera.setMode(legacy::toRoundedInt(call.arg(0)), legacy::toRoundedInt(call.arg(1)),
+                       legacy::toFiniteNumber(call.arg(2)),
+                       call.args.size() > 3 ? legacy::toBoolean(call.arg(3), version) : true);
+        return;
+    case kSetQuality:
+        camera.setQuality(legacy::toRoundedInt(call.arg(0)), legacy::toRoundedInt(call.arg(1)));
+        return;
+    case kSetKeyFrameInterval:
+        camera.setKeyFrameInterval(legacy::toRoundedInt(call.arg(0)));
+        return;
+    case kSetMotionLevel:
+        camera.setMotionLevel(legacy::toRoundedInt(call.arg(0)), call.args.size() > 1 ? legacy::toRoundedInt(call.arg(1)) : -1);
+        return;
+    case kSetLoopback:
+        camera.setLoopback(legacy::toBoolean(call.arg(0), version));
+        return;
+    default:
+        return;
+    }
+}
+
+void LegacyCameraClass::readProperty(NativeCall& call, CameraInstance& instance)
+{
+    const media::CoreCamera& camera = instance.camera();
+    ScriptHeap& heap = call.heap;
+    switch (call.id) {
+    case kNativeModes:
+        call.result.setUndefined();
+        return;
+    case kKeyFrameInterval:
+        call.result = heap.number(camera.keyFrameInterval());
+        return;
+    case kBandwidth:
+        call.result = heap.number(camera.bandwidth());
+        return;
+    case kMotionLevel:
+        call.result = heap.number(camera.motionLevel());
+        return;
+    case kMotionTimeout:
+        call.result = heap.number(camera.motionTimeout());
+        return;
+    case kQuality:
+        call.result = heap.number(camera.quality());
+        return;
+    case kLoopback:
+        call.result = ScriptAtom::boolean(camera.loopback());
+        return;
+    case kWidth:
+        call.result = heap.number(camera.width());
+        return;
+    case kHeight:
+        call.result = heap.number(camera.height());
+        return;
+    case kFps:
+        call.result = heap.number(camera.targetFps());
+        return;
+    case kActivityLevel:
+        call.result = heap.number(instance.activityLevel());
+        return;
+    case kMuted:
+        call.result = ScriptAtom::boolean(false);
+        return;
+    case kCurrentFps:
+        call.result = heap.number(instance.currentFps());
+        return;
+    case kName:
+        call.result = heap.string(instance.device().getName());
+        return;
+    case kIndex:
+        call.result = heap.string(camera.name());
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace coreplayer

@@ -1,0 +1,43 @@
+#pragma once
+// What the tests of the legacy classes share: a listener method that
+// records its Boolean arguments, and calls and reads through the legacy
+// object model.
+
+#include "legacy/atoms/AtomConversions.h"
+#include "legacy/objects/NativeCalls.h"
+#include "legacy/objects/ScriptObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace legacy::test {
+
+// Made into a function with ScriptHeap::makeNativeFunction and stored as
+// a listener member ("onActivity").
+class FlagListener final : public NativeHandler {
+public:
+    void call(NativeCall& call) override
+    {
+        self = call.thisObject;
+        heard.push_back(call.arg(0).booleanValue());
+    }
+    ScriptObject* self = nullptr;
+    std::vector<bool> heard;
+};
+
+// The method's result; a failure when 'object' has no such method.
+inline ScriptAtom callLegacy(ScriptObject* object, const char* method, std::vector<ScriptAtom> args = {})
+{
+    ScriptAtom result;
+    EXPECT_TRUE(callMethod(object, method, args, result)) << method;
+    return result;
+}
+
+inline std::string legacyText(ScriptObject* object, const char* property)
+{
+    return toString(object->getMember(property));
+}
+
+} // namespace legacy::test
