@@ -173,5 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     w.movie->displayNode()->unlinkChild(node);
+    // The unlinked nodes and fields are garbage; nothing else collects here.
+    static uint32_t inputs = 0;
+    if (++inputs % 64 == 0)
+        player->gc()->collect();
     return 0;
 }

@@ -1,6 +1,6 @@
 // Text fields under the View's pointer and keys. A press on an edit-text
-// node gives it the text focus (a press elsewhere takes the focus from a
-// field) and hands the field the press; the moves and the release that
+// node that no button covers there gives it the text focus (a press
+// elsewhere takes the focus from a field) and hands the field the press; the moves and the release that
 // follow go to that field while it keeps the focus. Every move also
 // reaches the fields with a style sheet, for the style of the link under
 // the pointer. Keys reach the focused field from keyPress. A per-tick
@@ -38,18 +38,22 @@ SRECT deviceBoundsOf(SObject& node, DisplayList& list)
 
 // The topmost visible edit-text node whose bounds hold the point (device
 // sub-samples): the pointer's hit test takes only buttons and clips, so
-// fields are looked for here.
-void findField(SObject* node, DisplayList& list, const SPOINT& point, SObject*& found)
+// fields are looked for here. The walk goes in drawing order, so reaching
+// 'button' (the button under the pointer, or null) drops a field found
+// before it: that field lies below the button.
+void findField(SObject* node, DisplayList& list, const SPOINT& point, SObject* button, SObject*& found)
 {
     for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
         if (!(child->flags() & SObject::kVisible))
             continue;
+        if (child == button)
+            found = nullptr;
         if (child->characterType() == kEditText) {
             const SRECT r = deviceBoundsOf(*child, list);
             if (!r.isEmpty() && point.x >= r.xmin && point.x < r.xmax && point.y >= r.ymin && point.y < r.ymax)
                 found = child;
         }
-        findField(child, list, point, found);
+        findField(child, list, point, button, found);
     }
 }
 
@@ -89,7 +93,8 @@ bool View::fieldPointer(int32_t kind, int32_t x, int32_t y, int clickCount)
         SObject* hit = nullptr;
         const int32_t factor = m_displayList->antialiasFactor();
         if (SObject* root = m_displayList->root())
-            findField(root, *m_displayList, SPOINT {x * factor, y * factor}, hit);
+            findField(root, *m_displayList, SPOINT {x * factor, y * factor}, m_displayList->pointerButton().trackedNode(),
+                hit);
         if (hit) {
             m_displayList->trackFocus(hit, true, DisplayList::kFocusByPointer);
         } else {

@@ -33,19 +33,27 @@ struct Edits {
     std::vector<std::string> lines;   // the "edit:" lines, in order
 };
 
+// The movie around the field.
+struct FieldMovie {
+    std::string flags = "0x20";   // the field's definition flags
+    int frames = 4;
+    int rate = 12;
+    int fieldDepth = 1;
+    std::string tags = "";   // more definitions and placements on the first frame
+};
+
 // A 300 x 50 pixel input field (three lines of 12-pixel DejaVu Sans, a
 // device font, so that every character is kept) at the stage's origin,
-// 'flags' its definition flags, edited by 'input'.
-Edits edit(const std::string& name, const std::string& input, const std::string& flags = "0x20", int frames = 4,
-    int rate = 12)
+// edited by 'input'.
+Edits edit(const std::string& name, const std::string& input, const FieldMovie& m = {})
 {
     const fs::path dir = fs::temp_directory_path() / ("edit-input-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string text = "movie version=10 frame=0,8000,0,3000 rate=" + std::to_string(rate) + "\n"
-        "SetBackgroundColor color=#ffffff\n" + fontLine()
-        + "DefineEditText id=3 bounds=0,6000,0,1000 font=1 height=240 flags=" + flags
-        + "\nPlaceObject version=2 depth=1 id=3\nShowFrame\nEnd\n";
+    const std::string text = "movie version=10 frame=0,8000,0,3000 rate=" + std::to_string(m.rate) + "\n"
+        + "SetBackgroundColor color=#ffffff\n" + fontLine()
+        + "DefineEditText id=3 bounds=0,6000,0,1000 font=1 height=240 flags=" + m.flags
+        + "\nPlaceObject version=2 depth=" + std::to_string(m.fieldDepth) + " id=3\n" + m.tags + "ShowFrame\nEnd\n";
     const qvx::TextMovie movie = qvx::readMovieText(text);
     const std::vector<uint8_t> bytes = movie.writer.movieBytes();
     const fs::path file = dir / "movie.qvx";
@@ -53,7 +61,7 @@ Edits edit(const std::string& name, const std::string& input, const std::string&
     std::ofstream(dir / "input.txt") << input;
     Edits r;
     const qx::test::CommandRun run = qx::test::runCommand("QVXRUN",
-        file.string() + " --frames " + std::to_string(frames) + " --workers 0 --trace text --input " + (dir / "input.txt").string());
+        file.string() + " --frames " + std::to_string(m.frames) + " --workers 0 --trace text --input " + (dir / "input.txt").string());
     r.status = run.status;
     r.out = run.out;
     std::istringstream lines(run.out);
@@ -108,16 +116,16 @@ TEST(EditInputMovie, KeySequencesLeaveTextSelectionAndScroll)
 TEST(EditInputMovie, ReadOnlyUnselectableAndSingleLineFields)
 {
     // Read-only: nothing typed; the caret still moves.
-    const Edits readOnly = edit("readonly", kFocus + "10 type ab\n20 key-down end\n30 key-down left\n", "0x28");
+    const Edits readOnly = edit("readonly", kFocus + "10 type ab\n20 key-down end\n30 key-down left\n", {.flags = "0x28"});
     ASSERT_EQ(readOnly.status, 0) << readOnly.out;
     ASSERT_FALSE(readOnly.lines.empty()) << readOnly.out;
     EXPECT_EQ(readOnly.lines.back(), "edit: depth=1 selection=0,0 scroll=0,0 text=") << readOnly.out;
     // Not selectable: typing works, moves do not.
-    const Edits noSelect = edit("noselect", kFocus + "10 type ab\n20 key-down left\n", "0x1020");
+    const Edits noSelect = edit("noselect", kFocus + "10 type ab\n20 key-down left\n", {.flags = "0x1020"});
     ASSERT_FALSE(noSelect.lines.empty()) << noSelect.out;
     EXPECT_EQ(noSelect.lines.back(), "edit: depth=1 selection=2,2 scroll=0,0 text=ab") << noSelect.out;
     // One line: Enter does nothing.
-    const Edits single = edit("single", kFocus + "10 type ab\n20 key-down enter\n", "0x0");
+    const Edits single = edit("single", kFocus + "10 type ab\n20 key-down enter\n", {.flags = "0x0"});
     ASSERT_FALSE(single.lines.empty()) << single.out;
     EXPECT_EQ(single.lines.back(), "edit: depth=1 selection=2,2 scroll=0,0 text=ab") << single.out;
 }
@@ -143,7 +151,7 @@ TEST(EditInputMovie, AutoScrollStepsAtMostEveryHundredMilliseconds)
         input += "11 key-down enter\n";
     input += "11 type z\n12 key-down home\n600 mouse 3 10 8\n600 mouse 4 10 8\n650 mouse 3 10 8\n650 mouse 4 10 8\n700 mouse 3 10 8\n"
              "710 mouse 1 10 200\n";
-    const Edits r = edit("autoscroll", input, "0x20", 60, 60);
+    const Edits r = edit("autoscroll", input, {.frames = 60, .rate = 60});
     ASSERT_EQ(r.status, 0) << r.out;
     // The scroll positions the edits went through after the drag began.
     std::vector<int> scrolls;
@@ -164,6 +172,41 @@ TEST(EditInputMovie, AutoScrollStepsAtMostEveryHundredMilliseconds)
     // 60 frames at 60 per second end at 1000 ms; the drag held from 710 ms
     // leaves room for at most three steps.
     EXPECT_LE(scrolls.size() - 1, 3u) << r.out;
+}
+
+// A button drawn over the field's left 100 pixels takes a press there; a
+// field drawn over the button keeps it.
+TEST(EditInputMovie, AButtonOverTheFieldTakesThePress)
+{
+    const std::string button = "DefineShape id=4 bounds=0,2000,0,1000 fills=#ff0000 "
+                               "path=\"M 2000,1000 F1 1 l -2000,0 l 0,-1000 l 2000,0 l 0,1000\"\n"
+                               "DefineButton2 id=5 records=15:4:1\n";
+    struct Case {
+        const char* name;
+        int fieldDepth, buttonDepth;
+        int x;   // of the press, in the field's first line
+        bool typed;
+    };
+    const Case cases[] = {
+        {"on the button", 1, 2, 30, false},
+        {"beside the button", 1, 2, 200, true},
+        {"on a button below the field", 2, 1, 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string press = "0 mouse 3 " + std::to_string(c.x) + " 8\n0 mouse 4 " + std::to_string(c.x) + " 8\n";
+        const Edits r = edit("button", press + "10 type ab\n",
+            {.fieldDepth = c.fieldDepth,
+             .tags = button + "PlaceObject version=2 depth=" + std::to_string(c.buttonDepth) + " id=5\n"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        if (c.typed) {
+            ASSERT_FALSE(r.lines.empty()) << r.out;
+            EXPECT_EQ(r.lines.back(), "edit: depth=" + std::to_string(c.fieldDepth) + " selection=2,2 scroll=0,0 text=ab")
+                << r.out;
+        } else {
+            EXPECT_TRUE(r.lines.empty()) << r.out;
+        }
+    }
 }
 
 } // namespace
