@@ -163,9 +163,6 @@ String* FileClass::_systemCharset()
     return CoreStrings::of(core()).newStringUTF8(name);
 }
 
-// The application data folder is the application id's folder in the
-// support folder, with "." and the publisher id when there is one; an
-// application without an id keeps its data in the support folder itself.
 const std::string& FileClass::folderPath(SystemFolder which)
 {
     std::optional<std::string>& cached = m_folders[size_t(which)];
@@ -190,13 +187,11 @@ const std::string& FileClass::folderPath(SystemFolder which)
         break;
     case SystemFolder::AppData: {
         const coreplayer::SandboxIdentity& identity = playerOf(this)->securityContexts().identity();
-        path = layer.applicationSupportDirectory();
-        if (!identity.applicationId.empty())
-            path += "/" + identity.applicationId + (identity.publisherId.empty() ? "" : "." + identity.publisherId);
+        path = coreplayer::files::applicationDataFolder(layer.applicationSupportDirectory(), identity.applicationId, identity.publisherId);
         break;
     }
     case SystemFolder::AppStorage:
-        path = folderPath(SystemFolder::AppData) + "/Local Store";
+        path = folderPath(SystemFolder::AppData) + "/" + coreplayer::files::kLocalStoreFolder;
         break;
     case SystemFolder::AppResource:
         path = layer.bundleDirectory();

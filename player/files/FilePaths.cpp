@@ -70,6 +70,20 @@ std::vector<std::string> splitPath(std::string_view path)
     }
 }
 
+std::string applicationDataFolder(const std::string& supportFolder, std::string_view applicationId, std::string_view publisherId)
+{
+    std::string path = supportFolder;
+    if (!applicationId.empty()) {
+        path += "/";
+        path += applicationId;
+        if (!publisherId.empty()) {
+            path += ".";
+            path += publisherId;
+        }
+    }
+    return path;
+}
+
 std::string normalizePath(std::string_view path, const std::vector<std::string>* extra, bool restrict)
 {
     std::vector<std::string> stack;

@@ -29,6 +29,13 @@ constexpr uint32_t kStored = 15;
 uint32_t utf16Length(std::string_view text);
 std::string prefixOfUnits(std::string_view text, uint32_t units);
 
+// The application's data folder in the support folder 'supportFolder':
+// the application id's folder, with "." and the publisher id when there is
+// one; an application without an id keeps its data in the support folder
+// itself. Its "Local Store" folder lies inside.
+std::string applicationDataFolder(const std::string& supportFolder, std::string_view applicationId, std::string_view publisherId);
+inline constexpr const char* kLocalStoreFolder = "Local Store";
+
 // Split on "/" with no limit ("" gives one empty part).
 std::vector<std::string> splitPath(std::string_view path);
 

@@ -1,18 +1,24 @@
 // NativeApplication's compiled half on the typed layer: the one object of
 // the player, made by the first read of nativeApplication; the replay of
 // invoke events to late listeners; the network-change delay; the presence
-// check behind "userIdle".
+// check behind "userIdle"; key presses offered to the menus' key
+// equivalents.
 
 #include "services/application/NativeApplicationObject.h"   // before the class header, which names the native
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/InvokeReplay.h"
 #include "scriptblocks/player/classes/NativeApplication.h"
+#include "scriptblocks/player/classes/NativeWindow.h"
 
 #include "base/Saturating.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/event/EventObject.h"
+#include "player/events/event/InputEventObjects.h"
+#include "player/host/window/NativeMenuObjects.h"
 #include "player/host/messages/PlayerErrorIds.h"
+#include "vm/core/errors/ErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/system/MovieSandbox.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
@@ -27,6 +33,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace qorex::scriptblocks::player {
 
@@ -45,6 +53,9 @@ constinit script::Literal kLength {"length"};
 constinit script::Literal kVisible {"visible"};
 constinit script::Literal kOpenedWindows {"openedWindows"};
 constinit script::Literal kTimeSinceLastUserInput {"timeSinceLastUserInput"};
+constinit script::Literal kSupportsMenu {"supportsMenu"};
+constinit script::Literal kActiveWindow {"activeWindow"};
+constinit script::Literal kMenu {"menu"};
 
 constexpr int32_t kMinIdleThreshold = 5;
 constexpr int32_t kMaxIdleThreshold = 86400;
@@ -107,6 +118,16 @@ void NativeApplicationBodies::instanceInit(script::Env env, NativeApplicationObj
     NativeApplicationSlots::set_timers(self, atomPointer<OxmObject>(script::newArray(env)));
     coreplayer::eventbodies::constructBase(env, self, {});
     self->registerClosures(atomPointer<OxmObject>(script::getProperty(env, self->atom(), App::names::onNetworkChange)));
+    // Last in either phase, held strongly. A listener belongs to a movie's
+    // code: an object the runtime's own code makes hears no keys.
+    if (!playerTop(env)->currentCodeContext()->movie())
+        return;
+    String* keyDown = CoreStrings::of(env.core()).internConstantString("keyDown");
+    const int32_t last = std::numeric_limits<int32_t>::min();
+    Atom capture = script::getProperty(env, self->atom(), App::names::_onKeyDownCapture);
+    Atom bubble = script::getProperty(env, self->atom(), App::names::_onKeyDownBubble);
+    self->EventDispatcherObject::addEventListener(keyDown, atomPointer<OxmObject>(capture), true, last, false);
+    self->EventDispatcherObject::addEventListener(keyDown, atomPointer<OxmObject>(bubble), false, last, false);
 }
 
 NativeApplicationObject* NativeApplicationBodies::static_get_nativeApplication(script::Env env, NativeApplicationClass* self)
@@ -265,6 +286,39 @@ void NativeApplicationBodies::onNetworkChangeTimer(script::Env env, NativeApplic
     dispatchPlain(env, self, "networkChange");
 }
 
+// ---- Key equivalents ----
+
+// The application's menu where the platform has one, else the active
+// window's where windows have menus; a key it performs goes no further.
+void NativeApplicationBodies::_onKeyDownCapture(script::Env env, NativeApplicationObject* self, KeyboardEventObject* event)
+{
+    if (!event || event->isDefaultPrevented())
+        return;
+    Atom menu = kNullObjectAtom;
+    ClassClosure* application = playerTop(env)->playerClass(App::id);
+    ClassClosure* windowClass = playerTop(env)->playerClass(classes::NativeWindow::id);
+    if (script::toBoolean(env, script::getProperty(env, application->atom(), kSupportsMenu))) {
+        menu = script::getProperty(env, self->atom(), kMenu);
+    } else {
+        Atom window = script::getProperty(env, self->atom(), kActiveWindow);
+        if (isObjectAtom(window) && script::toBoolean(env, script::getProperty(env, windowClass->atom(), kSupportsMenu)))
+            menu = script::getProperty(env, window, kMenu);
+    }
+    if (!isObjectAtom(menu))
+        return;
+    auto* menuObject = dynamic_cast<coreplayer::MenuObject*>(atomPointer<OxmObject>(menu));
+    if (menuObject && self->_menuPerformKeyEquivalent(menuObject, event)) {
+        event->preventDefault();
+        event->stopPropagation();
+    }
+}
+
+void NativeApplicationBodies::_onKeyDownBubble(script::Env, NativeApplicationObject* self, KeyboardEventObject* event)
+{
+    if (event && !event->isDefaultPrevented())
+        (void)self->performKeyEquivalent(event);
+}
+
 // ---- Windows and default applications (none on this platform) ----
 
 void NativeApplicationBodies::activate(script::Env env, NativeApplicationObject* self, NativeWindowObject* window)
@@ -282,15 +336,136 @@ void NativeApplicationBodies::activate(script::Env env, NativeApplicationObject*
     self->_activate(window ? window : last);
 }
 
-// This platform has no default applications (supportsDefaultApplication
-// is false): each answers before looking at the extension.
-String* NativeApplicationBodies::getDefaultApplication(script::Env, NativeApplicationObject*, String*) { return nullptr; }
+// ---- Default applications, from the descriptor's file types ----
 
-bool NativeApplicationBodies::isSetAsDefaultApplication(script::Env, NativeApplicationObject*, String*) { return false; }
+namespace {
 
-void NativeApplicationBodies::setAsDefaultApplication(script::Env, NativeApplicationObject*, String*) { }
+constinit script::Literal kSupportsDefaultApplication {"supportsDefaultApplication"};
+constinit script::Literal kNamespace {"namespace"};
+constinit script::Literal kChild {"child"};
+constinit script::Literal kChildren {"children"};
+constinit script::Literal kToString {"toString"};
+constinit script::Literal kToLowerCase {"toLowerCase"};
+constinit script::Literal kToLocaleLowerCase {"toLocaleLowerCase"};
 
-void NativeApplicationBodies::removeAsDefaultApplication(script::Env, NativeApplicationObject*, String*) { }
+// The descriptor's children named 'name' in its own namespace.
+Atom descriptorChild(script::Env env, Atom element, Atom ns, const char* name)
+{
+    ClassClosure* qname = playerTop(env)->getBuiltinClass(BuiltinClassId::QName);
+    return script::callProperty(env, element, kChild, {script::construct(env, qname->atom(), {ns, text(env, name)})});
+}
+
+// The first file type of the descriptor whose extension, lower-cased, is
+// 'extension'; ArgumentError 2004 for none and for "qri".
+Atom knownFileType(script::Env env, NativeApplicationObject* self, String* extension)
+{
+    if (textIs(extension, "qri"))
+        throwInvalidParam(env);
+    OxmObject* descriptor = NativeApplicationSlots::get_m_applicationDescriptor(self);
+    if (descriptor) {
+        Atom ns = script::callProperty(env, descriptor->atom(), kNamespace);
+        Atom types = script::callProperty(env, descriptorChild(env, descriptor->atom(), ns, "fileTypes"), kChildren);
+        const uint32_t count = script::toUint32(env, script::callProperty(env, types, kLength));
+        for (uint32_t i = 0; i < count; ++i) {
+            Atom type = atomPointer<OxmObject>(types)->getUintProperty(i);
+            Atom named = script::callProperty(env, script::callProperty(env, descriptorChild(env, type, ns, "extension"), kToString), kToLowerCase);
+            if (script::equals(env, named, script::toAtom(env, extension)))
+                return type;
+        }
+    }
+    throwInvalidParam(env);
+}
+
+// The text of the file type's child 'name' ("" when it has none).
+String* fileTypeText(script::Env env, NativeApplicationObject* self, Atom type, const char* name)
+{
+    OxmObject* descriptor = NativeApplicationSlots::get_m_applicationDescriptor(self);
+    Atom ns = script::callProperty(env, descriptor->atom(), kNamespace);
+    return script::coerceString(env, script::callProperty(env, descriptorChild(env, type, ns, name), kToString));
+}
+
+// The extension lower-cased and checked, or null when the platform has no
+// default applications or the application no descriptor (nothing is
+// looked at then). TypeError 1009 for a null extension.
+String* checkedExtension(script::Env env, NativeApplicationObject* self, String* extension)
+{
+    ClassClosure* cls = playerTop(env)->playerClass(App::id);
+    if (!script::toBoolean(env, script::getProperty(env, cls->atom(), kSupportsDefaultApplication)) ||
+        !NativeApplicationSlots::get_m_applicationDescriptor(self))
+        return nullptr;
+    if (!extension)
+        playerTop(env)->throwTypeError(kNullReference);
+    String* lower = script::coerceString(env, script::callProperty(env, script::toAtom(env, extension), kToLowerCase));
+    NativeApplicationBodies::verifyKnownExtension(env, self, lower);
+    return lower;
+}
+
+} // namespace
+
+void NativeApplicationBodies::verifyKnownExtension(script::Env env, NativeApplicationObject* self, String* extension)
+{
+    (void)knownFileType(env, self, extension);
+}
+
+String* NativeApplicationBodies::getKnownExtensionName(script::Env env, NativeApplicationObject* self, String* extension)
+{
+    return fileTypeText(env, self, knownFileType(env, self, extension), "name");
+}
+
+String* NativeApplicationBodies::getKnownExtensionContentType(script::Env env, NativeApplicationObject* self, String* extension)
+{
+    return fileTypeText(env, self, knownFileType(env, self, extension), "contentType");
+}
+
+OxmObject* NativeApplicationBodies::getKnownExtensionIcons(script::Env env, NativeApplicationObject* self, String* extension)
+{
+    Atom type = knownFileType(env, self, extension);
+    OxmObject* descriptor = NativeApplicationSlots::get_m_applicationDescriptor(self);
+    Atom ns = script::callProperty(env, descriptor->atom(), kNamespace);
+    Atom icon = descriptorChild(env, type, ns, "icon");
+    std::vector<Atom> images;
+    for (const char* size : {"image16x16", "image32x32", "image48x48", "image128x128"})
+        images.push_back(script::callProperty(env, descriptorChild(env, icon, ns, size), kToString));
+    return atomPointer<OxmObject>(script::newArray(env, {images[0], images[1], images[2], images[3]}));
+}
+
+String* NativeApplicationBodies::getDefaultApplication(script::Env env, NativeApplicationObject* self, String* extension)
+{
+    String* checked = checkedExtension(env, self, extension);
+    return checked ? self->_getDefaultApplication(checked) : nullptr;
+}
+
+bool NativeApplicationBodies::isSetAsDefaultApplication(script::Env env, NativeApplicationObject* self, String* extension)
+{
+    String* checked = checkedExtension(env, self, extension);
+    if (!checked)
+        return false;
+    auto* cls = static_cast<NativeApplicationClass*>(playerTop(env)->playerClass(App::id));
+    String* path = NativeApplicationStaticSlots::get__thisApplicationPath(cls);
+    if (cls->_hasBundleIdentifier())
+        return self->_isSetAsDefaultApplication(path, checked, getKnownExtensionName(env, self, checked));
+    String* current = self->_getDefaultApplication(checked);
+    if (!current)
+        return false;
+    Atom lowerCurrent = script::callProperty(env, script::toAtom(env, current), kToLocaleLowerCase);
+    Atom lowerPath = script::callProperty(env, script::toAtom(env, path), kToLocaleLowerCase);
+    return script::equals(env, lowerCurrent, lowerPath);
+}
+
+void NativeApplicationBodies::setAsDefaultApplication(script::Env env, NativeApplicationObject* self, String* extension)
+{
+    if (String* checked = checkedExtension(env, self, extension))
+        self->_setAsDefaultApplication(checked, getKnownExtensionName(env, self, checked), getKnownExtensionContentType(env, self, checked),
+                                       getKnownExtensionIcons(env, self, checked));
+}
+
+void NativeApplicationBodies::removeAsDefaultApplication(script::Env env, NativeApplicationObject* self, String* extension)
+{
+    String* checked = checkedExtension(env, self, extension);
+    if (checked && isSetAsDefaultApplication(env, self, checked))
+        self->_removeAsDefaultApplication(checked, getKnownExtensionName(env, self, checked), getKnownExtensionContentType(env, self, checked),
+                                          getKnownExtensionIcons(env, self, checked));
+}
 
 // ---- InvokeReplay ----
 

@@ -1,14 +1,20 @@
 #include "services/application/NativeApplicationObject.h"
 
 #include "platform/files/CTFileManager.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "player/files/FilePaths.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/urlvars/VariableUnescape.h"
 #include "player/events/event/EventObject.h"
+#include "player/events/event/InputEventObjects.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/oxmcore/UserInputClock.h"
 #include "player/host/system/MovieSandbox.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/host/window/NativeMenuObjects.h"
+#include "player/net/platform/PlatformObjects.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreErrors.h"
@@ -23,7 +29,13 @@
 #include "vm/core/objects/BindingAccess.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/toplevel/Toplevel.h"
+#include "vm/exec/workers/Aggregate.h"
+#include "vm/exec/workers/Isolate.h"
 
+#include "base/Saturating.h"
+#include "base/vmpi/VMPITime.h"
+
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -52,6 +64,9 @@ bool NativeApplicationObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->markPointer(m_networkChangeCallback.get());
+    gc->markPointer(m_loadedRootContent.get());
+    gc->markPointer(m_applicationHost.get());
+    gc->markPointer(m_localStorePath.get());
     return false;
 }
 
@@ -180,6 +195,53 @@ void NativeApplicationObject::networkChanged()
     });
 }
 
+bool NativeApplicationObject::rootContentComplete(OxmObject* content)
+{
+    m_loadedRootContent.set(gc(), this, content);
+    EventDispatcherObject* host = m_applicationHost.get();
+    if (!host)
+        return true;
+    (void)runInOwnContext([&] { dispatchSimpleEvent(host, CoreStrings::of(core()).internConstantString("complete"), false, false); });
+    return false;
+}
+
+void NativeApplicationObject::rootContentLoadEnded(const std::string& url, bool checkMarker, uint16_t loadMarker)
+{
+    EventDispatcherObject* host = m_applicationHost.get();
+    if (!host || (checkMarker && loadMarker == 0))
+        return;
+    (void)runInOwnContext([&] {
+        PlayerToplevel* top = playerToplevel();
+        CoreStrings& strings = CoreStrings::of(core());
+        ClassClosure* cls = top->playerClass(scriptblocks::player::classes::ErrorEvent::id);
+        Atom argv[] = {cls->atom(), strings.internConstantString("error")->toAtom(), kFalseAtom, kFalseAtom,
+                       strings.newStringUTF8(repairUTF8(url).c_str())->toAtom(), core()->intToAtom(0)};
+        Atom event = cls->construct(5, argv);
+        const Multiname dispatch(CoreNamespaces::of(core()).getPublicNamespace(kMaxApiVersion), strings.internConstantString("dispatchEvent"));
+        Atom dispatchArgv[] = {host->atom(), event};
+        (void)callPropertyByBinding(host, dispatch, 1, dispatchArgv);
+    });
+}
+
+String* NativeApplicationObject::localStorePath()
+{
+    if (m_localStorePath.get())
+        return m_localStorePath.get();
+    CorePlayer* p = player();
+    if (!p)
+        return nullptr;
+    const SandboxIdentity& identity = p->securityContexts().identity();
+    const std::string path = files::applicationDataFolder(p->globals().fileManager().applicationSupportDirectory(), identity.applicationId,
+                                                          identity.publisherId) + "/" + files::kLocalStoreFolder;
+    m_localStorePath.set(gc(), this, CoreStrings::of(core()).newStringUTF8(path.c_str()));
+    return m_localStorePath.get();
+}
+
+void NativeApplicationObject::setApplicationHost(EventDispatcherObject* host)
+{
+    m_applicationHost.set(gc(), this, host);
+}
+
 void NativeApplicationObject::listenerAdded(String* type)
 {
     if (m_registeredWith || !textIs(type, kNetworkChange))
@@ -277,14 +339,75 @@ void NativeApplicationObject::set_startAtLogin(bool)
         playerToplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kFeatureNotAvailable);
 }
 
+ApplicationMenuBridge& NativeApplicationObject::menuBridge()
+{
+    if (!m_menuBridge)
+        m_menuBridge = platformObjectsOf(*playerToplevel()).createMenuBridge(*playerToplevel());
+    return *m_menuBridge;
+}
+
+MenuObject* NativeApplicationObject::get_menu()
+{
+    return MenuObject::wrapMenuPeer(playerToplevel(), menuBridge().menu());
+}
+
+void NativeApplicationObject::set_menu(MenuObject* menu)
+{
+    menuBridge().setMenu(menu ? menu->peer() : nullptr);
+}
+
+int32_t NativeApplicationObject::get_timeSinceLastUserInput()
+{
+    (void)menuBridge();
+    return -1;
+}
+
+int32_t NativeApplicationObject::get__timeSinceLastMouseOrKeyboardEvent()
+{
+    const double seconds = VMPI_getDateMilliseconds() / 1000 - lastUserInputTime(*playerCore());
+    return std::isfinite(seconds) ? base::saturatingCast<int32_t>(std::trunc(seconds)) : 0;
+}
+
+bool NativeApplicationObject::performKeyEquivalent(KeyboardEventObject* event)
+{
+    const bool consumed = menuBridge().performKeyEquivalent(event, this) == 1;
+    if (consumed && event)
+        event->preventDefault();
+    return consumed;
+}
+
+bool NativeApplicationObject::_menuPerformKeyEquivalent(MenuObject* menu, KeyboardEventObject* event)
+{
+    if (!menu)
+        return false;
+    PlayerOxmCore* core = playerCore();
+    CoreStrings& strings = CoreStrings::of(core);
+    const Multiname name(CoreNamespaces::of(core).getPublicNamespace(kMaxApiVersion), strings.internConstantString("performKeyEquivalent"));
+    ExceptionFrame frame(core);
+    try {
+        Atom argv[] = {menu->atom(), event ? event->atom() : kNullObjectAtom};
+        return callPropertyByBinding(menu, name, 1, argv) != kFalseAtom;
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        return false;
+    }
+}
+
 OxmObject* NativeApplicationObject::get_openedWindows()
 {
     return playerToplevel()->newArray(nullptr, 0);
 }
 
-// The root player has no exit of its own here: the platform ends the
-// application. A worker's player has no worker to end either.
-void NativeApplicationObject::exit(int32_t) { }
+// A worker's application ends its own worker (the termination is raised in
+// the running code). The root player's exit would go to an application
+// host, which this platform has none of: the platform ends the application.
+void NativeApplicationObject::exit(int32_t)
+{
+    if (!playerCore()->isWorkerCore())
+        return;
+    if (Isolate* isolate = Isolate::current())
+        (void)isolate->aggregate().terminateIsolate(isolate->id(), core());
+}
 
 bool NativeApplicationObject::editCommand()
 {

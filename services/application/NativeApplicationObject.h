@@ -15,8 +15,15 @@
 // listener starts the player's network detector, whose changes arrive
 // through networkChanged too. The object leaves the detector's targets
 // when it goes.
+//
+// The application menu is the platform's, reached through a menu bridge
+// made on first use by the player's platform-object factory. The compiled
+// half offers each key press the object hears to the menu's key
+// equivalents, first the application's or active window's menu, then the
+// bridge.
 
 #include "gc/barriers/RCPtr.h"
+#include "player/core/platform/ApplicationMenuBridge.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/EventNatives.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
@@ -25,12 +32,14 @@
 #include "vm/core/classes/ClassClosure.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace coreplayer {
 
+class KeyboardEventObject;
 class MenuObject;
 
 // The runtime's version as the application object reports it.
@@ -56,6 +65,22 @@ public:
     void networkChanged();
     // The detector's report.
     void dispatchNetworkChange() override { networkChanged(); }
+    // The root content has completed: kept, then "complete" on the
+    // application host. True when there is none: the platform's
+    // first-launch work is due (the caller runs it).
+    bool rootContentComplete(qorex::OxmObject* content);
+    // The root movie's load ended ('url'): an "error" ErrorEvent (text the
+    // URL, id 0) on the application host, unless 'checkMarker' is set and
+    // 'loadMarker' is 0. Nothing without a host.
+    void rootContentLoadEnded(const std::string& url, bool checkMarker, uint16_t loadMarker);
+    // A host that hears the root content's end (none on this platform).
+    void setApplicationHost(EventDispatcherObject* host);
+    qorex::OxmObject* loadedRootContent() const { return m_loadedRootContent.get(); }
+    // The application's "Local Store" folder for the storage code: its data
+    // folder in the support folder of the player's files, then "Local
+    // Store" (what File.applicationStorageDirectory names). Found once and
+    // kept; null without a player.
+    qorex::String* localStorePath();
 
     // The root player's (or a VM core without a player).
     bool isRootPlayer() const;
@@ -90,15 +115,23 @@ public:
     // IllegalOperationError 2014 where it has them (none answers here).
     bool get_startAtLogin();
     void set_startAtLogin(bool value);
-    // The player has no application menu: null, and a set keeps nothing.
-    MenuObject* get_menu() { return nullptr; }
-    void set_menu(MenuObject*) { }
+    // The bridge's menu (none on this platform: null, and a set keeps nothing).
+    MenuObject* get_menu();
+    void set_menu(MenuObject* menu);
     qorex::Atom get_icon() { return qorex::kNullObjectAtom; }
     // No window of this player is a native one: null and an empty Array.
     NativeWindowObject* get_activeWindow() { return nullptr; }
     qorex::OxmObject* get_openedWindows();
     // The platform does not track it.
-    int32_t get_timeSinceLastUserInput() { return -1; }
+    int32_t get_timeSinceLastUserInput();
+    // Whole seconds from the player's last user input to now (toward zero).
+    int32_t get__timeSinceLastMouseOrKeyboardEvent();
+    bool performKeyEquivalent(KeyboardEventObject* event);
+    // 'menu' asked to perform the key inside an exception frame: true unless
+    // it answered false or raised.
+    bool _menuPerformKeyEquivalent(MenuObject* menu, KeyboardEventObject* event);
+    // In a worker, ends that worker; the root player has no application
+    // host to hand the exit to here, so nothing happens.
     void exit(int32_t errorCode);
     // The edit commands go to the active window's stage view; there is none.
     bool copy() { return editCommand(); }
@@ -107,6 +140,10 @@ public:
     bool clear() { return editCommand(); }
     bool selectAll() { return editCommand(); }
     void _activate(NativeWindowObject*) { }
+    qorex::String* _getDefaultApplication(qorex::String*) { return nullptr; }
+    bool _isSetAsDefaultApplication(qorex::String*, qorex::String*, qorex::String*) { return false; }
+    void _setAsDefaultApplication(qorex::String*, qorex::String*, qorex::String*, qorex::OxmObject*) { }
+    void _removeAsDefaultApplication(qorex::String*, qorex::String*, qorex::String*, qorex::OxmObject*) { }
     bool _isRootPlayer() { return isRootPlayer(); }
     void registerClosures(qorex::OxmObject* networkChange);
 
@@ -115,11 +152,16 @@ protected:
 
 private:
     CorePlayer* player() const;
+    ApplicationMenuBridge& menuBridge();
     bool editCommand();
     bool inApplicationSandbox() const;
 
     CorePlayer* m_registeredWith = nullptr;
     KKgc::RCPtr<qorex::OxmObject> m_networkChangeCallback;
+    KKgc::RCPtr<qorex::OxmObject> m_loadedRootContent;
+    KKgc::RCPtr<EventDispatcherObject> m_applicationHost;
+    KKgc::RCPtr<qorex::String> m_localStorePath;
+    std::unique_ptr<ApplicationMenuBridge> m_menuBridge;
     bool m_keepAwake = false;   // without a player
     bool m_autoExit = true;
 };
@@ -143,6 +185,7 @@ public:
     bool initSupportsSystemTrayIcon() { return false; }
     // The application bundle's folder.
     String* initThisApplicationPath();
+    bool _hasBundleIdentifier() { return false; }
 
 private:
     coreplayer::CorePlayer* rootPlayer();

@@ -9,6 +9,7 @@
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/display/stage/StageObject.h"
 #include "player/session/FrameLoop.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
@@ -94,6 +95,19 @@ coreplayer::NativeApplicationObject* application(PlayerOxmCore& core, PlayerTopl
     qorex::Atom made = qorex::getPropertyByBinding(cls, publicName(core, "nativeApplication"));
     return qorex::isObjectAtom(made) ? static_cast<coreplayer::NativeApplicationObject*>(qorex::atomPointer<qorex::OxmObject>(made))
                                      : nullptr;
+}
+
+// The root content: the first child of the initial window's stage (null
+// without one).
+qorex::OxmObject* rootContentOf(PlayerOxmCore* core)
+{
+    auto* window = static_cast<coreplayer::NativeWindowObject*>(core ? core->windowAnchor() : nullptr);
+    coreplayer::StageObject* stage = window ? window->get_stage() : nullptr;
+    if (!stage || core->atomToNumber(qorex::getPropertyByBinding(stage, publicName(*core, "numChildren"))) < 1)
+        return nullptr;
+    qorex::Atom argv[] = {stage->atom(), core->intToAtom(0)};
+    qorex::Atom child = qorex::callPropertyByBinding(stage, publicName(*core, "getChildAt"), 1, argv);
+    return qorex::isObjectAtom(child) ? qorex::atomPointer<qorex::OxmObject>(child) : nullptr;
 }
 
 // Whether 'path' is 'folder' or lies inside it, after resolving both.
@@ -341,6 +355,14 @@ void CTAppController::setWindowActive(bool active)
 void CTAppController::sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments)
 {
     onApplication([&](coreplayer::NativeApplicationObject& app) { app.dispatchInvoke(arguments, reason); });
+}
+
+void CTAppController::completeRootContent()
+{
+    bool firstLaunchDue = false;
+    onApplication([&](coreplayer::NativeApplicationObject& app) { firstLaunchDue = app.rootContentComplete(rootContentOf(app.playerCore())); });
+    if (firstLaunchDue)
+        sendFirstInvoke();
 }
 
 // Content of version 25 and later hears an opened URL as "openUrl" with the
@@ -731,7 +753,7 @@ void CTAppController::play()
     };
     loop.after = [&](int f) {
         if (f == 0) {
-            sendFirstInvoke();
+            completeRootContent();
             m_player->setActive(true);
         }
         if (m_options.observer && m_session)

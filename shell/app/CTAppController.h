@@ -143,9 +143,14 @@ private:
     void lifecycle(coreplayer::AppEvent event);
     // Null texts are null arguments.
     void sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments);
-    // The first invoke: the URL the application was opened with, else the
+    // The first launch's work: the initial window becomes active, then the
+    // first invoke: the URL the application was opened with, else the
     // launch arguments after the first "--".
     void sendFirstInvoke();
+    // The root content has played its first frame: the application object
+    // hears it, and the first launch's work follows when no application
+    // host takes it.
+    void completeRootContent();
     void sense(const coreplayer::SensorAction& action);
     void moveDevice(WindowMotionKey key);
     // 'operation' on the application object, inside the player's entry as the root movie's code.

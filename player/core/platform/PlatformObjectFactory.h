@@ -5,6 +5,8 @@
 // without one, the factory of its kind serves (player/net/platform/
 // PlatformObjects.h): the main player's makes the working objects, a
 // worker's inert ones, since a worker has no screen, cursor or camera.
+// An application object's menu bridge and a NativeWindow's platform
+// window come from here too.
 
 #include <memory>
 
@@ -16,11 +18,16 @@ class DatagramSocketObject;
 
 namespace coreplayer {
 
+class ApplicationMenuBridge;
 class CameraHelper;
+class DisplayList;
 class MicrophoneDevices;
 class MicrophoneProvider;
 class MouseCursorHelper;
+class NativeWindowObject;
+class PlatformWindow;
 class PlayerToplevel;
+struct WindowOptions;
 
 class PlatformObjectFactory {
 public:
@@ -37,6 +44,12 @@ public:
     // player's microphones).
     virtual std::unique_ptr<MicrophoneProvider> createMicrophoneSupport(qorex::ClassClosure* microphoneClass,
                                                                         MicrophoneDevices& devices) = 0;
+    // The application menu of the application object of 'toplevel'.
+    virtual std::unique_ptr<ApplicationMenuBridge> createMenuBridge(PlayerToplevel& toplevel) = 0;
+    // The platform window that shows 'list' for 'window'; null when the
+    // platform has none to give.
+    virtual std::unique_ptr<PlatformWindow> createPlatformWindow(PlayerToplevel& toplevel, NativeWindowObject& window,
+                                                                 const WindowOptions& options, DisplayList& list) = 0;
 };
 
 } // namespace coreplayer

@@ -53,6 +53,8 @@ public:
         return flag;
     }
     int askThirdPartyStorage(SecurityContext*) override { return thirdPartyAnswer; }
+    // The platform answers "no" unless a test says otherwise.
+    int supportsDefaultApplication() override { return defaultApplicationAnswer; }
     int localSecurityNotice(const std::string& path, const std::string& other, bool otherIsLocal) override
     {
         notices.push_back(path + " | " + other + (otherIsLocal ? " (local)" : ""));
@@ -103,6 +105,7 @@ public:
     int32_t lastTimerInterval = 0;
     int depthAndStencilQueries = 0;
     int thirdPartyAnswer = 1;
+    int defaultApplicationAnswer = 0;
     std::vector<std::string> notices;
     int noticeAnswer = 1;
     int applicationActive = 1;

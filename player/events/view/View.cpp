@@ -14,6 +14,7 @@
 #include "player/events/view/ViewStage3D.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/oxmcore/UserInputClock.h"
 #include "vm/core/telemetry/Telemetry.h"
 
 #include <algorithm>
@@ -152,6 +153,8 @@ bool View::mouseMove(int32_t x, int32_t y, bool force, bool synthetic)
         return false;
     if (pointerBlocked())
         return false;
+    if (!synthetic)
+        noteUserInputOf(*m_player);
     qorex::TelemetrySpan span(telemetry(), ".player.mouse.move");
     in.lastMouseX = x;
     in.lastMouseY = y;
@@ -209,6 +212,7 @@ bool View::mouseDown(int32_t x, int32_t y, int clickCount)
     return guarded(m_player, [&] {
         if (m_player->checkContentAborted() || filtersConsume(kFilterDown, x, y) || m_player->isClosing())
             return false;
+        noteUserInputOf(*m_player);
         bool locked = isMouseLocked();
         qorex::TelemetrySpan span(telemetry(), ".player.mouse.down");
         PlayerInputState& in = input();
@@ -244,6 +248,7 @@ bool View::mouseUp(int32_t x, int32_t y, int clickCount)
         m_client->releaseMouse();
         if (filtersConsume(kFilterUp, x, y) || m_player->isClosing())
             return false;
+        noteUserInputOf(*m_player);
         bool locked = isMouseLocked();
         qorex::TelemetrySpan span(telemetry(), ".player.mouse.up");
         PlayerInputState& in = input();
@@ -311,6 +316,7 @@ bool View::mouseWheel(int32_t x, int32_t y, int32_t delta)
     return guarded(m_player, [&] {
         if (refusesInput() || input().inputSuspended || pointerBlocked() || delta == 0)
             return false;
+        noteUserInputOf(*m_player);
         return m_host->handleMouseWheel(*m_displayList, x, y, delta);
     });
 }

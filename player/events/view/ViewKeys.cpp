@@ -16,6 +16,7 @@
 #include "player/events/view/View.h"
 #include "player/events/view/ViewInputHost.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/oxmcore/UserInputClock.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
@@ -117,6 +118,7 @@ bool View::keyDown(const ZolvoKey& key)
     ++m_keysDown;
     if (refusesKeys())
         return false;
+    noteUserInputOf(*m_player);
     m_player->focusState().currentKey = key;
     m_suppressNextKeyPress = dispatchKey(key, "keyDown", true);
     // A focus assigned while the clip events run takes the key's focus move.
@@ -136,6 +138,7 @@ bool View::keyUp(const ZolvoKey& key)
         --m_keysDown;
     if (refusesKeys())
         return false;
+    noteUserInputOf(*m_player);
     m_player->focusState().currentKey = key;
     bool handled = dispatchKey(key, "keyUp", false);
     handled |= m_host->broadcastClipEvent(ViewInputHost::kClipKeyUp);

@@ -6,6 +6,7 @@
 #include "player/events/view/TouchInput.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewInputHost.h"
+#include "player/host/oxmcore/UserInputClock.h"
 #include "vm/core/telemetry/Telemetry.h"
 
 namespace coreplayer {
@@ -33,6 +34,7 @@ bool View::touchEvent(const TouchSample& touch)
         return false;
     if (refusesInput() || pointerBlocked())
         return false;
+    noteUserInputOf(*m_player);
     int32_t x = int32_t(touch.x), y = int32_t(touch.y);
     bool handled = false;
     if ((phase & TouchSample::kEnd) && m_host->dragActive())
@@ -55,6 +57,7 @@ bool View::gestureEvent(const GestureRecord& gesture)
     qorex::TelemetrySpan span(telemetry(), ".player.gesture");
     if (listenerCount(m_displayList, false) < 1 || refusesInput() || pointerBlocked())
         return false;
+    noteUserInputOf(*m_player);
     bool handled = m_host->handleGestureEvent(*m_displayList, gesture);
     m_client->releaseMouse();
     return handled;

@@ -1,6 +1,7 @@
 #pragma once
 // Services of higher layers that live as long as a player VM core (the
-// shader job pool, the fonts script code registered): made on first need,
+// shader job pool, the fonts script code registered, the clock of the last
+// user input): made on first need,
 // destroyed first when the core goes (~PlayerOxmCore calls
 // destroyCoreServices).
 
@@ -14,7 +15,7 @@ struct CoreService {
     virtual ~CoreService() = default;
 };
 
-enum class CoreServiceSlot { ShaderJobs, RegisteredFonts, Count };
+enum class CoreServiceSlot { ShaderJobs, RegisteredFonts, UserInput, Count };
 
 // Null when the core has none in 'slot'.
 CoreService* coreService(const PlayerOxmCore& core, CoreServiceSlot slot);

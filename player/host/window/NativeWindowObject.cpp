@@ -8,6 +8,7 @@
 #include "player/host/system/MovieSandbox.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/host/window/NativeWindowInitOptionsNatives.h"
+#include "player/net/platform/PlatformObjects.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 
@@ -60,8 +61,8 @@ void NativeWindowObject::_init(NativeWindowInitOptionsObject* initOptions, bool 
         stage->setNativeWindow(this);
         m_stage.set(gc(), this, stage);
     }
-    if (list && core->platformWindowFactory())
-        m_platformWindow = core->platformWindowFactory()->createWindow(*this, initOptions->options(), *list);
+    if (list)
+        m_platformWindow = platformObjectsOf(*top).createPlatformWindow(*top, *this, initOptions->options(), *list);
 }
 
 bool NativeWindowObject::get_closed() { return !m_platformWindow || m_platformWindow->isClosed(); }

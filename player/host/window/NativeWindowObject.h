@@ -5,7 +5,9 @@
 // The script constructor binds the object (_init with attach set). While
 // the VM core holds no window anchor the object takes the player's main
 // display list: its Stage is told of the window, and the platform window
-// comes from the shell's factory. The shell makes the main stage's window
+// comes from the player's platform-object factory (the main player's asks
+// the shell's window factory in the VM core; a worker's makes an inert
+// WorkerWindow). The shell makes the main stage's window
 // so, before the root content runs, and anchors it; a NativeWindow that
 // script code makes afterwards stays inert (no stage, no platform window,
 // closed). Secondary windows with display lists of their own are refused

@@ -2,11 +2,14 @@
 
 #include "platform/capture/PlatformCameraManager.h"
 #include "platform/device/DeviceProfile.h"
+#include "player/core/platform/ApplicationMenuBridge.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/devices/MouseCursorHelper.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/host/window/PlatformWindow.h"
+#include "player/host/window/WorkerWindow.h"
 #include "player/net/platform/CameraHelper.h"
 #include "player/net/platform/MicrophoneProvider.h"
 #include "player/net/sockets/DatagramSocketNatives.h"
@@ -74,6 +77,24 @@ std::unique_ptr<MicrophoneProvider> MainPlatformObjectFactory::createMicrophoneS
                                                                                     MicrophoneDevices& devices)
 {
     return std::make_unique<MicrophoneProvider>(microphoneClass, devices);
+}
+
+std::unique_ptr<ApplicationMenuBridge> MainPlatformObjectFactory::createMenuBridge(PlayerToplevel&)
+{
+    return std::make_unique<NullApplicationMenuBridge>();
+}
+
+std::unique_ptr<PlatformWindow> MainPlatformObjectFactory::createPlatformWindow(PlayerToplevel& toplevel, NativeWindowObject& window,
+                                                                                const WindowOptions& options, DisplayList& list)
+{
+    PlatformWindowFactory* shellWindows = toplevel.playerCore()->platformWindowFactory();
+    return shellWindows ? shellWindows->createWindow(window, options, list) : nullptr;
+}
+
+std::unique_ptr<PlatformWindow> WorkerPlatformObjectFactory::createPlatformWindow(PlayerToplevel&, NativeWindowObject&,
+                                                                                  const WindowOptions&, DisplayList&)
+{
+    return std::make_unique<WorkerWindow>();
 }
 
 std::unique_ptr<CameraHelper> WorkerPlatformObjectFactory::createCameraHelper(PlayerToplevel&)

@@ -4,8 +4,10 @@
 // player that shows its stage in a view (a window, or the recording client
 // that stands in for one) and the null one without a view, since a
 // headless player has no pointer to shape; the camera helper over the
-// device record. A worker's factory makes the inert variants. Both make
-// the same DatagramSocketImpl and the same microphone support object.
+// device record; the platform window from the shell's window factory in
+// the VM core. A worker's factory makes the inert variants (a WorkerWindow
+// for a window). Both make the same DatagramSocketImpl, microphone support
+// object and menu bridge (this platform has no application menu).
 
 #include "player/core/platform/PlatformObjectFactory.h"
 
@@ -19,12 +21,17 @@ public:
     // The same for a worker's player: every microphone is supported.
     std::unique_ptr<MicrophoneProvider> createMicrophoneSupport(qorex::ClassClosure* microphoneClass,
                                                                 MicrophoneDevices& devices) override;
+    std::unique_ptr<ApplicationMenuBridge> createMenuBridge(PlayerToplevel& toplevel) override;
+    std::unique_ptr<PlatformWindow> createPlatformWindow(PlayerToplevel& toplevel, NativeWindowObject& window,
+                                                         const WindowOptions& options, DisplayList& list) override;
 };
 
 class WorkerPlatformObjectFactory final : public MainPlatformObjectFactory {
 public:
     std::unique_ptr<CameraHelper> createCameraHelper(PlayerToplevel& toplevel) override;
     std::unique_ptr<MouseCursorHelper> createMouseCursorHelper(PlayerToplevel& toplevel) override;
+    std::unique_ptr<PlatformWindow> createPlatformWindow(PlayerToplevel& toplevel, NativeWindowObject& window,
+                                                         const WindowOptions& options, DisplayList& list) override;
 };
 
 // The factory code of 'toplevel' makes its platform objects with: a

@@ -1,12 +1,23 @@
 // NativeApplication as script code sees it: the phone's answers to the
 // desktop members, the idle mode and its checks, the idle threshold's
 // range, invoke events kept for late listeners, network notifications
-// folded over two seconds, and the shell's exiting and invoke operations.
+// folded over two seconds, the shell's exiting and invoke operations, and
+// the platform menu's part (key equivalents, the application menu).
 
 #include "services/application/NativeApplicationObject.h"
 
+#include "base/vmpi/VMPITime.h"
 #include "player/core/intervals/IntervalMgr.h"
+#include "player/core/platform/ApplicationMenuBridge.h"
+#include "player/events/event/EventObject.h"
+#include "player/events/event/InputEventObjects.h"
+#include "player/host/oxmcore/UserInputClock.h"
+#include "player/host/window/MenuPeers.h"
+#include "player/host/window/NativeMenuObjects.h"
+#include "player/net/platform/PlatformObjects.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/classes/NativeApplication.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
@@ -60,6 +71,8 @@ TEST(NativeApplication, ThePhonesAnswersToTheDesktopMembers)
         {APP ".clear()", Kind::Returned, "false"},
         {APP ".selectAll()", Kind::Returned, "false"},
         {APP ".exit(3)", Kind::Returned, "undefined"},
+        // Its own key-equivalent listeners, one per phase.
+        {APP ".hasEventListener(\"keyDown\")", Kind::Returned, "true"},
         {APP ".activate()", Kind::Returned, "undefined"},
         // Answered before the extension is looked at: null is no error.
         {APP ".getDefaultApplication(null)", Kind::Returned, "null"},
@@ -158,6 +171,14 @@ public:
         return bound.raisedBy([&] { bound.call("set", {object, text(name), value}); });
     }
     NativeApplicationObject* app() { return static_cast<NativeApplicationObject*>(atomPointer<OxmObject>(bound.call("app"))); }
+    // object.name(argument), the public method found through the dispatch table.
+    Atom callMethod(OxmObject* object, const char* name, Atom argument)
+    {
+        const Multiname method(CoreNamespaces::of(bound.core()).getPublicNamespace(kMaxApiVersion),
+                               bound.core()->strings().internConstantString(name));
+        Atom argv[] = {object->atom(), argument};
+        return callPropertyByBinding(object, method, 1, argv);
+    }
     OxmObject* log() { return atomPointer<OxmObject>(bound.globalProperty("log")); }
     std::string property(Atom object, const char* name)
     {
@@ -417,6 +438,290 @@ TEST(NativeApplication, NetworkNotificationsCloserThanTwoSecondsAreOneEvent)
         EXPECT_EQ(run.log()->getLengthProperty(), 2u);
         run.runTo(9000);
         EXPECT_EQ(run.log()->getLengthProperty(), 2u);
+    });
+}
+
+// A platform with an application menu: the bridge answers 'answer' to
+// every key and reports 'menu' as the menu's peer; 'log' keeps what it
+// was asked.
+struct BridgeLog {
+    int made = 0;
+    int keys = 0;
+    OxmObject* application = nullptr;
+    int installs = 0;
+    MenuPeer* installed = nullptr;
+};
+
+class RecordingMenuBridge final : public ApplicationMenuBridge {
+public:
+    RecordingMenuBridge(BridgeLog& log, int answer, MenuPeer* menu) : m_log(log), m_answer(answer), m_menu(menu) { }
+    MenuPeer* menu() override { return m_menu; }
+    void setMenu(MenuPeer* peer) override
+    {
+        ++m_log.installs;
+        m_log.installed = peer;
+    }
+    int performKeyEquivalent(OxmObject*, OxmObject* application) override
+    {
+        ++m_log.keys;
+        m_log.application = application;
+        return m_answer;
+    }
+
+private:
+    BridgeLog& m_log;
+    int m_answer;
+    MenuPeer* m_menu;
+};
+
+struct MenuBridgeFactory final : MainPlatformObjectFactory {
+    MenuBridgeFactory(BridgeLog& log, int answer, MenuPeer* menu) : log(log), answer(answer), menu(menu) { }
+    std::unique_ptr<ApplicationMenuBridge> createMenuBridge(PlayerToplevel&) override
+    {
+        ++log.made;
+        return std::make_unique<RecordingMenuBridge>(log, answer, menu);
+    }
+    BridgeLog& log;
+    int answer;
+    MenuPeer* menu;
+};
+
+// A bubbling "keyDown" KeyboardEvent through the application's script
+// dispatchEvent; whether it came back with its default prevented.
+bool keyDownPrevented(AppRun& run, NativeApplicationObject* app, bool cancelable)
+{
+    ClassClosure* cls = run.bound.toplevel()->playerClass(scriptblocks::player::classes::KeyboardEvent::id);
+    Atom argv[] = {cls->atom(), run.text("keyDown"), kTrueAtom, cancelable ? kTrueAtom : kFalseAtom};
+    auto* event = static_cast<EventObject*>(atomPointer<OxmObject>(cls->construct(3, argv)));
+    const Atom answer = run.callMethod(app, "dispatchEvent", event->atom());
+    EXPECT_EQ(answer == kFalseAtom, event->isDefaultPrevented());
+    return event->isDefaultPrevented();
+}
+
+TEST(NativeApplication, KeyPressesGoToThePlatformMenusKeyEquivalents)
+{
+    struct Case {
+        const char* name;
+        int answer;             // the bridge's
+        bool cancelable;
+        bool preventedBefore;   // by a listener of the content
+        int asked;
+        bool prevented;
+    };
+    const Case cases[] = {
+        {"the menu takes it", 1, true, false, 1, true},
+        {"the menu takes it, not cancelable", 1, false, false, 1, false},
+        {"the menu leaves it", 0, true, false, 1, false},
+        {"another answer is no", 2, true, false, 1, false},
+        {"content prevented it first", 1, true, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        PlayerFixture fixture;
+        AppRun run(fixture);
+        BridgeLog log;
+        run.bound.player()->setPlatformObjectFactory(std::make_unique<MenuBridgeFactory>(log, c.answer, nullptr));
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            NativeApplicationObject* app = run.app();
+            if (c.preventedBefore)
+                run.bound.call("prevent", {app->atom(), run.text("keyDown")});
+            EXPECT_EQ(keyDownPrevented(run, app, c.cancelable), c.prevented) << c.name;
+            EXPECT_EQ(log.keys, c.asked) << c.name;
+            if (c.asked) {
+                EXPECT_EQ(log.application, app) << c.name;
+            }
+            // A second key reuses the bridge.
+            keyDownPrevented(run, app, c.cancelable);
+            EXPECT_EQ(log.keys, 2 * c.asked) << c.name;
+            EXPECT_EQ(log.made, c.asked ? 1 : 0) << c.name;
+        });
+    }
+}
+
+TEST(NativeApplication, TheApplicationMenuIsTheBridges)
+{
+    PlayerFixture fixture;
+    AppRun run(fixture);
+    BridgeLog log;
+    MenuPeer* platformMenu = createMenuPeer(run.bound.player());
+    run.bound.player()->setPlatformObjectFactory(std::make_unique<MenuBridgeFactory>(log, 0, platformMenu));
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom app = run.app()->atom();
+        Atom menu = run.get(app, "menu");
+        ASSERT_TRUE(isObjectAtom(menu));
+        EXPECT_TRUE(run.bound.isPlayerClass(menu, scriptblocks::player::classes::NativeMenu::id));
+        auto* menuObject = static_cast<MenuObject*>(atomPointer<OxmObject>(menu));
+        EXPECT_EQ(menuObject->peer(), platformMenu);
+        EXPECT_EQ(run.get(app, "menu"), menu) << "one script menu per peer";
+
+        // A script-made menu hands its own peer to the platform; null hands none.
+        ClassClosure* cls = run.bound.toplevel()->playerClass(scriptblocks::player::classes::NativeMenu::id);
+        Atom argv[] = {cls->atom()};
+        Atom made = cls->construct(0, argv);
+        EXPECT_FALSE(run.set(app, "menu", made).raised);
+        EXPECT_EQ(log.installs, 1);
+        EXPECT_EQ(log.installed, static_cast<MenuObject*>(atomPointer<OxmObject>(made))->peer());
+        EXPECT_NE(log.installed, nullptr);
+        EXPECT_FALSE(run.set(app, "menu", kNullObjectAtom).raised);
+        EXPECT_EQ(log.installs, 2);
+        EXPECT_EQ(log.installed, nullptr);
+        EXPECT_EQ(run.getText(app, "timeSinceLastUserInput"), "-1");
+        EXPECT_EQ(log.made, 1);
+
+        // A menu's own key equivalents: this platform's menus perform none.
+        ClassClosure* keyClass = run.bound.toplevel()->playerClass(scriptblocks::player::classes::KeyboardEvent::id);
+        Atom keyArgv[] = {keyClass->atom(), run.text("keyDown")};
+        auto* key = static_cast<KeyboardEventObject*>(atomPointer<OxmObject>(keyClass->construct(1, keyArgv)));
+        NativeApplicationObject* native = run.app();
+        EXPECT_FALSE(native->_menuPerformKeyEquivalent(static_cast<MenuObject*>(atomPointer<OxmObject>(made)), key));
+        EXPECT_FALSE(native->_menuPerformKeyEquivalent(nullptr, key));
+    });
+}
+
+// Without an application host the completed root content asks its caller
+// (the platform) for the first launch's work; with one, the host hears "complete"
+// and the end of the root movie's load.
+TEST(NativeApplication, TheRootContentsEndGoesToTheHostElseToTheFirstLaunch)
+{
+    for (bool hosted : {false, true}) {
+        PlayerFixture fixture;
+        AppRun run(fixture);
+        int firstLaunches = 0;
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            NativeApplicationObject* app = run.app();
+            ClassClosure* cls = run.bound.toplevel()->playerClass(scriptblocks::player::classes::EventDispatcher::id);
+            Atom argv[] = {cls->atom()};
+            auto* host = static_cast<EventDispatcherObject*>(atomPointer<OxmObject>(cls->construct(0, argv)));
+            run.bound.call("listen", {host->atom(), run.text("complete")});
+            run.bound.call("listen", {host->atom(), run.text("error")});
+            if (hosted)
+                app->setApplicationHost(host);
+            OxmObject* content = atomPointer<OxmObject>(cls->construct(0, argv));
+            if (app->rootContentComplete(content))
+                ++firstLaunches;
+            EXPECT_EQ(app->loadedRootContent(), content);
+            EXPECT_EQ(firstLaunches, hosted ? 0 : 1);
+            // A set marker stands for a load that reached its content.
+            app->rootContentLoadEnded("app:/none.qvx", true, 0);
+            app->rootContentLoadEnded("app:/root.qvx", true, 1);
+            app->rootContentLoadEnded("app:/other.qvx", false, 0);
+            std::vector<std::string> heard;
+            for (uint32_t i = 0; i < run.log()->getLengthProperty(); ++i) {
+                Atom event = run.log()->getUintProperty(i);
+                const std::string type = run.property(event, "type");
+                heard.push_back(type == "error" ? type + " " + run.property(event, "text") + " " + run.property(event, "errorID") : type);
+            }
+            const std::vector<std::string> expected = hosted
+                ? std::vector<std::string> {"complete", "error app:/root.qvx 0", "error app:/other.qvx 0"}
+                : std::vector<std::string> {};
+            EXPECT_EQ(heard, expected);
+        });
+    }
+}
+
+// A platform with default applications: the four methods check the
+// extension against the descriptor's file types (lower-cased on both
+// sides, in the descriptor's namespace) before asking the platform, which
+// has none to give here.
+TEST(NativeApplication, DefaultApplicationsAnswerForTheDescriptorsFileTypesOnly)
+{
+    const char* descriptor = R"(<application xmlns="http://ns.example.org/application/21.0">
+  <id>org.example.lab</id>
+  <fileTypes>
+    <fileType><name>Lab.Notes</name><extension>TXT</extension><contentType>text/plain</contentType>
+      <icon><image16x16>icons/16.png</image16x16><image128x128>icons/128.png</image128x128></icon></fileType>
+    <fileType><name>Lab.Own</name><extension>qri</extension><contentType>application/x-qri</contentType></fileType>
+  </fileTypes>
+  <extension>doc</extension>
+</application>)";
+    struct Case {
+        const char* method;
+        const char* extension;   // null: a null argument
+        bool withDescriptor;
+        int32_t error;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"getDefaultApplication", "txt", true, 0, "null"},
+        {"getDefaultApplication", "Txt", true, 0, "null"},
+        {"isSetAsDefaultApplication", "TXT", true, 0, "false"},
+        {"setAsDefaultApplication", "txt", true, 0, "undefined"},
+        {"removeAsDefaultApplication", "txt", true, 0, "undefined"},
+        // Not a file type (an extension element elsewhere does not count).
+        {"getDefaultApplication", "doc", true, 2004, nullptr},
+        {"setAsDefaultApplication", "pdf", true, 2004, nullptr},
+        // The runtime's own extension, even where a file type names it.
+        {"getDefaultApplication", "QRI", true, 2004, nullptr},
+        {"isSetAsDefaultApplication", nullptr, true, 1009, nullptr},
+        // Without a descriptor nothing is looked at.
+        {"getDefaultApplication", "doc", false, 0, "null"},
+        {"removeAsDefaultApplication", nullptr, false, 0, "undefined"},
+    };
+    for (const Case& c : cases) {
+        PlayerFixture fixture;
+        AppRun run(fixture);
+        run.bound.player()->defaultApplicationAnswer = 1;
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            NativeApplicationObject* app = run.app();
+            EXPECT_EQ(run.getText(run.bound.toplevel()->playerClass(scriptblocks::player::classes::NativeApplication::id)->atom(),
+                                  "supportsDefaultApplication"), "true");
+            if (c.withDescriptor) {
+                ClassClosure* xml = run.bound.toplevel()->getBuiltinClass(BuiltinClassId::XML);
+                Atom argv[] = {xml->atom(), run.text(descriptor)};
+                scriptblocks::player::NativeApplicationSlots::set_m_applicationDescriptor(app, atomPointer<OxmObject>(xml->construct(1, argv)));
+            }
+            Atom answer = kUndefinedAtom;
+            const Thrown thrown = run.bound.raisedBy([&] {
+                answer = run.callMethod(app, c.method, c.extension ? run.text(c.extension) : kNullObjectAtom);
+            });
+            EXPECT_EQ(thrown.raised ? thrown.id : 0, c.error) << c.method << " " << (c.extension ? c.extension : "null");
+            if (c.answer) {
+                EXPECT_EQ(run.utf8(run.bound.core()->atomToString(answer)), c.answer) << c.method;
+            }
+        });
+    }
+}
+
+// The storage code's folder is the one File names for application storage.
+TEST(NativeApplication, TheLocalStoreIsFilesApplicationStorage)
+{
+    PlayerFixture fixture;
+    AppRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        NativeApplicationObject* app = run.app();
+        ClassClosure* file = run.bound.toplevel()->playerClass(scriptblocks::player::classes::File::id);
+        const std::string storage = run.getText(run.get(file->atom(), "applicationStorageDirectory"), "nativePath");
+        String* path = app->localStorePath();
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(run.utf8(path), storage);
+        EXPECT_EQ(storage.substr(storage.size() - 12), "/Local Store");
+        EXPECT_EQ(app->localStorePath(), path) << "found once";
+    });
+}
+
+// The application's count of idle seconds starts from the core's last
+// noted input (the view notes each one: ViewPointerLogTest).
+TEST(NativeApplication, IdleSecondsCountFromThePlayersLastInput)
+{
+    PlayerFixture fixture;
+    AppRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        NativeApplicationObject* app = run.app();
+        PlayerOxmCore& core = *run.bound.core();
+        EXPECT_EQ(lastUserInputTime(core), 0);
+        const double epochSeconds = VMPI_getDateMilliseconds() / 1000;
+        EXPECT_GE(app->get__timeSinceLastMouseOrKeyboardEvent(), int32_t(epochSeconds) - 1) << "no input yet: since 1970";
+        const double before = VMPI_getDateMilliseconds() / 1000;
+        noteUserInputOf(*run.bound.player());
+        const double after = VMPI_getDateMilliseconds() / 1000;
+        EXPECT_GE(lastUserInputTime(core), before);
+        EXPECT_LE(lastUserInputTime(core), after);
+        EXPECT_LT(app->get__timeSinceLastMouseOrKeyboardEvent(), int32_t(epochSeconds) / 2);
     });
 }
 

@@ -6,7 +6,16 @@
 
 #include "tests/player/events/PointerLogFixture.h"
 
+#include "base/vmpi/VMPITime.h"
+#include "player/core/input/ZolvoKey.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/oxmcore/UserInputClock.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace coreplayer::test {
 namespace {
@@ -91,6 +100,48 @@ TEST_F(ViewPointerLog, AShapeUnderThePointerTargetsItsSprite)
         shell->move(160, 10);
         EXPECT_EQ(events(), "mouseOut(a) rollOut(a)");
     });
+}
+
+// Each pointer, wheel and key input the view hands on is noted on the
+// player's VM core (wall-clock seconds) before it is dispatched; a
+// synthetic move is no user input.
+TEST_F(ViewPointerLog, EachUserInputIsNotedOnThePlayerFirst)
+{
+    sprite("a", pixels(0, 0, 100, 100));
+    struct Case {
+        const char* name;
+        std::function<void()> input;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"move", [&] { shell->move(20, 20); }, true},
+        {"press", [&] { shell->press(20, 20); }, true},
+        {"release", [&] { shell->release(20, 20); }, true},
+        {"wheel", [&] { shell->wheel(20, 20, 3); }, true},
+        {"synthetic move", [&] { view->mouseMove(30, 30, true, true); }, false},
+        {"key down", [&] { view->keyDown(ZolvoKey('a', false)); }, true},
+        {"key up", [&] { view->keyUp(ZolvoKey('a', false)); }, true},
+    };
+    PlayerOxmCore core(player->gc(), player, false);
+    player->setOxmCore(&core);
+    run([&] {
+        EXPECT_EQ(lastUserInputTime(core), 0) << "none yet";
+        for (const Case& c : cases) {
+            const double noted = lastUserInputTime(core);
+            // Past the last noted millisecond, so that a new note differs.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            const double before = VMPI_getDateMilliseconds() / 1000;
+            c.input();
+            const double after = VMPI_getDateMilliseconds() / 1000;
+            if (c.noted) {
+                EXPECT_GE(lastUserInputTime(core), before) << c.name;
+                EXPECT_LE(lastUserInputTime(core), after) << c.name;
+            } else {
+                EXPECT_EQ(lastUserInputTime(core), noted) << c.name;
+            }
+        }
+    });
+    player->setOxmCore(nullptr);
 }
 
 } // namespace

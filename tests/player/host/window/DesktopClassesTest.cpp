@@ -2,10 +2,16 @@
 // script code sees them: fixed answers, setters that keep nothing, the
 // refusals of Accessibility, and the properties records that do store.
 
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/window/PlatformWindow.h"
+#include "player/host/window/WorkerWindow.h"
+#include "player/net/platform/PlatformObjects.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,6 +182,89 @@ TEST(DesktopClasses, WithoutTheShellsAnchorAWindowTakesTheMainStage)
         Atom second = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
         EXPECT_EQ(w.get(second, "stage"), stage);
     });
+}
+
+// A shell's window: what the NativeWindow told it.
+struct ShellWindowLog {
+    int made = 0;
+    bool active = false;
+    std::u16string title;
+    bool moveEventsWanted = false;
+};
+
+class ShellWindow final : public PlatformWindow {
+public:
+    explicit ShellWindow(ShellWindowLog& log) : m_log(log) { }
+    void activate() override { m_log.active = true; }
+    bool isActive() override { return m_log.active; }
+    void setTitle(const std::u16string& title) override { m_log.title = title; }
+    bool isClosed() override { return false; }
+    void setMoveEventsWanted(bool wanted) override { m_log.moveEventsWanted = wanted; }
+
+private:
+    ShellWindowLog& m_log;
+};
+
+struct ShellWindows final : PlatformWindowFactory {
+    explicit ShellWindows(ShellWindowLog& log) : log(log) { }
+    std::unique_ptr<PlatformWindow> createWindow(NativeWindowObject&, const WindowOptions&, DisplayList&) override
+    {
+        ++log.made;
+        return std::make_unique<ShellWindow>(log);
+    }
+    ShellWindowLog& log;
+};
+
+// The player's platform-object factory gives a window its platform window:
+// the main player's asks the shell's window factory, a worker's makes an
+// inert WorkerWindow.
+TEST(DesktopClasses, AWindowsPlatformWindowComesFromThePlayersFactory)
+{
+    for (bool worker : {false, true}) {
+        DisplayWorld::run([&](DisplayWorld& w) {
+            ShellWindowLog log;
+            w.core.setPlatformWindowFactory(std::make_shared<ShellWindows>(log));
+            if (worker)
+                w.player->setPlatformObjectFactory(std::make_unique<WorkerPlatformObjectFactory>());
+            Atom window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
+            EXPECT_EQ(log.made, worker ? 0 : 1);
+            EXPECT_EQ(w.text(w.get(window, "closed")), "false") << "worker " << worker;
+            w.call(window, "activate");
+            EXPECT_EQ(w.text(w.get(window, "active")), worker ? "false" : "true");
+            w.set(window, "title", w.str("Lab \xc3\xa9"));
+            EXPECT_EQ(log.title, worker ? u"" : u"Lab \u00e9");
+            w.player->setPlatformObjectFactory(nullptr);
+        });
+    }
+}
+
+TEST(DesktopClasses, AWorkersWindowKeepsOnlyItsSize)
+{
+    WorkerWindow window;
+    auto edges = [&] {
+        const WindowBounds b = window.bounds();
+        return std::vector<int32_t> {b.left, b.right, b.top, b.bottom};
+    };
+    EXPECT_EQ(edges(), (std::vector<int32_t> {0, 0, 0, 0}));
+    window.setSize(320, 480);
+    EXPECT_EQ(edges(), (std::vector<int32_t> {0, 320, 0, 480}));
+    struct Case {
+        WindowBounds given;
+        std::vector<int32_t> edges;
+    };
+    const Case cases[] = {
+        {{10, 110, 20, 70}, {0, 100, 0, 50}},              // the place is dropped
+        {{50, 10, 0, 5}, {0, 0, 0, 5}},                     // a negative width is none
+        {{INT32_MIN, INT32_MAX, 0, 1}, {0, INT32_MAX, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        window.setBounds(c.given);
+        EXPECT_EQ(edges(), c.edges);
+    }
+    window.activate();
+    window.setTitle(u"ignored");
+    EXPECT_FALSE(window.isActive());
+    EXPECT_FALSE(window.isClosed());
 }
 
 TEST(DesktopClasses, AccessibilityRecordsAndImplementationDefaults)
