@@ -225,13 +225,7 @@ TEST(CameraRollClass, AQueuedPickSelectsAStreamOfThePictureAndASecondBrowseIsBus
         EXPECT_EQ(run.outcomes(false), (std::vector<std::string> {"error 2041", "select"}));
         OxmObject* log = atomPointer<OxmObject>(run.bound.globalProperty("log"));
         EXPECT_EQ(run.get(log->getUintProperty(0), "target"), second);
-        Atom promise = run.get(log->getUintProperty(1), "data");
-        EXPECT_EQ(run.getText(promise, "mediaType"), "image");
-        run.clearLog();
-        run.bound.call("listen", {promise, run.text("complete")});
-        Atom stream = run.call(promise, "open");
-        ASSERT_TRUE(run.serveUntil([&] { return run.count("complete") == 1; }));
-        const std::vector<uint8_t> bytes = run.readDelivered(stream);
+        const std::vector<uint8_t> bytes = run.readPickedImage(run.get(log->getUintProperty(1), "data"));
         std::ofstream(streamed, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 
         // Nothing more queued: the next browse is a cancel.

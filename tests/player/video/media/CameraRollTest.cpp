@@ -156,13 +156,7 @@ TEST(CameraRoll, ASecondBrowseIsBusyAndTheFirstSelectsThePicture)
         EXPECT_EQ(run.get(log->getUintProperty(0), "target"), second->atom());
         EXPECT_EQ(run.get(log->getUintProperty(1), "target"), first->atom());
         EXPECT_FALSE(MediaManager::browseInProgress());
-        Atom promise = run.get(log->getUintProperty(1), "data");
-        EXPECT_EQ(run.getText(promise, "mediaType"), "image");
-        run.clearLog();
-        run.bound.call("listen", {promise, run.text("complete")});
-        Atom stream = run.call(promise, "open");
-        ASSERT_TRUE(run.serveUntil([&] { return run.count("complete") == 1; }));
-        const std::vector<uint8_t> bytes = run.readDelivered(stream);
+        const std::vector<uint8_t> bytes = run.readPickedImage(run.get(log->getUintProperty(1), "data"));
         ASSERT_GT(bytes.size(), 3u);
         EXPECT_EQ(bytes[0], 0xFF) << "an opaque picture streams as JPEG";
         EXPECT_EQ(bytes[1], 0xD8);

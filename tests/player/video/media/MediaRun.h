@@ -123,6 +123,21 @@ public:
             out.push_back(uint8_t(numberOf(call(array, "readUnsignedByte"))));
         return out;
     }
+    // The picture a "select" event's promise streams (its media type must be
+    // "image"), opened and read once the stream completes; empty, with a
+    // failure, when it never does. The log is cleared first.
+    std::vector<uint8_t> readPickedImage(Atom promise)
+    {
+        EXPECT_EQ(getText(promise, "mediaType"), "image");
+        clearLog();
+        bound.call("listen", {promise, text("complete")});
+        Atom stream = call(promise, "open");
+        if (!serveUntil([&] { return count("complete") == 1; })) {
+            ADD_FAILURE() << "the picked picture's stream never completed";
+            return {};
+        }
+        return readDelivered(stream);
+    }
     // Each logged event as "type", or for "error" "error ID" and, with
     // 'withText', the event's text after it.
     std::vector<std::string> outcomes(bool withText)
