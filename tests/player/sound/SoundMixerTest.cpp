@@ -80,6 +80,20 @@ SoundMix* playFloatFrames(DisplayWorld& w, base::ManualClock& clock, const std::
     return playSounds(w, clock, {floatSound(w, left, right)});
 }
 
+// DisplayWorld::run on the null back end with the fixture's clock at hand:
+// the globals hand it to the clocked sinks.
+void runClocked(const std::function<void(DisplayWorld&, base::ManualClock&)>& body, bool debugging = false)
+{
+    platform::AudioBackEnd::select({platform::AudioBackEndKind::Null, {}});
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    PlayerEntryGuard::enter(*player, [&] {
+        DisplayWorld w(player, 32, debugging);
+        body(w, fixture.clock);
+    });
+    delete player;
+}
+
 // The 512 floats computeSpectrum left in 'out', read from its start.
 std::vector<float> spectrumValues(Atom out)
 {
@@ -245,15 +259,7 @@ TEST(SoundMixerClass, TheEnumerationsHoldTheirNames)
 // floats whose first values are the sound's samples.
 TEST(SoundMixerClass, ComputeSpectrumWritesTheLastMix)
 {
-    // DisplayWorld::run with the fixture's clock at hand: the globals hand it
-    // to the clocked sinks.
-    platform::AudioBackEnd::select({platform::AudioBackEndKind::Null, {}});
-    PlayerFixture fixture;
-    base::ManualClock& clock = fixture.clock;
-    TestPlayer* player = fixture.makePlayer();
-    PlayerEntryGuard::enter(*player, [&] {
-        DisplayWorld world(player);
-        DisplayWorld& w = world;
+    runClocked([](DisplayWorld& w, base::ManualClock& clock) {
         Atom mixer = w.playerClass("zolvo.media.SoundMixer")->atom();
         Atom out = w.make("zolvo.utils.ByteArray");
         w.call(out, "writeInt", {w.num(7)});
@@ -303,7 +309,6 @@ TEST(SoundMixerClass, ComputeSpectrumWritesTheLastMix)
             EXPECT_EQ(nonZero, 0);
         }
     });
-    delete player;
 }
 
 // A Sound carries its content's security context: the running code's for a
@@ -313,12 +318,7 @@ TEST(SoundMixerClass, ComputeSpectrumWritesTheLastMix)
 // refused with the array untouched, and stopAll leaves that sound playing.
 TEST(SoundMixerClass, SoundsOfContentTheCallerMayNotReachAreLeftAlone)
 {
-    platform::AudioBackEnd::select({platform::AudioBackEndKind::Null, {}});
-    PlayerFixture fixture;
-    base::ManualClock& clock = fixture.clock;
-    TestPlayer* player = fixture.makePlayer();
-    PlayerEntryGuard::enter(*player, [&] {
-        DisplayWorld w(player, 32, true);
+    runClocked([](DisplayWorld& w, base::ManualClock& clock) {
         Atom mixer = w.playerClass("zolvo.media.SoundMixer")->atom();
         SecurityContextTable& contexts = w.player->securityContexts();
         SecurityContext* caller = callerSecurityContext(w.top);
@@ -377,8 +377,7 @@ TEST(SoundMixerClass, SoundsOfContentTheCallerMayNotReachAreLeftAlone)
             EXPECT_EQ(mix->linkedChannels(), 0);
         }
         remote->explicitAccess = 0;
-    });
-    delete player;
+    }, true);
 }
 
 // computeSpectrum called as script code calls it, over the snapshot of a
@@ -388,16 +387,12 @@ TEST(SoundMixerClass, SoundsOfContentTheCallerMayNotReachAreLeftAlone)
 // sink nothing mixes between two calls, so every call reads one snapshot.
 TEST(SoundMixerClass, ComputeSpectrumFollowsNumpyAndTheStretchFactors)
 {
-    platform::AudioBackEnd::select({platform::AudioBackEndKind::Null, {}});
-    PlayerFixture fixture;
-    TestPlayer* player = fixture.makePlayer();
-    PlayerEntryGuard::enter(*player, [&] {
-        DisplayWorld w(player);
+    runClocked([](DisplayWorld& w, base::ManualClock& clock) {
         Atom mixer = w.playerClass("zolvo.media.SoundMixer")->atom();
         std::vector<double> left;
         for (int i = 0; i < 22050; ++i)
             left.push_back(0.8 * std::sin(2 * M_PI * 1000 * i / 44100.0));
-        SoundMix* mix = playFloatFrames(w, fixture.clock, left, [](double, int i) { return 0.4 * std::sin(2 * M_PI * 3000 * i / 44100.0); });
+        SoundMix* mix = playFloatFrames(w, clock, left, [](double, int i) { return 0.4 * std::sin(2 * M_PI * 3000 * i / 44100.0); });
         ASSERT_NE(mix, nullptr);
         float snapshot[1024];
         copySpectrumSnapshot(*mix, snapshot);
@@ -449,7 +444,6 @@ TEST(SoundMixerClass, ComputeSpectrumFollowsNumpyAndTheStretchFactors)
         copySpectrumSnapshot(*mix, again);
         EXPECT_TRUE(std::equal(snapshot, snapshot + 1024, again));
     });
-    delete player;
 }
 
 } // namespace
