@@ -81,11 +81,14 @@ bool SoundChannelObject::start(SoundObject* sound, bool streaming, int32_t loops
     if (!player)
         return false;
     m_sound = sound;
-    auto* channel = new CSoundChannel(player, 0);
+    auto* channel = new CSoundChannel(player, sound->soundContextTag());
     m_channel = channel;
     // The channel's own reference to this object, until the mixer drops it.
     m_keep = std::make_unique<Keep>(gc(), this);
     channel->def = &sound->def();
+    // The tag the spectrum snapshot records; stopAll and areSoundsInaccessible
+    // check the channel's own context (its constructor's argument), the same.
+    channel->ownerTag = sound->soundContextTag();
     channel->scriptChannel = this;
     channel->startPending = streaming;
     channel->loops = loops;

@@ -7,6 +7,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTags.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -16,15 +17,15 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace qorex {
 
 using namespace coreplayer;
 
 namespace {
-// The owner tag of the running code's sounds (see SoundMixerNatives.h).
-constexpr int32_t kCallerTag = 0;
 // "ambient" is accepted from content of this version on.
 constexpr int32_t kAmbientFromContentVersion = 23;
 
@@ -33,6 +34,8 @@ struct PlaybackModeName {
     int32_t mode;
 };
 constexpr PlaybackModeName kPlaybackModes[] = {{"media", 0}, {"voice", 1}, {"ambient", 2}};
+
+bool isAmong(const std::vector<int32_t>& tags, int32_t tag) { return std::find(tags.begin(), tags.end(), tag) != tags.end(); }
 
 String* text(OxmCore* core, const char* value) { return CoreStrings::of(core).newStringUTF8(value); }
 
@@ -58,20 +61,44 @@ void SoundMixerClass::requireRootContentAccess()
         contextUrl(core(), root));
 }
 
+int32_t SoundMixerClass::soundAccess(int32_t tag)
+{
+    CorePlayer* p = player();
+    SecurityContext* caller = p ? callerSecurityContext(playerToplevel()) : nullptr;
+    if (tag == 0 || tag == securityContextTag(caller))
+        return 1;
+    SecurityContext* owner = caller ? securityContextOfTag(tag, &p->securityContexts()) : nullptr;
+    return owner ? caller->checkAccess(owner) : int32_t(SecurityViolation::Access);
+}
+
+std::vector<int32_t> SoundMixerClass::accessibleSoundTags(SoundMix& mix)
+{
+    // Tag 0 is always accessible, also on channels linked after this.
+    std::vector<int32_t> allowed{0};
+    for (int32_t tag : mix.linkedSecurityContexts())
+        if (tag != 0 && soundAccess(tag) == 1)
+            allowed.push_back(tag);
+    return allowed;
+}
+
 void SoundMixerClass::stopAll()
 {
     CorePlayer* p = player();
     SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
     if (!mix)
         return;
-    mix->stopAccessible([](int32_t tag) { return mayAccessSound(kCallerTag, tag); }, p);
+    const std::vector<int32_t> allowed = accessibleSoundTags(*mix);
+    mix->stopAccessible([&](int32_t tag) { return isAmong(allowed, tag); }, p);
 }
 
 bool SoundMixerClass::areSoundsInaccessible()
 {
     CorePlayer* p = player();
     SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
-    return mix && mix->anyInaccessible([](int32_t tag) { return mayAccessSound(kCallerTag, tag); });
+    if (!mix)
+        return false;
+    const std::vector<int32_t> allowed = accessibleSoundTags(*mix);
+    return mix->anyInaccessible([&](int32_t tag) { return isAmong(allowed, tag); });
 }
 
 int32_t SoundMixerClass::get_bufferTime()
@@ -150,11 +177,12 @@ void SoundMixerClass::computeSpectrum(OxmObject* outputArray, bool FFTMode, int3
     SoundMix* mix = p ? p->globals().soundMixIfMade() : nullptr;
     if (!mix)
         return;
-    const int32_t refused = firstRefusedSpectrumOwner(*mix, kCallerTag, [](int32_t tag) { return mayAccessSound(kCallerTag, tag); });
+    const int32_t callerTag = securityContextTag(callerSecurityContext(playerToplevel()));
+    const int32_t refused = firstRefusedSpectrumOwner(*mix, callerTag, [this](int32_t tag) { return soundAccess(tag) == 1; });
     if (refused != 0) {
         SecurityContext* caller = callerSecurityContext(playerToplevel());
-        playerToplevel()->throwSecurityError(SecurityViolation::Access, text(core(), "SoundMixer.computeSpectrum"),
-            contextUrl(core(), caller), text(core(), ""));
+        playerToplevel()->throwSecurityError(SecurityViolation(soundAccess(refused)), text(core(), "SoundMixer.computeSpectrum"),
+            contextUrl(core(), caller), text(core(), securityContextTagURL(refused).c_str()));
     }
     auto* bytes = static_cast<ByteArrayObject*>(outputArray);
     // The snapshot is read without the sound lock (see SoundSpectrum.h).

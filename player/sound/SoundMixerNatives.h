@@ -4,18 +4,20 @@
 // process mixer's playback mode and loudspeaker choice, and computeSpectrum
 // over the mixer's snapshot of its last mix.
 //
-// Channels carry the owner tag of their content; every channel is tagged 0
-// (no security context of its own) until contexts have handles the mixer
-// can keep. Tag 0 and the caller's own tag are always accessible; any other
-// tag is refused.
+// Channels carry the owner tag of their content: the process-wide handle of
+// the Sound's security context (0 for none). Tag 0 and the caller's own tag
+// are always accessible; another tag is accessible when its context lives in
+// the caller's player and the caller's context may access it.
 
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace coreplayer {
 class CorePlayer;
 class PlayerToplevel;
+class SoundMix;
 }
 
 namespace qorex {
@@ -36,12 +38,14 @@ public:
     bool get_useSpeakerphoneForVoice();
     void set_useSpeakerphoneForVoice(bool value);
 
-    // Whether code tagged 'callerTag' may reach sounds tagged 'tag'.
-    static bool mayAccessSound(int32_t callerTag, int32_t tag) { return tag == 0 || tag == callerTag; }
-
 private:
     coreplayer::CorePlayer* player() const;
     coreplayer::PlayerToplevel* playerToplevel() const;
+    // The access result (1 allowed) of the running code to sounds tagged 'tag'.
+    int32_t soundAccess(int32_t tag);
+    // The tags of the mixer's channels the running code may reach, decided
+    // before the mixer walks its channels under the sound lock.
+    std::vector<int32_t> accessibleSoundTags(coreplayer::SoundMix& mix);
     // SecurityError 2070 when the running code may not reach the root content.
     void requireRootContentAccess();
 };

@@ -41,6 +41,7 @@ class CSoundChannel;
 class SCharacter;
 class SoundChannelObject;
 class SoundURLStream;
+class SecurityContext;
 
 class SoundObject final : public EventDispatcherObject {
 public:
@@ -77,6 +78,10 @@ public:
     SoundDef& def() { return m_def; }
     // The movie of the code that constructed the Sound.
     const void* ownerMovie() const { return m_ownerMovie; }
+    // The handle of the security context of the sound's content (0 none):
+    // the constructing code's, then the loaded URL's. Its channels carry it.
+    int32_t soundContextTag() const { return m_soundContextTag; }
+    void setSoundContext(SecurityContext* context);
     // ArgumentError 2068 when the Sound has no data.
     void requireSound();
     // The buffer "sampleData" listeners write into; null until a dynamic
@@ -117,6 +122,7 @@ private:
     int32_t m_bytesTotal = 0;
     double m_bufferTime = 1000.0;
     const void* m_ownerMovie = nullptr;
+    int32_t m_soundContextTag = 0;
     bool m_hasStream = false;
     // The running URL load (null when none), and those detached whose
     // notifications had not ended yet.

@@ -10,6 +10,8 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityContextTags.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/URLRequestNatives.h"
 #include "player/net/script/URLRequestOperations.h"
@@ -56,7 +58,11 @@ SoundObject::SoundObject(DispatchTable* ivtable, OxmObject* delegate) : EventDis
     m_def.sampleCount = INT_MAX;
     m_def.loadedCompletely = true;
     m_ownerMovie = playerToplevel()->movie();
+    if (playerCore()->corePlayer())
+        setSoundContext(callerSecurityContext(playerToplevel()));
 }
+
+void SoundObject::setSoundContext(SecurityContext* context) { m_soundContextTag = securityContextTag(context); }
 
 SoundObject::~SoundObject()
 {
@@ -109,6 +115,7 @@ void SoundObject::_load(qorex::URLRequestObject* stream, bool, double bufferTime
                                     strings.newStringUTF8(from.data(), int32_t(from.size())),
                                     strings.newStringUTF8(url.data(), int32_t(url.size())));
         }
+        setSoundContext(player.securityContexts().getContextForURL(resolved, context->contentVersion()));
         auto made = std::make_unique<SoundURLStream>(player, *this, context);
         SoundURLStream* urlStream = made.get();
         // The request's own errors (its header text) leave the Sound empty.

@@ -313,6 +313,16 @@ bool SoundMix::anyInaccessible(const std::function<bool(int32_t)>& mayAccess)
     return false;
 }
 
+std::vector<int32_t> SoundMix::linkedSecurityContexts()
+{
+    std::vector<int32_t> contexts;
+    Lock lock(*this);
+    for (CSoundChannel* c = m_head; c; c = c->next)
+        if (std::find(contexts.begin(), contexts.end(), c->securityContext) == contexts.end())
+            contexts.push_back(c->securityContext);
+    return contexts;
+}
+
 void SoundMix::detachDisplayNode(SoundTransformNode* node)
 {
     for (CSoundChannel* c = m_head; c; c = c->next)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace coreplayer {
 
@@ -75,6 +76,9 @@ public:
     // Channels of 'player' whose security context 'mayAccess' answers true for.
     void stopAccessible(const std::function<bool(int32_t)>& mayAccess, SoundChannelHost* player);
     bool anyInaccessible(const std::function<bool(int32_t)>& mayAccess);
+    // The distinct security contexts of the linked channels, so that access
+    // can be decided before the walks above, outside the sound lock.
+    std::vector<int32_t> linkedSecurityContexts();
     // A dying node: its channels take its movie's root (no lock).
     void detachDisplayNode(SoundTransformNode* node);
 

@@ -1,4 +1,5 @@
 #include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTags.h"
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
@@ -134,6 +135,7 @@ SecurityContext::SecurityContext(SecurityContextTable* table, const void* movie,
 
 SecurityContext::~SecurityContext()
 {
+    forgetSecurityContextTag(this);
     if (m_table)
         m_table->unlink(this);
 }

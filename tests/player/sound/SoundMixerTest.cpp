@@ -3,6 +3,7 @@
 // time, the global transform, the playback mode and loudspeaker, and
 // computeSpectrum before and after a sound made from a ByteArray plays.
 
+#include "vm/core/strings/String.h"   // before the sound natives, whose counted fields need it
 #include "base/Clock.h"
 #include "media/sound/mixer/SoundMix.h"
 #include "media/sound/mixer/SoundSpectrum.h"
@@ -12,6 +13,9 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityContextTags.h"
+#include "player/net/script/CallerContext.h"
+#include "player/sound/SoundNatives.h"
 #include "tests/media/sound/mixer/NumpySpectrum.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
@@ -36,12 +40,9 @@ std::string raisedWithMessage(DisplayWorld& w, const std::function<void()>& f)
     return raised + ": " + w.raisedMessage(f);
 }
 
-// Plays a stereo Sound made by loadPCMFromByteArray from float frames
-// ('left', and right(left, i) beside it), then lets the frame loop's sound
-// step start its channel and the clocked null sink mix the next buffers.
-// The process mixer, which then keeps the spectrum snapshot.
-SoundMix* playFloatFrames(DisplayWorld& w, base::ManualClock& clock, const std::vector<double>& left,
-    const std::function<double(double, int)>& right)
+// A stereo Sound made by loadPCMFromByteArray from float frames ('left',
+// and right(left, i) beside it).
+Atom floatSound(DisplayWorld& w, const std::vector<double>& left, const std::function<double(double, int)>& right)
 {
     Atom pcm = w.make("zolvo.utils.ByteArray");
     auto* pcmBytes = qorex::atomPointer<qorex::ByteArrayObject>(pcm);
@@ -52,8 +53,17 @@ SoundMix* playFloatFrames(DisplayWorld& w, base::ManualClock& clock, const std::
     w.set(pcm, "position", w.num(0));
     Atom sound = w.make("zolvo.media.Sound");
     w.call(sound, "loadPCMFromByteArray", {pcm, w.num(double(left.size())), w.str("float"), qorex::kTrueAtom, w.num(44100)});
-    if (w.call(sound, "play") == qorex::kNullObjectAtom)
-        return nullptr;
+    return sound;
+}
+
+// Plays 'sounds', then lets the frame loop's sound step start their
+// channels and the clocked null sink mix the next buffers. The process
+// mixer, which then keeps the spectrum snapshot.
+SoundMix* playSounds(DisplayWorld& w, base::ManualClock& clock, const std::vector<Atom>& sounds)
+{
+    for (Atom sound : sounds)
+        if (w.call(sound, "play") == qorex::kNullObjectAtom)
+            return nullptr;
     SoundMix* mix = w.player->globals().soundMixIfMade();
     if (!mix || !mix->spectrumWanted())
         return nullptr;
@@ -61,6 +71,27 @@ SoundMix* playFloatFrames(DisplayWorld& w, base::ManualClock& clock, const std::
     clock.advanceMillis(100);
     w.player->tickSound();
     return mix;
+}
+
+// Plays a stereo Sound made from float frames (see floatSound).
+SoundMix* playFloatFrames(DisplayWorld& w, base::ManualClock& clock, const std::vector<double>& left,
+    const std::function<double(double, int)>& right)
+{
+    return playSounds(w, clock, {floatSound(w, left, right)});
+}
+
+// DisplayWorld::run on the null back end with the fixture's clock at hand:
+// the globals hand it to the clocked sinks.
+void runClocked(const std::function<void(DisplayWorld&, base::ManualClock&)>& body, bool debugging = false)
+{
+    platform::AudioBackEnd::select({platform::AudioBackEndKind::Null, {}});
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    PlayerEntryGuard::enter(*player, [&] {
+        DisplayWorld w(player, 32, debugging);
+        body(w, fixture.clock);
+    });
+    delete player;
 }
 
 // The 512 floats computeSpectrum left in 'out', read from its start.
@@ -228,15 +259,7 @@ TEST(SoundMixerClass, TheEnumerationsHoldTheirNames)
 // floats whose first values are the sound's samples.
 TEST(SoundMixerClass, ComputeSpectrumWritesTheLastMix)
 {
-    // DisplayWorld::run with the fixture's clock at hand: the globals hand it
-    // to the clocked sinks.
-    platform::AudioBackEnd::select({platform::AudioBackEndKind::Null, {}});
-    PlayerFixture fixture;
-    base::ManualClock& clock = fixture.clock;
-    TestPlayer* player = fixture.makePlayer();
-    PlayerEntryGuard::enter(*player, [&] {
-        DisplayWorld world(player);
-        DisplayWorld& w = world;
+    runClocked([](DisplayWorld& w, base::ManualClock& clock) {
         Atom mixer = w.playerClass("zolvo.media.SoundMixer")->atom();
         Atom out = w.make("zolvo.utils.ByteArray");
         w.call(out, "writeInt", {w.num(7)});
@@ -286,7 +309,75 @@ TEST(SoundMixerClass, ComputeSpectrumWritesTheLastMix)
             EXPECT_EQ(nonZero, 0);
         }
     });
-    delete player;
+}
+
+// A Sound carries its content's security context: the running code's for a
+// Sound it makes; here a second Sound stands for content of another domain
+// (a load from there gives it that domain's context). Unless that content
+// allows the caller in, areSoundsInaccessible says so, computeSpectrum is
+// refused with the array untouched, and stopAll leaves that sound playing.
+TEST(SoundMixerClass, SoundsOfContentTheCallerMayNotReachAreLeftAlone)
+{
+    runClocked([](DisplayWorld& w, base::ManualClock& clock) {
+        Atom mixer = w.playerClass("zolvo.media.SoundMixer")->atom();
+        SecurityContextTable& contexts = w.player->securityContexts();
+        SecurityContext* caller = callerSecurityContext(w.top);
+        SecurityContext* remote = contexts.contextForMovieURL("http://other.example/music.qvx", 32);
+        ASSERT_NE(caller, nullptr);
+        ASSERT_NE(remote, nullptr);
+        const int32_t callerTag = securityContextTag(caller);
+        const int32_t remoteTag = securityContextTag(remote);
+        EXPECT_EQ(securityContextTag(nullptr), 0);
+        EXPECT_NE(callerTag, 0);
+        EXPECT_NE(remoteTag, 0);
+        EXPECT_NE(callerTag, remoteTag);
+        EXPECT_EQ(securityContextTag(remote), remoteTag);
+        EXPECT_EQ(securityContextOfTag(remoteTag, &contexts), remote);
+        // Another player's table never gets the context.
+        EXPECT_EQ(securityContextOfTag(remoteTag, nullptr), nullptr);
+        EXPECT_EQ(securityContextTagURL(remoteTag), "http://other.example/music.qvx");
+
+        std::vector<double> left;
+        for (int i = 0; i < 16384; ++i)
+            left.push_back(std::sin(i * 0.15) * 0.5);
+        struct Case {
+            int32_t explicitAccess;
+            bool refused;
+        } cases[] = {{2, true}, {1, false}, {0, false}};
+        for (const Case& c : cases) {
+            remote->explicitAccess = c.explicitAccess;
+            Atom own = floatSound(w, left, [](double l, int) { return l; });
+            Atom other = floatSound(w, left, [](double l, int) { return -l; });
+            EXPECT_EQ(qorex::atomPointer<SoundObject>(own)->soundContextTag(), callerTag);
+            qorex::atomPointer<SoundObject>(other)->setSoundContext(remote);
+            SoundMix* mix = playSounds(w, clock, {own, other});
+            ASSERT_NE(mix, nullptr);
+            ASSERT_EQ(mix->linkedChannels(), 2);
+            EXPECT_EQ(w.call(mixer, "areSoundsInaccessible") == qorex::kTrueAtom, c.refused) << c.explicitAccess;
+
+            Atom out = w.make("zolvo.utils.ByteArray");
+            w.call(out, "writeInt", {w.num(7)});
+            const std::string raised = raisedWithMessage(w, [&] { w.call(mixer, "computeSpectrum", {out}); });
+            if (c.refused) {
+                EXPECT_EQ(raised.rfind("SecurityError #", 0), 0u) << raised;
+                EXPECT_NE(raised.find("SoundMixer.computeSpectrum"), std::string::npos) << raised;
+                EXPECT_NE(raised.find(w.movie.url()), std::string::npos) << raised;
+                EXPECT_NE(raised.find("http://other.example/music.qvx"), std::string::npos) << raised;
+                EXPECT_EQ(w.number(out, "length"), 4);
+                EXPECT_EQ(w.number(out, "position"), 4);
+            } else {
+                EXPECT_EQ(raised, ": ") << c.explicitAccess;
+                EXPECT_EQ(w.number(out, "length"), 2048);
+            }
+
+            w.call(mixer, "stopAll");
+            EXPECT_EQ(mix->linkedChannels(), c.refused ? 1 : 0) << c.explicitAccess;
+            remote->explicitAccess = 1;
+            w.call(mixer, "stopAll");
+            EXPECT_EQ(mix->linkedChannels(), 0);
+        }
+        remote->explicitAccess = 0;
+    }, true);
 }
 
 // computeSpectrum called as script code calls it, over the snapshot of a
@@ -296,16 +387,12 @@ TEST(SoundMixerClass, ComputeSpectrumWritesTheLastMix)
 // sink nothing mixes between two calls, so every call reads one snapshot.
 TEST(SoundMixerClass, ComputeSpectrumFollowsNumpyAndTheStretchFactors)
 {
-    platform::AudioBackEnd::select({platform::AudioBackEndKind::Null, {}});
-    PlayerFixture fixture;
-    TestPlayer* player = fixture.makePlayer();
-    PlayerEntryGuard::enter(*player, [&] {
-        DisplayWorld w(player);
+    runClocked([](DisplayWorld& w, base::ManualClock& clock) {
         Atom mixer = w.playerClass("zolvo.media.SoundMixer")->atom();
         std::vector<double> left;
         for (int i = 0; i < 22050; ++i)
             left.push_back(0.8 * std::sin(2 * M_PI * 1000 * i / 44100.0));
-        SoundMix* mix = playFloatFrames(w, fixture.clock, left, [](double, int i) { return 0.4 * std::sin(2 * M_PI * 3000 * i / 44100.0); });
+        SoundMix* mix = playFloatFrames(w, clock, left, [](double, int i) { return 0.4 * std::sin(2 * M_PI * 3000 * i / 44100.0); });
         ASSERT_NE(mix, nullptr);
         float snapshot[1024];
         copySpectrumSnapshot(*mix, snapshot);
@@ -357,7 +444,6 @@ TEST(SoundMixerClass, ComputeSpectrumFollowsNumpyAndTheStretchFactors)
         copySpectrumSnapshot(*mix, again);
         EXPECT_TRUE(std::equal(snapshot, snapshot + 1024, again));
     });
-    delete player;
 }
 
 } // namespace
