@@ -603,8 +603,9 @@ TEST(QrishellApplication, ExecutingInTheBackgroundKeepsThePlayerRunning)
     const qx::test::CommandRun run =
         scratch.run("--frames 40 --input " + scratch.input("100 app background\n600 app foreground\n") + " -- inbackground");
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out, "hello\ninvoke standard [inbackground]\nactivate\nframe 1\ndeactivate\nactivate\ninvoke standard []\n"
-                       "frame 11\nframe 21\nframe 31\n");
+    // Frame 11 comes while the application is in the background.
+    EXPECT_EQ(run.out, "hello\ninvoke standard [inbackground]\nactivate\nframe 1\ndeactivate\nframe 11\nactivate\ninvoke standard []\n"
+                       "frame 21\nframe 31\n");
 }
 
 // Notifications at 0 s and 1 s: one event, two seconds after the second.
