@@ -12,10 +12,27 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace coreplayer::test {
 namespace {
+
+// Runs 'body' inside an entry of a player (a worker's with 'worker') whose
+// device record names the hardware 'machine'.
+void onDevice(const char* machine, bool worker, const std::function<void(BoundPlayer&)>& body)
+{
+    PlayerFixture fixture;
+    BoundPlayer::Options options;
+    options.worker = worker;
+    BoundPlayer bound(fixture, options);
+    bound.enter([&] {
+        platform::DeviceProfile device = platform::DeviceProfile::standIn(false);
+        device.machine = machine;
+        bound.core()->setDeviceProfile(device);
+        body(bound);
+    });
+}
 
 TEST(PlatformObjects, CameraSupportFollowsTheDeviceAndAWorkerHasNone)
 {
@@ -34,14 +51,7 @@ TEST(PlatformObjects, CameraSupportFollowsTheDeviceAndAWorkerHasNone)
     // The bar cameras, the process's default devices.
     const std::vector<std::string> bars = { "Front Camera", "Back Camera" };
     for (const Case& c : cases) {
-        PlayerFixture fixture;
-        BoundPlayer::Options options;
-        options.worker = c.worker;
-        BoundPlayer bound(fixture, options);
-        bound.enter([&] {
-            platform::DeviceProfile device = platform::DeviceProfile::standIn(false);
-            device.machine = c.machine;
-            bound.core()->setDeviceProfile(device);
+        onDevice(c.machine, c.worker, [&](BoundPlayer& bound) {
             PlayerToplevel& top = *bound.toplevel();
             std::unique_ptr<CameraHelper> camera = platformObjectsOf(top).createCameraHelper(top);
             EXPECT_EQ(camera->isSupported(), c.supported) << c.machine << (c.worker ? " in a worker" : "");
@@ -63,17 +73,7 @@ const std::string kCameraProgram = R"(
     .param *
     .param *
 )" + lateCallMethod(0) + R"(.method init
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.body cameraClass max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.media"), "Camera")
-    returnvalue
-)" + lateGetBody() + lateCallBody(0) + R"(.script init
-    .trait method "cameraClass" cameraClass
+)" + classBody("cameraClass", "zolvo.media", "Camera") + lateGetBody() + lateCallBody(0) + kPlainScriptInit + R"(    .trait method "cameraClass" cameraClass
     .trait method "get" get
     .trait method "call0" call0
 )";
@@ -95,14 +95,7 @@ TEST(PlatformObjects, TheCameraClassAsksItsHelper)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.machine) + (c.worker ? " in a worker" : ""));
-        PlayerFixture fixture;
-        BoundPlayer::Options options;
-        options.worker = c.worker;
-        BoundPlayer bound(fixture, options);
-        bound.enter([&] {
-            platform::DeviceProfile device = platform::DeviceProfile::standIn(false);
-            device.machine = c.machine;
-            bound.core()->setDeviceProfile(device);
+        onDevice(c.machine, c.worker, [&](BoundPlayer& bound) {
             ASSERT_TRUE(bound.load(kCameraProgram, true));
             auto text = [&](qorex::Atom value) {
                 return std::string(qorex::StringUtf8Copy(bound.core()->atomToString(value)).data());

@@ -122,17 +122,7 @@ const std::string kProgram = R"(
     .param *
     .param *
 )" + lateCallMethod(1) + R"(.method init
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.body screenClass max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.display"), "Screen")
-    returnvalue
-)" + lateGetBody() + lateCallBody(1) + R"(.script init
-    .trait method "screenClass" screenClass
+)" + classBody("screenClass", "zolvo.display", "Screen") + lateGetBody() + lateCallBody(1) + kPlainScriptInit + R"(    .trait method "screenClass" screenClass
     .trait method "get" get
     .trait method "call1" call1
 )";
