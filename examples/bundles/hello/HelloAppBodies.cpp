@@ -20,8 +20,9 @@
 // The application object: "lateinvoke=N" adds a second invoke listener N
 // times at the fifth frame ("late listener at <getTimer>" before, "late
 // listeners added" after), which writes "late invoke <reason> [<arguments>]
-// target <is the application> at <getTimer>"; "network" listens for "networkChange" ("networkChange at
-// <getTimer>"); "idle=A,B,..." sets idleThreshold to each value in turn
+// target <is the application> at <getTimer>"; "network" listens for
+// "networkChange" ("networkChange at <getTimer>"); "idle=A,B,..." sets
+// idleThreshold to each value in turn
 // ("idleThreshold A kept <read back>" or "idleThreshold A error <errorID>");
 // "throwexiting" makes the "exiting" listener throw after its line;
 // "inbackground" sets executeInBackground, so the player keeps running in
