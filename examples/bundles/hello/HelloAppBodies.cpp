@@ -3,7 +3,7 @@
 // listeners on the application object and for each frame.
 //
 // Lines: "hello"; "invoke <reason> [<arguments joined by |>]"; "activate",
-// "deactivate", "exiting"; "frame <n>" every tenth frame (from 1);
+// "deactivate", "exiting", "suspend"; "frame <n>" every tenth frame (from 1);
 // "mouseDown <x> <y>" and "mouseUp <x> <y>" at stage points.
 //
 // With the launch argument "sensors": "accelerometer supported <b> muted
@@ -18,12 +18,15 @@
 // "<softKeyboard type> <triggerType>" from the stage.
 //
 // The application object: "lateinvoke=N" adds a second invoke listener N
-// times at the fifth frame ("late listener at <getTimer>"), which writes
-// "late invoke <reason> [<arguments>] target <is the application> at
-// <getTimer>"; "network" listens for "networkChange" ("networkChange at
-// <getTimer>"); "idle=A,B,..." sets idleThreshold to each value in turn
+// times at the fifth frame ("late listener at <getTimer>" before, "late
+// listeners added" after), which writes "late invoke <reason> [<arguments>]
+// target <is the application> at <getTimer>"; "network" listens for
+// "networkChange" ("networkChange at <getTimer>"); "idle=A,B,..." sets
+// idleThreshold to each value in turn
 // ("idleThreshold A kept <read back>" or "idleThreshold A error <errorID>");
 // "throwexiting" makes the "exiting" listener throw after its line;
+// "inbackground" sets executeInBackground, so the player keeps running in
+// the background and no "suspend" comes;
 // "window" writes "stage window active <b> closed <b> same stage <b>" for
 // the stage's native window, then makes a NativeWindow and writes "new
 // window stage <stage> closed <b> active <b>" and "stage window kept <b>".
@@ -91,6 +94,7 @@ constinit script::Literal kAddChild {"addChild"};
 constinit script::Literal kKeyCode {"keyCode"};
 constinit script::Literal kTriggerType {"triggerType"};
 constinit script::Literal kIdleThreshold {"idleThreshold"};
+constinit script::Literal kExecuteInBackground {"executeInBackground"};
 constinit script::Literal kErrorID {"errorID"};
 constinit script::Literal kNativeWindow {"nativeWindow"};
 constinit script::Literal kActive {"active"};
@@ -273,7 +277,7 @@ void HelloAppBodies::instanceInit(script::Env env, OxmObject* self)
     }
     Atom app = application(env, self);
     Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onApplication);
-    for (const char* type : { "invoke", "activate", "deactivate", "exiting" })
+    for (const char* type : { "invoke", "activate", "deactivate", "exiting", "suspend" })
         script::callProperty(env, app, kAddEventListener, { textAtom(env, type), listener });
     script::callProperty(env, self->atom(), kAddEventListener,
         { textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::HelloApp::names::onFrame) });
@@ -325,6 +329,8 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             setIdleThresholds(env, self, word.substr(5));
         else if (word == "throwexiting")
             HelloAppSlots::set_throwsOnExiting(self, true);
+        else if (word == "inbackground")
+            script::setProperty(env, application(env, self), kExecuteInBackground, kTrueAtom);
         else if (word == "window")
             reportWindows(env, self);
         else if (word == "cameraroll")
@@ -372,6 +378,7 @@ void HelloAppBodies::onFrame(script::Env env, OxmObject* self, OxmObject*)
         Atom late = script::getProperty(env, self->atom(), classes::HelloApp::names::onLateInvoke);
         for (int32_t i = 0; i < HelloAppSlots::get_lateInvokes(self); ++i)
             script::callProperty(env, application(env, self), kAddEventListener, {textAtom(env, "invoke"), late});
+        writeLine(self, "late listeners added");
     }
 }
 

@@ -3,9 +3,11 @@
 // main player's helper answers support from the device record: every
 // device has a camera but the first pad ("iPad1,1"), and finds the devices
 // in the process's camera manager (deviceNames, scanHardware). The script
-// objects of the devices come with the Camera class: until then getCamera
-// and getNames answer null. A worker's helper (NullCameraHelper) supports
-// no camera and finds no device.
+// objects of the devices come with the Camera class, which makes them only
+// where its helper reaches the devices (reachesDevices); the helper's own
+// getCamera and getNames answer null. A worker's helper (NullCameraHelper)
+// supports no camera and reaches no device, so a worker's Camera class
+// finds no camera and lists no names.
 
 #include <memory>
 #include <string>
@@ -37,6 +39,8 @@ public:
     CameraHelper& operator=(const CameraHelper&) = delete;
 
     virtual bool isSupported() const { return m_machine != kDeviceWithoutCamera; }
+    // Whether the Camera class may look for devices through this helper.
+    virtual bool reachesDevices() const { return true; }
     // The Camera of the device of that name (null: the default one); null
     // when there is none.
     virtual qorex::OxmObject* getCamera(qorex::String* name)
@@ -63,6 +67,7 @@ public:
     NullCameraHelper() : CameraHelper(std::string()) { }
 
     bool isSupported() const override { return false; }
+    bool reachesDevices() const override { return false; }
 };
 
 } // namespace coreplayer

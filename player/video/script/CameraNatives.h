@@ -10,10 +10,12 @@
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace coreplayer {
 
 class BitmapDataObject;
+class CameraHelper;
 class CameraInstance;
 class CorePlayer;
 class PlayerToplevel;
@@ -68,9 +70,13 @@ namespace qorex {
 
 using coreplayer::CameraObject;
 
+// The static members ask the class's CameraHelper, made through the
+// platform-object factory of the class's toplevel on first use and kept:
+// support, and whether devices are looked for at all (not in a worker).
 class CameraClass final : public ClassClosure {
 public:
     using ClassClosure::ClassClosure;
+    ~CameraClass() override;
 
     CameraObject* getCamera(String* name);
     OxmObject* get_names();
@@ -79,6 +85,9 @@ public:
 
 private:
     coreplayer::CorePlayer* player() const;
+    coreplayer::CameraHelper& helper();
+
+    std::unique_ptr<coreplayer::CameraHelper> m_helper;
 };
 
 } // namespace qorex

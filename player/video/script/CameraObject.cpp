@@ -279,12 +279,23 @@ namespace qorex {
 
 using namespace coreplayer;
 
+CameraClass::~CameraClass() = default;
+
 CorePlayer* CameraClass::player() const { return playerOf(core()); }
+
+CameraHelper& CameraClass::helper()
+{
+    if (!m_helper) {
+        auto* top = static_cast<PlayerToplevel*>(toplevel());
+        m_helper = platformObjectsOf(*top).createCameraHelper(*top);
+    }
+    return *m_helper;
+}
 
 CameraObject* CameraClass::getCamera(String* name)
 {
     CorePlayer* p = player();
-    if (!p)
+    if (!p || !helper().reachesDevices())
         return nullptr;
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     std::string wanted;
@@ -302,6 +313,8 @@ CameraObject* CameraClass::getCamera(String* name)
 
 OxmObject* CameraClass::get_names()
 {
+    if (!helper().reachesDevices())
+        return nullptr;
     CorePlayer* p = player();
     OxmObject* array = toplevel()->newArray(nullptr, 0);
     if (!p)
@@ -321,11 +334,7 @@ OxmObject* CameraClass::get_names()
     return count == 0 ? array : toplevel()->newArray(values, count);
 }
 
-bool CameraClass::get_isSupported()
-{
-    auto* top = static_cast<PlayerToplevel*>(toplevel());
-    return platformObjectsOf(*top).createCameraHelper(*top)->isSupported();
-}
+bool CameraClass::get_isSupported() { return helper().isSupported(); }
 
 void CameraClass::_scanHardware()
 {

@@ -48,6 +48,13 @@ inline std::string lateCallMethod(int n)
     return text;
 }
 
+// The body 'name'() that returns the class package::cls.
+inline std::string classBody(const std::string& name, const std::string& package, const std::string& cls)
+{
+    return ".body " + name + " max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1\n"
+           "    getlocal0\n    pushscope\n    getlex qname(package(\"" + package + "\"), \"" + cls + "\")\n    returnvalue\n";
+}
+
 // The body 'name'(a1, a2) that returns new package::cls(a1, a2).
 inline std::string constructTwoBody(const std::string& name, const std::string& package, const std::string& cls)
 {

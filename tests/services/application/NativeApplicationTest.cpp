@@ -263,6 +263,8 @@ TEST(NativeApplication, KeepAwakeTurnsTheDisplaysScreenSaverOff)
     if (!previous)
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // The driver asked for, not a fallback (x11 under Xvfb in the window run).
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), previous ? saved.c_str() : "offscreen");
     {
         PlayerFixture fixture;
         AppRun run(fixture);
@@ -309,36 +311,43 @@ TEST(NativeApplication, APlayerThatIsNotTheRootChangesNothing)
 }
 
 // Code of a remote movie may not even reach the object; given it by the
-// runtime, it may neither read nor set the idle mode.
+// runtime, it may not read the idle mode, nor set it in the root player.
+// A remote child's write is ignored before it is checked.
 TEST(NativeApplication, RemoteCodeIsRefusedTheObjectAndTheIdleMode)
 {
-    PlayerFixture fixture;
-    BoundPlayer::Options options;
-    options.movieURL = "http://example.org/movie.qvx";
-    AppRun run(fixture, options);
-    run.bound.enter([&] {
-        ASSERT_TRUE(run.bound.load(kProgram, true));
-        const Thrown refused = run.bound.callRaising("app");
-        EXPECT_EQ(run.bound.classAndMessageOf(refused),
-                  std::make_pair(std::string("Error"), std::string("Only Application content can access the NativeApplication object.")));
-        // The runtime's own code (of no movie) may read it.
-        ClassClosure* cls = run.bound.toplevel()->playerClass(scriptblocks::player::classes::NativeApplication::id);
-        const Multiname name(run.bound.core()->namespaces().getPublicNamespace(kMaxApiVersion),
-                             run.bound.core()->strings().internConstantString("nativeApplication"));
-        PlayerOxmCore* core = run.bound.core();
-        MethodFrame code;
-        code.enter(core, PlayerCodeContext::create(core->gc(), run.bound.movie().domainEnv(),
-                                                   PlayerOxmCore::createCompatibilityFlags(run.bound.movie().version()), nullptr)
-                             ->asCodeContext());
-        Atom app = kUndefinedAtom;
-        const Thrown read = run.bound.raisedBy([&] { app = getPropertyByBinding(cls, name); });
-        code.exit(core);
-        ASSERT_FALSE(read.raised) << read.id;
-        ASSERT_TRUE(isObjectAtom(app));
-        EXPECT_EQ(run.bound.raisedBy([&] { run.get(app, "systemIdleMode"); }).id, 3205);
-        EXPECT_EQ(run.set(app, "systemIdleMode", run.text("keepAwake")).id, 3205);
-        EXPECT_FALSE(run.bound.player()->keepAwake());
-    });
+    for (bool child : {false, true}) {
+        SCOPED_TRACE(child ? "a remote child" : "a remote root movie");
+        PlayerFixture fixture;
+        BoundPlayer::Options options;
+        options.movieURL = "http://example.org/movie.qvx";
+        if (child)
+            options.parent = fixture.makePlayer();
+        AppRun run(fixture, options);
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            ASSERT_EQ(run.bound.player()->rootPlayer() != run.bound.player(), child);
+            const Thrown refused = run.bound.callRaising("app");
+            EXPECT_EQ(run.bound.classAndMessageOf(refused),
+                      std::make_pair(std::string("Error"), std::string("Only Application content can access the NativeApplication object.")));
+            // The runtime's own code (of no movie) may read it.
+            ClassClosure* cls = run.bound.toplevel()->playerClass(scriptblocks::player::classes::NativeApplication::id);
+            const Multiname name(run.bound.core()->namespaces().getPublicNamespace(kMaxApiVersion),
+                                 run.bound.core()->strings().internConstantString("nativeApplication"));
+            PlayerOxmCore* core = run.bound.core();
+            MethodFrame code;
+            code.enter(core, PlayerCodeContext::create(core->gc(), run.bound.movie().domainEnv(),
+                                                       PlayerOxmCore::createCompatibilityFlags(run.bound.movie().version()), nullptr)
+                                 ->asCodeContext());
+            Atom app = kUndefinedAtom;
+            const Thrown read = run.bound.raisedBy([&] { app = getPropertyByBinding(cls, name); });
+            code.exit(core);
+            ASSERT_FALSE(read.raised) << read.id;
+            ASSERT_TRUE(isObjectAtom(app));
+            EXPECT_EQ(run.bound.raisedBy([&] { run.get(app, "systemIdleMode"); }).id, 3205);
+            EXPECT_EQ(run.set(app, "systemIdleMode", run.text("keepAwake")).id, child ? 0 : 3205);
+            EXPECT_FALSE(run.bound.player()->keepAwake());
+        });
+    }
 }
 
 TEST(NativeApplication, LateListenersHearEarlierInvokesOnceOnAZeroDelayTimer)

@@ -181,8 +181,8 @@ TEST(QrishellRun, LifecycleLines)
         { "a second resign changes nothing", "100 app resign\n150 app resign\n200 app active\n",
           "deactivate\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
         // No frames from 100 to 600 ms: the counter is 12 frames short.
-        { "background pauses, foreground resumes", "100 app background\n600 app foreground\n",
-          "deactivate\nactivate\ninvoke standard []\nframe 11\nframe 21\n" },
+        { "background suspends and pauses, foreground resumes", "100 app background\n600 app foreground\n",
+          "deactivate\nsuspend\nactivate\ninvoke standard []\nframe 11\nframe 21\n" },
         { "quit dispatches exiting once and ends the run", "300 app quit\n301 app quit\n", "exiting\n" },
     };
     for (const auto& c : cases) {
@@ -577,7 +577,35 @@ TEST(QrishellApplication, ALateListenerHearsTheStartUpInvokeOnTheNextTimerPass)
             EXPECT_GE(timeOf(line), timeOf(addedAt[0])) << run.out;
         }
         EXPECT_LT(run.out.find(addedAt[0]), run.out.find(heard[0])) << "heard only after it was added\n" << run.out;
+        // Not during addEventListener: on the timer's pass after it.
+        EXPECT_LT(run.out.find("late listeners added\n"), run.out.find(heard[0])) << run.out;
     }
+}
+
+// Launch arguments that are not UTF-8 reach the invoke with each
+// ill-formed sequence as U+FFFD: a lone continuation byte, a byte that
+// never starts a sequence, a truncated sequence at the end.
+TEST(QrishellApplication, LaunchArgumentsThatAreNotUtf8ArriveRepaired)
+{
+    Scratch scratch;
+    const qx::test::CommandRun run = scratch.run("--frames 2 -- 'a\x80" "b' '\xff' 'ok\xe2\x82' '\xc3\xa9'");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(linesStartingWith(run.out, "invoke "),
+              (std::vector<std::string> {"invoke standard [a\xef\xbf\xbd" "b|\xef\xbf\xbd|ok\xef\xbf\xbd|\xc3\xa9]"}))
+        << run.out;
+}
+
+// With executeInBackground set, going to the background neither suspends
+// nor pauses: every frame is played.
+TEST(QrishellApplication, ExecutingInTheBackgroundKeepsThePlayerRunning)
+{
+    Scratch scratch;
+    const qx::test::CommandRun run =
+        scratch.run("--frames 40 --input " + scratch.input("100 app background\n600 app foreground\n") + " -- inbackground");
+    ASSERT_EQ(run.status, 0) << run.out;
+    // Frame 11 comes while the application is in the background.
+    EXPECT_EQ(run.out, "hello\ninvoke standard [inbackground]\nactivate\nframe 1\ndeactivate\nframe 11\nactivate\ninvoke standard []\n"
+                       "frame 21\nframe 31\n");
 }
 
 // Notifications at 0 s and 1 s: one event, two seconds after the second.

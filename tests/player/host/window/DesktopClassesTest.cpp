@@ -3,6 +3,8 @@
 // refusals of Accessibility, and the properties records that do store.
 
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/events/event/EventObject.h"
+#include "player/host/window/NativeWindowObject.h"
 #include "player/host/window/PlatformWindow.h"
 #include "player/host/window/WorkerWindow.h"
 #include "player/net/platform/PlatformObjects.h"
@@ -236,6 +238,58 @@ TEST(DesktopClasses, AWindowsPlatformWindowComesFromThePlayersFactory)
             w.player->setPlatformObjectFactory(nullptr);
         });
     }
+}
+
+// The platform window hears whether anyone listens for "move" or "moving"
+// (either one is enough); the shell's closing is cancelable and answers
+// whether a listener prevented it, its close is not.
+TEST(DesktopClasses, MoveListenersReachThePlatformWindowAndTheShellsEventsReachScript)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        ShellWindowLog log;
+        w.core.setPlatformWindowFactory(std::make_shared<ShellWindows>(log));
+        Atom window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
+        ASSERT_EQ(log.made, 1);
+        Atom quiet = w.listener([](EventObject*) { });
+        struct Step {
+            const char* method;
+            const char* type;
+            bool wanted;
+        };
+        const Step steps[] = {
+            {"addEventListener", "resize", false},
+            {"addEventListener", "move", true},
+            {"addEventListener", "moving", true},
+            {"removeEventListener", "move", true},    // "moving" still listens
+            {"removeEventListener", "moving", false},
+            {"addEventListener", "moving", true},
+            {"addEventListener", "close", true},      // other types change nothing
+            {"removeEventListener", "close", true},
+            {"removeEventListener", "moving", false},
+        };
+        for (const Step& step : steps) {
+            w.call(window, step.method, {w.str(step.type), quiet});
+            EXPECT_EQ(log.moveEventsWanted, step.wanted) << step.method << " " << step.type;
+        }
+
+        auto* native = qorex::atomPointer<NativeWindowObject>(window);
+        std::vector<std::string> heard;
+        bool prevent = false;
+        Atom recorder = w.listener([&](EventObject* event) {
+            heard.push_back(w.text(event->typeString()->toAtom()) + (event->bubbles() ? " bubbles" : "") +
+                            (w.text(w.get(event->atom(), "cancelable")) == "true" ? " cancelable" : ""));
+            if (prevent)
+                event->preventDefault();
+        });
+        EXPECT_FALSE(native->dispatchClosing()) << "nobody listens";
+        w.call(window, "addEventListener", {w.str("closing"), recorder});
+        w.call(window, "addEventListener", {w.str("close"), recorder});
+        EXPECT_FALSE(native->dispatchClosing());
+        prevent = true;
+        EXPECT_TRUE(native->dispatchClosing());
+        native->dispatchClose();
+        EXPECT_EQ(heard, (std::vector<std::string> {"closing cancelable", "closing cancelable", "close"}));
+    });
 }
 
 TEST(DesktopClasses, AWorkersWindowKeepsOnlyItsSize)

@@ -114,37 +114,33 @@ TEST(Screen, WithoutAMainScreenTheScreenIsEmptyAndTheListToo)
     });
 }
 
-// screenClass() is the class Screen; get(object, name) reads a property.
+// screenClass() is the class Screen; get(object, name) reads a property;
+// call1(object, name, a) calls a method with one argument.
 const std::string kProgram = R"(
 .method screenClass
 .method get
     .param *
     .param *
-.method init
-.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    returnvoid
-.body screenClass max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
-    getlocal0
-    pushscope
-    getlex qname(package("zolvo.display"), "Screen")
-    returnvalue
-)" + lateGetBody() + R"(.script init
-    .trait method "screenClass" screenClass
+)" + lateCallMethod(1) + R"(.method init
+)" + classBody("screenClass", "zolvo.display", "Screen") + lateGetBody() + lateCallBody(1) + kPlainScriptInit + R"(    .trait method "screenClass" screenClass
     .trait method "get" get
+    .trait method "call1" call1
 )";
 
 TEST(Screen, RemoteContentIsRefusedBeforeAnyRead)
 {
     struct Case {
         const char* url;
+        bool child;   // the movie of a child player
         bool refused;
     };
-    for (const Case& c : {Case{"http://example.org/movie.qvx", true}, Case{"app:/lab.qvx", false}}) {
+    for (const Case& c : {Case{"http://example.org/movie.qvx", false, true}, Case{"http://example.org/movie.qvx", true, true},
+                          Case{"app:/lab.qvx", false, false}}) {
         PlayerFixture fixture;
         BoundPlayer::Options options;
         options.movieURL = c.url;
+        if (c.child)
+            options.parent = fixture.makePlayer();
         BoundPlayer bound(fixture, options);
         bound.enter([&] {
             ASSERT_TRUE(bound.load(kProgram, true));
@@ -156,6 +152,11 @@ TEST(Screen, RemoteContentIsRefusedBeforeAnyRead)
                     EXPECT_EQ(bound.classAndMessageOf(thrown), std::make_pair(std::string("SecurityError"), std::string("screen")));
                 }
             }
+            // The refusal comes before the rectangle is looked at.
+            Thrown thrown = bound.raisedBy([&] {
+                bound.call("call1", {bound.call("screenClass"), text("getScreensForRectangle"), qorex::kNullObjectAtom});
+            });
+            EXPECT_EQ(bound.classAndMessageOf(thrown).first, c.refused ? "SecurityError" : "TypeError") << c.url;
         });
     }
 }
