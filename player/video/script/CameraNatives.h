@@ -7,6 +7,7 @@
 
 #include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/net/platform/CameraHelper.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>
@@ -15,7 +16,6 @@
 namespace coreplayer {
 
 class BitmapDataObject;
-class CameraHelper;
 class CameraInstance;
 class CorePlayer;
 class PlayerToplevel;
