@@ -239,6 +239,8 @@ int fetchedTables(fontengine::FontFace* face)
 // runs in a child process: the abort takes the heap down.
 TEST(TextEngineContextDeathTest, AnOutOfMemoryAbortRunsTheGuard)
 {
+    // A fresh process for each case: no other thread holds the heap's locks.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (bool lockHeld : {false, true}) {
         SCOPED_TRACE(lockHeld);
         auto child = [lockHeld] {
