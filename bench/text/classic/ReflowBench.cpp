@@ -19,6 +19,7 @@
 // lines drawn into a fresh 300 x 400 raster: 10.3 ms of the 16.7 ms frame
 // (measured while the test suite ran beside it).
 
+#include "bench/text/support/PangoLines.h"
 #include "tests/text/classic/FieldTestSupport.h"
 
 #include "player/core/input/ZolvoKey.h"
@@ -27,7 +28,6 @@
 #include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <pango/pangocairo.h>
 
 #include <memory>
 #include <random>
@@ -100,36 +100,9 @@ void BM_FieldReflow100KB(benchmark::State& state)
 }
 BENCHMARK(BM_FieldReflow100KB)->Unit(benchmark::kMillisecond);
 
-struct PangoLayout {
-    PangoLayout()
-    {
-        map = pango_cairo_font_map_get_default();
-        context = pango_font_map_create_context(map);
-        layout = pango_layout_new(context);
-        PangoFontDescription* face = pango_font_description_from_string("DejaVu Sans");
-        pango_font_description_set_absolute_size(face, 12 * PANGO_SCALE);
-        pango_layout_set_font_description(layout, face);
-        pango_font_description_free(face);
-        PangoAttrList* attributes = pango_attr_list_new();
-        pango_attr_list_insert(attributes, pango_attr_font_features_new("kern 0"));
-        pango_layout_set_attributes(layout, attributes);
-        pango_attr_list_unref(attributes);
-        pango_layout_set_width(layout, kWidthPixels * PANGO_SCALE);
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
-    }
-    ~PangoLayout()
-    {
-        g_object_unref(layout);
-        g_object_unref(context);
-    }
-    int lines(const std::string& text)
-    {
-        pango_layout_set_text(layout, text.data(), int(text.size()));
-        return pango_layout_get_line_count(layout);
-    }
-    PangoFontMap* map;
-    PangoContext* context;
-    ::PangoLayout* layout;
+// Kerning off, as the field's embedded font has none.
+struct PangoLayout : coreplayer::bench::PangoLines {
+    PangoLayout() : PangoLines(kWidthPixels, 12, false) { }
 };
 
 // Pango reads paragraph breaks as line feeds.

@@ -1,6 +1,15 @@
 // Lines made per second from a 2000-character paragraph at 300 px, and the
-// time to lay the paragraph out again after one character is replaced.
+// time to lay the paragraph out again after one character is replaced,
+// against the anchor: Pango laying out the same text in the same face at
+// the same size and width, kerning on (Pango has no incremental layout, so
+// its edit case lays the whole paragraph out again too).
+//
+// Figures of one run (release build, the machine busy with a build): 42
+// lines a pass, 4.5 ms (9.2 thousand lines a second) against Pango's 1.7 ms
+// (24.6 thousand); after an edit 4.3 ms against Pango's 1.7 ms. The edit
+// drops the paragraph, so every line is made again.
 
+#include "bench/text/support/PangoLines.h"
 #include "tests/text/engine/script/EngineRun.h"
 
 #include <benchmark/benchmark.h>
@@ -80,5 +89,28 @@ void layOutAfterOneCharacterEdit(benchmark::State& state)
     }
 }
 BENCHMARK(layOutAfterOneCharacterEdit)->Unit(benchmark::kMillisecond);
+
+void pangoAnchorLinesPerSecond(benchmark::State& state)
+{
+    coreplayer::bench::PangoLines pango(300, 12, true);
+    const std::string text = paragraph();
+    int64_t made = 0;
+    for (auto _ : state)
+        made += pango.lines(text);
+    state.counters["lines/s"] = benchmark::Counter(double(made), benchmark::Counter::kIsRate);
+}
+BENCHMARK(pangoAnchorLinesPerSecond)->Unit(benchmark::kMillisecond);
+
+void pangoAnchorLayOutAfterOneCharacterEdit(benchmark::State& state)
+{
+    coreplayer::bench::PangoLines pango(300, 12, true);
+    std::string text = paragraph();
+    int flip = 0;
+    for (auto _ : state) {
+        text[1000] = flip++ % 2 ? 'a' : 'e';
+        benchmark::DoNotOptimize(pango.lines(text));
+    }
+}
+BENCHMARK(pangoAnchorLayOutAfterOneCharacterEdit)->Unit(benchmark::kMillisecond);
 
 } // namespace

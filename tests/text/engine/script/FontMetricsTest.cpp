@@ -4,7 +4,11 @@
 // and the out-of-memory guard's purge of the cached faces.
 
 #include "tests/text/classic/script/TextScriptRun.h"
+#include "gc/config/GCHeapConfig.h"
+#include "gc/enter/HeapEnterFrame.h"
+#include "gc/heap/GCHeap.h"
 #include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/fonts/tables/FontTableReader.h"
 #include "text/engine/script/host/TextEngineContext.h"
 #include "text/engine/script/host/TextEngineLock.h"
 #include "tools/tvxprobe/Prober.h"
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 namespace coreplayer::test {
 namespace {
@@ -214,6 +219,67 @@ TEST(TextEngineContext, TheGuardPurgesCachedFacesOnlyWhileTheEngineIsIdle)
     EXPECT_EQ(face->glyphForChar(&error, 'A'), glyph);
     EXPECT_EQ(face->advanceWidth(&error, glyph), advance);
     EXPECT_EQ(context.deviceFace(&error, name.data(), uint32_t(name.size()), false, false), face);
+}
+
+// Tables of the face whose bytes are fetched from its file now.
+int fetchedTables(fontengine::FontFace* face)
+{
+    int count = 0;
+    for (int which = 0; which < int(fontengine::FaceTable::Count); ++which) {
+        fontengine::FontTableReader* reader = face->table(fontengine::FaceTable(which));
+        count += reader && !reader->isMemoryReader() && reader->isFetched();
+    }
+    return count;
+}
+
+// An out-of-memory abort of the heap that ran when the context was made
+// reaches the guard once the aborted frame is left: with the engine idle
+// the cached faces drop their table bytes and read the same values again;
+// with the engine lock held across the abort they keep them. Each case
+// runs in a child process: the abort takes the heap down.
+TEST(TextEngineContextDeathTest, AnOutOfMemoryAbortRunsTheGuard)
+{
+    // A fresh process for each case: no other thread holds the heap's locks.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool lockHeld : {false, true}) {
+        SCOPED_TRACE(lockHeld);
+        auto child = [lockHeld] {
+            TextEngineContext::release();
+            if (KKgc::GCHeap::instance())
+                KKgc::GCHeap::destroy();
+            KKgc::GCHeapConfig config;
+            config.initialPages = 0;
+            config.hardLimitPages = KKgc::GCHeapConfig::kNoHardLimit;
+            config.softLimitPages = 0;
+            KKgc::GCHeap::init(config);
+            TextEngineContext& context = TextEngineContext::get();
+            uint32_t error = 0;
+            const std::u16string name = u"DejaVuSans";
+            fontengine::FontFace* face = context.deviceFace(&error, name.data(), uint32_t(name.size()), false, false);
+            if (!face)
+                _exit(10);
+            const uint16_t glyph = face->glyphForChar(&error, 'A');
+            const int32_t advance = face->advanceWidth(&error, glyph);
+            if (fetchedTables(face) == 0)
+                _exit(11);
+            uint8_t holder = 0;
+            if (lockHeld)
+                textEngineLock().acquire(holder, false);
+            {
+                KKgc::HeapEnterFrame frame;
+                if (frame.run([] { KKgc::GCHeap::instance()->abort(); }))
+                    _exit(12);
+            }
+            const bool purged = fetchedTables(face) == 0;
+            textEngineLock().release(holder);
+            if (purged == lockHeld)
+                _exit(13);
+            if (face->glyphForChar(&error, 'A') != glyph || face->advanceWidth(&error, glyph) != advance || error)
+                _exit(14);
+            _exit(0);
+        };
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "out of memory");
+    }
 }
 
 } // namespace

@@ -422,6 +422,12 @@ TEST(TextBlocks, BoundariesFollowTheCharacterAndWordIterators)
         const Case cases[] = {
             {"Hello, world", true}, {"e\xCC\x81t\xC3\xA9 ok", true}, {"don't stop", true}, {"3.14 and 2,5", true},
             {"a  b  c", false},     {"x\xF0\x9F\x98\x80y", false},
+            // A carriage return with its line feed; Hangul jamo (L V T) and
+            // a syllable with a trailing jamo, each one cluster (words only
+            // for the characters: ICU's word rules part a syllable from a
+            // trailing jamo, where both are letters to the 5.1 rules).
+            {"ab\r\ncd", true},
+            {"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8 \xEA\xB0\x80\xE1\x86\xA8", false},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.text);
@@ -582,6 +588,59 @@ TEST(TextLines, SurrogatesGraphicsAndRotatedRuns)
         Atom sideways = run.result(rl, "getAtomBounds", {run.integer(2)});
         EXPECT_EQ(run.num(upright, "height"), run.num(rl, "ascent") + run.num(rl, "descent"));
         EXPECT_EQ(run.num(sideways, "width"), run.num(upright, "height"));
+    });
+}
+
+// The atoms of a run turned by each rotation: a quarter turn swaps each
+// box's width and height, a half turn keeps them; the run's boxes follow
+// one another along the turned direction, edge to edge, and together are
+// as long as the run's advances in either direction.
+TEST(TextLines, AtomBoundsTurnWithTheirRun)
+{
+    struct Case {
+        const char* rotation;
+        bool quarter;
+    };
+    const Case cases[] = {{"rotate0", false}, {"rotate90", true}, {"rotate180", false}, {"rotate270", true}};
+    LineRun run;
+    run.bound.enter([&] {
+        Atom f = run.format("DejaVuSans", 20);
+        // The same letters unturned give the advances.
+        Atom plain = run.line(run.block(run.textElement("mini", f)), kNullObjectAtom, 500);
+        ASSERT_NE(plain, kNullObjectAtom);
+        std::vector<double> advances;
+        for (int32_t i = 0; i < 4; ++i)
+            advances.push_back(run.num(run.result(plain, "getAtomBounds", {run.integer(i)}), "width"));
+        const double height = run.num(plain, "ascent") + run.num(plain, "descent");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.rotation);
+            Atom turned = run.textElement("mini", f);
+            EXPECT_EQ(run.put(turned, "textRotation", run.text(c.rotation)), "");
+            Atom l = run.line(run.block(run.group({run.textElement("ab", f), turned})), kNullObjectAtom, 500);
+            ASSERT_NE(l, kNullObjectAtom);
+            ASSERT_EQ(run.num(l, "atomCount"), 6);
+            double along = 0;
+            for (int32_t k = 0; k < 4; ++k) {
+                SCOPED_TRACE(k);
+                Atom box = run.result(l, "getAtomBounds", {run.integer(2 + k)});
+                EXPECT_EQ(run.show(run.result(l, "getAtomTextRotation", {run.integer(2 + k)})), c.rotation);
+                const double w = run.num(box, "width"), h = run.num(box, "height");
+                EXPECT_EQ(c.quarter ? h : w, advances[size_t(k)]);
+                EXPECT_EQ(c.quarter ? w : h, height);
+                along += c.quarter ? h : w;
+                if (k == 0)
+                    continue;
+                // Edge to edge with the atom before, on one side or the other.
+                Atom before = run.result(l, "getAtomBounds", {run.integer(1 + k)});
+                const char* lo = c.quarter ? "y" : "x";
+                const char* extent = c.quarter ? "height" : "width";
+                const double a0 = run.num(before, lo), a1 = a0 + run.num(before, extent);
+                const double b0 = run.num(box, lo), b1 = b0 + run.num(box, extent);
+                EXPECT_TRUE(b0 == a1 || b1 == a0) << a0 << " " << a1 << " " << b0 << " " << b1;
+                EXPECT_EQ(run.num(box, c.quarter ? "x" : "y"), run.num(before, c.quarter ? "x" : "y"));
+            }
+            EXPECT_EQ(along, advances[0] + advances[1] + advances[2] + advances[3]);
+        }
     });
 }
 

@@ -58,6 +58,8 @@ public:
     int32_t length();
 
     int32_t activeMappings() const { return m_activeMappings; }
+    // Whether the table's bytes are fetched now (a memory reader's always are).
+    bool isFetched() const { return m_table != nullptr; }
     bool isMemoryReader() const { return m_source == nullptr; }
 
     // Made only by the two factories.

@@ -1,9 +1,11 @@
 #include "text/engine/script/host/TextEngineContext.h"
 
+#include "gc/heap/GCHeap.h"
 #include "platform/fonts/FontManager.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/layout/fallback/FallbackFonts.h"
+#include "text/engine/script/host/EngineFontCharacter.h"
 #include "text/engine/script/host/TextEngineLock.h"
 
 #include <mutex>
@@ -23,12 +25,25 @@ TextEngineContext::TextEngineContext()
     m_host.queryOption = &TextEngineContext::queryOption;
     uint32_t error = 0;
     m_fonts = platformfonts::FontManager::create(&m_host, &error, this);
+    // The guard lives as long as the context, registered with the heap
+    // that runs now (a heap torn down forgets its listeners).
+    m_guardedHeap = KKgc::GCHeap::instance();
+    if (m_guardedHeap)
+        m_guardedHeap->addMemoryStatusListener(&m_guard);
 }
 
 TextEngineContext::~TextEngineContext()
 {
+    // A heap built since in the same place does not hold the guard; its
+    // removal ignores a listener it does not have.
+    if (m_guardedHeap && KKgc::GCHeap::instance() == m_guardedHeap)
+        m_guardedHeap->removeMemoryStatusListener(&m_guard);
     textlayout::FallbackFontRegistry::destroy(m_registry);
     platformfonts::FontManager::destroy(m_fonts);
+    if (m_fallbackCharacter) {
+        m_fallbackCharacter->freeData(nullptr);
+        delete m_fallbackCharacter;
+    }
     fontengine::FontFace::close(m_fallbackFace);
     if (m_fallbackSource)
         m_fallbackSource->destroy(m_fallbackSource);
@@ -68,6 +83,19 @@ fontengine::FontFace* TextEngineContext::fallbackFace(uint32_t* error)
     return m_fallbackFace;
 }
 
+SCharacter* TextEngineContext::fallbackFontCharacter(uint32_t* error)
+{
+    *error = 0;
+    if (m_fallbackCharacter)
+        return m_fallbackCharacter;
+    fontengine::FontFace* face = fallbackFace(error);
+    if (!face)
+        return nullptr;
+    m_fallbackCharacter = makeEngineFontCharacter(&m_host, face);
+    face->setUserData(m_fallbackCharacter, nullptr);
+    return m_fallbackCharacter;
+}
+
 fontengine::FontFace* TextEngineContext::deviceFace(uint32_t* error, const char16_t* name, uint32_t length, bool bold,
                                                     bool italic)
 {
@@ -99,6 +127,12 @@ textlayout::FallbackFontRegistry* TextEngineContext::fallbackRegistry(uint32_t* 
     }
     m_registry = registry;
     return m_registry;
+}
+
+void TextEngineContext::OutOfMemoryGuard::memoryStatusChange(KKgc::MemoryStatus, KKgc::MemoryStatus newStatus)
+{
+    if (newStatus == KKgc::MemoryStatus::Aborting)
+        m_context.purgeCachedFaces();
 }
 
 bool TextEngineContext::purgeCachedFaces()

@@ -1,0 +1,126 @@
+// Engine faces as player font characters: the fallback face's character
+// kept by the context, and an installed face's character giving the glyphs
+// and outlines FreeType reads from the same file.
+
+#include "player/display/character/SCharacter.h"
+#include "text/engine/fonts/face/FontFace.h"
+#include "text/engine/script/host/EngineFontCharacter.h"
+#include "text/engine/script/host/TextEngineContext.h"
+#include "text/engine/script/host/TextEngineLock.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+using namespace coreplayer::textengine;
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The smallest box around every point of outline words (1 move, 2 line,
+// 3 curve: control then end), in pixels.
+struct Box {
+    double xMin = 1e9, yMin = 1e9, xMax = -1e9, yMax = -1e9;
+};
+
+Box boxOf(const std::vector<int32_t>& words)
+{
+    Box b;
+    for (size_t i = 0; i < words.size();) {
+        const int32_t kind = words[i++];
+        const size_t points = kind == 3 ? 2 : 1;
+        for (size_t p = 0; p < points && i + 1 < words.size(); ++p, i += 2) {
+            const double x = words[i] / 65536.0, y = words[i + 1] / 65536.0;
+            b.xMin = std::min(b.xMin, x);
+            b.xMax = std::max(b.xMax, x);
+            b.yMin = std::min(b.yMin, y);
+            b.yMax = std::max(b.yMax, y);
+        }
+    }
+    return b;
+}
+
+TEST(EngineFontCharacter, TheFallbackFaceIsOneCharacterKeptAsTheFacesUserData)
+{
+    TextEngineLockHolder hold;
+    TextEngineContext& context = TextEngineContext::get();
+    uint32_t error = 0;
+    SCharacter* character = context.fallbackFontCharacter(&error);
+    ASSERT_NE(character, nullptr) << error;
+    EXPECT_EQ(context.fallbackFontCharacter(&error), character);   // made once
+    EXPECT_EQ(character->kind, kCharFont);
+    EXPECT_EQ(character->tagCode, 91);
+    EXPECT_EQ(character->font().fontFlags, 4);   // 16-bit codes
+    EXPECT_EQ(character->exportName, nullptr);
+    fontengine::FontFace* face = context.fallbackFace(&error);
+    EXPECT_EQ(face->userData(), character);
+    // The built-in font maps no character; its notdef glyph has the box.
+    EXPECT_EQ(character->glyphIndex('A'), SCharacter::kNoGlyph);
+    MATRIX m;
+    MATRIX::set(m, 1000, 0, 0, 1000, 0, 0);
+    std::vector<int32_t> words;
+    ASSERT_TRUE(character->font().face->loadOutline(0, m, words));
+    EXPECT_FALSE(words.empty());
+}
+
+TEST(EngineFontCharacter, AnInstalledFaceGivesFreeTypesGlyphsAndOutlineBoxes)
+{
+    TextEngineLockHolder hold;
+    TextEngineContext& context = TextEngineContext::get();
+    uint32_t error = 0;
+    const std::u16string name = u"DejaVuSans";
+    fontengine::FontFace* face = context.deviceFace(&error, name.data(), uint32_t(name.size()), false, false);
+    ASSERT_NE(face, nullptr) << error;
+    std::unique_ptr<SCharacter> character(makeEngineFontCharacter(context.host(), face));
+    EXPECT_EQ(character->tagCode, 91);
+
+    FT_Library library = nullptr;
+    FT_Face ft = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kDejaVuSans, 0, &ft), 0);
+    const uint16_t a = face->glyphForChar(&error, 'A');
+    const double scale = 1000.0 / ft->units_per_EM;   // 1000 pixels per em
+    MATRIX m;
+    MATRIX::set(m, 1000, 0, 0, 1000, 0, 0);
+    for (uint32_t code : {uint32_t('A'), uint32_t('g'), uint32_t('@'), 0x00E9u, 0x0416u, 0x1F600u, 0x10FFFDu}) {
+        SCOPED_TRACE(code);
+        const FT_UInt expected = FT_Get_Char_Index(ft, code);
+        EXPECT_EQ(character->glyphIndex(code), expected ? expected : SCharacter::kNoGlyph);
+        if (!expected)
+            continue;
+        std::vector<int32_t> words;
+        ASSERT_TRUE(character->font().face->loadOutline(expected, m, words));
+        ASSERT_EQ(FT_Load_Glyph(ft, expected, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+        FT_BBox cbox;
+        FT_Outline_Get_CBox(&ft->glyph->outline, &cbox);
+        const Box b = boxOf(words);
+        EXPECT_NEAR(b.xMin, cbox.xMin * scale, 0.01);
+        EXPECT_NEAR(b.xMax, cbox.xMax * scale, 0.01);
+        EXPECT_NEAR(b.yMin, cbox.yMin * scale, 0.01);
+        EXPECT_NEAR(b.yMax, cbox.yMax * scale, 0.01);
+    }
+    // A glyph past the face's count loads nothing.
+    std::vector<int32_t> words;
+    EXPECT_FALSE(character->font().face->loadOutline(uint32_t(ft->num_glyphs) + 5, m, words));
+    EXPECT_TRUE(words.empty());
+    FT_Done_Face(ft);
+    FT_Done_FreeType(library);
+    // The character's data goes; the engine's face stays.
+    character->freeData(nullptr);
+    EXPECT_EQ(character->getFontFace(), nullptr);
+    EXPECT_EQ(face->glyphForChar(&error, 'A'), a);
+    EXPECT_NE(a, 0);
+}
+
+} // namespace
+} // namespace coreplayer::test
