@@ -13,8 +13,6 @@
 #include "player/files/FileReferenceSettings.h"
 #include "player/files/legacy/LegacyFileTransfer.h"
 
-#include <algorithm>
-#include <iterator>
 #include <strings.h>
 
 namespace coreplayer {
