@@ -317,13 +317,14 @@ void FileReferenceObject::reportUploadEnd(const UploadEnd& end)
     CoreStrings& strings = CoreStrings::of(core());
     String* url = strings.newStringUTF8(end.url.c_str());
     String* responseStatus = strings.internConstantString("httpResponseStatus");
+    // The reply whole, NUL bytes included.
+    String* body = strings.newStringUTF8(end.body.data(), int32_t(end.body.size()));
     if (end.status > 0)
         dispatchHTTPStatusEvent(this, responseStatus, false, false, end.status, url, url);
     if (end.succeeded()) {
         reportComplete();
         if (!end.body.empty())
-            dispatchDataEvent(this, strings.internConstantString("uploadCompleteData"), false, false,
-                strings.newStringUTF8(end.body.c_str()));
+            dispatchDataEvent(this, strings.internConstantString("uploadCompleteData"), false, false, body);
         return;
     }
     if (end.status > 0) {
@@ -331,8 +332,7 @@ void FileReferenceObject::reportUploadEnd(const UploadEnd& end)
         dispatchHTTPStatusEvent(this, strings.internConstantString("httpStatus"), false, false, end.status, url, url);
         // Code that listens to the responses hears the failed one's body too.
         if (responsesHeard)
-            dispatchDataEvent(this, strings.internConstantString("uploadCompleteData"), false, false,
-                strings.newStringUTF8(end.body.c_str()));
+            dispatchDataEvent(this, strings.internConstantString("uploadCompleteData"), false, false, body);
     }
     dispatchIOErrorEvent(this, strings.internConstantString("ioError"), false, false, kFileIOError, url);
 }

@@ -801,6 +801,26 @@ TEST_F(Uploads, ARefusedPolicyIsSecurityError2049)
     run.bound.player()->setPolicyFileDecider(nullptr);
 }
 
+// The reply reaches "uploadCompleteData" whole: the server echoes an
+// unencoded file that holds NUL bytes.
+TEST_F(Uploads, TheReplyKeepsItsNulBytes)
+{
+    HttpTestServer server(HTTP_TEST_SERVER, fs::path(run.root()) / "http");
+    ASSERT_NE(server.port(), 0u);
+    writeFile(run.root() + "/Documents/up.txt", std::string("a\0b\0\0c", 6));
+    ASSERT_EQ(upload("uploadUnencoded", server.url("/open/5"), nullptr, "PUT"), 0);
+    ASSERT_EQ(withoutProgress(runUpload()), (std::vector<std::string> {"open", "httpResponseStatus 200", "complete", "uploadCompleteData"}));
+    std::string data;
+    run.bound.enter([&] {
+        OxmObject* array = atomPointer<OxmObject>(run.bound.globalProperty("log"));
+        Atom event = array->getUintProperty(array->getLengthProperty() - 1);
+        String* text = run.bound.core()->atomToString(run.get(event, "data"));
+        StringUtf8Copy copy(text);
+        data.assign(copy.data(), size_t(copy.length()));
+    });
+    EXPECT_EQ(data, std::string("open 5:a\0b\0\0c", 13));
+}
+
 // The request's user agent reaches the server: the one script code set,
 // or else the request's own.
 TEST_F(Uploads, TheRequestNamesItsUserAgent)
