@@ -1,6 +1,6 @@
 #pragma once
-// The legacy engine's object: a kind byte (0 for a plain object; 12 a
-// camera, 13 a microphone, 44 a file reference, ...), a native data
+// The legacy engine's object: a kind byte (0 for a plain object; 8 a
+// Date, 12 a camera, 13 a microphone, 44 a file reference, ...), a native data
 // pointer with the routine that frees it, a prototype, a flags word the
 // natives use to mark a prototype they have set up, members by name in
 // the order they were added (each with its flags and change bits), native
@@ -30,6 +30,7 @@ class ScriptObject {
 public:
     // Kind bytes the player's natives use.
     static constexpr uint8_t kPlainKind = 0;
+    static constexpr uint8_t kDateKind = 8;
     static constexpr uint8_t kCameraKind = 12;
     static constexpr uint8_t kMicrophoneKind = 13;
     static constexpr uint8_t kFileReferenceKind = 44;

@@ -13,22 +13,17 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "platform/urlloading/UrlLoader.h"
-#include "player/events/helpers/EventHelpers.h"
 #include "player/files/FilePaths.h"
 #include "player/files/FileReferenceNatives.h"
 #include "player/files/FileTasks.h"
 #include "platform/files/CTFileHandle.h"
 #include "platform/files/CTFileManager.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayLimits.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
-#include "vm/core/classes/ClassClosure.h"
-#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/OxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,9 +38,6 @@ namespace coreplayer {
 using namespace qorex;
 
 namespace {
-constexpr int32_t kFileIOError = 2038;
-constexpr int32_t kLoadRefused = 2048;
-constexpr int32_t kUploadRefused = 2049;
 // The worker's pause before an upload's next poll on the main thread.
 constexpr auto kUploadPollPause = std::chrono::milliseconds(5);
 }
@@ -77,10 +69,9 @@ class FileReferenceManager::Transfer final : public DownloadReceiver {
 public:
     enum class Report : uint8_t { Open, Progress, Complete, Failed, Refused };
 
-    Transfer(FileReferenceManager& manager, uint64_t id, FileReferenceObject* record,
+    Transfer(FileReferenceManager& manager, uint64_t id, FileTransferRecord* record,
         FileReferenceManager::DownloadRequest request)
-        : manager(manager), id(id), record(record), request(std::move(request)),
-          root(std::make_unique<KKgc::GCRoot>(record->core()->gc(), &this->record, sizeof this->record)) { }
+        : manager(manager), id(id), record(record), request(std::move(request)), held(record->hold()) { }
     ~Transfer() override
     {
         if (stream) {
@@ -115,17 +106,17 @@ public:
         reports.push_back(queued);
         if (!stepQueued) {
             stepQueued = true;
-            manager.queueStep(record, id);
+            manager.queueStep(id);
         }
     }
 
     FileReferenceManager& manager;
     const uint64_t id;
     bool stepQueued = false;
-    FileReferenceObject* record;
+    FileTransferRecord* record;
     FileReferenceManager::DownloadRequest request;
-    // Holds the FileReference while the transfer runs.
-    std::unique_ptr<KKgc::GCRoot> root;
+    // Holds the record while the transfer runs.
+    std::shared_ptr<void> held;
     std::unique_ptr<DownloadURLStream> stream;
     std::deque<Queued> reports;
 };
@@ -133,14 +124,13 @@ public:
 // An upload: the policy check, then the sender polled step by step.
 class FileReferenceManager::Upload {
 public:
-    Upload(FileReferenceObject* record, UploadSetup setup, SecurityContext* context)
-        : record(record), setup(std::move(setup)), context(context),
-          root(std::make_unique<KKgc::GCRoot>(record->core()->gc(), &this->record, sizeof this->record)) { }
+    Upload(FileTransferRecord* record, UploadSetup setup, SecurityContext* context)
+        : record(record), setup(std::move(setup)), context(context), held(record->hold()) { }
 
-    FileReferenceObject* record;
+    FileTransferRecord* record;
     UploadSetup setup;
     SecurityContext* context;
-    std::unique_ptr<KKgc::GCRoot> root;
+    std::shared_ptr<void> held;
     bool decided = false;
     bool refused = false;
     bool failedToStart = false;
@@ -149,25 +139,26 @@ public:
     std::unique_ptr<UploadSender> sender;
 };
 
-// One step of the manager's work for a script object, which it holds:
-// 'work' on the background worker (none: nothing there), then 'then' on
-// the main thread, unless the manager is gone by then.
-class ManagerStep final : public ScriptTargetTask {
+// One step of the manager's work: 'work' on the background worker (none:
+// nothing there), then 'then' on the main thread, unless the manager is
+// gone by then. What the step works for is held by the manager's record
+// of the work, which the step finds by its id.
+class ManagerStep final : public BackgroundWorkItem {
 public:
     using Work = std::function<void(BackgroundWorkContext&)>;
-    using Then = std::function<void(FileReferenceManager&, EventDispatcherObject*)>;
-    ManagerStep(EventDispatcherObject* target, std::weak_ptr<FileReferenceManager*> manager, Then then, Work work = {})
-        : ScriptTargetTask(target), m_manager(std::move(manager)), m_then(std::move(then)), m_work(std::move(work)) { }
+    using Then = std::function<void(FileReferenceManager&)>;
+    ManagerStep(std::weak_ptr<FileReferenceManager*> manager, Then then, Work work)
+        : m_manager(std::move(manager)), m_then(std::move(then)), m_work(std::move(work)) { }
     void run(BackgroundWorkContext& context) override
     {
         if (m_work)
             m_work(context);
     }
-    void completeWith(EventDispatcherObject* target) override
+    void complete(CorePlayer&) override
     {
         auto manager = m_manager.lock();
         if (manager && *manager)
-            m_then(**manager, target);
+            m_then(**manager);
     }
 
 private:
@@ -186,8 +177,9 @@ public:
         kStarted = 1, kAnswered, kFilesChosen, kCancelled, kDownloadChosen, kDownloadCancelled, kSaveChosen, kSaveCancelled,
     };
 
-    Dialog(Kind kind, std::string defaultName = {}, uint64_t work = 0)
-        : kind(kind), defaultName(std::move(defaultName)), work(work) { }
+    Dialog(Kind kind, FileTransferRecord* record, std::string defaultName = {}, uint64_t work = 0)
+        : kind(kind), record(record), held(record->hold()), defaultName(std::move(defaultName)), work(work) { }
+    explicit Dialog(FileListRecord* list) : kind(Kind::BrowseList), list(list), held(list->hold()), work(0) { }
 
     FileDialogKind shownAs() const
     {
@@ -207,7 +199,9 @@ public:
     const Kind kind;
     int32_t state = kStarted;
     uint64_t serial = 0;
-    EventDispatcherObject* target = nullptr;   // held by the step queued for it
+    FileTransferRecord* record = nullptr;   // every kind but the list's
+    FileListRecord* list = nullptr;
+    std::shared_ptr<void> held;
     const std::string defaultName;
     const uint64_t work;                       // the download's transfer or the save's contents
     std::vector<std::string> paths;
@@ -219,8 +213,7 @@ public:
 class FileReferenceManager::Contents {
 public:
     Contents(bool saving, FileReferenceObject* record, ByteArrayObject* bytes)
-        : saving(saving), record(record), bytes(bytes),
-          recordRoot(std::make_unique<KKgc::GCRoot>(record->core()->gc(), &this->record, sizeof this->record)),
+        : saving(saving), record(record), bytes(bytes), held(record->hold()),
           bytesRoot(std::make_unique<KKgc::GCRoot>(record->core()->gc(), &this->bytes, sizeof this->bytes)) { }
 
     // The worker's half of one job: open the file first; a load then reads
@@ -260,7 +253,7 @@ public:
     const bool saving;
     FileReferenceObject* record;
     ByteArrayObject* bytes;
-    std::unique_ptr<KKgc::GCRoot> recordRoot;
+    std::shared_ptr<void> held;
     std::unique_ptr<KKgc::GCRoot> bytesRoot;
     std::string path;
     std::unique_ptr<platform::CTFileHandle> file;
@@ -290,7 +283,7 @@ bool FileReferenceManager::supportedScheme(const std::string& url)
     return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
-int FileReferenceManager::startDownload(FileReferenceObject* record, const DownloadRequest& request)
+int FileReferenceManager::startDownload(FileTransferRecord* record, const DownloadRequest& request)
 {
     if (!record)
         return kStarted;
@@ -309,44 +302,48 @@ int FileReferenceManager::startDownload(FileReferenceObject* record, const Downl
     const uint64_t id = m_nextId++;
     const std::string defaultName = taken.defaultName;
     m_transfers.emplace(id, std::make_unique<Transfer>(*this, id, record, std::move(taken)));
-    openDialog(std::make_unique<Dialog>(Dialog::Kind::Download, defaultName, id), record);
+    openDialog(std::make_unique<Dialog>(Dialog::Kind::Download, record, defaultName, id));
     return kStarted;
 }
 
-bool FileReferenceManager::browse(FileReferenceObject* record)
+bool FileReferenceManager::browse(FileTransferRecord* record)
 {
     if (dialogOpen())
         return false;
-    openDialog(std::make_unique<Dialog>(Dialog::Kind::BrowseFile), record);
+    openDialog(std::make_unique<Dialog>(Dialog::Kind::BrowseFile, record));
     return true;
 }
 
-bool FileReferenceManager::browseList(FileReferenceListObject* list)
+bool FileReferenceManager::browseList(FileListRecord* list)
 {
     if (dialogOpen())
         return false;
-    openDialog(std::make_unique<Dialog>(Dialog::Kind::BrowseList), list);
+    openDialog(std::make_unique<Dialog>(list));
     return true;
 }
 
 // The dialog starts (state 1) and is shown; this platform's stand-in
 // shows every dialog (state 2), and its answer is collected by the next
 // step.
-void FileReferenceManager::openDialog(std::unique_ptr<Dialog> dialog, EventDispatcherObject* target)
+void FileReferenceManager::openDialog(std::unique_ptr<Dialog> dialog)
 {
     dialog->serial = m_nextId++;
-    dialog->target = target;
     // Shown at once: the answer is read when the next step collects it.
     dialog->state = Dialog::kAnswered;
     const uint64_t serial = dialog->serial;
     m_dialog = std::move(dialog);
-    queueDialogStep(target, serial);
+    queueDialogStep(serial);
 }
 
-void FileReferenceManager::queueDialogStep(EventDispatcherObject* target, uint64_t serial)
+void FileReferenceManager::queueManagerStep(std::function<void(FileReferenceManager&)> then,
+    std::function<void(BackgroundWorkContext&)> work)
 {
-    queueBackgroundWork(std::make_unique<ManagerStep>(target, m_self,
-        [serial](FileReferenceManager& manager, EventDispatcherObject*) { manager.serviceDialog(serial); }), m_player);
+    queueBackgroundWork(std::make_unique<ManagerStep>(m_self, std::move(then), std::move(work)), m_player);
+}
+
+void FileReferenceManager::queueDialogStep(uint64_t serial)
+{
+    queueManagerStep([serial](FileReferenceManager& manager) { manager.serviceDialog(serial); });
 }
 
 void FileReferenceManager::serviceDialog(uint64_t serial)
@@ -361,67 +358,55 @@ void FileReferenceManager::serviceDialog(uint64_t serial)
             paths.resize(1);
         m_dialog->state = paths.empty() ? m_dialog->cancelledState() : m_dialog->chosenState();
         m_dialog->paths = std::move(paths);
-        queueDialogStep(m_dialog->target, serial);
+        queueDialogStep(serial);
         return;
     }
     // The dialog closes before its result is delivered, so that a listener
-    // may open the next one.
+    // may open the next one; the dialog still holds its record meanwhile.
     std::unique_ptr<Dialog> dialog = std::move(m_dialog);
-    EventDispatcherObject* target = dialog->target;
-    CoreStrings& strings = CoreStrings::of(target->core());
-    String* select = strings.internConstantString("select");
-    String* cancelled = strings.internConstantString("cancel");
+    const bool chosen = dialog->state == dialog->chosenState();
     switch (dialog->kind) {
-    case Dialog::Kind::BrowseFile: {
-        auto* record = static_cast<FileReferenceObject*>(target);
-        record->endOperation();
-        if (dialog->state == Dialog::kFilesChosen)
-            record->assignFile(dialog->paths.front(), files::FileFlags::kUpload | files::FileFlags::kSelected, 0);
-        dispatchSimpleEvent(record, dialog->state == Dialog::kFilesChosen ? select : cancelled, false, false);
-        return;
-    }
-    case Dialog::Kind::BrowseList: {
-        auto* list = static_cast<FileReferenceListObject*>(target);
-        if (dialog->state == Dialog::kFilesChosen) {
-            auto* top = static_cast<PlayerToplevel*>(list->toplevel());
-            ClassClosure* cls = top->playerClass(qorex::scriptblocks::player::classes::FileReference::id);
-            OxmObject* fileList = list->get_fileList();
-            for (const std::string& path : dialog->paths) {
-                Atom argv[1] = {cls->atom()};
-                Atom made = cls->construct(0, argv);
-                atomPointer<FileReferenceObject>(made)->assignFile(path, files::FileFlags::kUpload | files::FileFlags::kSelected, 0);
-                if (fileList)
-                    fileList->setUintProperty(fileList->getLengthProperty(), made);
-            }
+    case Dialog::Kind::BrowseFile:
+        dialog->record->endOperation();
+        if (chosen) {
+            dialog->record->assignFile(dialog->paths.front(), files::FileFlags::kUpload | files::FileFlags::kSelected, 0);
+            dialog->record->reportSelect();
+        } else {
+            dialog->record->reportCancel();
         }
-        dispatchSimpleEvent(list, dialog->state == Dialog::kFilesChosen ? select : cancelled, false, false);
         return;
-    }
+    case Dialog::Kind::BrowseList:
+        if (chosen) {
+            for (const std::string& path : dialog->paths)
+                dialog->list->addChosenFile(path);
+            dialog->list->reportChosen();
+        } else {
+            dialog->list->reportCancel();
+        }
+        return;
     case Dialog::Kind::Download:
-        if (dialog->state == Dialog::kDownloadChosen) {
+        if (chosen) {
             beginDownloadStream(dialog->work, dialog->paths.front());
             return;
         }
         break;
     case Dialog::Kind::Save:
-        if (dialog->state == Dialog::kSaveChosen) {
-            auto* record = static_cast<FileReferenceObject*>(target);
-            record->assignFile(dialog->paths.front(), files::FileFlags::kAlways, 0);
-            dispatchSimpleEvent(record, select, false, false);
+        if (chosen) {
+            dialog->record->assignFile(dialog->paths.front(), files::FileFlags::kAlways, 0);
+            dialog->record->reportSelect();
             beginSaveWrites(dialog->work, dialog->paths.front());
             return;
         }
         break;
     }
     // A download's or a save's target was not chosen.
-    auto* record = static_cast<FileReferenceObject*>(target);
     m_transfers.erase(dialog->work);
     m_contents.erase(dialog->work);
-    record->endOperation();
-    dispatchSimpleEvent(record, cancelled, false, false);
+    dialog->record->endOperation();
+    dialog->record->reportCancel();
 }
 
-void FileReferenceManager::startUpload(FileReferenceObject* record, const UploadSetup& setup, SecurityContext* context)
+void FileReferenceManager::startUpload(FileTransferRecord* record, const UploadSetup& setup, SecurityContext* context)
 {
     const uint64_t id = m_nextId++;
     m_uploads.emplace(id, std::make_unique<Upload>(record, setup, context));
@@ -453,21 +438,20 @@ void FileReferenceManager::uploadPolicyDecided(uint64_t id, bool allowed)
         upload.sender = std::make_unique<UploadSender>(m_player.clock().source(), m_player.streamLoader().loader().cookies());
         upload.failedToStart = !upload.sender->start(m_player.globals().fileManager(), upload.setup);
     }
-    queueUploadStep(upload.record, id, false);
+    queueUploadStep(id, false);
 }
 
-void FileReferenceManager::queueUploadStep(FileReferenceObject* record, uint64_t id, bool pause)
+void FileReferenceManager::queueUploadStep(uint64_t id, bool pause)
 {
     // The worker only pauses, so that the polls of a running upload leave
     // the main thread its frames.
     ManagerStep::Work wait;
     if (pause)
         wait = [](BackgroundWorkContext&) { std::this_thread::sleep_for(kUploadPollPause); };
-    queueBackgroundWork(std::make_unique<ManagerStep>(record, m_self,
-        [id](FileReferenceManager& manager, EventDispatcherObject* target) {
+    queueManagerStep([id](FileReferenceManager& manager) {
             if (manager.pollUpload(id))
-                manager.queueUploadStep(static_cast<FileReferenceObject*>(target), id);
-        }, std::move(wait)), m_player);
+                manager.queueUploadStep(id);
+        }, std::move(wait));
 }
 
 bool FileReferenceManager::pollUpload(uint64_t id)
@@ -476,70 +460,43 @@ bool FileReferenceManager::pollUpload(uint64_t id)
     if (found == m_uploads.end())
         return false;
     Upload& upload = *found->second;
-    FileReferenceObject* record = upload.record;
-    CoreStrings& strings = CoreStrings::of(record->core());
-    String* url = strings.newStringUTF8(upload.setup.url.c_str());
+    FileTransferRecord* record = upload.record;
     auto still = [&] { return m_uploads.find(id) != m_uploads.end(); };
-    auto end = [&] {
-        m_uploads.erase(id);
-        return false;
-    };
-    if (upload.refused) {
+    if (upload.refused || upload.failedToStart) {
+        // The upload ends here; its report follows with the record given back.
+        std::unique_ptr<Upload> done = std::move(found->second);
+        m_uploads.erase(found);
         record->endOperation();
-        const std::string caller = upload.context ? upload.context->getRealURL() : std::string();
-        m_uploads.erase(id);
-        dispatchSecurityErrorEvent(record, kUploadRefused, strings.newStringUTF8(caller.c_str()), url);
-        return false;
-    }
-    if (upload.failedToStart) {
-        record->endOperation();
-        m_uploads.erase(id);
-        dispatchIOErrorEvent(record, strings.internConstantString("ioError"), false, false, kFileIOError, url);
+        if (done->refused)
+            record->reportRefused(true, done->context ? done->context->getRealURL() : std::string(), done->setup.url);
+        else
+            record->reportIOError(done->setup.url);
         return false;
     }
     const bool ended = upload.sender->poll();
     if (!upload.opened) {
         upload.opened = true;
-        dispatchSimpleEvent(record, strings.internConstantString("open"), false, false);
+        record->reportOpen();
         if (!still())
             return false;
     }
     const int64_t written = upload.sender->bytesWritten();
     if (written != upload.sent) {
         upload.sent = written;
-        dispatchProgressEvent(record, strings.internConstantString("progress"), false, false, uint64_t(written),
-            uint64_t(upload.sender->fileSize()));
+        record->reportProgress(uint64_t(written), uint64_t(upload.sender->fileSize()));
         if (!still())
             return false;
     }
     if (!ended)
         return true;
-    // The upload ends here; its events follow with the record given back.
     std::unique_ptr<Upload> done = std::move(m_uploads.find(id)->second);
     m_uploads.erase(id);
-    const int32_t status = done->sender->status();
-    const std::string body = done->sender->responseBody();
-    const bool succeeded = status >= 200 && status < 300;
+    UploadEnd end;
+    end.status = done->sender->status();
+    end.body = done->sender->responseBody();
+    end.url = done->setup.url;
     record->endOperation();
-    if (status > 0)
-        dispatchHTTPStatusEvent(record, strings.internConstantString("httpResponseStatus"), false, false, status, url, url);
-    if (succeeded) {
-        dispatchSimpleEvent(record, strings.internConstantString("complete"), false, false);
-        if (!body.empty())
-            dispatchDataEvent(record, strings.internConstantString("uploadCompleteData"), false, false,
-                strings.newStringUTF8(body.c_str()));
-        return end();
-    }
-    if (status > 0) {
-        String* responseStatus = strings.internConstantString("httpResponseStatus");
-        const bool responsesHeard = record->hasEventListener(responseStatus);
-        dispatchHTTPStatusEvent(record, strings.internConstantString("httpStatus"), false, false, status, url, url);
-        // Code that listens to the responses hears the failed one's body too.
-        if (responsesHeard)
-            dispatchDataEvent(record, strings.internConstantString("uploadCompleteData"), false, false,
-                strings.newStringUTF8(body.c_str()));
-    }
-    dispatchIOErrorEvent(record, strings.internConstantString("ioError"), false, false, kFileIOError, url);
+    record->reportUploadEnd(end);
     return false;
 }
 
@@ -550,7 +507,7 @@ void FileReferenceManager::beginDownloadStream(uint64_t id, const std::string& t
     if (found == m_transfers.end())
         return;
     Transfer& transfer = *found->second;
-    FileReferenceObject* record = transfer.record;
+    FileTransferRecord* record = transfer.record;
     record->assignFile(target, files::FileFlags::kAlways, 0);
     DownloadURLStream::Setup setup;
     setup.url.set(transfer.request.url);
@@ -563,16 +520,29 @@ void FileReferenceManager::beginDownloadStream(uint64_t id, const std::string& t
     setup.context = transfer.request.context;
     transfer.stream = std::make_unique<DownloadURLStream>(m_player, m_player.streamLoader(),
         m_player.globals().fileManager(), transfer, std::move(setup));
-    dispatchSimpleEvent(record, CoreStrings::of(record->core()).internConstantString("select"), false, false);
+    record->reportSelect();
     // The listener may have cancelled the transfer.
     found = m_transfers.find(id);
     if (found != m_transfers.end())
         found->second->stream->begin();
 }
 
-void FileReferenceManager::cancel(FileReferenceObject* record)
+void FileReferenceManager::forget(FileTransferRecord* record)
 {
-    if (m_dialog && m_dialog->target == record
+    if (m_dialog && m_dialog->record == record)
+        m_dialog.reset();
+    cancel(record);
+}
+
+void FileReferenceManager::forget(FileListRecord* list)
+{
+    if (m_dialog && m_dialog->list == list)
+        m_dialog.reset();
+}
+
+void FileReferenceManager::cancel(FileTransferRecord* record)
+{
+    if (m_dialog && m_dialog->record == record
         && (m_dialog->kind == Dialog::Kind::Download || m_dialog->kind == Dialog::Kind::Save))
         m_dialog.reset();
     for (auto it = m_contents.begin(); it != m_contents.end(); ++it) {
@@ -595,10 +565,9 @@ void FileReferenceManager::cancel(FileReferenceObject* record)
     }
 }
 
-void FileReferenceManager::queueStep(FileReferenceObject* record, uint64_t id)
+void FileReferenceManager::queueStep(uint64_t id)
 {
-    queueBackgroundWork(std::make_unique<ManagerStep>(record, m_self,
-        [id](FileReferenceManager& manager, EventDispatcherObject*) { manager.step(id); }), m_player);
+    queueManagerStep([id](FileReferenceManager& manager) { manager.step(id); });
 }
 
 bool FileReferenceManager::step(uint64_t id)
@@ -608,38 +577,34 @@ bool FileReferenceManager::step(uint64_t id)
         return false;
     Transfer& transfer = *found->second;
     transfer.stepQueued = false;
-    FileReferenceObject* record = transfer.record;
-    CoreStrings& strings = CoreStrings::of(record->core());
+    FileTransferRecord* record = transfer.record;
     bool ended = false;
 
     while (!transfer.reports.empty() && !ended) {
         const Transfer::Queued report = transfer.reports.front();
         transfer.reports.pop_front();
-        String* url = strings.newStringUTF8(transfer.request.url.c_str());
         switch (report.kind) {
         case Transfer::Report::Open:
-            dispatchSimpleEvent(record, strings.internConstantString("open"), false, false);
+            record->reportOpen();
             break;
         case Transfer::Report::Progress:
-            dispatchProgressEvent(record, strings.internConstantString("progress"), false, false,
-                uint64_t(std::max<int64_t>(report.written, 0)), uint64_t(std::max<int64_t>(report.expected, 0)));
+            record->reportProgress(uint64_t(std::max<int64_t>(report.written, 0)), uint64_t(std::max<int64_t>(report.expected, 0)));
             break;
         case Transfer::Report::Complete:
             ended = true;
             record->endOperation();
-            dispatchSimpleEvent(record, strings.internConstantString("complete"), false, false);
+            record->reportComplete();
             break;
         case Transfer::Report::Failed:
             ended = true;
             record->endOperation();
-            dispatchIOErrorEvent(record, strings.internConstantString("ioError"), false, false, kFileIOError, url);
+            record->reportIOError(transfer.request.url);
             break;
         case Transfer::Report::Refused: {
             ended = true;
             record->endOperation();
             SecurityContext* context = transfer.request.context;
-            const std::string caller = context ? context->getRealURL() : std::string();
-            dispatchSecurityErrorEvent(record, kLoadRefused, strings.newStringUTF8(caller.c_str()), url);
+            record->reportRefused(false, context ? context->getRealURL() : std::string(), transfer.request.url);
             break;
         }
         }
@@ -677,7 +642,7 @@ bool FileReferenceManager::startSave(FileReferenceObject* record, ByteArrayObjec
         return false;
     const uint64_t id = m_nextId++;
     m_contents.emplace(id, std::make_shared<Contents>(true, record, bytes));
-    openDialog(std::make_unique<Dialog>(Dialog::Kind::Save, defaultName, id), record);
+    openDialog(std::make_unique<Dialog>(Dialog::Kind::Save, record, defaultName, id));
     return true;
 }
 
@@ -706,9 +671,8 @@ void FileReferenceManager::queueContentJob(uint64_t id)
         array->setPosition(position + n);
     }
     // The job keeps the contents while it runs, even when a cancel drops them.
-    queueBackgroundWork(std::make_unique<ManagerStep>(contents->record, m_self,
-        [id](FileReferenceManager& manager, EventDispatcherObject*) { manager.contentStep(id); },
-        [contents](BackgroundWorkContext& context) { contents->work(context.fileManager()); }), m_player);
+    queueManagerStep([id](FileReferenceManager& manager) { manager.contentStep(id); },
+        [contents](BackgroundWorkContext& context) { contents->work(context.fileManager()); });
 }
 
 void FileReferenceManager::contentStep(uint64_t id)
@@ -718,13 +682,12 @@ void FileReferenceManager::contentStep(uint64_t id)
         return;
     std::shared_ptr<Contents> contents = found->second;
     FileReferenceObject* record = contents->record;
-    CoreStrings& strings = CoreStrings::of(record->core());
     auto still = [&] { return m_contents.find(id) != m_contents.end(); };
     auto fail = [&] {
         m_contents.erase(id);
         contents->file.reset();
         record->endOperation();
-        dispatchIOErrorEvent(record, strings.internConstantString("ioError"), false, false, kFileIOError, nullptr);
+        record->reportIOError(std::string());
     };
     if (contents->failed)
         return fail();
@@ -734,11 +697,11 @@ void FileReferenceManager::contentStep(uint64_t id)
         if (!contents->chunk.empty()) {
             if (!contents->opened) {
                 contents->opened = true;
-                dispatchSimpleEvent(record, strings.internConstantString("open"), false, false);
+                record->reportOpen();
                 if (!still())
                     return;
             }
-            dispatchProgressEvent(record, strings.internConstantString("progress"), false, false, contents->done, contents->size);
+            record->reportProgress(contents->done, contents->size);
             if (!still())
                 return;
         }
@@ -747,7 +710,7 @@ void FileReferenceManager::contentStep(uint64_t id)
         m_contents.erase(id);
         contents->file.reset();
         record->endOperation();
-        dispatchSimpleEvent(record, strings.internConstantString("complete"), false, false);
+        record->reportComplete();
         return;
     }
 
@@ -771,13 +734,13 @@ void FileReferenceManager::contentStep(uint64_t id)
         if (!sized)
             return fail();
         contents->opened = true;
-        dispatchSimpleEvent(record, strings.internConstantString("open"), false, false);
+        record->reportOpen();
         if (!still())
             return;
     } else {
         array->buffer().write(contents->chunk.data(), uint32_t(contents->chunk.size()));
         contents->done += contents->chunk.size();
-        dispatchProgressEvent(record, strings.internConstantString("progress"), false, false, contents->done, contents->size);
+        record->reportProgress(contents->done, contents->size);
         if (!still())
             return;
     }
@@ -788,10 +751,10 @@ void FileReferenceManager::contentStep(uint64_t id)
     array->setPosition(0);
     record->loadFinished(contents->bytes);
     record->endOperation();
-    dispatchSimpleEvent(record, strings.internConstantString("complete"), false, false);
+    record->reportComplete();
 }
 
-int DownloadRefusingManager::startDownload(FileReferenceObject* record, const DownloadRequest& request)
+int DownloadRefusingManager::startDownload(FileTransferRecord* record, const DownloadRequest& request)
 {
     if (!record)
         return kStarted;

@@ -1,7 +1,9 @@
 #pragma once
-// The player's file-reference work: one manager per script realm, made on
-// first need by the FileReference class. It owns the player's one file
-// dialog and every transfer of a file reference's contents.
+// The player's file-reference work: one manager per player, made on first
+// need (FileReferenceManager::of) and kept in the player's file-reference
+// slot until the player closes. It owns the player's one file dialog and
+// every transfer of a file reference of either script engine, each driven
+// through its FileTransferRecord.
 //
 // A dialog (browse, browse of a list, a download's or a save's target)
 // goes through its states in steps of the player's background work: it
@@ -12,7 +14,7 @@
 //
 // A download's target starts a DownloadURLStream for the request, whose
 // open, progress, completion and failure reach the FileReference as
-// events. This platform's manager (DownloadRefusingManager) shows the
+// reports. This platform's manager (DownloadRefusingManager) shows the
 // "Download Error" alert instead and starts nothing.
 //
 // A load reads the file in 512 KiB chunks on the background worker and a
@@ -23,9 +25,11 @@
 // callbacks. Main thread only.
 
 #include "player/core/streams/DownloadURLStream.h"
+#include "player/files/FileTransferRecord.h"
 #include "player/files/FileUpload.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,9 +39,8 @@ namespace qorex { class ByteArrayObject; }
 
 namespace coreplayer {
 
+class BackgroundWorkContext;
 class CorePlayer;
-class EventDispatcherObject;
-class FileReferenceListObject;
 class FileReferenceObject;
 class SecurityContext;
 
@@ -74,21 +77,30 @@ public:
     FileReferenceManager(const FileReferenceManager&) = delete;
     FileReferenceManager& operator=(const FileReferenceManager&) = delete;
 
+    // ---- The player's manager ----
+    // This platform's manager (DownloadRefusingManager), made on first need.
+    static FileReferenceManager& of(CorePlayer& player);
+    // Null while none is made.
+    static FileReferenceManager* existing(CorePlayer& player);
+    // Replaces the player's manager (the one that offers downloads, for
+    // a test); the transfers of the one before end unreported.
+    static void install(CorePlayer& player, std::unique_ptr<FileReferenceManager> manager);
+
     // One of the k* results above; kStarted opens the save dialog, which
     // is answered at the next step.
-    virtual int startDownload(FileReferenceObject* record, const DownloadRequest& request);
+    virtual int startDownload(FileTransferRecord* record, const DownloadRequest& request);
 
     // Checks the URL against the caller's cross-domain policy, then sends
     // the file; the transfer reports "open", "progress", the HTTP status,
     // "complete" (and "uploadCompleteData") or "ioError" 2038, and
     // "securityError" 2049 for a refusal.
-    void startUpload(FileReferenceObject* record, const UploadSetup& setup, SecurityContext* context);
+    void startUpload(FileTransferRecord* record, const UploadSetup& setup, SecurityContext* context);
 
     // The open dialog for one file ("select" names the record's file) or
-    // for several (each becomes a new FileReference in the list's
-    // fileList). False while a dialog is open.
-    bool browse(FileReferenceObject* record);
-    bool browseList(FileReferenceListObject* list);
+    // for several (each becomes a new file reference in the list). False
+    // while a dialog is open.
+    bool browse(FileTransferRecord* record);
+    bool browseList(FileListRecord* list);
 
     // Reads the record's file into 'bytes': "open" once its length is set,
     // "progress" after each chunk, "complete" with the position at 0;
@@ -106,7 +118,11 @@ public:
     size_t activeTransfers() const { return m_transfers.size() + m_uploads.size() + m_contents.size(); }
     // Stops the record's transfers (nothing more is reported); a dialog
     // for the record's download or save closes.
-    void cancel(FileReferenceObject* record);
+    void cancel(FileTransferRecord* record);
+    // The record goes: its transfers stop and an open dialog for it (or
+    // for the list) closes unreported.
+    void forget(FileTransferRecord* record);
+    void forget(FileListRecord* list);
 
     CorePlayer& player() { return m_player; }
 
@@ -120,8 +136,12 @@ protected:
     static bool supportedScheme(const std::string& url);
 
 private:
-    void queueDialogStep(EventDispatcherObject* target, uint64_t serial);
-    void openDialog(std::unique_ptr<Dialog> dialog, EventDispatcherObject* target);
+    // Queues 'then' for the main thread after the background worker's
+    // 'work' (none: nothing there); dropped once the manager is gone.
+    void queueManagerStep(std::function<void(FileReferenceManager&)> then,
+        std::function<void(BackgroundWorkContext&)> work = {});
+    void queueDialogStep(uint64_t serial);
+    void openDialog(std::unique_ptr<Dialog> dialog);
     // One step of the open dialog 'serial': collects its answer, or
     // delivers it and closes the dialog.
     void serviceDialog(uint64_t serial);
@@ -132,12 +152,12 @@ private:
     void beginSaveWrites(uint64_t id, const std::string& path);
     // One poll of upload 'id': false once it has ended (it is then gone).
     bool pollUpload(uint64_t id);
-    void queueUploadStep(FileReferenceObject* record, uint64_t id, bool pause = true);
+    void queueUploadStep(uint64_t id, bool pause = true);
     void uploadPolicyDecided(uint64_t id, bool allowed);
     // Dispatches what transfer 'id' has to report; false once it has ended
     // (it is then gone).
     bool step(uint64_t id);
-    void queueStep(FileReferenceObject* record, uint64_t id);
+    void queueStep(uint64_t id);
 
     CorePlayer& m_player;
     std::unique_ptr<Dialog> m_dialog;
@@ -155,7 +175,7 @@ private:
 class DownloadRefusingManager final : public FileReferenceManager {
 public:
     using FileReferenceManager::FileReferenceManager;
-    int startDownload(FileReferenceObject* record, const DownloadRequest& request) override;
+    int startDownload(FileTransferRecord* record, const DownloadRequest& request) override;
 };
 
 } // namespace coreplayer

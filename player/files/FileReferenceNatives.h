@@ -13,7 +13,7 @@
 // privilege but "fileWriteResource"; other content none. A refusal is a
 // SecurityError whose message is the privilege's value.
 //
-// The player's one file dialog belongs to the realm's FileReferenceManager:
+// The player's one file dialog belongs to the player's FileReferenceManager:
 // a browse is answered by the player's FileDialogAnswers two steps later
 // ("select" with the chosen file, or "cancel"; this platform has none, so
 // without answers every browse is cancelled). A File's browse reports
@@ -29,6 +29,7 @@
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/files/FileReferenceManager.h"
+#include "player/files/FileTransferRecord.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/strings/String.h"
 
@@ -63,22 +64,28 @@ void checkPrivilege(PlayerToplevel* top, Privilege privilege);
 
 } // namespace files
 
-class FileReferenceObject : public EventDispatcherObject {
+// The manager's reports become events on the object: "select", "cancel",
+// "open", "progress", "complete", "ioError" 2038, "securityError" 2048 or
+// 2049, and an upload's "httpResponseStatus", "httpStatus" and
+// "uploadCompleteData".
+class FileReferenceObject : public EventDispatcherObject, public FileTransferRecord {
 public:
     FileReferenceObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~FileReferenceObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- The record ----
-    bool hasPath() const { return m_path.has_value(); }
+    bool hasPath() const override { return m_path.has_value(); }
     // Empty without a path.
-    const std::string& path() const { return m_path ? *m_path : m_name; }
-    const std::string& name() const { return m_name; }
+    const std::string& path() const override { return m_path ? *m_path : m_name; }
+    const std::string& name() const override { return m_name; }
     uint32_t flags() const { return m_flags; }
     uint32_t redline() const { return m_redline; }
     // Gives the record a path (no path for null): its name from the path,
     // flags OR 15, the redline.
-    void assignFile(const std::optional<std::string>& path, uint32_t flags, uint32_t redline);
+    void assignFile(const std::optional<std::string>& path, uint32_t flags, uint32_t redline) override;
+    // A collector root of the object.
+    std::shared_ptr<void> hold() override;
     // The root the redline keeps ("" without one).
     std::string root() const;
 
@@ -98,7 +105,7 @@ public:
     // For content of version 10 and later: IllegalOperationError 2174 while
     // another operation runs, else 'kind' runs. Older content tracks none.
     void beginOperation(files::Operation kind);
-    void endOperation() { m_operation = files::Operation::None; }
+    void endOperation() override { m_operation = files::Operation::None; }
     files::Operation operation() const { return m_operation; }
     // Set by cancel; a new operation clears it.
     bool cancelled() const { return m_cancelled; }
@@ -134,6 +141,20 @@ public:
     void loadStarted() { m_loaded = nullptr; }
     void loadFinished(qorex::ByteArrayObject* bytes);
 
+    // ---- The manager's reports ----
+    void reportSelect() override;
+    void reportCancel() override;
+    void reportOpen() override;
+    void reportProgress(uint64_t done, uint64_t total) override;
+    void reportComplete() override;
+    void reportIOError(const std::string& url) override;
+    void reportRefused(bool upload, const std::string& callerURL, const std::string& url) override;
+    // Success: "httpResponseStatus", "complete", then "uploadCompleteData"
+    // with a body. Failure: with a status, "httpResponseStatus" and
+    // "httpStatus" (and "uploadCompleteData" for a listener of the
+    // responses); then "ioError" 2038.
+    void reportUploadEnd(const UploadEnd& end) override;
+
 protected:
     // IllegalOperationError 2037 without a path.
     void requirePath();
@@ -151,7 +172,8 @@ private:
     bool m_cancelled = false;
 };
 
-class FileReferenceListObject final : public EventDispatcherObject {
+// A chosen path becomes a new FileReference at the end of fileList.
+class FileReferenceListObject final : public EventDispatcherObject, public FileListRecord {
 public:
     using EventDispatcherObject::EventDispatcherObject;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
@@ -160,6 +182,11 @@ public:
     bool browse(qorex::OxmObject* typeFilter);
     // fileList becomes a new empty Array.
     void resetFileList();
+
+    std::shared_ptr<void> hold() override;
+    void addChosenFile(const std::string& path) override;
+    void reportChosen() override;
+    void reportCancel() override;
 
 private:
     KKgc::RCPtr<qorex::OxmObject> m_fileList;
@@ -197,15 +224,6 @@ public:
     ~FileReferenceClass() override;
     // IllegalOperationError 3731 unless the calling player is the root player.
     void _ensureIsRootPlayer();
-    // The player's one file dialog is open.
-    bool dialogOpen() const;
-    // The transfers of the realm's file references: this platform's
-    // manager, made on first need, unless one was installed before.
-    coreplayer::FileReferenceManager& manager(coreplayer::CorePlayer& player);
-    void installManager(std::unique_ptr<coreplayer::FileReferenceManager> manager);
-
-private:
-    std::unique_ptr<coreplayer::FileReferenceManager> m_manager;
 };
 
 class FileReferenceListClass final : public ClassClosure {

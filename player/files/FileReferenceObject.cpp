@@ -3,6 +3,7 @@
 
 #include "player/files/FileReferenceNatives.h"
 
+#include "gc/roots/GCRoot.h"
 #include "platform/files/CTFileManager.h"
 #include "platform/files/FileErrors.h"
 #include "player/core/CTGlobals.h"
@@ -11,6 +12,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/files/FilePaths.h"
 #include "player/files/FileReferenceManager.h"
+#include "player/files/FileReferenceSettings.h"
 #include "player/files/FileTasks.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/core/GlobalsSettings.h"
@@ -52,6 +54,8 @@ namespace {
 
 constexpr int32_t kInvalidCall = 2037;
 constexpr int32_t kFileIOError = 2038;
+constexpr int32_t kLoadRefused = 2048;
+constexpr int32_t kUploadRefused = 2049;
 constexpr int32_t kNotHttpURL = 2039;
 constexpr int32_t kDialogOpen = 2041;
 constexpr int32_t kInvalidParam = 2004;
@@ -81,11 +85,6 @@ const platform::CTFileManager& fileLayer(PlayerToplevel* top)
     if (!player)
         top->throwIOError(kFileIOError);
     return player->globals().fileManager();
-}
-
-FileReferenceClass* referenceClass(PlayerToplevel* top)
-{
-    return static_cast<FileReferenceClass*>(top->playerClass(classes::FileReference::id));
 }
 
 // The filter list of a browse: at most 1048576 elements, each a FileFilter
@@ -149,31 +148,6 @@ private:
     FileReferenceObject* m_record;
 };
 
-// Whether the administrator's settings refuse the calling code: local file
-// reading is off, or 'disabled' is set and the caller's host is not one of
-// 'enabled' (the exact host, in any letter case).
-bool settingsRefuse(const GlobalsSettings& settings, SecurityContext* context, bool disabled,
-                    const std::vector<std::string>& enabled)
-{
-    if (settings.localFileReadDisable)
-        return true;
-    if (!disabled)
-        return false;
-    const std::string host = UrlResolution(securityContextURL(context)).host();
-    return host.empty() || std::none_of(enabled.begin(), enabled.end(), [&](const std::string& domain) {
-               return strcasecmp(domain.c_str(), host.c_str()) == 0;
-           });
-}
-
-// Uploads and browses follow the upload settings, except in application content.
-bool uploadSettingsRefuse(CorePlayer* player, SecurityContext* context)
-{
-    if (context && context->isApplicationSandbox())
-        return false;
-    const GlobalsSettings& settings = player->globals().settings();
-    return settingsRefuse(settings, context, settings.fileUploadDisable, settings.fileUploadEnabledDomains);
-}
-
 // A name a saved file may take (isValidFileNameText of its UTF-8).
 bool isValidFileName(String* name)
 {
@@ -199,18 +173,17 @@ bool startBrowse(EventDispatcherObject* self, FileReferenceObject* record, FileR
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kNetworkingRefused,
                                strings.newStringUTF8(securityContextURL(context).c_str()), strings.newStringUTF8(operation),
                                strings.newStringUTF8(player->allowNetworkingName()));
-    if (uploadSettingsRefuse(player, context))
+    if (uploadSettingsRefuse(*player, context))
         top->throwIllegalOperationError(kSettingsRefuse);
     if (!player->isPrivilegedContext(context))
         top->throwIllegalOperationError(kUserActionOnly);
-    FileReferenceClass* cls = referenceClass(top);
-    if (cls->dialogOpen())
+    FileReferenceManager& manager = FileReferenceManager::of(*player);
+    if (manager.dialogOpen())
         top->throwIllegalOperationError(kDialogOpen);
     if (record)
         record->beginOperation(files::Operation::BrowseOrUpload);
     OperationScope scope(record);
     (void)checkFilters(top, filters);
-    FileReferenceManager& manager = cls->manager(*player);
     if (list)
         list->resetFileList();
     if (!(record ? manager.browse(record) : manager.browseList(list)))
@@ -279,6 +252,90 @@ bool FileReferenceObject::gcTrace(KKgc::GC* gc, size_t cursor)
 }
 
 void FileReferenceObject::loadFinished(ByteArrayObject* bytes) { m_loaded = bytes; }
+
+namespace {
+
+// A collector root of a script object, for as long as the manager keeps it.
+template <typename Object>
+std::shared_ptr<void> rootOf(Object* object)
+{
+    struct Held {
+        explicit Held(Object* o) : object(o), root(o->core()->gc(), &object, sizeof object) { }
+        Object* object;
+        KKgc::GCRoot root;
+    };
+    return std::make_shared<Held>(object);
+}
+
+} // namespace
+
+std::shared_ptr<void> FileReferenceObject::hold() { return rootOf(this); }
+
+// ---- The manager's reports ----
+
+void FileReferenceObject::reportSelect()
+{
+    dispatchSimpleEvent(this, CoreStrings::of(core()).internConstantString("select"), false, false);
+}
+
+void FileReferenceObject::reportCancel()
+{
+    dispatchSimpleEvent(this, CoreStrings::of(core()).internConstantString("cancel"), false, false);
+}
+
+void FileReferenceObject::reportOpen()
+{
+    dispatchSimpleEvent(this, CoreStrings::of(core()).internConstantString("open"), false, false);
+}
+
+void FileReferenceObject::reportProgress(uint64_t done, uint64_t total)
+{
+    dispatchProgressEvent(this, CoreStrings::of(core()).internConstantString("progress"), false, false, done, total);
+}
+
+void FileReferenceObject::reportComplete()
+{
+    dispatchSimpleEvent(this, CoreStrings::of(core()).internConstantString("complete"), false, false);
+}
+
+void FileReferenceObject::reportIOError(const std::string& url)
+{
+    CoreStrings& strings = CoreStrings::of(core());
+    dispatchIOErrorEvent(this, strings.internConstantString("ioError"), false, false, kFileIOError,
+        url.empty() ? nullptr : strings.newStringUTF8(url.c_str()));
+}
+
+void FileReferenceObject::reportRefused(bool upload, const std::string& callerURL, const std::string& url)
+{
+    CoreStrings& strings = CoreStrings::of(core());
+    dispatchSecurityErrorEvent(this, upload ? kUploadRefused : kLoadRefused, strings.newStringUTF8(callerURL.c_str()),
+        strings.newStringUTF8(url.c_str()));
+}
+
+void FileReferenceObject::reportUploadEnd(const UploadEnd& end)
+{
+    CoreStrings& strings = CoreStrings::of(core());
+    String* url = strings.newStringUTF8(end.url.c_str());
+    String* responseStatus = strings.internConstantString("httpResponseStatus");
+    // The reply whole, NUL bytes included.
+    String* body = strings.newStringUTF8(end.body.data(), int32_t(end.body.size()));
+    if (end.status > 0)
+        dispatchHTTPStatusEvent(this, responseStatus, false, false, end.status, url, url);
+    if (end.succeeded()) {
+        reportComplete();
+        if (!end.body.empty())
+            dispatchDataEvent(this, strings.internConstantString("uploadCompleteData"), false, false, body);
+        return;
+    }
+    if (end.status > 0) {
+        const bool responsesHeard = hasEventListener(responseStatus);
+        dispatchHTTPStatusEvent(this, strings.internConstantString("httpStatus"), false, false, end.status, url, url);
+        // Code that listens to the responses hears the failed one's body too.
+        if (responsesHeard)
+            dispatchDataEvent(this, strings.internConstantString("uploadCompleteData"), false, false, body);
+    }
+    dispatchIOErrorEvent(this, strings.internConstantString("ioError"), false, false, kFileIOError, url);
+}
 
 void FileReferenceObject::assignFile(const std::optional<std::string>& path, uint32_t flags, uint32_t redline)
 {
@@ -412,7 +469,7 @@ void FileReferenceObject::upload(qorex::URLRequestObject* request, String* uploa
 {
     PlayerToplevel* top = playerToplevel();
     CorePlayer* player = playerOf(top);
-    if (player && uploadSettingsRefuse(player, callerSecurityContext(top)))
+    if (player && uploadSettingsRefuse(*player, callerSecurityContext(top)))
         top->throwIllegalOperationError(kSettingsRefuse);
     if (!request)
         top->throwArgumentError(2007, CoreStrings::of(core()).newStringUTF8("request"));
@@ -430,7 +487,7 @@ void FileReferenceObject::uploadUnencoded(qorex::URLRequestObject* request)
 {
     PlayerToplevel* top = playerToplevel();
     CorePlayer* player = playerOf(top);
-    if (player && uploadSettingsRefuse(player, callerSecurityContext(top)))
+    if (player && uploadSettingsRefuse(*player, callerSecurityContext(top)))
         top->throwIllegalOperationError(kSettingsRefuse);
     if (!request)
         top->throwArgumentError(2007, CoreStrings::of(core()).newStringUTF8("request"));
@@ -504,7 +561,7 @@ void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String* 
             setup.variables.assign(body.begin(), body.end());
     }
     setup.clockMs = int32_t(caller.player->clock().nowMs());
-    referenceClass(top)->manager(*caller.player).startUpload(this, setup, caller.context);
+    FileReferenceManager::of(*caller.player).startUpload(this, setup, caller.context);
     scope.keep();
 }
 
@@ -521,8 +578,7 @@ void FileReferenceObject::download(qorex::URLRequestObject* request, String* def
     if (!player || !player->isRootPlayer())
         top->throwIllegalOperationError(kNotInThisContext);
     SecurityContext* context = callerSecurityContext(top);
-    const GlobalsSettings& settings = player->globals().settings();
-    if (settingsRefuse(settings, context, settings.fileDownloadDisable, settings.fileDownloadEnabledDomains))
+    if (downloadSettingsRefuse(*player, context))
         top->throwIllegalOperationError(kSettingsRefuse);
     CoreStrings& strings = CoreStrings::of(core());
     if (!request)
@@ -531,7 +587,7 @@ void FileReferenceObject::download(qorex::URLRequestObject* request, String* def
         top->throwIllegalOperationError(kUserActionOnly);
     if (isInstanceOf(top, request->get_data(), BuiltinClassId::ByteArray))
         top->throwArgumentError(kByteArrayData);
-    if (referenceClass(top)->dialogOpen())
+    if (FileReferenceManager::of(*player).dialogOpen())
         top->throwIllegalOperationError(kDialogOpen);
     beginOperation(files::Operation::Download);
     OperationScope scope(this);
@@ -551,7 +607,7 @@ void FileReferenceObject::download(qorex::URLRequestObject* request, String* def
     taken.hasBody = requestBody(request, body);
     taken.body.assign(body.begin(), body.end());
     taken.context = context;
-    switch (referenceClass(top)->manager(*player).startDownload(this, taken)) {
+    switch (FileReferenceManager::of(*player).startDownload(this, taken)) {
     case FileReferenceManager::kStarted:
         scope.keep();
         return;
@@ -574,7 +630,7 @@ void FileReferenceObject::cancel()
     m_cancelled = true;
     PlayerToplevel* top = playerToplevel();
     if (CorePlayer* player = playerOf(top))
-        referenceClass(top)->manager(*player).cancel(this);
+        FileReferenceManager::of(*player).cancel(this);
     if (tracksOperations(runningMovieVersion(playerToplevel())))
         endOperation();
 }
@@ -595,12 +651,12 @@ void FileReferenceObject::_load(OxmObject* array)
         top->throwIllegalOperationError(kFeatureNotAvailable);
     CorePlayer* player = playerOf(top);
     // A refusal leaves an operation that runs as it is.
-    if (!player || uploadSettingsRefuse(player, callerSecurityContext(top)))
+    if (!player || uploadSettingsRefuse(*player, callerSecurityContext(top)))
         top->throwIllegalOperationError(kSettingsRefuse);
     beginOperation(files::Operation::Load);
     OperationScope scope(this);
     if (!m_path || !(m_flags & files::FileFlags::kSelected) || !bytes
-        || !referenceClass(top)->manager(*player).startLoad(this, bytes))
+        || !FileReferenceManager::of(*player).startLoad(this, bytes))
         top->throwIllegalOperationError(kInvalidCall);
     scope.keep();
 }
@@ -615,8 +671,7 @@ void FileReferenceObject::_save(OxmObject* array, String* defaultFileName)
     if (!player)
         top->throwIllegalOperationError(kNotInThisContext);
     SecurityContext* context = callerSecurityContext(top);
-    const GlobalsSettings& settings = player->globals().settings();
-    if (settingsRefuse(settings, context, settings.fileDownloadDisable, settings.fileDownloadEnabledDomains))
+    if (downloadSettingsRefuse(*player, context))
         top->throwIllegalOperationError(kSettingsRefuse);
     if (!player->isPrivilegedContext(context))
         top->throwIllegalOperationError(kUserActionOnly);
@@ -627,7 +682,7 @@ void FileReferenceObject::_save(OxmObject* array, String* defaultFileName)
     if (!bytes)
         top->throwIllegalOperationError(kInvalidCall);
     const std::string name = defaultFileName ? utf8Text(defaultFileName) : std::string();
-    if (!referenceClass(top)->manager(*player).startSave(this, bytes, name))
+    if (!FileReferenceManager::of(*player).startSave(this, bytes, name))
         top->throwIllegalOperationError(kDialogOpen);
     scope.keep();
 }
@@ -638,26 +693,12 @@ namespace qorex {
 
 FileReferenceClass::~FileReferenceClass() = default;
 
-bool FileReferenceClass::dialogOpen() const { return m_manager && m_manager->dialogOpen(); }
-
 void FileReferenceClass::_ensureIsRootPlayer()
 {
     auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
     coreplayer::CorePlayer* player = coreplayer::playerOf(top);
     if (!player || !player->isRootPlayer())
         top->throwIllegalOperationError(coreplayer::kNotInThisContext);
-}
-
-coreplayer::FileReferenceManager& FileReferenceClass::manager(coreplayer::CorePlayer& player)
-{
-    if (!m_manager)
-        m_manager = std::make_unique<coreplayer::DownloadRefusingManager>(player);
-    return *m_manager;
-}
-
-void FileReferenceClass::installManager(std::unique_ptr<coreplayer::FileReferenceManager> manager)
-{
-    m_manager = std::move(manager);
 }
 
 } // namespace qorex
@@ -679,6 +720,28 @@ bool FileReferenceListObject::browse(OxmObject* typeFilter)
 }
 
 void FileReferenceListObject::resetFileList() { m_fileList = playerToplevel()->newArray(nullptr, 0); }
+
+std::shared_ptr<void> FileReferenceListObject::hold() { return rootOf(this); }
+
+void FileReferenceListObject::addChosenFile(const std::string& path)
+{
+    ClassClosure* cls = playerToplevel()->playerClass(classes::FileReference::id);
+    Atom argv[1] = {cls->atom()};
+    Atom made = cls->construct(0, argv);
+    atomPointer<FileReferenceObject>(made)->assignFile(path, files::FileFlags::kUpload | files::FileFlags::kSelected, 0);
+    if (OxmObject* fileList = m_fileList.get())
+        fileList->setUintProperty(fileList->getLengthProperty(), made);
+}
+
+void FileReferenceListObject::reportChosen()
+{
+    dispatchSimpleEvent(this, CoreStrings::of(core()).internConstantString("select"), false, false);
+}
+
+void FileReferenceListObject::reportCancel()
+{
+    dispatchSimpleEvent(this, CoreStrings::of(core()).internConstantString("cancel"), false, false);
+}
 
 bool FileFilterObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {

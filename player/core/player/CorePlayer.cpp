@@ -162,6 +162,8 @@ void CorePlayer::teardown()
             m_eventListeners.clear();
             m_weakBindings.clear();
             m_cameraInstances.reset();
+            // Transfers hold roots of their file references.
+            m_fileReferences.reset();
             // Microphone instances hold roots and legacy objects.
             if (m_microphones)
                 m_microphones->clear();

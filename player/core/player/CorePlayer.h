@@ -132,6 +132,14 @@ public:
         virtual void clear() = 0;
     };
 
+    // The player's file references (player/files: the manager of their
+    // dialogs and transfers, and the older engine's classes of them),
+    // made on first need; they go as the player closes.
+    class FileReferences {
+    public:
+        virtual ~FileReferences() = default;
+    };
+
     static constexpr const char* kVersionText = "IOS 21,0,0,157";
     static constexpr int kRootMaxCallDepth = 256;
     static constexpr int kChildMaxCallDepth = 175;
@@ -316,6 +324,8 @@ public:
     LegacyObjects& legacy() { return *m_legacy; }
     CameraInstances* cameraInstances() const { return m_cameraInstances.get(); }
     void setCameraInstances(std::unique_ptr<CameraInstances> instances) { m_cameraInstances = std::move(instances); }
+    FileReferences* fileReferences() const { return m_fileReferences.get(); }
+    void setFileReferences(std::unique_ptr<FileReferences> references) { m_fileReferences = std::move(references); }
     // The player's microphone instances (getMicrophone, names, the
     // re-enumeration the hardware scans run, the per-tick events).
     MicrophoneInstanceManager& microphones() { return *m_microphones; }
@@ -1082,6 +1092,7 @@ private:
     int m_openViews = 0;
     std::unique_ptr<PlatformObjectFactory> m_platformObjects;
     std::unique_ptr<CameraInstances> m_cameraInstances;
+    std::unique_ptr<FileReferences> m_fileReferences;
     // entry
     int m_entryDepth = 0;
     bool m_shutdownDone = false;

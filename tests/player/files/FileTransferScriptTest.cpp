@@ -5,14 +5,16 @@
 // asks the save dialog (the player's answers) and lets a download stream
 // write the chosen file. Browses, loads, saves and uploads follow.
 
-#include "platform/alert/PlatformAlert.h"
-#include "player/core/player/FileDialogAnswers.h"
 #include "player/files/FileReferenceManager.h"
 #include "player/files/FileReferenceNatives.h"
 #include "player/files/FileUpload.h"
+#include "platform/urlloading/UrlLoader.h"
+#include "player/core/streams/CurlURLStreamProvider.h"
+#include "player/policyfiles/PolicyFileManager.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/player/files/FileScriptRun.h"
+#include "tests/player/files/FileTransferSupport.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 
@@ -25,39 +27,9 @@ namespace coreplayer::test {
 namespace {
 
 using qnet::testing::HttpTestServer;
-namespace classes = qorex::scriptblocks::player::classes;
 
 const char* const kEventTypes[] = {"select", "cancel", "open", "progress", "complete", "ioError", "securityError",
     "httpResponseStatus", "httpStatus", "uploadCompleteData"};
-
-// The alerts shown while it lives.
-class AlertLog {
-public:
-    AlertLog()
-    {
-        platform::setAlertObserver([this](const char* title, const char* message, const char* button) {
-            shown.push_back(std::string(title) + " | " + message + " | " + button);
-        });
-    }
-    ~AlertLog() { platform::setAlertObserver({}); }
-    std::vector<std::string> shown;
-};
-
-// The player's file dialogs: each is answered with 'paths' and leaves its
-// kind and default name in 'asked'.
-class RecordedAnswers final : public FileDialogAnswers {
-public:
-    std::vector<std::string> answer(FileDialogKind kind, const std::string& defaultName) override
-    {
-        static const char* const kKinds[] = {"open", "openMultiple", "save"};
-        asked.push_back(std::string(kKinds[size_t(kind)]) + " " + defaultName);
-        names.push_back(defaultName);
-        return paths;
-    }
-    std::vector<std::string> paths;
-    std::vector<std::string> asked;
-    std::vector<std::string> names;
-};
 
 class Downloads : public ::testing::Test {
 protected:
@@ -74,10 +46,7 @@ protected:
         });
     }
 
-    qorex::FileReferenceClass& referenceClass()
-    {
-        return *static_cast<qorex::FileReferenceClass*>(run.bound.toplevel()->playerClass(classes::FileReference::id));
-    }
+    FileReferenceManager& manager() { return FileReferenceManager::of(*run.bound.player()); }
 
     // The player's dialogs answer 'paths' from now on.
     RecordedAnswers& answerDialogs(std::vector<std::string> paths)
@@ -95,8 +64,8 @@ protected:
     void offerDownloads(std::optional<std::string> target)
     {
         answerDialogs(target ? std::vector<std::string> {*target} : std::vector<std::string> {});
-        auto manager = std::make_unique<FileReferenceManager>(*run.bound.player());
-        run.bound.enter([&] { referenceClass().installManager(std::move(manager)); });
+        auto offering = std::make_unique<FileReferenceManager>(*run.bound.player());
+        run.bound.enter([&] { FileReferenceManager::install(*run.bound.player(), std::move(offering)); });
     }
 
     const std::vector<std::string>& defaultNames() const { return answers->names; }
@@ -259,7 +228,7 @@ TEST_F(Downloads, TheChosenFileTakesTheResponse)
         ASSERT_FALSE(defaultNames().empty());
         EXPECT_EQ(defaultNames().back(), fs::path(c.path.substr(0, c.path.find('?'))).filename().string());
         // The transfer gave the record back.
-        EXPECT_EQ(referenceClass().manager(*run.bound.player()).activeTransfers(), 0u);
+        EXPECT_EQ(manager().activeTransfers(), 0u);
     }
 }
 
@@ -406,7 +375,7 @@ TEST_F(Uploads, TheBodyReachesTheServer)
         }
     }
     // Each end gave the record back.
-    EXPECT_EQ(referenceClass().manager(*run.bound.player()).activeTransfers(), 0u);
+    EXPECT_EQ(manager().activeTransfers(), 0u);
     ASSERT_EQ(upload("upload", "ftp://127.0.0.1/up"), 0);
     EXPECT_EQ(events().back(), "ioError 2039");
 }
@@ -798,6 +767,58 @@ TEST_F(Uploads, TheFormReadsAsMultipartMail)
     EXPECT_EQ(fileText((control / "form-part-0").string()), "big.bin");
     EXPECT_TRUE(fileText((control / "form-part-2").string()) == big) << "the file part differs from the file";
     EXPECT_EQ(fileText((control / "form-part-3").string()), "Submit Query");
+}
+
+// The target's policy file decides for content of another domain: with
+// none there the upload is refused with "securityError" 2049 and nothing
+// is sent. (Only application content makes a FileReference, and its
+// requests need no policy file; the manager takes the record with the
+// remote movie's context, as the older engine's upload gives it.)
+TEST_F(Uploads, ARefusedPolicyIsSecurityError2049)
+{
+    HttpTestServer server(HTTP_TEST_SERVER, fs::path(run.root()) / "http");
+    ASSERT_NE(server.port(), 0u);
+    StreamLoader loader(*run.bound.player(), platform::UrlLoaderSettings {});
+    PolicyFileManager policies(*run.bound.player(), loader);
+    run.bound.player()->setPolicyFileDecider(&policies);
+    SecurityContext* remote = run.bound.player()->securityContexts().contextForMovieURL("http://lab.example/m.qvx", 32);
+    UploadSetup setup;
+    setup.url = server.url("/open/1");
+    setup.path = run.root() + "/Documents/up.txt";
+    setup.fileName = "up.txt";
+    run.bound.enter([&] { manager().startUpload(atomPointer<FileReferenceObject>(file), setup, remote); });
+    std::vector<std::string> seen;
+    for (int waits = 0; waits < kMostWaits && seen.empty(); ++waits) {
+        policies.tick();
+        run.bound.player()->serviceAsyncMessages(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        seen = events();
+    }
+    EXPECT_EQ(seen, std::vector<std::string> {"securityError 2049"});
+    const std::vector<std::string> heard = server.requests();
+    EXPECT_TRUE(std::none_of(heard.begin(), heard.end(), [](const std::string& r) { return r.rfind("POST", 0) == 0; }));
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "GET /crossdomain.xml 127.0.0.1"), heard.end());
+    run.bound.player()->setPolicyFileDecider(nullptr);
+}
+
+// The reply reaches "uploadCompleteData" whole: the server echoes an
+// unencoded file that holds NUL bytes.
+TEST_F(Uploads, TheReplyKeepsItsNulBytes)
+{
+    HttpTestServer server(HTTP_TEST_SERVER, fs::path(run.root()) / "http");
+    ASSERT_NE(server.port(), 0u);
+    writeFile(run.root() + "/Documents/up.txt", std::string("a\0b\0\0c", 6));
+    ASSERT_EQ(upload("uploadUnencoded", server.url("/open/5"), nullptr, "PUT"), 0);
+    ASSERT_EQ(withoutProgress(runUpload()), (std::vector<std::string> {"open", "httpResponseStatus 200", "complete", "uploadCompleteData"}));
+    std::string data;
+    run.bound.enter([&] {
+        OxmObject* array = atomPointer<OxmObject>(run.bound.globalProperty("log"));
+        Atom event = array->getUintProperty(array->getLengthProperty() - 1);
+        String* text = run.bound.core()->atomToString(run.get(event, "data"));
+        StringUtf8Copy copy(text);
+        data.assign(copy.data(), size_t(copy.length()));
+    });
+    EXPECT_EQ(data, std::string("open 5:a\0b\0\0c", 13));
 }
 
 // The request's user agent reaches the server: the one script code set,

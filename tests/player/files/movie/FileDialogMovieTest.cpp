@@ -1,10 +1,12 @@
 // FileReference's dialogs as a writer-made movie's code uses them, run by
 // qvxrun's movie mode in process: --file-dialog's paths answer the browse
-// (the chosen file then loads) and the save (the text lands in the
-// target); without them every dialog is cancelled.
+// (the chosen file then loads, or goes up to the Python server on
+// loopback, whose email package reads the form) and the save (the text
+// lands in the target); without them every dialog is cancelled.
 
 #include "tools/qvxrun/MovieRun.h"
 #include "tools/qvxrun/QvxRunCommand.h"
+#include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "scriptblocks/filetest/FiletestBlockIds.h"
@@ -49,13 +51,14 @@ protected:
     ~FileDialogMovie() override
     {
         unsetenv("FILETEST_CASE");
+        unsetenv("FILETEST_URL");
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
 
     // The "vm: " lines of a run of the movie in the named case, its dialogs
     // answered by 'paths'.
-    std::vector<std::string> run(const char* name, std::vector<std::string> paths)
+    std::vector<std::string> run(const char* name, std::vector<std::string> paths, int frames = 10)
     {
         setenv("FILETEST_CASE", name, 1);
         const std::string path = (folder / "main.qvx").string();
@@ -65,7 +68,7 @@ protected:
         MovieRunOptions options;
         options.path = path;
         options.sandbox = (folder / "sandbox").string();
-        options.frames = 10;
+        options.frames = frames;
         options.fileDialogPaths = std::move(paths);
         const MovieRunOutput out = runMovieCapturing(options);
         EXPECT_EQ(out.status, 0) << out.text;
@@ -103,6 +106,30 @@ TEST_F(FileDialogMovie, TheChosenFileLoads)
     }
     expected.push_back("event complete length=3000000 sum=" + std::to_string(sum));
     EXPECT_EQ(run("load", {picked.string(), (folder / "sandbox" / "Documents" / "other.bin").string()}), expected);
+}
+
+// The chosen 3 MB file goes up as the form: the server's email package
+// reads the file name, the file (its bytes equal) and the submit part.
+TEST_F(FileDialogMovie, TheChosenFileUploads)
+{
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "http");
+    ASSERT_NE(server.port(), 0u);
+    std::string content(3000000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = char((i * 31 + i / 977) & 0xFF);
+    fs::create_directories(folder / "sandbox" / "Documents");
+    const fs::path picked = folder / "sandbox" / "Documents" / "big.bin";
+    std::ofstream(picked, std::ios::binary) << content;
+    setenv("FILETEST_URL", server.url("/form").c_str(), 1);
+    std::vector<std::string> lines = run("upload", {picked.string()}, 3000);
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("event progress", 0) == 0; }),
+        lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string> {"browse true", "browse again IllegalOperationError #2041", "event select big.bin",
+        "upload ", "event open", "event httpResponseStatus 200", "event complete",
+        "event uploadCompleteData Filename|None|7;Filedata|big.bin|3000000;Upload|None|12"}));
+    std::ifstream in(folder / "http" / "form-part-1", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == content)
+        << "the file part differs from the file";
 }
 
 TEST_F(FileDialogMovie, WithoutAnswersEveryDialogIsCancelled)

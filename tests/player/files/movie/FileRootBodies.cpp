@@ -4,6 +4,8 @@
 // "load": browse; on "select" the name and size, then load; on "complete"
 // the length of data and the sum of its bytes.
 // "save": save of a text with the default name "note.txt".
+// "upload": browse; on "select" an upload to FILETEST_URL; the reply of
+// "uploadCompleteData" is logged with its lines joined by ";".
 // Every event of the FileReference is logged as "event TYPE ...".
 //
 // While an operation runs, each frame waits (at most ten seconds) until
@@ -25,6 +27,7 @@
 #include "vm/core/objects/OxmObject.h"
 #include "vm/exec/script/ScriptOps.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +54,8 @@ constinit script::Literal kSize {"size"};
 constinit script::Literal kBytesLoaded {"bytesLoaded"};
 constinit script::Literal kBytesTotal {"bytesTotal"};
 constinit script::Literal kErrorID {"errorID"};
+constinit script::Literal kUpload {"upload"};
+constinit script::Literal kStatus {"status"};
 
 std::string caseName()
 {
@@ -69,7 +74,7 @@ void FileRootBodies::instanceInit(script::Env e, OxmObject* self)
     const Atom reference = newOf(e, ids::FileReference::id);
     script::setProperty(e, me, kReference, reference);
     const Atom heard = script::getProperty(e, me, kHeard);
-    for (const char* type : {"select", "cancel", "open", "progress", "complete", "ioError"})
+    for (const char* type : {"select", "cancel", "open", "progress", "complete", "ioError", "httpResponseStatus", "uploadCompleteData"})
         listen(e, reference, type, heard);
     listen(e, me, "enterFrame", script::getProperty(e, me, kFrame));
     script::setProperty(e, me, kBusy, kTrueAtom);
@@ -96,6 +101,13 @@ void FileRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
         line += " " + read(e, event->atom(), kBytesLoaded) + "/" + read(e, event->atom(), kBytesTotal);
     if (type == "ioError")
         line += " " + read(e, event->atom(), kErrorID);
+    if (type == "httpResponseStatus")
+        line += " " + read(e, event->atom(), kStatus);
+    if (type == "uploadCompleteData") {
+        std::string reply = read(e, event->atom(), kData);
+        std::replace(reply.begin(), reply.end(), '\n', ';');
+        line += " " + reply;
+    }
     if (type == "select")
         line += " " + read(e, reference, kName) + (caseName() == "load" ? " size=" + read(e, reference, kSize) : "");
     if (type == "complete" && caseName() == "load") {
@@ -106,10 +118,18 @@ void FileRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
         line += " length=" + std::to_string(bytes->array()->length()) + " sum=" + std::to_string(sum);
     }
     log(e, line);
-    if (type == "cancel" || type == "complete" || type == "ioError")
+    // An upload's reply follows its "complete".
+    if (type == "cancel" || type == "ioError" || type == "uploadCompleteData" || (type == "complete" && caseName() != "upload"))
         script::setProperty(e, self->atom(), kBusy, kFalseAtom);
     if (type == "select" && caseName() == "load")
         log(e, "load " + attempt(e, [&] { script::callProperty(e, reference, kLoad); }));
+    if (type == "select" && caseName() == "upload") {
+        const char* url = std::getenv("FILETEST_URL");
+        log(e, "upload " + attempt(e, [&] {
+            const Atom request = newOf(e, ids::URLRequest::id, {str(e, url ? url : "")});
+            script::callProperty(e, reference, kUpload, {request});
+        }));
+    }
 }
 
 void FileRootBodies::frame(script::Env e, OxmObject* self, OxmObject*)
