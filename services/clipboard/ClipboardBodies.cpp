@@ -80,6 +80,8 @@ constexpr int32_t kNullChecksAfterVersion = 9;
 constinit script::Literal kWriteObject {"writeObject"};
 constinit script::Literal kReadObject {"readObject"};
 constinit script::Literal kNativePath {"nativePath"};
+constinit script::Literal kRelativePath {"relativePath"};
+constinit script::Literal kFilePromise {"filePromise"};
 
 Atom nullForUndefined(Atom value) { return value == kUndefinedAtom ? kNullObjectAtom : value; }
 
@@ -125,19 +127,45 @@ void putFileList(script::Env env, ClipboardObject* self, Atom data)
     self->nativePutFileList(paths);
 }
 
-// No platform here hands out promises: a list read back is empty.
+// The promises of the wrappers the platform keeps (none here: an empty list).
 Atom getFilePromiseList(script::Env env, ClipboardObject* self)
 {
-    OxmObject* list = self->nativeGetFilePromiseList();
-    if (list && list->getLengthProperty() != 0)
-        raise(env, BuiltinClassId::TypeError, "An unexpected error occurred while retrieving file promise clipboard data.");
-    return script::newArray(env);
+    OxmObject* promises = atomPointer<OxmObject>(script::newArray(env));
+    if (OxmObject* wrappers = self->nativeGetFilePromiseList()) {
+        for (uint32_t i = 0, n = wrappers->getLengthProperty(); i < n; ++i) {
+            const Atom wrapper = wrappers->getUintProperty(i);
+            if (!isPlayerInstance(env, wrapper, classes::FilePromiseWrapper::id))
+                raise(env, BuiltinClassId::TypeError, "An unexpected error occurred while retrieving file promise clipboard data.");
+            promises->setUintProperty(i, script::getProperty(env, wrapper, kFilePromise));
+        }
+    }
+    return promises->atom();
+}
+
+// Each element an IFilePromise whose relative path is set and has no "..";
+// each goes to the platform in a new FilePromiseWrapper.
+void putFilePromiseList(script::Env env, ClipboardObject* self, Atom data)
+{
+    OxmObject* list = asArray(env, data);
+    OxmObject* wrappers = atomPointer<OxmObject>(script::newArray(env));
+    ClassClosure* wrapperClass = static_cast<coreplayer::PlayerToplevel*>(env.toplevel())->playerClass(classes::FilePromiseWrapper::id);
+    if (list) {
+        for (uint32_t i = 0, n = list->getLengthProperty(); i < n; ++i) {
+            const Atom promise = list->getUintProperty(i);
+            if (!isPlayerInstance(env, promise, classes::IFilePromise::id))
+                raise(env, BuiltinClassId::TypeError, "Data for file promise list format must be an array of IFilePromises");
+            const Atom path = script::getProperty(env, promise, kRelativePath);
+            if (isNullOrUndefinedAtom(path) || utf8Of(script::coerceString(env, path)).find("..") != std::string::npos)
+                raise(env, BuiltinClassId::ArgumentError, "Invalid relativePath");
+            Atom argv[2] = {wrapperClass->atom(), promise};
+            wrappers->setUintProperty(i, wrapperClass->construct(1, argv));
+        }
+    }
+    self->nativePutFilePromiseList(wrappers);
 }
 
 struct FormatRow {
     std::string_view format;
-    // Null where this platform never reaches the writer (setData refuses
-    // the file-promise list first while promises are unsupported).
     void (*write)(script::Env, ClipboardObject*, Atom);
     Atom (*read)(script::Env, ClipboardObject*);
 };
@@ -158,7 +186,7 @@ constexpr FormatRow kFormatMap[] = {
      },
      [](script::Env, ClipboardObject* self) { return atomOr(self->getBitmapData()); }},
     {"qri:file list", putFileList, [](script::Env, ClipboardObject* self) { return atomOr(self->getFileList()); }},
-    {kFilePromiseListFormat, nullptr, getFilePromiseList},
+    {kFilePromiseListFormat, putFilePromiseList, getFilePromiseList},
 };
 
 const FormatRow* rowOf(std::string_view format)
@@ -211,7 +239,7 @@ bool convertZolvoFormat(script::Env env, ClipboardObject* self, const std::strin
 {
     if (isSystemFormat(format)) {
         const FormatRow* row = rowOf(format);
-        if (!row || !row->write)
+        if (!row)
             return false;
         row->write(env, self, data);
         return true;
@@ -257,8 +285,7 @@ bool ClipboardBodies::setDataHandler(script::Env env, ClipboardObject* self, Str
         return false;
     checkAccess(env, self, false, true);
     if (isSystemFormat(name)) {
-        const FormatRow* row = rowOf(name);
-        if (!row || !row->write)
+        if (!rowOf(name))
             return false;
         self->nativeSetHandler(format, handler, serializable);
         return true;

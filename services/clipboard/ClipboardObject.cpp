@@ -57,10 +57,7 @@ bool ClipboardObject::gcTrace(KKgc::GC* gc, size_t cursor)
     return false;
 }
 
-void ClipboardObject::makeGeneral(platform::SystemClipboard* system)
-{
-    m_platform = std::make_unique<PlatformClipboard>(system);
-}
+void ClipboardObject::makeGeneral(platform::SystemClipboard* system) { setPlatformClipboard(std::make_unique<PlatformClipboard>(system)); }
 
 coreplayer::CorePlayer* ClipboardObject::player()
 {
@@ -283,7 +280,7 @@ OxmObject* ClipboardObject::nativeGetFilePromiseList()
     if (isGeneral())
         return nullptr;
     checkRead();
-    return nullptr;
+    return m_platform->getFilePromiseList();
 }
 
 void ClipboardObject::nativePutFilePromiseList(OxmObject* filePromises)
@@ -292,6 +289,7 @@ void ClipboardObject::nativePutFilePromiseList(OxmObject* filePromises)
         return;
     checkWrite();
     checkNull(filePromises, "filePromises");
+    m_platform->putFilePromiseList(filePromises);
 }
 
 ClipboardClass::ClipboardClass(DispatchTable* cvtable) : ClassClosure(cvtable) { }

@@ -20,6 +20,7 @@
 // Going away, a general clipboard leaves the system's text as it is.
 
 #include "gc/barriers/GCMember.h"
+#include "player/core/drag/PlatformDragManager.h"
 #include "services/clipboard/PlatformClipboard.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/OxmObject.h"
@@ -36,7 +37,7 @@ namespace qorex {
 using coreplayer::BitmapDataObject;
 class ClipboardClass;
 
-class ClipboardObject final : public OxmObject {
+class ClipboardObject final : public OxmObject, public coreplayer::DragClipboard {
 public:
     ClipboardObject(DispatchTable* vtable, OxmObject* delegate);
     ~ClipboardObject() override;
@@ -74,9 +75,12 @@ public:
 
     // Made by the class object, before any script sees the object.
     void makeGeneral(platform::SystemClipboard* system);
+    // The platform clipboard behind this one, in place of the one it had
+    // (makeGeneral gives the general clipboard its own).
+    void setPlatformClipboard(std::unique_ptr<PlatformClipboard> platform) { m_platform = std::move(platform); }
     bool isGeneral() const { return !m_platform->isPrivate(); }
     // The drag manager lets go of the clipboard of a drag.
-    void release() { m_platform->alive = false; }
+    void dragReleased() override { m_platform->alive = false; }
 
 private:
     coreplayer::CorePlayer* player();

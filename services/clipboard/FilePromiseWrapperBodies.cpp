@@ -3,6 +3,7 @@
 // asynchronous promise, listens to the stream open returned until close.
 
 #include "player/events/EventNatives.h"   // before the class header, which names Event's natives
+#include "services/clipboard/FilePromiseWrapperObject.h"   // before the class header, which names the instance
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/FilePromiseWrapper.h"
 
@@ -83,7 +84,7 @@ void listen(script::Env env, OxmObject* self, OxmObject* source, const script::L
 
 } // namespace
 
-void FilePromiseWrapperBodies::instanceInit(script::Env env, OxmObject* self, OxmObject* filePromise)
+void FilePromiseWrapperBodies::instanceInit(script::Env env, FilePromiseWrapperObject* self, OxmObject* filePromise)
 {
     coreplayer::eventbodies::constructBase(env, self, {});
     S::set__filePromise(self, filePromise);
@@ -92,22 +93,22 @@ void FilePromiseWrapperBodies::instanceInit(script::Env env, OxmObject* self, Ox
                         closureOf(env, self, ids::names::relativePath), closureOf(env, self, ids::names::isAsync)});
 }
 
-String* FilePromiseWrapperBodies::relativePath(script::Env env, OxmObject* self)
+String* FilePromiseWrapperBodies::relativePath(script::Env env, FilePromiseWrapperObject* self)
 {
     return script::coerceString(env, script::getProperty(env, promiseOf(self), kRelativePath));
 }
 
-bool FilePromiseWrapperBodies::isAsync(script::Env env, OxmObject* self)
+bool FilePromiseWrapperBodies::isAsync(script::Env env, FilePromiseWrapperObject* self)
 {
     return script::toBoolean(env, script::getProperty(env, promiseOf(self), kIsAsync));
 }
 
-void FilePromiseWrapperBodies::reportError(script::Env env, OxmObject* self, OxmObject* e)
+void FilePromiseWrapperBodies::reportError(script::Env env, FilePromiseWrapperObject* self, OxmObject* e)
 {
     script::callProperty(env, promiseOf(self), kReportError, {e ? e->atom() : kNullObjectAtom});
 }
 
-OxmObject* FilePromiseWrapperBodies::open(script::Env env, OxmObject* self)
+OxmObject* FilePromiseWrapperBodies::open(script::Env env, FilePromiseWrapperObject* self)
 {
     const Atom opened = script::coerce(env, script::callProperty(env, promiseOf(self), kOpen), BuiltinClassId::IDataInput);
     OxmObject* stream = isNullOrUndefinedAtom(opened) ? nullptr : atomPointer<OxmObject>(opened);
@@ -120,7 +121,7 @@ OxmObject* FilePromiseWrapperBodies::open(script::Env env, OxmObject* self)
     return stream;
 }
 
-void FilePromiseWrapperBodies::close(script::Env env, OxmObject* self)
+void FilePromiseWrapperBodies::close(script::Env env, FilePromiseWrapperObject* self)
 {
     if (promiseIsAsync(env, self)) {
         OxmObject* stream = S::get__dataSource(self);
@@ -130,41 +131,41 @@ void FilePromiseWrapperBodies::close(script::Env env, OxmObject* self)
     script::callProperty(env, promiseOf(self), kClose);
 }
 
-void FilePromiseWrapperBodies::registerEventHandlers(script::Env env, OxmObject* self, OxmObject* source)
+void FilePromiseWrapperBodies::registerEventHandlers(script::Env env, FilePromiseWrapperObject* self, OxmObject* source)
 {
     listen(env, self, source, kAddEventListener, true);
 }
 
-void FilePromiseWrapperBodies::unregisterEventHandlers(script::Env env, OxmObject* self, OxmObject* source)
+void FilePromiseWrapperBodies::unregisterEventHandlers(script::Env env, FilePromiseWrapperObject* self, OxmObject* source)
 {
     listen(env, self, source, kRemoveEventListener, false);
 }
 
-void FilePromiseWrapperBodies::onDataSourceEvent(script::Env env, OxmObject* self, EventObject* e)
+void FilePromiseWrapperBodies::onDataSourceEvent(script::Env env, FilePromiseWrapperObject* self, EventObject* e)
 {
     script::callMethod(env, self, ids::nativeOnDataSourceEvent, {script::getProperty(env, e->atom(), kType)});
 }
 
-void FilePromiseWrapperBodies::onDataSourceProgress(script::Env env, OxmObject* self, OxmObject* e)
+void FilePromiseWrapperBodies::onDataSourceProgress(script::Env env, FilePromiseWrapperObject* self, OxmObject* e)
 {
     const Atom loaded = script::toAtom(env, script::toInt32(env, script::getProperty(env, e->atom(), kBytesLoaded)));
     const Atom total = script::toAtom(env, script::toInt32(env, script::getProperty(env, e->atom(), kBytesTotal)));
     script::callMethod(env, self, ids::nativeOnDataSourceProgress, {loaded, total});
 }
 
-void FilePromiseWrapperBodies::onDataSourceIOError(script::Env env, OxmObject* self, OxmObject* e)
+void FilePromiseWrapperBodies::onDataSourceIOError(script::Env env, FilePromiseWrapperObject* self, OxmObject* e)
 {
     script::callMethod(env, self, ids::nativeOnDataSourceIOError,
                        {script::getProperty(env, e->atom(), kText), script::getProperty(env, e->atom(), kErrorID), e->atom()});
 }
 
-void FilePromiseWrapperBodies::onDataSourceSecurityError(script::Env env, OxmObject* self, OxmObject* e)
+void FilePromiseWrapperBodies::onDataSourceSecurityError(script::Env env, FilePromiseWrapperObject* self, OxmObject* e)
 {
     script::callMethod(env, self, ids::nativeOnDataSourceSecurityError,
                        {script::getProperty(env, e->atom(), kText), script::getProperty(env, e->atom(), kErrorID), e->atom()});
 }
 
-void FilePromiseWrapperBodies::onHTTPStatus(script::Env env, OxmObject* self, OxmObject* e)
+void FilePromiseWrapperBodies::onHTTPStatus(script::Env env, FilePromiseWrapperObject* self, OxmObject* e)
 {
     script::callMethod(env, self, ids::nativeOnHTTPStatus, {script::getProperty(env, e->atom(), kStatus), e->atom()});
 }

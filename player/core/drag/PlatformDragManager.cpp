@@ -1,13 +1,39 @@
 #include "player/core/drag/PlatformDragManager.h"
 
+#include "player/core/player/CorePlayer.h"
+#include "player/core/reftables/ReferenceTablePair.h"
+#include "vm/core/objects/OxmObject.h"
+
 #include <initializer_list>
 
 namespace coreplayer {
 
-PlatformDragManager::PlatformDragManager(KKgc::GC* gc) : m_root(gc, &m_held, sizeof m_held)
+PlatformDragManager::PlatformDragManager(KKgc::GC* gc, CorePlayer* player) : m_root(gc, &m_held, sizeof m_held), m_player(player)
 {
+    clearDrag();
+}
+
+PlatformDragManager::~PlatformDragManager() { clearDrag(); }
+
+void PlatformDragManager::clearDrag()
+{
+    if (auto* clipboard = dynamic_cast<DragClipboard*>(m_held.data[0]))
+        clipboard->dragReleased();
     reset();
     clearDrop();
+    // A player in teardown has let go of its VM core already.
+    if (ReferenceTablePair* tables = m_player ? ReferenceTablePair::of(m_player->oxmCore()) : nullptr)
+        tables->clear(1);
+}
+
+void PlatformDragManager::beginDrag(qorex::OxmObject* initiator, qorex::OxmObject* clipboard, int32_t allowedActions)
+{
+    m_held.initiator = initiator;
+    m_held.data[0] = clipboard;
+    m_allowedActions = allowedActions & (kCopy | kMove | kLink);
+    m_dropAction = 0;
+    m_dropActionSet = false;
+    m_dragging = true;
 }
 
 int32_t PlatformDragManager::getDropAction() const

@@ -6,7 +6,11 @@
 // PlatformObjects.h): the main player's makes the working objects, a
 // worker's inert ones, since a worker has no screen, cursor or camera.
 // An application object's menu bridge and a NativeWindow's platform
-// window come from here too.
+// window come from here too, and the player's drag manager when the
+// factory makes one (else the player makes the plain one, which starts no
+// drags).
+
+#include "player/core/drag/PlatformDragManager.h"
 
 #include <memory>
 
@@ -50,6 +54,8 @@ public:
     // platform has none to give.
     virtual std::unique_ptr<PlatformWindow> createPlatformWindow(PlayerToplevel& toplevel, NativeWindowObject& window,
                                                                  const WindowOptions& options, DisplayList& list) = 0;
+    // The drag manager of 'player' (made once per player); null: the plain one.
+    virtual std::unique_ptr<PlatformDragManager> createDragManager(CorePlayer& player) { return nullptr; }
 };
 
 } // namespace coreplayer

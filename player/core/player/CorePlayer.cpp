@@ -241,8 +241,12 @@ BackgroundWorkManager* CorePlayer::getBackgroundWorkManager()
 
 PlatformDragManager* CorePlayer::dragManager()
 {
-    if (!m_dragManager && !m_closing && !m_contentAborted)
-        m_dragManager = std::make_unique<PlatformDragManager>(m_gc);
+    if (!m_dragManager && !m_closing && !m_contentAborted) {
+        if (m_platformObjects)
+            m_dragManager = m_platformObjects->createDragManager(*this);
+        if (!m_dragManager)
+            m_dragManager = std::make_unique<PlatformDragManager>(m_gc, this);
+    }
     return m_closing || m_contentAborted ? nullptr : m_dragManager.get();
 }
 

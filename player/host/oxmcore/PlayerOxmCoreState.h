@@ -4,6 +4,7 @@
 
 #include "gc/rooted/RootedPointerArray.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/reftables/ReferenceTablePair.h"
 #include "player/host/oxmcore/PlayerEnvironmentHooks.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "vm/exec/execmgr/ExecutionManager.h"
@@ -30,7 +31,8 @@ struct PlayerOxmCore::Rooted {
 // The execution manager and hooks the builtin start-up installs, made first
 // and torn down last.
 struct PlayerOxmCore::Startup {
-    explicit Startup(PlayerOxmCore* core) : manager(qorex::ExecutionManager::install(core)), deferred(core->gc())
+    explicit Startup(PlayerOxmCore* core)
+        : manager(qorex::ExecutionManager::install(core)), deferred(core->gc()), referenceTables(core->gc(), core)
     {
         hooks.setCore(core);
         manager->setBytecodeSupport(&bytecode);
@@ -41,6 +43,8 @@ struct PlayerOxmCore::Startup {
     // Deferred script initializers: code context and script environment, in pairs.
     KKgc::RootedPointerArray deferred;
     int32_t packageCount = 0;
+    // The core's two reference tables (ReferenceTablePair::of finds them).
+    ReferenceTablePair referenceTables;
 };
 
 // What the watchdog asks of the player: its time-out, its hold and the

@@ -165,7 +165,7 @@ TEST(ClipboardChecks, ADeadClipboardRefusesDataButStillAnswersItsFormats)
         ASSERT_TRUE(run.bound.load(kClipboardProgram, true));
         Atom own = run.bound.call("make");
         ASSERT_TRUE(run.setData(own, "qri:text", "held"));
-        atomPointer<ClipboardObject>(own)->release();
+        atomPointer<ClipboardObject>(own)->dragReleased();
         const struct {
             const char* member;
             std::vector<Atom> args;

@@ -4,6 +4,8 @@
 // core going away) leaves the desktop's text in place. Run by
 // clipboard-window.sh on a virtual X server; skipped without a display.
 
+#include "player/host/window/MenuPeers.h"
+#include "player/host/window/NativeMenuObjects.h"
 #include "tests/services/clipboard/ClipboardScript.h"
 
 #include <SDL.h>
@@ -143,6 +145,113 @@ TEST_F(ClipboardWindow, CollectingTheGeneralClipboardLeavesTheDesktopsText)
         });
     }   // the VM core, and with it every Clipboard object, is gone
     EXPECT_EQ(runText("xclip -selection clipboard -o"), "kept");
+}
+
+// item() a NativeMenuItem (kept in the global "kept") whose "select"
+// listener is write(e), which stores "from the menu" in the general
+// clipboard; read() the general clipboard's text.
+const std::string kMenuProgram = R"(
+.method item
+.method write
+    .param *
+.method read
+.method init
+.body item max_stack=4 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.display"), "NativeMenuItem")
+    pushstring "Copy"
+    constructprop qname(package("zolvo.display"), "NativeMenuItem"), 1
+    setlocal1
+    getlocal1
+    pushstring "select"
+    getlocal0
+    getproperty "write"
+    callpropvoid "addEventListener", 2
+    findproperty "kept"
+    getlocal1
+    setproperty "kept"
+    getlocal1
+    returnvalue
+.body write max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.desktop"), "Clipboard")
+    getproperty "generalClipboard"
+    pushstring "qri:text"
+    pushstring "from the menu"
+    callpropvoid "setData", 2
+    returnvoid
+.body read max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    getlex qname(package("zolvo.desktop"), "Clipboard")
+    getproperty "generalClipboard"
+    pushstring "qri:text"
+    callproperty "getData", 1
+    returnvalue
+.body init max_stack=1 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    returnvoid
+.script init
+    .trait slot "kept"
+    .trait method "item" item
+    .trait method "write" write
+    .trait method "read" read
+)";
+
+// A remote movie's menu item: the user's choice, delivered by the platform
+// with select(1), writes the desktop's text; the same listener run by the
+// movie's own code (no user's choice) raises 2191 and leaves the text.
+TEST_F(ClipboardWindow, AUsersMenuChoiceWritesTheDesktopsTextAndTheSameWriteFromContentCodeRaises2191)
+{
+    ASSERT_EQ(std::system("printf 'before' | xclip -selection clipboard -i"), 0);
+    PlayerFixture fixture;
+    BoundPlayer::Options options;
+    options.movieURL = "http://content.example/movie.qvx";
+    ClipboardRun run(fixture, options);
+    PlatformMenuItem* peer = nullptr;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kMenuProgram, true));
+        Thrown raised = run.bound.raisedBy([&] { run.bound.call("write", {kNullObjectAtom}); });
+        EXPECT_EQ(raised.raised ? raised.id : 0, 2191);
+        auto* item = static_cast<MenuItemObject*>(atomPointer<OxmObject>(run.bound.call("item")));
+        peer = item->peer();
+        ASSERT_NE(peer, nullptr);
+        ASSERT_NE(peer->delegate(), nullptr);
+    });
+    EXPECT_EQ(xclipOutWhilePumping(), "before");
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(peer->delegate()->select(1), 0);
+    EXPECT_FALSE(run.bound.player()->handlingUserAction());
+    EXPECT_EQ(xclipOutWhilePumping(), "from the menu");
+    // A choice the program makes (select(0)) is no user action: the write
+    // raises inside the dispatch and the text stays.
+    ASSERT_EQ(std::system("printf 'again' | xclip -selection clipboard -i"), 0);
+    EXPECT_EQ(peer->delegate()->select(0), 0);
+    EXPECT_EQ(xclipOutWhilePumping(), "again");
+}
+
+// Application-sandbox code reads the desktop's text outside any paste window.
+TEST_F(ClipboardWindow, ApplicationCodeReadsTheDesktopsTextAtAnyTime)
+{
+    ASSERT_EQ(std::system("printf 'for the application' | xclip -selection clipboard -i"), 0);
+    PlayerFixture fixture;
+    BoundPlayer::Options options;
+    options.movieURL = "app:/lab.qvx";
+    ClipboardRun run(fixture, options);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kMenuProgram, true));
+        TestPlayer* player = run.bound.player();
+        for (int64_t deadline : {int64_t(0), int64_t(-1)}) {
+            player->setClipboardReadDeadline(deadline);
+            Atom text = kUndefinedAtom;
+            Thrown raised = run.bound.raisedBy([&] { text = run.bound.call("read"); });
+            EXPECT_FALSE(raised.raised) << "deadline " << deadline << ": #" << raised.id;
+            EXPECT_EQ(run.asText(text), "for the application") << "deadline " << deadline;
+        }
+    });
 }
 
 } // namespace

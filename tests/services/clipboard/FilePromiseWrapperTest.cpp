@@ -3,7 +3,13 @@
 // it forwards, and the listeners it puts on the stream of an asynchronous
 // promise from open until close.
 
+#include "gc/roots/GCRoot.h"
+#include "player/host/realm/PlayerCodeContext.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "services/clipboard/ClipboardObject.h"
+#include "services/clipboard/FilePromiseWrapperObject.h"
 #include "tests/services/clipboard/ClipboardScript.h"
+#include "vm/core/builtins/BuiltinClassId.h"
 #include "tests/vm/support/PlainInitializers.h"
 #include "vm/core/errors/Exception.h"
 
@@ -14,9 +20,10 @@ namespace {
 
 using namespace qorex;
 
-// promise(async, stream) a Promise; wrap(p) a FilePromiseWrapper over it;
-// urlStream() and bytes() an event-dispatching stream and one that is not;
-// errorEvent() an ErrorEvent.
+// promise(async, stream) a Promise with the relative path "files/p.txt";
+// wrap(p) a FilePromiseWrapper over it; urlStream() and bytes() an
+// event-dispatching stream and one that is not; errorEvent() an ErrorEvent;
+// make() a private Clipboard.
 const std::string kPromiseProgram = std::string(R"(
 .method cinit
 .method iinit
@@ -42,7 +49,12 @@ const std::string kPromiseProgram = std::string(R"(
 .method get
     .param *
     .param *
-)") + lateCallMethod(0) + lateCallMethod(1) + R"(.method init
+.method set
+    .param *
+    .param *
+    .param *
+.method make
+)") + lateCallMethod(0) + lateCallMethod(1) + lateCallMethod(2) + R"(.method init
 
 .class Promise
     .name "Promise"
@@ -53,6 +65,7 @@ const std::string kPromiseProgram = std::string(R"(
     .cinit cinit
     .trait slot "async" type="Boolean"
     .trait slot "stream"
+    .trait slot "path"
     .trait slot "closes" type="int"
     .trait slot "errors" type="int"
     .trait getter "relativePath" relativePath
@@ -62,7 +75,8 @@ const std::string kPromiseProgram = std::string(R"(
     .trait method "reportError" reportError
 
 )" + qorex::test::kPlainClassInitializers + R"(.body relativePath max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
-    pushstring "files/p.txt"
+    getlocal0
+    getproperty "path"
     returnvalue
 .body isAsync max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
     getlocal0
@@ -99,6 +113,9 @@ const std::string kPromiseProgram = std::string(R"(
     getlocal2
     setproperty "stream"
     getlocal3
+    pushstring "files/p.txt"
+    setproperty "path"
+    getlocal3
     returnvalue
 .body wrap max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
     getlocal0
@@ -126,7 +143,13 @@ const std::string kPromiseProgram = std::string(R"(
     pushstring "error"
     constructprop qname(package("zolvo.events"), "ErrorEvent"), 1
     returnvalue
-)" + lateGetBody() + lateCallBody(0) + lateCallBody(1) + qorex::test::objectClassScriptInit("Promise") + R"(
+.body make max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.desktop"), "Clipboard")
+    constructprop qname(package("zolvo.desktop"), "Clipboard"), 0
+    returnvalue
+)" + lateGetBody() + lateSetBody("set") + lateCallBody(0) + lateCallBody(1) + lateCallBody(2) + qorex::test::objectClassScriptInit("Promise") + R"(
 .script init
     .trait method "promise" promise
     .trait method "wrap" wrap
@@ -134,6 +157,9 @@ const std::string kPromiseProgram = std::string(R"(
     .trait method "bytes" bytes
     .trait method "errorEvent" errorEvent
     .trait method "get" get
+    .trait method "set" set
+    .trait method "make" make
+    .trait method "call2" call2
     .trait method "call0" call0
     .trait method "call1" call1
     .trait class "Promise" Promise
@@ -217,6 +243,256 @@ TEST(FilePromiseWrapper, AnAsynchronousPromiseListensToItsStreamFromOpenUntilClo
         // Its close finds no dispatcher to unlisten and still closes.
         EXPECT_FALSE(run.bound.raisedBy([&] { run.bound.call("call0", {bytesWrapper, run.text("close")}); }).raised);
         EXPECT_EQ(run.closes(bytes), 1);
+    });
+}
+
+// A URLStream that logs, in the global "calls", each addEventListener as
+// "add TYPE CAPTURE PRIORITY WEAK" and each removeEventListener as
+// "remove TYPE CAPTURE", then does it; stream() makes one.
+const std::string kLoggedStreamProgram = R"(
+.method cinit
+.method iinit
+.method addListener
+    .param "String"
+    .param "Function"
+    .param "Boolean" = false
+    .param "int" = int(0)
+    .param "Boolean" = false
+    .returns "void"
+.method removeListener
+    .param "String"
+    .param "Function"
+    .param "Boolean" = false
+    .returns "void"
+.method stream
+.method init
+.class LoggedStream
+    .name "LoggedStream"
+    .super qname(package("zolvo.net"), "URLStream")
+    .flags sealed
+    .iinit iinit
+    .cinit cinit
+    .trait method "addEventListener" addListener override
+    .trait method "removeEventListener" removeListener override
+.body cinit max_stack=1 local_count=1 init_scope_depth=4 max_scope_depth=5
+    returnvoid
+.body iinit max_stack=1 local_count=1 init_scope_depth=5 max_scope_depth=6
+    getlocal0
+    constructsuper 0
+    returnvoid
+.body addListener max_stack=8 local_count=6 init_scope_depth=5 max_scope_depth=6
+    getlex "calls"
+    pushstring "add "
+    getlocal1
+    add
+    pushstring " "
+    add
+    getlocal3
+    add
+    pushstring " "
+    add
+    getlocal 4
+    add
+    pushstring " "
+    add
+    getlocal 5
+    add
+    callpropvoid "push", 1
+    getlocal0
+    getlocal1
+    getlocal2
+    getlocal3
+    getlocal 4
+    getlocal 5
+    callsupervoid "addEventListener", 5
+    returnvoid
+.body removeListener max_stack=6 local_count=4 init_scope_depth=5 max_scope_depth=6
+    getlex "calls"
+    pushstring "remove "
+    getlocal1
+    add
+    pushstring " "
+    add
+    getlocal3
+    add
+    callpropvoid "push", 1
+    getlocal0
+    getlocal1
+    getlocal2
+    getlocal3
+    callsupervoid "removeEventListener", 3
+    returnvoid
+.body stream max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict "LoggedStream"
+    constructprop "LoggedStream", 0
+    returnvalue
+.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=5
+    getlocal0
+    pushscope
+    findproperty "calls"
+    newarray 0
+    setproperty "calls"
+    getscopeobject 0
+    getlex "Object"
+    pushscope
+    getlex qname(package("zolvo.events"), "EventDispatcher")
+    pushscope
+    getlex qname(package("zolvo.net"), "URLStream")
+    pushscope
+    getlex qname(package("zolvo.net"), "URLStream")
+    newclass LoggedStream
+    popscope
+    popscope
+    popscope
+    initproperty "LoggedStream"
+    returnvoid
+.script init
+    .trait slot "calls"
+    .trait method "stream" stream
+    .trait class "LoggedStream" LoggedStream
+)";
+
+// The nine listeners go on in their order, without capture, at priority 0
+// and strongly held, and come off in the same order at close.
+TEST(FilePromiseWrapper, AnAsynchronousPromisesListenersGoOnInOrderAndComeOffAtClose)
+{
+    PlayerFixture fixture;
+    PromiseRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kLoggedStreamProgram, true));
+        Atom streams = run.bound.global()->atom();
+        ASSERT_TRUE(run.bound.load(kPromiseProgram, true));
+        Atom stream = run.bound.call("call0", {streams, run.text("stream")});
+        Atom wrapper = run.bound.call("wrap", {run.bound.call("promise", {kTrueAtom, stream})});
+        run.bound.call("call0", {wrapper, run.text("open")});
+        run.bound.call("call0", {wrapper, run.text("close")});
+        std::vector<std::string> expected;
+        for (const char* type : kListenedTypes)
+            expected.push_back(std::string("add ") + type + " false 0 false");
+        for (const char* type : kListenedTypes)
+            expected.push_back(std::string("remove ") + type + " false");
+        OxmObject* calls = atomPointer<OxmObject>(run.get(streams, "calls"));
+        std::vector<std::string> logged;
+        for (uint32_t i = 0; i < calls->getLengthProperty(); ++i)
+            logged.push_back(run.asText(calls->getUintProperty(i)));
+        EXPECT_EQ(logged, expected);
+        EXPECT_EQ(run.listened(stream), "");
+    });
+}
+
+// A wrapper keeps the code context of the script that made it; one made
+// while no script runs has none.
+TEST(FilePromiseWrapper, KeepsTheCodeContextOfTheScriptThatMadeIt)
+{
+    PlayerFixture fixture;
+    PromiseRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kPromiseProgram, true));
+        Atom promise = run.bound.call("promise", {kFalseAtom, run.bound.call("bytes")});
+        auto* made = atomPointer<FilePromiseWrapperObject>(run.bound.call("wrap", {promise}));
+        ASSERT_NE(made->creatorContext(), nullptr);
+        EXPECT_EQ(made->creatorContext()->movie(), &run.bound.movie());
+        ClassClosure* wrapperClass = run.bound.toplevel()->playerClass(qorex::scriptblocks::player::classes::FilePromiseWrapper::id);
+        Atom argv[2] = {wrapperClass->atom(), promise};
+        auto* native = atomPointer<FilePromiseWrapperObject>(wrapperClass->construct(1, argv));
+        EXPECT_EQ(native->creatorContext(), nullptr);
+        EXPECT_EQ(run.get(native->atom(), "filePromise"), promise);
+    });
+}
+
+// A platform clipboard that takes file promises: it keeps the last list
+// of wrappers it was given.
+class PromisePlatform final : public PlatformClipboard {
+public:
+    explicit PromisePlatform(KKgc::GC* gc) : m_root(gc, &m_list, sizeof m_list) { }
+    bool supportsFilePromise() const override { return true; }
+    OxmObject* getFilePromiseList() override { return m_list; }
+    void putFilePromiseList(OxmObject* list) override { m_list = list; }
+    OxmObject* list() const { return m_list; }
+    void setList(OxmObject* list) { m_list = list; }
+
+private:
+    OxmObject* m_list = nullptr;
+    KKgc::GCRoot m_root;
+};
+
+TEST(FilePromiseList, APlatformThatTakesPromisesGetsThemWrappedAndGivesThemBack)
+{
+    PlayerFixture fixture;
+    PromiseRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kPromiseProgram, true));
+        const Atom format = run.text("qri:file promise list");
+        // This platform's clipboard takes no promises.
+        Atom plain = run.bound.call("make");
+        Atom one = run.bound.call("promise", {kFalseAtom, run.bound.call("bytes")});
+        EXPECT_EQ(run.call(plain, "setData", {format, run.bound.toplevel()->newArray(&one, 1)->atom()}), kFalseAtom);
+
+        Atom clipboard = run.bound.call("make");
+        auto owned = std::make_unique<PromisePlatform>(run.bound.player()->gc());
+        PromisePlatform* platform = owned.get();
+        atomPointer<ClipboardObject>(clipboard)->setPlatformClipboard(std::move(owned));
+        EXPECT_EQ(run.get(clipboard, "supportsFilePromise"), kTrueAtom);
+        Atom promises[2] = {one, run.bound.call("promise", {kTrueAtom, run.bound.call("urlStream")})};
+        ASSERT_EQ(run.call(clipboard, "setData", {format, run.bound.toplevel()->newArray(promises, 2)->atom()}), kTrueAtom);
+        // The platform holds wrappers; a read gives the promises back.
+        ASSERT_NE(platform->list(), nullptr);
+        OxmObject* wrappers = platform->list();
+        ASSERT_EQ(wrappers->getLengthProperty(), 2u);
+        ClassClosure* wrapperClass = run.bound.toplevel()->playerClass(qorex::scriptblocks::player::classes::FilePromiseWrapper::id);
+        for (uint32_t i = 0; i < 2; ++i) {
+            ASSERT_TRUE(run.bound.toplevel()->instanceOf(wrappers->getUintProperty(i), wrapperClass->atom())) << i;
+            EXPECT_EQ(run.get(wrappers->getUintProperty(i), "filePromise"), promises[i]) << i;
+            auto* wrapper = atomPointer<FilePromiseWrapperObject>(wrappers->getUintProperty(i));
+            ASSERT_NE(wrapper->creatorContext(), nullptr) << i;
+            EXPECT_EQ(wrapper->creatorContext()->movie(), &run.bound.movie()) << i;
+        }
+        OxmObject* back = atomPointer<OxmObject>(run.call(clipboard, "getData", {format}));
+        ASSERT_EQ(back->getLengthProperty(), 2u);
+        EXPECT_EQ(back->getUintProperty(0), promises[0]);
+        EXPECT_EQ(back->getUintProperty(1), promises[1]);
+
+        // Refused lists leave the platform's list as it was.
+        auto promiseAt = [&](const char* path) {
+            Atom p = run.bound.call("promise", {kFalseAtom, run.bound.call("bytes")});
+            run.bound.call("set", {p, run.text("path"), path ? run.text(path) : kNullObjectAtom});
+            return p;
+        };
+        const struct {
+            const char* what;
+            Atom element;
+            BuiltinClassId error;
+            const char* message;
+        } refused[] = {
+            {"null", kNullObjectAtom, BuiltinClassId::TypeError, "Data for file promise list format must be an array of IFilePromises"},
+            {"no promise", run.text("file.txt"), BuiltinClassId::TypeError, "Data for file promise list format must be an array of IFilePromises"},
+            {"a path going up", promiseAt("../up.txt"), BuiltinClassId::ArgumentError, "Invalid relativePath"},
+            {"a path going up inside", promiseAt("a/../../b"), BuiltinClassId::ArgumentError, "Invalid relativePath"},
+            {"no path", promiseAt(nullptr), BuiltinClassId::ArgumentError, "Invalid relativePath"},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.what);
+            Atom list[2] = {one, r.element};
+            Thrown raised = run.bound.raisedBy([&] { run.call(clipboard, "setData", {format, run.bound.toplevel()->newArray(list, 2)->atom()}); });
+            ASSERT_TRUE(raised.raised);
+            EXPECT_EQ(raised.id, 0);
+            EXPECT_TRUE(run.bound.toplevel()->instanceOf(raised.exception->atom(), run.bound.toplevel()->getBuiltinClass(r.error)->atom()));
+            EXPECT_EQ(run.asText(run.get(raised.exception->atom(), "message")), r.message);
+            EXPECT_EQ(platform->list(), wrappers);
+        }
+        // Any "..", even inside a name, is refused.
+        Atom dotted = promiseAt("a..b.txt");
+        EXPECT_TRUE(run.bound.raisedBy([&] { run.call(clipboard, "setData", {format, run.bound.toplevel()->newArray(&dotted, 1)->atom()}); }).raised);
+        EXPECT_EQ(platform->list(), wrappers);
+
+        // A list of the platform's that holds something other than wrappers.
+        Atom stray = run.text("stray");
+        platform->setList(run.bound.toplevel()->newArray(&stray, 1));
+        Thrown raised = run.bound.raisedBy([&] { run.call(clipboard, "getData", {format}); });
+        ASSERT_TRUE(raised.raised);
+        EXPECT_EQ(run.asText(run.get(raised.exception->atom(), "message")), "An unexpected error occurred while retrieving file promise clipboard data.");
     });
 }
 

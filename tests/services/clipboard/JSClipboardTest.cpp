@@ -330,7 +330,7 @@ TEST(JSClipboard, OverADeadClipboardDataRaisesWhileTypesStillAnswer)
         Atom own = run.bound.call("make");
         ASSERT_TRUE(run.setData(own, "qri:text", "held"));
         Atom adapter = run.adapter(true, true, own);
-        atomPointer<ClipboardObject>(own)->release();
+        atomPointer<ClipboardObject>(own)->dragReleased();
         OxmObject* types = atomPointer<OxmObject>(run.bound.call("get", {adapter, run.text("types")}));
         ASSERT_EQ(types->getLengthProperty(), 1u);
         EXPECT_EQ(run.asText(types->getUintProperty(0)), "text/plain");
@@ -342,6 +342,84 @@ TEST(JSClipboard, OverADeadClipboardDataRaisesWhileTypesStillAnswer)
             Thrown raised = run.bound.raisedBy([&] { run.call(adapter, member, args); });
             EXPECT_EQ(run.messageAs(raised, BuiltinClassId::IllegalOperationError), "Attempt to access a dead clipboard");
         }
+    });
+}
+
+// A Clipboard whose formats are every kind at once (a subclass answers
+// them; this platform's clipboard lists text only), seen through a
+// JSClipboard: typesOfListed() is the adapter's types.
+const std::string kListedProgram = R"(
+.method cinit
+.method iinit
+.method formats
+    .returns "Array"
+.method typesOfListed
+.method init
+.class Listed
+    .name "Listed"
+    .super qname(package("zolvo.desktop"), "Clipboard")
+    .flags sealed
+    .iinit iinit
+    .cinit cinit
+    .trait getter "formats" formats override
+.body cinit max_stack=1 local_count=1 init_scope_depth=3 max_scope_depth=4
+    returnvoid
+.body iinit max_stack=1 local_count=1 init_scope_depth=4 max_scope_depth=5
+    getlocal0
+    constructsuper 0
+    returnvoid
+.body formats max_stack=7 local_count=1 init_scope_depth=4 max_scope_depth=5
+    pushstring "qri:url"
+    pushstring "custom"
+    pushstring "qri:text"
+    pushstring "qri:file list"
+    pushstring "qri:rtf"
+    pushstring "qri:bitmap"
+    pushstring "qri:html"
+    newarray 7
+    returnvalue
+.body typesOfListed max_stack=4 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.desktop"), "JSClipboard")
+    pushtrue
+    pushfalse
+    findpropstrict "Listed"
+    constructprop "Listed", 0
+    constructprop qname(package("zolvo.desktop"), "JSClipboard"), 3
+    getproperty "types"
+    returnvalue
+.body init max_stack=3 local_count=1 init_scope_depth=0 max_scope_depth=4
+    getlocal0
+    pushscope
+    getscopeobject 0
+    getlex "Object"
+    pushscope
+    getlex qname(package("zolvo.desktop"), "Clipboard")
+    pushscope
+    getlex qname(package("zolvo.desktop"), "Clipboard")
+    newclass Listed
+    popscope
+    popscope
+    initproperty "Listed"
+    returnvoid
+.script init
+    .trait method "typesOfListed" typesOfListed
+    .trait class "Listed" Listed
+)";
+
+TEST(JSClipboard, TypesFollowTheClipboardsFormatsInTheirOrder)
+{
+    PlayerFixture fixture;
+    ClipboardRun run(fixture);
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kListedProgram, true));
+        OxmObject* types = atomPointer<OxmObject>(run.bound.call("typesOfListed"));
+        std::vector<std::string> listed;
+        for (uint32_t i = 0; i < types->getLengthProperty(); ++i)
+            listed.push_back(run.asText(types->getUintProperty(i)));
+        EXPECT_EQ(listed, (std::vector<std::string> {"text/uri-list", "custom", "text/plain", "application/x-vnd.mirel.qri.file-list",
+                                                     "qri:rtf", "image/x-vnd.mirel.qri.bitmap", "text/html"}));
     });
 }
 
