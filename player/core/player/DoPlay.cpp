@@ -26,6 +26,7 @@ namespace coreplayer {
 namespace {
 constexpr int kLogStats = 0;
 constexpr int kDirectDisplayContext = 1;
+constexpr int kGpuDisplayContext = 2;
 constexpr int kBackgroundApiVersion = 32;
 // The refresh mode of a view refitted after a quality change.
 constexpr int kQualityRefresh = 2;
@@ -137,8 +138,10 @@ bool CorePlayer::processFrame()
     // The bitmap cache ages its items once per tick that runs frames.
     m_bitmapCache->tick();
     // The glyph caches age on the player's clock.
-    if (GlyphRasterContext* glyphs = m_globals.glyphRasterContextIfMade())
+    if (GlyphRasterContext* glyphs = m_globals.glyphRasterContextIfMade()) {
+        glyphs->setMainDisplayOnGpu(mainDisplayContextKind() == kGpuDisplayContext);
         glyphs->frameTime(uint32_t(nowMs()));
+    }
     // Every frame due but one is a skipped one.
     int n = m_framesDue;
     if (n >= 2)

@@ -52,6 +52,10 @@ public:
     // Once per frame, on the player thread, outside any paint: the player's
     // clock (ms) for the caches' ages; what went unused long enough goes.
     virtual void frameTime(uint32_t playerMs) { (void)playerMs; }
+    // Once per frame with frameTime: whether the player's main display
+    // renders through a GPU renderer (then rotated glyphs' images are
+    // cached too).
+    virtual void setMainDisplayOnGpu(bool onGpu) { (void)onGpu; }
 };
 
 } // namespace coreplayer

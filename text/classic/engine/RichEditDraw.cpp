@@ -127,6 +127,11 @@ void RichEdit::draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrid
     // Distance-field glyphs collect in a glyph-image source of the pass.
     updateDistanceFieldUse();
     m_glyphRun = nullptr;
+    // A field that grows from its centre or right edge moves its text by
+    // fractions of a pixel as it grows: pixel fitting gives way to
+    // sub-pixel fitting for the frame.
+    SubpixelFrame frame(useDistanceField ? distanceField.get() : nullptr,
+        autoSize == kAutoSizeCenter || autoSize == kAutoSizeRight);
     if (flags & (kBackground | kBorder)) {
         SRECT box = bounds;
         if (overrideRect)

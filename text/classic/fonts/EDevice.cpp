@@ -10,9 +10,11 @@
 #include "text/classic/engine/Utf8.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/glyphs/GlyphGpu.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "text/classic/fonts/FontHash.h"
 #include "text/classic/fonts/SSaffronRenderer.h"
+#include "text/classic/fonts/Saffron.h"
 #include "text/classic/format/GlyphSettings.h"
 
 #include <algorithm>
@@ -357,14 +359,25 @@ void EDevice::drawText(double x, double y, const EChar* chars, const EChar* next
     if (distanceFields) {
         if (!glyphRun)
             return;
+        GlyphGpuRenderer* gpu = m_canvas->gpu;
         uint32_t c = m_owner ? ColorTransform::applyToColor(m_owner->colorTransform, colour) : colour;
-        if (const uint32_t alpha = c >> 24; alpha != 255) {
+        // The software runs composite premultiplied colours; the GPU
+        // renderer blends the colour as it is.
+        if (const uint32_t alpha = c >> 24; alpha != 255 && !gpu) {
             auto scaled = [alpha](uint32_t channel) { return (channel * (alpha + 1)) >> 8; };
             c = alpha << 24 | scaled((c >> 16) & 0xff) << 16 | scaled((c >> 8) & 0xff) << 8 | scaled(c & 0xff);
         }
-        if (glyphRun->kind == ColorKind::GreyGlyphs)
-            static_cast<GlyphImageRun*>(glyphRun->kindData)->reserve(count);
+        GlyphImageRun* images = glyphRun->kind == ColorKind::GreyGlyphs ? static_cast<GlyphImageRun*>(glyphRun->kindData) : nullptr;
+        if (images)
+            images->reserve(count);
         distanceFieldRun(run, chars, next, count, nullptr, *renderState, glyphRun, c, penX, penY, true);
+        if (gpu && images) {
+            // The run's glyphs are drawn now: their images (rendered here
+            // when missing) become quads, which hold their own references.
+            images->glyphContext = renderState->context();
+            drawGlyphsOnGpu(*images, gpu);
+            images->releaseImages();
+        }
         return;
     }
     RColor* source = solidColorSource(colour, *m_canvas->node);

@@ -9,7 +9,8 @@
 // With a render state (the field's SSaffronRenderer) and a font hash,
 // runs are measured on the floating path (hinted advances with pixel
 // fitting) and drawn as distance-field glyph images recorded in the
-// pass's glyph-image source; the GPU renderer has no branch yet.
+// pass's glyph-image source; through a GPU renderer (GlyphCanvas::gpu)
+// each run's glyphs then go to the renderer's quad atlas at once.
 
 #include "render/raster/geometry/Matrix.h"
 #include "render/raster/geometry/SRect.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 namespace coreplayer {
+class GlyphGpuRenderer;
 class RasterHost;
 class RasterPool;
 class RColor;
@@ -50,6 +52,10 @@ struct GlyphCanvas {
     // Device-font text, rectangles and lines become edges too (layout
     // pixels through layoutToDevice), where no pixel target can take them.
     bool deviceOutlines = false;
+    // The GPU renderer the pass draws through, or null in software: the
+    // distance-field glyphs of each run go to its quad atlas, in colours
+    // the renderer blends itself (not premultiplied).
+    GlyphGpuRenderer* gpu = nullptr;
 };
 
 // A platform drawing target and its clip, as a pass is given it.

@@ -25,6 +25,13 @@ namespace {
 constexpr int32_t kBoundsGrowth = 60;   // twips around the text
 constexpr int32_t kMaxAdvancedFactor = 5;
 
+// The node's option bit that makes its text advanced and unfitted,
+// whatever its settings ask.
+bool forcesAdvancedText(const SObject* node)
+{
+    return node && (node->aux().optionBits & SObjectAuxiliaryData::kAdvancedTextAntialias);
+}
+
 int32_t antialiasOfField(RichEdit& field)
 {
     SObject* node = field.owner();
@@ -65,15 +72,17 @@ bool SSaffronRenderer::usesAdvancedAntiAliasing(RichEdit& field)
     const RenderingSettings* movie = field.renderingSettings();
     const int32_t type = field.glyphSettings().effectiveAntiAliasType(
         movie ? movie->antiAliasOverride : GlyphSettings::kNoOverride, field.getMovieVersion());
-    if (type != GlyphSettings::kAdvanced)
-        return false;
     SObject* node = field.owner();
+    if (type != GlyphSettings::kAdvanced && !forcesAdvancedText(node))
+        return false;
     DisplayList* list = node ? node->getDisplayList() : nullptr;
     return !list || DisplayList::antialiasFactorOf(list) < kMaxAdvancedFactor;
 }
 
 int32_t SSaffronRenderer::gridFitType() const
 {
+    if (forcesAdvancedText(m_field ? m_field->owner() : nullptr))
+        return GlyphSettings::kGridNone;
     if (gridFitOverride >= 0)
         return gridFitOverride;
     return m_field ? m_field->glyphSettings().effectiveGridFitType() : GlyphSettings::kGridPixel;
@@ -83,6 +92,21 @@ void SSaffronRenderer::setGridFitType(int32_t value)
 {
     if (m_field)
         m_field->glyphSettings().gridFitType = value;
+}
+
+SubpixelFrame::SubpixelFrame(SSaffronRenderer* state, bool wanted)
+{
+    if (!state || !wanted || state->gridFitType() != GlyphSettings::kGridPixel)
+        return;
+    m_state = state;
+    m_saved = state->gridFitOverride;
+    state->gridFitOverride = GlyphSettings::kGridSubpixel;
+}
+
+SubpixelFrame::~SubpixelFrame()
+{
+    if (m_state)
+        m_state->gridFitOverride = m_saved;
 }
 
 RColor* SSaffronRenderer::prepareGlyphRun(NodeEdges& node, bool clipLayer)

@@ -32,9 +32,12 @@ public:
 
     void setUp(Saffron* context, RichEdit* field, const MATRIX& matrix);
 
-    // The field's settings ask for advanced anti-aliasing and its display
-    // list's anti-alias factor is below 5.
+    // The field's settings (or its node's option bit 0x10) ask
+    // for advanced anti-aliasing and its display list's anti-alias factor
+    // is below 5.
     static bool usesAdvancedAntiAliasing(RichEdit& field);
+    // None when the node forces advanced text, else the frame's switch
+    // (gridFitOverride), else the field's settings.
     int32_t gridFitType() const;
     void setGridFitType(int32_t value);
 
@@ -60,7 +63,8 @@ public:
 
     // The rasterizer's report on the last glyph measured (pixels).
     double plainWidth = 0, hintedWidth = 0, hintOffset = 0;
-    // Set while a measure switches pixel fitting to sub-pixel fitting.
+    // Set while a frame of a centred or right-aligned autoSize field
+    // switches pixel fitting to sub-pixel fitting (-1: none).
     int32_t gridFitOverride = -1;
 
 private:
@@ -71,6 +75,20 @@ private:
     double m_a = 1, m_b = 0, m_c = 0, m_d = 1, m_tx = 0, m_ty = 0;
     double m_xScale = 1, m_yScale = 1, m_rotation = 0;
     SRECT m_deviceBounds;
+};
+
+// Switches a render state from pixel to sub-pixel fitting while it lives
+// (when asked and the state fits to pixels), then restores it.
+class SubpixelFrame {
+public:
+    SubpixelFrame(SSaffronRenderer* state, bool wanted);
+    ~SubpixelFrame();
+    SubpixelFrame(const SubpixelFrame&) = delete;
+    SubpixelFrame& operator=(const SubpixelFrame&) = delete;
+
+private:
+    SSaffronRenderer* m_state = nullptr;
+    int32_t m_saved = -1;
 };
 
 } // namespace coreplayer::text

@@ -267,8 +267,9 @@ void Saffron::getGlyphImage(GlyphImageRun& run, GlyphRecord& r)
         return;
     const GlyphRasterParams p = paramsOf(run, r, m_movieVersion);
     const fd::PlacementRequest request = p.request();
-    // Rotated glyphs are rendered for their place alone.
-    const bool cached = p.rotation == 0;
+    // In software rotated glyphs are rendered for their place alone; a
+    // GPU main display caches them too.
+    const bool cached = p.rotation == 0 || mainDisplayOnGpu();
     uint32_t key[kImageKeyWords];
     fd::GlyphCacheLookup found;
     fd::ImagePlacement placement;

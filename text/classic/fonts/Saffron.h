@@ -21,6 +21,7 @@
 #include "render/raster/glyphs/GlyphImage.h"
 #include "text/engine/fonts/distance/DistanceFieldTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -133,9 +134,12 @@ public:
     base::SpinLock& imageLock() override { return m_imageLock; }
     // Sets the time and drops what went unused for 30 seconds.
     void frameTime(uint32_t playerMs) override;
+    void setMainDisplayOnGpu(bool onGpu) override { m_mainDisplayOnGpu.store(onGpu, std::memory_order_relaxed); }
+    bool mainDisplayOnGpu() const { return m_mainDisplayOnGpu.load(std::memory_order_relaxed); }
 
     // The record's image from the image cache, or rendered (and cached
-    // unless rotated); the record gets its bounds and one reference.
+    // unless rotated while the main display renders in software); the
+    // record gets its bounds and one reference.
     void getGlyphImage(GlyphImageRun& run, GlyphRecord& record);
     // Drops from both caches every entry last used at or before 'time'
     // (images still held by a run stay).
@@ -208,6 +212,8 @@ private:
     fontengine::distance::GlyphCache* m_images = nullptr;
     uint32_t m_now = 0;
     uint64_t m_imagesRendered = 0;
+    // Written by the player thread between frames, read by band workers.
+    std::atomic<bool> m_mainDisplayOnGpu { false };
 };
 
 } // namespace coreplayer::text
