@@ -292,4 +292,12 @@ int PlayerSession::mainDisplayContextKind() const { return m_screen ? int(m_scre
 
 void PlayerSession::handleViewResize(int refreshMode) { coreplayer::handleViewResize(*m_parts->list, refreshMode); }
 
+DisplayList* PlayerSession::focusDisplayList() { return m_parts->list ? &*m_parts->list : nullptr; }
+
+EditTextObject* PlayerSession::focusedTextObject()
+{
+    SObject* focus = m_parts->list ? m_parts->list->textFocus() : nullptr;
+    return focus && m_parts->fields ? m_parts->fields->richEditOf(*focus) : nullptr;
+}
+
 } // namespace coreplayer

@@ -29,6 +29,7 @@
 namespace coreplayer {
 
 class DisplayList;
+class EditTextObject;
 class CTPlayer;
 class PlayerOxmCore;
 class PlayerToplevel;
@@ -130,6 +131,8 @@ public:
     int renderViews() override;
     int mainDisplayContextKind() const override;
     void handleViewResize(int refreshMode) override;
+    DisplayList* focusDisplayList() override;
+    EditTextObject* focusedTextObject() override;
 
 private:
     struct Parts;

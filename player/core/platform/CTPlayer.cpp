@@ -6,6 +6,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/CTPlayerTimerGlue.h"
+#include "player/core/player/FrameSession.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/services/ConsoleMessages.h"
 
@@ -66,6 +67,10 @@ ExternalCallbackRegistry& CTPlayer::externalCallbacks()
         m_externalCallbacks = std::make_unique<ExternalCallbackRegistry>();
     return *m_externalCallbacks;
 }
+
+EditTextObject* CTPlayer::focusedTextObject() { return frameSession() ? frameSession()->focusedTextObject() : nullptr; }
+
+DisplayList* CTPlayer::focusDisplayList() { return frameSession() ? frameSession()->focusDisplayList() : nullptr; }
 
 bool CTPlayer::tick()
 {

@@ -96,6 +96,10 @@ public:
     int handleDIDareruv(const char* command, const char* argument);
 
     int allowsPointerWithhold() override { return 1; }
+    // The frame session's display list, and the text field that has its
+    // text focus; null without a session (or without such a field).
+    EditTextObject* focusedTextObject() override;
+    DisplayList* focusDisplayList() override;
     // The usage ping's platform fields: runtime type, os, its text
     // (URL-encoded), architecture and the content language, of the
     // process's device.

@@ -7,6 +7,9 @@
 
 namespace coreplayer {
 
+class DisplayList;
+class EditTextObject;
+
 class FrameSession {
 public:
     virtual ~FrameSession() = default;
@@ -27,6 +30,10 @@ public:
     virtual int mainDisplayContextKind() const = 0;
     // Every display list refits its view (a render-quality change).
     virtual void handleViewResize(int refreshMode) = 0;
+    // The display list that has the keyboard focus, and the text field that
+    // has its text focus (none when no field has it).
+    virtual DisplayList* focusDisplayList() { return nullptr; }
+    virtual EditTextObject* focusedTextObject() { return nullptr; }
 };
 
 } // namespace coreplayer

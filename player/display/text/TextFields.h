@@ -18,6 +18,7 @@ class BlendStack;
 class LockablePixelStore;
 class RColor;
 class SObject;
+class TextInputClient;
 class ZolvoKey;
 struct ColorTransform;
 struct NodeDrawRequest;
@@ -35,14 +36,23 @@ struct TextCanvas {
     bool hasDrawingInterface = false;
 };
 
-class RichEditView {
+// The text object that has the focus, as the player core asks for it
+// (CorePlayer::focusedTextObject): the platform's text input of the field
+// (typed strings and the input method's composition and questions); none
+// for a field that takes none.
+class EditTextObject {
+public:
+    virtual ~EditTextObject() = default;
+    virtual TextInputClient* textInput() { return nullptr; }
+};
+
+class RichEditView : public EditTextObject {
 public:
     static constexpr uint32_t kEmbeddedOutlines = 0x100;
     static constexpr uint32_t kSnapshotText = 0x400;
     static constexpr uint32_t kBorder = 0x800;
     static constexpr uint32_t kBackground = 0x200000;
 
-    virtual ~RichEditView() = default;
     virtual uint32_t flags() const = 0;
     // The field's rectangle in twips, as autoSize left it.
     virtual SRECT bounds() = 0;

@@ -1,9 +1,11 @@
 #include "player/events/ime/ImeBridge.h"
 
+#include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/InteractiveObject.h"
 #include "player/display/objects/TextInputClient.h"
+#include "player/display/text/TextFields.h"
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/helpers/EventHelpers.h"
@@ -128,8 +130,19 @@ void commitToFocus(View&, SObject* focus, std::u16string_view text)
 
 } // namespace
 
+ImeBridge::ImeBridge(InteractiveObject* receiver)
+    : m_player(receiver && receiver->playerCore() ? receiver->playerCore()->corePlayer() : nullptr), m_receiver(receiver)
+{
+}
+
 TextInputClient* ImeBridge::fieldClient() const
 {
+    if (m_player && m_player->frameSession()) {
+        EditTextObject* field = m_player->focusedTextObject();
+        return field ? field->textInput() : nullptr;
+    }
+    // A player without a session: the field object that has the text focus
+    // of the receiver's display list.
     SObject* node = m_receiver ? m_receiver->node() : nullptr;
     DisplayList* list = node ? node->getDisplayList() : nullptr;
     SObject* focus = list ? list->textFocus() : nullptr;

@@ -3,8 +3,11 @@
 // interactive object: typed text becomes "textInput", and a composition
 // (its updates, the commit, the geometry and selection queries) goes to the
 // script input-method client of the object's View, reached by member name.
-// A focused text field of the receiver's display list takes every
-// operation itself (TextInputClient). Every call into the client runs in an exception frame: a client error is
+// The player's focused text field (CorePlayer::focusedTextObject of a
+// player with a frame session; else the text focus object of the
+// receiver's display list) takes every operation itself (its
+// TextInputClient), with or without a receiver: a movie that runs no
+// script code has no receiver but its fields. Every call into the client runs in an exception frame: a client error is
 // dropped and the operation answers false (-1 indexes in its outs) or does
 // nothing further. Without a node, display list or View every operation
 // answers false or does nothing. Main thread only.
@@ -21,13 +24,17 @@ class OxmObject;
 
 namespace coreplayer {
 
+class CorePlayer;
 class InteractiveObject;
 class TextInputClient;
 class View;
 
 class ImeBridge {
 public:
-    explicit ImeBridge(InteractiveObject* receiver) : m_receiver(receiver) { }
+    // The player is the receiver's.
+    explicit ImeBridge(InteractiveObject* receiver);
+    // 'receiver' may be null: then only a focused field of the player answers.
+    ImeBridge(CorePlayer* player, InteractiveObject* receiver) : m_player(player), m_receiver(receiver) { }
 
     // "textInput" (bubbling, cancelable) at the receiver; false, and
     // nothing dispatched, while another such dispatch runs.
@@ -67,8 +74,8 @@ public:
     static bool dispatchStartComposition(InteractiveObject* receiver, View& view);
 
 private:
-    // The text input of the display list's focused text field; none when
-    // no text field has the focus (the script client then answers).
+    // The text input of the player's focused text field; none when no text
+    // field has the focus (the script client then answers).
     TextInputClient* fieldClient() const;
     View* view() const;
     // The View when it has a client; null otherwise.
@@ -77,6 +84,7 @@ private:
     // with a client (asked for once); null otherwise.
     View* composingView(bool& platformComposes);
 
+    CorePlayer* m_player;
     InteractiveObject* m_receiver;
 };
 

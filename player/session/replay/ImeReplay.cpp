@@ -1,6 +1,7 @@
 #include "player/session/replay/ImeReplay.h"
 
 #include "base/vmpi/VMPIAlloc.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/InteractiveObject.h"
@@ -104,13 +105,16 @@ InteractiveObject* movieRoot(DisplayList& list)
 
 void replayIme(View& view, DisplayList& list, const ImeInputEvent& event)
 {
+    // A movie that runs no script code has no root object; its focused
+    // field still answers, and the answers go to the player's console.
     InteractiveObject* receiver = movieRoot(list);
-    PlayerOxmCore* core = receiver ? receiver->playerCore() : nullptr;
+    CorePlayer* player = list.player();
+    PlayerOxmCore* core = receiver ? receiver->playerCore() : player ? player->oxmCore() : nullptr;
     if (!core)
         return;
     auto* headless = dynamic_cast<RecordingViewClient*>(&view.client());
     const size_t seen = headless ? headless->calls.size() : 0;
-    ImeBridge bridge(receiver);
+    ImeBridge bridge(player, receiver);
     std::string line = answer(core, view, bridge, event);
     if (headless) {
         for (size_t i = seen; i < headless->calls.size(); ++i)

@@ -21,16 +21,7 @@ std::string replay(const char* documentClass, const std::string& input)
 {
     const test::SessionReplay run = test::replaySession(documentClass, input);
     EXPECT_EQ(run.status, 0);
-    std::string out;
-    size_t at = 0;
-    while (at < run.lines.size()) {
-        const size_t end = run.lines.find('\n', at);
-        const std::string line = run.lines.substr(at, end - at);
-        if (line.rfind("input: ", 0) != 0)
-            out += line.substr(4) + "\n";
-        at = end + 1;
-    }
-    return out;
+    return test::movieLines(run);
 }
 
 TEST(ImeRun, OneCompositionSessionReachesTheClientInOrder)

@@ -133,6 +133,22 @@ inline SessionReplay replaySession(const std::vector<uint8_t>& movie, const std:
     return run;
 }
 
+// The run's "vm:" lines without that prefix, one a line; the "input:"
+// lines, which restate the input, left out.
+inline std::string movieLines(const SessionReplay& run)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < run.lines.size()) {
+        const size_t end = run.lines.find('\n', at);
+        const std::string line = run.lines.substr(at, end - at);
+        if (line.rfind("input: ", 0) != 0)
+            out += line.substr(4) + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
 inline SessionReplay replaySession(const char* documentClass, const std::string& input, int frames = 2)
 {
     return replaySession(clipBlockMovie(documentClass), input, frames);

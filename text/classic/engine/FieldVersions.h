@@ -21,6 +21,8 @@ inline bool replacesImagesOnInsert(int32_t v) { return v >= 9; }
 // The device matrix is joined in float form with its translation snapped;
 // a negative line leading is reported negative.
 inline bool snapsDeviceTranslation(int32_t v) { return v >= 10; }
+// A selection set by script records every pair it makes.
+inline bool recordsScriptSelections(int32_t v) { return v >= 11; }
 // Character boxes count line tops from the first visible line.
 inline bool boxesFollowScroll(int32_t v) { return v >= 13; }
 // Pasted lone carriage returns become line feeds.

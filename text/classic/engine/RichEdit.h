@@ -334,6 +334,14 @@ public:
     bool setFocus(bool gained);
     void rememberSelection();
     void restoreSelection();
+    // A selection set by script or by the platform's text input, with the
+    // caret scrolled into view; 'shown' when the field has the text focus
+    // or always shows its selection. From version 11 every pair is
+    // recorded as the last one, (0, 0) too when not shown; older content
+    // that is not shown moves only the remembered pair.
+    void selectFromScript(int32_t begin, int32_t end, bool shown);
+    // Whether the field's node is the text focus of its display list.
+    bool hasTextFocus() const;
     bool isNotPassword() const { return !(flags & kPassword); }
     // The caret blinks on the player's clock: on for 500 ms, off for 500.
     static constexpr int64_t kCaretBlinkMs = 500;

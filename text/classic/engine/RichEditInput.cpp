@@ -5,6 +5,9 @@
 
 #include "text/classic/engine/RichEdit.h"
 
+#include "player/display/list/DisplayList.h"
+#include "player/display/node/SObject.h"
+#include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RestrictSet.h"
 #include "text/classic/engine/Utf8.h"
 
@@ -129,6 +132,29 @@ void RichEdit::restoreSelection()
         setSelection(0, m_length, false, false, true, false);
     else
         setSelection(lastSelectionBegin, lastSelectionEnd, false, false, true, false);
+}
+
+void RichEdit::selectFromScript(int32_t begin, int32_t end, bool shown)
+{
+    if (versions::recordsScriptSelections(getMovieVersion())) {
+        setSelection(begin, end, false, !shown, true, false);
+    } else if (shown) {
+        setSelection(begin, end, false, false, true, false);
+    } else {
+        const int32_t lo = std::min(m_selectionBegin, m_selectionEnd);
+        const int32_t hi = std::max(m_selectionBegin, m_selectionEnd);
+        setSelection(begin, end, false, true, true, false);
+        const int32_t lastBegin = lastSelectionBegin, lastEnd = lastSelectionEnd;
+        setSelection(lo, hi, true, false, false, false);
+        lastSelectionBegin = lastBegin;
+        lastSelectionEnd = lastEnd;
+    }
+}
+
+bool RichEdit::hasTextFocus() const
+{
+    DisplayList* list = m_owner ? m_owner->getDisplayList() : nullptr;
+    return list && list->textFocus() == m_owner;
 }
 
 } // namespace coreplayer::text

@@ -6,6 +6,7 @@
 
 #include "text/classic/engine/RichEdit.h"
 
+#include "base/Saturating.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
 #include "text/classic/engine/FieldVersions.h"
@@ -20,11 +21,8 @@ namespace {
 
 constexpr int32_t kGutter = 40;
 
-int32_t twipsOf(double pixels)
-{
-    const double t = std::trunc(pixels * 20.0);
-    return t >= 2147483647.0 ? INT32_MAX : t <= -2147483648.0 ? INT32_MIN : int32_t(t);
-}
+// Script Numbers: NaN counts as 0.
+int32_t twipsOf(double pixels) { return base::saturatingToInt32(pixels * 20.0); }
 
 }
 

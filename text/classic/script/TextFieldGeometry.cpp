@@ -5,6 +5,7 @@
 
 #include "text/classic/script/TextNatives.h"
 
+#include "base/Saturating.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/TransformValues.h"
@@ -31,7 +32,6 @@ namespace classes = qorex::scriptblocks::player::classes;
 
 namespace {
 
-constexpr int32_t kSelectionRecordVersion = 11;
 constexpr int32_t kBoxesShiftedByScrollUpTo = 12;
 
 }
@@ -51,7 +51,7 @@ double TextFieldObject::layoutToPixels(int32_t distance)
         y = MATRIX::getB(m) * distance;
     }
     const float length = float(std::hypot(x, y));
-    return double(int32_t(std::min<double>(length, INT32_MAX))) / 20.0;
+    return double(base::saturatingToInt32(length)) / 20.0;
 }
 
 int32_t TextFieldObject::pixelsToLayout(double pixels)
@@ -67,8 +67,7 @@ int32_t TextFieldObject::pixelsToLayout(double pixels)
         x = MATRIX::getA(m) * v;
         y = MATRIX::getB(m) * v;
     }
-    const double length = std::hypot(x, y);
-    return std::isfinite(length) ? int32_t(std::min<double>(length, INT32_MAX)) : (std::isnan(length) ? 0 : INT32_MAX);
+    return base::saturatingToInt32(std::hypot(x, y));
 }
 
 // ---- Scrolling ----
@@ -326,22 +325,11 @@ void TextFieldObject::setSelection(int32_t beginIndex, int32_t endIndex)
     RichEdit* f = field();
     if (!f)
         return;
-    const bool shown = hasTextFocus() || f->alwaysShowSelection;
-    if (f->getMovieVersion() >= kSelectionRecordVersion) {
-        f->setSelection(beginIndex, endIndex, false, !shown, true, false);
-    } else if (shown) {
-        f->setSelection(beginIndex, endIndex, false, false, true, false);
-    } else {
-        const int32_t lo = std::min(f->selectionBegin(), f->selectionEnd());
-        const int32_t hi = std::max(f->selectionBegin(), f->selectionEnd());
-        f->setSelection(beginIndex, endIndex, false, true, true, false);
-        const int32_t lastBegin = f->lastSelectionBegin, lastEnd = f->lastSelectionEnd;
-        f->setSelection(lo, hi, true, false, false, false);
-        f->lastSelectionBegin = lastBegin;
-        f->lastSelectionEnd = lastEnd;
-    }
+    f->selectFromScript(beginIndex, endIndex, hasTextFocus() || f->alwaysShowSelection);
     changed();
 }
+
+TextInputClient* TextFieldObject::textInputClient() { return field() ? m_view->textInput() : nullptr; }
 
 bool TextFieldObject::get_alwaysShowSelection()
 {
@@ -367,91 +355,6 @@ void TextFieldObject::set_alwaysShowSelection(bool value)
         changed();
     }
     f->alwaysShowSelection = value;
-}
-
-// ---- The platform's text input ----
-
-TextFieldObject* TextFieldObject::focusedField()
-{
-    SObject* own = node();
-    DisplayList* list = own ? own->getDisplayList() : nullptr;
-    SObject* focus = list ? list->textFocus() : nullptr;
-    return focus ? dynamic_cast<TextFieldObject*>(focus->displayObject()) : nullptr;
-}
-
-bool TextFieldObject::insertText(std::u16string_view text)
-{
-    TextFieldObject* target = focusedField();
-    RichEdit* f = target ? target->field() : nullptr;
-    if (!f || !f->isEditable())
-        return false;
-    f->insertUtf16Text(text.data(), int32_t(text.size()), true, false);
-    target->dispatchChange();
-    target->changed();
-    return true;
-}
-
-void TextFieldObject::updateComposition(std::u16string_view text, int32_t start, int32_t end)
-{
-    TextFieldObject* target = focusedField();
-    RichEdit* f = target ? target->field() : nullptr;
-    if (!f)
-        return;
-    f->setCompositionText(std::u16string(text), start, end);
-    target->changed();
-}
-
-void TextFieldObject::confirmComposition(std::u16string_view text)
-{
-    TextFieldObject* target = focusedField();
-    RichEdit* f = target ? target->field() : nullptr;
-    if (!f)
-        return;
-    f->insertInputMethodText(std::u16string(text));
-    target->changed();
-}
-
-bool TextFieldObject::getTextBounds(int32_t index, SRECT& box)
-{
-    TextFieldObject* target = focusedField();
-    RichEdit* f = target ? target->field() : nullptr;
-    if (!f)
-        return false;
-    f->syncFromVariable();
-    f->updateDeviceMatrix();
-    return f->textBoundsInPixels(index, box);
-}
-
-bool TextFieldObject::getCompositionRange(int32_t& start, int32_t& end)
-{
-    TextFieldObject* target = focusedField();
-    RichEdit* f = target ? target->field() : nullptr;
-    if (!f)
-        return false;
-    f->getComposition(start, end);
-    return start < end;
-}
-
-bool TextFieldObject::getSelectionRange(int32_t& begin, int32_t& end, bool& editable)
-{
-    TextFieldObject* target = focusedField();
-    RichEdit* f = target ? target->field() : nullptr;
-    if (!f)
-        return false;
-    begin = std::min(f->selectionBegin(), f->selectionEnd());
-    end = std::max(f->selectionBegin(), f->selectionEnd());
-    editable = f->isEditable();
-    return true;
-}
-
-bool TextFieldObject::getTextInRange(int32_t begin, int32_t end, std::u16string& out)
-{
-    TextFieldObject* target = focusedField();
-    RichEdit* f = target ? target->field() : nullptr;
-    if (!f || end < begin)
-        return false;
-    out = f->getTextRange16(begin, end, nullptr);
-    return true;
 }
 
 } // namespace coreplayer

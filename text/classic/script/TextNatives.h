@@ -10,7 +10,6 @@
 // records; the object has no other state.
 
 #include "player/display/objects/InteractiveObject.h"
-#include "player/display/objects/TextInputClient.h"
 #include "player/events/contextmenu/EditMenu.h"
 #include "text/classic/format/GlyphSettings.h"
 #include "text/classic/format/TextFormatRecord.h"
@@ -112,7 +111,7 @@ private:
     bool m_multiline = false;
 };
 
-class TextFieldObject final : public InteractiveObject, public text::FieldHolder, public TextInputClient {
+class TextFieldObject final : public InteractiveObject, public text::FieldHolder {
 public:
     TextFieldObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~TextFieldObject() override;
@@ -257,19 +256,8 @@ public:
     double layoutToPixels(int32_t distance);
     int32_t pixelsToLayout(double pixels);
 
-    // The text input of the focused text field (whatever field this is).
-    TextInputClient* textInputClient() override { return this; }
-    bool insertText(std::u16string_view text) override;
-    void updateComposition(std::u16string_view text, int32_t start, int32_t end) override;
-    void confirmComposition(std::u16string_view text) override;
-    bool getTextBounds(int32_t index, SRECT& box) override;
-    bool getCompositionRange(int32_t& start, int32_t& end) override;
-    bool verticalTextLayout() override { return false; }
-    bool getSelectionRange(int32_t& begin, int32_t& end, bool& editable) override;
-    void selectRange(int32_t begin, int32_t end) override { setSelection(begin, end); }
-    bool getTextInRange(int32_t begin, int32_t end, std::u16string& out) override;
-    // The field of the display list's text focus, and its object.
-    TextFieldObject* focusedField();
+    // The platform's text input of this field (its view's).
+    TextInputClient* textInputClient() override;
     // Whether this field's node has the text focus of its display list.
     bool hasTextFocus();
 

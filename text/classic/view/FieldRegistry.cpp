@@ -12,6 +12,7 @@
 #include "vm/core/objects/OxmObject.h"
 #include "text/classic/fonts/EDevice.h"
 #include "text/classic/format/BoundVariables.h"
+#include "text/classic/view/FieldTextInput.h"
 
 #include <vector>
 
@@ -51,7 +52,7 @@ bool deviceTextAsOutlines(const SObject& node, const ColorTransform& ct)
 // What the display code sees of one field.
 class FieldRegistry::View final : public RichEditView {
 public:
-    explicit View(RichEdit& field) : m_field(field) { }
+    explicit View(RichEdit& field) : m_field(field), m_input(field, [this] { changedAfter(0); }) { }
     RichEdit& field() const { return m_field; }
 
     uint32_t flags() const override { return m_field.flags; }
@@ -107,6 +108,7 @@ public:
         m_field.updateDeviceMatrix();
         m_field.updateLinkHover(x, y);
     }
+    TextInputClient* textInput() override { return &m_input; }
     void dragAutoScroll() override
     {
         m_field.needsRedraw = false;
@@ -156,6 +158,7 @@ private:
         return result;
     }
     RichEdit& m_field;
+    FieldTextInput m_input;
 };
 
 FieldRegistry::FieldRegistry(KKgc::GC* gc) : m_root(gc, &m_fields, sizeof m_fields), m_fields(gc, 0)

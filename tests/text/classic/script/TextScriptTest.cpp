@@ -190,6 +190,13 @@ TEST_P(TextProbeTest, LineAndRunQueriesCheckTheirIndexes)
         {"new zolvo.text.TextField()..appendText(\"abc\").getTextRuns().pop().textFormat.font", "Times New Roman"},
         {"new zolvo.text.TextField()..appendText(\"abc\").getCharBoundaries(3)", "null"},
         {"new zolvo.text.TextField()..appendText(\"abc\").getCharBoundaries(-1)", "null"},
+        // Points are script Numbers: NaN (undefined) counts as 0, as the
+        // field's corner does; huge values saturate.
+        {"new zolvo.text.TextField()..appendText(\"abc\").getCharIndexAtPoint(undefined, undefined)", "0"},
+        {"new zolvo.text.TextField()..appendText(\"abc\").getLineIndexAtPoint(undefined, 5)", "0"},
+        {"new zolvo.text.TextField()..appendText(\"abc\").getCharIndexNearestPoint(undefined, undefined)", "0"},
+        {"new zolvo.text.TextField()..appendText(\"abc\").getCharIndexNearestPoint(1e300, 5)", "3"},
+        {"new zolvo.text.TextField()..appendText(\"abc\").getCharIndexNearestPoint(-1e300, 5)", "0"},
         {"new zolvo.text.TextField().getImageReference(null)", "TypeError #2007"},
         {"new zolvo.text.TextField().getImageReference(\"none\")", "null"},
         {"new zolvo.text.TextField().scrollV", "1"},
