@@ -4,6 +4,7 @@
 #include "tools/qvxrun/MovieRun.h"
 #include "tools/qvxrun/QvxRunCommand.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
+#include "tests/tools/qvxrun/PngRgb.h"
 
 #include "tests/tools/qvxrun/RunQvxrun.h"
 
@@ -14,10 +15,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace coreplayer {
 namespace {
@@ -230,6 +233,45 @@ TEST(MovieRun, TracedTextLinesCoverTheirParagraph)
     // Without the trace there are no text line lines.
     ASSERT_EQ(test::runQvxrun(std::string(QX_TEXT_LINES) + " --frames 2", output, false), 0) << output;
     EXPECT_EQ(output.find("textline: "), std::string::npos);
+}
+
+// The PNG frames of text-lines.qvx show its lines: dark ink down the
+// first 100 pixels, in each line's band below the one before, the rest of
+// the stage its white; frame 30 shows what frame 1 shows.
+TEST(MovieRun, TextLinesShowInThePngFrames)
+{
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("text-lines-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::string output;
+    ASSERT_EQ(test::runQvxrun(std::string(QX_TEXT_LINES) + " --frames 31 --png " + dir.string() + " --snapshots 1,30", output,
+                  false),
+        0)
+        << output;
+    const RgbPicture first = readPngRgb((dir / "frame-0001.png").string());
+    const RgbPicture later = readPngRgb((dir / "frame-0030.png").string());
+    ASSERT_FALSE(first.rgb.empty()) << first.error;
+    ASSERT_EQ(first.width, 550u);
+    EXPECT_TRUE(first.rgb == later.rgb);
+    // Rows with ink, and ink outside the lines' column.
+    std::vector<bool> inkedRows(first.height, false);
+    int outside = 0;
+    for (uint32_t y = 0; y < first.height; ++y)
+        for (uint32_t x = 0; x < first.width; ++x) {
+            const uint8_t* p = first.at(x, y);
+            const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+            if (!white && x >= 102)
+                ++outside;
+            if (p[0] < 128 && p[1] < 128 && p[2] < 128)
+                inkedRows[y] = true;
+        }
+    EXPECT_EQ(outside, 0);
+    // Bands of inked rows, one per line (lines of 12 pixel text, 14 apart).
+    int bands = 0;
+    for (uint32_t y = 0; y < first.height; ++y)
+        bands += inkedRows[y] && (y == 0 || !inkedRows[y - 1]);
+    EXPECT_GE(bands, 4);
+    EXPECT_FALSE(inkedRows[120]) << "nothing below the lines";
+    std::filesystem::remove_all(dir);
 }
 
 // Text lines are bound to the movie's definition of their id: where the
