@@ -247,8 +247,8 @@ TEST(MovieRun, TextLinesShowInThePngFrames)
                   false),
         0)
         << output;
-    const RgbPicture first = readPngRgb((dir / "frame-0001.png").string());
-    const RgbPicture later = readPngRgb((dir / "frame-0030.png").string());
+    const test::RgbPicture first = test::readPngRgb((dir / "frame-0001.png").string());
+    const test::RgbPicture later = test::readPngRgb((dir / "frame-0030.png").string());
     ASSERT_FALSE(first.rgb.empty()) << first.error;
     ASSERT_EQ(first.width, 550u);
     EXPECT_TRUE(first.rgb == later.rgb);

@@ -179,14 +179,7 @@ public:
     {
         if (!m_builder)
             return;
-        REdge* edges = m_builder->edges();
-        if (edges) {
-            REdge* last = edges;
-            while (last->next)
-                last = last->next;
-            last->next = m_out.edges;
-            m_out.edges = edges;
-        }
+        prependEdges(m_builder->edges(), m_out.edges);
         m_builder->clearEdges();
         m_builder.reset();
     }
