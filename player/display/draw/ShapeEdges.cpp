@@ -101,14 +101,7 @@ struct Builders {
         REdge* all = nullptr;
         for (EdgeBuilder* b : { static_cast<EdgeBuilder*>(&fillA), static_cast<EdgeBuilder*>(&fillB),
                  static_cast<EdgeBuilder*>(&strokeA), static_cast<EdgeBuilder*>(&strokeB) }) {
-            REdge* first = b->edges();
-            if (!first)
-                continue;
-            REdge* last = first;
-            while (last->next)
-                last = last->next;
-            last->next = all;
-            all = first;
+            prependEdges(b->edges(), all);
             b->clearEdges();
         }
         return all;
@@ -203,6 +196,17 @@ void buildMaskFill(ShapeParser& p, bool create)
         p.setFillStyle(i, mask);
     for (int32_t i = 1; i <= p.lineCount(); ++i)
         p.clearLineColor(i);
+}
+
+void prependEdges(REdge* edges, REdge*& list)
+{
+    if (!edges)
+        return;
+    REdge* last = edges;
+    while (last->next)
+        last = last->next;
+    last->next = list;
+    list = edges;
 }
 
 void freeColorList(RColor*& list)

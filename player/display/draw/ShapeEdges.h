@@ -49,6 +49,9 @@ void buildMaskFill(ShapeParser& parser, bool create);
 // against 'context' when that has a target (context may be null).
 RColor* newMaskColor(class RasterContext* context, RColor*& list);
 
+// Puts the chain 'edges' (linked by REdge::next; may be null) before 'list'.
+void prependEdges(REdge* edges, REdge*& list);
+
 // Releases each source's cache, unlinks and deletes it; 'list' becomes null.
 void freeColorList(RColor*& list);
 

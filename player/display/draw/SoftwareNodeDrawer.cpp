@@ -2,6 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/draw/BitmapNodeEdges.h"
+#include "player/display/draw/RenderNode.h"
 #include "player/display/draw/Scale9Mapping.h"
 #include "player/display/draw/ShapeEdges.h"
 #include "player/display/draw/SolidColors.h"
@@ -79,6 +80,14 @@ RichEditView* textFieldOf(const SObject& node)
     CorePlayer* player = node.player();
     TextFields* fields = player ? player->displayTree().textFields : nullptr;
     return fields ? fields->richEditOf(node) : nullptr;
+}
+
+// The node's render node from the player's lookup, if any.
+RenderNode* renderNodeOf(const SObject& node)
+{
+    CorePlayer* player = node.player();
+    RenderNodeLookup* lookup = player ? player->displayTree().renderNodes : nullptr;
+    return lookup ? lookup->renderNodeOf(node) : nullptr;
 }
 
 void abortContent(const SObject& node)
@@ -192,6 +201,10 @@ NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
         break;
     case kCharVideo:
         buildVideoNodeEdges(r, *cache);
+        break;
+    case kCharTextLine:
+        if (RenderNode* renderNode = renderNodeOf(node))
+            renderNode->draw(r, *cache);
         break;
     case kCharEditText:
         if (RichEditView* field = textFieldOf(node))

@@ -96,13 +96,7 @@ bool drawGlyph(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const M
     request.hitTestOnly = r.hitTestOnly;
     REdge* edges = nullptr;
     const bool ok = buildShapeEdges(p, request, edges);
-    if (edges) {
-        REdge* last = edges;
-        while (last->next)
-            last = last->next;
-        last->next = out.edges;
-        out.edges = edges;
-    }
+    prependEdges(edges, out.edges);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 
 #include "tests/tools/qvxrun/ClipBlockMovie.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
+#include "tests/tools/qvxrun/PngRgb.h"
 
 #include "platform/capture/PlatformCamera.h"
 #include "platform/capture/SyntheticCameraSource.h"
@@ -10,7 +11,6 @@
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,13 +41,8 @@ TEST(CameraRun, TheBarsOfTheDefaultCameraFillTheVideo)
         named = named || line == "vm: camera Front Camera";
     EXPECT_TRUE(named) << output.text;
 
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    const std::string png = (dir / "frame-0004.png").string();
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << image.message;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+    const RgbPicture image = readPngRgb((dir / "frame-0004.png").string());
+    ASSERT_FALSE(image.rgb.empty()) << image.error;
     ASSERT_GE(image.width, 320u);
     ASSERT_GE(image.height, 240u);
     // Frame rows 30 and 90 of the 160 x 120 frame (two screen rows each),
@@ -57,7 +52,7 @@ TEST(CameraRun, TheBarsOfTheDefaultCameraFillTheVideo)
     for (int32_t row : { 60, 180 }) {
         for (int32_t x = 0; x < 320; ++x) {
             const uint32_t bgra = platform::SyntheticCameraSource::barColour(x / 2 + (capture.width - 160) / 2, capture.width);
-            const uint8_t* p = &rgb[(size_t(row) * image.width + size_t(x)) * 3];
+            const uint8_t* p = image.at(uint32_t(x), uint32_t(row));
             const int expected[3] = { int((bgra >> 16) & 0xff), int((bgra >> 8) & 0xff), int(bgra & 0xff) };
             for (int c = 0; c < 3; ++c)
                 wrong += std::abs(int(p[c]) - expected[c]) > 2;

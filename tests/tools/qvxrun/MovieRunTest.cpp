@@ -4,6 +4,7 @@
 #include "tools/qvxrun/MovieRun.h"
 #include "tools/qvxrun/QvxRunCommand.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
+#include "tests/tools/qvxrun/PngRgb.h"
 
 #include "tests/tools/qvxrun/RunQvxrun.h"
 
@@ -14,10 +15,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace coreplayer {
 namespace {
@@ -230,6 +233,54 @@ TEST(MovieRun, TracedTextLinesCoverTheirParagraph)
     // Without the trace there are no text line lines.
     ASSERT_EQ(test::runQvxrun(std::string(QX_TEXT_LINES) + " --frames 2", output, false), 0) << output;
     EXPECT_EQ(output.find("textline: "), std::string::npos);
+}
+
+// The PNG frames of text-lines.qvx show its lines: dark ink in the first
+// 100 pixels, line under line, the rest of the stage its white; frame 30
+// shows what frame 1 shows.
+TEST(MovieRun, TextLinesShowInThePngFrames)
+{
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("text-lines-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::string output;
+    ASSERT_EQ(test::runQvxrun(std::string(QX_TEXT_LINES) + " --frames 31 --png " + dir.string() + " --snapshots 1,30", output,
+                  false),
+        0)
+        << output;
+    const test::RgbPicture first = test::readPngRgb((dir / "frame-0001.png").string());
+    const test::RgbPicture later = test::readPngRgb((dir / "frame-0030.png").string());
+    ASSERT_FALSE(first.rgb.empty()) << first.error;
+    ASSERT_EQ(first.width, 550u);
+    EXPECT_TRUE(first.rgb == later.rgb);
+    // Rows with ink, and ink outside the lines' column.
+    std::vector<bool> inkedRows(first.height, false), markedRows(first.height, false);
+    int outside = 0;
+    for (uint32_t y = 0; y < first.height; ++y)
+        for (uint32_t x = 0; x < first.width; ++x) {
+            const uint8_t* p = first.at(x, y);
+            const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+            if (!white && x >= 102)
+                ++outside;
+            if (!white)
+                markedRows[y] = true;
+            if (p[0] < 128 && p[1] < 128 && p[2] < 128)
+                inkedRows[y] = true;
+        }
+    EXPECT_EQ(outside, 0);
+    // Lines of 12 pixel text about 14 apart, the last ending near y 48; the
+    // first, made again after the edit, is back at the origin with only its
+    // descenders (light ink) on the stage.
+    int inked = 0, last = -1;
+    for (uint32_t y = 0; y < first.height; ++y) {
+        inked += inkedRows[y];
+        if (markedRows[y])
+            last = int(y);
+    }
+    EXPECT_TRUE(markedRows[0] && !inkedRows[8]);
+    EXPECT_GE(inked, 25);
+    EXPECT_GE(last, 40);
+    EXPECT_LT(last, 70) << "nothing below the lines";
+    std::filesystem::remove_all(dir);
 }
 
 // Text lines are bound to the movie's definition of their id: where the

@@ -25,17 +25,6 @@ namespace coreplayer::text {
 
 namespace {
 
-void prependEdges(REdge* edges, NodeEdges& list)
-{
-    if (!edges)
-        return;
-    REdge* last = edges;
-    while (last->next)
-        last = last->next;
-    last->next = list.edges;
-    list.edges = edges;
-}
-
 int32_t antialiasOf(const GlyphCanvas& canvas) { return canvas.display && canvas.display->antialias > 0 ? canvas.display->antialias : 1; }
 
 int32_t snapToSubsamples(int32_t t, int32_t factor)
@@ -51,7 +40,7 @@ int32_t snapToSubsamples(int32_t t, int32_t factor)
 
 }
 
-void EDevice::addEdges(REdge* edges, NodeEdges& list) { prependEdges(edges, list); }
+void EDevice::addEdges(REdge* edges, NodeEdges& list) { prependEdges(edges, list.edges); }
 
 REdge* EDevice::clampEdgesToStrip(REdge* edges, int32_t xmin, int32_t xmax, RasterPool& pool)
 {
@@ -186,7 +175,7 @@ bool EDevice::drawGlyph(const RunSetup& run, uint16_t glyph, int32_t penX, int32
     request.glyphColor = colour;
     REdge* edges = nullptr;
     const bool ok = buildShapeEdges(parser, request, edges);
-    prependEdges(clippedEdges(edges, node.pool), node);
+    prependEdges(clippedEdges(edges, node.pool), node.edges);
     return ok;
 }
 
@@ -250,7 +239,7 @@ void EDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t 
     stroker.addSegment(segment);
     stroker.endStroke();
     // Lines of the text (underlines) are clipped with it; the field's own are not.
-    prependEdges(kind == 1 ? stroker.edges() : clippedEdges(stroker.edges(), list->pool), *list);
+    prependEdges(kind == 1 ? stroker.edges() : clippedEdges(stroker.edges(), list->pool), list->edges);
 }
 
 } // namespace coreplayer::text

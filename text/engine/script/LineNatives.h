@@ -19,6 +19,7 @@
 
 #include "player/display/objects/ContainerObject.h"
 #include "text/engine/script/line/EngineLine.h"
+#include "text/engine/script/render/TextLineRenderNode.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <cstdint>
@@ -283,6 +284,9 @@ public:
     const int32_t* logicalBounds() const { return m_logical; }
     const int32_t* inkBounds() const { return m_ink; }
 
+    // The node's drawing (render/TextLineRenderNode.h).
+    TextLineRenderNode& renderNode() { return m_renderNode; }
+
     // ---- For the line's dump, drawing and mirror regions ----
     const textengine::EngineLine& engineLine() const { return m_engineLine; }
     int32_t ascentUnits() const { return m_ascent; }
@@ -336,6 +340,7 @@ private:
     int32_t m_graphicsDescent = 0;
     qorex::Atom m_userData = qorex::kUndefinedAtom;   // traced
     textengine::EngineLine m_engineLine;
+    TextLineRenderNode m_renderNode {*this};
     qorex::OxmObject* m_mirrorRegions = nullptr;   // traced: a Vector of TextLineMirrorRegion
 };
 

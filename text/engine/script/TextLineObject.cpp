@@ -5,11 +5,13 @@
 #include "text/engine/script/LineNatives.h"
 
 #include "base/Saturating.h"
+#include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
 #include "player/display/objects/ScriptNodes.h"
 #include "player/display/objects/TransformValues.h"
 #include "player/display/render/Units.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "text/engine/fonts/face/FontFace.h"
@@ -127,6 +129,8 @@ TextLineObject* TextLineObject::create(TextBlockObject* block)
     // would share one box.
     textLineCharacter(block);
     createDisplayNode(*line, kCharTextLine);
+    if (CorePlayer* player = static_cast<PlayerOxmCore*>(block->core())->corePlayer())
+        player->displayTree().renderNodes = &TextLineRenderNode::lookup();
     return line;
 }
 

@@ -4,10 +4,8 @@
 // straight to a pixel store; a scrollRect shows the content moved and cut,
 // also when only the changes are redrawn, and moves its children's points.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/objects/WorldScreen.h"
 
-#include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
 #include "tests/player/display/draw/BlurOracle.h"
 
 #include <gtest/gtest.h>
@@ -23,36 +21,10 @@ using qorex::Atom;
 
 constexpr int32_t kWidth = 120, kHeight = 90;
 
-// The world's display list drawn over a transparent stage into a software
-// screen.
-class Screen {
+// The world's display list over a transparent stage.
+class Screen : public WorldScreen {
 public:
-    explicit Screen(DisplayWorld& w)
-        : m_list(w.list), m_context(nullptr, w.player->globals().pixelStoreLock(), kWidth, kHeight),
-          m_drawing(w.list, *w.player, &w.player->globals())
-    {
-        m_list.setTransparent(true);
-        m_list.setBackgroundColour(0);
-        m_list.setRenderTarget(&m_context);
-    }
-    ~Screen() { m_list.setRenderTarget(nullptr); }
-    std::vector<uint32_t> render()
-    {
-        m_list.invalidateAll();
-        return renderChanges();
-    }
-    // Only what the change calculation invalidated.
-    std::vector<uint32_t> renderChanges()
-    {
-        m_list.render();
-        return storeWords(*m_context.getScreenSurface());
-    }
-    SoftwareNodeDrawer& drawer() { return m_drawing.drawer(); }
-
-private:
-    DisplayList& m_list;
-    SoftwareDisplayContext m_context;
-    SoftwareListDrawing m_drawing;
+    explicit Screen(DisplayWorld& w) : WorldScreen(w, kWidth, kHeight) { }
 };
 
 void fill(DisplayWorld& w, Atom g, uint32_t colour, double alpha, double x, double y, double width, double height)

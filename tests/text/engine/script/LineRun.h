@@ -1,9 +1,10 @@
 #pragma once
 // Movie code of a bound player making TextBlocks and TextLines from
 // installed fonts: formats, elements, blocks, lines kept alive for the
-// test, and hb-shape's advances as the oracle of line widths.
+// test, and hb-shape's advances (HbAdvances.h) as the oracle of line widths.
 
 #include "tests/text/engine/script/EngineRun.h"
+#include "tests/text/engine/script/HbAdvances.h"
 #include "text/engine/script/LineNatives.h"
 
 #include "player/host/oxmcore/PlayerOxmCore.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,25 +22,6 @@ namespace coreplayer::test {
 using namespace qorex;
 
 constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// The x advances hb-shape gives the text (kerning on) in font units.
-inline std::vector<int> hbAdvances(const std::string& font, const std::string& text)
-{
-    const std::string command = "hb-shape --no-glyph-names '" + font + "' '" + text + "'";
-    std::vector<int> advances;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return advances;
-    std::string out;
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe))
-        out.append(chunk, n);
-    pclose(pipe);
-    // [gid=cluster+advance|...]; glyphs with offsets have "@x,y" before the "+".
-    for (size_t at = out.find('+'); at != std::string::npos; at = out.find('+', at + 1))
-        advances.push_back(std::stoi(out.substr(at + 1)));
-    return advances;
-}
 
 class LineRun : public EngineRun {
 public:
