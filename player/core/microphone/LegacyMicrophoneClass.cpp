@@ -65,8 +65,8 @@ void LegacyMicrophoneClass::initInstance(LegacyObject* object, MicrophoneInstanc
 {
     m_class.construct(object, instance, ScriptObject::kMicrophoneKind);
     std::vector<Named> properties(std::begin(kProperties), std::end(kProperties));
-    const RootMovie& movie = m_manager.player().rootMovie();
-    if (movie.version == RootMovie::kDefaultVersion || movie.version >= 10)
+    // A movie without a known version counts as the newest (kDefaultVersion).
+    if (m_manager.player().rootMovie().version >= 10)
         properties.insert(properties.end(), std::begin(kNewerProperties), std::end(kNewerProperties));
     m_class.addPrototypeProperties(object->getProto(), properties, kPropertiesAdded);
 }
