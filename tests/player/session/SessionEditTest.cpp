@@ -126,5 +126,30 @@ TEST(SessionEdit, ACompositionThroughImeLinesLeavesOneCharacter)
     EXPECT_EQ(last(lines, "plain"), "plain text=xczy selection=3,3 caret=3");
 }
 
+// A focused input field made dynamic by script takes the on-screen keyboard
+// down; the same field made dynamic after the focus moved on leaves it up.
+TEST(SessionEdit, AFocusedFieldMadeDynamicTakesTheKeyboardDown)
+{
+    const auto hides = [](const test::SessionReplay& run) {
+        size_t n = 0;
+        for (size_t at = run.keyboard.find("hideSoftKeyboard"); at != std::string::npos;
+             at = run.keyboard.find("hideSoftKeyboard", at + 1))
+            ++n;
+        return n;
+    };
+    const int frames = 6;
+    const test::SessionReplay focused = test::replaySession(test::clipBlockMovie("EditRoot", {}, frames),
+        focusOn(4, 50) + "60 type dynamic\n", frames);
+    const test::SessionReplay movedOn = test::replaySession(test::clipBlockMovie("EditRoot", {}, frames),
+        focusOn(4, 50) + "60 type dynamic\n" + focusOn(3, 62), frames);
+    ASSERT_EQ(focused.status, 0);
+    ASSERT_EQ(movedOn.status, 0);
+    SCOPED_TRACE(focused.lines + "--\n" + focused.keyboard + "--\n" + movedOn.lines + "--\n" + movedOn.keyboard);
+    EXPECT_NE(test::movieLines(focused).find("plain type=dynamic"), std::string::npos);
+    EXPECT_NE(test::movieLines(movedOn).find("plain type=dynamic"), std::string::npos);
+    EXPECT_EQ(hides(focused), 1u);
+    EXPECT_EQ(hides(movedOn), 0u);
+}
+
 } // namespace
 } // namespace coreplayer

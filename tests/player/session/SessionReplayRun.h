@@ -36,6 +36,7 @@ struct SessionReplay {
     int status = -1;   // 0: every frame ran; 1: the player shut down or the input was refused
     std::string lines;   // the "input:" and "vm:" lines
     std::string withCursor;   // the same with the "cursor:" lines among them
+    std::string keyboard;   // the view's calls that show or hide the on-screen keyboard, one a line
 };
 
 // 'prepare' sets up the player before the movie loads.
@@ -120,6 +121,9 @@ inline SessionReplay replaySession(const std::vector<uint8_t>& movie, const std:
     }
     if (run.status == 0) {
         replayUntil(-1);
+        for (const std::string& call : recording ? recording->calls : std::vector<std::string> {})
+            if (call.rfind("showSoftKeyboard", 0) == 0 || call.rfind("hideSoftKeyboard", 0) == 0)
+                run.keyboard += call + "\n";
         PlayerEntryGuard::enter(*player, [&] {
             stage.reset();
             session.reset();

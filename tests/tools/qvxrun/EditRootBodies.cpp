@@ -104,7 +104,13 @@ void EditRootBodies::framed(script::Env env, OxmObject* self, OxmObject*)
     std::istringstream before(text(env, script::getProperty(env, me, Names::seen)));
     std::string now;
     for (const InputField& input : kInputs) {
-        const std::string line = report(env, script::callProperty(env, me, kGetChildByName, {str(env, input.name)}));
+        const Atom f = script::callProperty(env, me, kGetChildByName, {str(env, input.name)});
+        if (text(env, script::getProperty(env, f, kText)) == "dynamic"
+            && text(env, script::getProperty(env, f, kType)) == "input") {
+            script::setProperty(env, f, kType, str(env, "dynamic"));
+            log(env, std::string(input.name) + " type=dynamic");
+        }
+        const std::string line = report(env, f);
         std::string old;
         std::getline(before, old);
         if (line != old)

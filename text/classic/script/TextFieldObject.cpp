@@ -296,6 +296,15 @@ void TextFieldObject::set_type(String* value)
     if (!f)
         return;
     const bool dynamic = name == u"dynamic";
+    // The focused field that becomes (or stops being) an input field brings
+    // the on-screen keyboard up (or takes it down); a password field leaves
+    // it as it is.
+    if (SObject* own = node(); own && f->isNotPassword()) {
+        DisplayList* list = own->getDisplayList();
+        StageViewPort* view = list ? list->view() : nullptr;
+        if (view && list->textFocus() == own && view->isKeyboardActive() == dynamic)
+            view->setKeyboardActive(!dynamic);
+    }
     f->flags = dynamic ? f->flags | RichEdit::kReadOnly : f->flags & ~uint32_t(RichEdit::kReadOnly);
     changed();
 }
