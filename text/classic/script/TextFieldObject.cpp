@@ -27,6 +27,7 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/CallStackEntry.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"
@@ -638,10 +639,17 @@ void TextFieldObject::setTextFormat(TextFormatObject* format, int32_t beginIndex
         f->setScrollV(f->maxScrollV());
 }
 
-void TextFieldObject::dispatchChange() { InteractiveObject::dispatchChange("change"); }
+// Both events run under a pseudo-frame of their own, which a sampler shows
+// (labels are interned only while one is attached).
+void TextFieldObject::dispatchChange()
+{
+    CallStackEntry frame(core(), core()->sampler() ? core()->strings().internConstantString("[textChangeEvent]") : nullptr);
+    InteractiveObject::dispatchChange("change");
+}
 
 void TextFieldObject::dispatchScroll()
 {
+    CallStackEntry frame(core(), core()->sampler() ? core()->strings().internConstantString("[textScrollEvent]") : nullptr);
     dispatchSimpleEvent(this, core()->strings().internConstantString("scroll"), false, false);
 }
 
