@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -282,6 +283,50 @@ TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
                 rest.erase(at, rest.find('\n', at) + 1 - at);
         }
         EXPECT_EQ(rest, c.out) << c.name;
+    }
+}
+
+// The hello bundle's platform text input ("nativeinput": stage pixels
+// 10, 120, 300 x 50, so view points 5..155 by 60..85) painted over the
+// presented frame: its text in its font, weight, size and colour; focused,
+// the caret after what was typed and the stage panned up by 13 points
+// (26 pixels, the black rows at the bottom) so that the editor clears the
+// keyboard (the bottom 48 of 120 points); secure entry as U+25CF, aligned
+// right. The goldens were made by golden/make-native-input.sh with the
+// project's fontconfig file and looked at.
+TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
+{
+    const struct {
+        const char* golden;
+        const char* arguments;
+        const char* input;
+        int frame;
+        const char* out;
+    } cases[] = {
+        { "native-idle", "nativeinput", "", 1, "" },
+        { "native-typed", "nativeinput", "100 focus 50 72\n150 text X\n", 9,
+          "softKeyboardActivate contentTriggered\nchange Xnative\n" },
+        { "native-secure-right", "nativeinput secure right", "100 focus 50 72\n150 text \u00e9\n", 9,
+          "softKeyboardActivate contentTriggered\nchange \u00e9native\n" },
+    };
+    setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const fs::path png = scratch.root() / "png";
+        const qx::test::CommandRun run = scratch.run("--seed 1 --frames 10 --png " + png.string() + " --snapshots " +
+                                                     std::to_string(c.frame) + " --input " + scratch.input(c.input) + " -- " + c.arguments);
+        EXPECT_EQ(run.status, 0) << c.golden << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.golden << "\n" << run.out;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", c.frame);
+        const std::string made = readFile(png / name);
+        const fs::path golden = fs::path(QX_SHELL_GOLDEN_DIR) / (std::string(c.golden) + ".png");
+        ASSERT_FALSE(made.empty()) << c.golden;
+        if (made != readFile(golden)) {
+            const fs::path kept = fs::temp_directory_path() / (std::string(c.golden) + "-made.png");
+            writeFile(kept, made);
+            ADD_FAILURE() << c.golden << ": the frame differs from " << golden << " (kept as " << kept << ")";
+        }
     }
 }
 

@@ -47,8 +47,8 @@ RichEdit* TextEditController::liveField()
 }
 
 // The field's frame in stage-view points: its bounds through its place on
-// the stage (twips), then the stage matrix to device pixels, then the
-// screen scale.
+// the stage (twips), then the stage matrix to device sub-pixels, then
+// pixels (the list's anti-alias factor) and points (the screen scale).
 ViewRect TextEditController::fieldFrame(RichEdit& field) const
 {
     coreplayer::SObject* node = field.owner();
@@ -59,8 +59,8 @@ ViewRect TextEditController::fieldFrame(RichEdit& field) const
         return {};
     coreplayer::SRECT device;
     coreplayer::MATRIX::transformRect(m_list.stageMatrix(), r, device);
-    const double s = m_keyboard.screenScale() > 0 ? m_keyboard.screenScale() : 1;
-    return {device.xmin / 20.0 / s, device.ymin / 20.0 / s, (device.xmax - device.xmin) / 20.0 / s, (device.ymax - device.ymin) / 20.0 / s};
+    const double s = (m_keyboard.screenScale() > 0 ? m_keyboard.screenScale() : 1) * coreplayer::DisplayList::antialiasFactorOf(&m_list);
+    return {device.xmin / s, device.ymin / s, (device.xmax - device.xmin) / s, (device.ymax - device.ymin) / s};
 }
 
 bool TextEditController::showSoftKeyboard(bool show)
