@@ -401,7 +401,12 @@ void CTAppController::applicationWillResignActive()
     m_inResignation = true;
     m_player->setActive(false);
     setWindowActive(false);
-    coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_player->handlePlatformEvent(7, nullptr); });
+    coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
+        m_player->handlePlatformEvent(7, nullptr);
+        // A platform text input gives up the keyboard as the application resigns.
+        if (m_textHost)
+            m_textHost->resignAll();
+    });
 }
 
 void CTAppController::applicationDidBecomeActive()

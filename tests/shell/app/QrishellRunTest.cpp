@@ -330,6 +330,30 @@ TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
     }
 }
 
+// The platform text input resigns first responder as the application
+// resigns active: the keyboard goes with a content-triggered deactivate,
+// and what is typed after (also once active again) reaches nothing.
+TEST(QrishellRun, ThePlatformTextInputResignsWithTheApplication)
+{
+    const std::string head = "hello\ninvoke standard [nativeinput]\nactivate\nframe 1\nmouseDown 100 144\nmouseUp 100 144\n"
+                             "softKeyboardActivate contentTriggered\n";
+    const struct {
+        const char* name;
+        const char* input;
+        std::string out;
+    } cases[] = {
+        { "typed while focused", "100 focus 50 72\n200 text Y\n", head + "change Ynative\n" },
+        { "a resign ends the edit", "100 focus 50 72\n150 app resign\n200 text Y\n250 app active\n300 text Z\n",
+          head + "deactivate\nsoftKeyboardDeactivate contentTriggered\nactivate\ninvoke standard []\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 10 --input " + scratch.input(c.input) + " -- nativeinput");
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        EXPECT_EQ(run.out, c.out) << c.name;
+    }
+}
+
 TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
 {
     const struct {
