@@ -651,6 +651,8 @@ void CTAppController::openStage()
     if (fields)
         m_textEdit = std::make_unique<textinput::TextEditController>(m_stage->view(), m_session->displayList(), *fields, *m_textHost,
                                                                      m_descriptor.softKeyboardBehavior() != "none");
+    if (m_textEdit)
+        m_textEdit->setChangePrevented([this] { return m_inResignation; });
 }
 
 void CTAppController::writeSnapshot()

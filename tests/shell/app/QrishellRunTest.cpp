@@ -264,6 +264,10 @@ TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
         { "maxChars 5 refuses a sixth character", "textinput maxchars=5",
           "100 focus 50 107\n150 text h\u00e9llo\n160 text !\n170 key backspace\n180 text x\n200 key return\n",
           start + "change h\u00e9llo\nchange h\u00e9ll\nchange h\u00e9llx\n" + end },
+        // The environment prevents changes while the application resigns.
+        { "typing while resigned is refused", "textinput",
+          "100 focus 50 107\n150 app resign\n160 text ab\n170 app active\n200 text c\n300 key return\n",
+          start + "deactivate\nactivate\ninvoke standard []\nchange c\n" + end },
         { "a tap beside the field brings no keyboard", "textinput", "100 focus 150 50\n150 text abc\n200 key return\n", "" },
         { "text without a focused field goes nowhere", "textinput", "150 text abc\n", "" },
     };

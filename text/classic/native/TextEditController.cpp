@@ -155,7 +155,7 @@ void TextEditController::endSession()
 bool TextEditController::shouldChange(uint32_t start, uint32_t length, const std::u16string& replacement)
 {
     RichEdit* field = liveField();
-    if (!field)
+    if (!field || (m_changePrevented && m_changePrevented()))
         return false;
     (void)start;
     if (m_maxChars >= 1 && int64_t(m_text.size()) + int64_t(replacement.size()) - int64_t(length) > m_maxChars)
@@ -179,7 +179,7 @@ bool TextEditController::replaceSelection(const std::u16string& with)
 void TextEditController::setTextAndDispatchEvents()
 {
     RichEdit* field = liveField();
-    if (!field)
+    if (!field || (m_changePrevented && m_changePrevented()))
         return;
     const std::string before = field->getHtmlText();
     field->setSelection(0, field->length(), true, false);
