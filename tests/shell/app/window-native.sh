@@ -13,18 +13,8 @@ source "$(dirname "$0")/xvfb-start.sh"
 start_xvfb 800x600x24
 DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 1 -- nativeinput >"$work/window.log" 2>&1 &
 run=$!
-size="$(identify -format '%wx%h' "$golden")"
 shown=""
-for _ in $(seq 150); do
-  sleep 0.1
-  geometry="$(xwininfo -display "$display" -name qrishell 2>/dev/null)" || continue
-  x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")"
-  y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")"
-  [[ -n "$x" && -n "$y" ]] || continue
-  xwd -display "$display" -root -silent 2>/dev/null | convert xwd:- -crop "$size+$x+$y" +repage "$work/shot.png" 2>/dev/null || continue
-  differing="$(compare -metric AE "$work/shot.png" "$golden" null: 2>&1)"
-  if [[ "$differing" == "0" ]]; then shown=1; break; fi
-done
+window_shows qrishell "$golden" && shown=1
 kill -TERM "$run"
 wait "$run"
 run=""
