@@ -13,7 +13,9 @@
 // each event. "interval=N" asks the accelerometer for N ms.
 //
 // With "textinput": an input TextField of 200 x 30 pixels at (10, 200)
-// ("maxchars=N" sets its maxChars), and the lines "change <text>",
+// ("maxchars=N" sets its maxChars, "multiline" makes it multi-line: its
+// change lines show line breaks as "|" and end with " scrollV <n>"), and
+// the lines "change <text>",
 // "keyDown <keyCode>", "keyUp <keyCode>" from the field and
 // "<softKeyboard type> <triggerType>" from the stage.
 //
@@ -104,6 +106,8 @@ constinit script::Literal kColor {"color"};
 constinit script::Literal kDisplayAsPassword {"displayAsPassword"};
 constinit script::Literal kTextAlign {"textAlign"};
 constinit script::Literal kVisible {"visible"};
+constinit script::Literal kMultiline {"multiline"};
+constinit script::Literal kScrollV {"scrollV"};
 constinit script::Literal kAddChild {"addChild"};
 constinit script::Literal kKeyCode {"keyCode"};
 constinit script::Literal kTriggerType {"triggerType"};
@@ -206,6 +210,8 @@ void startTextInput(script::Env env, OxmObject* self, const std::vector<std::str
     for (const std::string& argument : arguments) {
         if (argument.rfind("maxchars=", 0) == 0)
             script::setProperty(env, field, kMaxChars, script::toAtom(env, std::stod(argument.substr(9))));
+        else if (argument == "multiline")
+            script::setProperty(env, field, kMultiline, kTrueAtom);
     }
     script::callProperty(env, self->atom(), kAddChild, {field});
     Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onTextInput);
@@ -299,8 +305,15 @@ void HelloAppBodies::onTextInput(script::Env env, OxmObject* self, OxmObject* ev
 {
     const std::string type = field(env, event, kType);
     Atom e = event->atom();
-    if (type == "change")
-        writeLine(self, "change " + script::utf8Text(env, script::getProperty(env, script::getProperty(env, e, kTarget), kText)));
+    if (type == "change") {
+        Atom target = script::getProperty(env, e, kTarget);
+        std::string line = "change " + script::utf8Text(env, script::getProperty(env, target, kText));
+        if (script::getProperty(env, target, kMultiline) == kTrueAtom) {
+            std::replace(line.begin(), line.end(), '\r', '|');
+            line += " scrollV " + script::utf8Text(env, script::getProperty(env, target, kScrollV));
+        }
+        writeLine(self, line);
+    }
     else if (type == "keyDown" || type == "keyUp")
         writeLine(self, type + " " + script::utf8Text(env, script::getProperty(env, e, kKeyCode)));
     else

@@ -358,6 +358,27 @@ TEST(QrishellRun, ThePlatformTextInputResignsWithTheApplication)
     }
 }
 
+// A multi-line input field (30 pixels high: about two lines) edited
+// through the platform editor follows the editor's scroll, which keeps the
+// caret visible: typing on the fourth line scrolls the field. The field's
+// "change" is dispatched before the write-back's caret is placed, so each
+// line shows the scroll the edit before it left.
+TEST(QrishellRun, AMultiLineFieldScrollsWithTheEditorsCaret)
+{
+    Scratch scratch;
+    const char* input = "100 focus 50 107\n150 text a\n160 key return\n170 text b\n180 key return\n190 text c\n200 key return\n"
+                        "210 text d\n220 text e\n";
+    const qx::test::CommandRun run = scratch.run("--frames 10 --input " + scratch.input(input) + " -- textinput multiline");
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::string changes;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("change ", 0) == 0)
+            changes += line + "\n";
+    EXPECT_EQ(changes, "change a scrollV 1\nchange a|b scrollV 1\nchange a|b|c scrollV 1\nchange a|b|c|d scrollV 2\n"
+                       "change a|b|c|de scrollV 3\n");
+}
+
 TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)
 {
     const struct {

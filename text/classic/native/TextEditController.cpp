@@ -192,8 +192,11 @@ void TextEditController::setTextAndDispatchEvents()
         if (script && script->hasDisplayObject(*field))
             script->dispatchChange(*field);
     }
+    // Forced, so that the caret is scrolled into view even where the
+    // insertion left the selection as it was: the field's scroll follows
+    // the editor's, which keeps its caret visible.
     if ((field = liveField()))
-        field->setSelection(m_selStart, m_selEnd, false, false);
+        field->setSelection(m_selStart, m_selEnd, false, false, false, true);
 }
 
 bool TextEditController::typeText(const std::u16string& typed)
