@@ -401,7 +401,12 @@ void CTAppController::applicationWillResignActive()
     m_inResignation = true;
     m_player->setActive(false);
     setWindowActive(false);
-    coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_player->handlePlatformEvent(7, nullptr); });
+    coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
+        m_player->handlePlatformEvent(7, nullptr);
+        // A platform text input gives up the keyboard as the application resigns.
+        if (m_textHost)
+            m_textHost->resignAll();
+    });
 }
 
 void CTAppController::applicationDidBecomeActive()
@@ -646,6 +651,8 @@ void CTAppController::openStage()
     if (fields)
         m_textEdit = std::make_unique<textinput::TextEditController>(m_stage->view(), m_session->displayList(), *fields, *m_textHost,
                                                                      m_descriptor.softKeyboardBehavior() != "none");
+    if (m_textEdit)
+        m_textEdit->setChangePrevented([this] { return m_inResignation; });
 }
 
 void CTAppController::writeSnapshot()
@@ -659,7 +666,8 @@ void CTAppController::writeSnapshot()
     std::snprintf(name, sizeof name, "frame-%04d.png", m_current);
     const std::string path = (std::filesystem::path(m_options.pngDir) / name).string();
     std::ofstream file(path, std::ios::binary);
-    if (!coreplayer::encodeStorePng(*m_session->screen()->getScreenSurface(), false, png) ||
+    coreplayer::LockablePixelStore* shown = m_frame.composed();
+    if (!coreplayer::encodeStorePng(shown ? *shown : *m_session->screen()->getScreenSurface(), false, png) ||
         !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
         std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
         m_status = 1;
@@ -712,8 +720,9 @@ void CTAppController::play()
             m_textHost->setTextInputHook(&ShellWindow::setTextInput);
     }
     m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
+        const coreplayer::LockablePixelStore& shown = m_frame.compose(screen, pixels, m_textHost.get());
         if (window)
-            window->show(screen, pixels);
+            window->show(shown, &shown == &screen ? pixels : shown.getPixels());
         m_presented = true;
     });
     coreplayer::FrameLoop loop;
@@ -777,6 +786,7 @@ void CTAppController::teardown()
 {
     if (!m_world)
         return;
+    m_frame.release();
     if (m_player && m_textHost)
         coreplayer::setNativeTextHost(m_player->oxmCore(), nullptr);
     if (m_windows)

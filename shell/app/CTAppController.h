@@ -41,6 +41,7 @@
 #include "player/session/replay/TextInputLines.h"
 #include "shell/app/CTAppDescriptor.h"
 #include "shell/app/PlatformEventListener.h"
+#include "shell/app/PresentedFrame.h"
 #include "shell/sensors/StandInSensors.h"
 
 #include <cstdint>
@@ -202,6 +203,7 @@ private:
     std::unique_ptr<MouseFingers> m_mouse;
     std::unique_ptr<textinput::OverlayTextHost> m_textHost;
     std::unique_ptr<textinput::TextEditController> m_textEdit;
+    PresentedFrame m_frame;   // the raster as the window and the snapshots show it
     float m_screenScale = 2;
     std::function<void(std::string_view)> m_previousSystemLog;
     std::shared_ptr<InitialWindowFactory> m_windows;

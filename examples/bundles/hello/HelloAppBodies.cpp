@@ -13,7 +13,9 @@
 // each event. "interval=N" asks the accelerometer for N ms.
 //
 // With "textinput": an input TextField of 200 x 30 pixels at (10, 200)
-// ("maxchars=N" sets its maxChars), and the lines "change <text>",
+// ("maxchars=N" sets its maxChars, "multiline" makes it multi-line: its
+// change lines show line breaks as "|" and end with " scrollV <n>"), and
+// the lines "change <text>",
 // "keyDown <keyCode>", "keyUp <keyCode>" from the field and
 // "<softKeyboard type> <triggerType>" from the stage.
 //
@@ -30,6 +32,12 @@
 // "window" writes "stage window active <b> closed <b> same stage <b>" for
 // the stage's native window, then makes a NativeWindow and writes "new
 // window stage <stage> closed <b> active <b>" and "stage window kept <b>".
+//
+// With "nativeinput": a RadazEdad on the stage over stage pixels
+// (10, 120, 300, 50), in "_sans" 32 pixels bold and amber, reading
+// "native"; "secure" shows it as a password, "right" aligns it right. Its
+// "change" events write "change <text>" as the input field's do, its
+// soft-keyboard events "<type> <triggerType>".
 //
 // "cameraroll" saves a 64 x 48 BitmapData into the camera roll, then
 // browses it twice, writing "cameraroll <type>" for each of its events
@@ -90,6 +98,16 @@ constinit script::Literal kWidth {"width"};
 constinit script::Literal kHeight {"height"};
 constinit script::Literal kText {"text"};
 constinit script::Literal kMaxChars {"maxChars"};
+constinit script::Literal kViewPort {"viewPort"};
+constinit script::Literal kFontSize {"fontSize"};
+constinit script::Literal kFontWeight {"fontWeight"};
+constinit script::Literal kFontFamily {"fontFamily"};
+constinit script::Literal kColor {"color"};
+constinit script::Literal kDisplayAsPassword {"displayAsPassword"};
+constinit script::Literal kTextAlign {"textAlign"};
+constinit script::Literal kVisible {"visible"};
+constinit script::Literal kMultiline {"multiline"};
+constinit script::Literal kScrollV {"scrollV"};
 constinit script::Literal kAddChild {"addChild"};
 constinit script::Literal kKeyCode {"keyCode"};
 constinit script::Literal kTriggerType {"triggerType"};
@@ -192,6 +210,8 @@ void startTextInput(script::Env env, OxmObject* self, const std::vector<std::str
     for (const std::string& argument : arguments) {
         if (argument.rfind("maxchars=", 0) == 0)
             script::setProperty(env, field, kMaxChars, script::toAtom(env, std::stod(argument.substr(9))));
+        else if (argument == "multiline")
+            script::setProperty(env, field, kMultiline, kTrueAtom);
     }
     script::callProperty(env, self->atom(), kAddChild, {field});
     Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onTextInput);
@@ -200,6 +220,33 @@ void startTextInput(script::Env env, OxmObject* self, const std::vector<std::str
     Atom stage = script::getProperty(env, self->atom(), kStage);
     for (const char* type : {"softKeyboardActivating", "softKeyboardActivate", "softKeyboardDeactivate"})
         script::callProperty(env, stage, kAddEventListener, {textAtom(env, type), listener});
+}
+
+// The platform's text input over the stage.
+void startNativeInput(script::Env env, OxmObject* self, const std::vector<std::string>& arguments)
+{
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    Atom edad = script::construct(env, top->playerClass(scriptblocks::player::classes::RadazEdad::id)->atom());
+    Atom place = script::construct(env, top->playerClass(scriptblocks::player::classes::Rectangle::id)->atom(),
+                                   {script::toAtom(env, 10.0), script::toAtom(env, 120.0), script::toAtom(env, 300.0), script::toAtom(env, 50.0)});
+    script::setProperty(env, edad, kViewPort, place);
+    script::setProperty(env, edad, kFontFamily, textAtom(env, "_sans"));
+    script::setProperty(env, edad, kFontSize, script::toAtom(env, 32.0));
+    script::setProperty(env, edad, kFontWeight, textAtom(env, "bold"));
+    script::setProperty(env, edad, kColor, script::toAtom(env, double(0xffd23c)));
+    script::setProperty(env, edad, kText, textAtom(env, "native"));
+    // Content before version 14 makes it hidden.
+    script::setProperty(env, edad, kVisible, kTrueAtom);
+    for (const std::string& argument : arguments) {
+        if (argument == "secure")
+            script::setProperty(env, edad, kDisplayAsPassword, kTrueAtom);
+        else if (argument == "right")
+            script::setProperty(env, edad, kTextAlign, textAtom(env, "right"));
+    }
+    Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onTextInput);
+    for (const char* type : {"change", "softKeyboardActivate", "softKeyboardDeactivate"})
+        script::callProperty(env, edad, kAddEventListener, {textAtom(env, type), listener});
+    script::setProperty(env, edad, kStage, script::getProperty(env, self->atom(), kStage));
 }
 
 // The stage's window, and a window made by the content, which stays apart.
@@ -258,8 +305,15 @@ void HelloAppBodies::onTextInput(script::Env env, OxmObject* self, OxmObject* ev
 {
     const std::string type = field(env, event, kType);
     Atom e = event->atom();
-    if (type == "change")
-        writeLine(self, "change " + script::utf8Text(env, script::getProperty(env, script::getProperty(env, e, kTarget), kText)));
+    if (type == "change") {
+        Atom target = script::getProperty(env, e, kTarget);
+        std::string line = "change " + script::utf8Text(env, script::getProperty(env, target, kText));
+        if (script::getProperty(env, target, kMultiline) == kTrueAtom) {
+            std::replace(line.begin(), line.end(), '\r', '|');
+            line += " scrollV " + script::utf8Text(env, script::getProperty(env, target, kScrollV));
+        }
+        writeLine(self, line);
+    }
     else if (type == "keyDown" || type == "keyUp")
         writeLine(self, type + " " + script::utf8Text(env, script::getProperty(env, e, kKeyCode)));
     else
@@ -319,6 +373,8 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
         startSensors(env, self, words);
     if (std::find(words.begin(), words.end(), "textinput") != words.end())
         startTextInput(env, self, words);
+    if (std::find(words.begin(), words.end(), "nativeinput") != words.end())
+        startNativeInput(env, self, words);
     for (const std::string& word : words) {
         if (word.rfind("lateinvoke=", 0) == 0)
             HelloAppSlots::set_lateInvokes(self, std::stoi(word.substr(11)));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -263,6 +264,10 @@ TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
         { "maxChars 5 refuses a sixth character", "textinput maxchars=5",
           "100 focus 50 107\n150 text h\u00e9llo\n160 text !\n170 key backspace\n180 text x\n200 key return\n",
           start + "change h\u00e9llo\nchange h\u00e9ll\nchange h\u00e9llx\n" + end },
+        // The environment prevents changes while the application resigns.
+        { "typing while resigned is refused", "textinput",
+          "100 focus 50 107\n150 app resign\n160 text ab\n170 app active\n200 text c\n300 key return\n",
+          start + "deactivate\nactivate\ninvoke standard []\nchange c\n" + end },
         { "a tap beside the field brings no keyboard", "textinput", "100 focus 150 50\n150 text abc\n200 key return\n", "" },
         { "text without a focused field goes nowhere", "textinput", "150 text abc\n", "" },
     };
@@ -283,6 +288,95 @@ TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
         }
         EXPECT_EQ(rest, c.out) << c.name;
     }
+}
+
+// The hello bundle's platform text input ("nativeinput": stage pixels
+// 10, 120, 300 x 50, so view points 5..155 by 60..85) painted over the
+// presented frame: its text in its font, weight, size and colour; focused,
+// the caret after what was typed and the stage panned up by 13 points
+// (26 pixels, the black rows at the bottom) so that the editor clears the
+// keyboard (the bottom 48 of 120 points); secure entry as U+25CF, aligned
+// right. The goldens were made by golden/make-native-input.sh with the
+// project's fontconfig file and looked at.
+TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
+{
+    const struct {
+        const char* golden;
+        const char* arguments;
+        const char* input;
+        int frame;
+        const char* out;
+    } cases[] = {
+        { "native-idle", "nativeinput", "", 1, "" },
+        { "native-typed", "nativeinput", "100 focus 50 72\n150 text X\n", 9,
+          "softKeyboardActivate contentTriggered\nchange Xnative\n" },
+        { "native-secure-right", "nativeinput secure right", "100 focus 50 72\n150 text \u00e9\n", 9,
+          "softKeyboardActivate contentTriggered\nchange \u00e9native\n" },
+    };
+    setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const fs::path png = scratch.root() / "png";
+        const qx::test::CommandRun run = scratch.run("--seed 1 --frames 10 --png " + png.string() + " --snapshots " +
+                                                     std::to_string(c.frame) + " --input " + scratch.input(c.input) + " -- " + c.arguments);
+        EXPECT_EQ(run.status, 0) << c.golden << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << c.golden << "\n" << run.out;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", c.frame);
+        const std::string made = readFile(png / name);
+        const fs::path golden = fs::path(QX_SHELL_GOLDEN_DIR) / (std::string(c.golden) + ".png");
+        ASSERT_FALSE(made.empty()) << c.golden;
+        if (made != readFile(golden)) {
+            const fs::path kept = fs::temp_directory_path() / (std::string(c.golden) + "-made.png");
+            writeFile(kept, made);
+            ADD_FAILURE() << c.golden << ": the frame differs from " << golden << " (kept as " << kept << ")";
+        }
+    }
+}
+
+// The platform text input resigns first responder as the application
+// resigns active: the keyboard goes with a content-triggered deactivate,
+// and what is typed after (also once active again) reaches nothing.
+TEST(QrishellRun, ThePlatformTextInputResignsWithTheApplication)
+{
+    const std::string head = "hello\ninvoke standard [nativeinput]\nactivate\nframe 1\nmouseDown 100 144\nmouseUp 100 144\n"
+                             "softKeyboardActivate contentTriggered\n";
+    const struct {
+        const char* name;
+        const char* input;
+        std::string out;
+    } cases[] = {
+        { "typed while focused", "100 focus 50 72\n200 text Y\n", head + "change Ynative\n" },
+        { "a resign ends the edit", "100 focus 50 72\n150 app resign\n200 text Y\n250 app active\n300 text Z\n",
+          head + "deactivate\nsoftKeyboardDeactivate contentTriggered\nactivate\ninvoke standard []\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 10 --input " + scratch.input(c.input) + " -- nativeinput");
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        EXPECT_EQ(run.out, c.out) << c.name;
+    }
+}
+
+// A multi-line input field (30 pixels high: about two lines) edited
+// through the platform editor follows the editor's scroll, which keeps the
+// caret visible: typing on the fourth line scrolls the field. The field's
+// "change" is dispatched before the write-back's caret is placed, so each
+// line shows the scroll the edit before it left.
+TEST(QrishellRun, AMultiLineFieldScrollsWithTheEditorsCaret)
+{
+    Scratch scratch;
+    const char* input = "100 focus 50 107\n150 text a\n160 key return\n170 text b\n180 key return\n190 text c\n200 key return\n"
+                        "210 text d\n220 text e\n";
+    const qx::test::CommandRun run = scratch.run("--frames 10 --input " + scratch.input(input) + " -- textinput multiline");
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::string changes;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("change ", 0) == 0)
+            changes += line + "\n";
+    EXPECT_EQ(changes, "change a scrollV 1\nchange a|b scrollV 1\nchange a|b|c scrollV 1\nchange a|b|c|d scrollV 2\n"
+                       "change a|b|c|de scrollV 3\n");
 }
 
 TEST(QrishellRun, BadInputFilesStopTheRunBeforeItStarts)

@@ -14,19 +14,8 @@ start_xvfb 800x600x24
 "$qrishell" "$bundle" --headless --frames 2 --seed 5 --png "$work/headless" --snapshots 1 >/dev/null 2>&1 || exit 1
 DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 >"$work/window.log" 2>&1 &
 run=$!
-size="$(identify -format '%wx%h' "$work/headless/frame-0001.png")"
 shown=""
-for _ in $(seq 150); do
-  sleep 0.1
-  # Where the window system put the window.
-  geometry="$(xwininfo -display "$display" -name qrishell 2>/dev/null)" || continue
-  x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")"
-  y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")"
-  [[ -n "$x" && -n "$y" ]] || continue
-  xwd -display "$display" -root -silent 2>/dev/null | convert xwd:- -crop "$size+$x+$y" +repage "$work/shot.png" 2>/dev/null || continue
-  differing="$(compare -metric AE "$work/shot.png" "$work/headless/frame-0001.png" null: 2>&1)"
-  if [[ "$differing" == "0" ]]; then shown=1; break; fi
-done
+window_shows qrishell "$work/headless/frame-0001.png" && shown=1
 if [[ -z "$shown" ]]; then
   echo "the window never showed the headless frame" >&2
   cat "$work/window.log" >&2

@@ -32,3 +32,24 @@ find_window() {
   cat "$work/window.log" >&2
   exit 1
 }
+
+# window_shows NAME PNG: waits up to 15 s for the window to show exactly the
+# pixels of PNG (a screenshot of the screen cut to the PNG's size at the
+# window's corner); differing is the last count of differing pixels.
+# Status 0 when it did.
+window_shows() {
+  local size geometry wx wy
+  size="$(identify -format '%wx%h' "$2")"
+  differing=""
+  for _ in $(seq 150); do
+    sleep 0.1
+    geometry="$(xwininfo -display "$display" -name "$1" 2>/dev/null)" || continue
+    wx="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")"
+    wy="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")"
+    [[ -n "$wx" && -n "$wy" ]] || continue
+    xwd -display "$display" -root -silent 2>/dev/null | convert xwd:- -crop "$size+$wx+$wy" +repage "$work/shot.png" 2>/dev/null || continue
+    differing="$(compare -metric AE "$work/shot.png" "$2" null: 2>&1)"
+    [[ "$differing" == "0" ]] && return 0
+  done
+  return 1
+}

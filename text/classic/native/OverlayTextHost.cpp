@@ -1,6 +1,9 @@
 #include "text/classic/native/OverlayTextHost.h"
 
+#include "text/classic/native/RadazEdadPlatform.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace textinput {
 
@@ -114,6 +117,26 @@ void OverlayTextHost::scrollRectIntoView(const ViewRect& target, const ViewRect&
 {
     const double below = (target.y + target.height) - (visible.y + visible.height);
     m_panOffset = below > 0 ? -below : 0;
+}
+
+int32_t OverlayTextHost::panPixels() const { return int32_t(std::lround(m_panOffset * m_screenScale)); }
+
+// Frames in points become device pixels (rounded); the font's size on the
+// screen in points likewise.
+void OverlayTextHost::paintEditors(coreplayer::LockablePixelStore& store)
+{
+    const double s = m_screenScale > 0 ? m_screenScale : 1;
+    for (RadazEdadCntlr* editor : m_editors) {
+        RadazEdadPlatform& platform = editor->platform();
+        OverlayEditorView* view = platform.view();
+        const ViewRect& f = editor->frame();
+        if (!view || !editor->visible() || f.width <= 0 || f.height <= 0)
+            continue;
+        const coreplayer::SRECT frame {int32_t(std::lround(f.x * s)), int32_t(std::lround((f.x + f.width) * s)),
+                                       int32_t(std::lround(f.y * s)), int32_t(std::lround((f.y + f.height) * s))};
+        view->update(platform, frame, int32_t(std::lround(platform.pointSize() * s)));
+        view->paint(store, 0, -panPixels());
+    }
 }
 
 RadazEdadCntlr* OverlayTextHost::editorAt(double x, double y) const

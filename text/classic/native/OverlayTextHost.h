@@ -13,11 +13,18 @@
 // Panning: the stage is moved up so that an editor's frame lies above the
 // keyboard; panOffset() is that shift in points (0 or negative), which the
 // shell applies when it presents the stage.
+//
+// The editors are painted over the presented frame (the stage already
+// rastered and shifted by the pan offset), in the order they were attached.
 
 #include "text/classic/native/RadazEdadCntlr.h"
 
 #include <functional>
 #include <vector>
+
+namespace coreplayer {
+class LockablePixelStore;
+}
 
 namespace textinput {
 
@@ -53,6 +60,11 @@ public:
     bool keyboardShown() const { return m_keyboardShown; }
     ViewRect keyboardFrame() const;
     double panOffset() const { return m_panOffset; }
+    // The pan offset in device pixels of the presented frame (0 or negative).
+    int32_t panPixels() const;
+    // Paints every visible editor that has a view into 'store' (locked),
+    // the presented frame in device pixels, shifted by the pan offset.
+    void paintEditors(coreplayer::LockablePixelStore& store);
     // Input for the first responder; false without one.
     bool typeText(const std::u16string& text);
     bool setComposition(const std::u16string& text);

@@ -16,6 +16,7 @@
 
 #include "text/classic/native/RestrictMap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +64,7 @@ public:
     };
 
     RadazEdadCntlr(RadazEdadPlatform& platform, bool multiline, bool panning);
+    RadazEdadPlatform& platform() const { return m_platform; }
     ~RadazEdadCntlr();
     RadazEdadCntlr(const RadazEdadCntlr&) = delete;
     RadazEdadCntlr& operator=(const RadazEdadCntlr&) = delete;
@@ -105,6 +107,9 @@ public:
     int32_t selectionEndIndex() const;
     void setSelection(int32_t a, int32_t b);
     int32_t caret() const { return m_selEnd; }
+    // The selection the editor shows, single-line or not: [lo, hi).
+    int32_t shownSelectionStart() const { return std::min(m_selStart, m_selEnd); }
+    int32_t shownSelectionEnd() const { return std::max(m_selStart, m_selEnd); }
 
     // ---- Input while first responder ----
     // Typed text replaces the selection when the edit rules allow it.

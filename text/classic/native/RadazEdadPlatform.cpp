@@ -1,5 +1,6 @@
 #include "text/classic/native/RadazEdadPlatform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -56,10 +57,10 @@ void RadazEdadPlatform::setRestrict(std::optional<std::u16string> pattern)
     m_controller.setRestrictMap(std::make_unique<RestrictMap>(m_restrict ? *m_restrict : std::u16string(), m_restrict.has_value()));
 }
 
-void RadazEdadPlatform::addToStage(NativeTextHost* host, const coreplayer::MATRIX& stageMatrix, double stageScale)
+void RadazEdadPlatform::addToStage(NativeTextHost* host, const coreplayer::MATRIX& stageMatrix, int32_t antialias, double stageScale)
 {
     m_controller.setStage(host);
-    updateViewPort(m_viewPort, &stageMatrix, stageScale);
+    updateViewPort(m_viewPort, &stageMatrix, antialias, stageScale);
 }
 
 bool RadazEdadPlatform::removeFromStage(bool v14)
@@ -70,8 +71,8 @@ bool RadazEdadPlatform::removeFromStage(bool v14)
 }
 
 // Stage pixels through the stage matrix (which maps twips) to device
-// pixels, then points; an empty viewport stays empty.
-void RadazEdadPlatform::updateViewPort(const coreplayer::SRECT& viewPort, const coreplayer::MATRIX* stageMatrix, double stageScale)
+// sub-pixels, then pixels and points; an empty viewport stays empty.
+void RadazEdadPlatform::updateViewPort(const coreplayer::SRECT& viewPort, const coreplayer::MATRIX* stageMatrix, int32_t antialias, double stageScale)
 {
     m_viewPort = viewPort;
     NativeTextHost* host = m_controller.stageView();
@@ -83,9 +84,9 @@ void RadazEdadPlatform::updateViewPort(const coreplayer::SRECT& viewPort, const 
         coreplayer::SRECT::scale(twips, 20);
         coreplayer::SRECT device;
         coreplayer::MATRIX::transformRect(*stageMatrix, twips, device);
-        const double s = host->screenScale() > 0 ? host->screenScale() : 1;
+        const double s = (host->screenScale() > 0 ? host->screenScale() : 1) * std::max(antialias, 1);
         if (!device.isEmpty())
-            frame = {device.xmin / 20.0 / s, device.ymin / 20.0 / s, (device.xmax - device.xmin) / 20.0 / s, (device.ymax - device.ymin) / 20.0 / s};
+            frame = {device.xmin / s, device.ymin / s, (device.xmax - device.xmin) / s, (device.ymax - device.ymin) / s};
     }
     m_controller.updateViewPort(frame);
     if (stageScale != m_stageScale)

@@ -9,6 +9,7 @@
 
 #include "render/raster/geometry/Matrix.h"
 #include "render/raster/geometry/SRect.h"
+#include "text/classic/native/OverlayEditorView.h"
 #include "text/classic/native/RadazEdadCntlr.h"
 
 #include <cstdint>
@@ -56,7 +57,11 @@ public:
     RadazEdadPlatform(RadazEdadCallback* callback, bool multiline, bool visibleByDefault, bool panning);
 
     RadazEdadCntlr& controller() { return m_controller; }
+    const RadazEdadCntlr& controller() const { return m_controller; }
     void setCallback(RadazEdadCallback* callback) { m_callback = callback; }
+    // What the editor shows on screen and in bitmaps; none: it draws nothing.
+    void setView(std::unique_ptr<OverlayEditorView> view) { m_view = std::move(view); }
+    OverlayEditorView* view() const { return m_view.get(); }
 
     void setDisableInteraction(bool on) { m_controller.setDisableInteraction(on); }
     void setText(std::u16string text) { m_controller.setText(std::move(text)); }
@@ -99,14 +104,15 @@ public:
     int32_t selectionActiveIndex() const { return m_controller.selectionEndIndex(); }
 
     // The stage's view takes the editor, and the stored viewport is applied.
-    void addToStage(NativeTextHost* host, const coreplayer::MATRIX& stageMatrix, double stageScale);
+    void addToStage(NativeTextHost* host, const coreplayer::MATRIX& stageMatrix, int32_t antialias, double stageScale);
     // The editor leaves its stage view; 'keyboardRectCleared' tells whether
     // the stage's softKeyboardRect is to be emptied (version 14 and a
     // deactivate event pending).
     bool removeFromStage(bool v14);
-    // 'viewPort' in stage pixels; 'stageMatrix' maps twips to device pixels.
+    // 'viewPort' in stage pixels; 'stageMatrix' maps twips to device
+    // sub-pixels, 'antialias' of them a pixel (the display list's factor).
     // Without a stage only the rectangle is kept.
-    void updateViewPort(const coreplayer::SRECT& viewPort, const coreplayer::MATRIX* stageMatrix, double stageScale);
+    void updateViewPort(const coreplayer::SRECT& viewPort, const coreplayer::MATRIX* stageMatrix, int32_t antialias, double stageScale);
     const coreplayer::SRECT& viewPort() const { return m_viewPort; }
     double stageScale() const { return m_stageScale; }
     // The font's point size on the screen, from the size and stage scale.
@@ -128,6 +134,7 @@ public:
 private:
     RadazEdadCallback* m_callback;
     RadazEdadCntlr m_controller;
+    std::unique_ptr<OverlayEditorView> m_view;
     std::optional<std::u16string> m_restrict;
     std::optional<std::u16string> m_fontFamily;
     std::optional<std::u16string> m_locale;

@@ -47,8 +47,8 @@ RichEdit* TextEditController::liveField()
 }
 
 // The field's frame in stage-view points: its bounds through its place on
-// the stage (twips), then the stage matrix to device pixels, then the
-// screen scale.
+// the stage (twips), then the stage matrix to device sub-pixels, then
+// pixels (the list's anti-alias factor) and points (the screen scale).
 ViewRect TextEditController::fieldFrame(RichEdit& field) const
 {
     coreplayer::SObject* node = field.owner();
@@ -59,8 +59,8 @@ ViewRect TextEditController::fieldFrame(RichEdit& field) const
         return {};
     coreplayer::SRECT device;
     coreplayer::MATRIX::transformRect(m_list.stageMatrix(), r, device);
-    const double s = m_keyboard.screenScale() > 0 ? m_keyboard.screenScale() : 1;
-    return {device.xmin / 20.0 / s, device.ymin / 20.0 / s, (device.xmax - device.xmin) / 20.0 / s, (device.ymax - device.ymin) / 20.0 / s};
+    const double s = (m_keyboard.screenScale() > 0 ? m_keyboard.screenScale() : 1) * coreplayer::DisplayList::antialiasFactorOf(&m_list);
+    return {device.xmin / s, device.ymin / s, (device.xmax - device.xmin) / s, (device.ymax - device.ymin) / s};
 }
 
 bool TextEditController::showSoftKeyboard(bool show)
@@ -155,7 +155,7 @@ void TextEditController::endSession()
 bool TextEditController::shouldChange(uint32_t start, uint32_t length, const std::u16string& replacement)
 {
     RichEdit* field = liveField();
-    if (!field)
+    if (!field || (m_changePrevented && m_changePrevented()))
         return false;
     (void)start;
     if (m_maxChars >= 1 && int64_t(m_text.size()) + int64_t(replacement.size()) - int64_t(length) > m_maxChars)
@@ -179,7 +179,7 @@ bool TextEditController::replaceSelection(const std::u16string& with)
 void TextEditController::setTextAndDispatchEvents()
 {
     RichEdit* field = liveField();
-    if (!field)
+    if (!field || (m_changePrevented && m_changePrevented()))
         return;
     const std::string before = field->getHtmlText();
     field->setSelection(0, field->length(), true, false);
@@ -192,8 +192,11 @@ void TextEditController::setTextAndDispatchEvents()
         if (script && script->hasDisplayObject(*field))
             script->dispatchChange(*field);
     }
+    // Forced, so that the caret is scrolled into view even where the
+    // insertion left the selection as it was: the field's scroll follows
+    // the editor's, which keeps its caret visible.
     if ((field = liveField()))
-        field->setSelection(m_selStart, m_selEnd, false, false);
+        field->setSelection(m_selStart, m_selEnd, false, false, false, true);
 }
 
 bool TextEditController::typeText(const std::u16string& typed)

@@ -19,6 +19,7 @@
 #include "text/classic/native/OverlayTextHost.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace coreplayer {
@@ -51,6 +52,9 @@ public:
     const std::u16string& editorText() const { return m_text; }
     // Stage-view points the stage is panned by (0 or negative).
     double panOffset() const { return m_keyboard.panOffset(); }
+    // Whether the environment prevents changes now (the application is
+    // resigning): no edit is taken and nothing is written back meanwhile.
+    void setChangePrevented(std::function<bool()> prevented) { m_changePrevented = std::move(prevented); }
 
     // ---- The keyboard's input while editing; false when not taken ----
     bool typeText(const std::u16string& typed);
@@ -85,6 +89,7 @@ private:
     int m_triggerType = 0;
     bool m_keyboardActive = false;
     bool m_panning;
+    std::function<bool()> m_changePrevented;
 };
 
 } // namespace textinput

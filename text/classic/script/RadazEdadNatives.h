@@ -24,6 +24,9 @@ class StageObject;
 class RadazEdadImplObject;
 class RadazEdadObject;
 class RadazEdadInitOptionsObject;
+namespace text {
+class RichEdit;
+}
 
 class RadazEdadNativeHalf {
 public:
@@ -135,6 +138,7 @@ private:
 
     KKgc::RCPtr<qorex::OxmObject> m_impl;
     std::unique_ptr<textinput::RadazEdadPlatform> m_platform;
+    text::RichEdit* m_overlayField = nullptr;   // the platform's view shows it
     double m_viewPort[4] = {kEmptyViewPort, kEmptyViewPort, kEmptyViewPort, kEmptyViewPort};
     bool m_multiline = false;
     static constexpr double kEmptyViewPort = 134217727;

@@ -5,6 +5,8 @@
 #include "text/classic/script/RadazEdadNatives.h"
 #include "text/classic/script/TextNatives.h"
 
+#include "gc/collector/GC.h"
+#include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
@@ -16,6 +18,8 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Rectangle.h"
+#include "text/classic/engine/RichEdit.h"
+#include "text/classic/native/OverlayEditorView.h"
 #include "text/classic/native/TextInputVersions.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -99,6 +103,7 @@ bool RadazEdadObject::gcTrace(KKgc::GC* gc, size_t cursor)
 {
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->markPointer(m_impl.get());
+    gc->markPointer(m_overlayField);
     return false;
 }
 
@@ -177,6 +182,10 @@ void RadazEdadObject::init(RadazEdadInitOptionsObject* initOptions)
     m_platform->setLocale(std::u16string(u"en"));
     m_platform->setFontSize(12);
     m_platform->setEditable(true);
+    // What the editor shows: a field of its own, kept by this object.
+    text::RichEdit* field = text::RichEdit::create(gc(), nullptr, nullptr, text::ECharFormat(), nullptr);
+    KKgc::GC::writeBarrier(gc(), this, &m_overlayField, field);
+    m_platform->setView(std::make_unique<textinput::OverlayEditorView>(field));
     made->set_needsSoftKeyboard(true);
 }
 
@@ -299,7 +308,7 @@ void RadazEdadObject::set_viewPort(qorex::OxmObject* rect)
     r.ymax = int32_t(y + h);
     StageObject* stage = stageOf();
     DisplayList* list = stage ? stage->displayList() : nullptr;
-    p.updateViewPort(r, list ? &list->stageMatrix() : nullptr, 1.0);
+    p.updateViewPort(r, list ? &list->stageMatrix() : nullptr, DisplayList::antialiasFactorOf(list), 1.0);
 }
 
 void RadazEdadObject::applyViewPort()
@@ -308,7 +317,7 @@ void RadazEdadObject::applyViewPort()
         return;
     StageObject* stage = stageOf();
     DisplayList* list = stage ? stage->displayList() : nullptr;
-    m_platform->updateViewPort(m_platform->viewPort(), list ? &list->stageMatrix() : nullptr, 1.0);
+    m_platform->updateViewPort(m_platform->viewPort(), list ? &list->stageMatrix() : nullptr, DisplayList::antialiasFactorOf(list), 1.0);
 }
 
 StageObject* RadazEdadObject::get_stage() { return m_platform ? stageOf() : nullptr; }
@@ -332,7 +341,7 @@ void RadazEdadObject::enterStage(StageObject* stage, bool hadStage)
     if (m_platform) {
         DisplayList* list = stage->displayList();
         static const MATRIX kIdentity {};
-        m_platform->addToStage(nativeTextHost(core()), list ? list->stageMatrix() : kIdentity, 1.0);
+        m_platform->addToStage(nativeTextHost(core()), list ? list->stageMatrix() : kIdentity, DisplayList::antialiasFactorOf(list), 1.0);
     }
 }
 
@@ -367,6 +376,18 @@ void RadazEdadObject::drawViewPortToBitmapData(BitmapDataObject* bitmap)
     }
     if (!fits)
         toplevel()->throwArgumentError(qorex::kInvalidParameter);
+    bitmap->checkValid(true);
+    BitmapDataImpl* pixels = bitmap->bitmap();
+    textinput::RadazEdadPlatform& p = live();
+    textinput::OverlayEditorView* view = p.view();
+    if (!view || !pixels || !pixels->hasPixels() || !pixels->store() || bw <= 0 || bh <= 0)
+        return;
+    // The editor laid out over the whole bitmap, its font scaled as the
+    // bitmap is (1, or the content scale).
+    const double scale = width > 0 ? double(bw) / width : 1;
+    view->update(p, SRECT {0, bw, 0, bh}, int32_t(std::lround(p.fontSize() * scale)));
+    view->paint(*pixels->store(), 0, 0);
+    pixels->invalidate(SRECT {0, bw, 0, bh}, true);
 }
 
 // As the stage setter with null: the impl's full-screen listeners go
@@ -388,6 +409,7 @@ void RadazEdadObject::dispose()
     if (RadazEdadImplObject* i = impl())
         i->setOwner(nullptr);
     m_platform.reset();
+    m_overlayField = nullptr;
     m_impl = nullptr;
 }
 

@@ -3,6 +3,8 @@
 // check, the bitmap sizes of drawViewPortToBitmapData, and an edit through
 // the overlay editor held by the stage view's host.
 
+#include "player/bitmaps/engine/BitmapDataImpl.h"
+#include "player/bitmaps/script/BitmapNatives.h"
 #include "player/display/stage/StageObject.h"
 #include "tests/player/display/stage/StageWorld.h"
 #include "text/classic/native/OverlayTextHost.h"
@@ -10,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace coreplayer::test {
 namespace {
@@ -201,6 +205,100 @@ TEST(RadazEdadNatives, TheBitmapMatchesTheViewPortOrItsContentScale)
     });
 }
 
+// What an editor drew into a bitmap: the pixels, and the box and number
+// of those of the ink's colour (a channel above 150, the others below 100).
+struct Ink {
+    std::vector<uint32_t> pixels;
+    int count = 0;
+    int32_t minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+};
+
+Ink inkOf(Atom bitmap, int shift)
+{
+    BitmapDataImpl* b = qorex::atomPointer<BitmapDataObject>(bitmap)->bitmap();
+    Ink ink;
+    for (int32_t y = 0; y < b->getHeight(); ++y)
+        for (int32_t x = 0; x < b->getWidth(); ++x) {
+            const uint32_t p = b->row(y)[x];
+            ink.pixels.push_back(p);
+            bool inked = true;
+            for (int channel : {16, 8, 0})
+                inked = inked && (channel == shift ? (p >> channel & 0xff) > 150 : (p >> channel & 0xff) < 100);
+            if (!inked)
+                continue;
+            ++ink.count;
+            ink.minX = std::min(ink.minX, x);
+            ink.maxX = std::max(ink.maxX, x);
+            ink.minY = std::min(ink.minY, y);
+            ink.maxY = std::max(ink.maxY, y);
+        }
+    return ink;
+}
+
+// drawViewPortToBitmapData draws the overlay editor over the bitmap's
+// pixels: its text in its size, weight, colour and alignment, secure entry
+// as U+25CF, nothing for an empty text; on a stage with content scale 2
+// the bitmap of twice the viewport's size holds the editor at twice the size.
+TEST(RadazEdadNatives, TheViewPortIsDrawnIntoTheBitmap)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        // Values of script strings are kept from the collector.
+        struct Setup {
+            const char* name;
+            std::vector<std::pair<const char*, Atom>> set;
+            bool onStage = false;
+        };
+        auto draw = [&](const Setup& setup, int shift = 16) {
+            Atom edad = w.make("zolvo.text.RadazEdad");
+            const double scale = setup.onStage ? 2 : 1;
+            Atom bitmap = kNullObjectAtom;
+            EXPECT_EQ(w.raised([&] {
+                w.set(edad, "viewPort", w.make("zolvo.geom.Rectangle", {w.num(0), w.num(0), w.num(120), w.num(40)}));
+                w.set(edad, "fontSize", w.num(20));
+                w.set(edad, "color", w.num(0xff0000));
+                w.set(edad, "text", w.str("Hi"));
+                for (auto [property, value] : setup.set)
+                    w.set(edad, property, value);
+                w.list.scaleFactors().reset();
+                w.list.scaleFactors().set(ScaleFactors::kContents, float(scale));
+                w.set(edad, "stage", setup.onStage ? s.stage : kNullObjectAtom);
+                bitmap = w.keep(w.make("zolvo.display.BitmapData", {w.num(120 * scale), w.num(40 * scale), kFalseAtom, w.num(0xffffffff)}));
+                w.call(edad, "drawViewPortToBitmapData", {bitmap});
+                w.call(edad, "dispose");
+            }), "") << setup.name;
+            return inkOf(bitmap, shift);
+        };
+        const Ink plain = draw({"plain", {}});
+        EXPECT_GT(plain.count, 30);
+        EXPECT_LE(plain.minX, 6) << "left-aligned, two pixels in";
+        EXPECT_LT(plain.maxX, 40);
+        EXPECT_GE(plain.minY, 2);
+        EXPECT_LE(plain.maxY, 26) << "one 20-pixel line";
+
+        const Ink empty = draw({"empty", {{"text", w.keep(w.str(""))}}});
+        EXPECT_TRUE(std::all_of(empty.pixels.begin(), empty.pixels.end(), [](uint32_t p) { return p == 0xffffffffu; }))
+            << "nothing drawn: the bitmap's own pixels stay";
+        const Ink right = draw({"right", {{"textAlign", w.keep(w.str("right"))}}});
+        EXPECT_GT(right.minX, 70);
+        EXPECT_GE(right.maxX, 110);
+        const Ink centre = draw({"center", {{"textAlign", w.keep(w.str("center"))}}});
+        EXPECT_GT(centre.minX, 35);
+        EXPECT_LT(centre.maxX, 85);
+        const Ink large = draw({"size 30", {{"fontSize", w.num(30)}}});
+        EXPECT_GT(large.maxY - large.minY, plain.maxY - plain.minY + 4);
+        EXPECT_GT(large.maxX - large.minX, plain.maxX - plain.minX + 4);
+        EXPECT_GT(draw({"bold", {{"fontWeight", w.keep(w.str("bold"))}}}).count, plain.count + 10);
+        const Ink secure = draw({"secure", {{"displayAsPassword", kTrueAtom}}});
+        EXPECT_EQ(secure.pixels, draw({"circles", {{"text", w.keep(w.str("\u25cf\u25cf"))}}}).pixels) << "one U+25CF a unit";
+        EXPECT_NE(secure.pixels, plain.pixels);
+        EXPECT_EQ(draw({"blue", {{"color", w.num(0x0000ff)}}}).count, 0) << "no red";
+        EXPECT_EQ(draw({"blue", {{"color", w.num(0x0000ff)}}}, 0).count, plain.count) << "the same glyphs in blue";
+        const Ink doubled = draw({"content scale 2", {}, true});
+        EXPECT_NEAR(doubled.maxX - doubled.minX, 2 * (plain.maxX - plain.minX), 4);
+        EXPECT_NEAR(doubled.maxY - doubled.minY, 2 * (plain.maxY - plain.minY), 4);
+    });
+}
+
 // The overlay editor held by the stage view's host: focus brings the
 // keyboard (activating, focusIn, activate with the keyboard's area), typed
 // text passes maxChars and the restrict map, Return sends Enter down and
@@ -212,6 +310,9 @@ TEST(RadazEdadNatives, AnEditThroughTheOverlayEditor)
         int textInputStarts = 0, textInputStops = 0;
         host.setTextInputHook([&](bool on) { ++(on ? textInputStarts : textInputStops); });
         setNativeTextHost(&w.core, &host);
+        // The stage matrix a player gives its list: twips to sub-pixels.
+        const float aa = float(DisplayList::antialiasFactorOf(&w.list));
+        MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
         Atom edad = w.make("zolvo.text.RadazEdad");
         std::string heard;
         Atom recorder = w.listener([&](EventObject* e) {

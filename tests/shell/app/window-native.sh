@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The hello bundle's platform text input ("nativeinput") in qrishell's SDL2
+# window on a virtual X server (Xvfb): a screenshot of the window comes to
+# equal the checked-in golden of the headless frame (the editor's text
+# painted over the stage), with the project's fontconfig file. Exit 77
+# (skipped) without Xvfb, xwd, xwininfo or ImageMagick.
+# Usage: window-native.sh QRISHELL BUNDLE GOLDEN_PNG FONTS_CONF
+set -uo pipefail
+qrishell="$1" bundle="$2" golden="$3"
+export FONTCONFIG_FILE="$4"
+for tool in Xvfb xwd xwininfo convert compare identify; do command -v "$tool" >/dev/null || exit 77; done
+source "$(dirname "$0")/xvfb-start.sh"
+start_xvfb 800x600x24
+DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 1 -- nativeinput >"$work/window.log" 2>&1 &
+run=$!
+shown=""
+window_shows qrishell "$golden" && shown=1
+kill -TERM "$run"
+wait "$run"
+run=""
+if [[ -z "$shown" ]]; then
+  echo "the window never showed $golden (last difference: $differing pixels)" >&2
+  cat "$work/window.log" >&2
+  exit 1
+fi
+echo "the window shows the editor as the headless frame does"
