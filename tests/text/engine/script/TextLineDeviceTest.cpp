@@ -11,12 +11,15 @@
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "text/engine/script/render/TextLineRenderNode.h"
+#include "vm/core/telemetry/Telemetry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace coreplayer::test {
@@ -164,6 +167,49 @@ TEST(TextLineDevice, AStretchedLineDrawsAsTheLargerSizeAndTheColourTransformReac
             EXPECT_NEAR(int(faded[i] >> 24), 128, 2);
         }
         EXPECT_GT(opaque, size_t(100));
+    });
+}
+
+// What the core's telemetry sink receives: spans and texts in order.
+class Recorder final : public qorex::Telemetry {
+public:
+    bool isActive() const override { return true; }
+    void writeText(const char* label, const char* text, int32_t length) override
+    {
+        records.push_back(std::string(label) + " " + std::string(text, size_t(length)));
+    }
+    void beginSpan(const char* label) override { records.push_back(std::string("begin ") + label); }
+    void endSpan(const char* label) override { records.push_back(std::string("end ") + label); }
+    std::vector<std::string> records;
+};
+
+TEST(TextLineDevice, ADrawnLineReportsItsRegionToTelemetry)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        WorldScreen screen(w, kWidth, kHeight);
+        Lines lines(w);
+        Recorder telemetry;
+        w.core.setTelemetry(&telemetry);
+        Atom line = lines.show(lines.element("Region", lines.format("LiberationSans", 20)), 10, 30);
+        screen.render();
+        ASSERT_EQ(telemetry.records.size(), 3u);
+        EXPECT_EQ(telemetry.records[0], "begin .rend.update.object.text");
+        EXPECT_EQ(telemetry.records[2], "end .rend.update.object.text");
+        // x, y, width, height of the ink on the stage, in whole pixels
+        // (within one of the ink bounds in twips: the matrix is fixed point).
+        const std::string prefix = ".rend.update.object.text ";
+        ASSERT_EQ(telemetry.records[1].rfind(prefix, 0), 0u) << telemetry.records[1];
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(telemetry.records[1].c_str() + prefix.size(), "%d,%d,%d,%d", &x, &y, &width, &height), 4);
+        const int32_t* ink = lines.native(line)->inkBounds();
+        EXPECT_NEAR(x, 10 + ink[0] / 20.0, 1);
+        EXPECT_NEAR(y, 30 + ink[2] / 20.0, 1);
+        EXPECT_NEAR(width, (ink[1] - ink[0]) / 20.0, 1.5);
+        EXPECT_NEAR(height, (ink[3] - ink[2]) / 20.0, 1.5);
+        // Drawn again from the kept edges: no new record.
+        screen.renderChanges();
+        EXPECT_EQ(telemetry.records.size(), 3u);
+        w.core.setTelemetry(nullptr);
     });
 }
 

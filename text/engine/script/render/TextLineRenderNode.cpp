@@ -25,10 +25,13 @@
 #include "text/engine/script/host/TextEngineLock.h"
 #include "text/engine/script/render/DeviceGlyphRuns.h"
 #include "text/engine/script/render/LineGlyphRuns.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/telemetry/Telemetry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace coreplayer {
@@ -42,6 +45,7 @@ constexpr double kUnitsPerPixel = 2048;
 constexpr double kTwipsPerPixel = 20;
 constexpr double kItalicSlant = 0.2;
 constexpr double kFixedOne = 65536;
+constexpr const char* kTelemetryLabel = ".rend.update.object.text";
 
 // The scalers of the faces one draw meets, made on first use.
 class Scalers {
@@ -205,15 +209,52 @@ private:
     int32_t m_runs = 0;
 };
 
+// The ink bounds are the line's before its rotation: turned as the walk
+// turns the line (its units have y up, twips y down).
+SRECT turnedInk(const int32_t* ink, int32_t rotation)
+{
+    SRECT out { 0, 0, 0, 0 };
+    bool first = true;
+    for (int32_t x : { ink[0], ink[1] })
+        for (int32_t y : { ink[2], ink[3] }) {
+            const textengine::EnginePoint p = textengine::addRotatedOffset(0, 0, rotation & 3, x, -y);
+            const int32_t tx = p.x, ty = -p.y;
+            out = first ? SRECT { tx, tx, ty, ty }
+                        : SRECT { std::min(out.xmin, tx), std::max(out.xmax, tx), std::min(out.ymin, ty), std::max(out.ymax, ty) };
+            first = false;
+        }
+    return out;
+}
+
+// The line's ink on the target in whole device pixels.
+SRECT inkPixels(const NodeDrawRequest& r, const int32_t* ink, int32_t lineRotation, int32_t aa)
+{
+    SRECT device;
+    MATRIX::transformRect(r.state->matrix, turnedInk(ink, lineRotation), device);
+    return SRECT { int32_t(std::floor(double(device.xmin) / aa)), int32_t(std::ceil(double(device.xmax) / aa)),
+        int32_t(std::floor(double(device.ymin) / aa)), int32_t(std::ceil(double(device.ymax) / aa)) };
+}
+
+int32_t antialiasOf(const NodeDrawRequest& r) { return r.display && r.display->antialias > 0 ? r.display->antialias : 1; }
+
 // Device-font runs through the platform drawing context into the node's
 // cached pixel store, which the node's edges then fill one rectangle with.
 class DevicePass {
 public:
-    DevicePass(const NodeDrawRequest& request, const int32_t* ink, int32_t lineRotation, LineGlyphStore& store)
-        : m_request(request), m_store(store)
+    // 'ink': the line's ink on the target (inkPixels), grown by a pixel and
+    // cut to the target for the store.
+    DevicePass(const NodeDrawRequest& request, const SRECT& ink, LineGlyphStore& store)
+        : m_request(request), m_store(store), m_antialias(antialiasOf(request))
     {
-        m_antialias = request.display && request.display->antialias > 0 ? request.display->antialias : 1;
-        m_area = deviceArea(request, ink, lineRotation, m_antialias);
+        if (!request.context)
+            return;
+        const SRECT grown { ink.xmin - 1, ink.xmax + 1, ink.ymin - 1, ink.ymax + 1 };
+        const SRECT target = request.context->store
+            ? SRECT { 0, request.context->store->width(), 0, request.context->store->height() }
+            : request.context->pixelClip;
+        SRECT::intersect(m_area, grown, target);
+        if (m_area.xmax - m_area.xmin < 1 || m_area.ymax - m_area.ymin < 1)
+            m_area = SRECT { 0, 0, 0, 0 };
     }
     ~DevicePass()
     {
@@ -281,47 +322,10 @@ public:
     int32_t runs() const { return m_runs; }
 
 private:
-    // The ink bounds through the node's matrix in whole pixels, grown by
-    // one and clipped to the target.
-    static SRECT deviceArea(const NodeDrawRequest& r, const int32_t* ink, int32_t lineRotation, int32_t aa)
-    {
-        SRECT area { 0, 0, 0, 0 };
-        if (!r.context)
-            return area;
-        const SRECT local = turnedInk(ink, lineRotation);
-        SRECT device;
-        MATRIX::transformRect(r.state->matrix, local, device);
-        SRECT pixels { int32_t(std::floor(double(device.xmin) / aa)) - 1, int32_t(std::ceil(double(device.xmax) / aa)) + 1,
-            int32_t(std::floor(double(device.ymin) / aa)) - 1, int32_t(std::ceil(double(device.ymax) / aa)) + 1 };
-        const SRECT target = r.context->store ? SRECT { 0, r.context->store->width(), 0, r.context->store->height() }
-                                              : r.context->pixelClip;
-        SRECT::intersect(area, pixels, target);
-        if (area.xmax - area.xmin < 1 || area.ymax - area.ymin < 1)
-            area = SRECT { 0, 0, 0, 0 };
-        return area;
-    }
-
-    // The ink bounds are the line's before its rotation: turned as the walk
-    // turns the line (its units have y up, twips y down).
-    static SRECT turnedInk(const int32_t* ink, int32_t rotation)
-    {
-        SRECT out { 0, 0, 0, 0 };
-        bool first = true;
-        for (int32_t x : { ink[0], ink[1] })
-            for (int32_t y : { ink[2], ink[3] }) {
-                const textengine::EnginePoint p = textengine::addRotatedOffset(0, 0, rotation & 3, x, -y);
-                const int32_t tx = p.x, ty = -p.y;
-                out = first ? SRECT { tx, tx, ty, ty }
-                            : SRECT { std::min(out.xmin, tx), std::max(out.xmax, tx), std::min(out.ymin, ty), std::max(out.ymax, ty) };
-                first = false;
-            }
-        return out;
-    }
-
     const NodeDrawRequest& m_request;
     LineGlyphStore& m_store;
-    int32_t m_antialias = 1;
-    SRECT m_area {};
+    int32_t m_antialias;
+    SRECT m_area { 0, 0, 0, 0 };
     std::optional<fontdraw::DeviceDrawTarget> m_target;
     std::optional<DeviceGlyphRuns> m_glyphRuns;
     int32_t m_runs = 0;
@@ -383,13 +387,23 @@ void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
     if (request.hitTestOnly || inkEmpty(m_line.inkBounds()) || m_line.engineLine().empty())
         return;
     RColor* mask = request.node->aux().clipDepth ? newMaskColor(request.context, out.colors) : nullptr;
+    const SRECT ink = inkPixels(request, m_line.inkBounds(), m_line.lineRotationCode(), antialiasOf(request));
+    qorex::Telemetry* telemetry = m_line.core()->telemetry();
+    qorex::TelemetrySpan span(telemetry, kTelemetryLabel);
     textengine::TextEngineLockHolder held;
-    DevicePass device(request, m_line.inkBounds(), m_line.lineRotationCode(), m_store);
+    DevicePass device(request, ink, m_store);
     OutlineRuns outlines(request, out, mask);
     RunDispatch dispatch(device, outlines, mask != nullptr);
     walkGlyphRuns(m_line.engineLine(), m_line.lineRotationCode(), dispatch);
     device.addRectangle(out);
     m_lastDeviceRuns = device.runs();
+    m_lastRuns = outlines.runs() + device.runs();
+    // The node's region on the target, in device pixels.
+    if (telemetry && telemetry->isActive()) {
+        const std::string region = std::to_string(ink.xmin) + "," + std::to_string(ink.ymin) + "," +
+            std::to_string(ink.xmax - ink.xmin) + "," + std::to_string(ink.ymax - ink.ymin);
+        telemetry->writeText(kTelemetryLabel, region.data(), int32_t(region.size()));
+    }
     // A line set up again without device glyphs (or with only spaces)
     // keeps no pixels.
     if (!device.showed() && m_store.store())
