@@ -262,11 +262,15 @@ public:
             m_store.endDrawing();
     }
 
-    // False when the run is not drawn here (no area, no store, no face).
+    // False when the run is not drawn here (no player or no FreeType face):
+    // it goes to the outlines then. Off the target, or without a store,
+    // nothing is drawn.
     bool draw(const LineGlyphRun& run)
     {
-        if (m_area.isEmpty() || !m_request.node->player())
+        if (!m_request.node->player())
             return false;
+        if (m_area.isEmpty())
+            return true;
         if (!m_began) {
             m_began = true;
             LockablePixelStore* store = m_store.beginDrawing(*m_request.node->player(), *m_request.node,
@@ -408,7 +412,6 @@ void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
     // keeps no pixels.
     if (!device.showed() && m_store.store())
         m_store.drop();
-    m_lastRuns = outlines.runs() + device.runs();
 }
 
 uint32_t TextLineRenderNode::memorySize() const
