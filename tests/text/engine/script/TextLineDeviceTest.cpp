@@ -213,5 +213,29 @@ TEST(TextLineDevice, ADrawnLineReportsItsRegionToTelemetry)
     });
 }
 
+// A line that masks a red square shows the red only where its glyphs are,
+// not over the whole of its text bitmap.
+TEST(TextLineDevice, ALineAsAMaskCoversOnlyItsGlyphs)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        WorldScreen screen(w, kWidth, kHeight);
+        Lines lines(w);
+        Atom line = lines.show(lines.element("Mask", lines.format("LiberationSans", 40)), 20, 60);
+        const size_t glyphPixels = inked(screen.render());
+        ASSERT_GT(glyphPixels, size_t(300));
+        Atom square = w.make("zolvo.display.Shape", {});
+        Atom g = w.get(square, "graphics");
+        w.call(g, "beginFill", {w.num(0xff0000), w.num(1)});
+        w.call(g, "drawRect", {w.num(0), w.num(0), w.num(kWidth), w.num(kHeight)});
+        w.call(g, "endFill");
+        w.call(w.stage, "addChild", {square});
+        w.set(square, "mask", line);
+        const std::vector<uint32_t> masked = screen.render();
+        const size_t red = inked(masked);
+        EXPECT_GT(red, glyphPixels / 2);
+        EXPECT_LT(red, glyphPixels * 3 / 2) << "the mask is the glyphs, not their bitmap's rectangle";
+    });
+}
+
 } // namespace
 } // namespace coreplayer::test

@@ -149,7 +149,7 @@ bool addOutline(const fontengine::GlyphOutline& outline, const GlyphPlacement& p
     return true;
 }
 
-// Embedded-font runs (and every run of a clip layer): each glyph's
+// Embedded-font runs (and every run of a clip layer or a mask): each glyph's
 // outline added to the run's edges, one colour source per run.
 class OutlineRuns {
 public:
@@ -339,18 +339,18 @@ private:
 };
 
 // Where each run of the walk goes: device-font runs to the platform
-// drawing context, embedded-font runs (and every run of a clip layer,
-// whose coverage only the outlines give) to the outline path.
+// drawing context, embedded-font runs (and every run of a clip layer or a
+// mask, whose coverage only the outlines give) to the outline path.
 class RunDispatch final : public LineGlyphRunSink {
 public:
-    RunDispatch(DevicePass& device, OutlineRuns& outlines, bool clipLayer)
-        : m_device(device), m_outlines(outlines), m_clipLayer(clipLayer)
+    RunDispatch(DevicePass& device, OutlineRuns& outlines, bool coverageOnly)
+        : m_device(device), m_outlines(outlines), m_coverageOnly(coverageOnly)
     {
     }
 
     void run(const LineGlyphRun& run) override
     {
-        if (!m_clipLayer && DeviceGlyphRuns::isDeviceFace(run.face) && m_device.draw(run))
+        if (!m_coverageOnly && DeviceGlyphRuns::isDeviceFace(run.face) && m_device.draw(run))
             return;
         m_outlines.draw(run);
     }
@@ -358,7 +358,7 @@ public:
 private:
     DevicePass& m_device;
     OutlineRuns& m_outlines;
-    bool m_clipLayer;
+    bool m_coverageOnly;
 };
 
 bool inkEmpty(const int32_t* ink) { return ink[0] >= ink[1] || ink[2] >= ink[3]; }
@@ -397,7 +397,10 @@ void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
     textengine::TextEngineLockHolder held;
     DevicePass device(request, ink, m_store);
     OutlineRuns outlines(request, out, mask);
-    RunDispatch dispatch(device, outlines, mask != nullptr);
+    // A clip layer or a script mask covers with its edges: the glyphs' own,
+    // never the text bitmap's rectangle.
+    const bool coverageOnly = mask || (request.node->flags() & SObject::kIsMask);
+    RunDispatch dispatch(device, outlines, coverageOnly);
     walkGlyphRuns(m_line.engineLine(), m_line.lineRotationCode(), dispatch);
     device.addRectangle(out);
     m_lastDeviceRuns = device.runs();

@@ -9,8 +9,9 @@
 //   pixel and cut to the target, becomes one rectangle of the node's edges
 //   filled with its pixels through the node's colour transform, which gives
 //   the pixels drawing straight into the target would;
-// - embedded-font runs (and every run of a clip layer) become the outlines
-//   of the glyph scaler in a 1024-unit em scaled to each glyph's size,
+// - embedded-font runs (and every run of a clip layer or a mask, which
+//   cover with their edges) become the outlines of the glyph scaler in a
+//   1024-unit em scaled to each glyph's size,
 //   slanted by 0.2 for a face with synthetic italic and turned by the
 //   glyph's rotation code, one colour source per run.
 // The edges are the drawer's cache of the node: built once per state,
