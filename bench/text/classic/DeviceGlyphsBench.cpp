@@ -19,7 +19,7 @@
 #include "player/display/draw/SoftwareNodeDrawer.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/edges/EdgeBuilder.h"
-#include "text/classic/fonts/DeviceDrawTarget.h"
+#include "platform/fontdraw/DeviceDrawTarget.h"
 #include "text/classic/fonts/PlatformEDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -56,7 +56,7 @@ void BM_FieldDeviceGlyphs(benchmark::State& state)
     base::SpinLock lock;
     CpuPixelStore store(lock, kWidth, kHeight, kStoreArgb);
     store.lock(nullptr, 0);
-    text::DeviceDrawTarget target(store);
+    fontdraw::DeviceDrawTarget target(store);
     const text::PlatformClipScope scope { &target, SRECT::empty() };
     const std::vector<text::EChar> chars = charsOf(kRun);
     for (auto _ : state) {

@@ -10,7 +10,7 @@
 #include "text/classic/fonts/DeviceFontNames.h"
 #include "text/classic/fonts/DeviceFonts.h"
 #include "text/classic/fonts/PlatformEDevice.h"
-#include "text/classic/fonts/DeviceDrawTarget.h"
+#include "platform/fontdraw/DeviceDrawTarget.h"
 #include "player/display/draw/SoftwareNodeDrawer.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
@@ -313,7 +313,7 @@ TEST(DeviceDrawing, GlyphsAreCairosWithinOneStep)
         const uint32_t glyph = font->glyphOf(code);
         ASSERT_NE(glyph, 0u) << std::hex << code;
         coreplayer::testing::Target ours(kSize, kSize, kStoreArgb);
-        text::DeviceDrawTarget target(ours.store);
+        fontdraw::DeviceDrawTarget target(ours.store);
         const double pen = 16;
         target.drawGlyphs(font->face(), 1.0, &glyph, &pen, 1, 44, 0xff000000u);
 
@@ -390,7 +390,7 @@ TEST(DeviceDrawing, AFieldDrawsLatinSubscriptsAndChineseThroughItsTarget)
         EXPECT_EQ(other->familyName(), "Noto Sans CJK SC") << std::hex << int(c);
     }
     coreplayer::testing::Target store(220, 80, kStoreArgb);
-    text::DeviceDrawTarget target(store.store);
+    fontdraw::DeviceDrawTarget target(store.store);
     const text::PlatformClipScope scope { &target, SRECT::empty() };
     f->draw(nullptr, nullptr, nullptr, &scope);
     auto pixel = [&](int32_t x, int32_t y) {
@@ -437,7 +437,7 @@ TEST(DeviceDrawing, OutlinesMatchTheTargetsGlyphs)
         return out;
     };
     coreplayer::testing::Target direct(kWidth, kHeight, kStoreArgb);
-    text::DeviceDrawTarget target(direct.store);
+    fontdraw::DeviceDrawTarget target(direct.store);
     const text::PlatformClipScope scope { &target, SRECT::empty() };
     f->draw(nullptr, nullptr, nullptr, &scope);
     const std::vector<uint32_t> drawn = pixels(direct);
@@ -497,7 +497,7 @@ TEST(DeviceDrawing, ScrolledTextIsClippedToTheLayoutRectangle)
     auto inkIn = [&](int32_t scroll, int32_t x0, int32_t x1) {
         f->scrollH = scroll;
         coreplayer::testing::Target store(100, 30, kStoreArgb);
-        text::DeviceDrawTarget target(store.store);
+        fontdraw::DeviceDrawTarget target(store.store);
         const text::PlatformClipScope scope { &target, SRECT::empty() };
         f->draw(nullptr, nullptr, nullptr, &scope);
         int n = 0;
@@ -531,7 +531,7 @@ TEST(DeviceDrawing, HugeGlyphsRenderOnlyInsideTheClip)
         f->charFormat.invalidateMetrics();
         EXPECT_TRUE(f->insertText(u"\u2588", 1, false, true));
         coreplayer::testing::Target store(200, 100, kStoreArgb);
-        text::DeviceDrawTarget target(store.store, left, top);
+        fontdraw::DeviceDrawTarget target(store.store, left, top);
         const text::PlatformClipScope scope { &target, SRECT { left, left + 200, top, top + 100 } };
         f->draw(nullptr, nullptr, nullptr, &scope);
         renderW = target.largestRenderWidth();

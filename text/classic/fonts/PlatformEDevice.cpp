@@ -1,5 +1,7 @@
 #include "text/classic/fonts/PlatformEDevice.h"
 
+#include "platform/fontdraw/DeviceDrawTarget.h"
+#include "platform/fontdraw/DeviceGlyphOutlines.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/draw/SoftwareNodeDrawer.h"
 #include "render/raster/context/REdge.h"
@@ -8,15 +10,15 @@
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
-#include "text/classic/fonts/DeviceDrawTarget.h"
 #include "text/classic/fonts/DeviceFontNames.h"
-#include "text/classic/fonts/DeviceGlyphOutlines.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace coreplayer::text {
+
+using fontdraw::addGlyphOutlines;
 
 namespace {
 

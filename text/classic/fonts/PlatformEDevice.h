@@ -13,9 +13,13 @@
 #include <memory>
 #include <string>
 
+namespace coreplayer::fontdraw {
+class DeviceDrawTarget;
+}
+
 namespace coreplayer::text {
 
-class DeviceDrawTarget;
+using fontdraw::DeviceDrawTarget;
 
 // The advance of a white-space glyph after a run 'run' pixels wide: the
 // glyph's advance rounded (halves away from zero) and the pen carried up to

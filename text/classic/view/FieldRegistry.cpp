@@ -1,5 +1,6 @@
 #include "text/classic/view/FieldRegistry.h"
 
+#include "platform/fontdraw/DeviceDrawTarget.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/draw/SoftwareNodeDrawer.h"
 #include "player/display/node/SObject.h"
@@ -8,7 +9,6 @@
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "text/classic/fonts/DeviceDrawTarget.h"
 #include "vm/core/objects/OxmObject.h"
 #include "text/classic/fonts/EDevice.h"
 #include "text/classic/format/BoundVariables.h"
@@ -80,7 +80,7 @@ public:
         if (!canvas.store || (node && deviceTextAsOutlines(*node, m_field.colorTransform)))
             return;
         // Device fonts draw through the device-font half of the field's device.
-        DeviceDrawTarget target(*canvas.store);
+        fontdraw::DeviceDrawTarget target(*canvas.store);
         SRECT clip = canvas.clip.isEmpty() ? SRECT { 0, canvas.store->width(), 0, canvas.store->height() } : canvas.clip;
         if (clipPixels) {
             SRECT both;

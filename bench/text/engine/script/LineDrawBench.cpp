@@ -3,7 +3,9 @@
 // (FreeType's, at FreeType's unhinted advances) drawn as Shapes with the
 // drawing API, 200 shapes in the same places. Two frames each: the whole
 // stage drawn again from the kept edges, and drawn after every node's
-// edges were dropped (the glyph walk and outline requests included).
+// edges were dropped (the glyph walk and outline requests included). The
+// lines' device glyphs are drawn by FreeType into each node's cached text
+// bitmap, which the kept frame only composites.
 
 #include "tests/player/display/objects/WorldScreen.h"
 

@@ -6,6 +6,7 @@
 
 #include "tests/player/display/objects/WorldScreen.h"
 #include "tests/text/engine/script/HbAdvances.h"
+#include "tests/text/engine/script/LineWorld.h"
 
 #include "text/engine/script/LineNatives.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
@@ -107,45 +108,6 @@ std::vector<uint32_t> freeTypePicture(const std::string& text, double size, doub
         picture[i] = uint32_t(std::lrint(std::min(1.0, coverage[i]) * 255)) << 24;
     return picture;
 }
-
-class Lines {
-public:
-    explicit Lines(DisplayWorld& w) : m_w(w) { }
-
-    Atom format(const char* font, double size, uint32_t colour = 0)
-    {
-        Atom description = m_w.make("zolvo.text.engine.FontDescription", {m_w.str(font)});
-        Atom f = m_w.make("zolvo.text.engine.ElementFormat", {description, m_w.num(size)});
-        m_w.set(f, "color", m_w.num(colour));
-        return f;
-    }
-    Atom element(const char* text, Atom format) { return m_w.make("zolvo.text.engine.TextElement", {m_w.str(text), format}); }
-    Atom group(std::initializer_list<Atom> elements)
-    {
-        auto* vectors = static_cast<qorex::VectorClass*>(m_w.top->getBuiltinClass(qorex::BuiltinClassId::Vector));
-        qorex::OxmObject* made = vectors->newVector(m_w.playerClass("zolvo.text.engine.ContentElement"), 0);
-        auto* vector = qorex::ObjectVectorObject::fromAtom(made->atom());
-        for (Atom e : elements)
-            vector->spliceValues(vector->length(), 0, 1, &e);
-        return m_w.make("zolvo.text.engine.GroupElement", {m_w.keep(made->atom())});
-    }
-    // A line of the content on the stage at (x, baseline).
-    Atom show(Atom content, double x, double baseline, const char* rotation = nullptr)
-    {
-        Atom block = m_w.make("zolvo.text.engine.TextBlock", {content});
-        if (rotation)
-            m_w.set(block, "lineRotation", m_w.str(rotation));
-        Atom line = m_w.call(block, "createTextLine", {qorex::kNullObjectAtom, m_w.num(1000)});
-        m_w.set(line, "x", m_w.num(x));
-        m_w.set(line, "y", m_w.num(baseline));
-        m_w.call(m_w.stage, "addChild", {line});
-        return line;
-    }
-    TextLineObject* native(Atom line) { return static_cast<TextLineObject*>(qorex::atomPointer<qorex::OxmObject>(line)); }
-
-private:
-    DisplayWorld& m_w;
-};
 
 TEST(TextLineDraw, LiberationSansCoversWhatFreeTypeCovers)
 {

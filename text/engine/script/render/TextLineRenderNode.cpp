@@ -2,12 +2,19 @@
 
 #include "text/engine/script/render/TextLineRenderNode.h"
 
+#include "platform/fontdraw/DeviceDrawTarget.h"
 #include "player/display/draw/ShapeEdges.h"
 #include "player/display/draw/SoftwareNodeDrawer.h"
 #include "player/display/draw/SolidColors.h"
+#include "player/display/fills/BitmapFills.h"
 #include "player/display/node/SObject.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
 #include "player/display/render/TransformState.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/context/RasterHost.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "text/engine/fonts/face/FontFace.h"
@@ -16,16 +23,20 @@
 #include "text/engine/script/host/ResultCodes.h"
 #include "text/engine/script/host/TextEngineContext.h"
 #include "text/engine/script/host/TextEngineLock.h"
+#include "text/engine/script/render/DeviceGlyphRuns.h"
+#include "text/engine/script/render/LineGlyphRuns.h"
+#include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/telemetry/Telemetry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace coreplayer {
 
 namespace {
-
-using textengine::EngineGlyph;
 
 // Outlines are asked of the scaler at this many pixels per em and scaled
 // to each glyph's size.
@@ -34,6 +45,7 @@ constexpr double kUnitsPerPixel = 2048;
 constexpr double kTwipsPerPixel = 20;
 constexpr double kItalicSlant = 0.2;
 constexpr double kFixedOne = 65536;
+constexpr const char* kTelemetryLabel = ".rend.update.object.text";
 
 // The scalers of the faces one draw meets, made on first use.
 class Scalers {
@@ -137,74 +149,56 @@ bool addOutline(const fontengine::GlyphOutline& outline, const GlyphPlacement& p
     return true;
 }
 
-// The walk of the line's glyphs into runs of one face, size, colour and
-// rotation, each with its own colour source.
-class GlyphEdges final : public textengine::EngineLineVisitor {
+// Embedded-font runs (and every run of a clip layer or a mask): each glyph's
+// outline added to the run's edges, one colour source per run.
+class OutlineRuns {
 public:
-    GlyphEdges(const NodeDrawRequest& request, NodeEdges& out, RColor* mask) : m_request(request), m_out(out), m_mask(mask)
-    {
-    }
+    OutlineRuns(const NodeDrawRequest& request, NodeEdges& out, RColor* mask) : m_request(request), m_out(out), m_mask(mask) { }
 
-    void glyph(const EngineGlyph& g) override
+    void draw(const LineGlyphRun& run)
     {
-        if (!g.face || g.size <= 0)
-            return;
-        const uint32_t colour = textengine::clientWord(g.clientData, textengine::kColorWord);
-        if (!m_inRun || g.face != m_face || g.size != m_size || colour != m_colour || g.rotation != m_rotation)
-            beginRun(g, colour);
-        fontengine::FontScaler* scaler = m_scalers.of(g.face);
+        fontengine::FontScaler* scaler = m_scalers.of(run.face);
         if (!scaler)
             return;
-        uint32_t error = 0;
+        std::optional<EdgeBuilder> builder;
         const int32_t em = int32_t(kEmPixels * kFixedOne);
         const fontengine::ScalerMatrix matrix { em, 0, 0, em, 0, 0 };
         fontengine::GlyphOutline& outline = m_scalers.outline();
-        if (!scaler->getGlyphOutline(&error, g.glyphId, matrix, outline) || error || outline.wordCount == 0)
-            return;
-        // The run's colour source, made with its first outline.
-        if (!m_builder && !makeSource())
-            return;
-        GlyphPlacement place;
-        place.device = m_request.state->matrix;
-        place.penX = g.position.x;
-        place.penY = g.position.y;
-        place.scale = double(g.size) / kEmPixels;
-        place.slant = g.face->syntheticItalic() ? kItalicSlant : 0;
-        place.rotation = g.rotation & 3;
-        addOutline(outline, place, *m_builder);
-    }
-
-    // Links the last run's edges onto the node's.
-    void finish()
-    {
-        if (!m_builder)
-            return;
-        prependEdges(m_builder->edges(), m_out.edges);
-        m_builder->clearEdges();
-        m_builder.reset();
+        for (int32_t i = 0; i < run.count; ++i) {
+            uint32_t error = 0;
+            if (!scaler->getGlyphOutline(&error, run.glyphs[i].glyph, matrix, outline) || error || outline.wordCount == 0)
+                continue;
+            // The run's colour source, made with its first outline.
+            if (!builder && !makeSource(run, builder))
+                return;
+            GlyphPlacement place;
+            place.device = m_request.state->matrix;
+            place.penX = run.glyphs[i].x;
+            place.penY = run.glyphs[i].y;
+            place.scale = double(run.size) / kEmPixels;
+            place.slant = run.face->syntheticItalic() ? kItalicSlant : 0;
+            place.rotation = run.rotation;
+            addOutline(outline, place, *builder);
+        }
+        // The run's edges onto the node's.
+        if (builder) {
+            prependEdges(builder->edges(), m_out.edges);
+            builder->clearEdges();
+        }
     }
 
     int32_t runs() const { return m_runs; }
 
 private:
-    void beginRun(const EngineGlyph& g, uint32_t colour)
+    bool makeSource(const LineGlyphRun& run, std::optional<EdgeBuilder>& builder)
     {
-        finish();
-        m_inRun = true;
-        m_face = g.face;
-        m_size = g.size;
-        m_colour = colour;
-        m_rotation = g.rotation;
-    }
-    bool makeSource()
-    {
-        RColor* source = m_mask ? m_mask : newSolidColor(m_out, m_colour, &m_request.state->colorTransform);
+        RColor* source = m_mask ? m_mask : newSolidColor(m_out, run.color, &m_request.state->colorTransform);
         if (!source)
             return false;
         ++m_runs;
-        m_builder.emplace(m_out.pool, m_request.host, m_request.display);
-        m_builder->leftColor = source;
-        m_builder->fillRule = REdge::kRuleNonZero;
+        builder.emplace(m_out.pool, m_request.host, m_request.display);
+        builder->leftColor = source;
+        builder->fillRule = REdge::kRuleNonZero;
         return true;
     }
 
@@ -212,13 +206,159 @@ private:
     NodeEdges& m_out;
     RColor* m_mask;
     Scalers m_scalers;
-    std::optional<EdgeBuilder> m_builder;
-    bool m_inRun = false;
-    fontengine::FontFace* m_face = nullptr;
-    int32_t m_size = 0;
-    uint32_t m_colour = 0;
-    int32_t m_rotation = 0;
     int32_t m_runs = 0;
+};
+
+// The ink bounds are the line's before its rotation: turned as the walk
+// turns the line (its units have y up, twips y down).
+SRECT turnedInk(const int32_t* ink, int32_t rotation)
+{
+    SRECT out { 0, 0, 0, 0 };
+    bool first = true;
+    for (int32_t x : { ink[0], ink[1] })
+        for (int32_t y : { ink[2], ink[3] }) {
+            const textengine::EnginePoint p = textengine::addRotatedOffset(0, 0, rotation & 3, x, -y);
+            const int32_t tx = p.x, ty = -p.y;
+            out = first ? SRECT { tx, tx, ty, ty }
+                        : SRECT { std::min(out.xmin, tx), std::max(out.xmax, tx), std::min(out.ymin, ty), std::max(out.ymax, ty) };
+            first = false;
+        }
+    return out;
+}
+
+// The line's ink on the target in whole device pixels.
+SRECT inkPixels(const NodeDrawRequest& r, const int32_t* ink, int32_t lineRotation, int32_t aa)
+{
+    SRECT device;
+    MATRIX::transformRect(r.state->matrix, turnedInk(ink, lineRotation), device);
+    return SRECT { int32_t(std::floor(double(device.xmin) / aa)), int32_t(std::ceil(double(device.xmax) / aa)),
+        int32_t(std::floor(double(device.ymin) / aa)), int32_t(std::ceil(double(device.ymax) / aa)) };
+}
+
+int32_t antialiasOf(const NodeDrawRequest& r) { return r.display && r.display->antialias > 0 ? r.display->antialias : 1; }
+
+// Device-font runs through the platform drawing context into the node's
+// cached pixel store, which the node's edges then fill one rectangle with.
+class DevicePass {
+public:
+    // 'ink': the line's ink on the target (inkPixels), grown by a pixel and
+    // cut to the target for the store.
+    DevicePass(const NodeDrawRequest& request, const SRECT& ink, LineGlyphStore& store)
+        : m_request(request), m_store(store), m_antialias(antialiasOf(request))
+    {
+        if (!request.context)
+            return;
+        const SRECT grown { ink.xmin - 1, ink.xmax + 1, ink.ymin - 1, ink.ymax + 1 };
+        const SRECT target = request.context->store
+            ? SRECT { 0, request.context->store->width(), 0, request.context->store->height() }
+            : request.context->pixelClip;
+        SRECT::intersect(m_area, grown, target);
+        if (m_area.xmax - m_area.xmin < 1 || m_area.ymax - m_area.ymin < 1)
+            m_area = SRECT { 0, 0, 0, 0 };
+    }
+    ~DevicePass()
+    {
+        if (m_began)
+            m_store.endDrawing();
+    }
+
+    // False when the run is not drawn here (no player or no FreeType face):
+    // it goes to the outlines then. Off the target, or without a store,
+    // nothing is drawn.
+    bool draw(const LineGlyphRun& run)
+    {
+        if (!m_request.node->player())
+            return false;
+        if (m_area.isEmpty())
+            return true;
+        if (!m_began) {
+            m_began = true;
+            LockablePixelStore* store = m_store.beginDrawing(*m_request.node->player(), *m_request.node,
+                m_area.xmax - m_area.xmin, m_area.ymax - m_area.ymin);
+            if (!store) {
+                m_failed = true;
+                return true;   // nothing is drawn without a store
+            }
+            m_target.emplace(*store);
+            m_glyphRuns.emplace(*m_target, m_request.state->matrix, m_antialias, m_area.xmin, m_area.ymin);
+        }
+        if (m_failed || !m_glyphRuns->draw(run))
+            return m_failed;
+        ++m_runs;
+        return true;
+    }
+
+    // The store as one rectangle filled with its pixels (scale 20, at the
+    // area's corner) through the node's colour transform.
+    void addRectangle(NodeEdges& out)
+    {
+        // Glyphs without ink (spaces) leave nothing to show.
+        if (!m_runs || !m_target || m_target->largestRenderWidth() == 0)
+            return;
+        m_began = false;
+        SBitmapCore* bitmap = m_store.endDrawing();
+        if (!bitmap)
+            return;
+        BitmapRectangle what;
+        what.bitmap = bitmap;
+        what.snapping = PixelSnapping::Always;
+        what.colorTransform = m_request.state->colorTransform;
+        RectangleTarget target;
+        target.antialias = m_antialias;
+        MATRIX place;
+        MATRIX::set(place, double(m_antialias) / kTwipsPerPixel, 0, 0, double(m_antialias) / kTwipsPerPixel,
+            m_area.xmin * m_antialias, m_area.ymin * m_antialias);
+        auto* source = new RColor();
+        REdge* edges = nullptr;
+        const bool floatPlayer = !m_request.host || m_request.host->isVersion8Content();
+        if (!drawBitmapRectangle(what, place, target, floatPlayer, m_request.context, *source, edges, out.pool)) {
+            RColor::destroy(*source);
+            delete source;
+            return;
+        }
+        source->next = out.colors;
+        out.colors = source;
+        prependEdges(edges, out.edges);
+        m_showed = true;
+    }
+    bool showed() const { return m_showed; }
+
+    int32_t runs() const { return m_runs; }
+
+private:
+    const NodeDrawRequest& m_request;
+    LineGlyphStore& m_store;
+    int32_t m_antialias;
+    SRECT m_area { 0, 0, 0, 0 };
+    std::optional<fontdraw::DeviceDrawTarget> m_target;
+    std::optional<DeviceGlyphRuns> m_glyphRuns;
+    int32_t m_runs = 0;
+    bool m_began = false;
+    bool m_failed = false;
+    bool m_showed = false;
+};
+
+// Where each run of the walk goes: device-font runs to the platform
+// drawing context, embedded-font runs (and every run of a clip layer or a
+// mask, whose coverage only the outlines give) to the outline path.
+class RunDispatch final : public LineGlyphRunSink {
+public:
+    RunDispatch(DevicePass& device, OutlineRuns& outlines, bool coverageOnly)
+        : m_device(device), m_outlines(outlines), m_coverageOnly(coverageOnly)
+    {
+    }
+
+    void run(const LineGlyphRun& run) override
+    {
+        if (!m_coverageOnly && DeviceGlyphRuns::isDeviceFace(run.face) && m_device.draw(run))
+            return;
+        m_outlines.draw(run);
+    }
+
+private:
+    DevicePass& m_device;
+    OutlineRuns& m_outlines;
+    bool m_coverageOnly;
 };
 
 bool inkEmpty(const int32_t* ink) { return ink[0] >= ink[1] || ink[2] >= ink[3]; }
@@ -240,18 +380,51 @@ RenderNodeLookup& TextLineRenderNode::lookup()
     return nodes;
 }
 
+TextLineRenderNode::TextLineRenderNode(TextLineObject& line) : m_line(line) { }
+
+TextLineRenderNode::~TextLineRenderNode() = default;
+
 void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
 {
-    m_lastRuns = 0;
+    m_lastRuns = m_lastDeviceRuns = 0;
     // The line is hit-tested over its box, never its glyphs.
     if (request.hitTestOnly || inkEmpty(m_line.inkBounds()) || m_line.engineLine().empty())
         return;
     RColor* mask = request.node->aux().clipDepth ? newMaskColor(request.context, out.colors) : nullptr;
+    const SRECT ink = inkPixels(request, m_line.inkBounds(), m_line.lineRotationCode(), antialiasOf(request));
+    qorex::Telemetry* telemetry = m_line.core()->telemetry();
+    qorex::TelemetrySpan span(telemetry, kTelemetryLabel);
     textengine::TextEngineLockHolder held;
-    GlyphEdges edges(request, out, mask);
-    m_line.engineLine().walk(m_line.lineRotationCode(), edges);
-    edges.finish();
-    m_lastRuns = edges.runs();
+    DevicePass device(request, ink, m_store);
+    OutlineRuns outlines(request, out, mask);
+    // A clip layer or a script mask covers with its edges: the glyphs' own,
+    // never the text bitmap's rectangle.
+    const bool coverageOnly = mask || (request.node->flags() & SObject::kIsMask);
+    RunDispatch dispatch(device, outlines, coverageOnly);
+    walkGlyphRuns(m_line.engineLine(), m_line.lineRotationCode(), dispatch);
+    device.addRectangle(out);
+    m_lastDeviceRuns = device.runs();
+    m_lastRuns = outlines.runs() + device.runs();
+    // The node's region on the target, in device pixels.
+    if (telemetry && telemetry->isActive()) {
+        const std::string region = std::to_string(ink.xmin) + "," + std::to_string(ink.ymin) + "," +
+            std::to_string(ink.xmax - ink.xmin) + "," + std::to_string(ink.ymax - ink.ymin);
+        telemetry->writeText(kTelemetryLabel, region.data(), int32_t(region.size()));
+    }
+    // A line set up again without device glyphs (or with only spaces)
+    // keeps no pixels.
+    if (!device.showed() && m_store.store())
+        m_store.drop();
+}
+
+uint32_t TextLineRenderNode::memorySize() const
+{
+    uint32_t size = kNodeBytes;
+    if (const LockablePixelStore* store = m_store.store())
+        size += uint32_t(store->width()) * uint32_t(store->height()) * 4;
+    if (m_store.hasBitmapView())
+        size += kBitmapCoreBytes + kColorSourceBytes + kEdgeBufferBytes;
+    return size;
 }
 
 } // namespace coreplayer

@@ -1,21 +1,29 @@
 #pragma once
-// What shows a TextLine on the software rasteriser: the glyphs of the
-// line's engine line, walked in display order with nested runs turned, as
-// the outlines of the glyph scaler (device and embedded faces alike) in a
-// 1024-unit em scaled to each glyph's size, slanted by 0.2 for a face with
-// synthetic italic and turned by the glyph's rotation code (the walk
-// places glyphs with y up; the node's units have y down). Consecutive
-// glyphs of one face, size, colour and rotation share one colour source
-// (the colour word through the node's colour transform); a clip layer
-// fills every glyph with one clip-kind source. The edges are the drawer's
-// cache of the node: built once per state, dropped when the node's cache
-// is freed (a line set up again marks its node changed).
+// What shows a TextLine on the software rasteriser. The walk of the line's
+// engine line (display order, nested runs turned) gives runs of one face,
+// size, colour and rotation, and each run goes one of two ways:
+// - device-font runs (faces of installed fonts) are drawn by the platform
+//   drawing context (FreeType) into the node's cached pixel store, kept in
+//   the player's bitmap cache as a text bitmap and replaced when its size
+//   changes; the store, the ink bounds through the node's matrix grown by a
+//   pixel and cut to the target, becomes one rectangle of the node's edges
+//   filled with its pixels through the node's colour transform, which gives
+//   the pixels drawing straight into the target would;
+// - embedded-font runs (and every run of a clip layer or a mask, which
+//   cover with their edges) become the outlines of the glyph scaler in a
+//   1024-unit em scaled to each glyph's size,
+//   slanted by 0.2 for a face with synthetic italic and turned by the
+//   glyph's rotation code, one colour source per run.
+// The edges are the drawer's cache of the node: built once per state,
+// dropped when the node's cache is freed (a line set up again marks its
+// node changed).
 //
 // A line whose ink bounds are empty, or whose glyphs have no outlines (a
 // line of spaces), draws nothing. Faces are read under the text engine
 // lock.
 
 #include "player/display/draw/RenderNode.h"
+#include "text/engine/script/render/LineGlyphStore.h"
 
 #include <cstdint>
 
@@ -25,7 +33,8 @@ class TextLineObject;
 
 class TextLineRenderNode final : public RenderNode {
 public:
-    explicit TextLineRenderNode(TextLineObject& line) : m_line(line) { }
+    explicit TextLineRenderNode(TextLineObject& line);
+    ~TextLineRenderNode() override;
 
     void draw(const NodeDrawRequest& request, NodeEdges& out) override;
 
@@ -34,10 +43,21 @@ public:
     static RenderNodeLookup& lookup();
     // Glyph runs drawn by the last draw, for the tests and the benchmark.
     int32_t lastRunCount() const { return m_lastRuns; }
+    // Of those, the runs drawn through the platform drawing context.
+    int32_t lastDeviceRunCount() const { return m_lastDeviceRuns; }
+
+    // The node's bytes: 204, the cached pixels (width x height x 4), and
+    // once the store has been shown 248 for its bitmap view, 84 for the
+    // fill's colour source and 192 for its edges.
+    static constexpr uint32_t kNodeBytes = 204, kBitmapCoreBytes = 248, kColorSourceBytes = 84, kEdgeBufferBytes = 192;
+    uint32_t memorySize() const;
+    const LineGlyphStore& cachedStore() const { return m_store; }
 
 private:
     TextLineObject& m_line;
+    LineGlyphStore m_store;
     int32_t m_lastRuns = 0;
+    int32_t m_lastDeviceRuns = 0;
 };
 
 } // namespace coreplayer

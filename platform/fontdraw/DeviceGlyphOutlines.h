@@ -17,7 +17,7 @@ namespace coreplayer {
 class EdgeBuilder;
 }
 
-namespace coreplayer::text {
+namespace coreplayer::fontdraw {
 
 // 'scale' enlarges the face's outlines (sizes above what the face is set
 // to). The builder's colour and fill rule are the caller's. False when a
@@ -25,4 +25,4 @@ namespace coreplayer::text {
 bool addGlyphOutlines(FT_FaceRec_* face, double scale, const uint32_t* glyphs, const double* penX, int32_t count,
     double baselineY, const MATRIX& toDevice, EdgeBuilder& builder);
 
-} // namespace coreplayer::text
+} // namespace coreplayer::fontdraw

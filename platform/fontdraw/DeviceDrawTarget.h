@@ -13,12 +13,14 @@
 #include <vector>
 
 struct FT_FaceRec_;
+struct FT_LibraryRec_;
+struct FT_Outline_;
 
 namespace coreplayer {
 class LockablePixelStore;
 }
 
-namespace coreplayer::text {
+namespace coreplayer::fontdraw {
 
 class DeviceDrawTarget {
 public:
@@ -38,6 +40,16 @@ public:
     void drawGlyphs(FT_FaceRec_* face, double scale, const uint32_t* glyphs, const double* penX, int32_t count,
         double baselineY, uint32_t argb);
 
+    // A run of 'face''s glyphs from their unscaled outlines (font units, y
+    // up), each mapped by 'unitsToTarget' (to target pixels, y down) and
+    // placed at its own origin in target coordinates: the run may be turned,
+    // slanted or stretched as a whole. No hinting.
+    struct GlyphTransform {
+        double xx = 1, xy = 0, yx = 0, yy = -1;   // X = xx u + xy v, Y = yx u + yy v
+    };
+    void drawGlyphRun(FT_FaceRec_* face, const GlyphTransform& unitsToTarget, const uint32_t* glyphs,
+        const double* originX, const double* originY, int32_t count, uint32_t argb);
+
     // The widest and tallest area any one glyph was rendered into (a check
     // that rendering stays inside the clip).
     int32_t largestRenderWidth() const { return m_largestWidth; }
@@ -47,10 +59,14 @@ public:
     void blendSpan(int32_t x, int32_t y, int32_t length, uint8_t coverage, uint32_t argb);
 
 private:
+    // Renders an outline placed in target pixels (font orientation, y up:
+    // target row r is outline row -r - 1) inside the clip.
+    void renderOutline(FT_LibraryRec_* library, FT_Outline_& outline, uint32_t argb);
+
     LockablePixelStore& m_store;
     int32_t m_originX, m_originY;
     std::vector<SRECT> m_clips;
     int32_t m_largestWidth = 0, m_largestHeight = 0;
 };
 
-} // namespace coreplayer::text
+} // namespace coreplayer::fontdraw

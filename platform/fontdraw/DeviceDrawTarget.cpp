@@ -1,4 +1,4 @@
-#include "text/classic/fonts/DeviceDrawTarget.h"
+#include "platform/fontdraw/DeviceDrawTarget.h"
 
 #include "render/bitmaps/core/LockablePixelStore.h"
 
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace coreplayer::text {
+namespace coreplayer::fontdraw {
 
 namespace {
 
@@ -95,8 +95,7 @@ void DeviceDrawTarget::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
 void DeviceDrawTarget::drawGlyphs(FT_FaceRec_* face, double scale, const uint32_t* glyphs, const double* penX,
     int32_t count, double baselineY, uint32_t argb)
 {
-    const SRECT& c = m_clips.back();
-    if (c.isEmpty())
+    if (m_clips.back().isEmpty())
         return;
     for (int32_t i = 0; i < count; ++i) {
         if (FT_Load_Glyph(face, glyphs[i], FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0
@@ -112,35 +111,62 @@ void DeviceDrawTarget::drawGlyphs(FT_FaceRec_* face, double scale, const uint32_
         }
         FT_Outline_Translate(&outline, FT_Pos(std::lround((penX[i] - m_originX) * 64)),
             -FT_Pos(std::lround((baselineY - m_originY) * 64)));
-        // The glyph's box in whole pixels (font space, y up), cut to the
-        // clip: the bitmap rendered is never larger than the clip.
-        FT_BBox box;
-        FT_Outline_Get_CBox(&outline, &box);
-        const int64_t x0 = std::max<int64_t>(box.xMin >> 6, c.xmin), x1 = std::min<int64_t>((box.xMax + 63) >> 6, c.xmax);
-        const int64_t y0 = std::max<int64_t>(box.yMin >> 6, -int64_t(c.ymax)), y1 = std::min<int64_t>((box.yMax + 63) >> 6, -int64_t(c.ymin));
-        if (x0 >= x1 || y0 >= y1)
-            continue;
-        const int32_t w = int32_t(x1 - x0), h = int32_t(y1 - y0);
-        std::vector<uint8_t> coverage(size_t(w) * size_t(h));
-        FT_Outline_Translate(&outline, FT_Pos(-x0 * 64), FT_Pos(-y0 * 64));
-        FT_Bitmap bitmap {};
-        bitmap.rows = unsigned(h);
-        bitmap.width = unsigned(w);
-        bitmap.pitch = w;
-        bitmap.buffer = coverage.data();
-        bitmap.num_grays = 256;
-        bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-        if (FT_Outline_Get_Bitmap(face->glyph->library, &outline, &bitmap) != 0)
-            continue;
-        m_largestWidth = std::max(m_largestWidth, w);
-        m_largestHeight = std::max(m_largestHeight, h);
-        // Row 0 is the box's top: target row -y1.
-        for (int32_t r = 0; r < h; ++r) {
-            const int32_t y = int32_t(-y1 + r);
-            for (int32_t x = 0; x < w; ++x)
-                blendSpan(int32_t(x0) + x, y, 1, coverage[size_t(r) * size_t(w) + size_t(x)], argb);
-        }
+        renderOutline(face->glyph->library, outline, argb);
     }
 }
 
-} // namespace coreplayer::text
+void DeviceDrawTarget::drawGlyphRun(FT_FaceRec_* face, const GlyphTransform& m, const uint32_t* glyphs,
+    const double* originX, const double* originY, int32_t count, uint32_t argb)
+{
+    if (m_clips.back().isEmpty())
+        return;
+    // Font units to 26.6 target pixels with y up.
+    auto fixed = [](double v) { return FT_Fixed(std::lround(v * 64 * 65536.0)); };
+    const FT_Matrix toTarget { fixed(m.xx), fixed(m.xy), fixed(-m.yx), fixed(-m.yy) };
+    for (int32_t i = 0; i < count; ++i) {
+        if (!std::isfinite(originX[i]) || !std::isfinite(originY[i])
+            || FT_Load_Glyph(face, glyphs[i], FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0
+            || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+            continue;
+        FT_Outline& outline = face->glyph->outline;
+        FT_Outline_Transform(&outline, &toTarget);
+        FT_Outline_Translate(&outline, FT_Pos(std::lround((originX[i] - m_originX) * 64)),
+            -FT_Pos(std::lround((originY[i] - m_originY) * 64)));
+        renderOutline(face->glyph->library, outline, argb);
+    }
+}
+
+void DeviceDrawTarget::renderOutline(FT_LibraryRec_* library, FT_Outline& outline, uint32_t argb)
+{
+    const SRECT& c = m_clips.back();
+    // The glyph's box in whole pixels (font space, y up), cut to the clip:
+    // the bitmap rendered is never larger than the clip.
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    const int64_t x0 = std::max<int64_t>(box.xMin >> 6, c.xmin), x1 = std::min<int64_t>((box.xMax + 63) >> 6, c.xmax);
+    const int64_t y0 = std::max<int64_t>(box.yMin >> 6, -int64_t(c.ymax)), y1 = std::min<int64_t>((box.yMax + 63) >> 6, -int64_t(c.ymin));
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const int32_t w = int32_t(x1 - x0), h = int32_t(y1 - y0);
+    std::vector<uint8_t> coverage(size_t(w) * size_t(h));
+    FT_Outline_Translate(&outline, FT_Pos(-x0 * 64), FT_Pos(-y0 * 64));
+    FT_Bitmap bitmap {};
+    bitmap.rows = unsigned(h);
+    bitmap.width = unsigned(w);
+    bitmap.pitch = w;
+    bitmap.buffer = coverage.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    if (FT_Outline_Get_Bitmap(library, &outline, &bitmap) != 0)
+        return;
+    m_largestWidth = std::max(m_largestWidth, w);
+    m_largestHeight = std::max(m_largestHeight, h);
+    // Row 0 is the box's top: target row -y1.
+    for (int32_t r = 0; r < h; ++r) {
+        const int32_t y = int32_t(-y1 + r);
+        for (int32_t x = 0; x < w; ++x)
+            blendSpan(int32_t(x0) + x, y, 1, coverage[size_t(r) * size_t(w) + size_t(x)], argb);
+    }
+}
+
+} // namespace coreplayer::fontdraw

@@ -1,4 +1,4 @@
-#include "text/classic/fonts/DeviceGlyphOutlines.h"
+#include "platform/fontdraw/DeviceGlyphOutlines.h"
 
 #include "render/raster/edges/EdgeBuilder.h"
 
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace coreplayer::text {
+namespace coreplayer::fontdraw {
 
 namespace {
 
@@ -140,4 +140,4 @@ bool addGlyphOutlines(FT_FaceRec_* face, double scale, const uint32_t* glyphs, c
     return ok;
 }
 
-} // namespace coreplayer::text
+} // namespace coreplayer::fontdraw
