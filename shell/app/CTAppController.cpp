@@ -28,6 +28,7 @@
 #include "shell/app/CTPlayerConfiguration.h"
 #include "shell/app/ContentVersion.h"
 #include "shell/app/DescriptorText.h"
+#include "shell/app/IOSComponentFactory.h"
 #include "shell/app/InitialWindow.h"
 #include "shell/app/PlatformAppServices.h"
 #include "shell/app/RootContent.h"
@@ -210,6 +211,7 @@ bool CTAppController::launch()
         m_status = 1;
         return false;
     }
+    m_player->setPlatformObjectFactory(std::make_unique<IOSComponentFactory>());
     const std::string sandboxRoot = std::filesystem::path(m_world->bundleDirectory()).parent_path().string();
     m_sensors.setAccelerometerMutedByUser(CTPlayerConfiguration(m_descriptor, UserDefaults::load(sandboxRoot)).isAccelerometerMuted());
     // Launch times come from the run's clock, so two runs log the same.
@@ -327,7 +329,14 @@ void CTAppController::createInitialWindow()
 {
     if (m_player->rootPlayer() != m_player)
         return;
-    m_windows = std::make_shared<InitialWindowFactory>();
+    WindowCloseHooks hooks;
+    hooks.later = [this](std::function<void()> close) {
+        if (m_loop)
+            (void)m_loop->addTimer(0, [this, close] { m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel&) { close(); }); });
+    };
+    hooks.inExitSequence = [this] { return m_inSystemExit; };
+    hooks.closed = [this](coreplayer::NativeWindowObject& window) { windowClosed(window); };
+    m_windows = std::make_shared<InitialWindowFactory>(std::move(hooks));
     m_session->enter([&] {
         m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
             core.setPlatformWindowFactory(m_windows);
@@ -343,6 +352,28 @@ void CTAppController::createInitialWindow()
         static_cast<unsigned long long>(m_launchTimeMs));
     coreplayer::logCategoryMessage(coreplayer::kLogPlayerInstanceManagement, "StartupTime2: %llu\n",
         static_cast<unsigned long long>(m_playerStartMs));
+}
+
+// The initial window has closed, inside the player's entry: unless a quit
+// closed it, with the application's auto-exit on, a cancelable "exiting"; unless a listener
+// prevents it the application exits with status 0, else the exit sequence
+// is called off and the run goes on without a window.
+void CTAppController::windowClosed(coreplayer::NativeWindowObject& window)
+{
+    if (m_windows)
+        m_windows->forget();
+    // A quit closes the window on its way out and dispatches its own "exiting".
+    if (m_terminated)
+        return;
+    coreplayer::NativeApplicationObject* app = application(*window.playerCore(), *window.playerToplevel());
+    if (!app || !app->get_autoExit())
+        return;
+    if (app->dispatchExiting()) {
+        m_inSystemExit = false;
+        return;
+    }
+    m_exitCode = 0;
+    m_terminated = true;
 }
 
 void CTAppController::setWindowActive(bool active)
@@ -440,8 +471,16 @@ void CTAppController::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
-    // The platform ends the application whatever the listeners answer.
-    onApplication([](coreplayer::NativeApplicationObject& app) { (void)app.dispatchExiting(); });
+    m_inSystemExit = true;
+    // The main window closes at once, without an exit of its own (the run
+    // is terminating); then "exiting": the platform ends the application
+    // whatever the listeners answer.
+    onApplication([this](coreplayer::NativeApplicationObject& app) {
+        app.set_autoExit(false);
+        if (m_windows && m_windows->last())
+            m_windows->last()->requestClose();
+        (void)app.dispatchExiting();
+    });
 }
 
 void CTAppController::replayUntil(double limitMs)

@@ -31,6 +31,13 @@
 // that what arrives from outside (a peer on the network) meets the frames
 // at the times a user's device would.
 //
+// The root content's initial window closes on request (NativeWindow.close(),
+// InitialWindow.h) on the run loop's next turn; with the application's
+// auto-exit on, "exiting" follows and, unless a listener prevents it, the
+// run ends with status 0. A quit closes the window at once, without an exit
+// of its own, and dispatches "exiting" once. The player makes its platform objects
+// with the shell's factory (IOSComponentFactory.h: no drag and drop).
+//
 // The root player's initial window writes "StartupTime1: <launch ms>" and
 // "StartupTime2: <player start ms>" to the player-instance log (category
 // 3), both read from the run's clock.
@@ -55,6 +62,7 @@
 namespace coreplayer {
 class CTPlayer;
 class NativeApplicationObject;
+class NativeWindowObject;
 class MovieStage;
 class PlayerSession;
 class RunWorld;
@@ -138,6 +146,9 @@ private:
     void createInitialWindow();
     // The initial window follows the application's activity.
     void setWindowActive(bool active);
+    // The initial window closed (its close request ran): the application
+    // exits with status 0 unless auto-exit is off or "exiting" is prevented.
+    void windowClosed(coreplayer::NativeWindowObject& window);
     void play();
     void replayUntil(double limitMs);
     void lifecycle(coreplayer::AppEvent event);
@@ -193,6 +204,7 @@ private:
     bool m_inResignation = false;
     bool m_playerWasPaused = false;
     bool m_terminated = false;
+    bool m_inSystemExit = false;    // ending because the system asked: a window close runs at once
     bool m_systemLogOpen = false;
     std::unique_ptr<coreplayer::MovieStage> m_stage;
     std::unique_ptr<platform::RunLoop> m_loop;

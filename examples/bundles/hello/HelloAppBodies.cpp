@@ -31,6 +31,15 @@
 // the stage's native window, then makes a NativeWindow and writes "new
 // window stage <stage> closed <b> active <b>" and "stage window kept <b>".
 //
+// "windowevents" listens for the stage window's "closing" and "close"
+// ("window <type> cancelable <b> closed <b>"); "closewindow" does too and
+// asks it to close ("close requested closed <b> active <b>"); "keepopen" makes the "exiting"
+// listener prevent the exit ("exiting prevented").
+//
+// "drag" writes "drag supported <b> dropAction <action> dragging <b>
+// initiator <initiator>" after setting dropAction to "copy" and asking for
+// a drag of the document.
+//
 // "cameraroll" saves a 64 x 48 BitmapData into the camera roll, then
 // browses it twice, writing "cameraroll <type>" for each of its events
 // ("cameraroll error <errorID>", "cameraroll select <mediaType>").
@@ -103,6 +112,13 @@ constinit script::Literal kAddBitmapData {"addBitmapData"};
 constinit script::Literal kBrowseForImage {"browseForImage"};
 constinit script::Literal kData {"data"};
 constinit script::Literal kMediaType {"mediaType"};
+constinit script::Literal kCancelable {"cancelable"};
+constinit script::Literal kClose {"close"};
+constinit script::Literal kPreventDefault {"preventDefault"};
+constinit script::Literal kDropAction {"dropAction"};
+constinit script::Literal kIsDragging {"isDragging"};
+constinit script::Literal kDragInitiator {"dragInitiator"};
+constinit script::Literal kDoDrag {"doDrag"};
 
 Atom textAtom(script::Env env, const char* utf8)
 {
@@ -222,6 +238,39 @@ void reportWindows(script::Env env, OxmObject* self)
     writeLine(self, std::string("stage window kept ") + (script::getProperty(env, stage, kNativeWindow) == window ? "true" : "false"));
 }
 
+// The stage's window, listened to.
+Atom listenToWindow(script::Env env, OxmObject* self)
+{
+    Atom window = script::getProperty(env, script::getProperty(env, self->atom(), kStage), kNativeWindow);
+    Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onWindow);
+    for (const char* type : {"closing", "close"})
+        script::callProperty(env, window, kAddEventListener, {textAtom(env, type), listener});
+    return window;
+}
+
+// The stage's window, listened to, asked to close.
+void closeWindow(script::Env env, OxmObject* self)
+{
+    Atom window = listenToWindow(env, self);
+    script::callProperty(env, window, kClose);
+    writeLine(self, "close requested closed " + script::utf8Text(env, script::getProperty(env, window, kClosed)) + " active " +
+                        script::utf8Text(env, script::getProperty(env, window, kActive)));
+}
+
+// NativeDragManager's answers after a drop action and a drag were asked for.
+void tryDrag(script::Env env, OxmObject* self)
+{
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    Atom manager = top->playerClass(scriptblocks::player::classes::NativeDragManager::id)->atom();
+    script::setProperty(env, manager, kDropAction, textAtom(env, "copy"));
+    Atom clipboard = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::Object)->atom());
+    script::callProperty(env, manager, kDoDrag, {self->atom(), clipboard});
+    writeLine(self, "drag supported " + script::utf8Text(env, script::getProperty(env, manager, kIsSupported)) + " dropAction " +
+                        script::utf8Text(env, script::getProperty(env, manager, kDropAction)) + " dragging " +
+                        script::utf8Text(env, script::getProperty(env, manager, kIsDragging)) + " initiator " +
+                        script::utf8Text(env, script::getProperty(env, manager, kDragInitiator)));
+}
+
 // A new CameraRoll, listened to, saves a bitmap.
 void startCameraRoll(script::Env env, OxmObject* self)
 {
@@ -252,6 +301,13 @@ void HelloAppBodies::onCameraRoll(script::Env env, OxmObject* self, OxmObject* e
         HelloAppSlots::set_browses(self, browses + 1);
         script::callProperty(env, HelloAppSlots::get_cameraRoll(self), kBrowseForImage);
     }
+}
+
+void HelloAppBodies::onWindow(script::Env env, OxmObject* self, OxmObject* event)
+{
+    Atom window = script::getProperty(env, event->atom(), kTarget);
+    writeLine(self, "window " + field(env, event, kType) + " cancelable " + field(env, event, kCancelable) + " closed " +
+                        script::utf8Text(env, script::getProperty(env, window, kClosed)));
 }
 
 void HelloAppBodies::onTextInput(script::Env env, OxmObject* self, OxmObject* event)
@@ -301,6 +357,10 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
     const std::string type = script::utf8Text(env, script::getProperty(env, event->atom(), kType));
     if (type != "invoke") {
         writeLine(self, type);
+        if (type == "exiting" && HelloAppSlots::get_keepsOpen(self)) {
+            script::callProperty(env, event->atom(), kPreventDefault);
+            writeLine(self, "exiting prevented");
+        }
         if (type == "exiting" && HelloAppSlots::get_throwsOnExiting(self)) {
             ClassClosure* error = env.toplevel()->getBuiltinClass(BuiltinClassId::Error);
             script::throwValue(env, script::construct(env, error->atom(), {textAtom(env, "the exiting listener fails")}));
@@ -335,6 +395,14 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             reportWindows(env, self);
         else if (word == "cameraroll")
             startCameraRoll(env, self);
+        else if (word == "keepopen")
+            HelloAppSlots::set_keepsOpen(self, true);
+        else if (word == "closewindow")
+            closeWindow(env, self);
+        else if (word == "windowevents")
+            (void)listenToWindow(env, self);
+        else if (word == "drag")
+            tryDrag(env, self);
     }
 }
 
