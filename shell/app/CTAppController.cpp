@@ -10,6 +10,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/display/stage/StageObject.h"
+#include "player/events/helpers/EventHelpers.h"
 #include "player/session/FrameLoop.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
@@ -382,10 +383,12 @@ void CTAppController::setWindowActive(bool active)
         m_windows->last()->setActive(active);
 }
 
-// Without a reason the event's own default stands.
+// Without a reason the event's own default stands. The current directory
+// is the file system's home folder, the sandbox.
 void CTAppController::sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments)
 {
-    onApplication([&](coreplayer::NativeApplicationObject& app) { app.dispatchInvoke(arguments, reason); });
+    const std::string home = m_player->globals().fileManager().homeDirectory();
+    onApplication([&](coreplayer::NativeApplicationObject& app) { app.dispatchInvoke(arguments, reason, home); });
 }
 
 void CTAppController::completeRootContent()
@@ -401,8 +404,16 @@ void CTAppController::completeRootContent()
 // content as "standard" with the URL alone.
 void CTAppController::sendFirstInvoke()
 {
-    // The first launch's work: the initial window becomes active, then the first invoke.
-    setWindowActive(true);
+    // The first launch's work: "resize" on the initial window's stage, the
+    // initial window active, the application's "primary" status, then the
+    // first invoke.
+    onApplication([&](coreplayer::NativeApplicationObject& app) {
+        auto* window = static_cast<coreplayer::NativeWindowObject*>(app.playerCore()->windowAnchor());
+        if (coreplayer::StageObject* stage = window ? window->get_stage() : nullptr)
+            (void)coreplayer::dispatchSimpleEvent(stage, qorex::CoreStrings::of(app.playerCore()).internConstantString("resize"), false, false);
+        setWindowActive(true);
+        app.dispatchPrimaryStatus();
+    });
     if (m_options.openUrl.empty()) {
         const std::vector<std::string> launch = invokeArguments(m_options.arguments);
         sendInvoke("standard", std::vector<std::optional<std::string>>(launch.begin(), launch.end()));

@@ -40,6 +40,11 @@
 // initiator <initiator>" after setting dropAction to "copy" and asking for
 // a drag of the document.
 //
+// The stage's "resize" and the application's "status" events that come
+// before the first invoke are kept; "startevents" writes them as "start
+// events <type>[ <code> <level>] ... directory <the invoke's current
+// directory>".
+//
 // "cameraroll" saves a 64 x 48 BitmapData into the camera roll, then
 // browses it twice, writing "cameraroll <type>" for each of its events
 // ("cameraroll error <errorID>", "cameraroll select <mediaType>").
@@ -113,6 +118,9 @@ constinit script::Literal kBrowseForImage {"browseForImage"};
 constinit script::Literal kData {"data"};
 constinit script::Literal kMediaType {"mediaType"};
 constinit script::Literal kCancelable {"cancelable"};
+constinit script::Literal kLevel {"level"};
+constinit script::Literal kCurrentDirectory {"currentDirectory"};
+constinit script::Literal kNativePath {"nativePath"};
 constinit script::Literal kClose {"close"};
 constinit script::Literal kPreventDefault {"preventDefault"};
 constinit script::Literal kDropAction {"dropAction"};
@@ -303,6 +311,16 @@ void HelloAppBodies::onCameraRoll(script::Env env, OxmObject* self, OxmObject* e
     }
 }
 
+void HelloAppBodies::onStart(script::Env env, OxmObject* self, OxmObject* event)
+{
+    Atom kept = HelloAppSlots::get_startEvents(self);
+    std::string text = isStringAtom(kept) ? script::utf8Text(env, kept) + " " : std::string();
+    text += field(env, event, kType);
+    if (field(env, event, kType) == "status")
+        text += " " + field(env, event, kCode) + " " + field(env, event, kLevel);
+    HelloAppSlots::set_startEvents(self, textAtom(env, text.c_str()));
+}
+
 void HelloAppBodies::onWindow(script::Env env, OxmObject* self, OxmObject* event)
 {
     Atom window = script::getProperty(env, event->atom(), kTarget);
@@ -337,8 +355,11 @@ void HelloAppBodies::instanceInit(script::Env env, OxmObject* self)
         script::callProperty(env, app, kAddEventListener, { textAtom(env, type), listener });
     script::callProperty(env, self->atom(), kAddEventListener,
         { textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::HelloApp::names::onFrame) });
+    Atom start = script::getProperty(env, self->atom(), classes::HelloApp::names::onStart);
+    script::callProperty(env, app, kAddEventListener, {textAtom(env, "status"), start});
     Atom stage = script::getProperty(env, self->atom(), kStage);
     if (isObjectAtom(stage)) {
+        script::callProperty(env, stage, kAddEventListener, {textAtom(env, "resize"), start});
         Atom pointer = script::getProperty(env, self->atom(), classes::HelloApp::names::onPointer);
         for (const char* type : { "mouseDown", "mouseUp" })
             script::callProperty(env, stage, kAddEventListener, { textAtom(env, type), pointer });
@@ -403,6 +424,9 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             (void)listenToWindow(env, self);
         else if (word == "drag")
             tryDrag(env, self);
+        else if (word == "startevents")
+            writeLine(self, "start events " + script::utf8Text(env, HelloAppSlots::get_startEvents(self)) + " directory " +
+                                script::utf8Text(env, script::getProperty(env, script::getProperty(env, event->atom(), kCurrentDirectory), kNativePath)));
     }
 }
 

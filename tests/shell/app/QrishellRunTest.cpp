@@ -689,6 +689,20 @@ TEST(QrishellApplication, ClosingTheStagesWindowEndsTheApplication)
     }
 }
 
+// Before the first invoke the stage hears "resize" and the application
+// the StatusEvent "primary"; the invoke's current directory is the home
+// folder, the sandbox.
+TEST(QrishellApplication, TheStartAnnouncesItselfBeforeTheFirstInvoke)
+{
+    Scratch scratch;
+    const fs::path sandbox = scratch.root() / "sandbox";
+    const qx::test::CommandRun run = scratch.run("--frames 2 --sandbox " + sandbox.string() + " -- startevents");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(linesStartingWith(run.out, "start events "),
+              (std::vector<std::string> {"start events resize status primary status directory " + fs::weakly_canonical(sandbox).string()}))
+        << run.out;
+}
+
 // Drag and drop is unsupported on this platform: the drop action stays
 // "none" and a drag asked for never starts.
 TEST(QrishellApplication, DragAndDropIsUnsupported)
