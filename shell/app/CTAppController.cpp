@@ -36,6 +36,7 @@
 #include "shell/view/CTStageView.h"
 #include "shell/view/FingerLines.h"
 #include "shell/view/MouseFingers.h"
+#include "shell/view/SdlTouchSource.h"
 #include "shell/view/ShellWindow.h"
 #include "shell/view/StageViewBridge.h"
 #include "text/classic/native/OverlayTextHost.h"
@@ -595,7 +596,25 @@ void CTAppController::pointerFromWindow(const WindowPointer& pointer)
             break;
         case WindowPointer::kCancel:
             m_mouse->cancel();
+            if (m_touches)
+                m_touches->cancelAll();
             break;
+        }
+    });
+}
+
+// A touchscreen's fingers are the stage view's fingers, their normalised
+// positions over its bounds.
+void CTAppController::fingersFromWindow(const std::vector<SDL_TouchFingerEvent>& fingers)
+{
+    if (!m_touches || fingers.empty())
+        return;
+    m_session->enter([&] {
+        m_stage->prepareHitTests();
+        for (const SDL_TouchFingerEvent& finger : fingers) {
+            SDL_Event event {};
+            event.tfinger = finger;
+            (void)m_touches->handle(event);
         }
     });
 }
@@ -760,6 +779,11 @@ void CTAppController::play()
         }
         if (m_textHost)
             m_textHost->setTextInputHook(&ShellWindow::setTextInput);
+        if (m_stageView) {
+            m_touches = std::make_unique<SdlTouchSource>(
+                *m_stageView, [this](int32_t x, int32_t y) { return ViewPoint {x / m_screenScale, y / m_screenScale}; });
+            m_touches->setBounds(float(width) / m_screenScale, float(height) / m_screenScale);
+        }
     }
     m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
         if (window)
@@ -781,10 +805,12 @@ void CTAppController::play()
             std::vector<WindowPointer> pointers;
             std::vector<WindowMotionKey> motions;
             std::vector<WindowText> texts;
-            for (coreplayer::AppEvent event : window->pump(&pointers, &motions, &texts))
+            std::vector<SDL_TouchFingerEvent> fingers;
+            for (coreplayer::AppEvent event : window->pump(&pointers, &motions, &texts, &fingers))
                 lifecycle(event);
             for (const WindowPointer& pointer : pointers)
                 pointerFromWindow(pointer);
+            fingersFromWindow(fingers);
             for (const WindowText& typed : texts)
                 textFromWindow(typed);
             for (WindowMotionKey key : motions)
@@ -831,6 +857,7 @@ void CTAppController::teardown()
         coreplayer::setNativeTextHost(m_player->oxmCore(), nullptr);
     if (m_windows)
         m_windows->forget();
+    m_touches.reset();
     m_mouse.reset();
     m_fingerLines.reset();
     m_stageView.reset();

@@ -25,8 +25,10 @@
 // Without headless the frames are shown in an SDL2 window of the stage's
 // size (shell/view/ShellWindow.h) and paced at the movie's rate on the real
 // clock (the manual clock still reads f intervals at tick f); the window's
-// focus, minimise and quit events reach the lifecycle operations, and the
-// run lasts until the application quits unless a frame count was given.
+// focus, minimise and quit events reach the lifecycle operations, its left
+// button is the stage view's first finger and a touchscreen's fingers are
+// its fingers (SdlTouchSource.h), and the run lasts until the application
+// quits unless a frame count was given.
 // A paced headless run keeps the same real-clock pace without a window, so
 // that what arrives from outside (a peer on the network) meets the frames
 // at the times a user's device would.
@@ -49,6 +51,8 @@
 #include "shell/app/CTAppDescriptor.h"
 #include "shell/app/PlatformEventListener.h"
 #include "shell/sensors/StandInSensors.h"
+
+#include <SDL_events.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -85,6 +89,7 @@ class CTStageView;
 class FingerLines;
 class InitialWindowFactory;
 class MouseFingers;
+class SdlTouchSource;
 class StageViewBridge;
 struct WindowPointer;
 struct WindowText;
@@ -177,6 +182,8 @@ private:
     void writeSnapshot();
     void replayInput(size_t& at);
     void pointerFromWindow(const WindowPointer& pointer);
+    // A touchscreen's fingers from the window, in their order.
+    void fingersFromWindow(const std::vector<SDL_TouchFingerEvent>& fingers);
     // A text-input line or the window's typing: a tap that focuses the
     // overlay editor or the classic field under it, typed text, Return.
     void textInput(const coreplayer::TextInputAction& action);
@@ -212,6 +219,7 @@ private:
     std::unique_ptr<CTStageView> m_stageView;
     std::unique_ptr<FingerLines> m_fingerLines;
     std::unique_ptr<MouseFingers> m_mouse;
+    std::unique_ptr<SdlTouchSource> m_touches;   // a window's touchscreen fingers
     std::unique_ptr<textinput::OverlayTextHost> m_textHost;
     std::unique_ptr<textinput::TextEditController> m_textEdit;
     float m_screenScale = 2;
