@@ -118,7 +118,8 @@ bool NativeApplicationObject::runInOwnContext(const std::function<void()>& work)
     return ran;
 }
 
-bool NativeApplicationObject::dispatchInvoke(const std::vector<std::optional<std::string>>& arguments, const char* reason)
+bool NativeApplicationObject::dispatchInvoke(const std::vector<std::optional<std::string>>& arguments, const char* reason,
+                                             const std::string& currentDirectory)
 {
     bool prevented = false;
     const bool ran = runInOwnContext([&] {
@@ -131,7 +132,7 @@ bool NativeApplicationObject::dispatchInvoke(const std::vector<std::optional<std
             values.push_back(a ? strings.newStringUTF8(repairUTF8(*a).c_str())->toAtom() : kNullObjectAtom);
         Atom list = top->newArray(values.data(), uint32_t(values.size()))->atom();
         ClassClosure* fileClass = top->playerClass(scriptblocks::player::classes::File::id);
-        Atom fileArgs[] = {fileClass->atom(), strings.newStringLatin1("/")->toAtom()};
+        Atom fileArgs[] = {fileClass->atom(), strings.newStringUTF8(repairUTF8(currentDirectory).c_str())->toAtom()};
         Atom directory = fileClass->construct(1, fileArgs);
         ClassClosure* eventClass = top->playerClass(scriptblocks::player::classes::InvokeEvent::id);
         Atom eventArgs[] = {eventClass->atom(), strings.internConstantString("invoke")->toAtom(), kFalseAtom, kFalseAtom, directory, list,
@@ -144,6 +145,21 @@ bool NativeApplicationObject::dispatchInvoke(const std::vector<std::optional<std
         prevented = static_cast<EventObject*>(atomPointer<OxmObject>(event))->isDefaultPrevented();
     });
     return ran && prevented;
+}
+
+void NativeApplicationObject::dispatchPrimaryStatus()
+{
+    (void)runInOwnContext([&] {
+        PlayerToplevel* top = playerToplevel();
+        CoreStrings& strings = CoreStrings::of(core());
+        ClassClosure* eventClass = top->playerClass(scriptblocks::player::classes::StatusEvent::id);
+        Atom eventArgs[] = {eventClass->atom(), strings.internConstantString("status")->toAtom(), kFalseAtom, kFalseAtom,
+                            strings.internConstantString("primary")->toAtom(), strings.internConstantString("status")->toAtom()};
+        Atom event = eventClass->construct(5, eventArgs);
+        Atom argv[] = {atom(), event};
+        (void)callPropertyByBinding(this, Multiname(CoreNamespaces::of(core()).getPublicNamespace(kMaxApiVersion),
+                                                    strings.internConstantString("dispatchEvent")), 1, argv);
+    });
 }
 
 void NativeApplicationObject::replayInvokes(OxmObject* events, String* type, OxmObject* listener, bool useCapture, int32_t priority,

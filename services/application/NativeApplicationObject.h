@@ -53,11 +53,16 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- The shell's operations (inside the player's entry) ----
-    // An "invoke" InvokeEvent with the current directory "/" and the
-    // arguments (a missing one is null; ill-formed UTF-8 becomes U+FFFD),
-    // with the reason when one is given, through the script dispatchEvent.
-    // Whether a listener prevented the default.
-    bool dispatchInvoke(const std::vector<std::optional<std::string>>& arguments, const char* reason);
+    // An "invoke" InvokeEvent with the current directory (a File of the
+    // native path) and the arguments (a missing one is null; ill-formed
+    // UTF-8 becomes U+FFFD), with the reason when one is given, through the
+    // script dispatchEvent. Whether a listener prevented the default.
+    bool dispatchInvoke(const std::vector<std::optional<std::string>>& arguments, const char* reason,
+                        const std::string& currentDirectory = "/");
+    // The start of the root content, before its first invoke: a StatusEvent
+    // "status" with code "primary" and level "status", through the script
+    // dispatchEvent.
+    void dispatchPrimaryStatus();
     // "exiting", cancelable: whether a listener prevented the exit.
     bool dispatchExiting();
     void dispatchSuspend();

@@ -10,6 +10,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/display/stage/StageObject.h"
+#include "player/events/helpers/EventHelpers.h"
 #include "player/session/FrameLoop.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
@@ -28,12 +29,14 @@
 #include "shell/app/CTPlayerConfiguration.h"
 #include "shell/app/ContentVersion.h"
 #include "shell/app/DescriptorText.h"
+#include "shell/app/IOSComponentFactory.h"
 #include "shell/app/InitialWindow.h"
 #include "shell/app/PlatformAppServices.h"
 #include "shell/app/RootContent.h"
 #include "shell/view/CTStageView.h"
 #include "shell/view/FingerLines.h"
 #include "shell/view/MouseFingers.h"
+#include "shell/view/SdlTouchSource.h"
 #include "shell/view/ShellWindow.h"
 #include "shell/view/StageViewBridge.h"
 #include "text/classic/native/OverlayTextHost.h"
@@ -210,6 +213,7 @@ bool CTAppController::launch()
         m_status = 1;
         return false;
     }
+    m_player->setPlatformObjectFactory(std::make_unique<IOSComponentFactory>());
     const std::string sandboxRoot = std::filesystem::path(m_world->bundleDirectory()).parent_path().string();
     m_sensors.setAccelerometerMutedByUser(CTPlayerConfiguration(m_descriptor, UserDefaults::load(sandboxRoot)).isAccelerometerMuted());
     // Launch times come from the run's clock, so two runs log the same.
@@ -327,7 +331,14 @@ void CTAppController::createInitialWindow()
 {
     if (m_player->rootPlayer() != m_player)
         return;
-    m_windows = std::make_shared<InitialWindowFactory>();
+    WindowCloseHooks hooks;
+    hooks.later = [this](std::function<void()> close) {
+        if (m_loop)
+            (void)m_loop->addTimer(0, [this, close] { m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel&) { close(); }); });
+    };
+    hooks.inExitSequence = [this] { return m_inSystemExit; };
+    hooks.closed = [this](coreplayer::NativeWindowObject& window) { windowClosed(window); };
+    m_windows = std::make_shared<InitialWindowFactory>(std::move(hooks));
     m_session->enter([&] {
         m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
             core.setPlatformWindowFactory(m_windows);
@@ -345,16 +356,40 @@ void CTAppController::createInitialWindow()
         static_cast<unsigned long long>(m_playerStartMs));
 }
 
+// The initial window has closed, inside the player's entry: unless a quit
+// closed it, with the application's auto-exit on, a cancelable "exiting"; unless a listener
+// prevents it the application exits with status 0, else the exit sequence
+// is called off and the run goes on without a window.
+void CTAppController::windowClosed(coreplayer::NativeWindowObject& window)
+{
+    if (m_windows)
+        m_windows->forget();
+    // A quit closes the window on its way out and dispatches its own "exiting".
+    if (m_terminated)
+        return;
+    coreplayer::NativeApplicationObject* app = application(*window.playerCore(), *window.playerToplevel());
+    if (!app || !app->get_autoExit())
+        return;
+    if (app->dispatchExiting()) {
+        m_inSystemExit = false;
+        return;
+    }
+    m_exitCode = 0;
+    m_terminated = true;
+}
+
 void CTAppController::setWindowActive(bool active)
 {
     if (m_windows && m_windows->last())
         m_windows->last()->setActive(active);
 }
 
-// Without a reason the event's own default stands.
+// Without a reason the event's own default stands. The current directory
+// is the file system's home folder, the sandbox.
 void CTAppController::sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments)
 {
-    onApplication([&](coreplayer::NativeApplicationObject& app) { app.dispatchInvoke(arguments, reason); });
+    const std::string home = m_player->globals().fileManager().homeDirectory();
+    onApplication([&](coreplayer::NativeApplicationObject& app) { app.dispatchInvoke(arguments, reason, home); });
 }
 
 void CTAppController::completeRootContent()
@@ -370,8 +405,16 @@ void CTAppController::completeRootContent()
 // content as "standard" with the URL alone.
 void CTAppController::sendFirstInvoke()
 {
-    // The first launch's work: the initial window becomes active, then the first invoke.
-    setWindowActive(true);
+    // The first launch's work: "resize" on the initial window's stage, the
+    // initial window active, the application's "primary" status, then the
+    // first invoke.
+    onApplication([&](coreplayer::NativeApplicationObject& app) {
+        auto* window = static_cast<coreplayer::NativeWindowObject*>(app.playerCore()->windowAnchor());
+        if (coreplayer::StageObject* stage = window ? window->get_stage() : nullptr)
+            (void)coreplayer::dispatchSimpleEvent(stage, qorex::CoreStrings::of(app.playerCore()).internConstantString("resize"), false, false);
+        setWindowActive(true);
+        app.dispatchPrimaryStatus();
+    });
     if (m_options.openUrl.empty()) {
         const std::vector<std::string> launch = invokeArguments(m_options.arguments);
         sendInvoke("standard", std::vector<std::optional<std::string>>(launch.begin(), launch.end()));
@@ -445,8 +488,16 @@ void CTAppController::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
-    // The platform ends the application whatever the listeners answer.
-    onApplication([](coreplayer::NativeApplicationObject& app) { (void)app.dispatchExiting(); });
+    m_inSystemExit = true;
+    // The main window closes at once, without an exit of its own (the run
+    // is terminating); then "exiting": the platform ends the application
+    // whatever the listeners answer.
+    onApplication([this](coreplayer::NativeApplicationObject& app) {
+        app.set_autoExit(false);
+        if (m_windows && m_windows->last())
+            m_windows->last()->requestClose();
+        (void)app.dispatchExiting();
+    });
 }
 
 void CTAppController::replayUntil(double limitMs)
@@ -550,7 +601,25 @@ void CTAppController::pointerFromWindow(const WindowPointer& pointer)
             break;
         case WindowPointer::kCancel:
             m_mouse->cancel();
+            if (m_touches)
+                m_touches->cancelAll();
             break;
+        }
+    });
+}
+
+// A touchscreen's fingers are the stage view's fingers, their normalised
+// positions over its bounds.
+void CTAppController::fingersFromWindow(const std::vector<SDL_TouchFingerEvent>& fingers)
+{
+    if (!m_touches || fingers.empty())
+        return;
+    m_session->enter([&] {
+        m_stage->prepareHitTests();
+        for (const SDL_TouchFingerEvent& finger : fingers) {
+            SDL_Event event {};
+            event.tfinger = finger;
+            (void)m_touches->handle(event);
         }
     });
 }
@@ -718,6 +787,11 @@ void CTAppController::play()
         }
         if (m_textHost)
             m_textHost->setTextInputHook(&ShellWindow::setTextInput);
+        if (m_stageView) {
+            m_touches = std::make_unique<SdlTouchSource>(
+                *m_stageView, [this](int32_t x, int32_t y) { return ViewPoint {x / m_screenScale, y / m_screenScale}; });
+            m_touches->setBounds(float(width) / m_screenScale, float(height) / m_screenScale);
+        }
     }
     m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
         const coreplayer::LockablePixelStore& shown = m_frame.compose(screen, pixels, m_textHost.get());
@@ -740,10 +814,12 @@ void CTAppController::play()
             std::vector<WindowPointer> pointers;
             std::vector<WindowMotionKey> motions;
             std::vector<WindowText> texts;
-            for (coreplayer::AppEvent event : window->pump(&pointers, &motions, &texts))
+            std::vector<SDL_TouchFingerEvent> fingers;
+            for (coreplayer::AppEvent event : window->pump(&pointers, &motions, &texts, &fingers))
                 lifecycle(event);
             for (const WindowPointer& pointer : pointers)
                 pointerFromWindow(pointer);
+            fingersFromWindow(fingers);
             for (const WindowText& typed : texts)
                 textFromWindow(typed);
             for (WindowMotionKey key : motions)
@@ -791,6 +867,7 @@ void CTAppController::teardown()
         coreplayer::setNativeTextHost(m_player->oxmCore(), nullptr);
     if (m_windows)
         m_windows->forget();
+    m_touches.reset();
     m_mouse.reset();
     m_fingerLines.reset();
     m_stageView.reset();

@@ -25,11 +25,20 @@
 // Without headless the frames are shown in an SDL2 window of the stage's
 // size (shell/view/ShellWindow.h) and paced at the movie's rate on the real
 // clock (the manual clock still reads f intervals at tick f); the window's
-// focus, minimise and quit events reach the lifecycle operations, and the
-// run lasts until the application quits unless a frame count was given.
+// focus, minimise and quit events reach the lifecycle operations, its left
+// button is the stage view's first finger and a touchscreen's fingers are
+// its fingers (SdlTouchSource.h), and the run lasts until the application
+// quits unless a frame count was given.
 // A paced headless run keeps the same real-clock pace without a window, so
 // that what arrives from outside (a peer on the network) meets the frames
 // at the times a user's device would.
+//
+// The root content's initial window closes on request (NativeWindow.close(),
+// InitialWindow.h) on the run loop's next turn; with the application's
+// auto-exit on, "exiting" follows and, unless a listener prevents it, the
+// run ends with status 0. A quit closes the window at once, without an exit
+// of its own, and dispatches "exiting" once. The player makes its platform objects
+// with the shell's factory (IOSComponentFactory.h: no drag and drop).
 //
 // The root player's initial window writes "StartupTime1: <launch ms>" and
 // "StartupTime2: <player start ms>" to the player-instance log (category
@@ -44,6 +53,8 @@
 #include "shell/app/PresentedFrame.h"
 #include "shell/sensors/StandInSensors.h"
 
+#include <SDL_events.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -56,6 +67,7 @@
 namespace coreplayer {
 class CTPlayer;
 class NativeApplicationObject;
+class NativeWindowObject;
 class MovieStage;
 class PlayerSession;
 class RunWorld;
@@ -78,6 +90,7 @@ class CTStageView;
 class FingerLines;
 class InitialWindowFactory;
 class MouseFingers;
+class SdlTouchSource;
 class StageViewBridge;
 struct WindowPointer;
 struct WindowText;
@@ -139,6 +152,9 @@ private:
     void createInitialWindow();
     // The initial window follows the application's activity.
     void setWindowActive(bool active);
+    // The initial window closed (its close request ran): the application
+    // exits with status 0 unless auto-exit is off or "exiting" is prevented.
+    void windowClosed(coreplayer::NativeWindowObject& window);
     void play();
     void replayUntil(double limitMs);
     void lifecycle(coreplayer::AppEvent event);
@@ -167,6 +183,8 @@ private:
     void writeSnapshot();
     void replayInput(size_t& at);
     void pointerFromWindow(const WindowPointer& pointer);
+    // A touchscreen's fingers from the window, in their order.
+    void fingersFromWindow(const std::vector<SDL_TouchFingerEvent>& fingers);
     // A text-input line or the window's typing: a tap that focuses the
     // overlay editor or the classic field under it, typed text, Return.
     void textInput(const coreplayer::TextInputAction& action);
@@ -194,6 +212,7 @@ private:
     bool m_inResignation = false;
     bool m_playerWasPaused = false;
     bool m_terminated = false;
+    bool m_inSystemExit = false;    // ending because the system asked: a window close runs at once
     bool m_systemLogOpen = false;
     std::unique_ptr<coreplayer::MovieStage> m_stage;
     std::unique_ptr<platform::RunLoop> m_loop;
@@ -201,6 +220,7 @@ private:
     std::unique_ptr<CTStageView> m_stageView;
     std::unique_ptr<FingerLines> m_fingerLines;
     std::unique_ptr<MouseFingers> m_mouse;
+    std::unique_ptr<SdlTouchSource> m_touches;   // a window's touchscreen fingers
     std::unique_ptr<textinput::OverlayTextHost> m_textHost;
     std::unique_ptr<textinput::TextEditController> m_textEdit;
     PresentedFrame m_frame;   // the raster as the window and the snapshots show it

@@ -69,7 +69,7 @@ void ShellWindow::setTextInput(bool on)
 }
 
 std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* pointers, std::vector<WindowMotionKey>* motions,
-                                                    std::vector<WindowText>* texts)
+                                                    std::vector<WindowText>* texts, std::vector<SDL_TouchFingerEvent>* fingers)
 {
     std::vector<coreplayer::AppEvent> events;
     auto pointer = [&](WindowPointer::Kind kind, int32_t x, int32_t y, uint32_t timestamp) {
@@ -106,6 +106,12 @@ std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* 
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                 pointer(WindowPointer::kRelease, event.button.x, event.button.y, event.button.timestamp);
+            continue;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            if (fingers)
+                fingers->push_back(event.tfinger);
             continue;
         case SDL_TEXTINPUT:
             if (texts)

@@ -6,9 +6,12 @@
 // platform's lifecycle callbacks: focus lost and gained are resign and
 // become active, minimise and restore are background and foreground, a
 // quit request (closing the window, SIGINT or SIGTERM) is termination.
-// Memory warnings never come from here.
+// Memory warnings never come from here. A touchscreen's fingers are handed
+// on as SDL gives them, for the stage view's touch source (SdlTouchSource.h).
 
 #include "player/session/replay/AppInputLines.h"
+
+#include <SDL_events.h>
 
 #include <cstdint>
 #include <memory>
@@ -61,10 +64,12 @@ public:
     // events as the application lines of an input file); with 'pointers'
     // the left button's events too, and with 'motions' the device's motion
     // keys (a held key repeats).
-    // With 'texts' the typing while text input runs.
+    // With 'texts' the typing while text input runs; with 'fingers' the
+    // touchscreen's finger events (down, motion, up) in order.
     std::vector<coreplayer::AppEvent> pump(std::vector<WindowPointer>* pointers = nullptr,
                                            std::vector<WindowMotionKey>* motions = nullptr,
-                                           std::vector<WindowText>* texts = nullptr);
+                                           std::vector<WindowText>* texts = nullptr,
+                                           std::vector<SDL_TouchFingerEvent>* fingers = nullptr);
     // The platform's keyboard: SDL text input starts and stops.
     static void setTextInput(bool on);
 

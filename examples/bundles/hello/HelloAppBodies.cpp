@@ -39,6 +39,20 @@
 // "change" events write "change <text>" as the input field's do, its
 // soft-keyboard events "<type> <triggerType>".
 //
+// "windowevents" listens for the stage window's "closing" and "close"
+// ("window <type> cancelable <b> closed <b>"); "closewindow" does too and
+// asks it to close ("close requested closed <b> active <b>"); "keepopen" makes the "exiting"
+// listener prevent the exit ("exiting prevented").
+//
+// "drag" writes "drag supported <b> dropAction <action> dragging <b>
+// initiator <initiator>" after setting dropAction to "copy" and asking for
+// a drag of the document.
+//
+// The stage's "resize" and the application's "status" events that come
+// before the first invoke are kept; "startevents" writes them as "start
+// events <type>[ <code> <level>] ... directory <the invoke's current
+// directory>".
+//
 // "cameraroll" saves a 64 x 48 BitmapData into the camera roll, then
 // browses it twice, writing "cameraroll <type>" for each of its events
 // ("cameraroll error <errorID>", "cameraroll select <mediaType>").
@@ -121,6 +135,16 @@ constinit script::Literal kAddBitmapData {"addBitmapData"};
 constinit script::Literal kBrowseForImage {"browseForImage"};
 constinit script::Literal kData {"data"};
 constinit script::Literal kMediaType {"mediaType"};
+constinit script::Literal kCancelable {"cancelable"};
+constinit script::Literal kLevel {"level"};
+constinit script::Literal kCurrentDirectory {"currentDirectory"};
+constinit script::Literal kNativePath {"nativePath"};
+constinit script::Literal kClose {"close"};
+constinit script::Literal kPreventDefault {"preventDefault"};
+constinit script::Literal kDropAction {"dropAction"};
+constinit script::Literal kIsDragging {"isDragging"};
+constinit script::Literal kDragInitiator {"dragInitiator"};
+constinit script::Literal kDoDrag {"doDrag"};
 
 Atom textAtom(script::Env env, const char* utf8)
 {
@@ -269,6 +293,39 @@ void reportWindows(script::Env env, OxmObject* self)
     writeLine(self, std::string("stage window kept ") + (script::getProperty(env, stage, kNativeWindow) == window ? "true" : "false"));
 }
 
+// The stage's window, listened to.
+Atom listenToWindow(script::Env env, OxmObject* self)
+{
+    Atom window = script::getProperty(env, script::getProperty(env, self->atom(), kStage), kNativeWindow);
+    Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onWindow);
+    for (const char* type : {"closing", "close"})
+        script::callProperty(env, window, kAddEventListener, {textAtom(env, type), listener});
+    return window;
+}
+
+// The stage's window, listened to, asked to close.
+void closeWindow(script::Env env, OxmObject* self)
+{
+    Atom window = listenToWindow(env, self);
+    script::callProperty(env, window, kClose);
+    writeLine(self, "close requested closed " + script::utf8Text(env, script::getProperty(env, window, kClosed)) + " active " +
+                        script::utf8Text(env, script::getProperty(env, window, kActive)));
+}
+
+// NativeDragManager's answers after a drop action and a drag were asked for.
+void tryDrag(script::Env env, OxmObject* self)
+{
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    Atom manager = top->playerClass(scriptblocks::player::classes::NativeDragManager::id)->atom();
+    script::setProperty(env, manager, kDropAction, textAtom(env, "copy"));
+    Atom clipboard = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::Object)->atom());
+    script::callProperty(env, manager, kDoDrag, {self->atom(), clipboard});
+    writeLine(self, "drag supported " + script::utf8Text(env, script::getProperty(env, manager, kIsSupported)) + " dropAction " +
+                        script::utf8Text(env, script::getProperty(env, manager, kDropAction)) + " dragging " +
+                        script::utf8Text(env, script::getProperty(env, manager, kIsDragging)) + " initiator " +
+                        script::utf8Text(env, script::getProperty(env, manager, kDragInitiator)));
+}
+
 // A new CameraRoll, listened to, saves a bitmap.
 void startCameraRoll(script::Env env, OxmObject* self)
 {
@@ -299,6 +356,23 @@ void HelloAppBodies::onCameraRoll(script::Env env, OxmObject* self, OxmObject* e
         HelloAppSlots::set_browses(self, browses + 1);
         script::callProperty(env, HelloAppSlots::get_cameraRoll(self), kBrowseForImage);
     }
+}
+
+void HelloAppBodies::onStart(script::Env env, OxmObject* self, OxmObject* event)
+{
+    Atom kept = HelloAppSlots::get_startEvents(self);
+    std::string text = isStringAtom(kept) ? script::utf8Text(env, kept) + " " : std::string();
+    text += field(env, event, kType);
+    if (field(env, event, kType) == "status")
+        text += " " + field(env, event, kCode) + " " + field(env, event, kLevel);
+    HelloAppSlots::set_startEvents(self, textAtom(env, text.c_str()));
+}
+
+void HelloAppBodies::onWindow(script::Env env, OxmObject* self, OxmObject* event)
+{
+    Atom window = script::getProperty(env, event->atom(), kTarget);
+    writeLine(self, "window " + field(env, event, kType) + " cancelable " + field(env, event, kCancelable) + " closed " +
+                        script::utf8Text(env, script::getProperty(env, window, kClosed)));
 }
 
 void HelloAppBodies::onTextInput(script::Env env, OxmObject* self, OxmObject* event)
@@ -335,8 +409,11 @@ void HelloAppBodies::instanceInit(script::Env env, OxmObject* self)
         script::callProperty(env, app, kAddEventListener, { textAtom(env, type), listener });
     script::callProperty(env, self->atom(), kAddEventListener,
         { textAtom(env, "enterFrame"), script::getProperty(env, self->atom(), classes::HelloApp::names::onFrame) });
+    Atom start = script::getProperty(env, self->atom(), classes::HelloApp::names::onStart);
+    script::callProperty(env, app, kAddEventListener, {textAtom(env, "status"), start});
     Atom stage = script::getProperty(env, self->atom(), kStage);
     if (isObjectAtom(stage)) {
+        script::callProperty(env, stage, kAddEventListener, {textAtom(env, "resize"), start});
         Atom pointer = script::getProperty(env, self->atom(), classes::HelloApp::names::onPointer);
         for (const char* type : { "mouseDown", "mouseUp" })
             script::callProperty(env, stage, kAddEventListener, { textAtom(env, type), pointer });
@@ -355,6 +432,10 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
     const std::string type = script::utf8Text(env, script::getProperty(env, event->atom(), kType));
     if (type != "invoke") {
         writeLine(self, type);
+        if (type == "exiting" && HelloAppSlots::get_keepsOpen(self)) {
+            script::callProperty(env, event->atom(), kPreventDefault);
+            writeLine(self, "exiting prevented");
+        }
         if (type == "exiting" && HelloAppSlots::get_throwsOnExiting(self)) {
             ClassClosure* error = env.toplevel()->getBuiltinClass(BuiltinClassId::Error);
             script::throwValue(env, script::construct(env, error->atom(), {textAtom(env, "the exiting listener fails")}));
@@ -391,6 +472,17 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             reportWindows(env, self);
         else if (word == "cameraroll")
             startCameraRoll(env, self);
+        else if (word == "keepopen")
+            HelloAppSlots::set_keepsOpen(self, true);
+        else if (word == "closewindow")
+            closeWindow(env, self);
+        else if (word == "windowevents")
+            (void)listenToWindow(env, self);
+        else if (word == "drag")
+            tryDrag(env, self);
+        else if (word == "startevents")
+            writeLine(self, "start events " + script::utf8Text(env, HelloAppSlots::get_startEvents(self)) + " directory " +
+                                script::utf8Text(env, script::getProperty(env, script::getProperty(env, event->atom(), kCurrentDirectory), kNativePath)));
     }
 }
 

@@ -66,6 +66,12 @@ String* DragManagerClass::actionName(int32_t bit)
     return core()->atomToStringOrNull(top->getPublicProperty(actions->atom(), core()->strings().internStringLatin1(constant)));
 }
 
+bool DragManagerClass::get_isSupported()
+{
+    PlatformDragManager* drag = manager();
+    return drag && drag->isSupported();
+}
+
 String* DragManagerClass::get_dropAction()
 {
     PlatformDragManager* drag = manager();

@@ -21,7 +21,8 @@ class DragManagerClass final : public ClassClosure {
 public:
     using ClassClosure::ClassClosure;
 
-    bool get_isSupported() { return true; }
+    // The player's drag manager's answer (false without one).
+    bool get_isSupported();
     String* get_dropAction();
     void set_dropAction(String* value);
     // TypeError 2007 naming "target" for null.

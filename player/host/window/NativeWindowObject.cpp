@@ -88,9 +88,15 @@ void NativeWindowObject::activate()
         m_platformWindow->activate();
 }
 
-bool NativeWindowObject::dispatchClosing()
+void NativeWindowObject::close()
 {
-    return dispatchSimpleEvent(this, CoreStrings::of(core()).internConstantString("closing"), false, true);
+    if (m_platformWindow)
+        m_platformWindow->requestClose();
+}
+
+bool NativeWindowObject::dispatchClosing(bool cancelable)
+{
+    return dispatchSimpleEvent(this, CoreStrings::of(core()).internConstantString("closing"), false, cancelable);
 }
 
 void NativeWindowObject::dispatchClose()

@@ -43,10 +43,12 @@ public:
     // Null passes the empty string.
     void set_title(qorex::String* title);
     void activate();
+    // Asks the platform window to close (nothing without one).
+    void close();
 
     // ---- The shell's operations ----
-    // "closing", cancelable: whether a listener prevented it.
-    bool dispatchClosing();
+    // "closing" (cancelable unless told otherwise): whether a listener prevented it.
+    bool dispatchClosing(bool cancelable = true);
     void dispatchClose();
     PlatformWindow* platformWindow() const { return m_platformWindow.get(); }
 

@@ -23,6 +23,10 @@ public:
     virtual bool isClosed() = 0;
     // Whether anyone listens for the window's "move" or "moving".
     virtual void setMoveEventsWanted(bool wanted) = 0;
+    // NativeWindow.close(): the platform closes the window when it can
+    // (the shell's main window on a later turn of its run loop); a window
+    // that cannot close ignores it.
+    virtual void requestClose() {}
 };
 
 class PlatformWindowFactory {

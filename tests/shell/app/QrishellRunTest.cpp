@@ -749,5 +749,64 @@ TEST(QrishellApplication, TheInitialWindowIsTheStagesAndAScriptWindowStaysInert)
     EXPECT_NE(run.out.find("stage window kept true\n"), std::string::npos) << run.out;
 }
 
+// NativeWindow.close() on the stage's window closes it on the run loop's
+// next turn: "closing" and "close" on the window, then "exiting", and the
+// application ends with status 0 unless a listener prevents the exit. A
+// quit closes the window at once, and "exiting" comes once.
+TEST(QrishellApplication, ClosingTheStagesWindowEndsTheApplication)
+{
+    const std::string start = "hello\n";
+    const struct {
+        const char* name;
+        const char* arguments;
+        const char* input;
+        const char* out;   // after "hello"
+    } cases[] = {
+        // The close waits for the next frame's turn, and that frame never runs.
+        {"a close ends the run", "closewindow", "",
+         "invoke standard [closewindow]\nclose requested closed false active false\nactivate\n"
+         "window closing cancelable false closed false\nwindow close cancelable false closed true\nexiting\n"},
+        {"a prevented exit keeps it running", "keepopen closewindow", "",
+         "invoke standard [keepopen|closewindow]\nclose requested closed false active false\nactivate\n"
+         "window closing cancelable false closed false\nwindow close cancelable false closed true\nexiting\nexiting prevented\n"
+         "frame 1\nframe 11\nframe 21\nframe 31\n"},
+        {"a quit closes the window at once", "windowevents", "300 app quit\n",
+         "invoke standard [windowevents]\nactivate\nframe 1\n"
+         "window closing cancelable false closed false\nwindow close cancelable false closed true\nexiting\n"},
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const std::string input = *c.input ? " --input " + scratch.input(c.input) : "";
+        const qx::test::CommandRun run = scratch.run("--frames 40" + input + " -- " + c.arguments);
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        EXPECT_EQ(run.out, start + c.out) << c.name;
+    }
+}
+
+// Before the first invoke the stage hears "resize" and the application
+// the StatusEvent "primary"; the invoke's current directory is the home
+// folder, the sandbox.
+TEST(QrishellApplication, TheStartAnnouncesItselfBeforeTheFirstInvoke)
+{
+    Scratch scratch;
+    const fs::path sandbox = scratch.root() / "sandbox";
+    const qx::test::CommandRun run = scratch.run("--frames 2 --sandbox " + sandbox.string() + " -- startevents");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(linesStartingWith(run.out, "start events "),
+              (std::vector<std::string> {"start events resize status primary status directory " + fs::weakly_canonical(sandbox).string()}))
+        << run.out;
+}
+
+// Drag and drop is unsupported on this platform: the drop action stays
+// "none" and a drag asked for never starts.
+TEST(QrishellApplication, DragAndDropIsUnsupported)
+{
+    Scratch scratch;
+    const qx::test::CommandRun run = scratch.run("--frames 2 -- drag");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(linesStartingWith(run.out, "drag "),
+              (std::vector<std::string> {"drag supported false dropAction none dragging false initiator null"}));
+}
+
 } // namespace
 } // namespace shell
