@@ -16,6 +16,7 @@
 #include "text/engine/script/host/ResultCodes.h"
 #include "text/engine/script/host/TextEngineContext.h"
 #include "text/engine/script/host/TextEngineLock.h"
+#include "text/engine/script/render/EmbeddedGlyphs.h"
 
 #include <cmath>
 #include <optional>
@@ -155,23 +156,10 @@ public:
         fontengine::FontScaler* scaler = m_scalers.of(g.face);
         if (!scaler)
             return;
-        uint32_t error = 0;
-        const int32_t em = int32_t(kEmPixels * kFixedOne);
-        const fontengine::ScalerMatrix matrix { em, 0, 0, em, 0, 0 };
-        fontengine::GlyphOutline& outline = m_scalers.outline();
-        if (!scaler->getGlyphOutline(&error, g.glyphId, matrix, outline) || error || outline.wordCount == 0)
-            return;
-        // The run's colour source, made with its first outline.
-        if (!m_builder && !makeSource())
-            return;
-        GlyphPlacement place;
-        place.device = m_request.state->matrix;
-        place.penX = g.position.x;
-        place.penY = g.position.y;
-        place.scale = double(g.size) / kEmPixels;
-        place.slant = g.face->syntheticItalic() ? kItalicSlant : 0;
-        place.rotation = g.rotation & 3;
-        addOutline(outline, place, *m_builder);
+        if (textengine::isEmbeddedFace(g.face))
+            embeddedGlyph(g, *scaler);
+        else
+            deviceGlyph(g, *scaler);
     }
 
     // Links the last run's edges onto the node's.
@@ -187,21 +175,62 @@ public:
     int32_t runs() const { return m_runs; }
 
 private:
+    // A glyph of an installed (or the built-in) face: its outline added to
+    // the run's edges.
+    void deviceGlyph(const EngineGlyph& g, fontengine::FontScaler& scaler)
+    {
+        uint32_t error = 0;
+        const int32_t em = int32_t(kEmPixels * kFixedOne);
+        const fontengine::ScalerMatrix matrix { em, 0, 0, em, 0, 0 };
+        fontengine::GlyphOutline& outline = m_scalers.outline();
+        if (!scaler.getGlyphOutline(&error, g.glyphId, matrix, outline) || error || outline.wordCount == 0)
+            return;
+        // The run's edge builder, made with its first outline.
+        if (!m_builder && !makeBuilder())
+            return;
+        GlyphPlacement place;
+        place.device = m_request.state->matrix;
+        place.penX = g.position.x;
+        place.penY = g.position.y;
+        place.scale = double(g.size) / kEmPixels;
+        place.slant = g.face->syntheticItalic() ? kItalicSlant : 0;
+        place.rotation = g.rotation & 3;
+        addOutline(outline, place, *m_builder);
+    }
+    // A glyph of a movie's embedded font: its glyph shape's edges.
+    void embeddedGlyph(const EngineGlyph& g, fontengine::FontScaler& scaler)
+    {
+        if (!m_embedded.shape(g, scaler, m_scalers.outline()))
+            return;
+        if (RColor* source = runSource())
+            m_embedded.draw(g, source);
+    }
+
     void beginRun(const EngineGlyph& g, uint32_t colour)
     {
         finish();
+        m_source = nullptr;
         m_inRun = true;
         m_face = g.face;
         m_size = g.size;
         m_colour = colour;
         m_rotation = g.rotation;
     }
-    bool makeSource()
+    // The run's colour source, made when its first glyph draws.
+    RColor* runSource()
     {
-        RColor* source = m_mask ? m_mask : newSolidColor(m_out, m_colour, &m_request.state->colorTransform);
+        if (!m_source) {
+            m_source = m_mask ? m_mask : newSolidColor(m_out, m_colour, &m_request.state->colorTransform);
+            if (m_source)
+                ++m_runs;
+        }
+        return m_source;
+    }
+    bool makeBuilder()
+    {
+        RColor* source = runSource();
         if (!source)
             return false;
-        ++m_runs;
         m_builder.emplace(m_out.pool, m_request.host, m_request.display);
         m_builder->leftColor = source;
         m_builder->fillRule = REdge::kRuleNonZero;
@@ -212,6 +241,8 @@ private:
     NodeEdges& m_out;
     RColor* m_mask;
     Scalers m_scalers;
+    textengine::EmbeddedGlyphs m_embedded { m_request, m_out };
+    RColor* m_source = nullptr;
     std::optional<EdgeBuilder> m_builder;
     bool m_inRun = false;
     fontengine::FontFace* m_face = nullptr;
