@@ -1,8 +1,9 @@
 #pragma once
 // What shows a TextLine on the software rasteriser: the glyphs of the
-// line's engine line, walked in display order with nested runs turned, as
-// the outlines of the glyph scaler (device and embedded faces alike) in a
-// 1024-unit em scaled to each glyph's size, slanted by 0.2 for a face with
+// line's engine line, walked in display order with nested runs turned.
+// Glyphs of a movie's embedded fonts are glyph shapes (EmbeddedGlyphs.h);
+// the others are the outlines of the glyph scaler in a 1024-unit em scaled
+// to each glyph's size, slanted by 0.2 for a face with
 // synthetic italic and turned by the glyph's rotation code (the walk
 // places glyphs with y up; the node's units have y down). Consecutive
 // glyphs of one face, size, colour and rotation share one colour source
