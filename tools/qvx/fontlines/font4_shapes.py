@@ -8,10 +8,14 @@ size where every outline point lies well inside one twip (so the scaler's
 last bit cannot tip it), are accepted: the shapes then equal the text
 line's glyph shapes to the twip.
 
-    font4_shapes.py FONT4.qvxs CHARACTERS SIZE X,Y [--stage W,H] > shapes.qvxs
+    font4_shapes.py FONT4.qvxs CHARACTERS SIZE X,Y [--stage W,H]
+                    [--grid COLUMNS,ROWS,DX,DY --inexact] > shapes.qvxs
 
 SIZE is the text size in pixels; X,Y the line's origin (its baseline) in
-pixels.
+pixels. --grid places the line COLUMNS x ROWS times, DX and DY pixels
+apart (a benchmark's anchor); --inexact takes points that lie on a twip
+boundary too (rounded from the exact point, which the scaler may miss by
+its last bit).
 """
 
 import argparse
@@ -29,7 +33,7 @@ from fontTools.ttLib import TTFont
 SLACK = 4
 
 
-def twips_of_point(units, size, units_per_em):
+def twips_of_point(units, size, units_per_em, inexact=False):
     """A font-unit coordinate as the glyph scaler gives it (16.16 pixels at
     SIZE pixels per em) and then as twips: ((v >> 8) * 20 + 128) >> 8; the
     same twip for every point within SLACK of the exact one, or an exit."""
@@ -38,6 +42,8 @@ def twips_of_point(units, size, units_per_em):
     def twips(fixed):
         return ((fixed >> 8) * 20 + 128) >> 8
     low, high = twips(math.floor(v) - SLACK), twips(math.ceil(v) + SLACK)
+    if inexact:
+        return twips(math.floor(v))
     if low != high:
         raise SystemExit("outline point %d lies on a twip boundary at %s pixels" % (units, size))
     return low
@@ -55,6 +61,8 @@ def main():
     parser.add_argument("size")
     parser.add_argument("origin")
     parser.add_argument("--stage", default="550,400")
+    parser.add_argument("--grid", default="1,1,0,0")
+    parser.add_argument("--inexact", action="store_true")
     args = parser.parse_args()
 
     with open(args.font_line, encoding="utf-8") as f:
@@ -69,7 +77,7 @@ def main():
     engine_size = int(size * 2048 + Fraction(1, 2))
     if Fraction(engine_size, 2048) != size:
         raise SystemExit("size %s is not a whole number of engine units" % args.size)
-    ox, oy = (int(v) for v in args.origin.split(","))
+    ox, oy = (Fraction(v) for v in args.origin.split(","))
     width, height = (int(v) for v in args.stage.split(","))
 
     print("movie version=13 frame=0,%d,0,%d rate=24" % (width * 20, height * 20))
@@ -86,7 +94,8 @@ def main():
         for op, pts in recording.value:
             if op == "moveTo":
                 p = pts[0]
-                q = (twips_of_point(p[0], size, units_per_em), twips_of_point(-p[1], size, units_per_em))
+                q = (twips_of_point(p[0], size, units_per_em, args.inexact),
+                     twips_of_point(-p[1], size, units_per_em, args.inexact))
                 words.append("M %d,%d" % q)
                 if len(words) == 1:
                     words.append("F0 1")
@@ -94,7 +103,8 @@ def main():
                 points.append(q)
             elif op == "lineTo":
                 p = pts[0]
-                q = (twips_of_point(p[0], size, units_per_em), twips_of_point(-p[1], size, units_per_em))
+                q = (twips_of_point(p[0], size, units_per_em, args.inexact),
+                     twips_of_point(-p[1], size, units_per_em, args.inexact))
                 if q != at:
                     words.append("l %d,%d" % (q[0] - at[0], q[1] - at[1]))
                 at = q
@@ -120,7 +130,14 @@ def main():
         print("PlaceObject version=2 depth=%d id=%d matrix=1,0,0,1,%d,0" % (depth, shape_id, x))
     print("ShowFrame")
     print("EndSprite")
-    print("PlaceObject version=2 depth=1 id=299 matrix=1,0,0,1,%d,%d" % (ox * 20, oy * 20))
+    columns, rows = (int(v) for v in args.grid.split(",")[:2])
+    dx, dy = (Fraction(v) for v in args.grid.split(",")[2:])
+    for row in range(rows):
+        for column in range(columns):
+            x = Fraction(ox) + column * dx
+            y = Fraction(oy) + row * dy
+            print("PlaceObject version=2 depth=%d id=299 matrix=1,0,0,1,%d,%d"
+                  % (1 + row * columns + column, round(x * 20), round(y * 20)))
     print("ShowFrame")
     print("End")
 
