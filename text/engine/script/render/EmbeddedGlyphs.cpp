@@ -1,12 +1,10 @@
 #include "text/engine/script/render/EmbeddedGlyphs.h"
 
-#include "player/display/draw/ShapeEdges.h"
 #include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/draw/StaticTextEdges.h"
 #include "player/display/render/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/loading/shapes/ShapeParser.h"
-#include "render/raster/edges/EdgeBuilder.h"
 #include "text/compact/CompactFontFace.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/scaler/FontScaler.h"
@@ -51,21 +49,8 @@ bool EmbeddedGlyphs::draw(const EngineGlyph& g, RColor* source)
     MATRIX node = m_request.state->matrix;
     MATRIX::concat(place, node, device);
     MovieCharacter* font = text::CompactFontFace::embeddedFontOf(g.face);
-    ShapeParser parser(dynamic_cast<ScriptPlayer*>(font->owner), m_records.data(), 0, int32_t(m_records.size()),
-                       device);
-    parser.rasterContext = m_request.context;
-    parser.displayAntialias = m_request.display ? m_request.display->antialias : 0;
-    parser.colorList = &m_out.colors;
-    ShapeEdgeRequest request;
-    request.pool = &m_out.pool;
-    request.host = m_request.host;
-    request.display = m_request.display;
-    request.styleTables = false;
-    request.glyphColor = source;
-    REdge* edges = nullptr;
-    const bool ok = buildShapeEdges(parser, request, edges);
-    prependEdges(edges, m_out.edges);
-    return ok;
+    return addGlyphShapeEdges(m_request, m_out, dynamic_cast<ScriptPlayer*>(font->owner), m_records.data(), 0,
+                              int32_t(m_records.size()), device, source);
 }
 
 } // namespace coreplayer::textengine
