@@ -8,6 +8,7 @@
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/CffLineStage.h"
 
+#include "examples/movies/EmbeddedLineCalls.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -22,20 +23,15 @@ namespace qorex::scriptblocks::docclass {
 
 namespace {
 
+using embeddedlines::make;
+using embeddedlines::str;
+
 constexpr int32_t kLines = 200, kColumns = 4;
 
 constinit script::Literal kAddChild {"addChild"};
 constinit script::Literal kCreateTextLine {"createTextLine"};
 constinit script::Literal kX {"x"};
 constinit script::Literal kY {"y"};
-
-Atom make(script::Env env, coreplayer::PlayerToplevel* top, const char* name, std::initializer_list<Atom> args)
-{
-    ClassClosure* cls = top->getClassForTypeName(top->currentDomainEnv(), env.core()->strings().newStringUTF8(name));
-    return script::construct(env, cls->atom(), args);
-}
-
-Atom str(script::Env env, const char* s) { return env.core()->strings().newStringUTF8(s)->toAtom(); }
 
 }
 
@@ -44,9 +40,7 @@ void CffLineStageBodies::instanceInit(script::Env env, OxmObject* self)
     coreplayer::eventbodies::constructBase(env, self, {});
     auto* root = coreplayer::DisplayObject::cast(self);
     coreplayer::PlayerToplevel* top = root->playerToplevel();
-    Atom description = make(env, top, "zolvo.text.engine.FontDescription",
-                            {str(env, "Noto Sans CJK"), str(env, "normal"), str(env, "normal"), str(env, "embeddedCFF")});
-    Atom format = make(env, top, "zolvo.text.engine.ElementFormat", {description, script::toAtom(env, 12.0)});
+    Atom format = embeddedlines::embeddedFormat(env, top, "Noto Sans CJK", 12);
     int32_t made = 0;
     for (int32_t i = 0; i < kLines; ++i) {
         Atom element = make(env, top, "zolvo.text.engine.TextElement", {str(env, "一二三十口日田目"), format});

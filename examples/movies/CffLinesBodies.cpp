@@ -10,6 +10,7 @@
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/CffLines.h"
 
+#include "examples/movies/EmbeddedLineCalls.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -25,6 +26,9 @@ namespace qorex::scriptblocks::docclass {
 
 namespace {
 
+using embeddedlines::make;
+using embeddedlines::str;
+
 constinit script::Literal kAddChild {"addChild"};
 constinit script::Literal kCreateTextLine {"createTextLine"};
 constinit script::Literal kDump {"dump"};
@@ -32,20 +36,10 @@ constinit script::Literal kTextWidth {"textWidth"};
 constinit script::Literal kX {"x"};
 constinit script::Literal kY {"y"};
 
-Atom make(script::Env env, coreplayer::PlayerToplevel* top, const char* name, std::initializer_list<Atom> args)
-{
-    ClassClosure* cls = top->getClassForTypeName(top->currentDomainEnv(), env.core()->strings().newStringUTF8(name));
-    return script::construct(env, cls->atom(), args);
-}
-
-Atom str(script::Env env, const char* s) { return env.core()->strings().newStringUTF8(s)->toAtom(); }
-
 // A line of the text in the embedded font of 'fontName'; null when none is made.
 Atom embeddedLine(script::Env env, coreplayer::PlayerToplevel* top, const char* fontName)
 {
-    Atom description = make(env, top, "zolvo.text.engine.FontDescription",
-                            {str(env, fontName), str(env, "normal"), str(env, "normal"), str(env, "embeddedCFF")});
-    Atom format = make(env, top, "zolvo.text.engine.ElementFormat", {description, script::toAtom(env, 50.0)});
+    Atom format = embeddedlines::embeddedFormat(env, top, fontName, 50);
     Atom element = make(env, top, "zolvo.text.engine.TextElement", {str(env, "一二三十口日田目"), format});
     Atom block = make(env, top, "zolvo.text.engine.TextBlock", {element});
     return script::callProperty(env, block, kCreateTextLine, {kNullObjectAtom, script::toAtom(env, 1000.0)});
