@@ -27,7 +27,7 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "player/display/runner/CharacterDictionary.h"
-#include "text/classic/fonts/CompactFontFace.h"
+#include "text/compact/CompactFontFace.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 #include "text/classic/fonts/FontHash.h"
 #include "text/classic/fonts/SSaffronRenderer.h"

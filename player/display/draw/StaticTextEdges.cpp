@@ -82,8 +82,16 @@ bool drawGlyph(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const M
     int32_t start = 0, end = 0;
     if (!glyphSpan(*run.font, glyph, start, end))
         return false;
-    const MATRIX device = glyphDevice(r, run, text);
-    ShapeParser p(dynamic_cast<ScriptPlayer*>(run.font->owner), run.font->data, start, end, device);
+    return addGlyphShapeEdges(r, out, dynamic_cast<ScriptPlayer*>(run.font->owner), run.font->data, start, end,
+        glyphDevice(r, run, text), run.colour);
+}
+
+} // namespace
+
+bool addGlyphShapeEdges(const NodeDrawRequest& r, NodeEdges& out, ScriptPlayer* movie, const uint8_t* data,
+    int32_t start, int32_t end, const MATRIX& device, RColor* colour)
+{
+    ShapeParser p(movie, data, start, end, device);
     p.rasterContext = r.context;
     p.displayAntialias = r.display ? r.display->antialias : 0;
     p.colorList = &out.colors;
@@ -92,15 +100,13 @@ bool drawGlyph(const NodeDrawRequest& r, NodeEdges& out, const Run& run, const M
     request.host = r.host;
     request.display = r.display;
     request.styleTables = false;
-    request.glyphColor = run.colour;
+    request.glyphColor = colour;
     request.hitTestOnly = r.hitTestOnly;
     REdge* edges = nullptr;
     const bool ok = buildShapeEdges(p, request, edges);
     prependEdges(edges, out.edges);
     return ok;
 }
-
-} // namespace
 
 bool buildStaticTextEdges(const NodeDrawRequest& r, NodeEdges& out)
 {

@@ -10,7 +10,7 @@
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "render/raster/glyphs/GlyphTables.h"
 #include "text/classic/fonts/GlyphImageSource.h"
-#include "text/classic/fonts/CompactFontFace.h"
+#include "text/compact/CompactFontFace.h"
 #include "text/classic/fonts/GlyphOutlineBuilder.h"
 
 #include <atomic>

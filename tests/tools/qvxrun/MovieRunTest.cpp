@@ -283,6 +283,50 @@ TEST(MovieRun, TextLinesShowInThePngFrames)
     std::filesystem::remove_all(dir);
 }
 
+// A text line in a movie's embedded compact font (DefineFont4 of Noto Sans
+// CJK glyphs, lookup "embeddedCFF") draws that font's outlines: its frame
+// is byte for byte the frame of a movie drawing the same glyphs as shapes
+// (made by font4_shapes.py from the same font bytes, in twips as the
+// line's glyph shapes are). The line's dump names the embedded font; a
+// name the movie does not embed falls back to an installed face.
+TEST(MovieRun, EmbeddedCompactFontLinesEqualTheirGlyphsAsShapes)
+{
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("cff-lines-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::string output;
+    ASSERT_EQ(test::runQvxrun(std::string(QX_CFF_LINES) + " --frames 2 --png " + (dir / "lines").string()
+                                  + " --snapshots 1",
+                  output, false),
+        0)
+        << output;
+    EXPECT_NE(output.find("vm: CffLines: lines=1 width=400 isEmbedded='y' fontName='Noto Sans CJK' absent=400 "
+                          "isEmbedded='n'"),
+        std::string::npos)
+        << output;
+    ASSERT_EQ(test::runQvxrun(std::string(QX_CFF_SHAPES) + " --frames 2 --png " + (dir / "shapes").string()
+                                  + " --snapshots 1",
+                  output, false),
+        0)
+        << output;
+    const test::RgbPicture lines = test::readPngRgb((dir / "lines" / "frame-0001.png").string());
+    const test::RgbPicture shapes = test::readPngRgb((dir / "shapes" / "frame-0001.png").string());
+    ASSERT_FALSE(lines.rgb.empty()) << lines.error;
+    ASSERT_FALSE(shapes.rgb.empty()) << shapes.error;
+    // Ink where the glyphs stand (eight 50-pixel glyphs from x 20, baseline 100), none elsewhere.
+    int inked = 0, stray = 0;
+    for (uint32_t y = 0; y < lines.height; ++y)
+        for (uint32_t x = 0; x < lines.width; ++x) {
+            const uint8_t* p = lines.at(x, y);
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                continue;
+            (x >= 20 && x < 420 && y >= 50 && y < 106 ? inked : stray)++;
+        }
+    EXPECT_GT(inked, 4000);
+    EXPECT_EQ(stray, 0);
+    EXPECT_TRUE(lines.rgb == shapes.rgb) << "the line's glyphs differ from the same glyphs as shapes";
+    std::filesystem::remove_all(dir);
+}
+
 // Text lines are bound to the movie's definition of their id: where the
 // movie defines that id as a shape, every line is refused with Error 2161,
 // reported as uncaught, and the movie runs on.

@@ -3,16 +3,13 @@
 // so that equal fonts of different movies share distance fields and
 // images, and a changed font never meets another's.
 
-#include <cstddef>
+#include "text/compact/SuperFastHash.h"
+
 #include <cstdint>
 
 namespace coreplayer::text {
 
 class EmbeddedFont;
-
-// The hash in its first published form: seed = length, 16-bit reads
-// little-endian, four bytes a round, the three tails, then the avalanche.
-uint32_t superFastHash(const uint8_t* data, size_t length);
 
 // The hash of the glyph shape bytes (from after the code table offset's
 // entry to the code table). 0 with 'corrupt' set when the code table lies

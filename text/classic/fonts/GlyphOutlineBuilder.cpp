@@ -3,7 +3,7 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/text/TextRecords.h"
 #include "player/loading/shapes/ShapeParser.h"
-#include "text/classic/fonts/CompactFontFace.h"
+#include "text/compact/CompactFontFace.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 #include "text/engine/fonts/distance/HalfFloat.h"
 

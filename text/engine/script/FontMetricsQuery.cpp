@@ -2,8 +2,16 @@
 
 #include "platform/fonts/FontAlias.h"
 #include "platform/fonts/SystemFontTableSource.h"
+#include "gc/util/locks/PlatformCriticalSectionLock.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/display/runner/MovieCharacter.h"
+#include "player/display/runner/ScriptThread.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "text/compact/CompactFontFace.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/script/EngineNatives.h"
+#include "text/engine/script/LineCharacter.h"
 #include "text/engine/script/host/TextEngineContext.h"
 #include "text/engine/script/host/TextEngineLock.h"
 
@@ -23,16 +31,22 @@ std::u16string unitsOf(qorex::String* s)
     return std::u16string(copy.data(), size_t(copy.length()));
 }
 
+std::string utf8Of(const std::u16string& units)
+{
+    std::string bytes(base::utf16ToUTF8Buffer(reinterpret_cast<const uint16_t*>(units.data()), units.size(), nullptr, 0),
+                      '\0');
+    bytes.resize(base::utf16ToUTF8Buffer(reinterpret_cast<const uint16_t*>(units.data()), units.size(), bytes.data(),
+                                         bytes.size()));
+    return bytes;
+}
+
 // The platform's name for a generic device name ("_sans", "_serif",
 // "_typewriter", the Japanese ones); others as they are.
 std::u16string deviceName(std::u16string name)
 {
     if (name.empty())
         return name;
-    std::string bytes(base::utf16ToUTF8Buffer(reinterpret_cast<const uint16_t*>(name.data()), name.size(), nullptr, 0),
-                      '\0');
-    bytes.resize(base::utf16ToUTF8Buffer(reinterpret_cast<const uint16_t*>(name.data()), name.size(), bytes.data(),
-                                         bytes.size()));
+    const std::string bytes = utf8Of(name);
     const std::string mapped = base::mapGenericFontNameForEngine(bytes);
     if (mapped == bytes)
         return name;
@@ -42,9 +56,38 @@ std::u16string deviceName(std::u16string name)
     return units;
 }
 
-// The face of the first part of the comma-separated list that has one.
-fontengine::FontFace* faceForList(TextEngineContext& context, const std::u16string& list, bool embedded, bool bold,
-                                  bool italic)
+// Where an embedded lookup searches: the running movie and its player.
+struct EmbeddedLookup {
+    const ScriptPlayer* movie = nullptr;
+    CorePlayer* player = nullptr;
+};
+
+// The engine face of the movie's compact (DefineFont4) font of the name
+// and style (bold 1, italic 2; the movie's version decides whether other
+// styles of the name answer too); null when the movie has none or the
+// engine refuses its font.
+fontengine::FontFace* embeddedFace(const EmbeddedLookup& lookup, const std::u16string& name, bool bold, bool italic)
+{
+    if (!lookup.movie || !lookup.player)
+        return nullptr;
+    const std::string bytes = utf8Of(name);
+    const uint8_t style = uint8_t((bold ? 1 : 0) | (italic ? 2 : 0));
+    auto* font = dynamic_cast<MovieCharacter*>(
+        ScriptThread::findFontByNameAndStyle(lookup.movie, bytes.c_str(), style, true, true));
+    if (!font)
+        return nullptr;
+    // The glyph code makes and reads the character's compact face under
+    // the globals' critical section, band workers included.
+    KKgc::PlatformCriticalSectionLock hold(lookup.player->globals().globalsLock());
+    text::CompactFontFace* compact = text::CompactFontFace::of(*font);
+    return compact ? compact->layoutFace() : nullptr;
+}
+
+// The face of the first part of the comma-separated list that has one:
+// the running movie's embedded fonts for an embedded lookup, the
+// installed fonts otherwise.
+fontengine::FontFace* faceForList(TextEngineContext& context, const std::u16string& list,
+                                  const EmbeddedLookup* embedded, bool bold, bool italic)
 {
     size_t start = 0;
     while (start <= list.size()) {
@@ -58,9 +101,10 @@ fontengine::FontFace* faceForList(TextEngineContext& context, const std::u16stri
                 part.pop_back();
         if (part.empty())
             return nullptr;
-        // Embedded fonts come with the movies' engine faces; only device
-        // fonts answer here.
-        if (!embedded) {
+        if (embedded) {
+            if (fontengine::FontFace* face = embeddedFace(*embedded, part, bold, italic))
+                return face;
+        } else {
             const std::u16string name = deviceName(part);
             uint32_t error = 0;
             if (fontengine::FontFace* face =
@@ -80,9 +124,16 @@ fontengine::FontFace* faceForDescription(FontDescriptionObject* description, uin
 {
     TextEngineContext& context = TextEngineContext::get();
     fontengine::FontFace* face = nullptr;
-    if (description && description->fontName() && description->fontName()->length() > 0)
-        face = faceForList(context, unitsOf(description->fontName()), description->fontLookup() == 1,
-                           description->bold(), description->italic());
+    if (description && description->fontName() && description->fontName()->length() > 0) {
+        EmbeddedLookup embedded;
+        if (description->fontLookup() == 1) {
+            embedded.movie = runningMovie(description);
+            embedded.player = static_cast<PlayerOxmCore*>(description->core())->corePlayer();
+        }
+        face = faceForList(context, unitsOf(description->fontName()),
+                           description->fontLookup() == 1 ? &embedded : nullptr, description->bold(),
+                           description->italic());
+    }
     return face ? face : context.fallbackFace(error);
 }
 

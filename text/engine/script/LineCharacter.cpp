@@ -22,10 +22,11 @@ namespace {
 
 constexpr uint16_t kTextLineCharacterId = 0xFFF1;
 
-// The timeline movie whose code is running.
-ScriptPlayer* runningMovie(TextBlockObject* block)
+} // namespace
+
+ScriptPlayer* runningMovie(qorex::OxmObject* object)
 {
-    auto* core = static_cast<PlayerOxmCore*>(block->core());
+    auto* core = static_cast<PlayerOxmCore*>(object->core());
     qorex::CodeContext* context = core->findCodeContext();
     ScriptMovie* code = context ? PlayerCodeContext::from(context)->movie() : nullptr;
     CorePlayer* player = core->corePlayer();
@@ -37,8 +38,6 @@ ScriptPlayer* runningMovie(TextBlockObject* block)
             return movie;
     return nullptr;
 }
-
-} // namespace
 
 SCharacter* textLineCharacter(TextBlockObject* block)
 {

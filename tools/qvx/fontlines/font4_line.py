@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""Writes one DefineFont4 line of the movie text form from a TrueType font:
-the given characters rebuilt as a compact (CFF outline) OpenType font, the
-tag's font data, in the source font's units per em. The quadratic outlines
-become exact cubics.
+"""Writes one DefineFont4 line of the movie text form from a TrueType or
+compact (CFF) font: the given characters rebuilt as a compact (CFF outline)
+OpenType font, the tag's font data, in the source font's units per em.
+Quadratic outlines become exact cubics; cubic ones are kept.
 
-    font4_line.py FONT.ttf ID NAME CHARACTERS [--flags N] > font.qvxs
+    font4_line.py FONT ID NAME CHARACTERS [--flags N] [--font-number N] > font.qvxs
 
-CHARACTERS is a UTF-8 string; flags default to 4 (the tag has font data).
+CHARACTERS is a UTF-8 string; flags default to 4 (the tag has font data);
+--font-number picks the face of a collection (.ttc).
 """
 
 import io

@@ -60,7 +60,8 @@ class PathPen(BasePen):
 
 
 def read_arguments(default_flags):
-    """The command line (FONT ID NAME CHARACTERS [--flags N]), the font, its
+    """The command line (FONT ID NAME CHARACTERS [--flags N] [--font-number
+    N], the face of a collection), the font, its
     best cmap, its glyph set and the characters' codes in order; exits
     naming the characters the font has no glyph for."""
     parser = argparse.ArgumentParser()
@@ -69,9 +70,10 @@ def read_arguments(default_flags):
     parser.add_argument("name")
     parser.add_argument("characters")
     parser.add_argument("--flags", type=int, default=default_flags)
+    parser.add_argument("--font-number", type=int, default=-1)
     args = parser.parse_args()
 
-    font = TTFont(args.font)
+    font = TTFont(args.font, fontNumber=args.font_number)
     cmap = font.getBestCmap()
     codes = sorted(set(ord(c) for c in args.characters))
     missing = [c for c in codes if c not in cmap]

@@ -6,6 +6,14 @@
 // edges were dropped (the glyph walk and outline requests included). The
 // lines' device glyphs are drawn by FreeType into each node's cached text
 // bitmap, which the kept frame only composites.
+//
+// Embedded lines: a movie of 200 lines of 一二三十口日田目 in its embedded
+// compact font (12 px, the same grid) against the anchor of a movie
+// drawing the same glyphs as shapes, 200 placements of one sprite; both
+// played by qvxrun (headless, render workers off), every frame drawn in
+// software for a PNG: its ms-per-frame of 20 frames (the frame steps and
+// their paint, file writing left out; the first frame draws the whole
+// stage, a later one only what changed, which is nothing).
 
 #include "tests/player/display/objects/WorldScreen.h"
 
@@ -15,6 +23,9 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -151,10 +162,42 @@ void TextLinesRebuilt(benchmark::State& state) { frames(state, addTextLines, tru
 void Anchor_ShapesKeptEdges(benchmark::State& state) { frames(state, addShapes, false); }
 void Anchor_ShapesRebuilt(benchmark::State& state) { frames(state, addShapes, true); }
 
+// qvxrun's ms per frame of 20 frames of the movie, each drawn for a PNG.
+void movieFrames(benchmark::State& state, const char* movie)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "line-draw-bench";
+    const std::string command = std::string("SDL_VIDEODRIVER=dummy ") + QX_QVXRUN + " " + movie
+                                + " --frames 20 --workers 0 --summary --png " + dir.string() + " 2>&1";
+    for (auto _ : state) {
+        std::filesystem::remove_all(dir);
+        std::string output;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+                output.append(buffer, n);
+            if (pclose(pipe) != 0)
+                output += "(failed)";
+        }
+        const size_t at = output.find("ms-per-frame=");
+        if (at == std::string::npos || output.find("(failed)") != std::string::npos
+            || output.find("lines=0") != std::string::npos) {
+            state.SkipWithError(("the movie did not run: " + output).c_str());
+            break;
+        }
+        state.SetIterationTime(std::atof(output.c_str() + at + 13) / 1000);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+void EmbeddedLinesMovie(benchmark::State& state) { movieFrames(state, QX_CFF_LINE_STAGE); }
+void Anchor_EmbeddedGlyphShapesMovie(benchmark::State& state) { movieFrames(state, QX_CFF_STAGE_SHAPES); }
+
 BENCHMARK(Anchor_ShapesKeptEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextLinesKeptEdges)->Unit(benchmark::kMillisecond);
 BENCHMARK(Anchor_ShapesRebuilt)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextLinesRebuilt)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anchor_EmbeddedGlyphShapesMovie)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(EmbeddedLinesMovie)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 } // namespace coreplayer::test

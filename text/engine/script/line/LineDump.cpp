@@ -3,6 +3,8 @@
 
 #include "text/engine/script/line/LineDump.h"
 
+#include "player/display/runner/MovieCharacter.h"
+#include "text/compact/CompactFontFace.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/script/LineNatives.h"
 #include "text/engine/script/line/EngineLine.h"
@@ -34,15 +36,21 @@ std::string colourText(uint32_t word)
     return text;
 }
 
-// A face's first family name and its style bits.
+// A face's first family name and its style bits; for a movie's embedded
+// font, its font character's name and style flags (bold 1, italic 2).
 struct FaceName {
     std::string name;
     bool bold = false;
     bool italic = false;
+    bool embedded = false;
 };
 
 FaceName faceNameOf(TextLineObject& line, fontengine::FontFace* face)
 {
+    if (MovieCharacter* font = text::CompactFontFace::embeddedFontOf(face)) {
+        const FontDefinition& definition = font->fontDefinition();
+        return { definition.font4Name, (definition.fontFlags & 1) != 0, (definition.fontFlags & 2) != 0, true };
+    }
     struct Sink : fontengine::FamilyNameSink {
         TextLineObject* line = nullptr;
         FaceName* out = nullptr;
@@ -101,7 +109,7 @@ public:
             m_named = true;
         }
         const FaceName& font = m_font;
-        line("<glyph isEmbedded='n' fontName='" + fontNameText(font.name) + "' isBold='" + flag(font.bold)
+        line("<glyph isEmbedded='" + std::string(flag(font.embedded)) + "' fontName='" + fontNameText(font.name) + "' isBold='" + flag(font.bold)
              + "' isItalic='" + flag(font.italic) + "' gid='" + std::to_string(g.glyphId) + "' pointSize='"
              + fixedText(g.size) + "' " + place(g.position) + " rotation='" + std::to_string(degrees(g.rotation))
              + "' color='" + colourText(clientWord(g.clientData, kColorWord)) + "'/>");

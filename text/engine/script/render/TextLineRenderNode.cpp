@@ -24,6 +24,7 @@
 #include "text/engine/script/host/TextEngineContext.h"
 #include "text/engine/script/host/TextEngineLock.h"
 #include "text/engine/script/render/DeviceGlyphRuns.h"
+#include "text/engine/script/render/EmbeddedGlyphs.h"
 #include "text/engine/script/render/LineGlyphRuns.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/telemetry/Telemetry.h"
@@ -149,8 +150,9 @@ bool addOutline(const fontengine::GlyphOutline& outline, const GlyphPlacement& p
     return true;
 }
 
-// Embedded-font runs (and every run of a clip layer or a mask): each glyph's
-// outline added to the run's edges, one colour source per run.
+// Runs of installed faces that the platform drawing context does not draw
+// (every run of a clip layer or a mask, and runs without a player): each
+// glyph's outline added to the run's edges, one colour source per run.
 class OutlineRuns {
 public:
     OutlineRuns(const NodeDrawRequest& request, NodeEdges& out, RColor* mask) : m_request(request), m_out(out), m_mask(mask) { }
@@ -205,6 +207,53 @@ private:
     const NodeDrawRequest& m_request;
     NodeEdges& m_out;
     RColor* m_mask;
+    Scalers m_scalers;
+    int32_t m_runs = 0;
+};
+
+// Runs of a movie's embedded fonts: each glyph's shape in twips
+// (EmbeddedGlyphs.h) filled by the run's colour source, or by the clip
+// layer's when there is one.
+class EmbeddedRuns {
+public:
+    EmbeddedRuns(const NodeDrawRequest& request, NodeEdges& out, RColor* mask)
+        : m_request(request), m_out(out), m_mask(mask), m_glyphs(request, out)
+    {
+    }
+
+    void draw(const LineGlyphRun& run)
+    {
+        fontengine::FontScaler* scaler = m_scalers.of(run.face);
+        if (!scaler)
+            return;
+        RColor* source = nullptr;
+        for (int32_t i = 0; i < run.count; ++i) {
+            textengine::EngineGlyph g;
+            g.face = run.face;
+            g.glyphId = run.glyphs[i].glyph;
+            g.size = run.size;
+            g.position = textengine::EnginePoint { run.glyphs[i].x, run.glyphs[i].y };
+            g.rotation = run.rotation;
+            if (!m_glyphs.shape(g, *scaler, m_scalers.outline()))
+                continue;
+            // The run's colour source, made with its first shape.
+            if (!source) {
+                source = m_mask ? m_mask : newSolidColor(m_out, run.color, &m_request.state->colorTransform);
+                if (!source)
+                    return;
+                ++m_runs;
+            }
+            m_glyphs.draw(g, source);
+        }
+    }
+
+    int32_t runs() const { return m_runs; }
+
+private:
+    const NodeDrawRequest& m_request;
+    NodeEdges& m_out;
+    RColor* m_mask;
+    textengine::EmbeddedGlyphs m_glyphs;
     Scalers m_scalers;
     int32_t m_runs = 0;
 };
@@ -338,24 +387,27 @@ private:
     bool m_showed = false;
 };
 
-// Where each run of the walk goes: device-font runs to the platform
-// drawing context, embedded-font runs (and every run of a clip layer or a
-// mask, whose coverage only the outlines give) to the outline path.
+// Where each run of the walk goes: a movie's embedded fonts to their glyph
+// shapes, device-font runs to the platform drawing context, and the rest
+// (every device run of a clip layer or a mask, whose coverage only the
+// outlines give) to the outline path.
 class RunDispatch final : public LineGlyphRunSink {
 public:
-    RunDispatch(DevicePass& device, OutlineRuns& outlines, bool coverageOnly)
-        : m_device(device), m_outlines(outlines), m_coverageOnly(coverageOnly)
+    RunDispatch(EmbeddedRuns& embedded, DevicePass& device, OutlineRuns& outlines, bool coverageOnly)
+        : m_embedded(embedded), m_device(device), m_outlines(outlines), m_coverageOnly(coverageOnly)
     {
     }
 
     void run(const LineGlyphRun& run) override
     {
-        if (!m_coverageOnly && DeviceGlyphRuns::isDeviceFace(run.face) && m_device.draw(run))
-            return;
-        m_outlines.draw(run);
+        if (textengine::isEmbeddedFace(run.face))
+            m_embedded.draw(run);
+        else if (m_coverageOnly || !DeviceGlyphRuns::isDeviceFace(run.face) || !m_device.draw(run))
+            m_outlines.draw(run);
     }
 
 private:
+    EmbeddedRuns& m_embedded;
     DevicePass& m_device;
     OutlineRuns& m_outlines;
     bool m_coverageOnly;
@@ -397,14 +449,15 @@ void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
     textengine::TextEngineLockHolder held;
     DevicePass device(request, ink, m_store);
     OutlineRuns outlines(request, out, mask);
+    EmbeddedRuns embedded(request, out, mask);
     // A clip layer or a script mask covers with its edges: the glyphs' own,
     // never the text bitmap's rectangle.
     const bool coverageOnly = mask || (request.node->flags() & SObject::kIsMask);
-    RunDispatch dispatch(device, outlines, coverageOnly);
+    RunDispatch dispatch(embedded, device, outlines, coverageOnly);
     walkGlyphRuns(m_line.engineLine(), m_line.lineRotationCode(), dispatch);
     device.addRectangle(out);
     m_lastDeviceRuns = device.runs();
-    m_lastRuns = outlines.runs() + device.runs();
+    m_lastRuns = outlines.runs() + embedded.runs() + device.runs();
     // The node's region on the target, in device pixels.
     if (telemetry && telemetry->isActive()) {
         const std::string region = std::to_string(ink.xmin) + "," + std::to_string(ink.ymin) + "," +

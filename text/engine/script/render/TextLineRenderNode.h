@@ -1,7 +1,9 @@
 #pragma once
 // What shows a TextLine on the software rasteriser. The walk of the line's
 // engine line (display order, nested runs turned) gives runs of one face,
-// size, colour and rotation, and each run goes one of two ways:
+// size, colour and rotation, and each run goes one of three ways:
+// - runs of a movie's embedded fonts become glyph shapes in twips
+//   (EmbeddedGlyphs.h), the same edges as a shape of those points;
 // - device-font runs (faces of installed fonts) are drawn by the platform
 //   drawing context (FreeType) into the node's cached pixel store, kept in
 //   the player's bitmap cache as a text bitmap and replaced when its size
@@ -9,11 +11,10 @@
 //   pixel and cut to the target, becomes one rectangle of the node's edges
 //   filled with its pixels through the node's colour transform, which gives
 //   the pixels drawing straight into the target would;
-// - embedded-font runs (and every run of a clip layer or a mask, which
-//   cover with their edges) become the outlines of the glyph scaler in a
-//   1024-unit em scaled to each glyph's size,
-//   slanted by 0.2 for a face with synthetic italic and turned by the
-//   glyph's rotation code, one colour source per run.
+// - the device runs of a clip layer or a mask (which cover with their
+//   edges) become the outlines of the glyph scaler in a 1024-unit em scaled
+//   to each glyph's size, slanted by 0.2 for a face with synthetic italic
+//   and turned by the glyph's rotation code, one colour source per run.
 // The edges are the drawer's cache of the node: built once per state,
 // dropped when the node's cache is freed (a line set up again marks its
 // node changed).

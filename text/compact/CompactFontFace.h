@@ -5,7 +5,9 @@
 // outlines at a size (hinted when asked) and renders coverage bitmaps.
 //
 // Not thread-safe: its users hold the process globals' critical section
-// (the glyph raster context does for every call it makes).
+// (the glyph raster context does for every call it makes). The text
+// engine's lines take the same font as a face of their own (layoutFace),
+// used only under the text engine's lock, so the two never share a face.
 
 #include "player/display/character/SCharacter.h"
 #include "text/engine/fonts/scaler/GlyphOutline.h"
@@ -67,6 +69,17 @@ public:
     // The hash of the whole font data, keying both glyph caches.
     uint32_t hash() const { return m_hash; }
 
+    // The font as a face for the text engine's paragraphs and lines: its
+    // own table source and face over the same bytes, the character as the
+    // face's user data (embeddedFontOf finds it again). Made on first use
+    // and closed with this face (with the character); null for a face not
+    // made from a character, or when the engine refuses the font.
+    fontengine::FontFace* layoutFace();
+    // The movie font character of a face made by layoutFace; null for any
+    // other face (device faces, the fallback face and its engine-backed
+    // character, which belongs to no movie).
+    static MovieCharacter* embeddedFontOf(const fontengine::FontFace* face);
+
 private:
     CompactFontFace() = default;
 
@@ -77,6 +90,11 @@ private:
     fontengine::GlyphOutline m_words;
     fontengine::GlyphBitmap m_bitmap;
     uint32_t m_hash = 0;
+    MovieCharacter* m_character = nullptr;
+    bool m_bold = false, m_italic = false;
+    fontengine::FontTableSource* m_layoutSource = nullptr;
+    fontengine::FontFace* m_layoutFace = nullptr;
+    bool m_layoutFailed = false;
 };
 
 } // namespace coreplayer::text

@@ -1,7 +1,7 @@
-#include "text/classic/fonts/CompactFontFace.h"
+#include "text/compact/CompactFontFace.h"
 
 #include "player/display/runner/MovieCharacter.h"
-#include "text/classic/fonts/FontHash.h"
+#include "text/compact/SuperFastHash.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/scaler/FontScaler.h"
@@ -34,6 +34,7 @@ CompactFontFace* CompactFontFace::of(MovieCharacter& font)
     CompactFontFace* face = open(font.data, uint32_t(font.dataLength), definition->fontFlags & kBold,
         definition->fontFlags & kItalic);
     if (face) {
+        face->m_character = &font;
         font.font().face = face;
         font.font().ownsFace = true;
     }
@@ -63,11 +64,16 @@ CompactFontFace* CompactFontFace::open(const uint8_t* data, uint32_t length, boo
         return nullptr;
     }
     self->m_hash = superFastHash(data, length);
+    self->m_bold = bold;
+    self->m_italic = italic;
     return self;
 }
 
 CompactFontFace::~CompactFontFace()
 {
+    fontengine::FontFace::close(m_layoutFace);
+    if (m_layoutSource && m_layoutSource->destroy)
+        m_layoutSource->destroy(m_layoutSource);
     fontengine::FontScaler::destroy(m_scaler);
     fontengine::FontFace::close(m_face);
     if (m_source && m_source->destroy)
@@ -76,6 +82,38 @@ CompactFontFace::~CompactFontFace()
         m_memory->free(m_memory, m_words.words);
         m_memory->free(m_memory, m_bitmap.pixels);
     }
+}
+
+fontengine::FontFace* CompactFontFace::layoutFace()
+{
+    if (m_layoutFace || m_layoutFailed || !m_character)
+        return m_layoutFace;
+    uint32_t error = 0;
+    m_layoutSource = fontengine::FontTableSource::createFromMemory(m_memory, &error, m_character->data,
+        uint32_t(m_character->dataLength), 0, nullptr);
+    fontengine::FaceStyle style;
+    style.bold = m_bold;
+    style.italic = m_italic;
+    if (!error)
+        m_layoutFace = fontengine::FontFace::open(m_memory, &error, m_layoutSource, 0, &style);
+    if (error || !m_layoutFace) {
+        fontengine::FontFace::close(m_layoutFace);
+        m_layoutFace = nullptr;
+        m_layoutFailed = true;
+        return nullptr;
+    }
+    m_layoutFace->setUserData(m_character, nullptr);
+    return m_layoutFace;
+}
+
+MovieCharacter* CompactFontFace::embeddedFontOf(const fontengine::FontFace* face)
+{
+    // Only layoutFace gives a face a character of a movie (one with an
+    // owning timeline) as its user data.
+    auto* character = face ? static_cast<SCharacter*>(face->userData()) : nullptr;
+    if (!character || !character->owner || character->kind != kCharFont)
+        return nullptr;
+    return static_cast<MovieCharacter*>(character);
 }
 
 uint32_t CompactFontFace::glyphForCode(uint32_t code)

@@ -1,0 +1,78 @@
+// CffLines's constructor: after Sprite's, the characters 一二三十口日田目
+// in the movie's embedded font "Noto Sans CJK" (lookup "embeddedCFF") at
+// 50 pixels, one line with its baseline at (20, 100); then the same text
+// in an embedded font the movie lacks ("Absent Sans", which falls back),
+// measured but not shown. One console line with each line's width and the
+// font of its first glyph as its dump names it:
+// "CffLines: lines=N width=W isEmbedded='y' fontName='…' absent=A isEmbedded=…".
+
+#include "player/display/objects/DisplayObjectNatives.h"
+#include "scriptblocks/docclass/DocclassScriptBodies.h"
+#include "scriptblocks/docclass/classes/CffLines.h"
+
+#include "examples/movies/EmbeddedLineCalls.h"
+#include "player/events/bodies/EventBodySupport.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/strings/String.h"
+#include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptText.h"
+
+#include <string>
+
+namespace qorex::scriptblocks::docclass {
+
+namespace {
+
+using embeddedlines::make;
+using embeddedlines::str;
+
+constinit script::Literal kAddChild {"addChild"};
+constinit script::Literal kCreateTextLine {"createTextLine"};
+constinit script::Literal kDump {"dump"};
+constinit script::Literal kTextWidth {"textWidth"};
+constinit script::Literal kX {"x"};
+constinit script::Literal kY {"y"};
+
+// A line of the text in the embedded font of 'fontName'; null when none is made.
+Atom embeddedLine(script::Env env, coreplayer::PlayerToplevel* top, const char* fontName)
+{
+    Atom format = embeddedlines::embeddedFormat(env, top, fontName, 50);
+    Atom element = make(env, top, "zolvo.text.engine.TextElement", {str(env, "一二三十口日田目"), format});
+    Atom block = make(env, top, "zolvo.text.engine.TextBlock", {element});
+    return script::callProperty(env, block, kCreateTextLine, {kNullObjectAtom, script::toAtom(env, 1000.0)});
+}
+
+// The width, then the first glyph's isEmbedded and fontName attributes.
+std::string describe(script::Env env, Atom line)
+{
+    if (line == kNullObjectAtom)
+        return "none";
+    const std::string dump = script::utf8Text(env, script::callProperty(env, line, kDump, {}));
+    const size_t from = dump.find("isEmbedded=");
+    const size_t to = dump.find(" isBold=", from);
+    const std::string font = from == std::string::npos || to == std::string::npos ? "?" : dump.substr(from, to - from);
+    return script::utf8Text(env, script::getProperty(env, line, kTextWidth)) + " " + font;
+}
+
+}
+
+void CffLinesBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    auto* root = coreplayer::DisplayObject::cast(self);
+    coreplayer::PlayerToplevel* top = root->playerToplevel();
+    const Atom line = embeddedLine(env, top, "Noto Sans CJK");
+    if (line != kNullObjectAtom) {
+        script::setProperty(env, line, kX, script::toAtom(env, 20.0));
+        script::setProperty(env, line, kY, script::toAtom(env, 100.0));
+        script::callProperty(env, self->atom(), kAddChild, {line});
+    }
+    const Atom absent = embeddedLine(env, top, "Absent Sans");
+    root->playerCore()->consoleWriteLine("CffLines: lines=" + std::string(line == kNullObjectAtom ? "0" : "1")
+                                         + " width=" + describe(env, line) + " absent=" + describe(env, absent));
+}
+
+} // namespace qorex::scriptblocks::docclass
