@@ -2,7 +2,7 @@
 
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/engine/Utf8.h"
-#include "text/classic/fonts/DeviceDrawTarget.h"
+#include "platform/fontdraw/DeviceDrawTarget.h"
 #include "text/classic/fonts/EDevice.h"
 #include "text/classic/native/RadazEdadPlatform.h"
 
@@ -91,7 +91,7 @@ void OverlayEditorView::paint(coreplayer::LockablePixelStore& store, int32_t ori
 {
     if (!m_laidOut)
         return;
-    coreplayer::text::DeviceDrawTarget target(store, originX, originY);
+    coreplayer::fontdraw::DeviceDrawTarget target(store, originX, originY);
     const coreplayer::text::PlatformClipScope scope {&target, SRECT::empty()};
     m_field->draw(nullptr, nullptr, nullptr, &scope);
 }
