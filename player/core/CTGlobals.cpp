@@ -26,6 +26,7 @@
 #include "player/core/DiagnosticLog.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
+#include "player/core/TextEngineSlot.h"
 #include "player/core/platform/CTVirtualGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/CorePlayer.h"
@@ -301,10 +302,33 @@ void CTGlobals::destroyGlyphRasterContext()
     delete m_glyphRasterContext.exchange(nullptr, std::memory_order_acq_rel);
 }
 
+TextEngineSlot* CTGlobals::textEngine(TextEngineMaker make)
+{
+    if (TextEngineSlot* made = textEngineIfMade())
+        return made;
+    PlatformCriticalSectionLock hold(*m_globalsLock);
+    if (TextEngineSlot* made = textEngineIfMade())
+        return made;
+    std::unique_ptr<TextEngineSlot> engine = make ? make(*this) : nullptr;
+    m_textEngine.store(engine.get(), std::memory_order_release);
+    return engine.release();
+}
+
+void CTGlobals::destroyTextEngine()
+{
+    if (!m_globalsLock)
+        return;
+    PlatformCriticalSectionLock hold(*m_globalsLock);
+    delete m_textEngine.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 void CTGlobals::release()
 {
     // Glyph images are gone with the players whose runs held them.
     destroyGlyphRasterContext();
+    // The text engine's faces and records, while the heap their blocks
+    // live in is still held.
+    destroyTextEngine();
     // Capture threads end before the mixer they look at goes.
     m_microphoneManager.reset();
     // The mixer first: its channels belong to players that are gone.
@@ -354,6 +378,8 @@ void CTGlobals::release()
 
 void CTGlobals::terminate()
 {
+    // A text engine made outside an initialisation goes before the heap.
+    destroyTextEngine();
     // The globals lock.
     m_globalsLock.reset();
     // The leak report's file, opened while the heap still exists.

@@ -3,6 +3,7 @@
 
 #include "text/engine/script/line/LineDump.h"
 
+#include "player/display/runner/EngineFontName.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/script/LineNatives.h"
 #include "text/engine/script/line/EngineLine.h"
@@ -34,15 +35,24 @@ std::string colourText(uint32_t word)
     return text;
 }
 
-// A face's first family name and its style bits.
+// A face's first family name and its style bits, or for an embedded face
+// (one whose user data is its font character) the character's.
 struct FaceName {
     std::string name;
     bool bold = false;
     bool italic = false;
+    bool embedded = false;
 };
 
 FaceName faceNameOf(TextLineObject& line, fontengine::FontFace* face)
 {
+    if (auto* character = face ? static_cast<SCharacter*>(face->userData()) : nullptr) {
+        // Style flags: bold 1, italic 2.
+        const auto* definition = dynamic_cast<const MovieCharacter*>(character);
+        const FontDefinition* font = definition ? definition->fontDefinitionIfAny() : nullptr;
+        const int32_t flags = font ? font->fontFlags : character->font().fontFlags;
+        return FaceName {engineFontName(*character), (flags & 1) != 0, (flags & 2) != 0, true};
+    }
     struct Sink : fontengine::FamilyNameSink {
         TextLineObject* line = nullptr;
         FaceName* out = nullptr;
@@ -101,7 +111,7 @@ public:
             m_named = true;
         }
         const FaceName& font = m_font;
-        line("<glyph isEmbedded='n' fontName='" + fontNameText(font.name) + "' isBold='" + flag(font.bold)
+        line(std::string("<glyph isEmbedded='") + flag(font.embedded) + "' fontName='" + fontNameText(font.name) + "' isBold='" + flag(font.bold)
              + "' isItalic='" + flag(font.italic) + "' gid='" + std::to_string(g.glyphId) + "' pointSize='"
              + fixedText(g.size) + "' " + place(g.position) + " rotation='" + std::to_string(degrees(g.rotation))
              + "' color='" + colourText(clientWord(g.clientData, kColorWord)) + "'/>");
