@@ -282,44 +282,56 @@ MicrophoneManager& CTGlobals::microphoneManager()
     return *m_microphoneManager;
 }
 
+namespace {
+
+// The object in 'slot', made by 'make' under 'lock' when there is none
+// (checked again inside, so one thread makes it).
+template<typename T, typename Make>
+T* madeOnce(TMutex& lock, std::atomic<T*>& slot, Make make)
+{
+    if (T* made = slot.load(std::memory_order_acquire))
+        return made;
+    PlatformCriticalSectionLock hold(lock);
+    if (T* made = slot.load(std::memory_order_acquire))
+        return made;
+    std::unique_ptr<T> object = make();
+    slot.store(object.get(), std::memory_order_release);
+    return object.release();
+}
+
+// Deletes what 'slot' holds under 'lock' (nothing without the lock).
+template<typename T>
+void destroyMade(TMutex* lock, std::atomic<T*>& slot)
+{
+    if (!lock)
+        return;
+    PlatformCriticalSectionLock hold(*lock);
+    delete slot.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+} // namespace
+
 GlyphRasterContext* CTGlobals::glyphRasterContext(GlyphContextMaker make, int32_t movieVersion)
 {
-    if (GlyphRasterContext* made = glyphRasterContextIfMade())
-        return made;
-    PlatformCriticalSectionLock hold(*m_globalsLock);
-    if (GlyphRasterContext* made = glyphRasterContextIfMade())
-        return made;
-    std::unique_ptr<GlyphRasterContext> context = make ? make(*this, movieVersion) : nullptr;
-    m_glyphRasterContext.store(context.get(), std::memory_order_release);
-    return context.release();
+    return madeOnce(*m_globalsLock, m_glyphRasterContext, [&] {
+        return make ? make(*this, movieVersion) : std::unique_ptr<GlyphRasterContext>();
+    });
 }
 
 void CTGlobals::destroyGlyphRasterContext()
 {
-    if (!m_globalsLock)
-        return;
-    PlatformCriticalSectionLock hold(*m_globalsLock);
-    delete m_glyphRasterContext.exchange(nullptr, std::memory_order_acq_rel);
+    destroyMade(m_globalsLock.get(), m_glyphRasterContext);
 }
 
 TextEngineSlot* CTGlobals::textEngine(TextEngineMaker make)
 {
-    if (TextEngineSlot* made = textEngineIfMade())
-        return made;
-    PlatformCriticalSectionLock hold(*m_globalsLock);
-    if (TextEngineSlot* made = textEngineIfMade())
-        return made;
-    std::unique_ptr<TextEngineSlot> engine = make ? make(*this) : nullptr;
-    m_textEngine.store(engine.get(), std::memory_order_release);
-    return engine.release();
+    return madeOnce(*m_globalsLock, m_textEngine,
+                    [&] { return make ? make(*this) : std::unique_ptr<TextEngineSlot>(); });
 }
 
 void CTGlobals::destroyTextEngine()
 {
-    if (!m_globalsLock)
-        return;
-    PlatformCriticalSectionLock hold(*m_globalsLock);
-    delete m_textEngine.exchange(nullptr, std::memory_order_acq_rel);
+    destroyMade(m_globalsLock.get(), m_textEngine);
 }
 
 void CTGlobals::release()

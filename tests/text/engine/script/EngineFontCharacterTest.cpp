@@ -53,6 +53,14 @@ Box boxOf(const std::vector<int32_t>& words)
     return b;
 }
 
+// DejaVu Sans from the context's face cache; null when it cannot be opened.
+fontengine::FontFace* dejaVuSans(TextEngineContext& context)
+{
+    uint32_t error = 0;
+    const std::u16string name = u"DejaVuSans";
+    return context.deviceFace(&error, name.data(), uint32_t(name.size()), false, false);
+}
+
 TEST(EngineFontCharacter, TheFallbackFaceIsOneCharacterKeptAsTheFacesUserData)
 {
     PlayerFixture fixture;   // the globals that hold the context
@@ -83,9 +91,8 @@ TEST(EngineFontCharacter, AnInstalledFaceGivesFreeTypesGlyphsAndOutlineBoxes)
     TextEngineLockHolder hold;
     TextEngineContext& context = TextEngineContext::get();
     uint32_t error = 0;
-    const std::u16string name = u"DejaVuSans";
-    fontengine::FontFace* face = context.deviceFace(&error, name.data(), uint32_t(name.size()), false, false);
-    ASSERT_NE(face, nullptr) << error;
+    fontengine::FontFace* face = dejaVuSans(context);
+    ASSERT_NE(face, nullptr);
     std::unique_ptr<SCharacter> character(makeEngineFontCharacter(context.host(), face));
     EXPECT_EQ(character->tagCode, 91);
 
@@ -137,9 +144,8 @@ TEST(EngineFontCharacter, TheFontClassGlyphQueriesAskTheEngineFace)
     TextEngineLockHolder hold;
     TextEngineContext& context = TextEngineContext::get();
     uint32_t error = 0;
-    const std::u16string name = u"DejaVuSans";
-    fontengine::FontFace* face = context.deviceFace(&error, name.data(), uint32_t(name.size()), false, false);
-    ASSERT_NE(face, nullptr) << error;
+    fontengine::FontFace* face = dejaVuSans(context);
+    ASSERT_NE(face, nullptr);
     std::unique_ptr<SCharacter> character(makeEngineFontCharacter(context.host(), face));
     EXPECT_EQ(fontCodeTableOffset(*character), 0);
 
