@@ -6,6 +6,7 @@
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/fixed/FixedMalloc.h"
 #include "gc/fixed/FixedThreadCache.h"
+#include "gc/heap/HeapSerial.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,16 @@ constexpr VMPIMemoryHandlers kHeapMemoryHandlers { &signalOutOfMemoryOfHeap, &ab
 std::atomic<GCHeap*> GCHeap::s_instance { nullptr };
 std::atomic<uint32_t> GCHeap::s_listGuardCookie { 0 };
 
+namespace {
+// The serial of the last heap built (HeapSerial.h); written under the global lock.
+std::atomic<uint64_t> s_heapSerial { 0 };
+} // namespace
+
+uint64_t currentHeapSerial()
+{
+    return GCHeap::instance() ? s_heapSerial.load(std::memory_order_acquire) : 0;
+}
+
 base::SpinLock& GCHeap::globalLock()
 {
     return s_globalLock;
@@ -71,6 +82,7 @@ void GCHeap::init(const GCHeapConfig& config)
     if (instance())
         return;
     auto* heap = new (s_heapStorage) GCHeap(config);
+    s_heapSerial.fetch_add(1, std::memory_order_release);
     s_listGuardCookie.store(config.listGuardCookie, std::memory_order_relaxed);
     if (config.listGuardCookie)
         VMPI_debugLog("Vector smash protection is enabled.\n");

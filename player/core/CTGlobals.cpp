@@ -26,6 +26,7 @@
 #include "player/core/DiagnosticLog.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
+#include "player/core/TextEngineSlot.h"
 #include "player/core/platform/CTVirtualGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/CorePlayer.h"
@@ -281,30 +282,65 @@ MicrophoneManager& CTGlobals::microphoneManager()
     return *m_microphoneManager;
 }
 
+namespace {
+
+// The object in 'slot', made by 'make' under 'lock' when there is none
+// (checked again inside, so one thread makes it).
+template<typename T, typename Make>
+T* madeOnce(TMutex& lock, std::atomic<T*>& slot, Make make)
+{
+    if (T* made = slot.load(std::memory_order_acquire))
+        return made;
+    PlatformCriticalSectionLock hold(lock);
+    if (T* made = slot.load(std::memory_order_acquire))
+        return made;
+    std::unique_ptr<T> object = make();
+    slot.store(object.get(), std::memory_order_release);
+    return object.release();
+}
+
+// Deletes what 'slot' holds under 'lock' (nothing without the lock).
+template<typename T>
+void destroyMade(TMutex* lock, std::atomic<T*>& slot)
+{
+    if (!lock)
+        return;
+    PlatformCriticalSectionLock hold(*lock);
+    delete slot.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+} // namespace
+
 GlyphRasterContext* CTGlobals::glyphRasterContext(GlyphContextMaker make, int32_t movieVersion)
 {
-    if (GlyphRasterContext* made = glyphRasterContextIfMade())
-        return made;
-    PlatformCriticalSectionLock hold(*m_globalsLock);
-    if (GlyphRasterContext* made = glyphRasterContextIfMade())
-        return made;
-    std::unique_ptr<GlyphRasterContext> context = make ? make(*this, movieVersion) : nullptr;
-    m_glyphRasterContext.store(context.get(), std::memory_order_release);
-    return context.release();
+    return madeOnce(*m_globalsLock, m_glyphRasterContext, [&] {
+        return make ? make(*this, movieVersion) : std::unique_ptr<GlyphRasterContext>();
+    });
 }
 
 void CTGlobals::destroyGlyphRasterContext()
 {
-    if (!m_globalsLock)
-        return;
-    PlatformCriticalSectionLock hold(*m_globalsLock);
-    delete m_glyphRasterContext.exchange(nullptr, std::memory_order_acq_rel);
+    destroyMade(m_globalsLock.get(), m_glyphRasterContext);
+}
+
+TextEngineSlot* CTGlobals::textEngine(TextEngineMaker make)
+{
+    return madeOnce(*m_globalsLock, m_textEngine,
+                    [&] { return make ? make(*this) : std::unique_ptr<TextEngineSlot>(); });
+}
+
+void CTGlobals::destroyTextEngine()
+{
+    destroyMade(m_globalsLock.get(), m_textEngine);
 }
 
 void CTGlobals::release()
 {
     // Glyph images are gone with the players whose runs held them.
     destroyGlyphRasterContext();
+    // The text engine's faces and records, while the heap their blocks
+    // live in is still held.
+    destroyTextEngine();
     // Capture threads end before the mixer they look at goes.
     m_microphoneManager.reset();
     // The mixer first: its channels belong to players that are gone.
@@ -354,6 +390,8 @@ void CTGlobals::release()
 
 void CTGlobals::terminate()
 {
+    // A text engine made outside an initialisation goes before the heap.
+    destroyTextEngine();
     // The globals lock.
     m_globalsLock.reset();
     // The leak report's file, opened while the heap still exists.

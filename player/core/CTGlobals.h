@@ -46,6 +46,7 @@ class SpeakerManager;
 class DiagnosticLog;
 class GlyphRasterContext;
 class SoundMix;
+class TextEngineSlot;
 class OOMListener;
 class PlayerList;
 class TraceRedirect;
@@ -166,6 +167,16 @@ public:
     GlyphRasterContext* glyphRasterContext(GlyphContextMaker make, int32_t movieVersion);
     GlyphRasterContext* glyphRasterContextIfMade() const { return m_glyphRasterContext.load(std::memory_order_acquire); }
     void destroyGlyphRasterContext();
+
+    // The process's text engine (TextEngineSlot.h), made on first use by
+    // 'make' under the globals lock (checked again inside) and destroyed
+    // with the last shutdown, before these globals let the page heap go:
+    // the engine's blocks live in the heap. textEngineIfMade is null until
+    // then and after.
+    using TextEngineMaker = std::unique_ptr<TextEngineSlot> (*)(CTGlobals& globals);
+    TextEngineSlot* textEngine(TextEngineMaker make);
+    TextEngineSlot* textEngineIfMade() const { return m_textEngine.load(std::memory_order_acquire); }
+    void destroyTextEngine();
     // The globals' recursive critical section (outermost of the globals locks).
     TMutex& globalsLock() { return *m_globalsLock; }
 
@@ -274,6 +285,7 @@ private:
     int64_t m_startTime = 0;
     base::SpinLock m_pixelStoreLock;
     std::atomic<GlyphRasterContext*> m_glyphRasterContext { nullptr };
+    std::atomic<TextEngineSlot*> m_textEngine { nullptr };
     base::FastRandomState m_fastRandom;
     bool m_mouseButtonDown = false;
 };

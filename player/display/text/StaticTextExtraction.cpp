@@ -6,6 +6,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "base/text/charsets/SystemMultiByte.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/runner/EngineFontName.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/text/FontCodeLookup.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr uint16_t kDefineFontInfo2 = 62;
 constexpr int32_t kInfoLanguageByteVersion = 6;
 constexpr uint8_t kInfoWideCodes = 0x01, kInfoTwoByteText = 0x20;
-constexpr char kNotdefName[] = "Builtin-Notdef";
 
 void abortContent(const SObject& node)
 {
@@ -125,7 +125,7 @@ bool fontName(MovieCharacter* font, std::string& out)
         return true;
     FontDefinition& f = font->fontDefinition();
     if (f.defineFont4) {
-        out = f.font4Name.empty() ? kNotdefName : f.font4Name;
+        out = engineFontName(*font);
         return true;
     }
     const DataSpan span = font->tagCode == kTagDefineFont ? f.info : f.glyphData;

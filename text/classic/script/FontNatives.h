@@ -18,6 +18,7 @@
 namespace coreplayer {
 
 class MovieCharacter;
+class SCharacter;
 class ScriptPlayer;
 
 class FontObject final : public qorex::OxmObject {
@@ -49,13 +50,17 @@ private:
 // DefineFont4 its name or "Builtin-Notdef"); false when the definition
 // keeps none.
 bool fontDefinitionName(const MovieCharacter& definition, std::string& name);
-// Whether the definition has a glyph for the UTF-16 code unit: DefineFont4
-// through the text engine's lookup, the others by a binary search of the
-// code table. False when the code table is unusable (no glyphs, no layout
+// The Font class's glyph queries over font characters. The code table's
+// offset: -1 unless the character is a font; 0 for one the text engine
+// stands behind (marked 91: a DefineFont4 definition, or a character over
+// an engine face); -1 when the table is unusable (no glyphs, no layout
 // data, an offset with its top bit set or outside the data).
-bool fontHasGlyph(MovieCharacter& definition, uint32_t code);
-// The code table's usability: the offset, 0 for DefineFont4, -1 when unusable.
-int32_t usableCodeTableOffset(const MovieCharacter& definition);
+int32_t fontCodeTableOffset(const SCharacter& character);
+// The glyph of a character code, -1 when none: an engine-backed font asks
+// its face (or a definition's engine character map), where glyph 0, a
+// lookup error or no face is none; the others bisect the code table at
+// 'tableOffset', the glyph being the code's position in it.
+int32_t fontGlyphIndexForCode(SCharacter& character, int32_t tableOffset, uint32_t code);
 
 } // namespace coreplayer
 

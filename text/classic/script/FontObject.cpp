@@ -8,6 +8,7 @@
 #include "base/text/casemap/CaseMap.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/CharacterDictionary.h"
+#include "player/display/runner/EngineFontName.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/text/FontCodeLookup.h"
@@ -27,6 +28,7 @@
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -98,7 +100,7 @@ bool fontDefinitionName(const MovieCharacter& definition, std::string& name)
     if (!font)
         return false;
     if (font->defineFont4) {
-        name = font->font4Name.empty() ? "Builtin-Notdef" : font->font4Name;
+        name = engineFontName(definition);
         return true;
     }
     switch (definition.tagCode) {
@@ -113,49 +115,69 @@ bool fontDefinitionName(const MovieCharacter& definition, std::string& name)
     }
 }
 
-int32_t usableCodeTableOffset(const MovieCharacter& definition)
+namespace {
+
+// A font the text engine stands behind: marked 91, as DefineFont4 definitions are.
+bool engineBacked(const SCharacter& character, const FontDefinition* font)
 {
-    const FontDefinition* font = fontOf(definition);
-    if (!font)
-        return -1;
-    if (font->defineFont4)
-        return 0;
-    // A font without layout data has no glyphs script code can ask for.
-    if (font->glyphCount == 0 || !definition.data || !(font->fontFlags & FontDefinition::kHasLayout))
-        return -1;
-    const int32_t offset = ScriptPlayer::fontCodeTableOffset(definition);
-    const bool wide = font->fontFlags & FontDefinition::kWideCodes;
-    const int64_t end = int64_t(offset) + int64_t(font->glyphCount) * (wide ? 2 : 1);
-    return offset < 0 || end > definition.dataLength ? -1 : offset;
+    return character.tagCode == SCharacter::kRuntimeFontTagCode || (font && font->defineFont4);
 }
 
-bool fontHasGlyph(MovieCharacter& definition, uint32_t code)
+} // namespace
+
+int32_t fontCodeTableOffset(const SCharacter& character)
 {
-    FontDefinition* font = definition.kind == kCharFont && definition.fontDefinitionIfAny() ? &definition.fontDefinition() : nullptr;
-    if (!font)
-        return false;
-    if (font->defineFont4) {
-        uint32_t glyph = 0;
-        return font->codeLookup && font->codeLookup->glyphForCode(code, glyph) && glyph != 0;
-    }
-    const int32_t table = usableCodeTableOffset(definition);
-    if (table < 0)
-        return false;
+    if (character.kind != kCharFont)
+        return -1;
+    const auto* definition = dynamic_cast<const MovieCharacter*>(&character);
+    const FontDefinition* font = definition ? fontOf(*definition) : nullptr;
+    // An engine-backed font asks its face; it has no code table.
+    if (engineBacked(character, font))
+        return 0;
+    // A font without layout data has no glyphs script code can ask for.
+    if (!font || font->glyphCount == 0 || !definition->data || !(font->fontFlags & FontDefinition::kHasLayout))
+        return -1;
+    const int32_t offset = ScriptPlayer::fontCodeTableOffset(*definition);
     const bool wide = font->fontFlags & FontDefinition::kWideCodes;
-    const uint8_t* codes = definition.data + table;
-    // The codes are stored in ascending order.
+    const int64_t end = int64_t(offset) + int64_t(font->glyphCount) * (wide ? 2 : 1);
+    return offset < 0 || end > definition->dataLength ? -1 : offset;
+}
+
+int32_t fontGlyphIndexForCode(SCharacter& character, int32_t tableOffset, uint32_t code)
+{
+    if (character.kind != kCharFont)
+        return -1;
+    auto* definition = dynamic_cast<MovieCharacter*>(&character);
+    FontDefinition* font = definition && definition->fontDefinitionIfAny() ? &definition->fontDefinition() : nullptr;
+    if (engineBacked(character, font)) {
+        // The engine face behind the character (a definition's through the
+        // engine's character map); glyph 0 is none.
+        uint32_t glyph = 0;
+        if (GlyphSource* face = character.getFontFace())
+            glyph = face->glyphForCode(code);
+        else if (!font || !font->codeLookup || !font->codeLookup->glyphForCode(code, glyph))
+            return -1;
+        return glyph == 0 || glyph > uint32_t(INT32_MAX) ? -1 : int32_t(glyph);
+    }
+    if (!font || tableOffset < 0 || !definition->data)
+        return -1;
+    const bool wide = font->fontFlags & FontDefinition::kWideCodes;
+    if (int64_t(tableOffset) + int64_t(font->glyphCount) * (wide ? 2 : 1) > definition->dataLength)
+        return -1;
+    const uint8_t* codes = definition->data + tableOffset;
+    // The codes are stored in ascending order; the glyph is the position.
     int32_t lo = 0, hi = int32_t(font->glyphCount) - 1;
     while (lo <= hi) {
         const int32_t mid = (lo + hi) / 2;
         const uint32_t at = wide ? uint32_t(codes[2 * mid] | codes[2 * mid + 1] << 8) : codes[mid];
         if (at == code)
-            return true;
+            return mid;
         if (at < code)
             lo = mid + 1;
         else
             hi = mid - 1;
     }
-    return false;
+    return -1;
 }
 
 // ---- FontObject ----
@@ -228,11 +250,12 @@ bool FontObject::hasGlyphs(String* str)
             definition = fontInMovies(*movie, font4 ? CharacterDictionary::FontTable::Font4 : CharacterDictionary::FontTable::Fonts,
                 std::string(bytes.data(), size_t(bytes.length())), 0);
     }
-    if (!definition || usableCodeTableOffset(*definition) < 0)
+    const int32_t table = definition ? fontCodeTableOffset(*definition) : -1;
+    if (table < 0)
         return false;
     StringUtf16Copy units(str);
     for (int32_t i = 0; i < units.length(); ++i)
-        if (!fontHasGlyph(*definition, units.data()[i]))
+        if (fontGlyphIndexForCode(*definition, table, units.data()[i]) < 0)
             return false;
     return true;
 }

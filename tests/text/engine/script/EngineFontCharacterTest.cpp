@@ -3,6 +3,9 @@
 // and outlines FreeType reads from the same file.
 
 #include "player/display/character/SCharacter.h"
+#include "player/display/runner/EngineFontName.h"
+#include "tests/player/core/PlayerTestSupport.h"
+#include "text/classic/script/FontNatives.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/script/host/EngineFontCharacter.h"
 #include "text/engine/script/host/TextEngineContext.h"
@@ -50,8 +53,17 @@ Box boxOf(const std::vector<int32_t>& words)
     return b;
 }
 
+// DejaVu Sans from the context's face cache; null when it cannot be opened.
+fontengine::FontFace* dejaVuSans(TextEngineContext& context)
+{
+    uint32_t error = 0;
+    const std::u16string name = u"DejaVuSans";
+    return context.deviceFace(&error, name.data(), uint32_t(name.size()), false, false);
+}
+
 TEST(EngineFontCharacter, TheFallbackFaceIsOneCharacterKeptAsTheFacesUserData)
 {
+    PlayerFixture fixture;   // the globals that hold the context
     TextEngineLockHolder hold;
     TextEngineContext& context = TextEngineContext::get();
     uint32_t error = 0;
@@ -75,12 +87,12 @@ TEST(EngineFontCharacter, TheFallbackFaceIsOneCharacterKeptAsTheFacesUserData)
 
 TEST(EngineFontCharacter, AnInstalledFaceGivesFreeTypesGlyphsAndOutlineBoxes)
 {
+    PlayerFixture fixture;   // the globals that hold the context
     TextEngineLockHolder hold;
     TextEngineContext& context = TextEngineContext::get();
     uint32_t error = 0;
-    const std::u16string name = u"DejaVuSans";
-    fontengine::FontFace* face = context.deviceFace(&error, name.data(), uint32_t(name.size()), false, false);
-    ASSERT_NE(face, nullptr) << error;
+    fontengine::FontFace* face = dejaVuSans(context);
+    ASSERT_NE(face, nullptr);
     std::unique_ptr<SCharacter> character(makeEngineFontCharacter(context.host(), face));
     EXPECT_EQ(character->tagCode, 91);
 
@@ -120,6 +132,52 @@ TEST(EngineFontCharacter, AnInstalledFaceGivesFreeTypesGlyphsAndOutlineBoxes)
     EXPECT_EQ(character->getFontFace(), nullptr);
     EXPECT_EQ(face->glyphForChar(&error, 'A'), a);
     EXPECT_NE(a, 0);
+}
+
+// The Font class's glyph queries over engine-backed characters: no code
+// table (offset 0) and the face's glyphs as FreeType maps them; none for
+// a code the face lacks, for the built-in face (it maps no character), for
+// a character whose face is gone, and nothing for a character that is no font.
+TEST(EngineFontCharacter, TheFontClassGlyphQueriesAskTheEngineFace)
+{
+    PlayerFixture fixture;
+    TextEngineLockHolder hold;
+    TextEngineContext& context = TextEngineContext::get();
+    uint32_t error = 0;
+    fontengine::FontFace* face = dejaVuSans(context);
+    ASSERT_NE(face, nullptr);
+    std::unique_ptr<SCharacter> character(makeEngineFontCharacter(context.host(), face));
+    EXPECT_EQ(fontCodeTableOffset(*character), 0);
+
+    FT_Library library = nullptr;
+    FT_Face ft = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kDejaVuSans, 0, &ft), 0);
+    int mapped = 0;
+    for (uint32_t code : {uint32_t('A'), uint32_t(' '), 0x00E9u, 0x0416u, 0x4E00u, 0x1F600u, 0x10FFFDu, 0u}) {
+        SCOPED_TRACE(code);
+        const FT_UInt expected = FT_Get_Char_Index(ft, code);
+        mapped += expected != 0;
+        EXPECT_EQ(fontGlyphIndexForCode(*character, 0, code), expected ? int32_t(expected) : -1);
+    }
+    EXPECT_GE(mapped, 4);
+    EXPECT_LT(mapped, 8);
+    FT_Done_Face(ft);
+    FT_Done_FreeType(library);
+
+    SCharacter* fallback = context.fallbackFontCharacter(&error);
+    ASSERT_NE(fallback, nullptr) << error;
+    EXPECT_EQ(fontCodeTableOffset(*fallback), 0);
+    EXPECT_EQ(fontGlyphIndexForCode(*fallback, 0, 'A'), -1);
+    EXPECT_EQ(engineFontName(*fallback), "Builtin-Notdef");
+
+    character->freeData(nullptr);
+    EXPECT_EQ(fontCodeTableOffset(*character), 0);
+    EXPECT_EQ(fontGlyphIndexForCode(*character, 0, 'A'), -1);
+
+    SCharacter shape(nullptr, 1, kCharShape, 2);
+    EXPECT_EQ(fontCodeTableOffset(shape), -1);
+    EXPECT_EQ(fontGlyphIndexForCode(shape, 0, 'A'), -1);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // and the out-of-memory guard's purge of the cached faces.
 
 #include "tests/text/classic/script/TextScriptRun.h"
-#include "gc/config/GCHeapConfig.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "text/engine/fonts/face/FontFace.h"
@@ -190,6 +189,7 @@ TEST_F(FontMetricsProbe, DeviceFontCompatibilityAsksTheInstalledFonts)
 
 TEST(TextEngineContext, TheGuardPurgesCachedFacesOnlyWhileTheEngineIsIdle)
 {
+    PlayerFixture fixture;   // the globals that hold the context
     TextEngineContext& context = TextEngineContext::get();
     EXPECT_EQ(&context, &TextEngineContext::get());
     for (int32_t option : {0, 1, 2, 3})
@@ -235,8 +235,9 @@ int fetchedTables(fontengine::FontFace* face)
 // An out-of-memory abort of the heap that ran when the context was made
 // reaches the guard once the aborted frame is left: with the engine idle
 // the cached faces drop their table bytes and read the same values again;
-// with the engine lock held across the abort they keep them. Each case
-// runs in a child process: the abort takes the heap down.
+// with the engine lock held across the abort they keep them, and the
+// aborted heap stays while the context holds it. Each case runs in a child
+// process: the abort ends the heap for everything else.
 TEST(TextEngineContextDeathTest, AnOutOfMemoryAbortRunsTheGuard)
 {
     // A fresh process for each case: no other thread holds the heap's locks.
@@ -244,14 +245,9 @@ TEST(TextEngineContextDeathTest, AnOutOfMemoryAbortRunsTheGuard)
     for (bool lockHeld : {false, true}) {
         SCOPED_TRACE(lockHeld);
         auto child = [lockHeld] {
-            TextEngineContext::release();
-            if (KKgc::GCHeap::instance())
-                KKgc::GCHeap::destroy();
-            KKgc::GCHeapConfig config;
-            config.initialPages = 0;
-            config.hardLimitPages = KKgc::GCHeapConfig::kNoHardLimit;
-            config.softLimitPages = 0;
-            KKgc::GCHeap::init(config);
+            // A heap and the globals that hold the context; the heap stays
+            // after the abort while the context holds it.
+            PlayerFixture fixture;
             TextEngineContext& context = TextEngineContext::get();
             uint32_t error = 0;
             const std::u16string name = u"DejaVuSans";
@@ -270,6 +266,9 @@ TEST(TextEngineContextDeathTest, AnOutOfMemoryAbortRunsTheGuard)
                 if (frame.run([] { KKgc::GCHeap::instance()->abort(); }))
                     _exit(12);
             }
+            // The aborted heap is still there: the context holds it.
+            if (!KKgc::GCHeap::instance() || KKgc::GCHeap::instance()->status() != KKgc::MemoryStatus::Aborting)
+                _exit(15);
             const bool purged = fetchedTables(face) == 0;
             textEngineLock().release(holder);
             if (purged == lockHeld)
@@ -278,7 +277,8 @@ TEST(TextEngineContextDeathTest, AnOutOfMemoryAbortRunsTheGuard)
                 _exit(14);
             _exit(0);
         };
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "out of memory");
+        // The heap's "out of memory" line goes to the globals' diagnostic log.
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
     }
 }
 

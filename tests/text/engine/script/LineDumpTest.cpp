@@ -83,6 +83,31 @@ TEST(LineDumps, FontNamesAreEscapedAndCutAtACharacterBoundary)
     EXPECT_TRUE(parsesAsXml("<glyph fontName='" + textengine::fontNameText("a'b&c<d") + "'/>"));
 }
 
+// A format whose embedded font no movie has gets the built-in face, whose
+// font character carries no name: a character no installed font has
+// either stays with it and dumps as an embedded glyph of "Builtin-Notdef",
+// regular. A device font's glyph next to it does not.
+TEST(LineDumps, TheBuiltInFaceDumpsAsTheNamelessEmbeddedFont)
+{
+    LineRun run;
+    run.bound.enter([&] {
+        Atom description = run.make(classes::FontDescription::id, run.text("NoSuchEmbeddedFont"));
+        EXPECT_EQ(run.put(description, "fontLookup", run.text("embeddedCFF")), "");
+        Atom missing = run.make(classes::ElementFormat::id, description);
+        Atom b = run.block(run.group({run.textElement("\xF4\x8F\xBF\xBD", missing),
+                                          run.textElement("A", run.format("DejaVuSans", 12))}));
+        Atom l = run.line(b, kNullObjectAtom, 1000);
+        ASSERT_NE(l, kNullObjectAtom);
+        const std::string dump = run.show(run.result(l, "dump"));
+        EXPECT_EQ(attributes(dump, "glyph", "isEmbedded"), (std::vector<std::string> {"y", "n"})) << dump;
+        EXPECT_EQ(attributes(dump, "glyph", "fontName"),
+                  (std::vector<std::string> {"Builtin-Notdef", "DejaVu Sans"}));
+        EXPECT_EQ(attributes(dump, "glyph", "isBold"), (std::vector<std::string> {"n", "n"}));
+        EXPECT_EQ(attributes(dump, "glyph", "gid"), (std::vector<std::string> {"0", "36"}));
+        EXPECT_TRUE(parsesAsXml(dump));
+    });
+}
+
 TEST(LineDumps, TextARotatedRunAndAGraphicDumpAsTheCheckedInFile)
 {
     LineRun run;

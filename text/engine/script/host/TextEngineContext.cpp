@@ -1,43 +1,53 @@
 #include "text/engine/script/host/TextEngineContext.h"
 
+#include "base/FatalStop.h"
 #include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapSerial.h"
 #include "platform/fonts/FontManager.h"
+#include "player/core/CTGlobals.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/source/FontTableSource.h"
 #include "text/engine/layout/fallback/FallbackFonts.h"
 #include "text/engine/script/host/EngineFontCharacter.h"
+#include "text/engine/script/host/EngineRecord.h"
 #include "text/engine/script/host/TextEngineLock.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace coreplayer::textengine {
 
 namespace {
 
-std::mutex s_contextMutex;
-TextEngineContext* s_context = nullptr;
+std::once_flag s_cHeapContextOnce;
+std::atomic<TextEngineContext*> s_cHeapContext { nullptr };
 
 } // namespace
 
-TextEngineContext::TextEngineContext()
-    : m_host(*fontengine::systemHeapContext())
+TextEngineContext::TextEngineContext(KKgc::GCHeap* heap)
+    : m_host(heap ? fixedMallocEngineRecord(heap->fixedMalloc(0)) : cHeapEngineRecord())
+    , m_heap(heap)
+    , m_heapSerial(heap ? KKgc::currentHeapSerial() : 0)
 {
-    m_host.queryOption = &TextEngineContext::queryOption;
+    // The heap stays while its blocks are here, also after an abort.
+    if (m_heap)
+        m_heap->addHold();
     uint32_t error = 0;
     m_fonts = platformfonts::FontManager::create(&m_host, &error, this);
-    // The guard lives as long as the context, registered with the heap
-    // that runs now (a heap torn down forgets its listeners).
-    m_guardedHeap = KKgc::GCHeap::instance();
-    if (m_guardedHeap)
-        m_guardedHeap->addMemoryStatusListener(&m_guard);
+    // The guard lives as long as the context (a heap torn down forgets its
+    // listeners). C-heap faces hold nothing of a heap for it to give back.
+    if (m_heap)
+        m_heap->addMemoryStatusListener(&m_guard);
 }
 
 TextEngineContext::~TextEngineContext()
 {
-    // A heap built since in the same place does not hold the guard; its
-    // removal ignores a listener it does not have.
-    if (m_guardedHeap && KKgc::GCHeap::instance() == m_guardedHeap)
-        m_guardedHeap->removeMemoryStatusListener(&m_guard);
+    // Pages of a heap torn down under the context are gone: nothing of
+    // them can be freed or read (get() stops before any use).
+    if (m_heap && KKgc::currentHeapSerial() != m_heapSerial)
+        return;
+    if (m_heap)
+        m_heap->removeMemoryStatusListener(&m_guard);
     textlayout::FallbackFontRegistry::destroy(m_registry);
     platformfonts::FontManager::destroy(m_fonts);
     if (m_fallbackCharacter) {
@@ -47,26 +57,35 @@ TextEngineContext::~TextEngineContext()
     fontengine::FontFace::close(m_fallbackFace);
     if (m_fallbackSource)
         m_fallbackSource->destroy(m_fallbackSource);
+    // Last: this may end an aborted heap.
+    if (m_heap)
+        m_heap->releaseHold();
+}
+
+std::unique_ptr<TextEngineSlot> TextEngineContext::make(CTGlobals&)
+{
+    return std::unique_ptr<TextEngineSlot>(new TextEngineContext(KKgc::GCHeap::instance()));
 }
 
 TextEngineContext& TextEngineContext::get()
 {
-    std::lock_guard<std::mutex> guard(s_contextMutex);
-    if (!s_context)
-        s_context = new TextEngineContext();
-    return *s_context;
+    CTGlobals* globals = CTGlobals::current();
+    if (!globals) {
+        std::call_once(s_cHeapContextOnce, [] { s_cHeapContext.store(new TextEngineContext(nullptr)); });
+        return *s_cHeapContext.load();
+    }
+    if (!KKgc::GCHeap::instance())
+        base::fatalStopWithMessage("error: the text engine is used by player globals without a page heap");
+    auto* context = static_cast<TextEngineContext*>(globals->textEngine(&TextEngineContext::make));
+    if (context->m_heapSerial != KKgc::currentHeapSerial())
+        base::fatalStopWithMessage("error: the page heap under the text engine was torn down while the engine lived");
+    return *context;
 }
 
-void TextEngineContext::release()
+TextEngineContext* TextEngineContext::ifMade()
 {
-    std::lock_guard<std::mutex> guard(s_contextMutex);
-    delete s_context;
-    s_context = nullptr;
-}
-
-int32_t TextEngineContext::queryOption(fontengine::FontEngineContext*, int32_t option, int32_t)
-{
-    return option >= 0 && option <= 3 ? 1 : 0;
+    CTGlobals* globals = CTGlobals::current();
+    return globals ? static_cast<TextEngineContext*>(globals->textEngineIfMade()) : s_cHeapContext.load();
 }
 
 fontengine::FontFace* TextEngineContext::fallbackFace(uint32_t* error)
@@ -80,20 +99,17 @@ fontengine::FontFace* TextEngineContext::fallbackFace(uint32_t* error)
             return nullptr;
     }
     m_fallbackFace = fontengine::FontFace::open(&m_host, error, m_fallbackSource, 0);
+    if (!m_fallbackFace)
+        return nullptr;
+    // The face's character, kept by the face with no destroy callback.
+    m_fallbackCharacter = makeEngineFontCharacter(&m_host, m_fallbackFace);
+    m_fallbackFace->setUserData(m_fallbackCharacter, nullptr);
     return m_fallbackFace;
 }
 
 SCharacter* TextEngineContext::fallbackFontCharacter(uint32_t* error)
 {
-    *error = 0;
-    if (m_fallbackCharacter)
-        return m_fallbackCharacter;
-    fontengine::FontFace* face = fallbackFace(error);
-    if (!face)
-        return nullptr;
-    m_fallbackCharacter = makeEngineFontCharacter(&m_host, face);
-    face->setUserData(m_fallbackCharacter, nullptr);
-    return m_fallbackCharacter;
+    return fallbackFace(error) ? m_fallbackCharacter : nullptr;
 }
 
 fontengine::FontFace* TextEngineContext::deviceFace(uint32_t* error, const char16_t* name, uint32_t length, bool bold,

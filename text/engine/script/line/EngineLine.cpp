@@ -2,8 +2,6 @@
 
 #include "text/engine/script/line/EngineLine.h"
 
-#include "text/engine/script/host/TextEngineContext.h"
-
 #include <cstring>
 #include <vector>
 
@@ -32,12 +30,16 @@ void EngineLine::record(textlayout::GlyphBuffer* paragraph, int32_t start, int32
     table[6] = ascent;
     table[7] = descent;
     m_list = paragraph->buildCommandList(start, contentEnd, lineEnd, table);
+    m_host = m_list ? paragraph->host() : nullptr;
 }
 
 void EngineLine::reset()
 {
-    GlyphCommandList::destroy(TextEngineContext::get().host(), m_list);
+    // The list goes back to the record it was made from.
+    if (m_list)
+        GlyphCommandList::destroy(m_host, m_list);
     m_list = nullptr;
+    m_host = nullptr;
 }
 
 namespace {

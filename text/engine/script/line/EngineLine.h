@@ -71,6 +71,7 @@ public:
 
 private:
     textlayout::GlyphCommandList* m_list = nullptr;
+    textlayout::LayoutHost* m_host = nullptr;   // what the list was made from
 };
 
 } // namespace coreplayer::textengine

@@ -3,8 +3,7 @@
 
 #include "text/engine/script/line/LineDump.h"
 
-#include "player/display/runner/MovieCharacter.h"
-#include "text/compact/CompactFontFace.h"
+#include "player/display/runner/EngineFontName.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/script/LineNatives.h"
 #include "text/engine/script/line/EngineLine.h"
@@ -36,8 +35,8 @@ std::string colourText(uint32_t word)
     return text;
 }
 
-// A face's first family name and its style bits; for a movie's embedded
-// font, its font character's name and style flags (bold 1, italic 2).
+// A face's first family name and its style bits, or for an embedded face
+// (one whose user data is its font character) the character's.
 struct FaceName {
     std::string name;
     bool bold = false;
@@ -47,9 +46,12 @@ struct FaceName {
 
 FaceName faceNameOf(TextLineObject& line, fontengine::FontFace* face)
 {
-    if (MovieCharacter* font = text::CompactFontFace::embeddedFontOf(face)) {
-        const FontDefinition& definition = font->fontDefinition();
-        return { definition.font4Name, (definition.fontFlags & 1) != 0, (definition.fontFlags & 2) != 0, true };
+    if (auto* character = face ? static_cast<SCharacter*>(face->userData()) : nullptr) {
+        // Style flags: bold 1, italic 2.
+        const auto* definition = dynamic_cast<const MovieCharacter*>(character);
+        const FontDefinition* font = definition ? definition->fontDefinitionIfAny() : nullptr;
+        const int32_t flags = font ? font->fontFlags : character->font().fontFlags;
+        return FaceName {engineFontName(*character), (flags & 1) != 0, (flags & 2) != 0, true};
     }
     struct Sink : fontengine::FamilyNameSink {
         TextLineObject* line = nullptr;
@@ -109,7 +111,7 @@ public:
             m_named = true;
         }
         const FaceName& font = m_font;
-        line("<glyph isEmbedded='" + std::string(flag(font.embedded)) + "' fontName='" + fontNameText(font.name) + "' isBold='" + flag(font.bold)
+        line(std::string("<glyph isEmbedded='") + flag(font.embedded) + "' fontName='" + fontNameText(font.name) + "' isBold='" + flag(font.bold)
              + "' isItalic='" + flag(font.italic) + "' gid='" + std::to_string(g.glyphId) + "' pointSize='"
              + fixedText(g.size) + "' " + place(g.position) + " rotation='" + std::to_string(degrees(g.rotation))
              + "' color='" + colourText(clientWord(g.clientData, kColorWord)) + "'/>");
