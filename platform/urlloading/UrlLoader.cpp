@@ -1,5 +1,6 @@
 #include "platform/urlloading/UrlLoader.h"
 
+#include "platform/tls/TlsChannel.h"
 #include "platform/urlloading/CookieShare.h"
 
 #include <curl/curl.h>
@@ -197,8 +198,11 @@ void UrlLoader::run()
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
             curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
             curl_easy_setopt(easy, CURLOPT_CAPATH, "/etc/ssl/certs");
-            if (!shared.settings.caFile.empty())
-                curl_easy_setopt(easy, CURLOPT_CAINFO, shared.settings.caFile.c_str());
+            // The loader's own file, else the one the process trusts (the TLS
+            // trust-file setting that sockets and HTTP connections use).
+            const std::string trust = shared.settings.caFile.empty() ? tlsTrustFile() : shared.settings.caFile;
+            if (!trust.empty())
+                curl_easy_setopt(easy, CURLOPT_CAINFO, trust.c_str());
             if (request.method == "HEAD") {
                 curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
             } else if (request.method == "POST") {

@@ -58,7 +58,8 @@ struct UrlLoadEvent {
 };
 
 struct UrlLoaderSettings {
-    // A PEM file of certificates trusted besides the system store.
+    // A PEM file of certificates trusted besides the system store; empty
+    // for the process's TLS trust file (platform::setTlsTrustFile), if any.
     std::string caFile;
 };
 

@@ -2,7 +2,10 @@
 
 #include "tools/support/ToolOptions.h"
 
+#include "platform/urlloading/UrlLoader.h"
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/streams/WebStreamProvider.h"
+#include "player/policyfiles/PolicyFileManager.h"
 #include "player/core/player/FileDialogAnswers.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
@@ -401,6 +404,14 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     }
     if (!options.fileDialogPaths.empty())
         player->setFileDialogAnswers(std::make_shared<FixedFileDialogAnswers>(options.fileDialogPaths));
+    // The movie's loads: http and https through the URL-loading stand-in,
+    // the rest from the bundle; cross-domain requests decided by policy
+    // files fetched through the player's stream loader. Both go before
+    // the player.
+    auto web = std::make_unique<WebStreamProvider>(*player, player->bundleStreams(), platform::UrlLoaderSettings {});
+    player->setStreamProvider(web.get());
+    auto policyFiles = std::make_unique<PolicyFileManager>(*player, player->streamLoader());
+    player->setPolicyFileDecider(policyFiles.get());
     if (options.prepare)
         options.prepare(*player);
     std::string failure;
@@ -411,8 +422,17 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         status = runner.run(failure);
         shutDown = runner.shutDown();
     }
-    if (!shutDown)
+    if (!shutDown) {
+        player->setStreamProvider(nullptr);
+        player->setPolicyFileDecider(nullptr);
+        policyFiles.reset();
+        web.reset();
         delete player;
+    } else {
+        // The policy files' roots were in the player's collector, gone with it.
+        (void)policyFiles.release();
+        web.reset();
+    }
     world.terminate();
     if (!failure.empty()) {
         fprintf(stderr, "qvxrun: %s: %s\n", options.path.c_str(), failure.c_str());

@@ -2,6 +2,8 @@
 
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/CTGlobals.h"
+#include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/streams/BundleStreamProvider.h"
 #include "player/core/streams/URLStreamRules.h"
@@ -297,11 +299,46 @@ void CurlURLStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& ev
             finish(false);
             return;
         }
+        if (secure && secure->context && !m_player.isPrivilegedContext(secure->context)
+            && !customHeaderNames(requestHeaders()).empty()) {
+            redirectWithPolicyCheck(next);
+            return;
+        }
         setRequestURL(next);
         restart(true);
         return;
     }
     }
+}
+
+void CurlURLStreamProvider::redirectWithPolicyCheck(const UrlResolution& next)
+{
+    SecurityContext* context = security()->context;
+    const DomainMatch match = context->usesExactRealm() ? DomainMatch::Exact : DomainMatch::NonExact;
+    CorePlayer* player = &m_player;
+    const int32_t id = this->id();
+    auto check = std::make_unique<CrossDomainRequest>(m_player, context, context->getRealURL(), next.url(), match,
+        [player, id, next](CrossDomainRequest&, bool allowed) {
+            // A provider cancelled meanwhile is not found (nor one the
+            // callback let go of while it heard the refusal).
+            auto find = [player, id] { return dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findActive(id)); };
+            CurlURLStreamProvider* self = find();
+            if (!self || self->m_ended)
+                return;
+            if (allowed) {
+                self->setRequestURL(next);
+                self->restart(true);
+                return;
+            }
+            self->m_callback.onSecurityMessage(next.url());
+            if ((self = find()))
+                self->restart(false);
+        });
+    check->requesterRealUrl = context->getRealURL();
+    check->targetLabel = next.url();
+    check->needsHeaders = true;
+    check->headerNames = customHeaderNames(requestHeaders());
+    m_player.checkURLRequestSecurity(std::move(check));
 }
 
 } // namespace coreplayer

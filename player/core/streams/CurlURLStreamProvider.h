@@ -10,6 +10,8 @@
 // with followRedirects the provider applies the redirect rule and starts
 // the next transfer (the final-URL check sees the new URL with its
 // response); without followRedirects the 3xx is the load's last response.
+// A redirect of a request with custom headers from content that is not
+// privileged waits for the cross-domain decision on the new URL first.
 //
 // Local files below 65537 bytes are read at once and their blocks of 65536
 // bytes posted; larger ones are read on a reader thread of the provider,
@@ -77,6 +79,12 @@ public:
 private:
     bool startLocal();
     void startTransfer();
+    // A redirect that would carry the request's custom headers to 'next'
+    // for content that is not privileged: followed only once the
+    // cross-domain rules (policy files included) let the content send
+    // those headers there; refused, the callback hears onSecurityMessage
+    // (the URL) and then onError.
+    void redirectWithPolicyCheck(const UrlResolution& next);
     // The load's one end: cancelled first, so nothing later reaches the
     // callback, which is told last (it may delete this provider).
     void finish(bool completed);

@@ -26,22 +26,11 @@ void URLStreamProvider::setRequest(URLStreamRequest request)
 {
     m_request = request.url;
     m_currentURL = request.url;
-    // A "GET" carries no body. A binary body keeps its length; a text body
-    // ends at its first NUL, as a C string does.
-    m_hasPostData = false;
-    m_postData.clear();
-    if (request.hasBody && request.method != "GET") {
-        m_hasPostData = true;
-        m_postData = request.binaryBody ? request.body : std::string(request.body.c_str());
-    }
+    SettledMethod settled = settleMethod(request, m_player.contentVersion());
+    m_method = std::move(settled.method);
+    m_postData = std::move(settled.body);
+    m_hasPostData = settled.hasBody;
     m_requestHeaders = request.headerText;
-    // A text body posted by content up to version 7 still goes as a "GET".
-    std::string given = request.method;
-    m_method = requestMethod(given, m_hasPostData && request.binaryBody, m_player.contentVersion());
-    if (m_method == "GET") {
-        m_hasPostData = false;
-        m_postData.clear();
-    }
     m_userAgent = request.userAgent;
     m_referer = request.referer;
     m_manageCookies = request.manageCookies;

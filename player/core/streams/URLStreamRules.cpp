@@ -142,4 +142,23 @@ std::string effectiveResponseURL(std::string_view responseURL, std::string_view 
     return effective;
 }
 
+std::vector<std::string> customHeaderNames(std::string_view headerText)
+{
+    std::vector<std::string> names;
+    bool first = true;
+    for (size_t at = 0; at <= headerText.size();) {
+        size_t end = headerText.find("\r\n", at);
+        if (end == std::string_view::npos)
+            end = headerText.size();
+        const std::string_view line = headerText.substr(at, end - at);
+        if (!line.empty()) {
+            if (!first)
+                names.emplace_back(line.substr(0, line.find(':')));
+            first = false;
+        }
+        at = end + 2;
+    }
+    return names;
+}
+
 } // namespace coreplayer

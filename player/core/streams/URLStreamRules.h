@@ -72,4 +72,8 @@ std::string effectiveResponseURL(std::string_view responseURL, std::string_view 
 // "didareruv".
 bool isRefusedRedirectScheme(std::string_view url);
 
+// The names of the custom headers in a request's header text: the lines
+// after the first (the content type), each up to its ':'.
+std::vector<std::string> customHeaderNames(std::string_view headerText);
+
 } // namespace coreplayer

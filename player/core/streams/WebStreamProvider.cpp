@@ -21,6 +21,13 @@ struct WebStreamProvider::Load {
     bool hasBody = false;
     std::string headerText;
     std::string userAgent;
+    // A script request's options (loadURLRequest).
+    bool forceContentType = false;
+    bool manageCookies = true;
+    bool useCache = true;
+    int64_t idleTimeoutMs = 0;
+    std::string authUser;
+    std::string authPassword;
     int version = 0;
     int32_t status = 0;
     bool redirect = false;
@@ -128,11 +135,30 @@ bool WebStreamProvider::start(URLStream& stream)
     load->version = stream.contentVersion;
     load->userAgent = stream.userAgent;
     load->headerText = stream.headers;
-    bool binary = stream.hasPostData;
-    load->method = requestMethod(stream.hasPostData ? "POST" : "", binary, stream.contentVersion);
-    if (load->method != "GET") {
-        load->body.assign(stream.postData.begin(), stream.postData.end());
-        load->hasBody = stream.hasPostData;
+    if (const std::optional<URLStreamRequest>& given = stream.request) {
+        // A script request: its method, agent, credentials and options, as
+        // a URL loader's provider takes them.
+        SettledMethod settled = settleMethod(*given, stream.contentVersion);
+        load->method = std::move(settled.method);
+        load->body = std::move(settled.body);
+        load->hasBody = settled.hasBody;
+        load->headerText = given->headerText;
+        load->userAgent = given->userAgent;
+        load->forceContentType = given->forceContentType;
+        load->manageCookies = given->manageCookies;
+        load->useCache = given->useCache;
+        if (given->idleTimeoutMs > 0)
+            load->idleTimeoutMs = int64_t(given->idleTimeoutMs);
+        if (given->authenticate) {
+            load->authUser = given->authUser;
+            load->authPassword = given->authPassword;
+        }
+    } else {
+        load->method = requestMethod(stream.hasPostData ? "POST" : "", stream.hasPostData, stream.contentVersion);
+        if (load->method != "GET") {
+            load->body.assign(stream.postData.begin(), stream.postData.end());
+            load->hasBody = stream.hasPostData;
+        }
     }
     std::optional<std::string> trimmed = trimURLAndEscapeSpaces(stream.url);
     if (!trimmed)
@@ -152,11 +178,18 @@ void WebStreamProvider::startTransfer(uint64_t previous, std::unique_ptr<Load> l
     request.method = load->method;
     request.body = load->body;
     request.hasBody = load->hasBody;
+    request.manageCookies = load->manageCookies;
+    request.authUser = load->authUser;
+    request.authPassword = load->authPassword;
     if (load->version >= 6 && load->version <= 7)
         request.idleTimeoutMs = 3600 * 1000;
+    else
+        request.idleTimeoutMs = load->idleTimeoutMs;
     RequestHeaderInput input;
     input.headerText = load->headerText;
     input.hasBody = load->hasBody;
+    input.forceContentType = load->forceContentType;
+    input.useCache = load->useCache;
     input.userAgent = load->userAgent;
     input.requestURL = load->url.url();
     request.headers = requestHeaders(input).lines;

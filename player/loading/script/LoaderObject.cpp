@@ -415,15 +415,7 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
         return;
     LoadRequest load;
     load.url = url;
-    load.loaderContext.context = caller;
-    std::vector<uint8_t> body;
-    if (requestBody(request, body)) {
-        load.postData = std::move(body);
-        load.hasPostData = true;
-    }
-    const RequestHeaderText headers = requestHeaderText(request);
-    if (headers.present)
-        load.headers = headers.text;
+    loadURLRequest(load, request, caller);
     (void)checkPolicyFile;   // policy files are not read: the synchronous app:/ stream needs none
     m_stream = std::make_unique<LoaderStream>(*m_player);
     URLStream* stream = player->loadFile(resolved, std::move(load));

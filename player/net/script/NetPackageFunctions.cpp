@@ -237,15 +237,7 @@ void ZolvoNetScript::sendToURL(OxmObject* global, qorex::URLRequestObject* reque
     // The send, after the policy check when one is needed.
     auto load = std::make_shared<LoadRequest>();
     load->url = url;
-    load->loaderContext.context = caller.context;
-    std::vector<uint8_t> body;
-    if (requestBody(request, body)) {
-        load->postData = std::move(body);
-        load->hasPostData = true;
-    }
-    const RequestHeaderText headers = requestHeaderText(request);
-    if (headers.present)
-        load->headers = headers.text;
+    loadURLRequest(*load, request, caller.context);
     const bool withHeaders = hasCustomHeaders(request);
     load->flags = withHeaders ? kSendWithHeaders : 0;
     if (withHeaders || policyCheck) {

@@ -7,7 +7,9 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/streams/StreamRequest.h"
 #include "player/core/streams/URLStreamProvider.h"
+#include "player/core/streams/URLStreamRules.h"
 #include "player/net/script/CallerContext.h"
 #include "player/core/urlvars/MultipartBody.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
@@ -245,29 +247,18 @@ bool lookupHostCredentials(PlayerToplevel* top, const UrlResolution& url, std::s
     return true;
 }
 
-LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObject* request, int32_t checkKind,
-                             SecurityContext* context)
+namespace {
+
+// What loadURLRequest hands over, with what the stream keeps of it.
+URLStreamRequest prepareRequest(qorex::URLRequestObject* request, int32_t checkKind, SecurityContext* context,
+                                LoadedRequest& loaded)
 {
     PlayerToplevel* top = toplevelOf(request);
-    LoadedRequest loaded;
     URLStreamRequest out;
     const RequestHeaderText headers = requestHeaderText(request);
     out.headerText = headers.text;
     out.forceContentType = headers.contentTypeGiven;
-    // The header lines after the first (the content type) name the custom headers.
-    bool first = true;
-    for (size_t at = 0; at <= headers.text.size();) {
-        size_t end = headers.text.find("\r\n", at);
-        if (end == std::string::npos)
-            end = headers.text.size();
-        const std::string_view line(headers.text.data() + at, end - at);
-        if (!line.empty()) {
-            if (!first)
-                loaded.headerNames.emplace_back(line.substr(0, line.find(':')));
-            first = false;
-        }
-        at = end + 2;
-    }
+    loaded.headerNames = customHeaderNames(headers.text);
     out.method = request->methodText();
     out.userAgent = utf8(request->userAgent());
     std::vector<uint8_t> body;
@@ -300,7 +291,28 @@ LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObjec
         out.authUser = std::move(user);
         out.authPassword = std::move(password);
     }
-    provider.setRequest(std::move(out));
+    return out;
+}
+
+} // namespace
+
+LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObject* request, int32_t checkKind,
+                             SecurityContext* context)
+{
+    LoadedRequest loaded;
+    provider.setRequest(prepareRequest(request, checkKind, context, loaded));
+    return loaded;
+}
+
+LoadedRequest loadURLRequest(StreamRequest& stream, qorex::URLRequestObject* request, SecurityContext* context)
+{
+    LoadedRequest loaded;
+    URLStreamRequest out = prepareRequest(request, 0, context, loaded);
+    stream.hasPostData = out.hasBody;
+    stream.postData.assign(out.body.begin(), out.body.end());
+    stream.headers = out.headerText;
+    stream.loaderContext.context = context;
+    stream.request = std::move(out);
     return loaded;
 }
 

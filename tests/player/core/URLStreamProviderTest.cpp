@@ -7,7 +7,9 @@
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "tests/net/urlloading/NginxServer.h"
+#include "platform/tls/TlsChannel.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/player/net/sockets/TlsTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,29 @@ TEST_F(URLStreamProviders, RefusedFinalURLAndUnreachableServerEndInOneError)
     server.reset();
     auto unreachable = run(get(url));
     EXPECT_EQ(unreachable->heard.log, (std::vector<std::string> { "error" }));
+}
+
+// A player's loads trust the process's TLS trust file besides the system
+// store: the tests' own authority is trusted only while it is set.
+TEST_F(URLStreamProviders, HttpsTrustsTheProcessTrustFile)
+{
+    REQUIRE_NGINX();
+    const std::filesystem::path folder = std::filesystem::path(fixture.sandbox.sandbox.path("")) / "tls";
+    test::TestCertificates certificates(folder);
+    if (!certificates.made())
+        GTEST_SKIP() << "the test certificates could not be made";
+    qnet::testing::NginxServer secure(folder / "nginx", "", (folder / "good.pem").string(), (folder / "good.key").string());
+    ASSERT_NE(secure.port(), 0u);
+    std::ofstream(secure.root() / "file.txt", std::ios::binary) << "hello";
+    const std::string url = secure.url("/file.txt");
+    ASSERT_EQ(url.rfind("https://127.0.0.1:", 0), 0u) << url;
+    auto trusted = run(get(url));
+    EXPECT_EQ(trusted->heard.log, (std::vector<std::string> { "open 5", "headers 200 application/octet-stream", "complete" }));
+    EXPECT_EQ(trusted->heard.bytes, "hello");
+    platform::setTlsTrustFile("");
+    auto untrusted = run(get(url));
+    EXPECT_EQ(untrusted->heard.log, (std::vector<std::string> { "error" }));
+    EXPECT_EQ(untrusted->heard.bytes, "");
 }
 
 TEST_F(URLStreamProviders, LocalFilesBelowTheLimitReadAtOnceLargerOnesOnAReaderThread)

@@ -48,6 +48,13 @@ inline const std::string kNetScriptProgram = std::string(R"(
     .param *
     .param *
     .param *
+.method call4
+    .param *
+    .param *
+    .param *
+    .param *
+    .param *
+    .param *
 .method navigate
     .param *
     .param *
@@ -79,7 +86,7 @@ inline const std::string kNetScriptProgram = std::string(R"(
     getlocal2
     construct 1
     returnvalue
-)" + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + R"(.body navigate max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
+)" + lateCallBody(1) + lateCallBody(2) + lateCallBody(3) + lateCallBody(4) + R"(.body navigate max_stack=4 local_count=3 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
     findpropstrict qname(package("zolvo.net"), "navigateToURL")
@@ -105,6 +112,7 @@ inline const std::string kNetScriptProgram = std::string(R"(
     .trait method "call1" call1
     .trait method "call2" call2
     .trait method "call3" call3
+    .trait method "call4" call4
     .trait method "navigate" navigate
     .trait method "send" send
 )";

@@ -6,7 +6,10 @@
 #include "player/net/script/URLRequestNatives.h"
 #include "player/net/script/URLRequestOperations.h"
 #include "tests/player/net/NetScriptRun.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/toplevel/Toplevel.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +290,44 @@ TEST(URLRequest, RedirectedURLs)
         EXPECT_EQ(native(r)->redirectedURL(), "https://moved.example/x/y/file.txt?q=1");
         ASSERT_EQ(run.attempt("call1", {r, run.text("useRedirectedURL"), kNullObjectAtom}), "undefined");
         EXPECT_EQ(native(r)->redirectedURL(), "");
+        // Both https: the response's origin as it is, its port kept; the
+        // folder of the response ends before its query, and a response
+        // without a path has its host as the folder. Then the String replace, with a String
+        // pattern (the first match) or a global RegExp (every match).
+        struct Case {
+            const char* response;
+            const char* target;
+            bool wholeURL;
+            const char* pattern;   // "/source/flags" for a RegExp
+            const char* replace;
+            const char* redirected;
+        };
+        const Case cases[] = {
+            {"https://moved.example:8443/x/y?k=v", "https://target.example/p/q.txt", false, nullptr, nullptr, "https://moved.example:8443/p/q.txt"},
+            {"https://moved.example/x?k=a/b", "https://target.example/p/q.txt", true, nullptr, nullptr, "https://moved.example/q.txt"},
+            {"https://moved.example", "https://target.example/p/q.txt", true, nullptr, nullptr, "https://moved.example/q.txt"},
+            {"http://moved.example/x/y/z", "http://t.example/a/b.txt", true, "x", "xx", "http://moved.exxample/x/y/b.txt"},
+            {"http://moved.example/x/y/z", "http://t.example/a/b.txt", true, "/x/g", "w", "http://moved.ewample/w/y/b.txt"},
+            {"http://moved.example/x/y/z", "http://t.example/a/b.txt", true, "x", nullptr, "http://moved.example/x/y/b.txt"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.response);
+            Atom src = run.make("http://source.example/");
+            native(src)->setResponseURL(c.response);
+            Atom to = run.make(c.target);
+            Atom pattern = run.text(c.pattern);
+            if (c.pattern && c.pattern[0] == '/') {
+                const std::string p = c.pattern;
+                const size_t flags = p.rfind('/');
+                ClassClosure* regExp = run.bound.toplevel()->getBuiltinClass(BuiltinClassId::RegExp);
+                Atom argv[3] = {regExp->atom(), run.text(p.substr(1, flags - 1).c_str()), run.text(p.substr(flags + 1).c_str())};
+                pattern = regExp->construct(2, argv);
+            }
+            ASSERT_EQ(run.attempt("call4", {to, run.text("useRedirectedURL"), src, c.wholeURL ? kTrueAtom : kFalseAtom, pattern,
+                                            run.text(c.replace)}),
+                      "undefined");
+            EXPECT_EQ(native(to)->redirectedURL(), c.redirected);
+        }
     });
 }
 

@@ -233,6 +233,11 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
         "sound-missing progress 0/2",
         "sound-missing progress 2/2",
         "sound-missing ioError 2032 text=Error #2032",
+        // The response URL the "moved" load recorded (BASE/ten) gives its origin.
+        "redirected open",
+        "redirected progress 10/10",
+        "redirected httpStatus 200 redirected=false",
+        "redirected complete available=10 read=0123456789 then=0 connected=true close= again=IOError #2029",
         "done",
     };
     EXPECT_EQ(lines, expected) << text;
@@ -243,8 +248,89 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
     const size_t sent = log.find("auth=\"Basic dXNlcjpzZWNyZXQ=\"");
     EXPECT_NE(sent, std::string::npos) << log;
     EXPECT_EQ(log.find("auth=\"Basic", sent + 1), std::string::npos) << log;
-    // Eighteen requests: the abandoned first load of a stream was never sent.
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 18) << log;
+    // Nineteen requests: the abandoned first load of a stream was never sent.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 19) << log;
+}
+
+// A redirect that would take a custom header to another origin waits for
+// that origin's policy: with none there, the header never goes and the
+// load ends in "securityError". Within the origin it is followed at once.
+TEST_F(URLLoadingMovie, RedirectsOfCustomHeadersToAnotherOriginAskItsPolicy)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    qnet::testing::NginxServer server(folder / "nginx", "location = /ten { return 200 \"0123456789\"; }\n"
+                                                        "location = /hop-same { return 302 /ten; }\n"
+                                                        "location = /hop-other { return 302 http://localhost:$server_port/ten; }\n");
+    ASSERT_NE(server.port(), 0u);
+    const std::string base = server.url("");
+    const std::string other = "http://localhost:" + std::to_string(server.port());
+    const std::vector<std::string> lines = run("remote", base, base + "/main.qvx");
+    const std::vector<std::string> expected = {
+        "hop-same open",
+        "hop-same progress 10/10",
+        "hop-same httpStatus 200 redirected=true",
+        "hop-same complete read=0123456789",
+        "hop-other httpStatus 302 redirected=false",
+        "hop-other securityError 2170 text=Error #2170",
+        "done",
+    };
+    EXPECT_EQ(lines, expected) << text;
+    const std::string log = server.accessLog();
+    EXPECT_NE(log.find("GET /crossdomain.xml 404"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << "hop-same, ten, hop-other, the policy file:\n" << log;
+}
+
+// sendToURL and Loader.load hand their requests over as URLLoader does:
+// the method (a GET's variables go in the query only), the custom headers,
+// the user agent, the body and the credentials stored for the host. Before,
+// the user agent and the credentials were lost, and a privileged GET with
+// variables went as a POST.
+TEST_F(URLLoadingMovie, SendsAndLoaderLoadsCarryTheWholeRequest)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    // The credentials challenge; the image also wants the custom header.
+    const std::string challenge = "if ($http_authorization = \"\") { add_header WWW-Authenticate 'Basic realm=\"lab\"' "
+                                  "always; return 401; }";
+    qnet::testing::NginxServer server(folder / "nginx", "location = /lab { " + challenge + " return 200 \"ok\"; }\n"
+                                                        "location = /lab.png { if ($http_x_lab != \"1\") { return 403; } " +
+                                                            challenge + " }\n");
+    ASSERT_NE(server.port(), 0u);
+    // One red pixel.
+    const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                                 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+                                 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78,
+                                 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9, 0xfe, 0x92,
+                                 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    std::ofstream(server.root() / "lab.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+    const std::vector<std::string> lines = run("others", server.url(""), "app:/lab/assets/main.qvx");
+    const std::vector<std::string> expected = {
+        "sent",
+        "loader open",
+        "loader complete width=1",
+        "done",
+    };
+    EXPECT_EQ(lines, expected) << text;
+    const std::string log = server.accessLog();
+    const std::string form = "ct=\"application/x-www-form-urlencoded\"";
+    const std::string auth = "auth=\"Basic dXNlcjpzZWNyZXQ=\"";
+    // The send: a POST of its three bytes, asked for credentials once.
+    EXPECT_NE(log.find("POST /lab 401 ua=\"lab-agent/1\""), std::string::npos) << log;
+    const size_t posted = log.find("POST /lab 200 ua=\"lab-agent/1\"");
+    ASSERT_NE(posted, std::string::npos) << log;
+    const std::string postLine = log.substr(posted, log.find('\n', posted) - posted);
+    EXPECT_NE(postLine.find(form + " " + auth), std::string::npos) << postLine;
+    EXPECT_NE(postLine.find("length=\"3\""), std::string::npos) << postLine;
+    // The Loader: a GET without a body.
+    EXPECT_NE(log.find("GET /lab.png 401 ua=\"lab-agent/2\""), std::string::npos) << log;
+    const size_t got = log.find("GET /lab.png 200 ua=\"lab-agent/2\"");
+    ASSERT_NE(got, std::string::npos) << log;
+    const std::string getLine = log.substr(got, log.find('\n', got) - got);
+    EXPECT_NE(getLine.find(auth), std::string::npos) << getLine;
+    EXPECT_NE(getLine.find("length=\"-\""), std::string::npos) << getLine;
+    EXPECT_EQ(log.find("403"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
 }
 
 // Refusals of local-with-file content are thrown by load; the listeners

@@ -7,6 +7,13 @@
 // the server's address written "BASE".
 // "local" (local-with-file content): the refused loads, with listeners in
 // place that must hear nothing.
+// "remote" (content of the server's own origin): loads with a custom
+// header redirected within the origin and to another one (the same server
+// named "localhost"), which serves no policy file.
+// "others" (application content): a sendToURL, then, once its stream has
+// ended, a Loader load of an image with a custom header; both requests
+// carry a user agent and data, and the host's stored credentials answer
+// the server's challenge.
 //
 // While a load runs, each frame waits (at most ten seconds) until the
 // loader thread has posted something, so the frames the test runs are
@@ -44,6 +51,8 @@ namespace {
 constinit script::Literal kStep {"step"};
 constinit script::Literal kCurrent {"current"};
 constinit script::Literal kFirst {"first"};
+constinit script::Literal kMoved {"moved"};
+constinit script::Literal kUseRedirectedURL {"useRedirectedURL"};
 constinit script::Literal kWaiting {"waiting"};
 constinit script::Literal kHeard {"heard"};
 constinit script::Literal kFrame {"frame"};
@@ -83,6 +92,9 @@ constinit script::Literal kUrl {"url"};
 constinit script::Literal kB {"b"};
 constinit script::Literal kUrlRequestDefaults {"URLRequestDefaults"};
 constinit script::Literal kSetCredentials {"setLoginCredentialsForHost"};
+constinit script::Literal kUserAgent {"userAgent"};
+constinit script::Literal kContentLoaderInfo {"contentLoaderInfo"};
+constinit script::Literal kWidth {"width"};
 
 std::string env(const char* name)
 {
@@ -131,7 +143,8 @@ Atom stream(script::Env e, Atom self)
 
 // The loads of the "web" case, in order.
 const char* const kLabels[] = {"ten", "bom", "missing", "missing-body", "moved", "query", "variables", "novars",
-                               "credentials", "append", "abandon", "reused", "csv", "unkept", "sound", "sound-missing"};
+                               "credentials", "append", "abandon", "reused", "csv", "unkept", "sound", "sound-missing",
+                               "redirected"};
 constexpr int kSteps = int(std::size(kLabels));
 
 void start(script::Env e, Atom self, int step)
@@ -158,10 +171,13 @@ void start(script::Env e, Atom self, int step)
         target = loader(e, self, "text", true);
         script::callProperty(e, target, kLoad, {web(e, "/missing")});
         break;
-    case 4:
+    case 4: {
         target = stream(e, self);
-        script::callProperty(e, target, kLoad, {web(e, "/moved")});
+        const Atom r = web(e, "/moved");
+        script::setProperty(e, self, kMoved, r);
+        script::callProperty(e, target, kLoad, {r});
         break;
+    }
     case 5:
         target = stream(e, self);
         script::callProperty(e, target, kLoad, {web(e, "/query?a=1")});
@@ -220,6 +236,15 @@ void start(script::Env e, Atom self, int step)
         listenAll(e, self, target, false);
         listen(e, target, "id3", script::getProperty(e, self, kHeard));
         script::callProperty(e, target, kLoad, {web(e, step == 14 ? "/tagged.mp3" : "/missing.mp3")});
+        break;
+    }
+    case 16: {
+        // The origin of the redirected load's response in place of this
+        // request's own: the path is loaded from the server.
+        target = stream(e, self);
+        const Atom r = request(e, "http://elsewhere.invalid/ten");
+        script::callProperty(e, r, kUseRedirectedURL, {script::getProperty(e, self, kMoved)});
+        script::callProperty(e, target, kLoad, {r});
         break;
     }
     default:
@@ -330,6 +355,69 @@ void localRefusals(script::Env e, Atom self)
     log(e, "file upload -> " + refused + " connected=" + read(e, s, kConnected));
 }
 
+// A request of the "others" case: user agent, data and (for a load, not
+// a send: a send takes simple headers only) a custom header.
+Atom labRequest(script::Env e, const char* path, const char* agent, Atom data, const char* method, bool header)
+{
+    const Atom r = web(e, path);
+    if (header)
+        script::setProperty(e, r, kRequestHeaders, script::newArray(e, {newOf(e, ids::URLRequestHeader::id, {str(e, "X-Lab"), str(e, "1")})}));
+    script::setProperty(e, r, kUserAgent, str(e, agent));
+    script::setProperty(e, r, kMethod, str(e, method));
+    script::setProperty(e, r, kData, data);
+    return r;
+}
+
+void storeCredentials(script::Env e)
+{
+    // Stored for "host:port": the requests to that host send them.
+    const std::string base = env("URLTEST_BASE");
+    const std::string host = base.substr(base.find("//") + 2);
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
+    script::callProperty(e, top->playerClass(ids::URLRequestDefaults::id)->atom(), kSetCredentials,
+                         {str(e, host.c_str()), str(e, "user"), str(e, "secret")});
+}
+
+// The loads of the "remote" case, in order.
+const char* const kRemoteLabels[] = {"hop-same", "hop-other"};
+constexpr int kRemoteSteps = int(std::size(kRemoteLabels));
+
+void startRemote(script::Env e, Atom self, int step)
+{
+    script::setProperty(e, self, kStep, script::toAtom(e, int32_t(step)));
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(step < kRemoteSteps ? 1 : 0)));
+    if (step >= kRemoteSteps) {
+        log(e, "done");
+        return;
+    }
+    const Atom target = stream(e, self);
+    const Atom r = web(e, step == 0 ? "/hop-same" : "/hop-other");
+    script::setProperty(e, r, kRequestHeaders, script::newArray(e, {newOf(e, ids::URLRequestHeader::id, {str(e, "X-Lab"), str(e, "1")})}));
+    script::setProperty(e, self, kCurrent, target);
+    script::callProperty(e, target, kLoad, {r});
+}
+
+void sendToLab(script::Env e)
+{
+    storeCredentials(e);
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
+    const Atom send = top->getDefinitionInCurrentDomain(e.core()->strings().newStringUTF8("zolvo.net.sendToURL"));
+    script::callFunction(e, send, kNullObjectAtom, {labRequest(e, "/lab", "lab-agent/1", str(e, "k=v"), "POST", false)});
+    log(e, "sent");
+}
+
+// A GET with variables: they go in the query, and no body is sent.
+void loadIntoLoader(script::Env e, Atom self)
+{
+    const Atom l = newOf(e, ids::Loader::id);
+    const Atom info = script::getProperty(e, l, kContentLoaderInfo);
+    const Atom heard = script::getProperty(e, self, kHeard);
+    for (const char* type : {"open", "httpStatus", "complete", "ioError", "securityError"})
+        listen(e, info, type, heard);
+    script::setProperty(e, self, kCurrent, l);
+    script::callProperty(e, l, kLoad, {labRequest(e, "/lab.png", "lab-agent/2", newOf(e, ids::URLVariables::id, {str(e, "a=1")}), "GET", true)});
+}
+
 } // namespace
 
 void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
@@ -339,6 +427,16 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
     listen(e, me, "enterFrame", script::getProperty(e, me, kFrame));
     if (env("URLTEST_CASE") == "local") {
         localRefusals(e, me);
+        return;
+    }
+    if (env("URLTEST_CASE") == "remote") {
+        startRemote(e, me, 0);
+        return;
+    }
+    if (env("URLTEST_CASE") == "others") {
+        script::setProperty(e, me, kStep, script::toAtom(e, int32_t(kSteps)));
+        script::setProperty(e, me, kWaiting, script::toAtom(e, int32_t(3)));
+        sendToLab(e);
         return;
     }
     streamMembers(e, me);
@@ -352,7 +450,9 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     const Atom ev = event->atom();
     const int step = script::toInt32(e, script::getProperty(e, me, kStep));
     const std::string type = read(e, ev, kType);
-    std::string line = std::string(step < kSteps ? kLabels[step] : "after") + " " + type;
+    const bool remote = env("URLTEST_CASE") == "remote";
+    const char* label = remote ? (step < kRemoteSteps ? kRemoteLabels[step] : "after") : (step < kSteps ? kLabels[step] : "after");
+    std::string line = std::string(label) + " " + type;
     if (type == "progress") {
         line += " " + read(e, ev, kBytesLoaded) + "/" + read(e, ev, kBytesTotal);
     } else if (type == "httpStatus" || type == "httpResponseStatus") {
@@ -364,6 +464,25 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     }
     const Atom target = script::getProperty(e, ev, kTarget);
     auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
+    if (remote) {
+        if (type == "complete")
+            line += " read=" + text(e, script::callProperty(e, target, kReadUTFBytes, {script::getProperty(e, target, kBytesAvailable)}));
+        log(e, line);
+        if (type == "complete" || type == "ioError" || type == "securityError")
+            startRemote(e, me, step + 1);
+        return;
+    }
+    if (env("URLTEST_CASE") == "others") {
+        // The Loader's events, on its LoaderInfo.
+        if (type == "complete")
+            line += " width=" + read(e, script::getProperty(e, script::getProperty(e, me, kCurrent), kContentLoaderInfo), kWidth);
+        log(e, "loader " + line.substr(line.find(' ') + 1));
+        if (type == "complete" || type == "ioError" || type == "securityError") {
+            script::setProperty(e, me, kWaiting, script::toAtom(e, int32_t(0)));
+            log(e, "done");
+        }
+        return;
+    }
     if (e.toplevel()->toTraits(target) == top->playerClassTraits(ids::Sound::id)) {
         // The pieces a transfer arrives in vary: the first and the last
         // progress are logged, and the first "id3" (the tag is there then).
@@ -413,11 +532,25 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
 void UrlRootBodies::frame(script::Env e, OxmObject* self, OxmObject*)
 {
     const int32_t waiting = script::toInt32(e, script::getProperty(e, self->atom(), kWaiting));
+    coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(e.core())->corePlayer();
+    if (waiting == 3 || waiting == 4) {
+        // The "others" case: the player's own streams (a send's, a Loader's).
+        // An ended stream is let go of at a later frame, so a frame waits
+        // a second at most.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (player && player->activeStreamCount() > 0 && !player->hasQueuedAsyncMessages()
+               && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (waiting == 3 && player && player->activeStreamCount() == 0) {
+            script::setProperty(e, self->atom(), kWaiting, script::toAtom(e, int32_t(4)));
+            loadIntoLoader(e, self->atom());
+        }
+        return;
+    }
     if (waiting == 1)
         script::setProperty(e, self->atom(), kWaiting, script::toAtom(e, int32_t(2)));
     if (waiting != 2)
         return;
-    coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(e.core())->corePlayer();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (player && !player->hasQueuedAsyncMessages() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
