@@ -10,6 +10,7 @@
 #include "player/events/view/RecordingViewClient.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/messages/PlayerErrorIds.h"
+#include "player/policyfiles/PolicyFileManager.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionWorkers.h"
 #include "player/session/RunWorld.h"
@@ -401,6 +402,10 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     }
     if (!options.fileDialogPaths.empty())
         player->setFileDialogAnswers(std::make_shared<FixedFileDialogAnswers>(options.fileDialogPaths));
+    // Cross-domain requests are decided by policy files fetched through the
+    // player's stream loader, as in the window mode.
+    auto policyFiles = std::make_unique<PolicyFileManager>(*player, player->streamLoader());
+    player->setPolicyFileDecider(policyFiles.get());
     if (options.prepare)
         options.prepare(*player);
     std::string failure;
@@ -411,8 +416,14 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         status = runner.run(failure);
         shutDown = runner.shutDown();
     }
-    if (!shutDown)
+    if (!shutDown) {
+        player->setPolicyFileDecider(nullptr);
+        policyFiles.reset();
         delete player;
+    } else {
+        // The files' roots were in the player's collector, gone with it.
+        (void)policyFiles.release();
+    }
     world.terminate();
     if (!failure.empty()) {
         fprintf(stderr, "qvxrun: %s: %s\n", options.path.c_str(), failure.c_str());
