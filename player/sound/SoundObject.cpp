@@ -4,6 +4,7 @@
 #include "media/sound/SoundFormat.h"
 #include "media/sound/id3/Id3Reader.h"
 #include "media/sound/id3/Id3v1.h"
+#include "media/sound/loading/Mp3LoadBuffer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/CharacterClassLookups.h"
@@ -246,11 +247,8 @@ double SoundObject::get_length()
         // While MP3 data still arrives: the frames whose headers are here.
         if (m_def.format == 0 || m_def.loadedCompletely)
             return 0;
-        const double frames = double(countMp3Samples());
         CorePlayer* player = playerCore()->corePlayer();
-        if (!player || player->contentVersion() >= 10)
-            return frames / 44.1;
-        return m_mp3SampleRate ? frames * 1000.0 / m_mp3SampleRate : 0;
+        return loadingMp3LengthMs(double(countMp3Samples()), m_mp3SampleRate, player ? player->contentVersion() : INT_MAX);
     }
     // Appended MP3 data counts 44k frames.
     if (m_mp3SampleRate != 0)

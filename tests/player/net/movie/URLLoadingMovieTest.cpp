@@ -371,6 +371,14 @@ TEST_F(URLLoadingMovie, SoundLoadsInPiecesAndFromAnotherHost)
         "policy progress " + size + "/" + size + " isBuffering=true",
         "policy complete id3=Fetched tone length=" + length + " isBuffering=false url=OTHER/pieces?file=" + file +
             "&size=100001 inaccessible=false",
+        // The URL a redirect ended at keeps the query of the URL asked for.
+        "query load isBuffering=true url=null",
+        "query open",
+        "query progress 0/" + size + " isBuffering=true",
+        "query id3 isBuffering=true id3=Fetched tone",
+        "query progress " + size + "/" + size + " isBuffering=true",
+        "query complete id3=Fetched tone length=" + length + " isBuffering=false url=BASE/pieces?to=BASE/pieces%3Ffile=" + file +
+            "%26size=100002 inaccessible=false",
         "done",
     };
     const std::vector<std::string> end(lines.begin() + long(at), lines.end());
@@ -380,6 +388,7 @@ TEST_F(URLLoadingMovie, SoundLoadsInPiecesAndFromAnotherHost)
     const std::vector<std::string> expectedRequests = {
         "GET /pieces 127.0.0.1",  "GET /pieces localhost",          "GET /redirect 127.0.0.1",
         "GET /pieces localhost",  "GET /crossdomain.xml localhost", "GET /pieces localhost",
+        "GET /redirect 127.0.0.1", "GET /pieces 127.0.0.1",
     };
     EXPECT_EQ(server.requests(), expectedRequests);
 }

@@ -9,8 +9,8 @@
 // place that must hear nothing.
 // "sounds" (content of BASE): Sound loads of the MP3 file URLTEST_FILE
 // through the server's /pieces, every event logged: sent in pieces, from
-// the other host URLTEST_OTHER, redirected there, and from there after
-// asking for its policy file.
+// the other host URLTEST_OTHER, redirected there, from there after asking
+// for its policy file, and redirected on the same host.
 //
 // While a load runs, each frame waits (at most ten seconds) until the
 // loader thread has posted something, so the frames the test runs are
@@ -143,7 +143,7 @@ const char* const kLabels[] = {"ten", "bom", "missing", "missing-body", "moved",
 constexpr int kSteps = int(std::size(kLabels));
 
 // The loads of the "sounds" case, in order.
-const char* const kSoundLabels[] = {"pieces", "other", "redirected", "policy"};
+const char* const kSoundLabels[] = {"pieces", "other", "redirected", "policy", "query"};
 constexpr int kSoundSteps = int(std::size(kSoundLabels));
 
 bool soundsCase() { return env("URLTEST_CASE") == "sounds"; }
@@ -163,9 +163,10 @@ void startSound(script::Env e, Atom self, int step)
         url = piecesURL(env("URLTEST_BASE"), 1000);
     } else if (step == 1) {
         url = piecesURL(env("URLTEST_OTHER"), 100000);
-    } else if (step == 2) {
+    } else if (step == 2 || step == 4) {
+        // Redirected to the other host, or on the same one.
         std::string to;
-        for (char c : piecesURL(env("URLTEST_OTHER"), 100000))
+        for (char c : step == 2 ? piecesURL(env("URLTEST_OTHER"), 100000) : piecesURL(env("URLTEST_BASE"), 100002))
             to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
         url = env("URLTEST_BASE") + "/redirect?to=" + to;
     } else if (step == 3) {
