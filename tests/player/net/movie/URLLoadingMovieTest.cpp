@@ -344,43 +344,35 @@ TEST_F(URLLoadingMovie, SoundLoadsInPiecesAndFromAnotherHost)
     EXPECT_TRUE(buffered) << text;
     EXPECT_FALSE(progress[progress.size() - 2].buffering) << text;
     // Same host as the movie: the whole URL, and the sound's tags.
-    const std::vector<std::string> expectedEnd = {
+    // A load that arrives in one piece: its lines, with what id3 gave and
+    // what url and isURLInaccessible read at the end.
+    auto onePiece = [&](const std::string& label, const std::string& id3, const std::string& url, const char* inaccessible) {
+        return std::vector<std::string> {
+            label + " load isBuffering=true url=null",
+            label + " open",
+            label + " progress 0/" + size + " isBuffering=true",
+            label + " id3 isBuffering=true id3=" + id3,
+            label + " progress " + size + "/" + size + " isBuffering=true",
+            label + " complete id3=" + id3 + " length=" + length + " isBuffering=false url=" + url + " inaccessible=" + inaccessible,
+        };
+    };
+    std::vector<std::string> expectedEnd = {
         "pieces complete id3=Fetched tone length=" + length + " isBuffering=false url=BASE/pieces?file=" + file +
             "&size=1000 inaccessible=false",
-        // Another host: its tags are refused, though its URL, asked for by
-        // the content itself, is not hidden.
-        "other load isBuffering=true url=null",
-        "other open",
-        "other progress 0/" + size + " isBuffering=true",
-        "other id3 isBuffering=true id3=SecurityError #2122",
-        "other progress " + size + "/" + size + " isBuffering=true",
-        "other complete id3=SecurityError #2122 length=" + length + " isBuffering=false url=OTHER/pieces?file=" + file +
-            "&size=100000 inaccessible=false",
-        // Redirected there: only the origin of the URL it ended at.
-        "redirected load isBuffering=true url=null",
-        "redirected open",
-        "redirected progress 0/" + size + " isBuffering=true",
-        "redirected id3 isBuffering=true id3=SecurityError #2122",
-        "redirected progress " + size + "/" + size + " isBuffering=true",
-        "redirected complete id3=SecurityError #2122 length=" + length + " isBuffering=false url=OTHER/ inaccessible=true",
-        // With the policy file asked for first, its grant lets the tags be read.
-        "policy load isBuffering=true url=null",
-        "policy open",
-        "policy progress 0/" + size + " isBuffering=true",
-        "policy id3 isBuffering=true id3=Fetched tone",
-        "policy progress " + size + "/" + size + " isBuffering=true",
-        "policy complete id3=Fetched tone length=" + length + " isBuffering=false url=OTHER/pieces?file=" + file +
-            "&size=100001 inaccessible=false",
-        // The URL a redirect ended at keeps the query of the URL asked for.
-        "query load isBuffering=true url=null",
-        "query open",
-        "query progress 0/" + size + " isBuffering=true",
-        "query id3 isBuffering=true id3=Fetched tone",
-        "query progress " + size + "/" + size + " isBuffering=true",
-        "query complete id3=Fetched tone length=" + length + " isBuffering=false url=BASE/pieces?to=BASE/pieces%3Ffile=" + file +
-            "%26size=100002 inaccessible=false",
-        "done",
     };
+    for (const auto& part : {
+             // Another host: its tags are refused, though its URL, asked
+             // for by the content itself, is not hidden.
+             onePiece("other", "SecurityError #2122", "OTHER/pieces?file=" + file + "&size=100000", "false"),
+             // Redirected there: only the origin of the URL it ended at.
+             onePiece("redirected", "SecurityError #2122", "OTHER/", "true"),
+             // With the policy file asked for first, its grant lets the tags be read.
+             onePiece("policy", "Fetched tone", "OTHER/pieces?file=" + file + "&size=100001", "false"),
+             // The URL a redirect ended at keeps the query of the URL asked for.
+             onePiece("query", "Fetched tone", "BASE/pieces?to=BASE/pieces%3Ffile=" + file + "%26size=100002", "false"),
+         })
+        expectedEnd.insert(expectedEnd.end(), part.begin(), part.end());
+    expectedEnd.push_back("done");
     const std::vector<std::string> end(lines.begin() + long(at), lines.end());
     EXPECT_EQ(end, expectedEnd) << text;
     // The policy file was asked for once, by the last load, before its
