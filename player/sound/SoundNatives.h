@@ -57,9 +57,10 @@ public:
     bool get_isBuffering() { return m_def.starved; }
     uint32_t get_bytesLoaded() { return m_bytesLoaded; }
     int32_t get_bytesTotal() { return m_bytesTotal; }
-    // The final URL of a URL load; null before its first response.
+    // The final URL of a URL load (null before its first response); only
+    // its origin when the sound's content is out of the caller's reach.
     qorex::String* get_url();
-    bool get_isURLInaccessible() { return false; }
+    bool get_isURLInaccessible();
     qorex::OxmObject* get_id3();
     // SoundSamples.cpp: the sound as 44100 Hz stereo floats, and the
     // sound's data from bytes script code supplies.
@@ -96,6 +97,10 @@ private:
     const SCharacter* boundAsset() const;
     void dispatchBytesTotal();
     void dispatchId3();
+    // The live context of the sound's content, for the caller's player; null when none.
+    SecurityContext* soundContext();
+    // SecurityError for 'name' when the caller may not reach the sound's content.
+    void requireContentAccess(const char* name);
     // Points the definition at 'data' (owned from now on) under the sound
     // lock, then frees the buffer it replaces.
     void replaceData(std::unique_ptr<uint8_t[]> data, int32_t length, int32_t capacity);

@@ -4,6 +4,7 @@
 #include "media/sound/SoundFormat.h"
 #include "media/sound/id3/Id3Reader.h"
 #include "media/sound/id3/Id3v1.h"
+#include "media/sound/loading/Mp3LoadBuffer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/CharacterClassLookups.h"
@@ -92,7 +93,7 @@ const SCharacter* SoundObject::boundAsset() const
     return nullptr;
 }
 
-void SoundObject::_load(qorex::URLRequestObject* stream, bool, double bufferTime)
+void SoundObject::_load(qorex::URLRequestObject* stream, bool checkPolicyFile, double bufferTime)
 {
     if (m_hasStream || m_def.data || m_sampleData)
         toplevel()->throwIllegalOperationError(kIllegalOperation);
@@ -127,7 +128,7 @@ void SoundObject::_load(qorex::URLRequestObject* stream, bool, double bufferTime
         m_bufferCountdown = 2304;
         m_def.loadedCompletely = false;
         m_def.starved = true;
-        urlStream->begin(loaded.urlText, loaded.headerNames);
+        urlStream->begin(loaded.urlText, loaded.headerNames, checkPolicyFile);
         return;
     }
     const SCharacter* asset = boundAsset();
@@ -158,9 +159,53 @@ void SoundObject::detachURLStream(SoundURLStream* stream)
     std::erase_if(m_urlStreams, [](const std::unique_ptr<SoundURLStream>& s) { return s->detached() && !s->busy(); });
 }
 
+SecurityContext* SoundObject::soundContext()
+{
+    CorePlayer* player = playerCore()->corePlayer();
+    return player ? securityContextOfTag(m_soundContextTag, &player->securityContexts()) : nullptr;
+}
+
+bool SoundObject::get_isURLInaccessible()
+{
+    SecurityContext* caller = playerCore()->corePlayer() ? callerSecurityContext(playerToplevel()) : nullptr;
+    SecurityContext* content = soundContext();
+    if (!caller || !content)
+        return true;
+    if (content == caller || caller->checkAccess(content) == 1)
+        return false;
+    // Content the caller may not reach keeps its URL unless a redirect took the load there.
+    return m_redirected;
+}
+
 String* SoundObject::get_url()
 {
-    return m_url.empty() ? nullptr : CoreStrings::of(core()).newStringUTF8(m_url.data(), int32_t(m_url.size()));
+    if (m_url.empty())
+        return nullptr;
+    std::string shown = m_url;
+    if (get_isURLInaccessible()) {
+        UrlResolution origin;
+        shown = UrlResolution(m_url).getOrigin(origin) ? origin.url() : std::string();
+    }
+    return CoreStrings::of(core()).newStringUTF8(shown.data(), int32_t(shown.size()));
+}
+
+void SoundObject::requireContentAccess(const char* name)
+{
+    SecurityContext* caller = playerCore()->corePlayer() ? callerSecurityContext(playerToplevel()) : nullptr;
+    if (!caller)
+        return;
+    SecurityContext* content = soundContext();
+    if (content == caller)
+        return;
+    const int access = content ? caller->checkAccess(content) : int(SecurityViolation::Access);
+    if (access == 1)
+        return;
+    CoreStrings& strings = CoreStrings::of(core());
+    const std::string from = securityContextURL(caller);
+    const std::string to = content ? securityContextURL(content) : securityContextTagURL(m_soundContextTag);
+    playerToplevel()->throwSecurityError(SecurityViolation(access), strings.internStringLatin1(name),
+                                         strings.newStringUTF8(from.data(), int32_t(from.size())),
+                                         strings.newStringUTF8(to.data(), int32_t(to.size())));
 }
 
 void SoundObject::requireSound()
@@ -198,8 +243,13 @@ SoundChannelObject* SoundObject::play(double startTime, int32_t loops, OxmObject
 
 double SoundObject::get_length()
 {
-    if (m_def.sampleCount == INT_MAX)
-        return 0;
+    if (m_def.sampleCount == INT_MAX) {
+        // While MP3 data still arrives: the frames whose headers are here.
+        if (m_def.format == 0 || m_def.loadedCompletely)
+            return 0;
+        CorePlayer* player = playerCore()->corePlayer();
+        return loadingMp3LengthMs(double(countMp3Samples()), m_mp3SampleRate, player ? player->contentVersion() : INT_MAX);
+    }
     // Appended MP3 data counts 44k frames.
     if (m_mp3SampleRate != 0)
         return double(m_def.sampleCount) * 1000.0 / 44100.0;
@@ -212,6 +262,7 @@ OxmObject* SoundObject::get_id3()
     ClassClosure* cls = playerToplevel()->playerClass(scriptblocks::player::classes::ID3Info::id);
     Atom argv[1] = {cls->atom()};
     OxmObject* info = atomPointer<OxmObject>(cls->construct(0, argv));
+    requireContentAccess("Sound.id3");
     if (!m_def.data || (m_def.format & kMp3FormatMask) != kMp3FormatBits)
         return info;
     const Atom target = info->atom();

@@ -4,6 +4,9 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/CrossDomainRequest.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "player/core/url/UrlComparison.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/net/script/CallerContext.h"
@@ -35,38 +38,61 @@ SoundURLStream::SoundURLStream(CorePlayer& player, SoundObject& sound, SecurityC
 
 SoundObject* SoundURLStream::sound() const { return static_cast<SoundObject*>(owner()); }
 
-void SoundURLStream::begin(const std::string& url, const std::vector<std::string>& headerNames)
+void SoundURLStream::begin(const std::string& url, const std::vector<std::string>& headerNames, bool checkPolicyFile)
 {
     m_url = url;
+    m_checkPolicyFile = checkPolicyFile;
     if (headerNames.empty()) {
-        m_player.enqueueProviderStream(&provider());
+        preloadPolicyThenQueue();
         return;
     }
+    m_askingHeaders = true;
+    askPermission(headerNames);
+}
+
+void SoundURLStream::preloadPolicyThenQueue()
+{
+    if (m_checkPolicyFile) {
+        m_checkPolicyFile = false;
+        askPermission({});
+        return;
+    }
+    m_player.enqueueProviderStream(&provider());
+}
+
+void SoundURLStream::askPermission(const std::vector<std::string>& headerNames)
+{
     SecurityContext* requester = context();
     const DomainMatch match = usesExactDomains(requester) ? DomainMatch::Exact : DomainMatch::NonExact;
     CorePlayer* player = &m_player;
     const int32_t id = provider().id();
-    auto check = std::make_unique<CrossDomainRequest>(m_player, requester, securityContextURL(requester), url, match,
+    auto check = std::make_unique<CrossDomainRequest>(m_player, requester, securityContextURL(requester), m_url, match,
         [player, id](CrossDomainRequest&, bool allowed) {
             auto* found = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findActive(id));
             if (auto* stream = found ? dynamic_cast<SoundURLStream*>(&found->callback()) : nullptr)
-                stream->headersDecided(allowed);
+                stream->permissionDecided(allowed);
         });
     check->requesterRealUrl = securityContextURL(requester);
-    check->targetLabel = url;
-    check->needsData = false;
-    check->needsHeaders = true;
+    check->targetLabel = m_url;
+    // A policy preload asks for data access; its answer only fills the policy cache.
+    check->needsData = headerNames.empty();
+    check->needsHeaders = !headerNames.empty();
     check->headerNames = headerNames;
     m_player.checkURLRequestSecurity(std::move(check));
 }
 
-void SoundURLStream::headersDecided(bool allowed)
+void SoundURLStream::permissionDecided(bool allowed)
 {
     if (detached())
         return;
     Notification running(*this);
-    if (allowed) {
+    if (!m_askingHeaders) {
         m_player.enqueueProviderStream(&provider());
+        return;
+    }
+    m_askingHeaders = false;
+    if (allowed) {
+        preloadPolicyThenQueue();
         return;
     }
     onSecurityMessage(m_url);
@@ -113,7 +139,12 @@ bool SoundURLStream::checkFinalURL(const std::string& url)
     }
     SoundObject* s = sound();
     s->m_url = result;
-    s->m_redirected = result != m_url;
+    // The content is where the load ended up.
+    if (SecurityContext* requester = context())
+        s->setSoundContext(m_player.securityContexts().getContextForURL(UrlResolution(result), requester->contentVersion()));
+    std::string finalForm, requestedForm;
+    const bool comparable = canonicalizeURLForComparison(result.c_str(), finalForm) && canonicalizeURLForComparison(m_url.c_str(), requestedForm);
+    s->m_redirected = comparable ? finalForm != requestedForm : result != m_url;
     return true;
 }
 

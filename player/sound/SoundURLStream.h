@@ -6,8 +6,10 @@
 // the sample count, "id3" for an ID3v1 tag, and "complete"; or "ioError".
 //
 // A request with custom headers first asks whether their names may be sent
-// to the target (refused: "securityError" 2170, the stream detached); then
-// the stream waits in the player's loader queue, which starts the transfer.
+// to the target (refused: "securityError" 2170, the stream detached); with
+// checkPolicyFile the target's policy file is then asked for, and whatever
+// it answers, the stream waits in the player's loader queue, which starts
+// the transfer.
 // Completion and failure release the transfer; the stream stays attached to
 // its Sound until close or the Sound's end.
 
@@ -25,8 +27,9 @@ class SoundURLStream final : public ScriptStreamCallback {
 public:
     SoundURLStream(CorePlayer& player, SoundObject& sound, SecurityContext* context);
 
-    // The header permission for 'headerNames' (none: at once), then the queue.
-    void begin(const std::string& url, const std::vector<std::string>& headerNames);
+    // The header permission for 'headerNames' (none: at once), the policy
+    // file when 'checkPolicyFile' is set, then the queue.
+    void begin(const std::string& url, const std::vector<std::string>& headerNames, bool checkPolicyFile);
 
     // ---- URLStreamProvider::Callback ----
     void start() override;
@@ -40,9 +43,16 @@ public:
 
 private:
     SoundObject* sound() const;
-    void headersDecided(bool allowed);
+    // Asks the player's permission rules about the target: its policy file
+    // with 'headerNames' empty, else whether those names may be sent.
+    void askPermission(const std::vector<std::string>& headerNames);
+    void permissionDecided(bool allowed);
+    // The steps after the header permission.
+    void preloadPolicyThenQueue();
 
     std::string m_url;
+    bool m_checkPolicyFile = false;
+    bool m_askingHeaders = false;
     bool m_opened = false;
 };
 

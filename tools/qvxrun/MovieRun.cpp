@@ -13,6 +13,7 @@
 #include "player/events/view/RecordingViewClient.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/messages/PlayerErrorIds.h"
+#include "player/policyfiles/PolicyFileManager.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionWorkers.h"
 #include "player/session/RunWorld.h"

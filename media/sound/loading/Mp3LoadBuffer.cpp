@@ -106,15 +106,19 @@ int64_t Mp3LoadBuffer::countMp3Samples()
     return int64_t(std::ceil(double(m_scannedSamples) * 44100.0 / m_mp3SampleRate));
 }
 
+double loadingMp3LengthMs(double frames44k, int32_t mp3SampleRate, int32_t contentVersion)
+{
+    if (contentVersion >= 10)
+        return frames44k / 44.1;
+    return mp3SampleRate ? frames44k * 1000.0 / mp3SampleRate : 0;
+}
+
 double Mp3LoadBuffer::lengthMs()
 {
     if (m_def.sampleCount == INT_MAX) {
         if (m_def.format == 0 || m_def.loadedCompletely)
             return 0;
-        const double c = double(countMp3Samples());
-        if (m_contentVersion >= 10)
-            return c / 44.1;
-        return m_mp3SampleRate ? c * 1000.0 / m_mp3SampleRate : 0;
+        return loadingMp3LengthMs(double(countMp3Samples()), m_mp3SampleRate, m_contentVersion);
     }
     if (m_mp3SampleRate != 0)
         return double(m_def.sampleCount) * 1000.0 / 44100.0;

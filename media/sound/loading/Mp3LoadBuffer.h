@@ -16,6 +16,11 @@ namespace KKgc { class PlatformCriticalSection; }
 
 namespace coreplayer {
 
+// The length in milliseconds of MP3 data still loading, from the frames
+// counted so far (44k frames) and the first frame's own rate: content
+// before version 10 measured it at that rate.
+double loadingMp3LengthMs(double frames44k, int32_t mp3SampleRate, int32_t contentVersion);
+
 class Mp3LoadBuffer {
 public:
     static constexpr int32_t kFirstCapacity = 1024;

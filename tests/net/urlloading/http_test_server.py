@@ -17,6 +17,8 @@ Paths (any method unless said):
   /data?size=N     200 with N pattern bytes (byte i is (i * 7 + i // 251) & 255)
   /slowdata?size=N the same, the second half only once CONTROL/go exists
   /status/N?size=M status N with M pattern bytes
+  /pieces?file=PATH&size=N  the file at PATH (with its length), N bytes at a
+                   time with a pause of 0.2 s after each piece
   /redirect?to=URL 302 to URL
   /crossdomain.xml CONTROL/policy-HOST.xml for the request's host (no port),
                    404 without one; held while CONTROL/hold-HOST exists
@@ -118,6 +120,18 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(0.01)
             self.wfile.write(data[half:])
             self.wfile.flush()
+        elif path == "/pieces":
+            with open(query["file"][0], "rb") as f:
+                data = f.read()
+            size = int(query.get("size", ["1000"])[0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            for at in range(0, len(data), size):
+                self.wfile.write(data[at:at + size])
+                self.wfile.flush()
+                time.sleep(0.2)
         elif path.startswith("/status/"):
             self.reply(int(path[8:]), pattern(int(query.get("size", ["0"])[0])))
         elif path == "/redirect":

@@ -76,6 +76,8 @@ TEST_P(SoundTransformProbeTest, SoundClassesWithoutAMovie)
         {"new zolvo.media.Sound().bytesTotal", Kind::Returned, "0"},
         {"new zolvo.media.Sound().isBuffering", Kind::Returned, "false"},
         {"new zolvo.media.Sound().url", Kind::Returned, "null"},
+        // Without a security context no sound's content is within reach.
+        {"new zolvo.media.Sound().isURLInaccessible", Kind::Returned, "true"},
         {"new zolvo.media.Sound().id3.songName", Kind::Returned, "null"},
         {"new zolvo.media.Sound().play()", Kind::Raised, "ArgumentError #2068"},
         {"new zolvo.media.Sound().close()", Kind::Raised, "IOError #2029"},

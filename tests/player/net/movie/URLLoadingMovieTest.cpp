@@ -6,6 +6,7 @@
 
 #include "tools/qvxrun/MovieRun.h"
 #include "tests/net/urlloading/NginxServer.h"
+#include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/player/loading/Mp3Fixtures.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 
@@ -331,6 +332,143 @@ TEST_F(URLLoadingMovie, SendsAndLoaderLoadsCarryTheWholeRequest)
     EXPECT_NE(getLine.find("length=\"-\""), std::string::npos) << getLine;
     EXPECT_EQ(log.find("403"), std::string::npos) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
+}
+
+// Sound loads of remote content at BASE (127.0.0.1), against the Python
+// server on loopback, which sends the file in pieces when asked to.
+TEST_F(URLLoadingMovie, SoundLoadsInPiecesAndFromAnotherHost)
+{
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
+    ASSERT_FALSE(tone.bytes.empty());
+    const std::vector<uint8_t> tagged = taggedMp3(tone.bytes);
+    const std::string file = (folder / "tagged.mp3").string();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(tagged.data()), std::streamsize(tagged.size()));
+    const qvx::Mp3Summary summary = qvx::summariseMp3(tone.bytes);
+    const std::string size = std::to_string(tagged.size());
+    const std::string length = shortest(summary.samples * 1000.0 / 44100);
+    setenv("URLTEST_FILE", file.c_str(), 1);
+    setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
+    server.setPolicy("localhost", "<cross-domain-policy><allow-access-from domain=\"127.0.0.1\"/></cross-domain-policy>");
+    const std::vector<std::string> lines = run("sounds", server.url(""), server.url("/main.qvx"), 240);
+    unsetenv("URLTEST_FILE");
+    unsetenv("URLTEST_OTHER");
+
+    // Pieces of 1000 bytes: "progress" after each; "id3" (with the title)
+    // only after the piece that completes the 4000-byte tag. Meanwhile
+    // `length` counts the frames whose headers have come, and buffering
+    // (100 ms asked for) ends once that length has reached it.
+    struct Progress {
+        int64_t loaded;
+        bool buffering;
+        double length;
+        std::vector<std::string> id3Before;   // id3's title at each "id3" heard since the previous progress
+    };
+    std::vector<Progress> progress;
+    size_t at = 0;
+    ASSERT_GT(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[at++], "pieces load isBuffering=true url=null") << text;
+    EXPECT_EQ(lines[at++], "pieces open") << text;
+    std::vector<std::string> id3Pending;
+    for (; at < lines.size() && lines[at].rfind("pieces complete", 0) != 0; ++at) {
+        const std::string& line = lines[at];
+        if (line.rfind("pieces id3 isBuffering=true id3=", 0) == 0) {
+            id3Pending.push_back(line.substr(32));
+            continue;
+        }
+        long long loaded = 0, total = 0;
+        char buffering[8] = {};
+        double length = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "pieces progress %lld/%lld isBuffering=%5s length=%lf", &loaded, &total, buffering, &length), 4)
+            << line << "\n" << text;
+        EXPECT_EQ(std::to_string(total), size) << line;
+        progress.push_back({loaded, std::string(buffering) == "true", length, id3Pending});
+        id3Pending.clear();
+    }
+    EXPECT_TRUE(id3Pending.empty()) << text;
+    ASSERT_GE(progress.size(), 3u) << text;
+    EXPECT_EQ(progress.front().loaded, 0) << text;
+    EXPECT_EQ(std::to_string(progress.back().loaded), size) << text;
+    int piecesBeforeTag = 0, id3Events = 0;
+    bool buffered = false;
+    for (size_t i = 0; i < progress.size(); ++i) {
+        const Progress& p = progress[i];
+        SCOPED_TRACE(p.loaded);
+        if (i > 0) {
+            EXPECT_GT(p.loaded, progress[i - 1].loaded);
+            EXPECT_GE(p.length, progress[i - 1].length);
+        }
+        // The tag holds the frame search back, and "id3" waits for all of
+        // it: it comes with the piece that completes the tag, and again
+        // with the next one when that piece held no frame header yet. The
+        // tags are read once a frame has started the sound's data.
+        const bool completesTag = p.loaded >= 4000 && (i == 0 || progress[i - 1].loaded < 4000);
+        const bool followsBareTag = i > 0 && progress[i - 1].loaded == 4000;
+        if (completesTag || followsBareTag) {
+            EXPECT_EQ(p.id3Before, std::vector<std::string>{p.loaded == 4000 ? "null" : "Fetched tone"});
+        } else {
+            EXPECT_TRUE(p.id3Before.empty());
+        }
+        id3Events += int(p.id3Before.size());
+        if (p.loaded <= 4000) {
+            EXPECT_EQ(p.length, 0);
+        }
+        piecesBeforeTag += p.loaded > 0 && p.loaded < 4000;
+        if (!p.buffering && !buffered) {
+            buffered = true;
+            EXPECT_GE(p.length, 100);
+        }
+        EXPECT_EQ(p.buffering, !buffered);
+        if (p.length < 100) {
+            EXPECT_TRUE(p.buffering);
+        }
+    }
+    // The pieces came apart, and buffering ended while the load still ran.
+    EXPECT_GE(piecesBeforeTag, 2) << text;
+    EXPECT_GE(id3Events, 1) << text;
+    EXPECT_TRUE(buffered) << text;
+    EXPECT_FALSE(progress[progress.size() - 2].buffering) << text;
+    // Same host as the movie: the whole URL, and the sound's tags.
+    // A load that arrives in one piece: its lines, with what id3 gave and
+    // what url and isURLInaccessible read at the end.
+    auto onePiece = [&](const std::string& label, const std::string& id3, const std::string& url, const char* inaccessible) {
+        return std::vector<std::string> {
+            label + " load isBuffering=true url=null",
+            label + " open",
+            label + " progress 0/" + size + " isBuffering=true",
+            label + " id3 isBuffering=true id3=" + id3,
+            label + " progress " + size + "/" + size + " isBuffering=true",
+            label + " complete id3=" + id3 + " length=" + length + " isBuffering=false url=" + url + " inaccessible=" + inaccessible,
+        };
+    };
+    std::vector<std::string> expectedEnd = {
+        "pieces complete id3=Fetched tone length=" + length + " isBuffering=false url=BASE/pieces?file=" + file +
+            "&size=1000 inaccessible=false",
+    };
+    for (const auto& part : {
+             // Another host: its tags are refused, though its URL, asked
+             // for by the content itself, is not hidden.
+             onePiece("other", "SecurityError #2122", "OTHER/pieces?file=" + file + "&size=100000", "false"),
+             // Redirected there: only the origin of the URL it ended at.
+             onePiece("redirected", "SecurityError #2122", "OTHER/", "true"),
+             // With the policy file asked for first, its grant lets the tags be read.
+             onePiece("policy", "Fetched tone", "OTHER/pieces?file=" + file + "&size=100001", "false"),
+             // The URL a redirect ended at keeps the query of the URL asked for.
+             onePiece("query", "Fetched tone", "BASE/pieces?to=BASE/pieces%3Ffile=" + file + "%26size=100002", "false"),
+         })
+        expectedEnd.insert(expectedEnd.end(), part.begin(), part.end());
+    expectedEnd.push_back("done");
+    const std::vector<std::string> end(lines.begin() + long(at), lines.end());
+    EXPECT_EQ(end, expectedEnd) << text;
+    // The policy file was asked for once, by the last load, before its
+    // transfer; the refused reads of the tags fetched none.
+    const std::vector<std::string> expectedRequests = {
+        "GET /pieces 127.0.0.1",  "GET /pieces localhost",          "GET /redirect 127.0.0.1",
+        "GET /pieces localhost",  "GET /crossdomain.xml localhost", "GET /pieces localhost",
+        "GET /redirect 127.0.0.1", "GET /pieces 127.0.0.1",
+    };
+    EXPECT_EQ(server.requests(), expectedRequests);
 }
 
 // Refusals of local-with-file content are thrown by load; the listeners

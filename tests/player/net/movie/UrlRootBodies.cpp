@@ -14,6 +14,10 @@
 // ended, a Loader load of an image with a custom header; both requests
 // carry a user agent and data, and the host's stored credentials answer
 // the server's challenge.
+// "sounds" (content of BASE): Sound loads of the MP3 file URLTEST_FILE
+// through the server's /pieces, every event logged: sent in pieces, from
+// the other host URLTEST_OTHER, redirected there, from there after asking
+// for its policy file, and redirected on the same host.
 //
 // While a load runs, each frame waits (at most ten seconds) until the
 // loader thread has posted something, so the frames the test runs are
@@ -89,6 +93,7 @@ constinit script::Literal kSongName {"songName"};
 constinit script::Literal kSoundLength {"length"};
 constinit script::Literal kIsBuffering {"isBuffering"};
 constinit script::Literal kUrl {"url"};
+constinit script::Literal kIsURLInaccessible {"isURLInaccessible"};
 constinit script::Literal kB {"b"};
 constinit script::Literal kUrlRequestDefaults {"URLRequestDefaults"};
 constinit script::Literal kSetCredentials {"setLoginCredentialsForHost"};
@@ -104,9 +109,12 @@ std::string env(const char* name)
 
 std::string shown(std::string s)
 {
-    const std::string base = env("URLTEST_BASE");
-    for (size_t at; !base.empty() && (at = s.find(base)) != std::string::npos;)
-        s.replace(at, base.size(), "BASE");
+    for (const char* name : {"URLTEST_BASE", "URLTEST_OTHER"}) {
+        const std::string base = env(name);
+        const std::string written = name + 8;
+        for (size_t at; !base.empty() && (at = s.find(base)) != std::string::npos;)
+            s.replace(at, base.size(), written);
+    }
     return s;
 }
 
@@ -146,6 +154,84 @@ const char* const kLabels[] = {"ten", "bom", "missing", "missing-body", "moved",
                                "credentials", "append", "abandon", "reused", "csv", "unkept", "sound", "sound-missing",
                                "redirected"};
 constexpr int kSteps = int(std::size(kLabels));
+
+// The loads of the "sounds" case, in order.
+const char* const kSoundLabels[] = {"pieces", "other", "redirected", "policy", "query"};
+constexpr int kSoundSteps = int(std::size(kSoundLabels));
+
+bool soundsCase() { return env("URLTEST_CASE") == "sounds"; }
+
+// The /pieces URL of the MP3 file on the server at 'base', 'size' bytes a piece.
+std::string piecesURL(const std::string& base, int size)
+{
+    return base + "/pieces?file=" + env("URLTEST_FILE") + "&size=" + std::to_string(size);
+}
+
+void startSound(script::Env e, Atom self, int step)
+{
+    script::setProperty(e, self, kStep, script::toAtom(e, int32_t(step)));
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(step < kSoundSteps ? 1 : 0)));
+    std::string url;
+    if (step == 0) {
+        url = piecesURL(env("URLTEST_BASE"), 1000);
+    } else if (step == 1) {
+        url = piecesURL(env("URLTEST_OTHER"), 100000);
+    } else if (step == 2 || step == 4) {
+        // Redirected to the other host, or on the same one.
+        std::string to;
+        for (char c : step == 2 ? piecesURL(env("URLTEST_OTHER"), 100000) : piecesURL(env("URLTEST_BASE"), 100002))
+            to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
+        url = env("URLTEST_BASE") + "/redirect?to=" + to;
+    } else if (step == 3) {
+        url = piecesURL(env("URLTEST_OTHER"), 100001);
+    } else {
+        log(e, "done");
+        return;
+    }
+    const Atom target = newOf(e, ids::Sound::id);
+    listenAll(e, self, target, false);
+    listen(e, target, "id3", script::getProperty(e, self, kHeard));
+    // The first load buffers 100 ms of sound; the last asks for the other host's policy file first.
+    Atom context = kNullObjectAtom;
+    if (step == 0)
+        context = newOf(e, ids::SoundLoaderContext::id, {num(e, 100), kFalseAtom});
+    else if (step == 3)
+        context = newOf(e, ids::SoundLoaderContext::id, {num(e, 1000), kTrueAtom});
+    script::callProperty(e, target, kLoad, {request(e, url), context});
+    log(e, std::string(kSoundLabels[step]) + " load isBuffering=" + read(e, target, kIsBuffering) + " url=" + read(e, target, kUrl));
+    script::setProperty(e, self, kCurrent, target);
+}
+
+// Every event of the "sounds" case's loads; at the end what script code
+// reads of the Sound, id3's title or its refusal.
+void soundHeard(script::Env e, Atom self, Atom ev, int step)
+{
+    const std::string type = read(e, ev, kType);
+    std::string line = std::string(step < kSoundSteps ? kSoundLabels[step] : "after") + " " + type;
+    const Atom target = script::getProperty(e, ev, kTarget);
+    if (type == "progress")
+        line += " " + read(e, ev, kBytesLoaded) + "/" + read(e, ev, kBytesTotal);
+    if (type == "progress" || type == "id3")
+        line += " isBuffering=" + read(e, target, kIsBuffering);
+    if (type == "progress" && step == 0)
+        line += " length=" + read(e, target, kSoundLength);
+    if (type == "ioError" || type == "securityError")
+        line += " " + read(e, ev, kErrorID) + " text=" + shown(read(e, ev, kText));
+    if (type == "id3" || type == "complete") {
+        std::string title;
+        const std::string refused = attempt(e, [&] { title = read(e, script::getProperty(e, target, kId3), kSongName); });
+        line += " id3=" + (refused.empty() ? title : refused);
+    }
+    if (type == "complete") {
+        line += " length=" + read(e, target, kSoundLength);
+        line += " isBuffering=" + read(e, target, kIsBuffering);
+        line += " url=" + shown(read(e, target, kUrl));
+        line += " inaccessible=" + read(e, target, kIsURLInaccessible);
+    }
+    log(e, line);
+    if (type == "complete" || type == "ioError" || type == "securityError")
+        startSound(e, self, step + 1);
+}
 
 void start(script::Env e, Atom self, int step)
 {
@@ -425,6 +511,10 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
     coreplayer::eventbodies::constructBase(e, self, {});
     const Atom me = self->atom();
     listen(e, me, "enterFrame", script::getProperty(e, me, kFrame));
+    if (soundsCase()) {
+        startSound(e, me, 0);
+        return;
+    }
     if (env("URLTEST_CASE") == "local") {
         localRefusals(e, me);
         return;
@@ -449,6 +539,10 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     const Atom me = self->atom();
     const Atom ev = event->atom();
     const int step = script::toInt32(e, script::getProperty(e, me, kStep));
+    if (soundsCase()) {
+        soundHeard(e, me, ev, step);
+        return;
+    }
     const std::string type = read(e, ev, kType);
     const bool remote = env("URLTEST_CASE") == "remote";
     const char* label = remote ? (step < kRemoteSteps ? kRemoteLabels[step] : "after") : (step < kSteps ? kLabels[step] : "after");
