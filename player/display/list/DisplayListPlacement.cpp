@@ -3,6 +3,8 @@
 
 #include "player/display/list/DisplayList.h"
 
+#include "base/vmpi/VMPILog.h"
+
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/ButtonRecords.h"
 #include "player/display/character/SCharacter.h"
@@ -26,6 +28,23 @@ namespace coreplayer {
 namespace {
 
 bool isSprite(int32_t type) { return type == kCharSprite || type == kCharScriptSprite; }
+
+// Why a sprite may not be placed under 'parent': it would sit inside
+// itself (a sprite placing itself, directly or through others), or nest
+// deeper than the limit; null when it may.
+const char* nestingRefusal(const SObject* parent, const SCharacter* character)
+{
+    if (!isSprite(character->kind))
+        return nullptr;
+    int32_t depth = 0;
+    for (const SObject* p = parent; p; p = p->parent()) {
+        if (p->character() == character)
+            return "a sprite placed inside itself";
+        if (p->character() && isSprite(p->character()->kind) && ++depth >= DisplayList::kMaxSpriteNesting)
+            return "sprites nested too deep";
+    }
+    return nullptr;
+}
 
 // The version of the movie that defined the node's character.
 int32_t characterMovieVersion(const SObject* node)
@@ -170,6 +189,11 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     if (!character) {
         if (player)
             player->setContentAborted();
+        return nullptr;
+    }
+    if (const char* refusal = nestingRefusal(parent, character)) {
+        const std::string line = "Placement refused at depth " + std::to_string(record.depth) + ": " + refusal + ".\n";
+        VMPI_debugLog(line.c_str());
         return nullptr;
     }
     // The node takes the place of the one there, which follows it.
