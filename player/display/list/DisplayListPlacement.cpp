@@ -10,6 +10,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/PlaceRecord.h"
+#include "player/display/list/SpriteNesting.h"
 #include "player/display/node/SObject.h"
 #include "player/display/node/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
@@ -160,6 +161,16 @@ std::string generatedName(CorePlayer* player)
 
 // ---- Placement ----
 
+bool timelineMayPlace(const SObject* parent, const PlaceRecord& record)
+{
+    const char* refusal = record.character ? nestingRefusal(parent, record.character) : nullptr;
+    if (!refusal)
+        return true;
+    const std::string line = "Placement refused at depth " + std::to_string(record.depth) + ": " + refusal + ".\n";
+    VMPI_debugLog(line.c_str());
+    return false;
+}
+
 SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const PlaceRecord& record)
 {
     KKgc::GC* gc = player && player->gc() ? player->gc() : parent ? parent->collector() : nullptr;
@@ -189,11 +200,6 @@ SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const Pla
     if (!character) {
         if (player)
             player->setContentAborted();
-        return nullptr;
-    }
-    if (const char* refusal = nestingRefusal(parent, character)) {
-        const std::string line = "Placement refused at depth " + std::to_string(record.depth) + ": " + refusal + ".\n";
-        VMPI_debugLog(line.c_str());
         return nullptr;
     }
     // The node takes the place of the one there, which follows it.
