@@ -134,8 +134,11 @@ void PlayerSession::screenSize(const StageSetup& setup, int32_t& width, int32_t&
 {
     width = height = 0;
     m_parts->movie->getFrameSize(width, height);
-    width = std::max(setup.width > 0 ? setup.width : width, 1);
-    height = std::max(setup.height > 0 ? setup.height : height, 1);
+    // A movie's frame may say any size its rectangle holds; the screen
+    // stays within kMaxScreenSide a side (the stage lays the movie out
+    // against it).
+    width = std::clamp(setup.width > 0 ? setup.width : width, 1, kMaxScreenSide);
+    height = std::clamp(setup.height > 0 ? setup.height : height, 1, kMaxScreenSide);
 }
 
 void PlayerSession::start(const StageSetup& setup)

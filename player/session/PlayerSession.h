@@ -94,6 +94,8 @@ public:
     // The screen's size for 'setup' (pixels, at least 1 × 1): the setup's,
     // else the loaded movie's.
     void screenSize(const StageSetup& setup, int32_t& width, int32_t& height) const;
+    // The largest screen side in pixels, whatever the movie's frame says.
+    static constexpr int32_t kMaxScreenSide = 8192;
     // The screen at the stage size, the Stage (movies running VM code),
     // the document objects waiting and the queued actions, then the movie
     // clock: the next tick shows the first frame, the one after the next.

@@ -53,7 +53,6 @@ Outcome runEntryScript(BuiltinVm& vm, std::span<const uint8_t> block)
 {
     OxmCore* core = vm.core();
     ExceptionFrame frame(core);
-    ScriptTimerScope timer(vm.toolCore());
     try {
         vm.loadLibrary();
         BuiltinRuntime* runtime = vm.runtime();
@@ -62,7 +61,12 @@ Outcome runEntryScript(BuiltinVm& vm, std::span<const uint8_t> block)
                                                   kMaxApiVersion);
         vm.keepEntryScript(env);
         Atom result = kUndefinedAtom;
-        env->initGlobal(&result);
+        {
+            // The time limit counts the script's run, not the library's
+            // load before it: every call checks it, the entry's first.
+            ScriptTimerScope timer(vm.toolCore());
+            env->initGlobal(&result);
+        }
         return {Outcome::Kind::Returned, valueText(core, result)};
     } catch (const ScriptException&) {
         frame.beginCatch();

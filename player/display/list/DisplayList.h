@@ -78,6 +78,11 @@ public:
     static constexpr int32_t kFocusBorderPixels = 3;
     // Nodes whose option bits have this set add nothing to the direct-mode list.
     static constexpr uint8_t kDirectSkipOption = 0x20;
+    // placeObject places a sprite under at most this many sprites (the
+    // parent counted), so a chain of definitions cannot take the native
+    // recursions over the tree (drawing, bounds, hit tests, teardown) past
+    // the stack; nor does it place a sprite inside itself.
+    static constexpr int32_t kMaxSpriteNesting = 256;
 
     // Builds the stage surface and, when the player has a collector (or one
     // is given), the root node.

@@ -3,11 +3,14 @@
 
 #include "player/display/list/DisplayList.h"
 
+#include "base/vmpi/VMPILog.h"
+
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/ButtonRecords.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/PlaceRecord.h"
+#include "player/display/list/SpriteNesting.h"
 #include "player/display/node/SObject.h"
 #include "player/display/node/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
@@ -26,6 +29,23 @@ namespace coreplayer {
 namespace {
 
 bool isSprite(int32_t type) { return type == kCharSprite || type == kCharScriptSprite; }
+
+// Why a sprite may not be placed under 'parent': it would sit inside
+// itself (a sprite placing itself, directly or through others), or nest
+// deeper than the limit; null when it may.
+const char* nestingRefusal(const SObject* parent, const SCharacter* character)
+{
+    if (!isSprite(character->kind))
+        return nullptr;
+    int32_t depth = 0;
+    for (const SObject* p = parent; p; p = p->parent()) {
+        if (p->character() == character)
+            return "a sprite placed inside itself";
+        if (p->character() && isSprite(p->character()->kind) && ++depth >= DisplayList::kMaxSpriteNesting)
+            return "sprites nested too deep";
+    }
+    return nullptr;
+}
 
 // The version of the movie that defined the node's character.
 int32_t characterMovieVersion(const SObject* node)
@@ -140,6 +160,16 @@ std::string generatedName(CorePlayer* player)
 }
 
 // ---- Placement ----
+
+bool timelineMayPlace(const SObject* parent, const PlaceRecord& record)
+{
+    const char* refusal = record.character ? nestingRefusal(parent, record.character) : nullptr;
+    if (!refusal)
+        return true;
+    const std::string line = "Placement refused at depth " + std::to_string(record.depth) + ": " + refusal + ".\n";
+    VMPI_debugLog(line.c_str());
+    return false;
+}
 
 SObject* DisplayList::placeObject(CorePlayer* player, SObject* parent, const PlaceRecord& record)
 {

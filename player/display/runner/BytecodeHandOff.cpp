@@ -42,7 +42,14 @@ void ScriptThread::decodeBytecodeBlocks()
             if (blocks.underrun())
                 continue;
             run = !(flags & kLazyBlock);
+            // The name and its NUL lie inside the tag; one that runs past
+            // its end makes the tag malformed.
             blocks.skipString();
+            if (blocks.underrun() || blocks.position() > blocks.end()) {
+                abortContent();
+                m_pendingBytecodeTag = -1;
+                return;
+            }
         }
         const int32_t start = blocks.position();
         const int32_t length = blocks.end() - start;

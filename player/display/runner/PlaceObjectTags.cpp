@@ -7,6 +7,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/SpriteNesting.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/PlaceObjectRecord.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -54,7 +55,7 @@ SObject* ScriptThread::place(PlaceObjectRecord& record)
             node = DisplayList::modifyObject(m_player, parent, record.place);
             if (previous && node && node->character() != previous)
                 delete previous;
-        } else {
+        } else if (timelineMayPlace(parent, record.place)) {
             node = DisplayList::placeObject(m_player, parent, record.place);
         }
         m_host.setPlacing(outer);

@@ -111,6 +111,7 @@ void BitmapBuilder::decodeSharedTablesJpeg()
     int32_t length = std::max(0, parser.end() - parser.position());
     JpegReader reader = jpegReaderOf(imageData(), size_t(length));
     decoder.setSource(reader);
+    decoder.setContentVersion(player->contentVersion());
     bool incomplete = false;
     if (!decoder.decode(*bitmap, incomplete, 0, 1)) {
         failed = true;

@@ -272,6 +272,8 @@ TEST_P(HostileProgram, TheScriptTimeLimitStopsScriptsAndLongNatives)
                          ".script main\n";
     const Case cases[] = {
         {"an endless loop", false, entry(loop), "--timeout 1", 1, kTimeout},
+        {"fib(45): calls nested 45 deep, no loop", false,
+         readFile(std::string(QX_SOURCE_DIR) + "/tests/tools/tvxrun/programs/fib45.tvxs"), "--timeout 1", 1, kTimeout},
         {"an endless loop that catches the first timeout", false, caught, "--timeout 1", 1, kTerminated},
         {"indexOf over 2^32 - 1 missing elements", true, "new Array(4294967295).indexOf(1)", "--timeout 1", 1,
          "Error #1502\n"},

@@ -307,6 +307,15 @@ Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
         && size_t(signature->frameSize()) * sizeof(Atom) + kRecordBytes <= ArgumentArea::kMaxNativeStackBytes;
 }
 
+// A call serves a pending interrupt as a backward branch does, so that a
+// deep chain of calls without a loop still stops at the script time limit.
+// Builtin callees leave it to the next interruptible check.
+[[gnu::always_inline]] inline void serveInterruptAtCall(OxmCore* core, MethodEnv* env, MethodInfo* method)
+{
+    if (core->isInterruptPending() && !(method->flags() & MethodInfo::kBuiltinMethod)) [[unlikely]]
+        core->interrupts().handleInterruptFromEnv(env);
+}
+
 // The entry of every interpreted invocation ('core' is env's): the lean loop
 // when the method allows it, else the general set-up.
 [[gnu::always_inline]] inline Atom enterInterpreted(OxmCore* core, MethodEnv* env, MethodInfo* method,
@@ -314,6 +323,7 @@ Atom runGeneral(MethodEnv* env, int32_t argc, Atom* argv);
 {
     if (core->isStackOverflowing())
         core->interrupts().handleStackOverflowFromEnv(env);
+    serveInterruptAtCall(core, env, method);
     if (takesLeanEntry(core, method, signature)) [[likely]]
         return dispatch<true>(nullptr, core, env, signature, argc, argv);
     return runGeneral(env, argc, argv);
@@ -1275,6 +1285,7 @@ op_trace:
             if (MethodEnv* const direct = directCallee(core, site, args[0], args, n)) {                           \
                 if (core->isStackOverflowing())                                                                    \
                     core->interrupts().handleStackOverflowFromEnv(direct);                                         \
+                serveInterruptAtCall(core, direct, direct->method());                                              \
                 sp = args;                                                                                         \
                 *sp = dispatch<true>(nullptr, core, direct, direct->method()->callSignature(), n, args);           \
                 if (opcode == OP_callpropvoid)                                                                     \

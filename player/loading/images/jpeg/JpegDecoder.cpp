@@ -1,6 +1,7 @@
 #include "player/loading/images/jpeg/JpegDecoder.h"
 
 #include "base/BufferLimits.h"
+#include "player/core/services/BitmapLimits.h"
 #include "player/loading/images/jpeg/JpegDeblocking.h"
 #include "player/loading/images/jpeg/JpegRows.h"
 #include "render/bitmaps/core/SBitmapCore.h"
@@ -107,6 +108,11 @@ bool JpegDecoder::decode(SBitmapCore& store, bool& headerIncomplete, uint16_t de
     }
     m_imageHeaderRead = false;
     jpeg_decompress_struct* info = qxJpegInfo(m_record);
+    if (!bitmapSizeValidForVersion(m_contentVersion, info->image_width, info->image_height)) {
+        m_status = kQxJpegFailed;
+        qxJpegAbort(m_record);
+        return false;
+    }
     info->scale_num = 8;
     info->scale_denom = 8 * unsigned(reduction > 1 ? reduction : 1);
     bool ok = decodeStarted(store, deblocking);

@@ -43,6 +43,11 @@ public:
     // already read an image header.
     bool decode(SBitmapCore& store, bool& headerIncomplete, uint16_t deblocking, int32_t reduction);
 
+    // The bitmap size limits of content of 'version' (the largest ones
+    // until set): an image whose header declares more fails its decode
+    // before the library allocates for it.
+    void setContentVersion(int version) { m_contentVersion = version; }
+
     // The library's message code of the last failure, 0 when none.
     int messageCode() const;
     // The status of the last library call that failed (kQxJpegFailed,
@@ -55,6 +60,7 @@ private:
     QxJpegRecord* m_record;
     JpegReader* m_reader = nullptr;
     bool m_imageHeaderRead = false;
+    int m_contentVersion = 255;
     int m_status = 0;
 };
 

@@ -1,0 +1,239 @@
+// Hostile movies played by qvxrun as a child process: each ends with its
+// status and its last line, never on a signal, and the large ones stay
+// small (the child's peak resident size, as the kernel counted it for that
+// process). The movies are the text fixtures of fixtures/hostile, written
+// here with the movie writer, and one chain of sprites made in the test.
+
+#include "player/display/list/DisplayList.h"
+#include "tests/tools/qvxrun/PngRgb.h"
+#include "tools/qvx/QvxText.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+namespace {
+
+// A folder of its own under /tmp, removed with what it holds.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/qx-hostile-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        m_path = made ? made : "";
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Writes the movie of 'text' to 'path'.
+void writeMovie(const std::string& text, const std::string& path)
+{
+    qvx::TextMovie movie = qvx::readMovieText(text);
+    const std::vector<uint8_t> bytes = movie.writer.finish(movie.options);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+struct ChildRun {
+    bool exited = false;
+    int status = -1;      // the exit status when it exited
+    int signal = 0;       // the signal that ended it otherwise
+    long peakKiB = 0;     // the child's peak resident size
+    std::string out, err;
+};
+
+// Runs qvxrun with 'arguments', its output in files under 'dir'.
+ChildRun runQvxrun(const std::vector<std::string>& arguments, const std::string& dir)
+{
+    ChildRun run;
+    const char* qvxrun = std::getenv("QVXRUN");
+    if (!qvxrun) {
+        ADD_FAILURE() << "QVXRUN names no binary (run through ctest)";
+        return run;
+    }
+    const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
+    std::vector<std::string> words { qvxrun };
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        execv(qvxrun, argv.data());
+        _exit(127);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return run;
+    }
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        ADD_FAILURE() << "wait4 failed";
+        return run;
+    }
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.peakKiB = usage.ru_maxrss;
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+}
+
+std::string lastLine(const std::string& text)
+{
+    std::string line, last;
+    std::istringstream in(text);
+    while (std::getline(in, line))
+        last = line;
+    return last;
+}
+
+// The filled paths of a scene file.
+int scenePaths(const std::string& path)
+{
+    const std::string scene = readFile(path);
+    int n = 0;
+    for (size_t at = scene.find("\"path\""); at != std::string::npos; at = scene.find("\"path\"", at + 1))
+        ++n;
+    return n;
+}
+
+// 'count' sprites after a square (id 1): sprite k places the square and
+// sprite k - 1 (none for the first); the root places the last one.
+std::string spriteChain(int count)
+{
+    std::string text = "movie version=13 frame=0,2000,0,2000 rate=24\nFileAttributes flags=0x08\n"
+                       "DefineShape version=3 id=1 bounds=0,200,0,200 fills=#ff0000 "
+                       "path=\"M 0,0 F1 1 l 200,0 l 0,200 l -200,0 l 0,-200\"\n";
+    for (int id = 2; id < count + 2; ++id) {
+        text += "Sprite id=" + std::to_string(id) + "\nPlaceObject version=2 depth=1 id=1\n";
+        if (id > 2)
+            text += "PlaceObject version=2 depth=2 id=" + std::to_string(id - 1) + "\n";
+        text += "ShowFrame\nEndSprite\n";
+    }
+    return text + "PlaceObject version=2 depth=1 id=" + std::to_string(count + 1) + "\nShowFrame\nEnd\n";
+}
+
+constexpr long kMemoryCapKiB = 100 * 1024;
+const char* const kPlayed = "status=0 frames-loaded=1 started=1 aborted=0 constructed=0";
+
+struct Case {
+    const char* name;
+    std::string movie;            // movie text
+    int frames;
+    int status;
+    std::string last;             // the last line of standard output
+    std::string error;            // in standard error ("" for none expected)
+    int squares = -1;             // filled paths in the last frame's scene (-1: not checked)
+    bool capped = false;          // peak resident size under kMemoryCapKiB
+};
+
+TEST(HostileMovie, EndsWithItsStatusAndNoSignal)
+{
+    const std::string fixtures = QX_HOSTILE_FIXTURES;
+    auto fixture = [&](const char* name) { return readFile(fixtures + "/" + name + ".qvxs"); };
+    // Each nesting case grows one level a frame until it is refused, so it
+    // runs more frames than the limit allows levels.
+    const int nestingFrames = DisplayList::kMaxSpriteNesting + 100;
+    const std::vector<Case> cases = {
+        { "a DoTVX2 tag whose name runs past the tag", fixture("bytecode-name-unended"), 3, 1,
+          "status=0 frames-loaded=1 started=0 aborted=1 constructed=0", "Error #2036: the movie did not start" },
+        // Only the outer sprite and its square: every inner placement of itself is refused.
+        { "a sprite placing itself", fixture("sprite-places-itself"), nestingFrames, 0, kPlayed, "", 1 },
+        { "two sprites placing each other", fixture("sprites-place-each-other"), nestingFrames, 0, kPlayed, "", 1 },
+        // One square a level, the levels stopping at the limit.
+        { "a chain of 10,000 sprites", spriteChain(10000), nestingFrames, 0, kPlayed, "",
+          DisplayList::kMaxSpriteNesting },
+        { "a frame of 53,687,091 x 1 pixels", fixture("wide-stage"), 3, 0,
+          "status=0 frames-loaded=2 started=1 aborted=0 constructed=0", "", -1, true },
+        { "a progressive JPEG declaring 65500 x 30000", fixture("huge-progressive-jpeg"), 3, 0, kPlayed, "", -1, true },
+        { "a colour matrix multiplying red by 1e30", fixture("colour-matrix-1e30"), 3, 0, kPlayed, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string movie = dir.path() + "/movie.qvx";
+        writeMovie(c.movie, movie);
+        const std::string last = std::to_string(c.frames - 1);
+        std::vector<std::string> arguments { movie, "--frames", std::to_string(c.frames), "--png", dir.path(),
+                                             "--snapshots", last };
+        if (c.squares >= 0)
+            arguments.insert(arguments.end(), { "--scene", dir.path() });
+        const ChildRun run = runQvxrun(arguments, dir.path());
+        ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(lastLine(run.out), c.last);
+        if (!c.error.empty()) {
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04d", c.frames - 1);
+        if (c.squares >= 0) {
+            EXPECT_EQ(scenePaths(dir.path() + name + ".json"), c.squares);
+        }
+        if (c.capped) {
+            EXPECT_LT(run.peakKiB, kMemoryCapKiB);
+        }
+        if (c.status == 0) {
+            EXPECT_TRUE(std::filesystem::exists(dir.path() + name + ".png"));
+        }
+    }
+}
+
+// The colour matrix saturates: red at 255, the other channels as they were.
+TEST(HostileMovie, AHugeColourMultiplierSaturates)
+{
+    TempFolder dir;
+    const std::string movie = dir.path() + "/movie.qvx";
+    writeMovie(readFile(std::string(QX_HOSTILE_FIXTURES) + "/colour-matrix-1e30.qvxs"), movie);
+    const ChildRun run = runQvxrun({ movie, "--frames", "1", "--png", dir.path() }, dir.path());
+    ASSERT_TRUE(run.exited) << "signal " << run.signal;
+    ASSERT_EQ(run.status, 0) << run.err;
+    const test::RgbPicture picture = test::readPngRgb(dir.path() + "/frame-0000.png");
+    ASSERT_TRUE(picture.error.empty()) << picture.error;
+    const uint8_t* centre = picture.at(picture.width / 2, picture.height / 2);
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[1], 0x80);
+    EXPECT_EQ(centre[2], 0x40);
+}
+
+} // namespace
+} // namespace coreplayer
