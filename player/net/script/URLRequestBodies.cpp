@@ -155,7 +155,14 @@ void URLRequestBodies::useRedirectedURL(script::Env env, URLRequestObject* self,
     if (wholeURL) {
         const size_t queryAt = r.find_first_of("?#");
         const size_t slash = r.rfind('/', queryAt == std::string::npos ? std::string::npos : queryAt);
-        s = slash == std::string::npos ? r : r.substr(0, slash);
+        // A response without a path ("https://host?q") keeps its host: the
+        // last "/" is then one of the scheme's, and cutting there would
+        // drop the host.
+        const size_t authority = r.find("://");
+        if (authority != std::string::npos && slash != std::string::npos && slash <= authority + 2)
+            s = r.substr(0, queryAt);
+        else
+            s = slash == std::string::npos ? r : r.substr(0, slash);
         const size_t lastSlash = t.rfind('/');
         if (lastSlash != std::string::npos)
             s += t.substr(lastSlash);

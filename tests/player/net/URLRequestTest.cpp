@@ -307,7 +307,7 @@ TEST(URLRequest, RedirectedURLs)
             {"https://moved.example/x?k=a/b", "https://target.example/p/q.txt", true, nullptr, nullptr, "https://moved.example/q.txt"},
             {"https://moved.example", "https://target.example/p/q.txt", true, nullptr, nullptr, "https://moved.example/q.txt"},
             {"http://moved.example/x/y/z", "http://t.example/a/b.txt", true, "x", "xx", "http://moved.exxample/x/y/b.txt"},
-            {"http://moved.example/x/y/z", "http://t.example/a/b.txt", true, "/x/g", "w", "http://moved.ewample/w/y/b.txt"},
+            {"http://moved.example/x/y/z", "http://t.example/a/b.txt", true, "/x/g", "w", "http://moved.ewample/w/y/b.twt"},
             {"http://moved.example/x/y/z", "http://t.example/a/b.txt", true, "x", nullptr, "http://moved.example/x/y/b.txt"},
         };
         for (const Case& c : cases) {

@@ -193,7 +193,7 @@ TEST(LoaderErrors, ApplicationDomains)
                  joined += (joined.empty() ? "" : " ") + item;
              return joined;
          },
-         "call0 call1 call2 call3 defaults get header make navigate new0 new1 put send"},
+         "call0 call1 call2 call3 call4 defaults get header make navigate new0 new1 put send"},
         {"the definition names of a new domain",
          [current](Calls& c) { return c.call(c.construct(ids::ApplicationDomain::id, current(c)), "getQualifiedDefinitionNames"); }, "null"},
         {"currentDomain is a new wrapper each time", [current](Calls& c) { return std::string(current(c) == current(c) ? "same" : "other"); }, "other"},
