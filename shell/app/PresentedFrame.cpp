@@ -19,7 +19,11 @@ const coreplayer::LockablePixelStore& PresentedFrame::compose(const coreplayer::
                                                               textinput::OverlayTextHost* host)
 {
     m_composed = false;
-    if (!pixels || coreplayer::bitDepthOfPixelFormat(screen.format()) != 32)
+    const int32_t shift = host ? host->panPixels() : 0;
+    // Nothing panned and nothing to paint: the screen is the frame, and
+    // the copy would cost a whole screen a frame.
+    if (!pixels || coreplayer::bitDepthOfPixelFormat(screen.format()) != 32
+        || (shift == 0 && !(host && host->hasEditorsToPaint())))
         return screen;
     const int32_t width = screen.width(), height = screen.height();
     if (!m_store || m_store->width() != width || m_store->height() != height || m_store->format() != screen.format()) {
@@ -30,7 +34,6 @@ const coreplayer::LockablePixelStore& PresentedFrame::compose(const coreplayer::
             return screen;
         }
     }
-    const int32_t shift = host ? host->panPixels() : 0;
     const size_t rowBytes = size_t(width) * 4;
     uint8_t* out = m_store->getPixels();
     for (int32_t y = 0; y < height; ++y) {

@@ -24,8 +24,8 @@ public:
     PresentedFrame& operator=(const PresentedFrame&) = delete;
 
     // Composes the frame from the screen's locked 'pixels' and the editors
-    // of 'host' (may be null); a screen of other than 32-bit pixels is
-    // presented as it is. Answers the store to present (locked until the
+    // of 'host' (may be null); a screen of other than 32-bit pixels, or one
+    // neither panned nor painted over, is presented as it is. Answers the store to present (locked until the
     // next compose).
     const coreplayer::LockablePixelStore& compose(const coreplayer::LockablePixelStore& screen, const uint8_t* pixels,
                                                   textinput::OverlayTextHost* host);

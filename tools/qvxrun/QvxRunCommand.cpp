@@ -6,6 +6,7 @@
 #include "platform/capture/CameraSources.h"
 #include "platform/picker/PickerStandIn.h"
 #include "player/core/player/FileDialogAnswers.h"
+#include "player/session/PlayerSession.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -198,7 +199,7 @@ bool parseSize(const std::string& text, int& width, int& height)
 {
     int w = 0, h = 0;
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 8192 || h > 8192)
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > PlayerSession::kMaxScreenSide || h > PlayerSession::kMaxScreenSide)
         return false;
     width = w;
     height = h;

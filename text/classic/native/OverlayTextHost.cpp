@@ -123,15 +123,31 @@ int32_t OverlayTextHost::panPixels() const { return int32_t(std::lround(m_panOff
 
 // Frames in points become device pixels (rounded); the font's size on the
 // screen in points likewise.
+namespace {
+
+// A visible editor with a view and a frame that is not empty.
+bool paints(RadazEdadCntlr& editor)
+{
+    const ViewRect& f = editor.frame();
+    return editor.platform().view() && editor.visible() && f.width > 0 && f.height > 0;
+}
+
+} // namespace
+
+bool OverlayTextHost::hasEditorsToPaint() const
+{
+    return std::any_of(m_editors.begin(), m_editors.end(), [](RadazEdadCntlr* editor) { return paints(*editor); });
+}
+
 void OverlayTextHost::paintEditors(coreplayer::LockablePixelStore& store)
 {
     const double s = m_screenScale > 0 ? m_screenScale : 1;
     for (RadazEdadCntlr* editor : m_editors) {
+        if (!paints(*editor))
+            continue;
         RadazEdadPlatform& platform = editor->platform();
         OverlayEditorView* view = platform.view();
         const ViewRect& f = editor->frame();
-        if (!view || !editor->visible() || f.width <= 0 || f.height <= 0)
-            continue;
         const coreplayer::SRECT frame {int32_t(std::lround(f.x * s)), int32_t(std::lround((f.x + f.width) * s)),
                                        int32_t(std::lround(f.y * s)), int32_t(std::lround((f.y + f.height) * s))};
         view->update(platform, frame, int32_t(std::lround(platform.pointSize() * s)));

@@ -62,6 +62,8 @@ public:
     double panOffset() const { return m_panOffset; }
     // The pan offset in device pixels of the presented frame (0 or negative).
     int32_t panPixels() const;
+    // Whether paintEditors would paint anything.
+    bool hasEditorsToPaint() const;
     // Paints every visible editor that has a view into 'store' (locked),
     // the presented frame in device pixels, shifted by the pan offset.
     void paintEditors(coreplayer::LockablePixelStore& store);

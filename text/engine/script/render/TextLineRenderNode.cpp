@@ -155,7 +155,10 @@ bool addOutline(const fontengine::GlyphOutline& outline, const GlyphPlacement& p
 // glyph's outline added to the run's edges, one colour source per run.
 class OutlineRuns {
 public:
-    OutlineRuns(const NodeDrawRequest& request, NodeEdges& out, RColor* mask) : m_request(request), m_out(out), m_mask(mask) { }
+    OutlineRuns(const NodeDrawRequest& request, NodeEdges& out, RColor* mask, Scalers& scalers)
+        : m_request(request), m_out(out), m_mask(mask), m_scalers(scalers)
+    {
+    }
 
     void draw(const LineGlyphRun& run)
     {
@@ -207,7 +210,7 @@ private:
     const NodeDrawRequest& m_request;
     NodeEdges& m_out;
     RColor* m_mask;
-    Scalers m_scalers;
+    Scalers& m_scalers;
     int32_t m_runs = 0;
 };
 
@@ -216,8 +219,8 @@ private:
 // layer's when there is one.
 class EmbeddedRuns {
 public:
-    EmbeddedRuns(const NodeDrawRequest& request, NodeEdges& out, RColor* mask)
-        : m_request(request), m_out(out), m_mask(mask), m_glyphs(request, out)
+    EmbeddedRuns(const NodeDrawRequest& request, NodeEdges& out, RColor* mask, Scalers& scalers)
+        : m_request(request), m_out(out), m_mask(mask), m_glyphs(request, out), m_scalers(scalers)
     {
     }
 
@@ -254,7 +257,7 @@ private:
     NodeEdges& m_out;
     RColor* m_mask;
     textengine::EmbeddedGlyphs m_glyphs;
-    Scalers m_scalers;
+    Scalers& m_scalers;
     int32_t m_runs = 0;
 };
 
@@ -448,8 +451,10 @@ void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
     qorex::TelemetrySpan span(telemetry, kTelemetryLabel);
     textengine::TextEngineLockHolder held;
     DevicePass device(request, ink, m_store);
-    OutlineRuns outlines(request, out, mask);
-    EmbeddedRuns embedded(request, out, mask);
+    // One scaler a face for the draw (a face's runs all go one way).
+    Scalers scalers;
+    OutlineRuns outlines(request, out, mask, scalers);
+    EmbeddedRuns embedded(request, out, mask, scalers);
     // A clip layer or a script mask covers with its edges: the glyphs' own,
     // never the text bitmap's rectangle.
     const bool coverageOnly = mask || (request.node->flags() & SObject::kIsMask);
