@@ -316,6 +316,9 @@ TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
         // its first second.
         { "native-caret-off", "nativeinput", "100 focus 50 72\n150 text X\n", 13,
           "softKeyboardActivate contentTriggered\nchange Xnative\n" },
+        // Return hides the keyboard: the stage pans back, the caret goes.
+        { "native-back", "nativeinput", "100 focus 50 72\n150 text X\n200 key return\n", 9,
+          "change Xnative\nsoftKeyboardDeactivate userTriggered\n" },
     };
     setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
     for (const auto& c : cases) {

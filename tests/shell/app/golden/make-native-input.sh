@@ -3,7 +3,8 @@
 # the hello bundle's "nativeinput" editor run headless with the project's
 # fontconfig file, one PNG per case, written beside this script. Look at
 # each once before checking it in. The caret blinks by the player's clock
-# (24 frames a second): on at frame 9, off at frame 13.
+# (24 frames a second): on at frame 9, off at frame 13. After Return the
+# stage is back in its place and the editor shows no caret.
 # Usage: make-native-input.sh QRISHELL BUNDLE FONTS_CONF
 #   e.g. make-native-input.sh build/release/shell/app/qrishell \
 #        build/release/examples/bundles/hello/hello.bundle build/release/fontconfig/fonts.conf
@@ -18,6 +19,7 @@ cases=(
   "native-typed|nativeinput|100 focus 50 72\n150 text X\n|9"
   "native-secure-right|nativeinput secure right|100 focus 50 72\n150 text \u00e9\n|9"
   "native-caret-off|nativeinput|100 focus 50 72\n150 text X\n|13"
+  "native-back|nativeinput|100 focus 50 72\n150 text X\n200 key return\n|9"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name arguments input frame <<<"$entry"
