@@ -4,6 +4,7 @@
 #include "text/classic/engine/Utf8.h"
 #include "platform/fontdraw/DeviceDrawTarget.h"
 #include "text/classic/fonts/EDevice.h"
+#include "text/classic/native/EditorFace.h"
 #include "text/classic/native/RadazEdadPlatform.h"
 
 #include <algorithm>
@@ -32,9 +33,12 @@ int32_t paragraphAlignment(int32_t shown)
 void OverlayEditorView::update(const RadazEdadPlatform& platform, const SRECT& frame, int32_t fontPixels, bool caretOn)
 {
     const RadazEdadCntlr& editor = platform.controller();
-    const std::string face = platform.fontFamily() ? coreplayer::text::utf8Of(*platform.fontFamily()) : std::string("_sans");
-    const uint32_t style = (platform.flag(RadazEdadPlatform::kBoldFlag) ? ECharFormat::kBold : 0) |
-                           (platform.flag(RadazEdadPlatform::kItalicFlag) ? ECharFormat::kItalic : 0);
+    // No family (or an empty one) is the system font, "_sans" here.
+    const std::optional<std::u16string>& family = platform.fontFamily();
+    const EditorFace chosen = editorFace(family && !family->empty() ? coreplayer::text::utf8Of(*family) : std::string("_sans"),
+                                         platform.flag(RadazEdadPlatform::kBoldFlag), platform.flag(RadazEdadPlatform::kItalicFlag));
+    const std::string& face = chosen.family;
+    const uint32_t style = chosen.style;
     const int32_t pixels = std::clamp(fontPixels, 1, kMaxFontPixels);
     const int32_t align = paragraphAlignment(RadazEdadCodes::shownAlignment(platform.textAlign()));
     // The composition stands in for the selection, the caret after it.

@@ -293,6 +293,15 @@ TEST(RadazEdadNatives, TheViewPortIsDrawnIntoTheBitmap)
         EXPECT_NE(secure.pixels, plain.pixels);
         EXPECT_EQ(draw({"blue", {{"color", w.num(0x0000ff)}}}).count, 0) << "no red";
         EXPECT_EQ(draw({"blue", {{"color", w.num(0x0000ff)}}}, 0).count, plain.count) << "the same glyphs in blue";
+        // A phone family is drawn in the stand-in for its styled face (under
+        // the project's fonts: Georgia's is DejaVu Serif), not in the
+        // fallback a family unknown to fontconfig gets.
+        const Ink georgia = draw({"Georgia bold", {{"fontFamily", w.keep(w.str("Georgia"))}, {"fontWeight", w.keep(w.str("bold"))}}});
+        EXPECT_EQ(georgia.pixels,
+                  draw({"DejaVu Serif bold", {{"fontFamily", w.keep(w.str("DejaVu Serif"))}, {"fontWeight", w.keep(w.str("bold"))}}}).pixels);
+        EXPECT_NE(georgia.pixels,
+                  draw({"DejaVu Sans bold", {{"fontFamily", w.keep(w.str("DejaVu Sans"))}, {"fontWeight", w.keep(w.str("bold"))}}}).pixels);
+        EXPECT_NE(georgia.pixels, draw({"Georgia", {{"fontFamily", w.keep(w.str("Georgia"))}}}).pixels);
         const Ink doubled = draw({"content scale 2", {}, true});
         EXPECT_NEAR(doubled.maxX - doubled.minX, 2 * (plain.maxX - plain.minX), 4);
         EXPECT_NEAR(doubled.maxY - doubled.minY, 2 * (plain.maxY - plain.minY), 4);
