@@ -2,15 +2,9 @@
 // crash or a hang. The same text written again as UTF-16 of either order or
 // UTF-8 behind its mark gives the same answer.
 
-#include "gc/collector/GC.h"
-#include "gc/config/GCHeapConfig.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
-#include "gc/heap/GCHeap.h"
+#include "fuzz/support/BareFuzzCore.h"
 #include "player/host/uitext/StringsFile.h"
 #include "player/host/uitext/UITextStore.h"
-#include "vm/core/coreservices/CoreInterrupts.h"
-#include "vm/core/oxmcore/OxmCore.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,23 +14,7 @@
 
 namespace {
 
-struct FuzzCore {
-    FuzzCore()
-    {
-        KKgc::GCHeap::init(KKgc::GCHeapConfig());
-        frame = new KKgc::HeapEnterFrame();
-        gc = new KKgc::GC(KKgc::GCHeap::instance());
-        enter = new KKgc::GCAutoEnter(gc);
-        core = new qorex::OxmCore(gc);
-        core->interrupts().setStackLimit(uintptr_t(__builtin_frame_address(0)) - 512 * 1024);
-    }
-    KKgc::HeapEnterFrame* frame;
-    KKgc::GC* gc;
-    KKgc::GCAutoEnter* enter;
-    qorex::OxmCore* core;
-};
-
-FuzzCore* g_fuzz;
+qorex::fuzz::BareFuzzCore* g_fuzz;
 
 std::string utf16Bytes(const std::u16string& text, bool little)
 {
@@ -92,7 +70,7 @@ bool hasLoneSurrogate(const std::u16string& text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_fuzz = new FuzzCore();
+    g_fuzz = new qorex::fuzz::BareFuzzCore(512 * 1024);
     return 0;
 }
 
