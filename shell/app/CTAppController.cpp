@@ -719,6 +719,8 @@ void CTAppController::openStage()
     coreplayer::setNativeTextHost(m_player->oxmCore(), m_textHost.get());
     m_textHost->setClock([this] { return m_player ? int64_t(m_player->clock().nowMs()) : 0; });
     m_textHost->setFullScreenQuery([this] {
+        if (!m_stage)
+            return false;
         coreplayer::ViewClient& client = m_stage->view().client();
         return client.isFullScreen() && !client.isFullScreenInteractive();
     });

@@ -341,6 +341,21 @@ TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
     }
 }
 
+// The stage full screen without interaction (the stage view's client
+// says so): a tap on the platform text input brings no keyboard and typing
+// changes nothing; the same run on a normal stage edits.
+TEST(QrishellRun, FullScreenWithoutInteractionKeepsThePlatformTextInputShut)
+{
+    for (const bool fullScreen : {false, true}) {
+        Scratch scratch;
+        const qx::test::CommandRun run =
+            scratch.run("--frames 10 --input " + scratch.input("100 focus 50 72\n150 text X\n") + " -- nativeinput" + (fullScreen ? " fullscreen" : ""));
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.find("softKeyboardActivate contentTriggered\n") != std::string::npos, !fullScreen) << run.out;
+        EXPECT_EQ(run.out.find("change Xnative\n") != std::string::npos, !fullScreen) << run.out;
+    }
+}
+
 // The platform text input resigns first responder as the application
 // resigns active: the keyboard goes with a content-triggered deactivate,
 // and what is typed after (also once active again) reaches nothing.
