@@ -5,6 +5,7 @@
 #include "fuzz/support/BareFuzzCore.h"
 #include "player/host/uitext/StringsFile.h"
 #include "player/host/uitext/UITextStore.h"
+#include "tests/player/host/uitext/MarkedText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,16 +16,6 @@
 namespace {
 
 qorex::fuzz::BareFuzzCore* g_fuzz;
-
-std::string utf16Bytes(const std::u16string& text, bool little)
-{
-    std::string bytes = little ? "\xff\xfe" : "\xfe\xff";
-    for (char16_t c : text) {
-        const char lo = char(c & 0xff), hi = char(c >> 8);
-        bytes += little ? std::string {lo, hi} : std::string {hi, lo};
-    }
-    return bytes;
-}
 
 std::string utf8Bytes(const std::u16string& text)
 {
@@ -80,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::optional<coreplayer::uitext::StringTable> map = coreplayer::uitext::parseUITextFile(core, bytes);
     const std::u16string text = coreplayer::uitext::decodeText(bytes);
-    std::string forms[3] = {utf16Bytes(text, true), utf16Bytes(text, false), std::string()};
+    std::string forms[3] = {coreplayer::test::utf16Bytes(text, true), coreplayer::test::utf16Bytes(text, false), std::string()};
     const int count = hasLoneSurrogate(text) ? 2 : 3;
     if (count == 3)
         forms[2] = utf8Bytes(text);
