@@ -29,6 +29,7 @@ struct Registry {
     // Resolved names (null: no such font) and mapped files. Entries are
     // never removed, so the records handed out stay valid.
     std::map<std::string, std::unique_ptr<SystemFontFile>> names;
+    std::map<std::string, std::unique_ptr<SystemFontStyle>> styles;
     std::map<std::string, Mapping> files;
     SystemFontCounters counters;
 };
@@ -40,8 +41,9 @@ Registry& registry()
 }
 
 // The file and face index of the installed font whose PostScript name is
-// exactly 'postScript'; false when there is none.
-bool queryFile(Registry& r, const char* postScript, std::string& file, int& index)
+// exactly 'postScript', and its family and style when asked; false when
+// there is none.
+bool queryFile(Registry& r, const char* postScript, std::string& file, int& index, SystemFontStyle* style = nullptr)
 {
     if (!r.config)
         r.config = FcInitLoadConfigAndFonts();
@@ -50,7 +52,7 @@ bool queryFile(Registry& r, const char* postScript, std::string& file, int& inde
     ++r.counters.queries;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postScript));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
     FcFontSet* set = FcFontList(r.config, pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
@@ -73,6 +75,16 @@ bool queryFile(Registry& r, const char* postScript, std::string& file, int& inde
             file = candidate;
             index = member & 0xFFFF;  // the upper bits number named instances
             found = true;
+            if (style) {
+                FcChar8* family = nullptr;
+                int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+                style->family = FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family
+                                    ? reinterpret_cast<const char*>(family) : "";
+                (void)FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+                (void)FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+                style->bold = weight >= FC_WEIGHT_DEMIBOLD;
+                style->italic = slant != FC_SLANT_ROMAN;
+            }
         }
     }
     if (set)
@@ -129,6 +141,25 @@ const SystemFontFile* findSystemFont(const char* name)
     }
     const SystemFontFile* result = resolved.get();
     r.names[name] = std::move(resolved);
+    return result;
+}
+
+const SystemFontStyle* findSystemFontStyle(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto known = r.styles.find(name);
+    if (known != r.styles.end())
+        return known->second.get();
+    auto style = std::make_unique<SystemFontStyle>();
+    std::string file;
+    int index = 0;
+    if (!queryFile(r, installedFontName(name), file, index, style.get()) || style->family.empty())
+        style.reset();
+    const SystemFontStyle* result = style.get();
+    r.styles[name] = std::move(style);
     return result;
 }
 

@@ -7,6 +7,7 @@
 // Thread-safe: one lock guards the name and file lists.
 
 #include <cstdint>
+#include <string>
 
 namespace platformfonts {
 
@@ -19,6 +20,17 @@ struct SystemFontFile {
 // Null when no installed font has the name or its file cannot be mapped
 // (an empty file, one of 4 GiB or more, a read error).
 const SystemFontFile* findSystemFont(const char* name);
+
+// The family and style of the installed font 'name' stands for (resolved
+// as findSystemFont resolves it): its first family name, bold from a
+// demibold weight up, italic when it slants.
+struct SystemFontStyle {
+    std::string family;
+    bool bold = false;
+    bool italic = false;
+};
+// Null when no installed font has the name.
+const SystemFontStyle* findSystemFontStyle(const char* name);
 
 // What the lookups have cost so far in this process: fontconfig queries made
 // and files mapped. A name asked again costs neither.

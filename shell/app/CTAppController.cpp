@@ -17,6 +17,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/runloop/RunLoop.h"
 #include "player/events/view/RecordingViewClient.h"
+#include "player/events/view/View.h"
 #include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/FingerInputLines.h"
 #include "player/session/replay/MovieStage.h"
@@ -716,6 +717,13 @@ void CTAppController::openStage()
     m_textHost = std::make_unique<textinput::OverlayTextHost>(
         textinput::ViewRect {0, 0, double(width) / m_screenScale, double(height) / m_screenScale}, m_screenScale);
     coreplayer::setNativeTextHost(m_player->oxmCore(), m_textHost.get());
+    m_textHost->setClock([this] { return m_player ? int64_t(m_player->clock().nowMs()) : 0; });
+    m_textHost->setFullScreenQuery([this] {
+        if (!m_stage)
+            return false;
+        coreplayer::ViewClient& client = m_stage->view().client();
+        return client.isFullScreen() && !client.isFullScreenInteractive();
+    });
     auto* fields = static_cast<coreplayer::text::FieldRegistry*>(m_player->displayTree().textFields);
     if (fields)
         m_textEdit = std::make_unique<textinput::TextEditController>(m_stage->view(), m_session->displayList(), *fields, *m_textHost,

@@ -35,7 +35,8 @@
 //
 // With "nativeinput": a RadazEdad on the stage over stage pixels
 // (10, 120, 300, 50), in "_sans" 32 pixels bold and amber, reading
-// "native"; "secure" shows it as a password, "right" aligns it right. Its
+// "native"; "secure" shows it as a password, "right" aligns it right,
+// "fullscreen" makes the stage full screen without interaction. Its
 // "change" events write "change <text>" as the input field's do, its
 // soft-keyboard events "<type> <triggerType>".
 //
@@ -120,6 +121,7 @@ constinit script::Literal kColor {"color"};
 constinit script::Literal kDisplayAsPassword {"displayAsPassword"};
 constinit script::Literal kTextAlign {"textAlign"};
 constinit script::Literal kVisible {"visible"};
+constinit script::Literal kDisplayState {"displayState"};
 constinit script::Literal kMultiline {"multiline"};
 constinit script::Literal kScrollV {"scrollV"};
 constinit script::Literal kAddChild {"addChild"};
@@ -266,6 +268,8 @@ void startNativeInput(script::Env env, OxmObject* self, const std::vector<std::s
             script::setProperty(env, edad, kDisplayAsPassword, kTrueAtom);
         else if (argument == "right")
             script::setProperty(env, edad, kTextAlign, textAtom(env, "right"));
+        else if (argument == "fullscreen")
+            script::setProperty(env, script::getProperty(env, self->atom(), kStage), kDisplayState, textAtom(env, "fullScreen"));
     }
     Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onTextInput);
     for (const char* type : {"change", "softKeyboardActivate", "softKeyboardDeactivate"})

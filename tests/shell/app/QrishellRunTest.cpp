@@ -312,12 +312,19 @@ TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
           "softKeyboardActivate contentTriggered\nchange Xnative\n" },
         { "native-secure-right", "nativeinput secure right", "100 focus 50 72\n150 text \u00e9\n", 9,
           "softKeyboardActivate contentTriggered\nchange \u00e9native\n" },
+        // The caret blinks by the player's clock: off in the second half of
+        // its first second.
+        { "native-caret-off", "nativeinput", "100 focus 50 72\n150 text X\n", 13,
+          "softKeyboardActivate contentTriggered\nchange Xnative\n" },
+        // Return hides the keyboard: the stage pans back, the caret goes.
+        { "native-back", "nativeinput", "100 focus 50 72\n150 text X\n200 key return\n", 9,
+          "change Xnative\nsoftKeyboardDeactivate userTriggered\n" },
     };
     setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
     for (const auto& c : cases) {
         Scratch scratch;
         const fs::path png = scratch.root() / "png";
-        const qx::test::CommandRun run = scratch.run("--seed 1 --frames 10 --png " + png.string() + " --snapshots " +
+        const qx::test::CommandRun run = scratch.run("--seed 1 --frames 14 --png " + png.string() + " --snapshots " +
                                                      std::to_string(c.frame) + " --input " + scratch.input(c.input) + " -- " + c.arguments);
         EXPECT_EQ(run.status, 0) << c.golden << "\n" << run.out;
         EXPECT_NE(run.out.find(c.out), std::string::npos) << c.golden << "\n" << run.out;
@@ -331,6 +338,21 @@ TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
             writeFile(kept, made);
             ADD_FAILURE() << c.golden << ": the frame differs from " << golden << " (kept as " << kept << ")";
         }
+    }
+}
+
+// The stage full screen without interaction (the stage view's client
+// says so): a tap on the platform text input brings no keyboard and typing
+// changes nothing; the same run on a normal stage edits.
+TEST(QrishellRun, FullScreenWithoutInteractionKeepsThePlatformTextInputShut)
+{
+    for (const bool fullScreen : {false, true}) {
+        Scratch scratch;
+        const qx::test::CommandRun run =
+            scratch.run("--frames 10 --input " + scratch.input("100 focus 50 72\n150 text X\n") + " -- nativeinput" + (fullScreen ? " fullscreen" : ""));
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out.find("softKeyboardActivate contentTriggered\n") != std::string::npos, !fullScreen) << run.out;
+        EXPECT_EQ(run.out.find("change Xnative\n") != std::string::npos, !fullScreen) << run.out;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "text/classic/engine/Utf8.h"
 #include "platform/fontdraw/DeviceDrawTarget.h"
 #include "text/classic/fonts/EDevice.h"
+#include "text/classic/native/EditorFace.h"
 #include "text/classic/native/RadazEdadPlatform.h"
 
 #include <algorithm>
@@ -29,25 +30,29 @@ int32_t paragraphAlignment(int32_t shown)
 
 } // namespace
 
-void OverlayEditorView::update(const RadazEdadPlatform& platform, const SRECT& frame, int32_t fontPixels)
+void OverlayEditorView::update(const RadazEdadPlatform& platform, const SRECT& frame, int32_t fontPixels, bool caretOn)
 {
     const RadazEdadCntlr& editor = platform.controller();
-    const std::string face = platform.fontFamily() ? coreplayer::text::utf8Of(*platform.fontFamily()) : std::string("_sans");
-    const uint32_t style = (platform.flag(RadazEdadPlatform::kBoldFlag) ? ECharFormat::kBold : 0) |
-                           (platform.flag(RadazEdadPlatform::kItalicFlag) ? ECharFormat::kItalic : 0);
+    // No family (or an empty one) is the system font, "_sans" here.
+    const std::optional<std::u16string>& family = platform.fontFamily();
+    const EditorFace chosen = editorFace(family && !family->empty() ? coreplayer::text::utf8Of(*family) : std::string("_sans"),
+                                         platform.flag(RadazEdadPlatform::kBoldFlag), platform.flag(RadazEdadPlatform::kItalicFlag));
+    const std::string& face = chosen.family;
+    const uint32_t style = chosen.style;
     const int32_t pixels = std::clamp(fontPixels, 1, kMaxFontPixels);
     const int32_t align = paragraphAlignment(RadazEdadCodes::shownAlignment(platform.textAlign()));
     // The composition stands in for the selection, the caret after it.
     const int32_t lo = editor.shownSelectionStart(), hi = editor.shownSelectionEnd();
-    std::u16string shown = editor.shownText();
+    const std::u16string text = editor.shownText();
     const std::u16string& composition = editor.composition();
+    std::u16string shown = text;
     if (!composition.empty())
         shown.replace(size_t(lo), size_t(hi - lo), composition);
 
     const bool restyled = !m_laidOut || face != m_face || style != m_style || pixels != m_fontPixels ||
                           platform.color() != m_colour || align != m_align || editor.multiline() != m_multiline;
     RichEdit& f = *m_field;
-    if (restyled || shown != m_text) {
+    if (restyled || shown != m_text || composition != m_composition) {
         m_face = face;
         m_style = style;
         m_fontPixels = pixels;
@@ -55,6 +60,7 @@ void OverlayEditorView::update(const RadazEdadPlatform& platform, const SRECT& f
         m_align = align;
         m_multiline = editor.multiline();
         m_text = shown;
+        m_composition = composition;
         f.flags = m_multiline ? (RichEdit::kMultiline | RichEdit::kWordWrap) : 0;
         f.charFormat.setFace(face, kVersion);
         f.charFormat.flags = style;
@@ -64,7 +70,16 @@ void OverlayEditorView::update(const RadazEdadPlatform& platform, const SRECT& f
         f.paraFormat.align = align;
         f.deleteRange(0, f.length());
         f.setSelection(0, 0, true, false);
-        f.insertText(shown.data(), int32_t(shown.size()), false, true);
+        if (composition.empty()) {
+            f.insertText(shown.data(), int32_t(shown.size()), false, true);
+        } else {
+            // The composition is underlined: it is not text yet.
+            f.insertText(text.data(), lo, false, true);
+            f.charFormat.flags = style | ECharFormat::kUnderline;
+            f.insertText(composition.data(), int32_t(composition.size()), false, true);
+            f.charFormat.flags = style;
+            f.insertText(text.data() + hi, int32_t(text.size()) - hi, false, true);
+        }
     }
     f.flags = (f.flags & ~(RichEdit::kBorder | RichEdit::kBackground)) |
               (platform.flag(RadazEdadPlatform::kBorderFlag) ? uint32_t(RichEdit::kBorder) : 0u) |
@@ -84,7 +99,7 @@ void OverlayEditorView::update(const RadazEdadPlatform& platform, const SRECT& f
     // Not deferred: the caret is scrolled into view.
     f.setSelection(anchor, caretAt, false, false, false, true);
     f.hasFocus = editor.isFirstResponder();
-    f.caretOn = true;
+    f.caretOn = caretOn;
 }
 
 void OverlayEditorView::paint(coreplayer::LockablePixelStore& store, int32_t originX, int32_t originY)

@@ -3,9 +3,9 @@
 // display node, laid out in the editor's frame (device pixels) in the
 // editor's font family, weight, posture, size, colour and alignment, and
 // holding what the controller shows: the text (U+25CF per unit for secure
-// entry) with the composition at the caret, the selection, and the caret
-// while the editor is first responder. The caret does not blink: the field
-// has no player whose clock would time it.
+// entry) with the composition at the caret, underlined, the selection,
+// and the caret while the editor is first responder and 'caretOn' (the
+// host times the blink by the player's clock).
 //
 // It is drawn over pixels that are already there (the rastered stage, a
 // bitmap) with device fonts, so nothing of the stage is redrawn for it.
@@ -35,7 +35,7 @@ public:
     // Lays the field out for 'platform' in 'frame' (pixels of the place it
     // is drawn in) with the font 'fontPixels' pixels high (at least 1, at
     // most 1600). Only what changed since the last call is laid out again.
-    void update(const RadazEdadPlatform& platform, const coreplayer::SRECT& frame, int32_t fontPixels);
+    void update(const RadazEdadPlatform& platform, const coreplayer::SRECT& frame, int32_t fontPixels, bool caretOn = true);
     // Draws the field as last updated into 'store' (locked), whose pixel
     // (0, 0) is frame pixel (originX, originY).
     void paint(coreplayer::LockablePixelStore& store, int32_t originX, int32_t originY);

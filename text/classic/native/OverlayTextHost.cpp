@@ -1,5 +1,6 @@
 #include "text/classic/native/OverlayTextHost.h"
 
+#include "text/classic/engine/RichEdit.h"
 #include "text/classic/native/RadazEdadPlatform.h"
 
 #include <algorithm>
@@ -139,9 +140,15 @@ bool OverlayTextHost::hasEditorsToPaint() const
     return std::any_of(m_editors.begin(), m_editors.end(), [](RadazEdadCntlr* editor) { return paints(*editor); });
 }
 
+bool OverlayTextHost::caretOn() const
+{
+    return !m_clock || (m_clock() / coreplayer::text::RichEdit::kCaretBlinkMs) % 2 == 0;
+}
+
 void OverlayTextHost::paintEditors(coreplayer::LockablePixelStore& store)
 {
     const double s = m_screenScale > 0 ? m_screenScale : 1;
+    const bool caret = caretOn();
     for (RadazEdadCntlr* editor : m_editors) {
         if (!paints(*editor))
             continue;
@@ -150,7 +157,7 @@ void OverlayTextHost::paintEditors(coreplayer::LockablePixelStore& store)
         const ViewRect& f = editor->frame();
         const coreplayer::SRECT frame {int32_t(std::lround(f.x * s)), int32_t(std::lround((f.x + f.width) * s)),
                                        int32_t(std::lround(f.y * s)), int32_t(std::lround((f.y + f.height) * s))};
-        view->update(platform, frame, int32_t(std::lround(platform.pointSize() * s)));
+        view->update(platform, frame, int32_t(std::lround(platform.pointSize() * s)), caret);
         view->paint(store, 0, -panPixels());
     }
 }

@@ -16,6 +16,13 @@
 //
 // The editors are painted over the presented frame (the stage already
 // rastered and shifted by the pan offset), in the order they were attached.
+// The first responder's caret blinks by the player's clock, as a classic
+// field's does (on for the first half of each second); without a clock it
+// stays on. The session presents every frame, so a blink needs no present
+// of its own.
+//
+// Full screen without interaction is the stage view's display state, asked
+// of the shell; while it holds nothing may be edited.
 
 #include "text/classic/native/RadazEdadCntlr.h"
 
@@ -39,7 +46,7 @@ public:
     ViewRect bounds() const override { return m_bounds; }
     double screenScale() const override { return m_screenScale; }
     bool classicKeyboardActive() const override { return m_classicKeyboard; }
-    bool fullScreenWithoutInteraction() const override { return false; }
+    bool fullScreenWithoutInteraction() const override { return m_fullScreenWithoutInteraction && m_fullScreenWithoutInteraction(); }
     void attach(RadazEdadCntlr& editor) override;
     void detach(RadazEdadCntlr& editor) override;
     void becomeFirstResponder(RadazEdadCntlr& editor) override;
@@ -51,6 +58,11 @@ public:
     // ---- The shell's side ----
     // Called with true when text input is to start, false when it ends.
     void setTextInputHook(std::function<void(bool)> hook) { m_textInputHook = std::move(hook); }
+    // The player's clock in milliseconds, which times the caret's blink.
+    void setClock(std::function<int64_t()> nowMs) { m_clock = std::move(nowMs); }
+    // Whether the stage is full screen and not interactive now.
+    void setFullScreenQuery(std::function<bool()> query) { m_fullScreenWithoutInteraction = std::move(query); }
+
     // A classic field's editor has the keyboard up (or down): text input
     // starts or stops with it unless an overlay editor holds the keyboard.
     void setClassicKeyboardActive(bool on);
@@ -78,6 +90,7 @@ public:
 private:
     void post(void (RadazEdadCntlr::*notification)());
     void postShow();
+    bool caretOn() const;
 
     ViewRect m_bounds;
     double m_screenScale;
@@ -85,6 +98,8 @@ private:
     std::vector<RadazEdadCntlr*> m_editors;
     RadazEdadCntlr* m_firstResponder = nullptr;
     std::function<void(bool)> m_textInputHook;
+    std::function<int64_t()> m_clock;
+    std::function<bool()> m_fullScreenWithoutInteraction;
     double m_panOffset = 0;
     bool m_keyboardShown = false;
     bool m_classicKeyboard = false;

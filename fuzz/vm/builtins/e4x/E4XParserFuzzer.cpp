@@ -4,11 +4,7 @@
 // a tree too deep for the stack budget raises the stack-overflow error there.
 // The same text also goes through the XML and XMLList value conversions.
 
-#include "gc/collector/GC.h"
-#include "gc/config/GCHeapConfig.h"
-#include "gc/enter/GCAutoEnter.h"
-#include "gc/enter/HeapEnterFrame.h"
-#include "gc/heap/GCHeap.h"
+#include "fuzz/support/BareFuzzCore.h"
 #include "vm/builtins/e4x/E4XNode.h"
 #include "vm/builtins/e4x/E4XSerializer.h"
 #include "vm/builtins/e4x/E4XTreeBuilder.h"
@@ -31,24 +27,7 @@ using namespace qorex;
 
 namespace {
 
-struct FuzzCore {
-    FuzzCore()
-    {
-        KKgc::GCHeap::init(KKgc::GCHeapConfig());
-        frame = new KKgc::HeapEnterFrame();
-        gc = new KKgc::GC(KKgc::GCHeap::instance());
-        enter = new KKgc::GCAutoEnter(gc);
-        core = new OxmCore(gc);
-        core->interrupts().setStackLimit(uintptr_t(__builtin_frame_address(0)) - kStackBudget);
-    }
-    static constexpr uintptr_t kStackBudget = 1024 * 1024;
-    KKgc::HeapEnterFrame* frame;
-    KKgc::GC* gc;
-    KKgc::GCAutoEnter* enter;
-    OxmCore* core;
-};
-
-FuzzCore* g_fuzz;
+fuzz::BareFuzzCore* g_fuzz;
 
 String* sourceOf(OxmCore* core, bool wide, const uint8_t* data, size_t size)
 {
@@ -95,7 +74,7 @@ void convertValues(OxmCore* core, String* source, E4XParseOptions options)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_fuzz = new FuzzCore();
+    g_fuzz = new fuzz::BareFuzzCore(1024 * 1024);
     return 0;
 }
 

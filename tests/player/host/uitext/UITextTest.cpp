@@ -5,6 +5,7 @@
 #include "player/host/uitext/StringsFile.h"
 #include "player/host/uitext/UITextStore.h"
 #include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/host/uitext/MarkedText.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,7 @@ namespace fs = std::filesystem;
 using test::BoundPlayer;
 using test::PlayerFixture;
 
-std::string utf16Bytes(const std::u16string& text, bool little)
-{
-    std::string bytes = little ? "\xff\xfe" : "\xfe\xff";
-    for (char16_t c : text) {
-        const char lo = char(c & 0xff), hi = char(c >> 8);
-        bytes += little ? std::string {lo, hi} : std::string {hi, lo};
-    }
-    return bytes;
-}
+using test::utf16Bytes;
 
 TEST(StringsFile, EntriesCommentsAndEscapes)
 {

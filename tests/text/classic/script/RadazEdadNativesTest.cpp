@@ -293,6 +293,15 @@ TEST(RadazEdadNatives, TheViewPortIsDrawnIntoTheBitmap)
         EXPECT_NE(secure.pixels, plain.pixels);
         EXPECT_EQ(draw({"blue", {{"color", w.num(0x0000ff)}}}).count, 0) << "no red";
         EXPECT_EQ(draw({"blue", {{"color", w.num(0x0000ff)}}}, 0).count, plain.count) << "the same glyphs in blue";
+        // A phone family is drawn in the stand-in for its styled face (under
+        // the project's fonts: Georgia's is DejaVu Serif), not in the
+        // fallback a family unknown to fontconfig gets.
+        const Ink georgia = draw({"Georgia bold", {{"fontFamily", w.keep(w.str("Georgia"))}, {"fontWeight", w.keep(w.str("bold"))}}});
+        EXPECT_EQ(georgia.pixels,
+                  draw({"DejaVu Serif bold", {{"fontFamily", w.keep(w.str("DejaVu Serif"))}, {"fontWeight", w.keep(w.str("bold"))}}}).pixels);
+        EXPECT_NE(georgia.pixels,
+                  draw({"DejaVu Sans bold", {{"fontFamily", w.keep(w.str("DejaVu Sans"))}, {"fontWeight", w.keep(w.str("bold"))}}}).pixels);
+        EXPECT_NE(georgia.pixels, draw({"Georgia", {{"fontFamily", w.keep(w.str("Georgia"))}}}).pixels);
         const Ink doubled = draw({"content scale 2", {}, true});
         EXPECT_NEAR(doubled.maxX - doubled.minX, 2 * (plain.maxX - plain.minX), 4);
         EXPECT_NEAR(doubled.maxY - doubled.minY, 2 * (plain.maxY - plain.minY), 4);
@@ -370,6 +379,99 @@ TEST(RadazEdadNatives, AnEditThroughTheOverlayEditor)
         EXPECT_TRUE(host.typeText(u"q"));
         w.call(edad, "dispose");
         EXPECT_EQ(host.firstResponder(), nullptr);
+        setNativeTextHost(&w.core, nullptr);
+    });
+}
+
+// The first responder as the host paints it over a white frame of the
+// host's size: its caret blinks by the clock the shell gives the host (on
+// for the first half of each second), and a composition is underlined.
+TEST(RadazEdadNatives, TheCaretBlinksByThePlayersClockAndTheCompositionIsUnderlined)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        textinput::OverlayTextHost host({0, 0, 200, 100}, 1);
+        int64_t now = 0;
+        host.setClock([&] { return now; });
+        setNativeTextHost(&w.core, &host);
+        const float aa = float(DisplayList::antialiasFactorOf(&w.list));
+        MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
+        Atom edad = w.keep(w.make("zolvo.text.RadazEdad"));
+        w.set(edad, "viewPort", w.make("zolvo.geom.Rectangle", {w.num(0), w.num(0), w.num(200), w.num(40)}));
+        w.set(edad, "fontSize", w.num(20));
+        w.set(edad, "color", w.num(0xff0000));
+        w.set(edad, "stage", s.stage);
+        auto paintAt = [&](int64_t at) {
+            now = at;
+            Atom bitmap = w.keep(w.make("zolvo.display.BitmapData", {w.num(200), w.num(100), kFalseAtom, w.num(0xffffffff)}));
+            host.paintEditors(*qorex::atomPointer<BitmapDataObject>(bitmap)->bitmap()->store());
+            return inkOf(bitmap, 16);
+        };
+        const Ink unfocused = paintAt(0);
+        EXPECT_EQ(unfocused.count, 0) << "an empty editor that is not first responder shows nothing";
+        w.call(edad, "assignFocus");
+        ASSERT_TRUE(host.typeText(u"xab"));
+        const Ink on = paintAt(0), off = paintAt(500), onAgain = paintAt(1000);
+        EXPECT_GT(on.count, off.count) << "the caret is drawn at 0 ms and not at 500";
+        EXPECT_EQ(on.pixels, onAgain.pixels) << "and again at 1000";
+        EXPECT_GT(on.maxX, off.maxX) << "the caret stands after the text";
+        // The same letters, the last two a composition: a line below them.
+        ASSERT_TRUE(host.deleteBackward() && host.deleteBackward());
+        ASSERT_TRUE(host.setComposition(u"ab"));
+        const Ink composed = paintAt(500);
+        EXPECT_EQ(qorex::atomPointer<RadazEdadObject>(edad)->platformObject()->view()->shownText(), u"xab");
+        EXPECT_GT(composed.maxY, off.maxY) << "the underline lies below the letters";
+        EXPECT_GT(composed.count, off.count);
+        EXPECT_EQ(w.text(w.get(edad, "text")), "x") << "a composition is not text";
+        ASSERT_TRUE(host.setComposition(u""));
+        EXPECT_TRUE(host.typeText(u"ab"));
+        EXPECT_EQ(paintAt(500).pixels, off.pixels) << "committed, the letters lose their line";
+        w.call(edad, "dispose");
+        setNativeTextHost(&w.core, nullptr);
+    });
+}
+
+// Full screen without interaction, as the shell's stage view reports it:
+// the editor reads as not editable and takes no focus; a display-state
+// change heard by the impl ends a running edit.
+TEST(RadazEdadNatives, FullScreenWithoutInteractionStopsEditing)
+{
+    runStage([](DisplayWorld& w, StageWorld& s) {
+        textinput::OverlayTextHost host({0, 0, 400, 300}, 1);
+        bool fullScreen = true;
+        host.setFullScreenQuery([&] { return fullScreen; });
+        setNativeTextHost(&w.core, &host);
+        const float aa = float(DisplayList::antialiasFactorOf(&w.list));
+        MATRIX::setScaleFloat(aa / 20, aa / 20, w.list.stageMatrix());
+        Atom edad = w.keep(w.make("zolvo.text.RadazEdad"));
+        std::string heard;
+        Atom recorder = w.listener([&](EventObject* e) { heard += w.text(w.get(e->atom(), "type")) + "\n"; });
+        for (const char* type : {"softKeyboardActivating", "softKeyboardDeactivate", "focusIn"})
+            w.call(edad, "addEventListener", {w.str(type), recorder});
+        w.set(edad, "viewPort", w.make("zolvo.geom.Rectangle", {w.num(0), w.num(0), w.num(100), w.num(20)}));
+        w.set(edad, "stage", s.stage);
+        EXPECT_EQ(w.get(edad, "editable"), kFalseAtom);
+        w.call(edad, "assignFocus");
+        EXPECT_EQ(host.firstResponder(), nullptr);
+        EXPECT_EQ(std::exchange(heard, ""), "");
+        fullScreen = false;
+        EXPECT_EQ(w.get(edad, "editable"), kTrueAtom);
+        w.call(edad, "assignFocus");
+        EXPECT_EQ(std::exchange(heard, ""), "softKeyboardActivating\nfocusIn\n");
+        ASSERT_NE(host.firstResponder(), nullptr);
+        auto displayStateChange = [&](bool full) {
+            w.call(s.stage, "dispatchEvent",
+                   {w.make("zolvo.events.FullScreenEvent", {w.str("fullScreen"), kFalseAtom, kFalseAtom, full ? kTrueAtom : kFalseAtom, kFalseAtom})});
+        };
+        fullScreen = true;
+        displayStateChange(true);
+        EXPECT_EQ(host.firstResponder(), nullptr) << "the edit ended";
+        EXPECT_EQ(std::exchange(heard, ""), "softKeyboardDeactivate\n");
+        EXPECT_FALSE(host.typeText(u"a"));
+        fullScreen = false;
+        EXPECT_EQ(w.get(edad, "editable"), kFalseAtom) << "until the next display-state change";
+        displayStateChange(false);
+        EXPECT_EQ(w.get(edad, "editable"), kTrueAtom);
+        w.call(edad, "dispose");
         setNativeTextHost(&w.core, nullptr);
     });
 }
