@@ -1,6 +1,6 @@
 // CffLines's constructor: after Sprite's, the characters 一二三十口日田目
 // in the movie's embedded font "Noto Sans CJK" (lookup "embeddedCFF") at
-// 50 pixels, one line with its baseline at (20, 100); then the same text
+// 50 pixels, drawn as outlines (rendering mode "normal"), one line with its baseline at (20, 100); then the same text
 // in an embedded font the movie lacks ("Absent Sans", which falls back),
 // measured but not shown. One console line with each line's width and the
 // font of its first glyph as its dump names it:
@@ -26,38 +26,20 @@ namespace qorex::scriptblocks::docclass {
 
 namespace {
 
-using embeddedlines::make;
-using embeddedlines::str;
-
 constinit script::Literal kAddChild {"addChild"};
-constinit script::Literal kCreateTextLine {"createTextLine"};
-constinit script::Literal kDump {"dump"};
-constinit script::Literal kTextWidth {"textWidth"};
 constinit script::Literal kX {"x"};
 constinit script::Literal kY {"y"};
 
-// A line of the text in the embedded font of 'fontName'; null when none is made.
+// A line of the text in the embedded font of 'fontName', drawn as outlines
+// (rendering mode "normal"); null when none is made.
 Atom embeddedLine(script::Env env, coreplayer::PlayerToplevel* top, const char* fontName)
 {
-    Atom format = embeddedlines::embeddedFormat(env, top, fontName, 50);
-    Atom element = make(env, top, "zolvo.text.engine.TextElement", {str(env, "一二三十口日田目"), format});
-    Atom block = make(env, top, "zolvo.text.engine.TextBlock", {element});
-    return script::callProperty(env, block, kCreateTextLine, {kNullObjectAtom, script::toAtom(env, 1000.0)});
+    return embeddedlines::embeddedLine(env, top, fontName, "一二三十口日田目", 50, "normal");
 }
 
-// The width, then the first glyph's isEmbedded and fontName attributes.
-std::string describe(script::Env env, Atom line)
-{
-    if (line == kNullObjectAtom)
-        return "none";
-    const std::string dump = script::utf8Text(env, script::callProperty(env, line, kDump, {}));
-    const size_t from = dump.find("isEmbedded=");
-    const size_t to = dump.find(" isBold=", from);
-    const std::string font = from == std::string::npos || to == std::string::npos ? "?" : dump.substr(from, to - from);
-    return script::utf8Text(env, script::getProperty(env, line, kTextWidth)) + " " + font;
-}
+using embeddedlines::describe;
 
-}
+} // namespace
 
 void CffLinesBodies::instanceInit(script::Env env, OxmObject* self)
 {

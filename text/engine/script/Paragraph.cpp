@@ -135,6 +135,7 @@ void Builder::applyFormat(ContentElementObject*, ElementFormatObject* format, in
     fontengine::FontFace* face = faceForDescription(description, &error);
     if (!face)
         fail(error);
+    block->retainedFonts().retainFontCharacter(face);
     const double size = layoutSize(format);
     const Fixed11 engineSize = engineUnits(size);
     const uint8_t dominant = uint8_t(format->dominantBaseline());
