@@ -1,5 +1,6 @@
-// Text lines in a movie's embedded compact font through qvxrun --png:
-// lines that outlive the movie that defined their font.
+// Text lines in a movie's embedded compact font through qvxrun --png: the
+// glyph cache's images up to 100 pixels and outlines past them, and lines
+// that outlive the movie that defined their font.
 
 #include "tests/tools/qvxrun/PngRgb.h"
 #include "tests/tools/qvxrun/RunQvxrun.h"
@@ -92,6 +93,55 @@ TEST(EmbeddedLinesRun, LinesKeepTheirFontWhenItsMovieIsUnloaded)
     EXPECT_GT(inkedPixels(before), 8000) << "both lines are drawn before the unload";
     for (int i = unloaded; i <= kFrames; ++i)
         EXPECT_TRUE(frame(i).rgb == before.rgb) << "frame " << i << " differs from the one before the unload";
+    std::filesystem::remove_all(dir);
+}
+
+// cff-scale-lines.qvx: pairs of lines of 一口 at 50 pixels scaled by 1, 2
+// and 2.5, the first of each pair in rendering mode "cff", the second in
+// "normal" (outlines on a software target) 300 pixels below it. Up to 100
+// pixels of effective size (scales 1 and 2) the "cff" line is drawn from
+// the glyph cache's images, which differ from its outlines; past them
+// (scale 2.5, 125 pixels) it switches to outlines and equals, pixel for
+// pixel, the outlined line under it.
+TEST(EmbeddedLinesRun, ScalingALinePast100PixelsSwitchesItFromGlyphImagesToOutlines)
+{
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("cff-scale-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::string output;
+    ASSERT_EQ(test::runQvxrun(std::string(QX_CFF_SCALE_LINES) + " --frames 2 --png " + dir.string() + " --snapshots 1",
+                  output, true),
+        0)
+        << output;
+    EXPECT_NE(output.find("vm: CffScaleLines: lines=6"), std::string::npos) << output;
+    const test::RgbPicture frame = test::readPngRgb((dir / "frame-0001.png").string());
+    ASSERT_FALSE(frame.rgb.empty()) << frame.error;
+    ASSERT_EQ(frame.width, 800u);
+    ASSERT_EQ(frame.height, 700u);
+    // The column [x0, x1) of the "cff" line (rows 0 to 299) against the
+    // same column 300 rows lower: pixels that differ, and ink in the top.
+    auto compare = [&](uint32_t x0, uint32_t x1, int& differing, int& inked) {
+        differing = inked = 0;
+        for (uint32_t y = 0; y < 300; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                const uint8_t* top = frame.at(x, y);
+                const uint8_t* below = frame.at(x, y + 300);
+                differing += top[0] != below[0] || top[1] != below[1] || top[2] != below[2];
+                inked += !(top[0] == 255 && top[1] == 255 && top[2] == 255);
+            }
+    };
+    struct Column {
+        uint32_t x0, x1;
+        bool images;
+    };
+    for (const Column column : {Column {0, 125, true}, Column {125, 345, true}, Column {345, 800, false}}) {
+        int differing = 0, inked = 0;
+        compare(column.x0, column.x1, differing, inked);
+        EXPECT_GT(inked, 500) << "the line from x " << column.x0 << " is drawn";
+        if (column.images)
+            EXPECT_GT(differing, 20) << "glyph images from x " << column.x0;
+        else
+            EXPECT_EQ(differing, 0) << "outlines from x " << column.x0;
+    }
     std::filesystem::remove_all(dir);
 }
 
