@@ -4,14 +4,17 @@
 // the child's two text lines on itself: "line" (rendering mode "cff",
 // glyph images) at (20, 100) and "outline" (rendering mode "normal",
 // outlines) at (20, 200). Three frames later it unloads the child with
-// unloadAndStop; the lines stay on the stage and are drawn again. Console
-// lines, each with the frame count of the root's enterFrame listener:
-// "CffUnload: shown frame=F line=… outline=…", "CffUnload: unloaded
-// frame=F line=… outline=…", and two frames after that "CffUnload: after
-// frame=F line=… outline=…" (each line as embeddedlines::describe gives it).
+// unloadAndStop; the lines stay on the stage and are drawn again, and the
+// child's third block, whose paragraph was built before, makes a line
+// (not shown). Console lines, each with the frame count of the root's
+// enterFrame listener: "CffUnload: shown frame=F line=… outline=…",
+// "CffUnload: unloaded frame=F line=… outline=… made=…", and two frames
+// after that "CffUnload: after frame=F line=… outline=…" (each line as
+// embeddedlines::describe gives it).
 //
 // CffUnloadChild makes those two lines of 一二三十口日田目 at 50 pixels in
-// its own movie's font.
+// its own movie's font, and a block of the same text whose paragraph a
+// boundary query builds.
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
@@ -42,6 +45,9 @@ constexpr int32_t kFramesShown = 3;
 constinit script::Literal kAddChild {"addChild"};
 constinit script::Literal kAddEventListener {"addEventListener"};
 constinit script::Literal kAllowCodeImport {"allowCodeImport"};
+constinit script::Literal kBlock {"block"};
+constinit script::Literal kCreateTextLine {"createTextLine"};
+constinit script::Literal kFindNextAtomBoundary {"findNextAtomBoundary"};
 constinit script::Literal kContent {"content"};
 constinit script::Literal kContentLoaderInfo {"contentLoaderInfo"};
 constinit script::Literal kFrame {"frame"};
@@ -99,6 +105,7 @@ void CffUnloadRootBodies::loaded(script::Env env, OxmObject* self, OxmObject*)
     const Atom me = self->atom();
     const Atom content = script::getProperty(env, script::getProperty(env, me, kLoader), kContent);
     double y = 100;
+    script::setProperty(env, me, kBlock, script::getProperty(env, content, kBlock));
     for (const script::Literal* name : {&kLine, &kOutline}) {
         const Atom line = script::getProperty(env, content, *name);
         script::setProperty(env, me, *name, line);
@@ -124,7 +131,9 @@ void CffUnloadRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
         return;
     if (frames == unloadAt) {
         script::callProperty(env, script::getProperty(env, me, kLoader), kUnloadAndStop, {});
-        log(self, "unloaded " + state(env, self));
+        const Atom made = script::callProperty(env, script::getProperty(env, me, kBlock), kCreateTextLine,
+                                               {kNullObjectAtom, script::toAtom(env, 1000.0)});
+        log(self, "unloaded " + state(env, self) + " made=" + describe(env, made));
     } else if (frames == unloadAt + 2) {
         log(self, "after " + state(env, self));
     }
@@ -137,6 +146,11 @@ void CffUnloadChildBodies::instanceInit(script::Env env, OxmObject* self)
     script::setProperty(env, self->atom(), kLine, embeddedlines::embeddedLine(env, top, "Noto Sans CJK", kText, 50));
     script::setProperty(env, self->atom(), kOutline,
                         embeddedlines::embeddedLine(env, top, "Noto Sans CJK", kText, 50, "normal"));
+    const Atom element = make(env, top, "zolvo.text.engine.TextElement",
+                              {str(env, kText), embeddedlines::embeddedFormat(env, top, "Noto Sans CJK", 50)});
+    const Atom block = make(env, top, "zolvo.text.engine.TextBlock", {element});
+    script::callProperty(env, block, kFindNextAtomBoundary, {script::toAtom(env, 0)});
+    script::setProperty(env, self->atom(), kBlock, block);
 }
 
 void CffChildBytesBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }

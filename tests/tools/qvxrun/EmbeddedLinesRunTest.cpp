@@ -51,7 +51,8 @@ int inkedPixels(const test::RgbPicture& picture)
 // one as outlines) and unloads the child with unloadAndStop while the
 // lines stay on the stage. The lines keep their font: the frames drawn
 // after the unload are byte for byte the frames before it, and the lines'
-// dumps still name the embedded font. glibc fills freed blocks
+// dumps still name the embedded font; a block of the child's whose
+// paragraph was built before the unload makes a line in it after. glibc fills freed blocks
 // (MALLOC_PERTURB_), so a face or font bytes freed with the child would
 // show as wrong pixels, wrong dumps or a crash.
 TEST(EmbeddedLinesRun, LinesKeepTheirFontWhenItsMovieIsUnloaded)
@@ -75,7 +76,10 @@ TEST(EmbeddedLinesRun, LinesKeepTheirFontWhenItsMovieIsUnloaded)
     const std::string described = "line=400 isEmbedded='y' fontName='Noto Sans CJK' outline=400 isEmbedded='y' "
                                   "fontName='Noto Sans CJK'";
     EXPECT_EQ(lines[0], "shown frame=" + std::to_string(frameOf(lines[0])) + " " + described);
-    EXPECT_EQ(lines[1], "unloaded frame=" + std::to_string(frameOf(lines[1])) + " " + described);
+    // The child's block, its paragraph built before the unload, still
+    // makes lines in the font.
+    EXPECT_EQ(lines[1], "unloaded frame=" + std::to_string(frameOf(lines[1])) + " " + described
+                            + " made=400 isEmbedded='y' fontName='Noto Sans CJK'");
     EXPECT_EQ(lines[2], "after frame=" + std::to_string(frameOf(lines[2])) + " " + described);
     const int shown = frameOf(lines[0]), unloaded = frameOf(lines[1]);
     ASSERT_GT(shown, 0);
