@@ -13,8 +13,9 @@
 // embeddedlines::describe gives it).
 //
 // CffUnloadChild makes those two lines of 一二三十口日田目 at 50 pixels in
-// its own movie's font, and a block of the same text whose paragraph a
-// boundary query builds.
+// its own movie's font "Noto Sans CJK", and a block of the same text in its
+// font "CJK Block" (which no line uses) whose paragraph a boundary query
+// builds.
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
@@ -147,7 +148,7 @@ void CffUnloadChildBodies::instanceInit(script::Env env, OxmObject* self)
     script::setProperty(env, self->atom(), kOutline,
                         embeddedlines::embeddedLine(env, top, "Noto Sans CJK", kText, 50, "normal"));
     const Atom element = make(env, top, "zolvo.text.engine.TextElement",
-                              {str(env, kText), embeddedlines::embeddedFormat(env, top, "Noto Sans CJK", 50)});
+                              {str(env, kText), embeddedlines::embeddedFormat(env, top, "CJK Block", 50)});
     const Atom block = make(env, top, "zolvo.text.engine.TextBlock", {element});
     script::callProperty(env, block, kFindNextAtomBoundary, {script::toAtom(env, 0)});
     script::setProperty(env, self->atom(), kBlock, block);

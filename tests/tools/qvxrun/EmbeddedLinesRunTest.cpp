@@ -51,8 +51,9 @@ int inkedPixels(const test::RgbPicture& picture)
 // one as outlines) and unloads the child with unloadAndStop while the
 // lines stay on the stage. The lines keep their font: the frames drawn
 // after the unload are byte for byte the frames before it, and the lines'
-// dumps still name the embedded font; a block of the child's whose
-// paragraph was built before the unload makes a line in it after. glibc fills freed blocks
+// dumps still name the embedded font; a block of the child's in its
+// second font (which no line holds), its paragraph built before the
+// unload, makes a line in that font after it. glibc fills freed blocks
 // (MALLOC_PERTURB_), so a face or font bytes freed with the child would
 // show as wrong pixels, wrong dumps or a crash.
 TEST(EmbeddedLinesRun, LinesKeepTheirFontWhenItsMovieIsUnloaded)
@@ -79,7 +80,7 @@ TEST(EmbeddedLinesRun, LinesKeepTheirFontWhenItsMovieIsUnloaded)
     // The child's block, its paragraph built before the unload, still
     // makes lines in the font.
     EXPECT_EQ(lines[1], "unloaded frame=" + std::to_string(frameOf(lines[1])) + " " + described
-                            + " made=400 isEmbedded='y' fontName='Noto Sans CJK'");
+                            + " made=400 isEmbedded='y' fontName='CJK Block'");
     EXPECT_EQ(lines[2], "after frame=" + std::to_string(frameOf(lines[2])) + " " + described);
     const int shown = frameOf(lines[0]), unloaded = frameOf(lines[1]);
     ASSERT_GT(shown, 0);
