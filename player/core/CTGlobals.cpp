@@ -313,6 +313,8 @@ void destroyMade(TMutex* lock, std::atomic<T*>& slot)
 
 GlyphRasterContext* CTGlobals::glyphRasterContext(GlyphContextMaker make, int32_t movieVersion)
 {
+    if (!make)
+        make = m_glyphContextMaker.load(std::memory_order_acquire);
     return madeOnce(*m_globalsLock, m_glyphRasterContext, [&] {
         return make ? make(*this, movieVersion) : std::unique_ptr<GlyphRasterContext>();
     });

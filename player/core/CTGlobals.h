@@ -163,8 +163,12 @@ public:
     // globals lock (checked again inside) and destroyed with the last
     // shutdown or by destroyGlyphRasterContext; glyphRasterContextIfMade is
     // null until then.
+    // A null 'make' uses the maker installed by setGlyphContextMaker (the
+    // composition root's, for code below the classic text); none installed
+    // gives null.
     using GlyphContextMaker = std::unique_ptr<GlyphRasterContext> (*)(CTGlobals& globals, int32_t movieVersion);
     GlyphRasterContext* glyphRasterContext(GlyphContextMaker make, int32_t movieVersion);
+    void setGlyphContextMaker(GlyphContextMaker make) { m_glyphContextMaker.store(make, std::memory_order_release); }
     GlyphRasterContext* glyphRasterContextIfMade() const { return m_glyphRasterContext.load(std::memory_order_acquire); }
     void destroyGlyphRasterContext();
 
@@ -285,6 +289,7 @@ private:
     int64_t m_startTime = 0;
     base::SpinLock m_pixelStoreLock;
     std::atomic<GlyphRasterContext*> m_glyphRasterContext { nullptr };
+    std::atomic<GlyphContextMaker> m_glyphContextMaker { nullptr };
     std::atomic<TextEngineSlot*> m_textEngine { nullptr };
     base::FastRandomState m_fastRandom;
     bool m_mouseButtonDown = false;

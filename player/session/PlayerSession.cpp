@@ -14,6 +14,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/session/SessionCodeSeams.h"
 #include "player/session/SessionParts.h"
+#include "text/classic/fonts/Saffron.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/errors/ScriptException.h"
@@ -81,6 +82,8 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     p.answers.emplace(core);
     p.hooks->setObjectAnswers(&*p.answers);
     p.seams->installLookups();
+    // The glyph cache, for code below the classic text (text-engine lines).
+    player.globals().setGlyphContextMaker(&text::Saffron::make);
     // The player's VM core and broadcasts are this session's while it lives.
     p.broadcasts.emplace(player, core, *p.list);
     p.queued.emplace(core, player);

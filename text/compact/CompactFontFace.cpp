@@ -108,12 +108,14 @@ fontengine::FontFace* CompactFontFace::layoutFace()
 
 MovieCharacter* CompactFontFace::embeddedFontOf(const fontengine::FontFace* face)
 {
-    // Only layoutFace gives a face a character of a movie (one with an
-    // owning timeline) as its user data.
-    auto* character = face ? static_cast<SCharacter*>(face->userData()) : nullptr;
-    if (!character || !character->owner || character->kind != kCharFont)
+    // Only layoutFace gives a face a movie's DefineFont4 character as its
+    // user data (the fallback face's is a runtime font, no MovieCharacter);
+    // the character may have outlived its movie (MovieCharacter::hold).
+    auto* character = face ? dynamic_cast<MovieCharacter*>(static_cast<SCharacter*>(face->userData())) : nullptr;
+    const FontDefinition* definition = character ? character->fontDefinitionIfAny() : nullptr;
+    if (!definition || character->kind != kCharFont || !definition->defineFont4)
         return nullptr;
-    return static_cast<MovieCharacter*>(character);
+    return character;
 }
 
 uint32_t CompactFontFace::glyphForCode(uint32_t code)

@@ -75,9 +75,11 @@ public:
     // and closed with this face (with the character); null for a face not
     // made from a character, or when the engine refuses the font.
     fontengine::FontFace* layoutFace();
-    // The movie font character of a face made by layoutFace; null for any
-    // other face (device faces, the fallback face and its engine-backed
-    // character, which belongs to no movie).
+    // The movie font character of a face made by layoutFace (held past
+    // its movie's unload by the lines and blocks that use it,
+    // RetainedFonts.h); null for any other face (device faces, the
+    // fallback face and its engine-backed character, which belongs to no
+    // movie).
     static MovieCharacter* embeddedFontOf(const fontengine::FontFace* face);
 
 private:

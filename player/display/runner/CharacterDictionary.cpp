@@ -1,8 +1,70 @@
 #include "player/display/runner/CharacterDictionary.h"
 
 #include "player/display/runner/MovieCharacter.h"
+#include "player/display/runner/ScriptThread.h"
+#include "render/bitmaps/core/RefCountedBuffer.h"
 
 namespace coreplayer {
+
+namespace {
+
+// A reference to the holder of the defining timeline's bytes when the
+// character's data lies in them; null otherwise.
+RefCountedBuffer* bytesOf(const MovieCharacter& character)
+{
+    auto* timeline = dynamic_cast<ScriptThread*>(character.owner);
+    const RefCountedBuffer* holder = timeline ? timeline->parser().buffer() : nullptr;
+    if (!holder || !holder->data || !character.data || character.dataLength < 0)
+        return nullptr;
+    const int64_t at = character.data - holder->data;
+    if (at < 0 || at + int64_t(character.dataLength) > int64_t(holder->length))
+        return nullptr;
+    return timeline->parser().referenceBuffer();
+}
+
+} // namespace
+
+MovieCharacter::~MovieCharacter()
+{
+    // The face reads the kept bytes: it goes first.
+    if (m_keptBytes) {
+        freeData(nullptr);
+        RefCountedBuffer::release(m_keptBytes);
+    }
+}
+
+void MovieCharacter::hold()
+{
+    if (m_holds++ == 0 && !m_keptBytes && !m_letGo)
+        m_keptBytes = bytesOf(*this);
+}
+
+void MovieCharacter::release(MovieCharacter* character)
+{
+    if (!character || character->m_holds <= 0)
+        return;
+    if (--character->m_holds == 0 && character->m_letGo)
+        delete character;
+}
+
+void MovieCharacter::dispose(MovieCharacter* character)
+{
+    if (!character)
+        return;
+    if (character->m_holds == 0) {
+        delete character;
+        return;
+    }
+    // Its movie is going: what the holders still read stays, and the
+    // movie's collector no longer counts the bytes.
+    character->m_letGo = true;
+    character->owner = nullptr;
+    character->next = nullptr;
+    character->clearExportName();
+    RefCountedBuffer::settleCollector(character->m_keptBytes);
+}
+
+void CharacterDictionary::Disposer::operator()(MovieCharacter* character) const { MovieCharacter::dispose(character); }
 
 void MovieCharacter::setExportName(const std::string& name)
 {
@@ -22,7 +84,7 @@ void CharacterDictionary::deleteChain(SCharacter* head)
 {
     while (head) {
         SCharacter* next = head->next;
-        delete head;
+        MovieCharacter::dispose(static_cast<MovieCharacter*>(head));
         head = next;
     }
 }
@@ -94,8 +156,9 @@ void CharacterDictionary::remove(uint16_t id, bool free, CorePlayer* player)
         auto* removed = static_cast<MovieCharacter*>(c);
         if (free) {
             forgetEverywhere(removed);
-            removed->freeData(player);
-            delete removed;
+            if (!removed->holds())
+                removed->freeData(player);
+            MovieCharacter::dispose(removed);
         } else {
             if (removed->kind == kCharBitmap)
                 removed->freeData(player);

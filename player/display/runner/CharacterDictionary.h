@@ -42,7 +42,11 @@ public:
     // Unlinks every entry with the id: 'free' deletes them; otherwise a
     // bitmap's pixels are released and each goes to the freed list as 0xfff3.
     void remove(uint16_t id, bool free, CorePlayer* player);
-    const std::vector<std::unique_ptr<MovieCharacter>>& freed() const { return m_freed; }
+    struct Disposer {
+        void operator()(MovieCharacter* character) const;
+    };
+    using Owned = std::unique_ptr<MovieCharacter, Disposer>;
+    const std::vector<Owned>& freed() const { return m_freed; }
     int32_t count() const { return m_count; }
     // Deletes every entry (a movie that restarts loading).
     void clear();
@@ -74,7 +78,7 @@ private:
 
     // Every entry is a MovieCharacter.
     SCharacter* m_buckets[kBuckets] = {};
-    std::vector<std::unique_ptr<MovieCharacter>> m_freed;
+    std::vector<Owned> m_freed;
     std::unordered_map<std::string, MovieCharacter*> m_exports;
     std::unordered_map<std::string, MovieCharacter*> m_fonts[2];
     int32_t m_count = 0;

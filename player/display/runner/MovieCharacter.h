@@ -23,6 +23,7 @@ struct DataSpan {
 };
 
 class FontCodeLookup;
+struct RefCountedBuffer;
 
 // What the font tags record (kind 3).
 struct FontDefinition {
@@ -80,7 +81,20 @@ struct VideoDefinition {
 class MovieCharacter final : public SCharacter {
 public:
     MovieCharacter(NodeTimeline* owner, uint16_t id, int32_t kind, uint16_t tagCode) : SCharacter(owner, id, kind, tagCode) { }
-    ~MovieCharacter() override = default;
+    ~MovieCharacter() override;
+
+    // ---- Holds from outside the movie ----
+    // A user outside the movie (a text line drawn in the font) holds the
+    // character: the first hold takes a reference to the movie buffer its
+    // data lies in, and the movie's dictionary lets go of a held character
+    // (its owner cleared) instead of deleting it. The last release deletes
+    // a character let go of. Player thread only.
+    void hold();
+    static void release(MovieCharacter* character);
+    int32_t holds() const { return m_holds; }
+    bool letGo() const { return m_letGo; }
+    // The dictionary's end of the character: deleted unless held.
+    static void dispose(MovieCharacter* character);
 
     // spriteBits: the sprite's init actions were queued.
     static constexpr uint32_t kInitActionsQueued = 0x01;
@@ -132,6 +146,9 @@ private:
     }
 
     std::string m_exportName;
+    int32_t m_holds = 0;
+    bool m_letGo = false;
+    RefCountedBuffer* m_keptBytes = nullptr;
     std::unique_ptr<FontDefinition> m_font;
     std::unique_ptr<VideoDefinition> m_video;
 };

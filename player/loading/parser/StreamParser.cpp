@@ -13,6 +13,13 @@ StreamParser::~StreamParser() { RefCountedBuffer::release(m_buffer); }
 const uint8_t* StreamParser::data() const { return m_buffer ? m_buffer->data : nullptr; }
 int32_t StreamParser::length() const { return m_buffer ? m_buffer->length : 0; }
 
+RefCountedBuffer* StreamParser::referenceBuffer() const
+{
+    if (m_buffer)
+        RefCountedBuffer::addRef(m_buffer);
+    return m_buffer;
+}
+
 bool StreamParser::bounded() const { return !m_buffer || m_buffer->length != kOpenLength; }
 
 bool StreamParser::present(int64_t position, int64_t size) const

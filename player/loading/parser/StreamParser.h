@@ -103,6 +103,10 @@ public:
     void setUnderrun() { m_underrun = 1; }
     int32_t bitCount() const { return m_bitCount; }
     const RefCountedBuffer* buffer() const { return m_buffer; }
+    // One more reference to the holder (null without one), for a reader of
+    // its bytes that may outlive this parser; released with
+    // RefCountedBuffer::release.
+    RefCountedBuffer* referenceBuffer() const;
     // The holder's data and length (null and 0 without a holder).
     const uint8_t* data() const;
     int32_t length() const;

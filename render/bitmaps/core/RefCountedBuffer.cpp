@@ -30,6 +30,14 @@ void RefCountedBuffer::release(RefCountedBuffer* holder)
     delete holder;
 }
 
+void RefCountedBuffer::settleCollector(RefCountedBuffer* holder)
+{
+    if (!holder || !holder->reportedBytes)
+        return;
+    holder->collector->signalFreeWork(holder->reportedBytes, 1);
+    holder->reportedBytes = 0;
+}
+
 void RefCountedBuffer::share(RefCountedBuffer*& holder, RefCountedBuffer* other)
 {
     if (holder == other)

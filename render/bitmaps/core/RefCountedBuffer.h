@@ -32,6 +32,10 @@ struct RefCountedBuffer {
     // Makes an empty record when 'holder' has none; a record without a
     // collector gets 'collector' and reports its owned, bounded length to it.
     static void attachCollector(RefCountedBuffer*& holder, KKgc::GC* collector);
+    // Credits what attachCollector reported back now (null is allowed):
+    // for a holder that may outlive its collector, whose last release then
+    // reports nothing.
+    static void settleCollector(RefCountedBuffer* holder);
 };
 
 } // namespace coreplayer

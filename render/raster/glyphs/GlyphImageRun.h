@@ -52,6 +52,17 @@ struct GlyphRecord {
     uint8_t luminanceClass = 0;
 };
 
+// A record's colour from an ARGB text colour on a software target: the
+// channels scaled by (alpha + 1) / 256 below full alpha.
+inline uint32_t premultipliedGlyphColour(uint32_t argb)
+{
+    const uint32_t alpha = argb >> 24;
+    if (alpha == 255)
+        return argb;
+    auto scaled = [alpha](uint32_t channel) { return (channel * (alpha + 1)) >> 8; };
+    return alpha << 24 | scaled((argb >> 16) & 0xff) << 16 | scaled((argb >> 8) & 0xff) << 8 | scaled(argb & 0xff);
+}
+
 struct GlyphIndexEntry {
     int32_t key;   // the record's ymin
     GlyphRecord* record;

@@ -363,10 +363,8 @@ void EDevice::drawText(double x, double y, const EChar* chars, const EChar* next
         uint32_t c = m_owner ? ColorTransform::applyToColor(m_owner->colorTransform, colour) : colour;
         // The software runs composite premultiplied colours; the GPU
         // renderer blends the colour as it is.
-        if (const uint32_t alpha = c >> 24; alpha != 255 && !gpu) {
-            auto scaled = [alpha](uint32_t channel) { return (channel * (alpha + 1)) >> 8; };
-            c = alpha << 24 | scaled((c >> 16) & 0xff) << 16 | scaled((c >> 8) & 0xff) << 8 | scaled(c & 0xff);
-        }
+        if (!gpu)
+            c = premultipliedGlyphColour(c);
         GlyphImageRun* images = glyphRun->kind == ColorKind::GreyGlyphs ? static_cast<GlyphImageRun*>(glyphRun->kindData) : nullptr;
         if (images)
             images->reserve(count);

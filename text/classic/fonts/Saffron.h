@@ -19,6 +19,7 @@
 
 #include "render/raster/geometry/SRect.h"
 #include "render/raster/glyphs/GlyphImage.h"
+#include "text/compact/CompactGlyphImages.h"
 #include "text/engine/fonts/distance/DistanceFieldTypes.h"
 
 #include <atomic>
@@ -81,33 +82,7 @@ struct SaffronBudgets {
     size_t images = 10480000;
 };
 
-// One glyph of a text-engine line: its pen position in the line's units.
-struct BitmapGlyph {
-    double x = 0, y = 0;
-    uint32_t glyph = 0;
-};
-
-// A run of a line's glyphs drawn as the face's own coverage bitmaps.
-struct BitmapGlyphRequest {
-    CompactFontFace* face = nullptr;
-    const BitmapGlyph* glyphs = nullptr;
-    int32_t count = 0;
-    // The line's units to device pixels: x' = a x + c y + tx, y' = b x + d y + ty.
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    // The face's glyph transform, 16.16 pixels per em, device y downwards
-    // (b and d negated). A quarter turn has a = 0 and b != 0; with both
-    // non-zero the glyph is turned by some other angle and its image is
-    // made for its place alone.
-    int32_t placement[4] = {};
-    uint32_t colour = 0;   // ARGB, as the run composites it
-    // Snaps the baseline to whole pixels (across it for a quarter turn).
-    bool wholePixel = false;
-    // The node draws through a GPU renderer: the colour's contrast class
-    // picks a coverage curve.
-    bool throughGpu = false;
-};
-
-class Saffron final : public GlyphRasterContext {
+class Saffron final : public GlyphRasterContext, public CompactGlyphImages {
 public:
     static constexpr uint32_t kMaxEntries = 0xd00000;
     static constexpr uint32_t kLog2Buckets = 13;
@@ -147,17 +122,12 @@ public:
     void setNow(uint32_t ms) { m_now = ms; }
     uint32_t now() const { return m_now; }
 
-    // ---- Text-engine lines (spin lock, then critical section) ----
-    // The node's glyph-image source of 'owner' (always grey-level), or a
-    // new one over 'deviceBounds' (device sub-samples) rounded outwards to
-    // multiples of 4; null without memory.
-    RColor* prepareNodeGlyphRun(NodeEdges& node, const void* owner, const SRECT& deviceBounds, int32_t antialias);
-    // Appends the request's glyphs to the source's run, each with its
-    // image (cached by glyph, quarter-pixel phase and placement unless
-    // turned by an angle other than a quarter turn); glyphs the face cannot
-    // render, or whose bitmaps are 1024 pixels or more a side, are left
-    // out. The number appended.
-    int32_t drawBitmapGlyphs(RColor& source, const BitmapGlyphRequest& request);
+    // ---- Text-engine lines (CompactGlyphImages; spin lock, then critical section) ----
+    RColor* prepareNodeGlyphRun(NodeEdges& node, const void* owner, const SRECT& deviceBounds,
+        int32_t antialias) override;
+    // Images are cached by glyph, quarter-pixel phase and placement unless
+    // turned by an angle other than a quarter turn.
+    int32_t drawBitmapGlyphs(RColor& source, const BitmapGlyphRequest& request) override;
 
     // ---- The renderer's side (takes the critical section) ----
     struct Measured {

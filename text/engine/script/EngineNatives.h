@@ -19,6 +19,7 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     int32_t renderingMode() const { return m_renderingMode; }
+    int32_t cffHinting() const { return m_cffHinting; }
     int32_t fontLookup() const { return m_fontLookup; }
     qorex::String* fontName() const { return m_fontName; }
     bool bold() const { return m_fontWeight == 1; }

@@ -18,6 +18,7 @@
 // the old following line began they become "valid" again.
 
 #include "player/display/objects/ContainerObject.h"
+#include "text/compact/RetainedFonts.h"
 #include "text/engine/script/line/EngineLine.h"
 #include "text/engine/script/render/TextLineRenderNode.h"
 #include "vm/core/objects/OxmObject.h"
@@ -137,6 +138,8 @@ public:
     void setHasEventMirrors(bool on) { m_hasEventMirrors = on; }
     bool hasEventMirrors() const { return m_hasEventMirrors; }
     void setCreationResult(const char* word);
+    // The movie fonts the paragraph's faces belong to, held while it lives.
+    text::RetainedFonts& retainedFonts() { return m_fonts; }
 
 private:
     int32_t boundary(int32_t index, bool next, bool word);
@@ -146,6 +149,8 @@ private:
     bool ensureBuiltForQuery();
     void linkLines(TextLineObject* a, TextLineObject* b);
 
+    // Declared before the paragraph: they outlive its faces.
+    text::RetainedFonts m_fonts;
     textlayout::GlyphBuffer* m_paragraph = nullptr;
     int32_t m_lineRotation = 0;
     int32_t m_baselineZero = 3;
@@ -296,6 +301,7 @@ public:
     // content; null when there is none.
     DisplayObject* graphicAtTextIndex(int32_t textIndex);
     const std::vector<AtomRecord>& atoms() const { return m_atoms; }
+    const text::RetainedFonts& retainedFonts() const { return m_fonts; }
     int32_t mirrorRegionCount() const;
     TextLineMirrorRegionObject* mirrorRegion(int32_t index) const;
     void appendMirrorRegion(TextLineMirrorRegionObject* region);
@@ -339,6 +345,9 @@ private:
     int32_t m_graphicsAscent = 0;
     int32_t m_graphicsDescent = 0;
     qorex::Atom m_userData = qorex::kUndefinedAtom;   // traced
+    // The movie fonts of the line's glyphs, held while the line lives;
+    // declared before the engine line and the node, which read their faces.
+    text::RetainedFonts m_fonts;
     textengine::EngineLine m_engineLine;
     TextLineRenderNode m_renderNode {*this};
     qorex::OxmObject* m_mirrorRegions = nullptr;   // traced: a Vector of TextLineMirrorRegion

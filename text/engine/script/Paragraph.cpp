@@ -135,6 +135,7 @@ void Builder::applyFormat(ContentElementObject*, ElementFormatObject* format, in
     fontengine::FontFace* face = faceForDescription(description, &error);
     if (!face)
         fail(error);
+    block->retainedFonts().retainFontCharacter(face);
     const double size = layoutSize(format);
     const Fixed11 engineSize = engineUnits(size);
     const uint8_t dominant = uint8_t(format->dominantBaseline());
@@ -145,7 +146,9 @@ void Builder::applyFormat(ContentElementObject*, ElementFormatObject* format, in
     const Fixed11 trailing = emFactor(format->get_trackingRight(), size);
     const int32_t alpha = base::saturatingCast<int32_t>(format->get_alpha() * 255);
     const uint32_t words[6] = {
-        uint32_t(identities.of(format)), 0, description && description->bold() ? 1u : 0u,
+        uint32_t(identities.of(format)),
+        description ? uint32_t(description->renderingMode()) | uint32_t(description->cffHinting()) << 8 : 0u,
+        description && description->bold() ? 1u : 0u,
         description && description->italic() ? 1u : 0u, (format->get_color() & 0xFFFFFF) | uint32_t(alpha) << 24, 0,
     };
     qorex::StringUtf8Copy localeName(format->locale());

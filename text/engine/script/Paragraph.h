@@ -22,10 +22,15 @@ class TextJustifierObject;
 namespace textengine {
 
 // Client data words of an entry (GlyphEntry::clientData, 24 bytes): the
-// format's identity (its order of first use in the build), the bold and
-// italic words fallback opens read, the colour word (alpha on top); an
+// format's identity (its order of first use in the build), the render
+// word of its font description, the bold and italic words fallback opens
+// read, the colour word (alpha on top); an
 // inline graphic's entry holds its text index + 1 in the last word.
-enum ClientWord { kFormatIdentity = 0, kBoldWord = 2, kItalicWord = 3, kColorWord = 4, kGraphicIndexWord = 5 };
+enum ClientWord { kFormatIdentity = 0, kRenderWord = 1, kBoldWord = 2, kItalicWord = 3, kColorWord = 4, kGraphicIndexWord = 5 };
+// The render word: the description's renderingMode (0 "cff", 1 "normal")
+// and, shifted by 8, its cffHinting (0 "none", 1 "horizontalStem").
+constexpr uint32_t kRenderingModeNormal = 1;
+constexpr uint32_t kRenderingModeMask = 0xff;
 
 // Builds the block's paragraph from its content (the old one released
 // first). IllegalOperationError 2175 for a text or graphic without format,

@@ -297,6 +297,7 @@ void TextBlockObject::releaseLineCreationData()
     m_softHyphens = nullptr;
     m_surrogates = false;
     m_state = ParagraphState::None;
+    m_fonts.clear();
 }
 
 // ---- Boundaries ----

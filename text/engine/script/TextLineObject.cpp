@@ -230,6 +230,10 @@ void TextLineObject::resetDisplayState()
 
 void TextLineObject::setUp(const Setup& s)
 {
+    // The fonts of the line's earlier glyphs stay held until its new
+    // glyphs are recorded.
+    text::RetainedFonts earlier;
+    earlier.swap(m_fonts);
     TextBlockObject* block = s.block;
     setBlock(block);
     m_textBlockBeginIndex = s.begin;
@@ -315,6 +319,7 @@ void TextLineObject::walkContent(TextBlockObject* block)
             const textlayout::GlyphEntry& e = b->entry(k);
             const textlayout::GlyphKind kind = b->kind(k);
             if ((kind == textlayout::GlyphKind::Glyph || kind == textlayout::GlyphKind::SubstituteSpace) && e.face.face) {
+                m_fonts.retainFontCharacter(e.face.face);
                 const textlayout::GlyphFormat& f = b->format(k);
                 const fontengine::FaceMetrics4 box = e.face.face->boundingBox();
                 const int32_t unitsPerEm = fontengine::FontFace::unitsPerEm(e.face.face);

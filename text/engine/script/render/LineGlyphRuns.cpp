@@ -17,12 +17,15 @@ public:
         if (!g.face || g.size <= 0)
             return;
         const uint32_t color = textengine::clientWord(g.clientData, textengine::kColorWord);
+        const uint32_t render = textengine::clientWord(g.clientData, textengine::kRenderWord);
         const int32_t rotation = g.rotation & 3;
-        if (g.face != m_run.face || g.size != m_run.size || color != m_run.color || rotation != m_run.rotation) {
+        if (g.face != m_run.face || g.size != m_run.size || color != m_run.color || render != m_run.render
+            || rotation != m_run.rotation) {
             flush();
             m_run.face = g.face;
             m_run.size = g.size;
             m_run.color = color;
+            m_run.render = render;
             m_run.rotation = rotation;
         }
         m_entries.push_back(LineGlyphEntry { g.position.x, g.position.y, g.glyphId });

@@ -1,7 +1,7 @@
 #pragma once
 // A text line's glyphs in runs: the walk of the engine line (display order,
 // nested runs placed and turned by the walk) groups consecutive glyphs of
-// one face, size, colour word and rotation into a run and hands each run,
+// one face, size, colour word, render word and rotation into a run and hands each run,
 // with its glyph entries, to the sink. The entry buffer is kept across
 // runs, so a walk allocates only for the longest run it meets.
 
@@ -21,6 +21,7 @@ struct LineGlyphRun {
     fontengine::FontFace* face = nullptr;
     int32_t size = 0;          // line units
     uint32_t color = 0;        // the colour word, ARGB
+    uint32_t render = 0;       // the render word (textengine::kRenderWord)
     int32_t rotation = 0;      // quarter turns
     const LineGlyphEntry* glyphs = nullptr;
     int32_t count = 0;

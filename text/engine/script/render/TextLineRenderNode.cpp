@@ -24,6 +24,7 @@
 #include "text/engine/script/host/TextEngineContext.h"
 #include "text/engine/script/host/TextEngineLock.h"
 #include "text/engine/script/render/DeviceGlyphRuns.h"
+#include "text/engine/script/render/EmbeddedGlyphImages.h"
 #include "text/engine/script/render/EmbeddedGlyphs.h"
 #include "text/engine/script/render/LineGlyphRuns.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -214,18 +215,23 @@ private:
     int32_t m_runs = 0;
 };
 
-// Runs of a movie's embedded fonts: each glyph's shape in twips
+// Runs of a movie's embedded fonts: through the glyph cache up to 100
+// pixels (EmbeddedGlyphImages.h) unless the line covers with its edges (a
+// clip layer or a mask); otherwise each glyph's shape in twips
 // (EmbeddedGlyphs.h) filled by the run's colour source, or by the clip
 // layer's when there is one.
 class EmbeddedRuns {
 public:
-    EmbeddedRuns(const NodeDrawRequest& request, NodeEdges& out, RColor* mask, Scalers& scalers)
-        : m_request(request), m_out(out), m_mask(mask), m_glyphs(request, out), m_scalers(scalers)
+    EmbeddedRuns(const NodeDrawRequest& request, NodeEdges& out, RColor* mask, Scalers& scalers,
+                 textengine::EmbeddedGlyphImages* images)
+        : m_request(request), m_out(out), m_mask(mask), m_glyphs(request, out), m_scalers(scalers), m_images(images)
     {
     }
 
     void draw(const LineGlyphRun& run)
     {
+        if (m_images && m_images->takes(run) && m_images->draw(run))
+            return;
         fontengine::FontScaler* scaler = m_scalers.of(run.face);
         if (!scaler)
             return;
@@ -258,6 +264,7 @@ private:
     RColor* m_mask;
     textengine::EmbeddedGlyphs m_glyphs;
     Scalers& m_scalers;
+    textengine::EmbeddedGlyphImages* m_images;
     int32_t m_runs = 0;
 };
 
@@ -441,7 +448,7 @@ TextLineRenderNode::~TextLineRenderNode() = default;
 
 void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
 {
-    m_lastRuns = m_lastDeviceRuns = 0;
+    m_lastRuns = m_lastDeviceRuns = m_lastGlyphImageRuns = 0;
     // The line is hit-tested over its box, never its glyphs.
     if (request.hitTestOnly || inkEmpty(m_line.inkBounds()) || m_line.engineLine().empty())
         return;
@@ -454,15 +461,19 @@ void TextLineRenderNode::draw(const NodeDrawRequest& request, NodeEdges& out)
     // One scaler a face for the draw (a face's runs all go one way).
     Scalers scalers;
     OutlineRuns outlines(request, out, mask, scalers);
-    EmbeddedRuns embedded(request, out, mask, scalers);
     // A clip layer or a script mask covers with its edges: the glyphs' own,
-    // never the text bitmap's rectangle.
+    // never the text bitmap's rectangle or glyph images.
     const bool coverageOnly = mask || (request.node->flags() & SObject::kIsMask);
+    std::optional<textengine::EmbeddedGlyphImages> images;
+    if (!coverageOnly)
+        images.emplace(request, out, ink, this);
+    EmbeddedRuns embedded(request, out, mask, scalers, images ? &*images : nullptr);
     RunDispatch dispatch(embedded, device, outlines, coverageOnly);
     walkGlyphRuns(m_line.engineLine(), m_line.lineRotationCode(), dispatch);
     device.addRectangle(out);
     m_lastDeviceRuns = device.runs();
-    m_lastRuns = outlines.runs() + embedded.runs() + device.runs();
+    m_lastGlyphImageRuns = images ? images->runs() : 0;
+    m_lastRuns = outlines.runs() + embedded.runs() + device.runs() + m_lastGlyphImageRuns;
     // The node's region on the target, in device pixels.
     if (telemetry && telemetry->isActive()) {
         const std::string region = std::to_string(ink.xmin) + "," + std::to_string(ink.ymin) + "," +

@@ -2,8 +2,11 @@
 // What shows a TextLine on the software rasteriser. The walk of the line's
 // engine line (display order, nested runs turned) gives runs of one face,
 // size, colour and rotation, and each run goes one of three ways:
-// - runs of a movie's embedded fonts become glyph shapes in twips
-//   (EmbeddedGlyphs.h), the same edges as a shape of those points;
+// - runs of a movie's embedded fonts up to 100 pixels (effective) go
+//   through the glyph cache as the compact face's coverage bitmaps
+//   (EmbeddedGlyphImages.h), unless their rendering mode is "normal";
+//   larger ones, and those of a clip layer or a mask, become glyph shapes
+//   in twips (EmbeddedGlyphs.h), the same edges as a shape of those points;
 // - device-font runs (faces of installed fonts) are drawn by the platform
 //   drawing context (FreeType) into the node's cached pixel store, kept in
 //   the player's bitmap cache as a text bitmap and replaced when its size
@@ -44,8 +47,10 @@ public:
     static RenderNodeLookup& lookup();
     // Glyph runs drawn by the last draw, for the tests and the benchmark.
     int32_t lastRunCount() const { return m_lastRuns; }
-    // Of those, the runs drawn through the platform drawing context.
+    // Of those, the runs drawn through the platform drawing context, and
+    // the embedded runs drawn as the glyph cache's images.
     int32_t lastDeviceRunCount() const { return m_lastDeviceRuns; }
+    int32_t lastGlyphImageRunCount() const { return m_lastGlyphImageRuns; }
 
     // The node's bytes: 204, the cached pixels (width x height x 4), and
     // once the store has been shown 248 for its bitmap view, 84 for the
@@ -59,6 +64,7 @@ private:
     LineGlyphStore m_store;
     int32_t m_lastRuns = 0;
     int32_t m_lastDeviceRuns = 0;
+    int32_t m_lastGlyphImageRuns = 0;
 };
 
 } // namespace coreplayer

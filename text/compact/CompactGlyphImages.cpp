@@ -1,0 +1,15 @@
+#include "text/compact/CompactGlyphImages.h"
+
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "render/raster/glyphs/GlyphImage.h"
+
+namespace coreplayer::text {
+
+CompactGlyphImages* CompactGlyphImages::of(CorePlayer& player)
+{
+    GlyphRasterContext* context = player.globals().glyphRasterContext(nullptr, player.rootMovie().version);
+    return dynamic_cast<CompactGlyphImages*>(context);
+}
+
+} // namespace coreplayer::text
