@@ -613,9 +613,11 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
             twilight.starts[0] = 0;
             twilight.ends[0] = int32_t(twilightPoints) - 1;
         }
-        g.instructControl = 0;
-        g.scanControl = 0;
-        g.scanType = 0;
+        // The default graphics state and the compensation table of the
+        // pixel diameter.
+        g.defaultState = defaultGraphicsState();
+        setHintCompensation(g);
+        takeDefaultState(g);
         HintZone glyph = zoneOver(in.glyphBlock + key.glyphLayout.zone, key.glyphLayout.points,
                                   key.glyphLayout.contours);
         int32_t result = runControlValueProgram(g, twilight, glyph, request);
@@ -639,6 +641,8 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
             save(twilight.currentX, twilightPoints);
             save(twilight.currentY, twilightPoints);
         }
+        cache->defaultState = g.defaultState;
+        cache->currentState = g.currentState;
         cache->storageCount = g.storageCount;
         cache->cvtCount = g.cvtCount;
         cache->twilightPoints = twilightPoints;
@@ -660,6 +664,9 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
     restore(twilight.originalY, cache->twilightPoints);
     restore(twilight.currentX, cache->twilightPoints);
     restore(twilight.currentY, cache->twilightPoints);
+    g.defaultState = cache->defaultState;
+    g.currentState = cache->currentState;
+    takeDefaultState(g);
     return 0;
 }
 
