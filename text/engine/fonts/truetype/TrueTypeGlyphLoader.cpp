@@ -678,15 +678,23 @@ void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags
     int32_t dx = saturate(int64_t(r.originX) - int64_t(xs[n]) * 1024);
     int32_t dy = saturate(int64_t(r.originY) - int64_t(ys[n]) * 1024);
     auto whole = [](int32_t v) { return saturate((int64_t(v) + 0x8000) & ~int64_t(0xFFFF)); };
-    if (gridFit) {
-        // Outside the oversampled mode the flags name the axes the other way.
-        bool keepX = r.mode == 7 ? r.originFlags[0] : r.originFlags[1];
-        bool keepY = r.mode == 7 ? r.originFlags[1] : r.originFlags[0];
-        if (!keepX)
-            dx = whole(dx);
-        if (!keepY)
-            dy = whole(dy);
+    // Hinting puts the origin on whole pixels, in two steps: outside the
+    // oversampled mode the second flag keeps x and the first keeps y as
+    // they are; then in every mode the first keeps x and the second y. An
+    // axis is left alone only when no step rounds it.
+    bool roundX = false, roundY = false;
+    if (gridFit && r.mode != 7) {
+        roundX = !r.originFlags[1];
+        roundY = !r.originFlags[0];
     }
+    if (gridFit) {
+        roundX = roundX || !r.originFlags[0];
+        roundY = roundY || !r.originFlags[1];
+    }
+    if (roundX)
+        dx = whole(dx);
+    if (roundY)
+        dy = whole(dy);
     if (dx || dy)
         for (uint32_t i = 0; i < n; ++i) {
             xs[i] = saturate(int64_t(xs[i]) + dx);
