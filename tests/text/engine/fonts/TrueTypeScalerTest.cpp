@@ -469,6 +469,38 @@ TEST(TrueTypeScaler, AnEnlargedRetryKeepsWhatEachSizesControlValueProgramLeft)
     FontScaler::destroy(scaler);
 }
 
+// The scaler context records the length of each of its seven tables, hdmx
+// among them, and the scaler object's table access serves hdmx's bytes:
+// version 0, one record of 8 bytes, for 17 pixels per em, whose widths are
+// the table's. A face without hdmx records length 0.
+TEST(TrueTypeScaler, TheContextRecordsHdmxAndTheTableAccessServesIt)
+{
+    for (bool withHdmx : {true, false}) {
+        testing::OpenedFace face(withHdmx ? testing::readFile(testing::fixturePath("truetype-states.otf"))
+                                          : testing::readFile(kDejaVu));
+        ASSERT_NE(face.face, nullptr);
+        uint32_t error = 0;
+        FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 1, 0);
+        ASSERT_NE(scaler, nullptr) << error;
+        Outline o;
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, 1, {17 * kPx, 0, 0, -17 * kPx, 0, 0}, o.outline)) << error;
+        TrueTypeScaler* tt = scaler->trueType();
+        ASSERT_NE(tt->key(), nullptr);
+        EXPECT_EQ(tt->key()->tableTag[ScalerKey::Hdmx], makeTag("hdmx"));
+        EXPECT_EQ(tt->key()->tableLength[ScalerKey::Hdmx], withHdmx ? 16u : 0u);
+        const uint8_t* hdmx = tt->tableAccess(3, makeTag("hdmx"), 0, 16, nullptr);
+        EXPECT_EQ(hdmx != nullptr, withHdmx);
+        if (hdmx) {
+            EXPECT_EQ(hdmx[0] << 8 | hdmx[1], 0);                                              // version
+            EXPECT_EQ(hdmx[2] << 8 | hdmx[3], 1);                                              // records
+            EXPECT_EQ(hdmx[4] << 24 | hdmx[5] << 16 | hdmx[6] << 8 | hdmx[7], 8);              // record size
+            EXPECT_EQ(std::vector<uint8_t>(hdmx + 8, hdmx + 15), (std::vector<uint8_t>{17, 17, 4, 4, 4, 4, 17}));
+            tt->tableAccess(4, 0, 0, 0, hdmx);
+        }
+        FontScaler::destroy(scaler);
+    }
+}
+
 TEST(TrueTypeScalerKey, UnitsPerEmAndMaxpLimits)
 {
     using namespace ttcodes;
