@@ -39,9 +39,11 @@ def main(outdir, fonts):
         font = TTFont(path)
         name = os.path.splitext(os.path.basename(path))[0]
         total = font["maxp"].numGlyphs
-        for first in (0, 36, total // 3, total - 20):
+        # A font of fewer glyphs gives shorter runs, all inside it.
+        count = min(16, total)
+        for first in sorted({min(max(0, f), total - count) for f in (0, 36, total // 3, total - 20)}):
             with open(os.path.join(outdir, "%s-%d" % (name, first)), "wb") as f:
-                f.write(seed(font, first, 16))
+                f.write(seed(font, first, count))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 // The TrueType scaler against FreeType (the oracle only) on the Debian
 // TrueType fonts: unhinted outlines of every glyph, composites included, at
 // 8 to 72 pixels per em and under a rotated and a non-uniform matrix,
-// within 1/64 pixel of FreeType's unhinted outlines; advances against
+// within the two engines' roundings of FreeType's unhinted outlines (1/64
+// pixel for upright simple glyphs); advances against
 // FT_Get_Advance; and gray bitmaps against FreeType's smooth rasterizer on
 // the same outline.
 
@@ -176,9 +177,8 @@ TEST_P(TrueTypeAgainstFreeType, UnhintedOutlinesOfEveryGlyphFrom8To72Pixels)
                           {12, 30, 0}, {16, 16, 0.5}, {40, 40, -2.2}};
     // Which glyphs are composites: each of their points sums two or, in a
     // nested composite, three rounded terms (the component's point and the
-    // offsets), and a tie may round the other way in each (the engine
-    // rounds halves up, FreeType away from zero), so they may differ by
-    // 3/64 pixel.
+    // offsets), and a tie may round the other way in each (the engine's
+    // scale functions round halves up, FreeType's away from zero).
     std::vector<bool> composite(count);
     for (uint32_t glyph = 0; glyph < count; ++glyph) {
         ASSERT_EQ(FT_Load_Glyph(o.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE), 0);
@@ -187,6 +187,9 @@ TEST_P(TrueTypeAgainstFreeType, UnhintedOutlinesOfEveryGlyphFrom8To72Pixels)
     Outline ours;
     uint32_t mismatches = 0;
     uint64_t glyphs = 0, composites = 0;
+    // The largest difference of simple glyphs and composites, upright and
+    // turned.
+    int64_t largestOf[2][2] = {};
     for (const Case& c : cases) {
         double cs = std::cos(c.rotation), sn = std::sin(c.rotation);
         const ScalerMatrix m{f(c.xPpem * cs), f(c.xPpem * sn), f(-c.yPpem * sn), f(c.yPpem * cs), 0, 0};
@@ -201,13 +204,20 @@ TEST_P(TrueTypeAgainstFreeType, UnhintedOutlinesOfEveryGlyphFrom8To72Pixels)
             composites += composite[glyph];
             int64_t d = largestDifference(contoursOf(ours.outline), decomposed(o.ft->glyph->outline));
             largest = std::max(largest, d);
+            int64_t& kind = largestOf[composite[glyph]][c.rotation != 0];
+            kind = std::max(kind, d);
             ++glyphs;
-            // Under a rotation both turn points rounded to 64ths along the
-            // frame's axes (an error turned onto both device axes), and
-            // FreeType rounds the turned points to 64ths once more and finds
-            // implied midpoints by a truncating halving of those: they may
-            // differ by up to 3/64 pixel.
-            int64_t tolerance = (composite[glyph] ? 3 : 1) * kSixtyFourth + (c.rotation != 0 ? 2 * kSixtyFourth : 0);
+            // A simple glyph's points differ by a tie's rounding at most, a
+            // composite's by two in these fonts, and FreeType finds implied
+            // midpoints by a truncating halving: half a 64th more. Under a
+            // rotation both turn points rounded to 64ths along the frame's
+            // axes (each tie's 1/64 turned onto both device axes, up to
+            // 1.41/64), and FreeType rounds the turned points to 64ths once
+            // more. Reached: simple glyphs 1/64 upright and 2.41/64 turned,
+            // composites 2.5/64 upright and 3.05/64 turned.
+            static const int64_t kTolerance[2][2] = {{kSixtyFourth, 5 * kSixtyFourth / 2},
+                                                     {5 * kSixtyFourth / 2, 13 * kSixtyFourth / 4}};
+            int64_t tolerance = kTolerance[composite[glyph]][c.rotation != 0];
             if ((d < 0 || d > tolerance) && mismatches++ < 8)
                 ADD_FAILURE() << GetParam() << " glyph " << glyph << " at " << c.xPpem << "x" << c.yPpem
                               << " rotated " << c.rotation << ": difference " << d;
@@ -215,6 +225,10 @@ TEST_P(TrueTypeAgainstFreeType, UnhintedOutlinesOfEveryGlyphFrom8To72Pixels)
         std::printf("%s %dx%d rotated %.1f: largest difference %lld / 65536 px\n", GetParam(), c.xPpem, c.yPpem,
                     c.rotation, (long long)largest);
     }
+    std::printf("%s: largest difference (/ 65536 px) of simple glyphs %lld upright, %lld turned; of composites "
+                "%lld upright, %lld turned\n",
+                GetParam(), (long long)largestOf[0][0], (long long)largestOf[0][1], (long long)largestOf[1][0],
+                (long long)largestOf[1][1]);
     EXPECT_EQ(mismatches, 0u);
     EXPECT_GT(glyphs, 1000u);
     EXPECT_GT(composites, 100u);
@@ -267,7 +281,7 @@ Contours exactContours(const FT_Outline& o, double sx, double sy)
 // two roundings to 64ths away (its own and that of the origin it is placed
 // against: at most 1/64 pixel), and a component's point adds the rounding
 // of each offset above it, or of its scaling after a transforming
-// component (at most 2/64 in these fonts).
+// component (at most 1.75/64 in these fonts).
 TEST_P(TrueTypeAgainstFreeType, UprightOutlinesWithinTheirRoundingOfTheExactOnes)
 {
     Opened o(GetParam());
@@ -289,7 +303,7 @@ TEST_P(TrueTypeAgainstFreeType, UprightOutlinesWithinTheirRoundingOfTheExactOnes
             int64_t d = largestDifference(contoursOf(ours.outline),
                                           exactContours(o.ft->glyph->outline, ppem / unitsPerEm, ppem / unitsPerEm));
             largest = std::max(largest, d);
-            int64_t tolerance = composite ? 2 * kSixtyFourth : kSixtyFourth;
+            int64_t tolerance = composite ? 7 * kSixtyFourth / 4 : kSixtyFourth;
             if ((d < 0 || d > tolerance + 1) && mismatches++ < 8)
                 ADD_FAILURE() << GetParam() << " glyph " << glyph << " at " << ppem << " px: " << d
                               << " from the exact outline";
@@ -458,7 +472,8 @@ TEST_P(TrueTypeAgainstFreeType, GrayBitmapsAgainstTheSmoothRasterizer)
                 (unsigned long long)beyondOne, largest);
     EXPECT_EQ(unlike, 0u);
     EXPECT_GT(bitmaps, 100u);
-    EXPECT_LT(beyondOne * 500, pixels - shared);
+    // Reached: 0.05 % to 0.099 % of the pixels.
+    EXPECT_LT(beyondOne * 1000, pixels - shared);
     EXPECT_LE(largest, 2);
 }
 

@@ -380,6 +380,127 @@ TEST(TrueTypeScalerKey, CallSequenceAndInputChecks)
     EXPECT_EQ(k.key.state, 30u);
 }
 
+// The graphics state fixture (truetype-states): glyph ids in its order.
+enum StatesGlyph : uint32_t { kRounded = 1, kBare, kScanning, kZigzag };
+
+// Every glyph starts from the graphics state the control value program
+// left (scan type 4, dropout control at every size), restored from the
+// cache with the storage, the CVT and the twilight points: a glyph whose
+// own program sets scan type 5 does not hand it to the next glyph.
+TEST(TrueTypeScalerKey, EveryGlyphStartsFromTheControlValueProgramsGraphicsState)
+{
+    KeyFixture k(testing::readFile(testing::fixturePath("truetype-states.otf")));
+    ASSERT_NE(k.face.face, nullptr);
+    ASSERT_EQ(ScalerKey::newFont(k.input, &k.fontSize, &k.glyphSize), 0);
+    std::vector<uint64_t> fontBlock(k.fontSize / 8 + 1), glyphBlock(k.glyphSize / 8 + 1);
+    k.input.fontBlock = reinterpret_cast<uint8_t*>(fontBlock.data());
+    k.input.glyphBlock = reinterpret_cast<uint8_t*>(glyphBlock.data());
+    k.input.matrix.m[0][0] = k.input.matrix.m[1][1] = 17 * kPx;
+    k.input.matrix.m[2][2] = 0x40000000;
+    uint32_t flags = 0;
+    ASSERT_EQ(ScalerKey::newTransformation(k.input, &flags), 0);
+    GlyphRequest request;
+    struct Step {
+        uint32_t glyph;
+        int32_t dropout;
+    };
+    for (Step s : {Step{kBare, 4}, Step{kScanning, 5}, Step{kBare, 4}, Step{kRounded, 4}, Step{kScanning, 5},
+                   Step{kRounded, 4}}) {
+        GlyphOutputRecord out;
+        ASSERT_EQ(ScalerKey::newGlyph(k.input, s.glyph, out), 0);
+        ASSERT_EQ(ScalerKey::gridFitOutline(k.input, out, request), 0) << s.glyph;
+        EXPECT_EQ(out.dropout, s.dropout) << s.glyph;
+        EXPECT_FALSE(k.caches[0].mustRun);
+    }
+}
+
+// The control value program runs once for each size a scaler meets: for
+// the size asked for, and for the enlarged size of a busy glyph's retry
+// (twice the size, its own cache slot). Going to the enlarged size and
+// back restores what it left at each, its graphics state included (the
+// square's top left point, rounded along y, goes down to the grid as RDTG
+// asks), and only a new size runs it again.
+TEST(TrueTypeScaler, AnEnlargedRetryKeepsWhatEachSizesControlValueProgramLeft)
+{
+    testing::OpenedFace face("truetype-states");
+    ASSERT_NE(face.face, nullptr) << face.error;
+    uint32_t error = 0;
+    FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 1,
+                                            scaleroptions::kHinting);
+    ASSERT_NE(scaler, nullptr) << error;
+    // RDTG is in the control value program only.
+    uint32_t programRuns = 0;
+    scaler->trueType()->setHintTrace(
+        [](void* client, uint32_t, uint8_t opcode, uint32_t) { *static_cast<uint32_t*>(client) += opcode == 0x7D; },
+        &programRuns);
+    auto at = [](int32_t ppem) { return ScalerMatrix{ppem * kPx, 0, 0, -ppem * kPx, 0, 0}; };
+    // The top of the left edge: point 1, the one MDAP rounds.
+    auto top = [](const Outline& o) {
+        int64_t y = 0;
+        for (const auto& r : testing::records(o.outline))
+            for (const auto& p : r.points)
+                if (p.x == 0)
+                    y = std::min<int64_t>(y, p.y);
+        return y;
+    };
+    Outline first;
+    ASSERT_TRUE(scaler->getGlyphOutline(&error, kRounded, at(17), first.outline)) << error;
+    EXPECT_EQ(programRuns, 1u);
+    // 100 units at 17 pixels per em: 1.7 pixels, down to 1.
+    EXPECT_EQ(top(first), -kPx);
+    struct Step {
+        uint32_t glyph;
+        int32_t ppem;
+        uint32_t runs;  // of the control value program so far
+    };
+    for (Step s : {Step{kZigzag, 17, 2}, Step{kRounded, 17, 2}, Step{kZigzag, 17, 2}, Step{kRounded, 17, 2},
+                   Step{kRounded, 18, 3}, Step{kZigzag, 18, 4}, Step{kRounded, 18, 4}}) {
+        Outline o;
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, s.glyph, at(s.ppem), o.outline)) << error;
+        EXPECT_EQ(programRuns, s.runs) << s.glyph << " at " << s.ppem;
+        if (s.glyph == kRounded) {
+            EXPECT_EQ(top(o), -kPx) << s.ppem;
+            if (s.ppem == 17) {
+                EXPECT_TRUE(std::equal(o.outline.words, o.outline.words + o.outline.wordCount, first.outline.words,
+                                       first.outline.words + first.outline.wordCount));
+            }
+        }
+    }
+    FontScaler::destroy(scaler);
+}
+
+// The scaler context records the length of each of its seven tables, hdmx
+// among them, and the scaler object's table access serves hdmx's bytes:
+// version 0, one record of 8 bytes, for 17 pixels per em, whose widths are
+// the table's. A face without hdmx records length 0.
+TEST(TrueTypeScaler, TheContextRecordsHdmxAndTheTableAccessServesIt)
+{
+    for (bool withHdmx : {true, false}) {
+        testing::OpenedFace face(withHdmx ? testing::readFile(testing::fixturePath("truetype-states.otf"))
+                                          : testing::readFile(kDejaVu));
+        ASSERT_NE(face.face, nullptr);
+        uint32_t error = 0;
+        FontScaler* scaler = FontScaler::create(systemHeapContext(), &error, face.face, systemHeapContext(), 1, 0);
+        ASSERT_NE(scaler, nullptr) << error;
+        Outline o;
+        ASSERT_TRUE(scaler->getGlyphOutline(&error, 1, {17 * kPx, 0, 0, -17 * kPx, 0, 0}, o.outline)) << error;
+        TrueTypeScaler* tt = scaler->trueType();
+        ASSERT_NE(tt->key(), nullptr);
+        EXPECT_EQ(tt->key()->tableTag[ScalerKey::Hdmx], makeTag("hdmx"));
+        EXPECT_EQ(tt->key()->tableLength[ScalerKey::Hdmx], withHdmx ? 16u : 0u);
+        const uint8_t* hdmx = tt->tableAccess(3, makeTag("hdmx"), 0, 16, nullptr);
+        EXPECT_EQ(hdmx != nullptr, withHdmx);
+        if (hdmx) {
+            EXPECT_EQ(hdmx[0] << 8 | hdmx[1], 0);                                              // version
+            EXPECT_EQ(hdmx[2] << 8 | hdmx[3], 1);                                              // records
+            EXPECT_EQ(hdmx[4] << 24 | hdmx[5] << 16 | hdmx[6] << 8 | hdmx[7], 8);              // record size
+            EXPECT_EQ(std::vector<uint8_t>(hdmx + 8, hdmx + 15), (std::vector<uint8_t>{17, 17, 4, 4, 4, 4, 17}));
+            tt->tableAccess(4, 0, 0, 0, hdmx);
+        }
+        FontScaler::destroy(scaler);
+    }
+}
+
 TEST(TrueTypeScalerKey, UnitsPerEmAndMaxpLimits)
 {
     using namespace ttcodes;

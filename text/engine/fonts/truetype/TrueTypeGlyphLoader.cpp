@@ -5,6 +5,7 @@
 
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/core/FontEngineContext.h"
+#include "text/engine/fonts/truetype/TrueTypeOversampling.h"
 #include "text/engine/fonts/truetype/TrueTypePathEmission.h"
 #include "text/engine/fonts/truetype/TrueTypeScalerKey.h"
 
@@ -76,71 +77,6 @@ int32_t dropoutMode(const HintGlobals& g)
     bool on = ((sc & 0x100) && (uint32_t(g.scales.pixelsPerEm) <= (sc & 0xFF) || (sc & 0x1FF) == 0x1FF))
         || ((sc & 0x200) && (g.scales.transformBits & 1)) || ((g.scales.transformBits & 2) && (sc & 0x400));
     return on ? g.scanType : 2;
-}
-
-// In the oversampled mode the hinted outline is fitted back along the wide
-// axis: the least-squares scale and offset from the hinted to the original
-// coordinates (the scale bounded by how far the hinting spread the glyph,
-// the offset to a pixel), so the hinting keeps its overall placement but
-// not its per-point distortions along that axis.
-void refitWideAxis(HintZone& z, const GlyphRequest& r)
-{
-    uint32_t n = z.points;
-    if (!n)
-        return;
-    bool alongX = r.xFactor != 1;
-    const int32_t* P = alongX ? z.originalX : z.originalY;
-    int32_t* Q = alongX ? z.currentX : z.currentY;
-    __int128 sp = 0, sq = 0, spp = 0, spq = 0;
-    int32_t low = Q[0], high = Q[0];
-    for (uint32_t i = 0; i < n; ++i) {
-        sp += P[i];
-        sq += Q[i];
-        spp += __int128(P[i]) * P[i];
-        spq += __int128(P[i]) * Q[i];
-        low = std::min(low, Q[i]);
-        high = std::max(high, Q[i]);
-    }
-    __int128 divisor = (spq - sp * sq / n) >> 6;
-    __int128 v = divisor ? (spp - sp * sp / n) / divisor : 64;
-    int64_t range = int64_t(high) - low;
-    int64_t cap = (range >> 6) ? (range + 64) / (range >> 6) : 64;
-    cap = std::min<int64_t>(cap, 72);
-    __int128 scale = cap < v ? cap : std::max<__int128>(v, 4096 / cap);
-    __int128 c = (sp - scale * sq / 64) / n;
-    c = std::clamp<__int128>(c, -64, 64);
-    for (uint32_t i = 0; i < n; ++i) {
-        __int128 q = c + ((scale * Q[i]) >> 6);
-        Q[i] = int32_t(std::clamp<__int128>(q, INT32_MIN, INT32_MAX));
-    }
-}
-
-// How busy the hinted outline is along the whole-pixel axis (y unless the
-// x factor is 1): the travel between consecutive points of every contour,
-// closing segments included, per pixel per em, added into the result's low
-// byte (at most 255). True when that asks for an enlarged rendering: the
-// request's threshold is below the measure's share of the size squared.
-bool tooComplex(const HintZone& z, const HintGlobals& g, GlyphRequest& r)
-{
-    bool alongY = r.xFactor == 1;
-    const int32_t* c = alongY ? z.currentY : z.currentX;
-    int64_t travel = 0;
-    for (uint32_t k = 0; k < z.contours; ++k) {
-        int32_t first = z.starts[k], last = z.ends[k];
-        if (first < 0 || last < first || uint32_t(last) >= z.points)
-            continue;
-        for (int32_t p = first; p <= last; ++p) {
-            int32_t next = p == last ? first : p + 1;
-            travel += std::llabs(int64_t(c[next]) - c[p]);
-        }
-    }
-    int64_t ppem = std::max<int64_t>(g.scales.pixelsPerEm, 1);
-    int64_t measure = (travel / ppem + 2) / 4 + (r.result & 0xFF);
-    measure = std::min<int64_t>(measure, 255);
-    r.result = (r.result & ~0xFFu) | uint32_t(measure);
-    int64_t size = std::max<int64_t>(g.scales.pixelsPerEm, 6);
-    int64_t share = ((measure << 8) & 0xFFFF) / (size * size);
-    return int64_t(r.flags & requestflags::kComplexityThreshold) < share;
 }
 
 struct Walk {
@@ -613,9 +549,11 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
             twilight.starts[0] = 0;
             twilight.ends[0] = int32_t(twilightPoints) - 1;
         }
-        g.instructControl = 0;
-        g.scanControl = 0;
-        g.scanType = 0;
+        // The default graphics state and the compensation table of the
+        // pixel diameter.
+        g.defaultState = defaultGraphicsState();
+        setHintCompensation(g);
+        takeDefaultState(g);
         HintZone glyph = zoneOver(in.glyphBlock + key.glyphLayout.zone, key.glyphLayout.points,
                                   key.glyphLayout.contours);
         int32_t result = runControlValueProgram(g, twilight, glyph, request);
@@ -639,6 +577,8 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
             save(twilight.currentX, twilightPoints);
             save(twilight.currentY, twilightPoints);
         }
+        cache->defaultState = g.defaultState;
+        cache->currentState = g.currentState;
         cache->storageCount = g.storageCount;
         cache->cvtCount = g.cvtCount;
         cache->twilightPoints = twilightPoints;
@@ -660,6 +600,9 @@ int32_t runControlValueProgramCached(ScalerKey& key, ScalerKeyInput& in, GlyphRe
     restore(twilight.originalY, cache->twilightPoints);
     restore(twilight.currentX, cache->twilightPoints);
     restore(twilight.currentY, cache->twilightPoints);
+    g.defaultState = cache->defaultState;
+    g.currentState = cache->currentState;
+    takeDefaultState(g);
     return 0;
 }
 
@@ -735,15 +678,23 @@ void finishOutline(HintZone& zone, const HintGlobals& g, uint32_t transformFlags
     int32_t dx = saturate(int64_t(r.originX) - int64_t(xs[n]) * 1024);
     int32_t dy = saturate(int64_t(r.originY) - int64_t(ys[n]) * 1024);
     auto whole = [](int32_t v) { return saturate((int64_t(v) + 0x8000) & ~int64_t(0xFFFF)); };
-    if (gridFit) {
-        // Outside the oversampled mode the flags name the axes the other way.
-        bool keepX = r.mode == 7 ? r.originFlags[0] : r.originFlags[1];
-        bool keepY = r.mode == 7 ? r.originFlags[1] : r.originFlags[0];
-        if (!keepX)
-            dx = whole(dx);
-        if (!keepY)
-            dy = whole(dy);
+    // Hinting puts the origin on whole pixels, in two steps: outside the
+    // oversampled mode the second flag keeps x and the first keeps y as
+    // they are; then in every mode the first keeps x and the second y. An
+    // axis is left alone only when no step rounds it.
+    bool roundX = false, roundY = false;
+    if (gridFit && r.mode != 7) {
+        roundX = !r.originFlags[1];
+        roundY = !r.originFlags[0];
     }
+    if (gridFit) {
+        roundX = roundX || !r.originFlags[0];
+        roundY = roundY || !r.originFlags[1];
+    }
+    if (roundX)
+        dx = whole(dx);
+    if (roundY)
+        dy = whole(dy);
     if (dx || dy)
         for (uint32_t i = 0; i < n; ++i) {
             xs[i] = saturate(int64_t(xs[i]) + dx);

@@ -149,6 +149,9 @@ int32_t TrueTypeScaler::open()
     in.context = m_context;
     in.caches[0] = &m_caches[0];
     in.caches[1] = &m_caches[1];
+    // A new size: both control value program caches are stale.
+    for (ControlValueCache& cache : m_caches)
+        cache.mustRun = true;
     if (!m_key) {
         m_key = static_cast<ScalerKey*>(allocateZeroed(m_context, ScalerKey::stateSize()));
         if (!m_key)

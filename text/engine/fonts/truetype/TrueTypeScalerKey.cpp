@@ -165,11 +165,10 @@ int32_t ScalerKey::newTransformation(ScalerKeyInput& in, uint32_t* resultFlags)
         }
         key.isNewFont = false;
     }
-    // 6.
+    // 6. (The caches are marked to run by the caller when its own
+    // transformation changes: a retry's enlarged size and the way back
+    // restore what the control value program left at each.)
     key.prepPending = true;
-    for (ControlValueCache* cache : in.caches)
-        if (cache)
-            cache->mustRun = true;
     key.state = kFont | kTransformation;
     return 0;
 }
@@ -266,10 +265,15 @@ int32_t runControlValueProgram(HintGlobals& g, HintZone& twilight, HintZone& gly
     HintRequest h = hintRequestOf(request);
     int32_t code = HintingInterpreter::runControlValueProgram(twilight, glyph, g, h);
     request.result = h.flags;
+    takeDefaultState(g);
+    return code;
+}
+
+void takeDefaultState(HintGlobals& g)
+{
     g.instructControl = g.defaultState.instructControl;
     g.scanControl = g.defaultState.scan & 0xFFFF;
     g.scanType = int32_t(g.defaultState.scan >> 16);
-    return code;
 }
 
 int32_t runGlyphProgram(HintGlobals& g, HintZone& twilight, HintZone& zone, const uint8_t* code, uint32_t length,

@@ -49,12 +49,15 @@ constexpr uint32_t kGlyphProgramFailed = 0x2000;
 } // namespace requestflags
 
 // The saved state the control value program leaves, restored before each
-// glyph of its transformation; one for the normal and one for the enlarged
-// size of a -19 retry.
+// glyph of its size; one for the normal and one for the enlarged size of a
+// -19 retry. The scaler object marks both to run again when its own
+// transformation changes; a retry's passing to the enlarged size and back
+// restores them.
 struct ControlValueCache {
     bool mustRun = true;
     uint8_t* data = nullptr;  // storage, CVT, then the twilight coordinates
     uint32_t storageCount = 0, cvtCount = 0, twilightPoints = 0;
+    HintGraphicsState defaultState, currentState;
 };
 
 // What a glyph request hands the loader and its outline finishing.
@@ -163,6 +166,10 @@ void finishOutline(HintZone& zone, const HintGlobals& globals, uint32_t transfor
 // font and control value programs is the glyph block's, empty.
 int32_t runFontProgram(HintGlobals& globals, HintZone& twilight);
 int32_t runControlValueProgram(HintGlobals& globals, HintZone& twilight, HintZone& glyph, GlyphRequest& request);
+// The default graphics state's instruct control and scan word as the glyph
+// loader reads them, so that every glyph starts from what the control
+// value program left.
+void takeDefaultState(HintGlobals& globals);
 int32_t runGlyphProgram(HintGlobals& globals, HintZone& twilight, HintZone& zone, const uint8_t* code,
                         uint32_t length, GlyphRequest& request);
 
