@@ -51,7 +51,10 @@ void ScriptURLStream::requestDecision(const std::string& url, bool forResponse)
     const int32_t id = provider().id();
     auto check = std::make_unique<CrossDomainRequest>(m_player, requester, securityContextURL(requester), url, match,
         [player, id, forResponse, url](CrossDomainRequest& request, bool allowed) {
-            auto* provider = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findActive(id));
+            // A transfer that ended while its response URL was decided has
+            // cancelled its provider: the held stream still waits for this
+            // answer, so the provider is looked for cancelled or not.
+            auto* provider = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findRegistered(id));
             if (auto* stream = provider ? dynamic_cast<ScriptURLStream*>(&provider->callback()) : nullptr)
                 stream->decided(allowed, forResponse, request.needsHeaders, url);
         });
@@ -66,7 +69,7 @@ void ScriptURLStream::requestDecision(const std::string& url, bool forResponse)
 
 void ScriptURLStream::decided(bool allowed, bool forResponse, bool headersRefused, const std::string& url)
 {
-    if (detached() || m_ended)
+    if (detached() || m_ended || m_player.isClosing())
         return;
     Notification running(*this);
     qorex::URLStreamObject* owner = stream();

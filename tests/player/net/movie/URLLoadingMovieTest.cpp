@@ -274,12 +274,55 @@ TEST_F(URLLoadingMovie, RedirectsOfCustomHeadersToAnotherOriginAskItsPolicy)
         "hop-same complete read=0123456789",
         "hop-other httpStatus 302 redirected=false",
         "hop-other securityError 2170 text=Error #2170",
+        "plain-other open",
+        "plain-other httpStatus 200 redirected=true",
+        "plain-other securityError 2048 text=Error #2048",
         "done",
     };
     EXPECT_EQ(lines, expected) << text;
     const std::string log = server.accessLog();
     EXPECT_NE(log.find("GET /crossdomain.xml 404"), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << "hop-same, ten, hop-other, the policy file:\n" << log;
+    // The failed policy fetch is remembered: the last load asks for none.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << "hop-same, ten, hop-other, the policy file, hop-other, ten:\n"
+                                                            << log;
+}
+
+// A redirect without custom headers is followed at once, and the other
+// origin's policy decides the response afterwards. Here that policy file
+// is held until the transfer has ended: the decision still reaches the
+// held stream, which completes when granted and ends in "securityError"
+// when refused. Before, an answer that came after the transfer's end was
+// dropped and the stream stayed held with no ending event.
+TEST_F(URLLoadingMovie, AResponseDecidedAfterTheTransferEndedStillEndsTheStream)
+{
+    const std::string file = (folder / "ten.txt").string();
+    std::ofstream(file) << "0123456789";
+    struct Case {
+        bool granted;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {true, {"held open", "held progress 10/10", "held httpStatus 200 redirected=true", "held complete read=0123456789", "done"}},
+        {false, {"held open", "held httpStatus 200 redirected=true", "held securityError 2048 text=Error #2048", "done"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.granted ? "granted" : "refused");
+        qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / (c.granted ? "granting" : "refusing"));
+        ASSERT_NE(server.port(), 0u);
+        if (c.granted)
+            server.setPolicy("localhost", "<cross-domain-policy><allow-access-from domain=\"127.0.0.1\"/></cross-domain-policy>");
+        server.holdPolicy("localhost");
+        setenv("URLTEST_FILE", file.c_str(), 1);
+        setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
+        setenv("URLTEST_HOLD", (folder / (c.granted ? "granting" : "refusing") / "hold-localhost").c_str(), 1);
+        const std::vector<std::string> lines = run("held", server.url(""), server.url("/main.qvx"));
+        unsetenv("URLTEST_FILE");
+        unsetenv("URLTEST_OTHER");
+        unsetenv("URLTEST_HOLD");
+        EXPECT_EQ(lines, c.expected) << text;
+        const std::vector<std::string> requests = server.requests();
+        EXPECT_NE(std::find(requests.begin(), requests.end(), "GET /crossdomain.xml localhost"), requests.end());
+    }
 }
 
 // sendToURL and Loader.load hand their requests over as URLLoader does:
