@@ -1,6 +1,9 @@
 #include "player/net/script/ScriptStreamCallback.h"
 
+#include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/CrossDomainRequest.h"
+#include "player/net/script/CallerContext.h"
 #include "vm/core/objects/OxmObject.h"
 
 namespace coreplayer {
@@ -42,6 +45,28 @@ void ScriptStreamCallback::detach()
     m_roots.owner = nullptr;
     if (!busy())
         letGo();
+}
+
+void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, const std::vector<std::string>& headerNames,
+                                                      Answer answer)
+{
+    SecurityContext* requester = context();
+    const DomainMatch match = usesExactDomains(requester) ? DomainMatch::Exact : DomainMatch::NonExact;
+    CorePlayer* player = &m_player;
+    const int32_t id = m_provider->id();
+    auto check = std::make_unique<CrossDomainRequest>(m_player, requester, securityContextURL(requester), url, match,
+        [player, id, answer = std::move(answer)](CrossDomainRequest& request, bool allowed) {
+            auto* provider = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findRegistered(id));
+            if (auto* self = provider ? dynamic_cast<ScriptStreamCallback*>(&provider->callback()) : nullptr)
+                answer(*self, allowed, request.needsHeaders);
+        });
+    check->requesterRealUrl = securityContextURL(requester);
+    check->targetLabel = url;
+    if (!headerNames.empty()) {
+        check->needsHeaders = true;
+        check->headerNames = headerNames;
+    }
+    m_player.checkURLRequestSecurity(std::move(check));
 }
 
 } // namespace coreplayer

@@ -13,7 +13,10 @@
 
 #include "gc/roots/GCRoot.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qorex {
 class OxmObject;
@@ -47,6 +50,14 @@ protected:
     private:
         ScriptStreamCallback& m_callback;
     };
+
+    // Asks the player whether the caller may read 'url', sending the named
+    // custom headers there when there are any. 'answer' runs with this
+    // callback (allowed, whether the headers were what was asked about)
+    // unless the callback has gone; its provider is looked for cancelled or
+    // not, since a transfer may end while its response URL is decided.
+    using Answer = std::function<void(ScriptStreamCallback& self, bool allowed, bool headersAsked)>;
+    void requestCrossDomainDecision(const std::string& url, const std::vector<std::string>& headerNames, Answer answer);
 
     // Null once detached.
     qorex::OxmObject* owner() const { return m_roots.owner; }

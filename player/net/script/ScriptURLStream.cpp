@@ -3,9 +3,7 @@
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/net/script/URLStreamNatives.h"
 
-#include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlComparison.h"
@@ -45,26 +43,9 @@ void ScriptURLStream::start()
 
 void ScriptURLStream::requestDecision(const std::string& url, bool forResponse)
 {
-    SecurityContext* requester = context();
-    const DomainMatch match = usesExactDomains(requester) ? DomainMatch::Exact : DomainMatch::NonExact;
-    CorePlayer* player = &m_player;
-    const int32_t id = provider().id();
-    auto check = std::make_unique<CrossDomainRequest>(m_player, requester, securityContextURL(requester), url, match,
-        [player, id, forResponse, url](CrossDomainRequest& request, bool allowed) {
-            // A transfer that ended while its response URL was decided has
-            // cancelled its provider: the held stream still waits for this
-            // answer, so the provider is looked for cancelled or not.
-            auto* provider = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findRegistered(id));
-            if (auto* stream = provider ? dynamic_cast<ScriptURLStream*>(&provider->callback()) : nullptr)
-                stream->decided(allowed, forResponse, request.needsHeaders, url);
-        });
-    check->requesterRealUrl = securityContextURL(requester);
-    check->targetLabel = url;
-    if (!headerNames.empty()) {
-        check->needsHeaders = true;
-        check->headerNames = headerNames;
-    }
-    m_player.checkURLRequestSecurity(std::move(check));
+    requestCrossDomainDecision(url, headerNames, [forResponse, url](ScriptStreamCallback& self, bool allowed, bool headersAsked) {
+        static_cast<ScriptURLStream&>(self).decided(allowed, forResponse, headersAsked, url);
+    });
 }
 
 void ScriptURLStream::decided(bool allowed, bool forResponse, bool headersRefused, const std::string& url)

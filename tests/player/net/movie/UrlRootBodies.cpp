@@ -15,9 +15,9 @@
 // URLTEST_OTHER without custom headers, whose policy file is held until the
 // transfer has ended (the hold file URLTEST_HOLD is removed then).
 // "others" (application content): a sendToURL, then, once its stream has
-// ended, a Loader load of an image with a custom header; both requests
-// carry a user agent and data, and the host's stored credentials answer
-// the server's challenge.
+// ended, Loader loads of an image with a custom header, of a missing image
+// and of the image behind a redirect; all requests carry a user agent and
+// data, and the host's stored credentials answer the server's challenge.
 // "sounds" (content of BASE): Sound loads of the MP3 file URLTEST_FILE
 // through the server's /pieces, every event logged: sent in pieces, from
 // the other host URLTEST_OTHER, redirected there, from there after asking
@@ -66,6 +66,7 @@ constinit script::Literal kWaiting {"waiting"};
 constinit script::Literal kHeard {"heard"};
 constinit script::Literal kFrame {"frame"};
 constinit script::Literal kFrame2 {"framesAfterLoad"};
+constinit script::Literal kLoads {"loads"};
 constinit script::Literal kType {"type"};
 constinit script::Literal kTarget {"target"};
 constinit script::Literal kLoad {"load"};
@@ -524,8 +525,13 @@ void sendToLab(script::Env e)
     log(e, "sent");
 }
 
-// A GET with variables: they go in the query, and no body is sent.
-void loadIntoLoader(script::Env e, Atom self)
+// The Loader loads of the "others" case, in order: the image (a GET with
+// variables: they go in the query, and no body is sent), one the server
+// does not have, and the image behind a redirect.
+const char* const kLoaderPaths[] = {"/lab.png", "/missing.png", "/moved.png"};
+constexpr int kLoaderSteps = int(std::size(kLoaderPaths));
+
+void loadIntoLoader(script::Env e, Atom self, int load)
 {
     const Atom l = newOf(e, ids::Loader::id);
     const Atom info = script::getProperty(e, l, kContentLoaderInfo);
@@ -533,7 +539,9 @@ void loadIntoLoader(script::Env e, Atom self)
     for (const char* type : {"open", "httpStatus", "complete", "ioError", "securityError"})
         listen(e, info, type, heard);
     script::setProperty(e, self, kCurrent, l);
-    script::callProperty(e, l, kLoad, {labRequest(e, "/lab.png", "lab-agent/2", newOf(e, ids::URLVariables::id, {str(e, "a=1")}), "GET", true)});
+    script::setProperty(e, self, kLoads, script::toAtom(e, int32_t(load)));
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
+    script::callProperty(e, l, kLoad, {labRequest(e, kLoaderPaths[load], "lab-agent/2", newOf(e, ids::URLVariables::id, {str(e, "a=1")}), "GET", true)});
 }
 
 } // namespace
@@ -608,10 +616,16 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     }
     if (env("URLTEST_CASE") == "others") {
         // The Loader's events, on its LoaderInfo.
+        const int load = script::toInt32(e, script::getProperty(e, me, kLoads));
+        const Atom info = script::getProperty(e, script::getProperty(e, me, kCurrent), kContentLoaderInfo);
         if (type == "complete")
-            line += " width=" + read(e, script::getProperty(e, script::getProperty(e, me, kCurrent), kContentLoaderInfo), kWidth);
-        log(e, "loader " + line.substr(line.find(' ') + 1));
+            line += " width=" + read(e, info, kWidth) + " url=" + shown(read(e, info, kUrl));
+        log(e, "loader" + std::string(kLoaderPaths[load]) + " " + line.substr(line.find(' ') + 1));
         if (type == "complete" || type == "ioError" || type == "securityError") {
+            if (load + 1 < kLoaderSteps) {
+                loadIntoLoader(e, me, load + 1);
+                return;
+            }
             script::setProperty(e, me, kWaiting, script::toAtom(e, int32_t(0)));
             log(e, "done");
         }
@@ -667,18 +681,15 @@ void UrlRootBodies::frame(script::Env e, OxmObject* self, OxmObject*)
 {
     const int32_t waiting = script::toInt32(e, script::getProperty(e, self->atom(), kWaiting));
     coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(e.core())->corePlayer();
-    if (waiting == 3 || waiting == 4) {
-        // The "others" case: the player's own streams (a send's, a Loader's).
-        // An ended stream is let go of at a later frame, so a frame waits
-        // a second at most.
+    if (waiting == 3) {
+        // The "others" case: the send's player stream. An ended stream is
+        // let go of at a later frame, so a frame waits a second at most.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         while (player && player->activeStreamCount() > 0 && !player->hasQueuedAsyncMessages()
                && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (waiting == 3 && player && player->activeStreamCount() == 0) {
-            script::setProperty(e, self->atom(), kWaiting, script::toAtom(e, int32_t(4)));
-            loadIntoLoader(e, self->atom());
-        }
+        if (waiting == 3 && player && player->activeStreamCount() == 0)
+            loadIntoLoader(e, self->atom(), 0);
         return;
     }
     if (waiting == kWaitingForHold) {
