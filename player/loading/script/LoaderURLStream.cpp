@@ -4,8 +4,6 @@
 #include "player/loading/script/LoaderNatives.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/core/streams/URLStreamRules.h"
-#include "player/core/url/UrlComparison.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/streams/ScriptPlayerStream.h"
 #include "player/net/script/CallerContext.h"
@@ -76,13 +74,12 @@ bool LoaderURLStream::checkFinalURL(const std::string& url)
     if (detached() || provider().cancelled())
         return true;
     Notification running(*this);
-    // The request's own query stands for the response's.
-    const std::string effective = effectiveResponseURL(url, urlText);
-    if (hasParentTraversal(effective, true)) {
-        m_player.debuggerNotifyURL(effective, securityContextURL(context()), 0);
+    const std::optional<std::string> accepted = acceptedResponseURL(url, urlText);
+    if (!accepted) {
         onError();
         return false;
     }
+    const std::string& effective = *accepted;
     m_responseURL = effective;
     m_movie.movie().setUrl(effective);
     return !provider().cancelled();

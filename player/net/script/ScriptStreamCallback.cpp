@@ -3,6 +3,8 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/CrossDomainRequest.h"
+#include "player/core/streams/URLStreamRules.h"
+#include "player/core/url/UrlComparison.h"
 #include "player/net/script/CallerContext.h"
 #include "vm/core/objects/OxmObject.h"
 
@@ -67,6 +69,16 @@ void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, co
         check->headerNames = headerNames;
     }
     m_player.checkURLRequestSecurity(std::move(check));
+}
+
+std::optional<std::string> ScriptStreamCallback::acceptedResponseURL(const std::string& url, const std::string& requestURL)
+{
+    std::string effective = effectiveResponseURL(url, requestURL);
+    if (hasParentTraversal(effective, true)) {
+        m_player.debuggerNotifyURL(effective, securityContextURL(context()), 0);
+        return std::nullopt;
+    }
+    return effective;
 }
 
 } // namespace coreplayer

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ protected:
     // not, since a transfer may end while its response URL is decided.
     using Answer = std::function<void(ScriptStreamCallback& self, bool allowed, bool headersAsked)>;
     void requestCrossDomainDecision(const std::string& url, const std::vector<std::string>& headerNames, Answer answer);
+
+    // The URL a response counts as: the request's own query stands for the
+    // response's. None for one with a ".." segment, which the debugger is
+    // told of (the load is to fail).
+    std::optional<std::string> acceptedResponseURL(const std::string& url, const std::string& requestURL);
 
     // Null once detached.
     qorex::OxmObject* owner() const { return m_roots.owner; }

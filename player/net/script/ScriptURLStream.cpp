@@ -5,8 +5,6 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
-#include "player/core/streams/URLStreamRules.h"
-#include "player/core/url/UrlComparison.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/net/script/CallerContext.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -107,13 +105,12 @@ bool ScriptURLStream::checkFinalURL(const std::string& url)
     if (detached())
         return true;
     Notification running(*this);
-    // The request's own query stands for the response's.
-    const std::string effective = effectiveResponseURL(url, urlText);
-    if (hasParentTraversal(effective, true)) {
-        m_player.debuggerNotifyURL(effective, securityContextURL(context()), 0);
+    const std::optional<std::string> accepted = acceptedResponseURL(url, urlText);
+    if (!accepted) {
         onError();
         return false;
     }
+    const std::string& effective = *accepted;
     if (qorex::URLStreamBuffer* buffer = stream()->buffer())
         buffer->held = true;
     requestDecision(effective, true);
