@@ -50,7 +50,7 @@ void ScriptStreamCallback::detach()
 }
 
 void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, const std::vector<std::string>& headerNames,
-                                                      Answer answer)
+                                                      Answer answer, bool headersOnly)
 {
     SecurityContext* requester = context();
     const DomainMatch match = usesExactDomains(requester) ? DomainMatch::Exact : DomainMatch::NonExact;
@@ -65,6 +65,7 @@ void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, co
     check->requesterRealUrl = securityContextURL(requester);
     check->targetLabel = url;
     if (!headerNames.empty()) {
+        check->needsData = !headersOnly;
         check->needsHeaders = true;
         check->headerNames = headerNames;
     }

@@ -53,12 +53,14 @@ protected:
     };
 
     // Asks the player whether the caller may read 'url', sending the named
-    // custom headers there when there are any. 'answer' runs with this
-    // callback (allowed, whether the headers were what was asked about)
-    // unless the callback has gone; its provider is looked for cancelled or
-    // not, since a transfer may end while its response URL is decided.
+    // custom headers there when there are any (with 'headersOnly', the data
+    // is not asked about then). 'answer' runs with this callback (allowed,
+    // whether the headers were what was asked about) unless the callback
+    // has gone; its provider is looked for cancelled or not, since a
+    // transfer may end while its response URL is decided.
     using Answer = std::function<void(ScriptStreamCallback& self, bool allowed, bool headersAsked)>;
-    void requestCrossDomainDecision(const std::string& url, const std::vector<std::string>& headerNames, Answer answer);
+    void requestCrossDomainDecision(const std::string& url, const std::vector<std::string>& headerNames, Answer answer,
+                                    bool headersOnly = false);
 
     // The URL a response counts as: the request's own query stands for the
     // response's. None for one with a ".." segment, which the debugger is

@@ -712,7 +712,13 @@ void UrlRootBodies::frame(script::Env e, OxmObject* self, OxmObject*)
         script::setProperty(e, self->atom(), kWaiting, script::toAtom(e, int32_t(2)));
     if (waiting != 2)
         return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A Loader's "complete" waits for its content's first frame, which no
+    // message announces: its frames wait briefly.
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
+    const Atom current = script::getProperty(e, self->atom(), kCurrent);
+    const bool loader = isObjectAtom(current) && !isNullOrUndefinedAtom(current)
+                        && e.toplevel()->toTraits(current) == top->playerClassTraits(ids::Loader::id);
+    const auto until = std::chrono::steady_clock::now() + (loader ? std::chrono::milliseconds(200) : std::chrono::milliseconds(10000));
     while (player && !player->hasQueuedAsyncMessages() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // A running load keeps its loader and stream alive by itself.
