@@ -1,9 +1,7 @@
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
 #include "player/sound/SoundURLStream.h"
 
-#include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlComparison.h"
@@ -62,23 +60,10 @@ void SoundURLStream::preloadPolicyThenQueue()
 
 void SoundURLStream::askPermission(const std::vector<std::string>& headerNames)
 {
-    SecurityContext* requester = context();
-    const DomainMatch match = usesExactDomains(requester) ? DomainMatch::Exact : DomainMatch::NonExact;
-    CorePlayer* player = &m_player;
-    const int32_t id = provider().id();
-    auto check = std::make_unique<CrossDomainRequest>(m_player, requester, securityContextURL(requester), m_url, match,
-        [player, id](CrossDomainRequest&, bool allowed) {
-            auto* found = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findActive(id));
-            if (auto* stream = found ? dynamic_cast<SoundURLStream*>(&found->callback()) : nullptr)
-                stream->permissionDecided(allowed);
-        });
-    check->requesterRealUrl = securityContextURL(requester);
-    check->targetLabel = m_url;
     // A policy preload asks for data access; its answer only fills the policy cache.
-    check->needsData = headerNames.empty();
-    check->needsHeaders = !headerNames.empty();
-    check->headerNames = headerNames;
-    m_player.checkURLRequestSecurity(std::move(check));
+    requestCrossDomainDecision(m_url, headerNames, [](ScriptStreamCallback& self, bool allowed, bool) {
+        static_cast<SoundURLStream&>(self).permissionDecided(allowed);
+    }, true);
 }
 
 void SoundURLStream::permissionDecided(bool allowed)

@@ -9,6 +9,7 @@
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/policyfiles/PolicyFileManager.h"
 #include "player/display/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/session/FrameLoop.h"
@@ -215,6 +216,10 @@ bool CTAppController::launch()
         return false;
     }
     m_player->setPlatformObjectFactory(std::make_unique<IOSComponentFactory>());
+    // Cross-domain requests of the content are decided by policy files
+    // fetched through the player's stream loader. The player keeps the
+    // manager and tears it down with itself, also when it ends itself.
+    m_player->adoptPolicyFileDecider(std::make_unique<coreplayer::PolicyFileManager>(*m_player, m_player->streamLoader()));
     const std::string sandboxRoot = std::filesystem::path(m_world->bundleDirectory()).parent_path().string();
     m_sensors.setAccelerometerMutedByUser(CTPlayerConfiguration(m_descriptor, UserDefaults::load(sandboxRoot)).isAccelerometerMuted());
     // Launch times come from the run's clock, so two runs log the same.

@@ -411,8 +411,7 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     // the player.
     auto web = std::make_unique<WebStreamProvider>(*player, player->bundleStreams(), platform::UrlLoaderSettings {});
     player->setStreamProvider(web.get());
-    auto policyFiles = std::make_unique<PolicyFileManager>(*player, player->streamLoader());
-    player->setPolicyFileDecider(policyFiles.get());
+    player->adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
     if (options.prepare)
         options.prepare(*player);
     std::string failure;
@@ -425,13 +424,9 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     }
     if (!shutDown) {
         player->setStreamProvider(nullptr);
-        player->setPolicyFileDecider(nullptr);
-        policyFiles.reset();
         web.reset();
         delete player;
     } else {
-        // The policy files' roots were in the player's collector, gone with it.
-        (void)policyFiles.release();
         web.reset();
     }
     world.terminate();

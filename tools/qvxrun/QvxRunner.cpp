@@ -72,10 +72,8 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     auto web = std::make_unique<WebStreamProvider>(*player, player->bundleStreams(), platform::UrlLoaderSettings {});
     player->setStreamProvider(web.get());
     // Cross-domain requests are decided by policy files fetched through the
-    // player's stream loader; both go before the player as well.
-    auto streamLoader = std::make_unique<StreamLoader>(*player, platform::UrlLoaderSettings {});
-    auto policyFiles = std::make_unique<PolicyFileManager>(*player, *streamLoader);
-    player->setPolicyFileDecider(policyFiles.get());
+    // player's stream loader; the player keeps the manager.
+    player->adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
     SessionOptions sessionOptions;
     sessionOptions.url = options.url;
     // Standard output carries the frame lines only.
@@ -90,16 +88,10 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
         if (player) {
             PlayerEntryGuard::enter(*player, [&] { session.reset(); });
             player->setStreamProvider(nullptr);
-            player->setPolicyFileDecider(nullptr);
-            policyFiles.reset();
-            streamLoader.reset();
             web.reset();
             delete player;
         } else {
             (void)session.release();
-            // The files' roots were in the player's collector, gone with it.
-            (void)policyFiles.release();
-            streamLoader.reset();
             web.reset();
         }
         world.terminate();

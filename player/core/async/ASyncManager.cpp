@@ -155,6 +155,12 @@ ASyncObject* ASyncManager::findCancelled(int32_t id) const
     return object && object->cancelled() ? object : nullptr;
 }
 
+ASyncObject* ASyncManager::findRegistered(int32_t id) const
+{
+    std::lock_guard hold(m_lock);
+    return lookup(id);
+}
+
 ASyncStreamCallback* ASyncManager::findStream(ASyncManager* manager, int32_t id, bool alsoCancelled)
 {
     if (!manager)

@@ -135,6 +135,9 @@ public:
     ASyncObject* findActive(int32_t id) const;
     // The registered object with the id when it is cancelled, else null.
     ASyncObject* findCancelled(int32_t id) const;
+    // The registered object with the id, cancelled or not, else null: what
+    // an answer that may outlast its object's transfer looks for.
+    ASyncObject* findRegistered(int32_t id) const;
     // The URL load of the object with the id (also a cancelled one with
     // 'alsoCancelled'), or null; a null manager finds nothing.
     static ASyncStreamCallback* findStream(ASyncManager* manager, int32_t id, bool alsoCancelled);

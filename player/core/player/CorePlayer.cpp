@@ -23,6 +23,7 @@
 #include "player/host/PlayerEntryGuard.h"
 #include "player/core/player/PlayerRasterHost.h"
 #include "player/core/player/PlayerURLState.h"
+#include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ThreadList.h"
 #include "render/bitmaps/core/BitmapCache.h"
@@ -176,6 +177,11 @@ void CorePlayer::teardown()
             pruneAsyncMessages();
             while (!m_url->streams.empty())
                 releaseStream(m_url->streams.back().get());
+            // Its files are roots of the collector, its fetches objects of the
+            // manager (cancelled above).
+            if (m_ownedPolicyFiles && m_policyFiles == m_ownedPolicyFiles.get())
+                m_policyFiles = nullptr;
+            m_ownedPolicyFiles.reset();
             unloadMovies();
             // Shared objects of a VM core that outlives the player, while it still exists.
             m_sharedObjects->destroyAll();
@@ -248,6 +254,12 @@ PlatformDragManager* CorePlayer::dragManager()
             m_dragManager = std::make_unique<PlatformDragManager>(m_gc, this);
     }
     return m_closing || m_contentAborted ? nullptr : m_dragManager.get();
+}
+
+void CorePlayer::adoptPolicyFileDecider(std::unique_ptr<PolicyFileDecider> decider)
+{
+    m_policyFiles = decider.get();
+    m_ownedPolicyFiles = std::move(decider);
 }
 
 void CorePlayer::setPlatformObjectFactory(std::unique_ptr<PlatformObjectFactory> factory) { m_platformObjects = std::move(factory); }

@@ -668,6 +668,11 @@ public:
     // Old content changing scheme within its domain; called by the policy-file manager.
     bool checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>& request);
     void setPolicyFileDecider(PolicyFileDecider* decider) { m_policyFiles = decider; }
+    // The player keeps the decider and destroys it in its teardown, after
+    // its asynchronous objects were cancelled and while its collector still
+    // exists (policy files are roots of it), also when the player ends
+    // itself; its host keeps nothing to tear down.
+    void adoptPolicyFileDecider(std::unique_ptr<PolicyFileDecider> decider);
     PolicyFileDecider* policyFileDecider() const { return m_policyFiles; }
     // Security.disableOXM1Loading: older-engine movies are not to be loaded.
     bool oxm1LoadingDisabled() const { return m_oxm1LoadingDisabled; }
@@ -1076,6 +1081,7 @@ private:
     std::vector<std::string> m_requestedPolicyFiles;
     DebuggerConnection* m_debugger = nullptr;
     PolicyFileDecider* m_policyFiles = nullptr;
+    std::unique_ptr<PolicyFileDecider> m_ownedPolicyFiles;
     bool m_oxm1LoadingDisabled = false;
     int m_allowScriptAccess = 0;
     int m_allowNetworking = 0;

@@ -22,13 +22,15 @@ ScriptPlayerStream::ScriptPlayerStream(ScriptPlayer& movie)
 {
 }
 
-void ScriptPlayerStream::bind(URLStream& stream)
+void ScriptPlayerStream::bind(URLStream& stream) { bind(stream.url.url()); }
+
+void ScriptPlayerStream::bind(const std::string& url)
 {
     if (m_state != State::Idle)
         m_movie.resetMovie();
     m_state = State::Loading;
     m_context = nullptr;
-    m_movie.setUrl(stream.url.url());
+    m_movie.setUrl(url);
 }
 
 void ScriptPlayerStream::setSecurityContext(SecurityContext* context)

@@ -6,6 +6,7 @@
 #include "player/core/streams/StreamMovie.h"
 
 #include <cstdint>
+#include <string>
 
 namespace coreplayer {
 
@@ -21,6 +22,8 @@ public:
     State state() const { return m_state; }
     // A stream starts feeding the movie; one loaded before is unloaded first.
     void bind(URLStream& stream);
+    // The same for a load of 'url' over a URL stream provider.
+    void bind(const std::string& url);
 
     // StreamMovie
     SecurityContext* securityContext() const override { return m_context; }

@@ -31,6 +31,7 @@ constexpr int32_t kDigestUnsupported = 2042;
 constexpr int32_t kUnhandledErrorId = 2044;
 constexpr int32_t kSandboxViolation = 2047;
 constexpr int32_t kCannotLoadData = 2048;
+constexpr int32_t kCannotUpload = 2049;
 constexpr int32_t kScriptingURLRefused = 2051;
 constexpr int32_t kTimerDelayOutOfRange = 2066;
 constexpr int32_t kNotImplementedByLoader = 2069;

@@ -26,6 +26,10 @@ namespace coreplayer {
 
 class LoaderInfoObject;
 class LoaderStream;
+class LoaderURLStream;
+class CorePlayer;
+class SecurityContext;
+class UrlResolution;
 class ScriptPlayer;
 class ScriptPlayerHandle;
 
@@ -94,6 +98,10 @@ public:
     void onComplete() override;
     void failWithIOError(int32_t errorId) override;
     void failWithSecurityError(int32_t errorId) override;
+    // A request the cross-domain rules refused: "httpStatus", then the
+    // security error naming the requester's URL and the target; no
+    // "ioError" follows.
+    void refuseRequest(int32_t errorId, const std::string& source, const std::string& target);
     void closeStream() override;
     bool isReload() const override { return m_reloadedURL; }
     bool inApplicationSandbox() const override;
@@ -127,6 +135,12 @@ private:
     void removeContent();
     // The URL stream's later reports reach nothing.
     void detachStream();
+    // "httpStatus" with the status and URLs of the stream, or the ones kept
+    // when it was detached; nothing before a response (status -1).
+    void dispatchHttpStatus();
+    // _load's hand-over of a web URL to the player's URL stream provider.
+    void loadOverProvider(CorePlayer& player, qorex::URLRequestObject* request, const UrlResolution& resolved,
+                          SecurityContext* caller);
     void dispatchInit();
     void dispatchProgress();
     void forgetPlayer();
@@ -137,6 +151,13 @@ private:
     KKgc::RCPtr<qorex::ApplicationDomainObject> m_domain;
     std::unique_ptr<ScriptPlayer> m_player;
     std::unique_ptr<LoaderStream> m_stream;
+    // The provider stream of a web load feeding m_stream, and those detached
+    // while their notifications still ran (deleted once idle).
+    LoaderURLStream* m_webStream = nullptr;
+    std::vector<std::unique_ptr<LoaderURLStream>> m_webStreams;
+    int32_t m_httpStatus = -1;
+    std::string m_requestURL;
+    std::string m_responseURL;
     std::vector<std::unique_ptr<LoaderStream>> m_retired;
     // The host of the content player while this Loader is one of its owners.
     TimelineHost* m_host = nullptr;

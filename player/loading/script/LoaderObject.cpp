@@ -1,4 +1,5 @@
 #include "player/loading/script/LoaderNatives.h"
+#include "player/loading/script/LoaderURLStream.h"
 
 #include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -143,6 +144,9 @@ LoaderObject::~LoaderObject()
         detachStream();
         m_player.reset();
     }
+    for (auto& stream : m_webStreams)
+        stream->detach();
+    m_webStreams.clear();
     m_retired.clear();
     m_info.clear();
     m_uncaughtErrorEvents.clear();
@@ -264,6 +268,8 @@ void LoaderObject::beginLoad(Atom parameters, String* imageDecodingPolicy, Conta
 void LoaderObject::hostClosing()
 {
     detachStream();
+    for (auto& stream : m_webStreams)
+        stream->detach();
     m_player.reset();
     m_retired.clear();
     m_host = nullptr;
@@ -272,6 +278,14 @@ void LoaderObject::hostClosing()
 void LoaderObject::detachStream()
 {
     m_streamOpen = false;
+    if (LoaderURLStream* web = m_webStream) {
+        // Its status and URLs stay for a later "httpStatus".
+        m_webStream = nullptr;
+        m_httpStatus = web->httpStatus();
+        m_responseURL = web->responseURL();
+        web->detach();
+    }
+    std::erase_if(m_webStreams, [](const std::unique_ptr<LoaderURLStream>& s) { return s->detached() && !s->busy(); });
     if (!m_stream)
         return;
     // The URL stream, while it lives, reaches no movie any more.
@@ -413,6 +427,13 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     m_state = kLoading;
     if (!m_player || !player)
         return;
+    m_httpStatus = -1;
+    m_requestURL.clear();
+    m_responseURL.clear();
+    if (resolved.kind() == UrlKind::Web) {
+        loadOverProvider(*player, request, resolved, caller);
+        return;
+    }
     LoadRequest load;
     load.url = url;
     loadURLRequest(load, request, caller);
@@ -428,6 +449,23 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     stream->movie = m_stream.get();
     m_streamId = stream->id();
     m_streamOpen = true;
+}
+
+void LoaderObject::loadOverProvider(CorePlayer& player, qorex::URLRequestObject* request, const UrlResolution& resolved,
+                                    SecurityContext* caller)
+{
+    m_stream = std::make_unique<LoaderStream>(*m_player);
+    m_stream->bind(resolved.url());
+    auto stream = std::make_unique<LoaderURLStream>(player, *this, caller, *m_stream);
+    m_webStream = stream.get();
+    m_webStreams.push_back(std::move(stream));
+    const LoadedRequest loaded = loadURLRequest(m_webStream->provider(), request, 2, caller);
+    m_webStream->urlText = loaded.urlText;
+    m_webStream->headerNames = loaded.headerNames;
+    m_webStream->uploadChecked = m_webStream->provider().checkPostBody();
+    m_requestURL = loaded.urlText;
+    m_streamOpen = true;
+    player.enqueueProviderStream(&m_webStream->provider());
 }
 
 void LoaderObject::_close()
@@ -539,13 +577,32 @@ void LoaderObject::onComplete()
     }
     m_state = kIdle;
     m_streamOpen = false;
+    dispatchHttpStatus();
     dispatchSimpleEvent(m_info.get(), text(core(), "complete"), false, false);
+}
+
+void LoaderObject::dispatchHttpStatus()
+{
+    int32_t status = m_httpStatus;
+    std::string responseURL = m_responseURL;
+    if (m_webStream) {
+        status = m_webStream->httpStatus();
+        responseURL = m_webStream->responseURL();
+    }
+    if (status == -1)
+        return;
+    OxmCore* c = core();
+    dispatchHTTPStatusEvent(m_info.get(), text(c, "httpStatus"), false, false, status,
+                            c->strings().newStringUTF8(m_requestURL.data(), int32_t(m_requestURL.size())),
+                            c->strings().newStringUTF8(responseURL.data(), int32_t(responseURL.size())));
 }
 
 void LoaderObject::failWithIOError(int32_t errorId)
 {
     m_state = kIdle;
     m_streamOpen = false;
+    if (!m_securityErrorSeen && !m_attachmentRefused)
+        dispatchHttpStatus();
     if (!m_securityErrorSeen && !m_attachmentRefused)
         dispatchIOErrorEvent(m_info.get(), text(core(), "ioError"), false, false, errorId, core()->strings().newStringUTF8(m_url.c_str()));
     m_securityErrorSeen = m_attachmentRefused = false;
@@ -555,7 +612,18 @@ void LoaderObject::failWithSecurityError(int32_t errorId)
 {
     m_state = kIdle;
     m_streamOpen = false;
+    dispatchHttpStatus();
     dispatchSecurityErrorEvent(m_info.get(), errorId, core()->strings().newStringUTF8(m_url.c_str()));
+}
+
+void LoaderObject::refuseRequest(int32_t errorId, const std::string& source, const std::string& target)
+{
+    m_state = kIdle;
+    m_securityErrorSeen = true;
+    dispatchHttpStatus();
+    detachStream();
+    dispatchSecurityErrorEvent(m_info.get(), errorId, core()->strings().newStringUTF8(source.c_str()),
+                               core()->strings().newStringUTF8(target.c_str()));
 }
 
 void LoaderObject::failAttachment()

@@ -1,6 +1,11 @@
 #include "player/net/script/ScriptStreamCallback.h"
 
+#include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/CrossDomainRequest.h"
+#include "player/core/streams/URLStreamRules.h"
+#include "player/core/url/UrlComparison.h"
+#include "player/net/script/CallerContext.h"
 #include "vm/core/objects/OxmObject.h"
 
 namespace coreplayer {
@@ -42,6 +47,39 @@ void ScriptStreamCallback::detach()
     m_roots.owner = nullptr;
     if (!busy())
         letGo();
+}
+
+void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, const std::vector<std::string>& headerNames,
+                                                      Answer answer, bool headersOnly)
+{
+    SecurityContext* requester = context();
+    const DomainMatch match = usesExactDomains(requester) ? DomainMatch::Exact : DomainMatch::NonExact;
+    CorePlayer* player = &m_player;
+    const int32_t id = m_provider->id();
+    auto check = std::make_unique<CrossDomainRequest>(m_player, requester, securityContextURL(requester), url, match,
+        [player, id, answer = std::move(answer)](CrossDomainRequest& request, bool allowed) {
+            auto* provider = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findRegistered(id));
+            if (auto* self = provider ? dynamic_cast<ScriptStreamCallback*>(&provider->callback()) : nullptr)
+                answer(*self, allowed, request.needsHeaders);
+        });
+    check->requesterRealUrl = securityContextURL(requester);
+    check->targetLabel = url;
+    if (!headerNames.empty()) {
+        check->needsData = !headersOnly;
+        check->needsHeaders = true;
+        check->headerNames = headerNames;
+    }
+    m_player.checkURLRequestSecurity(std::move(check));
+}
+
+std::optional<std::string> ScriptStreamCallback::acceptedResponseURL(const std::string& url, const std::string& requestURL)
+{
+    std::string effective = effectiveResponseURL(url, requestURL);
+    if (hasParentTraversal(effective, true)) {
+        m_player.debuggerNotifyURL(effective, securityContextURL(context()), 0);
+        return std::nullopt;
+    }
+    return effective;
 }
 
 } // namespace coreplayer

@@ -13,7 +13,11 @@
 
 #include "gc/roots/GCRoot.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace qorex {
 class OxmObject;
@@ -47,6 +51,21 @@ protected:
     private:
         ScriptStreamCallback& m_callback;
     };
+
+    // Asks the player whether the caller may read 'url', sending the named
+    // custom headers there when there are any (with 'headersOnly', the data
+    // is not asked about then). 'answer' runs with this callback (allowed,
+    // whether the headers were what was asked about) unless the callback
+    // has gone; its provider is looked for cancelled or not, since a
+    // transfer may end while its response URL is decided.
+    using Answer = std::function<void(ScriptStreamCallback& self, bool allowed, bool headersAsked)>;
+    void requestCrossDomainDecision(const std::string& url, const std::vector<std::string>& headerNames, Answer answer,
+                                    bool headersOnly = false);
+
+    // The URL a response counts as: the request's own query stands for the
+    // response's. None for one with a ".." segment, which the debugger is
+    // told of (the load is to fail).
+    std::optional<std::string> acceptedResponseURL(const std::string& url, const std::string& requestURL);
 
     // Null once detached.
     qorex::OxmObject* owner() const { return m_roots.owner; }

@@ -3,12 +3,8 @@
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/net/script/URLStreamNatives.h"
 
-#include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
-#include "player/core/streams/URLStreamRules.h"
-#include "player/core/url/UrlComparison.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/net/script/CallerContext.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -45,28 +41,14 @@ void ScriptURLStream::start()
 
 void ScriptURLStream::requestDecision(const std::string& url, bool forResponse)
 {
-    SecurityContext* requester = context();
-    const DomainMatch match = usesExactDomains(requester) ? DomainMatch::Exact : DomainMatch::NonExact;
-    CorePlayer* player = &m_player;
-    const int32_t id = provider().id();
-    auto check = std::make_unique<CrossDomainRequest>(m_player, requester, securityContextURL(requester), url, match,
-        [player, id, forResponse, url](CrossDomainRequest& request, bool allowed) {
-            auto* provider = dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findActive(id));
-            if (auto* stream = provider ? dynamic_cast<ScriptURLStream*>(&provider->callback()) : nullptr)
-                stream->decided(allowed, forResponse, request.needsHeaders, url);
-        });
-    check->requesterRealUrl = securityContextURL(requester);
-    check->targetLabel = url;
-    if (!headerNames.empty()) {
-        check->needsHeaders = true;
-        check->headerNames = headerNames;
-    }
-    m_player.checkURLRequestSecurity(std::move(check));
+    requestCrossDomainDecision(url, headerNames, [forResponse, url](ScriptStreamCallback& self, bool allowed, bool headersAsked) {
+        static_cast<ScriptURLStream&>(self).decided(allowed, forResponse, headersAsked, url);
+    });
 }
 
 void ScriptURLStream::decided(bool allowed, bool forResponse, bool headersRefused, const std::string& url)
 {
-    if (detached() || m_ended)
+    if (detached() || m_ended || m_player.isClosing())
         return;
     Notification running(*this);
     qorex::URLStreamObject* owner = stream();
@@ -123,13 +105,12 @@ bool ScriptURLStream::checkFinalURL(const std::string& url)
     if (detached())
         return true;
     Notification running(*this);
-    // The request's own query stands for the response's.
-    const std::string effective = effectiveResponseURL(url, urlText);
-    if (hasParentTraversal(effective, true)) {
-        m_player.debuggerNotifyURL(effective, securityContextURL(context()), 0);
+    const std::optional<std::string> accepted = acceptedResponseURL(url, urlText);
+    if (!accepted) {
         onError();
         return false;
     }
+    const std::string& effective = *accepted;
     if (qorex::URLStreamBuffer* buffer = stream()->buffer())
         buffer->held = true;
     requestDecision(effective, true);

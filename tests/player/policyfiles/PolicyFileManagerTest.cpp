@@ -10,6 +10,7 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/policyfiles/PolicyFileManager.h"
+#include "tests/net/sockets/LoopbackPeers.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
@@ -187,6 +188,58 @@ TEST_F(PolicyFileManagers, AFailedFetchRefusesForTenSecondsThenIsFetchedAgain)
     EXPECT_EQ(ask(server.url("/data.txt")), 1);
     EXPECT_EQ(manager->fetchesStarted(), 2u);
     EXPECT_EQ(count(server.accessLog(), "GET /crossdomain.xml 200"), 1u);
+}
+
+// A manager the player keeps is destroyed in the player's teardown while
+// the player's collector (whose roots its files are) still exists, also
+// with a fetch in flight: the request waiting on it is dropped unanswered.
+TEST(PolicyFileManagerOwnership, APlayerTearsDownTheManagerItKeepsBeforeItsCollector)
+{
+    class Watched final : public PolicyFileDecider {
+    public:
+        Watched(CorePlayer& player, bool& destroyed, bool& collectorThen)
+            : m_manager(player, player.streamLoader()), m_player(player), m_destroyed(destroyed), m_collectorThen(collectorThen)
+        {
+        }
+        ~Watched() override
+        {
+            m_destroyed = true;
+            m_collectorThen = m_player.collector() != nullptr;
+        }
+        int decide(std::unique_ptr<CrossDomainRequest>& request) override { return m_manager.decide(request); }
+        void tick() override { m_manager.tick(); }
+
+    private:
+        PolicyFileManager m_manager;
+        CorePlayer& m_player;
+        bool& m_destroyed;
+        bool& m_collectorThen;
+    };
+    // Accepts nothing: the policy fetch waits for ever.
+    qnet::testing::Listener silent("127.0.0.1", false);
+    ASSERT_GE(silent.descriptor(), 0);
+    PlayerFixture fixture;
+    TestPlayer* player = fixture.makePlayer();
+    player->rootMovie().version = 10;
+    bool destroyed = false, collectorThen = false;
+    player->adoptPolicyFileDecider(std::make_unique<Watched>(*player, destroyed, collectorThen));
+    SecurityContext* requester = player->securityContexts().getContextForContent(
+        UrlResolution("http://other.example/m.qvx"), 10, true, 1, nullptr, false, nullptr, true);
+    int decided = -1;
+    const std::string url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/data.txt";
+    player->checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(), url,
+        DomainMatch::Exact, [&decided](CrossDomainRequest&, bool allowed) { decided = allowed ? 1 : 0; }));
+    for (int waits = 0; waits < 10000 && !silent.hasPendingConnection(); ++waits) {
+        player->policyFileDecider()->tick();
+        player->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(silent.hasPendingConnection()) << "the policy file was never asked for";
+    EXPECT_EQ(decided, -1);
+    delete player;
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(collectorThen);
+    EXPECT_EQ(decided, -1);
 }
 
 } // namespace

@@ -116,6 +116,7 @@ constexpr RaisedId kRaisedIds[] = {
         {kUnhandledErrorId, "Unhandled %1:."},
         {kSandboxViolation, "Security sandbox violation: %1: %2 cannot access %3."},
         {kCannotLoadData, "Security sandbox violation: %1 cannot load data from %2."},
+        {kCannotUpload, "Security sandbox violation: %1 cannot upload data to %2."},
         {kScriptingURLRefused, "Security sandbox violation: %1 cannot evaluate scripting URLs within %2 (allowScriptAccess is %3). Attempted URL was %4."},
         {kTimerDelayOutOfRange, "The Timer delay specified is out of range."},
         {kNotImplementedByLoader, "The Loader class does not implement this method."},

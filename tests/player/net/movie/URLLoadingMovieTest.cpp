@@ -274,15 +274,59 @@ TEST_F(URLLoadingMovie, RedirectsOfCustomHeadersToAnotherOriginAskItsPolicy)
         "hop-same complete read=0123456789",
         "hop-other httpStatus 302 redirected=false",
         "hop-other securityError 2170 text=Error #2170",
+        "plain-other open",
+        "plain-other httpStatus 200 redirected=true",
+        "plain-other securityError 2048 text=Error #2048",
         "done",
     };
     EXPECT_EQ(lines, expected) << text;
     const std::string log = server.accessLog();
     EXPECT_NE(log.find("GET /crossdomain.xml 404"), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << "hop-same, ten, hop-other, the policy file:\n" << log;
+    // The failed policy fetch is remembered: the last load asks for none.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << "hop-same, ten, hop-other, the policy file, hop-other, ten:\n"
+                                                            << log;
 }
 
-// sendToURL and Loader.load hand their requests over as URLLoader does:
+// A redirect without custom headers is followed at once, and the other
+// origin's policy decides the response afterwards. Here that policy file
+// is held until the transfer has ended: the decision still reaches the
+// held stream, which completes when granted and ends in "securityError"
+// when refused. Before, an answer that came after the transfer's end was
+// dropped and the stream stayed held with no ending event.
+TEST_F(URLLoadingMovie, AResponseDecidedAfterTheTransferEndedStillEndsTheStream)
+{
+    const std::string file = (folder / "ten.txt").string();
+    std::ofstream(file) << "0123456789";
+    struct Case {
+        bool granted;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {true, {"held open", "held progress 10/10", "held httpStatus 200 redirected=true", "held complete read=0123456789", "done"}},
+        {false, {"held open", "held httpStatus 200 redirected=true", "held securityError 2048 text=Error #2048", "done"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.granted ? "granted" : "refused");
+        qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / (c.granted ? "granting" : "refusing"));
+        ASSERT_NE(server.port(), 0u);
+        if (c.granted)
+            server.setPolicy("localhost", "<cross-domain-policy><allow-access-from domain=\"127.0.0.1\"/></cross-domain-policy>");
+        server.holdPolicy("localhost");
+        setenv("URLTEST_FILE", file.c_str(), 1);
+        setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
+        setenv("URLTEST_HOLD", (folder / (c.granted ? "granting" : "refusing") / "hold-localhost").c_str(), 1);
+        const std::vector<std::string> lines = run("held", server.url(""), server.url("/main.qvx"));
+        unsetenv("URLTEST_FILE");
+        unsetenv("URLTEST_OTHER");
+        unsetenv("URLTEST_HOLD");
+        EXPECT_EQ(lines, c.expected) << text;
+        const std::vector<std::string> requests = server.requests();
+        EXPECT_NE(std::find(requests.begin(), requests.end(), "GET /crossdomain.xml localhost"), requests.end());
+    }
+}
+
+// sendToURL and Loader.load hand their requests over as URLLoader does
+// (a Loader's web load runs on the URL stream provider, as URLLoader's):
 // the method (a GET's variables go in the query only), the custom headers,
 // the user agent, the body and the credentials stored for the host. Before,
 // the user agent and the credentials were lost, and a privileged GET with
@@ -296,7 +340,9 @@ TEST_F(URLLoadingMovie, SendsAndLoaderLoadsCarryTheWholeRequest)
                                   "always; return 401; }";
     qnet::testing::NginxServer server(folder / "nginx", "location = /lab { " + challenge + " return 200 \"ok\"; }\n"
                                                         "location = /lab.png { if ($http_x_lab != \"1\") { return 403; } " +
-                                                            challenge + " }\n");
+                                                            challenge + " }\n"
+                                                        "location = /missing.png { return 404; }\n"
+                                                        "location = /moved.png { return 302 /lab.png; }\n");
     ASSERT_NE(server.port(), 0u);
     // One red pixel.
     const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
@@ -306,10 +352,20 @@ TEST_F(URLLoadingMovie, SendsAndLoaderLoadsCarryTheWholeRequest)
                                  0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     std::ofstream(server.root() / "lab.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
     const std::vector<std::string> lines = run("others", server.url(""), "app:/lab/assets/main.qvx");
+    // Each Loader load says its status before it ends; the redirected
+    // one's content has the URL it came from. Content of this version
+    // receives a 404's body, so that load had opened: 2036.
     const std::vector<std::string> expected = {
         "sent",
-        "loader open",
-        "loader complete width=1",
+        "loader/lab.png open",
+        "loader/lab.png httpStatus 200 redirected=false",
+        "loader/lab.png complete width=1 url=BASE/lab.png?a=1",
+        "loader/missing.png open",
+        "loader/missing.png httpStatus 404 redirected=false",
+        "loader/missing.png ioError 2036 text=Error #2036",
+        "loader/moved.png open",
+        "loader/moved.png httpStatus 200 redirected=true",
+        "loader/moved.png complete width=1 url=BASE/lab.png?a=1",
         "done",
     };
     EXPECT_EQ(lines, expected) << text;
@@ -330,8 +386,11 @@ TEST_F(URLLoadingMovie, SendsAndLoaderLoadsCarryTheWholeRequest)
     const std::string getLine = log.substr(got, log.find('\n', got) - got);
     EXPECT_NE(getLine.find(auth), std::string::npos) << getLine;
     EXPECT_NE(getLine.find("length=\"-\""), std::string::npos) << getLine;
+    // The redirect keeps the custom header within the origin (else 403).
+    EXPECT_NE(log.find("GET /moved.png 302 ua=\"lab-agent/2\""), std::string::npos) << log;
     EXPECT_EQ(log.find("403"), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
+    // The send, the image, the missing one, the redirect and the image again.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 8) << log;
 }
 
 // Sound loads of remote content at BASE (127.0.0.1), against the Python

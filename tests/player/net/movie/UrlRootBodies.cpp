@@ -9,11 +9,15 @@
 // place that must hear nothing.
 // "remote" (content of the server's own origin): loads with a custom
 // header redirected within the origin and to another one (the same server
-// named "localhost"), which serves no policy file.
+// named "localhost", whose policy file the test chooses), then one without
+// a header redirected to the other origin.
+// "held" (content of BASE, the Python server): a URLStream redirected to
+// URLTEST_OTHER without custom headers, whose policy file is held until the
+// transfer has ended (the hold file URLTEST_HOLD is removed then).
 // "others" (application content): a sendToURL, then, once its stream has
-// ended, a Loader load of an image with a custom header; both requests
-// carry a user agent and data, and the host's stored credentials answer
-// the server's challenge.
+// ended, Loader loads of an image with a custom header, of a missing image
+// and of the image behind a redirect; all requests carry a user agent and
+// data, and the host's stored credentials answer the server's challenge.
 // "sounds" (content of BASE): Sound loads of the MP3 file URLTEST_FILE
 // through the server's /pieces, every event logged: sent in pieces, from
 // the other host URLTEST_OTHER, redirected there, from there after asking
@@ -38,6 +42,7 @@
 #include "vm/exec/script/ScriptOps.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -60,6 +65,8 @@ constinit script::Literal kUseRedirectedURL {"useRedirectedURL"};
 constinit script::Literal kWaiting {"waiting"};
 constinit script::Literal kHeard {"heard"};
 constinit script::Literal kFrame {"frame"};
+constinit script::Literal kFrame2 {"framesAfterLoad"};
+constinit script::Literal kLoads {"loads"};
 constinit script::Literal kType {"type"};
 constinit script::Literal kTarget {"target"};
 constinit script::Literal kLoad {"load"};
@@ -465,20 +472,46 @@ void storeCredentials(script::Env e)
 }
 
 // The loads of the "remote" case, in order.
-const char* const kRemoteLabels[] = {"hop-same", "hop-other"};
+const char* const kRemoteLabels[] = {"hop-same", "hop-other", "plain-other"};
 constexpr int kRemoteSteps = int(std::size(kRemoteLabels));
+
+bool heldCase() { return env("URLTEST_CASE") == "held"; }
+
+// The "held" case: the other origin's policy file is held back until the
+// redirected transfer has ended, so the response URL is decided after the
+// provider finished. Frames wait briefly while it is held.
+constexpr int32_t kWaitingForHold = 5;
+constexpr int kFramesBeforeRelease = 20;
+
+void startHeld(script::Env e, Atom self)
+{
+    script::setProperty(e, self, kStep, script::toAtom(e, int32_t(0)));
+    script::setProperty(e, self, kWaiting, script::toAtom(e, kWaitingForHold));
+    script::setProperty(e, self, kFrame2, script::toAtom(e, int32_t(-1)));
+    const Atom target = stream(e, self);
+    std::string to;
+    for (char c : env("URLTEST_OTHER") + "/pieces?file=" + env("URLTEST_FILE") + "&size=10")
+        to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
+    script::setProperty(e, self, kCurrent, target);
+    script::callProperty(e, target, kLoad, {web(e, ("/redirect?to=" + to).c_str())});
+}
 
 void startRemote(script::Env e, Atom self, int step)
 {
     script::setProperty(e, self, kStep, script::toAtom(e, int32_t(step)));
     script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(step < kRemoteSteps ? 1 : 0)));
-    if (step >= kRemoteSteps) {
+    if (step >= kRemoteSteps || heldCase()) {
+        if (heldCase())
+            script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
         log(e, "done");
         return;
     }
     const Atom target = stream(e, self);
     const Atom r = web(e, step == 0 ? "/hop-same" : "/hop-other");
-    script::setProperty(e, r, kRequestHeaders, script::newArray(e, {newOf(e, ids::URLRequestHeader::id, {str(e, "X-Lab"), str(e, "1")})}));
+    // The last load sends no header: its redirect is followed at once, and
+    // the other origin's policy decides the response.
+    if (step < 2)
+        script::setProperty(e, r, kRequestHeaders, script::newArray(e, {newOf(e, ids::URLRequestHeader::id, {str(e, "X-Lab"), str(e, "1")})}));
     script::setProperty(e, self, kCurrent, target);
     script::callProperty(e, target, kLoad, {r});
 }
@@ -492,8 +525,13 @@ void sendToLab(script::Env e)
     log(e, "sent");
 }
 
-// A GET with variables: they go in the query, and no body is sent.
-void loadIntoLoader(script::Env e, Atom self)
+// The Loader loads of the "others" case, in order: the image (a GET with
+// variables: they go in the query, and no body is sent), one the server
+// does not have, and the image behind a redirect.
+const char* const kLoaderPaths[] = {"/lab.png", "/missing.png", "/moved.png"};
+constexpr int kLoaderSteps = int(std::size(kLoaderPaths));
+
+void loadIntoLoader(script::Env e, Atom self, int load)
 {
     const Atom l = newOf(e, ids::Loader::id);
     const Atom info = script::getProperty(e, l, kContentLoaderInfo);
@@ -501,7 +539,9 @@ void loadIntoLoader(script::Env e, Atom self)
     for (const char* type : {"open", "httpStatus", "complete", "ioError", "securityError"})
         listen(e, info, type, heard);
     script::setProperty(e, self, kCurrent, l);
-    script::callProperty(e, l, kLoad, {labRequest(e, "/lab.png", "lab-agent/2", newOf(e, ids::URLVariables::id, {str(e, "a=1")}), "GET", true)});
+    script::setProperty(e, self, kLoads, script::toAtom(e, int32_t(load)));
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
+    script::callProperty(e, l, kLoad, {labRequest(e, kLoaderPaths[load], "lab-agent/2", newOf(e, ids::URLVariables::id, {str(e, "a=1")}), "GET", true)});
 }
 
 } // namespace
@@ -521,6 +561,10 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
     }
     if (env("URLTEST_CASE") == "remote") {
         startRemote(e, me, 0);
+        return;
+    }
+    if (heldCase()) {
+        startHeld(e, me);
         return;
     }
     if (env("URLTEST_CASE") == "others") {
@@ -544,8 +588,10 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
         return;
     }
     const std::string type = read(e, ev, kType);
-    const bool remote = env("URLTEST_CASE") == "remote";
-    const char* label = remote ? (step < kRemoteSteps ? kRemoteLabels[step] : "after") : (step < kSteps ? kLabels[step] : "after");
+    const bool remote = env("URLTEST_CASE") == "remote" || heldCase();
+    const char* label = heldCase() ? (step == 0 ? "held" : "after")
+                        : remote   ? (step < kRemoteSteps ? kRemoteLabels[step] : "after")
+                                   : (step < kSteps ? kLabels[step] : "after");
     std::string line = std::string(label) + " " + type;
     if (type == "progress") {
         line += " " + read(e, ev, kBytesLoaded) + "/" + read(e, ev, kBytesTotal);
@@ -559,6 +605,8 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     const Atom target = script::getProperty(e, ev, kTarget);
     auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
     if (remote) {
+        if (type == "open" && heldCase())
+            script::setProperty(e, me, kFrame2, script::toAtom(e, int32_t(0)));
         if (type == "complete")
             line += " read=" + text(e, script::callProperty(e, target, kReadUTFBytes, {script::getProperty(e, target, kBytesAvailable)}));
         log(e, line);
@@ -568,10 +616,16 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     }
     if (env("URLTEST_CASE") == "others") {
         // The Loader's events, on its LoaderInfo.
+        const int load = script::toInt32(e, script::getProperty(e, me, kLoads));
+        const Atom info = script::getProperty(e, script::getProperty(e, me, kCurrent), kContentLoaderInfo);
         if (type == "complete")
-            line += " width=" + read(e, script::getProperty(e, script::getProperty(e, me, kCurrent), kContentLoaderInfo), kWidth);
-        log(e, "loader " + line.substr(line.find(' ') + 1));
+            line += " width=" + read(e, info, kWidth) + " url=" + shown(read(e, info, kUrl));
+        log(e, "loader" + std::string(kLoaderPaths[load]) + " " + line.substr(line.find(' ') + 1));
         if (type == "complete" || type == "ioError" || type == "securityError") {
+            if (load + 1 < kLoaderSteps) {
+                loadIntoLoader(e, me, load + 1);
+                return;
+            }
             script::setProperty(e, me, kWaiting, script::toAtom(e, int32_t(0)));
             log(e, "done");
         }
@@ -627,25 +681,44 @@ void UrlRootBodies::frame(script::Env e, OxmObject* self, OxmObject*)
 {
     const int32_t waiting = script::toInt32(e, script::getProperty(e, self->atom(), kWaiting));
     coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(e.core())->corePlayer();
-    if (waiting == 3 || waiting == 4) {
-        // The "others" case: the player's own streams (a send's, a Loader's).
-        // An ended stream is let go of at a later frame, so a frame waits
-        // a second at most.
+    if (waiting == 3) {
+        // The "others" case: the send's player stream. An ended stream is
+        // let go of at a later frame, so a frame waits a second at most.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         while (player && player->activeStreamCount() > 0 && !player->hasQueuedAsyncMessages()
                && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (waiting == 3 && player && player->activeStreamCount() == 0) {
-            script::setProperty(e, self->atom(), kWaiting, script::toAtom(e, int32_t(4)));
-            loadIntoLoader(e, self->atom());
-        }
+        if (waiting == 3 && player && player->activeStreamCount() == 0)
+            loadIntoLoader(e, self->atom(), 0);
+        return;
+    }
+    if (waiting == kWaitingForHold) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (player && !player->hasQueuedAsyncMessages() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Once the response has opened, the frames of about a second let
+        // the transfer's end (0.2 s after its one piece) arrive before the
+        // policy file is let go.
+        int32_t seen = script::toInt32(e, script::getProperty(e, self->atom(), kFrame2));
+        if (seen < 0)
+            return;
+        ++seen;
+        script::setProperty(e, self->atom(), kFrame2, script::toAtom(e, seen));
+        if (seen == kFramesBeforeRelease)
+            std::remove(env("URLTEST_HOLD").c_str());
         return;
     }
     if (waiting == 1)
         script::setProperty(e, self->atom(), kWaiting, script::toAtom(e, int32_t(2)));
     if (waiting != 2)
         return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A Loader's "complete" waits for its content's first frame, which no
+    // message announces: its frames wait briefly.
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(e.toplevel());
+    const Atom current = script::getProperty(e, self->atom(), kCurrent);
+    const bool loader = isObjectAtom(current) && !isNullOrUndefinedAtom(current)
+                        && e.toplevel()->toTraits(current) == top->playerClassTraits(ids::Loader::id);
+    const auto until = std::chrono::steady_clock::now() + (loader ? std::chrono::milliseconds(200) : std::chrono::milliseconds(10000));
     while (player && !player->hasQueuedAsyncMessages() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // A running load keeps its loader and stream alive by itself.
