@@ -469,6 +469,7 @@ void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const M
     out << "// " << m.debugName << "\n" << (hasBoxedEntry(m) ? "[[gnu::always_inline]] inline " : "") << "uint64_t compiled_" << m.id
         << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n";
     emitArguments(out, model, m, names);
+    out << "    serveInterruptAtCall(env);\n";
     out << "    MethodFrameScope frame(runningCodeOf(env), env);\n";
     if (m.role == MethodRole::InstanceInit || m.role == MethodRole::ClassInit)
         out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";

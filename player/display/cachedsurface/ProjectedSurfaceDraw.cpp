@@ -4,6 +4,7 @@
 #include "render/raster/bitmap/TriangleFill.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/geometry/FixedPoint.h"
 
 #include <cmath>
 
@@ -55,7 +56,7 @@ bool ProjectedSurfaceDraw::draw(CachedSurfaceLayout& layout, const Matrix44& vie
 
     SPOINT corners[ProjectedQuad::kMaxVertices];
     for (int i = 0; i < m_count; ++i)
-        corners[i] = {int32_t(std::nearbyint(m_vertices[i].x)), int32_t(std::nearbyint(m_vertices[i].y))};
+        corners[i] = {roundToInt(m_vertices[i].x), roundToInt(m_vertices[i].y)};
     if (buildPolygonEdges(corners, m_count, m_fill.get(), m_edges) > 0)
         sink.add(m_edges, m_fill.get());
     return true;

@@ -2,6 +2,7 @@
 
 #include "player/display/context/DisplayGPULock.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
+#include "render/raster/geometry/FixedPoint.h"
 
 #include <cmath>
 
@@ -84,13 +85,13 @@ Viewport DisplayContext::computeViewport(const ViewportRequest& request)
     }
     SRECT strips[2];
     if (float(w) / float(sw) >= float(h) / float(sh)) {
-        int32_t width = int32_t(std::rint(float(sw) * float(h) / float(sh)));
+        int32_t width = roundToInt(float(sw) * float(h) / float(sh));
         int32_t left = (w - width) / 2;
         v.viewport = { left, left + width, 0, h };
         strips[0] = { 0, left, 0, h };
         strips[1] = { left + width, w, 0, h };
     } else {
-        int32_t height = int32_t(std::rint(float(sh) * float(w) / float(sw)));
+        int32_t height = roundToInt(float(sh) * float(w) / float(sw));
         int32_t top = (h - height) / 2;
         v.viewport = { 0, w, top, top + height };
         strips[0] = { 0, w, 0, top };

@@ -2,6 +2,7 @@
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
+#include "render/raster/geometry/FixedPoint.h"
 
 #include <cmath>
 
@@ -115,7 +116,7 @@ void Scale9Mapping::mapPointF(const FloatPoint& in, FloatPoint& out) const
 {
     FloatPoint local, stretched;
     transformF(inner, in, local);
-    const SPOINT chosen { int32_t(std::rint(local.x)), int32_t(std::rint(local.y)) };
+    const SPOINT chosen { roundToInt(local.x), roundToInt(local.y) };
     transformF(regions[regionOf(chosen)], local, stretched);
     transformF(outer, stretched, out);
 }

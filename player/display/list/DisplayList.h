@@ -78,10 +78,12 @@ public:
     static constexpr int32_t kFocusBorderPixels = 3;
     // Nodes whose option bits have this set add nothing to the direct-mode list.
     static constexpr uint8_t kDirectSkipOption = 0x20;
-    // placeObject places a sprite under at most this many sprites (the
-    // parent counted), so a chain of definitions cannot take the native
-    // recursions over the tree (drawing, bounds, hit tests, teardown) past
-    // the stack; nor does it place a sprite inside itself.
+    // A timeline places a sprite or button under fewer than this many
+    // sprites and buttons (the parent counted; SpriteNesting.h), and
+    // script's moves keep every node under at most this many ancestors
+    // (SObject::addToParentAt), so neither a chain of definitions nor one
+    // built by script takes the native recursions over the tree (drawing,
+    // bounds, hit tests, events, teardown) past the stack.
     static constexpr int32_t kMaxSpriteNesting = 256;
 
     // Builds the stage surface and, when the player has a collector (or one

@@ -30,18 +30,22 @@ namespace {
 
 bool isSprite(int32_t type) { return type == kCharSprite || type == kCharScriptSprite; }
 
-// Why a sprite may not be placed under 'parent': it would sit inside
-// itself (a sprite placing itself, directly or through others), or nest
-// deeper than the limit; null when it may.
+// The kinds whose definitions place children of their own.
+bool placesChildren(int32_t type) { return isSprite(type) || type == kCharButton; }
+
+// Why a sprite or button may not be placed under 'parent': it would sit
+// inside itself (placing itself, directly or through others: two sprites,
+// a button's state and a sprite), or nest deeper than the limit; null
+// when it may.
 const char* nestingRefusal(const SObject* parent, const SCharacter* character)
 {
-    if (!isSprite(character->kind))
+    if (!placesChildren(character->kind))
         return nullptr;
     int32_t depth = 0;
     for (const SObject* p = parent; p; p = p->parent()) {
         if (p->character() == character)
-            return "a sprite placed inside itself";
-        if (p->character() && isSprite(p->character()->kind) && ++depth >= DisplayList::kMaxSpriteNesting)
+            return character->kind == kCharButton ? "a button placed inside itself" : "a sprite placed inside itself";
+        if (p->character() && placesChildren(p->character()->kind) && ++depth >= DisplayList::kMaxSpriteNesting)
             return "sprites nested too deep";
     }
     return nullptr;
@@ -508,6 +512,9 @@ int32_t DisplayList::setButtonState(CorePlayer* player, SObject* button, int32_t
                 record.colorTransform = r.colorTransform;
                 record.blendMode = r.blendMode;
                 record.character = shown;
+                // The state's records are the movie's placements, as a timeline's are.
+                if (!timelineMayPlace(button, record))
+                    continue;
                 placeObject(player, button, record);
                 if (aborted(player))
                     break;

@@ -7,6 +7,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/surface/RenderSurface.h"
+#include "render/raster/geometry/FixedPoint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ int32_t fixedRatio(int64_t view, int64_t movie)
 // The fixed 16.16 product, rounded on bit 15.
 int32_t fixedProduct(int32_t factor, int32_t value) { return int32_t((int64_t(factor) * value + 0x8000) >> 16); }
 
-int32_t fixedOfFloat(float v) { return int32_t(std::rint(double(v) * 65536.0)); }
+int32_t fixedOfFloat(float v) { return roundToInt(double(v) * 65536.0); }
 
 bool isVersion8Content(const CorePlayer* player) { return !player || player->contentVersion() >= 8; }
 
@@ -79,9 +80,9 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
     if (mode == kShowAll && movieWidth > 0 && movieHeight > 0 && viewWidth > 0 && viewHeight > 0) {
         int32_t mismatch;
         if (viewWidth > viewHeight)
-            mismatch = int32_t(float(movieHeight) * float(viewWidth) / float(movieWidth)) - viewHeight;
+            mismatch = truncToInt(float(movieHeight) * float(viewWidth) / float(movieWidth)) - viewHeight;
         else
-            mismatch = int32_t(float(movieWidth) * float(viewHeight) / float(movieHeight)) - viewWidth;
+            mismatch = truncToInt(float(movieWidth) * float(viewHeight) / float(movieHeight)) - viewWidth;
         sameAspect = std::abs(mismatch) < kSideAspectTolerance;
     }
     // The scale per axis, as floats from version 8 content, else as 16.16 fixed point; then the scale mode.
@@ -102,8 +103,8 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
         if (floatForm) {
             fsx = fsy = m_contentScale * float(n) * thirdFactor / 20.0f;
         } else {
-            const int32_t content = int32_t(m_contentScale * 65536.0f) << s;
-            xsx = xsy = int32_t(std::rint(double(thirdFactor) * double(content))) / 20;
+            const int32_t content = truncToInt(m_contentScale * 65536.0f) << s;
+            xsx = xsy = roundToInt(double(thirdFactor) * double(content)) / 20;
         }
         break;
     case kNoBorder:
@@ -149,8 +150,8 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
     // The translation puts the movie's alignment point on the view's.
     int32_t tx, ty;
     if (floatForm) {
-        tx = viewX - int32_t(fsx * float(movieX));
-        ty = viewY - int32_t(fsy * float(movieY));
+        tx = viewX - truncToInt(fsx * float(movieX));
+        ty = viewY - truncToInt(fsy * float(movieY));
     } else {
         tx = viewX - fixedProduct(xsx, movieX);
         ty = viewY - fixedProduct(xsy, movieY);
@@ -170,18 +171,18 @@ void DisplayList::updateStageLayout(const SRECT& movie, const SRECT& viewRect, i
                 fsx *= k;
                 fsy *= k;
             } else {
-                xsx = int32_t(float(xsx) * k);
-                xsy = int32_t(float(xsy) * k);
+                xsx = truncToInt(float(xsx) * k);
+                xsy = truncToInt(float(xsy) * k);
             }
             m_letterboxScale = k;
             if (kw <= kh) {
-                m_letterboxY = (h - int32_t(k * float(pixelsHigh))) / 2;
-                tx = int32_t(float(tx) * k);
-                ty = int32_t(k * float(ty)) + (m_letterboxY << s);
+                m_letterboxY = (h - truncToInt(k * float(pixelsHigh))) / 2;
+                tx = truncToInt(float(tx) * k);
+                ty = truncToInt(k * float(ty)) + (m_letterboxY << s);
             } else {
-                m_letterboxX = (w - int32_t(k * float(pixelsWide))) / 2;
-                tx = int32_t(k * float(tx)) + (m_letterboxX << s);
-                ty = int32_t(float(ty) * k);
+                m_letterboxX = (w - truncToInt(k * float(pixelsWide))) / 2;
+                tx = truncToInt(k * float(tx)) + (m_letterboxX << s);
+                ty = truncToInt(float(ty) * k);
             }
         }
     }

@@ -1,14 +1,15 @@
 #pragma once
-// The nesting rules a timeline's placements obey (DisplayList::kMaxSpriteNesting).
+// The nesting rules the placements of a movie's definitions (a timeline's
+// frames, a button's states) obey (DisplayList::kMaxSpriteNesting).
 
 namespace coreplayer {
 
 class SObject;
 struct PlaceRecord;
 
-// Whether a timeline may place 'record' under 'parent': no sprite inside
-// itself, directly or through others, and none under kMaxSpriteNesting
-// sprites. A refusal logs one line saying why.
+// Whether a definition may place 'record' under 'parent': no sprite or
+// button inside itself, directly or through others, and none under
+// kMaxSpriteNesting sprites and buttons. A refusal logs one line saying why.
 bool timelineMayPlace(const SObject* parent, const PlaceRecord& record);
 
 } // namespace coreplayer

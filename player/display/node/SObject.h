@@ -68,10 +68,12 @@ struct DoubleMatrix {
 };
 
 // The result of a tree edit asked for by script. The script layer raises
-// the error of the id: Error 2094, ArgumentError 2150.
+// the error of the id: Error 2094, ArgumentError 2150, StackOverflowError
+// 1023 (the tree would nest deeper than the display walks may recurse).
 enum class TreeEdit : int32_t {
     kDone = 0,
     kContentAborted = -1,
+    kNestedTooDeep = 1023,
     kRemovalRecursion = 2094,
     kChildOfOwnSubtree = 2150,
 };
@@ -187,7 +189,9 @@ public:
     // "removedFromStage" when the parent changes and 'dispatch'), links it
     // at list position 'index' of 'parent' at the script depth, then sends
     // "added" and "addedToStage". A parent inside the node's own subtree is
-    // refused before any event with kChildOfOwnSubtree.
+    // refused before any event with kChildOfOwnSubtree, and a move that
+    // would put a node of the subtree under more than
+    // DisplayList::kMaxSpriteNesting ancestors with kNestedTooDeep.
     [[nodiscard]] TreeEdit addToParentAt(SObject* parent, int32_t index, bool dispatch);
     // The sums of the script objects' two counters over the subtree.
     void countSubtree(int32_t& a, int32_t& b) const;

@@ -131,7 +131,8 @@ SubsampleRect SObject::getStageBounds(ThroughParents, int boundsMode, bool devic
     const DisplayList* list = getDisplayList();
     if (deviceScale && list && list->contentScale() != 1.0f && !out.isEmpty()) {
         const double s = list->contentScale();
-        out = { int32_t(out.xmin / s), int32_t(out.xmax / s), int32_t(out.ymin / s), int32_t(out.ymax / s) };
+        out = { base::saturatingToInt32(out.xmin / s), base::saturatingToInt32(out.xmax / s), base::saturatingToInt32(out.ymin / s),
+                base::saturatingToInt32(out.ymax / s) };
     }
     return SubsampleRect(out);
 }

@@ -3,6 +3,7 @@
 
 #include "player/display/node/SObject.h"
 
+#include "base/Saturating.h"
 #include "base/fixedmath/FixedTrig.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
@@ -134,7 +135,7 @@ void SObject::setScaleRotationOrSize(int32_t index, double value)
         if (m_characterType == kCharEditText && value >= 0) {
             TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
             if (RichEditView* field = fields ? fields->richEditOf(*this) : nullptr) {
-                if (field->setBoundsSize(width, int32_t(value * 20)))
+                if (field->setBoundsSize(width, base::saturatingToInt32(value * 20)))
                     modify(kChanged);
                 return;
             }

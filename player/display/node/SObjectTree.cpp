@@ -7,6 +7,8 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/surface/RenderSurface.h"
 
+#include <algorithm>
+
 namespace coreplayer {
 
 bool SObject::isDescendantOf(const SObject* other) const
@@ -88,6 +90,43 @@ SObject* SObject::seekRebuildParent() const
 
 namespace {
 
+// The levels of 'node's subtree below it (0 for a leaf), counted no
+// further than 'cap'; walked through the links, without recursion.
+int32_t subtreeHeight(const SObject* node, int32_t cap)
+{
+    int32_t level = 0, deepest = 0;
+    const SObject* n = node;
+    for (;;) {
+        if (n->firstChild() && level < cap) {
+            n = n->firstChild();
+            deepest = std::max(deepest, ++level);
+            continue;
+        }
+        while (n != node && !n->nextSibling()) {
+            n = n->parent();
+            --level;
+        }
+        if (n == node)
+            return deepest;
+        n = n->nextSibling();
+    }
+}
+
+// Why 'node' may not move under 'parent': the parent lies in its subtree,
+// or a node of the subtree would end under more than the nesting limit's
+// ancestors (the walks over the tree recurse once a level).
+TreeEdit refusedMove(const SObject* node, const SObject* parent)
+{
+    int32_t ancestors = 0;
+    for (const SObject* a = parent; a; a = a->parent()) {
+        if (a == node)
+            return TreeEdit::kChildOfOwnSubtree;
+        ++ancestors;
+    }
+    const int32_t room = DisplayList::kMaxSpriteNesting - ancestors;
+    return room < 0 || subtreeHeight(node, room + 1) > room ? TreeEdit::kNestedTooDeep : TreeEdit::kDone;
+}
+
 void addTotals(DisplayList* list, const SObject* node, int32_t sign)
 {
     if (!list)
@@ -101,10 +140,10 @@ void addTotals(DisplayList* list, const SObject* node, int32_t sign)
 
 TreeEdit SObject::addToParentAt(SObject* parent, int32_t index, bool dispatch)
 {
-    // A parent inside the node's own subtree (the node itself included) is
-    // refused before anything is sent or unlinked.
-    if (parent->isDescendantOf(this))
-        return TreeEdit::kChildOfOwnSubtree;
+    // A parent inside the node's own subtree (the node itself included), or
+    // too deep a tree, is refused before anything is sent or unlinked.
+    if (const TreeEdit refused = refusedMove(this, parent); refused != TreeEdit::kDone)
+        return refused;
     // A node leaves its old parent first, with removal events when the parent changes.
     if (m_parent) {
         if (m_parent != parent && dispatch && hasScriptObject(this)) {
@@ -114,8 +153,8 @@ TreeEdit SObject::addToParentAt(SObject* parent, int32_t index, bool dispatch)
             // timeline remove one of them for good.
             if (m_released || parent->m_released)
                 return TreeEdit::kDone;
-            if (parent->isDescendantOf(this))
-                return TreeEdit::kChildOfOwnSubtree;
+            if (const TreeEdit refused = refusedMove(this, parent); refused != TreeEdit::kDone)
+                return refused;
         }
     }
     // Read after the events: a listener's removal already took the subtree's totals.

@@ -62,14 +62,6 @@ int32_t ContainerObject::requireChildIndex(DisplayObject* child)
     return index;
 }
 
-void ContainerObject::raiseTreeEdit(int32_t result)
-{
-    if (result == int32_t(TreeEdit::kRemovalRecursion))
-        top()->throwError(result);
-    if (result == int32_t(TreeEdit::kChildOfOwnSubtree))
-        top()->throwArgumentError(result);
-}
-
 void ContainerObject::removeNode(SObject* child)
 {
     raiseTreeEdit(int32_t(DisplayList::removeChildNode(child->player(), child, true)));

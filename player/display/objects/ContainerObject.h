@@ -65,8 +65,6 @@ private:
     int32_t requireChildIndex(DisplayObject* child);
     // Takes the child out with its events and drops the subtree's caches.
     void removeNode(SObject* node);
-    // Raises the error of a refused tree edit.
-    void raiseTreeEdit(int32_t result);
     // Moves a child of this container to 'index' without events.
     void moveChild(SObject* node, int32_t index);
 };

@@ -128,6 +128,17 @@ DisplayObject* DisplayObject::cast(OxmObject* object)
     return dispatcher && dispatcher->isDisplayObject() ? static_cast<DisplayObject*>(dispatcher) : nullptr;
 }
 
+void DisplayObject::raiseTreeEdit(int32_t result)
+{
+    if (result == int32_t(TreeEdit::kRemovalRecursion))
+        top()->throwError(result);
+    if (result == int32_t(TreeEdit::kChildOfOwnSubtree))
+        top()->throwArgumentError(result);
+    // As the VM's own deep structures end: the stack-overflow error.
+    if (result == int32_t(TreeEdit::kNestedTooDeep))
+        playerCore()->throwPlayerError(top()->playerClass(scriptblocks::player::classes::StackOverflowError::id), result);
+}
+
 void DisplayObject::requireArgument(const void* value, const char* parameter)
 {
     if (!value)

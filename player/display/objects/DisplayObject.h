@@ -216,6 +216,8 @@ protected:
     void requireArgument(const void* value, const char* parameter);
     // The running code's toplevel.
     PlayerToplevel* top() const { return playerToplevel(); }
+    // Raises the error of a refused tree edit (a TreeEdit's id).
+    void raiseTreeEdit(int32_t result);
     // The drawing surface of a Shape or Sprite: made on first read (without
     // its script constructor) with this object as its owner, then kept.
     GraphicsObject* graphics();

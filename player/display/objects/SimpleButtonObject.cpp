@@ -246,7 +246,7 @@ void SimpleButtonObject::showState(DisplayObject* object)
             c = next;
         }
         if (shown && (shown->parent() != own || (shown->flags() & SObject::kDetached)))
-            (void)shown->addToParentAt(own, 0, true);
+            raiseTreeEdit(int32_t(shown->addToParentAt(own, 0, true)));
     } catch (const ScriptException&) {
         frame.beginCatch();
         core->handleUncaughtExceptionIn(CoreErrors::of(core).pendingException(), top());

@@ -11,6 +11,7 @@
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "render/raster/geometry/FixedPoint.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -193,7 +194,7 @@ int32_t viewExtent(DisplayList& list, bool width)
     if (r.isEmpty())
         return 0;
     const double scale = list.scaleFactors().values[ScaleFactors::kEffective];
-    auto px = [scale](int32_t v) { return int32_t(std::nearbyint(v / scale)); };
+    auto px = [scale](int32_t v) { return roundToInt(v / scale); };
     return width ? px(r.xmax) - px(r.xmin) : px(r.ymax) - px(r.ymin);
 }
 

@@ -1,5 +1,6 @@
 #include "player/events/event/InputEventObjects.h"
 
+#include "base/Saturating.h"
 #include "player/display/node/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "render/raster/geometry/Matrix.h"
@@ -42,7 +43,7 @@ double PointerEventObject::stageCoordinate(double x, double y, bool wantX) const
     SObject* node = nodeOfTarget(target());
     if (!node)
         return 0;
-    SPOINT p {int32_t(std::trunc(x * 20)), int32_t(std::trunc(y * 20))};
+    SPOINT p {base::saturatingToInt32(x * 20), base::saturatingToInt32(y * 20)};
     // Under a 3D node the point goes through its projection.
     if (node->is3D() || node->findAncestorWith3D()) {
         p = node->localToGlobal(TwipsPoint(p)).p;

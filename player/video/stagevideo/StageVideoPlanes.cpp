@@ -1,5 +1,6 @@
 #include "player/video/stagevideo/StageVideoPlanes.h"
 
+#include "base/Saturating.h"
 #include "player/video/plane/VideoPlane.h"
 
 #include <algorithm>
@@ -137,10 +138,10 @@ StageVideoSourceRect stageVideoSourceRect(const SRECT& viewport, const SRECT* cl
         sy = shownHeight > 0 ? (double(viewport.ymax) - viewport.ymin) / shownHeight : 1;
     }
     StageVideoSourceRect out;
-    out.width = int32_t(std::trunc(std::trunc(sx * w) / panZoom[2]));
-    out.height = int32_t(std::trunc(std::trunc(sy * h) / panZoom[3]));
-    out.x = (w - out.width) / 2 + int32_t(std::trunc(panZoom[0] * (w - out.width) / 2));
-    out.y = (h - out.height) / 2 + int32_t(std::trunc(panZoom[1] * (h - out.height) / 2));
+    out.width = base::saturatingToInt32(std::trunc(sx * w) / panZoom[2]);
+    out.height = base::saturatingToInt32(std::trunc(sy * h) / panZoom[3]);
+    out.x = (w - out.width) / 2 + base::saturatingToInt32(panZoom[0] * (w - out.width) / 2);
+    out.y = (h - out.height) / 2 + base::saturatingToInt32(panZoom[1] * (h - out.height) / 2);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // The displacement map's measurement, bounds, application and kernel.
 
+#include "base/Saturating.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/DisplacementMapEffect.h"
 #include "render/bitmaps/filters/DisplacementMapSource.h"
@@ -202,7 +203,7 @@ bool DisplacementMapEffect::applyToStores(FilterHost& host, LockablePixelStore* 
         return true;
     }
     // The map's rectangle, placed like the source.
-    int64_t mapX = int64_t(std::trunc(mapPoint.x * scale.x)), mapY = int64_t(std::trunc(mapPoint.y * scale.y));
+    int64_t mapX = base::saturatingToInt64(mapPoint.x * scale.x), mapY = base::saturatingToInt64(mapPoint.y * scale.y);
     int64_t mapRight = mapX + mapStore->width(), mapBottom = mapY + mapStore->height();
     if (mapX < INT32_MIN || mapY < INT32_MIN || mapRight > INT32_MAX || mapBottom > INT32_MAX)
         return true;

@@ -1,5 +1,7 @@
 #include "render/raster/color/GradientMath.h"
 
+#include "render/raster/geometry/FixedPoint.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,7 +82,7 @@ float spreadParameter(float t, uint8_t spread)
 RPixel interpolateDithered(const GradientData& d, float t, int32_t x, int32_t y)
 {
     float s = 256.0f * t;   // 0..256: truncation is the floor
-    int32_t i = std::clamp(int32_t(s), 0, 256);
+    int32_t i = std::clamp(truncToInt(s), 0, 256);
     float f = s - float(i);
     int32_t j = std::min(i + 1, 256);
     float dither = float(kBayer8[y & 7][x & 7]) / 64.0f;

@@ -2,7 +2,8 @@
 // status and its last line, never on a signal, and the large ones stay
 // small (the child's peak resident size, as the kernel counted it for that
 // process). The movies are the text fixtures of fixtures/hostile, written
-// here with the movie writer, and one chain of sprites made in the test.
+// here with the movie writer, one chain of sprites made in the test, and
+// sprite-chains.qvx, whose document class nests sprites by script.
 
 #include "player/display/list/DisplayList.h"
 #include "tests/tools/qvxrun/PngRgb.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -157,14 +159,28 @@ const char* const kPlayed = "status=0 frames-loaded=1 started=1 aborted=0 constr
 
 struct Case {
     const char* name;
-    std::string movie;            // movie text
+    std::string movie;            // movie text, or the path of a built movie after kBuilt
     int frames;
     int status;
     std::string last;             // the last line of standard output
     std::string error;            // in standard error ("" for none expected)
     int squares = -1;             // filled paths in the last frame's scene (-1: not checked)
     bool capped = false;          // peak resident size under kMemoryCapKiB
+    std::vector<std::string> lines {};   // lines of standard output, in this order
 };
+
+constexpr const char* kBuilt = "built:";
+
+// Whether 'lines' are lines of 'text' in their order.
+bool hasLinesInOrder(const std::string& text, const std::vector<std::string>& lines)
+{
+    std::istringstream in(text);
+    std::string line;
+    size_t next = 0;
+    while (next < lines.size() && std::getline(in, line))
+        next += line == lines[next];
+    return next == lines.size();
+}
 
 TEST(HostileMovie, EndsWithItsStatusAndNoSignal)
 {
@@ -186,12 +202,29 @@ TEST(HostileMovie, EndsWithItsStatusAndNoSignal)
           "status=0 frames-loaded=2 started=1 aborted=0 constructed=0", "", -1, true },
         { "a progressive JPEG declaring 65500 x 30000", fixture("huge-progressive-jpeg"), 3, 0, kPlayed, "", -1, true },
         { "a colour matrix multiplying red by 1e30", fixture("colour-matrix-1e30"), 3, 0, kPlayed, "" },
+        // The button's state shows the sprite; the button it places inside
+        // itself is refused, leaving the one square.
+        { "a button whose state shows a sprite placing the button", fixture("button-places-its-sprite"), nestingFrames,
+          0, kPlayed, "", 1 },
+        // addChild stops with the stack-overflow error where the deepest
+        // node would be under more than the limit's ancestors (the stage
+        // and the root above the first level), whichever end the tree grows
+        // at; the chain that grew at its top is refused on the stage.
+        { "script nesting 100,000 sprites", std::string(kBuilt) + QX_SPRITE_CHAINS, 2, 0,
+          "status=0 frames-loaded=1 started=1 aborted=0 constructed=1", "", DisplayList::kMaxSpriteNesting - 1, false,
+          { "vm: down: " + std::to_string(DisplayList::kMaxSpriteNesting - 1) + " levels, then StackOverflowError #1023",
+            "vm: up: " + std::to_string(DisplayList::kMaxSpriteNesting) +
+                " levels, then StackOverflowError #1023; on stage: StackOverflowError #1023",
+            "vm: bounds: 10 x 10 hit: true" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder dir;
-        const std::string movie = dir.path() + "/movie.qvx";
-        writeMovie(c.movie, movie);
+        std::string movie = dir.path() + "/movie.qvx";
+        if (c.movie.rfind(kBuilt, 0) == 0)
+            movie = c.movie.substr(std::strlen(kBuilt));
+        else
+            writeMovie(c.movie, movie);
         const std::string last = std::to_string(c.frames - 1);
         std::vector<std::string> arguments { movie, "--frames", std::to_string(c.frames), "--png", dir.path(),
                                              "--snapshots", last };
@@ -201,6 +234,7 @@ TEST(HostileMovie, EndsWithItsStatusAndNoSignal)
         ASSERT_TRUE(run.exited) << "signal " << run.signal << "\n" << run.err;
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(lastLine(run.out), c.last);
+        EXPECT_TRUE(hasLinesInOrder(run.out, c.lines)) << run.out;
         if (!c.error.empty()) {
             EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
         }

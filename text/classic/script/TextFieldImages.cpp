@@ -37,14 +37,6 @@ using namespace qorex;
 
 namespace {
 
-void raiseTreeEdit(TreeEdit result, PlayerToplevel* top)
-{
-    if (result == TreeEdit::kChildOfOwnSubtree)
-        top->throwArgumentError(int32_t(result));
-    if (result == TreeEdit::kRemovalRecursion)
-        top->throwError(int32_t(result));
-}
-
 // Runs 'edit'; a script error it raises is reported as uncaught.
 template <class Fn>
 void reportingErrors(OxmCore* vmCore, PlayerToplevel* top, Fn&& edit)
@@ -106,7 +98,7 @@ void TextFieldObject::addImageChild(DisplayObject* child)
         for (SObject* a = own->parent(); a; a = a->parent())
             if (a == childNode)
                 top()->throwArgumentError(kChildOfOwnSubtree);
-        raiseTreeEdit(childNode->addToParentAt(own, 0, true), top());
+        raiseTreeEdit(int32_t(childNode->addToParentAt(own, 0, true)));
     });
 }
 
@@ -118,7 +110,7 @@ void TextFieldObject::removeImageChild(DisplayObject* child)
         SObject* childNode = child->node();
         if (!own || !childNode || childNode->parent() != own || (childNode->flags() & SObject::kDetached))
             top()->throwArgumentError(kNotAChild);
-        raiseTreeEdit(DisplayList::removeChildNode(childNode->player(), childNode, true), top());
+        raiseTreeEdit(int32_t(DisplayList::removeChildNode(childNode->player(), childNode, true)));
         childNode->freeCacheTree(true);
     });
 }

@@ -13,6 +13,7 @@
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/marshal/NativeForms.h"
+#include "vm/exec/script/ThunkFrame.h"
 
 namespace qorex::script {
 
@@ -43,6 +44,12 @@ ArrayObject* restArray(MethodEnv* env, const uint64_t* atoms, int32_t count)
     ClassClosure* arrayClass = env->toplevel()->getBuiltinClass(BuiltinClassId::Array);
     return ArrayObject::createFromAtoms(env->core()->gc(), arrayClass->ivtable(), arrayClass->prototype(),
                                         reinterpret_cast<const Atom*>(atoms), uint32_t(count));
+}
+
+void serveInterrupt(MethodEnv* env)
+{
+    if (!(env->method()->flags() & MethodInfo::kBuiltinMethod))
+        env->core()->interrupts().handleInterruptFromEnv(env);
 }
 
 uint64_t notImplemented(MethodEnv* env, int32_t, uint64_t*)

@@ -319,6 +319,9 @@ TEST(TextFieldScript, WidthAndHeightResizeTheBoxAndNeverScaleTheField)
             {"height", 50.5, "300", "50.5"},
             {"width", -5, "300", "50.5"},   // negative sizes are ignored
             {"width", 0, "0", "50.5"},
+            // A size past the twips' range stops at their largest.
+            {"width", 1e30, "107374182.35", "50.5"},
+            {"height", 1e30, "107374182.35", "107374182.35"},
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.value));

@@ -199,6 +199,12 @@ TEST(JxrSamples, ConversionsByBitDepthAndForm)
         { "half floats through sRGB", 0x3b, kJxrBits16Half, { half(1.0f), half(0.5f), 0 }, 3, 0, { 255, 187, 0 } },
         { "half floats, linear format", 0x1a, kJxrBits16Half, { half(1.0f), half(0.5f), 0, half(0.5f) }, 3, 1,
           { 255, 127, 0, 127 } },
+        // A damaged or hostile code stream's NaN and infinities (half 0x7e00,
+        // 0x7c00, 0xfc00): NaN is 0, the infinities end at the curve's ends.
+        { "half floats: NaN and infinities through sRGB", 0x3b, kJxrBits16Half, { 0x7e00, 0x7c00, 0xfc00 }, 3, 0,
+          { 0, 255, 0 } },
+        { "half floats: NaN and infinities, linear format", 0x1a, kJxrBits16Half, { 0x7c00, 0xfc00, 0x7e00, 0x7e00 }, 3,
+          1, { 255, 0, 0, 0 } },
         { "10 bits, red and blue exchanged", 0x14, kJxrBits10, { 1023, 512, 4 }, 3, 0, { 1, 128, 255 } },
         { "5-6-5", 0x0a, kJxrBits565, { 31, 63, 1 }, 3, 0, { 8, 255, 255 } },
         { "CMYK", 0x1c, kJxrBits8, { 10, 20, 300, 40 }, 4, 0, { 205, 195, 0, 40 } },
