@@ -19,13 +19,13 @@
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/capture/PlatformCameraManager.h"
 #include "platform/files/CTFileManager.h"
-#include "platform/security/SecureRandomSource.h"
 #include "platform/threads/BackgroundThreadManager.h"
 #include "platform/threads/ThreadLog.h"
 #include "player/core/ConfigFiles.h"
 #include "player/core/DiagnosticLog.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
+#include "player/core/ProcessHeap.h"
 #include "player/core/TextEngineSlot.h"
 #include "player/core/platform/CTVirtualGlobals.h"
 #include "player/core/platform/CTPlayer.h"
@@ -62,10 +62,6 @@ private:
 namespace {
 
 std::atomic<CTGlobals*> s_current { nullptr };
-// Serialises the creation of an owned heap between start-up and player
-// creation on several threads (GCHeap::init takes the heap's spin lock itself).
-std::mutex s_heapCreationLock;
-
 // The platform threads' life-event lines go to the players' life-events log.
 void logThreadLine(const char* line)
 {
@@ -104,20 +100,8 @@ CTGlobals::~CTGlobals() = default;
 
 void CTGlobals::createOwnedHeap()
 {
-    if (!m_options.ownsHeap)
-        return;
-    std::lock_guard<std::mutex> hold(s_heapCreationLock);
-    if (GCHeap::instance())
-        return;
-    KKgc::GCHeapConfig config;
-    config.initialPages = kOwnedHeapInitialPages;
-    config.outOfMemoryExitStatus = kOutOfMemoryExitStatus;
-    uint32_t cookie = 0;
-    if (SecureRandomSource::create()->fill(&cookie, sizeof(cookie)) != SecureRandomSource::FillResult::Done)
-        base::fatalStopWithMessage("error: no random bytes for the heap's list cookie");
-    config.listGuardCookie = cookie;
-    GCHeap::init(config);
-    m_collectorConfig.budgetFloorPages = kOwnedHeapInitialPages;
+    if (m_options.ownsHeap && coreplayer::createProcessHeap(kOwnedHeapInitialPages, true))
+        m_collectorConfig.budgetFloorPages = kOwnedHeapInitialPages;
 }
 
 void CTGlobals::startup()

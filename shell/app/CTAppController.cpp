@@ -14,10 +14,9 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/session/FrameLoop.h"
 #include "player/session/PlayerSession.h"
-#include "player/session/RunWorld.h"
+#include "player/session/RunSandbox.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/runloop/RunLoop.h"
-#include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "player/session/replay/AppInputLines.h"
 #include "player/session/replay/FingerInputLines.h"
@@ -35,7 +34,9 @@
 #include "shell/app/InitialWindow.h"
 #include "shell/app/PlatformAppServices.h"
 #include "shell/app/RootContent.h"
+#include "shell/app/RuntimeHost.h"
 #include "shell/view/CTStageView.h"
+#include "shell/view/CTViewClient.h"
 #include "shell/view/FingerLines.h"
 #include "shell/view/MouseFingers.h"
 #include "shell/view/SdlTouchSource.h"
@@ -161,8 +162,14 @@ bool CTAppController::fail(int id, const std::string& message)
 
 int CTAppController::run()
 {
-    if (launch() && enterRuntime())
-        play();
+    if (launch()) {
+        // enterOXM on a later turn of the run loop, after the launch has returned.
+        bool entered = false;
+        (void)m_loop->addTimer(0, [&] { entered = enterRuntime(); });
+        m_loop->runOnce(0);
+        if (entered)
+            play();
+    }
     teardown();
     return m_status != 0 ? m_status : m_exitCode;
 }
@@ -189,44 +196,56 @@ bool CTAppController::launch()
         m_status = 2;
         return false;
     }
-    m_world = std::make_unique<coreplayer::RunWorld>(m_options.sandbox);
-    if (m_options.renderWorkers >= 0)
-        m_world->setRenderWorkers(m_options.renderWorkers);
-    // The bundle becomes the sandbox's bundle folder, which "app:/" names
-    // and whose settings files the globals read when they start.
-    if (m_world->sandboxReady()) {
-        std::error_code copyError;
-        if (isWithin(m_world->bundleDirectory(), m_options.bundle)) {
-            std::fprintf(m_err, "qrishell: %s: the sandbox lies inside the bundle\n", m_options.bundle.c_str());
-            m_status = 2;
-            return false;
-        }
-        std::filesystem::copy(m_options.bundle, m_world->bundleDirectory(),
-            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, copyError);
-        if (copyError) {
-            std::fprintf(m_err, "qrishell: %s: %s\n", m_options.bundle.c_str(), copyError.message().c_str());
-            m_status = 1;
-            return false;
-        }
-    }
-    m_player = m_world->start(0, error);
-    if (!m_player) {
-        std::fprintf(m_err, "qrishell: %s\n", error.c_str());
+    m_sandbox = std::make_unique<coreplayer::RunSandbox>(m_options.sandbox);
+    if (!m_sandbox->ready()) {
+        std::fprintf(m_err, "qrishell: no sandbox directory: %s\n", m_sandbox->reason().c_str());
         m_status = 1;
         return false;
     }
+    // The bundle becomes the sandbox's bundle folder, which "app:/" names
+    // and whose settings files the globals read when they start.
+    const std::string bundle = m_sandbox->root() + "/bundle";
+    std::error_code copyError;
+    if (isWithin(bundle, m_options.bundle)) {
+        std::fprintf(m_err, "qrishell: %s: the sandbox lies inside the bundle\n", m_options.bundle.c_str());
+        m_status = 2;
+        return false;
+    }
+    std::filesystem::copy(m_options.bundle, bundle,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, copyError);
+    if (copyError) {
+        std::fprintf(m_err, "qrishell: %s: %s\n", m_options.bundle.c_str(), copyError.message().c_str());
+        m_status = 1;
+        return false;
+    }
+    // The process heap and the runtime host, which makes the globals on
+    // the run's clock and the platform player in the host's collector.
+    (void)QRIRuntime::createProcessHeap();
+    QRIRuntime& host = QRIRuntime::instance();
+    m_hostMade = true;
+    host.setDelegate(this);
+    host.setPlayerOptions({m_sandbox->root(), &m_clock, m_descriptor.debugMode(), m_options.renderWorkers});
+    std::error_code noWorkingFolder;
+    const std::string start = launchStartDirectory(std::filesystem::current_path(noWorkingFolder).string(), m_sandbox->root());
+    if (!host.applicationHostInitialise(start, launchContentDirectory(start, m_descriptor.initialWindowContent()), m_descriptor.debugMode(),
+            false, nullptr, 0)) {
+        std::fprintf(m_err, "qrishell: no player\n");
+        m_status = 1;
+        return false;
+    }
+    m_player = host.player();
     m_player->setPlatformObjectFactory(std::make_unique<IOSComponentFactory>());
     // Cross-domain requests of the content are decided by policy files
     // fetched through the player's stream loader. The player keeps the
     // manager and tears it down with itself, also when it ends itself.
     m_player->adoptPolicyFileDecider(std::make_unique<coreplayer::PolicyFileManager>(*m_player, m_player->streamLoader()));
-    const std::string sandboxRoot = std::filesystem::path(m_world->bundleDirectory()).parent_path().string();
-    m_sensors.setAccelerometerMutedByUser(CTPlayerConfiguration(m_descriptor, UserDefaults::load(sandboxRoot)).isAccelerometerMuted());
+    m_sensors.setAccelerometerMutedByUser(CTPlayerConfiguration(m_descriptor, UserDefaults::load(m_sandbox->root())).isAccelerometerMuted());
     // Launch times come from the run's clock, so two runs log the same.
-    m_launchTimeMs = m_world->clock().nowNanos() / 1000000;
+    m_launchTimeMs = m_clock.nowNanos() / 1000000;
     m_playerStartMs = m_launchTimeMs;
     m_player->addEventListener(&m_events);
     openSystemLog();
+    m_loop = std::make_unique<platform::RunLoop>(m_clock);
     return true;
 }
 
@@ -510,7 +529,7 @@ void CTAppController::replayUntil(double limitMs)
 {
     while (m_nextInput < m_input.size() && (limitMs < 0 || double(m_input[m_nextInput].timeMs) <= limitMs)) {
         const coreplayer::InputLine& line = m_input[m_nextInput];
-        m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), uint64_t(line.timeMs) * 1000000));
+        m_clock.setNanos(std::max(m_clock.nowNanos(), uint64_t(line.timeMs) * 1000000));
         if (coreplayer::appWords().has(line.word)) {
             lifecycle(coreplayer::appEvent(line));
             ++m_nextInput;
@@ -577,7 +596,7 @@ void CTAppController::replayInput(size_t& at)
     std::vector<coreplayer::InputLine> call;
     for (; at < m_input.size() && m_input[at].timeMs == first.timeMs && m_input[at].word == first.word; ++at)
         call.push_back(m_input[at]);
-    const int64_t nowMs = int64_t(m_world->clock().nowNanos() / 1000000);
+    const int64_t nowMs = int64_t(m_clock.nowNanos() / 1000000);
     m_session->enter([&] {
         m_stage->prepareHitTests();
         m_fingerLines->syncTo(nowMs);
@@ -706,16 +725,19 @@ void CTAppController::openStage()
 {
     int32_t width = 0, height = 0;
     m_session->screenSize(coreplayer::StageSetup {}, width, height);
-    m_session->enter([&] {
-        m_stage = std::make_unique<coreplayer::MovieStage>(*m_session, std::make_unique<coreplayer::RecordingViewClient>(width, height));
-    });
     m_screenScale = platform::DeviceProfile::standIn(m_options.pad).screenScale;
-    m_loop = std::make_unique<platform::RunLoop>(m_world->clock());
+    // The view's client answers from the stage view's sizes and records
+    // nothing, so that a run of any length keeps it the same size.
+    auto client = std::make_unique<CTViewClient>();
+    client->setScreenScale(m_screenScale);
+    client->setContentSize(float(width) / m_screenScale, float(height) / m_screenScale);
+    client->setBoundsSize(float(width) / m_screenScale, float(height) / m_screenScale);
+    m_session->enter([&] { m_stage = std::make_unique<coreplayer::MovieStage>(*m_session, std::move(client)); });
     m_bridge = std::make_unique<StageViewBridge>(m_stage->view());
     m_stageView = std::make_unique<CTStageView>(*m_loop, *m_bridge);
     m_stageView->setBounds(float(width) / m_screenScale, float(height) / m_screenScale, m_screenScale);
     m_stageView->setContentSize(float(width), float(height));
-    m_fingerLines = std::make_unique<FingerLines>(*m_stageView, *m_loop, m_world->clock());
+    m_fingerLines = std::make_unique<FingerLines>(*m_stageView, *m_loop, m_clock);
     m_mouse = std::make_unique<MouseFingers>(*m_stageView);
     // The native text input: the overlay editors' host with its soft
     // keyboard over the stage view's bounds, and the classic fields' editor.
@@ -841,8 +863,8 @@ void CTAppController::play()
         if (m_options.observer)
             m_options.observer->frameBegins(f);
         const uint64_t tickNanos = uint64_t(std::llround(f * interval * 1e6));
-        m_world->clock().setNanos(std::max(m_world->clock().nowNanos(), tickNanos));
-        const double tickMs = f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_world->clock().nowNanos()) / 1e6);
+        m_clock.setNanos(std::max(m_clock.nowNanos(), tickNanos));
+        const double tickMs = f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_clock.nowNanos()) / 1e6);
         replayUntil(tickMs);
         // The device's samples up to the tick, read by the sensors' timers in it.
         if (!m_terminated)
@@ -863,7 +885,7 @@ void CTAppController::play()
     };
     int ran = 0;
     const int frames = window && !m_options.framesGiven ? -1 : m_options.frames;
-    if (loop.run(*m_player, m_world->clock(), frames, ran) == coreplayer::FrameLoop::End::ShutDown) {
+    if (loop.run(*m_player, m_clock, frames, ran) == coreplayer::FrameLoop::End::ShutDown) {
         m_player = nullptr;
         return;
     }
@@ -873,8 +895,9 @@ void CTAppController::play()
 
 void CTAppController::teardown()
 {
-    if (!m_world)
+    if (!m_hostMade)
         return;
+    m_hostMade = false;
     m_frame.release();
     if (m_player && m_textHost)
         coreplayer::setNativeTextHost(m_player->oxmCore(), nullptr);
@@ -894,16 +917,18 @@ void CTAppController::teardown()
             m_stage.reset();
             m_session.reset();
         });
-        delete m_player;
-        m_player = nullptr;
     } else {
         (void)m_textEdit.release();
         (void)m_textHost.release();
         (void)m_stage.release();
         (void)m_session.release();
     }
-    m_world->terminate();
-    m_world.reset();
+    // The exit handler tears the player down and destroys it, the globals,
+    // the host's collector and the process heap made at the launch.
+    m_player = nullptr;
+    if (QRIRuntime* host = QRIRuntime::current())
+        host->setDelegate(nullptr);
+    (void)QRIRuntime::runExitHandler();
     if (m_systemLogOpen) {
         platform::setSystemLogSink(std::move(m_previousSystemLog));
         m_systemLogOpen = false;

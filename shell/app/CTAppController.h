@@ -1,8 +1,10 @@
 #pragma once
 // The application delegate of the shell: one run of a bundle. launch()
 // reads the bundle's descriptor (Info.plist), copies the bundle into the
-// sandbox, makes the process globals and the player on the manual clock,
-// then enters the runtime: META-INF/QRI/application.xml must be there
+// sandbox, makes the process heap and the runtime host (RuntimeHost.h),
+// which starts the process globals on the run's manual clock and makes the
+// platform player in the host's collector. On the run loop's next turn it
+// enters the runtime: META-INF/QRI/application.xml must be there
 // (3003) and parse as XML (the parse's id), when it becomes the
 // application object's descriptor; the root content's version must pass the descriptor's namespace
 // and maximum version (3311), and the root movie loads through the player
@@ -40,6 +42,12 @@
 // of its own, and dispatches "exiting" once. The player makes its platform objects
 // with the shell's factory (IOSComponentFactory.h: no drag and drop).
 //
+// The stage's View is served by the stage view's client (CTViewClient.h),
+// which keeps nothing per call. The runtime host's exit operations set the
+// exit code the run ends with after a quit; the teardown runs the host's
+// exit handler, which destroys the player, the globals, the host's
+// collector and the process heap.
+//
 // The root player's initial window writes "StartupTime1: <launch ms>" and
 // "StartupTime2: <player start ms>" to the player-instance log (category
 // 3), both read from the run's clock.
@@ -51,7 +59,10 @@
 #include "shell/app/CTAppDescriptor.h"
 #include "shell/app/PlatformEventListener.h"
 #include "shell/app/PresentedFrame.h"
+#include "shell/app/RuntimeHost.h"
 #include "shell/sensors/StandInSensors.h"
+
+#include "base/Clock.h"
 
 #include <SDL_events.h>
 
@@ -70,7 +81,7 @@ class NativeApplicationObject;
 class NativeWindowObject;
 class MovieStage;
 class PlayerSession;
-class RunWorld;
+class RunSandbox;
 }
 
 namespace platform {
@@ -126,10 +137,10 @@ struct ShellOptions {
     ShellRunObserver* observer = nullptr;   // not owned
 };
 
-class CTAppController {
+class CTAppController final : private RuntimeDelegate {
 public:
     CTAppController(const ShellOptions& options, FILE* out, FILE* err);
-    ~CTAppController();
+    ~CTAppController() override;
     CTAppController(const CTAppController&) = delete;
     CTAppController& operator=(const CTAppController&) = delete;
 
@@ -147,6 +158,10 @@ public:
     void networkChanged();
 
 private:
+    // The runtime host's exit operations.
+    void setExitCode(int32_t code) override { m_exitCode = code; }
+    void setInSystemInitiatedExitSequence(bool on) override { m_inSystemExit = on; }
+
     bool launch();
     bool enterRuntime();
     void createInitialWindow();
@@ -197,7 +212,9 @@ private:
     CTAppDescriptor m_descriptor;
     std::vector<coreplayer::InputLine> m_input;
     size_t m_nextInput = 0;
-    std::unique_ptr<coreplayer::RunWorld> m_world;
+    std::unique_ptr<coreplayer::RunSandbox> m_sandbox;
+    base::ManualClock m_clock {0};   // the run's clock: the players' and the run loop's
+    bool m_hostMade = false;         // the runtime host exists until the teardown's exit handler
     coreplayer::CTPlayer* m_player = nullptr;
     std::unique_ptr<coreplayer::PlayerSession> m_session;
     PlatformEventListener m_events;

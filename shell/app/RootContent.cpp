@@ -1,6 +1,7 @@
 #include "shell/app/RootContent.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace shell {
 
@@ -39,6 +40,21 @@ std::vector<std::string> invokeArguments(const std::vector<std::string>& launchA
     if (dashes == launchArguments.end())
         return {};
     return std::vector<std::string>(dashes + 1, launchArguments.end());
+}
+
+std::string launchStartDirectory(const std::string& workingDirectory, const std::string& home)
+{
+    return workingDirectory.empty() || workingDirectory == "/" ? home : workingDirectory;
+}
+
+std::string launchContentDirectory(const std::string& start, const std::string& initialWindowContent)
+{
+    const std::string content = initialWindowContent.rfind("http://", 0) == 0 ? "QRI.app/TestApps/URL/application.xml" : initialWindowContent;
+    std::string path = start;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += content.substr(content.find_first_not_of('/') == std::string::npos ? content.size() : content.find_first_not_of('/'));
+    return std::filesystem::path(path).parent_path().string();
 }
 
 } // namespace shell

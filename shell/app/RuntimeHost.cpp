@@ -4,9 +4,13 @@
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
+#include "base/vmpi/VMPILog.h"
 #include "player/core/CTGlobals.h"
+#include "player/core/DiagnosticLog.h"
+#include "player/core/ProcessHeap.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "platform/threads/ProcessorCount.h"
 #include "shell/app/ContentVersion.h"
 
 #include <cstdlib>
@@ -66,6 +70,9 @@ coreplayer::GlobalsOptions globalsOptions(const QVXPlayer::Options& options)
     globals.sandboxRoot = options.sandboxRoot;
     globals.clock = options.clock;
     globals.isDebugger = options.debuggerMode;
+    globals.renderWorkersOff = options.renderWorkers == 0;
+    if (options.renderWorkers > 0)
+        platform::PlatformSetProcessorCount(options.renderWorkers + 1);
     return globals;
 }
 
@@ -126,6 +133,10 @@ void Runtime::releaseReferences()
 namespace {
 
 QRIRuntime* s_host = nullptr;
+// The process heap was made by the launch: the exit handler destroys it.
+bool s_ownsHeap = false;
+// What the heap logged when it was made, for the globals' log.
+std::string s_heapLines;
 
 void exitHandlerAtExit()
 {
@@ -159,7 +170,39 @@ bool QRIRuntime::runExitHandler()
         return false;
     s_host = nullptr;
     delete host;
+    if (s_ownsHeap) {
+        s_ownsHeap = false;
+        (void)KKgc::GCHeap::destroy();
+    }
     return true;
+}
+
+bool QRIRuntime::createProcessHeap()
+{
+    constexpr uint32_t kLaunchHeapPages = 256;
+    // The heap's own lines wait for the globals' log, which knows where
+    // they go once the settings are read.
+    coreplayer::DiagnosticLog held;
+    if (!coreplayer::createProcessHeap(kLaunchHeapPages, false))
+        return false;
+    s_heapLines = held.held();
+    s_ownsHeap = true;
+    return true;
+}
+
+void QRIRuntime::setExitCode(int32_t code)
+{
+    m_exitCode = code;
+    if (m_delegate) {
+        m_delegate->setExitCode(code);
+        m_delegate->setInSystemInitiatedExitSequence(false);
+    }
+}
+
+void QRIRuntime::cancelExit()
+{
+    if (m_delegate)
+        m_delegate->setInSystemInitiatedExitSequence(false);
 }
 
 QRIRuntime::QRIRuntime()
@@ -184,6 +227,10 @@ bool QRIRuntime::applicationHostInitialise(const std::string& startDirectory, co
     QVXPlayer::Options options = m_playerOptions;
     options.debuggerMode = debuggerMode;
     frame.run([&] { m_qvxPlayer = std::make_unique<QVXPlayer>(options, m_gc.get()); });
+    if (m_qvxPlayer && !s_heapLines.empty()) {
+        VMPI_debugLog(s_heapLines.c_str());
+        s_heapLines.clear();
+    }
     if (!m_qvxPlayer || !m_qvxPlayer->player())
         return false;
     runtimeInitialise(startDirectory, debuggerMode, debugBuiltins, m_qvxPlayer->player());

@@ -82,6 +82,9 @@ public:
         // The players' clock; null: the system's.
         const base::Clock* clock = nullptr;
         bool debuggerMode = false;
+        // -1: the device's own; 0: render workers off; n: the process runs
+        // as a device of n + 1 processors (n workers, one in reserve).
+        int32_t renderWorkers = -1;
     };
 
     // Starts the globals and makes the player in 'gc' (the host's
@@ -140,8 +143,21 @@ protected:
     bool m_debuggerMode = false;
 };
 
+// What the host's exit operations tell: the application delegate.
+class RuntimeDelegate {
+public:
+    virtual ~RuntimeDelegate() = default;
+    virtual void setExitCode(int32_t code) = 0;
+    virtual void setInSystemInitiatedExitSequence(bool on) = 0;
+};
+
 class QRIRuntime final : public Runtime {
 public:
+    // The process-wide collector heap of the launch (256 pages, memory
+    // not returned), made when none exists; the exit handler destroys a
+    // heap made here after the host's collector. False when one existed.
+    static bool createProcessHeap();
+
     // The process's host, made on the first call (and again after the
     // exit handler ran).
     static QRIRuntime& instance();
@@ -157,8 +173,12 @@ public:
 
     bool applicationHostInitialise(const std::string& startDirectory, const std::string& contentDirectory,
         bool debuggerMode, bool debugBuiltins, const std::string* debugHost, int reserved) override;
-    void setExitCode(int32_t code) override { m_exitCode = code; }
-    void cancelExit() override { }
+    // The delegate (not owned) hears the exit operations; null: none.
+    void setDelegate(RuntimeDelegate* delegate) { m_delegate = delegate; }
+    // The code goes to the delegate, and its exit sequence is no longer
+    // one the system began.
+    void setExitCode(int32_t code) override;
+    void cancelExit() override;
     int32_t exitCode() const { return m_exitCode; }
 
     KKgc::GC* gc() const { return m_gc.get(); }
@@ -171,6 +191,7 @@ private:
     std::unique_ptr<KKgc::GC> m_gc;
     QVXPlayer::Options m_playerOptions;
     std::unique_ptr<QVXPlayer> m_qvxPlayer;
+    RuntimeDelegate* m_delegate = nullptr;
     int32_t m_exitCode = 0;
 };
 

@@ -53,6 +53,25 @@ void CTViewClient::setContentSize(float width, float height)
     m_contentHeight = height;
 }
 
+void CTViewClient::setBoundsSize(float width, float height)
+{
+    m_boundsWidth = width;
+    m_boundsHeight = height;
+}
+
+void CTViewClient::getScreenRect(coreplayer::SRECT& screen, coreplayer::SRECT& usable)
+{
+    screen = {0, int32_t(m_boundsWidth * m_screenScale), 0, int32_t(m_boundsHeight * m_screenScale)};
+    usable = screen;
+}
+
+bool CTViewClient::requestRedraw()
+{
+    const bool first = !m_firstDisplayRequestTaken;
+    m_firstDisplayRequestTaken = true;
+    return first;
+}
+
 void CTViewClient::getClientRect(coreplayer::SRECT& out)
 {
     out.xmin = 0;

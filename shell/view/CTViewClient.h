@@ -1,9 +1,13 @@
 #pragma once
-// The player view's client over the stage view, so far its view-side
-// answers: the view rectangle from the stage's content size and the
-// screen scale, the orientation names of the stage and of the device, the
-// supported orientations, and the masking of password text. The window
-// side (redraws, cursors, rectangles of the window) is SdlStageView's.
+// The player view's client over the stage view, its view-side answers:
+// the view rectangle (also the stage rectangle) from the stage's content
+// size and the screen scale, the screen's pixel size from the view's
+// bounds, the orientation names of the stage and of the device, the
+// supported orientations, the masking of password text, and the first
+// display request taken once. It keeps nothing per call, so a run of any
+// length holds the same client state. No pointer is inside the view (a
+// touch screen has no hover). The window side (cursors, rectangles of the
+// window) is SdlStageView's.
 
 #include "player/events/view/ViewClient.h"
 
@@ -35,14 +39,22 @@ public:
 
     using DefaultViewClient::DefaultViewClient;
 
-    // The stage's size in content pixels and the screen's scale.
+    // The stage's content size in points and the screen's scale.
     void setContentSize(float width, float height);
+    // The view's bounds in points.
+    void setBoundsSize(float width, float height);
     void setScreenScale(float scale) { m_screenScale = scale; }
     void setStageOrientation(int32_t value) { m_stageOrientation = value; }
     void setDeviceOrientation(int32_t value) { m_deviceOrientation = value; }
 
     // (0, width × scale, 0, height × scale), each truncated.
     void getClientRect(coreplayer::SRECT& out) override;
+    // The stage rectangle: the view rectangle.
+    void getDisplayRect(coreplayer::SRECT& out) override { getClientRect(out); }
+    // (0, bounds width × scale, 0, bounds height × scale) in whole pixels, both.
+    void getScreenRect(coreplayer::SRECT& screen, coreplayer::SRECT& usable) override;
+    // Yes the first time, no afterwards: the view's first render sets up the display.
+    bool requestRedraw() override;
     void maskPasswordText(uint16_t* characters, int32_t count) override;
     const char* orientation() override { return nameOfStageOrientation(m_stageOrientation); }
     void setOrientation(const char* name) override { m_stageOrientation = valueOfOrientationName(name); }
@@ -56,6 +68,8 @@ public:
 
 private:
     float m_contentWidth = 0, m_contentHeight = 0;
+    float m_boundsWidth = 0, m_boundsHeight = 0;
+    bool m_firstDisplayRequestTaken = false;
     float m_screenScale = 1;
     int32_t m_stageOrientation = kOrientationDefault;
     int32_t m_deviceOrientation = kOrientationDefault;

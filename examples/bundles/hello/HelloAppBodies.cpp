@@ -54,6 +54,11 @@
 // events <type>[ <code> <level>] ... directory <the invoke's current
 // directory>".
 //
+// "gestures" sets Multitouch.inputMode to "gesture" and writes a line for
+// each gesture event the stage hears: "<type> <phase> <stageX> <stageY>",
+// then for the transform gestures " scale <scaleX> <scaleY> rotation
+// <rotation> offset <offsetX> <offsetY>".
+//
 // "cameraroll" saves a 64 x 48 BitmapData into the camera roll, then
 // browses it twice, writing "cameraroll <type>" for each of its events
 // ("cameraroll error <errorID>", "cameraroll select <mediaType>").
@@ -147,6 +152,13 @@ constinit script::Literal kDropAction {"dropAction"};
 constinit script::Literal kIsDragging {"isDragging"};
 constinit script::Literal kDragInitiator {"dragInitiator"};
 constinit script::Literal kDoDrag {"doDrag"};
+constinit script::Literal kInputMode {"inputMode"};
+constinit script::Literal kPhase {"phase"};
+constinit script::Literal kScaleX {"scaleX"};
+constinit script::Literal kScaleY {"scaleY"};
+constinit script::Literal kRotation {"rotation"};
+constinit script::Literal kOffsetX {"offsetX"};
+constinit script::Literal kOffsetY {"offsetY"};
 
 Atom textAtom(script::Env env, const char* utf8)
 {
@@ -344,7 +356,31 @@ void startCameraRoll(script::Env env, OxmObject* self)
     script::callProperty(env, roll, kAddBitmapData, {bitmap});
 }
 
+// The gesture mode, and the stage's gesture events to onGesture.
+void startGestures(script::Env env, OxmObject* self)
+{
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    script::setProperty(env, top->playerClass(scriptblocks::player::classes::Multitouch::id)->atom(), kInputMode,
+                        textAtom(env, "gesture"));
+    Atom stage = script::getProperty(env, self->atom(), kStage);
+    if (!isObjectAtom(stage))
+        return;
+    Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onGesture);
+    for (const char* type : {"gestureZoom", "gestureRotate", "gesturePan", "gestureSwipe", "gestureTwoFingerTap"})
+        script::callProperty(env, stage, kAddEventListener, {textAtom(env, type), listener});
+}
+
 } // namespace
+
+void HelloAppBodies::onGesture(script::Env env, OxmObject* self, OxmObject* event)
+{
+    const std::string type = field(env, event, kType);
+    std::string line = type + " " + field(env, event, kPhase) + " " + field(env, event, kStageX) + " " + field(env, event, kStageY);
+    if (type != "gestureTwoFingerTap")
+        line += " scale " + field(env, event, kScaleX) + " " + field(env, event, kScaleY) + " rotation " + field(env, event, kRotation) +
+                " offset " + field(env, event, kOffsetX) + " " + field(env, event, kOffsetY);
+    writeLine(self, line);
+}
 
 void HelloAppBodies::onCameraRoll(script::Env env, OxmObject* self, OxmObject* event)
 {
@@ -476,6 +512,8 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             reportWindows(env, self);
         else if (word == "cameraroll")
             startCameraRoll(env, self);
+        else if (word == "gestures")
+            startGestures(env, self);
         else if (word == "keepopen")
             HelloAppSlots::set_keepsOpen(self, true);
         else if (word == "closewindow")

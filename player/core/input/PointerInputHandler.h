@@ -54,12 +54,21 @@ struct TouchEventData {
 };
 
 // One gesture event: its type ("gestureZoom", "gesturePan", ...), its point
-// (view twips) and its phase (0 for the first event of a gesture).
+// (view twips) and its phase (0 for the first event of a gesture), the
+// phase the event names ("begin", "update", "end", "all"; null for none)
+// and, for a transform gesture (zoom, rotate, pan, swipe), its steps.
 struct GestureData {
     const char* type = nullptr;
     int32_t x = 0;
     int32_t y = 0;
     int32_t phase = 0;
+    const char* phaseName = nullptr;
+    bool transform = false;
+    double scaleX = 1;
+    double scaleY = 1;
+    double rotation = 0;   // degrees
+    double offsetX = 0;
+    double offsetY = 0;
 };
 
 class PointerInputHandler {

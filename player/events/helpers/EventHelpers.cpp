@@ -677,8 +677,13 @@ bool dispatchGestureEvent(EventDispatcherObject* target, String* type, bool bubb
         PlayerOxmCore* core = target->playerCore();
         double x, y;
         localPixels(target, gesture.x, gesture.y, x, y);
-        return makeEvent(target, classes::GestureEvent::id, type, bubbles, cancelable,
-                         {kNullObjectAtom, core->doubleToAtom(x), core->doubleToAtom(y)});
+        const Atom phase = gesture.phaseName ? atomOf(core->strings().internConstantString(gesture.phaseName)) : kNullObjectAtom;
+        if (gesture.transform)
+            return makeEvent(target, classes::TransformGestureEvent::id, type, bubbles, cancelable,
+                             {phase, core->doubleToAtom(x), core->doubleToAtom(y), core->doubleToAtom(gesture.scaleX),
+                              core->doubleToAtom(gesture.scaleY), core->doubleToAtom(gesture.rotation),
+                              core->doubleToAtom(gesture.offsetX), core->doubleToAtom(gesture.offsetY)});
+        return makeEvent(target, classes::GestureEvent::id, type, bubbles, cancelable, {phase, core->doubleToAtom(x), core->doubleToAtom(y)});
     }, Unheard {}, options);
 }
 

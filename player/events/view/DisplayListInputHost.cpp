@@ -6,6 +6,8 @@
 #include "player/display/render/Units.h"
 #include "player/events/view/TouchInput.h"
 
+#include <cstring>
+
 namespace coreplayer {
 
 bool DisplayListInputHost::handleMouseEvent(DisplayList& list, int code, int32_t x, int32_t y, int clickCount)
@@ -37,6 +39,14 @@ bool DisplayListInputHost::handleGestureEvent(DisplayList& list, const GestureRe
     data.y = int32_t(gesture.y * float(kTwipsPerPixel));
     // The player's phase 0 starts a gesture (it hit-tests a new target).
     data.phase = gesture.phase & GestureRecord::kBegin ? 0 : int32_t(gesture.phase);
+    data.phaseName = gesturePhaseName(gesture.phase);
+    // The two-finger tap is a plain gesture; the others transform.
+    data.transform = std::strcmp(gesture.name, "gestureTwoFingerTap") != 0;
+    data.scaleX = gesture.scaleX;
+    data.scaleY = gesture.scaleY;
+    data.rotation = gesture.rotation;
+    data.offsetX = gesture.offsetX;
+    data.offsetY = gesture.offsetY;
     return m_player->handleGestureEvent(&list, data);
 }
 

@@ -49,6 +49,21 @@ struct GestureRecord {
     bool boundary = false;
 };
 
+// The name a gesture event gives a record's phase: "begin", "update",
+// "end" or "all" by its lowest bit; null without one.
+inline const char* gesturePhaseName(uint32_t phase)
+{
+    if (phase & GestureRecord::kBegin)
+        return "begin";
+    if (phase & GestureRecord::kUpdate)
+        return "update";
+    if (phase & GestureRecord::kEnd)
+        return "end";
+    if (phase & GestureRecord::kAll)
+        return "all";
+    return nullptr;
+}
+
 // The player's touch phases (TouchEventData) of a sample's phase bits, and
 // back.
 inline uint32_t playerTouchPhases(uint8_t stage)

@@ -242,6 +242,61 @@ TEST(QrishellRun, FingersAndTheMouseReachTheContent)
     }
 }
 
+// The stage view's gestures as the content hears them: the hello bundle's
+// "gestures" puts the player in gesture mode and writes each gesture event
+// the stage hears (type, phase, stage point; for a transform its scale,
+// rotation and offset). Finger lines are in view points (the stage's
+// pixels halved); a transform starts once a finger has moved 20 points.
+TEST(QrishellRun, GesturesReachTheContent)
+{
+    const struct {
+        const char* name;
+        const char* input;
+        const char* out;
+    } cases[] = {
+        { "a pinch apart: zoom begin, update, then end with scale 1, at the starting midpoint",
+          "100 touch-begin 1 50 60\n100 touch-begin 2 110 60\n700 touch-move 1 25 60\n700 touch-move 2 135 60\n"
+          "800 touch-move 1 20 60\n800 touch-move 2 140 60\n900 touch-end 1 20 60\n900 touch-end 2 140 60\n",
+          "mouseDown 100 120\n"
+          "gestureZoom begin 160 120 scale 1.8333333730697632 1.8333333730697632 rotation 0 offset 0 0\n"
+          "gestureZoom update 160 120 scale 1.1666666269302368 1.1666666269302368 rotation 0 offset 0 0\n"
+          "mouseUp 40 120\ngestureZoom end 160 120 scale 1 1 rotation 0 offset 0 0\n" },
+        { "a twist of 30 degrees: rotate alone",
+          "100 touch-begin 1 30 60\n100 touch-begin 2 130 60\n700 touch-move 1 36.7 35\n700 touch-move 2 123.3 85\n"
+          "800 touch-end 1 36.7 35\n800 touch-end 2 123.3 85\n",
+          "mouseDown 60 120\ngestureRotate begin 160 120 scale 1 1 rotation 30.000728607177734 offset 0 0\n"
+          "mouseUp 73 70\ngestureRotate end 160 120 scale 1 1 rotation 0 offset 0 0\n" },
+        { "two fingers sliding together: pan only",
+          "100 touch-begin 1 40 60\n100 touch-begin 2 80 60\n700 touch-move 1 65 60\n700 touch-move 2 105 60\n"
+          "800 touch-move 1 90 60\n800 touch-move 2 130 60\n900 touch-end 1 90 60\n900 touch-end 2 130 60\n",
+          "mouseDown 80 120\ngesturePan begin 120 120 scale 1 1 rotation 0 offset 25 0\n"
+          "gesturePan update 120 120 scale 1 1 rotation 0 offset 25 0\n"
+          "mouseUp 180 120\ngesturePan end 120 120 scale 1 1 rotation 0 offset 0 0\n" },
+        { "a quick two-finger tap: one gestureTwoFingerTap, phase all, at the midpoint of the starting points",
+          "100 touch-begin 1 60 30\n100 touch-begin 2 20 50\n120 touch-end 2 22 50\n400 touch-end 1 60 32\n",
+          "mouseDown 120 60\nmouseUp 120 64\ngestureTwoFingerTap all 80 80\n" },
+        { "a 70-point left drag with 10 of drift: one swipe, offsetX -1, at the starting point",
+          "100 touch-begin 1 130 50\n150 touch-move 1 90 55\n200 touch-move 1 75 58\n250 touch-move 1 60 60\n300 touch-end 1 60 60\n",
+          "mouseDown 260 100\ngestureSwipe all 260 100 scale 1 1 rotation 0 offset -1 0\nmouseUp 120 120\n" },
+        { "a drag of 50 points each way: no swipe",
+          "100 touch-begin 1 120 20\n150 touch-move 1 70 70\n200 touch-end 1 70 70\n",
+          "mouseDown 240 40\nmouseUp 140 140\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 30 --input " + scratch.input(c.input) + " -- gestures");
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        // The frame counter's lines fall between the gestures' at their times.
+        std::string heard;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("frame ", 0) != 0)
+                heard += line + "\n";
+        }
+        EXPECT_EQ(heard, std::string("hello\ninvoke standard [gestures]\nactivate\n") + c.out) << c.name;
+    }
+}
+
 // The native text input over a classic input field (the hello bundle's
 // "textinput" field: 200 x 30 pixels at (10, 200), so view points 5..105
 // by 100..115): a tap on it brings the keyboard and its editor, typed text

@@ -39,5 +39,27 @@ TEST(RootContent, InvokeArgumentsFollowTheFirstDoubleDash)
         EXPECT_EQ(invokeArguments(c.launch), c.invoke);
 }
 
+// The launch's directories: the working folder unless it is the root,
+// and the initial content's folder below it (a remote content's from the
+// runtime's fixed test path).
+TEST(RootContent, LaunchDirectories)
+{
+    EXPECT_EQ(launchStartDirectory("/work/run", "/sandbox"), "/work/run");
+    EXPECT_EQ(launchStartDirectory("/", "/sandbox"), "/sandbox");
+    EXPECT_EQ(launchStartDirectory("", "/sandbox"), "/sandbox");
+    const struct {
+        const char* start;
+        const char* content;
+        const char* folder;
+    } cases[] = {
+        { "/work/run", "main.qvx", "/work/run" },
+        { "/work/run/", "movies/main.qvx", "/work/run/movies" },
+        { "/work/run", "/movies/main.qvx", "/work/run/movies" },   // one "/" between
+        { "/work/run", "http://example.com/main.qvx", "/work/run/QRI.app/TestApps/URL" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(launchContentDirectory(c.start, c.content), c.folder) << c.content;
+}
+
 } // namespace
 } // namespace shell

@@ -66,5 +66,25 @@ TEST(CTViewClient, ViewRectAndPasswordMask)
     client.maskPasswordText(nullptr, 3);   // nothing to mask, no crash
 }
 
+// The stage rectangle is the view rectangle; the screen is the view's
+// bounds in whole pixels; only the first display request is taken.
+TEST(CTViewClient, StageAndScreenRectsAndTheFirstDisplayRequest)
+{
+    CTViewClient client;
+    client.setContentSize(240, 160);
+    client.setBoundsSize(320, 568);
+    client.setScreenScale(2);
+    coreplayer::SRECT stage, screen, usable;
+    client.getDisplayRect(stage);
+    EXPECT_EQ(stage, (coreplayer::SRECT { 0, 480, 0, 320 }));
+    client.getScreenRect(screen, usable);
+    EXPECT_EQ(screen, (coreplayer::SRECT { 0, 640, 0, 1136 }));
+    EXPECT_EQ(usable, screen);
+    EXPECT_TRUE(client.requestRedraw());
+    EXPECT_FALSE(client.requestRedraw());
+    EXPECT_FALSE(client.requestRedraw());
+    EXPECT_FALSE(client.isMouseInside()) << "a touch screen has no hover";
+}
+
 } // namespace
 } // namespace shell
