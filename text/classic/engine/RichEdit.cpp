@@ -9,6 +9,7 @@
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/display/draw/TextBitmapStore.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -99,6 +100,7 @@ RichEdit::~RichEdit()
     if (m_boundIn)
         m_boundIn->remove(m_variablePath, this);
     m_lines.clear();
+    freeTextCache();
     if (m_reportedBytes && m_gc)
         m_gc->heap()->signalExternalDeallocation(m_reportedBytes);
 }

@@ -34,7 +34,10 @@ class CorePlayer;
 class RColor;
 class ScriptPlayer;
 class SObject;
+class TextBitmapStore;
 class ZolvoKey;
+struct NodeDrawRequest;
+struct NodeEdges;
 }
 
 namespace coreplayer::text {
@@ -218,6 +221,21 @@ public:
     // 'overrideRect' replaces the background's rectangle.
     // 'scope' gives device fonts their drawing target.
     void draw(GlyphCanvas* canvas, const SRECT* clip, const SRECT* overrideRect, const PlatformClipScope* scope = nullptr);
+    // Device text as an image: background, border and lines drawn into the
+    // field's cached text surface (a text bitmap of the player's bitmap
+    // cache, kept while its size stays and purgeable outside rendering),
+    // which becomes one rectangle of the node's edges in 'out'. The surface
+    // covers the box one pixel wider and taller with a background or a
+    // border, else the layout rectangle, cut to the draw's target. False
+    // when nothing is shown (no player or node, no valid matrix, nothing on
+    // the target, no store to be had).
+    bool drawAsImage(const NodeDrawRequest& request, NodeEdges& out);
+    // Frees the cached surface's pixels (its next image makes them again).
+    void releaseTextSurface();
+    // Every cached-image object of the field.
+    void freeTextCache();
+    // The cached text surface, null before the first image.
+    const TextBitmapStore* textSurface() const { return m_textSurface.get(); }
 
     // ---- Editing ----
     // Replaces the selection with n units; false when the format tables are
@@ -635,6 +653,7 @@ private:
     FieldServices* m_services;
     std::unique_ptr<EDevice> m_device;
     std::unique_ptr<GlyphSettings> m_glyphSettings;
+    std::unique_ptr<TextBitmapStore> m_textSurface;
     // The glyph-image source of the drawing pass in progress, if any.
     RColor* m_glyphRun = nullptr;
     std::vector<std::unique_ptr<ELine>> m_lines;

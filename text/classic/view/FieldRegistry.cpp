@@ -35,16 +35,31 @@ bool masked(const SObject& node)
     return false;
 }
 
-// Device text is drawn as outlines inside a cached surface (its pixels are
-// not the stage's store), under a mask (the raster clips edges to the
-// mask's shape; the pixel store would take the text unclipped), and where
-// the colour transform asks for outlines.
-bool deviceTextAsOutlines(const SObject& node, const ColorTransform& ct)
+bool insideCachedSurface(const SObject& node)
 {
     for (const SObject* n = &node; n; n = n->parent())
         if (n->aux().cacheSurface)
             return true;
-    return masked(node) || alphaForcesOutlines(node, ct);
+    return false;
+}
+
+// Device text is not painted into the stage's store inside a cached
+// surface (its pixels are the surface's), under a mask (the raster clips
+// edges to the mask's shape; the pixel store would take the text
+// unclipped), and where the colour transform asks for outlines.
+bool deviceTextAsOutlines(const SObject& node, const ColorTransform& ct)
+{
+    return insideCachedSurface(node) || masked(node) || alphaForcesOutlines(node, ct);
+}
+
+// Inside a cached surface device text is drawn as an image, which the
+// surface's raster composites: unless a mask clips it, the colour
+// transform asks for outlines, or the node covers with its shape (a clip
+// layer or a script mask).
+bool deviceTextAsImage(const SObject& node, const ColorTransform& ct)
+{
+    return insideCachedSurface(node) && !masked(node) && !alphaForcesOutlines(node, ct) && !node.aux().clipDepth
+        && !(node.flags() & SObject::kIsMask);
 }
 
 }
@@ -133,10 +148,15 @@ public:
         m_field.colorTransform = r.state->colorTransform;
         if (!(m_field.flags & RichEdit::kEmbedFonts)) {
             // Device text goes to the pixel store after the raster, except
-            // where it must be outlines: layout pixels back to the node's
-            // twips, then as the node is drawn.
+            // inside a cached surface, where it is an image, and where it
+            // must be outlines: layout pixels back to the node's twips, then
+            // as the node is drawn.
             if (!r.node || !deviceTextAsOutlines(*r.node, r.state->colorTransform))
                 return;
+            if (deviceTextAsImage(*r.node, r.state->colorTransform)) {
+                m_field.drawAsImage(r, out);
+                return;
+            }
             m_field.updateDeviceMatrix();
             if (!m_field.layoutMatrixInvertible)
                 return;
@@ -166,7 +186,12 @@ FieldRegistry::FieldRegistry(KKgc::GC* gc) : m_root(gc, &m_fields, sizeof m_fiel
     m_services.deviceFonts = &m_deviceFonts;
 }
 
-FieldRegistry::~FieldRegistry() = default;
+FieldRegistry::~FieldRegistry()
+{
+    // The fields may outlive the player: their cached pixels do not.
+    for (auto& [node, view] : m_views)
+        view->field().releaseTextSurface();
+}
 
 FieldHolder* FieldRegistry::holderOf(const SObject& node)
 {
@@ -265,6 +290,7 @@ void FieldRegistry::forgetDetached()
             ++it;
             continue;
         }
+        it->second->field().releaseTextSurface();
         const int32_t index = m_fields.indexOf(&it->second->field());
         if (index >= 0)
             m_fields.removeAt(uint32_t(index));

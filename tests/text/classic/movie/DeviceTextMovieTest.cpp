@@ -2,7 +2,8 @@
 // sets picks the fallback face of the Han characters (the test's
 // environment says zh_CN), a bad language is refused before anything plays,
 // letters under an alpha-halving colour transform are drawn, lighter, a
-// field cached as a bitmap draws its letters, and a mask clips them.
+// field cached as a bitmap draws its letters (the pixels of the same field
+// drawn straight into the stage), and a mask clips them.
 
 #include "tests/support/PpmFrame.h"
 #include "tests/support/RunCommand.h"
@@ -85,6 +86,9 @@ TEST(DeviceTextMovie, AFieldCachedAsABitmapDrawsItsLetters)
     auto red = [](const uint8_t* p) { return p[0] > 200 && p[1] < 90 && p[2] < 90; };
     EXPECT_GT(f.count(10, 200, 210, 260, red), 200);
     EXPECT_EQ(f.count(215, 200, f.width, 260, red), 0) << "only where the letters are";
+    // Its text as an image in the cached surface is what the stage's field
+    // of the same definition paints (at 260, 100).
+    EXPECT_EQ(f.crop(9, 199, 210, 260), f.crop(259, 99, 460, 160));
 }
 
 // The mask covers pixels 10 to 60 of the row of letters (which run to 130).

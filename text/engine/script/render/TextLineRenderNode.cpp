@@ -6,7 +6,6 @@
 #include "player/display/draw/ShapeEdges.h"
 #include "player/display/draw/SoftwareNodeDrawer.h"
 #include "player/display/draw/SolidColors.h"
-#include "player/display/fills/BitmapFills.h"
 #include "player/display/node/SObject.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
 #include "player/display/render/TransformState.h"
@@ -308,10 +307,7 @@ public:
         if (!request.context)
             return;
         const SRECT grown { ink.xmin - 1, ink.xmax + 1, ink.ymin - 1, ink.ymax + 1 };
-        const SRECT target = request.context->store
-            ? SRECT { 0, request.context->store->width(), 0, request.context->store->height() }
-            : request.context->pixelClip;
-        SRECT::intersect(m_area, grown, target);
+        SRECT::intersect(m_area, grown, textTargetPixels(request));
         if (m_area.xmax - m_area.xmin < 1 || m_area.ymax - m_area.ymin < 1)
             m_area = SRECT { 0, 0, 0, 0 };
     }
@@ -355,30 +351,10 @@ public:
         if (!m_runs || !m_target || m_target->largestRenderWidth() == 0)
             return;
         m_began = false;
-        SBitmapCore* bitmap = m_store.endDrawing();
-        if (!bitmap)
-            return;
-        BitmapRectangle what;
-        what.bitmap = bitmap;
-        what.snapping = PixelSnapping::Always;
-        what.colorTransform = m_request.state->colorTransform;
-        RectangleTarget target;
-        target.antialias = m_antialias;
         MATRIX place;
         MATRIX::set(place, double(m_antialias) / kTwipsPerPixel, 0, 0, double(m_antialias) / kTwipsPerPixel,
             m_area.xmin * m_antialias, m_area.ymin * m_antialias);
-        auto* source = new RColor();
-        REdge* edges = nullptr;
-        const bool floatPlayer = !m_request.host || m_request.host->isVersion8Content();
-        if (!drawBitmapRectangle(what, place, target, floatPlayer, m_request.context, *source, edges, out.pool)) {
-            RColor::destroy(*source);
-            delete source;
-            return;
-        }
-        source->next = out.colors;
-        out.colors = source;
-        prependEdges(edges, out.edges);
-        m_showed = true;
+        m_showed = addTextBitmapRectangle(m_request, m_store.endDrawing(), place, m_request.state->colorTransform, out);
     }
     bool showed() const { return m_showed; }
 
