@@ -3,8 +3,8 @@
 // the view rectangle (also the stage rectangle) from the stage's content
 // size and the screen scale, the screen's pixel size from the view's
 // bounds, the orientation names of the stage and of the device, the
-// supported orientations, the masking of password text, and the first
-// display request taken once. It keeps nothing per call, so a run of any
+// supported orientations, the masking of password text, full screen as
+// the last request left it, and the first display request taken once. It keeps nothing per call, so a run of any
 // length holds the same client state. No pointer is inside the view (a
 // touch screen has no hover). The window side (cursors, rectangles of the
 // window) is SdlStageView's.
@@ -63,6 +63,16 @@ public:
     void setAutoOrients(bool on) override { m_autoOrients = on; }
     // "default", "rotatedLeft", "rotatedRight", "upsideDown", then null.
     const char* const* supportedOrientations() override;
+    // The stage view's full screen. There is no status bar to hide here,
+    // so the state is the last request's; the interaction flag is the
+    // last request's second argument, on until one comes.
+    bool isFullScreen() override { return m_fullScreen; }
+    void setFullScreen(bool on, bool interactive) override
+    {
+        m_fullScreen = on;
+        m_fullScreenInteraction = interactive;
+    }
+    bool isFullScreenInteractive() override { return m_fullScreen && m_fullScreenInteraction; }
 
     int32_t stageOrientation() const { return m_stageOrientation; }
 
@@ -74,6 +84,8 @@ private:
     int32_t m_stageOrientation = kOrientationDefault;
     int32_t m_deviceOrientation = kOrientationDefault;
     bool m_autoOrients = false;
+    bool m_fullScreen = false;
+    bool m_fullScreenInteraction = true;
 };
 
 } // namespace shell

@@ -86,5 +86,22 @@ TEST(CTViewClient, StageAndScreenRectsAndTheFirstDisplayRequest)
     EXPECT_FALSE(client.isMouseInside()) << "a touch screen has no hover";
 }
 
+// Full screen is the last request's state, interactive only when that
+// request asked for interaction.
+TEST(CTViewClient, FullScreenFollowsTheLastRequest)
+{
+    CTViewClient client;
+    EXPECT_FALSE(client.isFullScreen());
+    EXPECT_FALSE(client.isFullScreenInteractive());
+    client.setFullScreen(true, false);
+    EXPECT_TRUE(client.isFullScreen());
+    EXPECT_FALSE(client.isFullScreenInteractive());
+    client.setFullScreen(true, true);
+    EXPECT_TRUE(client.isFullScreenInteractive());
+    client.setFullScreen(false, true);
+    EXPECT_FALSE(client.isFullScreen());
+    EXPECT_FALSE(client.isFullScreenInteractive());
+}
+
 } // namespace
 } // namespace shell
