@@ -22,10 +22,10 @@
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/exec/script/ScriptOps.h"
+#include "vm/exec/script/ScriptText.h"
 
 #include <functional>
 #include <string>
@@ -45,12 +45,6 @@ constinit script::Literal kHeight {"height"};
 constinit script::Literal kHitTestPoint {"hitTestPoint"};
 constinit script::Literal kErrorID {"errorID"};
 
-std::string text(script::Env env, Atom value)
-{
-    StringUtf8Copy copy(script::toString(env, value));
-    return std::string(copy.data(), size_t(copy.length()));
-}
-
 // "" when 'f' returns, else "<error class> #<errorID>".
 std::string attempt(script::Env env, const std::function<void()>& f)
 {
@@ -62,7 +56,8 @@ std::string attempt(script::Env env, const std::function<void()>& f)
         frame.beginCatch();
         Atom e = env.core()->errors().pendingException()->atom();
         String* type = env.toplevel()->toTraits(e)->name();
-        return (type ? text(env, type->toAtom()) : std::string("?")) + " #" + text(env, script::getProperty(env, e, kErrorID));
+        return (type ? script::utf8Text(env, type->toAtom()) : std::string("?")) + " #" +
+               script::utf8Text(env, script::getProperty(env, e, kErrorID));
     }
 }
 
@@ -112,8 +107,8 @@ void SpriteChainsBodies::instanceInit(script::Env env, OxmObject* self)
     core->consoleWriteLine("up: " + up + "; on stage: " + (onStage.empty() ? "yes" : onStage));
     Atom hit = script::callProperty(env, self->atom(), kHitTestPoint,
                                     {script::toAtom(env, 5.0), script::toAtom(env, 5.0), kTrueAtom});
-    core->consoleWriteLine("bounds: " + text(env, script::getProperty(env, self->atom(), kWidth)) + " x " +
-                           text(env, script::getProperty(env, self->atom(), kHeight)) + " hit: " + text(env, hit));
+    core->consoleWriteLine("bounds: " + script::utf8Text(env, script::getProperty(env, self->atom(), kWidth)) + " x " +
+                           script::utf8Text(env, script::getProperty(env, self->atom(), kHeight)) + " hit: " + script::utf8Text(env, hit));
 }
 
 } // namespace qorex::scriptblocks::docclass

@@ -91,7 +91,8 @@ SObject* SObject::seekRebuildParent() const
 namespace {
 
 // The levels of 'node's subtree below it (0 for a leaf), counted no
-// further than 'cap'; walked through the links, without recursion.
+// further than 'cap': the walk ends once a node at 'cap' is found. Walked
+// through the links, without recursion.
 int32_t subtreeHeight(const SObject* node, int32_t cap)
 {
     int32_t level = 0, deepest = 0;
@@ -100,6 +101,8 @@ int32_t subtreeHeight(const SObject* node, int32_t cap)
         if (n->firstChild() && level < cap) {
             n = n->firstChild();
             deepest = std::max(deepest, ++level);
+            if (deepest == cap)
+                return deepest;
             continue;
         }
         while (n != node && !n->nextSibling()) {
