@@ -35,6 +35,21 @@ function(qx_apply_flags target)
   target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
+# Tests build std::string values from literals and concatenations everywhere;
+# g++ 12 at -O2 reports the libstdc++ copies it inlines there as out of bounds
+# (-Warray-bounds, and -Wstringop-overflow where the first is off), though the
+# code is sound (the sanitizer presets run the same tests under ASan). Those
+# two are off for tests only; the libraries keep them.
+set(QX_TEST_FLAGS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND QX_TEST_FLAGS -Wno-array-bounds -Wno-stringop-overflow)
+endif()
+
+function(qx_apply_test_flags target)
+  qx_apply_flags(${target})
+  target_compile_options(${target} PRIVATE ${QX_TEST_FLAGS})
+endfunction()
+
 # qx_add_library(<name> SOURCES ... [DEPS ...])
 # A subsystem's static library; its headers are included from the repo root
 # ("base/SpinLock.h").
@@ -92,7 +107,7 @@ function(qx_add_test_pch)
   set(stub ${PROJECT_BINARY_DIR}/qx_test_pch.cpp)
   file(CONFIGURE OUTPUT ${stub} CONTENT "// Holds the tests' precompiled header.\n")
   add_library(qx_test_pch OBJECT ${stub})
-  qx_apply_flags(qx_test_pch)
+  qx_apply_test_flags(qx_test_pch)
   target_link_libraries(qx_test_pch PRIVATE GTest::gtest)
   target_precompile_headers(qx_test_pch PRIVATE <gtest/gtest.h>)
 endfunction()
@@ -113,7 +128,7 @@ function(qx_add_test name)
   endforeach()
   if(ARG_ENV OR ARG_OWN_EXECUTABLE OR foreign)
     add_executable(${name} ${ARG_SOURCES})
-    qx_apply_flags(${name})
+    qx_apply_test_flags(${name})
     qx_test_use_pch(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${name}
@@ -132,7 +147,7 @@ function(qx_add_test name)
   endif()
   qx_test_group_for_dir(group)
   add_library(${name} OBJECT ${ARG_SOURCES})
-  qx_apply_flags(${name})
+  qx_apply_test_flags(${name})
   qx_test_use_pch(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest GTest::gmock)
   get_property(groups GLOBAL PROPERTY QX_TEST_GROUPS)
@@ -156,7 +171,7 @@ function(qx_link_test_groups)
     get_property(label GLOBAL PROPERTY QX_TEST_GROUP_LABEL_${group})
     set(suite ${group}_suite)
     add_executable(${suite})
-    qx_apply_flags(${suite})
+    qx_apply_test_flags(${suite})
     set_target_properties(${suite} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_link_libraries(${suite} PRIVATE ${members} GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${suite}

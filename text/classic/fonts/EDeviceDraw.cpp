@@ -91,7 +91,11 @@ REdge* EDevice::clampEdgesToStrip(REdge* edges, int32_t xmin, int32_t xmax, Rast
                 addCut((-bx + r) / (2 * ax));
             }
         }
-        std::sort(cuts, cuts + n);
+        // At most six cuts, sorted in place (an inlined std::sort here makes
+        // g++ 12 warn of reads past the array it cannot see bounded).
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j)
+                std::swap(cuts[j], cuts[j - 1]);
         auto at = [&](double t, double p0, double p1, double p2) {
             return line ? p0 + (p2 - p0) * t : (1 - t) * (1 - t) * p0 + 2 * (1 - t) * t * p1 + t * t * p2;
         };
