@@ -37,12 +37,14 @@ endfunction()
 
 # Tests build std::string values from literals and concatenations everywhere;
 # g++ 12 at -O2 reports the libstdc++ copies it inlines there as out of bounds
-# (-Warray-bounds, and -Wstringop-overflow where the first is off), though the
-# code is sound (the sanitizer presets run the same tests under ASan). Those
-# two are off for tests only; the libraries keep them.
+# (-Warray-bounds, and with it off -Wstringop-overflow and
+# -Wstringop-overread on the same copies), though the code is sound (the
+# sanitizer presets run the same tests under ASan). Those three are off for
+# tests only; the libraries keep them.
 set(QX_TEST_FLAGS)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND QX_TEST_FLAGS -Wno-array-bounds -Wno-stringop-overflow)
+  list(APPEND QX_TEST_FLAGS -Wno-array-bounds -Wno-stringop-overflow
+    -Wno-stringop-overread)
 endif()
 
 function(qx_apply_test_flags target)
