@@ -48,6 +48,8 @@ public:
     SoundObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~SoundObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+    // The dispatcher's size and the capacity of the data the Sound owns.
+    uint64_t bytesUsed() const override;
 
     // ---- Natives ----
     void _load(qorex::URLRequestObject* stream, bool checkPolicyFile, double bufferTime);
