@@ -124,6 +124,28 @@ protected:
         return lines;
     }
 
+    // 'bytes' written to 'path'; the path.
+    static std::string writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path.string();
+    }
+
+    // Half a second of a 44100 Hz lame tone behind the 4000-byte ID3v2.3
+    // tag, written as tagged.mp3: its path, its size and the length its
+    // Sound reads once loaded, as script code prints them.
+    struct TaggedTone {
+        std::string file, size, length;
+    };
+    TaggedTone writeTaggedTone()
+    {
+        const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
+        EXPECT_FALSE(tone.bytes.empty());
+        const std::vector<uint8_t> tagged = taggedMp3(tone.bytes);
+        return {writeFile(folder / "tagged.mp3", tagged), std::to_string(tagged.size()),
+                shortest(qvx::summariseMp3(tone.bytes).samples * 1000.0 / 44100)};
+    }
+
     std::filesystem::path folder;
     std::string text;
 };
@@ -416,14 +438,10 @@ TEST_F(URLLoadingMovie, SoundLoadsInPiecesAndFromAnotherHost)
 {
     qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
     ASSERT_NE(server.port(), 0u);
-    const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
-    ASSERT_FALSE(tone.bytes.empty());
-    const std::vector<uint8_t> tagged = taggedMp3(tone.bytes);
-    const std::string file = (folder / "tagged.mp3").string();
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(tagged.data()), std::streamsize(tagged.size()));
-    const qvx::Mp3Summary summary = qvx::summariseMp3(tone.bytes);
-    const std::string size = std::to_string(tagged.size());
-    const std::string length = shortest(summary.samples * 1000.0 / 44100);
+    const TaggedTone tone = writeTaggedTone();
+    const std::string& file = tone.file;
+    const std::string& size = tone.size;
+    const std::string& length = tone.length;
     setenv("URLTEST_FILE", file.c_str(), 1);
     setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
     server.setPolicy("localhost", "<cross-domain-policy><allow-access-from domain=\"127.0.0.1\"/></cross-domain-policy>");
@@ -550,13 +568,10 @@ TEST_F(URLLoadingMovie, SoundPostsOfAFileAskTheTargetForUploadPermission)
 {
     qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
     ASSERT_NE(server.port(), 0u);
-    const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
-    ASSERT_FALSE(tone.bytes.empty());
-    const std::vector<uint8_t> tagged = taggedMp3(tone.bytes);
-    const std::string file = (folder / "tagged.mp3").string();
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(tagged.data()), std::streamsize(tagged.size()));
-    const std::string size = std::to_string(tagged.size());
-    const std::string length = shortest(qvx::summariseMp3(tone.bytes).samples * 1000.0 / 44100);
+    const TaggedTone tone = writeTaggedTone();
+    const std::string& file = tone.file;
+    const std::string& size = tone.size;
+    const std::string& length = tone.length;
     std::filesystem::create_directories(folder / "sandbox" / "bundle");
     std::ofstream(folder / "sandbox" / "bundle" / "kks.cfg") << "OverrideUserInvokedActions = 1\n";
     server.setPolicy("localhost", "<cross-domain-policy><allow-access-from domain=\"example.invalid\"/></cross-domain-policy>");
@@ -597,8 +612,7 @@ TEST_F(URLLoadingMovie, ASoundOfALocalFileLoadsOnlyForTrustedContent)
     const std::string movieFolder = (folder / "local").string();
     std::filesystem::create_directories(movieFolder);
     std::filesystem::create_directories(folder / "sandbox" / "bundle");
-    const std::string file = (folder / "sandbox" / "bundle" / "tone.mp3").string();
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(tone.bytes.data()), std::streamsize(tone.bytes.size()));
+    const std::string file = writeFile(folder / "sandbox" / "bundle" / "tone.mp3", tone.bytes);
     const std::string size = std::to_string(tone.bytes.size());
     const std::string length = shortest(qvx::summariseMp3(tone.bytes).samples * 1000.0 / 44100);
     setenv("URLTEST_FILE", file.c_str(), 1);
@@ -634,8 +648,7 @@ TEST_F(URLLoadingMovie, TheLengthOfALoadingSoundFollowsTheContentVersion)
     ASSERT_FALSE(tone.bytes.empty());
     const qvx::Mp3Summary summary = qvx::summariseMp3(tone.bytes);
     ASSERT_EQ(summary.sampleRate, 22050u);
-    const std::string file = (folder / "tone22.mp3").string();
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(tone.bytes.data()), std::streamsize(tone.bytes.size()));
+    const std::string file = writeFile(folder / "tone22.mp3", tone.bytes);
     const std::string size = std::to_string(tone.bytes.size());
     setenv("URLTEST_FILE", file.c_str(), 1);
     // The lengths heard with each piece, and the one at the end.
