@@ -636,6 +636,27 @@ TEST_F(URLLoadingMovie, ASoundOfALocalFileLoadsOnlyForTrustedContent)
     EXPECT_EQ(application, loaded) << text;
 }
 
+// A load redirected to the movie's own host written as one number
+// (2130706433 for 127.0.0.1): the URL it ended at names the address in its
+// canonical form (the transfer reports it so), so the content counts as
+// the movie's own.
+TEST_F(URLLoadingMovie, ARedirectToANumericAddressEndsAtItsCanonicalForm)
+{
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    const TaggedTone tone = writeTaggedTone();
+    const std::string numeric = server.url("", "2130706433");
+    setenv("URLTEST_FILE", tone.file.c_str(), 1);
+    setenv("URLTEST_NUMERIC", numeric.c_str(), 1);
+    const std::vector<std::string> lines = run("soundhosts", server.url(""), server.url("/main.qvx"), 120);
+    unsetenv("URLTEST_FILE");
+    unsetenv("URLTEST_NUMERIC");
+    std::vector<std::string> expected = onePieceLoad("address", tone.size, tone.length, "Fetched tone",
+        "BASE/pieces?to=" + numeric + "/pieces%3Ffile=" + tone.file + "%26size=100000", "false");
+    expected.push_back("done");
+    EXPECT_EQ(lines, expected) << text;
+}
+
 // While a 22050 Hz MP3 loads, its length counts the frames whose headers
 // have come: in 44.1 kHz frames / 44.1 for content of version 10 and
 // above, and those frames × 1000 / 22050 (twice as long) for version 9.

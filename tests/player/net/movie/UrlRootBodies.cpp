@@ -27,6 +27,8 @@
 // "soundfiles": a Sound load of the file URL of URLTEST_FILE.
 // "soundrate" (content of BASE): URLTEST_FILE in pieces, its length logged
 // with each.
+// "soundhosts" (content of BASE): URLTEST_FILE redirected to URLTEST_NUMERIC,
+// BASE with its address written as one number.
 //
 // While a load runs, each frame waits (at most ten seconds) until the
 // loader thread has posted something, so the frames the test runs are
@@ -173,6 +175,7 @@ const char* const kSoundLabels[] = {"pieces", "other", "redirected", "policy", "
 const char* const kPostLabels[] = {"upload-other", "form-other", "upload-same"};
 const char* const kFileLabels[] = {"file"};
 const char* const kRateLabels[] = {"rate"};
+const char* const kHostLabels[] = {"address"};
 
 std::vector<const char*> soundLabels()
 {
@@ -183,13 +186,15 @@ std::vector<const char*> soundLabels()
         return {std::begin(kFileLabels), std::end(kFileLabels)};
     if (name == "soundrate")
         return {std::begin(kRateLabels), std::end(kRateLabels)};
+    if (name == "soundhosts")
+        return {std::begin(kHostLabels), std::end(kHostLabels)};
     return {std::begin(kSoundLabels), std::end(kSoundLabels)};
 }
 
 bool soundsCase()
 {
     const std::string name = env("URLTEST_CASE");
-    return name == "sounds" || name == "soundposts" || name == "soundfiles" || name == "soundrate";
+    return name == "sounds" || name == "soundposts" || name == "soundfiles" || name == "soundrate" || name == "soundhosts";
 }
 
 // The /pieces URL of the MP3 file on the server at 'base', 'size' bytes a piece.
@@ -233,6 +238,12 @@ void startSound(script::Env e, Atom self, int step)
         r = request(e, "file://" + env("URLTEST_FILE"));
     } else if (name == "soundrate") {
         r = request(e, piecesURL(env("URLTEST_BASE"), 1000));
+    } else if (name == "soundhosts") {
+        // Redirected to the movie's host written as one decimal number.
+        std::string to;
+        for (char c : piecesURL(env("URLTEST_NUMERIC"), 100000))
+            to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
+        r = request(e, env("URLTEST_BASE") + "/redirect?to=" + to);
     } else {
         std::string url;
         if (step == 0) {
