@@ -43,11 +43,23 @@ class SoundChannelObject;
 class SoundURLStream;
 class SecurityContext;
 
+// Data a Sound owns, from the plain heap: the sampler hears of it from its
+// allocation to its release.
+struct SoundDataRelease {
+    size_t size = 0;
+    void operator()(uint8_t* data) const;
+};
+using SoundData = std::unique_ptr<uint8_t[], SoundDataRelease>;
+// 'size' zeroed bytes; null when memory is short.
+SoundData allocateSoundData(size_t size);
+
 class SoundObject final : public EventDispatcherObject {
 public:
     SoundObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~SoundObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
+    // The dispatcher's size and the capacity of the data the Sound owns.
+    uint64_t bytesUsed() const override;
 
     // ---- Natives ----
     void _load(qorex::URLRequestObject* stream, bool checkPolicyFile, double bufferTime);
@@ -103,12 +115,12 @@ private:
     void requireContentAccess(const char* name);
     // Points the definition at 'data' (owned from now on) under the sound
     // lock, then frees the buffer it replaces.
-    void replaceData(std::unique_ptr<uint8_t[]> data, int32_t length, int32_t capacity);
+    void replaceData(SoundData data, int32_t length, int32_t capacity);
 
     SoundDef m_def;
     // Data the Sound owns (loaded from bytes); the definition's data points
     // into it, past any ID3v2 tag. Movie assets are borrowed instead.
-    std::unique_ptr<uint8_t[]> m_data;
+    SoundData m_data;
     int32_t m_dataLength = 0;
     int32_t m_dataCapacity = 0;
     int32_t m_audioStart = 0;

@@ -82,6 +82,11 @@ bool SoundObject::gcTrace(KKgc::GC* gc, size_t cursor)
     return false;
 }
 
+uint64_t SoundObject::bytesUsed() const
+{
+    return EventDispatcherObject::bytesUsed() + (m_data ? uint64_t(m_dataCapacity) : 0);
+}
+
 const SCharacter* SoundObject::boundAsset() const
 {
     auto* core = static_cast<PlayerOxmCore*>(this->core());
@@ -128,7 +133,7 @@ void SoundObject::_load(qorex::URLRequestObject* stream, bool checkPolicyFile, d
         m_bufferCountdown = 2304;
         m_def.loadedCompletely = false;
         m_def.starved = true;
-        urlStream->begin(loaded.urlText, loaded.headerNames, checkPolicyFile);
+        urlStream->begin(loaded.urlText, urlStream->provider().checkPostBody(), loaded.headerNames, checkPolicyFile);
         return;
     }
     const SCharacter* asset = boundAsset();

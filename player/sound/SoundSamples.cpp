@@ -6,6 +6,7 @@
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
 #include "player/sound/SoundNatives.h"
 
+#include "gc/sampling/Sampler.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/Mp3FrameHeader.h"
 #include "media/sound/SoundFormat.h"
@@ -150,9 +151,25 @@ double SoundObject::extract(OxmObject* target, double length, double startPositi
     return double(done * repeat);
 }
 
-void SoundObject::replaceData(std::unique_ptr<uint8_t[]> data, int32_t length, int32_t capacity)
+void SoundDataRelease::operator()(uint8_t* data) const
 {
-    std::unique_ptr<uint8_t[]> previous;
+    if (!data)
+        return;
+    KKgc::Sampler::recordDeallocation(data, size);
+    delete[] data;
+}
+
+SoundData allocateSoundData(size_t size)
+{
+    SoundData data(new (std::nothrow) uint8_t[size](), SoundDataRelease {size});
+    if (data)
+        KKgc::Sampler::recordAllocation(data.get(), size);
+    return data;
+}
+
+void SoundObject::replaceData(SoundData data, int32_t length, int32_t capacity)
+{
+    SoundData previous;
     {
         SoundLockScope lock(this);
         previous = std::move(m_data);
@@ -171,7 +188,10 @@ void SoundObject::appendCompressedData(const uint8_t* bytes, int32_t n)
     if (n < 1)
         return;
     if (!m_data) {
-        replaceData(std::make_unique<uint8_t[]>(1024), 0, 1024);
+        SoundData first = allocateSoundData(1024);
+        if (!first)
+            toplevel()->throwError(kOutOfMemory);
+        replaceData(std::move(first), 0, 1024);
         m_def.data = nullptr;
     }
     int64_t capacity = m_dataCapacity;
@@ -183,7 +203,7 @@ void SoundObject::appendCompressedData(const uint8_t* bytes, int32_t n)
     {
         SoundLockScope lock(this);
         if (capacity != m_dataCapacity) {
-            std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size_t(capacity)]);
+            SoundData grown = allocateSoundData(size_t(capacity));
             if (!grown)
                 toplevel()->throwError(kOutOfMemory);
             std::memcpy(grown.get(), m_data.get(), size_t(m_dataLength));
@@ -318,9 +338,9 @@ void SoundObject::loadPCMFromByteArray(OxmObject* bytes, uint32_t samples, Strin
     m_streaming = false;
     m_bytesLoaded = uint32_t(need);
     m_bytesTotal = int32_t(std::min<uint64_t>(need, INT_MAX));
-    std::unique_ptr<uint8_t[]> data;
+    SoundData data;
     if (out >= 1) {
-        data.reset(new (std::nothrow) uint8_t[size_t(out) * 4]());
+        data = allocateSoundData(size_t(out) * 4);
         if (!data)
             top->throwArgumentError(kOutOfMemory);
         ByteArraySource source(in, isFloat, stereo, samples);

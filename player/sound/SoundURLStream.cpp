@@ -1,9 +1,12 @@
 #include "vm/core/strings/String.h"   // before the natives, whose counted fields need it
 #include "player/sound/SoundURLStream.h"
 
+#include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/LocalFileRule.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/services/ConsoleMessages.h"
 #include "player/core/url/UrlComparison.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/host/messages/PlayerErrorIds.h"
@@ -36,31 +39,42 @@ SoundURLStream::SoundURLStream(CorePlayer& player, SoundObject& sound, SecurityC
 
 SoundObject* SoundURLStream::sound() const { return static_cast<SoundObject*>(owner()); }
 
-void SoundURLStream::begin(const std::string& url, const std::vector<std::string>& headerNames, bool checkPolicyFile)
+void SoundURLStream::begin(const std::string& url, bool upload, const std::vector<std::string>& headerNames, bool checkPolicyFile)
 {
     m_url = url;
+    m_headerNames = headerNames;
     m_checkPolicyFile = checkPolicyFile;
-    if (headerNames.empty()) {
+    if (upload) {
+        askPermission(Asking::Upload, {});
+        return;
+    }
+    askHeadersThenGoOn();
+}
+
+void SoundURLStream::askHeadersThenGoOn()
+{
+    if (m_headerNames.empty()) {
         preloadPolicyThenQueue();
         return;
     }
-    m_askingHeaders = true;
-    askPermission(headerNames);
+    askPermission(Asking::Headers, m_headerNames);
 }
 
 void SoundURLStream::preloadPolicyThenQueue()
 {
     if (m_checkPolicyFile) {
         m_checkPolicyFile = false;
-        askPermission({});
+        askPermission(Asking::PolicyFile, {});
         return;
     }
+    m_asking = Asking::Nothing;
     m_player.enqueueProviderStream(&provider());
 }
 
-void SoundURLStream::askPermission(const std::vector<std::string>& headerNames)
+void SoundURLStream::askPermission(Asking what, const std::vector<std::string>& headerNames)
 {
-    // A policy preload asks for data access; its answer only fills the policy cache.
+    m_asking = what;
+    // An upload and a policy preload ask for data access; a preload's answer only fills the policy cache.
     requestCrossDomainDecision(m_url, headerNames, [](ScriptStreamCallback& self, bool allowed, bool) {
         static_cast<SoundURLStream&>(self).permissionDecided(allowed);
     }, true);
@@ -71,16 +85,25 @@ void SoundURLStream::permissionDecided(bool allowed)
     if (detached())
         return;
     Notification running(*this);
-    if (!m_askingHeaders) {
+    switch (m_asking) {
+    case Asking::Upload:
+        if (allowed)
+            askHeadersThenGoOn();
+        else
+            refuse(kCannotUpload, m_url);
+        return;
+    case Asking::Headers:
+        if (allowed)
+            preloadPolicyThenQueue();
+        else
+            refuse(kCannotSendHeaders, m_url);
+        return;
+    case Asking::PolicyFile:
+    case Asking::Nothing:
+        m_asking = Asking::Nothing;
         m_player.enqueueProviderStream(&provider());
         return;
     }
-    m_askingHeaders = false;
-    if (allowed) {
-        preloadPolicyThenQueue();
-        return;
-    }
-    onSecurityMessage(m_url);
 }
 
 void SoundURLStream::start()
@@ -130,6 +153,13 @@ bool SoundURLStream::checkFinalURL(const std::string& url)
     std::string finalForm, requestedForm;
     const bool comparable = canonicalizeURLForComparison(result.c_str(), finalForm) && canonicalizeURLForComparison(m_url.c_str(), requestedForm);
     s->m_redirected = comparable ? finalForm != requestedForm : result != m_url;
+    // The provider reports the failure once this answers false.
+    SecurityContext* requester = context();
+    if (requester && refusesLocalFileResponse(UrlResolution(m_url).kind(), UrlResolution(result).kind(), requester->getSandboxType(),
+                                              m_player.globals().readEnforceLocalSandboxes())) {
+        m_player.debuggerNotifyURL(result, securityContextURL(requester), ConsoleMessage::kLocalInbound);
+        return false;
+    }
     return true;
 }
 
@@ -188,11 +218,16 @@ void SoundURLStream::onSecurityMessage(const std::string& text)
     if (detached())
         return;
     Notification running(*this);
+    refuse(kCannotSendHeaders, text);
+}
+
+void SoundURLStream::refuse(int32_t id, const std::string& target)
+{
     SoundObject* s = sound();
     qorex::OxmCore* core = s->core();
     const std::string requester = securityContextURL(context());
-    dispatchSecurityErrorEvent(s, kCannotSendHeaders, core->strings().newStringUTF8(requester.data(), int32_t(requester.size())),
-                               core->strings().newStringUTF8(text.data(), int32_t(text.size())));
+    dispatchSecurityErrorEvent(s, id, core->strings().newStringUTF8(requester.data(), int32_t(requester.size())),
+                               core->strings().newStringUTF8(target.data(), int32_t(target.size())));
     s->detachURLStream(this);
 }
 

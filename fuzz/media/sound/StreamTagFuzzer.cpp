@@ -1,8 +1,9 @@
 // Outside bytes as a stream's tags in the container form (type, 24-bit
 // length, timestamp with its extension, stream id, payload, back size),
 // fed to a stream audio player whose output pulls frames between tags: any
-// format byte, timestamp and payload, format changes, empty tags and
-// jitter-buffered voice. The first byte picks the low-latency option.
+// format byte, timestamp and payload, format changes, empty tags,
+// jitter-buffered voice, and the sound transform a tag of stream id
+// 0xFFFFFF carries at its end. The first byte picks the low-latency option.
 //
 // Corpus: tags of any stream file in the container form.
 

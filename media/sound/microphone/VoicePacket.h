@@ -6,7 +6,7 @@
 // transform in its last 20 bytes, behind the data, under the stream id
 // kTransformStreamId.
 
-#include "media/sound/SoundXform.h"
+#include "media/sound/CarriedXform.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,8 +15,8 @@ namespace coreplayer {
 
 struct VoicePacket {
     static constexpr uint8_t kAudioTag = 8;
-    static constexpr uint32_t kTransformStreamId = 0xFFFFFF;
-    static constexpr uint32_t kTransformBytes = 20;
+    static constexpr uint32_t kTransformStreamId = kCarriedXformStreamId;
+    static constexpr uint32_t kTransformBytes = kCarriedXformBytes;
 
     std::vector<uint8_t> buffer;
     uint32_t dataSize = 0;
@@ -32,8 +32,6 @@ struct VoicePacket {
     // above the buffer's end; the buffer then ends right after them and the
     // data size stays.
     void appendTransform(const SoundXform& xform);
-    // The transform of a packet that carries one; false for any other.
-    bool readTransform(SoundXform& xform) const;
 };
 
 } // namespace coreplayer

@@ -57,7 +57,27 @@ size_t readStreamAudioTag(const uint8_t* bytes, size_t length, StreamAudioTag& t
     tag.length = payload;
     tag.payload = payload ? bytes + kHeader : nullptr;
     tag.timestamp = uint32_t(bytes[7]) << 24 | read24(bytes + 4);
+    tag.streamId = read24(bytes + 8);
+    tag.extent = payload;
     return whole;
+}
+
+bool takeCarriedXform(StreamAudioTag& tag, SoundXform& xform)
+{
+    if (tag.streamId != kCarriedXformStreamId || !tag.payload)
+        return false;
+    const uint32_t end = std::max(tag.extent, tag.length);
+    if (end - tag.length >= kCarriedXformBytes) {
+        xform = readCarriedXform(tag.payload + end - kCarriedXformBytes);
+        return true;
+    }
+    // Within the payload: after at least the format byte.
+    if (tag.length <= kCarriedXformBytes)
+        return false;
+    tag.length -= kCarriedXformBytes;
+    tag.extent = tag.length;
+    xform = readCarriedXform(tag.payload + tag.length);
+    return true;
 }
 
 uint32_t AudioStreamPlayer::nowMs()
@@ -382,8 +402,13 @@ void AudioStreamPlayer::runOutputStep(OutputStep step)
     }
 }
 
-int32_t AudioStreamPlayer::receiveTag(const StreamAudioTag& tag, SoundTransformNode* node, const SoundXform* transform)
+int32_t AudioStreamPlayer::receiveTag(const StreamAudioTag& given, SoundTransformNode* node, const SoundXform* transform)
 {
+    // A transform given wins over the one the tag carries; the data never includes it.
+    StreamAudioTag tag = given;
+    SoundXform carried;
+    if (takeCarriedXform(tag, carried) && !transform)
+        transform = &carried;
     const bool empty = !tag.payload || tag.length == 0;
     // A change of format stops the output first, outside the lock.
     if (!empty) {

@@ -23,6 +23,7 @@
 // fillFrame and returnFrame inside it), so the player never calls its output
 // while holding its own lock.
 
+#include "media/sound/CarriedXform.h"
 #include "media/sound/SoundDef.h"
 #include "media/sound/SoundFormat.h"
 #include "media/sound/SoundXform.h"
@@ -51,7 +52,18 @@ struct StreamAudioTag {
     uint32_t length = 0;
     // Milliseconds: 24 bits with an 8-bit high extension.
     uint32_t timestamp = 0;
+    // The 24-bit stream id; kCarriedXformStreamId marks a tag that carries
+    // a sound transform in the last bytes of its buffer.
+    uint32_t streamId = 0;
+    // Bytes the tag's buffer holds from 'payload' (0: 'length'). A buffer
+    // longer than the payload by a transform holds it behind the data; a
+    // marked tag without that room carries it in its payload's last bytes.
+    uint32_t extent = 0;
 };
+
+// Takes the transform a marked tag carries: from behind its data, or cut
+// from the end of its payload. False, with the tag unchanged, for any other.
+bool takeCarriedXform(StreamAudioTag& tag, SoundXform& xform);
 
 // Reads one tag in the stream's container form: type (8 for audio), 24-bit
 // payload length, 24-bit timestamp and its 8-bit high extension, 24-bit

@@ -40,9 +40,10 @@ void MicrophoneLoopback::play(const VoicePacket& packet)
     tag.payload = packet.data();
     tag.length = packet.dataSize;
     tag.timestamp = packet.timestamp;
-    SoundXform xform;
-    const bool carried = packet.readTransform(xform);
-    m_stream->receiveTag(tag, nullptr, carried ? &xform : nullptr);
+    // The listening instance's transform travels behind the data.
+    tag.streamId = packet.streamId;
+    tag.extent = uint32_t(packet.buffer.size());
+    m_stream->receiveTag(tag);
     m_played.fetch_add(1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/LocalFileRule.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlConversions.h"
@@ -41,6 +42,13 @@ std::string nativePath(const CorePlayer& player, std::string_view url, bool unes
 }
 
 } // namespace
+
+bool refusesLocalFileResponse(UrlKind requestKind, UrlKind finalKind, SandboxType requester, bool enforceLocalSandboxes)
+{
+    const bool trusted = requester == SandboxType::Application || requester == SandboxType::Runtime
+                         || requester == SandboxType::LocalTrusted;
+    return requestKind == UrlKind::File && finalKind == UrlKind::File && !trusted && enforceLocalSandboxes;
+}
 
 bool SecurityContextTable::isLocallyTrusted(std::string_view url)
 {

@@ -5,6 +5,8 @@
 
 #include "media/sound/stream/AudioStreamPlayer.h"
 
+#include "media/sound/CarriedXform.h"
+
 #include "base/Clock.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
@@ -199,6 +201,105 @@ TEST(StreamAudioOutput, ASoxSineThroughTheFileSinkEqualsTheInput)
         auto mm = std::mismatch(sine.begin(), sine.end(), played.begin() + std::ptrdiff_t(at - lead));
         EXPECT_EQ(mm.first, sine.end()) << tagFrames << " at " << (mm.first - sine.begin()) << " of " << sine.size() << " played " << played.size() << " lead " << at;
     }
+}
+
+// A tag the transform stream id marks carries the sound transform of its
+// listener: behind its data (a microphone packet's buffer) or as the last
+// 20 bytes of its payload, which are then not played. A transform given
+// with the tag wins; an unmarked tag's extra bytes mean nothing.
+TEST(AudioStreamPlayer, ATransformCarriedByATagAppliesAndIsNotPlayed)
+{
+    const std::vector<int16_t> sine = soxSine(0.5);
+    ASSERT_EQ(sine.size(), size_t(2 * 22050));
+    const SoundXform leftSilenced {100, 0, 0, 0, 100};
+    const SoundXform rightSilenced {100, 100, 0, 0, 0};
+    enum class Carried { Behind, InPayload };
+    struct Case {
+        const char* name;
+        Carried where;
+        bool marked;
+        const SoundXform* given;
+        bool leftPlays, rightPlays;
+    } cases[] = {
+        {"behind the data", Carried::Behind, true, nullptr, false, true},
+        {"in the payload", Carried::InPayload, true, nullptr, false, true},
+        {"not marked", Carried::Behind, false, nullptr, true, true},
+        {"a transform given", Carried::Behind, true, &rightSilenced, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sink = scratchPath(std::string("stream-carried-") + std::to_string(&c - cases) + ".wav");
+        {
+            StreamRun run({platform::AudioBackEndKind::WavFile, sink});
+            AudioStreamPlayer player({nullptr, true, nullptr});
+            player.setBufferTime(500);
+            for (Tag& t : pcmTags(sine, 4410)) {
+                const uint32_t data = uint32_t(t.bytes.size());
+                t.bytes.resize(data + kCarriedXformBytes);
+                writeCarriedXform(t.bytes.data() + data, leftSilenced);
+                StreamAudioTag tag = t.view();
+                tag.streamId = c.marked ? kCarriedXformStreamId : 0x000001;
+                if (c.where == Carried::Behind) {
+                    tag.length = data;
+                    tag.extent = uint32_t(t.bytes.size());
+                }
+                player.receiveTag(tag, nullptr, c.given);
+            }
+            run.advance(player, 1500);
+        }
+        const std::vector<int16_t> played = withoutSilentFrames(wavData(sink));
+        std::remove(sink.c_str());
+        std::vector<int16_t> expected;
+        for (size_t i = 0; i + 1 < sine.size(); i += 2) {
+            const int16_t l = c.leftPlays ? sine[i] : 0, r = c.rightPlays ? sine[i + 1] : 0;
+            if (l || r) {
+                expected.push_back(l);
+                expected.push_back(r);
+            }
+        }
+        ASSERT_FALSE(expected.empty());
+        // Every frame of the sine, and nothing of the transform's bytes.
+        EXPECT_EQ(played, expected) << played.size() << " against " << expected.size();
+    }
+}
+
+TEST(StreamAudioTag, OnlyAMarkedTagWithRoomForATransformCarriesOne)
+{
+    const SoundXform xform {7, -1, 2, 0x12345678, -70000};
+    std::vector<uint8_t> bytes(41, 0x3F);
+    writeCarriedXform(bytes.data() + 21, xform);
+    struct Case {
+        uint32_t length, extent, streamId;
+        bool carries;
+        uint32_t lengthAfter;
+    } cases[] = {
+        {21, 41, kCarriedXformStreamId, true, 21},   // behind the data
+        {41, 41, kCarriedXformStreamId, true, 21},   // the payload's last bytes, cut off
+        {41, 0, kCarriedXformStreamId, true, 21},    // no extent: the payload's
+        {20, 20, kCarriedXformStreamId, false, 20},  // no byte before it
+        {41, 41, 0xFFFFFE, false, 41},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << "/" << c.extent << " id " << c.streamId);
+        StreamAudioTag tag;
+        tag.payload = bytes.data();
+        tag.length = c.length;
+        tag.extent = c.extent;
+        tag.streamId = c.streamId;
+        SoundXform got;
+        EXPECT_EQ(takeCarriedXform(tag, got), c.carries);
+        EXPECT_EQ(tag.length, c.lengthAfter);
+        if (c.carries) {
+            EXPECT_EQ(got, xform);
+        }
+    }
+    // The container form gives the stream id.
+    const uint8_t container[] = {8, 0, 0, 1, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0, 12};
+    StreamAudioTag tag;
+    size_t skip = 0;
+    ASSERT_EQ(readStreamAudioTag(container, sizeof container, tag, skip), sizeof container);
+    EXPECT_EQ(tag.streamId, kCarriedXformStreamId);
+    EXPECT_EQ(tag.extent, 1u);
 }
 
 // Frames pushed while the output is paused are queued, not lost; the paused

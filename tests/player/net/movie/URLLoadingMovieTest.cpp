@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,11 +30,11 @@
 namespace coreplayer::test {
 namespace {
 
-std::vector<uint8_t> urlMovie()
+std::vector<uint8_t> urlMovie(uint8_t version)
 {
     qvx::CompiledBlockId block;
     std::copy_n(qorex::scriptblocks::urltest::descriptor.identifier, block.size(), block.begin());
-    qvx::QvxWriter w(13, qvx::Rect {0, 6400, 0, 4000}, 24 << 8);
+    qvx::QvxWriter w(version, qvx::Rect {0, 6400, 0, 4000}, 24 << 8);
     w.fileAttributes(0x08);
     w.doTvxReference(block);
     w.symbolClass({{0, "UrlRoot"}});
@@ -69,6 +70,21 @@ std::string shortest(double v)
     return buffer;
 }
 
+// The lines of a Sound load of 'size' bytes that arrives in one piece:
+// what id3 gave, and what length, url and isURLInaccessible read at the end.
+std::vector<std::string> onePieceLoad(const std::string& label, const std::string& size, const std::string& length,
+                                      const std::string& id3, const std::string& url, const char* inaccessible)
+{
+    return {
+        label + " load isBuffering=true url=null",
+        label + " open",
+        label + " progress 0/" + size + " isBuffering=true",
+        label + " id3 isBuffering=true id3=" + id3,
+        label + " progress " + size + "/" + size + " isBuffering=true",
+        label + " complete id3=" + id3 + " length=" + length + " isBuffering=false url=" + url + " inaccessible=" + inaccessible,
+    };
+}
+
 class URLLoadingMovie : public ::testing::Test {
 protected:
     URLLoadingMovie() : folder(std::filesystem::path(testing::TempDir()) / ("urlmovie-" + std::to_string(getpid())))
@@ -84,12 +100,13 @@ protected:
     }
 
     // The "vm: " lines of a run of the movie in the named case.
-    std::vector<std::string> run(const char* name, const std::string& base, const std::string& url, int frames = 120)
+    std::vector<std::string> run(const char* name, const std::string& base, const std::string& url, int frames = 120,
+                                 uint8_t version = 13)
     {
         setenv("URLTEST_BASE", base.c_str(), 1);
         setenv("URLTEST_CASE", name, 1);
         const std::string path = (folder / "main.qvx").string();
-        const std::vector<uint8_t> movie = urlMovie();
+        const std::vector<uint8_t> movie = urlMovie(version);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
         qorex::ScopedCompiledBlock code(&qorex::scriptblocks::urltest::descriptor);
         MovieRunOptions options;
@@ -105,6 +122,28 @@ protected:
                 lines.push_back(line.substr(4));
         text = out.text;
         return lines;
+    }
+
+    // 'bytes' written to 'path'; the path.
+    static std::string writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path.string();
+    }
+
+    // Half a second of a 44100 Hz lame tone behind the 4000-byte ID3v2.3
+    // tag, written as tagged.mp3: its path, its size and the length its
+    // Sound reads once loaded, as script code prints them.
+    struct TaggedTone {
+        std::string file, size, length;
+    };
+    TaggedTone writeTaggedTone()
+    {
+        const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
+        EXPECT_FALSE(tone.bytes.empty());
+        const std::vector<uint8_t> tagged = taggedMp3(tone.bytes);
+        return {writeFile(folder / "tagged.mp3", tagged), std::to_string(tagged.size()),
+                shortest(qvx::summariseMp3(tone.bytes).samples * 1000.0 / 44100)};
     }
 
     std::filesystem::path folder;
@@ -399,14 +438,10 @@ TEST_F(URLLoadingMovie, SoundLoadsInPiecesAndFromAnotherHost)
 {
     qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
     ASSERT_NE(server.port(), 0u);
-    const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
-    ASSERT_FALSE(tone.bytes.empty());
-    const std::vector<uint8_t> tagged = taggedMp3(tone.bytes);
-    const std::string file = (folder / "tagged.mp3").string();
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(tagged.data()), std::streamsize(tagged.size()));
-    const qvx::Mp3Summary summary = qvx::summariseMp3(tone.bytes);
-    const std::string size = std::to_string(tagged.size());
-    const std::string length = shortest(summary.samples * 1000.0 / 44100);
+    const TaggedTone tone = writeTaggedTone();
+    const std::string& file = tone.file;
+    const std::string& size = tone.size;
+    const std::string& length = tone.length;
     setenv("URLTEST_FILE", file.c_str(), 1);
     setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
     server.setPolicy("localhost", "<cross-domain-policy><allow-access-from domain=\"127.0.0.1\"/></cross-domain-policy>");
@@ -492,14 +527,7 @@ TEST_F(URLLoadingMovie, SoundLoadsInPiecesAndFromAnotherHost)
     // A load that arrives in one piece: its lines, with what id3 gave and
     // what url and isURLInaccessible read at the end.
     auto onePiece = [&](const std::string& label, const std::string& id3, const std::string& url, const char* inaccessible) {
-        return std::vector<std::string> {
-            label + " load isBuffering=true url=null",
-            label + " open",
-            label + " progress 0/" + size + " isBuffering=true",
-            label + " id3 isBuffering=true id3=" + id3,
-            label + " progress " + size + "/" + size + " isBuffering=true",
-            label + " complete id3=" + id3 + " length=" + length + " isBuffering=false url=" + url + " inaccessible=" + inaccessible,
-        };
+        return onePieceLoad(label, size, length, id3, url, inaccessible);
     };
     std::vector<std::string> expectedEnd = {
         "pieces complete id3=Fetched tone length=" + length + " isBuffering=false url=BASE/pieces?file=" + file +
@@ -528,6 +556,163 @@ TEST_F(URLLoadingMovie, SoundLoadsInPiecesAndFromAnotherHost)
         "GET /redirect 127.0.0.1", "GET /pieces 127.0.0.1",
     };
     EXPECT_EQ(server.requests(), expectedRequests);
+}
+
+// Sound loads that POST to the server: a body that carries a file asks the
+// target for upload permission first (its policy grants another domain
+// only, so the load ends with "securityError" 2049 and nothing is posted
+// there); a form's variables ask nothing; the movie's own host grants it.
+// Remote content may post a file only as a user action, which the
+// administrator's setting stands for here.
+TEST_F(URLLoadingMovie, SoundPostsOfAFileAskTheTargetForUploadPermission)
+{
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    const TaggedTone tone = writeTaggedTone();
+    const std::string& file = tone.file;
+    const std::string& size = tone.size;
+    const std::string& length = tone.length;
+    std::filesystem::create_directories(folder / "sandbox" / "bundle");
+    std::ofstream(folder / "sandbox" / "bundle" / "kks.cfg") << "OverrideUserInvokedActions = 1\n";
+    server.setPolicy("localhost", "<cross-domain-policy><allow-access-from domain=\"example.invalid\"/></cross-domain-policy>");
+    setenv("URLTEST_FILE", file.c_str(), 1);
+    setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
+    const std::vector<std::string> lines = run("soundposts", server.url(""), server.url("/main.qvx"), 240);
+    unsetenv("URLTEST_FILE");
+    unsetenv("URLTEST_OTHER");
+
+    std::vector<std::string> expected = {
+        "upload-other load isBuffering=true url=null",
+        "upload-other securityError 2049 text=Error #2049",
+    };
+    for (const auto& part : {
+             // The policy file that refused the upload refuses the tags too.
+             onePieceLoad("form-other", size, length, "SecurityError #2123", "OTHER/pieces?file=" + file + "&size=100001", "false"),
+             onePieceLoad("upload-same", size, length, "Fetched tone", "BASE/pieces?file=" + file + "&size=100002", "false"),
+         })
+        expected.insert(expected.end(), part.begin(), part.end());
+    expected.push_back("done");
+    EXPECT_EQ(lines, expected) << text;
+    const std::vector<std::string> expectedRequests = {
+        "GET /crossdomain.xml localhost",
+        "POST /pieces localhost",
+        "POST /pieces 127.0.0.1",
+    };
+    EXPECT_EQ(server.requests(), expectedRequests);
+}
+
+// A Sound load of a local file (of the bundle: the player reads no other):
+// local-with-file content, outside the trusted sandboxes, gets a failed
+// load ("ioError" 2032) while the player enforces its local sandboxes;
+// application content loads the file.
+TEST_F(URLLoadingMovie, ASoundOfALocalFileLoadsOnlyForTrustedContent)
+{
+    const EncodedMp3 tone = encodeTone(44100, 128, 0.5);
+    ASSERT_FALSE(tone.bytes.empty());
+    const std::string movieFolder = (folder / "local").string();
+    std::filesystem::create_directories(movieFolder);
+    std::filesystem::create_directories(folder / "sandbox" / "bundle");
+    const std::string file = writeFile(folder / "sandbox" / "bundle" / "tone.mp3", tone.bytes);
+    const std::string size = std::to_string(tone.bytes.size());
+    const std::string length = shortest(qvx::summariseMp3(tone.bytes).samples * 1000.0 / 44100);
+    setenv("URLTEST_FILE", file.c_str(), 1);
+    const std::vector<std::string> local = run("soundfiles", "", "file://" + movieFolder + "/main.qvx", 60);
+    const std::vector<std::string> application = run("soundfiles", "", "app:/main.qvx", 60);
+    unsetenv("URLTEST_FILE");
+    const std::vector<std::string> refused = {
+        "file load isBuffering=true url=null",
+        "file ioError 2032 text=Error #2032",
+        "done",
+    };
+    EXPECT_EQ(local, refused) << text;
+    const std::vector<std::string> loaded = {
+        "file load isBuffering=true url=null",
+        "file open",
+        "file progress 0/" + size + " isBuffering=true",
+        "file progress " + size + "/" + size + " isBuffering=true",
+        "file complete id3=null length=" + length + " isBuffering=false url=file://" + file + " inaccessible=false",
+        "done",
+    };
+    EXPECT_EQ(application, loaded) << text;
+}
+
+// A load redirected to the movie's own host written as one number
+// (2130706433 for 127.0.0.1): the URL it ended at names the address in its
+// canonical form (the transfer reports it so), so the content counts as
+// the movie's own.
+TEST_F(URLLoadingMovie, ARedirectToANumericAddressEndsAtItsCanonicalForm)
+{
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    const TaggedTone tone = writeTaggedTone();
+    const std::string numeric = server.url("", "2130706433");
+    setenv("URLTEST_FILE", tone.file.c_str(), 1);
+    setenv("URLTEST_NUMERIC", numeric.c_str(), 1);
+    const std::vector<std::string> lines = run("soundhosts", server.url(""), server.url("/main.qvx"), 120);
+    unsetenv("URLTEST_FILE");
+    unsetenv("URLTEST_NUMERIC");
+    std::vector<std::string> expected = onePieceLoad("address", tone.size, tone.length, "Fetched tone",
+        "BASE/pieces?to=" + numeric + "/pieces%3Ffile=" + tone.file + "%26size=100000", "false");
+    expected.push_back("done");
+    EXPECT_EQ(lines, expected) << text;
+}
+
+// While a 22050 Hz MP3 loads, its length counts the frames whose headers
+// have come: in 44.1 kHz frames / 44.1 for content of version 10 and
+// above, and those frames × 1000 / 22050 (twice as long) for version 9.
+// Once loaded both give the sound's own length.
+TEST_F(URLLoadingMovie, TheLengthOfALoadingSoundFollowsTheContentVersion)
+{
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    const EncodedMp3 tone = encodeTone(22050, 64, 0.6);
+    ASSERT_FALSE(tone.bytes.empty());
+    const qvx::Mp3Summary summary = qvx::summariseMp3(tone.bytes);
+    ASSERT_EQ(summary.sampleRate, 22050u);
+    const std::string file = writeFile(folder / "tone22.mp3", tone.bytes);
+    const std::string size = std::to_string(tone.bytes.size());
+    setenv("URLTEST_FILE", file.c_str(), 1);
+    // The lengths heard with each piece, and the one at the end.
+    auto lengths = [&](uint8_t version, double& end) {
+        const std::vector<std::string> lines = run("soundrate", server.url(""), server.url("/main.qvx"), 120, version);
+        std::vector<std::pair<long long, double>> heard;
+        end = -1;
+        for (const std::string& line : lines) {
+            long long loaded = 0, total = 0;
+            double length = -1;
+            char buffering[8] = {};
+            if (std::sscanf(line.c_str(), "rate progress %lld/%lld isBuffering=%5s length=%lf", &loaded, &total, buffering, &length) == 4)
+                heard.emplace_back(loaded, length);
+            const size_t at = line.find(" length=");
+            if (line.rfind("rate complete", 0) == 0 && at != std::string::npos)
+                end = std::strtod(line.c_str() + at + 8, nullptr);
+        }
+        EXPECT_FALSE(lines.empty() || lines.back() != "done") << text;
+        return heard;
+    };
+    double end9 = 0, end10 = 0;
+    const auto nine = lengths(9, end9);
+    const auto ten = lengths(10, end10);
+    unsetenv("URLTEST_FILE");
+    ASSERT_EQ(nine.size(), ten.size());
+    ASSERT_GE(ten.size(), 4u) << text;
+    int partial = 0;
+    for (size_t i = 0; i < ten.size(); ++i) {
+        SCOPED_TRACE(ten[i].first);
+        EXPECT_EQ(nine[i].first, ten[i].first);
+        const bool loading = ten[i].first > 0 && std::to_string(ten[i].first) != size;
+        if (loading && ten[i].second > 0) {
+            ++partial;
+            // The 44.1 kHz frame count c behind both: c / 44.1 and c × 1000 / 22050.
+            const double frames = ten[i].second * 44.1;
+            EXPECT_NEAR(frames, std::round(frames), 1e-6);
+            EXPECT_DOUBLE_EQ(nine[i].second, std::round(frames) * 1000 / 22050);
+        }
+    }
+    EXPECT_GE(partial, 2) << text;
+    const double whole = std::ceil(summary.samples * 44100.0 / 22050) * 1000 / 44100;
+    EXPECT_DOUBLE_EQ(end10, whole) << text;
+    EXPECT_DOUBLE_EQ(end9, whole) << text;
 }
 
 // Refusals of local-with-file content are thrown by load; the listeners

@@ -22,6 +22,13 @@
 // through the server's /pieces, every event logged: sent in pieces, from
 // the other host URLTEST_OTHER, redirected there, from there after asking
 // for its policy file, and redirected on the same host.
+// "soundposts" (content of BASE): Sound loads that POST a file to the other
+// host, a form there, and a file to BASE.
+// "soundfiles": a Sound load of the file URL of URLTEST_FILE.
+// "soundrate" (content of BASE): URLTEST_FILE in pieces, its length logged
+// with each.
+// "soundhosts" (content of BASE): URLTEST_FILE redirected to URLTEST_NUMERIC,
+// BASE with its address written as one number.
 //
 // While a load runs, each frame waits (at most ten seconds) until the
 // loader thread has posted something, so the frames the test runs are
@@ -162,11 +169,33 @@ const char* const kLabels[] = {"ten", "bom", "missing", "missing-body", "moved",
                                "redirected"};
 constexpr int kSteps = int(std::size(kLabels));
 
-// The loads of the "sounds" case, in order.
+// The loads of the "sounds" case, in order; of the "soundposts" case; of
+// the "soundfiles" case.
 const char* const kSoundLabels[] = {"pieces", "other", "redirected", "policy", "query"};
-constexpr int kSoundSteps = int(std::size(kSoundLabels));
+const char* const kPostLabels[] = {"upload-other", "form-other", "upload-same"};
+const char* const kFileLabels[] = {"file"};
+const char* const kRateLabels[] = {"rate"};
+const char* const kHostLabels[] = {"address"};
 
-bool soundsCase() { return env("URLTEST_CASE") == "sounds"; }
+std::vector<const char*> soundLabels()
+{
+    const std::string name = env("URLTEST_CASE");
+    if (name == "soundposts")
+        return {std::begin(kPostLabels), std::end(kPostLabels)};
+    if (name == "soundfiles")
+        return {std::begin(kFileLabels), std::end(kFileLabels)};
+    if (name == "soundrate")
+        return {std::begin(kRateLabels), std::end(kRateLabels)};
+    if (name == "soundhosts")
+        return {std::begin(kHostLabels), std::end(kHostLabels)};
+    return {std::begin(kSoundLabels), std::end(kSoundLabels)};
+}
+
+bool soundsCase()
+{
+    const std::string name = env("URLTEST_CASE");
+    return name == "sounds" || name == "soundposts" || name == "soundfiles" || name == "soundrate" || name == "soundhosts";
+}
 
 // The /pieces URL of the MP3 file on the server at 'base', 'size' bytes a piece.
 std::string piecesURL(const std::string& base, int size)
@@ -174,38 +203,75 @@ std::string piecesURL(const std::string& base, int size)
     return base + "/pieces?file=" + env("URLTEST_FILE") + "&size=" + std::to_string(size);
 }
 
+// The "soundposts" requests: a POST whose multipart body carries a file to
+// the other host, a form's variables there, and the file to the movie's own host.
+Atom postRequest(script::Env e, int step)
+{
+    const Atom r = request(e, piecesURL(env(step == 2 ? "URLTEST_BASE" : "URLTEST_OTHER"), 100000 + step));
+    script::setProperty(e, r, kMethod, str(e, "POST"));
+    if (step == 1) {
+        script::setProperty(e, r, kContentType, str(e, "application/x-www-form-urlencoded"));
+        script::setProperty(e, r, kData, str(e, "a=1"));
+    } else {
+        script::setProperty(e, r, kContentType, str(e, "multipart/form-data; boundary=XyZ"));
+        script::setProperty(e, r, kData,
+                            str(e, "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\nhi\r\n--XyZ--\r\n"));
+    }
+    return r;
+}
+
 void startSound(script::Env e, Atom self, int step)
 {
+    const std::vector<const char*> labels = soundLabels();
+    const int steps = int(labels.size());
     script::setProperty(e, self, kStep, script::toAtom(e, int32_t(step)));
-    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(step < kSoundSteps ? 1 : 0)));
-    std::string url;
-    if (step == 0) {
-        url = piecesURL(env("URLTEST_BASE"), 1000);
-    } else if (step == 1) {
-        url = piecesURL(env("URLTEST_OTHER"), 100000);
-    } else if (step == 2 || step == 4) {
-        // Redirected to the other host, or on the same one.
-        std::string to;
-        for (char c : step == 2 ? piecesURL(env("URLTEST_OTHER"), 100000) : piecesURL(env("URLTEST_BASE"), 100002))
-            to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
-        url = env("URLTEST_BASE") + "/redirect?to=" + to;
-    } else if (step == 3) {
-        url = piecesURL(env("URLTEST_OTHER"), 100001);
-    } else {
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(step < steps ? 1 : 0)));
+    if (step >= steps) {
         log(e, "done");
         return;
+    }
+    const std::string name = env("URLTEST_CASE");
+    Atom r = kNullObjectAtom;
+    if (name == "soundposts") {
+        r = postRequest(e, step);
+    } else if (name == "soundfiles") {
+        r = request(e, "file://" + env("URLTEST_FILE"));
+    } else if (name == "soundrate") {
+        r = request(e, piecesURL(env("URLTEST_BASE"), 1000));
+    } else if (name == "soundhosts") {
+        // Redirected to the movie's host written as one decimal number.
+        std::string to;
+        for (char c : piecesURL(env("URLTEST_NUMERIC"), 100000))
+            to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
+        r = request(e, env("URLTEST_BASE") + "/redirect?to=" + to);
+    } else {
+        std::string url;
+        if (step == 0) {
+            url = piecesURL(env("URLTEST_BASE"), 1000);
+        } else if (step == 1) {
+            url = piecesURL(env("URLTEST_OTHER"), 100000);
+        } else if (step == 2 || step == 4) {
+            // Redirected to the other host, or on the same one.
+            std::string to;
+            for (char c : step == 2 ? piecesURL(env("URLTEST_OTHER"), 100000) : piecesURL(env("URLTEST_BASE"), 100002))
+                to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
+            url = env("URLTEST_BASE") + "/redirect?to=" + to;
+        } else {
+            url = piecesURL(env("URLTEST_OTHER"), 100001);
+        }
+        r = request(e, url);
     }
     const Atom target = newOf(e, ids::Sound::id);
     listenAll(e, self, target, false);
     listen(e, target, "id3", script::getProperty(e, self, kHeard));
-    // The first load buffers 100 ms of sound; the last asks for the other host's policy file first.
+    // The first load buffers 100 ms of sound; the policy load asks for the other host's policy file first.
     Atom context = kNullObjectAtom;
-    if (step == 0)
+    if (name == "sounds" && step == 0)
         context = newOf(e, ids::SoundLoaderContext::id, {num(e, 100), kFalseAtom});
-    else if (step == 3)
+    else if (name == "sounds" && step == 3)
         context = newOf(e, ids::SoundLoaderContext::id, {num(e, 1000), kTrueAtom});
-    script::callProperty(e, target, kLoad, {request(e, url), context});
-    log(e, std::string(kSoundLabels[step]) + " load isBuffering=" + read(e, target, kIsBuffering) + " url=" + read(e, target, kUrl));
+    script::callProperty(e, target, kLoad, {r, context});
+    log(e, std::string(labels[size_t(step)]) + " load isBuffering=" + read(e, target, kIsBuffering) + " url=" + read(e, target, kUrl));
     script::setProperty(e, self, kCurrent, target);
 }
 
@@ -214,13 +280,15 @@ void startSound(script::Env e, Atom self, int step)
 void soundHeard(script::Env e, Atom self, Atom ev, int step)
 {
     const std::string type = read(e, ev, kType);
-    std::string line = std::string(step < kSoundSteps ? kSoundLabels[step] : "after") + " " + type;
+    const std::vector<const char*> labels = soundLabels();
+    std::string line = std::string(step < int(labels.size()) ? labels[size_t(step)] : "after") + " " + type;
     const Atom target = script::getProperty(e, ev, kTarget);
     if (type == "progress")
         line += " " + read(e, ev, kBytesLoaded) + "/" + read(e, ev, kBytesTotal);
     if (type == "progress" || type == "id3")
         line += " isBuffering=" + read(e, target, kIsBuffering);
-    if (type == "progress" && step == 0)
+    const std::string name = env("URLTEST_CASE");
+    if (type == "progress" && step == 0 && (name == "sounds" || name == "soundrate"))
         line += " length=" + read(e, target, kSoundLength);
     if (type == "ioError" || type == "securityError")
         line += " " + read(e, ev, kErrorID) + " text=" + shown(read(e, ev, kText));
