@@ -1,5 +1,7 @@
 #include "services/application/NativeApplicationObject.h"
 
+#include "services/application/InvokeEvents.h"
+
 #include "platform/files/CTFileManager.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/files/FilePaths.h"
@@ -123,28 +125,23 @@ bool NativeApplicationObject::dispatchInvoke(const std::vector<std::optional<std
 {
     bool prevented = false;
     const bool ran = runInOwnContext([&] {
-        PlayerOxmCore* core = playerCore();
         PlayerToplevel* top = playerToplevel();
-        CoreStrings& strings = CoreStrings::of(core);
-        std::vector<Atom> values;
-        values.reserve(arguments.size());
-        for (const std::optional<std::string>& a : arguments)
-            values.push_back(a ? strings.newStringUTF8(repairUTF8(*a).c_str())->toAtom() : kNullObjectAtom);
-        Atom list = top->newArray(values.data(), uint32_t(values.size()))->atom();
-        ClassClosure* fileClass = top->playerClass(scriptblocks::player::classes::File::id);
-        Atom fileArgs[] = {fileClass->atom(), strings.newStringUTF8(repairUTF8(currentDirectory).c_str())->toAtom()};
-        Atom directory = fileClass->construct(1, fileArgs);
-        ClassClosure* eventClass = top->playerClass(scriptblocks::player::classes::InvokeEvent::id);
-        Atom eventArgs[] = {eventClass->atom(), strings.internConstantString("invoke")->toAtom(), kFalseAtom, kFalseAtom, directory, list,
-                            reason ? strings.newStringUTF8(reason)->toAtom() : kNullObjectAtom};
-        Atom event = eventClass->construct(reason ? 6 : 5, eventArgs);
-        Namespace* publicNamespace = CoreNamespaces::of(core).getPublicNamespace(kMaxApiVersion);
-        Atom argv[] = {atom(), event};
-        // Through the dispatch table: the compiled half's override keeps it.
-        (void)callPropertyByBinding(this, Multiname(publicNamespace, strings.internConstantString("dispatchEvent")), 1, argv);
-        prevented = static_cast<EventObject*>(atomPointer<OxmObject>(event))->isDefaultPrevented();
+        CoreStrings& strings = CoreStrings::of(playerCore());
+        Atom event = newInvokeEvent(*top, strings.internConstantString("invoke"), false, false, newFile(*top, currentDirectory),
+                                    newArgumentArray(*top, arguments), reason ? strings.newStringUTF8(reason) : nullptr);
+        prevented = dispatchInvokeEvent(event);
     });
     return ran && prevented;
+}
+
+bool NativeApplicationObject::dispatchInvokeEvent(Atom event)
+{
+    CoreStrings& strings = CoreStrings::of(core());
+    Namespace* publicNamespace = CoreNamespaces::of(core()).getPublicNamespace(kMaxApiVersion);
+    Atom argv[] = {atom(), event};
+    // Through the dispatch table: the compiled half's override keeps it.
+    (void)callPropertyByBinding(this, Multiname(publicNamespace, strings.internConstantString("dispatchEvent")), 1, argv);
+    return static_cast<EventObject*>(atomPointer<OxmObject>(event))->isDefaultPrevented();
 }
 
 void NativeApplicationObject::dispatchPrimaryStatus()

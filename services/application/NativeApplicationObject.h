@@ -59,6 +59,10 @@ public:
     // script dispatchEvent. Whether a listener prevented the default.
     bool dispatchInvoke(const std::vector<std::optional<std::string>>& arguments, const char* reason,
                         const std::string& currentDirectory = "/");
+    // 'event' (an InvokeEvent the shell made, InvokeEvents.h) through the
+    // script dispatchEvent, as code already running: whether a listener
+    // prevented its default. A listener's error passes to the caller.
+    bool dispatchInvokeEvent(qorex::Atom event);
     // The start of the root content, before its first invoke: a StatusEvent
     // "status" with code "primary" and level "status", through the script
     // dispatchEvent.

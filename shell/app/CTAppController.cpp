@@ -9,6 +9,7 @@
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "player/host/window/WindowOptions.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/display/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"
@@ -25,6 +26,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
+#include "services/application/InvokeEvents.h"
 #include "services/application/NativeApplicationObject.h"
 #include "services/extensions/ExtensionDiscovery.h"
 #include "shell/app/CTPlayerConfiguration.h"
@@ -315,7 +317,7 @@ bool CTAppController::enterRuntime()
     int32_t descriptorError = 0;
     m_session->enter([&] {
         m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
-            PlatformAppServices::setupApplication(core, top, m_descriptor.appID());
+            Runtime::setupApplication(core, top, m_descriptor.appID(), std::string());
             qorex::ExceptionFrame frame(&core);
             try {
                 PlatformAppServices::setApplicationDescriptor(core, top, descriptorText, m_descriptor.version());
@@ -367,12 +369,11 @@ void CTAppController::createInitialWindow()
     m_session->enter([&] {
         m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
             core.setPlatformWindowFactory(m_windows);
-            qorex::ClassClosure* options = top.playerClass(qorex::scriptblocks::player::classes::NativeWindowInitOptions::id);
-            qorex::ClassClosure* window = top.playerClass(qorex::scriptblocks::player::classes::NativeWindow::id);
-            qorex::Atom optionsArgv[] = {options->atom()};
-            qorex::Atom windowArgv[] = {window->atom(), options->construct(0, optionsArgv)};
-            qorex::Atom made = window->construct(1, windowArgv);
-            core.setWindowAnchor(qorex::atomPointer<qorex::OxmObject>(made));
+            // A normal window with the standard chrome, neither transparent
+            // nor minimizable, maximizable or resizable.
+            coreplayer::WindowOptions options;
+            options.transparent = options.minimizable = options.maximizable = options.resizable = false;
+            core.setWindowAnchor(Runtime::createInitialWindow(top, options, m_descriptor.initialWindowTitle()));
         });
     });
     coreplayer::logCategoryMessage(coreplayer::kLogPlayerInstanceManagement, "StartupTime1: %llu\n",
@@ -414,7 +415,14 @@ void CTAppController::setWindowActive(bool active)
 void CTAppController::sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments)
 {
     const std::string home = m_player->globals().fileManager().homeDirectory();
-    onApplication([&](coreplayer::NativeApplicationObject& app) { app.dispatchInvoke(arguments, reason, home); });
+    onApplication([&](coreplayer::NativeApplicationObject& app) {
+        (void)app.runInOwnContext([&] {
+            PlayerToplevel& top = *app.playerToplevel();
+            const qorex::Atom event = Runtime::createInvokeEvent(top, "invoke", false, false, Runtime::createFile(top, home),
+                coreplayer::newArgumentArray(top, arguments), reason);
+            (void)app.dispatchInvokeEvent(event);
+        });
+    });
 }
 
 void CTAppController::completeRootContent()

@@ -11,6 +11,7 @@
 // with the host, in the order they were made.
 
 #include "base/Clock.h"
+#include "vm/core/atoms/Atom.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,11 @@ namespace KKgc { class GC; }
 namespace coreplayer {
 class CTGlobals;
 class CTPlayer;
+class NativeWindowObject;
+class PlayerOxmCore;
+class PlayerToplevel;
 struct GlobalsOptions;
+struct WindowOptions;
 }
 
 namespace runtime {
@@ -124,6 +129,27 @@ public:
     // version drops to the smallest of itself, 'namespaceVersion' and the
     // content's API version; it never rises. False without a player.
     bool checkContentVersion(const std::string& url, int32_t namespaceVersion);
+
+    // ---- Operations on the root content's VM core ----
+    // Each runs inside code of the core ('top' its root toplevel) and
+    // keeps nothing of the host's; a script error passes to the caller.
+    //
+    // The application's identity: both identifiers kept by the core's
+    // player, where File's application folders, shared objects and the
+    // encrypted store read them, then the toplevel's application object
+    // made with the identifier.
+    static void setupApplication(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top, const std::string& applicationId,
+        const std::string& publisherId);
+    // A NativeWindow made with a NativeWindowInitOptions carrying the seven
+    // fields of 'options' (type, system chrome, render mode, transparent,
+    // minimizable, maximizable, resizable), its title set to 'title'.
+    static coreplayer::NativeWindowObject* createInitialWindow(coreplayer::PlayerToplevel& top, const coreplayer::WindowOptions& options,
+        const std::string& title);
+    // A script File for 'path'.
+    static qorex::Atom createFile(coreplayer::PlayerToplevel& top, const std::string& path);
+    // A script InvokeEvent; a null 'reason' leaves the event's default.
+    static qorex::Atom createInvokeEvent(coreplayer::PlayerToplevel& top, const std::string& type, bool bubbles, bool cancelable,
+        qorex::Atom currentDirectory, qorex::Atom arguments, const char* reason);
 
     coreplayer::CTPlayer* player() const { return m_player; }
     int32_t maxQVXMajorVersion() const { return m_maxQVXMajorVersion; }

@@ -29,6 +29,9 @@
 // "throwexiting" makes the "exiting" listener throw after its line;
 // "inbackground" sets executeInBackground, so the player keeps running in
 // the background and no "suspend" comes;
+// "identity" writes "identity id <applicationID> publisher [<publisherID>]
+// runtime <runtimeVersion> patch <runtimePatchLevel>" and "storage <the
+// native path of File.applicationStorageDirectory>";
 // "window" writes "stage window active <b> closed <b> same stage <b>" for
 // the stage's native window, then makes a NativeWindow and writes "new
 // window stage <stage> closed <b> active <b>" and "stage window kept <b>".
@@ -159,6 +162,11 @@ constinit script::Literal kScaleY {"scaleY"};
 constinit script::Literal kRotation {"rotation"};
 constinit script::Literal kOffsetX {"offsetX"};
 constinit script::Literal kOffsetY {"offsetY"};
+constinit script::Literal kApplicationID {"applicationID"};
+constinit script::Literal kPublisherID {"publisherID"};
+constinit script::Literal kRuntimeVersion {"runtimeVersion"};
+constinit script::Literal kRuntimePatchLevel {"runtimePatchLevel"};
+constinit script::Literal kApplicationStorageDirectory {"applicationStorageDirectory"};
 
 Atom textAtom(script::Env env, const char* utf8)
 {
@@ -307,6 +315,20 @@ void reportWindows(script::Env env, OxmObject* self)
     writeLine(self, "new window stage " + script::utf8Text(env, script::getProperty(env, made, kStage)) + " closed " +
                         script::utf8Text(env, script::getProperty(env, made, kClosed)) + " active " + script::utf8Text(env, script::getProperty(env, made, kActive)));
     writeLine(self, std::string("stage window kept ") + (script::getProperty(env, stage, kNativeWindow) == window ? "true" : "false"));
+}
+
+// "identity": the application object's identity and runtime, and the
+// application's storage folder as File names it.
+void reportIdentity(script::Env env, OxmObject* self)
+{
+    Atom app = application(env, self);
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    Atom file = top->playerClass(scriptblocks::player::classes::File::id)->atom();
+    writeLine(self, "identity id " + script::utf8Text(env, script::getProperty(env, app, kApplicationID)) + " publisher [" +
+                        script::utf8Text(env, script::getProperty(env, app, kPublisherID)) + "] runtime " +
+                        script::utf8Text(env, script::getProperty(env, app, kRuntimeVersion)) + " patch " +
+                        script::utf8Text(env, script::getProperty(env, app, kRuntimePatchLevel)));
+    writeLine(self, "storage " + script::utf8Text(env, script::getProperty(env, script::getProperty(env, file, kApplicationStorageDirectory), kNativePath)));
 }
 
 // The stage's window, listened to.
@@ -510,6 +532,8 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             script::setProperty(env, application(env, self), kExecuteInBackground, kTrueAtom);
         else if (word == "window")
             reportWindows(env, self);
+        else if (word == "identity")
+            reportIdentity(env, self);
         else if (word == "cameraroll")
             startCameraRoll(env, self);
         else if (word == "gestures")

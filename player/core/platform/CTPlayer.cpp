@@ -1,5 +1,7 @@
 #include "player/core/platform/CTPlayer.h"
 
+#include "player/core/platform/SystemURL.h"
+
 #include "net/monitor/ReachabilityNetworkDetector.h"
 #include "platform/alert/PlatformAlert.h"
 #include "platform/device/DeviceProfile.h"
@@ -158,18 +160,23 @@ void CTPlayer::openURLInSystem(const URLRequest& request)
     std::string query;
     if (request.hasPostData())
         query.assign(request.postData().begin(), request.postData().end());
-    std::string text = systemURLText(request.url, query);
+    const std::string text = systemURLText(request.url, query);
     if (text.empty())
         return;
+    std::optional<std::string> url = systemURL(text, contentVersion());
+    if (!url) {
+        fprintf(stderr, "openURLInSystem: not a URL: %s\n", text.c_str());
+        return;
+    }
     if (!m_opensURLsInSystem) {
-        fprintf(stderr, "openURLInSystem: %s\n", text.c_str());
+        fprintf(stderr, "openURLInSystem: %s\n", url->c_str());
         return;
     }
     char program[] = "xdg-open";
-    char* argv[] = { program, text.data(), nullptr };
+    char* argv[] = { program, url->data(), nullptr };
     pid_t child = 0;
     if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) {
-        fprintf(stderr, "openURLInSystem: xdg-open could not be started for %s\n", text.c_str());
+        fprintf(stderr, "openURLInSystem: xdg-open could not be started for %s\n", url->c_str());
         return;
     }
     // Not waited for here; reaped when it ends.

@@ -107,10 +107,11 @@ public:
     // The platform alert with the two texts; it does not wait for an answer.
     void showModalAlert(const char* title, const char* message) override;
     using CorePlayer::openURLInSystem;
-    // Navigation the player does not load itself: in a window run the
-    // system's opener (xdg-open, no shell in between) is started with the
-    // text and not waited for; a headless run only writes
-    // "openURLInSystem: <text>" to standard error.
+    // Navigation the player does not load itself: the text below as a URL
+    // (SystemURL.h; "openURLInSystem: not a URL: <text>" on standard error
+    // when it is none). In a window run the system's opener (xdg-open, no
+    // shell in between) is started with it and not waited for; a headless
+    // run only writes "openURLInSystem: <url>" to standard error.
     void openURLInSystem(const URLRequest& request) override;
     void setOpensURLsInSystem(bool on) { m_opensURLsInSystem = on; }
     // The text opened: 'url' without its leading tabs, line feeds,

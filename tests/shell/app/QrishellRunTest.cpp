@@ -826,6 +826,20 @@ TEST(QrishellApplication, TheInitialWindowIsTheStagesAndAScriptWindowStaysInert)
     EXPECT_NE(run.out.find("stage window kept true\n"), std::string::npos) << run.out;
 }
 
+// The descriptor's identifier reaches the application object and the
+// player's identity, so that the application's storage folder is its own;
+// the runtime version is the application object's.
+TEST(QrishellApplication, TheApplicationsIdentityNamesItsStorageFolder)
+{
+    Scratch scratch;
+    const fs::path sandbox = scratch.root() / "sandbox";
+    const qx::test::CommandRun run = scratch.run("--frames 2 --sandbox " + sandbox.string() + " -- identity");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("identity id com.example.hello publisher [] runtime 21.0.0.150 patch 150\n"), std::string::npos) << run.out;
+    const std::string storage = "storage " + (sandbox / "Library/Application Support/com.example.hello/Local Store").string() + "\n";
+    EXPECT_NE(run.out.find(storage), std::string::npos) << run.out;
+}
+
 // NativeWindow.close() on the stage's window closes it on the run loop's
 // next turn: "closing" and "close" on the window, then "exiting", and the
 // application ends with status 0 unless a listener prevents the exit. A

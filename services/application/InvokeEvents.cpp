@@ -1,0 +1,46 @@
+#include "services/application/InvokeEvents.h"
+
+#include "player/core/urlvars/VariableUnescape.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/strings/String.h"
+
+namespace coreplayer {
+
+using namespace qorex;
+
+Atom newFile(PlayerToplevel& top, const std::string& path)
+{
+    ClassClosure* fileClass = top.playerClass(scriptblocks::player::classes::File::id);
+    Atom argv[] = {fileClass->atom(), CoreStrings::of(top.core()).newStringUTF8(repairUTF8(path).c_str())->toAtom()};
+    return fileClass->construct(1, argv);
+}
+
+Atom newArgumentArray(PlayerToplevel& top, const std::vector<std::optional<std::string>>& arguments)
+{
+    CoreStrings& strings = CoreStrings::of(top.core());
+    std::vector<Atom> values;
+    values.reserve(arguments.size());
+    for (const std::optional<std::string>& a : arguments)
+        values.push_back(a ? strings.newStringUTF8(repairUTF8(*a).c_str())->toAtom() : kNullObjectAtom);
+    return top.newArray(values.data(), uint32_t(values.size()))->atom();
+}
+
+Atom newInvokeEvent(PlayerToplevel& top, String* type, bool bubbles, bool cancelable, Atom currentDirectory, Atom arguments,
+                    String* reason)
+{
+    ClassClosure* eventClass = top.playerClass(scriptblocks::player::classes::InvokeEvent::id);
+    Atom argv[] = {eventClass->atom(),
+                   type ? type->toAtom() : kNullObjectAtom,
+                   bubbles ? kTrueAtom : kFalseAtom,
+                   cancelable ? kTrueAtom : kFalseAtom,
+                   currentDirectory,
+                   arguments,
+                   reason ? reason->toAtom() : kNullObjectAtom};
+    return eventClass->construct(reason ? 6 : 5, argv);
+}
+
+} // namespace coreplayer
