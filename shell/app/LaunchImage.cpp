@@ -16,13 +16,6 @@ std::string withoutPngExtension(const std::string& name)
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0 ? name.substr(0, name.size() - 4) : name;
 }
 
-// Whether a file stem ends in a scale suffix ("@2x", "@3x").
-bool hasScaleSuffix(const std::string& stem)
-{
-    return stem.size() > 3 && stem[stem.size() - 3] == '@' && std::isdigit(static_cast<unsigned char>(stem[stem.size() - 2]))
-        && stem.back() == 'x';
-}
-
 void eraseAll(std::string& text, const std::string& word)
 {
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word))
@@ -30,6 +23,17 @@ void eraseAll(std::string& text, const std::string& word)
 }
 
 } // namespace
+
+int scaleSuffixOf(const std::string& name)
+{
+    const std::string stem = withoutPngExtension(name);
+    if (stem.size() > 3 && stem[stem.size() - 3] == '@' && stem.back() == 'x') {
+        const char digit = stem[stem.size() - 2];
+        if (digit >= '1' && digit <= '9')
+            return digit - '0';
+    }
+    return 0;
+}
 
 LaunchImageSelector::LaunchImageSelector(const CTAppDescriptor& descriptor, LaunchScreen screen, FileExists exists)
     : m_descriptor(descriptor)
@@ -56,7 +60,7 @@ bool LaunchImageSelector::isPad() const { return startsWith(deviceModelSuffix(),
 std::string LaunchImageSelector::namedImage(const std::string& name) const
 {
     const std::string stem = withoutPngExtension(name);
-    if (!hasScaleSuffix(stem)) {
+    if (scaleSuffixOf(stem) == 0) {
         for (int scale = std::min(3, int(std::lround(m_screen.scale))); scale >= 2; --scale) {
             const std::string scaled = stem + "@" + std::to_string(scale) + "x.png";
             if (m_exists(scaled))

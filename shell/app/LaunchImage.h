@@ -68,6 +68,9 @@ private:
     bool m_landscapeImageAbsent = false;
 };
 
+// The scale a file name carries ("Default@2x.png" 2); 0 without one.
+int scaleSuffixOf(const std::string& name);
+
 // A lookup over the files of a bundle folder.
 LaunchImageSelector::FileExists bundleFileExists(const std::string& bundlePath);
 

@@ -4,7 +4,6 @@
 #include "player/loading/images/png/PngReader.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,12 +13,8 @@ namespace shell {
 
 float imageScaleOfName(const std::string& name)
 {
-    const size_t dot = name.rfind('.');
-    const std::string stem = name.substr(0, dot);
-    if (stem.size() > 3 && stem[stem.size() - 3] == '@' && stem.back() == 'x'
-        && std::isdigit(static_cast<unsigned char>(stem[stem.size() - 2])) && stem[stem.size() - 2] != '0')
-        return float(stem[stem.size() - 2] - '0');
-    return 1;
+    const int scale = scaleSuffixOf(name);
+    return scale ? float(scale) : 1;
 }
 
 std::shared_ptr<ShellImage> loadLaunchImage(const std::string& bundlePath, const LaunchImage& choice,
