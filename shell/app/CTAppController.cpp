@@ -35,6 +35,8 @@
 #include "shell/app/PlatformAppServices.h"
 #include "shell/app/RootContent.h"
 #include "shell/app/RuntimeHost.h"
+#include "shell/app/StandaloneStage.h"
+#include "shell/controller/CTStandaloneViewController.h"
 #include "shell/view/CTStageView.h"
 #include "shell/view/CTViewClient.h"
 #include "shell/view/FingerLines.h"
@@ -423,6 +425,8 @@ void CTAppController::completeRootContent()
     onApplication([&](coreplayer::NativeApplicationObject& app) { firstLaunchDue = app.rootContentComplete(rootContentOf(app.playerCore())); });
     if (firstLaunchDue)
         sendFirstInvoke();
+    if (m_viewController)
+        m_viewController->stageViewDidLoad();
 }
 
 // Content of version 25 and later hears an opened URL as "openUrl" with the
@@ -580,6 +584,10 @@ void CTAppController::sense(const coreplayer::SensorAction& action)
     case SensorWord::GeoAuth:
         m_sensors.changeAuthorization(LocationAuthorization(int(action.permission)));
         break;
+    case SensorWord::Rotate:
+        if (m_viewController)
+            m_viewController->deviceDidRotate(action.orientation);
+        break;
     }
 }
 
@@ -728,7 +736,8 @@ void CTAppController::openStage()
     m_screenScale = platform::DeviceProfile::standIn(m_options.pad).screenScale;
     // The view's client answers from the stage view's sizes and records
     // nothing, so that a run of any length keeps it the same size.
-    auto client = std::make_unique<CTViewClient>();
+    auto client = std::make_unique<StandaloneViewClient>();
+    StandaloneViewClient& viewClient = *client;
     client->setScreenScale(m_screenScale);
     client->setContentSize(float(width) / m_screenScale, float(height) / m_screenScale);
     client->setBoundsSize(float(width) / m_screenScale, float(height) / m_screenScale);
@@ -737,6 +746,21 @@ void CTAppController::openStage()
     m_stageView = std::make_unique<CTStageView>(*m_loop, *m_bridge);
     m_stageView->setBounds(float(width) / m_screenScale, float(height) / m_screenScale, m_screenScale);
     m_stageView->setContentSize(float(width), float(height));
+    // The stage's view controller, with the descriptor's aspect and
+    // auto-orientation; the device starts upright unless the descriptor
+    // declares a landscape start.
+    const double pointsWide = double(width) / m_screenScale, pointsHigh = double(height) / m_screenScale;
+    m_standaloneStage = std::make_unique<ShellStandaloneStage>(*m_session, m_stage->view(), viewClient, *m_stageView,
+                                                               m_screenScale, pointsWide, pointsHigh);
+    const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
+    m_viewController = std::make_unique<CTStandaloneViewController>(*m_standaloneStage,
+        StandaloneDevice {m_options.pad, device.systemMajorVersion()}, ViewRectF {0, 0, pointsWide, pointsHigh},
+        m_descriptor.hasDefaultOrientation() && m_descriptor.wantsLandscape() ? 3 : 1, m_descriptor.hasDefaultOrientation());
+    m_viewController->setAspectRatio(m_descriptor.wantsPortrait() ? kAspectPortrait
+                                     : m_descriptor.wantsLandscape() ? kAspectLandscape : kAspectAny);
+    viewClient.setAutoOrients(m_descriptor.autoOrients());
+    m_viewController->setAutoOrients(m_descriptor.autoOrients());
+    viewClient.setController(m_viewController.get());
     m_fingerLines = std::make_unique<FingerLines>(*m_stageView, *m_loop, m_clock);
     m_mouse = std::make_unique<MouseFingers>(*m_stageView);
     // The native text input: the overlay editors' host with its soft
@@ -906,6 +930,8 @@ void CTAppController::teardown()
     m_touches.reset();
     m_mouse.reset();
     m_fingerLines.reset();
+    m_viewController.reset();
+    m_standaloneStage.reset();
     m_stageView.reset();
     m_bridge.reset();
     m_loop.reset();
