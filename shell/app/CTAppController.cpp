@@ -32,6 +32,7 @@
 #include "shell/app/DescriptorText.h"
 #include "shell/app/IOSComponentFactory.h"
 #include "shell/app/InitialWindow.h"
+#include "shell/app/LaunchImageFile.h"
 #include "shell/app/PlatformAppServices.h"
 #include "shell/app/RootContent.h"
 #include "shell/app/RuntimeHost.h"
@@ -341,6 +342,7 @@ bool CTAppController::enterRuntime()
     }
     createInitialWindow();
     openStage();
+    writeLaunchImage();
     m_session->enter([&] { m_session->start(coreplayer::StageSetup {}); });
     if (!m_session->scriptError().empty()) {
         std::fprintf(m_err, "%s\n", m_session->scriptError().c_str());
@@ -797,6 +799,32 @@ void CTAppController::writeSnapshot()
     coreplayer::LockablePixelStore* shown = m_frame.composed();
     if (!coreplayer::encodeStorePng(shown ? *shown : *m_session->screen()->getScreenSurface(), false, png) ||
         !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
+        std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
+        m_status = 1;
+    }
+}
+
+void CTAppController::writeLaunchImage()
+{
+    const std::vector<int>& wanted = m_options.snapshots;
+    if (m_options.pngDir.empty() || std::find(wanted.begin(), wanted.end(), qorex::tools::kLaunchImageSnapshot) == wanted.end())
+        return;
+    const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
+    LaunchScreen screen;
+    screen.model = device.model;
+    screen.length = std::max(device.boundsWidth, device.boundsHeight);
+    screen.scale = device.screenScale;
+    screen.nativeScale = device.screenScale;
+    screen.statusBarOrientation = m_viewController ? m_viewController->orientation() : 1;
+    screen.systemMajorVersion = device.systemMajorVersion();
+    LaunchImageSelector selector(m_descriptor, screen, bundleFileExists(m_options.bundle));
+    std::shared_ptr<ShellImage> image = loadLaunchImage(m_options.bundle, selector.currentLaunchImage(), *m_player, device.screenScale);
+    std::vector<uint8_t> png;
+    if (!image || !encodeShellImagePng(*image, m_player->globals().pixelStoreLock(), png))
+        return;
+    const std::string path = (std::filesystem::path(m_options.pngDir) / "frame-L.png").string();
+    std::ofstream file(path, std::ios::binary);
+    if (!file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
         std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
         m_status = 1;
     }

@@ -200,6 +200,9 @@ private:
     void openStage();
     // The current frame's PNG, when --png asks for it.
     void writeSnapshot();
+    // The launch image (LaunchImage.h) as <png dir>/frame-L.png, when the
+    // snapshots list "L"; nothing when the bundle has none.
+    void writeLaunchImage();
     void replayInput(size_t& at);
     void pointerFromWindow(const WindowPointer& pointer);
     // A touchscreen's fingers from the window, in their order.

@@ -2,9 +2,12 @@
 
 #include "base/BufferLimits.h"
 #include "player/loading/images/png/PngReader.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "render/bitmaps/encoders/PngEncoder.h"
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -39,6 +42,24 @@ std::shared_ptr<ShellImage> loadLaunchImage(const std::string& bundlePath, const
     if (!reader.readHeader() || !reader.decode() || !image->bitmap->hasBits())
         return nullptr;
     return imageRotatedToOrientation(image, choice.rotation, screenScale);
+}
+
+bool encodeShellImagePng(const ShellImage& image, base::SpinLock& globalsLock, std::vector<uint8_t>& out)
+{
+    if (!image.bitmap || !image.bitmap->hasBits())
+        return false;
+    coreplayer::SBitmapCore& bitmap = *image.bitmap;
+    coreplayer::CpuPixelStore store(globalsLock, bitmap.width(), bitmap.height(), coreplayer::kStoreArgb);
+    if (!store.isValid() || !store.lock(nullptr, 0))
+        return false;
+    bitmap.lockBits(false);
+    const uint8_t* from = bitmap.getBits();
+    for (int32_t row = 0; row < bitmap.height(); ++row)
+        std::memcpy(store.getPixels() + size_t(row) * store.getRowBytes(), from + size_t(row) * bitmap.rowBytes(),
+                    4 * size_t(bitmap.width()));
+    bitmap.unlockBits();
+    store.unlock(true);
+    return coreplayer::encodeStorePng(store, false, out);
 }
 
 } // namespace shell

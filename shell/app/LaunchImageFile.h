@@ -6,8 +6,14 @@
 #include "shell/app/LaunchImage.h"
 #include "shell/controller/ImageOrientation.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace base {
+class SpinLock;
+}
 
 namespace coreplayer {
 class CorePlayer;
@@ -22,5 +28,9 @@ float imageScaleOfName(const std::string& name);
 // buffer limit) and one the reader refuses.
 std::shared_ptr<ShellImage> loadLaunchImage(const std::string& bundlePath, const LaunchImage& choice,
     coreplayer::CorePlayer& player, float screenScale);
+
+// The image as PNG bytes appended to 'out' (through a pixel store under
+// 'globalsLock'); false when it cannot be encoded.
+bool encodeShellImagePng(const ShellImage& image, base::SpinLock& globalsLock, std::vector<uint8_t>& out);
 
 } // namespace shell

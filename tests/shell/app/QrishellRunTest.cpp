@@ -957,6 +957,51 @@ TEST(QrishellOrientation, TheDeviceTurnsTheStage)
     }
 }
 
+// The launch image the bundle has for the stand-in phone (568 points at
+// scale 2) is snapshot "L", pixel for pixel (ImageMagick compares them).
+TEST(QrishellOrientation, TheLaunchImageIsSnapshotL)
+{
+    if (std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const struct {
+        const char* name;
+        const char* file;   // the image put into the bundle, or none
+        bool shown;
+    } cases[] = {
+        { "the 568-point image", "Default-568h@2x.png", true },
+        { "its plain form", "Default-568h.png", true },
+        { "the base image is not the 568-point phone's", "Default@2x.png", false },
+        { "no image", nullptr, false },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const fs::path png = scratch.root() / "png";
+        fs::create_directories(png);
+        const fs::path image = scratch.bundle() / (c.file ? c.file : "none.png");
+        if (c.file) {
+            ASSERT_EQ(std::system(("convert -size 640x1136 xc:'#204080' -fill '#ff8000' -draw 'rectangle 0,0 99,49' " +
+                                   image.string()).c_str()), 0);
+        }
+        const qx::test::CommandRun run = scratch.run("--frames 2 --png " + png.string() + " --snapshots L,1");
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        EXPECT_TRUE(fs::exists(png / "frame-0001.png")) << c.name;
+        ASSERT_EQ(fs::exists(png / "frame-L.png"), c.shown) << c.name;
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(pngSize(png / "frame-L.png"), (std::pair<uint32_t, uint32_t> {640, 1136})) << c.name;
+        const std::string differing = "compare -metric AE " + image.string() + " " + (png / "frame-L.png").string() + " null: 2>&1";
+        FILE* pipe = popen(differing.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char count[64] = {};
+        const size_t n = std::fread(count, 1, sizeof count - 1, pipe);
+        pclose(pipe);
+        EXPECT_EQ(std::string(count, n), "0") << c.name;
+    }
+    // "L" is qrishell's alone among the tools' snapshot lists, and no other word is.
+    Scratch scratch;
+    EXPECT_EQ(scratch.run("--frames 2 --png " + scratch.root().string() + " --snapshots 1,X").status, 2);
+}
+
 TEST(QrishellOrientation, ABadRotateLineIsRefused)
 {
     for (const char* line : {"0 rotate 7\n", "0 rotate\n", "0 rotate 1 2\n", "0 rotate x\n", "0 rotate -1\n"}) {
