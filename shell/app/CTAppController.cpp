@@ -554,14 +554,25 @@ void CTAppController::replayUntil(double limitMs)
         m_session->enter([&] { m_loop->runOnce(0); });
 }
 
-// A motion key of the window: the stand-in device tilts or shakes.
+// A motion key of the window: the stand-in device tilts, shakes or turns.
+// A turn to the left (counterclockwise) goes portrait, landscape left (3),
+// upside down, landscape right (4); a turn to the right the other way.
 void CTAppController::moveDevice(WindowMotionKey key)
 {
     static constexpr TiltDirection kDirections[] = {TiltDirection::Left, TiltDirection::Right, TiltDirection::Up, TiltDirection::Down};
-    if (key == WindowMotionKey::Shake)
+    if (key == WindowMotionKey::TurnLeft || key == WindowMotionKey::TurnRight) {
+        static constexpr int32_t kLeftOf[] = {3, 3, 4, 2, 1};    // by the device's orientation 0 to 4
+        static constexpr int32_t kRightOf[] = {4, 4, 3, 1, 2};
+        int32_t now = CTStandaloneViewController::deviceOrientation();
+        if (now < 0 || now > 4)
+            now = 0;
+        if (m_viewController)
+            m_viewController->deviceDidRotate(key == WindowMotionKey::TurnLeft ? kLeftOf[now] : kRightOf[now]);
+    } else if (key == WindowMotionKey::Shake) {
         m_sensors.tilt().shake();
-    else
+    } else {
         m_sensors.tilt().tilt(kDirections[int(key)]);
+    }
 }
 
 // A sensor line: the stand-in device moves, or its user answers.
