@@ -296,6 +296,21 @@ int PlayerSession::renderViews()
 
 int PlayerSession::mainDisplayContextKind() const { return m_screen ? int(m_screen->kind()) : -1; }
 
+bool PlayerSession::resizeScreen(int32_t width, int32_t height)
+{
+    if (!m_screen || width < 1 || height < 1 || width > kMaxScreenSide || height > kMaxScreenSide)
+        return false;
+    const LockablePixelStore* old = m_screen->getScreenSurface();
+    const int32_t oldWidth = old ? old->width() : 0, oldHeight = old ? old->height() : 0;
+    const bool made = m_screen->resizeScreen(width, height);
+    if (!made && oldWidth > 0)
+        (void)m_screen->resizeScreen(oldWidth, oldHeight);
+    // The list drew into the store that is gone.
+    m_parts->list->setRenderTarget(m_screen.get());
+    m_parts->list->invalidateAll();
+    return made;
+}
+
 void PlayerSession::handleViewResize(int refreshMode) { coreplayer::handleViewResize(*m_parts->list, refreshMode); }
 
 DisplayList* PlayerSession::focusDisplayList() { return m_parts->list ? &*m_parts->list : nullptr; }

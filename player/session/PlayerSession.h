@@ -116,6 +116,10 @@ public:
     // Called with the screen after each paint (a file writer, a window).
     void setPresenter(SoftwareDisplayContext::Presenter presenter);
     SoftwareDisplayContext* screen() const { return m_screen.get(); }
+    // A screen of a new size (device pixels, each within 1 and kMaxScreenSide)
+    // under the list, all of it dirty; false, with the old screen kept,
+    // before start or when the store cannot be made.
+    bool resizeScreen(int32_t width, int32_t height);
 
     // ---- What the run shows ----
     CTPlayer& player() const { return m_player; }

@@ -34,9 +34,12 @@
 #include "shell/app/DescriptorText.h"
 #include "shell/app/IOSComponentFactory.h"
 #include "shell/app/InitialWindow.h"
+#include "shell/app/LaunchImageFile.h"
 #include "shell/app/PlatformAppServices.h"
 #include "shell/app/RootContent.h"
 #include "shell/app/RuntimeHost.h"
+#include "shell/app/StandaloneStage.h"
+#include "shell/controller/CTStandaloneViewController.h"
 #include "shell/view/CTStageView.h"
 #include "shell/view/CTViewClient.h"
 #include "shell/view/FingerLines.h"
@@ -341,6 +344,7 @@ bool CTAppController::enterRuntime()
     }
     createInitialWindow();
     openStage();
+    writeLaunchImage();
     m_session->enter([&] { m_session->start(coreplayer::StageSetup {}); });
     if (!m_session->scriptError().empty()) {
         std::fprintf(m_err, "%s\n", m_session->scriptError().c_str());
@@ -431,6 +435,8 @@ void CTAppController::completeRootContent()
     onApplication([&](coreplayer::NativeApplicationObject& app) { firstLaunchDue = app.rootContentComplete(rootContentOf(app.playerCore())); });
     if (firstLaunchDue)
         sendFirstInvoke();
+    if (m_viewController)
+        m_viewController->stageViewDidLoad();
 }
 
 // Content of version 25 and later hears an opened URL as "openUrl" with the
@@ -556,14 +562,25 @@ void CTAppController::replayUntil(double limitMs)
         m_session->enter([&] { m_loop->runOnce(0); });
 }
 
-// A motion key of the window: the stand-in device tilts or shakes.
+// A motion key of the window: the stand-in device tilts, shakes or turns.
+// A turn to the left (counterclockwise) goes portrait, landscape left (3),
+// upside down, landscape right (4); a turn to the right the other way.
 void CTAppController::moveDevice(WindowMotionKey key)
 {
     static constexpr TiltDirection kDirections[] = {TiltDirection::Left, TiltDirection::Right, TiltDirection::Up, TiltDirection::Down};
-    if (key == WindowMotionKey::Shake)
+    if (key == WindowMotionKey::TurnLeft || key == WindowMotionKey::TurnRight) {
+        static constexpr int32_t kLeftOf[] = {3, 3, 4, 2, 1};    // by the device's orientation 0 to 4
+        static constexpr int32_t kRightOf[] = {4, 4, 3, 1, 2};
+        int32_t now = CTStandaloneViewController::deviceOrientation();
+        if (now < 0 || now > 4)
+            now = 0;
+        if (m_viewController)
+            m_viewController->deviceDidRotate(key == WindowMotionKey::TurnLeft ? kLeftOf[now] : kRightOf[now]);
+    } else if (key == WindowMotionKey::Shake) {
         m_sensors.tilt().shake();
-    else
+    } else {
         m_sensors.tilt().tilt(kDirections[int(key)]);
+    }
 }
 
 // A sensor line: the stand-in device moves, or its user answers.
@@ -587,6 +604,10 @@ void CTAppController::sense(const coreplayer::SensorAction& action)
         break;
     case SensorWord::GeoAuth:
         m_sensors.changeAuthorization(LocationAuthorization(int(action.permission)));
+        break;
+    case SensorWord::Rotate:
+        if (m_viewController)
+            m_viewController->deviceDidRotate(action.orientation);
         break;
     }
 }
@@ -736,7 +757,8 @@ void CTAppController::openStage()
     m_screenScale = platform::DeviceProfile::standIn(m_options.pad).screenScale;
     // The view's client answers from the stage view's sizes and records
     // nothing, so that a run of any length keeps it the same size.
-    auto client = std::make_unique<CTViewClient>();
+    auto client = std::make_unique<StandaloneViewClient>();
+    StandaloneViewClient& viewClient = *client;
     client->setScreenScale(m_screenScale);
     client->setContentSize(float(width) / m_screenScale, float(height) / m_screenScale);
     client->setBoundsSize(float(width) / m_screenScale, float(height) / m_screenScale);
@@ -745,6 +767,21 @@ void CTAppController::openStage()
     m_stageView = std::make_unique<CTStageView>(*m_loop, *m_bridge);
     m_stageView->setBounds(float(width) / m_screenScale, float(height) / m_screenScale, m_screenScale);
     m_stageView->setContentSize(float(width), float(height));
+    // The stage's view controller, with the descriptor's aspect and
+    // auto-orientation; the device starts upright unless the descriptor
+    // declares a landscape start.
+    const double pointsWide = double(width) / m_screenScale, pointsHigh = double(height) / m_screenScale;
+    m_standaloneStage = std::make_unique<ShellStandaloneStage>(*m_session, m_stage->view(), viewClient, *m_stageView,
+                                                               m_screenScale, pointsWide, pointsHigh);
+    const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
+    m_viewController = std::make_unique<CTStandaloneViewController>(*m_standaloneStage,
+        StandaloneDevice {m_options.pad, device.systemMajorVersion()}, ViewRectF {0, 0, pointsWide, pointsHigh},
+        m_descriptor.hasDefaultOrientation() && m_descriptor.wantsLandscape() ? 3 : 1, m_descriptor.hasDefaultOrientation());
+    m_viewController->setAspectRatio(m_descriptor.wantsPortrait() ? kAspectPortrait
+                                     : m_descriptor.wantsLandscape() ? kAspectLandscape : kAspectAny);
+    viewClient.setAutoOrients(m_descriptor.autoOrients());
+    m_viewController->setAutoOrients(m_descriptor.autoOrients());
+    viewClient.setController(m_viewController.get());
     m_fingerLines = std::make_unique<FingerLines>(*m_stageView, *m_loop, m_clock);
     m_mouse = std::make_unique<MouseFingers>(*m_stageView);
     // The native text input: the overlay editors' host with its soft
@@ -781,6 +818,32 @@ void CTAppController::writeSnapshot()
     coreplayer::LockablePixelStore* shown = m_frame.composed();
     if (!coreplayer::encodeStorePng(shown ? *shown : *m_session->screen()->getScreenSurface(), false, png) ||
         !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
+        std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
+        m_status = 1;
+    }
+}
+
+void CTAppController::writeLaunchImage()
+{
+    const std::vector<int>& wanted = m_options.snapshots;
+    if (m_options.pngDir.empty() || std::find(wanted.begin(), wanted.end(), qorex::tools::kLaunchImageSnapshot) == wanted.end())
+        return;
+    const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
+    LaunchScreen screen;
+    screen.model = device.model;
+    screen.length = std::max(device.boundsWidth, device.boundsHeight);
+    screen.scale = device.screenScale;
+    screen.nativeScale = device.screenScale;
+    screen.statusBarOrientation = m_viewController ? m_viewController->orientation() : 1;
+    screen.systemMajorVersion = device.systemMajorVersion();
+    LaunchImageSelector selector(m_descriptor, screen, bundleFileExists(m_options.bundle));
+    std::shared_ptr<ShellImage> image = loadLaunchImage(m_options.bundle, selector.currentLaunchImage(), *m_player, device.screenScale);
+    std::vector<uint8_t> png;
+    if (!image || !encodeShellImagePng(*image, m_player->globals().pixelStoreLock(), png))
+        return;
+    const std::string path = (std::filesystem::path(m_options.pngDir) / "frame-L.png").string();
+    std::ofstream file(path, std::ios::binary);
+    if (!file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
         std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
         m_status = 1;
     }
@@ -914,6 +977,8 @@ void CTAppController::teardown()
     m_touches.reset();
     m_mouse.reset();
     m_fingerLines.reset();
+    m_viewController.reset();
+    m_standaloneStage.reset();
     m_stageView.reset();
     m_bridge.reset();
     m_loop.reset();

@@ -20,7 +20,9 @@
 // operations below, and the sensor lines (SensorInputLines.h) the stand-in
 // device, which is sampled before each tick; a file with other words
 // (pointer, keys, fingers) is refused with status 2, since the shell does
-// not replay them yet.
+// not replay them yet. A "rotate N" line turns the stand-in device; the
+// stage's view controller (CTStandaloneViewController.h) decides whether
+// the stage turns with it.
 // Script trace lines go to 'out'; frames listed for snapshots are written
 // as <png dir>/frame-NNNN.png.
 //
@@ -98,7 +100,9 @@ namespace shell {
 enum class WindowMotionKey;   // shell/view/ShellWindow.h
 
 class CTStageView;
+class CTStandaloneViewController;
 class FingerLines;
+class ShellStandaloneStage;
 class InitialWindowFactory;
 class MouseFingers;
 class SdlTouchSource;
@@ -196,6 +200,9 @@ private:
     void openStage();
     // The current frame's PNG, when --png asks for it.
     void writeSnapshot();
+    // The launch image (LaunchImage.h) as <png dir>/frame-L.png, when the
+    // snapshots list "L"; nothing when the bundle has none.
+    void writeLaunchImage();
     void replayInput(size_t& at);
     void pointerFromWindow(const WindowPointer& pointer);
     // A touchscreen's fingers from the window, in their order.
@@ -235,6 +242,9 @@ private:
     std::unique_ptr<platform::RunLoop> m_loop;
     std::unique_ptr<StageViewBridge> m_bridge;
     std::unique_ptr<CTStageView> m_stageView;
+    // The view controller of the stage: its orientation and full screen.
+    std::unique_ptr<ShellStandaloneStage> m_standaloneStage;
+    std::unique_ptr<CTStandaloneViewController> m_viewController;
     std::unique_ptr<FingerLines> m_fingerLines;
     std::unique_ptr<MouseFingers> m_mouse;
     std::unique_ptr<SdlTouchSource> m_touches;   // a window's touchscreen fingers

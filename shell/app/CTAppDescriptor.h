@@ -69,6 +69,9 @@ public:
     // Extension entry points are looked up as "<id>_<name>".
     bool hidesExtensionSymbols() const { return boolOr("CTHideQneSymbols", false); }
     bool hasDefaultOrientation() const { return m_info.find("UIInterfaceOrientation") != nullptr; }
+    std::optional<std::string> interfaceOrientation() const { return stringIfPresent("UIInterfaceOrientation"); }
+    // A string key of the information dictionary (the launch image's keys).
+    std::optional<std::string> infoString(const std::string& key) const { return stringIfPresent(key.c_str()); }
     bool isPadDevice() const { return m_device.model == "iPad"; }
     bool initialWindowVisible() const { return false; }
 

@@ -35,7 +35,7 @@ constexpr OptionSpec kOptions[] = {
     { "paced", "", "headless frames at the movie's rate on the real clock, as a window's are" },
     { "frames", "N", "frames to run (default 3 headless; a window runs until it is closed)" },
     { "png", "DIR", "write frames there as frame-NNNN.png" },
-    { "snapshots", "N,N,...", "write only these frames with --png (default: every frame)" },
+    { "snapshots", "N,N,...", "write only these frames with --png (default: every frame); L: the launch image" },
     { "input", "FILE", "replay the timed lines of FILE (app, mouse, touch, key, window, finger, text-input and camera-roll lines)" },
     { "seed", "S", "the seed of Math.random (0 to 4294967295)" },
     { "sandbox", "DIR", "the sandbox folder (default: a temporary one)" },
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     if (!options->integer("frames", 1, 1000000, frames, status))
         return status;
     run.frames = int(frames);
-    if (!qorex::tools::readFrameFileOptions(*options, run.pngDir, run.snapshots, status))
+    if (!qorex::tools::readFrameFileOptions(*options, run.pngDir, run.snapshots, status, true))
         return status;
     run.inputPath = options->value("input").value_or("");
     int64_t seed = 0;

@@ -22,6 +22,8 @@ public:
     SdlScreenTexture& operator=(const SdlScreenTexture&) = delete;
 
     bool ok() const { return m_texture != nullptr; }
+    int32_t width() const { return m_width; }
+    int32_t height() const { return m_height; }
     const std::string& error() const { return m_error; }
 
     // Rows y0 to y1 (clipped to the texture); false when SDL refused.

@@ -56,6 +56,19 @@ ShellWindow::~ShellWindow()
 
 void ShellWindow::show(const coreplayer::LockablePixelStore& store, const uint8_t* pixels)
 {
+    if (store.width() != m_texture->width() || store.height() != m_texture->height()) {
+        // The stage turned: the window turns with it; any other new size is
+        // scaled into the window as it is.
+        if (store.width() == m_texture->height() && store.height() == m_texture->width()) {
+            int32_t width = 0, height = 0;
+            SDL_GetWindowSize(m_window, &width, &height);
+            SDL_SetWindowSize(m_window, height, width);
+        }
+        auto texture = std::make_unique<SdlScreenTexture>(m_renderer, store.width(), store.height());
+        if (!texture->ok() || SDL_RenderSetLogicalSize(m_renderer, store.width(), store.height()) != 0)
+            return;
+        m_texture = std::move(texture);
+    }
     if (m_texture->upload(pixels, store.getRowBytes(), 0, store.height()))
         (void)m_texture->present();
 }
@@ -131,8 +144,12 @@ std::vector<coreplayer::AppEvent> ShellWindow::pump(std::vector<WindowPointer>* 
             }
             if (motions) {
                 switch (event.key.keysym.sym) {
-                case SDLK_LEFT: motions->push_back(WindowMotionKey::TiltLeft); break;
-                case SDLK_RIGHT: motions->push_back(WindowMotionKey::TiltRight); break;
+                case SDLK_LEFT:
+                    motions->push_back((event.key.keysym.mod & KMOD_CTRL) ? WindowMotionKey::TurnLeft : WindowMotionKey::TiltLeft);
+                    break;
+                case SDLK_RIGHT:
+                    motions->push_back((event.key.keysym.mod & KMOD_CTRL) ? WindowMotionKey::TurnRight : WindowMotionKey::TiltRight);
+                    break;
                 case SDLK_UP: motions->push_back(WindowMotionKey::TiltUp); break;
                 case SDLK_DOWN: motions->push_back(WindowMotionKey::TiltDown); break;
                 case SDLK_s: motions->push_back(WindowMotionKey::Shake); break;

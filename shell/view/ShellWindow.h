@@ -40,9 +40,10 @@ struct WindowPointer {
     double timestamp = 0;   // seconds, SDL's clock
 };
 
-// A key that moves the stand-in device: the arrows tilt it, S shakes it.
-// Not while text input runs: the keys then type.
-enum class WindowMotionKey { TiltLeft, TiltRight, TiltUp, TiltDown, Shake };
+// A key that moves the stand-in device: the arrows tilt it, S shakes it,
+// Ctrl with the left or right arrow turns it a quarter to that side. Not
+// while text input runs: the keys then type.
+enum class WindowMotionKey { TiltLeft, TiltRight, TiltUp, TiltDown, Shake, TurnLeft, TurnRight };
 
 // What the keyboard gives while text input runs: committed text, the input
 // method's composition (empty: it ended), Return and Backspace.
@@ -59,6 +60,8 @@ public:
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
 
+    // A store of the stage's size turned (its sides swapped) turns the
+    // window too.
     void show(const coreplayer::LockablePixelStore& store, const uint8_t* pixels);
     // The lifecycle events queued since the last call, in order (the same
     // events as the application lines of an input file); with 'pointers'

@@ -8,11 +8,16 @@
 
 namespace qorex::tools {
 
-bool parseSnapshotList(const std::string& text, std::vector<int>& out, std::string& error)
+bool parseSnapshotList(const std::string& text, std::vector<int>& out, std::string& error, bool launchImage)
 {
     for (size_t at = 0; at <= text.size();) {
         const size_t comma = text.find(',', at);
         const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        at = comma == std::string::npos ? text.size() + 1 : comma + 1;
+        if (launchImage && item == "L") {
+            out.push_back(kLaunchImageSnapshot);
+            continue;
+        }
         char* end = nullptr;
         errno = 0;
         const long long value = std::strtoll(item.c_str(), &end, 10);
@@ -21,7 +26,6 @@ bool parseSnapshotList(const std::string& text, std::vector<int>& out, std::stri
             return false;
         }
         out.push_back(int(value));
-        at = comma == std::string::npos ? text.size() + 1 : comma + 1;
     }
     return true;
 }
@@ -31,13 +35,15 @@ bool snapshotWanted(const std::vector<int>& snapshots, int frame)
     return snapshots.empty() || std::find(snapshots.begin(), snapshots.end(), frame) != snapshots.end();
 }
 
-bool readFrameFileOptions(const ToolOptions& options, std::string& pngDir, std::vector<int>& snapshots, int& status)
+bool readFrameFileOptions(const ToolOptions& options, std::string& pngDir, std::vector<int>& snapshots, int& status,
+    bool launchImage)
 {
     pngDir = options.value("png").value_or("");
     if (std::optional<std::string> list = options.value("snapshots")) {
         std::string error;
-        if (!parseSnapshotList(*list, snapshots, error)) {
-            status = options.badValue("snapshots", *list, "frame numbers from 0, separated by commas");
+        if (!parseSnapshotList(*list, snapshots, error, launchImage)) {
+            status = options.badValue("snapshots", *list,
+                launchImage ? "frame numbers from 0 or L, separated by commas" : "frame numbers from 0, separated by commas");
             return false;
         }
     }

@@ -62,6 +62,13 @@
 // then for the transform gestures " scale <scaleX> <scaleY> rotation
 // <rotation> offset <offsetX> <offsetY>".
 //
+// "orientation" writes a line for the stage's "orientationChanging",
+// "orientationChange" and "resize": "<type> <before> <after> stage <width>
+// <height> <orientation>" (the two orientations empty for "resize");
+// "autoorients" sets the stage's autoOrients, "preventturns" prevents each
+// "orientationChanging" (" prevented" ends its line) and "turnto=NAME"
+// asks the stage for that orientation at the invoke.
+//
 // "cameraroll" saves a 64 x 48 BitmapData into the camera roll, then
 // browses it twice, writing "cameraroll <type>" for each of its events
 // ("cameraroll error <errorID>", "cameraroll select <mediaType>").
@@ -151,6 +158,13 @@ constinit script::Literal kCurrentDirectory {"currentDirectory"};
 constinit script::Literal kNativePath {"nativePath"};
 constinit script::Literal kClose {"close"};
 constinit script::Literal kPreventDefault {"preventDefault"};
+constinit script::Literal kBeforeOrientation {"beforeOrientation"};
+constinit script::Literal kAfterOrientation {"afterOrientation"};
+constinit script::Literal kStageWidth {"stageWidth"};
+constinit script::Literal kStageHeight {"stageHeight"};
+constinit script::Literal kOrientation {"orientation"};
+constinit script::Literal kAutoOrients {"autoOrients"};
+constinit script::Literal kSetOrientation {"setOrientation"};
 constinit script::Literal kDropAction {"dropAction"};
 constinit script::Literal kIsDragging {"isDragging"};
 constinit script::Literal kDragInitiator {"dragInitiator"};
@@ -392,7 +406,43 @@ void startGestures(script::Env env, OxmObject* self)
         script::callProperty(env, stage, kAddEventListener, {textAtom(env, type), listener});
 }
 
+// The orientation mode: the stage's events to onOrientation, then the
+// stage's settings the words ask for.
+void startOrientation(script::Env env, OxmObject* self, const std::vector<std::string>& words)
+{
+    Atom stage = script::getProperty(env, self->atom(), kStage);
+    if (!isObjectAtom(stage))
+        return;
+    Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onOrientation);
+    for (const char* type : {"orientationChanging", "orientationChange", "resize"})
+        script::callProperty(env, stage, kAddEventListener, {textAtom(env, type), listener});
+    for (const std::string& word : words) {
+        if (word == "autoorients")
+            script::setProperty(env, stage, kAutoOrients, kTrueAtom);
+        else if (word == "preventturns")
+            HelloAppSlots::set_preventsTurns(self, true);
+        else if (word.rfind("turnto=", 0) == 0)
+            script::callProperty(env, stage, kSetOrientation, {textAtom(env, word.substr(7).c_str())});
+    }
+}
+
 } // namespace
+
+void HelloAppBodies::onOrientation(script::Env env, OxmObject* self, OxmObject* event)
+{
+    const std::string type = field(env, event, kType);
+    const Atom stageAtom = script::getProperty(env, self->atom(), kStage);
+    auto* stage = isObjectAtom(stageAtom) ? atomPointer<OxmObject>(stageAtom) : nullptr;
+    std::string line = type;
+    line += type == "resize" ? " - -" : " " + field(env, event, kBeforeOrientation) + " " + field(env, event, kAfterOrientation);
+    if (stage)
+        line += " stage " + field(env, stage, kStageWidth) + " " + field(env, stage, kStageHeight) + " " + field(env, stage, kOrientation);
+    if (type == "orientationChanging" && HelloAppSlots::get_preventsTurns(self)) {
+        script::callProperty(env, event->atom(), kPreventDefault);
+        line += " prevented";
+    }
+    writeLine(self, line);
+}
 
 void HelloAppBodies::onGesture(script::Env env, OxmObject* self, OxmObject* event)
 {
@@ -518,6 +568,8 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
         startTextInput(env, self, words);
     if (std::find(words.begin(), words.end(), "nativeinput") != words.end())
         startNativeInput(env, self, words);
+    if (std::find(words.begin(), words.end(), "orientation") != words.end())
+        startOrientation(env, self, words);
     for (const std::string& word : words) {
         if (word.rfind("lateinvoke=", 0) == 0)
             HelloAppSlots::set_lateInvokes(self, std::stoi(word.substr(11)));

@@ -70,6 +70,16 @@ bool parseSensor(const InputLine& line, SensorAction& out, std::string& error)
         error = "geo takes a latitude within ±90, a longitude within ±180 and an optional altitude";
         return false;
     }
+    if (line.word == "rotate") {
+        out.word = SensorWord::Rotate;
+        int64_t orientation = 0;
+        if (args.size() == 1 && inputargs::integer(args[0], 0, 6, orientation)) {
+            out.orientation = int32_t(orientation);
+            return true;
+        }
+        error = "rotate takes a device orientation from 0 to 6";
+        return false;
+    }
     out.word = SensorWord::GeoAuth;
     if (args.size() == 1 && lookUp(kPermissions, args[0], out.permission))
         return true;
@@ -79,7 +89,7 @@ bool parseSensor(const InputLine& line, SensorAction& out, std::string& error)
 
 bool isSensorWord(std::string_view word)
 {
-    return word == "accel" || word == "tilt" || word == "shake" || word == "geo" || word == "geo-auth";
+    return word == "accel" || word == "tilt" || word == "shake" || word == "geo" || word == "geo-auth" || word == "rotate";
 }
 
 // Made on first use: the family table of InputScript.cpp takes its address

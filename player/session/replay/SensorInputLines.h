@@ -9,16 +9,20 @@
 //   <time-ms> geo LAT LON [ALT] the device moved to a new position
 //   <time-ms> geo-auth always|wheninuse|denied|undetermined
 //                               the user changed the location permission
+//   <time-ms> rotate N          the device turned to orientation N (0 unknown,
+//                               1 portrait, 2 upside down, 3 landscape left,
+//                               4 landscape right, 5 face up, 6 face down)
 
 #include "player/session/replay/InputScript.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace coreplayer {
 
-enum class SensorWord { Accel, Tilt, Shake, Geo, GeoAuth };
+enum class SensorWord { Accel, Tilt, Shake, Geo, GeoAuth, Rotate };
 enum class TiltWord { Left, Right, Up, Down };
 // The platform's authorisation statuses.
 enum class LocationPermission : int { NotDetermined = 0, Denied = 2, Always = 3, WhenInUse = 4 };
@@ -37,6 +41,7 @@ struct SensorAction {
     GeoPosition position;         // geo
     TiltWord tilt = TiltWord::Left;
     LocationPermission permission = LocationPermission::NotDetermined;
+    int32_t orientation = 0;      // rotate
 };
 
 const InputWords& sensorWords();

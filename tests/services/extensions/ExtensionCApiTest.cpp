@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace services::test {
 namespace {
@@ -428,6 +430,28 @@ TEST(ExtensionCApi, BitmapsAreLockedWhileAcquired)
         // The next call starts clean.
         EXPECT_EQ(w.raised([&] { x.run(context, [&](ZREContext, uint32_t, ZREObject*) -> ZREObject { return 0; }); }), "");
     });
+}
+
+// Handles are pointer-sized words and records holding pointers take their
+// natural layout: each pointer at the next multiple of a pointer's
+// alignment, not packed (a function entry is three pointers, not 12 bytes).
+TEST(ExtensionCApi, RecordsTakeTheNaturalLayout)
+{
+    static_assert(std::is_same_v<ZREObject, uintptr_t>);
+    constexpr size_t p = sizeof(void*);
+    constexpr size_t a = alignof(void*);
+    auto alignUp = [](size_t n, size_t to) { return (n + to - 1) / to * to; };
+    EXPECT_EQ(offsetof(ZREFunctionEntry, name), 0u);
+    EXPECT_EQ(offsetof(ZREFunctionEntry, functionData), p);
+    EXPECT_EQ(offsetof(ZREFunctionEntry, function), 2 * p);
+    EXPECT_EQ(sizeof(ZREFunctionEntry), 3 * p);
+    EXPECT_EQ(offsetof(ZREBitmapInfo, isInvertedY), 5 * sizeof(uint32_t));
+    EXPECT_EQ(offsetof(ZREBitmapInfo, bits32), alignUp(6 * sizeof(uint32_t), a));
+    EXPECT_EQ(sizeof(ZREBitmapInfo), alignUp(6 * sizeof(uint32_t), a) + p);
+    EXPECT_EQ(offsetof(ZREBitmapInfoCompact, bits32), alignUp(5 * sizeof(uint32_t), a));
+    EXPECT_EQ(sizeof(ZREBitmapInfoCompact), alignUp(5 * sizeof(uint32_t), a) + p);
+    EXPECT_EQ(offsetof(ZREByteArrayInfo, bytes), alignUp(sizeof(uint32_t), a));
+    EXPECT_EQ(sizeof(ZREByteArrayInfo), alignUp(sizeof(uint32_t), a) + p);
 }
 
 } // namespace

@@ -197,6 +197,18 @@ TEST(ExtensionContext, ArgumentsAndResultHandles)
             EXPECT_EQ(w.raised([&] {
                 x.run(context, [&](ZREContext, uint32_t, ZREObject*) -> ZREObject { return keptHandle; });
             }), c.error) << c.what;
+            // Handed back to the C interface in a later call: a stale handle is
+            // refused (2) before its type is looked at.
+            ZREResult readBack = ZRE_OK;
+            x.run(context, [&](ZREContext, uint32_t, ZREObject*) -> ZREObject {
+                double value = 0;
+                readBack = ZREObjectToDouble(keptHandle, &value);
+                return 0;
+            });
+            if (*c.error)
+                EXPECT_EQ(readBack, ZRE_BAD_HANDLE) << c.what;
+            else
+                EXPECT_NE(readBack, ZRE_BAD_HANDLE) << c.what;
         }
         // A handle made up by the extension is not valid either.
         EXPECT_EQ(w.raised([&] {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +120,27 @@ TEST(ExtensionDescriptor, WellFormednessAgreesWithXmllint)
     EXPECT_FALSE(CTExtensionDescriptor::initWithContentsOfFile((dir / "folder.xml").string()).has_value());
     EXPECT_FALSE(CTExtensionDescriptor::initWithContentsOfFile((dir / "absent.xml").string()).has_value());
     fs::remove_all(dir);
+}
+
+// A bomb of twelve levels would expand to 10^12 characters; it is refused
+// while the process has grown by a few megabytes at most.
+TEST(ExtensionDescriptor, AnEntityBombIsRefusedInBoundedMemory)
+{
+    std::string doctype = "<!DOCTYPE l [<!ENTITY e0 \"aaaaaaaaaa\">";
+    for (int level = 1; level < 12; ++level) {
+        doctype += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            doctype += "&e" + std::to_string(level - 1) + ";";
+        doctype += "\">";
+    }
+    const std::string bomb = doctype + "]><extension><id>&e11;</id></extension>";
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_FALSE(CTExtensionDescriptor::parse(bomb, "file:///bomb.xml").has_value());
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    // ru_maxrss is the peak in kilobytes.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
 }
 
 } // namespace

@@ -899,5 +899,134 @@ TEST(QrishellApplication, DragAndDropIsUnsupported)
               (std::vector<std::string> {"drag supported false dropAction none dragging false initiator null"}));
 }
 
+// The width and height a PNG's header gives.
+std::pair<uint32_t, uint32_t> pngSize(const fs::path& file)
+{
+    const std::string png = readFile(file);
+    if (png.size() < 24)
+        return {0, 0};
+    auto word = [&](size_t at) {
+        return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 | uint32_t(uint8_t(png[at + 2])) << 8 |
+               uint32_t(uint8_t(png[at + 3]));
+    };
+    return {word(16), word(20)};
+}
+
+// The stand-in device turned by "rotate N" lines: the stage turns when the
+// content lets it (auto-orientation), hears "orientationChanging" only up to
+// content version 23 and "orientationChange" after the turn, and the screen
+// (the 320 x 240 hello movie shown whole) swaps its sides.
+TEST(QrishellOrientation, TheDeviceTurnsTheStage)
+{
+    const struct {
+        const char* name;
+        int version;
+        const char* input;
+        const char* words;
+        std::vector<std::string> lines;
+        std::pair<uint32_t, uint32_t> lastFrame;
+    } cases[] = {
+        { "content 13 turned right", 13, "100 rotate 3\n", "autoorients",
+          {"orientationChanging default rotatedRight stage 320 240 default",
+           "orientationChange default rotatedRight stage 320 240 rotatedRight"}, {240, 320} },
+        { "content 23 turned left", 23, "100 rotate 4\n", "autoorients",
+          {"orientationChanging default rotatedLeft stage 320 240 default",
+           "orientationChange default rotatedLeft stage 320 240 rotatedLeft"}, {240, 320} },
+        { "content 25 hears no orientationChanging", 25, "100 rotate 3\n", "autoorients",
+          {"orientationChange default rotatedRight stage 320 240 rotatedRight"}, {240, 320} },
+        { "prevented", 13, "100 rotate 3\n", "autoorients|preventturns",
+          {"orientationChanging default rotatedRight stage 320 240 default prevented"}, {320, 240} },
+        { "no auto-orientation", 13, "100 rotate 3\n", "", {}, {320, 240} },
+        { "face up", 13, "100 rotate 5\n", "autoorients", {}, {320, 240} },
+        { "upside down keeps the sides", 25, "100 rotate 2\n", "autoorients",
+          {"orientationChange default upsideDown stage 320 240 upsideDown"}, {320, 240} },
+        { "there and back", 25, "100 rotate 3\n200 rotate 1\n", "autoorients",
+          {"orientationChange default rotatedRight stage 320 240 rotatedRight",
+           "orientationChange rotatedRight default stage 320 240 default"}, {320, 240} },
+        // Asked for before the stage is shown: applied as it is shown.
+        { "asked for at the invoke", 25, "", "turnto=rotatedLeft",
+          {"orientationChange default rotatedLeft stage 320 240 rotatedLeft"}, {240, 320} },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        std::string movie = readFile(scratch.bundle() / "main.qvx");
+        movie[3] = char(c.version);
+        writeFile(scratch.bundle() / "main.qvx", movie);
+        const fs::path png = scratch.root() / "png";
+        fs::create_directories(png);
+        std::string words = std::string("orientation") + (*c.words ? "|" : "") + c.words;
+        std::replace(words.begin(), words.end(), '|', ' ');
+        const qx::test::CommandRun run = scratch.run("--frames 8 --png " + png.string() + " --snapshots 1,7 --input " +
+                                                     scratch.input(c.input) + " -- " + words);
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        std::vector<std::string> lines;
+        std::istringstream out(run.out);
+        for (std::string line; std::getline(out, line);)
+            if (line.rfind("orientation", 0) == 0)
+                lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(pngSize(png / "frame-0001.png"), (c.version == 25 && !*c.input ? c.lastFrame : std::pair<uint32_t, uint32_t> {320, 240}))
+            << c.name;
+        EXPECT_EQ(pngSize(png / "frame-0007.png"), c.lastFrame) << c.name;
+    }
+}
+
+// The launch image the bundle has for the stand-in phone (568 points at
+// scale 2) is snapshot "L", pixel for pixel (ImageMagick compares them).
+TEST(QrishellOrientation, TheLaunchImageIsSnapshotL)
+{
+    if (std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const struct {
+        const char* name;
+        const char* file;   // the image put into the bundle, or none
+        bool shown;
+    } cases[] = {
+        { "the 568-point image", "Default-568h@2x.png", true },
+        { "its plain form", "Default-568h.png", true },
+        { "the base image is not the 568-point phone's", "Default@2x.png", false },
+        { "no image", nullptr, false },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const fs::path png = scratch.root() / "png";
+        fs::create_directories(png);
+        const fs::path image = scratch.bundle() / (c.file ? c.file : "none.png");
+        if (c.file) {
+            ASSERT_EQ(std::system(("convert -size 640x1136 xc:'#204080' -fill '#ff8000' -draw 'rectangle 0,0 99,49' " +
+                                   image.string()).c_str()), 0);
+        }
+        const qx::test::CommandRun run = scratch.run("--frames 2 --png " + png.string() + " --snapshots L,1");
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        EXPECT_TRUE(fs::exists(png / "frame-0001.png")) << c.name;
+        ASSERT_EQ(fs::exists(png / "frame-L.png"), c.shown) << c.name;
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(pngSize(png / "frame-L.png"), (std::pair<uint32_t, uint32_t> {640, 1136})) << c.name;
+        const std::string differing = "compare -metric AE " + image.string() + " " + (png / "frame-L.png").string() + " null: 2>&1";
+        FILE* pipe = popen(differing.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char count[64] = {};
+        const size_t n = std::fread(count, 1, sizeof count - 1, pipe);
+        pclose(pipe);
+        EXPECT_EQ(std::string(count, n), "0") << c.name;
+    }
+    // "L" is qrishell's alone among the tools' snapshot lists, and no other word is.
+    Scratch scratch;
+    EXPECT_EQ(scratch.run("--frames 2 --png " + scratch.root().string() + " --snapshots 1,X").status, 2);
+}
+
+TEST(QrishellOrientation, ABadRotateLineIsRefused)
+{
+    for (const char* line : {"0 rotate 7\n", "0 rotate\n", "0 rotate 1 2\n", "0 rotate x\n", "0 rotate -1\n"}) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 2 --input " + scratch.input(line));
+        EXPECT_EQ(run.status, 2) << line;
+        // One line on standard error, before any of the content's code runs.
+        EXPECT_NE(run.out.find("rotate takes a device orientation from 0 to 6"), std::string::npos) << line << run.out;
+        EXPECT_EQ(run.out.find("hello"), std::string::npos) << line << run.out;
+    }
+}
+
 } // namespace
 } // namespace shell
