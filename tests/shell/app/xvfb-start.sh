@@ -20,19 +20,24 @@ start_xvfb() {
   display=":$(head -n 1 "$work/display")"
 }
 
-# find_window NAME: waits up to 15 s for the window and sets x and y to its
-# upper-left corner on the screen, width and height to its size; ends the
-# test when it never appears.
+# window_geometry NAME: sets x and y to the window's upper-left corner on
+# the screen, width and height to its size; status 1 while it is not there.
+window_geometry() {
+  local geometry
+  geometry="$(xwininfo -display "$display" -name "$1" 2>/dev/null)" || return 1
+  x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")"
+  y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")"
+  width="$(sed -n 's/.*Width: *//p' <<<"$geometry")"
+  height="$(sed -n 's/.*Height: *//p' <<<"$geometry")"
+  [[ -n "$x" && -n "$y" && -n "$width" && -n "$height" ]]
+}
+
+# find_window NAME: waits up to 15 s for the window and sets its geometry
+# (window_geometry); ends the test when it never appears.
 find_window() {
-  x="" y="" width="" height=""
   for _ in $(seq 150); do
     sleep 0.1
-    geometry="$(xwininfo -name "$1" 2>/dev/null)" || continue
-    x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")"
-    y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")"
-    width="$(sed -n 's/.*Width: *//p' <<<"$geometry")"
-    height="$(sed -n 's/.*Height: *//p' <<<"$geometry")"
-    [[ -n "$x" && -n "$y" && -n "$width" && -n "$height" ]] && return 0
+    window_geometry "$1" && return 0
   done
   echo "the window never appeared" >&2
   cat "$work/window.log" >&2
@@ -64,12 +69,7 @@ window_shows() {
   differing=""
   for _ in $(seq 150); do
     sleep 0.1
-    geometry="$(xwininfo -display "$display" -name "$1" 2>/dev/null)" || continue
-    x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")"
-    y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")"
-    width="$(sed -n 's/.*Width: *//p' <<<"$geometry")"
-    height="$(sed -n 's/.*Height: *//p' <<<"$geometry")"
-    [[ -n "$x" && -n "$y" && -n "$width" && -n "$height" ]] || continue
+    window_geometry "$1" || continue
     if [[ ! -s "$work/expected.png" ]]; then
       stage_in_window $size
       convert -size "${width}x${height}" xc:black \( "$2" -scale "$((scale * 100))%" \) \
