@@ -59,6 +59,11 @@
 // then for the transform gestures " scale <scaleX> <scaleY> rotation
 // <rotation> offset <offsetX> <offsetY>".
 //
+// "touches" sets Multitouch.inputMode to "touchPoint", enables the stage's
+// double clicks and writes "<type> <touchPointID> <stageX> <stageY>" (with
+// " primary" for the primary point) for each touch event the stage hears,
+// and "doubleClick <x> <y>" as the mouse lines.
+//
 // "cameraroll" saves a 64 x 48 BitmapData into the camera roll, then
 // browses it twice, writing "cameraroll <type>" for each of its events
 // ("cameraroll error <errorID>", "cameraroll select <mediaType>").
@@ -154,6 +159,9 @@ constinit script::Literal kDragInitiator {"dragInitiator"};
 constinit script::Literal kDoDrag {"doDrag"};
 constinit script::Literal kInputMode {"inputMode"};
 constinit script::Literal kPhase {"phase"};
+constinit script::Literal kTouchPointID {"touchPointID"};
+constinit script::Literal kIsPrimaryTouchPoint {"isPrimaryTouchPoint"};
+constinit script::Literal kDoubleClickEnabled {"doubleClickEnabled"};
 constinit script::Literal kScaleX {"scaleX"};
 constinit script::Literal kScaleY {"scaleY"};
 constinit script::Literal kRotation {"rotation"};
@@ -370,7 +378,34 @@ void startGestures(script::Env env, OxmObject* self)
         script::callProperty(env, stage, kAddEventListener, {textAtom(env, type), listener});
 }
 
+// The touch-point mode, the stage's touch events to onTouch and its
+// double clicks to onPointer.
+void startTouches(script::Env env, OxmObject* self)
+{
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    script::setProperty(env, top->playerClass(scriptblocks::player::classes::Multitouch::id)->atom(), kInputMode,
+                        textAtom(env, "touchPoint"));
+    Atom stage = script::getProperty(env, self->atom(), kStage);
+    if (!isObjectAtom(stage))
+        return;
+    script::setProperty(env, stage, kDoubleClickEnabled, kTrueAtom);
+    Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onTouch);
+    for (const char* type : {"touchBegin", "touchMove", "touchEnd"})
+        script::callProperty(env, stage, kAddEventListener, {textAtom(env, type), listener});
+    script::callProperty(env, stage, kAddEventListener,
+                         {textAtom(env, "doubleClick"), script::getProperty(env, self->atom(), classes::HelloApp::names::onPointer)});
+}
+
 } // namespace
+
+void HelloAppBodies::onTouch(script::Env env, OxmObject* self, OxmObject* event)
+{
+    std::string line = field(env, event, kType) + " " + field(env, event, kTouchPointID) + " " + field(env, event, kStageX) + " " +
+                       field(env, event, kStageY);
+    if (script::getProperty(env, event->atom(), kIsPrimaryTouchPoint) == kTrueAtom)
+        line += " primary";
+    writeLine(self, line);
+}
 
 void HelloAppBodies::onGesture(script::Env env, OxmObject* self, OxmObject* event)
 {
@@ -514,6 +549,8 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             startCameraRoll(env, self);
         else if (word == "gestures")
             startGestures(env, self);
+        else if (word == "touches")
+            startTouches(env, self);
         else if (word == "keepopen")
             HelloAppSlots::set_keepsOpen(self, true);
         else if (word == "closewindow")
