@@ -364,13 +364,19 @@ void startCameraRoll(script::Env env, OxmObject* self)
     script::callProperty(env, roll, kAddBitmapData, {bitmap});
 }
 
-// The gesture mode, and the stage's gesture events to onGesture.
-void startGestures(script::Env env, OxmObject* self)
+// Multitouch.inputMode set to 'mode'; the stage (an object only when there is one).
+Atom stageInInputMode(script::Env env, OxmObject* self, const char* mode)
 {
     auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
     script::setProperty(env, top->playerClass(scriptblocks::player::classes::Multitouch::id)->atom(), kInputMode,
-                        textAtom(env, "gesture"));
-    Atom stage = script::getProperty(env, self->atom(), kStage);
+                        textAtom(env, mode));
+    return script::getProperty(env, self->atom(), kStage);
+}
+
+// The gesture mode, and the stage's gesture events to onGesture.
+void startGestures(script::Env env, OxmObject* self)
+{
+    Atom stage = stageInInputMode(env, self, "gesture");
     if (!isObjectAtom(stage))
         return;
     Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onGesture);
@@ -382,10 +388,7 @@ void startGestures(script::Env env, OxmObject* self)
 // double clicks to onPointer.
 void startTouches(script::Env env, OxmObject* self)
 {
-    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
-    script::setProperty(env, top->playerClass(scriptblocks::player::classes::Multitouch::id)->atom(), kInputMode,
-                        textAtom(env, "touchPoint"));
-    Atom stage = script::getProperty(env, self->atom(), kStage);
+    Atom stage = stageInInputMode(env, self, "touchPoint");
     if (!isObjectAtom(stage))
         return;
     script::setProperty(env, stage, kDoubleClickEnabled, kTrueAtom);
