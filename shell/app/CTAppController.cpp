@@ -885,7 +885,11 @@ void CTAppController::play()
         int32_t width = 0, height = 0;
         m_session->screenSize(coreplayer::StageSetup {}, width, height);
         std::string error;
-        window = ShellWindow::open("qrishell", width, height, error);
+        // The window is the device's screen, its points × scale; the stage
+        // is scaled into it and centred.
+        const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
+        window = ShellWindow::open("qrishell", int32_t(device.boundsWidth * device.screenScale),
+                                   int32_t(device.boundsHeight * device.screenScale), width, height, error);
         if (!window) {
             std::fprintf(m_err, "qrishell: %s\n", error.c_str());
             m_status = 1;

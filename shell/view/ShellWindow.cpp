@@ -7,33 +7,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace shell {
 
-std::unique_ptr<ShellWindow> ShellWindow::open(const std::string& title, int32_t width, int32_t height, std::string& error)
+std::unique_ptr<ShellWindow> ShellWindow::open(const std::string& title, int32_t windowWidth, int32_t windowHeight,
+                                               int32_t width, int32_t height, std::string& error)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no window: ") + SDL_GetError();
         return nullptr;
     }
     std::unique_ptr<ShellWindow> window(new ShellWindow());
-    // A stage taller or wider than the screen's usable area (the phone's
-    // 640x1136 on most screens) is shown scaled down to fit, keeping its
-    // shape; the renderer's logical size keeps pointer positions in stage
-    // pixels.
-    int32_t shownWidth = width, shownHeight = height;
+    // A window taller or wider than the screen's usable area (the pad's
+    // 1536x2048 on most screens) is shown scaled down to fit, keeping its
+    // shape.
+    int32_t shownWidth = std::max(1, windowWidth), shownHeight = std::max(1, windowHeight);
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 && width > 0 && height > 0) {
-        const double scale = std::min({ 1.0, double(usable.w) / width, double(usable.h) / height });
-        shownWidth = std::max(1, int32_t(std::floor(width * scale)));
-        shownHeight = std::max(1, int32_t(std::floor(height * scale)));
-        if (scale < 1)
-            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const double scale = std::min({ 1.0, double(usable.w) / shownWidth, double(usable.h) / shownHeight });
+        shownWidth = std::max(1, int32_t(std::floor(shownWidth * scale)));
+        shownHeight = std::max(1, int32_t(std::floor(shownHeight * scale)));
     }
+    // Whole multiples keep every stage pixel a block of the same colour;
+    // a window smaller than the stage is blended down to it.
+    const bool wholeMultiples = shownWidth >= width && shownHeight >= height;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, wholeMultiples ? "nearest" : "linear");
     window->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, shownWidth, shownHeight, 0);
     if (window->m_window)
         window->m_renderer = SDL_CreateRenderer(window->m_window, -1, SDL_RENDERER_SOFTWARE);
-    if (window->m_renderer && SDL_RenderSetLogicalSize(window->m_renderer, width, height) == 0)
+    if (window->m_renderer && SDL_RenderSetLogicalSize(window->m_renderer, width, height) == 0 &&
+        SDL_RenderSetIntegerScale(window->m_renderer, wholeMultiples ? SDL_TRUE : SDL_FALSE) == 0)
         window->m_texture = std::make_unique<SdlScreenTexture>(window->m_renderer, width, height);
     if (!window->m_texture || !window->m_texture->ok()) {
         error = std::string("no window: ") + (window->m_texture ? window->m_texture->error() : std::string(SDL_GetError()));
@@ -71,6 +75,23 @@ void ShellWindow::show(const coreplayer::LockablePixelStore& store, const uint8_
     }
     if (m_texture->upload(pixels, store.getRowBytes(), 0, store.height()))
         (void)m_texture->present();
+}
+
+std::vector<uint32_t> ShellWindow::readFrame(int32_t& width, int32_t& height) const
+{
+    width = height = 0;
+    SDL_Surface* const surface = SDL_GetWindowSurface(m_window);
+    SDL_Surface* const argb = surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (!argb)
+        return {};
+    std::vector<uint32_t> pixels(size_t(argb->w) * size_t(argb->h));
+    for (int32_t y = 0; y < argb->h; ++y)
+        std::memcpy(&pixels[size_t(y) * size_t(argb->w)], static_cast<const uint8_t*>(argb->pixels) + int64_t(y) * argb->pitch,
+                    size_t(argb->w) * 4);
+    width = argb->w;
+    height = argb->h;
+    SDL_FreeSurface(argb);
+    return pixels;
 }
 
 void ShellWindow::setTextInput(bool on)

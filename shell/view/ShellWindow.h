@@ -1,7 +1,12 @@
 #pragma once
-// The shell's window: an SDL2 window of the stage's size (scaled down to
-// fit the screen when it is larger) whose renderer
-// shows each presented frame through the screen texture, and the
+// The shell's window: an SDL2 window of the device's screen (its points ×
+// scale; scaled down to fit the screen when it is larger) whose renderer
+// shows each presented frame through the screen texture at the stage's
+// size as the renderer's logical size: the stage is scaled into the window
+// keeping its shape and centred on black, by whole multiples when the window
+// holds the stage at least once either way (pixels are repeated, none is
+// blended), else by the exact fraction. Pointer positions come in stage
+// pixels either way. The window also turns the
 // application-level events the window system delivers, turned into the
 // platform's lifecycle callbacks: focus lost and gained are resign and
 // become active, minimise and restore are background and foreground, a
@@ -54,8 +59,11 @@ struct WindowText {
 
 class ShellWindow {
 public:
-    // Null, with a message in 'error', when SDL2 cannot open the window.
-    static std::unique_ptr<ShellWindow> open(const std::string& title, int32_t width, int32_t height, std::string& error);
+    // A window of windowWidth × windowHeight pixels showing a stage of
+    // stageWidth × stageHeight. Null, with a message in 'error', when SDL2
+    // cannot open the window.
+    static std::unique_ptr<ShellWindow> open(const std::string& title, int32_t windowWidth, int32_t windowHeight,
+                                             int32_t stageWidth, int32_t stageHeight, std::string& error);
     ~ShellWindow();
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
@@ -63,6 +71,10 @@ public:
     // A store of the stage's size turned (its sides swapped) turns the
     // window too.
     void show(const coreplayer::LockablePixelStore& store, const uint8_t* pixels);
+    // The window's pixels as last presented, 0xAARRGGBB, row by row; empty
+    // when they cannot be read (a renderer that draws elsewhere than the
+    // window's surface).
+    std::vector<uint32_t> readFrame(int32_t& width, int32_t& height) const;
     // The lifecycle events queued since the last call, in order (the same
     // events as the application lines of an input file); with 'pointers'
     // the left button's events too, and with 'motions' the device's motion

@@ -1,7 +1,7 @@
 #include "tools/qvxrun/StageWindow.h"
 
-#include "platform/stageview/SdlEventPump.h"
-#include "platform/stageview/SdlStageView.h"
+#include "shell/view/SdlEventPump.h"
+#include "shell/view/SdlStageView.h"
 #include "tools/qvxrun/WindowCanvas.h"
 
 namespace coreplayer {

@@ -69,6 +69,11 @@
 // "orientationChanging" (" prevented" ends its line) and "turnto=NAME"
 // asks the stage for that orientation at the invoke.
 //
+// "touches" sets Multitouch.inputMode to "touchPoint", enables the stage's
+// double clicks and writes "<type> <touchPointID> <stageX> <stageY>" (with
+// " primary" for the primary point) for each touch event the stage hears,
+// and "doubleClick <x> <y>" as the mouse lines.
+//
 // "cameraroll" saves a 64 x 48 BitmapData into the camera roll, then
 // browses it twice, writing "cameraroll <type>" for each of its events
 // ("cameraroll error <errorID>", "cameraroll select <mediaType>").
@@ -171,6 +176,9 @@ constinit script::Literal kDragInitiator {"dragInitiator"};
 constinit script::Literal kDoDrag {"doDrag"};
 constinit script::Literal kInputMode {"inputMode"};
 constinit script::Literal kPhase {"phase"};
+constinit script::Literal kTouchPointID {"touchPointID"};
+constinit script::Literal kIsPrimaryTouchPoint {"isPrimaryTouchPoint"};
+constinit script::Literal kDoubleClickEnabled {"doubleClickEnabled"};
 constinit script::Literal kScaleX {"scaleX"};
 constinit script::Literal kScaleY {"scaleY"};
 constinit script::Literal kRotation {"rotation"};
@@ -392,13 +400,19 @@ void startCameraRoll(script::Env env, OxmObject* self)
     script::callProperty(env, roll, kAddBitmapData, {bitmap});
 }
 
-// The gesture mode, and the stage's gesture events to onGesture.
-void startGestures(script::Env env, OxmObject* self)
+// Multitouch.inputMode set to 'mode'; the stage (an object only when there is one).
+Atom stageInInputMode(script::Env env, OxmObject* self, const char* mode)
 {
     auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
     script::setProperty(env, top->playerClass(scriptblocks::player::classes::Multitouch::id)->atom(), kInputMode,
-                        textAtom(env, "gesture"));
-    Atom stage = script::getProperty(env, self->atom(), kStage);
+                        textAtom(env, mode));
+    return script::getProperty(env, self->atom(), kStage);
+}
+
+// The gesture mode, and the stage's gesture events to onGesture.
+void startGestures(script::Env env, OxmObject* self)
+{
+    Atom stage = stageInInputMode(env, self, "gesture");
     if (!isObjectAtom(stage))
         return;
     Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onGesture);
@@ -426,6 +440,21 @@ void startOrientation(script::Env env, OxmObject* self, const std::vector<std::s
     }
 }
 
+// The touch-point mode, the stage's touch events to onTouch and its
+// double clicks to onPointer.
+void startTouches(script::Env env, OxmObject* self)
+{
+    Atom stage = stageInInputMode(env, self, "touchPoint");
+    if (!isObjectAtom(stage))
+        return;
+    script::setProperty(env, stage, kDoubleClickEnabled, kTrueAtom);
+    Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onTouch);
+    for (const char* type : {"touchBegin", "touchMove", "touchEnd"})
+        script::callProperty(env, stage, kAddEventListener, {textAtom(env, type), listener});
+    script::callProperty(env, stage, kAddEventListener,
+                         {textAtom(env, "doubleClick"), script::getProperty(env, self->atom(), classes::HelloApp::names::onPointer)});
+}
+
 } // namespace
 
 void HelloAppBodies::onOrientation(script::Env env, OxmObject* self, OxmObject* event)
@@ -441,6 +470,15 @@ void HelloAppBodies::onOrientation(script::Env env, OxmObject* self, OxmObject* 
         script::callProperty(env, event->atom(), kPreventDefault);
         line += " prevented";
     }
+    writeLine(self, line);
+}
+
+void HelloAppBodies::onTouch(script::Env env, OxmObject* self, OxmObject* event)
+{
+    std::string line = field(env, event, kType) + " " + field(env, event, kTouchPointID) + " " + field(env, event, kStageX) + " " +
+                       field(env, event, kStageY);
+    if (script::getProperty(env, event->atom(), kIsPrimaryTouchPoint) == kTrueAtom)
+        line += " primary";
     writeLine(self, line);
 }
 
@@ -590,6 +628,8 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             startCameraRoll(env, self);
         else if (word == "gestures")
             startGestures(env, self);
+        else if (word == "touches")
+            startTouches(env, self);
         else if (word == "keepopen")
             HelloAppSlots::set_keepsOpen(self, true);
         else if (word == "closewindow")

@@ -34,9 +34,12 @@ void SoftwareDisplayContext::present()
 
 LockablePixelStore* SoftwareDisplayContext::createSurface(int32_t width, int32_t height, int32_t format, int32_t flags)
 {
-    if (flags & kSurfaceGpuOnly)
+    // A store in plain memory only where CPU memory is allowed; any other
+    // request (a GPU-only one too) gets null before anything is allocated.
+    if (!(flags & kSurfaceCpuAllowed) || (flags & kSurfaceGpuOnly))
         return nullptr;
-    return new CpuPixelStore(m_globalsLock, width, height, format);
+    auto store = std::make_unique<CpuPixelStore>(m_globalsLock, width, height, format);
+    return store->isValid() ? store.release() : nullptr;
 }
 
 } // namespace coreplayer

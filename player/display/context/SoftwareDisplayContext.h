@@ -31,6 +31,8 @@ public:
     DisplayContextKind kind() const override { return DisplayContextKind::Software; }
     bool resizeScreen(int32_t width, int32_t height) override;
     void present() override;
+    // A CPU store only when 'flags' allow CPU memory (0x100) and do not ask
+    // for the GPU alone; null otherwise, and when the store has no pixels.
     LockablePixelStore* createSurface(int32_t width, int32_t height, int32_t format, int32_t flags) override;
 
     int32_t presentCount() const { return m_presentCount; }

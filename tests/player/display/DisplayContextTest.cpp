@@ -1,3 +1,4 @@
+#include "base/FaultInjection.h"
 #include "base/SpinLock.h"
 #include "player/display/context/DisplayGPULock.h"
 #include "player/display/context/SoftwareDisplayContext.h"
@@ -104,6 +105,34 @@ TEST_F(DisplayContextTest, BaseDefaultsAndColourSpaceCodes)
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->isValid());
     EXPECT_EQ(context.createSurface(8, 8, kStoreArgb, DisplayContext::kSurfaceGpuOnly), nullptr);
+}
+
+TEST_F(DisplayContextTest, ASurfaceIsMadeOnlyWhereCpuMemoryIsAllowed)
+{
+    SoftwareDisplayContext context(nullptr, storeLock, 4, 4);
+    // The next store made fails its allocation: a request that made one,
+    // even to throw it away, would use the failure up.
+    base::FaultInjection::failPixelStores(1);
+    struct Case {
+        int32_t flags;
+        bool made;
+    };
+    const Case refused[] = { { 0, false }, { 0x800, false }, { 0x4000 | 0x800 | 0x40, false },
+                             { DisplayContext::kSurfaceGpuOnly, false },
+                             { DisplayContext::kSurfaceCpuAllowed | DisplayContext::kSurfaceGpuOnly, false } };
+    for (const Case& c : refused)
+        EXPECT_EQ(context.createSurface(64, 64, kStoreArgb, c.flags), nullptr) << std::hex << c.flags;
+    // Still pending: the first allowed request meets it, its store is
+    // destroyed and null comes back; the next one is made.
+    EXPECT_EQ(context.createSurface(64, 64, kStoreArgb, DisplayContext::kSurfaceCpuAllowed), nullptr);
+    base::FaultInjection::reset();
+    const int32_t allowed[] = { DisplayContext::kSurfaceCpuAllowed, 0x4900 };
+    for (int32_t flags : allowed) {
+        std::unique_ptr<LockablePixelStore> store(context.createSurface(64, 64, kStoreArgb, flags));
+        ASSERT_TRUE(store) << std::hex << flags;
+        EXPECT_TRUE(store->isValid());
+        EXPECT_EQ(store->width(), 64);
+    }
 }
 
 TEST_F(DisplayContextTest, PresentHoldsTheLockAndShowsTheScreen)

@@ -297,6 +297,57 @@ TEST(QrishellRun, GesturesReachTheContent)
     }
 }
 
+// Touches as the content hears them: the hello bundle's "touches" puts the
+// player in touch-point mode, enables the stage's double clicks and writes
+// each touch event (type, touch point id, stage point, " primary" for the
+// mouse finger) beside the mouse lines. Finger lines are in view points
+// (the stage's pixels halved); touch point ids count from 0 in each run.
+TEST(QrishellRun, TouchesReachTheContent)
+{
+    const struct {
+        const char* name;
+        const char* input;
+        const char* out;
+    } cases[] = {
+        { "two fingers beginning together: the earlier one is the mouse finger",
+          "100 touch-begin 1 150 100\n100 touch-begin 2 110 60\n200 touch-end 1 150 100\n200 touch-end 2 110 60\n",
+          "mouseDown 300 200\ntouchBegin 0 300 200 primary\ntouchBegin 1 220 120\n"
+          "mouseUp 300 200\ntouchEnd 0 300 200 primary\ntouchEnd 1 220 120\n" },
+        { "the earlier in the call, not the lower finger number",
+          "100 touch-begin 2 110 60\n100 touch-begin 1 150 100\n200 touch-end 1 150 100\n200 touch-end 2 110 60\n",
+          "mouseDown 220 120\ntouchBegin 0 220 120 primary\ntouchBegin 1 300 200\n"
+          "touchEnd 1 300 200\nmouseUp 220 120\ntouchEnd 0 220 120 primary\n" },
+        { "a cancelled finger's last sample is an end",
+          "100 touch-begin 1 50 60\n150 touch-move 1 60 60\n200 touch-cancel 1 70 60\n",
+          "mouseDown 100 120\ntouchBegin 0 100 120 primary\ntouchMove 0 120 120 primary\n"
+          "mouseUp 140 120\ntouchEnd 0 140 120 primary\n" },
+        { "two fingers cancelled together end as lifted ones",
+          "100 touch-begin 1 50 60\n100 touch-begin 2 90 60\n150 touch-cancel 1 50 60\n150 touch-cancel 2 90 60\n",
+          "mouseDown 100 120\ntouchBegin 0 100 120 primary\ntouchBegin 1 180 120\n"
+          "mouseUp 100 120\ntouchEnd 0 100 120 primary\ntouchEnd 1 180 120\n" },
+        { "a double tap: mouseUp, then doubleClick",
+          "100 touch-begin 1 150 100\n140 touch-end 1 150 100\n300 touch-begin 1 151 101\n340 touch-end 1 151 101\n",
+          "mouseDown 300 200\ntouchBegin 0 300 200 primary\nmouseUp 300 200\ntouchEnd 0 300 200 primary\n"
+          "mouseDown 302 202\ntouchBegin 1 302 202 primary\nmouseUp 302 202\ndoubleClick 302 202\ntouchEnd 1 302 202 primary\n" },
+        { "two taps more than half a second apart: no doubleClick",
+          "100 touch-begin 1 150 100\n140 touch-end 1 150 100\n800 touch-begin 1 150 100\n840 touch-end 1 150 100\n",
+          "mouseDown 300 200\ntouchBegin 0 300 200 primary\nmouseUp 300 200\ntouchEnd 0 300 200 primary\n"
+          "mouseDown 300 200\ntouchBegin 1 300 200 primary\nmouseUp 300 200\ntouchEnd 1 300 200 primary\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 30 --input " + scratch.input(c.input) + " -- touches");
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        std::string heard;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("frame ", 0) != 0)
+                heard += line + "\n";
+        }
+        EXPECT_EQ(heard, std::string("hello\ninvoke standard [touches]\nactivate\n") + c.out) << c.name;
+    }
+}
+
 // The native text input over a classic input field (the hello bundle's
 // "textinput" field: 200 x 30 pixels at (10, 200), so view points 5..105
 // by 100..115): a tap on it brings the keyboard and its editor, typed text

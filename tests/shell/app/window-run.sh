@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the hello bundle in qrishell's SDL2 window on a virtual X server
 # (Xvfb) until a screenshot of the window equals the headless frame 1 of
-# the same seed, then asks it to quit (SIGTERM, which the window system
+# the same seed as the window shows it (the 320x240 stage twice its size,
+# centred in the phone's 640x1136 window; every pixel exact), then asks it to quit (SIGTERM, which the window system
 # turns into a quit request): the application hears "exiting" and the run
 # ends with status 0. Exit 77 (skipped) without Xvfb, xwd, xwininfo or
 # ImageMagick.
@@ -10,7 +11,7 @@ set -uo pipefail
 qrishell="$1" bundle="$2"
 for tool in Xvfb xwd xwininfo convert compare identify; do command -v "$tool" >/dev/null || exit 77; done
 source "$(dirname "$0")/xvfb-start.sh"
-start_xvfb 800x600x24
+start_xvfb 800x1200x24
 "$qrishell" "$bundle" --headless --frames 2 --seed 5 --png "$work/headless" --snapshots 1 >/dev/null 2>&1 || exit 1
 DISPLAY="$display" SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 >"$work/window.log" 2>&1 &
 run=$!

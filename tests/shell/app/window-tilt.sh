@@ -9,7 +9,7 @@ set -uo pipefail
 qrishell="$1" bundle="$2"
 for tool in Xvfb xwininfo xdotool; do command -v "$tool" >/dev/null || exit 77; done
 source "$(dirname "$0")/xvfb-start.sh"
-start_xvfb 800x600x24
+start_xvfb 800x1200x24
 export DISPLAY="$display"
 SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 -- sensors interval=50 >"$work/window.log" 2>&1 &
 run=$!

@@ -2,21 +2,23 @@
 # The mouse in qrishell's SDL2 window on a virtual X server (Xvfb): xdotool
 # clicks and drags in the hello bundle's window, alone and with Control
 # (a second finger mirrored about the first) and Shift (a second finger
-# moving with it), inside its 320x240 stage. The first finger is the mouse,
-# so the content hears each press and release on its stage at the window
-# pixel, a stage pixel. Exit
+# moving with it), inside its 320x240 stage, which the phone's 640x1136
+# window shows twice its size and centred. The first finger is the mouse,
+# so the content hears each press and release on its stage at the clicked
+# window pixel divided by the scale (less the stage's corner). Exit
 # 77 (skipped) without Xvfb, xwininfo or xdotool.
 # Usage: window-touch.sh QRISHELL BUNDLE
 set -uo pipefail
 qrishell="$1" bundle="$2"
 for tool in Xvfb xwininfo xdotool; do command -v "$tool" >/dev/null || exit 77; done
 source "$(dirname "$0")/xvfb-start.sh"
-start_xvfb 800x600x24
+start_xvfb 800x1200x24
 export DISPLAY="$display"
 SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 >"$work/window.log" 2>&1 &
 run=$!
 find_window qrishell
-at() { xdotool mousemove --sync $((x + $1)) $((y + $2)); }
+stage_in_window 320 240
+at() { stage_at "$1" "$2"; }
 sleep 0.5
 at 100 120; xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
 at 200 100; xdotool keydown ctrl mousedown 1; sleep 0.2; at 260 100; sleep 0.2; xdotool mouseup 1 keyup ctrl

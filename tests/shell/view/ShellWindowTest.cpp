@@ -2,8 +2,11 @@
 // events come out of the pump in their order, for the stage view's touch
 // source, which makes them fingers (two lifted at once: a two-finger tap);
 // the mouse events SDL makes from touches do not; a lost focus cancels the
-// button and resigns.
+// button and resigns. The stage is shown scaled into the window and
+// centred, read back from SDL's software renderer.
 
+#include "base/SpinLock.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
 #include "shell/view/SdlTouchSource.h"
 #include "shell/view/ShellWindow.h"
 #include "tests/shell/view/StageTrace.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace shell {
 namespace {
@@ -30,7 +34,7 @@ TEST(ShellWindow, TouchscreenFingersAreHandedOnInOrder)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string error;
-    std::unique_ptr<ShellWindow> window = ShellWindow::open("qrishell-test", 640, 960, error);
+    std::unique_ptr<ShellWindow> window = ShellWindow::open("qrishell-test", 640, 960, 640, 960, error);
     ASSERT_TRUE(window) << error;
     (void)window->pump();   // what opening the window queued
 
@@ -77,6 +81,74 @@ TEST(ShellWindow, TouchscreenFingersAreHandedOnInOrder)
     EXPECT_EQ(lines, "mouseDown 160 480\ntouch 0 stage 3 160 480 primary\ntouch 1 stage 3 480 480\n"
                      "touch 1 stage 1 480 460.8\nmouseUp 160 480\ntouch 0 stage 4 160 480 primary\n"
                      "touch 1 stage 4 480 460.8\ngestureTwoFingerTap phase 8 at 320 480 (not a transform)\n");
+}
+
+// Each stage pixel a colour of its own, so that every window pixel names
+// the stage pixel it shows.
+uint32_t stageColour(int32_t x, int32_t y) { return 0xff000000u | uint32_t(x) << 12 | uint32_t(y); }
+
+TEST(ShellWindow, TheStageIsScaledIntoTheWindowAndCentred)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    struct Case {
+        const char* what;
+        int32_t windowWidth, windowHeight, stageWidth, stageHeight;
+        int32_t scale, left, top;
+    };
+    // SDL's dummy screen is 1024x768.
+    const Case cases[] = {
+        { "480x320 in 960x640: twice, filling it", 960, 640, 480, 320, 2, 0, 0 },
+        { "320x240 in 640x760: twice, bars above and below", 640, 760, 320, 240, 2, 0, 140 },
+        { "the window's own size: once", 640, 480, 640, 480, 1, 0, 0 },
+        { "300x200 in 1000x700: three times, bars on all sides", 1000, 700, 300, 200, 3, 50, 50 },
+        { "300x500 in 640x760: once (760 holds 500 once), bars on all sides", 640, 760, 300, 500, 1, 170, 130 },
+    };
+    base::SpinLock lock;
+    {
+        // The phone's 640x1136 is taller than the screen: scaled down to fit.
+        std::string error;
+        std::unique_ptr<ShellWindow> window = ShellWindow::open("qrishell-test", 640, 1136, 640, 1136, error);
+        ASSERT_TRUE(window) << error;
+        int32_t width = 0, height = 0;
+        (void)window->readFrame(width, height);
+        EXPECT_EQ(width, 640 * 768 / 1136);
+        EXPECT_EQ(height, 768);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        std::unique_ptr<ShellWindow> window = ShellWindow::open("qrishell-test", c.windowWidth, c.windowHeight, c.stageWidth,
+                                                                c.stageHeight, error);
+        ASSERT_TRUE(window) << error;
+        coreplayer::CpuPixelStore store(lock, c.stageWidth, c.stageHeight, coreplayer::kStoreArgbOpaque);
+        ASSERT_TRUE(store.lock(nullptr, 0));
+        uint8_t* const pixels = store.getPixels();
+        for (int32_t y = 0; y < c.stageHeight; ++y)
+            for (int32_t x = 0; x < c.stageWidth; ++x) {
+                const uint32_t colour = stageColour(x, y);
+                std::memcpy(pixels + int64_t(y) * store.getRowBytes() + x * 4, &colour, 4);
+            }
+        window->show(store, pixels);
+        store.unlock(false);
+
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> shown = window->readFrame(width, height);
+        ASSERT_EQ(width, c.windowWidth);
+        ASSERT_EQ(height, c.windowHeight);
+        int32_t wrong = 0, firstX = -1, firstY = -1;
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                const int32_t sx = (x - c.left) / c.scale, sy = (y - c.top) / c.scale;
+                const bool inside = x >= c.left && y >= c.top && sx < c.stageWidth && sy < c.stageHeight;
+                const uint32_t expected = inside ? stageColour(sx, sy) : 0xff000000u;
+                if ((shown[size_t(y) * width + x] | 0xff000000u) != expected && wrong++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
+    }
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // pointer out) holds its pixels and hot spot; choosing "arrow" replaces it.
 // Run by cursor-window.sh on a virtual X server; skipped without a display.
 
-#include "platform/stageview/SdlStageView.h"
+#include "shell/view/SdlStageView.h"
 #include "tests/player/events/PlayerMovieCode.h"
 #include "tests/player/events/devices/CursorScript.h"
 #include "tests/player/events/view/ViewWorld.h"

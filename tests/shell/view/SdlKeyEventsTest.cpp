@@ -4,7 +4,7 @@
 // text; Tab, Shift-Tab and the arrows move the focus, Enter and Space
 // press it.
 
-#include "platform/stageview/SdlKeyTable.h"
+#include "shell/view/SdlKeyTable.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/draw/SoftwareListDrawing.h"
 #include "player/display/stage/StageObject.h"

@@ -1,7 +1,7 @@
-#include "platform/stageview/SdlEventPump.h"
+#include "shell/view/SdlEventPump.h"
 
-#include "platform/stageview/SdlKeyTable.h"
-#include "platform/stageview/SdlStageView.h"
+#include "shell/view/SdlKeyTable.h"
+#include "shell/view/SdlStageView.h"
 #include "player/events/view/View.h"
 #include "player/events/view/TouchInput.h"
 

@@ -2,9 +2,9 @@
 // rectangles and redraw requests, and SDL events pushed into SDL's queue
 // reaching the player's dispatch exactly as the shell's own calls do.
 
-#include "platform/stageview/SdlEventPump.h"
-#include "platform/stageview/SdlKeyTable.h"
-#include "platform/stageview/SdlStageView.h"
+#include "shell/view/SdlEventPump.h"
+#include "shell/view/SdlKeyTable.h"
+#include "shell/view/SdlStageView.h"
 #include "tests/player/events/PointerLogFixture.h"
 #include "tests/player/events/view/ViewWorld.h"
 

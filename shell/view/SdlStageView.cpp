@@ -1,4 +1,4 @@
-#include "platform/stageview/SdlStageView.h"
+#include "shell/view/SdlStageView.h"
 
 #include <SDL.h>
 

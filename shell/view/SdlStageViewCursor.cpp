@@ -1,7 +1,7 @@
 // The pointer's shape over the stage window: SDL's system cursors for the
 // View's kinds and colour cursors made from registered cursor images.
 
-#include "platform/stageview/SdlStageView.h"
+#include "shell/view/SdlStageView.h"
 #include "player/events/view/View.h"
 
 #include <SDL.h>

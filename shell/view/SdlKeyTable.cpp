@@ -1,4 +1,4 @@
-#include "platform/stageview/SdlKeyTable.h"
+#include "shell/view/SdlKeyTable.h"
 
 #include <string_view>
 
