@@ -4,6 +4,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/HttpHeaders.h"
+#include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
@@ -39,6 +40,12 @@ public:
         , m_url(std::move(url))
     {
     }
+    // The queue would not take the fetch: it fails at the next tick.
+    void refuse() { m_refused = true; }
+    bool refused() const { return m_refused && !m_done; }
+    void fail() { end(false); }
+    bool started() const { return m_provider != nullptr; }
+
     void start(StreamLoader& loader)
     {
         CorePlayer& player = m_manager.player();
@@ -67,7 +74,7 @@ private:
         if (m_done)
             return;
         m_done = true;
-        std::string finalURL = m_provider->finalURL().empty() ? m_url : m_provider->finalURL();
+        std::string finalURL = !m_provider || m_provider->finalURL().empty() ? m_url : m_provider->finalURL();
         m_manager.processMetaPolicyHeader(m_url, finalURL, succeeded, m_data,
             m_headers.hasHeaders() ? &m_headers : nullptr);
     }
@@ -78,6 +85,27 @@ private:
     HttpHeaders m_headers;
     std::string m_data;
     bool m_done = false;
+    bool m_refused = false;
+};
+
+// A fetch waiting in the player's URL request queue. The manager may go
+// first (its files and fetches with it): then the drain starts nothing.
+class PolicyFileManager::QueuedFetch final : public URLRequestFetch {
+public:
+    QueuedFetch(std::weak_ptr<PolicyFileManager*> manager, Fetch* fetch)
+        : m_manager(std::move(manager))
+        , m_fetch(fetch)
+    {
+    }
+    void start() override
+    {
+        if (std::shared_ptr<PolicyFileManager*> alive = m_manager.lock())
+            (*alive)->startQueued(m_fetch);
+    }
+
+private:
+    std::weak_ptr<PolicyFileManager*> m_manager;
+    Fetch* m_fetch;
 };
 
 PolicyFileManager::PolicyFileManager(CorePlayer& player, StreamLoader& loader)
@@ -88,6 +116,7 @@ PolicyFileManager::PolicyFileManager(CorePlayer& player, StreamLoader& loader)
 
 PolicyFileManager::~PolicyFileManager()
 {
+    m_self.reset();
     m_fetches.clear();
     m_files.clear();
 }
@@ -289,17 +318,37 @@ void PolicyFileManager::releaseWaiting(PolicyFile& file)
 
 void PolicyFileManager::startFetch(PolicyFile& file)
 {
-    ++m_fetchesStarted;
     auto fetch = std::make_unique<Fetch>(*this, file.policyUrl);
-    Fetch& started = *fetch;
+    Fetch& queued = *fetch;
     m_fetches.push_back(std::move(fetch));
-    started.start(m_loader);
+    // The load waits its turn in the player's URL request queue, on behalf
+    // of the settings host.
+    auto request = std::make_unique<URLRequest>(m_player);
+    request->url = file.policyUrl;
+    request->securityContext = m_player.securityContexts().getSettingsHostContext();
+    request->fetch = std::make_unique<QueuedFetch>(m_self, &queued);
+    if (!m_player.queueURLRequest(request.release()))
+        queued.refuse();
+}
+
+void PolicyFileManager::startQueued(Fetch* fetch)
+{
+    auto found = std::find_if(m_fetches.begin(), m_fetches.end(),
+                              [&](const std::unique_ptr<Fetch>& f) { return f.get() == fetch; });
+    if (found == m_fetches.end() || fetch->done() || fetch->started() || stopping())
+        return;
+    ++m_fetchesStarted;
+    fetch->start(m_loader);
 }
 
 void PolicyFileManager::tick()
 {
     if (stopping())
         return;
+    // Fetches the request queue would not take fail here, outside startFetch.
+    for (size_t i = 0; i < m_fetches.size(); ++i)
+        if (m_fetches[i]->refused())
+            m_fetches[i]->fail();
     // Loads that have ended are let go here, outside their own reports.
     m_fetches.erase(std::remove_if(m_fetches.begin(), m_fetches.end(),
                         [](const std::unique_ptr<Fetch>& fetch) { return fetch->done(); }),

@@ -2,9 +2,10 @@
 // The player's cross-domain policy files: it fetches, keeps and evaluates
 // them, and decides the permission requests the player's request check
 // hands it (data from another origin, custom headers sent to it, a socket
-// to it). HTTP files are fetched through a URL stream provider of the
-// player's stream loader, on behalf of the settings-host context, so the
-// fetch itself needs no permission.
+// to it). An HTTP file's fetch is queued in the player's URL request queue
+// on behalf of the settings-host context (so it needs no permission); when
+// the drain reaches it, it loads through a URL stream provider of the
+// player's stream loader.
 //
 // Times are the player clock's 64-bit milliseconds: a failed file is
 // forgotten 10000 ms after its failure, so the next request fetches it
@@ -70,15 +71,19 @@ public:
     CorePlayer& player() const { return m_player; }
     // Newest first.
     const std::vector<std::unique_ptr<PolicyFile>>& files() const { return m_files; }
+    // Fetches the request queue has started.
     uint32_t fetchesStarted() const { return m_fetchesStarted; }
 
 private:
     class Fetch;
+    class QueuedFetch;
 
     PolicyFile* makeHttpFile(SecurityDomain* realm, const std::string& url, bool isExplicit, bool viaMediaLoader);
     void addFile(std::unique_ptr<PolicyFile> file);
     void releaseWaiting(PolicyFile& file);
     void startFetch(PolicyFile& file);
+    // The queue's drain reached 'fetch' (unless it has gone).
+    void startQueued(Fetch* fetch);
     int checkSocketRequest(std::unique_ptr<CrossDomainRequest>& request, bool firstPass, const std::string& domain,
         bool requesterHttps, const std::string& host, int32_t port, SecurityDomain* realm);
     PolicyFile* makeSocketFile(SecurityDomain* realm, const std::string& url, const std::string& host, int32_t port,
@@ -98,6 +103,8 @@ private:
     StreamLoader& m_loader;
     std::vector<std::unique_ptr<PolicyFile>> m_files;
     std::vector<std::unique_ptr<Fetch>> m_fetches;
+    // Held by the fetches queued in the player's requests.
+    std::shared_ptr<PolicyFileManager*> m_self = std::make_shared<PolicyFileManager*>(this);
     struct SocketRegistration {
         std::string url;
         std::string host;

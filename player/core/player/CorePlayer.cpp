@@ -177,6 +177,9 @@ void CorePlayer::teardown()
             pruneAsyncMessages();
             while (!m_url->streams.empty())
                 releaseStream(m_url->streams.back().get());
+            // Sends root their callers' contexts.
+            if (m_url->sends)
+                m_url->sends->clear();
             // Its files are roots of the collector, its fetches objects of the
             // manager (cancelled above).
             if (m_ownedPolicyFiles && m_policyFiles == m_ownedPolicyFiles.get())

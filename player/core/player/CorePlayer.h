@@ -83,6 +83,7 @@ class PolicyFileDecider;
 class StreamMovieFactory;
 class StreamProvider;
 class StreamLoader;
+class SendOnlyURLStreams;
 class URLStreamProvider;
 class BundleStreamProvider;
 class ThreadList;
@@ -531,6 +532,8 @@ public:
     void enqueueProviderStream(URLStreamProvider* provider);
     // The transfer thread of script URL streams (made on first use).
     StreamLoader& streamLoader();
+    // The player's sends (sendToURL), made on first use.
+    SendOnlyURLStreams& sendStreams();
     // Messages are waiting for the next service of asynchronous messages.
     bool hasQueuedAsyncMessages() const;
     void drainLoaderStreams(bool forReset);

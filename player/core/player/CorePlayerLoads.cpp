@@ -190,6 +190,13 @@ StreamLoader& CorePlayer::streamLoader()
     return *m_url->streamLoader;
 }
 
+SendOnlyURLStreams& CorePlayer::sendStreams()
+{
+    if (!m_url->sends)
+        m_url->sends = std::make_unique<SendOnlyURLStreams>(*this);
+    return *m_url->sends;
+}
+
 void CorePlayer::drainLoaderStreams(bool forReset)
 {
     dropFinishedStreams();
@@ -213,6 +220,8 @@ void CorePlayer::drainLoaderStreams(bool forReset)
 
 void CorePlayer::dropFinishedStreams()
 {
+    if (m_url->sends)
+        m_url->sends->dropFinished();
     // Finished streams, and streams cancelled (no longer registered).
     ASyncManager& manager = m_globals.asyncManager();
     auto& streams = m_url->streams;

@@ -161,6 +161,11 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
         request->releaseListener();
         return;
     }
+    // The player's own load (a policy file) needs no permission.
+    if (request->fetch) {
+        request->fetch->start();
+        return;
+    }
     SecurityContext* context = request->securityContext;
     if (startsWithNoCase(request->url, kVavezizuru)) {
         if (!request->userInitiated || (context && context->noVavezizuru))

@@ -6,6 +6,7 @@
 #include "player/core/requests/URLRequestQueue.h"
 #include "player/core/streams/BundleStreamProvider.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
+#include "player/core/streams/SendOnlyURLStream.h"
 #include "player/core/streams/URLStream.h"
 #include "player/core/streams/URLStreamQueue.h"
 #include "player/core/url/UrlResolution.h"
@@ -39,6 +40,9 @@ struct PlayerURLState {
     // The transfer thread of script URL streams, made on first use and
     // ended by the player's destructor once its collector has gone.
     std::unique_ptr<StreamLoader> streamLoader;
+    // The sends of sendToURL (made on first use), destroyed by the
+    // player's teardown while its collector exists.
+    std::unique_ptr<SendOnlyURLStreams> sends;
     // Window names of localWithFile content and their mappings, newest first.
     std::vector<std::pair<std::string, std::string>> windowNames;
 };

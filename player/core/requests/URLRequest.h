@@ -81,6 +81,7 @@ public:
     uint32_t flags = 0;
     URLRequestCaller* caller = nullptr;
     std::unique_ptr<URLRequestListener> listener;
+    std::unique_ptr<URLRequestFetch> fetch;
     SecurityContext* securityContext = nullptr;
     void* streamExtra = nullptr;
     bool userInitiated = false;

@@ -46,6 +46,15 @@ public:
     virtual void onLoadComplete(const void* targetClip, int httpStatus) { }
 };
 
+// A load the player makes for itself (a policy file's): queued like a
+// script's request and started, unclassified, when the drain reaches it.
+// Owned by the request; a dropped request never starts it.
+class URLRequestFetch {
+public:
+    virtual ~URLRequestFetch() = default;
+    virtual void start() = 0;
+};
+
 // The clip whose script issued a request.
 class URLRequestCaller {
 public:

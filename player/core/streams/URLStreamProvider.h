@@ -105,6 +105,7 @@ public:
     const std::string& userAgent() const { return m_userAgent; }
     const std::string& referer() const { return m_referer; }
     uint32_t loadFlags() const { return m_loadFlags; }
+    void setLoadFlags(uint32_t flags) { m_loadFlags = flags; }
     uint32_t extraValue() const { return m_extraValue; }
     const UrlStreamSecurity* security() const { return m_security ? &*m_security : nullptr; }
     int32_t securityVersion() const { return m_securityVersion; }

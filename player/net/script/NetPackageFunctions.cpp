@@ -5,11 +5,9 @@
 
 #include "gc/collector/GCPageHeader.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/CrossDomainRequest.h"
-#include "player/core/streams/StreamMovie.h"
-#include "player/core/streams/URLStream.h"
+#include "player/core/streams/SendOnlyURLStream.h"
 #include "player/core/url/UrlSchemes.h"
 #include "player/core/url/UrlText.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
@@ -110,41 +108,13 @@ bool hasCustomHeaders(qorex::URLRequestObject* request) { return !requestHeaderP
 // A body the player refuses to send without a policy check first.
 bool needsPolicyCheck(qorex::URLRequestObject* request) { return isMultipartUpload(request, false); }
 
-// Asks the policy check for 'context' reaching 'url'; 'allowed' runs when it agrees.
-void afterPolicyCheck(CorePlayer& player, SecurityContext* context, const std::string& url, std::function<void()> allowed)
+// Asks the policy check for 'context' reaching 'url'; 'decided' runs with its answer.
+void afterPolicyCheck(CorePlayer& player, SecurityContext* context, const std::string& url, std::function<void(bool)> decided)
 {
     const DomainMatch match = usesExactDomains(context) ? DomainMatch::Exact : DomainMatch::NonExact;
     auto check = std::make_unique<CrossDomainRequest>(player, context, securityContextURL(context), url, match,
-                                                      [allowed = std::move(allowed)](CrossDomainRequest&, bool ok) {
-                                                          if (ok)
-                                                              allowed();
-                                                      });
+                                                      [decided = std::move(decided)](CrossDomainRequest&, bool ok) { decided(ok); });
     player.checkURLRequestSecurity(std::move(check));
-}
-
-// The data side of a send: everything that arrives is dropped.
-class DiscardingStreamMovie final : public StreamMovie {
-public:
-    SecurityContext* securityContext() const override { return nullptr; }
-    void setSecurityContext(SecurityContext*) override { }
-    void parseHeader() override { }
-    void streamData(const uint8_t*, size_t) override { }
-    void progress(int64_t, int64_t, bool) override { }
-    void complete(int) override { }
-    void failed(int) override { }
-    void start(int) override { }
-};
-
-DiscardingStreamMovie& discardingMovie()
-{
-    static DiscardingStreamMovie movie;
-    return movie;
-}
-
-void startSend(CorePlayer& player, const UrlResolution& url, LoadRequest& load)
-{
-    if (URLStream* stream = player.loadFile(url, std::move(load)))
-        stream->movie = &discardingMovie();
 }
 
 } // namespace
@@ -210,7 +180,10 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     if (customHeaders || policyCheck) {
         auto held = std::make_shared<std::unique_ptr<URLRequest>>(std::move(record));
         CorePlayer* p = &player;
-        afterPolicyCheck(player, caller.context, url, [p, held] { p->queueURLRequest(held->release()); });
+        afterPolicyCheck(player, caller.context, url, [p, held](bool allowed) {
+            if (allowed)
+                p->queueURLRequest(held->release());
+        });
         return;
     }
     if (!player.queueURLRequest(record.release()))
@@ -234,18 +207,34 @@ void ZolvoNetScript::sendToURL(OxmObject* global, qorex::URLRequestObject* reque
     const int kind = player.classifyNavigationURL(url, caller.context, 1, policyCheck);
     if (kind != 1)
         top->throwSecurityError(SecurityViolation(kind), text(core, "sendToURL"), text(core, caller.url), text(core, url));
-    // The send, after the policy check when one is needed.
-    auto load = std::make_shared<LoadRequest>();
-    load->url = url;
-    loadURLRequest(*load, request, caller.context);
+    // The send waits in the player's URL stream queue, after the policy
+    // check when one is needed; refused, it ends without a transfer.
+    SendOnlyURLStreams& sends = player.sendStreams();
+    SendOnlyURLStream& send = sends.make(caller.context);
     const bool withHeaders = hasCustomHeaders(request);
-    load->flags = withHeaders ? kSendWithHeaders : 0;
+    try {
+        loadURLRequest(send.provider(), request, 1, caller.context);
+    } catch (...) {
+        send.drop();
+        throw;
+    }
+    if (withHeaders)
+        send.provider().setLoadFlags(kSendWithHeaders);
     if (withHeaders || policyCheck) {
         CorePlayer* p = &player;
-        afterPolicyCheck(player, caller.context, url, [p, resolved, load] { startSend(*p, resolved, *load); });
+        const int32_t id = send.provider().id();
+        afterPolicyCheck(player, caller.context, url, [p, id](bool allowed) {
+            SendOnlyURLStream* waiting = p->sendStreams().find(id);
+            if (!waiting || waiting->finished())
+                return;
+            if (allowed)
+                p->enqueueProviderStream(&waiting->provider());
+            else
+                waiting->drop();
+        });
         return;
     }
-    startSend(player, resolved, *load);
+    player.enqueueProviderStream(&send.provider());
 }
 
 } // namespace coreplayer

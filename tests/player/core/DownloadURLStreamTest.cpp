@@ -107,6 +107,7 @@ protected:
             player->drainLoaderStreams(false);
             manager->tick();
             player->tick();
+            player->DoURLRequests(false);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
@@ -300,6 +301,7 @@ TEST_F(DownloadStreams, HeldBytesPastTheCapEndTheDownload)
     for (int turns = 0; turns < 200; ++turns) {
         manager->tick();
         player->tick();
+        player->DoURLRequests(false);
     }
     EXPECT_EQ(receiver.events, (std::vector<std::string> { "open", "failed -7" }));
     EXPECT_FALSE(std::filesystem::exists(destination));

@@ -1,11 +1,11 @@
 // navigateToURL and sendToURL as movie code calls them: the refusals in
-// their order, the navigation record the player queues, and the load a send
-// starts (its data dropped).
+// their order, the navigation record the player queues, and the request a
+// send hands its URL stream provider (its response is dropped).
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/URLRequest.h"
-#include "player/core/streams/URLStream.h"
+#include "player/core/streams/SendOnlyURLStream.h"
 #include "tests/player/net/NetScriptRun.h"
 
 #include <gtest/gtest.h>
@@ -22,23 +22,6 @@ constexpr const char* kApplication = "app:/lab.qvx";
 constexpr const char* kRemote = "http://example.com/lab.qvx";
 // The header text of a request without custom headers: its content type line.
 constexpr const char* kForm = "application/x-www-form-urlencoded";
-
-// Records each stream it is asked to start, with what the stream carries.
-class SendRecorder final : public StreamProvider {
-public:
-    struct Started {
-        std::string url;
-        std::string headers;
-        std::string body;
-        uint32_t flags;
-    };
-    bool start(URLStream& stream) override
-    {
-        started.push_back({stream.url.url(), stream.headers, std::string(stream.postData.begin(), stream.postData.end()), stream.flags});
-        return true;
-    }
-    std::vector<Started> started;
-};
 
 // How a request is set up before the call.
 struct RequestSetup {
@@ -195,7 +178,7 @@ TEST(SendToURL, RefusalsAndTheLoadItStarts)
     struct Case {
         const char* movie;
         RequestSetup setup;
-        const char* outcome;   // "" when a load starts; "dropped": no error, no load
+        const char* outcome;   // "" when a send waits to start; "dropped": no error, no send
         const char* url = "";
         const char* headers = "";
         const char* body = "";
@@ -204,8 +187,8 @@ TEST(SendToURL, RefusalsAndTheLoadItStarts)
     const Case cases[] = {
         {kApplication, {"app:/sent.txt"}, "", "app:/sent.txt", kForm},
         {kApplication, {"sent.txt"}, "", "app:/sent.txt", kForm},
-        // Data with GET goes in the URL; a privileged request also sends it as its body.
-        {kApplication, {"sent.txt", nullptr, nullptr, "x=1"}, "", "app:/sent.txt?x=1", kForm, "x=1"},
+        // Data with GET goes in the URL only, privileged or not.
+        {kApplication, {"sent.txt", nullptr, nullptr, "x=1"}, "", "app:/sent.txt?x=1", kForm},
         {kApplication, {"sent.txt", nullptr, "POST", "x=1"}, "", "app:/sent.txt", kForm, "x=1"},
         {kRemote, {"sent", nullptr, nullptr, "x=1"}, "", "http://example.com/sent?x=1", kForm},
         {kRemote, {"sent", nullptr, "POST", "x=1"}, "", "http://example.com/sent", kForm, "x=1"},
@@ -224,24 +207,28 @@ TEST(SendToURL, RefusalsAndTheLoadItStarts)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.movie) + " " + (c.setup.url ? c.setup.url : "null"));
         NetScriptRun run(c.movie);
-        SendRecorder recorder;
         TestPlayer* player = run.bound.player();
-        player->setStreamProvider(&recorder);
         run.bound.enter([&] {
             ASSERT_TRUE(run.load());
             std::string outcome = run.attempt("send", {request(run, c.setup)});
+            const auto& sends = player->sendStreams().all();
+            const bool waiting = sends.size() == 1 && !sends[0]->finished();
             if (outcome == "undefined")
-                outcome = recorder.started.empty() ? "dropped" : "";
+                outcome = waiting ? "" : "dropped";
             EXPECT_EQ(outcome, c.outcome);
             if (!outcome.empty()) {
-                EXPECT_TRUE(recorder.started.empty());
+                // A refused send ends without a transfer and is let go.
+                EXPECT_FALSE(waiting);
+                player->dropFinishedStreams();
+                EXPECT_EQ(player->sendStreams().size(), 0u);
                 return;
             }
-            ASSERT_EQ(recorder.started.size(), 1u);
-            EXPECT_EQ(recorder.started[0].url, c.url);
-            EXPECT_EQ(recorder.started[0].headers, c.headers);
-            EXPECT_EQ(recorder.started[0].body, c.body);
-            EXPECT_EQ(recorder.started[0].flags, c.flags);
+            ASSERT_TRUE(waiting);
+            const URLStreamProvider& provider = sends[0]->provider();
+            EXPECT_EQ(provider.request().url(), c.url);
+            EXPECT_EQ(provider.requestHeaders(), c.headers);
+            EXPECT_EQ(provider.postData(), c.body);
+            EXPECT_EQ(provider.loadFlags(), c.flags);
         });
     }
 }

@@ -5,6 +5,7 @@
 // manual clock, and the policy log file.
 
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/requests/URLRequest.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -76,6 +77,7 @@ protected:
         for (int waits = 0; waits < 20000 && decided < 0; ++waits) {
             manager->tick();
             player->tick();
+            player->DoURLRequests(false);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return decided;
@@ -113,6 +115,36 @@ TEST_F(PolicyFileManagers, AGrantingMasterAllowsAndTheLogSaysSo)
     EXPECT_EQ(manager->fetchesStarted(), 1u);
     std::string log = policyLog();
     EXPECT_EQ(count(log, "IDS_CONSOLE_PREFIX_OKIDS_CONSOLE_REQUEST_ALLOWED_BY_POLICY\n"), 2u) << log;
+    EXPECT_EQ(count(server.accessLog(), "GET /crossdomain.xml 200"), 1u);
+}
+
+// A policy file's fetch waits its turn in the player's URL request queue:
+// nothing is asked of the server until the queue's drain reaches it.
+TEST_F(PolicyFileManagers, AFetchWaitsInThePlayersURLRequestQueue)
+{
+    REQUIRE_NGINX();
+    qnet::testing::NginxServer& server = serve(kAsXml, kGrantAll);
+    int decided = -1;
+    player->checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(),
+        server.url("/data.txt"), DomainMatch::Exact, [&decided](CrossDomainRequest&, bool allowed) { decided = allowed ? 1 : 0; }));
+    const size_t before = player->queuedURLRequests();
+    manager->tick();
+    ASSERT_EQ(player->queuedURLRequests(), before + 1);
+    const URLRequest* queued = player->firstQueuedURLRequest();
+    for (size_t i = 0; i < before; ++i)
+        queued = queued->next;
+    EXPECT_EQ(queued->url, server.url("/crossdomain.xml"));
+    EXPECT_EQ(queued->securityContext, player->securityContexts().getSettingsHostContext());
+    EXPECT_EQ(manager->fetchesStarted(), 0u);
+    player->DoURLRequests(false);
+    EXPECT_EQ(manager->fetchesStarted(), 1u);
+    EXPECT_EQ(player->queuedURLRequests(), 0u);
+    for (int waits = 0; waits < 20000 && decided < 0; ++waits) {
+        manager->tick();
+        player->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(decided, 1);
     EXPECT_EQ(count(server.accessLog(), "GET /crossdomain.xml 200"), 1u);
 }
 
@@ -232,6 +264,7 @@ TEST(PolicyFileManagerOwnership, APlayerTearsDownTheManagerItKeepsBeforeItsColle
     for (int waits = 0; waits < 10000 && !silent.hasPendingConnection(); ++waits) {
         player->policyFileDecider()->tick();
         player->tick();
+        player->DoURLRequests(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(silent.hasPendingConnection()) << "the policy file was never asked for";

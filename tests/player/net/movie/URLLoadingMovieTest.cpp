@@ -295,6 +295,8 @@ TEST_F(URLLoadingMovie, LoadsReportInOrderAndLeaveTheirData)
 // A redirect that would take a custom header to another origin waits for
 // that origin's policy: with none there, the header never goes and the
 // load ends in "securityError". Within the origin it is followed at once.
+// So does a Loader's POST whose body has a file part (2049: before, that
+// branch of the Loader's refusal was never reached by a test).
 TEST_F(URLLoadingMovie, RedirectsOfCustomHeadersToAnotherOriginAskItsPolicy)
 {
     if (!qnet::testing::NginxServer::available())
@@ -305,7 +307,9 @@ TEST_F(URLLoadingMovie, RedirectsOfCustomHeadersToAnotherOriginAskItsPolicy)
     ASSERT_NE(server.port(), 0u);
     const std::string base = server.url("");
     const std::string other = "http://localhost:" + std::to_string(server.port());
+    setenv("URLTEST_OTHER", other.c_str(), 1);
     const std::vector<std::string> lines = run("remote", base, base + "/main.qvx");
+    unsetenv("URLTEST_OTHER");
     const std::vector<std::string> expected = {
         "hop-same open",
         "hop-same progress 10/10",
@@ -316,12 +320,16 @@ TEST_F(URLLoadingMovie, RedirectsOfCustomHeadersToAnotherOriginAskItsPolicy)
         "plain-other open",
         "plain-other httpStatus 200 redirected=true",
         "plain-other securityError 2048 text=Error #2048",
+        // A Loader's body with a file part goes to the other origin only
+        // with its policy's consent; it has none, so nothing is sent.
+        "upload-other securityError 2049 text=Error #2049",
         "done",
     };
     EXPECT_EQ(lines, expected) << text;
     const std::string log = server.accessLog();
     EXPECT_NE(log.find("GET /crossdomain.xml 404"), std::string::npos) << log;
-    // The failed policy fetch is remembered: the last load asks for none.
+    EXPECT_EQ(log.find("POST"), std::string::npos) << log;
+    // The failed policy fetch is remembered: the last loads ask for none.
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << "hop-same, ten, hop-other, the policy file, hop-other, ten:\n"
                                                             << log;
 }

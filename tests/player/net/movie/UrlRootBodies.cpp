@@ -40,6 +40,7 @@
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/streams/SendOnlyURLStream.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
@@ -539,9 +540,28 @@ void storeCredentials(script::Env e)
                          {str(e, host.c_str()), str(e, "user"), str(e, "secret")});
 }
 
-// The loads of the "remote" case, in order.
-const char* const kRemoteLabels[] = {"hop-same", "hop-other", "plain-other"};
+// The loads of the "remote" case, in order; the last is a Loader's.
+const char* const kRemoteLabels[] = {"hop-same", "hop-other", "plain-other", "upload-other"};
 constexpr int kRemoteSteps = int(std::size(kRemoteLabels));
+constexpr int kRemoteUpload = 3;
+
+// The Loader of the "remote" case: a POST to the other origin whose body
+// has a file part, its multipart type given as a "Content-Type" header.
+void uploadToOther(script::Env e, Atom self)
+{
+    const Atom l = newOf(e, ids::Loader::id);
+    const Atom info = script::getProperty(e, l, kContentLoaderInfo);
+    const Atom heard = script::getProperty(e, self, kHeard);
+    for (const char* type : {"open", "httpStatus", "complete", "ioError", "securityError"})
+        listen(e, info, type, heard);
+    const Atom r = request(e, env("URLTEST_OTHER") + "/ten");
+    script::setProperty(e, r, kMethod, str(e, "POST"));
+    script::setProperty(e, r, kRequestHeaders, script::newArray(e, {newOf(e, ids::URLRequestHeader::id, {str(e, "Content-Type"), str(e, "multipart/form-data; boundary=XyZ")})}));
+    script::setProperty(e, r, kData,
+                        str(e, "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\nhi\r\n--XyZ--\r\n"));
+    script::setProperty(e, self, kCurrent, l);
+    script::callProperty(e, l, kLoad, {r});
+}
 
 bool heldCase() { return env("URLTEST_CASE") == "held"; }
 
@@ -572,6 +592,10 @@ void startRemote(script::Env e, Atom self, int step)
         if (heldCase())
             script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
         log(e, "done");
+        return;
+    }
+    if (step == kRemoteUpload) {
+        uploadToOther(e, self);
         return;
     }
     const Atom target = stream(e, self);
@@ -675,7 +699,7 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     if (remote) {
         if (type == "open" && heldCase())
             script::setProperty(e, me, kFrame2, script::toAtom(e, int32_t(0)));
-        if (type == "complete")
+        if (type == "complete" && step != kRemoteUpload)
             line += " read=" + text(e, script::callProperty(e, target, kReadUTFBytes, {script::getProperty(e, target, kBytesAvailable)}));
         log(e, line);
         if (type == "complete" || type == "ioError" || type == "securityError")
@@ -750,13 +774,13 @@ void UrlRootBodies::frame(script::Env e, OxmObject* self, OxmObject*)
     const int32_t waiting = script::toInt32(e, script::getProperty(e, self->atom(), kWaiting));
     coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(e.core())->corePlayer();
     if (waiting == 3) {
-        // The "others" case: the send's player stream. An ended stream is
-        // let go of at a later frame, so a frame waits a second at most.
+        // The "others" case: the send. An ended send is let go of at a
+        // later frame, so a frame waits a second at most.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (player && player->activeStreamCount() > 0 && !player->hasQueuedAsyncMessages()
+        while (player && player->sendStreams().size() > 0 && !player->hasQueuedAsyncMessages()
                && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (waiting == 3 && player && player->activeStreamCount() == 0)
+        if (waiting == 3 && player && player->sendStreams().size() == 0)
             loadIntoLoader(e, self->atom(), 0);
         return;
     }

@@ -1,0 +1,56 @@
+#include "player/core/streams/SendOnlyURLStream.h"
+
+#include "player/core/player/CorePlayer.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+SendOnlyURLStream::SendOnlyURLStream(CorePlayer& player, SecurityContext* context)
+    : m_context(context)
+    , m_root(std::make_unique<KKgc::GCRoot>(player.gc(), &m_context, sizeof m_context))
+    , m_provider(std::make_unique<CurlURLStreamProvider>(player, *this, player.streamLoader()))
+{
+}
+
+SendOnlyURLStream::~SendOnlyURLStream()
+{
+    m_provider.reset();
+    m_root.reset();
+}
+
+void SendOnlyURLStream::start()
+{
+    if (!m_finished && !m_provider->cancelled())
+        m_provider->start();
+}
+
+void SendOnlyURLStream::drop()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (!m_provider->cancelled())
+        m_provider->cancelAndRelease();
+}
+
+SendOnlyURLStream& SendOnlyURLStreams::make(SecurityContext* context)
+{
+    m_sends.push_back(std::make_unique<SendOnlyURLStream>(m_player, context));
+    return *m_sends.back();
+}
+
+SendOnlyURLStream* SendOnlyURLStreams::find(int32_t id) const
+{
+    for (const std::unique_ptr<SendOnlyURLStream>& send : m_sends)
+        if (send->provider().id() == id)
+            return send.get();
+    return nullptr;
+}
+
+void SendOnlyURLStreams::dropFinished()
+{
+    std::erase_if(m_sends, [](const std::unique_ptr<SendOnlyURLStream>& send) { return send->finished(); });
+}
+
+} // namespace coreplayer
