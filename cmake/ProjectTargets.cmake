@@ -188,8 +188,6 @@ function(qx_add_benchmark name)
 endfunction()
 
 # qx_add_fuzzer(<name> SOURCES ... [DEPS ...]): a libFuzzer target (fuzz preset).
-# The target "fuzzers" builds them all (the fuzz preset's build; its tree also
-# holds the tests, built only by label, see qx_label_tests_add).
 function(qx_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -197,10 +195,25 @@ function(qx_add_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  if(NOT TARGET fuzzers)
-    add_custom_target(fuzzers)
-  endif()
-  add_dependencies(fuzzers ${name})
+endfunction()
+
+# qx_programs_below(<dir> <out>): the executables defined in <dir> and the
+# folders added below it.
+function(qx_programs_below dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder ${folders})
+    qx_programs_below(${folder} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # qx_add_movie(<name> SOURCE <file.qvxs> [BODY plain|zlib|lzma] [VERSION N]):
