@@ -70,6 +70,16 @@ function(qx_label_for_dir out)
   set(${out} ${top} PARENT_SCOPE)
 endfunction()
 
+# qx_label_tests_add(<label> <executable>): the target <label>_label_tests
+# builds every test executable of one label, so a tree can build and run one
+# subsystem's tests without the rest (scripts/test fuzz builds two labels).
+function(qx_label_tests_add label executable)
+  if(NOT TARGET ${label}_label_tests)
+    add_custom_target(${label}_label_tests)
+  endif()
+  add_dependencies(${label}_label_tests ${executable})
+endfunction()
+
 # Tests are compiled per folder and linked per library: qx_add_test makes an
 # object library <name> (so per-folder compile definitions and dependencies
 # still attach to <name>), and the objects of every test of one library
@@ -133,6 +143,7 @@ function(qx_add_test name)
     qx_apply_test_flags(${name})
     qx_test_use_pch(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    qx_label_tests_add(${label} ${name})
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS ${label}
@@ -176,6 +187,7 @@ function(qx_link_test_groups)
     qx_apply_test_flags(${suite})
     set_target_properties(${suite} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_link_libraries(${suite} PRIVATE ${members} GTest::gtest GTest::gtest_main GTest::gmock)
+    qx_label_tests_add(${label} ${suite})
     gtest_discover_tests(${suite}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS ${label}
@@ -200,6 +212,25 @@ function(qx_add_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# qx_programs_below(<dir> <out>): the executables defined in <dir> and the
+# folders added below it.
+function(qx_programs_below dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder ${folders})
+    qx_programs_below(${folder} more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # qx_add_movie(<name> SOURCE <file.qvxs> [BODY plain|zlib|lzma] [VERSION N]):

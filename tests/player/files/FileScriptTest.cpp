@@ -518,7 +518,7 @@ TEST(FileScript, APlayerWithoutNetworkingRefusesBrowses)
         };
         for (const auto& [browser, operation] : browsers) {
             SCOPED_TRACE(operation);
-            Thrown thrown = run.raisedBy([&] { run.call(browser, "browse"); });
+            Thrown thrown = run.raisedBy([&, browser = browser] { run.call(browser, "browse"); });
             EXPECT_EQ(run.errorName(thrown), "SecurityError");
             EXPECT_EQ(thrown.id, 2146);
         }

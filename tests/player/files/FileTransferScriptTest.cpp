@@ -511,7 +511,7 @@ TEST_F(Dialogs, ExtensionIsTheTextAfterTheLastDot)
     };
     for (const auto& [name, extension] : cases) {
         SCOPED_TRACE(name);
-        run.bound.enter([&] {
+        run.bound.enter([&, name = name, extension = extension] {
             Atom file = run.make(run.root() + "/Documents/" + name);
             EXPECT_EQ(run.asText(run.get(file, "extension")), extension);
         });
@@ -701,7 +701,7 @@ TEST_F(Contents, SaveRefusals)
         EXPECT_EQ(run.errorMessage(thrown), "data");
     });
     for (const auto& [name, id] : {std::pair<const char*, int32_t> {"a:b", 2087}, {"ok.txt", 0}}) {
-        run.bound.enter([&] {
+        run.bound.enter([&, name = name, id = id] {
             ArgumentBlock held(run.bound.core()->gc(), 2);
             held.argv()[0] = run.text("x");
             held.argv()[1] = run.text(name);

@@ -3,7 +3,8 @@
 // and byte for byte across runs, a replayed click on the button and a drag
 // of the diamond showing in the frames after them, and corrupted copies of
 // the movie ending with the loader's error (or the script error of a copy
-// that loads). Pictures are read with libpng.
+// that loads, or a clean end for a spinner without its End tag). Pictures
+// are read with libpng.
 
 #include "tools/rasterscene/ScenePainter.h"
 #include "tests/tools/support/ToolCommandTest.h"
@@ -331,23 +332,75 @@ std::string plainMovie(const std::string& file)
     return plain + body;
 }
 
+// A tag of a plain movie: where it starts, its code, header and body length.
+struct TagAt {
+    size_t at;
+    unsigned code;
+    size_t header;
+    size_t length;
+};
+
+// The movie's own tags (a sprite's tags are inside its body), up to and
+// with the first End or the last whole header.
+std::vector<TagAt> tagsOf(const std::string& plain)
+{
+    std::vector<TagAt> tags;
+    const int bits = uint8_t(plain[8]) >> 3;
+    size_t at = 8 + size_t((5 + 4 * bits + 7) / 8) + 4;
+    while (at + 2 <= plain.size()) {
+        const unsigned word = uint8_t(plain[at]) | uint8_t(plain[at + 1]) << 8;
+        TagAt tag { at, word >> 6, 2, word & 63 };
+        if (tag.length == 63) {
+            if (at + 6 > plain.size())
+                break;
+            tag.length = uint8_t(plain[at + 2]) | uint8_t(plain[at + 3]) << 8 | uint8_t(plain[at + 4]) << 16
+                       | size_t(uint8_t(plain[at + 5])) << 24;
+            tag.header = 6;
+        }
+        tags.push_back(tag);
+        if (tag.code == 0)
+            break;
+        at += tag.header + tag.length;
+    }
+    return tags;
+}
+
+void putU32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = char(value >> (8 * i));
+}
+
 // The first long-form tag's length set far past the end of the movie.
 std::string withBadTagLength(std::string plain)
 {
-    const int bits = uint8_t(plain[8]) >> 3;
-    size_t at = 8 + size_t((5 + 4 * bits + 7) / 8) + 4;
-    while (at + 6 <= plain.size()) {
-        const unsigned word = uint8_t(plain[at]) | uint8_t(plain[at + 1]) << 8;
-        size_t length = word & 63, header = 2;
-        if (length == 63) {
-            length = uint8_t(plain[at + 2]) | uint8_t(plain[at + 3]) << 8 | uint8_t(plain[at + 4]) << 16 | size_t(uint8_t(plain[at + 5])) << 24;
-            header = 6;
-            plain.replace(at + 2, 4, std::string("\xf0\xff\xff\x7f", 4));
+    for (const TagAt& tag : tagsOf(plain)) {
+        if (tag.header == 6) {
+            putU32(plain, tag.at + 2, 0x7ffffff0);
             return plain;
         }
-        at += header + length;
     }
     ADD_FAILURE() << "no long tag";
+    return plain;
+}
+
+// The spinner's sprite (id 9) without the End tag that closes its tags:
+// the sprite's tag and the file are two bytes shorter.
+std::string withSpinnerEndCut(std::string plain)
+{
+    for (const TagAt& tag : tagsOf(plain)) {
+        const size_t body = tag.at + tag.header;
+        if (tag.code != 39 || tag.header != 6 || tag.length < 6 || (uint8_t(plain[body]) | uint8_t(plain[body + 1]) << 8) != 9)
+            continue;
+        const size_t end = body + tag.length - 2;
+        if (plain.compare(end, 2, std::string(2, '\0')) != 0)
+            break;
+        plain.erase(end, 2);
+        putU32(plain, tag.at + 2, uint32_t(tag.length - 2));
+        putU32(plain, 4, uint32_t(plain.size()));
+        return plain;
+    }
+    ADD_FAILURE() << "no spinner sprite ending with End";
     return plain;
 }
 
@@ -399,6 +452,46 @@ TEST_F(DemoRun, AScriptErrorInALaterFrameEndsTheRun)
     EXPECT_TRUE(fs::exists(m_dir / "late" / frameName(20)));
     EXPECT_FALSE(fs::exists(m_dir / "late" / frameName(30)));
     EXPECT_EQ(readFile(m_dir / "out.txt").find("summary:"), std::string::npos);
+}
+
+// The spinner's sprite without its End tag: its timeline never learns that
+// its tags are all there, so after its 120th frame it waits on that frame
+// for more instead of looping; the rest of the movie plays on, and the run
+// ends with its summary and a clean teardown (the timelines outlive the
+// player's hosts in the last collection). The intact movie's spinner moves
+// between frames 130 and 200; the damaged one's holds still.
+TEST_F(DemoRun, ASpinnerWithoutItsEndTagHoldsItsLastFrameAndTheRunEndsCleanly)
+{
+    const std::string plain = plainMovie(readFile(QX_DEMO));
+    writeFile(m_dir / "intact.qvx", plain);
+    writeFile(m_dir / "endless.qvx", withSpinnerEndCut(plain));
+    for (const char* name : { "intact", "endless" }) {
+        std::string errors;
+        EXPECT_EQ(run(quoted(m_dir / (std::string(name) + ".qvx")) + " --frames 240 --workers 0 --png " +
+                          quoted(m_dir / name) + " --snapshots 60,130,200 --summary >" + quoted(m_dir / "out.txt"),
+                      errors),
+                  0)
+            << name << ": " << errors;
+        EXPECT_EQ(readFile(m_dir / "out.txt").rfind("summary: frames=240 ", 0), 0u) << name;
+    }
+    EXPECT_EQ(readFile(m_dir / "intact" / frameName(60)), readFile(m_dir / "endless" / frameName(60)))
+        << "the first loop plays as in the intact movie";
+    const Picture intact130 = readPng(m_dir / "intact" / frameName(130));
+    const Picture intact200 = readPng(m_dir / "intact" / frameName(200));
+    const Picture endless130 = readPng(m_dir / "endless" / frameName(130));
+    const Picture endless200 = readPng(m_dir / "endless" / frameName(200));
+    ASSERT_FALSE(intact130.rgb.empty() || intact200.rgb.empty() || endless130.rgb.empty() || endless200.rgb.empty());
+    // Across the spinner's path above the curve, which moves on its own
+    // below y = 336 (the spinner's centres run 252 to 772 across, 230 to
+    // 370 down, its petals up to 121 pixels out).
+    EXPECT_FALSE(intact130.sameBox(intact200, 120, 100, 904, 330));
+    EXPECT_TRUE(endless130.sameBox(endless200, 120, 100, 904, 330));
+    bool petals = false;
+    for (int y = 240; y < 340 && !petals; ++y) {
+        for (int x = 440; x < 560 && !petals; ++x)
+            petals = endless200.pink(x, y);
+    }
+    EXPECT_TRUE(petals) << "the spinner still shows, near its last frame's place (498, 293)";
 }
 
 TEST_F(DemoRun, CorruptedCopiesEndWithTheLoadersErrorAndACleanExit)

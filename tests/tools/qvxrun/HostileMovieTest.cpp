@@ -202,6 +202,7 @@ TEST(HostileMovie, EndsWithItsStatusAndNoSignal)
           "status=0 frames-loaded=2 started=1 aborted=0 constructed=0", "", -1, true },
         { "a progressive JPEG declaring 65500 x 30000", fixture("huge-progressive-jpeg"), 3, 0, kPlayed, "", -1, true },
         { "a colour matrix multiplying red by 1e30", fixture("colour-matrix-1e30"), 3, 0, kPlayed, "" },
+        { "a JPEG XR whose alpha plane header is damaged", fixture("jxr-alpha-plane-header"), 3, 0, kPlayed, "" },
         // The button's state shows the sprite; the button it places inside
         // itself is refused, leaving the one square.
         { "a button whose state shows a sprite placing the button", fixture("button-places-its-sprite"), nestingFrames,

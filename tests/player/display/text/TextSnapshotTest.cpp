@@ -229,7 +229,7 @@ TEST(StaticTextScript, TextSeparatesLinesFromVersionTen)
         w.defineText(1, 2, text({ run({ { 0, 1000 }, { 1, 1000 } }, 1000, 1024), run({ { 2, 1000 }, { 1, 1000 }, { 0, 1000 } }, 3000, 1024) }));
         w.placeObject(placedAt(1, 2));
         w.showFrame().end();
-        withMovie(w, [&](DisplayWorld& world, Atom, SObject* movie) {
+        withMovie(w, [&, expected = expected](DisplayWorld& world, Atom, SObject* movie) {
             // The object the timeline would make for the static text's node.
             world.core.setPendingNode(childAtDepth(movie, 1));
             Atom child = world.make("zolvo.text.StaticText");

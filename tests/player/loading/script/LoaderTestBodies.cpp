@@ -407,7 +407,7 @@ void ImageRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
         const Atom info = script::getProperty(env, loader, kContentLoaderInfo);
         for (const char* property : {"width", "height", "contentType", "frameRate", "qvxVersion", "bytesLoaded", "bytesTotal"})
             check(env, (std::string(name) + " " + property).c_str(), [&] { return script::getProperty(env, info, script::Literal {property}); });
-        check(env, (std::string(name) + " children").c_str(), [&] { return script::getProperty(env, loader, kNumChildren); });
+        check(env, (std::string(name) + " children").c_str(), [&, loader = loader] { return script::getProperty(env, loader, kNumChildren); });
     }
 }
 

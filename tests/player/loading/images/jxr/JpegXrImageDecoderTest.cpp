@@ -154,8 +154,12 @@ TEST_F(JpegXrImageDecoderTest, DamagedPlanesAndRangesOutsideTheData)
 // Files the fuzzers found: runs of highpass coefficients past a block's
 // last position and a signature searched for as if terminated (libjxr read
 // out of bounds on both), and a codestream larger than its container (the
-// codec glue let libjxr allocate for the codestream's size). Each now fails
-// in the codec with an error. The image decoder refuses the last two and,
+// codec glue let libjxr allocate for the codestream's size); and two
+// interleaved alpha planes, one whose header names colour format 7 (made by
+// hand: libjxr read on past the refused header) and one whose arithmetic
+// mode differs from the colour plane's, on which libjxr's assertions
+// aborted.
+// Each now fails in the codec with an error. The image decoder refuses the last two and,
 // as for any damaged image plane, keeps what was written before the damage
 // of the first.
 TEST_F(JpegXrImageDecoderTest, FilesThatCrashedTheCodecFailWithAnError)
@@ -164,7 +168,7 @@ TEST_F(JpegXrImageDecoderTest, FilesThatCrashedTheCodecFailWithAnError)
     for (const auto& entry : std::filesystem::directory_iterator(QX_JXR_DAMAGED_DIR))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 18u);
+    ASSERT_EQ(names.size(), 20u);
     for (const std::string& name : names) {
         Bytes file = imagetest::readFile(std::string(QX_JXR_DAMAGED_DIR) + "/" + name);
         bool refused = !name.starts_with("highpass-run");
