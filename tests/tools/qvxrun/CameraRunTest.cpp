@@ -1,5 +1,7 @@
 // A movie showing the default camera through qvxrun's movie mode: the
 // synthetic bars in a 320 x 240 Video, read back from the PNG of a frame.
+// Two script Videos of content of version 9 share one video character (its
+// display byte and its size); from version 10 each has its own.
 
 #include "tests/tools/qvxrun/ClipBlockMovie.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
@@ -60,6 +62,36 @@ TEST(CameraRun, TheBarsOfTheDefaultCameraFillTheVideo)
     }
     EXPECT_EQ(wrong, 0);
     std::filesystem::remove_all(dir);
+}
+
+TEST(CameraRun, ScriptVideosShareTheirCharacterOnlyUpToVersion9)
+{
+    struct Case {
+        uint8_t version;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        { 9, { "vm: deblocking 5 5", "vm: smoothing true true", "vm: width 100 100" } },
+        { 10, { "vm: deblocking 5 0", "vm: smoothing true false", "vm: width 100 200" } },
+    };
+    for (const Case& c : cases) {
+        const std::string moviePath =
+            std::filesystem::path(testing::TempDir()) / ("video-share-" + std::to_string(getpid()) + ".qvx");
+        const std::vector<uint8_t> movie = clipBlockMovie("VideoShareRoot", {}, 1, c.version);
+        std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
+        qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
+        MovieRunOptions options;
+        options.path = moviePath;
+        options.frames = 2;
+        const MovieRunOutput output = runMovieCapturing(options);
+        std::remove(moviePath.c_str());
+        ASSERT_EQ(output.status, 0) << output.text;
+        std::vector<std::string> logged;
+        for (const std::string& line : output.lines())
+            if (line.rfind("vm: ", 0) == 0)
+                logged.push_back(line);
+        EXPECT_EQ(logged, c.lines) << "version " << int(c.version) << "\n" << output.text;
+    }
 }
 
 } // namespace
