@@ -4,6 +4,7 @@
 // display byte and its size); from version 10 each has its own.
 
 #include "tests/tools/qvxrun/ClipBlockMovie.h"
+#include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 #include "tests/tools/qvxrun/PngRgb.h"
 
@@ -68,29 +69,16 @@ TEST(CameraRun, ScriptVideosShareTheirCharacterOnlyUpToVersion9)
 {
     struct Case {
         uint8_t version;
-        std::vector<std::string> lines;
+        const char* lines;
     };
     const Case cases[] = {
-        { 9, { "vm: deblocking 5 5", "vm: smoothing true true", "vm: width 100 100" } },
-        { 10, { "vm: deblocking 5 0", "vm: smoothing true false", "vm: width 100 200" } },
+        { 9, "vm: deblocking 5 5\nvm: smoothing true true\nvm: width 100 100\n" },
+        { 10, "vm: deblocking 5 0\nvm: smoothing true false\nvm: width 100 200\n" },
     };
     for (const Case& c : cases) {
-        const std::string moviePath =
-            std::filesystem::path(testing::TempDir()) / ("video-share-" + std::to_string(getpid()) + ".qvx");
-        const std::vector<uint8_t> movie = clipBlockMovie("VideoShareRoot", {}, 1, c.version);
-        std::ofstream(moviePath, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), std::streamsize(movie.size()));
-        qorex::ScopedCompiledBlock code(&qorex::scriptblocks::cliptest::descriptor);
-        MovieRunOptions options;
-        options.path = moviePath;
-        options.frames = 2;
-        const MovieRunOutput output = runMovieCapturing(options);
-        std::remove(moviePath.c_str());
-        ASSERT_EQ(output.status, 0) << output.text;
-        std::vector<std::string> logged;
-        for (const std::string& line : output.lines())
-            if (line.rfind("vm: ", 0) == 0)
-                logged.push_back(line);
-        EXPECT_EQ(logged, c.lines) << "version " << int(c.version) << "\n" << output.text;
+        const ClipBlockRun run = runClipBlockMovie(clipBlockMovie("VideoShareRoot", {}, 1, c.version), "VideoShareRoot", "");
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.lines, c.lines) << "version " << int(c.version);
     }
 }
 
