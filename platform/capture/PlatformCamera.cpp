@@ -182,8 +182,11 @@ void PlatformCamera::drawToBitmap(const uint8_t* buffer, const CameraBitmapTarge
 {
     if (target.format == 6)
         return;
+    // The camera's size first: its lock goes before this device's (a mode
+    // change holds it while it asks this device for modes).
+    const int32_t width = m_camera->width(), height = m_camera->height(), bytesPerPixel = m_camera->bytesPerPixel();
     Hold hold(*m_lock);
-    drawCameraBuffer(buffer, m_camera->width(), m_camera->height(), m_camera->bytesPerPixel(), target);
+    drawCameraBuffer(buffer, width, height, bytesPerPixel, target);
 }
 
 bool PlatformCamera::copyPixels(const uint8_t* buffer, const CameraRect& rect, uint32_t* out)

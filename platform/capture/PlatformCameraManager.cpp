@@ -18,26 +18,38 @@ PlatformCameraManager::PlatformCameraManager(const base::Clock& clock, CameraSou
 
 PlatformCameraManager::~PlatformCameraManager()
 {
-    Hold hold(*m_lock);
-    // Nothing is resumed while the list goes.
-    for (const std::unique_ptr<PlatformCamera>& device : m_devices) {
+    std::vector<std::unique_ptr<PlatformCamera>> devices;
+    {
+        Hold hold(*m_lock);
+        devices = std::move(m_devices);
+        m_devices.clear();
+    }
+    // Out of the list, nothing is resumed while they go; each goes without
+    // the list's lock, which a device that stops capturing takes.
+    for (const std::unique_ptr<PlatformCamera>& device : devices) {
         Hold one(*device->m_lock);
         device->m_suspended = false;
     }
-    while (!m_devices.empty())
-        m_devices.pop_back();
+    while (!devices.empty())
+        devices.pop_back();
 }
 
-void PlatformCameraManager::scan()
+// Made and set up outside the list's lock: a camera's set-up takes its core's
+// and its device's locks, and starting a capture holds those while it takes
+// the list's (to suspend the other devices).
+std::vector<std::unique_ptr<PlatformCamera>> PlatformCameraManager::makeDevices()
 {
-    Hold hold(*m_lock);
-    if (m_count != 0)
-        return;
+    CameraSourceChoice choice;
+    {
+        Hold hold(*m_lock);
+        choice = m_choice;
+    }
     std::vector<std::unique_ptr<CameraSource>> sources;
-    switch (m_choice.kind) {
+    std::string error;
+    switch (choice.kind) {
     case CameraSourceKind::Bars:
-        if (!m_choice.barNames.empty()) {
-            for (const std::string& name : m_choice.barNames)
+        if (!choice.barNames.empty()) {
+            for (const std::string& name : choice.barNames)
                 sources.push_back(std::make_unique<SyntheticCameraSource>(name, CameraPosition::Unknown, m_clock));
             break;
         }
@@ -45,19 +57,39 @@ void PlatformCameraManager::scan()
         sources.push_back(std::make_unique<SyntheticCameraSource>("Back Camera", CameraPosition::Back, m_clock));
         break;
     case CameraSourceKind::V4l2:
-        m_lastError.clear();
-        if (auto device = V4l2CameraSource::open(m_choice.device, m_lastError))
+        if (auto device = V4l2CameraSource::open(choice.device, error))
             sources.push_back(std::move(device));
         break;
     case CameraSourceKind::None: break;
     }
-    for (std::unique_ptr<CameraSource>& source : sources) {
-        auto device = std::make_unique<PlatformCamera>(*this, std::move(source), std::to_string(m_count), m_clock);
-        PlatformCamera* made = device.get();
-        m_devices.push_back(std::move(device));
-        made->camera().init(made);
-        ++m_count;
+    if (choice.kind == CameraSourceKind::V4l2) {
+        Hold hold(*m_lock);
+        m_lastError = error;
     }
+    std::vector<std::unique_ptr<PlatformCamera>> devices;
+    for (std::unique_ptr<CameraSource>& source : sources) {
+        devices.push_back(std::make_unique<PlatformCamera>(*this, std::move(source), std::to_string(devices.size()), m_clock));
+        devices.back()->camera().init(devices.back().get());
+    }
+    return devices;
+}
+
+void PlatformCameraManager::scan()
+{
+    {
+        Hold hold(*m_lock);
+        if (m_count != 0)
+            return;
+    }
+    // Declared before the hold: a list another scan made first goes after
+    // the lock is released.
+    std::vector<std::unique_ptr<PlatformCamera>> made = makeDevices();
+    Hold hold(*m_lock);
+    if (m_count != 0)
+        return;
+    for (std::unique_ptr<PlatformCamera>& device : made)
+        m_devices.push_back(std::move(device));
+    m_count = int32_t(m_devices.size());
 }
 
 media::CoreCamera* PlatformCameraManager::findByName(const std::string& name)
@@ -72,16 +104,23 @@ media::CoreCamera* PlatformCameraManager::findByName(const std::string& name)
 
 std::vector<std::unique_ptr<PlatformCamera>> PlatformCameraManager::rescan()
 {
-    Hold hold(*m_lock);
-    std::vector<std::unique_ptr<PlatformCamera>> aside = std::move(m_devices);
-    m_devices.clear();
-    m_count = 0;
-    scan();
-    for (std::unique_ptr<PlatformCamera>& fresh : m_devices) {
+    std::vector<std::unique_ptr<PlatformCamera>> made = makeDevices();
+    std::vector<std::unique_ptr<PlatformCamera>> aside;
+    {
+        Hold hold(*m_lock);
+        aside = std::move(m_devices);
+        m_devices.clear();
+        m_count = 0;
+    }
+    // Matched and renamed without the list's lock (a rename takes the
+    // camera's); the new devices an old one stands in for go at the end.
+    std::vector<std::unique_ptr<PlatformCamera>> replaced;
+    for (std::unique_ptr<PlatformCamera>& fresh : made) {
         for (std::unique_ptr<PlatformCamera>& old : aside) {
             if (!old || old->camera().name() == "-1" || old->getName() != fresh->getName())
                 continue;
             old->camera().setName(fresh->camera().name());
+            replaced.push_back(std::move(fresh));
             fresh = std::move(old);
             break;
         }
@@ -90,6 +129,10 @@ std::vector<std::unique_ptr<PlatformCamera>> PlatformCameraManager::rescan()
     for (std::unique_ptr<PlatformCamera>& old : aside)
         if (old)
             vanished.push_back(std::move(old));
+    Hold hold(*m_lock);
+    for (std::unique_ptr<PlatformCamera>& device : made)
+        m_devices.push_back(std::move(device));
+    m_count = int32_t(made.size());
     return vanished;
 }
 
@@ -101,8 +144,8 @@ void PlatformCameraManager::setChoice(CameraSourceChoice choice)
 
 void PlatformCameraManager::keepVanished(std::unique_ptr<PlatformCamera> device)
 {
-    Hold hold(*m_lock);
     device->camera().setName("-1");
+    Hold hold(*m_lock);
     m_devices.push_back(std::move(device));
 }
 

@@ -51,6 +51,9 @@ public:
     void resumeOne(PlatformCamera* stopper);
 
 private:
+    // The chosen sources' devices, each camera set up, named "0", "1", ...
+    std::vector<std::unique_ptr<PlatformCamera>> makeDevices();
+
     const base::Clock& m_clock;
     CameraSourceChoice m_choice;
     // Held through a pointer: the lock's destructor may throw, this class's may not.

@@ -4,8 +4,12 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
+#include "player/display/objects/RunningMovie.h"
 #include "player/display/objects/ScriptNodes.h"
 #include "player/display/render/Units.h"
+#include "player/display/runner/CharacterDictionary.h"
+#include "player/display/runner/MovieCharacter.h"
+#include "player/display/runner/ScriptPlayer.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -56,17 +60,34 @@ SCharacter* VideoObject::videoCharacter() const
     return c && c->kind == kCharVideo ? c : nullptr;
 }
 
-// A runtime video character of the stored size, bound to a new node.
+// Content of version 9 and lower shares one video character per movie (id
+// 0xfff7 of the running movie's dictionary, made by the first Video at its
+// size); from version 10, and without a running timeline movie, each Video
+// gets a runtime character of its own.
 void VideoObject::makeNode()
 {
-    createDisplayNode(*this, kCharVideo);
-    SCharacter* c = node() ? node()->character() : nullptr;
-    if (!c)
-        return;
     CorePlayer* player = playerOf(*this);
-    c->id = player && player->contentVersion() >= 10 ? kScriptVideoIdV10 : kScriptVideoId;
-    c->bounds = { 0, m_width * kTwipsPerPixel, 0, m_height * kTwipsPerPixel };
-    c->edgeBounds = c->bounds;
+    ScriptPlayer* movie = player && player->contentVersion() <= 9 ? runningMovie(this) : nullptr;
+    SCharacter* shared = movie ? movie->dictionary().entry(kScriptVideoId) : nullptr;
+    if (movie && !shared) {
+        MovieCharacter* made = movie->dictionary().create(movie, kScriptVideoId);
+        made->kind = kCharVideo;
+        made->tagCode = SCharacter::kRuntimeTagCode;
+        made->bounds = { 0, m_width * kTwipsPerPixel, 0, m_height * kTwipsPerPixel };
+        made->edgeBounds = made->bounds;
+        shared = made;
+    }
+    if (shared) {
+        createDisplayNode(*this, shared, false);
+    } else {
+        createDisplayNode(*this, kCharVideo);
+        SCharacter* c = node() ? node()->character() : nullptr;
+        if (!c)
+            return;
+        c->id = player && player->contentVersion() >= 10 ? kScriptVideoIdV10 : kScriptVideoId;
+        c->bounds = { 0, m_width * kTwipsPerPixel, 0, m_height * kTwipsPerPixel };
+        c->edgeBounds = c->bounds;
+    }
     node()->setBitmapCore(new SBitmapCore());
 }
 

@@ -1,7 +1,10 @@
 // A movie showing the default camera through qvxrun's movie mode: the
 // synthetic bars in a 320 x 240 Video, read back from the PNG of a frame.
+// Two script Videos of content of version 9 share one video character (its
+// display byte and its size); from version 10 each has its own.
 
 #include "tests/tools/qvxrun/ClipBlockMovie.h"
+#include "tests/tools/qvxrun/ClipBlockRun.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 #include "tests/tools/qvxrun/PngRgb.h"
 
@@ -60,6 +63,23 @@ TEST(CameraRun, TheBarsOfTheDefaultCameraFillTheVideo)
     }
     EXPECT_EQ(wrong, 0);
     std::filesystem::remove_all(dir);
+}
+
+TEST(CameraRun, ScriptVideosShareTheirCharacterOnlyUpToVersion9)
+{
+    struct Case {
+        uint8_t version;
+        const char* lines;
+    };
+    const Case cases[] = {
+        { 9, "vm: deblocking 5 5\nvm: smoothing true true\nvm: width 100 100\n" },
+        { 10, "vm: deblocking 5 0\nvm: smoothing true false\nvm: width 100 200\n" },
+    };
+    for (const Case& c : cases) {
+        const ClipBlockRun run = runClipBlockMovie(clipBlockMovie("VideoShareRoot", {}, 1, c.version), "VideoShareRoot", "");
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(run.lines, c.lines) << "version " << int(c.version);
+    }
 }
 
 } // namespace

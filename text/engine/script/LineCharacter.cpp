@@ -2,15 +2,12 @@
 
 #include "text/engine/script/LineCharacter.h"
 
-#include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/objects/RunningMovie.h"
 #include "player/display/runner/CharacterDictionary.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/display/runner/TimelineHost.h"
 #include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/PlayerCodeContext.h"
 #include "text/engine/script/LineNatives.h"
 #include "vm/core/toplevel/Toplevel.h"
 
@@ -23,21 +20,6 @@ namespace {
 constexpr uint16_t kTextLineCharacterId = 0xFFF1;
 
 } // namespace
-
-ScriptPlayer* runningMovie(qorex::OxmObject* object)
-{
-    auto* core = static_cast<PlayerOxmCore*>(object->core());
-    qorex::CodeContext* context = core->findCodeContext();
-    ScriptMovie* code = context ? PlayerCodeContext::from(context)->movie() : nullptr;
-    CorePlayer* player = core->corePlayer();
-    auto* host = player ? dynamic_cast<TimelineHost*>(player->displayTree().timelineFactory) : nullptr;
-    if (!code || !host)
-        return nullptr;
-    for (ScriptPlayer* movie : host->movies())
-        if (host->seams().movieCode(*movie) == code)
-            return movie;
-    return nullptr;
-}
 
 SCharacter* textLineCharacter(TextBlockObject* block)
 {
