@@ -730,6 +730,7 @@ void CTAppController::openStage()
     // nothing, so that a run of any length keeps it the same size.
     auto client = std::make_unique<CTViewClient>();
     client->setScreenScale(m_screenScale);
+    client->setRenderingEngineType(CTPlayerConfiguration(m_descriptor, UserDefaults::load(m_sandbox->root())).renderingEngineType());
     client->setContentSize(float(width) / m_screenScale, float(height) / m_screenScale);
     client->setBoundsSize(float(width) / m_screenScale, float(height) / m_screenScale);
     m_session->enter([&] { m_stage = std::make_unique<coreplayer::MovieStage>(*m_session, std::move(client)); });
