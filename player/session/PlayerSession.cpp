@@ -289,6 +289,12 @@ int PlayerSession::renderViews()
     // "render" to the listeners a Stage.invalidate() reaches, then the paint.
     if (!m_player.contentAborted())
         broadcastRender(&*m_parts->core, list);
+    // The screen is what is presented: a context the view made for itself
+    // (asked for the stage videos, say) or let go does not take the list.
+    if (list.renderTarget() != m_screen.get()) {
+        list.setRenderTarget(m_screen.get());
+        list.invalidateAll();
+    }
     list.render();
     m_screen->present();
     return list.drawnRectCount();

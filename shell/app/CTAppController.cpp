@@ -760,6 +760,7 @@ void CTAppController::openStage()
     auto client = std::make_unique<StandaloneViewClient>();
     StandaloneViewClient& viewClient = *client;
     client->setScreenScale(m_screenScale);
+    client->setRenderingEngineType(CTPlayerConfiguration(m_descriptor, UserDefaults::load(m_sandbox->root())).renderingEngineType());
     client->setContentSize(float(width) / m_screenScale, float(height) / m_screenScale);
     client->setBoundsSize(float(width) / m_screenScale, float(height) / m_screenScale);
     m_session->enter([&] { m_stage = std::make_unique<coreplayer::MovieStage>(*m_session, std::move(client)); });

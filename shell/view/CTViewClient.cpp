@@ -1,5 +1,7 @@
 #include "shell/view/CTViewClient.h"
 
+#include "shell/view/ViewDisplayContext.h"
+
 #include <cstring>
 
 namespace shell {
@@ -84,6 +86,12 @@ void CTViewClient::maskPasswordText(uint16_t* characters, int32_t count)
 {
     for (int32_t i = 0; characters && i < count; ++i)
         characters[i] = kPasswordMask;
+}
+
+coreplayer::DisplayContext* CTViewClient::createDisplayContext(int32_t, int32_t, const coreplayer::SRECT& size,
+    const coreplayer::SRECT&)
+{
+    return displayContextForEngine(view(), m_renderingEngineType, size);
 }
 
 const char* const* CTViewClient::supportedOrientations()

@@ -4,12 +4,15 @@
 // size and the screen scale, the screen's pixel size from the view's
 // bounds, the orientation names of the stage and of the device, the
 // supported orientations, the masking of password text, full screen as
-// the last request left it, and the first display request taken once. It keeps nothing per call, so a run of any
-// length holds the same client state. No pointer is inside the view (a
-// touch screen has no hover). The window side (cursors, rectangles of the
-// window) is SdlStageView's.
+// the last request left it, the first display request taken once, the
+// display context by the application's rendering engine, and the
+// constant answers of CTViewClientAnswers.h. It keeps nothing per call, so
+// a run of any length holds the same client state. No pointer is inside
+// the view (a touch screen has no hover). The window side (cursors,
+// rectangles of the window) is SdlStageView's.
 
 #include "player/events/view/ViewClient.h"
+#include "shell/view/CTViewClientAnswers.h"
 
 #include <cstdint>
 
@@ -38,6 +41,39 @@ public:
     static constexpr uint16_t kPasswordMask = 0x25cf;   // BLACK CIRCLE
 
     using DefaultViewClient::DefaultViewClient;
+
+    // The application's rendering engine (CTPlayerConfiguration); the
+    // software engine until set.
+    void setRenderingEngineType(int32_t type) { m_renderingEngineType = type; }
+
+    // The constant answers (CTViewClientAnswers.h), in slot order; the IME
+    // operations 10, 11, 14 and 19 do nothing.
+    bool isMouseInside() override { return kAnswerOf<4>; }
+    bool isIMEEnabled() override { return kAnswerOf<5>; }
+    bool setIMEEnabled(bool) override { return kAnswerOf<6>; }
+    const char* getIMEConversionMode() override { return constantAnswerOf(7).text; }
+    bool setIMEConversionMode(const char*) override { return kAnswerOf<8>; }
+    bool setCompositionCommit(bool) override { return kAnswerOf<9>; }
+    void resetIMEForVersion(int) override { }
+    void closeIME() override { }
+    bool setIMEOpen(bool) override { return kAnswerOf<12>; }
+    bool platformHandlesIME() override { return kAnswerOf<13>; }
+    bool consumesKeys() override { return kAnswerOf<15>; }
+    bool setIMECompositionString(const char*) override { return kAnswerOf<16>; }
+    bool imeDoConversion() override { return kAnswerOf<17>; }
+    bool resetPlatformIME() override { return kAnswerOf<18>; }
+    bool textFieldsKeepFocus() override { return kAnswerOf<24>; }
+    bool hasSoftKeyboard() override { return kAnswerOf<25>; }
+    int32_t clientQuery26() override { return kAnswerOf<26>; }
+    bool masksPasswordText() override { return kAnswerOf<34>; }
+    bool keepsTextFieldOnFocus(bool) override { return kAnswerOf<35>; }
+    bool clientQuery36() override { return kAnswerOf<36>; }
+    bool clientQuery37() override { return kAnswerOf<37>; }
+    bool canRender() override { return kAnswerOf<50>; }
+    bool endRender() override { return kAnswerOf<51>; }
+    bool clientQuery60() override { return kAnswerOf<60>; }
+    bool clientQuery62() override { return kAnswerOf<62>; }
+    bool clientQuery63() override { return kAnswerOf<63>; }
 
     // The stage's content size in points and the screen's scale.
     void setContentSize(float width, float height);
@@ -73,6 +109,10 @@ public:
         m_fullScreenInteraction = interactive;
     }
     bool isFullScreenInteractive() override { return m_fullScreen && m_fullScreenInteraction; }
+    // By the rendering engine: none for 3 and 4, else a software context
+    // of the asked size (ViewDisplayContext.h).
+    coreplayer::DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const coreplayer::SRECT& size,
+        const coreplayer::SRECT& pixelSize) override;
 
     int32_t stageOrientation() const { return m_stageOrientation; }
 
@@ -86,6 +126,7 @@ private:
     bool m_autoOrients = false;
     bool m_fullScreen = false;
     bool m_fullScreenInteraction = true;
+    int32_t m_renderingEngineType = 1;
 };
 
 } // namespace shell

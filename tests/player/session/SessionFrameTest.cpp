@@ -195,6 +195,33 @@ TEST(SessionFrame, ALateAdaptiveQualityDropRefitsTheViewsAndRepaintsTheStage)
     run.session().enter([&] { run.session().closeView(); });
 }
 
+// A view whose client makes display contexts may make one for itself (the
+// stage videos ask for it): the session's screen, the presented one, is
+// still what the frame is drawn into.
+TEST(SessionFrame, AContextTheViewMakesDoesNotTakeTheFrameFromTheScreen)
+{
+    SessionRun run(stillSquareMovie());
+    DisplayList& list = run.session().displayList();
+    View* view = nullptr;
+    run.session().enter([&] {
+        auto client = std::make_unique<RecordingViewClient>(100, 100);
+        client->softwareContexts = true;
+        view = &run.session().openView(std::move(client));
+        view->updateDisplaySize(false);
+    });
+    ASSERT_NE(view->displayContext(), nullptr) << "the client made the view a context";
+    ASSERT_EQ(list.renderTarget(), view->displayContext());
+    ASSERT_NO_FATAL_FAILURE(run.ticks(2));
+    EXPECT_EQ(list.renderTarget(), run.session().screen());
+    LockablePixelStore& screen = *run.session().screen()->getScreenSurface();
+    screen.lock(nullptr, 0);
+    uint32_t v;
+    std::memcpy(&v, screen.getPixels() + size_t(10) * size_t(screen.getRowBytes()) + 10 * 4, 4);
+    screen.unlock(false);
+    EXPECT_EQ(v & 0xffffffu, 0xc80000u) << "the square is on the presented screen";
+    run.session().enter([&] { run.session().closeView(); });
+}
+
 // A button under the pointer on frame 1, moved away on frame 2.
 std::vector<uint8_t> movingButtonMovie()
 {

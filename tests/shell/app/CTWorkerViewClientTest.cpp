@@ -1,6 +1,7 @@
-// A worker view's display context follows the application's render mode:
-// none with "gpu" or "direct", a software context of the view's size
-// otherwise, and none when that context's screen cannot be made.
+// A view's display context follows the application's render mode, for the
+// stage's client and a worker view's alike: none with "gpu" or "direct", a
+// software context of the asked size otherwise, and none when that
+// context's screen cannot be made.
 
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
@@ -8,6 +9,7 @@
 #include "player/host/PlayerEntryGuard.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "shell/app/CTPlayerConfiguration.h"
+#include "shell/view/CTViewClient.h"
 #include "shell/view/CTWorkerViewClient.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
@@ -62,19 +64,30 @@ TEST(CTWorkerViewClient, TheRenderModeDecidesTheWorkerViewsContext)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.renderMode ? c.renderMode : "(none)") + " " + std::to_string(c.size.xmax - c.size.xmin) + "x" +
                      std::to_string(c.size.ymax - c.size.ymin));
-        CTWorkerViewClient client(&view, engineFor(c.renderMode));
-        // Both engines the view may offer get the same answer.
-        for (int32_t engine : { 1, 0 }) {
-            std::unique_ptr<DisplayContext> made(client.createDisplayContext(engine, 3, c.size, c.size));
-            ASSERT_EQ(made != nullptr, c.context) << "engine " << engine;
-            if (!made)
-                continue;
-            EXPECT_EQ(made->kind(), DisplayContextKind::Software);
-            coreplayer::LockablePixelStore* screen = made->getScreenSurface();
-            ASSERT_NE(screen, nullptr);
-            EXPECT_EQ(screen->width(), c.size.xmax - c.size.xmin);
-            EXPECT_EQ(screen->height(), c.size.ymax - c.size.ymin);
+        CTWorkerViewClient worker(&view, engineFor(c.renderMode));
+        CTViewClient stage(&view);
+        stage.setRenderingEngineType(engineFor(c.renderMode));
+        for (coreplayer::ViewClient* client : { static_cast<coreplayer::ViewClient*>(&worker), static_cast<coreplayer::ViewClient*>(&stage) }) {
+            SCOPED_TRACE(client == &worker ? "worker" : "stage");
+            // Both engines the view may offer get the same answer.
+            for (int32_t engine : { 1, 0 }) {
+                std::unique_ptr<DisplayContext> made(client->createDisplayContext(engine, 3, c.size, c.size));
+                ASSERT_EQ(made != nullptr, c.context) << "engine " << engine;
+                if (!made)
+                    continue;
+                EXPECT_EQ(made->kind(), DisplayContextKind::Software);
+                coreplayer::LockablePixelStore* screen = made->getScreenSurface();
+                ASSERT_NE(screen, nullptr);
+                EXPECT_EQ(screen->width(), c.size.xmax - c.size.xmin);
+                EXPECT_EQ(screen->height(), c.size.ymax - c.size.ymin);
+            }
         }
+    }
+    // The stage's client before the engine is set: software.
+    {
+        CTViewClient stage(&view);
+        std::unique_ptr<DisplayContext> made(stage.createDisplayContext(0, 1, { 0, 8, 0, 8 }, { 0, 8, 0, 8 }));
+        EXPECT_NE(made, nullptr);
     }
     // Installed in the view: the view's own request for the descriptor's
     // mode (gpu offered as direct, hardware first) meets the same refusal.

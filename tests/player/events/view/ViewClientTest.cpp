@@ -4,11 +4,11 @@
 #include "player/display/list/ScaleFactors.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/ViewClient.h"
+#include "tests/player/events/view/ViewClientSlots.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,16 +16,7 @@
 namespace coreplayer {
 namespace {
 
-// The virtual-table slot a pointer to a virtual member names (the
-// pointer holds 1 + the slot's byte offset).
-template<typename F>
-int slotOf(F f)
-{
-    static_assert(sizeof f == 2 * sizeof(uintptr_t));
-    uintptr_t words[2];
-    std::memcpy(words, &f, sizeof words);
-    return words[0] & 1 ? int((words[0] - 1) / sizeof(void*)) : -1;
-}
+using test::slotOf;
 
 std::string b(bool v) { return v ? "true" : "false"; }
 std::string r(const SRECT& rect) { return rect.isEmpty() ? "empty" : "rect"; }
