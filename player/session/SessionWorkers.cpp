@@ -5,6 +5,7 @@
 #include "player/core/platform/CTPlayerIsolate.h"
 #include "player/host/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/net/platform/PlatformObjects.h"
 #include "player/session/PlayerSession.h"
 
 #include <memory>
@@ -35,9 +36,10 @@ public:
         (void)m_session.release();
     }
 
+    // The session comes first: it makes the player's main display list,
+    // which the worker's companion gives its window options record.
     void setUpWorkerPlayer(CTPlayer& player) override
     {
-        CTPlayerIsolate::setUpWorkerPlayer(player);
         qorex::Isolate& worker = *isolate();
         const std::string prefix = "worker " + std::to_string(worker.id()) + ": ";
         SessionOptions options;
@@ -47,6 +49,7 @@ public:
             options.constructed = [this, prefix](const std::string& name) { m_lines(prefix + "construct: " + name); };
         }
         PlayerEntryGuard::enter(player, [&] { m_session = std::make_unique<PlayerSession>(player, std::move(options)); });
+        CTPlayerIsolate::setUpWorkerPlayer(player);
         if (!m_session)
             return;
         // The worker's scripts run on its core from here on.
@@ -66,6 +69,12 @@ public:
         PlayerEntryGuard::enter(player, [&] { m_session.reset(); });
         // An entry the player refused leaves the session to the player's end.
         (void)m_session.release();
+    }
+
+protected:
+    std::unique_ptr<PlatformObjectFactory> createWorkerCompanion() override
+    {
+        return std::make_unique<WorkerPlatformObjectFactory>();
     }
 
 private:

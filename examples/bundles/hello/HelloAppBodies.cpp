@@ -77,6 +77,10 @@
 // "cameraroll" saves a 64 x 48 BitmapData into the camera roll, then
 // browses it twice, writing "cameraroll <type>" for each of its events
 // ("cameraroll error <errorID>", "cameraroll select <mediaType>").
+//
+// "store=NAME:TEXT" keeps TEXT (UTF-8) as the encrypted local store's item
+// NAME ("store NAME set", or "store NAME error <errorID>"); "store=NAME"
+// writes "store NAME <the item's text>" or "store NAME null".
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/hello/HelloScriptBodies.h"
@@ -189,6 +193,11 @@ constinit script::Literal kPublisherID {"publisherID"};
 constinit script::Literal kRuntimeVersion {"runtimeVersion"};
 constinit script::Literal kRuntimePatchLevel {"runtimePatchLevel"};
 constinit script::Literal kApplicationStorageDirectory {"applicationStorageDirectory"};
+constinit script::Literal kSetItem {"setItem"};
+constinit script::Literal kGetItem {"getItem"};
+constinit script::Literal kWriteUTFBytes {"writeUTFBytes"};
+constinit script::Literal kReadUTFBytes {"readUTFBytes"};
+constinit script::Literal kLength {"length"};
 
 Atom textAtom(script::Env env, const char* utf8)
 {
@@ -384,6 +393,33 @@ void tryDrag(script::Env env, OxmObject* self)
                         script::utf8Text(env, script::getProperty(env, manager, kDropAction)) + " dragging " +
                         script::utf8Text(env, script::getProperty(env, manager, kIsDragging)) + " initiator " +
                         script::utf8Text(env, script::getProperty(env, manager, kDragInitiator)));
+}
+
+// "store=NAME:TEXT" sets the item, "store=NAME" reads it.
+void useStore(script::Env env, OxmObject* self, const std::string& word)
+{
+    auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
+    const Atom store = top->playerClass(scriptblocks::player::classes::EncryptedLocalStore::id)->atom();
+    const size_t colon = word.find(':');
+    const std::string name = word.substr(0, colon);
+    std::string line = "store " + name;
+    script::tryCatch(env, [&] {
+        if (colon != std::string::npos) {
+            const Atom bytes = script::construct(env, env.toplevel()->getBuiltinClass(BuiltinClassId::ByteArray)->atom(), {});
+            script::callProperty(env, bytes, kWriteUTFBytes, {textAtom(env, word.substr(colon + 1).c_str())});
+            script::callProperty(env, store, kSetItem, {textAtom(env, name.c_str()), bytes});
+            line += " set";
+            return;
+        }
+        const Atom item = script::callProperty(env, store, kGetItem, {textAtom(env, name.c_str())});
+        if (isNullOrUndefinedAtom(item)) {
+            line += " null";
+            return;
+        }
+        const Atom text = script::callProperty(env, item, kReadUTFBytes, {script::getProperty(env, item, kLength)});
+        line += " " + script::utf8Text(env, text);
+    }, {{BuiltinClassId::Error, [&](Atom error) { line += " error " + script::utf8Text(env, script::getProperty(env, error, kErrorID)); }}});
+    writeLine(self, line);
 }
 
 // A new CameraRoll, listened to, saves a bitmap.
@@ -626,6 +662,8 @@ void HelloAppBodies::onApplication(script::Env env, OxmObject* self, OxmObject* 
             reportIdentity(env, self);
         else if (word == "cameraroll")
             startCameraRoll(env, self);
+        else if (word.rfind("store=", 0) == 0)
+            useStore(env, self, word.substr(6));
         else if (word == "gestures")
             startGestures(env, self);
         else if (word == "touches")

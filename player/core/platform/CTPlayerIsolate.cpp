@@ -65,6 +65,11 @@ void CTPlayerIsolate::tearDownWorkerPlayer(CTPlayer&) { }
 void CTPlayerIsolate::setUpWorkerPlayer(CTPlayer& player)
 {
     m_runLoop.setTarget(&player);
+    if (std::unique_ptr<PlatformObjectFactory> companion = createWorkerCompanion()) {
+        player.setPlatformObjectFactory(std::move(companion));
+        if (DisplayList* list = player.displayTree().rootList)
+            player.platformObjectFactory()->attachWindowOptions(*list);
+    }
     if (!m_movieURL.empty())
         player.loadMovieFromURL(m_movieURL);
 }

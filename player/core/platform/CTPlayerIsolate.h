@@ -14,9 +14,11 @@
 // test can tell it from the main thread.
 
 #include "player/core/platform/CTRunLoopThread.h"
+#include "player/core/platform/PlatformObjectFactory.h"
 #include "vm/exec/workers/Isolate.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace coreplayer {
@@ -36,7 +38,11 @@ public:
     void stop() { m_runLoop.stop(); }
 
     // Called on the worker's thread once its player is made: the player
-    // is ticked by this worker's run loop and loads the worker's movie.
+    // is ticked by this worker's run loop; it is given a fresh worker
+    // companion (createWorkerCompanion, replacing and deleting the one it
+    // held), which attaches a cleared window options record to the
+    // player's main display list when the player has one; then the
+    // worker's movie loads.
     virtual void setUpWorkerPlayer(CTPlayer& player);
     // Called on the worker's thread after the loop ended, before the
     // player is deleted (not when a play step shut it down).
@@ -52,6 +58,11 @@ public:
 protected:
     // The isolate whose thread runs the body (null outside run).
     qorex::Isolate* isolate() const { return m_isolate; }
+    // The platform objects of the worker's player: its companion. Null
+    // (the default) leaves the player's own as they are; the hosts that
+    // play worker movies give the worker's kind (inert windows, cursors
+    // and cameras).
+    virtual std::unique_ptr<PlatformObjectFactory> createWorkerCompanion() { return nullptr; }
 
 private:
     CTGlobals& m_globals;

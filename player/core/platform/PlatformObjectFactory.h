@@ -8,7 +8,9 @@
 // An application object's menu bridge and a NativeWindow's platform
 // window come from here too, and the player's drag manager when the
 // factory makes one (else the player makes the plain one, which starts no
-// drags).
+// drags). A worker's player is given a fresh one of its own when it is
+// set up (its companion), and that one attaches a cleared window options
+// record to the worker's display list.
 
 #include "player/core/drag/PlatformDragManager.h"
 
@@ -56,6 +58,14 @@ public:
                                                                  const WindowOptions& options, DisplayList& list) = 0;
     // The drag manager of 'player' (made once per player); null: the plain one.
     virtual std::unique_ptr<PlatformDragManager> createDragManager(CorePlayer& player) { return nullptr; }
+    // Attaches to 'list' (the player's main display list) the options
+    // record of the window that shows it, replacing any attached before;
+    // the factory keeps the record. The main player's window keeps the
+    // options its NativeWindow was made with, so by default nothing is
+    // attached.
+    virtual void attachWindowOptions(const DisplayList& list) { }
+    // The record attached to 'list' (null: none).
+    virtual const WindowOptions* windowOptionsOf(const DisplayList& list) const { return nullptr; }
 };
 
 } // namespace coreplayer

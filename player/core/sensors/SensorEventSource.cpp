@@ -70,10 +70,12 @@ void SensorEventSource::addSensorObject(SensorRegistrant* object)
     if (m_count == m_capacity)
         grow();
     m_items[m_count++] = object;
-    if (m_count == 1) {
-        recomputeInterval();
+    // Every registration recomputes, so an object that asked for a shorter
+    // interval before it registered is served at its pace; the first starts
+    // the source.
+    recomputeInterval();
+    if (m_count == 1)
         start();
-    }
 }
 
 bool SensorEventSource::isMuted()

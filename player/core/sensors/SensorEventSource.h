@@ -71,7 +71,7 @@ public:
     SensorEventSource(const SensorEventSource&) = delete;
     SensorEventSource& operator=(const SensorEventSource&) = delete;
 
-    // Appends; the first object recomputes the interval and starts the source.
+    // Appends and recomputes the interval; the first object starts the source.
     virtual void addSensorObject(SensorRegistrant* object);
     virtual bool isMuted();
     virtual SensorEventInfo* sample() { return m_sample; }

@@ -29,6 +29,10 @@ struct WindowOptions {
     const char* typeName() const;
     const char* systemChromeName() const;
     const char* renderModeName() const;
+
+    // Every field zero: no kind, chrome or render mode chosen and every
+    // flag off, the record a worker's display list is given.
+    static WindowOptions cleared() { return WindowOptions {0, 0, 0, false, false, false, false}; }
 };
 
 struct WindowBounds {

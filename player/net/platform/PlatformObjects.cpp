@@ -18,7 +18,8 @@ namespace coreplayer {
 
 namespace {
 
-// Both hold no state: one of each serves every player.
+// These two keep no window options record: one of each serves every
+// player that holds no factory of its own.
 MainPlatformObjectFactory& mainFactory()
 {
     static MainPlatformObjectFactory factory;
@@ -97,6 +98,17 @@ std::unique_ptr<PlatformWindow> WorkerPlatformObjectFactory::createPlatformWindo
     return std::make_unique<WorkerWindow>();
 }
 
+void WorkerPlatformObjectFactory::attachWindowOptions(const DisplayList& list)
+{
+    m_windowOptions = std::make_unique<WindowOptions>(WindowOptions::cleared());
+    m_windowList = &list;
+}
+
+const WindowOptions* WorkerPlatformObjectFactory::windowOptionsOf(const DisplayList& list) const
+{
+    return m_windowList == &list ? m_windowOptions.get() : nullptr;
+}
+
 std::unique_ptr<CameraHelper> WorkerPlatformObjectFactory::createCameraHelper(PlayerToplevel&)
 {
     return std::make_unique<NullCameraHelper>();
@@ -110,12 +122,10 @@ std::unique_ptr<MouseCursorHelper> WorkerPlatformObjectFactory::createMouseCurso
 PlatformObjectFactory& platformObjectsOf(PlayerToplevel& toplevel)
 {
     PlayerOxmCore* core = toplevel.playerCore();
-    if (core->isWorkerCore())
-        return workerFactory();
     if (CorePlayer* player = core->corePlayer())
         if (PlatformObjectFactory* own = player->platformObjectFactory())
             return *own;
-    return mainFactory();
+    return core->isWorkerCore() ? static_cast<PlatformObjectFactory&>(workerFactory()) : mainFactory();
 }
 
 } // namespace coreplayer

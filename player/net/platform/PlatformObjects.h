@@ -6,10 +6,14 @@
 // headless player has no pointer to shape; the camera helper over the
 // device record; the platform window from the shell's window factory in
 // the VM core. A worker's factory makes the inert variants (a WorkerWindow
-// for a window). Both make the same DatagramSocketImpl, microphone support
+// for a window, a cleared options record for the worker's display list).
+// Both make the same DatagramSocketImpl, microphone support
 // object and menu bridge (this platform has no application menu).
 
 #include "player/core/platform/PlatformObjectFactory.h"
+#include "player/host/window/WindowOptions.h"
+
+#include <memory>
 
 namespace coreplayer {
 
@@ -32,11 +36,20 @@ public:
     std::unique_ptr<MouseCursorHelper> createMouseCursorHelper(PlayerToplevel& toplevel) override;
     std::unique_ptr<PlatformWindow> createPlatformWindow(PlayerToplevel& toplevel, NativeWindowObject& window,
                                                          const WindowOptions& options, DisplayList& list) override;
+    // A new cleared record (WindowOptions::cleared), kept by this factory
+    // for 'list' and replacing the one it kept before.
+    void attachWindowOptions(const DisplayList& list) override;
+    const WindowOptions* windowOptionsOf(const DisplayList& list) const override;
+
+private:
+    const DisplayList* m_windowList = nullptr;
+    std::unique_ptr<WindowOptions> m_windowOptions;
 };
 
-// The factory code of 'toplevel' makes its platform objects with: a
-// worker's core uses the worker's factory; otherwise the player's own when
-// it holds one, else the main player's.
+// The factory code of 'toplevel' makes its platform objects with: the
+// player's own when it holds one (a worker's player holds its companion);
+// else a worker's core uses the worker's kind, and other code the main
+// player's.
 PlatformObjectFactory& platformObjectsOf(PlayerToplevel& toplevel);
 
 } // namespace coreplayer

@@ -339,3 +339,51 @@ TEST(ReachabilityNetworkDetector, JoinsTheRunLoopAndTellsItsOwnerOfLinkAndAddres
 }
 
 } // namespace
+
+// Real kernel changes, made in a network namespace of the test's own (the
+// private-netns.sh wrapper runs the program there; elsewhere the test is
+// skipped, since it would change the host's network): each change reaches
+// the detector's socket and is told once, on the loop turn after it; a
+// turn with nothing new tells nothing.
+TEST(PrivateNetworkNamespace, TheDetectorReadsEachKernelChangeFromItsSocket)
+{
+    if (!std::getenv("QX_IN_PRIVATE_NETNS"))
+        GTEST_SKIP() << "runs only in a network namespace of its own (private-netns.sh)";
+    CountingListener owner;
+    platform::RunLoop loop;
+    ReachabilityNetworkDetector detector(&owner, &loop);
+    detector.start();
+    ASSERT_TRUE(detector.isScheduled());
+    loop.runOnce(0);
+    ASSERT_EQ(owner.told, 0) << "nothing changed yet";
+    const char* changes[] = {
+        "ip link set lo up",                    // a link message (and the loopback's addresses)
+        "ip addr add 10.77.0.1/32 dev lo",      // an IPv4 address
+        "ip -6 addr add fd00:77::1/128 dev lo", // an IPv6 address
+        "ip addr del 10.77.0.1/32 dev lo",      // an address goes
+    };
+    int expected = 0;
+    for (const char* change : changes) {
+        ASSERT_EQ(std::system(change), 0) << change;
+        loop.runOnce(0);
+        EXPECT_EQ(owner.told, ++expected) << change;
+        loop.runOnce(0);
+        EXPECT_EQ(owner.told, expected) << "a quiet turn after " << change;
+    }
+    // The namespace's IPv4 addresses are now exactly the loopback's and
+    // the one added last: the listing follows the change.
+    ASSERT_EQ(std::system("ip addr add 10.77.0.2/32 dev lo"), 0);
+    loop.runOnce(0);
+    EXPECT_EQ(owner.told, expected + 1);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    std::vector<SocketAddress> entries;
+    ASSERT_TRUE(listInterfaceAddresses(fd, kFamilyIPv4, entries));
+    std::vector<std::string> listed;
+    for (const SocketAddress& entry : entries)
+        listed.push_back(addressText(entry));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string> {"10.77.0.2", "127.0.0.1"}));
+    EXPECT_EQ(ipAddresses("inet"), (std::vector<std::string> {"127.0.0.1", "10.77.0.2"}));
+    close(fd);
+}

@@ -73,7 +73,8 @@ TEST_F(SensorSources, TheSmallestIntervalOfTheRegisteredObjectsIsThePlatformsAnd
     source.addSensorObject(&slow);
     EXPECT_EQ(log, (std::vector<std::string> {"interval 200", "start"}));
     source.addSensorObject(&fast);
-    EXPECT_EQ(source.minimumInterval(), 200) << "a later object changes nothing until an interval is asked for";
+    EXPECT_EQ(source.minimumInterval(), 50) << "a later, faster object lowers the interval as it registers";
+    EXPECT_EQ(log, (std::vector<std::string> {"interval 200", "start", "interval 50"})) << "started once";
     source.recomputeInterval();
     EXPECT_EQ(source.minimumInterval(), 50);
     source.addSensorObject(&late);

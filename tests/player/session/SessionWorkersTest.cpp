@@ -78,7 +78,10 @@ std::vector<uint8_t> hostMovie()
 const std::vector<std::string> kHostLines { "supported=true", "primordial=true", "state=new", "reply=hello ping",
     "seen=ping on running", "state=running", "listed=3" };
 // A constructed class is reported once its constructor returned.
-const std::vector<std::string> kGuestLines { "worker 2: vm: guest primordial=false stage=yes", "worker 2: vm: guest got ping",
+// The guest's player holds the worker's platform objects, and its display
+// list a window options record with every field cleared.
+const std::vector<std::string> kGuestLines { "worker 2: vm: guest primordial=false stage=yes",
+    "worker 2: vm: guest companion=worker window=0,0,0,0000", "worker 2: vm: guest got ping",
     "worker 2: construct: WorkerGuestRoot" };
 
 // The lines of one worker, in the order that worker wrote them.

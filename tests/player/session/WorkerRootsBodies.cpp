@@ -7,7 +7,8 @@
 // started and left running. At the first "enterFrame" it hears, the host
 // terminates the guest and logs the answer.
 //
-// WorkerGuestRoot logs what its worker is, waits for the host's message,
+// WorkerGuestRoot logs what its worker is and what its player was given
+// (its platform objects, its display list's window options), waits for the host's message,
 // sets "seen" and replies "<greeting> <message>"; at the first
 // "enterFrame" it hears it sets its worker's shared property "frame" to
 // its current frame.
@@ -19,7 +20,10 @@
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
+#include "player/core/player/CorePlayer.h"
 #include "player/events/bodies/EventBodySupport.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/net/platform/PlatformObjects.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/OxmObject.h"
@@ -53,6 +57,25 @@ constinit script::Literal kHeard {"heard"};
 constinit script::Literal kStage {"stage"};
 constinit script::Literal kCurrentFrame {"currentFrame"};
 constinit script::Literal kRemoveEventListener {"removeEventListener"};
+
+// What the player running this code was given when it was set up: its
+// platform objects and its main display list's window options record.
+std::string companionOf(script::Env env)
+{
+    coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerToplevel*>(env.toplevel())->playerCore()->corePlayer();
+    if (!player)
+        return "no player";
+    coreplayer::PlatformObjectFactory* companion = player->platformObjectFactory();
+    const bool worker = dynamic_cast<coreplayer::WorkerPlatformObjectFactory*>(companion) != nullptr;
+    std::string out = std::string("companion=") + (worker ? "worker" : "none");
+    const coreplayer::DisplayList* list = player->displayTree().rootList;
+    const coreplayer::WindowOptions* options = list && companion ? companion->windowOptionsOf(*list) : nullptr;
+    if (!options)
+        return out + " window=none";
+    return out + " window=" + std::to_string(options->type) + "," + std::to_string(options->systemChrome) + ","
+        + std::to_string(options->renderMode) + "," + std::to_string(int(options->transparent)) + std::to_string(int(options->minimizable))
+        + std::to_string(int(options->maximizable)) + std::to_string(int(options->resizable));
+}
 
 Atom workerClass(script::Env env) { return env.toplevel()->workerClass()->atom(); }
 Atom currentWorker(script::Env env) { return script::getProperty(env, workerClass(env), kCurrent); }
@@ -114,6 +137,7 @@ void WorkerGuestRootBodies::instanceInit(script::Env env, OxmObject* self)
     const Atom worker = currentWorker(env);
     const bool staged = !isNullOrUndefinedAtom(script::getProperty(env, me, kStage));
     log(env, "guest primordial=" + text(env, script::getProperty(env, worker, kIsPrimordial)) + " stage=" + (staged ? "yes" : "no"));
+    log(env, "guest " + companionOf(env));
     const Atom out = shared(env, worker, "out");
     const std::string message = text(env, receive(env, shared(env, worker, "in")));
     log(env, "guest got " + message);

@@ -1079,5 +1079,38 @@ TEST(QrishellOrientation, ABadRotateLineIsRefused)
     }
 }
 
+// The encrypted local store's items live in the sandbox: an item set in
+// one shell run is read by the next run over the same sandbox and not over
+// another, and its file is sealed (the text is not in it) with mode 0600.
+// The hello movie is made content of version 23 for these runs (byte 3 of
+// its uncompressed header): the store is there only above version 14.
+TEST(QrishellRun, AnEncryptedItemSurvivesASecondRunOverTheSameSandbox)
+{
+    Scratch scratch;
+    const fs::path movie = scratch.bundle() / "main.qvx";
+    std::string bytes = readFile(movie);
+    ASSERT_GT(bytes.size(), 8u);
+    ASSERT_EQ(bytes.substr(0, 3), "XVQ");
+    bytes[3] = char(23);
+    writeFile(movie, bytes);
+    const std::string text = "h\xc3\xa9llo w\xc3\xb6rld";
+    auto storeLines = [&](const fs::path& sandbox, const std::string& word) {
+        const qx::test::CommandRun run = scratch.run("--frames 3 --sandbox " + sandbox.string() + " -- 'store=" + word + "'");
+        EXPECT_EQ(run.status, 0) << run.out;
+        return linesStartingWith(run.out, "store ");
+    };
+    const fs::path sandbox = scratch.root() / "sandbox";
+    EXPECT_EQ(storeLines(sandbox, "greeting:" + text), std::vector<std::string> {"store greeting set"});
+    EXPECT_EQ(storeLines(sandbox, "greeting"), std::vector<std::string> {"store greeting " + text});
+    EXPECT_EQ(storeLines(scratch.root() / "other", "greeting"), std::vector<std::string> {"store greeting null"});
+
+    std::vector<fs::path> items;
+    for (const fs::directory_entry& entry : fs::directory_iterator(sandbox / "Library" / "Keychain" / "Mirel.APS"))
+        items.push_back(entry.path());
+    ASSERT_EQ(items.size(), 1u) << "one file for the one item, no temporary file left";
+    EXPECT_EQ(fs::status(items[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readFile(items[0]).find("llo w"), std::string::npos) << "the text is sealed";
+}
+
 } // namespace
 } // namespace shell
