@@ -790,6 +790,7 @@ TEST_F(Uploads, ARefusedPolicyIsSecurityError2049)
     std::vector<std::string> seen;
     for (int waits = 0; waits < kMostWaits && seen.empty(); ++waits) {
         policies.tick();
+        run.bound.player()->DoURLRequests(false);
         run.bound.player()->serviceAsyncMessages(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         seen = events();

@@ -374,7 +374,12 @@ protected:
         : LegacyFiles(kMovieURL), loader(player(), platform::UrlLoaderSettings {}), policies(player(), loader)
     {
         player().setPolicyFileDecider(&policies);
-        tick = [this] { policies.tick(); };
+        // The frame step's part these runs need: the manager's turn, then the
+        // URL request queue its fetches wait in.
+        tick = [this] {
+            policies.tick();
+            player().DoURLRequests(false);
+        };
     }
     ~RemoteLegacyFiles() override { player().setPolicyFileDecider(nullptr); }
 
