@@ -1,5 +1,6 @@
 #include "shell/app/StandaloneStage.h"
 
+#include "shell/sensors/StandInSensors.h"
 #include "shell/view/CTStageView.h"
 
 #include "player/core/player/CorePlayer.h"
@@ -74,6 +75,9 @@ bool ShellStandaloneStage::orientationChanging(int32_t before, int32_t after)
 void ShellStandaloneStage::orientationChanged(int32_t before, int32_t after)
 {
     m_session.enter([&] { (void)m_view.orientationChanged(nameOfStageOrientation(before), nameOfStageOrientation(after)); });
+    // The stage's four orientations are the accelerometer's codes.
+    if (StandInSensors* device = StandInSensors::installed())
+        device->interfaceDidRotate(after >= kOrientationDefault && after <= kOrientationRotatedLeft ? uint32_t(after) : 0);
 }
 
 // Bounds the stage has already (those it was made with, at the first

@@ -4,8 +4,8 @@
 // the device installs.
 //
 // The accelerometer source turns each reading into the script's sign (the
-// reading negated) and then by the interface orientation the device had
-// when the source was made; it is muted by the user default before the
+// reading negated) and then by the interface orientation: the one the
+// device had when the source was made, then each one it turns to; it is muted by the user default before the
 // administrator's rule. The geolocation source keeps the permission state:
 // a status event goes to every registered object when the muted state
 // changes, and always after the first answer to the request.
@@ -28,6 +28,8 @@ public:
 
     // A reading of the device at 'timestampMs' (platform milliseconds).
     void deliverReading(const AccelerationReading& reading, double timestampMs);
+    // The interface turned while attached: readings follow its orientation.
+    void viewDidRotate() { m_orientation = m_device.orientation(); }
 
 private:
     uint32_t intervalMs() const;

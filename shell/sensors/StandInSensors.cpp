@@ -87,6 +87,13 @@ void StandInSensors::attachAccelerometer(LinuxAccelerometerSource* source, uint3
     m_nextSampleMs.reset();
 }
 
+void StandInSensors::interfaceDidRotate(uint32_t code)
+{
+    m_orientation = code;
+    if (m_accelerometer)
+        m_accelerometer->viewDidRotate();
+}
+
 void StandInSensors::detachAccelerometer(LinuxAccelerometerSource* source)
 {
     if (m_accelerometer == source)

@@ -60,6 +60,10 @@ public:
     // 2 upside down, 3 rotated right, 4 rotated left.
     void setOrientation(uint32_t code) { m_orientation = code; }
     uint32_t orientation() const { return m_orientation; }
+    // The interface has turned to 'code' (0 for an orientation of none of
+    // the four): sources made later start with it, and the attached
+    // accelerometer source turns its readings by it from now on.
+    void interfaceDidRotate(uint32_t code);
     // A new position; updating sources get it at the next advance.
     void setPosition(const GeolocationFix& fix);
     // The user's answer to the permission request (NotDetermined: none).

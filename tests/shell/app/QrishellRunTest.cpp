@@ -673,6 +673,38 @@ TEST(QrishellSensors, TheAccelerometerFollowsTheDevicesTiltOnTheScriptsClock)
     EXPECT_EQ(last.z, -0.25);
 }
 
+// The accelerometer's readings follow the interface: once the stage has
+// turned (the device turned and the content auto-orients), the same reading
+// arrives turned by the stage's new orientation; a turn the content does
+// not take leaves them as they were.
+TEST(QrishellSensors, ReadingsTurnWithTheInterface)
+{
+    const struct {
+        const char* name;
+        const char* input;
+        const char* words;
+        double x, y;
+    } cases[] = {
+        { "not turned", "700 accel 0.5 -0.5 0.25\n", "sensors interval=50", -0.5, 0.5 },
+        { "turned right", "100 rotate 3\n700 accel 0.5 -0.5 0.25\n", "sensors interval=50 orientation autoorients", -0.5, -0.5 },
+        { "turned left", "100 rotate 4\n700 accel 0.5 -0.5 0.25\n", "sensors interval=50 orientation autoorients", 0.5, 0.5 },
+        { "upside down", "100 rotate 2\n700 accel 0.5 -0.5 0.25\n", "sensors interval=50 orientation autoorients", 0.5, -0.5 },
+        { "the content does not turn", "100 rotate 3\n700 accel 0.5 -0.5 0.25\n", "sensors interval=50 orientation", -0.5, 0.5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 30 --input " + scratch.input(c.input) + " -- " + c.words);
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::vector<std::string> lines = linesStartingWith(run.out, "accelerometer ");
+        ASSERT_GT(lines.size(), 2u) << run.out;
+        const AccelerometerLine last = parseAccelerometer(lines.back());
+        EXPECT_EQ(last.x, c.x) << run.out;
+        EXPECT_EQ(last.y, c.y) << run.out;
+        EXPECT_EQ(last.z, -0.25) << run.out;
+    }
+}
+
 // The hello bundle launched with "cameraroll" saves a bitmap, then browses
 // twice: the album is --camera-roll's folder or else the sandbox's
 // Documents/CameraRoll, the first browse takes the input file's queued pick
