@@ -13,13 +13,7 @@ start_xvfb 800x1200x24
 export DISPLAY="$display"
 SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 -- sensors interval=50 >"$work/window.log" 2>&1 &
 run=$!
-found=""
-for _ in $(seq 150); do
-  sleep 0.1
-  window="$(xdotool search --name '^qrishell$' 2>/dev/null | head -1)" || continue
-  [[ -n "$window" ]] && { found=1; break; }
-done
-[[ -n "$found" ]] || { echo "the window never appeared" >&2; cat "$work/window.log" >&2; exit 1; }
+find_window qrishell
 sleep 0.5
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 for _ in 1 2 3; do xdotool key --window "$window" Right; sleep 0.2; done

@@ -13,13 +13,7 @@ start_xvfb 800x600x24
 export DISPLAY="$display"
 SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" -- orientation autoorients >"$work/window.log" 2>&1 &
 run=$!
-found=""
-for _ in $(seq 150); do
-  sleep 0.1
-  window="$(xdotool search --name '^qrishell$' 2>/dev/null | head -1)" || continue
-  [[ -n "$window" ]] && { found=1; break; }
-done
-[[ -n "$found" ]] || { echo "the window never appeared" >&2; cat "$work/window.log" >&2; exit 1; }
+find_window qrishell
 sleep 0.5
 size() { xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 before="$(size)"

@@ -20,11 +20,15 @@ start_xvfb() {
   display=":$(head -n 1 "$work/display")"
 }
 
-# window_geometry NAME: sets x and y to the window's upper-left corner on
-# the screen, width and height to its size; status 1 while it is not there.
+# window_geometry NAME: sets window to the window's id, x and y to its
+# upper-left corner on the screen, width and height to its size; status 1
+# while it is not there.
 window_geometry() {
-  local geometry
+  local geometry id
   geometry="$(xwininfo -display "$display" -name "$1" 2>/dev/null)" || return 1
+  id="$(sed -n 's/.*Window id: *\(0x[0-9a-fA-F]*\).*/\1/p' <<<"$geometry")"
+  [[ -n "$id" ]] || return 1
+  window=$((id))
   x="$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")"
   y="$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")"
   width="$(sed -n 's/.*Width: *//p' <<<"$geometry")"
