@@ -60,7 +60,12 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     tree.textFields = &*p.fields;
     if (m_options.traceText && m_options.trace)
         p.fields->traceText(m_options.trace);
-    p.core.emplace(gc, &player, false);
+    if (m_options.host.core) {
+        p.core = m_options.host.core;
+    } else {
+        p.ownCore.emplace(gc, &player, false);
+        p.core = &*p.ownCore;
+    }
     PlayerOxmCoreEnterScope current(&*p.core, PlayerOxmCoreEnterScope::WatchdogEntry::No);
     PlayerOxmCore& core = *p.core;
     core.setUncaughtObserver([this](qorex::Exception* e) {
@@ -76,7 +81,7 @@ PlayerSession::PlayerSession(CTPlayer& player, SessionOptions options)
     SessionCodeSeams::TraceSink trace;
     if (m_options.traceTimeline && m_options.trace)
         trace = m_options.trace;
-    p.seams.emplace(gc, core, std::move(trace));
+    p.seams.emplace(gc, core, std::move(trace), m_options.host.realm);
     // Timeline-placed nodes get their display objects.
     p.hooks.emplace(player);
     p.answers.emplace(core);
@@ -123,8 +128,12 @@ PlayerSession::~PlayerSession()
         p.hooks.reset();
         p.seams.reset();
         p.uncaught.reset();
+        // A host's core outlives the session: what reaches into it goes.
+        p.core->setUncaughtObserver(nullptr);
+        p.core->setHeadlessTraceSink(nullptr);
     }
-    p.core.reset();
+    p.ownCore.reset();
+    p.core = nullptr;
     p.list.reset();
     m_screen.reset();
 }
@@ -164,6 +173,14 @@ void PlayerSession::start(const StageSetup& setup)
     m_screen = std::make_unique<SoftwareDisplayContext>(nullptr, m_player.globals().pixelStoreLock(), width, height);
     p.drawing.emplace(*p.list, m_player, &m_player.globals());
     p.list->setRenderTarget(m_screen.get());
+    // In a host's realm the toplevel was made for the application; the
+    // root movie becomes its main movie, whose uncaught errors and version
+    // its code answers with.
+    if (m_options.host.realm && p.movie->runsVmCode()) {
+        ScriptMovie& code = p.seams->scriptMovie(*p.movie);
+        if (PlayerToplevel* top = p.core->toplevelFor(code))
+            top->setMovie(&code);
+    }
     // The first frame's objects, then the clock.
     makeStage();
     runQueuedActions();

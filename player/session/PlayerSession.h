@@ -10,6 +10,12 @@
 // headless runner's modes, the shell) makes a session, loads the movie into
 // it, starts it and ticks the player.
 //
+// The VM core is the session's own, unless the options hand it what an
+// application host made before the movie: the player's VM core, the
+// application's realm (whose toplevel the movie's code then shares) and the
+// root movie's security context. Those belong to the host and outlive the
+// session, which gives back what it installed on the core when it goes.
+//
 // Made, used and destroyed inside entries of its player (enter() opens
 // one); the player ticks outside them. The player outlives the session.
 
@@ -34,6 +40,8 @@ class CTPlayer;
 class PlayerOxmCore;
 class PlayerToplevel;
 class ScriptPlayer;
+class SecurityContext;
+class SecurityRealm;
 class View;
 class ViewClient;
 
@@ -52,6 +60,14 @@ struct SessionOptions {
     LineSink loadReport;
     // The name of each document class constructed.
     std::function<void(const std::string& name)> constructed;
+    // What an application host made for the root movie (see above); each
+    // null: the session's own (a VM core, a realm, the application's
+    // context from the player's table).
+    struct HostParts {
+        PlayerOxmCore* core = nullptr;
+        SecurityRealm* realm = nullptr;
+        SecurityContext* rootContext = nullptr;
+    } host;
 };
 
 // How start() sets up the stage.

@@ -82,7 +82,7 @@ std::string PlayerSession::loadThroughPlayer()
     p.stream.emplace(*p.movie, m_options.loadReport);
     p.streams.emplace(*p.stream);
     m_player.setStreamMovieFactory(&*p.streams);
-    LoaderContext loader { &m_player.securityContexts().applicationContext(), 2 };
+    LoaderContext loader { m_options.host.rootContext ? m_options.host.rootContext : &m_player.securityContexts().applicationContext(), 2 };
     if (!m_player.loadMovie(m_options.url, true, loader, false, nullptr))
         return "the stream did not start";
     // Inside this entry no message can shut the player down.

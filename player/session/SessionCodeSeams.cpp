@@ -22,8 +22,8 @@
 
 namespace coreplayer {
 
-SessionCodeSeams::SessionCodeSeams(KKgc::GC* gc, PlayerOxmCore& core, TraceSink trace)
-    : MovieCodeSeams(gc, core), m_trace(std::move(trace))
+SessionCodeSeams::SessionCodeSeams(KKgc::GC* gc, PlayerOxmCore& core, TraceSink trace, SecurityRealm* realm)
+    : MovieCodeSeams(gc, core, realm), m_trace(std::move(trace))
 {
 }
 

@@ -15,14 +15,16 @@
 namespace coreplayer {
 
 class PlayerOxmCore;
+class SecurityRealm;
 class SObject;
 
 class SessionCodeSeams final : public MovieCodeSeams {
 public:
     using TraceSink = std::function<void(std::string_view line)>;
 
-    // 'trace' (may be empty) gets a line for each block and symbol class handed over.
-    SessionCodeSeams(KKgc::GC* gc, PlayerOxmCore& core, TraceSink trace);
+    // 'trace' (may be empty) gets a line for each block and symbol class
+    // handed over; 'realm' as MovieCodeSeams takes it.
+    SessionCodeSeams(KKgc::GC* gc, PlayerOxmCore& core, TraceSink trace, SecurityRealm* realm = nullptr);
 
     void handleBytecodeBlock(ScriptPlayer& movie, const DataSpan& block, bool run) override;
     bool bindSymbolClass(ScriptPlayer& movie, const char* className, SCharacter* character) override;

@@ -42,7 +42,9 @@ private:
 struct PlayerSession::Parts {
     std::optional<DisplayList> list;
     TimelineRegistry registry;
-    std::optional<PlayerOxmCore> core;
+    // The session's own VM core, or none when the host gave one.
+    std::optional<PlayerOxmCore> ownCore;
+    PlayerOxmCore* core = nullptr;
     std::optional<UncaughtErrorEventDispatcher> uncaught;
     std::optional<SessionCodeSeams> seams;
     std::optional<NodeEventHooks> hooks;

@@ -280,11 +280,10 @@ bool CTAppController::enterRuntime()
         return fail(3003, "File or directory does not exist.");
     const std::string descriptorText((std::istreambuf_iterator<char>(descriptorFile)), std::istreambuf_iterator<char>());
     m_url = "app:/" + m_descriptor.initialWindowContent();
-    int32_t contentVersion = m_player->applicationContentVersion();
-    if (!checkContentVersion(m_player->globals().fileManager(), m_url, namespaceVersionCode(m_descriptor.namespaceURI()),
-            m_descriptor.maxQVXMajorVersion(), contentVersion))
+    QRIRuntime& host = QRIRuntime::instance();
+    host.setMaxQVXMajorVersion(m_descriptor.maxQVXMajorVersion());
+    if (!host.checkContentVersion(m_url, namespaceVersionCode(m_descriptor.namespaceURI())))
         return fail(3311, "the root content is newer than the descriptor's CTMaxQVXMajorVersion allows.");
-    m_player->setApplicationContentVersion(contentVersion);
     // The extensions the bundle lists exist before the root content's code
     // first runs. Each one that cannot be loaded is silently absent.
     if (std::optional<std::vector<std::string>> extensions = m_descriptor.extensions())
@@ -299,6 +298,9 @@ bool CTAppController::enterRuntime()
     };
     std::string failure = "the player refused the entry";
     coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
+        // The root content plays on the host's VM core, its code on the
+        // application's toplevel, in the main movie's context.
+        session.host = {host.core(), host.applicationRealm(), host.createMainMovieLoader(m_url)};
         m_session = std::make_unique<coreplayer::PlayerSession>(*m_player, std::move(session));
         failure = m_session->loadThroughPlayer();
     });

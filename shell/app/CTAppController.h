@@ -2,8 +2,10 @@
 // The application delegate of the shell: one run of a bundle. launch()
 // reads the bundle's descriptor (Info.plist), copies the bundle into the
 // sandbox, makes the process heap and the runtime host (RuntimeHost.h),
-// which starts the process globals on the run's manual clock and makes the
-// platform player in the host's collector. On the run loop's next turn it
+// which starts the process globals on the run's manual clock, makes the
+// platform player in the host's collector and, for the application, the
+// player's VM core and the root toplevel; the root content's session plays
+// on those, in the main movie's context the host makes for its URL. On the run loop's next turn it
 // enters the runtime: META-INF/QRI/application.xml must be there
 // (3003) and parse as XML (the parse's id), when it becomes the
 // application object's descriptor; the root content's version must pass the descriptor's namespace

@@ -9,7 +9,6 @@
 #include "player/core/DiagnosticLog.h"
 #include "player/core/ProcessHeap.h"
 #include "player/core/platform/CTPlayer.h"
-#include "player/host/PlayerEntryGuard.h"
 #include "platform/threads/ProcessorCount.h"
 #include "shell/app/ContentVersion.h"
 
@@ -109,25 +108,6 @@ bool Runtime::checkContentVersion(const std::string& url, int32_t namespaceVersi
         return false;
     m_player->setApplicationContentVersion(contentVersion);
     return true;
-}
-
-void Runtime::runtimeInitialise(const std::string& startDirectory, bool debuggerMode, bool debugBuiltins,
-    coreplayer::CTPlayer* player)
-{
-    m_debuggerMode = debuggerMode;
-    m_player = player;
-    if (!player)
-        return;
-    coreplayer::PlayerEntryGuard::enter(*player, [&] {
-        m_maxQVXMajorVersion = kInitialMaxMajorVersion;
-        m_currentDirectory = startDirectory;
-        onRuntimeInitialised(debuggerMode, debugBuiltins);
-    });
-}
-
-void Runtime::releaseReferences()
-{
-    m_currentDirectory.clear();
 }
 
 namespace {
@@ -233,8 +213,7 @@ bool QRIRuntime::applicationHostInitialise(const std::string& startDirectory, co
     }
     if (!m_qvxPlayer || !m_qvxPlayer->player())
         return false;
-    runtimeInitialise(startDirectory, debuggerMode, debugBuiltins, m_qvxPlayer->player());
-    return true;
+    return runtimeInitialise(startDirectory, debuggerMode, debugBuiltins, m_qvxPlayer->player());
 }
 
 QRIRuntime::~QRIRuntime()
@@ -243,6 +222,8 @@ QRIRuntime::~QRIRuntime()
     auto destroy = [&] {
         if (m_qvxPlayer) {
             KKgc::GCAutoEnter enter(m_gc.get());
+            // What the application had goes before its player's teardown.
+            releaseApplication();
             m_qvxPlayer->teardownPlayer();
         }
         releaseReferences();

@@ -25,6 +25,9 @@ class CTPlayer;
 class NativeWindowObject;
 class PlayerOxmCore;
 class PlayerToplevel;
+class ScriptMovie;
+class SecurityContext;
+class SecurityRealm;
 struct GlobalsOptions;
 struct WindowOptions;
 }
@@ -107,13 +110,28 @@ private:
     coreplayer::CTPlayer* m_player = nullptr;
 };
 
+// What runtimeInitialise makes for the application, before any content
+// loads: the application's movie (the VM side of the movie that hosts the
+// application's scripts, in the application's realm), the player's VM core
+// (stored in the player), the application sandbox's security context and
+// the root toplevel, made for the application's movie. The root content's
+// session takes the core and the realm from the host (its code shares that
+// toplevel), and the root movie's context from createMainMovieLoader.
 class Runtime {
 public:
     // The highest content major version the host accepts until the
     // descriptor's namespace sets its own.
     static constexpr int32_t kInitialMaxMajorVersion = 32;
+    // The compatibility version of the application's movie and, until its
+    // content loads, of the player's root movie.
+    static constexpr int32_t kApplicationMovieVersion = 23;
+    // The content version the application sandbox's context is asked for.
+    static constexpr int32_t kApplicationContextVersion = 21;
 
-    virtual ~Runtime() = default;
+    Runtime();
+    virtual ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
     virtual bool applicationHostInitialise(const std::string& startDirectory, const std::string& contentDirectory,
         bool debuggerMode, bool debugBuiltins, const std::string* debugHost, int reserved) = 0;
@@ -151,19 +169,47 @@ public:
     static qorex::Atom createInvokeEvent(coreplayer::PlayerToplevel& top, const std::string& type, bool bubbles, bool cancelable,
         qorex::Atom currentDirectory, qorex::Atom arguments, const char* reason);
 
+    // The root content's security context: the player's table's context
+    // for content at 'url' with maxQVXMajorVersion, kept as the main
+    // security context; its realm takes the root toplevel's domain. Made
+    // inside an entry of the player; null without a player or toplevel.
+    coreplayer::SecurityContext* createMainMovieLoader(const std::string& url);
+
     coreplayer::CTPlayer* player() const { return m_player; }
+    // ---- What runtimeInitialise made (null before, and without a player) ----
+    coreplayer::PlayerOxmCore* core() const { return m_core.get(); }
+    coreplayer::ScriptMovie* appMovie() const { return m_appMovie.get(); }
+    coreplayer::SecurityRealm* applicationRealm() const { return m_realm.get(); }
+    coreplayer::PlayerToplevel* toplevel() const;
+    coreplayer::SecurityContext* appSecurityContext() const { return m_appSecurityContext; }
+    coreplayer::SecurityContext* mainSecurityContext() const { return m_mainSecurityContext; }
     int32_t maxQVXMajorVersion() const { return m_maxQVXMajorVersion; }
     void setMaxQVXMajorVersion(int32_t version) { m_maxQVXMajorVersion = version; }
     bool debuggerMode() const { return m_debuggerMode; }
     const std::string& currentDirectory() const { return m_currentDirectory; }
 
 protected:
-    // Stores the launch's values and the player; runs onRuntimeInitialised.
-    void runtimeInitialise(const std::string& startDirectory, bool debuggerMode, bool debugBuiltins,
+    // Stores the launch's values and the player, inside an entry of the
+    // player makes the application's movie, the VM core, the application's
+    // context and the root toplevel (in the player's collector, the host's),
+    // then runs onRuntimeInitialised in an exception frame: a script error
+    // it raises is written to the core's console (with a debugger, its stack
+    // too) and ends the initialisation. False when no core could be made or
+    // the error was raised.
+    bool runtimeInitialise(const std::string& startDirectory, bool debuggerMode, bool debugBuiltins,
         coreplayer::CTPlayer* player);
     void releaseReferences();
+    // The application's movie, realm and VM core go (the core taken back
+    // from the player), inside an entry of the player while it lives. The
+    // exit handler runs it before the player is torn down.
+    void releaseApplication();
 
     coreplayer::CTPlayer* m_player = nullptr;
+    std::unique_ptr<coreplayer::SecurityRealm> m_realm;
+    std::unique_ptr<coreplayer::ScriptMovie> m_appMovie;
+    std::unique_ptr<coreplayer::PlayerOxmCore> m_core;
+    coreplayer::SecurityContext* m_appSecurityContext = nullptr;
+    coreplayer::SecurityContext* m_mainSecurityContext = nullptr;
     std::string m_currentDirectory;
     int32_t m_maxQVXMajorVersion = 0;
     bool m_debuggerMode = false;

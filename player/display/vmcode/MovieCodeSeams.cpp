@@ -44,10 +44,11 @@ struct MovieCodeSeams::MovieCode {
     KKgc::GCRoot root;
 };
 
-MovieCodeSeams::MovieCodeSeams(KKgc::GC* gc, PlayerOxmCore& core)
+MovieCodeSeams::MovieCodeSeams(KKgc::GC* gc, PlayerOxmCore& core, SecurityRealm* realm)
     : m_gc(gc)
     , m_core(core)
-    , m_realm(std::make_unique<SecurityRealm>(gc))
+    , m_ownRealm(realm ? nullptr : std::make_unique<SecurityRealm>(gc))
+    , m_realm(realm ? realm : m_ownRealm.get())
 {
 }
 
@@ -56,14 +57,15 @@ MovieCodeSeams::~MovieCodeSeams()
     if (m_lookupsInstalled)
         removeCharacterClassLookups(&m_core);
     m_movies.clear();
-    m_realm->clear();
+    if (m_ownRealm)
+        m_ownRealm->clear();
 }
 
 MovieCodeSeams::MovieCode& MovieCodeSeams::codeOf(ScriptPlayer& movie)
 {
     std::unique_ptr<MovieCode>& code = m_movies[&movie];
     if (!code) {
-        code = std::make_unique<MovieCode>(m_gc, m_realm.get(), movie);
+        code = std::make_unique<MovieCode>(m_gc, m_realm, movie);
         // A Loader's content defines its code in the domain of the Loader's context.
         if (LoaderCallbacks* loader = movie.loader()) {
             code->movie.setDomainEnv(loader->contentDomainEnv());

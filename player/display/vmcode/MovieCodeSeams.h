@@ -4,7 +4,9 @@
 // looked up there (a character's class, or the main timeline's document
 // class) and then the blocks' entry scripts run. Until security contexts
 // exist every movie shares one realm, and a movie with TVX content gets a
-// context marked as running VM code when its attributes stage runs.
+// context marked as running VM code when its attributes stage runs. The
+// realm is the seams' own, or one given to them (the application's realm,
+// whose toplevel the application host made before any movie loaded).
 
 #include "player/display/runner/TimelineSeams.h"
 
@@ -32,7 +34,9 @@ class SecurityRealm;
 class MovieCodeSeams : public TimelineSeams {
 public:
     // 'core' outlives the seams, which are used inside its entry scope.
-    MovieCodeSeams(KKgc::GC* gc, PlayerOxmCore& core);
+    // 'realm' (null: one of the seams' own) outlives them too; a given
+    // realm keeps its toplevel when the seams go.
+    MovieCodeSeams(KKgc::GC* gc, PlayerOxmCore& core, SecurityRealm* realm = nullptr);
     ~MovieCodeSeams() override;
     MovieCodeSeams(const MovieCodeSeams&) = delete;
     MovieCodeSeams& operator=(const MovieCodeSeams&) = delete;
@@ -82,7 +86,8 @@ private:
     KKgc::GC* m_gc;
     PlayerOxmCore& m_core;
     bool m_lookupsInstalled = false;
-    std::unique_ptr<SecurityRealm> m_realm;
+    std::unique_ptr<SecurityRealm> m_ownRealm;
+    SecurityRealm* m_realm;
     std::map<const ScriptPlayer*, std::unique_ptr<MovieCode>> m_movies;
     int m_vmContext = 0;   // the security context of TVX content
 };

@@ -1,14 +1,27 @@
 // The runtime host: one host per process until its exit handler runs, the
 // exit handler at most once (main's explicit call or the atexit routine),
 // the process-wide objects deleted with it in registration order, the root
-// content's version check made by the host on its player, and the platform
-// host through which the runtime host makes that player.
+// content's version check made by the host on its player, the platform
+// host through which the runtime host makes that player, and what the
+// host's initialisation makes for the application before any content
+// loads (its movie, the VM core, its context, the root toplevel, the main
+// movie's context).
 
 #include "shell/app/RuntimeHost.h"
 
 #include "base/Clock.h"
+#include "gc/collector/GC.h"
+#include "gc/enter/GCAutoEnter.h"
+#include "gc/enter/HeapEnterFrame.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/security/SecurityContextTable.h"
+#include "player/host/PlayerEntryGuard.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/domain/DomainEnv.h"
 #include "tests/gc/GCTestSupport.h"
 #include "tests/platform/files/TempSandbox.h"
 
@@ -17,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shell {
@@ -154,6 +168,120 @@ TEST(RuntimeHost, ThePlatformHostStartsTheGlobalsUnderTheCurrentHost)
     EXPECT_EQ(platformHost->player(), host.player());
     EXPECT_NE(platformHost->globals().diagnosticLog(), nullptr);
     EXPECT_TRUE(QRIRuntime::runExitHandler());
+}
+
+// Initialisation makes, before any content, the application's movie (its
+// version 23, the root toplevel's movie), the player's VM core (the
+// player's too), the application sandbox's context (the table's own, at
+// version 21) and the root toplevel; the root movie's context is then the
+// table's context of the content's URL at the host's maximum version,
+// whose realm takes the toplevel's domain.
+TEST(RuntimeHost, InitialisationMakesTheApplicationsPartsBeforeAnyContent)
+{
+    KKgc::test::ScopedHeap heap;
+    platform::test::TempSandbox sandbox;
+    ASSERT_TRUE(sandbox.ready());
+    base::ManualClock clock(0);
+    QRIRuntime& host = QRIRuntime::instance();
+    EXPECT_EQ(host.core(), nullptr);
+    EXPECT_EQ(host.toplevel(), nullptr);
+    EXPECT_EQ(host.createMainMovieLoader("app:/main.qvx"), nullptr) << "nothing before the initialisation";
+    host.setPlayerOptions({sandbox.root(), &clock, false});
+    ASSERT_TRUE(host.applicationHostInitialise("/start", "", false, false, nullptr, 0));
+    coreplayer::CTPlayer* player = host.player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(host.core(), nullptr);
+    EXPECT_EQ(player->oxmCore(), host.core());
+    EXPECT_EQ(host.core()->corePlayer(), player);
+    EXPECT_EQ(player->rootMovie().version, Runtime::kApplicationMovieVersion);
+
+    ASSERT_NE(host.appMovie(), nullptr);
+    EXPECT_EQ(host.appMovie()->version(), 23);
+    EXPECT_EQ(host.appMovie()->realm(), host.applicationRealm());
+    coreplayer::PlayerToplevel* top = host.toplevel();
+    ASSERT_NE(top, nullptr) << "made for the application's movie";
+    EXPECT_EQ(top->movie(), host.appMovie());
+    EXPECT_EQ(host.appMovie()->toplevel(), top);
+    EXPECT_EQ(top->core(), static_cast<qorex::OxmCore*>(host.core()));
+
+    coreplayer::SecurityContextTable& contexts = player->securityContexts();
+    ASSERT_NE(host.appSecurityContext(), nullptr);
+    EXPECT_EQ(host.appSecurityContext(), &contexts.applicationContext());
+    EXPECT_EQ(host.appSecurityContext()->contentVersion(), 21);
+    EXPECT_TRUE(host.appSecurityContext()->getSecurityDomain(0)->isApplicationSandbox());
+
+    host.setMaxQVXMajorVersion(33);
+    coreplayer::SecurityContext* main = nullptr;
+    EXPECT_EQ(coreplayer::PlayerEntryGuard::enter(*player, [&] { main = host.createMainMovieLoader("app:/main.qvx"); }),
+              coreplayer::EntryResult::Ran);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(host.mainSecurityContext(), main);
+    EXPECT_NE(main, host.appSecurityContext());
+    EXPECT_EQ(main->identityURL(), "app:/main.qvx");
+    EXPECT_EQ(main->contentVersion(), 33);
+    EXPECT_TRUE(main->getSecurityDomain(0)->isApplicationSandbox());
+    EXPECT_EQ(main->getSecurityDomain(0)->scriptDomain(), static_cast<void*>(host.applicationRealm()->domainEnv()->domain()));
+    EXPECT_TRUE(QRIRuntime::runExitHandler());
+}
+
+// A host whose own initialisation step raises a script error: the error
+// goes to the VM core's console, and the initialisation stops there.
+class RaisingHost final : public Runtime {
+public:
+    explicit RaisingHost(bool raise) : m_raise(raise) { }
+    ~RaisingHost() override { releaseApplication(); }
+
+    bool applicationHostInitialise(const std::string&, const std::string&, bool, bool, const std::string*, int) override { return false; }
+    void setExitCode(int32_t) override { }
+    void cancelExit() override { }
+    void onRuntimeInitialised(bool, bool) override
+    {
+        ++calls;
+        core()->setHeadlessTraceSink([this](std::string_view line) { console.emplace_back(line); });
+        if (m_raise)
+            core()->errors().throwErrorV(qorex::BuiltinClassId::RangeError, 1125);
+    }
+    bool initialise(coreplayer::CTPlayer* player) { return runtimeInitialise("/start", false, false, player); }
+
+    int calls = 0;
+    std::vector<std::string> console;
+
+private:
+    bool m_raise;
+};
+
+TEST(RuntimeHost, AScriptErrorOfTheInitialisationGoesToTheConsole)
+{
+    KKgc::test::ScopedHeap heap;
+    platform::test::TempSandbox sandbox;
+    ASSERT_TRUE(sandbox.ready());
+    base::ManualClock clock(0);
+    for (bool raise : {false, true}) {
+        SCOPED_TRACE(raise ? "raising" : "quiet");
+        KKgc::HeapEnterFrame frame;
+        ASSERT_FALSE(frame.isRefused());
+        frame.run([&] {
+            KKgc::GC gc(heap.get());
+            QVXPlayer platformPlayer({sandbox.root(), &clock, false}, &gc);
+            ASSERT_NE(platformPlayer.player(), nullptr);
+            {
+                RaisingHost host(raise);
+                EXPECT_EQ(host.initialise(platformPlayer.player()), !raise);
+                EXPECT_EQ(host.calls, 1);
+                ASSERT_NE(host.core(), nullptr);
+                EXPECT_NE(host.toplevel(), nullptr) << "made before the step that raised";
+                if (raise) {
+                    ASSERT_EQ(host.console.size(), 1u);
+                    EXPECT_EQ(host.console[0].rfind("RangeError: Error #1125", 0), 0u) << host.console[0];
+                } else {
+                    EXPECT_TRUE(host.console.empty());
+                }
+            }
+            EXPECT_EQ(platformPlayer.player()->oxmCore(), nullptr) << "the host took its core back";
+            KKgc::GCAutoEnter enter(&gc);
+            platformPlayer.teardownPlayer();
+        });
+    }
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 // exit code as the run's status.
 
 #include "player/events/view/View.h"
+#include "player/core/platform/CTPlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/toplevel/PlayerToplevel.h"
 #include "player/session/PlayerSession.h"
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "shell/app/CTAppController.h"
@@ -187,6 +191,55 @@ TEST(ShellRunInProcess, TheHostsExitCodeIsTheStatusAfterAQuit)
         EXPECT_EQ(exiting, 1u) << trace;
         EXPECT_EQ(QRIRuntime::current(), nullptr) << "the run's end destroyed the host";
     }
+}
+
+// The root content plays on what the runtime host made before it loaded:
+// its code runs on the host's VM core and the application's toplevel, of
+// which the root movie is the main movie, and its load took the main
+// movie's context the host made for its URL.
+TEST(ShellRunInProcess, TheRootContentPlaysOnWhatTheHostMade)
+{
+    ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
+    qorex::ScopedCompiledBlock block(&qorex::scriptblocks::hello::descriptor);
+    Sandbox sandbox;
+    ASSERT_FALSE(sandbox.root().empty());
+    struct Seen final : ShellRunObserver {
+        void frameBegins(int) override { }
+        void frameEnded(int frame, coreplayer::PlayerSession& session) override
+        {
+            if (frame != 2)
+                return;
+            QRIRuntime* host = QRIRuntime::current();
+            ASSERT_NE(host, nullptr);
+            ASSERT_NE(host->core(), nullptr);
+            sameCore = &session.core() == host->core() && session.player().oxmCore() == host->core();
+            mainContext = host->mainSecurityContext() ? host->mainSecurityContext()->identityURL() : "none";
+            session.enter([&] {
+                session.runAsMovieCode([&](coreplayer::PlayerOxmCore&, coreplayer::PlayerToplevel& top) {
+                    sameToplevel = &top == host->toplevel();
+                    mainMovie = top.movie() ? top.movie()->url() : "none";
+                });
+            });
+        }
+        bool sameCore = false;
+        bool sameToplevel = false;
+        std::string mainMovie, mainContext;
+    } seen;
+    ShellOptions options = helloRun(sandbox, 4);
+    options.observer = &seen;
+    FILE* out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    int status = -1;
+    {
+        CTAppController controller(options, out, stderr);
+        status = controller.run();
+    }
+    std::fclose(out);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(seen.sameCore);
+    EXPECT_TRUE(seen.sameToplevel);
+    EXPECT_EQ(seen.mainMovie, "app:/main.qvx");
+    EXPECT_EQ(seen.mainContext, "app:/main.qvx");
 }
 
 } // namespace
