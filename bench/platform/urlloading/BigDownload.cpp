@@ -35,6 +35,14 @@ BigDownload& bigDownload()
     return instance;
 }
 
+std::string servedURL(benchmark::State& state)
+{
+    std::string url = bigDownload().url();
+    if (url.empty())
+        state.SkipWithError("nginx is not available");
+    return url;
+}
+
 void curlToDevNull(benchmark::State& state)
 {
     const std::string url = bigDownload().url();

@@ -27,6 +27,8 @@ struct BigDownload {
 
 // The process's one served file.
 BigDownload& bigDownload();
+// Its URL, or "" with the benchmark skipped when nginx could not start.
+std::string servedURL(benchmark::State& state);
 
 // curl -s -o /dev/null of the file, once an iteration.
 void curlToDevNull(benchmark::State& state);

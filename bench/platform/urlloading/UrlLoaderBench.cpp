@@ -14,16 +14,13 @@
 
 namespace {
 
-using qnet::bench::bigDownload;
 using qnet::bench::kBigDownloadBytes;
 
 void DownloadThroughTheLoader(benchmark::State& state)
 {
-    const std::string url = bigDownload().url();
-    if (url.empty()) {
-        state.SkipWithError("nginx is not available");
+    const std::string url = qnet::bench::servedURL(state);
+    if (url.empty())
         return;
-    }
     for (auto _ : state) {
         std::mutex lock;
         std::condition_variable done;

@@ -24,7 +24,6 @@ namespace {
 
 using namespace coreplayer;
 using qorex::Atom;
-using qnet::bench::bigDownload;
 using qnet::bench::kBigDownloadBytes;
 
 // What a stream that only counts its bytes hears.
@@ -44,11 +43,9 @@ public:
 
 void DownloadThroughAURLStream(benchmark::State& state)
 {
-    const std::string url = bigDownload().url();
-    if (url.empty()) {
-        state.SkipWithError("nginx is not available");
+    const std::string url = qnet::bench::servedURL(state);
+    if (url.empty())
         return;
-    }
     test::PlayerFixture fixture;
     TestPlayer* player = fixture.makePlayer();
     player->rootMovie().version = 10;
@@ -78,11 +75,9 @@ BENCHMARK(DownloadThroughAURLStream)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void DownloadThroughAScriptURLStream(benchmark::State& state)
 {
-    const std::string url = bigDownload().url();
-    if (url.empty()) {
-        state.SkipWithError("nginx is not available");
+    const std::string url = qnet::bench::servedURL(state);
+    if (url.empty())
         return;
-    }
     test::StreamRun run;
     run.bound.enter([&] {
         if (!run.bound.load(test::kProgram, true)) {
