@@ -9,11 +9,11 @@
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlConversions.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace coreplayer {
 
@@ -61,6 +61,17 @@ private:
     int m_kind;
     std::string m_bytes;
 };
+
+// One read of up to a block (a signal does not end it): the bytes read, 0 at
+// the end of the file, -1 when the read failed.
+ssize_t readBlock(int fd, std::string& block)
+{
+    ssize_t n;
+    do
+        n = ::read(fd, block.data(), block.size());
+    while (n < 0 && errno == EINTR);
+    return n;
+}
 
 } // namespace
 
@@ -115,46 +126,45 @@ bool CurlURLStreamProvider::startLocal()
         finish(false);
         return false;
     }
-    std::error_code error;
-    uint64_t size = std::filesystem::file_size(path, error);
-    if (error) {
+    // One descriptor from the open to the last read, so what opened is what
+    // is read; a source that opens and then cannot be read (a folder, say)
+    // reports its open and then its failure.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         finish(false);
         return false;
     }
+    const uint64_t size = uint64_t(info.st_size);
     int32_t id = this->id();
+    postMessage(new LocalMessage(id, kLocalOpen, std::to_string(size)));
     if (size >= kReaderThreadSize && !synchronous()) {
         m_readerUsed = true;
-        postMessage(new LocalMessage(id, kLocalOpen, std::to_string(size)));
-        m_reader = std::thread([player = &m_player, id, path, stop = m_stopReader] {
-            std::FILE* file = std::fopen(path.c_str(), "rb");
-            if (!file) {
-                player->postAsyncMessage(new LocalMessage(id, kLocalFailed));
-                return;
-            }
+        m_reader = std::thread([player = &m_player, id, fd, stop = m_stopReader] {
+            bool failed = false;
             std::string block(kLocalBlock, '\0');
             while (!stop->load()) {
-                size_t n = std::fread(block.data(), 1, block.size(), file);
-                if (n == 0)
+                const ssize_t n = readBlock(fd, block);
+                if (n <= 0) {
+                    failed = n < 0;
                     break;
-                player->postAsyncMessage(new LocalMessage(id, kLocalData, block.substr(0, n)));
+                }
+                player->postAsyncMessage(new LocalMessage(id, kLocalData, block.substr(0, size_t(n))));
             }
-            bool failed = std::ferror(file) != 0;
-            std::fclose(file);
+            ::close(fd);
             if (!stop->load())
                 player->postAsyncMessage(new LocalMessage(id, failed ? kLocalFailed : kLocalComplete));
         });
         return true;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) {
-        finish(false);
-        return false;
-    }
-    postMessage(new LocalMessage(id, kLocalOpen, std::to_string(bytes.size())));
-    for (size_t at = 0; at < bytes.size(); at += kLocalBlock)
-        postMessage(new LocalMessage(id, kLocalData, bytes.substr(at, kLocalBlock)));
-    postMessage(new LocalMessage(id, kLocalComplete));
+    std::string block(kLocalBlock, '\0');
+    ssize_t n = 0;
+    while ((n = readBlock(fd, block)) > 0)
+        postMessage(new LocalMessage(id, kLocalData, block.substr(0, size_t(n))));
+    ::close(fd);
+    postMessage(new LocalMessage(id, n < 0 ? kLocalFailed : kLocalComplete));
     return true;
 }
 

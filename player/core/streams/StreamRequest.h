@@ -3,11 +3,9 @@
 // the listener, the flags and the loader's context.
 
 #include "player/core/streams/LoadTarget.h"
-#include "player/core/streams/URLStreamRequest.h"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +24,6 @@ struct StreamRequest {
     LoaderContext loaderContext;
     void* streamExtra = nullptr;
     URLStream* ownerStream = nullptr;
-    // What a script URLRequest handed over (loadURLRequest): its method,
-    // user agent, credentials and transport options go with the transfer.
-    // None for the player's own loads.
-    std::optional<URLStreamRequest> request;
 };
 
 } // namespace coreplayer

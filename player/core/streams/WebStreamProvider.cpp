@@ -135,30 +135,10 @@ bool WebStreamProvider::start(URLStream& stream)
     load->version = stream.contentVersion;
     load->userAgent = stream.userAgent;
     load->headerText = stream.headers;
-    if (const std::optional<URLStreamRequest>& given = stream.request) {
-        // A script request: its method, agent, credentials and options, as
-        // a URL loader's provider takes them.
-        SettledMethod settled = settleMethod(*given, stream.contentVersion);
-        load->method = std::move(settled.method);
-        load->body = std::move(settled.body);
-        load->hasBody = settled.hasBody;
-        load->headerText = given->headerText;
-        load->userAgent = given->userAgent;
-        load->forceContentType = given->forceContentType;
-        load->manageCookies = given->manageCookies;
-        load->useCache = given->useCache;
-        if (given->idleTimeoutMs > 0)
-            load->idleTimeoutMs = int64_t(given->idleTimeoutMs);
-        if (given->authenticate) {
-            load->authUser = given->authUser;
-            load->authPassword = given->authPassword;
-        }
-    } else {
-        load->method = requestMethod(stream.hasPostData ? "POST" : "", stream.hasPostData, stream.contentVersion);
-        if (load->method != "GET") {
-            load->body.assign(stream.postData.begin(), stream.postData.end());
-            load->hasBody = stream.hasPostData;
-        }
+    load->method = requestMethod(stream.hasPostData ? "POST" : "", stream.hasPostData, stream.contentVersion);
+    if (load->method != "GET") {
+        load->body.assign(stream.postData.begin(), stream.postData.end());
+        load->hasBody = stream.hasPostData;
     }
     std::optional<std::string> trimmed = trimURLAndEscapeSpaces(stream.url);
     if (!trimmed)

@@ -138,7 +138,7 @@ private:
     // "httpStatus" with the status and URLs of the stream, or the ones kept
     // when it was detached; nothing before a response (status -1).
     void dispatchHttpStatus();
-    // _load's hand-over of a web URL to the player's URL stream provider.
+    // _load's hand-over of its request to the player's URL stream provider.
     void loadOverProvider(CorePlayer& player, qorex::URLRequestObject* request, const UrlResolution& resolved,
                           SecurityContext* caller);
     void dispatchInit();
@@ -151,17 +151,16 @@ private:
     KKgc::RCPtr<qorex::ApplicationDomainObject> m_domain;
     std::unique_ptr<ScriptPlayer> m_player;
     std::unique_ptr<LoaderStream> m_stream;
-    // The provider stream of a web load feeding m_stream, and those detached
+    // The provider stream of the URL load feeding m_stream, and those detached
     // while their notifications still ran (deleted once idle).
-    LoaderURLStream* m_webStream = nullptr;
-    std::vector<std::unique_ptr<LoaderURLStream>> m_webStreams;
+    LoaderURLStream* m_urlStream = nullptr;
+    std::vector<std::unique_ptr<LoaderURLStream>> m_urlStreams;
     int32_t m_httpStatus = -1;
     std::string m_requestURL;
     std::string m_responseURL;
     std::vector<std::unique_ptr<LoaderStream>> m_retired;
     // The host of the content player while this Loader is one of its owners.
     TimelineHost* m_host = nullptr;
-    int32_t m_streamId = 0;   // the URL stream feeding m_stream
     int32_t m_state = kIdle;
     int32_t m_decodingPolicy = 0;
     uint32_t m_bytesLoaded = 0;

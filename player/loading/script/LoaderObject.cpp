@@ -8,7 +8,6 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/LoadRequest.h"
-#include "player/core/streams/URLStream.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -144,9 +143,9 @@ LoaderObject::~LoaderObject()
         detachStream();
         m_player.reset();
     }
-    for (auto& stream : m_webStreams)
+    for (auto& stream : m_urlStreams)
         stream->detach();
-    m_webStreams.clear();
+    m_urlStreams.clear();
     m_retired.clear();
     m_info.clear();
     m_uncaughtErrorEvents.clear();
@@ -268,7 +267,7 @@ void LoaderObject::beginLoad(Atom parameters, String* imageDecodingPolicy, Conta
 void LoaderObject::hostClosing()
 {
     detachStream();
-    for (auto& stream : m_webStreams)
+    for (auto& stream : m_urlStreams)
         stream->detach();
     m_player.reset();
     m_retired.clear();
@@ -278,24 +277,16 @@ void LoaderObject::hostClosing()
 void LoaderObject::detachStream()
 {
     m_streamOpen = false;
-    if (LoaderURLStream* web = m_webStream) {
+    if (LoaderURLStream* web = m_urlStream) {
         // Its status and URLs stay for a later "httpStatus".
-        m_webStream = nullptr;
+        m_urlStream = nullptr;
         m_httpStatus = web->httpStatus();
         m_responseURL = web->responseURL();
         web->detach();
     }
-    std::erase_if(m_webStreams, [](const std::unique_ptr<LoaderURLStream>& s) { return s->detached() && !s->busy(); });
+    std::erase_if(m_urlStreams, [](const std::unique_ptr<LoaderURLStream>& s) { return s->detached() && !s->busy(); });
     if (!m_stream)
         return;
-    // The URL stream, while it lives, reaches no movie any more.
-    CorePlayer* player = m_host ? m_host->player() : nullptr;
-    if (player && m_streamId) {
-        auto* stream = dynamic_cast<URLStream*>(player->globals().asyncManager().findActive(m_streamId));
-        if (stream && stream->movie == m_stream.get())
-            stream->movie = nullptr;
-    }
-    m_streamId = 0;
     m_stream->detach();
     m_retired.push_back(std::move(m_stream));
 }
@@ -430,25 +421,9 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     m_httpStatus = -1;
     m_requestURL.clear();
     m_responseURL.clear();
-    if (resolved.kind() == UrlKind::Web) {
-        loadOverProvider(*player, request, resolved, caller);
-        return;
-    }
-    LoadRequest load;
-    load.url = url;
-    loadURLRequest(load, request, caller);
-    (void)checkPolicyFile;   // policy files are not read: the synchronous app:/ stream needs none
-    m_stream = std::make_unique<LoaderStream>(*m_player);
-    URLStream* stream = player->loadFile(resolved, std::move(load));
-    if (!stream) {
-        detachStream();
-        failWithIOError(kURLNotFound);
-        return;
-    }
-    m_stream->bind(*stream);
-    stream->movie = m_stream.get();
-    m_streamId = stream->id();
-    m_streamOpen = true;
+    // checkPolicyFile asks for no policy file here.
+    (void)checkPolicyFile;
+    loadOverProvider(*player, request, resolved, caller);
 }
 
 void LoaderObject::loadOverProvider(CorePlayer& player, qorex::URLRequestObject* request, const UrlResolution& resolved,
@@ -457,15 +432,15 @@ void LoaderObject::loadOverProvider(CorePlayer& player, qorex::URLRequestObject*
     m_stream = std::make_unique<LoaderStream>(*m_player);
     m_stream->bind(resolved.url());
     auto stream = std::make_unique<LoaderURLStream>(player, *this, caller, *m_stream);
-    m_webStream = stream.get();
-    m_webStreams.push_back(std::move(stream));
-    const LoadedRequest loaded = loadURLRequest(m_webStream->provider(), request, 2, caller);
-    m_webStream->urlText = loaded.urlText;
-    m_webStream->headerNames = loaded.headerNames;
-    m_webStream->uploadChecked = m_webStream->provider().checkPostBody();
+    m_urlStream = stream.get();
+    m_urlStreams.push_back(std::move(stream));
+    const LoadedRequest loaded = loadURLRequest(m_urlStream->provider(), request, 2, caller);
+    m_urlStream->urlText = loaded.urlText;
+    m_urlStream->headerNames = loaded.headerNames;
+    m_urlStream->uploadChecked = m_urlStream->provider().checkPostBody();
     m_requestURL = loaded.urlText;
     m_streamOpen = true;
-    player.enqueueProviderStream(&m_webStream->provider());
+    player.enqueueProviderStream(&m_urlStream->provider());
 }
 
 void LoaderObject::_close()
@@ -585,9 +560,9 @@ void LoaderObject::dispatchHttpStatus()
 {
     int32_t status = m_httpStatus;
     std::string responseURL = m_responseURL;
-    if (m_webStream) {
-        status = m_webStream->httpStatus();
-        responseURL = m_webStream->responseURL();
+    if (m_urlStream) {
+        status = m_urlStream->httpStatus();
+        responseURL = m_urlStream->responseURL();
     }
     if (status == -1)
         return;

@@ -7,7 +7,6 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
-#include "player/core/streams/StreamRequest.h"
 #include "player/core/streams/URLStreamProvider.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/net/script/CallerContext.h"
@@ -301,18 +300,6 @@ LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObjec
 {
     LoadedRequest loaded;
     provider.setRequest(prepareRequest(request, checkKind, context, loaded));
-    return loaded;
-}
-
-LoadedRequest loadURLRequest(StreamRequest& stream, qorex::URLRequestObject* request, SecurityContext* context)
-{
-    LoadedRequest loaded;
-    URLStreamRequest out = prepareRequest(request, 0, context, loaded);
-    stream.hasPostData = out.hasBody;
-    stream.postData.assign(out.body.begin(), out.body.end());
-    stream.headers = out.headerText;
-    stream.loaderContext.context = context;
-    stream.request = std::move(out);
     return loaded;
 }
 

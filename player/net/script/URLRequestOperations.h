@@ -19,7 +19,6 @@ namespace coreplayer {
 
 class PlayerToplevel;
 class SecurityContext;
-struct StreamRequest;
 class URLStreamProvider;
 
 // A script string as UTF-8 ("" for null).
@@ -73,9 +72,5 @@ struct LoadedRequest {
 // credentials.
 LoadedRequest loadURLRequest(URLStreamProvider& provider, qorex::URLRequestObject* request, int32_t checkKind,
                              SecurityContext* context);
-// The same hand-over to a player stream (a Loader's load of a local URL): the
-// body and header text as the stream's own, the rest kept in its request.
-// Such streams make no security record of their own.
-LoadedRequest loadURLRequest(StreamRequest& stream, qorex::URLRequestObject* request, SecurityContext* context);
 
 } // namespace coreplayer

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace coreplayer {
@@ -337,6 +338,17 @@ TEST_F(URLStreamProviders, LocalFilesBelowTheLimitReadAtOnceLargerOnesOnAReaderT
 
     auto missing = run(get("app:/absent.bin"));
     EXPECT_EQ(missing->heard.log, (std::vector<std::string> { "error" }));
+
+    // A folder opens, with the size the file system gives it, and its
+    // first read fails: the open is reported, then the one error.
+    const std::filesystem::path folder = std::filesystem::path(fixture.sandbox.sandbox.path("bundle")) / "folder.bin";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "entry");
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    auto unreadable = run(get("app:/folder.bin"));
+    EXPECT_EQ(unreadable->heard.log, (std::vector<std::string> { "open " + std::to_string(info.st_size), "error" }));
+    EXPECT_EQ(unreadable->heard.bytes, "");
 }
 
 TEST_F(URLStreamProviders, ACancelledProviderReportsNothingMore)

@@ -1,7 +1,8 @@
 #pragma once
 // A player with a real sandbox and an assembled program that reaches File,
 // FileStream and their kin by name: make(p) is new File(p), bare() new
-// File(), makeStream() new FileStream(), makeBytes() new ByteArray();
+// File(), makeStream() new FileStream(), makeURLStream() new URLStream(),
+// makeBytes() new ByteArray();
 // get/set/call0..call3 use a property of an object by name;
 // statics(name) reads a property of File; listen(o, type) adds a listener
 // that appends each event to the global "log"; request(url) is a
@@ -56,6 +57,7 @@ inline const std::string kProgram = R"(
 .method request
     .param *
 .method makeStream
+.method makeURLStream
 .method makeBytes
 .method init
 .body make max_stack=3 local_count=2 init_scope_depth=0 max_scope_depth=1
@@ -119,6 +121,12 @@ inline const std::string kProgram = R"(
     findpropstrict qname(package("zolvo.filesystem"), "FileStream")
     constructprop qname(package("zolvo.filesystem"), "FileStream"), 0
     returnvalue
+.body makeURLStream max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
+    getlocal0
+    pushscope
+    findpropstrict qname(package("zolvo.net"), "URLStream")
+    constructprop qname(package("zolvo.net"), "URLStream"), 0
+    returnvalue
 .body makeBytes max_stack=2 local_count=1 init_scope_depth=0 max_scope_depth=1
     getlocal0
     pushscope
@@ -152,6 +160,7 @@ inline const std::string kProgram = R"(
     .trait method "record" record
     .trait method "request" request
     .trait method "makeStream" makeStream
+    .trait method "makeURLStream" makeURLStream
     .trait method "makeBytes" makeBytes
 )";
 

@@ -37,6 +37,10 @@ std::string runLoaderMovie(const LoaderMovie& movie)
     std::filesystem::create_directories(sandbox + "/bundle");
     for (const BundleFile& file : movie.files)
         std::ofstream(sandbox + "/bundle/" + file.path, std::ios::binary).write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
+    for (const std::string& folder : movie.folders) {
+        std::filesystem::create_directories(sandbox + "/bundle/" + folder);
+        std::ofstream(sandbox + "/bundle/" + folder + "/entry");
+    }
     MovieRunOptions options;
     options.path = path;
     options.sandbox = sandbox;

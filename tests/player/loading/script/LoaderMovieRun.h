@@ -27,6 +27,9 @@ struct LoaderMovie {
     // The blocks of the content the movie loads.
     std::vector<const qorex::CompiledBlockDescriptor*> loadedCode;
     std::vector<BundleFile> files;
+    // Folders made in the run's bundle, each holding one empty file named
+    // "entry" (a source that opens and then cannot be read).
+    std::vector<std::string> folders;
     int frames = 4;
     // Each frame is written there as a PPM when given.
     std::string ppmDir;

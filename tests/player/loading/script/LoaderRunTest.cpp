@@ -1,17 +1,12 @@
 // Loader through movie code played by qvxrun's movie mode: the events of a
 // loadBytes on the contentLoaderInfo and none on the Loader, init before
 // complete, the header values, bytes that are no movie, and unload; and
-// loads through the bundle stream: the domain refusals, open first, a
-// missing file, a stream that fails after it opens, and a movie that
-// refuses a second load; and loads from file promises.
+// loads of bundle files over the URL stream provider: the domain refusals,
+// open first, a missing file, a source that fails after it opens, and a
+// movie that refuses a second load; and loads from file promises.
 
 #include "tests/player/loading/script/LoaderMovieRun.h"
 #include "tests/support/PpmFrame.h"
-
-#include "player/core/player/CorePlayer.h"
-#include "player/core/streams/BundleStreamProvider.h"
-#include "player/core/streams/StreamMessages.h"
-#include "player/core/streams/URLStream.h"
 
 #include "scriptblocks/loadedchild/LoadedchildBlockIds.h"
 #include "scriptblocks/loadertest/LoadertestBlockIds.h"
@@ -26,50 +21,42 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace coreplayer {
 namespace {
 
-// The bundle's streams, except that app:/broken.qvx opens, delivers a few
-// bytes and fails.
-class BreakingProvider final : public StreamProvider {
-public:
-    explicit BreakingProvider(CorePlayer& player) : m_player(player) { }
-    bool start(URLStream& stream) override
-    {
-        if (stream.url.url() != "app:/broken.qvx")
-            return static_cast<StreamProvider&>(m_player.bundleStreams()).start(stream);
-        const uint8_t bytes[] = {'Q', 'V', 'X'};
-        m_player.postAsyncMessage(new StreamMessage(stream.id(), StreamMessage::Kind::Open));
-        m_player.postAsyncMessage(StreamMessage::data(stream.id(), bytes, sizeof bytes));
-        m_player.postAsyncMessage(new StreamMessage(stream.id(), StreamMessage::Kind::Failed));
-        return true;
-    }
-
-private:
-    CorePlayer& m_player;
-};
-
-// A run of the loadertest block's movie with document class 'documentClass',
-// the loadedchild block registered and the breaking provider installed.
+// A run of the loadertest block's movie with document class 'documentClass'
+// and the loadedchild block registered. Its bundle's broken.qvx is a folder:
+// it opens, and its first read fails.
 std::string runLoaderMovie(const char* documentClass, int version, const std::vector<BundleFile>& files = {}, int frames = 4,
                            const std::string& ppmDir = {})
 {
-    std::unique_ptr<BreakingProvider> provider;
     LoaderMovie movie;
     movie.code = &qorex::scriptblocks::loadertest::descriptor;
     movie.documentClass = documentClass;
     movie.version = version;
     movie.loadedCode = {&qorex::scriptblocks::loadedchild::descriptor};
     movie.files = files;
+    movie.folders = {"broken.qvx"};
     movie.frames = frames;
     movie.ppmDir = ppmDir;
-    movie.prepare = [&](CorePlayer& player) {
-        provider = std::make_unique<BreakingProvider>(player);
-        player.setStreamProvider(provider.get());
-    };
     return coreplayer::runLoaderMovie(movie);
+}
+
+// The size the file system gives a folder like broken.qvx (one empty file
+// in it): what its open reports.
+std::string brokenFolderSize()
+{
+    const std::string folder = testing::TempDir() + "folder-size-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/entry");
+    struct stat info {};
+    const int status = ::stat(folder.c_str(), &info);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(status, 0);
+    return std::to_string(info.st_size);
 }
 
 TEST(LoaderRun, LoadBytesLogsOnTheContentLoaderInfoOnly)
@@ -120,21 +107,25 @@ TEST(LoaderRun, LoadThroughTheBundleStream)
     child.fileAttributes(0x01000000);
     child.showFrame();
     child.end();
-    // The load of a missing file fails before it opens, the broken one after;
+    // A load only queues its stream: the queue starts it once the frame's
+    // scripts have run, so the constructor's load is heard after "frame 1".
+    // The load of a missing file fails before it opens; the broken one (a
+    // folder) opens with the folder's size and fails at its first read;
     // both after the movie code gives way. The Loader without listeners
     // reports its ioError as unhandled.
+    const std::string folder = brokenFolderSize();
     EXPECT_EQ(runLoaderMovie("LoadRoot", 19, {{"child.qvx", child.finish()}}),
               "load without a context: IllegalOperationError #3747\n"
               "load into a child domain: IllegalOperationError #3747\n"
               "loadBytes without a context: IllegalOperationError #3747\n"
               "load child\n"
               "load returned\n"
+              "frame 1\n"
               "info open\n"
               "info progress 0/29\n"
               "info progress 29/29\n"
               "info init\n"
               "info complete\n"
-              "frame 1\n"
               "frame 2\n"
               "load missing\n"
               "load broken\n"
@@ -145,7 +136,7 @@ TEST(LoaderRun, LoadThroughTheBundleStream)
               "loadBytes without a decoding policy: undefined\n"
               "info ioError 2035\n"
               "info open\n"
-              "info progress 3/0\n"
+              "info progress 0/" + folder + "\n"
               "info ioError 2036\n"
               "info open\n"
               "info progress 0/29\n"
@@ -264,6 +255,8 @@ std::vector<uint8_t> cjpegImage()
 
 TEST(LoaderRun, ImagesBecomeMovies)
 {
+    // The JPEG's load, queued by the constructor, starts after frame 1's
+    // scripts and its init comes after frame 2's: frame 3 reads the values.
     const std::vector<uint8_t> jpeg = cjpegImage();
     ASSERT_GT(jpeg.size(), 100u);
     const std::string size = std::to_string(jpeg.size());
@@ -273,15 +266,16 @@ TEST(LoaderRun, ImagesBecomeMovies)
               "png progress 0/73\n"
               "png progress 73/73\n"
               "load jpeg\n"
+              "frame 1\n"
+              "png init\n"
+              "png complete\n"
               "jpeg open\n"
               "jpeg progress 0/" + size + "\n"
               "jpeg progress " + size + "/" + size + "\n"
-              "frame 1\n"
+              "frame 2\n"
               "jpeg init\n"
               "jpeg complete\n"
-              "png init\n"
-              "png complete\n"
-              "frame 2\n"
+              "frame 3\n"
               "png width: 3\n"
               "png height: 2\n"
               "png contentType: image/png\n"
@@ -297,8 +291,7 @@ TEST(LoaderRun, ImagesBecomeMovies)
               "jpeg qvxVersion: Error #2098\n"
               "jpeg bytesLoaded: " + size + "\n"
               "jpeg bytesTotal: " + size + "\n"
-              "jpeg children: 1\n"
-              "frame 3\n");
+              "jpeg children: 1\n");
 
     // The JPEG at the stage origin against djpeg's decode, the PNG 100
     // pixels below against its own pixels.

@@ -361,7 +361,7 @@ void CodeRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
 
 // ImageRoot: a 3 x 2 PNG (red, green, blue columns) by loadBytes into a
 // Loader at y 100, and app:/pic.jpg by load into one at the origin; the events of each contentLoaderInfo log as
-// "png <type>" and "jpeg <type>", frame 2 reads the header values.
+// "png <type>" and "jpeg <type>", frame 3 reads the header values.
 
 namespace {
 
@@ -401,7 +401,7 @@ void ImageRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
     const int32_t n = ImageRootSlots::get_frames(self) + 1;
     ImageRootSlots::set_frames(self, n);
     log(env, "frame " + std::to_string(n));
-    if (n != 2)
+    if (n != 3)
         return;
     for (const auto& [name, loader] : {std::pair {"png", ImageRootSlots::get_png(self)}, std::pair {"jpeg", ImageRootSlots::get_jpeg(self)}}) {
         const Atom info = script::getProperty(env, loader, kContentLoaderInfo);
