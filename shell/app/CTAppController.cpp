@@ -39,6 +39,7 @@
 #include "shell/app/RootContent.h"
 #include "shell/app/RuntimeHost.h"
 #include "shell/app/StandaloneStage.h"
+#include "shell/controller/CTStageViewController.h"
 #include "shell/controller/CTStandaloneViewController.h"
 #include "shell/view/CTStageView.h"
 #include "shell/view/CTViewClient.h"
@@ -790,6 +791,15 @@ void CTAppController::openStage()
     m_textHost = std::make_unique<textinput::OverlayTextHost>(
         textinput::ViewRect {0, 0, double(width) / m_screenScale, double(height) / m_screenScale}, m_screenScale);
     coreplayer::setNativeTextHost(m_player->oxmCore(), m_textHost.get());
+    // Edited text is scrolled into view by the stage view's controller: the
+    // stage is shown where its animation has got to.
+    m_stageMotion = std::make_unique<AnimatedView>(double(height) / m_screenScale);
+    m_stageMotion->onShown([this](const ViewTransform& shown) { m_textHost->setPanOffset(shown.ty); });
+    m_stageViewController = std::make_unique<CTStageViewController>(*m_loop, *m_stageMotion);
+    m_textHost->setScroller([this](const textinput::ViewRect& target, const textinput::ViewRect& visible) {
+        m_stageViewController->scrollRectIntoView(ViewRectF {target.x, target.y, target.width, target.height},
+                                                  ViewRectF {visible.x, visible.y, visible.width, visible.height});
+    });
     m_textHost->setClock([this] { return m_player ? int64_t(m_player->clock().nowMs()) : 0; });
     m_textHost->setFullScreenQuery([this] {
         if (!m_stage)
@@ -906,8 +916,11 @@ void CTAppController::play()
     }
     m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
         const coreplayer::LockablePixelStore& shown = m_frame.compose(screen, pixels, m_textHost.get());
-        if (window)
+        if (window) {
+            // The window is full screen while the stage view is.
+            (void)window->setFullScreen(m_stage && m_stage->view().client().isFullScreen());
             window->show(shown, &shown == &screen ? pixels : shown.getPixels());
+        }
         m_presented = true;
     });
     coreplayer::FrameLoop loop;
@@ -982,6 +995,10 @@ void CTAppController::teardown()
     m_touches.reset();
     m_mouse.reset();
     m_fingerLines.reset();
+    if (m_textHost)
+        m_textHost->setScroller(nullptr);
+    m_stageViewController.reset();
+    m_stageMotion.reset();
     m_viewController.reset();
     m_standaloneStage.reset();
     m_stageView.reset();

@@ -99,7 +99,9 @@ namespace shell {
 
 enum class WindowMotionKey;   // shell/view/ShellWindow.h
 
+class AnimatedView;
 class CTStageView;
+class CTStageViewController;
 class CTStandaloneViewController;
 class FingerLines;
 class ShellStandaloneStage;
@@ -245,6 +247,10 @@ private:
     // The view controller of the stage: its orientation and full screen.
     std::unique_ptr<ShellStandaloneStage> m_standaloneStage;
     std::unique_ptr<CTStandaloneViewController> m_viewController;
+    // The stage view's controller, which moves the stage when native text
+    // input needs room, and the stage's motion it animates.
+    std::unique_ptr<AnimatedView> m_stageMotion;
+    std::unique_ptr<CTStageViewController> m_stageViewController;
     std::unique_ptr<FingerLines> m_fingerLines;
     std::unique_ptr<MouseFingers> m_mouse;
     std::unique_ptr<SdlTouchSource> m_touches;   // a window's touchscreen fingers

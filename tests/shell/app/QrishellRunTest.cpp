@@ -399,10 +399,10 @@ TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
 // The hello bundle's platform text input ("nativeinput": stage pixels
 // 10, 120, 300 x 50, so view points 5..155 by 60..85) painted over the
 // presented frame: its text in its font, weight, size and colour; focused,
-// the caret after what was typed and the stage panned up by 13 points
-// (26 pixels, the black rows at the bottom) so that the editor clears the
-// keyboard (the bottom 48 of 120 points); secure entry as U+25CF, aligned
-// right. The goldens were made by golden/make-native-input.sh with the
+// the caret after what was typed and the stage moved up by the stage view's
+// controller by 36.5 points (73 pixels, the black rows at the bottom), the
+// editor centred in the 72 points above the keyboard (the bottom 48 of 120);
+// secure entry as U+25CF, aligned right. The goldens were made by golden/make-native-input.sh with the
 // project's fontconfig file and looked at.
 TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
 {
@@ -422,15 +422,16 @@ TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
         // its first second.
         { "native-caret-off", "nativeinput", "100 focus 50 72\n150 text X\n", 13,
           "softKeyboardActivate contentTriggered\nchange Xnative\n" },
-        // Return hides the keyboard: the stage pans back, the caret goes.
-        { "native-back", "nativeinput", "100 focus 50 72\n150 text X\n200 key return\n", 9,
+        // Return hides the keyboard: the stage moves back once the first
+        // move (100 to 350 ms) has ended, a quarter second later; the caret goes.
+        { "native-back", "nativeinput", "100 focus 50 72\n150 text X\n200 key return\n", 16,
           "change Xnative\nsoftKeyboardDeactivate userTriggered\n" },
     };
     setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
     for (const auto& c : cases) {
         Scratch scratch;
         const fs::path png = scratch.root() / "png";
-        const qx::test::CommandRun run = scratch.run("--seed 1 --frames 14 --png " + png.string() + " --snapshots " +
+        const qx::test::CommandRun run = scratch.run("--seed 1 --frames 17 --png " + png.string() + " --snapshots " +
                                                      std::to_string(c.frame) + " --input " + scratch.input(c.input) + " -- " + c.arguments);
         EXPECT_EQ(run.status, 0) << c.golden << "\n" << run.out;
         EXPECT_NE(run.out.find(c.out), std::string::npos) << c.golden << "\n" << run.out;
@@ -445,6 +446,38 @@ TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
             ADD_FAILURE() << c.golden << ": the frame differs from " << golden << " (kept as " << kept << ")";
         }
     }
+}
+
+// The stage view's controller eases the stage up over a quarter second
+// from the tap at 100 ms (frames at 24 a second): the black rows the move
+// leaves at the bottom, counted down the right edge (the stage's blue
+// there), grow slowly, then fast, then slowly again, to 73 pixels, where
+// they stay (ImageMagick reads the frames).
+TEST(QrishellRun, TheStageIsEasedUpForTheNativeEditor)
+{
+    if (std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
+    Scratch scratch;
+    const fs::path png = scratch.root() / "png";
+    const qx::test::CommandRun run = scratch.run("--seed 1 --frames 12 --png " + png.string() + " --snapshots 2,3,4,5,6,7,8,9,11 --input " +
+                                                 scratch.input("100 focus 50 72\n150 text X\n") + " -- nativeinput");
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<int> rows;
+    for (int frame : {2, 3, 4, 5, 6, 7, 8, 9, 11}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", frame);
+        const std::string column = "convert " + (png / name).string() + " -crop 1x240+300+0 +repage txt:- | grep -c '#000000'";
+        FILE* pipe = popen(column.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char count[32] = {};
+        const size_t n = std::fread(count, 1, sizeof count - 1, pipe);
+        pclose(pipe);
+        rows.push_back(std::atoi(std::string(count, n).c_str()));
+    }
+    // 2 and 3 before the tap's frame, then 66, 108, 150, 191, 233 and 275 ms
+    // into the move, then ended.
+    EXPECT_EQ(rows, (std::vector<int> {0, 0, 4, 17, 37, 56, 69, 73, 73}));
 }
 
 // The stage full screen without interaction (the stage view's client
