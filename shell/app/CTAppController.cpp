@@ -346,7 +346,7 @@ bool CTAppController::enterRuntime()
     createInitialWindow();
     openStage();
     writeLaunchImage();
-    m_session->enter([&] { m_session->start(coreplayer::StageSetup {}); });
+    m_session->enter([&] { m_session->start(deviceStage()); });
     if (!m_session->scriptError().empty()) {
         std::fprintf(m_err, "%s\n", m_session->scriptError().c_str());
         m_status = 1;
@@ -751,10 +751,19 @@ void CTAppController::textFromWindow(const WindowText& typed)
     textInput(action);
 }
 
+coreplayer::StageSetup CTAppController::deviceStage() const
+{
+    const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
+    coreplayer::StageSetup setup;
+    setup.width = int32_t(std::lround(device.boundsWidth * device.screenScale));
+    setup.height = int32_t(std::lround(device.boundsHeight * device.screenScale));
+    return setup;
+}
+
 void CTAppController::openStage()
 {
     int32_t width = 0, height = 0;
-    m_session->screenSize(coreplayer::StageSetup {}, width, height);
+    m_session->screenSize(deviceStage(), width, height);
     m_screenScale = platform::DeviceProfile::standIn(m_options.pad).screenScale;
     // The view's client answers from the stage view's sizes and records
     // nothing, so that a run of any length keeps it the same size.
@@ -894,7 +903,7 @@ void CTAppController::play()
     std::unique_ptr<ShellWindow> window;
     if (!m_options.headless) {
         int32_t width = 0, height = 0;
-        m_session->screenSize(coreplayer::StageSetup {}, width, height);
+        m_session->screenSize(deviceStage(), width, height);
         std::string error;
         // The window is the device's screen, its points × scale; the stage
         // is scaled into it and centred.

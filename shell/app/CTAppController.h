@@ -84,6 +84,7 @@ class NativeWindowObject;
 class MovieStage;
 class PlayerSession;
 class RunSandbox;
+struct StageSetup;
 }
 
 namespace platform {
@@ -200,6 +201,8 @@ private:
     // The stage's View and the stage view's fingers over it, for pointer
     // input from the input file or the window.
     void openStage();
+    // The stage the device's screen holds: its points × scale, upright.
+    coreplayer::StageSetup deviceStage() const;
     // The current frame's PNG, when --png asks for it.
     void writeSnapshot();
     // The launch image (LaunchImage.h) as <png dir>/frame-L.png, when the

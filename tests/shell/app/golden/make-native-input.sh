@@ -18,10 +18,10 @@ trap 'rm -rf "$work"' EXIT
 # name | launch arguments | input lines | frame
 cases=(
   "native-idle|nativeinput||1"
-  "native-typed|nativeinput|100 focus 50 72\n150 text X\n|9"
-  "native-secure-right|nativeinput secure right|100 focus 50 72\n150 text \u00e9\n|9"
-  "native-caret-off|nativeinput|100 focus 50 72\n150 text X\n|13"
-  "native-back|nativeinput|100 focus 50 72\n150 text X\n200 key return\n|16"
+  "native-typed|nativeinput|100 focus 50 360\n150 text X\n|9"
+  "native-secure-right|nativeinput secure right|100 focus 50 360\n150 text \u00e9\n|9"
+  "native-caret-off|nativeinput|100 focus 50 360\n150 text X\n|13"
+  "native-back|nativeinput|100 focus 50 360\n150 text X\n200 key return\n|16"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name arguments input frame <<<"$entry"
