@@ -843,11 +843,10 @@ void CTAppController::writeSnapshot()
     }
 }
 
-void CTAppController::writeLaunchImage()
+// The launch image the bundle has for the stand-in device, in the view
+// controller's orientation; none when there is none (or it cannot be read).
+std::shared_ptr<ShellImage> CTAppController::launchImage()
 {
-    const std::vector<int>& wanted = m_options.snapshots;
-    if (m_options.pngDir.empty() || std::find(wanted.begin(), wanted.end(), qorex::tools::kLaunchImageSnapshot) == wanted.end())
-        return;
     const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
     LaunchScreen screen;
     screen.model = device.model;
@@ -857,7 +856,15 @@ void CTAppController::writeLaunchImage()
     screen.statusBarOrientation = m_viewController ? m_viewController->orientation() : 1;
     screen.systemMajorVersion = device.systemMajorVersion();
     LaunchImageSelector selector(m_descriptor, screen, bundleFileExists(m_options.bundle));
-    std::shared_ptr<ShellImage> image = loadLaunchImage(m_options.bundle, selector.currentLaunchImage(), *m_player, device.screenScale);
+    return loadLaunchImage(m_options.bundle, selector.currentLaunchImage(), *m_player, device.screenScale);
+}
+
+void CTAppController::writeLaunchImage()
+{
+    const std::vector<int>& wanted = m_options.snapshots;
+    if (m_options.pngDir.empty() || std::find(wanted.begin(), wanted.end(), qorex::tools::kLaunchImageSnapshot) == wanted.end())
+        return;
+    std::shared_ptr<ShellImage> image = launchImage();
     std::vector<uint8_t> png;
     if (!image || !encodeShellImagePng(*image, m_player->globals().pixelStoreLock(), png))
         return;
@@ -915,6 +922,13 @@ void CTAppController::play()
             m_status = 1;
             return;
         }
+        // The launch image is what the window shows until the first frame.
+        if (std::shared_ptr<ShellImage> image = launchImage())
+            if (std::unique_ptr<coreplayer::CpuPixelStore> store = shellImageStore(*image, m_player->globals().pixelStoreLock());
+                store && store->lock(nullptr, 0)) {
+                window->show(*store, store->getPixels());
+                store->unlock(false);
+            }
         if (m_textHost)
             m_textHost->setTextInputHook(&ShellWindow::setTextInput);
         if (m_stageView) {

@@ -101,6 +101,7 @@ namespace shell {
 enum class WindowMotionKey;   // shell/view/ShellWindow.h
 
 class AnimatedView;
+struct ShellImage;
 class CTStageView;
 class CTStageViewController;
 class CTStandaloneViewController;
@@ -207,6 +208,7 @@ private:
     void writeSnapshot();
     // The launch image (LaunchImage.h) as <png dir>/frame-L.png, when the
     // snapshots list "L"; nothing when the bundle has none.
+    std::shared_ptr<ShellImage> launchImage();
     void writeLaunchImage();
     void replayInput(size_t& at);
     void pointerFromWindow(const WindowPointer& pointer);

@@ -10,12 +10,14 @@
 #include "shell/app/RuntimeHost.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -186,6 +188,84 @@ TEST(ShellRunInProcess, TheHostsExitCodeIsTheStatusAfterAQuit)
             exiting += line == "exiting";
         EXPECT_EQ(exiting, 1u) << trace;
         EXPECT_EQ(QRIRuntime::current(), nullptr) << "the run's end destroyed the host";
+    }
+}
+
+// The window's pixel at (x, y), 0xRRGGBB; 0 without a window.
+uint32_t windowPixel(int32_t x, int32_t y)
+{
+    SDL_Window* window = nullptr;
+    for (uint32_t id = 1; id < 64 && !window; ++id)
+        window = SDL_GetWindowFromID(id);
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    SDL_Surface* argb = surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (!argb)
+        return 0;
+    uint32_t pixel = 0;
+    if (x < argb->w && y < argb->h)
+        std::memcpy(&pixel, static_cast<const uint8_t*>(argb->pixels) + int64_t(y) * argb->pitch + x * 4, 4);
+    SDL_FreeSurface(argb);
+    return pixel & 0xffffffu;
+}
+
+// Reads two window pixels as frames begin.
+class WindowWatch final : public ShellRunObserver {
+public:
+    void frameBegins(int frame) override
+    {
+        if (frame <= 1)
+            m_seen[frame] = {windowPixel(20, 10), windowPixel(300, 400)};
+    }
+    void frameEnded(int, coreplayer::PlayerSession&) override { }
+    std::pair<uint32_t, uint32_t> at(int frame) const { return m_seen.at(frame); }
+
+private:
+    std::map<int, std::pair<uint32_t, uint32_t>> m_seen;
+};
+
+// In a window (SDL's dummy screen, 1024x768: the phone's 640x1136 is shown
+// scaled down to 432x768) the bundle's launch image for the phone is what
+// the window shows before the first frame: its orange corner and blue
+// field; once the first frame is shown, the stage (the hello movie's
+// background). Without a launch image the window shows nothing before it.
+TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheFirstFrame)
+{
+    ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
+    if (std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    qorex::ScopedCompiledBlock block(&qorex::scriptblocks::hello::descriptor);
+    for (const bool withImage : {true, false}) {
+        SCOPED_TRACE(withImage ? "with a launch image" : "without one");
+        Sandbox sandbox;
+        ASSERT_FALSE(sandbox.root().empty());
+        const fs::path bundle = fs::path(sandbox.root()) / "hello.bundle";
+        fs::copy(std::getenv("HELLO_BUNDLE"), bundle, fs::copy_options::recursive);
+        if (withImage) {
+            ASSERT_EQ(std::system(("convert -size 640x1136 xc:'#204080' -fill '#ff8000' -draw 'rectangle 0,0 99,49' png24:" +
+                                   (bundle / "Default-568h@2x.png").string()).c_str()), 0);
+        }
+        WindowWatch watch;
+        ShellOptions options = helloRun(sandbox, 2);
+        options.bundle = bundle.string();
+        options.headless = false;
+        options.observer = &watch;
+        FILE* out = std::fopen("/dev/null", "w");
+        ASSERT_NE(out, nullptr);
+        int status = -1;
+        {
+            CTAppController controller(options, out, stderr);
+            status = controller.run();
+        }
+        std::fclose(out);
+        EXPECT_EQ(status, 0);
+        const std::pair<uint32_t, uint32_t> before = watch.at(0), shown = watch.at(1);
+        if (withImage)
+            EXPECT_EQ(before, (std::pair<uint32_t, uint32_t> {0xff8000u, 0x204080u}));
+        else
+            EXPECT_EQ(before, (std::pair<uint32_t, uint32_t> {0, 0}));
+        EXPECT_NE(shown.second, 0x204080u) << "the first frame replaced it";
+        EXPECT_NE(shown.second, 0u);
     }
 }
 
