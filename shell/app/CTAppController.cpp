@@ -822,6 +822,10 @@ void CTAppController::openStage()
                                                                      m_descriptor.softKeyboardBehavior() != "none");
     if (m_textEdit)
         m_textEdit->setChangePrevented([this] { return m_inResignation; });
+    // The player's soft-keyboard requests and notes about its fields reach
+    // the controller through the view's client.
+    m_viewClient = &viewClient;
+    viewClient.setTextEditController(m_textEdit.get());
 }
 
 void CTAppController::writeSnapshot()
@@ -1020,6 +1024,9 @@ void CTAppController::teardown()
     m_fingerLines.reset();
     if (m_textHost)
         m_textHost->setScroller(nullptr);
+    if (m_viewClient)
+        m_viewClient->setTextEditController(nullptr);
+    m_viewClient = nullptr;
     m_stageViewController.reset();
     m_stageMotion.reset();
     m_viewController.reset();

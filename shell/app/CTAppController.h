@@ -107,6 +107,7 @@ class CTStageViewController;
 class CTStandaloneViewController;
 class FingerLines;
 class ShellStandaloneStage;
+class StandaloneViewClient;
 class InitialWindowFactory;
 class MouseFingers;
 class SdlTouchSource;
@@ -252,6 +253,7 @@ private:
     // The view controller of the stage: its orientation and full screen.
     std::unique_ptr<ShellStandaloneStage> m_standaloneStage;
     std::unique_ptr<CTStandaloneViewController> m_viewController;
+    StandaloneViewClient* m_viewClient = nullptr;   // the stage view's, owned by the player's view
     // The stage view's controller, which moves the stage when native text
     // input needs room, and the stage's motion it animates.
     std::unique_ptr<AnimatedView> m_stageMotion;

@@ -15,7 +15,9 @@
 //
 // With "textinput": an input TextField of 200 x 30 pixels at (10, 200)
 // ("maxchars=N" sets its maxChars, "multiline" makes it multi-line: its
-// change lines show line breaks as "|" and end with " scrollV <n>"), and
+// change lines show line breaks as "|" and end with " scrollV <n>";
+// "unfocus=N" clears the stage's focus at frame N, after the line "focus
+// cleared"), and
 // the lines "change <text>",
 // "keyDown <keyCode>", "keyUp <keyCode>" from the field and
 // "<softKeyboard type> <triggerType>" from the stage.
@@ -148,6 +150,7 @@ constinit script::Literal kTextAlign {"textAlign"};
 constinit script::Literal kVisible {"visible"};
 constinit script::Literal kDisplayState {"displayState"};
 constinit script::Literal kScaleMode {"scaleMode"};
+constinit script::Literal kFocus {"focus"};
 constinit script::Literal kAlign {"align"};
 constinit script::Literal kMultiline {"multiline"};
 constinit script::Literal kScrollV {"scrollV"};
@@ -292,6 +295,8 @@ void startTextInput(script::Env env, OxmObject* self, const std::vector<std::str
             script::setProperty(env, field, kMaxChars, script::toAtom(env, std::stod(argument.substr(9))));
         else if (argument == "multiline")
             script::setProperty(env, field, kMultiline, kTrueAtom);
+        else if (argument.rfind("unfocus=", 0) == 0)
+            HelloAppSlots::set_unfocusAt(self, std::stoi(argument.substr(8)));
     }
     script::callProperty(env, self->atom(), kAddChild, {field});
     Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onTextInput);
@@ -723,6 +728,10 @@ void HelloAppBodies::onFrame(script::Env env, OxmObject* self, OxmObject*)
     HelloAppSlots::set_frames(self, frames);
     if (frames % 10 == 1)
         writeLine(self, "frame " + std::to_string(frames));
+    if (frames == HelloAppSlots::get_unfocusAt(self)) {
+        writeLine(self, "focus cleared");
+        script::setProperty(env, script::getProperty(env, self->atom(), kStage), kFocus, kNullObjectAtom);
+    }
     if (frames == 5 && HelloAppSlots::get_lateInvokes(self) > 0) {
         writeLine(self, "late listener at " + timerText(env, self));
         Atom late = script::getProperty(env, self->atom(), classes::HelloApp::names::onLateInvoke);

@@ -352,7 +352,10 @@ TEST(QrishellRun, TouchesReachTheContent)
 // "textinput" field: 200 x 30 pixels at (10, 200), so view points 5..105
 // by 100..115): a tap on it brings the keyboard and its editor, typed text
 // is written back with one "change" per edit, Return sends Enter down and
-// up and hides the keyboard as the user's doing.
+// up and hides the keyboard as the user's doing. The content clearing the
+// focus hides it too: the player asks the view's client, which hands the
+// request to the text edit controller (the session ends, and what is typed
+// after goes nowhere).
 TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
 {
     const std::string start = "softKeyboardActivating contentTriggered\nsoftKeyboardActivate contentTriggered\n";
@@ -376,6 +379,8 @@ TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
           start + "deactivate\nactivate\ninvoke standard []\nchange c\n" + end },
         { "a tap beside the field brings no keyboard", "textinput", "100 focus 150 50\n150 text abc\n200 key return\n", "" },
         { "text without a focused field goes nowhere", "textinput", "150 text abc\n", "" },
+        { "the content clears the focus", "textinput unfocus=8", "100 focus 50 107\n150 text ab\n400 text cd\n",
+          start + "change ab\nfocus cleared\nsoftKeyboardDeactivate userTriggered\n" },
     };
     for (const auto& c : cases) {
         Scratch scratch;
