@@ -926,7 +926,7 @@ void CTAppController::play()
             m_status = 1;
             return;
         }
-        // The launch image is what the window shows until the first frame.
+        // The launch image is what the window shows until the stage is shown.
         if (std::shared_ptr<ShellImage> image = launchImage())
             if (std::unique_ptr<coreplayer::CpuPixelStore> store = shellImageStore(*image, m_player->globals().pixelStoreLock());
                 store && store->lock(nullptr, 0)) {
@@ -943,7 +943,9 @@ void CTAppController::play()
     }
     m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
         const coreplayer::LockablePixelStore& shown = m_frame.compose(screen, pixels, m_textHost.get());
-        if (window) {
+        // The launch image stays until the stage is shown (after the first
+        // frame, as the root content completes).
+        if (window && (!m_viewController || m_viewController->isStageLoaded())) {
             // The window is full screen while the stage view is.
             (void)window->setFullScreen(m_stage && m_stage->view().client().isFullScreen());
             window->show(shown, &shown == &screen ? pixels : shown.getPixels());

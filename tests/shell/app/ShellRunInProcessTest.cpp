@@ -213,7 +213,7 @@ class WindowWatch final : public ShellRunObserver {
 public:
     void frameBegins(int frame) override
     {
-        if (frame <= 1)
+        if (frame <= 2)
             m_seen[frame] = {windowPixel(20, 10), windowPixel(300, 400)};
     }
     void frameEnded(int, coreplayer::PlayerSession&) override { }
@@ -225,10 +225,12 @@ private:
 
 // In a window (SDL's dummy screen, 1024x768: the phone's 640x1136 is shown
 // scaled down to 432x768) the bundle's launch image for the phone is what
-// the window shows before the first frame: its orange corner and blue
-// field; once the first frame is shown, the stage (the hello movie's
-// background). Without a launch image the window shows nothing before it.
-TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheFirstFrame)
+// the window shows until the stage is shown: its orange corner and blue
+// field before the first frame and after it (the stage is shown as the
+// root content completes, at the end of the first frame); then the second
+// frame, the stage (the hello movie's background). Without a launch image
+// the window shows nothing until then.
+TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheStageIsShown)
 {
     ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
     if (std::system("convert -version >/dev/null 2>&1") != 0)
@@ -246,7 +248,7 @@ TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheFirstFrame)
                                    (bundle / "Default-568h@2x.png").string()).c_str()), 0);
         }
         WindowWatch watch;
-        ShellOptions options = helloRun(sandbox, 2);
+        ShellOptions options = helloRun(sandbox, 3);
         options.bundle = bundle.string();
         options.headless = false;
         options.observer = &watch;
@@ -259,12 +261,12 @@ TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheFirstFrame)
         }
         std::fclose(out);
         EXPECT_EQ(status, 0);
-        const std::pair<uint32_t, uint32_t> before = watch.at(0), shown = watch.at(1);
-        if (withImage)
-            EXPECT_EQ(before, (std::pair<uint32_t, uint32_t> {0xff8000u, 0x204080u}));
-        else
-            EXPECT_EQ(before, (std::pair<uint32_t, uint32_t> {0, 0}));
-        EXPECT_NE(shown.second, 0x204080u) << "the first frame replaced it";
+        const std::pair<uint32_t, uint32_t> launch = withImage ? std::pair<uint32_t, uint32_t> {0xff8000u, 0x204080u}
+                                                               : std::pair<uint32_t, uint32_t> {0, 0};
+        EXPECT_EQ(watch.at(0), launch) << "before the first frame";
+        EXPECT_EQ(watch.at(1), launch) << "after the first frame, the stage not shown yet";
+        const std::pair<uint32_t, uint32_t> shown = watch.at(2);
+        EXPECT_NE(shown.second, 0x204080u) << "the second frame replaced it";
         EXPECT_NE(shown.second, 0u);
     }
 }
