@@ -191,12 +191,19 @@ TEST(ShellRunInProcess, TheHostsExitCodeIsTheStatusAfterAQuit)
     }
 }
 
-// The window's pixel at (x, y), 0xRRGGBB; 0 without a window.
-uint32_t windowPixel(int32_t x, int32_t y)
+// The run's window (SDL's own ids count from 1), or null.
+SDL_Window* runWindow()
 {
     SDL_Window* window = nullptr;
     for (uint32_t id = 1; id < 64 && !window; ++id)
         window = SDL_GetWindowFromID(id);
+    return window;
+}
+
+// The window's pixel at (x, y), 0xRRGGBB; 0 without a window.
+uint32_t windowPixel(int32_t x, int32_t y)
+{
+    SDL_Window* window = runWindow();
     SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
     SDL_Surface* argb = surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     if (!argb)
@@ -268,6 +275,55 @@ TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheStageIsShown)
         const std::pair<uint32_t, uint32_t> shown = watch.at(2);
         EXPECT_NE(shown.second, 0x204080u) << "the second frame replaced it";
         EXPECT_NE(shown.second, 0u);
+    }
+}
+
+// Whether the window is full screen, as frames begin.
+class FullScreenWatch final : public ShellRunObserver {
+public:
+    void frameBegins(int frame) override
+    {
+        SDL_Window* window = runWindow();
+        m_seen[frame] = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    void frameEnded(int, coreplayer::PlayerSession&) override { }
+    bool at(int frame) const { return m_seen.at(frame); }
+
+private:
+    std::map<int, bool> m_seen;
+};
+
+// The window is full screen on the desktop while the stage is: content
+// that asks for full screen at its invoke ("nativeinput fullscreen") has
+// its window so from the frame after the stage is shown; other content
+// keeps the window.
+TEST(ShellRunInProcess, TheWindowIsFullScreenWhileTheStageIs)
+{
+    ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    qorex::ScopedCompiledBlock block(&qorex::scriptblocks::hello::descriptor);
+    for (const bool fullScreen : {true, false}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "not");
+        Sandbox sandbox;
+        ASSERT_FALSE(sandbox.root().empty());
+        FullScreenWatch watch;
+        ShellOptions options = helloRun(sandbox, 4);
+        options.headless = false;
+        options.observer = &watch;
+        options.arguments = {"qrishell", options.bundle, "--", "nativeinput"};
+        if (fullScreen)
+            options.arguments.push_back("fullscreen");
+        FILE* out = std::fopen("/dev/null", "w");
+        ASSERT_NE(out, nullptr);
+        int status = -1;
+        {
+            CTAppController controller(options, out, stderr);
+            status = controller.run();
+        }
+        std::fclose(out);
+        EXPECT_EQ(status, 0);
+        EXPECT_FALSE(watch.at(0));
+        EXPECT_EQ(watch.at(3), fullScreen);
     }
 }
 
