@@ -805,6 +805,11 @@ void CTAppController::openStage()
     m_stageMotion = std::make_unique<AnimatedView>(double(height) / m_screenScale);
     m_stageMotion->onShown([this](const ViewTransform& shown) { m_textHost->setPanOffset(shown.ty); });
     m_stageViewController = std::make_unique<CTStageViewController>(*m_loop, *m_stageMotion);
+    // Both follow the view's bounds when the stage turns.
+    m_standaloneStage->onLaidOut([this](double w, double h) {
+        m_textHost->setBounds(textinput::ViewRect {0, 0, w, h});
+        m_stageMotion->setBoundsHeight(h);
+    });
     m_textHost->setScroller([this](const textinput::ViewRect& target, const textinput::ViewRect& visible) {
         m_stageViewController->scrollRectIntoView(ViewRectF {target.x, target.y, target.width, target.height},
                                                   ViewRectF {visible.x, visible.y, visible.width, visible.height});
@@ -1029,6 +1034,8 @@ void CTAppController::teardown()
     if (m_viewClient)
         m_viewClient->setTextEditController(nullptr);
     m_viewClient = nullptr;
+    if (m_standaloneStage)
+        m_standaloneStage->onLaidOut(nullptr);
     m_stageViewController.reset();
     m_stageMotion.reset();
     m_viewController.reset();

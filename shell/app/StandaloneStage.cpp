@@ -98,6 +98,8 @@ void ShellStandaloneStage::layout(double width, double height, bool first)
         (void)m_session.resizeScreen(int32_t(std::trunc(w * m_scale)), int32_t(std::trunc(h * m_scale)));
         m_session.handleViewResize(first ? 1 : 2);
     });
+    if (m_laidOut)
+        m_laidOut(width, height);
 }
 
 void ShellStandaloneStage::updateOrientation(int32_t orientation) { m_client.setStageOrientation(orientation); }

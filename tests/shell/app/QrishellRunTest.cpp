@@ -1093,6 +1093,34 @@ TEST(QrishellOrientation, TheDeviceTurnsTheStage)
     }
 }
 
+// The editor's room follows the turned stage: turned right, the view is
+// 568 x 320 points and the keyboard 128 of them, so the editor (350..375,
+// below the turned stage) is brought up only as far as the bounds allow,
+// 320 - 192 = 128 points: 256 black rows at the bottom of the 1136 x 640
+// frame (with the upright bounds it would be 192.1 points).
+TEST(QrishellRun, TheEditorsRoomFollowsTheTurnedStage)
+{
+    if (std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
+    Scratch scratch;
+    const fs::path png = scratch.root() / "png";
+    const qx::test::CommandRun run = scratch.run("--seed 1 --frames 20 --png " + png.string() + " --snapshots 19 --input " +
+                                                 scratch.input("100 rotate 3\n200 focus 50 360\n250 text X\n") +
+                                                 " -- nativeinput orientation autoorients");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("orientationChange default rotatedRight stage 1136 640 rotatedRight\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("change Xnative\n"), std::string::npos) << run.out;
+    EXPECT_EQ(pngSize(png / "frame-0019.png"), (std::pair<uint32_t, uint32_t> {1136, 640}));
+    const std::string column = "convert " + (png / "frame-0019.png").string() + " -crop 1x640+1000+0 +repage txt:- | grep -c '#000000'";
+    FILE* pipe = popen(column.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char count[32] = {};
+    const size_t n = std::fread(count, 1, sizeof count - 1, pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::atoi(std::string(count, n).c_str()), 256);
+}
+
 // The launch image the bundle has for the stand-in phone (568 points at
 // scale 2) is snapshot "L", pixel for pixel (ImageMagick compares them).
 TEST(QrishellOrientation, TheLaunchImageIsSnapshotL)

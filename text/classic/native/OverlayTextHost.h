@@ -67,6 +67,8 @@ public:
     // the pan offset is then what setPanOffset was last told.
     void setScroller(std::function<void(const ViewRect& target, const ViewRect& visible)> scroller) { m_scroller = std::move(scroller); }
     void setPanOffset(double points) { m_panOffset = points; }
+    // The stage view's bounds (they turn with the device).
+    void setBounds(const ViewRect& bounds) { m_bounds = bounds; }
     // Whether the stage is full screen and not interactive now.
     void setFullScreenQuery(std::function<bool()> query) { m_fullScreenWithoutInteraction = std::move(query); }
 
