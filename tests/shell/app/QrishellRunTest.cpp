@@ -453,6 +453,21 @@ TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
     }
 }
 
+// How many of the pixels of column x (of a PNG 'height' pixels high) are
+// black, as ImageMagick reads them; -1 when it cannot be run.
+int blackPixelsInColumn(const fs::path& png, int x, int height)
+{
+    const std::string column = "convert " + png.string() + " -crop 1x" + std::to_string(height) + "+" + std::to_string(x) +
+                               "+0 +repage txt:- | grep -c '#000000'";
+    FILE* pipe = popen(column.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char count[32] = {};
+    const size_t n = std::fread(count, 1, sizeof count - 1, pipe);
+    pclose(pipe);
+    return std::atoi(std::string(count, n).c_str());
+}
+
 // The stage view's controller eases the stage up over a quarter second
 // from the tap at 100 ms (frames at 24 a second): the black rows the move
 // leaves at the bottom, counted down the right edge (the stage's blue
@@ -472,13 +487,7 @@ TEST(QrishellRun, TheStageIsEasedUpForTheNativeEditor)
     for (int frame : {2, 3, 4, 5, 6, 7, 8, 9, 11}) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04d.png", frame);
-        const std::string column = "convert " + (png / name).string() + " -crop 1x1136+600+0 +repage txt:- | grep -c '#000000'";
-        FILE* pipe = popen(column.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char count[32] = {};
-        const size_t n = std::fread(count, 1, sizeof count - 1, pipe);
-        pclose(pipe);
-        rows.push_back(std::atoi(std::string(count, n).c_str()));
+        rows.push_back(blackPixelsInColumn(png / name, 600, 1136));
     }
     // 2 and 3 before the tap's frame, then 66, 108, 150, 191, 233 and 275 ms
     // into the move, then ended.
@@ -1112,13 +1121,7 @@ TEST(QrishellRun, TheEditorsRoomFollowsTheTurnedStage)
     EXPECT_NE(run.out.find("orientationChange default rotatedRight stage 1136 640 rotatedRight\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("change Xnative\n"), std::string::npos) << run.out;
     EXPECT_EQ(pngSize(png / "frame-0019.png"), (std::pair<uint32_t, uint32_t> {1136, 640}));
-    const std::string column = "convert " + (png / "frame-0019.png").string() + " -crop 1x640+1000+0 +repage txt:- | grep -c '#000000'";
-    FILE* pipe = popen(column.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char count[32] = {};
-    const size_t n = std::fread(count, 1, sizeof count - 1, pipe);
-    pclose(pipe);
-    EXPECT_EQ(std::atoi(std::string(count, n).c_str()), 256);
+    EXPECT_EQ(blackPixelsInColumn(png / "frame-0019.png", 1000, 640), 256);
 }
 
 // The launch image the bundle has for the stand-in phone (568 points at

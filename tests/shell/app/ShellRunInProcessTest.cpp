@@ -191,6 +191,21 @@ TEST(ShellRunInProcess, TheHostsExitCodeIsTheStatusAfterAQuit)
     }
 }
 
+// A run with its trace thrown away; its status.
+int runQuietly(const ShellOptions& options)
+{
+    FILE* out = std::fopen("/dev/null", "w");
+    if (!out)
+        return -1;
+    int status = -1;
+    {
+        CTAppController controller(options, out, stderr);
+        status = controller.run();
+    }
+    std::fclose(out);
+    return status;
+}
+
 // The run's window (SDL's own ids count from 1), or null.
 SDL_Window* runWindow()
 {
@@ -259,15 +274,7 @@ TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheStageIsShown)
         options.bundle = bundle.string();
         options.headless = false;
         options.observer = &watch;
-        FILE* out = std::fopen("/dev/null", "w");
-        ASSERT_NE(out, nullptr);
-        int status = -1;
-        {
-            CTAppController controller(options, out, stderr);
-            status = controller.run();
-        }
-        std::fclose(out);
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(runQuietly(options), 0);
         const std::pair<uint32_t, uint32_t> launch = withImage ? std::pair<uint32_t, uint32_t> {0xff8000u, 0x204080u}
                                                                : std::pair<uint32_t, uint32_t> {0, 0};
         EXPECT_EQ(watch.at(0), launch) << "before the first frame";
@@ -313,15 +320,7 @@ TEST(ShellRunInProcess, TheWindowIsFullScreenWhileTheStageIs)
         options.arguments = {"qrishell", options.bundle, "--", "nativeinput"};
         if (fullScreen)
             options.arguments.push_back("fullscreen");
-        FILE* out = std::fopen("/dev/null", "w");
-        ASSERT_NE(out, nullptr);
-        int status = -1;
-        {
-            CTAppController controller(options, out, stderr);
-            status = controller.run();
-        }
-        std::fclose(out);
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(runQuietly(options), 0);
         EXPECT_FALSE(watch.at(0));
         EXPECT_EQ(watch.at(3), fullScreen);
     }
