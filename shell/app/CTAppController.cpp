@@ -39,6 +39,7 @@
 #include "shell/app/RootContent.h"
 #include "shell/app/RuntimeHost.h"
 #include "shell/app/StandaloneStage.h"
+#include "shell/controller/CTStageViewController.h"
 #include "shell/controller/CTStandaloneViewController.h"
 #include "shell/view/CTStageView.h"
 #include "shell/view/CTViewClient.h"
@@ -347,7 +348,7 @@ bool CTAppController::enterRuntime()
     createInitialWindow();
     openStage();
     writeLaunchImage();
-    m_session->enter([&] { m_session->start(coreplayer::StageSetup {}); });
+    m_session->enter([&] { m_session->start(deviceStage()); });
     if (!m_session->scriptError().empty()) {
         std::fprintf(m_err, "%s\n", m_session->scriptError().c_str());
         m_status = 1;
@@ -752,10 +753,19 @@ void CTAppController::textFromWindow(const WindowText& typed)
     textInput(action);
 }
 
+coreplayer::StageSetup CTAppController::deviceStage() const
+{
+    const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
+    coreplayer::StageSetup setup;
+    setup.width = int32_t(std::lround(device.boundsWidth * device.screenScale));
+    setup.height = int32_t(std::lround(device.boundsHeight * device.screenScale));
+    return setup;
+}
+
 void CTAppController::openStage()
 {
     int32_t width = 0, height = 0;
-    m_session->screenSize(coreplayer::StageSetup {}, width, height);
+    m_session->screenSize(deviceStage(), width, height);
     m_screenScale = platform::DeviceProfile::standIn(m_options.pad).screenScale;
     // The view's client answers from the stage view's sizes and records
     // nothing, so that a run of any length keeps it the same size.
@@ -792,6 +802,20 @@ void CTAppController::openStage()
     m_textHost = std::make_unique<textinput::OverlayTextHost>(
         textinput::ViewRect {0, 0, double(width) / m_screenScale, double(height) / m_screenScale}, m_screenScale);
     coreplayer::setNativeTextHost(m_player->oxmCore(), m_textHost.get());
+    // Edited text is scrolled into view by the stage view's controller: the
+    // stage is shown where its animation has got to.
+    m_stageMotion = std::make_unique<AnimatedView>(double(height) / m_screenScale);
+    m_stageMotion->onShown([this](const ViewTransform& shown) { m_textHost->setPanOffset(shown.ty); });
+    m_stageViewController = std::make_unique<CTStageViewController>(*m_loop, *m_stageMotion);
+    // Both follow the view's bounds when the stage turns.
+    m_standaloneStage->onLaidOut([this](double w, double h) {
+        m_textHost->setBounds(textinput::ViewRect {0, 0, w, h});
+        m_stageMotion->setBoundsHeight(h);
+    });
+    m_textHost->setScroller([this](const textinput::ViewRect& target, const textinput::ViewRect& visible) {
+        m_stageViewController->scrollRectIntoView(ViewRectF {target.x, target.y, target.width, target.height},
+                                                  ViewRectF {visible.x, visible.y, visible.width, visible.height});
+    });
     m_textHost->setClock([this] { return m_player ? int64_t(m_player->clock().nowMs()) : 0; });
     m_textHost->setFullScreenQuery([this] {
         if (!m_stage)
@@ -805,6 +829,10 @@ void CTAppController::openStage()
                                                                      m_descriptor.softKeyboardBehavior() != "none");
     if (m_textEdit)
         m_textEdit->setChangePrevented([this] { return m_inResignation; });
+    // The player's soft-keyboard requests and notes about its fields reach
+    // the controller through the view's client.
+    m_viewClient = &viewClient;
+    viewClient.setTextEditController(m_textEdit.get());
 }
 
 void CTAppController::writeSnapshot()
@@ -826,11 +854,10 @@ void CTAppController::writeSnapshot()
     }
 }
 
-void CTAppController::writeLaunchImage()
+// The launch image the bundle has for the stand-in device, in the view
+// controller's orientation; none when there is none (or it cannot be read).
+std::shared_ptr<ShellImage> CTAppController::launchImage()
 {
-    const std::vector<int>& wanted = m_options.snapshots;
-    if (m_options.pngDir.empty() || std::find(wanted.begin(), wanted.end(), qorex::tools::kLaunchImageSnapshot) == wanted.end())
-        return;
     const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
     LaunchScreen screen;
     screen.model = device.model;
@@ -840,7 +867,15 @@ void CTAppController::writeLaunchImage()
     screen.statusBarOrientation = m_viewController ? m_viewController->orientation() : 1;
     screen.systemMajorVersion = device.systemMajorVersion();
     LaunchImageSelector selector(m_descriptor, screen, bundleFileExists(m_options.bundle));
-    std::shared_ptr<ShellImage> image = loadLaunchImage(m_options.bundle, selector.currentLaunchImage(), *m_player, device.screenScale);
+    return loadLaunchImage(m_options.bundle, selector.currentLaunchImage(), *m_player, device.screenScale);
+}
+
+void CTAppController::writeLaunchImage()
+{
+    const std::vector<int>& wanted = m_options.snapshots;
+    if (m_options.pngDir.empty() || std::find(wanted.begin(), wanted.end(), qorex::tools::kLaunchImageSnapshot) == wanted.end())
+        return;
+    std::shared_ptr<ShellImage> image = launchImage();
     std::vector<uint8_t> png;
     if (!image || !encodeShellImagePng(*image, m_player->globals().pixelStoreLock(), png))
         return;
@@ -886,7 +921,7 @@ void CTAppController::play()
     std::unique_ptr<ShellWindow> window;
     if (!m_options.headless) {
         int32_t width = 0, height = 0;
-        m_session->screenSize(coreplayer::StageSetup {}, width, height);
+        m_session->screenSize(deviceStage(), width, height);
         std::string error;
         // The window is the device's screen, its points × scale; the stage
         // is scaled into it and centred.
@@ -898,6 +933,13 @@ void CTAppController::play()
             m_status = 1;
             return;
         }
+        // The launch image is what the window shows until the stage is shown.
+        if (std::shared_ptr<ShellImage> image = launchImage())
+            if (std::unique_ptr<coreplayer::CpuPixelStore> store = shellImageStore(*image, m_player->globals().pixelStoreLock());
+                store && store->lock(nullptr, 0)) {
+                window->show(*store, store->getPixels());
+                store->unlock(false);
+            }
         if (m_textHost)
             m_textHost->setTextInputHook(&ShellWindow::setTextInput);
         if (m_stageView) {
@@ -908,8 +950,13 @@ void CTAppController::play()
     }
     m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
         const coreplayer::LockablePixelStore& shown = m_frame.compose(screen, pixels, m_textHost.get());
-        if (window)
+        // The launch image stays until the stage is shown (after the first
+        // frame, as the root content completes).
+        if (window && (!m_viewController || m_viewController->isStageLoaded())) {
+            // The window is full screen while the stage view is.
+            (void)window->setFullScreen(m_stage && m_stage->view().client().isFullScreen());
             window->show(shown, &shown == &screen ? pixels : shown.getPixels());
+        }
         m_presented = true;
     });
     coreplayer::FrameLoop loop;
@@ -984,6 +1031,15 @@ void CTAppController::teardown()
     m_touches.reset();
     m_mouse.reset();
     m_fingerLines.reset();
+    if (m_textHost)
+        m_textHost->setScroller(nullptr);
+    if (m_viewClient)
+        m_viewClient->setTextEditController(nullptr);
+    m_viewClient = nullptr;
+    if (m_standaloneStage)
+        m_standaloneStage->onLaidOut(nullptr);
+    m_stageViewController.reset();
+    m_stageMotion.reset();
     m_viewController.reset();
     m_standaloneStage.reset();
     m_stageView.reset();

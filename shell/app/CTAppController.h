@@ -86,6 +86,7 @@ class NativeWindowObject;
 class MovieStage;
 class PlayerSession;
 class RunSandbox;
+struct StageSetup;
 }
 
 namespace platform {
@@ -101,10 +102,14 @@ namespace shell {
 
 enum class WindowMotionKey;   // shell/view/ShellWindow.h
 
+class AnimatedView;
+struct ShellImage;
 class CTStageView;
+class CTStageViewController;
 class CTStandaloneViewController;
 class FingerLines;
 class ShellStandaloneStage;
+class StandaloneViewClient;
 class InitialWindowFactory;
 class MouseFingers;
 class SdlTouchSource;
@@ -200,10 +205,13 @@ private:
     // The stage's View and the stage view's fingers over it, for pointer
     // input from the input file or the window.
     void openStage();
+    // The stage the device's screen holds: its points × scale, upright.
+    coreplayer::StageSetup deviceStage() const;
     // The current frame's PNG, when --png asks for it.
     void writeSnapshot();
     // The launch image (LaunchImage.h) as <png dir>/frame-L.png, when the
     // snapshots list "L"; nothing when the bundle has none.
+    std::shared_ptr<ShellImage> launchImage();
     void writeLaunchImage();
     void replayInput(size_t& at);
     void pointerFromWindow(const WindowPointer& pointer);
@@ -247,6 +255,11 @@ private:
     // The view controller of the stage: its orientation and full screen.
     std::unique_ptr<ShellStandaloneStage> m_standaloneStage;
     std::unique_ptr<CTStandaloneViewController> m_viewController;
+    StandaloneViewClient* m_viewClient = nullptr;   // the stage view's, owned by the player's view
+    // The stage view's controller, which moves the stage when native text
+    // input needs room, and the stage's motion it animates.
+    std::unique_ptr<AnimatedView> m_stageMotion;
+    std::unique_ptr<CTStageViewController> m_stageViewController;
     std::unique_ptr<FingerLines> m_fingerLines;
     std::unique_ptr<MouseFingers> m_mouse;
     std::unique_ptr<SdlTouchSource> m_touches;   // a window's touchscreen fingers

@@ -44,22 +44,28 @@ std::shared_ptr<ShellImage> loadLaunchImage(const std::string& bundlePath, const
     return imageRotatedToOrientation(image, choice.rotation, screenScale);
 }
 
-bool encodeShellImagePng(const ShellImage& image, base::SpinLock& globalsLock, std::vector<uint8_t>& out)
+std::unique_ptr<coreplayer::CpuPixelStore> shellImageStore(const ShellImage& image, base::SpinLock& globalsLock)
 {
     if (!image.bitmap || !image.bitmap->hasBits())
-        return false;
+        return nullptr;
     coreplayer::SBitmapCore& bitmap = *image.bitmap;
-    coreplayer::CpuPixelStore store(globalsLock, bitmap.width(), bitmap.height(), coreplayer::kStoreArgb);
-    if (!store.isValid() || !store.lock(nullptr, 0))
-        return false;
+    auto store = std::make_unique<coreplayer::CpuPixelStore>(globalsLock, bitmap.width(), bitmap.height(), coreplayer::kStoreArgb);
+    if (!store->isValid() || !store->lock(nullptr, 0))
+        return nullptr;
     bitmap.lockBits(false);
     const uint8_t* from = bitmap.getBits();
     for (int32_t row = 0; row < bitmap.height(); ++row)
-        std::memcpy(store.getPixels() + size_t(row) * store.getRowBytes(), from + size_t(row) * bitmap.rowBytes(),
+        std::memcpy(store->getPixels() + size_t(row) * store->getRowBytes(), from + size_t(row) * bitmap.rowBytes(),
                     4 * size_t(bitmap.width()));
     bitmap.unlockBits();
-    store.unlock(true);
-    return coreplayer::encodeStorePng(store, false, out);
+    store->unlock(true);
+    return store;
+}
+
+bool encodeShellImagePng(const ShellImage& image, base::SpinLock& globalsLock, std::vector<uint8_t>& out)
+{
+    std::unique_ptr<coreplayer::CpuPixelStore> store = shellImageStore(image, globalsLock);
+    return store && coreplayer::encodeStorePng(*store, false, out);
 }
 
 } // namespace shell

@@ -17,6 +17,7 @@ class SpinLock;
 
 namespace coreplayer {
 class CorePlayer;
+class CpuPixelStore;
 }
 
 namespace shell {
@@ -28,6 +29,11 @@ float imageScaleOfName(const std::string& name);
 // buffer limit) and one the reader refuses.
 std::shared_ptr<ShellImage> loadLaunchImage(const std::string& bundlePath, const LaunchImage& choice,
     coreplayer::CorePlayer& player, float screenScale);
+
+// The image's pixels in a pixel store under 'globalsLock' (unlocked), for
+// a window to show; none when the image has no pixels or the store cannot
+// be made.
+std::unique_ptr<coreplayer::CpuPixelStore> shellImageStore(const ShellImage& image, base::SpinLock& globalsLock);
 
 // The image as PNG bytes appended to 'out' (through a pixel store under
 // 'globalsLock'); false when it cannot be encoded.

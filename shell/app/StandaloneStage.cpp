@@ -80,11 +80,12 @@ void ShellStandaloneStage::orientationChanged(int32_t before, int32_t after)
         device->interfaceDidRotate(after >= kOrientationDefault && after <= kOrientationRotatedLeft ? uint32_t(after) : 0);
 }
 
-// Bounds the stage has already (those it was made with, at the first
-// layout) change nothing.
+// The first layout lays the stage out by its scale mode and alignment
+// even in the bounds it was made with; later bounds the stage has already
+// change nothing.
 void ShellStandaloneStage::layout(double width, double height, bool first)
 {
-    if (width == m_width && height == m_height)
+    if (!first && width == m_width && height == m_height)
         return;
     m_width = width;
     m_height = height;
@@ -97,6 +98,8 @@ void ShellStandaloneStage::layout(double width, double height, bool first)
         (void)m_session.resizeScreen(int32_t(std::trunc(w * m_scale)), int32_t(std::trunc(h * m_scale)));
         m_session.handleViewResize(first ? 1 : 2);
     });
+    if (m_laidOut)
+        m_laidOut(width, height);
 }
 
 void ShellStandaloneStage::updateOrientation(int32_t orientation) { m_client.setStageOrientation(orientation); }

@@ -10,6 +10,8 @@
 #include "shell/controller/CTStandaloneViewController.h"
 #include "shell/view/CTViewClient.h"
 
+#include <functional>
+
 namespace coreplayer {
 class PlayerSession;
 class View;
@@ -47,6 +49,8 @@ public:
     void layout(double width, double height, bool first) override;
     void updateOrientation(int32_t orientation) override;
     void fullScreenChanged(bool on) override;
+    // Told the bounds (points) of each layout, after the player's.
+    void onLaidOut(std::function<void(double width, double height)> observer) { m_laidOut = std::move(observer); }
 
 private:
     coreplayer::PlayerSession& m_session;
@@ -55,6 +59,7 @@ private:
     CTStageView& m_stageView;
     float m_scale;
     double m_width, m_height;   // the bounds laid out last, in points
+    std::function<void(double, double)> m_laidOut;
 };
 
 } // namespace shell

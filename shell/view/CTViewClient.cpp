@@ -1,6 +1,7 @@
 #include "shell/view/CTViewClient.h"
 
 #include "shell/view/ViewDisplayContext.h"
+#include "text/classic/native/TextEditController.h"
 
 #include <cstring>
 
@@ -99,5 +100,38 @@ const char* const* CTViewClient::supportedOrientations()
     static const char* const kSupported[] = { "default", "rotatedLeft", "rotatedRight", "upsideDown", nullptr };
     return kSupported;
 }
+
+namespace {
+
+const coreplayer::text::RichEdit* richEditOf(void* field) { return static_cast<const coreplayer::text::RichEdit*>(field); }
+
+} // namespace
+
+void CTViewClient::onEditTextGlobalBoundsChanged(void* field, const coreplayer::SRECT& bounds)
+{
+    if (m_textEdit)
+        m_textEdit->editTextGlobalBoundsChanged(richEditOf(field), bounds);
+}
+
+bool CTViewClient::editTextNeedsNewGlobalBounds(void* field) { return m_textEdit && m_textEdit->editTextNeedsNewGlobalBounds(richEditOf(field)); }
+
+void CTViewClient::onEditTextSelectionChanged(void* field)
+{
+    if (m_textEdit)
+        m_textEdit->editTextSelectionChanged(richEditOf(field));
+}
+
+bool CTViewClient::isSoftKeyboardActive() { return m_textEdit ? m_textEdit->isKeyboardActive() : DefaultViewClient::isSoftKeyboardActive(); }
+
+bool CTViewClient::showSoftKeyboard(bool show)
+{
+    if (!m_textEdit)
+        return DefaultViewClient::showSoftKeyboard(show);
+    if (isFullScreen() && !isFullScreenInteractive())
+        return false;
+    return m_textEdit->showSoftKeyboard(show);
+}
+
+bool CTViewClient::hideSoftKeyboard() { return m_textEdit ? showSoftKeyboard(false) : DefaultViewClient::hideSoftKeyboard(); }
 
 } // namespace shell

@@ -6,7 +6,10 @@
 // supported orientations, the masking of password text, full screen as
 // the last request left it, the first display request taken once, the
 // display context by the application's rendering engine, and the
-// constant answers of CTViewClientAnswers.h. It keeps nothing per call, so
+// constant answers of CTViewClientAnswers.h. The player's notes about its
+// text fields and its soft-keyboard requests go to the text edit
+// controller, once one is given (the fields' notes name the field's
+// RichEdit). It keeps nothing per call, so
 // a run of any length holds the same client state. No pointer is inside
 // the view (a touch screen has no hover). The window side (cursors,
 // rectangles of the window) is SdlStageView's.
@@ -15,6 +18,10 @@
 #include "shell/view/CTViewClientAnswers.h"
 
 #include <cstdint>
+
+namespace textinput {
+class TextEditController;
+}
 
 namespace shell {
 
@@ -75,6 +82,19 @@ public:
     bool clientQuery62() override { return kAnswerOf<62>; }
     bool clientQuery63() override { return kAnswerOf<63>; }
 
+    // The text edit controller of the stage view (none: the interface's
+    // own answers); not owned.
+    void setTextEditController(textinput::TextEditController* controller) { m_textEdit = controller; }
+    // The field's bounds and selection, for the controller's editor of it.
+    void onEditTextGlobalBoundsChanged(void* field, const coreplayer::SRECT& bounds) override;
+    bool editTextNeedsNewGlobalBounds(void* field) override;
+    void onEditTextSelectionChanged(void* field) override;
+    // The controller's keyboard. Neither shown nor hidden while the stage
+    // is full screen without interaction.
+    bool isSoftKeyboardActive() override;
+    bool showSoftKeyboard(bool show) override;
+    bool hideSoftKeyboard() override;
+
     // The stage's content size in points and the screen's scale.
     void setContentSize(float width, float height);
     // The view's bounds in points.
@@ -127,6 +147,7 @@ private:
     bool m_fullScreen = false;
     bool m_fullScreenInteraction = true;
     int32_t m_renderingEngineType = 1;
+    textinput::TextEditController* m_textEdit = nullptr;
 };
 
 } // namespace shell

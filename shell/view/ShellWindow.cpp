@@ -64,9 +64,13 @@ void ShellWindow::show(const coreplayer::LockablePixelStore& store, const uint8_
         // The stage turned: the window turns with it; any other new size is
         // scaled into the window as it is.
         if (store.width() == m_texture->height() && store.height() == m_texture->width()) {
-            int32_t width = 0, height = 0;
-            SDL_GetWindowSize(m_window, &width, &height);
-            SDL_SetWindowSize(m_window, height, width);
+            if (isFullScreen()) {
+                std::swap(m_windowedWidth, m_windowedHeight);
+            } else {
+                int32_t width = 0, height = 0;
+                SDL_GetWindowSize(m_window, &width, &height);
+                SDL_SetWindowSize(m_window, height, width);
+            }
         }
         auto texture = std::make_unique<SdlScreenTexture>(m_renderer, store.width(), store.height());
         if (!texture->ok() || SDL_RenderSetLogicalSize(m_renderer, store.width(), store.height()) != 0)
@@ -93,6 +97,23 @@ std::vector<uint32_t> ShellWindow::readFrame(int32_t& width, int32_t& height) co
     SDL_FreeSurface(argb);
     return pixels;
 }
+
+bool ShellWindow::setFullScreen(bool on)
+{
+    if (on == isFullScreen())
+        return true;
+    if (on)
+        SDL_GetWindowSize(m_window, &m_windowedWidth, &m_windowedHeight);
+    if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return false;
+    // Not every window system gives the window its size back.
+    if (!on)
+        SDL_SetWindowSize(m_window, m_windowedWidth, m_windowedHeight);
+    (void)m_texture->present();
+    return true;
+}
+
+bool ShellWindow::isFullScreen() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP; }
 
 void ShellWindow::setTextInput(bool on)
 {

@@ -87,12 +87,20 @@ public:
                                            std::vector<SDL_TouchFingerEvent>* fingers = nullptr);
     // The platform's keyboard: SDL text input starts and stops.
     static void setTextInput(bool on);
+    // Full screen is the whole of the desktop's screen (the stage scaled
+    // into it and centred as in the window); off, the window's own size
+    // again. The last frame is shown again at once. False when the window
+    // system refused the change (the state stays as it was).
+    bool setFullScreen(bool on);
+    bool isFullScreen() const;
 
 private:
     ShellWindow() = default;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     std::unique_ptr<SdlScreenTexture> m_texture;
+    // The window's size before it went full screen (turned with the stage meanwhile).
+    int32_t m_windowedWidth = 0, m_windowedHeight = 0;
 };
 
 } // namespace shell

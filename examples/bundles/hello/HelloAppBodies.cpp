@@ -1,6 +1,7 @@
 // HelloApp: after Sprite's constructor, the console line "hello", the
-// square at a random x (Math.random, so the run's seed decides it), and
-// listeners on the application object and for each frame.
+// square at a random x (Math.random, so the run's seed decides it), the
+// stage unscaled at the top left ("noScale", "TL"), and listeners on the
+// application object and for each frame.
 //
 // Lines: "hello"; "invoke <reason> [<arguments joined by |>]"; "activate",
 // "deactivate", "exiting", "suspend"; "frame <n>" every tenth frame (from 1);
@@ -14,7 +15,9 @@
 //
 // With "textinput": an input TextField of 200 x 30 pixels at (10, 200)
 // ("maxchars=N" sets its maxChars, "multiline" makes it multi-line: its
-// change lines show line breaks as "|" and end with " scrollV <n>"), and
+// change lines show line breaks as "|" and end with " scrollV <n>";
+// "unfocus=N" clears the stage's focus at frame N, after the line "focus
+// cleared"), and
 // the lines "change <text>",
 // "keyDown <keyCode>", "keyUp <keyCode>" from the field and
 // "<softKeyboard type> <triggerType>" from the stage.
@@ -37,7 +40,7 @@
 // window stage <stage> closed <b> active <b>" and "stage window kept <b>".
 //
 // With "nativeinput": a RadazEdad on the stage over stage pixels
-// (10, 120, 300, 50), in "_sans" 32 pixels bold and amber, reading
+// (10, 700, 300, 50), in "_sans" 32 pixels bold and amber, reading
 // "native"; "secure" shows it as a password, "right" aligns it right,
 // "fullscreen" makes the stage full screen without interaction. Its
 // "change" events write "change <text>" as the input field's do, its
@@ -146,6 +149,9 @@ constinit script::Literal kDisplayAsPassword {"displayAsPassword"};
 constinit script::Literal kTextAlign {"textAlign"};
 constinit script::Literal kVisible {"visible"};
 constinit script::Literal kDisplayState {"displayState"};
+constinit script::Literal kScaleMode {"scaleMode"};
+constinit script::Literal kFocus {"focus"};
+constinit script::Literal kAlign {"align"};
 constinit script::Literal kMultiline {"multiline"};
 constinit script::Literal kScrollV {"scrollV"};
 constinit script::Literal kAddChild {"addChild"};
@@ -289,6 +295,8 @@ void startTextInput(script::Env env, OxmObject* self, const std::vector<std::str
             script::setProperty(env, field, kMaxChars, script::toAtom(env, std::stod(argument.substr(9))));
         else if (argument == "multiline")
             script::setProperty(env, field, kMultiline, kTrueAtom);
+        else if (argument.rfind("unfocus=", 0) == 0)
+            HelloAppSlots::set_unfocusAt(self, std::stoi(argument.substr(8)));
     }
     script::callProperty(env, self->atom(), kAddChild, {field});
     Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onTextInput);
@@ -305,7 +313,7 @@ void startNativeInput(script::Env env, OxmObject* self, const std::vector<std::s
     auto* top = coreplayer::DisplayObject::cast(self)->playerToplevel();
     Atom edad = script::construct(env, top->playerClass(scriptblocks::player::classes::RadazEdad::id)->atom());
     Atom place = script::construct(env, top->playerClass(scriptblocks::player::classes::Rectangle::id)->atom(),
-                                   {script::toAtom(env, 10.0), script::toAtom(env, 120.0), script::toAtom(env, 300.0), script::toAtom(env, 50.0)});
+                                   {script::toAtom(env, 10.0), script::toAtom(env, 700.0), script::toAtom(env, 300.0), script::toAtom(env, 50.0)});
     script::setProperty(env, edad, kViewPort, place);
     script::setProperty(env, edad, kFontFamily, textAtom(env, "_sans"));
     script::setProperty(env, edad, kFontSize, script::toAtom(env, 32.0));
@@ -599,6 +607,9 @@ void HelloAppBodies::instanceInit(script::Env env, OxmObject* self)
     script::callProperty(env, app, kAddEventListener, {textAtom(env, "status"), start});
     Atom stage = script::getProperty(env, self->atom(), kStage);
     if (isObjectAtom(stage)) {
+        // The stage is the device's screen, unscaled from its top left.
+        script::setProperty(env, stage, kScaleMode, textAtom(env, "noScale"));
+        script::setProperty(env, stage, kAlign, textAtom(env, "TL"));
         script::callProperty(env, stage, kAddEventListener, {textAtom(env, "resize"), start});
         Atom pointer = script::getProperty(env, self->atom(), classes::HelloApp::names::onPointer);
         for (const char* type : { "mouseDown", "mouseUp" })
@@ -717,6 +728,10 @@ void HelloAppBodies::onFrame(script::Env env, OxmObject* self, OxmObject*)
     HelloAppSlots::set_frames(self, frames);
     if (frames % 10 == 1)
         writeLine(self, "frame " + std::to_string(frames));
+    if (frames == HelloAppSlots::get_unfocusAt(self)) {
+        writeLine(self, "focus cleared");
+        script::setProperty(env, script::getProperty(env, self->atom(), kStage), kFocus, kNullObjectAtom);
+    }
     if (frames == 5 && HelloAppSlots::get_lateInvokes(self) > 0) {
         writeLine(self, "late listener at " + timerText(env, self));
         Atom late = script::getProperty(env, self->atom(), classes::HelloApp::names::onLateInvoke);

@@ -352,7 +352,10 @@ TEST(QrishellRun, TouchesReachTheContent)
 // "textinput" field: 200 x 30 pixels at (10, 200), so view points 5..105
 // by 100..115): a tap on it brings the keyboard and its editor, typed text
 // is written back with one "change" per edit, Return sends Enter down and
-// up and hides the keyboard as the user's doing.
+// up and hides the keyboard as the user's doing. The content clearing the
+// focus hides it too: the player asks the view's client, which hands the
+// request to the text edit controller (the session ends, and what is typed
+// after goes nowhere).
 TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
 {
     const std::string start = "softKeyboardActivating contentTriggered\nsoftKeyboardActivate contentTriggered\n";
@@ -376,6 +379,8 @@ TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
           start + "deactivate\nactivate\ninvoke standard []\nchange c\n" + end },
         { "a tap beside the field brings no keyboard", "textinput", "100 focus 150 50\n150 text abc\n200 key return\n", "" },
         { "text without a focused field goes nowhere", "textinput", "150 text abc\n", "" },
+        { "the content clears the focus", "textinput unfocus=8", "100 focus 50 107\n150 text ab\n400 text cd\n",
+          start + "change ab\nfocus cleared\nsoftKeyboardDeactivate userTriggered\n" },
     };
     for (const auto& c : cases) {
         Scratch scratch;
@@ -397,12 +402,12 @@ TEST(QrishellRun, EditingAnInputFieldThroughTheNativeEditor)
 }
 
 // The hello bundle's platform text input ("nativeinput": stage pixels
-// 10, 120, 300 x 50, so view points 5..155 by 60..85) painted over the
+// 10, 700, 300 x 50, so view points 5..155 by 350..375) painted over the
 // presented frame: its text in its font, weight, size and colour; focused,
-// the caret after what was typed and the stage panned up by 13 points
-// (26 pixels, the black rows at the bottom) so that the editor clears the
-// keyboard (the bottom 48 of 120 points); secure entry as U+25CF, aligned
-// right. The goldens were made by golden/make-native-input.sh with the
+// the caret after what was typed and the stage moved up by the stage view's
+// controller by 192.1 points (384 pixels, the black rows at the bottom), the
+// editor centred in the 340.8 points above the keyboard (the bottom 227.2 of
+// 568); secure entry as U+25CF, aligned right. The goldens were made by golden/make-native-input.sh with the
 // project's fontconfig file and looked at.
 TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
 {
@@ -414,23 +419,24 @@ TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
         const char* out;
     } cases[] = {
         { "native-idle", "nativeinput", "", 1, "" },
-        { "native-typed", "nativeinput", "100 focus 50 72\n150 text X\n", 9,
+        { "native-typed", "nativeinput", "100 focus 50 360\n150 text X\n", 9,
           "softKeyboardActivate contentTriggered\nchange Xnative\n" },
-        { "native-secure-right", "nativeinput secure right", "100 focus 50 72\n150 text \u00e9\n", 9,
+        { "native-secure-right", "nativeinput secure right", "100 focus 50 360\n150 text \u00e9\n", 9,
           "softKeyboardActivate contentTriggered\nchange \u00e9native\n" },
         // The caret blinks by the player's clock: off in the second half of
         // its first second.
-        { "native-caret-off", "nativeinput", "100 focus 50 72\n150 text X\n", 13,
+        { "native-caret-off", "nativeinput", "100 focus 50 360\n150 text X\n", 13,
           "softKeyboardActivate contentTriggered\nchange Xnative\n" },
-        // Return hides the keyboard: the stage pans back, the caret goes.
-        { "native-back", "nativeinput", "100 focus 50 72\n150 text X\n200 key return\n", 9,
+        // Return hides the keyboard: the stage moves back once the first
+        // move (100 to 350 ms) has ended, a quarter second later; the caret goes.
+        { "native-back", "nativeinput", "100 focus 50 360\n150 text X\n200 key return\n", 16,
           "change Xnative\nsoftKeyboardDeactivate userTriggered\n" },
     };
     setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
     for (const auto& c : cases) {
         Scratch scratch;
         const fs::path png = scratch.root() / "png";
-        const qx::test::CommandRun run = scratch.run("--seed 1 --frames 14 --png " + png.string() + " --snapshots " +
+        const qx::test::CommandRun run = scratch.run("--seed 1 --frames 17 --png " + png.string() + " --snapshots " +
                                                      std::to_string(c.frame) + " --input " + scratch.input(c.input) + " -- " + c.arguments);
         EXPECT_EQ(run.status, 0) << c.golden << "\n" << run.out;
         EXPECT_NE(run.out.find(c.out), std::string::npos) << c.golden << "\n" << run.out;
@@ -447,6 +453,47 @@ TEST(QrishellRun, TheNativeEditorIsPaintedOverTheFrame)
     }
 }
 
+// How many of the pixels of column x (of a PNG 'height' pixels high) are
+// black, as ImageMagick reads them; -1 when it cannot be run.
+int blackPixelsInColumn(const fs::path& png, int x, int height)
+{
+    const std::string column = "convert " + png.string() + " -crop 1x" + std::to_string(height) + "+" + std::to_string(x) +
+                               "+0 +repage txt:- | grep -c '#000000'";
+    FILE* pipe = popen(column.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char count[32] = {};
+    const size_t n = std::fread(count, 1, sizeof count - 1, pipe);
+    pclose(pipe);
+    return std::atoi(std::string(count, n).c_str());
+}
+
+// The stage view's controller eases the stage up over a quarter second
+// from the tap at 100 ms (frames at 24 a second): the black rows the move
+// leaves at the bottom, counted down the right edge (the stage's blue
+// there), grow slowly, then fast, then slowly again, to 384 pixels, where
+// they stay (ImageMagick reads the frames).
+TEST(QrishellRun, TheStageIsEasedUpForTheNativeEditor)
+{
+    if (std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
+    Scratch scratch;
+    const fs::path png = scratch.root() / "png";
+    const qx::test::CommandRun run = scratch.run("--seed 1 --frames 12 --png " + png.string() + " --snapshots 2,3,4,5,6,7,8,9,11 --input " +
+                                                 scratch.input("100 focus 50 360\n150 text X\n") + " -- nativeinput");
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::vector<int> rows;
+    for (int frame : {2, 3, 4, 5, 6, 7, 8, 9, 11}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%04d.png", frame);
+        rows.push_back(blackPixelsInColumn(png / name, 600, 1136));
+    }
+    // 2 and 3 before the tap's frame, then 66, 108, 150, 191, 233 and 275 ms
+    // into the move, then ended.
+    EXPECT_EQ(rows, (std::vector<int> {0, 0, 22, 89, 192, 295, 363, 384, 384}));
+}
+
 // The stage full screen without interaction (the stage view's client
 // says so): a tap on the platform text input brings no keyboard and typing
 // changes nothing; the same run on a normal stage edits.
@@ -455,7 +502,7 @@ TEST(QrishellRun, FullScreenWithoutInteractionKeepsThePlatformTextInputShut)
     for (const bool fullScreen : {false, true}) {
         Scratch scratch;
         const qx::test::CommandRun run =
-            scratch.run("--frames 10 --input " + scratch.input("100 focus 50 72\n150 text X\n") + " -- nativeinput" + (fullScreen ? " fullscreen" : ""));
+            scratch.run("--frames 10 --input " + scratch.input("100 focus 50 360\n150 text X\n") + " -- nativeinput" + (fullScreen ? " fullscreen" : ""));
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(run.out.find("softKeyboardActivate contentTriggered\n") != std::string::npos, !fullScreen) << run.out;
         EXPECT_EQ(run.out.find("change Xnative\n") != std::string::npos, !fullScreen) << run.out;
@@ -467,15 +514,15 @@ TEST(QrishellRun, FullScreenWithoutInteractionKeepsThePlatformTextInputShut)
 // and what is typed after (also once active again) reaches nothing.
 TEST(QrishellRun, ThePlatformTextInputResignsWithTheApplication)
 {
-    const std::string head = "hello\ninvoke standard [nativeinput]\nactivate\nframe 1\nmouseDown 100 144\nmouseUp 100 144\n"
+    const std::string head = "hello\ninvoke standard [nativeinput]\nactivate\nframe 1\nmouseDown 100 720\nmouseUp 100 720\n"
                              "softKeyboardActivate contentTriggered\n";
     const struct {
         const char* name;
         const char* input;
         std::string out;
     } cases[] = {
-        { "typed while focused", "100 focus 50 72\n200 text Y\n", head + "change Ynative\n" },
-        { "a resign ends the edit", "100 focus 50 72\n150 app resign\n200 text Y\n250 app active\n300 text Z\n",
+        { "typed while focused", "100 focus 50 360\n200 text Y\n", head + "change Ynative\n" },
+        { "a resign ends the edit", "100 focus 50 360\n150 app resign\n200 text Y\n250 app active\n300 text Z\n",
           head + "deactivate\nsoftKeyboardDeactivate contentTriggered\nactivate\ninvoke standard []\n" },
     };
     for (const auto& c : cases) {
@@ -997,8 +1044,9 @@ std::pair<uint32_t, uint32_t> pngSize(const fs::path& file)
 
 // The stand-in device turned by "rotate N" lines: the stage turns when the
 // content lets it (auto-orientation), hears "orientationChanging" only up to
-// content version 23 and "orientationChange" after the turn, and the screen
-// (the 320 x 240 hello movie shown whole) swaps its sides.
+// content version 23 and "orientationChange" after the turn, and the stage
+// (the phone's screen, 640 x 1136, the hello movie unscaled at its top
+// left) swaps its sides.
 TEST(QrishellOrientation, TheDeviceTurnsTheStage)
 {
     const struct {
@@ -1010,25 +1058,25 @@ TEST(QrishellOrientation, TheDeviceTurnsTheStage)
         std::pair<uint32_t, uint32_t> lastFrame;
     } cases[] = {
         { "content 13 turned right", 13, "100 rotate 3\n", "autoorients",
-          {"orientationChanging default rotatedRight stage 320 240 default",
-           "orientationChange default rotatedRight stage 320 240 rotatedRight"}, {240, 320} },
+          {"orientationChanging default rotatedRight stage 640 1136 default",
+           "orientationChange default rotatedRight stage 1136 640 rotatedRight"}, {1136, 640} },
         { "content 23 turned left", 23, "100 rotate 4\n", "autoorients",
-          {"orientationChanging default rotatedLeft stage 320 240 default",
-           "orientationChange default rotatedLeft stage 320 240 rotatedLeft"}, {240, 320} },
+          {"orientationChanging default rotatedLeft stage 640 1136 default",
+           "orientationChange default rotatedLeft stage 1136 640 rotatedLeft"}, {1136, 640} },
         { "content 25 hears no orientationChanging", 25, "100 rotate 3\n", "autoorients",
-          {"orientationChange default rotatedRight stage 320 240 rotatedRight"}, {240, 320} },
+          {"orientationChange default rotatedRight stage 1136 640 rotatedRight"}, {1136, 640} },
         { "prevented", 13, "100 rotate 3\n", "autoorients|preventturns",
-          {"orientationChanging default rotatedRight stage 320 240 default prevented"}, {320, 240} },
-        { "no auto-orientation", 13, "100 rotate 3\n", "", {}, {320, 240} },
-        { "face up", 13, "100 rotate 5\n", "autoorients", {}, {320, 240} },
+          {"orientationChanging default rotatedRight stage 640 1136 default prevented"}, {640, 1136} },
+        { "no auto-orientation", 13, "100 rotate 3\n", "", {}, {640, 1136} },
+        { "face up", 13, "100 rotate 5\n", "autoorients", {}, {640, 1136} },
         { "upside down keeps the sides", 25, "100 rotate 2\n", "autoorients",
-          {"orientationChange default upsideDown stage 320 240 upsideDown"}, {320, 240} },
+          {"orientationChange default upsideDown stage 640 1136 upsideDown"}, {640, 1136} },
         { "there and back", 25, "100 rotate 3\n200 rotate 1\n", "autoorients",
-          {"orientationChange default rotatedRight stage 320 240 rotatedRight",
-           "orientationChange rotatedRight default stage 320 240 default"}, {320, 240} },
+          {"orientationChange default rotatedRight stage 1136 640 rotatedRight",
+           "orientationChange rotatedRight default stage 640 1136 default"}, {640, 1136} },
         // Asked for before the stage is shown: applied as it is shown.
         { "asked for at the invoke", 25, "", "turnto=rotatedLeft",
-          {"orientationChange default rotatedLeft stage 320 240 rotatedLeft"}, {240, 320} },
+          {"orientationChange default rotatedLeft stage 1136 640 rotatedLeft"}, {1136, 640} },
     };
     for (const auto& c : cases) {
         Scratch scratch;
@@ -1048,10 +1096,32 @@ TEST(QrishellOrientation, TheDeviceTurnsTheStage)
             if (line.rfind("orientation", 0) == 0)
                 lines.push_back(line);
         EXPECT_EQ(lines, c.lines) << c.name;
-        EXPECT_EQ(pngSize(png / "frame-0001.png"), (c.version == 25 && !*c.input ? c.lastFrame : std::pair<uint32_t, uint32_t> {320, 240}))
+        EXPECT_EQ(pngSize(png / "frame-0001.png"), (c.version == 25 && !*c.input ? c.lastFrame : std::pair<uint32_t, uint32_t> {640, 1136}))
             << c.name;
         EXPECT_EQ(pngSize(png / "frame-0007.png"), c.lastFrame) << c.name;
     }
+}
+
+// The editor's room follows the turned stage: turned right, the view is
+// 568 x 320 points and the keyboard 128 of them, so the editor (350..375,
+// below the turned stage) is brought up only as far as the bounds allow,
+// 320 - 192 = 128 points: 256 black rows at the bottom of the 1136 x 640
+// frame (with the upright bounds it would be 192.1 points).
+TEST(QrishellRun, TheEditorsRoomFollowsTheTurnedStage)
+{
+    if (std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    setenv("FONTCONFIG_FILE", QX_FONTCONFIG_FILE, 1);
+    Scratch scratch;
+    const fs::path png = scratch.root() / "png";
+    const qx::test::CommandRun run = scratch.run("--seed 1 --frames 20 --png " + png.string() + " --snapshots 19 --input " +
+                                                 scratch.input("100 rotate 3\n200 focus 50 360\n250 text X\n") +
+                                                 " -- nativeinput orientation autoorients");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("orientationChange default rotatedRight stage 1136 640 rotatedRight\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("change Xnative\n"), std::string::npos) << run.out;
+    EXPECT_EQ(pngSize(png / "frame-0019.png"), (std::pair<uint32_t, uint32_t> {1136, 640}));
+    EXPECT_EQ(blackPixelsInColumn(png / "frame-0019.png", 1000, 640), 256);
 }
 
 // The launch image the bundle has for the stand-in phone (568 points at

@@ -14,12 +14,14 @@
 #include "shell/app/RuntimeHost.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -193,6 +195,21 @@ TEST(ShellRunInProcess, TheHostsExitCodeIsTheStatusAfterAQuit)
     }
 }
 
+// A run with its trace thrown away; its status.
+int runQuietly(const ShellOptions& options)
+{
+    FILE* out = std::fopen("/dev/null", "w");
+    if (!out)
+        return -1;
+    int status = -1;
+    {
+        CTAppController controller(options, out, stderr);
+        status = controller.run();
+    }
+    std::fclose(out);
+    return status;
+}
+
 // The root content plays on what the runtime host made before it loaded:
 // its code runs on the host's VM core and the application's toplevel, of
 // which the root movie is the main movie, and its load took the main
@@ -227,19 +244,131 @@ TEST(ShellRunInProcess, TheRootContentPlaysOnWhatTheHostMade)
     } seen;
     ShellOptions options = helloRun(sandbox, 4);
     options.observer = &seen;
-    FILE* out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    int status = -1;
-    {
-        CTAppController controller(options, out, stderr);
-        status = controller.run();
-    }
-    std::fclose(out);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(runQuietly(options), 0);
     EXPECT_TRUE(seen.sameCore);
     EXPECT_TRUE(seen.sameToplevel);
     EXPECT_EQ(seen.mainMovie, "app:/main.qvx");
     EXPECT_EQ(seen.mainContext, "app:/main.qvx");
+}
+
+// The run's window (SDL's own ids count from 1), or null.
+SDL_Window* runWindow()
+{
+    SDL_Window* window = nullptr;
+    for (uint32_t id = 1; id < 64 && !window; ++id)
+        window = SDL_GetWindowFromID(id);
+    return window;
+}
+
+// The window's pixel at (x, y), 0xRRGGBB; 0 without a window.
+uint32_t windowPixel(int32_t x, int32_t y)
+{
+    SDL_Window* window = runWindow();
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    SDL_Surface* argb = surface ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    if (!argb)
+        return 0;
+    uint32_t pixel = 0;
+    if (x < argb->w && y < argb->h)
+        std::memcpy(&pixel, static_cast<const uint8_t*>(argb->pixels) + int64_t(y) * argb->pitch + x * 4, 4);
+    SDL_FreeSurface(argb);
+    return pixel & 0xffffffu;
+}
+
+// Reads two window pixels as frames begin.
+class WindowWatch final : public ShellRunObserver {
+public:
+    void frameBegins(int frame) override
+    {
+        if (frame <= 2)
+            m_seen[frame] = {windowPixel(20, 10), windowPixel(300, 400)};
+    }
+    void frameEnded(int, coreplayer::PlayerSession&) override { }
+    std::pair<uint32_t, uint32_t> at(int frame) const { return m_seen.at(frame); }
+
+private:
+    std::map<int, std::pair<uint32_t, uint32_t>> m_seen;
+};
+
+// In a window (SDL's dummy screen, 1024x768: the phone's 640x1136 is shown
+// scaled down to 432x768) the bundle's launch image for the phone is what
+// the window shows until the stage is shown: its orange corner and blue
+// field before the first frame and after it (the stage is shown as the
+// root content completes, at the end of the first frame); then the second
+// frame, the stage (the hello movie's background). Without a launch image
+// the window shows nothing until then.
+TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheStageIsShown)
+{
+    ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
+    if (std::system("convert -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    qorex::ScopedCompiledBlock block(&qorex::scriptblocks::hello::descriptor);
+    for (const bool withImage : {true, false}) {
+        SCOPED_TRACE(withImage ? "with a launch image" : "without one");
+        Sandbox sandbox;
+        ASSERT_FALSE(sandbox.root().empty());
+        const fs::path bundle = fs::path(sandbox.root()) / "hello.bundle";
+        fs::copy(std::getenv("HELLO_BUNDLE"), bundle, fs::copy_options::recursive);
+        if (withImage) {
+            ASSERT_EQ(std::system(("convert -size 640x1136 xc:'#204080' -fill '#ff8000' -draw 'rectangle 0,0 99,49' png24:" +
+                                   (bundle / "Default-568h@2x.png").string()).c_str()), 0);
+        }
+        WindowWatch watch;
+        ShellOptions options = helloRun(sandbox, 3);
+        options.bundle = bundle.string();
+        options.headless = false;
+        options.observer = &watch;
+        EXPECT_EQ(runQuietly(options), 0);
+        const std::pair<uint32_t, uint32_t> launch = withImage ? std::pair<uint32_t, uint32_t> {0xff8000u, 0x204080u}
+                                                               : std::pair<uint32_t, uint32_t> {0, 0};
+        EXPECT_EQ(watch.at(0), launch) << "before the first frame";
+        EXPECT_EQ(watch.at(1), launch) << "after the first frame, the stage not shown yet";
+        const std::pair<uint32_t, uint32_t> shown = watch.at(2);
+        EXPECT_NE(shown.second, 0x204080u) << "the second frame replaced it";
+        EXPECT_NE(shown.second, 0u);
+    }
+}
+
+// Whether the window is full screen, as frames begin.
+class FullScreenWatch final : public ShellRunObserver {
+public:
+    void frameBegins(int frame) override
+    {
+        SDL_Window* window = runWindow();
+        m_seen[frame] = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    void frameEnded(int, coreplayer::PlayerSession&) override { }
+    bool at(int frame) const { return m_seen.at(frame); }
+
+private:
+    std::map<int, bool> m_seen;
+};
+
+// The window is full screen on the desktop while the stage is: content
+// that asks for full screen at its invoke ("nativeinput fullscreen") has
+// its window so from the frame after the stage is shown; other content
+// keeps the window.
+TEST(ShellRunInProcess, TheWindowIsFullScreenWhileTheStageIs)
+{
+    ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    qorex::ScopedCompiledBlock block(&qorex::scriptblocks::hello::descriptor);
+    for (const bool fullScreen : {true, false}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "not");
+        Sandbox sandbox;
+        ASSERT_FALSE(sandbox.root().empty());
+        FullScreenWatch watch;
+        ShellOptions options = helloRun(sandbox, 4);
+        options.headless = false;
+        options.observer = &watch;
+        options.arguments = {"qrishell", options.bundle, "--", "nativeinput"};
+        if (fullScreen)
+            options.arguments.push_back("fullscreen");
+        EXPECT_EQ(runQuietly(options), 0);
+        EXPECT_FALSE(watch.at(0));
+        EXPECT_EQ(watch.at(3), fullScreen);
+    }
 }
 
 } // namespace

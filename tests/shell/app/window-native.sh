@@ -2,8 +2,9 @@
 # The hello bundle's platform text input ("nativeinput") in qrishell's SDL2
 # window on a virtual X server (Xvfb): a screenshot of the window comes to
 # equal the checked-in golden of the headless frame (the editor's text
-# painted over the stage) as the window shows a stage (twice its size,
-# centred in the phone's 640x1136 window; every pixel exact), with the project's fontconfig file. Exit 77
+# painted over the stage) as the window shows a stage (the phone's
+# 640x1136 screen, as large as the window; every pixel exact), with the
+# project's fontconfig file. Exit 77
 # (skipped) without Xvfb, xwd, xwininfo or ImageMagick.
 # Usage: window-native.sh QRISHELL BUNDLE GOLDEN_PNG FONTS_CONF
 set -uo pipefail

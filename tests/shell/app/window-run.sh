@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the hello bundle in qrishell's SDL2 window on a virtual X server
 # (Xvfb) until a screenshot of the window equals the headless frame 1 of
-# the same seed as the window shows it (the 320x240 stage twice its size,
-# centred in the phone's 640x1136 window; every pixel exact), then asks it to quit (SIGTERM, which the window system
+# the same seed as the window shows it (the stage is the phone's 640x1136
+# screen, as large as the window; every pixel exact), then asks it to quit (SIGTERM, which the window system
 # turns into a quit request): the application hears "exiting" and the run
 # ends with status 0. Exit 77 (skipped) without Xvfb, xwd, xwininfo or
 # ImageMagick.

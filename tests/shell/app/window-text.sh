@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Typing into the hello bundle's input field in qrishell's SDL2 window on a
 # virtual X server (Xvfb): xdotool clicks the field (200x30 at 10,200 of the
-# 320x240 stage), types "héllo" and presses Return. The content hears the
+# phone's 640x1136 stage), types "héllo" and presses Return. The content hears the
 # same lines as from the headless input lines: the keyboard's activating
 # and activate, one "change" per typed character (the window types them
 # one by one), Enter down and up, and a user-triggered deactivate.
@@ -27,7 +27,7 @@ grep -q '\<eacute\>' <<<"$keymap" || { echo "the server's keymap has no key for 
 SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 -- textinput >"$work/window.log" 2>&1 &
 run=$!
 find_window qrishell
-stage_in_window 320 240
+stage_in_window 640 1136
 sleep 0.5
 stage_at 100 214; xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
 sleep 0.3

@@ -2,8 +2,8 @@
 # The mouse in qrishell's SDL2 window on a virtual X server (Xvfb): xdotool
 # clicks and drags in the hello bundle's window, alone and with Control
 # (a second finger mirrored about the first) and Shift (a second finger
-# moving with it), inside its 320x240 stage, which the phone's 640x1136
-# window shows twice its size and centred. The first finger is the mouse,
+# moving with it), on its stage, the phone's screen (640x1136, as large as
+# the window). The first finger is the mouse,
 # so the content hears each press and release on its stage at the clicked
 # window pixel divided by the scale (less the stage's corner). Exit
 # 77 (skipped) without Xvfb, xwininfo or xdotool.
@@ -17,7 +17,7 @@ export DISPLAY="$display"
 SDL_VIDEODRIVER=x11 "$qrishell" "$bundle" --seed 5 >"$work/window.log" 2>&1 &
 run=$!
 find_window qrishell
-stage_in_window 320 240
+stage_in_window 640 1136
 at() { stage_at "$1" "$2"; }
 sleep 0.5
 at 100 120; xdotool mousedown 1; sleep 0.2; xdotool mouseup 1

@@ -87,6 +87,45 @@ TEST(ShellWindow, TouchscreenFingersAreHandedOnInOrder)
 // the stage pixel it shows.
 uint32_t stageColour(int32_t x, int32_t y) { return 0xff000000u | uint32_t(x) << 12 | uint32_t(y); }
 
+// Shows a stage of stageColour pixels in the window.
+void showStage(ShellWindow& window, base::SpinLock& lock, int32_t stageWidth, int32_t stageHeight)
+{
+    coreplayer::CpuPixelStore store(lock, stageWidth, stageHeight, coreplayer::kStoreArgbOpaque);
+    ASSERT_TRUE(store.lock(nullptr, 0));
+    uint8_t* const pixels = store.getPixels();
+    for (int32_t y = 0; y < stageHeight; ++y)
+        for (int32_t x = 0; x < stageWidth; ++x) {
+            const uint32_t colour = stageColour(x, y);
+            std::memcpy(pixels + int64_t(y) * store.getRowBytes() + x * 4, &colour, 4);
+        }
+    window.show(store, pixels);
+    store.unlock(false);
+}
+
+// Every pixel of the window's frame against the stage pixel it should show
+// (scaled by 'scale', its top left corner at left, top; black around it).
+void expectStageShown(const ShellWindow& window, int32_t windowWidth, int32_t windowHeight, int32_t stageWidth,
+                      int32_t stageHeight, int32_t scale, int32_t left, int32_t top)
+{
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> shown = window.readFrame(width, height);
+    ASSERT_EQ(width, windowWidth);
+    ASSERT_EQ(height, windowHeight);
+    int32_t wrong = 0, firstX = -1, firstY = -1;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t sx = (x - left) / scale, sy = (y - top) / scale;
+            const bool inside = x >= left && y >= top && sx < stageWidth && sy < stageHeight;
+            const uint32_t expected = inside ? stageColour(sx, sy) : 0xff000000u;
+            if ((shown[size_t(y) * width + x] | 0xff000000u) != expected && wrong++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
+}
+
 TEST(ShellWindow, TheStageIsScaledIntoTheWindowAndCentred)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -120,35 +159,37 @@ TEST(ShellWindow, TheStageIsScaledIntoTheWindowAndCentred)
         std::unique_ptr<ShellWindow> window = ShellWindow::open("qrishell-test", c.windowWidth, c.windowHeight, c.stageWidth,
                                                                 c.stageHeight, error);
         ASSERT_TRUE(window) << error;
-        coreplayer::CpuPixelStore store(lock, c.stageWidth, c.stageHeight, coreplayer::kStoreArgbOpaque);
-        ASSERT_TRUE(store.lock(nullptr, 0));
-        uint8_t* const pixels = store.getPixels();
-        for (int32_t y = 0; y < c.stageHeight; ++y)
-            for (int32_t x = 0; x < c.stageWidth; ++x) {
-                const uint32_t colour = stageColour(x, y);
-                std::memcpy(pixels + int64_t(y) * store.getRowBytes() + x * 4, &colour, 4);
-            }
-        window->show(store, pixels);
-        store.unlock(false);
-
-        int32_t width = 0, height = 0;
-        const std::vector<uint32_t> shown = window->readFrame(width, height);
-        ASSERT_EQ(width, c.windowWidth);
-        ASSERT_EQ(height, c.windowHeight);
-        int32_t wrong = 0, firstX = -1, firstY = -1;
-        for (int32_t y = 0; y < height; ++y) {
-            for (int32_t x = 0; x < width; ++x) {
-                const int32_t sx = (x - c.left) / c.scale, sy = (y - c.top) / c.scale;
-                const bool inside = x >= c.left && y >= c.top && sx < c.stageWidth && sy < c.stageHeight;
-                const uint32_t expected = inside ? stageColour(sx, sy) : 0xff000000u;
-                if ((shown[size_t(y) * width + x] | 0xff000000u) != expected && wrong++ == 0) {
-                    firstX = x;
-                    firstY = y;
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0) << "first at " << firstX << "," << firstY;
+        showStage(*window, lock, c.stageWidth, c.stageHeight);
+        expectStageShown(*window, c.windowWidth, c.windowHeight, c.stageWidth, c.stageHeight, c.scale, c.left, c.top);
     }
+}
+
+// Full screen is the dummy screen's 1024x768: the 320x240 stage three
+// times over, centred; back out, the window's own 640x480 and the stage
+// twice, without a new frame in between.
+TEST(ShellWindow, FullScreenFillsTheScreenAndComesBackToTheWindow)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    base::SpinLock lock;
+    std::string error;
+    std::unique_ptr<ShellWindow> window = ShellWindow::open("qrishell-test", 640, 480, 320, 240, error);
+    ASSERT_TRUE(window) << error;
+    showStage(*window, lock, 320, 240);
+    EXPECT_FALSE(window->isFullScreen());
+    ASSERT_TRUE(window->setFullScreen(true)) << SDL_GetError();
+    EXPECT_TRUE(window->isFullScreen());
+    expectStageShown(*window, 1024, 768, 320, 240, 3, 32, 24);
+    EXPECT_TRUE(window->setFullScreen(true)) << "asked again: nothing changes";
+    ASSERT_TRUE(window->setFullScreen(false)) << SDL_GetError();
+    EXPECT_FALSE(window->isFullScreen());
+    expectStageShown(*window, 640, 480, 320, 240, 2, 0, 0);
+    // The stage turns while full screen: the screen keeps its size, the
+    // window comes back turned.
+    ASSERT_TRUE(window->setFullScreen(true));
+    showStage(*window, lock, 240, 320);
+    expectStageShown(*window, 1024, 768, 240, 320, 2, 272, 64);
+    ASSERT_TRUE(window->setFullScreen(false));
+    expectStageShown(*window, 480, 640, 240, 320, 2, 0, 0);
 }
 
 } // namespace

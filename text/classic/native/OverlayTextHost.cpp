@@ -112,10 +112,15 @@ void OverlayTextHost::resignAll()
         resignFirstResponder(*m_firstResponder);
 }
 
-// The stage moves up by as much as the target's bottom lies below the
-// visible part, never down past its place; both the bounds: back.
+// Without a scroller the stage moves up by as much as the target's bottom
+// lies below the visible part, never down past its place; both the
+// bounds: back.
 void OverlayTextHost::scrollRectIntoView(const ViewRect& target, const ViewRect& visible)
 {
+    if (m_scroller) {
+        m_scroller(target, visible);
+        return;
+    }
     const double below = (target.y + target.height) - (visible.y + visible.height);
     m_panOffset = below > 0 ? -below : 0;
 }

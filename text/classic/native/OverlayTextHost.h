@@ -12,7 +12,10 @@
 //
 // Panning: the stage is moved up so that an editor's frame lies above the
 // keyboard; panOffset() is that shift in points (0 or negative), which the
-// shell applies when it presents the stage.
+// shell applies when it presents the stage. A host given a scroller (the
+// stage view's controller, which animates the move) hands each request to
+// it and is told the shift as it is shown; without one the stage moves at
+// once, by as much as the frame's bottom lies below the visible part.
 //
 // The editors are painted over the presented frame (the stage already
 // rastered and shifted by the pan offset), in the order they were attached.
@@ -60,6 +63,12 @@ public:
     void setTextInputHook(std::function<void(bool)> hook) { m_textInputHook = std::move(hook); }
     // The player's clock in milliseconds, which times the caret's blink.
     void setClock(std::function<int64_t()> nowMs) { m_clock = std::move(nowMs); }
+    // Where scroll requests go (target and visible area in view points);
+    // the pan offset is then what setPanOffset was last told.
+    void setScroller(std::function<void(const ViewRect& target, const ViewRect& visible)> scroller) { m_scroller = std::move(scroller); }
+    void setPanOffset(double points) { m_panOffset = points; }
+    // The stage view's bounds (they turn with the device).
+    void setBounds(const ViewRect& bounds) { m_bounds = bounds; }
     // Whether the stage is full screen and not interactive now.
     void setFullScreenQuery(std::function<bool()> query) { m_fullScreenWithoutInteraction = std::move(query); }
 
@@ -98,6 +107,7 @@ private:
     std::vector<RadazEdadCntlr*> m_editors;
     RadazEdadCntlr* m_firstResponder = nullptr;
     std::function<void(bool)> m_textInputHook;
+    std::function<void(const ViewRect&, const ViewRect&)> m_scroller;
     std::function<int64_t()> m_clock;
     std::function<bool()> m_fullScreenWithoutInteraction;
     double m_panOffset = 0;

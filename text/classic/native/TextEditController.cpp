@@ -52,9 +52,11 @@ RichEdit* TextEditController::liveField()
 ViewRect TextEditController::fieldFrame(RichEdit& field) const
 {
     coreplayer::SObject* node = field.owner();
-    if (!node)
-        return {};
-    const coreplayer::SRECT r = node->localToGlobalRect(false);
+    return node ? frameOfStageRect(node->localToGlobalRect(false)) : ViewRect {};
+}
+
+ViewRect TextEditController::frameOfStageRect(const coreplayer::SRECT& r) const
+{
     if (r.isEmpty())
         return {};
     coreplayer::SRECT device;
@@ -63,8 +65,28 @@ ViewRect TextEditController::fieldFrame(RichEdit& field) const
     return {device.xmin / s, device.ymin / s, (device.xmax - device.xmin) / s, (device.ymax - device.ymin) / s};
 }
 
+void TextEditController::editTextGlobalBoundsChanged(const RichEdit* field, const coreplayer::SRECT& bounds)
+{
+    if (!field || field != liveField())
+        return;
+    m_fieldFrame = frameOfStageRect(bounds);
+    scrollEditTextIntoView();
+}
+
+// Only a change the editor did not make itself moves its selection.
+void TextEditController::editTextSelectionChanged(const RichEdit* field)
+{
+    if (!field || field != liveField())
+        return;
+    const int32_t length = int32_t(m_text.size());
+    m_selStart = std::clamp(std::min(field->selectionBegin(), field->selectionEnd()), 0, length);
+    m_selEnd = std::clamp(std::max(field->selectionBegin(), field->selectionEnd()), 0, length);
+}
+
 bool TextEditController::showSoftKeyboard(bool show)
 {
+    if (m_returning)
+        return true;
     RichEdit* field = focusedEditText();
     if (show && m_keyboardActive && field && field == m_field)
         return true;
@@ -240,7 +262,11 @@ bool TextEditController::returnKey()
     coreplayer::EventDispatcherObject* focused = node ? coreplayer::EventDispatcherObject::ofNode(node) : nullptr;
     m_field = nullptr;
     m_text.clear();
+    // The focus change asks the view's client for the keyboard and then
+    // hides it; the Return itself ends the session here.
+    m_returning = true;
     m_list.setTextFocus(nullptr, true);
+    m_returning = false;
     if (m_keyboardActive)
         keyboardDidHide(focused);
     return true;

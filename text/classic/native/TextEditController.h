@@ -23,6 +23,7 @@
 #include <string>
 
 namespace coreplayer {
+struct SRECT;
 class DisplayList;
 class EventDispatcherObject;
 class View;
@@ -44,9 +45,22 @@ public:
 
     // The view client's request: show starts an editing session for the
     // focused field (when its "softKeyboardActivating" is not prevented);
-    // hide ends it. Answers whether the request was handled.
+    // hide ends it. Answers whether the request was handled. Requests made
+    // while the Return key ends the session change nothing.
     bool showSoftKeyboard(bool show);
     bool isKeyboardActive() const { return m_keyboardActive; }
+    // ---- The view client's notes about the player's fields ----
+    // The field's bounds (stage twips) changed: while it is the one being
+    // edited the editor takes them and the stage is scrolled again.
+    void editTextGlobalBoundsChanged(const coreplayer::text::RichEdit* field, const coreplayer::SRECT& bounds);
+    // Whether the field is the one being edited.
+    bool editTextNeedsNewGlobalBounds(const coreplayer::text::RichEdit* field) const { return field && field == m_field; }
+    // The field's selection changed: the editor of that field takes it.
+    void editTextSelectionChanged(const coreplayer::text::RichEdit* field);
+    // The editor's selection (start at most end).
+    int32_t selectionStart() const { return m_selStart; }
+    int32_t selectionEnd() const { return m_selEnd; }
+    const ViewRect& editorFrame() const { return m_fieldFrame; }
     bool editing() const { return m_field != nullptr; }
     // What the hidden editor holds (the field's text while editing).
     const std::u16string& editorText() const { return m_text; }
@@ -75,6 +89,8 @@ private:
     void keyboardDidHide(coreplayer::EventDispatcherObject* lastFocus = nullptr);
     void endSession();
     ViewRect fieldFrame(coreplayer::text::RichEdit& field) const;
+    // A rectangle of the stage (twips) in stage-view points.
+    ViewRect frameOfStageRect(const coreplayer::SRECT& stage) const;
     void scrollEditTextIntoView();
 
     coreplayer::View& m_view;
@@ -88,6 +104,7 @@ private:
     ViewRect m_fieldFrame;
     int m_triggerType = 0;
     bool m_keyboardActive = false;
+    bool m_returning = false;   // the Return key is ending the session
     bool m_panning;
     std::function<bool()> m_changePrevented;
 };
