@@ -2,8 +2,11 @@
 // origin) floats app:/red.png, a 40 x 20 image of no given size, at its
 // right edge beside a paragraph; "sized" (at y 220) shows the same file
 // stretched to a given 80 x 40 at its left. Each field's "change" logs
-// "change <name>"; frames 1 and 3 log the image objects, their masks and
-// the fields' line counts; frame 3 deletes the first field's placeholder.
+// "change <name>"; frames 3 and 4 log the image objects, their masks and
+// the fields' line counts; frame 4 deletes the first field's placeholder.
+// The loads start in the constructor and wait in the player's URL stream
+// queue until the frame's scripts have run, so the images are in place
+// from frame 3 on.
 
 #include "scriptblocks/imagefield/ImagefieldScriptBodies.h"
 #include "scriptblocks/imagefield/classes/ImageFieldRoot.h"
@@ -113,11 +116,11 @@ void ImageFieldRootBodies::frame(script::Env env, OxmObject* self, OxmObject*)
     ImageFieldRootSlots::set_frames(self, n);
     log(env, "frame " + std::to_string(n));
     const Atom wrapped = ImageFieldRootSlots::get_wrapped(self);
-    if (n == 2) {
+    if (n == 3) {
         logField(env, "wrapped", wrapped);
         logField(env, "sized", ImageFieldRootSlots::get_sized(self));
     }
-    if (n == 3) {
+    if (n == 4) {
         script::callProperty(env, wrapped, script::Literal {"replaceText"}, {script::toAtom(env, 0), script::toAtom(env, 1), str(env, "")});
         logField(env, "wrapped", wrapped);
     }

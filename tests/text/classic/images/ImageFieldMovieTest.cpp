@@ -40,7 +40,7 @@ TEST(ImageFieldMovie, LoadedImagesFloatBesideTheTextClippedToTheirFields)
     movie.documentClass = "ImageFieldRoot";
     movie.version = 32;
     movie.files = {{"red.png", fileBytes(QX_RED_PNG)}};
-    movie.frames = 4;
+    movie.frames = 5;
     movie.ppmDir = frameDir;
     const std::string log = runLoaderMovie(movie);
     // Before the load the Loader is neither placed nor masked; once it has
@@ -52,20 +52,21 @@ TEST(ImageFieldMovie, LoadedImagesFloatBesideTheTextClippedToTheirFields)
         "wrapped image [object Loader] x=0 y=0 width=0 height=0 scaleX=1 scaleY=1\n"
         "wrapped mask none\n"
         "frame 1\n"
-        "change wrapped lines 4\n"
         "frame 2\n"
+        "change wrapped lines 4\n"
+        "frame 3\n"
         "wrapped lines 4\n"
         "wrapped image [object Loader] x=256 y=6 width=40 height=20 scaleX=1 scaleY=1\n"
         "wrapped mask [object Shape] x=0 y=0 width=300 height=197\n"
         "sized lines 1\n"
         "sized image [object Loader] x=2 y=2 width=80 height=40 scaleX=2 scaleY=2\n"
         "sized mask [object Shape] x=0 y=0 width=300 height=197\n"
-        "frame 3\n"
+        "frame 4\n"
         "wrapped lines 4\n"
         "wrapped image none\n");
 
-    const PpmFrame shown = readPpm(frameDir + "/frame-0002.ppm");
-    const PpmFrame deleted = readPpm(frameDir + "/frame-0003.ppm");
+    const PpmFrame shown = readPpm(frameDir + "/frame-0003.ppm");
+    const PpmFrame deleted = readPpm(frameDir + "/frame-0004.ppm");
     std::filesystem::remove_all(frameDir);
     ASSERT_GE(shown.width, 300);
     ASSERT_GE(shown.height, 270);
