@@ -4,6 +4,13 @@
 
 namespace qnet {
 
+std::unique_ptr<ProxyServer> createSystemProxyServer()
+{
+    // Construction reads the settings; createChangeNotifier answers 1001
+    // here, so nothing is added to a run loop.
+    return std::make_unique<SystemProxyServer>();
+}
+
 SystemProxyServer::Setting SystemProxyServer::parse(const std::string& text)
 {
     Setting out;

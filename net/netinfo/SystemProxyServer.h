@@ -10,6 +10,8 @@
 // HTTPS and the exception list are never filled here, so secure requests
 // never use a proxy. Every read and refresh holds one recursive lock.
 
+#include "net/netinfo/ProxyServer.h"
+
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -17,16 +19,17 @@
 
 namespace qnet {
 
-class SystemProxyServer {
+class SystemProxyServer final : public ProxyServer {
 public:
     SystemProxyServer() { refreshSettings(); }
 
     // 1 with the proxy's host and port when one applies to a request for
     // 'host' (its port is not consulted), else 0.
-    int getProxyForHost(const std::string& host, int32_t port, bool secure, std::string& proxyHost, int32_t& proxyPort) const;
-    void refreshSettings();
+    int getProxyForHost(const std::string& host, int32_t port, bool secure, std::string& proxyHost,
+        int32_t& proxyPort) const override;
+    void refreshSettings() override;
     // No change notifications exist here: 1001, "not available".
-    int createChangeNotifier() const { return 1001; }
+    int createChangeNotifier() const override { return 1001; }
 
     struct Setting {
         std::optional<std::string> host;

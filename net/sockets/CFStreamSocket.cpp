@@ -85,6 +85,15 @@ CFStreamSocket::Status CFStreamSocket::status() const
     return link ? link->status.load(std::memory_order_acquire) : Status::Closed;
 }
 
+SocketAddress CFStreamSocket::localAddress() const
+{
+    // The worker records the address before it publishes Open.
+    const std::shared_ptr<Link> link = m_link.load();
+    if (!link || link->status.load(std::memory_order_acquire) != Status::Open)
+        return SocketAddress();
+    return link->socket.localAddress();
+}
+
 long CFStreamSocket::read(uint8_t* buffer, size_t length)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);

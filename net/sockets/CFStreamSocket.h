@@ -71,6 +71,9 @@ public:
 
     // Never waits for the lock (a read may be waiting for the opening).
     Status status() const;
+    // The local address of an open connection; invalid while closed,
+    // opening or failed. Never waits for the lock either.
+    SocketAddress localAddress() const;
 
     struct Link;
 

@@ -229,9 +229,16 @@ void PlatformStreamAudioOutput::fillCallback(void* userData, AudioQueueRef, Audi
     frame.run([&] { self->fill(buffer); });
 }
 
+// The owner is called with the lock released: it calls this output under
+// its own lock (receiveTag asks isPaused and starts the output), so holding
+// ours across getFrame, fillFrame or returnFrame would nest the two locks
+// both ways between the owner's thread and the queue's.
 void PlatformStreamAudioOutput::fill(AudioQueueBuffer* buffer)
 {
+    const uint32_t frameBytes = formatFor(m_owner->outputFormatWord()).bytesPerFrame;
     AudioQueueRef queue;
+    StreamAudioFrame* played = nullptr;
+    bool pull = false;
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         if (!m_started)
@@ -242,25 +249,30 @@ void PlatformStreamAudioOutput::fill(AudioQueueBuffer* buffer)
             std::memset(buffer->data, 0, m_bufferSize);
             buffer->byteSize = m_bufferSize;
         } else {
-            copyPending(buffer);
+            played = copyPending(buffer);
             if (buffer->byteSize == 0) {
-                const uint32_t frameBytes = formatFor(m_owner->outputFormatWord()).bytesPerFrame;
                 uint32_t half = m_bufferSize / 2;
                 half -= half % frameBytes;
                 std::memset(buffer->data, 0, half);
                 buffer->byteSize = std::max(half, frameBytes);
             }
-            refill();
+            pull = uint32_t(m_pendingCount) <= kPullBelowPending;
         }
     }
+    returnFrames(played);
+    if (pull)
+        refill();
     if (AudioQueueEnqueueBufferWithParameters(queue, buffer, nullptr) != kAudioNoError)
         AudioQueueStop(queue, false);
 }
 
 // Whole frames while they fit; a frame longer than the room left gives what
 // fits and stays at the head with the rest, so no frame blocks the list.
-void PlatformStreamAudioOutput::copyPending(AudioQueueBuffer* buffer)
+// Answers the frames that played whole, in order, for the owner.
+StreamAudioFrame* PlatformStreamAudioOutput::copyPending(AudioQueueBuffer* buffer)
 {
+    StreamAudioFrame* played = nullptr;
+    StreamAudioFrame** playedTail = &played;
     while (m_pendingHead && buffer->byteSize < m_bufferSize) {
         StreamAudioFrame* f = m_pendingHead;
         const uint32_t left = f->length - std::min(f->consumed, f->length);
@@ -270,21 +282,31 @@ void PlatformStreamAudioOutput::copyPending(AudioQueueBuffer* buffer)
         buffer->byteSize += n;
         f->consumed += n;
         if (f->consumed < f->length)
-            return;
+            break;
         m_pendingHead = f->outputNext;
         if (!m_pendingHead)
             m_pendingTail = nullptr;
         --m_pendingCount;
         f->outputNext = nullptr;
         f->consumed = 0;
+        *playedTail = f;
+        playedTail = &f->outputNext;
+    }
+    return played;
+}
+
+void PlatformStreamAudioOutput::returnFrames(StreamAudioFrame* frames)
+{
+    while (StreamAudioFrame* f = frames) {
+        frames = f->outputNext;
+        f->outputNext = nullptr;
         m_owner->returnFrame(f);
     }
 }
 
+// Up to two frames from the owner, outside the lock.
 void PlatformStreamAudioOutput::refill()
 {
-    if (uint32_t(m_pendingCount) > kPullBelowPending)
-        return;
     for (int32_t i = 0; i < kPullsPerCallback; ++i) {
         StreamAudioFrame* f = m_owner->getFrame(m_bufferSize);
         if (!f)
@@ -293,23 +315,26 @@ void PlatformStreamAudioOutput::refill()
             m_owner->returnFrame(f);
             return;
         }
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
         appendPending(f);
     }
 }
 
 void PlatformStreamAudioOutput::returnPending()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (m_started)
-        return;
-    while (StreamAudioFrame* f = m_pendingHead) {
-        m_pendingHead = f->outputNext;
-        f->outputNext = nullptr;
-        f->consumed = 0;
-        m_owner->returnFrame(f);
+    StreamAudioFrame* frames;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (m_started)
+            return;
+        frames = m_pendingHead;
+        m_pendingHead = nullptr;
+        m_pendingTail = nullptr;
+        m_pendingCount = 0;
     }
-    m_pendingTail = nullptr;
-    m_pendingCount = 0;
+    for (StreamAudioFrame* f = frames; f; f = f->outputNext)
+        f->consumed = 0;
+    returnFrames(frames);
 }
 
 void PlatformStreamAudioOutput::interruptionHandler(void* clientData, uint32_t state)

@@ -11,9 +11,10 @@
 //
 // Threads: the callback runs on the queue's thread (SDL's) or, with the
 // clocked file and null sinks, on the thread that calls retireElapsed. It
-// holds only a heap enter frame, never the collector or a player. Lock
-// order: the output's lock, then the owner's pool lock (getFrame and
-// returnFrame run inside the output's lock).
+// holds only a heap enter frame, never the collector or a player. The
+// owner is never called under the output's lock (outputFormatWord,
+// getFrame, fillFrame and returnFrame run with it released), so the owner
+// may call the output while it holds its own lock.
 
 #include "platform/audioqueue/AudioQueue.h"
 
@@ -110,7 +111,10 @@ private:
     static void fillCallback(void* userData, AudioQueueRef queue, AudioQueueBuffer* buffer);
     static void interruptionHandler(void* clientData, uint32_t state);
     void fill(AudioQueueBuffer* buffer);
-    void copyPending(AudioQueueBuffer* buffer);
+    // Under the lock; the frames that played, linked by outputNext.
+    StreamAudioFrame* copyPending(AudioQueueBuffer* buffer);
+    // Outside the lock: the frames go back to the owner.
+    void returnFrames(StreamAudioFrame* frames);
     void refill();
     // At the tail of the pending list (under the lock).
     void appendPending(StreamAudioFrame* frame);

@@ -16,6 +16,7 @@
 #include "media/sound/mixer/SoundMix.h"
 #include "media/sound/output/AudioQueueOutput.h"
 #include "media/sound/stream/StreamAudioSupport.h"
+#include "net/netinfo/ProxyServer.h"
 #include "platform/audioqueue/AudioBackEnd.h"
 #include "platform/capture/PlatformCameraManager.h"
 #include "platform/files/CTFileManager.h"
@@ -150,7 +151,8 @@ void CTGlobals::build()
         heap->addHold();
         m_holdsHeap = true;
     }
-    // The player list, the memory listener and the background workers.
+    // The player list, the memory listener, the background workers and the
+    // proxy server.
     m_playerList = std::make_unique<PlayerList>();
     PlayerList::setInstance(m_playerList.get());
     m_memoryListener = std::make_unique<OOMListener>(*this);
@@ -158,6 +160,7 @@ void CTGlobals::build()
         heap->addMemoryStatusListener(m_memoryListener.get());
     m_backgroundThreads = std::make_unique<platform::BackgroundThreadManager>(m_pixelStoreLock, 0,
         m_options.renderWorkersOff);
+    m_proxyServer = qnet::createSystemProxyServer();
     // The secondary lock, the defaults, the empty paths.
     m_secondaryLock = std::make_unique<TMutex>();
     m_settings = GlobalsSettings();
@@ -333,6 +336,7 @@ void CTGlobals::release()
     releaseSoundMix();
     // The camera devices stop capturing before the heap and workers go.
     m_cameraManager.reset();
+    m_proxyServer.reset();
     if (GCHeap* heap = GCHeap::instance(); heap && m_memoryListener)
         heap->removeMemoryStatusListener(m_memoryListener.get());
     m_memoryListener.reset();

@@ -30,6 +30,7 @@
 #include <string_view>
 
 namespace base { class Clock; }
+namespace qnet { class ProxyServer; }
 namespace KKgc { class GC; }
 namespace platform {
 class BackgroundThreadManager;
@@ -211,6 +212,11 @@ public:
     // (platform::MicrophoneSources), made on first use and gone with the
     // last shutdown (their capture threads stop first). Main thread only.
     MicrophoneManager& microphoneManager();
+    // The system's HTTP proxy for the real-time transport: made (its
+    // settings read) by the first initialize, gone with the last shutdown;
+    // null outside. Its settings are read again only by refreshSettings.
+    // Any thread.
+    qnet::ProxyServer* proxyServer() const { return m_proxyServer.get(); }
     // The registry of stream audio players (whether any last received
     // sound); lives as long as the globals. Any thread.
     SpeakerManager& speakers() { return *m_speakers; }
@@ -279,6 +285,7 @@ private:
     std::unique_ptr<platform::PlatformCameraManager> m_cameraManager;
     std::unique_ptr<SpeakerManager> m_speakers;
     std::unique_ptr<MicrophoneManager> m_microphoneManager;
+    std::unique_ptr<qnet::ProxyServer> m_proxyServer;
     std::string m_configDirectory;
     std::string m_gpuInfoFile;
     KKgc::GCConfig m_collectorConfig;

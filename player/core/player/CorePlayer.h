@@ -12,6 +12,7 @@
 #include "gc/heap/MemoryStatus.h"
 #include "media/sound/mixer/SoundChannelLinks.h"
 #include "net/monitor/NetworkMonitor.h"
+#include "net/realtime/rtmp/RtmpConnectionList.h"
 #include "platform/device/IdleTimer.h"
 #include "player/core/async/MessageQueue.h"
 #include "player/core/clock/PlayerClock.h"
@@ -880,9 +881,12 @@ public:
     // One per player: made and started by the first ensureNetworkDetector
     // (the application object's first "networkChange" listener), kept until
     // the player goes. Each change it reports tells every registered target
-    // inside the player's entry guard. Targets unregister before they go.
+    // inside the player's entry guard, then lets every real-time connection
+    // of the player handle it. Targets and connections unregister before
+    // they go.
     qnet::NetworkMonitor* networkDetector() const { return m_networkDetector.get(); }
     qnet::NetworkMonitor& ensureNetworkDetector();
+    qnet::RtmpConnectionList& rtmpConnections() { return m_rtmpConnections; }
     void addNetworkChangeTarget(NetworkChangeTarget* target);
     void removeNetworkChangeTarget(NetworkChangeTarget* target);
     // What the detector's report runs.
@@ -917,6 +921,7 @@ private:
     std::unique_ptr<qnet::ReachabilityListener> m_networkRelay;
     std::unique_ptr<qnet::NetworkMonitor> m_networkDetector;
     std::vector<NetworkChangeTarget*> m_networkChangeTargets;
+    qnet::RtmpConnectionList m_rtmpConnections;
 
     // globals
     CTGlobals& m_globals;

@@ -1,4 +1,5 @@
-// The player's network detector and the targets its changes reach.
+// The player's network detector and what its changes reach: the targets
+// (the application object's "networkChange"), then the real-time connections.
 
 #include "player/core/player/CorePlayer.h"
 
@@ -59,6 +60,7 @@ void CorePlayer::networkChanged()
         for (NetworkChangeTarget* target : targets)
             if (std::find(m_networkChangeTargets.begin(), m_networkChangeTargets.end(), target) != m_networkChangeTargets.end())
                 target->dispatchNetworkChange();
+        m_rtmpConnections.networkChanged(m_networkDetector.get());
     });
 }
 

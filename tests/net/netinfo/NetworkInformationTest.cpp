@@ -8,6 +8,7 @@
 #include "net/netinfo/NetlinkChanges.h"
 #include "net/netinfo/SystemProxyServer.h"
 #include "platform/runloop/RunLoop.h"
+#include "tests/net/netinfo/ProxyEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -74,27 +75,7 @@ std::string addressText(const SocketAddress& address)
     return text;
 }
 
-class Environment {
-public:
-    Environment() { save("http_proxy", m_lower), save("HTTP_PROXY", m_upper); }
-    ~Environment() { restore("http_proxy", m_lower), restore("HTTP_PROXY", m_upper); }
-    static void set(const char* name, const char* value)
-    {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    static void save(const char* name, std::optional<std::string>& into)
-    {
-        if (const char* v = getenv(name))
-            into = v;
-    }
-    static void restore(const char* name, const std::optional<std::string>& from) { set(name, from ? from->c_str() : nullptr); }
-    std::optional<std::string> m_lower, m_upper;
-};
+using Environment = qnet::testing::ProxyEnvironment;
 
 TEST(SystemProxyServer, TheEnvironmentsHttpProxyServesPlainRequestsOnly)
 {

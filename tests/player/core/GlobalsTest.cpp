@@ -4,16 +4,19 @@
 #include "gc/collector/GC.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
+#include "net/netinfo/ProxyServer.h"
 #include "player/core/DiagnosticLog.h"
 #include "player/core/LogCategories.h"
 #include "player/core/PlayerList.h"
 #include "player/core/platform/TestPlayer.h"
 #include "player/core/player/CorePlayer.h"
 #include "tests/gc/GCTestSupport.h"
+#include "tests/net/netinfo/ProxyEnvironment.h"
 #include "tests/player/core/GlobalsFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -142,6 +145,40 @@ TEST(CTGlobals, TheDiagnosticLogWaitsForTheSettingsAndFollowsThem)
         globals.reset();
         EXPECT_EQ(VMPI_logCallback(), before);
     }
+}
+
+TEST(CTGlobals, TheProxyServerIsMadeOnceWithTheGlobalsAndReadsItsSettingsOnRefresh)
+{
+    qnet::testing::ProxyEnvironment saved;
+    qnet::testing::ProxyEnvironment::set("HTTP_PROXY", nullptr);
+    qnet::testing::ProxyEnvironment::set("http_proxy", "http://127.0.0.1:8080");
+    GlobalsSandbox world;
+    auto globals = world.start(false, false);
+    EXPECT_EQ(globals->proxyServer(), nullptr) << "before the first initialize";
+    globals->initialize();
+    qnet::ProxyServer* proxy = globals->proxyServer();
+    ASSERT_NE(proxy, nullptr);
+    auto ask = [&](bool secure) {
+        std::string host = "none";
+        int32_t port = 0;
+        const int answer = globals->proxyServer()->getProxyForHost("media.example", 1935, secure, host, port);
+        return std::to_string(answer) + " " + host + ":" + std::to_string(port);
+    };
+    EXPECT_EQ(ask(false), "1 127.0.0.1:8080");
+    EXPECT_EQ(ask(true), "0 none:0");
+    // The settings stay as read until refreshSettings; a player's pair of
+    // initialize and shutdown keeps the same server.
+    qnet::testing::ProxyEnvironment::set("http_proxy", "http://127.0.0.1:0");
+    globals->initialize();
+    EXPECT_EQ(globals->proxyServer(), proxy);
+    EXPECT_EQ(ask(false), "1 127.0.0.1:8080");
+    globals->proxyServer()->refreshSettings();
+    EXPECT_EQ(ask(false), "0 none:0") << "port 0 is no proxy";
+    globals->shutdown();
+    EXPECT_EQ(globals->proxyServer(), proxy);
+    globals->shutdown();
+    EXPECT_EQ(globals->proxyServer(), nullptr) << "gone with the last shutdown";
+    globals->terminate();
 }
 
 TEST(CTGlobals, CreatePlayerOnAnAbortedHeapGivesNullAndKeepsTheCount)

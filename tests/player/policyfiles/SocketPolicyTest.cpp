@@ -163,6 +163,11 @@ protected:
             servicePlayerSockets(*player);
         });
     }
+    // The manager's turn of a tick alone, without the socket service after it.
+    void managerTurn()
+    {
+        PlayerEntryGuard::enter(*player, [&] { manager->tick(); });
+    }
     // Ticks until 'done' (bounded: about ten seconds of the machine's time).
     bool pumpUntil(const std::function<bool()>& done)
     {
@@ -313,7 +318,10 @@ TEST_F(SocketPolicies, AtMostTwoPolicyConnectionsRunAtOnce)
     for (int i = 0; i < 3; ++i)
         ask(5000, decided[i], hosts[i]);
     ASSERT_EQ(manager->files().size(), 3u);
-    tick();
+    // Read between the manager's turn and the socket service: a refused
+    // connect (nothing listens on .2 and .3) may be reported by the service
+    // of the same tick, which would end both before the count is read.
+    managerTurn();
     EXPECT_EQ(manager->connectionsInProgress(), 2);
     int waiting = 0;
     for (const auto& file : manager->files())

@@ -1,9 +1,11 @@
 // The device's inert classes as script code sees them (icons keep their
 // bitmaps, no game controller is ever reported, ThrottleEvent's names), and
 // the application object's "networkChange" listeners starting one network
-// detector per player.
+// detector per player, and a change it reads reaching the application and
+// then the player's real-time connections.
 
 #include "net/monitor/ReachabilityNetworkDetector.h"
+#include "net/realtime/rtmp/RtmpConnection.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "platform/runloop/RunLoop.h"
 #include "tests/player/host/AssemblyPieces.h"
@@ -14,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <string>
+#include <sys/socket.h>
+#include <vector>
 
 namespace coreplayer::test {
 namespace {
@@ -180,6 +186,68 @@ TEST(NetworkChange, TheFirstListenerStartsTheOnlyDetectorOfThePlayer)
         fixture.setMs(2010);
         run.bound.player()->intervals()->framePass();
         EXPECT_EQ(run.log(), (std::vector<std::string> {"networkChange"}));
+    });
+}
+
+// What the kernel sends the route-netlink groups when an address is added.
+std::vector<uint8_t> newAddressDatagram()
+{
+    std::vector<uint8_t> datagram(NLMSG_SPACE(sizeof(ifaddrmsg)), 0);
+    auto* header = reinterpret_cast<nlmsghdr*>(datagram.data());
+    header->nlmsg_len = NLMSG_LENGTH(sizeof(ifaddrmsg));
+    header->nlmsg_type = RTM_NEWADDR;
+    reinterpret_cast<ifaddrmsg*>(NLMSG_DATA(header))->ifa_family = AF_INET;
+    return datagram;
+}
+
+TEST(NetworkChange, ADetectedChangeReachesTheApplicationAndThenEachRealTimeConnection)
+{
+    PlayerFixture fixture;
+    platform::RunLoop loop;
+    ClassesRun run(fixture);
+    CorePlayer* player = run.bound.player();
+    run.bound.player()->setRunLoop(&loop);
+    std::vector<std::string> order;
+    // Registered after the application object: told after it.
+    struct Recorder final : NetworkChangeTarget {
+        explicit Recorder(std::vector<std::string>& log) : order(log) { }
+        void dispatchNetworkChange() override { order.push_back("application told"); }
+        std::vector<std::string>& order;
+    } afterTheApplication(order);
+    struct Owner final : qnet::RtmpConnectionOwner {
+        explicit Owner(std::vector<std::string>& log) : order(log) { }
+        void postStatus(const char* code, const char* level) override { order.push_back(std::string(code) + " " + level); }
+        std::vector<std::string>& order;
+    } owner(order);
+    // Not routed yet, so open with no local address (the transport's own
+    // tests cover routed channels against a loopback listener).
+    qnet::RtmpConnection connection(&owner);
+    ASSERT_TRUE(connection.isOpen());
+    qnet::ReachabilityNetworkDetector* detector = nullptr;
+    run.bound.enter([&] {
+        ASSERT_TRUE(run.bound.load(kProgram, true));
+        Atom application = run.bound.call("app");
+        run.bound.call("listen", {application, run.text("networkChange")});
+        detector = dynamic_cast<qnet::ReachabilityNetworkDetector*>(player->networkDetector());
+    });
+    ASSERT_NE(detector, nullptr);
+    player->addNetworkChangeTarget(&afterTheApplication);
+    player->rtmpConnections().add(&connection);
+    // The detector reads a datagram off its socket on the run loop, outside
+    // the player; the change is handled inside the player's entry guard.
+    const std::vector<uint8_t> datagram = newAddressDatagram();
+    ASSERT_TRUE(detector->handleDatagram(datagram.data(), datagram.size()));
+    EXPECT_EQ(order, (std::vector<std::string> {"application told", "NetConnection.Connect.NetworkChange status"}));
+    EXPECT_FALSE(connection.isOpen()) << "a connection with no local address ends";
+    // A connection that has left the list hears no more changes.
+    player->rtmpConnections().remove(&connection);
+    player->removeNetworkChangeTarget(&afterTheApplication);
+    ASSERT_TRUE(detector->handleDatagram(datagram.data(), datagram.size()));
+    EXPECT_EQ(order.size(), 2u);
+    run.bound.enter([&] {
+        fixture.setMs(2010);
+        run.bound.player()->intervals()->framePass();
+        EXPECT_EQ(run.log(), (std::vector<std::string> {"networkChange"})) << "both reports within the delay: one event";
     });
 }
 
