@@ -142,8 +142,6 @@ bool SecurityContext::allowsAccess(SecurityContext* target, bool reportOn)
     }
     if (isVersionIndependentRealm())
         return true;
-    if (target->hasExtensions && ra->isApplicationSandbox() && rb->isApplicationSandbox())
-        return true;
     if (target->isVersionIndependentRealm()) {
         report(m_table, reportOn, kViolationSettingsHost, getRealURL(), target->getRealURL());
         return false;

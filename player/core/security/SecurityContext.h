@@ -198,7 +198,8 @@ public:
     bool isDynamic = false;
     bool mayAccessApplication = false;
     // An extension's script library was loaded in this (the application's)
-    // context: other application-sandbox content may reach it.
+    // context. Application-sandbox content reaches it as it reaches every
+    // context, through the application sandbox's policy.
     bool hasExtensions = false;
     // 0 none, 1 always allow, anything else always deny access to this context.
     int32_t explicitAccess = 0;

@@ -154,22 +154,6 @@ TEST_F(SecurityContexts, SelfAccessExplicitAccessAndTheSettingsHost)
     EXPECT_EQ(lastViolation(), 9);
 }
 
-// An application context whose extension library was loaded is reached by
-// application content of another realm, and by nothing else that the
-// realms would refuse.
-TEST_F(SecurityContexts, AnApplicationContextWithExtensionsIsReachedByApplicationContent)
-{
-    SecurityContext* application = table().makeContext("app:/main.qvx", SandboxType::Application, 14);
-    SecurityContext* other = table().makeContext("app:/other.qvx", SandboxType::Application, 14);
-    SecurityContext* remote = movie("http://www.example.com/a.qvx", 14);
-    const bool before = other->allowsAccess(application, false);
-    EXPECT_FALSE(before) << "two application realms, no extensions";
-    application->hasExtensions = true;
-    EXPECT_TRUE(other->allowsAccess(application, false));
-    EXPECT_FALSE(application->allowsAccess(other, false)) << "the flag opens its own context only";
-    EXPECT_FALSE(remote->allowsAccess(application, false)) << "non-application content stays out";
-}
-
 TEST_F(SecurityContexts, RefusedLocalAccessShowsOneNotice)
 {
     fixture.settings().authorMode = true;
