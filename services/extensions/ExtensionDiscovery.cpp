@@ -6,6 +6,7 @@
 #include "platform/files/CTFileManager.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/url/UrlConversions.h"
+#include "services/extensions/ExtensionLibraries.h"
 #include "services/extensions/ExtensionTable.h"
 
 #include <sys/stat.h>
@@ -76,8 +77,8 @@ std::vector<ExtensionInfo> ExtensionDiscovery::selectPlatforms(const std::vector
     return chosen;
 }
 
-int ExtensionDiscovery::loadAll(coreplayer::CTGlobals& globals, const std::string& bundle, const std::vector<std::string>& ids,
-                                bool hidesSymbols)
+int ExtensionDiscovery::loadAll(coreplayer::CTGlobals& globals, ExtensionLibraries& libraries, const std::string& bundle,
+                                const std::vector<std::string>& ids, bool hidesSymbols)
 {
     if (ids.empty())
         return 0;
@@ -89,7 +90,7 @@ int ExtensionDiscovery::loadAll(coreplayer::CTGlobals& globals, const std::strin
         if (!isDirectory(directory))
             continue;
         const std::string url = coreplayer::pathOrURLToURL(directory, true, false) + "/";
-        if (ExtensionLoader::loadExtension(globals, info.extensionId, directory, url, info.platformName, info.isAppDeployed,
+        if (ExtensionLoader::loadExtension(globals, libraries, info.extensionId, directory, url, info.platformName, info.isAppDeployed,
                                            info.nativeLibName.value_or(""), info.initializerName.value_or(""),
                                            info.finalizerName))
             ++registered;
@@ -114,13 +115,14 @@ std::optional<std::vector<uint8_t>> ExtensionLoader::readLibrary(const platform:
     return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
-ExtensionRecord* ExtensionLoader::loadExtension(coreplayer::CTGlobals& globals, const std::string& id,
+ExtensionRecord* ExtensionLoader::loadExtension(coreplayer::CTGlobals& globals, ExtensionLibraries& libraries, const std::string& id,
                                                 const std::string& directoryPath, const std::string& directoryURL,
                                                 const std::string& platform, bool appDeployed, const std::string& nativeLibrary,
                                                 const std::string& initializerName,
                                                 const std::optional<std::string>& finalizerName)
 {
-    if (!readLibrary(globals.fileManager(), directoryPath, directoryURL, platform, appDeployed))
+    const std::optional<std::vector<uint8_t>> library = readLibrary(globals.fileManager(), directoryPath, directoryURL, platform, appDeployed);
+    if (!library || !libraries.play(id, *library))
         return nullptr;
     return ExtensionTable::of(&globals)->add(id, appDeployed ? directoryURL : directoryPath, appDeployed, nativeLibrary,
                                              initializerName, finalizerName.value_or(""));

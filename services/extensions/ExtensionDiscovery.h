@@ -29,6 +29,7 @@ class CTFileManager;
 
 namespace services {
 
+class ExtensionLibraries;
 class ExtensionRecord;
 
 // The platform name bundles carry an entry for; a package with none has its
@@ -60,11 +61,13 @@ public:
     static std::vector<ExtensionInfo> selectPlatforms(const std::vector<std::string>& ids,
                                                       const std::map<std::string, CTExtensionDescriptor>& descriptors,
                                                       std::string_view platform = kExtensionPlatformName);
-    // Reads, chooses and registers (ExtensionLoader) what the bundle lists,
-    // in order; 'hidesSymbols' is the bundle's CTHideQneSymbols. Answers the
-    // number of extensions registered.
-    static int loadAll(coreplayer::CTGlobals& globals, const std::string& bundle, const std::vector<std::string>& ids,
-                       bool hidesSymbols);
+    // Reads, chooses and loads (ExtensionLoader) what the bundle lists, in
+    // order, playing the libraries in 'libraries'; 'hidesSymbols' is the
+    // bundle's CTHideQneSymbols. Answers the number of extensions
+    // registered. Runs inside an entry of the libraries' player, before
+    // the root content loads.
+    static int loadAll(coreplayer::CTGlobals& globals, ExtensionLibraries& libraries, const std::string& bundle,
+                       const std::vector<std::string>& ids, bool hidesSymbols);
 };
 
 class ExtensionLoader {
@@ -76,10 +79,13 @@ public:
     static std::optional<std::vector<uint8_t>> readLibrary(const platform::CTFileManager& files, const std::string& directoryPath,
                                                            const std::string& directoryURL, const std::string& platform,
                                                            bool appDeployed);
-    // Registers the extension when its library can be read: the record's
+    // Reads the library, plays it as the extension's hidden library movie
+    // (ExtensionLibraries), then registers the extension: the record's
     // directory is the URL when application-deployed, else the path. Null
-    // when the library cannot be read or the id is already registered.
-    static ExtensionRecord* loadExtension(coreplayer::CTGlobals& globals, const std::string& id, const std::string& directoryPath,
+    // when the library cannot be read, its movie cannot be made, or the id
+    // is already registered (its library still played).
+    static ExtensionRecord* loadExtension(coreplayer::CTGlobals& globals, ExtensionLibraries& libraries, const std::string& id,
+                                          const std::string& directoryPath,
                                           const std::string& directoryURL, const std::string& platform, bool appDeployed,
                                           const std::string& nativeLibrary, const std::string& initializerName,
                                           const std::optional<std::string>& finalizerName);

@@ -29,6 +29,7 @@
 #include "services/application/InvokeEvents.h"
 #include "services/application/NativeApplicationObject.h"
 #include "services/extensions/ExtensionDiscovery.h"
+#include "services/extensions/ExtensionLibraries.h"
 #include "shell/app/CTPlayerConfiguration.h"
 #include "shell/app/ContentVersion.h"
 #include "shell/app/DescriptorText.h"
@@ -285,10 +286,6 @@ bool CTAppController::enterRuntime()
     host.setMaxQVXMajorVersion(m_descriptor.maxQVXMajorVersion());
     if (!host.checkContentVersion(m_url, namespaceVersionCode(m_descriptor.namespaceURI())))
         return fail(3311, "the root content is newer than the descriptor's CTMaxQVXMajorVersion allows.");
-    // The extensions the bundle lists exist before the root content's code
-    // first runs. Each one that cannot be loaded is silently absent.
-    if (std::optional<std::vector<std::string>> extensions = m_descriptor.extensions())
-        services::ExtensionDiscovery::loadAll(m_player->globals(), bundle, *extensions, m_descriptor.hidesExtensionSymbols());
 
     coreplayer::SessionOptions session;
     session.url = m_url;
@@ -303,6 +300,13 @@ bool CTAppController::enterRuntime()
         // application's toplevel, in the main movie's context.
         session.host = {host.core(), host.applicationRealm(), host.createMainMovieLoader(m_url)};
         m_session = std::make_unique<coreplayer::PlayerSession>(*m_player, std::move(session));
+        // The extensions the bundle lists, their script libraries played
+        // into the session, exist before the root content's code first
+        // runs. Each one that cannot be loaded is silently absent.
+        m_extensionLibraries = std::make_unique<services::ExtensionLibraries>(*m_player);
+        if (std::optional<std::vector<std::string>> extensions = m_descriptor.extensions())
+            services::ExtensionDiscovery::loadAll(m_player->globals(), *m_extensionLibraries, bundle, *extensions,
+                                                  m_descriptor.hidesExtensionSymbols());
         failure = m_session->loadThroughPlayer();
     });
     if (m_session) {
@@ -1051,12 +1055,14 @@ void CTAppController::teardown()
             m_textEdit.reset();
             m_textHost.reset();
             m_stage.reset();
+            m_extensionLibraries.reset();
             m_session.reset();
         });
     } else {
         (void)m_textEdit.release();
         (void)m_textHost.release();
         (void)m_stage.release();
+        (void)m_extensionLibraries.release();
         (void)m_session.release();
     }
     // The exit handler tears the player down and destroys it, the globals,

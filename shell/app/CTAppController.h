@@ -93,6 +93,10 @@ namespace platform {
 class RunLoop;
 }
 
+namespace services {
+class ExtensionLibraries;
+}
+
 namespace textinput {
 class OverlayTextHost;
 class TextEditController;
@@ -234,6 +238,8 @@ private:
     bool m_hostMade = false;         // the runtime host exists until the teardown's exit handler
     coreplayer::CTPlayer* m_player = nullptr;
     std::unique_ptr<coreplayer::PlayerSession> m_session;
+    // The extensions' library movies, on the session's timeline host.
+    std::unique_ptr<services::ExtensionLibraries> m_extensionLibraries;
     PlatformEventListener m_events;
     StandInSensors m_sensors;
     std::string m_url;

@@ -9,6 +9,7 @@
 #include "platform/capture/CameraSources.h"
 #include "platform/picker/CameraRollStandIn.h"
 #include "platform/picker/PickerStandIn.h"
+#include "scriptblocks/greeter/GreeterBlockIds.h"
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/vibration/VibrationBlockIds.h"
@@ -84,9 +85,10 @@ int printDescriptor(const std::string& path, bool pad)
 int main(int argc, char** argv)
 {
     // A bundle's code is compiled into the program: the hello, vibration
-    // and lab bundles'.
+    // and lab bundles', and the vibration bundle's greeter library.
     qorex::ScopedCompiledBlock hello(&qorex::scriptblocks::hello::descriptor);
     qorex::ScopedCompiledBlock vibration(&qorex::scriptblocks::vibration::descriptor);
+    qorex::ScopedCompiledBlock greeter(&qorex::scriptblocks::greeter::descriptor);
     qorex::ScopedCompiledBlock lab(&qorex::scriptblocks::lab::descriptor);
     // Standard output carries the content's trace lines; the runtime's own log goes to standard error.
     VMPI_setLogCallback([](const char* text) { fputs(text, stderr); });

@@ -197,6 +197,10 @@ public:
     bool isImport = false;
     bool isDynamic = false;
     bool mayAccessApplication = false;
+    // An extension's script library was loaded in this (the application's)
+    // context. Application-sandbox content reaches it as it reaches every
+    // context, through the application sandbox's policy.
+    bool hasExtensions = false;
     // 0 none, 1 always allow, anything else always deny access to this context.
     int32_t explicitAccess = 0;
     SecurityContext* parent() const { return m_parent.get(); }

@@ -137,6 +137,19 @@ public:
     void setLoadFlags(uint32_t flags) { m_loadFlags = flags; }
     bool isWindowRoot() const { return m_windowRoot; }
     void setWindowRoot(bool on) { m_windowRoot = on; }
+    // The hidden movie of an extension's script library: it runs its VM
+    // code and starts like a root (its first frame, with the blocks that
+    // define its classes, runs as its data arrives), but it is no root.
+    bool isExtensionLibrary() const { return m_extensionLibrary; }
+    void setExtensionLibrary(bool on) { m_extensionLibrary = on; }
+    // Content that would abort the player's content ends such a library
+    // instead: it takes no more data, and its timelines act as closing.
+    bool libraryAborted() const { return m_libraryAborted; }
+    void abortLibrary()
+    {
+        m_libraryAborted = true;
+        m_refused = true;
+    }
     bool redirected() const { return m_redirected; }
     void setRedirected(bool on) { m_redirected = on; }
     const void* scriptDomain() const { return m_scriptDomain; }
@@ -318,6 +331,8 @@ private:
     QueryParameterList m_parameters;
     uint32_t m_loadFlags = 0;
     bool m_windowRoot = false;
+    bool m_extensionLibrary = false;
+    bool m_libraryAborted = false;
     bool m_redirected = false;
     const void* m_scriptDomain = nullptr;
     LoaderCallbacks* m_loader = nullptr;

@@ -38,7 +38,7 @@ void ScriptPlayer::advanceLoading()
             return;
         }
     }
-    if (root || (m_loadFlags & kLoadIntoRoot) || m_windowRoot) {
+    if (root || (m_loadFlags & kLoadIntoRoot) || m_windowRoot || m_extensionLibrary) {
         if (m_started || !m_headerRead)
             return;
         const bool ready = readyToStart();

@@ -142,7 +142,7 @@ void ScriptPlayer::takeContainerHeader()
 
 bool ScriptPlayer::isSecondaryMovie() const
 {
-    if (isRootMovie())
+    if (isRootMovie() || m_extensionLibrary)
         return false;
     if (m_redirected)
         return !m_scriptDomain;

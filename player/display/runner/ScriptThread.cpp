@@ -106,10 +106,19 @@ TimelineSeams& ScriptThread::seams() const
     return m_hostGone ? defaults : m_host.seams();
 }
 
-bool ScriptThread::closing() const { return m_player && (m_player->isClosing() || m_player->contentAborted()); }
+bool ScriptThread::closing() const
+{
+    return (m_player && (m_player->isClosing() || m_player->contentAborted())) || (m_movie && m_movie->libraryAborted());
+}
 
 void ScriptThread::abortContent() const
 {
+    // A broken extension library ends only itself: the application's
+    // content plays on without it.
+    if (m_movie && m_movie->isExtensionLibrary()) {
+        m_movie->abortLibrary();
+        return;
+    }
     if (m_player)
         m_player->setContentAborted();
 }

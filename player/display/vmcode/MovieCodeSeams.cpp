@@ -66,6 +66,7 @@ MovieCodeSeams::MovieCode& MovieCodeSeams::codeOf(ScriptPlayer& movie)
     std::unique_ptr<MovieCode>& code = m_movies[&movie];
     if (!code) {
         code = std::make_unique<MovieCode>(m_gc, m_realm, movie);
+        code->movie.setExtensionLibrary(movie.isExtensionLibrary());
         // A Loader's content defines its code in the domain of the Loader's context.
         if (LoaderCallbacks* loader = movie.loader()) {
             code->movie.setDomainEnv(loader->contentDomainEnv());

@@ -65,6 +65,10 @@ PlayerToplevel* PlayerOxmCore::makeRealmToplevel(ScriptMovie& movie)
     DomainEnv* env = DomainEnv::create(this, domain, toplevel->libraryEnv());
     env->setToplevel(toplevel);
     toplevel->setCodeContext(newCodeContext(&movie, env));
+    // An extension library that comes first (the shell plays them before
+    // the root content) leaves the toplevel to the application's movie.
+    if (movie.isExtensionLibrary())
+        toplevel->setMovie(nullptr);
     // The realm keeps both; the movie its environment.
     movie.realm()->set(toplevel, env);
     movie.setDomainEnv(env);
@@ -79,8 +83,16 @@ PlayerToplevel* PlayerOxmCore::toplevelFor(ScriptMovie& movie)
     // A later movie of the realm shares its environment.
     if (!movie.domainEnv())
         movie.setDomainEnv(realm->domainEnv());
-    realm->toplevel()->attachMovie(&movie);
-    return realm->toplevel();
+    PlayerToplevel* toplevel = realm->toplevel();
+    toplevel->attachMovie(&movie);
+    // The first application movie of a realm an extension library made
+    // takes its toplevel: its movie, and code of that movie's version.
+    ScriptMovie* maker = toplevel->domainEnvironment() ? toplevel->domainEnvironment()->movie() : nullptr;
+    if (!toplevel->movie() && maker && maker->isExtensionLibrary() && !movie.isExtensionLibrary()) {
+        toplevel->setMovie(&movie);
+        toplevel->setCodeContext(newCodeContext(&movie, realm->domainEnv()));
+    }
+    return toplevel;
 }
 
 void PlayerOxmCore::decodeBytecodeBlock(const uint8_t* bytes, size_t length, ScriptMovie& movie, bool lazy)

@@ -62,6 +62,11 @@ public:
     const std::string& url() const { return m_url; }
     int32_t version() const { return m_version; }
     bool isRoot() const { return m_isRoot; }
+    // The hidden movie of an extension's script library: its code defines
+    // classes in the realm, but the realm's toplevel belongs to the first
+    // application movie that joins it.
+    bool isExtensionLibrary() const { return m_extensionLibrary; }
+    void setExtensionLibrary(bool on) { m_extensionLibrary = on; }
     qorex::DomainEnv* domainEnv() const { return m_held.domainEnv; }
     void setDomainEnv(qorex::DomainEnv* env) { m_held.domainEnv = env; }
     PlayerToplevel* toplevel() const { return m_realm ? m_realm->toplevel() : nullptr; }
@@ -87,6 +92,7 @@ private:
     std::string m_url;
     int32_t m_version;
     bool m_isRoot;
+    bool m_extensionLibrary = false;
     struct Held {
         qorex::DomainEnv* domainEnv = nullptr;
         qorex::OxmObject* uncaughtErrorEvents = nullptr;

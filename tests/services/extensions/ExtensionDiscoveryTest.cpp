@@ -6,6 +6,7 @@
 #include "services/extensions/ExtensionSymbols.h"
 #include "services/extensions/ExtensionTable.h"
 #include "tests/player/core/PlayerTestSupport.h"
+#include "tests/services/extensions/ExtensionBundle.h"
 #include "tests/services/extensions/ExtensionWorld.h"
 
 #include <gtest/gtest.h>
@@ -20,44 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A bundle folder with packages the test writes.
-class Bundle {
-public:
-    Bundle() : m_root(fs::temp_directory_path() / ("qx-bundle-" + std::to_string(getpid()) + "-" + std::to_string(s_count++)))
-    {
-        fs::create_directories(m_root);
-    }
-    ~Bundle() { fs::remove_all(m_root); }
-    std::string path() const { return m_root.string(); }
-    fs::path package(const std::string& id) const { return m_root / "META-INF/QRI/extensions" / id; }
-
-    // A package whose descriptor has the platform entries (name, initializer)
-    // and a library for each entry named in 'libraries'.
-    void add(const std::string& id, const std::string& platformsXml, std::initializer_list<const char*> libraries,
-             const std::string& descriptorId = "")
-    {
-        const fs::path qne = package(id) / "META-INF/QNE";
-        fs::create_directories(qne);
-        std::ofstream(qne / "extension.xml") << "<extension xmlns=\"urn:qne\"><id>" << (descriptorId.empty() ? id : descriptorId)
-                                             << "</id><versionNumber>1</versionNumber><platforms>" << platformsXml
-                                             << "</platforms></extension>";
-        for (const char* platform : libraries) {
-            fs::create_directories(qne / platform);
-            std::ofstream(qne / platform / "library.qvx", std::ios::binary) << "QVX";
-        }
-    }
-
-private:
-    static inline int s_count = 0;
-    fs::path m_root;
-};
-
-std::string entry(const char* name, const char* initializer, bool app = false)
-{
-    return std::string("<platform name=\"") + name + "\">" + (app ? "<applicationDeployment>" : "<deviceDeployment>") +
-           "<initializer>" + initializer + "</initializer><finalizer>ProbeExtFini</finalizer>" +
-           (app ? "</applicationDeployment>" : "</deviceDeployment>") + "</platform>";
-}
+using test::Bundle;
+using test::entry;
 
 TEST(ExtensionDiscovery, ThePlatformEntryChosen)
 {
@@ -89,7 +54,6 @@ TEST(ExtensionDiscovery, ThePlatformEntryChosen)
 
 TEST(ExtensionDiscovery, WhatGetsRegistered)
 {
-    coreplayer::test::PlayerFixture fixture;
     Bundle bundle;
     // Listed twice: one record, the first.
     bundle.add("twice", entry("default", "ProbeExtInit", true), {"default"});
@@ -105,29 +69,44 @@ TEST(ExtensionDiscovery, WhatGetsRegistered)
     bundle.add("wrongfolder", entry("default", "ProbeExtInit"), {"Linux-x86_64"});
     const std::vector<std::string> ids {"twice", "listed.name", "twice", "nolibrary", "absent", "broken", "folder",
                                         "otherplatform", "wrongfolder"};
-    EXPECT_EQ(ExtensionDiscovery::loadAll(*fixture.globals, bundle.path(), ids, false), 2);
-    ExtensionTable* table = ExtensionTable::existing(fixture.globals.get());
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->size(), 2u);
-    ASSERT_NE(table->find("listed.name"), nullptr);
-    EXPECT_EQ(table->find("descriptor.name"), nullptr);
+    {
+        // One session (and process heap) at a time.
+        test::LoadedSession loaded(bundle, ids);
+        EXPECT_EQ(loaded.registered, 2);
+        ExtensionTable* table = ExtensionTable::existing(&loaded.run.player().globals());
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->size(), 2u);
+        ASSERT_NE(table->find("listed.name"), nullptr);
+        EXPECT_EQ(table->find("descriptor.name"), nullptr);
 
-    // An application-deployed package reports a file: URL ending in "/", a
-    // device-deployed one its native path.
-    ExtensionRecord* app = table->find("twice");
-    ASSERT_NE(app, nullptr);
-    EXPECT_TRUE(app->appDeployed());
-    EXPECT_EQ(app->directory(), "file://" + bundle.package("twice").string() + "/");
-    ExtensionRecord* device = table->find("listed.name");
-    EXPECT_FALSE(device->appDeployed());
-    EXPECT_EQ(device->directory(), bundle.package("listed.name").string());
-    EXPECT_EQ(device->initializerName(), "ProbeExtInit");
-    EXPECT_EQ(device->finalizerName(), "ProbeExtFini");
+        // An application-deployed package reports a file: URL ending in "/", a
+        // device-deployed one its native path.
+        ExtensionRecord* app = table->find("twice");
+        ASSERT_NE(app, nullptr);
+        EXPECT_TRUE(app->appDeployed());
+        EXPECT_EQ(app->directory(), "file://" + bundle.package("twice").string() + "/");
+        ExtensionRecord* device = table->find("listed.name");
+        EXPECT_FALSE(device->appDeployed());
+        EXPECT_EQ(device->directory(), bundle.package("listed.name").string());
+        EXPECT_EQ(device->initializerName(), "ProbeExtInit");
+        EXPECT_EQ(device->finalizerName(), "ProbeExtFini");
+
+        // Every library read was played, "twice"'s twice, each as "app:/<id>";
+        // none of them is a movie, so none started.
+        std::vector<std::string> played;
+        for (const coreplayer::ScriptPlayer* movie : loaded.libraries->movies()) {
+            played.push_back(movie->url());
+            EXPECT_FALSE(movie->started()) << movie->url();
+        }
+        EXPECT_EQ(played, (std::vector<std::string> {"app:/twice", "app:/listed.name", "app:/twice"}));
+    }
 
     // No list, or an empty one: nothing happens, not even a table.
-    coreplayer::test::PlayerFixture other;
-    EXPECT_EQ(ExtensionDiscovery::loadAll(*other.globals, bundle.path(), {}, false), 0);
-    EXPECT_EQ(ExtensionTable::existing(other.globals.get()), nullptr);
+    test::LoadedSession other(bundle, {});
+    EXPECT_EQ(other.registered, 0);
+    EXPECT_EQ(ExtensionTable::existing(&other.run.player().globals()), nullptr);
+    EXPECT_TRUE(other.libraries->movies().empty());
+    EXPECT_FALSE(other.run.player().securityContexts().applicationContext().hasExtensions);
 }
 
 // The initializer is looked up by its name, or with hidden symbols by

@@ -1,7 +1,9 @@
 // qrishell running the vibration bundle (examples/bundles/vibration)
 // headless: the extensions it lists are loaded from its packages before its
-// code runs, the vibration extension answers through ExtensionContext, and
-// its entry points write their lines to the shell's system log.
+// code runs (their script libraries played, so the classes they define are
+// there for the root content's first code), the vibration extension
+// answers through ExtensionContext, and its entry points write their lines
+// to the shell's system log.
 
 #include "tests/support/FileText.h"
 #include "tests/support/RunCommand.h"
@@ -36,33 +38,57 @@ const char* const kVibrationLog =
     "Entering VibrateDevice()\nSystem sound 4095 played\nExiting VibrateDevice()\n"
     "Entering ContextFinalizer()\nExiting ContextFinalizer()\n";
 
+const char* const kGreeted = "qx.test.LibraryGreeter: root greeted by the library\n";
+const char* const kUndefined = "qx.test.LibraryGreeter undefined\n";
 const char* const kVibrationOut =
     "com.mirel.Vibration context\nisSupported true\nvibrateDevice null\ndisposed\nmissing.package null\nno.library null\n";
+const char* const kNoVibrationOut = "com.mirel.Vibration null\nmissing.package null\nno.library null\n";
+const char* const kLibraryContext = "qx.test.Library context\n";
+const char* const kLibraryNull = "qx.test.Library null\n";
 
 TEST(QrishellExtensions, TheBundlesExtensionsThroughTheirContexts)
 {
     const char* source = std::getenv("VIBRATION_BUNDLE");
     ASSERT_NE(source, nullptr) << "VIBRATION_BUNDLE names no bundle (run through ctest)";
     const std::string package = "META-INF/QRI/extensions/com.mirel.Vibration/META-INF/QNE";
+    const std::string greeter = "META-INF/QRI/extensions/qx.test.Library/META-INF/QNE";
+    const std::string out = std::string(kGreeted) + kVibrationOut + kLibraryContext;
+    // The greeter package's library defines qx.test.LibraryGreeter, which
+    // the root content's first code (its document class's constructor)
+    // constructs; the vibration package's library is an empty movie.
     const struct {
         const char* name;
         std::function<void(const fs::path& bundle)> change;
-        const char* out;
+        std::string out;
         const char* log;
     } cases[] = {
-        { "as built", [](const fs::path&) { }, kVibrationOut, kVibrationLog },
+        { "as built", [](const fs::path&) { }, out, kVibrationLog },
         // Entry points looked up as "<id>_<name>": the program has those rows too.
         { "hidden symbols", [](const fs::path& b) {
               replaceIn(b / "Info.plist", "<key>Extensions</key>", "<key>CTHideQneSymbols</key><true/><key>Extensions</key>");
-          }, kVibrationOut, kVibrationLog },
+          }, out, kVibrationLog },
         { "no script library", [&](const fs::path& b) { fs::remove(b / package / "default/library.qvx"); },
-          "com.mirel.Vibration null\nmissing.package null\nno.library null\n", "" },
+          std::string(kGreeted) + kNoVibrationOut + kLibraryContext, "" },
         { "no entry for this platform", [&](const fs::path& b) {
               replaceIn(b / package / "extension.xml", "name=\"default\"", "name=\"Other\"");
-          }, "com.mirel.Vibration null\nmissing.package null\nno.library null\n", "" },
+          }, std::string(kGreeted) + kNoVibrationOut + kLibraryContext, "" },
         { "not listed", [](const fs::path& b) {
               replaceIn(b / "Info.plist", "<string>com.mirel.Vibration</string>", "");
-          }, "com.mirel.Vibration null\nmissing.package null\nno.library null\n", "" },
+          }, std::string(kGreeted) + kNoVibrationOut + kLibraryContext, "" },
+        // Without its library the package is absent, and so is its class.
+        { "greeter without its library", [&](const fs::path& b) { fs::remove(b / greeter / "default/library.qvx"); },
+          std::string(kUndefined) + kVibrationOut + kLibraryNull, kVibrationLog },
+        // A library that is no movie defines nothing, but the package is registered.
+        { "greeter library not a movie", [&](const fs::path& b) { qx::test::writeFile(b / greeter / "default/library.qvx", "QVX?"); },
+          std::string(kUndefined) + kVibrationOut + kLibraryContext, kVibrationLog },
+        // Listed twice: its library is played twice, the first record kept.
+        { "greeter listed twice", [](const fs::path& b) {
+              replaceIn(b / "Info.plist", "<string>qx.test.Library</string>",
+                        "<string>qx.test.Library</string><string>qx.test.Library</string>");
+          }, out, kVibrationLog },
+        { "greeter not listed", [](const fs::path& b) {
+              replaceIn(b / "Info.plist", "<string>qx.test.Library</string>", "");
+          }, std::string(kUndefined) + kVibrationOut + kLibraryNull, kVibrationLog },
     };
     for (const auto& c : cases) {
         char folder[] = "/tmp/qx-qrishell-ext-XXXXXX";
