@@ -440,18 +440,21 @@ ColourCounts countColours(const uint8_t* bits, uint32_t bytes)
     return counts;
 }
 
+// Stops at the first white item: a block with garbage mostly shows it early.
 bool hasWhiteItems(const uint8_t* bits, uint32_t bytes)
 {
-    uint64_t white = 0;
     uint32_t j = 0;
     for (; j + 8 <= bytes; j += 8) {
         uint64_t word;
         std::memcpy(&word, bits + j, sizeof word);
-        white |= whiteLanes(word);
+        if (whiteLanes(word))
+            return true;
     }
-    for (; j < bytes; ++j)
-        white |= (bits[j] & MarkBits::kColourMask) == 0;
-    return white != 0;
+    for (; j < bytes; ++j) {
+        if ((bits[j] & MarkBits::kColourMask) == 0)
+            return true;
+    }
+    return false;
 }
 
 void clearMarkedColours(uint8_t* bits, uint32_t bytes)

@@ -8,7 +8,8 @@
 // reads on both sides), which costs each side far more than an allocation;
 // the throughput pairs time only the build and the churn as wholes, each
 // run in a child process of its own so that both collectors start from an
-// empty heap, alternating this collector and libgc five times.
+// empty heap, alternating this collector and libgc five times. BM_Untimed
+// runs one side once in this process, for instruction counts.
 
 #include "base/vmpi/VMPITime.h"
 #include "gc/collector/GC.h"
@@ -397,5 +398,18 @@ void BM_ThroughputPairsOn268MBTree(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ThroughputPairsOn268MBTree)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One untimed run of one side in this process: run each of these alone (a
+// filter) under cachegrind for instruction counts of build and churn.
+void BM_Untimed(benchmark::State& state, TreeSeconds (*run)())
+{
+    for (auto _ : state) {
+        TreeSeconds seconds = run();
+        state.counters["build_cpu_s"] = seconds.build;
+        state.counters["churn_cpu_s"] = seconds.churn;
+    }
+}
+BENCHMARK_CAPTURE(BM_Untimed, On268MBTree, collectorRun)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Untimed, On268MBTreeLibgc, libgcRun)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
