@@ -75,8 +75,21 @@ public:
     void collectIfImminent(double fraction);
     void memoryStatusChange(MemoryStatus oldStatus, MemoryStatus newStatus) override;
 
-    // Marking primitives for tracers.
-    void markPointer(const void* object);
+    // Marking primitives for tracers. markPointer trusts 'object' to be an
+    // object start; a white object with pointers is queued in line.
+    void markPointer(const void* object)
+    {
+        if (!object)
+            return;
+        uint8_t* bits = markByteOf(object);
+        if (*bits & MarkBits::kColourMask)
+            return;
+        if (pageHeaderOf(object)->containsPointers && m_markStack.pushInSegment(reinterpret_cast<uintptr_t>(object))) [[likely]] {
+            *bits |= MarkBits::kQueued;
+            return;
+        }
+        markWhite(object, bits);
+    }
     void markAtom(uintptr_t atom);
     void markConservativeWord(uintptr_t word, bool interiorAllowed);
     [[nodiscard]] bool pushMarkStack(const void* object);
@@ -246,6 +259,8 @@ private:
     void traceObject(void* object, uint8_t* bits);
     void scanRange(const void* start, size_t size, RangeTag tag, const void* owner, bool interiorAllowed);
     void markDrain();
+    // markPointer of a white object past its in-line path.
+    void markWhite(const void* object, uint8_t* bits);
     void drainWithOverflowHandling();
 
     // The zero-count table's reap reads the page map, the policy and the
@@ -295,6 +310,7 @@ private:
     void handleTag(uintptr_t tag);
     void markConservativeObject(void* object, uint8_t* bits, bool containsPointers, bool isLarge);
     bool markItems(uint32_t count);
+    void traceQueued(void* object);
 
     // GCBase.
     void doPendingWork() override;

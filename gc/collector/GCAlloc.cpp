@@ -86,11 +86,11 @@ bool GCAlloc::reserveBlockSlot(bool canFail)
     if (m_blockCount < m_blockArrayCapacity)
         return true;
     uint32_t capacity = m_blockArrayCapacity ? m_blockArrayCapacity * 2 : 16;
-    auto* grown = static_cast<GCBlockHeader**>(VMPI_alloc(size_t(capacity) * sizeof(GCBlockHeader*), canFail ? base::kAllocCanFail : base::kAllocNone));
+    auto* grown = static_cast<BlockEntry*>(VMPI_alloc(size_t(capacity) * sizeof(BlockEntry), canFail ? base::kAllocCanFail : base::kAllocNone));
     if (!grown)
         return false;
     if (m_blockCount)
-        std::memcpy(grown, m_blockArray, size_t(m_blockCount) * sizeof(GCBlockHeader*));
+        std::memcpy(grown, m_blockArray, size_t(m_blockCount) * sizeof(BlockEntry));
     VMPI_free(m_blockArray);
     m_blockArray = grown;
     m_blockArrayCapacity = capacity;
@@ -163,11 +163,11 @@ void GCAlloc::unlinkBlock(GCBlockHeader* block)
         unlinkWithSpace(block);
     if (!m_blocks.remove(block))
         brokenLink();
-    GCBlockHeader* last = m_blockArray[m_blockCount - 1];
-    if (m_blockArray[block->arrayIndex] != block)
+    BlockEntry last = m_blockArray[m_blockCount - 1];
+    if (m_blockArray[block->arrayIndex].block != block)
         brokenLink();
     m_blockArray[block->arrayIndex] = last;
-    last->arrayIndex = block->arrayIndex;
+    last.block->arrayIndex = block->arrayIndex;
     --m_blockCount;
 }
 
@@ -204,12 +204,12 @@ GCBlockHeader* GCAlloc::createBlock(bool canFail)
     block->firstItem = page + kPageSize - size_t(m_itemsPerBlock) * m_itemSize;
     block->bits = bits ? bits : reinterpret_cast<uint8_t*>(page + kBlockHeaderBytes);
     block->flags = 0;
+    block->spare = 0;
     uint8_t parity = m_gc->sweepParity();
-    block->sweepParity = (m_gc->isFinalizing() && m_sweptThisCycle) ? parity : uint8_t(parity ^ 1);
     // End of the block list, head of the with-space list.
     m_blocks.pushBack(block);
     block->arrayIndex = m_blockCount;
-    m_blockArray[m_blockCount++] = block;
+    m_blockArray[m_blockCount++] = { block, block->bits, (m_gc->isFinalizing() && m_sweptThisCycle) ? parity : uint8_t(parity ^ 1) };
     linkWithSpace(block);
     // Every item free, chained in address order.
     block->freeCount = uint16_t(m_itemsPerBlock);
@@ -277,7 +277,7 @@ void* GCAlloc::allocCharged(uint32_t flags)
         ++m_quickListRoom;
     // While finalizing, an item of a block still to be finalized must survive it.
     if (slow && m_gc->isFinalizing()) {
-        if (static_cast<GCBlockHeader*>(pageHeaderOf(item))->sweepParity != m_gc->sweepParity())
+        if (m_blockArray[static_cast<GCBlockHeader*>(pageHeaderOf(item))->arrayIndex].sweepParity != m_gc->sweepParity())
             *bits |= MarkBits::kMarked;
         coalesceQuickList();
     }
@@ -392,38 +392,6 @@ void GCAlloc::coalesceQuickList()
 
 // Blocks whose parity is already the collector's were made during this
 // finalize after the allocator's turn began: nothing in them is garbage.
-void GCAlloc::finalize()
-{
-    settleQuickAllocations();
-    m_sweptThisCycle = true;
-    uint8_t parity = m_gc->sweepParity();
-    constexpr uint32_t kHeaderAhead = 32, kBitsAhead = 16;
-    uint32_t i = 0;
-    while (i < m_blockCount) {
-        if (i + kHeaderAhead < m_blockCount)
-            __builtin_prefetch(m_blockArray[i + kHeaderAhead]);
-        if (i + kBitsAhead < m_blockCount) {
-            const uint8_t* bits = m_blockArray[i + kBitsAhead]->bits;
-            for (uint32_t line = 0; line < m_bitsBytes; line += 64)
-                __builtin_prefetch(bits + line, 1);
-        }
-        GCBlockHeader* block = m_blockArray[i];
-        if (block->sweepParity == parity) {
-            ++i;
-            continue;
-        }
-        bool releaseNow = false;
-        finalizeBlock(block, releaseNow);
-        block->sweepParity = parity;
-        if (releaseNow) {
-            unlinkBlock(block);   // the array's last block takes slot i
-            GCInternal::queueEmptyBlock(m_gc, block);
-            continue;
-        }
-        ++i;
-    }
-}
-
 namespace {
 
 constexpr uint64_t kLowBits = 0x0101010101010101ull;
@@ -436,6 +404,11 @@ uint64_t markedLanes(uint64_t word)
 uint64_t freeLanes(uint64_t word)
 {
     return word & (word >> 1) & kLowBits;
+}
+// ... and where it is white: an allocated item not marked.
+uint64_t whiteLanes(uint64_t word)
+{
+    return ~(word | (word >> 1)) & kLowBits;
 }
 
 // Lanes hold 0 or 1, so their sum fits the top byte of the product.
@@ -467,6 +440,23 @@ ColourCounts countColours(const uint8_t* bits, uint32_t bytes)
     return counts;
 }
 
+// Stops at the first white item: a block with garbage mostly shows it early.
+bool hasWhiteItems(const uint8_t* bits, uint32_t bytes)
+{
+    uint32_t j = 0;
+    for (; j + 8 <= bytes; j += 8) {
+        uint64_t word;
+        std::memcpy(&word, bits + j, sizeof word);
+        if (whiteLanes(word))
+            return true;
+    }
+    for (; j < bytes; ++j) {
+        if ((bits[j] & MarkBits::kColourMask) == 0)
+            return true;
+    }
+    return false;
+}
+
 void clearMarkedColours(uint8_t* bits, uint32_t bytes)
 {
     uint32_t j = 0;
@@ -484,11 +474,58 @@ void clearMarkedColours(uint8_t* bits, uint32_t bytes)
 
 } // namespace
 
+void GCAlloc::finalize()
+{
+    settleQuickAllocations();
+    m_sweptThisCycle = true;
+    uint8_t parity = m_gc->sweepParity();
+    // Mark bytes are fetched early; so is the header of a block they show
+    // holding garbage, the one block whose header the walk reads.
+    constexpr uint32_t kBitsAhead = 32, kHeaderAhead = 16, kNeighboursAhead = 6;
+    uint32_t i = 0;
+    while (i < m_blockCount) {
+        if (i + kBitsAhead < m_blockCount) {
+            const uint8_t* bits = m_blockArray[i + kBitsAhead].bits;
+            for (uint32_t line = 0; line < m_bitsBytes; line += 64)
+                __builtin_prefetch(bits + line, 1);
+        }
+        if (i + kHeaderAhead < m_blockCount && hasWhiteItems(m_blockArray[i + kHeaderAhead].bits, m_bitsBytes))
+            __builtin_prefetch(m_blockArray[i + kHeaderAhead].block, 1);
+        if (i + kNeighboursAhead < m_blockCount && hasWhiteItems(m_blockArray[i + kNeighboursAhead].bits, m_bitsBytes)) {
+            // Its with-space neighbours, which unlinking it writes.
+            const GCBlockHeader* ahead = m_blockArray[i + kNeighboursAhead].block;
+            if (ahead->prevWithSpace)
+                __builtin_prefetch(ahead->prevWithSpace, 1);
+            if (ahead->nextWithSpace)
+                __builtin_prefetch(ahead->nextWithSpace, 1);
+        }
+        // A copy: destructors run by finalizeBlock may allocate and move the
+        // array (their new blocks go to its end, so index i stays this block's).
+        BlockEntry entry = m_blockArray[i];
+        if (entry.sweepParity == parity) {
+            ++i;
+            continue;
+        }
+        bool releaseNow = false;
+        finalizeBlock(entry, releaseNow);
+        m_blockArray[i].sweepParity = parity;
+        GCBlockHeader* block = entry.block;
+        if (releaseNow) {
+            unlinkBlock(block);   // the array's last block takes slot i
+            GCInternal::queueEmptyBlock(m_gc, block);
+            continue;
+        }
+        ++i;
+    }
+}
+
+
 // Items are counted over the whole mark-byte array at once: the bytes of
 // granules where no item starts stay kFree from the block's creation.
-void GCAlloc::finalizeBlock(GCBlockHeader* block, bool& releaseNow)
+void GCAlloc::finalizeBlock(BlockEntry entry, bool& releaseNow)
 {
-    ColourCounts counts = countColours(block->bits, m_bitsBytes);
+    GCBlockHeader* block = entry.block;
+    ColourCounts counts = countColours(entry.bits, m_bitsBytes);
     uint32_t marked = counts.marked;
     uint32_t allocated = m_bitsBytes - counts.free;
     if (marked < allocated && (m_finalizable || m_gc->sampler()))
@@ -502,7 +539,7 @@ void GCAlloc::finalizeBlock(GCBlockHeader* block, bool& releaseNow)
     // A block whose items all survive only has its marks cleared: its
     // lazy sweep would do nothing else.
     if (marked == allocated) {
-        clearMarkedColours(block->bits, m_bitsBytes);
+        clearMarkedColours(entry.bits, m_bitsBytes);
         return;
     }
     unlinkWithSpace(block);

@@ -28,7 +28,7 @@ struct GCBlockHeader : GCPageHeader {
     GCBlockHeader* nextWithSpace;
     uint16_t freeCount;
     uint8_t flags;
-    uint8_t sweepParity;
+    uint8_t spare;              // keeps the header's layout (its sweep parity is in the block array)
     uint32_t arrayIndex;        // in the allocator's block array
     char* firstItem;
 };
@@ -113,11 +113,21 @@ public:
     uint32_t divisionShift() const { return m_divisionShift; }
 
 private:
+    // Every block once more, in an array with its mark bytes and the parity
+    // of the last sweep that finalized it: finalize walks the array and the
+    // mark bytes (dense in their own pages), and reads a block's header only
+    // when the block holds garbage.
+    struct BlockEntry {
+        GCBlockHeader* block;
+        uint8_t* bits;
+        uint8_t sweepParity;
+    };
+
     void* allocSlow(uint32_t flags, bool& fromNewBlock);
     GCBlockHeader* createBlock(bool canFail);
     void sweepBlock(GCBlockHeader* block);
     void pushQuickList(void* item);
-    void finalizeBlock(GCBlockHeader* block, bool& releaseNow);
+    void finalizeBlock(BlockEntry entry, bool& releaseNow);
     void finalizeItems(GCBlockHeader* block, uint32_t& allocated, uint32_t& marked);
     bool reserveBlockSlot(bool canFail);
 
@@ -134,9 +144,7 @@ private:
     GCBlockList m_blocks;
     GCSpaceList m_withSpace;
     GCSpaceList m_needsSweep;
-    // Every block once more, in an array: finalize walks it with the blocks
-    // ahead fetched early instead of following the list one miss at a time.
-    GCBlockHeader** m_blockArray = nullptr;
+    BlockEntry* m_blockArray = nullptr;
     uint32_t m_blockArrayCapacity = 0;
     void* m_quickList = nullptr;
     int64_t m_quickListRoom = 0;

@@ -25,13 +25,8 @@ bool GC::pushMarkStack(const void* object)
     return m_markStack.push(reinterpret_cast<uintptr_t>(object));
 }
 
-void GC::markPointer(const void* object)
+void GC::markWhite(const void* object, uint8_t* bits)
 {
-    if (!object)
-        return;
-    uint8_t* bits = markByteOf(object);
-    if (*bits & MarkBits::kColourMask)
-        return;
     if (pageHeaderOf(object)->containsPointers) {
         *bits |= MarkBits::kQueued;
         if (!m_markStack.push(reinterpret_cast<uintptr_t>(object))) {
@@ -41,7 +36,7 @@ void GC::markPointer(const void* object)
         return;
     }
     *bits |= MarkBits::kMarked;
-    m_policy.addMarked(1, pageHeaderOf(object)->itemSize, true);
+    m_policy.addMarked(1, pageHeaderOf(object)->itemSize);
 }
 
 void GC::markAtom(uintptr_t atom)
@@ -61,7 +56,7 @@ void GC::markConservativeObject(void* object, uint8_t* bits, bool containsPointe
         return;
     if (!containsPointers) {
         *bits |= MarkBits::kMarked;
-        m_policy.addMarked(1, pageHeaderOf(object)->itemSize, false);
+        m_policy.addMarked(1, pageHeaderOf(object)->itemSize);
         return;
     }
     if (!isLarge && m_conservativeBudget > 0) {
@@ -137,7 +132,7 @@ void GC::traceObject(void* object, uint8_t* bits)
     bool large = isLargeObjectPage(header);
     *bits = uint8_t((b & ~MarkBits::kColourMask) | MarkBits::kMarked);
     bool exact = b & MarkBits::kExactlyTraced;
-    m_policy.addMarked(1, header->itemSize, exact);
+    m_policy.addMarked(1, header->itemSize);
     if (!exact) {
         if (large && header->itemSize > kScanPieceBytes) {
             auto* largeHeader = reinterpret_cast<LargeObjectHeader*>(header);
@@ -208,24 +203,68 @@ void GC::handleTag(uintptr_t tag)
     }
 }
 
+// traceObject with the small exactly traced object's path in line.
+inline void GC::traceQueued(void* object)
+{
+    uint8_t* bits = markByteOf(object);
+    uint8_t b = *bits;
+    if ((b & MarkBits::kColourMask) == MarkBits::kFree)
+        return;
+    GCPageHeader* header = pageHeaderOf(object);
+    if (!(b & MarkBits::kExactlyTraced) || isLargeObjectPage(header)) {
+        traceObject(object, bits);
+        return;
+    }
+    *bits = uint8_t((b & ~MarkBits::kColourMask) | MarkBits::kMarked);
+    m_policy.addMarked(1, header->itemSize);
+    auto* traced = static_cast<GCTraceableObject*>(object);
+    if (!*static_cast<void**>(object))
+        return;
+    for (size_t cursor = 0; traced->gcTrace(this, cursor); ++cursor) {
+    }
+}
+
+// Objects popped wait in a short ring, fetched into the cache meanwhile, and
+// are traced as they leave it; the ring is emptied before returning, so a
+// false answer still means both the stack and the ring are empty. A tag goes
+// back on the stack until the ring is empty: the objects popped before it
+// are traced, and what they push marked, before its group, in stack order
+// (a tracer may remove a root whose range waits under them).
 bool GC::markItems(uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        if (m_markStack.isEmpty())
-            return false;
+    constexpr uint32_t kAhead = 8;
+    void* ring[kAhead];
+    uint32_t next = 0, held = 0;
+    uint32_t i = 0;
+    for (; i < count && !m_markStack.isEmpty(); ++i) {
         uintptr_t word = m_markStack.pop();
         if (isTagWord(word)) {
+            if (held) {
+                m_markStack.pushInSegment(word);   // into the slot it was popped from
+                for (uint32_t k = 0; k < held; ++k)
+                    traceQueued(ring[(next + k) % held]);
+                held = next = 0;
+                continue;
+            }
             handleTag(word);
             continue;
         }
         if (!word)
             continue;
         void* object = reinterpret_cast<void*>(word);
-        uint8_t* bits = markByteOf(object);
-        if ((*bits & MarkBits::kColourMask) != MarkBits::kFree)
-            traceObject(object, bits);
+        __builtin_prefetch(object);
+        if (held < kAhead) {
+            ring[held++] = object;
+            continue;
+        }
+        void* oldest = ring[next];
+        ring[next] = object;
+        next = (next + 1) % kAhead;
+        traceQueued(oldest);
     }
-    return true;
+    for (uint32_t k = 0; k < held; ++k)
+        traceQueued(ring[(next + k) % held]);
+    return i == count || !m_markStack.isEmpty();
 }
 
 void GC::markDrain()

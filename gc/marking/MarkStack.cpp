@@ -84,7 +84,7 @@ uintptr_t MarkStack::peek()
     return m_top[-1];
 }
 
-uintptr_t MarkStack::pop()
+uintptr_t MarkStack::popAcrossSegments()
 {
     while (m_top == m_base && m_hiddenSegments)
         popSegment();

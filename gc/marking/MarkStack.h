@@ -40,13 +40,26 @@ public:
         *m_top++ = word;
         return true;
     }
+    // push while the current segment has room; false (nothing pushed) when full.
+    bool pushInSegment(uintptr_t word)
+    {
+        if (m_top == m_limit)
+            return false;
+        *m_top++ = word;
+        return true;
+    }
     // Pushes words[0..count) in order (the last is the tag), all or none.
     [[nodiscard]] bool pushGroup(const uintptr_t* words, uint32_t count);
 
     bool isEmpty() const { return m_top == m_base && m_hiddenSegments == 0; }
     // Top word; the stack must not be empty.
     uintptr_t peek();
-    uintptr_t pop();
+    uintptr_t pop()
+    {
+        if (m_top == m_base) [[unlikely]]
+            return popAcrossSegments();
+        return *--m_top;
+    }
     // Address of the word most recently pushed.
     uintptr_t* topAddress() const { return m_top - 1; }
 
@@ -72,6 +85,7 @@ private:
     static_assert(sizeof(Segment) == 4096);
 
     bool pushSegment();
+    uintptr_t popAcrossSegments();
     void popSegment();
     void freeSegment(Segment* segment);
 

@@ -97,13 +97,6 @@ double GCPolicyManager::usedShareOfCycleBudget() const
     return std::clamp(1.0 - remaining, 0.0, 1.0);
 }
 
-void GCPolicyManager::addMarked(uint64_t objects, uint64_t bytes, bool exact)
-{
-    m_markedObjectsCycle += objects;
-    m_markedBytesCycle += bytes;
-    (exact ? m_markedExactBytes : m_markedConservativeBytes) += bytes;
-}
-
 double GCPolicyManager::totalMarkSeconds() const
 {
     return double(m_totalMarkTicks) / double(m_ticksPerSecond);

@@ -78,7 +78,11 @@ public:
     }
     int64_t stepLeft() const { return m_stepLeft; }
     double usedShareOfCycleBudget() const;
-    void addMarked(uint64_t objects, uint64_t bytes, bool exact);
+    void addMarked(uint64_t objects, uint64_t bytes)
+    {
+        m_markedObjectsCycle += objects;
+        m_markedBytesCycle += bytes;
+    }
     void addAttached(int64_t bytes) { m_attachedBytes += bytes; }
 
     // Pure formulas (tested on their own).
@@ -151,7 +155,6 @@ private:
     bool m_phaseRunning = false;
     uint64_t m_markedObjectsCycle = 0, m_markedBytesCycle = 0;
     uint64_t m_markedObjectsTotal = 0, m_markedBytesTotal = 0;
-    uint64_t m_markedExactBytes = 0, m_markedConservativeBytes = 0;
     uint64_t m_ticksPerSecond = 1;
     uint64_t (*m_liveSource)(void*) = nullptr;
     void* m_liveContext = nullptr;

@@ -3,6 +3,13 @@
 // for libgc on the same allocation pattern: 48-byte nodes with four
 // pointers, built level by level, then churn that replaces random edges
 // with new nodes.
+//
+// Two kinds of run: the pause runs time every allocation (the same clock
+// reads on both sides), which costs each side far more than an allocation;
+// the throughput pairs time only the build and the churn as wholes, each
+// run in a child process of its own so that both collectors start from an
+// empty heap, alternating this collector and libgc five times. BM_Untimed
+// runs one side once in this process, for instruction counts.
 
 #include "base/vmpi/VMPITime.h"
 #include "gc/collector/GC.h"
@@ -21,6 +28,8 @@
 #include <filesystem>
 #include <iterator>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -124,9 +133,11 @@ struct PauseLog {
     std::vector<double> cpu;
     double longestWall = 0;
     double totalCpu = 0;
+    double lastCpu = 0;   // the processor time of the allocation recorded last
 
     void record(double cpuMs, double wallMs)
     {
+        lastCpu = cpuMs;
         if (cpuMs < kPauseMs)
             return;
         cpu.push_back(cpuMs);
@@ -173,18 +184,23 @@ template<typename T, typename Heap> void buildSubtree(Heap& heap, T* parent, int
     }
 }
 
+struct TreeSeconds {
+    double build = 0;
+    double churn = 0;
+};
+
 // The shared allocation pattern. 'Heap' provides T* node() (timed into its
-// current log), void store(T* container, int slot, T* value), and a root slot
-// for the top node.
-template<typename T, typename Heap>
-void buildAndChurn(Heap& heap, benchmark::State& state)
+// current log when the heap times allocations), void store(T* container,
+// int slot, T* value), and a root slot for the top node.
+template<typename T, typename Heap> TreeSeconds buildAndChurn(Heap& heap)
 {
+    TreeSeconds seconds;
     // 1. Build the tree.
     double buildStart = threadCpuMs();
     heap.log = &heap.build;
     heap.setTop(heap.node());
     buildSubtree(heap, heap.top(), 1);
-    state.counters["build_cpu_s"] = (threadCpuMs() - buildStart) / 1000.0;
+    seconds.build = (threadCpuMs() - buildStart) / 1000.0;
     // 2. Churn: replace a random node near the leaves with a new one.
     heap.log = &heap.churn;
     std::mt19937 random(1);
@@ -195,20 +211,29 @@ void buildAndChurn(Heap& heap, benchmark::State& state)
             n = n->child[random() % 4];
         heap.store(n, int(random() % 4), heap.node());
     }
-    state.counters["churn_cpu_s"] = (threadCpuMs() - churnStart) / 1000.0;
+    seconds.churn = (threadCpuMs() - churnStart) / 1000.0;
+    return seconds;
+}
+
+template<typename T, typename Heap> void buildAndChurnTimed(Heap& heap, benchmark::State& state)
+{
+    TreeSeconds seconds = buildAndChurn<T>(heap);
+    state.counters["build_cpu_s"] = seconds.build;
+    state.counters["churn_cpu_s"] = seconds.churn;
     heap.build.report(state, "build");
     heap.churn.report(state, "churn");
 }
 
-struct CollectorHeap {
+template<bool Timed> struct CollectorHeap {
     explicit CollectorHeap(GC* collector) : gc(collector), root(collector, &topNode, sizeof(topNode)) { }
     Node* node()
     {
+        if (!Timed)
+            return newNode(gc);
         uint32_t incrementsBefore = gc->markIncrements(), sweepsBefore = gc->sweeps();
         bool markingBefore = gc->isMarking();
-        double cpu = threadCpuMs();
         Node* n = timedAllocation(*log, [&] { return newNode(gc); });
-        double ms = threadCpuMs() - cpu;
+        double ms = log->lastCpu;
         if (gc->sweeps() != sweepsBefore)
             finalMs = std::max(finalMs, ms);
         else if (!markingBefore && gc->isMarking())
@@ -233,8 +258,8 @@ void BM_PausesOn268MBTree(benchmark::State& state)
 {
     for (auto _ : state) {
         Collector c(GCConfig::kModeIncremental);
-        CollectorHeap heap(&c.gc);
-        buildAndChurn<Node>(heap, state);
+        CollectorHeap<true> heap(&c.gc);
+        buildAndChurnTimed<Node>(heap, state);
         state.counters["heap_mb"] = double(c.gc.heldBytes()) / 1048576.0;
         state.counters["mark_start_max_ms"] = heap.startMs;
         state.counters["increment_max_ms"] = heap.incrementMs;
@@ -254,9 +279,11 @@ double threadCount()
     return double(std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
 }
 
-struct LibgcHeap {
+template<bool Timed> struct LibgcHeap {
     PlainNode* node()
     {
+        if (!Timed)
+            return static_cast<PlainNode*>(GC_MALLOC(sizeof(PlainNode)));
         return timedAllocation(*log, [] { return static_cast<PlainNode*>(GC_MALLOC(sizeof(PlainNode))); });
     }
     void store(PlainNode* container, int slot, PlainNode* value) { container->child[slot] = value; }
@@ -273,8 +300,8 @@ void BM_PausesOn268MBTreeLibgc(benchmark::State& state)
     initLibgc();
     GC_enable_incremental();
     for (auto _ : state) {
-        LibgcHeap heap;
-        buildAndChurn<PlainNode>(heap, state);
+        LibgcHeap<true> heap;
+        buildAndChurnTimed<PlainNode>(heap, state);
         state.counters["heap_mb"] = double(GC_get_heap_size()) / 1048576.0;
         state.counters["collections"] = double(GC_get_gc_no());
         state.counters["threads"] = threadCount();
@@ -283,5 +310,106 @@ void BM_PausesOn268MBTreeLibgc(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PausesOn268MBTreeLibgc)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Throughput. Each run is a child process: the tree is built and churned
+// without per-allocation clocks and the two processor times come back
+// through a pipe.
+template<class Run> TreeSeconds inChild(Run&& run)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        TreeSeconds seconds = run();
+        ssize_t written = write(fds[1], &seconds, sizeof(seconds));
+        _exit(written == ssize_t(sizeof(seconds)) ? 0 : 1);
+    }
+    close(fds[1]);
+    TreeSeconds seconds;
+    if (child < 0 || read(fds[0], &seconds, sizeof(seconds)) != ssize_t(sizeof(seconds)))
+        seconds = {};
+    close(fds[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return seconds;
+}
+
+TreeSeconds collectorRun()
+{
+    Collector c(GCConfig::kModeIncremental);
+    CollectorHeap<false> heap(&c.gc);
+    return buildAndChurn<Node>(heap);
+}
+
+TreeSeconds libgcRun()
+{
+    initLibgc();
+    GC_enable_incremental();
+    LibgcHeap<false> heap;
+    return buildAndChurn<PlainNode>(heap);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Five alternated pairs (the side that goes first alternates too): the
+// medians of each side's build and churn seconds and of the pair ratios.
+void BM_ThroughputPairsOn268MBTree(benchmark::State& state)
+{
+    constexpr int kPairs = 5;
+    for (auto _ : state) {
+        std::vector<double> ours[2], theirs[2], ratios[2];
+        for (int i = 0; i < kPairs; ++i) {
+            TreeSeconds a, b;
+            if (i % 2 == 0) {
+                a = inChild(collectorRun);
+                b = inChild(libgcRun);
+            } else {
+                b = inChild(libgcRun);
+                a = inChild(collectorRun);
+            }
+            if (a.build <= 0 || b.build <= 0) {
+                state.SkipWithError("a child run failed");
+                return;
+            }
+            const double mine[2] = { a.build, a.churn }, other[2] = { b.build, b.churn };
+            for (int k = 0; k < 2; ++k) {
+                ours[k].push_back(mine[k]);
+                theirs[k].push_back(other[k]);
+                ratios[k].push_back(mine[k] / other[k]);
+            }
+        }
+        static const char* const kNames[2] = { "build", "churn" };
+        for (int k = 0; k < 2; ++k) {
+            std::string name = kNames[k];
+            state.counters[name + "_cpu_s"] = median(ours[k]);
+            state.counters[name + "_libgc_cpu_s"] = median(theirs[k]);
+            state.counters[name + "_x_libgc"] = median(ratios[k]);
+            state.counters[name + "_x_libgc_min"] = *std::min_element(ratios[k].begin(), ratios[k].end());
+            state.counters[name + "_x_libgc_max"] = *std::max_element(ratios[k].begin(), ratios[k].end());
+        }
+    }
+}
+BENCHMARK(BM_ThroughputPairsOn268MBTree)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One untimed run of one side in this process: run each of these alone (a
+// filter) under cachegrind for instruction counts of build and churn.
+void BM_Untimed(benchmark::State& state, TreeSeconds (*run)())
+{
+    for (auto _ : state) {
+        TreeSeconds seconds = run();
+        state.counters["build_cpu_s"] = seconds.build;
+        state.counters["churn_cpu_s"] = seconds.churn;
+    }
+}
+BENCHMARK_CAPTURE(BM_Untimed, On268MBTree, collectorRun)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Untimed, On268MBTreeLibgc, libgcRun)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -406,6 +407,83 @@ TEST(GCAlloc, OverflowingSizeAbortsAsTooLarge)
     VMPI_setLogCallback(nullptr);
     EXPECT_TRUE(aborted);
     EXPECT_NE(g_abortLog.find("Implementation limit exceeded: attempting to allocate too-large object\n"), std::string::npos);
+}
+
+namespace {
+
+// Dies and, from its destructor, makes a Node (same size and flags, so the
+// same allocator) kept in a root array.
+struct SpawningNode final : GCTraceableObject {
+    explicit SpawningNode(uint32_t nodeId) : id(nodeId) { }
+    ~SpawningNode() override
+    {
+        FinalizationLog::current()->record(id);
+        spawned[id] = newNode(gcOfThis(), kSpawnedIds + id);
+    }
+    bool gcTrace(GC*, size_t) override { return false; }
+    GC* gcOfThis() const { return pageHeaderOf(this)->gc; }
+
+    static constexpr uint32_t kSpawnedIds = 1000000;
+    static inline Node** spawned = nullptr;
+    uint32_t id;
+    Node* unused[Node::kChildren] = {};
+};
+static_assert(sizeof(SpawningNode) == sizeof(Node));
+
+__attribute__((noinline)) void allocateHalfSpawning(GC* gc, Node** kept, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i % 2)
+            new (gc, kNodeFlags) SpawningNode(i);
+        else
+            kept[i] = newNode(gc, i);
+    }
+}
+
+} // namespace
+
+// Destructors run by the finalize walk allocate: their objects fill blocks
+// made during the walk, enough to grow the allocator's block array under it.
+// Every one survives this sweep and the next, each dead object is finalized
+// once, and every block is still walked in the sweeps after.
+TEST(GCAlloc, ObjectsMadeByDestructorsDuringTheFinalizeWalkSurvive)
+{
+    for (uint32_t mode : { GCConfig::kModeIncremental, GCConfig::kModeGreedy }) {
+        TestCollector gc(GCConfig { 256, true, false, mode });
+        FinalizationLog log;
+        const uint32_t count = 60 * itemsPerBlockFor(sizeof(Node));
+        auto** kept = static_cast<Node**>(gc->allocRootMemory(count * sizeof(Node*)));
+        SpawningNode::spawned = static_cast<Node**>(gc->allocRootMemory(count * sizeof(Node*)));
+        {
+            GCCollectionHold hold(gc.get());
+            allocateHalfSpawning(gc.get(), kept, count);
+        }
+        clearStackBelow();
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (i % 2 == 0) {
+                ASSERT_FALSE(log.finalized(i)) << mode << " " << i;
+                continue;
+            }
+            ASSERT_EQ(log.times(i), 1u) << mode << " " << i;
+            Node* made = SpawningNode::spawned[i];
+            ASSERT_NE(made, nullptr) << mode << " " << i;
+            EXPECT_EQ(made->id, SpawningNode::kSpawnedIds + i) << mode;
+            EXPECT_NE(*markByteOf(made) & MarkBits::kColourMask, MarkBits::kFree) << mode << " " << i;
+            EXPECT_FALSE(log.finalized(SpawningNode::kSpawnedIds + i)) << mode << " " << i;
+        }
+        // Every block was finalized in each walk: dropping the first
+        // survivors finalizes each of them once.
+        std::fill(kept, kept + count, nullptr);
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
+        for (uint32_t i = 0; i < count; i += 2)
+            ASSERT_EQ(log.times(i), 1u) << mode << " " << i;
+        gc->freeRootMemory(SpawningNode::spawned);
+        SpawningNode::spawned = nullptr;
+        gc->freeRootMemory(kept);
+    }
 }
 
 namespace {

@@ -53,11 +53,11 @@ TEST(Policy, MeasuredMarkRateHasAFloor)
     EXPECT_EQ(policy.R(), 104857600.0);
     uint64_t second = VMPI_getPerformanceFrequency();
     policy.signal(PolicyEvent::StartMarkBegin, 1000);
-    policy.addMarked(1, 5 * 1048576, true);
+    policy.addMarked(1, 5 * 1048576);
     policy.signal(PolicyEvent::StartMarkEnd, 1000 + second);
     EXPECT_EQ(policy.R(), 10485760.0);   // 5 MB/s is taken as 10 MB/s
     policy.signal(PolicyEvent::IncrementBegin, 2000 + second);
-    policy.addMarked(1, 35 * 1048576, true);
+    policy.addMarked(1, 35 * 1048576);
     policy.signal(PolicyEvent::IncrementEnd, 2000 + 2 * second);
     EXPECT_NEAR(policy.R(), 20.0 * 1048576, 1.0);
 }
@@ -108,7 +108,7 @@ TEST(Policy, StepsShrinkWhileMarkingIsBehind)
     uint64_t now = 1000;
     auto increment = [&] {
         policy.signal(PolicyEvent::IncrementBegin, now);
-        policy.addMarked(1, 50 * 1048576, true);
+        policy.addMarked(1, 50 * 1048576);
         now += second;
         policy.signal(PolicyEvent::IncrementEnd, now);
         return double(GCPolicyManager::stepBudget(GCPolicyManager::kIncrementSeconds, policy.R(), policy.L(), policy.X()));
