@@ -1,8 +1,9 @@
 # qx_add_script_block(<name> DECLS <file>... [USES <file>...] [LINK <target>...])
 # Runs declgen on a block's declaration files at build time into
-# generated/scriptblocks/<name>/ and compiles the generated block source into
-# the static library <name>_block. USES names the declaration files of the
-# blocks this one refers to (relative to the calling folder); LINK the
+# generated/scriptblocks/<name>/ and compiles the generated block source, the
+# bindings tables and the thunks of each declaration file
+# (bindings/<Stem>Bindings.cpp) into the static library <name>_block. USES
+# names the declaration files of the blocks this one refers to (relative to the calling folder); LINK the
 # libraries holding the block's native classes and compiled bodies. Includes:
 # "scriptblocks/<name>/<Name>BlockIds.h", "scriptblocks/<name>/classes/<Class>.h".
 function(qx_add_script_block name)
@@ -18,19 +19,25 @@ function(qx_add_script_block name)
   set(tvx ${out_dir}/${name}.tvx)
   list(TRANSFORM ARG_DECLS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE decls)
   list(TRANSFORM ARG_USES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE uses)
+  # One source of thunks per declaration file, named after it (declgen's bindingShardName).
+  set(shards)
+  foreach(decl ${ARG_DECLS})
+    get_filename_component(decl_stem ${decl} NAME_WE)
+    list(APPEND shards ${out_dir}/bindings/${decl_stem}Bindings.cpp)
+  endforeach()
   set(use_args)
   foreach(used ${uses})
     list(APPEND use_args --use ${used})
   endforeach()
   add_custom_command(
-    OUTPUT ${header} ${source} ${bindings} ${tvx}
+    OUTPUT ${header} ${source} ${bindings} ${shards} ${tvx}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     COMMAND declgen --block ${name} --out-dir ${out_dir} --include-prefix scriptblocks/${name}/
             --tvx ${tvx} ${use_args} ${decls}
     DEPENDS declgen ${decls} ${uses}
     COMMENT "Generating the ${name} script block"
     VERBATIM)
-  add_custom_target(${name}_block_generated DEPENDS ${header} ${source} ${bindings})
-  qx_add_library(${name}_block SOURCES ${source} ${bindings} ${header} DEPS vm_exec ${ARG_LINK})
+  add_custom_target(${name}_block_generated DEPENDS ${header} ${source} ${bindings} ${shards})
+  qx_add_library(${name}_block SOURCES ${source} ${bindings} ${shards} ${header} DEPS vm_exec ${ARG_LINK})
   set_property(TARGET ${name}_block PROPERTY QX_BLOCK_TVX ${tvx})
 endfunction()

@@ -25,11 +25,11 @@
 #include "player/core/ConfigFiles.h"
 #include "player/core/DiagnosticLog.h"
 #include "player/core/LogCategories.h"
+#include "player/core/PlayerFactoryRegistry.h"
 #include "player/core/PlayerList.h"
 #include "player/core/ProcessHeap.h"
 #include "player/core/TextEngineSlot.h"
 #include "player/core/platform/CTVirtualGlobals.h"
-#include "player/core/platform/CTPlayer.h"
 #include "player/core/player/CorePlayer.h"
 
 #include <cstdarg>
@@ -77,19 +77,24 @@ CTGlobals* CTGlobals::current()
 }
 
 namespace {
-
-CorePlayer* makeCTPlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC)
-{
-    return new CTPlayer(globals, gc, parent, ownsGC);
+std::atomic<CTGlobals::PlayerFactory> s_defaultPlayerFactory {nullptr};
 }
 
-} // namespace
+void setDefaultPlayerFactory(CTGlobals::PlayerFactory factory)
+{
+    s_defaultPlayerFactory.store(factory, std::memory_order_release);
+}
+
+CTGlobals::PlayerFactory defaultPlayerFactory()
+{
+    return s_defaultPlayerFactory.load(std::memory_order_acquire);
+}
 
 CTGlobals::CTGlobals(GlobalsOptions options)
     : m_options(std::move(options))
     , m_clock(m_options.clock ? m_options.clock : &base::Clock::system())
     , m_clockStartNanos(m_clock->nowNanos())
-    , m_playerFactory(&makeCTPlayer)
+    , m_playerFactory(nullptr)
     , m_fileManager(std::make_unique<platform::CTFileManager>(m_options.sandboxRoot))
     , m_speakers(std::make_unique<SpeakerManager>())
 {
@@ -420,6 +425,11 @@ KKgc::GCConfig CTGlobals::playerCollectorConfig() const
 
 CorePlayer* CTGlobals::createPlayer(KKgc::GC* gc, CorePlayer* parent)
 {
+    PlayerFactory factory = m_playerFactory ? m_playerFactory : defaultPlayerFactory();
+    if (!factory) {
+        reportError("no player factory is installed: the program makes no player\n");
+        return nullptr;
+    }
     createOwnedHeap();
     KKgc::HeapEnterFrame frame;
     if (frame.isRefused())
@@ -443,7 +453,7 @@ CorePlayer* CTGlobals::createPlayer(KKgc::GC* gc, CorePlayer* parent)
         KKgc::GCAutoEnter enter(gc);
         // The player is made inside its collector. The stack bounds are the thread's, not this frame's: entries from
         // deeper or shallower frames of the thread all lie inside them.
-        CorePlayer* created = m_playerFactory(*this, gc, parent, made != nullptr);
+        CorePlayer* created = factory(*this, gc, parent, made != nullptr);
         made.release();
         created->setStackBounds(VMPI_threadStackLimit(), VMPI_threadStackBase());
         player = created;

@@ -110,7 +110,8 @@ public:
     // configured from the settings. The player records the calling thread's
     // stack bounds. Delete the player to end it.
     CorePlayer* createPlayer(KKgc::GC* gc, CorePlayer* parent);
-    // The platform player createPlayer makes (CTPlayer by default).
+    // The platform player createPlayer makes; unset, the process's default
+    // (PlayerFactoryRegistry.h), which the program installs.
     using PlayerFactory = CorePlayer* (*)(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC);
     void setPlayerFactory(PlayerFactory factory) { m_playerFactory = factory; }
 

@@ -2,7 +2,7 @@
 // are native UTF-8 paths inside; script sees them as Strings. Redlines
 // count UTF-16 units, as script code counts characters.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use these types
+#include "player/events/EventNatives.h"
 #include "player/files/FileNatives.h"
 #include "scriptblocks/player/classes/File.h"
 #include "scriptblocks/player/classes/FileFilter.h"

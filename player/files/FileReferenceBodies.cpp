@@ -1,7 +1,7 @@
 // FileReference's compiled methods: the extension of its name, and load
 // and save, which put the contents into a ByteArray for the natives.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use these types
+#include "player/events/EventNatives.h"
 #include "player/files/FileReferenceNatives.h"
 #include "scriptblocks/player/classes/FileReference.h"
 

@@ -6,7 +6,7 @@
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/display/graphics/GraphicsNatives.h"
 #include "player/graphics/GraphicsScript.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/shaders/script/ShaderNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"

@@ -3,7 +3,7 @@
 // and the path builders that append a command and its numbers.
 
 #include "player/graphics/GraphicsScript.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "render/raster/geom/ScriptGeometry.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/GraphicsGradientFill.h"

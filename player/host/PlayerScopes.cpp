@@ -1,11 +1,14 @@
 #include "player/host/PlayerScopes.h"
 
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/PlayerCoreLink.h"
 #include "vm/exec/watchdog/ScriptWatchdog.h"
+
+#include <atomic>
 
 namespace coreplayer {
 
 namespace {
+std::atomic<PlayerCoreLink::Finder> s_linkFinder {nullptr};
 thread_local PlayerOxmCore* t_currentCore = nullptr;
 thread_local const void* t_currentPlayer = nullptr;
 thread_local PlayerOxmCoreEnterScope* t_innermostScope = nullptr;
@@ -18,11 +21,22 @@ PlayerOxmCoreEnterScope::PlayerOxmCoreEnterScope(PlayerOxmCore* core, WatchdogEn
     t_innermostScope = this;
     if (!core)
         return;
-    m_callStack.emplace(static_cast<qorex::OxmCore*>(core));
+    PlayerCoreLink* link = PlayerCoreLink::of(core);
+    m_callStack.emplace(link->linkedCore());
     if (entry == WatchdogEntry::Yes)
-        m_watchdog = static_cast<PlayerCoreWatchdogLink*>(core)->watchdog();
+        m_watchdog = link->watchdog();
     if (m_watchdog)
         m_watchdog->enterScript();
+}
+
+PlayerCoreLink* PlayerCoreLink::of(PlayerOxmCore* core)
+{
+    return s_linkFinder.load(std::memory_order_acquire)(core);
+}
+
+void PlayerCoreLink::installFinder(Finder finder)
+{
+    s_linkFinder.store(finder, std::memory_order_release);
 }
 
 PlayerOxmCoreEnterScope::~PlayerOxmCoreEnterScope()

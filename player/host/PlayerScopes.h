@@ -9,8 +9,8 @@
 // deleted inside its own entry (as its owner does) is forgotten by the
 // scopes still open on it.
 //
-// This library links below the core's: a scope reaches the core only by
-// upcasts, never through the core's own type.
+// This library links below the core's: a scope reaches the core only
+// through its PlayerCoreLink, never through the core's own type.
 
 #include "vm/core/frames/CallStackGuard.h"
 

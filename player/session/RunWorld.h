@@ -6,6 +6,7 @@
 #include "player/core/CTGlobals.h"
 #include "platform/threads/ProcessorCount.h"
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/platform/CTPlayerFactory.h"
 #include "player/session/RunSandbox.h"
 
 #include <cstdint>
@@ -43,6 +44,7 @@ public:
         options.collectorMode = m_collectorMode;
         if (m_renderWorkers > 0)
             platform::PlatformSetProcessorCount(m_renderWorkers + 1);
+        installCTPlayerFactory();
         m_globals = std::make_unique<CTGlobals>(options);
         m_globals->startup();
         m_clock.setNanos(startMs * 1000000);

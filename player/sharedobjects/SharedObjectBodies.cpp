@@ -3,7 +3,7 @@
 // constants), flush maps the command's answer onto its two statuses, and
 // setProperty writes and marks a property only when its value changes.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use these types
+#include "player/events/EventNatives.h"
 #include "player/sharedobjects/SharedObjectNatives.h"
 #include "scriptblocks/player/classes/SharedObject.h"
 #include "scriptblocks/player/classes/SharedObjectFlushStatus.h"

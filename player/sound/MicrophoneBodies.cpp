@@ -2,7 +2,7 @@
 // one of the five mode names (compared by content), the echo path 128 or
 // 256; other values leave the member as it was. Automatic gain is never on.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use these types
+#include "player/events/EventNatives.h"
 #include "player/sound/MicrophoneNatives.h"
 #include "scriptblocks/player/classes/Microphone.h"
 #include "scriptblocks/player/classes/MicrophoneEnhancedOptions.h"

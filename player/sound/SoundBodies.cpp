@@ -2,7 +2,7 @@
 // bound asset when there is no request), load builds the loader context
 // the native takes its two values from.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use these types
+#include "player/events/EventNatives.h"
 #include "player/sound/SoundNatives.h"
 #include "scriptblocks/player/classes/Sound.h"
 #include "scriptblocks/player/classes/SoundChannel.h"

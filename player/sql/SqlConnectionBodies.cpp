@@ -3,7 +3,7 @@
 // and of the savepoint commands with the names of unnamed savepoints, and
 // the calls of the private natives.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use these types
+#include "player/events/EventNatives.h"
 #include "player/host/system/ResponderNatives.h"
 #include "player/sql/SqlConnectionNatives.h"
 #include "scriptblocks/player/classes/SQLColumnNameStyle.h"

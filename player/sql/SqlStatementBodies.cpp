@@ -3,7 +3,7 @@
 // and the calls of the private natives; and the constructors of the schema
 // classes that replace a null list with an empty Array.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use these types
+#include "player/events/EventNatives.h"
 #include "player/host/system/ResponderNatives.h"
 #include "player/sql/SqlConnectionNatives.h"
 #include "player/sql/SqlStatementNatives.h"

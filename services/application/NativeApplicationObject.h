@@ -30,6 +30,7 @@
 #include "player/host/timers/TimerNatives.h"
 #include "player/host/window/NativeWindowObject.h"
 #include "vm/core/classes/ClassClosure.h"
+#include "vm/core/strings/String.h"   // RCPtr<String> members
 
 #include <functional>
 #include <memory>

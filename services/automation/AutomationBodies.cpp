@@ -1,6 +1,6 @@
 // The action records and the action generator on the typed layer.
 
-#include "services/automation/AutomationObjects.h"   // before the class headers, which name the natives
+#include "services/automation/AutomationObjects.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/ActionGenerator.h"
 #include "scriptblocks/player/classes/AutomationAction.h"

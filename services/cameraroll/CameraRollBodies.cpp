@@ -1,7 +1,7 @@
 // The constructors of CameraRoll and CameraRollBrowseOptions: the natives'
 // checks, then the base class.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "scriptblocks/player/classes/CameraRoll.h"
 #include "scriptblocks/player/classes/CameraRollBrowseOptions.h"
 

@@ -1,7 +1,7 @@
 // RemoteNotifierSubscribeOptions on the typed layer: a new options object
 // runs its setter with null, so it holds an empty styles vector.
 
-#include "services/notifications/RemoteNotifierObjects.h"   // before the class headers, which name the natives
+#include "services/notifications/RemoteNotifierObjects.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/RemoteNotifierSubscribeOptions.h"
 

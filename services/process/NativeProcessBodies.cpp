@@ -1,7 +1,7 @@
 // NativeProcess and NativeProcessStartupInfo on the typed layer: the checks
 // of start and of the start-up setters.
 
-#include "services/process/NativeProcessObject.h"   // before the class headers, which name the natives
+#include "services/process/NativeProcessObject.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/NativeProcess.h"
 #include "scriptblocks/player/classes/NativeProcessStartupInfo.h"

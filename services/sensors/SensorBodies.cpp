@@ -1,7 +1,7 @@
 // Accelerometer and Geolocation on the typed layer: construction (the
 // dispatcher base, then the sandbox check) and isSupported.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/Accelerometer.h"
 #include "scriptblocks/player/classes/Geolocation.h"

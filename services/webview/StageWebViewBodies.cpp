@@ -4,7 +4,7 @@
 // impl and hand the device's BACK, MENU and SEARCH keys to the stage.
 
 #include "services/webview/StageWebViewNatives.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/StageWebView.h"
 #include "scriptblocks/player/classes/StageWebViewImpl.h"

@@ -9,6 +9,7 @@
 #include "player/core/DiagnosticLog.h"
 #include "player/core/ProcessHeap.h"
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/platform/CTPlayerFactory.h"
 #include "platform/threads/ProcessorCount.h"
 #include "shell/app/ContentVersion.h"
 
@@ -80,6 +81,7 @@ coreplayer::GlobalsOptions globalsOptions(const QVXPlayer::Options& options)
 QVXPlayer::QVXPlayer(const Options& options, KKgc::GC* gc)
     : PlatformHost(globalsOptions(options)), m_gc(gc)
 {
+    coreplayer::installCTPlayerFactory();
     if (gc)
         m_player = static_cast<coreplayer::CTPlayer*>(globals().createPlayer(gc, nullptr));
 }

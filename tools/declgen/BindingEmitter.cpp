@@ -61,6 +61,18 @@ std::string nativeType(const BlockModel& model, const TypeName& type)
     return "OxmObject*";
 }
 
+// The header of the native class a type is bound to, "" for a value, an
+// atom or a plain object (which the generated headers only declare).
+std::string nativeHeader(const BlockModel& model, const TypeName& type)
+{
+    if (type.any || !type.params.empty())
+        return "";
+    const ClassModel* c = classNamed(model, type.name);
+    if (!c || !c->native || !c->native->bindsNatives() || c->native->instance.empty())
+        return "";
+    return nativeType(model, type) == c->native->instance + "*" ? c->native->header : "";
+}
+
 TypeName classType(const ClassModel& c)
 {
     TypeName t;
@@ -444,10 +456,8 @@ std::string resultForm(const MethodModel& m)
 // The boxed entry of a compiled method of at most one parameter: the shaped
 // invoker around its thunk and the shape it converts. The execution manager
 // installs it only where the resolved signature has that shape.
-std::string boxedEntry(const BlockModel& model, const MethodModel& m)
+std::vector<std::string> boxedForms(const BlockModel& model, const MethodModel& m)
 {
-    if (!hasBoxedEntry(m))
-        return "{nullptr, 0}";
     std::string self = selfType(model, m);
     std::string receiver = self == "Atom"                                                        ? "Atom"
                          : self == "double" || self == "int32_t" || self == "uint32_t" || self == "bool" ? "Primitive"
@@ -455,9 +465,23 @@ std::string boxedEntry(const BlockModel& model, const MethodModel& m)
     std::vector<std::string> forms {resultForm(m), "marshal::ReceiverForm::" + receiver};
     if (!m.params.empty())
         forms.push_back(argumentForm(m.params[0].type));
-    return "{reinterpret_cast<void (*)()>(&entries::invokeShaped<&compiled_" + std::to_string(m.id) + ", " + joined(forms) +
-           ">), entries::shapeCode(" + joined(forms) + ")}";
+    return forms;
 }
+
+// The shaped invoker of a method with a boxed entry, its inline thunk compiled in.
+std::string boxedInvocation(const BlockModel& model, const MethodModel& m)
+{
+    return "entries::invokeShaped<&inlined_" + std::to_string(m.id) + ", " + joined(boxedForms(model, m)) + ">";
+}
+
+std::string boxedShape(const BlockModel& model, const MethodModel& m)
+{
+    return "entries::shapeCode(" + joined(boxedForms(model, m)) + ")";
+}
+
+// A thunk with a boxed entry is compiled into its invoker: it is written
+// inline as inlined_N, which compiled_N and boxed_N enter.
+std::string thunkName(const MethodModel& m) { return (hasBoxedEntry(m) ? "inlined_" : "compiled_") + std::to_string(m.id); }
 
 // 'call' is the body's call or the generated expression of a forwarder.
 void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const MethodModel& m,
@@ -466,7 +490,7 @@ void emitCompiledThunk(std::ostringstream& out, const BlockModel& model, const M
     std::string r = returnType(model, m);
     std::vector<std::string> names;
     // Compiled into its boxed invoker (boxedEntry), where the count check and defaults fold away.
-    out << "// " << m.debugName << "\n" << (hasBoxedEntry(m) ? "[[gnu::always_inline]] inline " : "") << "uint64_t compiled_" << m.id
+    out << "// " << m.debugName << "\n" << (hasBoxedEntry(m) ? "[[gnu::always_inline]] inline " : "") << "uint64_t " << thunkName(m)
         << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n";
     emitArguments(out, model, m, names);
     out << "    serveInterruptAtCall(env);\n";
@@ -712,11 +736,12 @@ std::string generatedCall(const BlockModel& model, const MethodModel& m, const s
 
 // Each class's install table: (method, name, its pool string, on the class
 // object, the previous row's function) in declaration order.
-void emitInstallTables(std::ostringstream& out, const GeneratedBlock& block)
+void emitInstallTables(std::ostringstream& out, const GeneratedBlock& block, const std::vector<const ClassModel*>& classes)
 {
     const BlockModel& model = block.model;
     PoolIndexes pool(block.block);
-    for (const ClassModel& c : model.classes) {
+    for (const ClassModel* cp : classes) {
+        const ClassModel& c = *cp;
         std::vector<InstallName> rows = installNames(model, c);
         if (rows.empty())
             continue;
@@ -745,7 +770,7 @@ void emitClassInitializer(std::ostringstream& out, const BlockModel& model, cons
 // object (instance, class object or global), nothing else.
 void emitImplicitInitializer(std::ostringstream& out, const MethodModel& m)
 {
-    out << "// " << m.debugName << " (implicit)\nuint64_t compiled_" << m.id
+    out << "// " << m.debugName << " (implicit)\nuint64_t " << thunkName(m)
         << "(MethodEnv* env, int32_t argc, uint64_t* args)\n{\n    checkArgc(env, argc, 0, 0, false);\n";
     out << "    storeSlotDefaults(reinterpret_cast<OxmObject*>(uintptr_t(args[0])), env->method()->declaringTraits());\n";
     out << "    return kUndefinedAtom;\n}\n\n";
@@ -802,6 +827,32 @@ std::string emitScriptBodiesHeader(const BlockModel& model, const std::vector<st
     return out.str();
 }
 
+// The native headers a class header needs: its own class's (when it binds
+// its natives) and those of every native class its bodies and slots name.
+std::set<std::string> namedHeaders(const BlockModel& model, const ClassModel& c)
+{
+    std::set<std::string> headers;
+    if (c.native && c.native->bindsNatives())
+        headers.insert(c.native->header);
+    auto add = [&](const TypeName& type) {
+        if (std::string h = nativeHeader(model, type); !h.empty())
+            headers.insert(h);
+    };
+    for (const MethodModel& m : model.methods) {
+        if (m.classId != c.id || !hasWrittenBody(model, m))
+            continue;
+        for (const ParamModel& p : m.params)
+            add(p.type);
+        if (returnType(model, m) != "void")
+            add(m.returnType);
+    }
+    for (const auto* traits : {&c.instanceTraits, &c.classTraits})
+        for (const TraitModel& t : *traits)
+            if (t.kind == TraitModel::Kind::Slot)
+                add(t.slot.type);
+    return headers;
+}
+
 } // namespace
 
 std::string bindingsSourceName(const std::string& blockName) { return capitalized(blockName) + "Bindings.cpp"; }
@@ -820,8 +871,8 @@ std::vector<std::pair<std::string, std::string>> emitClassHeaders(const Generate
             << "// Class " << (c.package.empty() ? "" : c.package + ".") << c.name.name << ": its ids, typed slot accessors"
             << " and the prototypes of its compiled bodies.\n\n"
             << "#include \"" << includePrefix << idsHeaderName(model.name) << "\"\n#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptSlots.h\"\n";
-        if (c.native && c.native->bindsNatives())
-            out << "#include \"" << c.native->header << "\"\n";
+        for (const std::string& header : namedHeaders(model, c))
+            out << "#include \"" << header << "\"\n";
         out << "\nnamespace qorex {\n" << kForwardDeclarations << "}\n\n"
             << "namespace " << ns << " {\n\n";
         bool all = c.native && c.native->bodiesBound, ctor = c.native && c.native->constructorBound;
@@ -1013,86 +1064,29 @@ std::optional<DeclError> checkInstalls(const BlockModel& model)
     return std::nullopt;
 }
 
-std::string emitBindingsSource(const GeneratedBlock& block, const std::string& includePrefix)
+namespace {
+
+// The class object factory of a class that binds its natives.
+void emitClassFactory(std::ostringstream& out, const BlockModel& model, const ClassModel& c)
 {
-    const BlockModel& model = block.model;
-    std::vector<std::string> names = methodNames(model);
-    std::string ns = "qorex::scriptblocks::" + cppIdentifier(model.name);
-    std::ostringstream out;
-    out << "// Generated by declgen from the " << model.name << " block's declarations. Do not edit.\n\n"
-        << "#include \"" << includePrefix << idsHeaderName(model.name) << "\"\n";
-    for (const ClassModel& c : model.classes)
-        out << "#include \"" << includePrefix << headerName(c) << "\"\n";
-    out << "#include \"" << includePrefix << scriptBodiesHeaderName(model) << "\"\n";
-    std::set<std::string> packageHeaders;
-    for (const MethodModel& m : model.methods)
-        if (m.classId < 0 && !m.nativeHeader.empty() && packageHeaders.insert(m.nativeHeader).second)
-            out << "#include \"" << m.nativeHeader << "\"\n";
-    out << "#include \"vm/core/atoms/Atom.h\"\n#include \"vm/core/frames/MethodFrame.h\"\n"
-        << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
-        << "#include \"vm/core/methodinfo/NativeInitializer.h\"\n#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/core/traits/SlotDefaults.h\"\n"
-        << "#include \"vm/exec/execmgr/ShapedInvoke.h\"\n#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n"
-        << "#include \"vm/exec/script/ScriptOps.h\"\n#include \"vm/exec/script/ScriptPrototype.h\"\n#include \"vm/exec/script/ThunkFrame.h\"\n"
-        << "#include \"vm/core/objects/NativeFields.h\"\n\n#include <cmath>\n\n";
-    emitFieldAccess(out, model, ns);
-    out << "namespace " << ns << " {\n\nnamespace {\n\n"
-        << "using namespace qorex::script::thunk;\n\n";
-    emitInstallTables(out, block);
-    std::ostringstream thunks;
-    Literals literals;
-    std::vector<std::string> compiled(model.methods.size(), "nullptr");
-    std::vector<std::string> boxed(model.methods.size(), "{nullptr, 0}");
-    for (const MethodModel& m : model.methods) {
-        auto body = [&](const std::vector<std::string>& params) { return bodyCall(model, m, names[m.id], params); };
-        auto forward = [&](const std::vector<std::string>& params) { return forwardCall(model, m, params); };
-        auto generated = [&](const std::vector<std::string>& params) { return generatedCall(model, m, params, literals); };
-        if (nativeBound(model, m)) {
-            emitNativeThunk(thunks, model, m);
-        } else if (m.impl == MethodImpl::Compiled) {
-            const ClassModel* c = m.classId >= 0 ? &model.classes[size_t(m.classId)] : nullptr;
-            if (isImplicit(model, m))
-                emitImplicitInitializer(thunks, m);
-            else if (m.role == MethodRole::ClassInit)
-                emitClassInitializer(thunks, model, *c, m, hasClassInitBody(*c), classInitInstalls(model, *c));
-            else if (m.forwards)
-                emitCompiledThunk(thunks, model, m, forward);
-            else if (m.generated.kind != GeneratedBody::Kind::None)
-                emitCompiledThunk(thunks, model, m, generated);
-            else if (bodyBound(model, m))
-                emitCompiledThunk(thunks, model, m, body, m.installer ? installStatement(*c, m.installerOwnScope) : "");
-            else {
-                compiled[m.id] = "reinterpret_cast<CompiledMethod>(&notImplemented)";
-                continue;
-            }
-            compiled[m.id] = "reinterpret_cast<CompiledMethod>(&compiled_" + std::to_string(m.id) + ")";
-            boxed[m.id] = boxedEntry(model, m);
-        }
-    }
-    out << literals.definitions() << thunks.str();
-    out << "} // namespace\n\n// Ascending method ids; a native whose class binds none has no entry.\n"
-        << "const NativeMethodEntry nativeMethods[] = {\n";
-    for (const MethodModel& m : model.methods)
-        if (nativeBound(model, m))
-            out << "    {nullptr, 0, reinterpret_cast<void (*)()>(&native_" << m.id << "), " << m.id << "},\n";
-    out << "    {nullptr, 0, nullptr, -1},\n};\n\n";
-    for (const ClassModel& c : model.classes) {
-        if (!c.native || !c.native->bindsNatives() || c.native->bodiesOnly())
-            continue;
-        const NativeClassInfo& n = *c.native;
-        bool refuses = n.construct == "none" || n.construct == "native" || n.construct == "abstract" ||
-                       n.construct == "abstract-restricted";
-        bool objectInstances = !n.instance.empty() && n.instance != "OxmObject" && !hasValueInstances(model, c);
-        // A class that makes its instances in its own construct may have an
-        // instance class without the factory's constructor: it refuses then.
-        std::string proc = refuses           ? "&ClassClosure::cannotInstantiate"
-                         : objectInstances ? (n.ownsConstruct() ? "script::instanceFactory<" : "&script::createInstance<") + n.instance + ">"
-                                           : "nullptr";
-        if (objectInstances && !refuses && n.ownsConstruct())
-            proc += "()";
-        std::string cls = n.classObject.empty() ? "ClassClosure" : n.classObject;
-        out << "// The class object of " << c.name.name << ".\nClassClosure* classFactory_" << c.id
-            << "(DispatchTable* cvtable)\n{\n    return script::createClass<" << cls << ">(cvtable, " << proc << ");\n}\n\n";
-    }
+    const NativeClassInfo& n = *c.native;
+    bool refuses = n.construct == "none" || n.construct == "native" || n.construct == "abstract" ||
+                   n.construct == "abstract-restricted";
+    bool objectInstances = !n.instance.empty() && n.instance != "OxmObject" && !hasValueInstances(model, c);
+    // A class that makes its instances in its own construct may have an
+    // instance class without the factory's constructor: it refuses then.
+    std::string proc = refuses           ? "&ClassClosure::cannotInstantiate"
+                     : objectInstances ? (n.ownsConstruct() ? "script::instanceFactory<" : "&script::createInstance<") + n.instance + ">"
+                                       : "nullptr";
+    if (objectInstances && !refuses && n.ownsConstruct())
+        proc += "()";
+    std::string cls = n.classObject.empty() ? "ClassClosure" : n.classObject;
+    out << "// The class object of " << c.name.name << ".\nClassClosure* classFactory_" << c.id
+        << "(DispatchTable* cvtable)\n{\n    return script::createClass<" << cls << ">(cvtable, " << proc << ");\n}\n\n";
+}
+
+void emitClassTable(std::ostringstream& out, const BlockModel& model)
+{
     out << "// Ascending class ids: sizes, factories and construct flags.\n"
         << "const NativeClassEntry nativeClasses[] = {\n";
     for (const ClassModel& c : model.classes) {
@@ -1109,8 +1103,212 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
             << instanceSize << "), uint16_t(" << instanceSize << "), {" << (n.ownsConstruct() ? 1 : 0) << ", "
             << (restricted ? 1 : 0) << ", " << (abstract ? 1 : 0) << "}},\n";
     }
-    out << "    {nullptr, -1, 0, 0, 0, 0, {0, 0, 0}},\n};\n\n"
-        << "// By method id: the thunk a compiled method is entered through.\n"
+    out << "    {nullptr, -1, 0, 0, 0, 0, {0, 0, 0}},\n};\n\n";
+}
+
+// The stem of a declaration file's path: "a/b/Events.decl" -> "Events".
+std::string fileStem(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+}
+
+// The thunks of one declaration file: its classes' methods and its package
+// functions. A method whose file is none of the block's goes with the first.
+struct BindingShard {
+    std::string file;
+    std::vector<const MethodModel*> methods;
+    std::vector<const ClassModel*> classes;
+};
+
+std::vector<BindingShard> bindingShards(const BlockModel& model, const std::vector<std::string>& files)
+{
+    std::vector<BindingShard> shards;
+    for (const std::string& f : files)
+        shards.push_back({f, {}, {}});
+    if (shards.empty())
+        shards.push_back({model.name, {}, {}});
+    auto shardOf = [&](const std::string& file) -> BindingShard& {
+        for (BindingShard& s : shards)
+            if (s.file == file)
+                return s;
+        return shards.front();
+    };
+    for (const ClassModel& c : model.classes)
+        shardOf(c.where.file).classes.push_back(&c);
+    for (const MethodModel& m : model.methods)
+        shardOf(m.classId >= 0 ? model.classes[size_t(m.classId)].where.file : m.where.file).methods.push_back(&m);
+    return shards;
+}
+
+// How the tables reach a method's entries.
+enum class EntryKind { None, Native, Compiled, Unbound };
+
+EntryKind entryKind(const BlockModel& model, const MethodModel& m)
+{
+    if (nativeBound(model, m))
+        return EntryKind::Native;
+    if (m.impl != MethodImpl::Compiled)
+        return EntryKind::None;
+    if (isImplicit(model, m) || m.role == MethodRole::ClassInit || m.forwards || m.generated.kind != GeneratedBody::Kind::None
+        || bodyBound(model, m))
+        return EntryKind::Compiled;
+    return EntryKind::Unbound;
+}
+
+bool hasClassFactory(const ClassModel& c) { return c.native && c.native->bindsNatives() && !c.native->bodiesOnly(); }
+
+const char* kThunkSignature = "(MethodEnv* env, int32_t argc, uint64_t* args)";
+
+// The headers one shard's thunks need: the ids header, its classes' headers
+// and their bases' (whose slot accessors generated bodies use), the
+// package-level bodies, the package natives' holders and the native classes
+// the signatures name.
+std::set<std::string> shardHeaders(const BlockModel& model, const BindingShard& shard, const std::string& includePrefix)
+{
+    std::set<std::string> headers {includePrefix + scriptBodiesHeaderName(model)};
+    for (const ClassModel* c : shard.classes)
+        for (const ClassModel* k = c; k; k = k->base ? classNamed(model, k->base->name) : nullptr)
+            headers.insert(includePrefix + headerName(*k));
+    auto add = [&](const TypeName& type) {
+        if (std::string h = nativeHeader(model, type); !h.empty())
+            headers.insert(h);
+    };
+    for (const MethodModel* m : shard.methods) {
+        if (m->classId < 0 && !m->nativeHeader.empty())
+            headers.insert(m->nativeHeader);
+        for (const ParamModel& p : m->params)
+            add(p.type);
+        add(m->returnType);
+    }
+    return headers;
+}
+
+std::string emitShard(const GeneratedBlock& block, const BindingShard& shard, const std::string& includePrefix)
+{
+    const BlockModel& model = block.model;
+    std::vector<std::string> names = methodNames(model);
+    std::string ns = "qorex::scriptblocks::" + cppIdentifier(model.name);
+    std::ostringstream out;
+    out << "// Generated by declgen from the " << model.name << " block's declarations. Do not edit.\n"
+        << "// The thunks of one declaration file: natives, compiled methods and class objects,\n"
+        << "// entered through the block's tables (" << bindingsSourceName(model.name) << ").\n\n"
+        << "#include \"" << includePrefix << idsHeaderName(model.name) << "\"\n";
+    // The generated headers first: they bring the script layer the native headers build on.
+    std::set<std::string> headers = shardHeaders(model, shard, includePrefix);
+    for (bool generated : {true, false})
+        for (const std::string& h : headers)
+            if (h.starts_with(includePrefix) == generated)
+                out << "#include \"" << h << "\"\n";
+    out << "#include \"vm/core/atoms/Atom.h\"\n#include \"vm/core/frames/MethodFrame.h\"\n"
+        << "#include \"vm/core/methodenv/MethodEnv.h\"\n#include \"vm/core/methodinfo/MethodInfo.h\"\n"
+        << "#include \"vm/core/traits/SlotDefaults.h\"\n"
+        << "#include \"vm/exec/execmgr/ShapedInvoke.h\"\n#include \"vm/exec/script/Script.h\"\n#include \"vm/exec/script/ScriptFactories.h\"\n"
+        << "#include \"vm/exec/script/ScriptOps.h\"\n#include \"vm/exec/script/ScriptPrototype.h\"\n#include \"vm/exec/script/ThunkFrame.h\"\n"
+        << "#include \"vm/core/objects/NativeFields.h\"\n\n#include <cmath>\n\n";
+    BlockModel part;   // the shard's [field] natives, for their accessors
+    for (const MethodModel* m : shard.methods)
+        if (!m->field.empty())
+            part.methods.push_back(*m);
+    part.classes = model.classes;
+    emitFieldAccess(out, part, ns);
+    out << "namespace " << ns << " {\n\nusing namespace qorex::script::thunk;\n\n";
+    std::ostringstream install;
+    emitInstallTables(install, block, shard.classes);
+    // Thunks with a boxed invoker are compiled into it: they stay inline in
+    // this file, and the tables enter them through compiled_N and boxed_N.
+    std::ostringstream inlined, thunks;
+    Literals literals;
+    for (const MethodModel* mp : shard.methods) {
+        const MethodModel& m = *mp;
+        auto body = [&](const std::vector<std::string>& params) { return bodyCall(model, m, names[m.id], params); };
+        auto forward = [&](const std::vector<std::string>& params) { return forwardCall(model, m, params); };
+        auto generated = [&](const std::vector<std::string>& params) { return generatedCall(model, m, params, literals); };
+        EntryKind kind = entryKind(model, m);
+        if (kind == EntryKind::Native) {
+            emitNativeThunk(thunks, model, m);
+            continue;
+        }
+        if (kind != EntryKind::Compiled)
+            continue;
+        std::ostringstream& to = hasBoxedEntry(m) ? inlined : thunks;
+        const ClassModel* c = m.classId >= 0 ? &model.classes[size_t(m.classId)] : nullptr;
+        if (isImplicit(model, m))
+            emitImplicitInitializer(to, m);
+        else if (m.role == MethodRole::ClassInit)
+            emitClassInitializer(to, model, *c, m, hasClassInitBody(*c), classInitInstalls(model, *c));
+        else if (m.forwards)
+            emitCompiledThunk(to, model, m, forward);
+        else if (m.generated.kind != GeneratedBody::Kind::None)
+            emitCompiledThunk(to, model, m, generated);
+        else
+            emitCompiledThunk(to, model, m, body, m.installer ? installStatement(*c, m.installerOwnScope) : "");
+        if (hasBoxedEntry(m))
+            thunks << "uint64_t compiled_" << m.id << kThunkSignature << "\n{\n    return inlined_" << m.id
+                   << "(env, argc, args);\n}\n\n"
+                   << "Atom boxed_" << m.id << "(MethodEnv* env, int32_t argc, Atom* argv)\n{\n    return "
+                   << boxedInvocation(model, m) << "(env, argc, argv);\n}\n\n";
+    }
+    for (const ClassModel* c : shard.classes)
+        if (hasClassFactory(*c))
+            emitClassFactory(thunks, model, *c);
+    std::string local = install.str() + literals.definitions() + inlined.str();
+    if (!local.empty())
+        out << "namespace {\n\n" << local << "} // namespace\n\n";
+    out << thunks.str() << "} // namespace " << ns << "\n";
+    return out.str();
+}
+
+std::string emitTables(const BlockModel& model, const std::string& includePrefix)
+{
+    std::string ns = "qorex::scriptblocks::" + cppIdentifier(model.name);
+    std::ostringstream out, declarations;
+    // The native class entries' sizes take the native classes' headers.
+    std::set<std::string> headers;
+    for (const ClassModel& c : model.classes)
+        if (c.native && !c.native->bodiesOnly() && c.native->bindsNatives())
+            headers.insert(c.native->header);
+    out << "// Generated by declgen from the " << model.name << " block's declarations. Do not edit.\n"
+        << "// The block's tables by method and class id; the thunks they name are in bindings/.\n\n"
+        << "#include \"" << includePrefix << idsHeaderName(model.name) << "\"\n";
+    for (const std::string& h : headers)
+        out << "#include \"" << h << "\"\n";
+    out << "#include \"vm/core/compiledblocks/CompiledBlockDescriptor.h\"\n#include \"vm/core/methodinfo/NativeInitializer.h\"\n"
+        << "#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/core/traits/Binding.h\"\n"
+        << "#include \"vm/exec/execmgr/ShapedInvoke.h\"\n#include \"vm/exec/script/Script.h\"\n\n"
+        << "#include <cstdint>\n\nnamespace qorex {\nclass ClassClosure;\nclass DispatchTable;\nclass MethodEnv;\n}\n\n"
+        << "namespace " << ns << " {\n\nusing script::thunk::notImplemented;\n\n";
+    std::vector<std::string> compiled(model.methods.size(), "nullptr");
+    std::vector<std::string> boxed(model.methods.size(), "{nullptr, 0}");
+    for (const MethodModel& m : model.methods) {
+        EntryKind kind = entryKind(model, m);
+        if (kind == EntryKind::Native)
+            declarations << "uint64_t native_" << m.id << kThunkSignature << ";\n";
+        if (kind == EntryKind::Unbound) {
+            compiled[m.id] = "reinterpret_cast<CompiledMethod>(&notImplemented)";
+        }
+        if (kind != EntryKind::Compiled)
+            continue;
+        declarations << "uint64_t compiled_" << m.id << kThunkSignature << ";\n";
+        compiled[m.id] = "reinterpret_cast<CompiledMethod>(&compiled_" + std::to_string(m.id) + ")";
+        if (hasBoxedEntry(m)) {
+            declarations << "Atom boxed_" << m.id << "(MethodEnv* env, int32_t argc, Atom* argv);\n";
+            boxed[m.id] = "{reinterpret_cast<void (*)()>(&boxed_" + std::to_string(m.id) + "), " + boxedShape(model, m) + "}";
+        }
+    }
+    for (const ClassModel& c : model.classes)
+        if (hasClassFactory(c))
+            declarations << "ClassClosure* classFactory_" << c.id << "(DispatchTable* cvtable);\n";
+    out << declarations.str() << "\n";
+    out << "// Ascending method ids; a native whose class binds none has no entry.\n"
+        << "const NativeMethodEntry nativeMethods[] = {\n";
+    for (const MethodModel& m : model.methods)
+        if (nativeBound(model, m))
+            out << "    {nullptr, 0, reinterpret_cast<void (*)()>(&native_" << m.id << "), " << m.id << "},\n";
+    out << "    {nullptr, 0, nullptr, -1},\n};\n\n";
+    emitClassTable(out, model);
+    out << "// By method id: the thunk a compiled method is entered through.\n"
         << "const CompiledMethod compiledMethods[kMethodCount] = {\n";
     for (size_t id = 0; id < compiled.size(); ++id) {
         out << "    " << compiled[id] << ",";
@@ -1137,6 +1335,29 @@ std::string emitBindingsSource(const GeneratedBlock& block, const std::string& i
     }
     out << "\n} // namespace " << ns << "\n";
     return out.str();
+}
+
+} // namespace
+
+std::string bindingShardName(const std::string& declFile) { return "bindings/" + fileStem(declFile) + "Bindings.cpp"; }
+
+std::optional<std::string> checkShardNames(const std::vector<std::string>& declFiles)
+{
+    std::set<std::string> seen;
+    for (const std::string& f : declFiles)
+        if (!seen.insert(bindingShardName(f)).second)
+            return "two declaration files of the block are named " + fileStem(f) + ": their bindings sources would be one file";
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> emitBindingsSources(const GeneratedBlock& block, const std::vector<std::string>& declFiles,
+                                                                    const std::string& includePrefix)
+{
+    std::vector<std::pair<std::string, std::string>> sources;
+    sources.emplace_back(bindingsSourceName(block.model.name), emitTables(block.model, includePrefix));
+    for (const BindingShard& shard : bindingShards(block.model, declFiles))
+        sources.emplace_back(bindingShardName(shard.file), emitShard(block, shard, includePrefix));
+    return sources;
 }
 
 } // namespace qorex::declgen

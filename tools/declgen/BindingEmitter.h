@@ -1,9 +1,9 @@
 #pragma once
 // The C++ side of a block: one header per class (typed prototypes of the
 // compiled bodies to write, typed slot accessors, constants) and the
-// bindings source (native thunks, the native method and class tables, and
+// bindings sources (native thunks, the native method and class tables, and
 // the compiled-method table whose entries are the generated thunks of the
-// bodies).
+// bodies): the tables in one source, the thunks in one per declaration file.
 //
 // A class's natives and factories are bound when its [native] metadata
 // names the C++ header of its native classes (header="..."); its compiled
@@ -36,7 +36,16 @@ namespace qorex::declgen {
 // (file name relative to the output folder, content) of every class header
 // and of the package-level bodies' header.
 std::vector<std::pair<std::string, std::string>> emitClassHeaders(const GeneratedBlock& block, const std::string& includePrefix);
-std::string emitBindingsSource(const GeneratedBlock& block, const std::string& includePrefix);
+// (file name relative to the output folder, content) of the bindings
+// sources: the block's tables first (bindingsSourceName), then one source
+// of thunks per declaration file (bindingShardName), in the order given, so
+// that a change to one file's declarations recompiles its own thunks only.
+std::vector<std::pair<std::string, std::string>> emitBindingsSources(const GeneratedBlock& block, const std::vector<std::string>& declFiles,
+                                                                    const std::string& includePrefix);
+// "bindings/<stem>Bindings.cpp" for declaration file ".../<stem>.decl".
+std::string bindingShardName(const std::string& declFile);
+// Why two of the block's declaration files would share a bindings source, if they would.
+std::optional<std::string> checkShardNames(const std::vector<std::string>& declFiles);
 // The first compiled method that gets no body although it is not marked
 // [unreachable("why")], or one so marked whose body is bound.
 std::optional<DeclError> checkCompiledBodies(const BlockModel& model);

@@ -80,6 +80,29 @@ std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::
     return out;
 }
 
+std::vector<std::string> foldersInNoLayer(const LayerRules& rules, const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> folders;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        std::string relative = path.lexically_relative(root).generic_string();
+        if (it->is_directory(ec)) {
+            if (path.filename().string().starts_with('.') || rules.isUnchecked(relative))
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file(ec) || !isSourceFile(path) || rules.layerOf(relative))
+            continue;
+        size_t slash = relative.rfind('/');
+        if (slash != std::string::npos)   // files at the root are the build's own
+            folders.insert(relative.substr(0, slash));
+    }
+    return {folders.begin(), folders.end()};
+}
+
 std::string describe(const Violation& v)
 {
     return v.file + ":" + std::to_string(v.line) + ": includes " + v.included + " (" + v.fromLayer

@@ -28,6 +28,11 @@ std::vector<Violation> scanText(const LayerRules& rules, const std::string& file
 // sorted by path.
 std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::path& root);
 
+// The folders below 'root' (repository-relative, sorted) that directly hold
+// a C or C++ source or header but are in no layer and not unchecked.
+// Folders whose name starts with '.' are not entered.
+std::vector<std::string> foldersInNoLayer(const LayerRules& rules, const std::filesystem::path& root);
+
 // "vm/core/x/A.cpp:12: includes vm/exec/y/B.h (vm/core may not include vm/exec)"
 std::string describe(const Violation& v);
 

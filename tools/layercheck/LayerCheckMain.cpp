@@ -1,6 +1,7 @@
 // layercheck RULES ROOT: prints every quoted include below ROOT that runs
-// from a layer to one it does not build on (LayerRules.h has the rules
-// format). Exit status: 0 none, 1 some, 2 usage or unreadable rules.
+// from a layer to one it does not build on, and every folder holding
+// sources that is in no layer (LayerRules.h has the rules format). Exit
+// status: 0 none, 1 some, 2 usage or unreadable rules.
 
 #include "tools/layercheck/IncludeScan.h"
 #include "tools/support/ToolOptions.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "layercheck",
     .arguments = "RULES ROOT",
-    .about = "Prints every quoted include below ROOT that runs up a layer of RULES; exit status 1 when there is one.",
+    .about = "Prints every quoted include below ROOT that runs up a layer of RULES and every source folder in no layer; exit status 1 when there is one.",
     .options = {},
     .minArguments = 2,
     .maxArguments = 2,
@@ -47,5 +48,10 @@ int main(int argc, char** argv)
         std::printf("%s\n", describe(v).c_str());
     if (!found.empty())
         std::fprintf(stderr, "layercheck: %zu include(s) run up a layer\n", found.size());
-    return found.empty() ? 0 : 1;
+    std::vector<std::string> unlayered = foldersInNoLayer(*rules, root);
+    for (const std::string& folder : unlayered)
+        std::printf("%s: holds sources but is in no layer\n", folder.c_str());
+    if (!unlayered.empty())
+        std::fprintf(stderr, "layercheck: %zu folder(s) in no layer\n", unlayered.size());
+    return found.empty() && unlayered.empty() ? 0 : 1;
 }

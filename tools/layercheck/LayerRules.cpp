@@ -69,6 +69,16 @@ std::optional<LayerRules> LayerRules::parse(std::string_view text, std::string& 
             continue;
         }
         std::string layer(trim(line.substr(0, colon == std::string_view::npos ? 0 : colon)));
+        if (layer == "unchecked") {
+            for (const std::string& folder : words(line.substr(colon + 1))) {
+                if (rules.layerOf(folder + "/x.h")) {
+                    error = where + "unchecked folder " + folder + " is in a layer";
+                    return std::nullopt;
+                }
+                rules.m_unchecked.push_back(folder);
+            }
+            continue;
+        }
         if (colon == std::string_view::npos || layer.empty() || layer.find_first_of(" \t") != std::string::npos) {
             error = where + "expected '<folder>: <layers below>'";
             return std::nullopt;
@@ -148,6 +158,15 @@ std::optional<std::string> LayerRules::layerOf(std::string_view path) const
     if (!best)
         return std::nullopt;
     return best->second;
+}
+
+bool LayerRules::isUnchecked(std::string_view path) const
+{
+    for (const std::string& folder : m_unchecked) {
+        if (path == folder || isUnder(path, folder))
+            return true;
+    }
+    return false;
 }
 
 bool LayerRules::mayInclude(const std::string& from, const std::string& to) const

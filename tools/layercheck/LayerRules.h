@@ -7,7 +7,9 @@
 // after, or a group of folders and single files (named with their
 // extension) listed before its layer line as "<group> = <entries>". A path
 // belongs to the layer with the longest entry that holds it, a file entry
-// holding only itself.
+// holding only itself. "unchecked: <folders>" names folders that are in no
+// layer on purpose (tests, benchmarks, the build folder); every other folder
+// of the tree that holds a source file must be in a layer.
 
 #include <map>
 #include <optional>
@@ -36,6 +38,9 @@ public:
 
     const std::vector<std::string>& layers() const { return m_order; }
 
+    // True for a path below an "unchecked" folder.
+    bool isUnchecked(std::string_view path) const;
+
 private:
     bool parseGroup(std::string_view line, size_t equals, int lineNumber, std::string& error);
     // The layer 'folder' was already given to, if any.
@@ -45,6 +50,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_folders;  // (folder, its layer)
     std::map<std::string, int> m_groups;                          // group -> line that named it
     std::map<std::string, std::set<std::string>> m_reachable;  // transitive, self included
+    std::vector<std::string> m_unchecked;
 };
 
 } // namespace qorex::layercheck

@@ -14,6 +14,7 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/intervals/IntervalTimer.h"
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/platform/CTPlayerFactory.h"
 #include "player/host/PlayerEntryGuard.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +42,7 @@ struct World {
         options.sandboxRoot = root;
         options.ownsHeap = true;
         options.clock = &clock;
+        installCTPlayerFactory();
         globals = std::make_unique<CTGlobals>(options);
         globals->startup();
         player = static_cast<CTPlayer*>(globals->createPlayer(nullptr, nullptr));

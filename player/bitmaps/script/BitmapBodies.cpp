@@ -3,7 +3,7 @@
 
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/Bitmap.h"
 #include "scriptblocks/player/classes/BitmapData.h"

@@ -7,6 +7,8 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/runloop/RunLoop.h"
 #include "player/core/CTGlobals.h"
+#include "player/core/PlayerFactoryRegistry.h"
+#include "player/core/platform/CTPlayerFactory.h"
 #include "player/core/platform/CTPlayerTimerGlue.h"
 #include "player/core/player/FrameSession.h"
 #include "player/core/requests/URLRequest.h"
@@ -234,6 +236,13 @@ int CTPlayer::handleDIDareruv(const char* command, const char*)
 std::unique_ptr<qnet::NetworkMonitor> CTPlayer::createNetworkDetector(qnet::ReachabilityListener* owner)
 {
     return std::make_unique<qnet::ReachabilityNetworkDetector>(owner, m_runLoop);
+}
+
+void installCTPlayerFactory()
+{
+    setDefaultPlayerFactory([](CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, bool ownsGC) -> CorePlayer* {
+        return new CTPlayer(globals, gc, parent, ownsGC);
+    });
 }
 
 } // namespace coreplayer

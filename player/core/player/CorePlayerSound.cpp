@@ -6,7 +6,7 @@
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/mixer/SoundMix.h"
 #include "player/core/CTGlobals.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/PlayerCoreLink.h"
 
 namespace coreplayer {
 
@@ -18,7 +18,7 @@ void CorePlayer::queueSoundCompletion(CSoundChannel* channel)
 
 SoundXform CorePlayer::globalSoundXform() const
 {
-    return m_oxmCore ? m_oxmCore->soundTransform() : SoundXform {};
+    return m_oxmCore ? PlayerCoreLink::of(m_oxmCore)->linkedSoundTransform() : SoundXform {};
 }
 
 void CorePlayer::tickSound()

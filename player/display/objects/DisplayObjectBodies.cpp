@@ -4,7 +4,7 @@
 // Sprite constructs the script objects of its timeline's children.
 
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/DisplayObject.h"
 #include "scriptblocks/player/classes/Shape.h"

@@ -9,7 +9,7 @@
 // _getTextLinkAtMouse answers null (link hit tests come with editing).
 
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "player/host/window/NativeMenuObjects.h"   // and the menu types
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/uitext/UITextStore.h"

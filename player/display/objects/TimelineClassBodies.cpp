@@ -4,7 +4,7 @@
 // code may override go through the receiver's properties.
 
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/FrameLabel.h"
 #include "scriptblocks/player/classes/MorphShape.h"

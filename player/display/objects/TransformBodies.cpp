@@ -2,7 +2,7 @@
 // then the native that binds the display object.
 
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/Transform.h"
 

@@ -3,7 +3,7 @@
 // the validators of the focus direction, orientation and aspect ratio.
 
 #include "player/display/stage/StageNatives.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "player/host/window/NativeMenuObjects.h"   // and the menu types
 #include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"

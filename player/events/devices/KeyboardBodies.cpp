@@ -1,7 +1,7 @@
 // Keyboard's class initialiser: each key character (U+F700 plus the key's
 // position among the named keys) and CharCodeStrings, the array of them.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "scriptblocks/player/classes/Keyboard.h"
 
 #include "vm/core/atoms/Atom.h"

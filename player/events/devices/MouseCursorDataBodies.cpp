@@ -1,7 +1,7 @@
 // MouseCursorData's hot spot (two numbers, copied in and out as Points) and
 // its frame rate (negative rates stored as 0, NaN kept).
 
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "scriptblocks/player/classes/MouseCursorData.h"
 
 #include "player/host/toplevel/PlayerToplevel.h"

@@ -42,8 +42,9 @@ namespace coreplayer {
 using namespace qorex;
 
 PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, bool isWorker)
-    : OxmCore(gc), m_player(player), m_debugging(debugging), m_isWorker(isWorker)
+    : OxmCore(gc), PlayerCoreLink(this, &m_soundTransform), m_player(player), m_debugging(debugging), m_isWorker(isWorker)
 {
+    installFinder([](PlayerOxmCore* core) -> PlayerCoreLink* { return core; });
     m_rooted = new Rooted {};
     m_root = std::make_unique<KKgc::GCRoot>(gc, m_rooted, sizeof(Rooted));
     internConstantStrings();

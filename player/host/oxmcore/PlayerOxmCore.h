@@ -17,7 +17,7 @@
 //
 // Used on the thread that owns it, inside the player's entry guard.
 
-#include "player/host/PlayerCoreWatchdogLink.h"
+#include "player/host/PlayerCoreLink.h"
 #include "player/host/oxmcore/PlayerCompatibility.h"
 #include "player/host/oxmcore/QueuedActionsPhase.h"
 #include "player/sound/SoundXform.h"
@@ -59,7 +59,7 @@ class ScriptMovie;
 class SObject;
 class UncaughtErrorDispatcher;
 
-class PlayerOxmCore final : public qorex::OxmCore, public PlayerCoreWatchdogLink {
+class PlayerOxmCore final : public qorex::OxmCore, public PlayerCoreLink {
 public:
     static constexpr int32_t kConstantStringCount = 555;
     // The level whose flags the builtin start-up asks for.
@@ -219,7 +219,7 @@ public:
     void setHeadlessTraceSink(TraceSink sink) { m_headlessSink = std::move(sink); }
 
     // ---- Script watchdog (PlayerScriptTimeout.cpp). ----
-    // watchdog() (PlayerCoreWatchdogLink) is null but for the root player's
+    // watchdog() (PlayerCoreLink) is null but for the root player's
     // core. Every entry of the core arms it (PlayerOxmCoreEnterScope).
     // The player's modal suspension and the debugger's halt: the deadline is
     // frozen meanwhile.

@@ -1,7 +1,7 @@
 // The compiled bodies of the loading contexts, Security's bridge proxy,
 // SecurityDomain, ProductManager and Responder.
 
-#include "player/display/objects/DisplayObjectNatives.h"   // before the class headers, which use these types
+#include "player/display/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
 #include "player/host/system/ProductManagerNatives.h"
 #include "player/host/system/ResponderNatives.h"

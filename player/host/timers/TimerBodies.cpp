@@ -3,7 +3,7 @@
 // live here; the natives only attach and detach the interval record and
 // dispatch "timer".
 
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/SetIntervalTimer.h"

@@ -3,7 +3,7 @@
 // a file promise, the lazy uncaughtErrorEvents dispatchers, and
 // LoaderInfo's own dispatchEvent.
 
-#include "player/display/objects/DisplayObjectNatives.h"   // before the class headers, which use these types
+#include "player/display/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/classes/ApplicationDomain.h"

@@ -4,7 +4,7 @@
 // a NetStream's server commands go through its own call, and calls a
 // subclass may override go through the dispatch table.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use these types
+#include "player/events/EventNatives.h"
 #include "player/net/connections/NetConnectionNatives.h"
 #include "player/host/system/ResponderNatives.h"
 #include "scriptblocks/player/classes/LocalConnection.h"

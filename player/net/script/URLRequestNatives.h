@@ -8,6 +8,7 @@
 #include "gc/barriers/RCPtr.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/OxmObject.h"
+#include "vm/core/strings/String.h"   // RCPtr<String> members
 
 #include <array>
 #include <cstdint>
@@ -16,7 +17,6 @@
 namespace qorex {
 
 class ArrayObject;
-class String;
 
 class URLRequestClass final : public ClassClosure {
 public:

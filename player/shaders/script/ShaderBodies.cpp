@@ -2,7 +2,7 @@
 // arguments to the properties, and Shader's byteCode setter, which wraps
 // the bytes in a new ShaderData.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "player/shaders/script/ShaderNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/Shader.h"

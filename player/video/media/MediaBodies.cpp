@@ -4,7 +4,7 @@
 // the media type before the platform launch, and can report "unavailable"
 // from a one-shot timer.
 
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "player/files/FileNatives.h"
 #include "player/files/FileStreamNatives.h"
 #include "player/host/timers/TimerNatives.h"

@@ -3,7 +3,7 @@
 // the stream settings.
 
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "player/video/script/CameraNatives.h"
 #include "player/video/script/VideoNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"

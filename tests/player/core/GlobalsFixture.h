@@ -3,6 +3,7 @@
 // made over it.
 
 #include "player/core/CTGlobals.h"
+#include "player/core/platform/CTPlayerFactory.h"
 #include "tests/platform/files/TempSandbox.h"
 
 #include <memory>
@@ -38,9 +39,10 @@ public:
         return options;
     }
 
-    // Constructed and started.
+    // Constructed and started; the process makes CTPlayers.
     std::unique_ptr<CTGlobals> start(bool isDebugger, bool ownsHeap) const
     {
+        installCTPlayerFactory();
         auto globals = std::make_unique<CTGlobals>(options(isDebugger, ownsHeap));
         globals->startup();
         return globals;

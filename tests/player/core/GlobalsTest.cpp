@@ -7,7 +7,10 @@
 #include "net/netinfo/ProxyServer.h"
 #include "player/core/DiagnosticLog.h"
 #include "player/core/LogCategories.h"
+#include "player/core/PlayerFactoryRegistry.h"
 #include "player/core/PlayerList.h"
+#include "player/core/platform/CTPlayer.h"
+#include "player/core/platform/CTPlayerFactory.h"
 #include "player/core/platform/TestPlayer.h"
 #include "player/core/player/CorePlayer.h"
 #include "tests/gc/GCTestSupport.h"
@@ -216,6 +219,25 @@ TEST(CTGlobals, CreatePlayerWithoutAHeapGivesNull)
     globals->terminate();
 }
 
+// The globals name no concrete player: they make the one of their own
+// factory, else the process's default, and none without either.
+TEST(CTGlobals, CreatePlayerMakesTheInstalledFactorysPlayerAndNoneWithout)
+{
+    GlobalsSandbox world;
+    auto globals = world.start(false, true);
+    const CTGlobals::PlayerFactory installed = defaultPlayerFactory();
+    ASSERT_NE(installed, nullptr);
+    setDefaultPlayerFactory(nullptr);
+    EXPECT_EQ(globals->createPlayer(nullptr, nullptr), nullptr);
+    EXPECT_EQ(globals->initializationCount(), 0);
+    setDefaultPlayerFactory(installed);
+    CorePlayer* player = globals->createPlayer(nullptr, nullptr);
+    ASSERT_NE(player, nullptr);
+    EXPECT_NE(dynamic_cast<CTPlayer*>(player), nullptr);
+    delete player;
+    globals->terminate();
+}
+
 TEST(CTGlobalsDeathTest, AnOwnedHeapOutOfMemoryEndsTheProcessWith128)
 {
     GlobalsSandbox world(ConfigFiles { "", "", "HeapHardLimit = 4\n" });
@@ -313,6 +335,7 @@ TEST(CTGlobals, TheHostsCollectorModeReachesThePlayer)
         GlobalsSandbox world(ConfigFiles { c.userConfig });
         GlobalsOptions options = world.options(true, true);
         options.collectorMode = c.hostMode;
+        installCTPlayerFactory();
         auto globals = std::make_unique<CTGlobals>(options);
         globals->startup();
         globals->initialize();

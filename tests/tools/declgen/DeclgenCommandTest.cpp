@@ -2,12 +2,29 @@
 
 #include "tests/tools/support/ToolCommandTest.h"
 
+#include <chrono>
+
 namespace qorex::test {
 namespace {
 
 class DeclgenCommand : public ToolCommandTest {
 protected:
     DeclgenCommand() : ToolCommandTest("DECLGEN") {}
+
+    // The block's tables and every declaration file's thunks, as one text.
+    static std::string bindingsIn(const std::filesystem::path& dir)
+    {
+        std::string text = readFile(dir / "BBindings.cpp");
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "bindings", ec))
+            text += readFile(entry.path());
+        return text;
+    }
+    void removeBindings()
+    {
+        std::filesystem::remove(m_dir / "BBindings.cpp");
+        std::filesystem::remove_all(m_dir / "bindings");
+    }
 };
 
 } // namespace
@@ -56,11 +73,11 @@ TEST_F(DeclgenCommand, RefusesACompiledMethodWithoutABodyUnlessMarkedUnreachable
         SCOPED_TRACE(c.name);
         writeFile(m_dir / "c.decl", std::string("package {\n  public dynamic class Object {}\n}\npackage p {\n  public class A {\n")
                                         + c.members + "  }\n}\n");
-        std::filesystem::remove(m_dir / "BBindings.cpp");
+        removeBindings();
         std::string err;
         EXPECT_EQ(run("--block b " + out + quoted(m_dir / "c.decl"), err), c.status) << err;
         if (c.status == 0) {
-            EXPECT_NE(readFile(m_dir / "BBindings.cpp").find(c.reported), std::string::npos);
+            EXPECT_NE(bindingsIn(m_dir).find(c.reported), std::string::npos);
         } else {
             EXPECT_NE(err.find(c.reported), std::string::npos) << err;
         }
@@ -121,11 +138,11 @@ TEST_F(DeclgenCommand, RefusesAPrototypeFunctionOrNativeWithoutBodyOrInstall)
         SCOPED_TRACE(c.name);
         writeFile(m_dir / "c.decl", std::string("package {\n  public dynamic class Object {}\n}\npackage p {\n") + c.metadata
                                         + (*c.metadata ? "" : "\n") + "  public class A {\n" + c.members + "  }\n}\n");
-        std::filesystem::remove(m_dir / "BBindings.cpp");
+        removeBindings();
         std::string err;
         EXPECT_EQ(run("--block b " + out + quoted(m_dir / "c.decl"), err), c.status) << err;
         if (c.status == 0)
-            EXPECT_NE(readFile(m_dir / "BBindings.cpp").find(c.reported), std::string::npos) << readFile(m_dir / "BBindings.cpp");
+            EXPECT_NE(bindingsIn(m_dir).find(c.reported), std::string::npos) << bindingsIn(m_dir);
         else
             EXPECT_NE(err.find(c.reported), std::string::npos) << err;
     }
@@ -161,8 +178,10 @@ TEST_F(DeclgenCommand, ImplementDeclaresAnInterfacesMethodsOnceForEveryClass)
     }
     for (const char* file : {"b.tvx", "BBlockIds.h", "BBindings.cpp", "classes/A.h", "classes/B.h"})
         EXPECT_EQ(readFile(m_dir / "shared" / file), readFile(m_dir / "written" / file)) << file;
+    EXPECT_EQ(readFile(m_dir / "shared" / "bindings" / "sharedBindings.cpp"),
+              readFile(m_dir / "written" / "bindings" / "writtenBindings.cpp"));
 
-    const std::string bindings = readFile(m_dir / "shared" / "BBindings.cpp");
+    const std::string bindings = bindingsIn(m_dir / "shared");
     for (const char* native : {"&AObject::get_size", "&AObject::read", "&AObject::skip"})
         EXPECT_NE(bindings.find(native), std::string::npos) << native;
     EXPECT_NE(bindings.find("// p::B/prototype/toString as toString"), std::string::npos);
@@ -188,7 +207,7 @@ TEST_F(DeclgenCommand, ImplementTakesTheInterfaceOfAUsedBlock)
     std::string err;
     ASSERT_EQ(run("--block b --out-dir " + quoted(m_dir) + " --use " + quoted(m_dir / "used.decl") + " "
                   + quoted(m_dir / "c.decl"), err), 0) << err;
-    const std::string bindings = readFile(m_dir / "BBindings.cpp");
+    const std::string bindings = bindingsIn(m_dir);
     EXPECT_NE(bindings.find("&CObject::read"), std::string::npos) << bindings;
 }
 
@@ -289,7 +308,7 @@ TEST_F(DeclgenCommand, WritesForwardersAndNamedParameters)
     EXPECT_NE(header.find("static Atom f(script::Env env, OxmObject* self, int32_t count, Atom env_, ArrayObject* items);"),
               std::string::npos) << header;
     EXPECT_EQ(header.find("prototype_f"), std::string::npos) << header;
-    std::string bindings = readFile(m_dir / "BBindings.cpp");
+    std::string bindings = bindingsIn(m_dir);
     EXPECT_NE(bindings.find("script::callMethod(script::Env(env, argc), self, 6, {script::toAtom(script::Env(env, argc), p1), p2})"),
               std::string::npos) << bindings;
 }
@@ -305,10 +324,68 @@ TEST_F(DeclgenCommand, BodiesOnlyClassesKeepTheirBasesObjects)
                                 "  public class B extends A {\n    public function B();\n  }\n}\n");
     std::string err;
     ASSERT_EQ(run("--block b --out-dir " + quoted(m_dir) + " " + quoted(m_dir / "d.decl"), err), 0) << err;
-    std::string bindings = readFile(m_dir / "BBindings.cpp");
+    std::string bindings = bindingsIn(m_dir);
     EXPECT_NE(bindings.find("ClassClosure* classFactory_1("), std::string::npos) << bindings;
     EXPECT_EQ(bindings.find("classFactory_2"), std::string::npos) << bindings;
     EXPECT_NE(bindings.find("BBodies::instanceInit"), std::string::npos) << bindings;
+}
+
+// Each declaration file's thunks are a source of their own, so that a change
+// to one file's declarations leaves the other files' sources untouched; the
+// tables source names them all.
+TEST_F(DeclgenCommand, WritesTheThunksOfEachDeclarationFileApart)
+{
+    writeFile(m_dir / "a.decl", "package {\n  public dynamic class Object {}\n  public final class int {}\n}\npackage p {\n"
+                                "  [native(cls=\"AClass\", instance=\"AObject\", methods=\"auto\", header=\"p/A.h\")]\n"
+                                "  public class A {\n    native public function f():int;\n  }\n}\n");
+    auto writeB = [&](const char* params) {
+        writeFile(m_dir / "b.decl", std::string("package p {\n"
+                                                "  [native(cls=\"BClass\", instance=\"BObject\", methods=\"auto\", header=\"p/B.h\")]\n"
+                                                "  public class B {\n    native public function g(")
+                                        + params + "):int;\n  }\n}\n");
+    };
+    writeB("");
+    const std::string args = "--block b --out-dir " + quoted(m_dir) + " " + quoted(m_dir / "a.decl") + " " + quoted(m_dir / "b.decl");
+    std::string err;
+    ASSERT_EQ(run(args, err), 0) << err;
+    const std::filesystem::path a = m_dir / "bindings" / "aBindings.cpp", b = m_dir / "bindings" / "bBindings.cpp";
+    const std::string tables = readFile(m_dir / "BBindings.cpp"), first = readFile(a), second = readFile(b);
+    EXPECT_NE(first.find("&AObject::f"), std::string::npos) << first;
+    EXPECT_EQ(first.find("BObject"), std::string::npos) << first;
+    EXPECT_NE(second.find("&BObject::g"), std::string::npos) << second;
+    EXPECT_EQ(second.find("AObject"), std::string::npos) << second;
+    EXPECT_NE(first.find("#include \"classes/A.h\""), std::string::npos) << first;
+    EXPECT_EQ(first.find("classes/B.h"), std::string::npos) << first;
+    // The tables enter both files' thunks and write none of their own.
+    EXPECT_EQ(tables.find("AObject::f"), std::string::npos);
+    EXPECT_EQ(tables.find("{\n    checkArgc"), std::string::npos);
+    for (const std::string& text : {first, second}) {
+        size_t at = text.find("uint64_t native_");
+        ASSERT_NE(at, std::string::npos);
+        std::string id = text.substr(at + 16, text.find('(', at) - at - 16);
+        EXPECT_NE(tables.find("uint64_t native_" + id + "(MethodEnv* env, int32_t argc, uint64_t* args);"), std::string::npos) << id;
+        EXPECT_NE(tables.find("&native_" + id + "), " + id + "}"), std::string::npos) << id;
+    }
+
+    // A new parameter of B.g rewrites b's thunks and leaves a's file as it was.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(a, old);
+    writeB("n:int");
+    ASSERT_EQ(run(args, err), 0) << err;
+    EXPECT_NE(readFile(b), second);
+    EXPECT_EQ(readFile(a), first);
+    EXPECT_EQ(std::filesystem::last_write_time(a), old);
+}
+
+TEST_F(DeclgenCommand, RefusesTwoDeclarationFilesOfOneName)
+{
+    std::filesystem::create_directories(m_dir / "x");
+    std::filesystem::create_directories(m_dir / "y");
+    writeFile(m_dir / "x" / "a.decl", "package {\n  public dynamic class Object {}\n}\n");
+    writeFile(m_dir / "y" / "a.decl", "package p {\n  public class A {}\n}\n");
+    std::string err;
+    EXPECT_EQ(run("--block b --out-dir " + quoted(m_dir) + " " + quoted(m_dir / "x" / "a.decl") + " " + quoted(m_dir / "y" / "a.decl"), err), 1);
+    EXPECT_NE(err.find("two declaration files of the block are named a"), std::string::npos) << err;
 }
 
 } // namespace qorex::test

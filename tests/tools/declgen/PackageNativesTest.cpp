@@ -23,6 +23,15 @@ constexpr const char* kPackageNatives = R"(package zolvo.example {
     native public function unbound():void;
 })";
 
+// The block's tables and thunks as one text.
+std::string bindingsOf(const GeneratedBlock& block)
+{
+    std::string text;
+    for (const auto& [name, content] : emitBindingsSources(block, {}, "scriptblocks/test/"))
+        text += content;
+    return text;
+}
+
 size_t count(const std::string& text, const std::string& part)
 {
     size_t n = 0;
@@ -36,7 +45,7 @@ TEST(PackageNatives, BindThroughTheirHolderHeader)
     GenerateResult result = generateTestBlock(kPackageNatives);
     ASSERT_TRUE(std::holds_alternative<GeneratedBlock>(result)) << std::get<DeclError>(result).message;
     const GeneratedBlock& block = std::get<GeneratedBlock>(result);
-    std::string source = emitBindingsSource(block, "scriptblocks/test/");
+    std::string source = bindingsOf(block);
     EXPECT_EQ(count(source, "#include \"tests/example/ExampleHolder.h\""), 1u);   // once for both natives
     EXPECT_EQ(count(source, "LaterHolder"), 0u);
     EXPECT_NE(source.find("static_cast<int32_t (*)(OxmObject*, int32_t)>(&ExampleHolder::twice)(self, p1)"),
@@ -76,7 +85,7 @@ TEST(PackageBodies, BindThroughTheScriptBodiesStruct)
 })");
     ASSERT_TRUE(std::holds_alternative<GeneratedBlock>(result)) << std::get<DeclError>(result).message;
     const GeneratedBlock& block = std::get<GeneratedBlock>(result);
-    std::string source = emitBindingsSource(block, "scriptblocks/test/");
+    std::string source = bindingsOf(block);
     EXPECT_NE(source.find("#include \"scriptblocks/test/TestScriptBodies.h\""), std::string::npos);
     for (const MethodModel& m : block.model.methods) {
         if (m.classId >= 0 || m.role != MethodRole::Method)

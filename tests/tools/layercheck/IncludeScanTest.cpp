@@ -1,5 +1,5 @@
-// Finding upward includes in text and in a planted tree, and the command's
-// verdict on a planted tree.
+// Finding upward includes in text and in a planted tree, source folders in
+// no layer, and the command's verdict on a planted tree.
 
 #include "tests/tools/layercheck/TreeRules.h"
 #include "tools/layercheck/IncludeScan.h"
@@ -81,6 +81,25 @@ TEST_F(PlantedTree, FindsThePlantedIncludeAndNothingElse)
     EXPECT_EQ(describe(found[1]), "vm/core/a/A.cpp:3: includes vm/exec/run/Run.h (vm/core may not include vm/exec)");
 }
 
+TEST_F(PlantedTree, FindsTheSourceFoldersInNoLayer)
+{
+    LayerRules rules = treeRules();
+    write("base/Clock.h", "#pragma once\n");
+    write("player/core/clock/Tick.cpp", "\n");
+    write("tests/widgets/ButtonTest.cpp", "\n");
+    write("build/release/generated/Gen.cpp", "\n");
+    write(".cache/debs/x/Header.h", "\n");
+    write("docs/notes.txt", "\n");
+    write("README.cpp", "\n");   // the root's own files are the build's
+    write("widgets/empty/notes.md", "\n");
+    EXPECT_EQ(foldersInNoLayer(rules, m_root), std::vector<std::string> {});
+
+    write("widgets/Button.cpp", "\n");
+    write("widgets/deep/Knob.h", "\n");
+    write("textual/Note.h", "\n");   // beside text/, not below it
+    EXPECT_EQ(foldersInNoLayer(rules, m_root), (std::vector<std::string> {"textual", "widgets", "widgets/deep"}));
+}
+
 TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
 {
     const char* layercheck = std::getenv("LAYERCHECK");
@@ -113,6 +132,28 @@ TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
                    "tools/tvx/TvxWriter.cpp:2: includes vm/core/tvx/BlockReader.h (tools/tvx may not include vm/core)\n"
                    "vm/core/numbers/MathUtils.cpp:2: includes vm/core/oxmcore/OxmCore.h (core-values may not include vm/core)\n");
 
+    // Inside the player and the rasteriser: an include up one of their own levels.
+    m_root /= "inner";
+    write("player/core/clock/Tick.cpp", "#include \"player/host/PlayerScopes.h\"\n#include \"player/host/oxmcore/PlayerOxmCore.h\"\n");
+    write("player/host/PlayerScopes.cpp", "#include \"player/core/player/CorePlayer.h\"\n");
+    write("player/loading/parser/StreamParser.cpp", "#include \"player/core/CTGlobals.h\"\n#include \"player/display/list/DisplayList.h\"\n");
+    write("render/raster/color/RColor.cpp", "#include \"render/raster/walk/ScanlineWalk.h\"\n");
+    EXPECT_EQ(run(QX_LAYER_RULES, out), 1);
+    EXPECT_EQ(out, "player/core/clock/Tick.cpp:2: includes player/host/oxmcore/PlayerOxmCore.h (player/core may not include player)\n"
+                   "player/host/PlayerScopes.cpp:1: includes player/core/player/CorePlayer.h (player-entry may not include player/core)\n"
+                   "player/loading/parser/StreamParser.cpp:2: includes player/display/list/DisplayList.h (player-loading may not include player)\n"
+                   "render/raster/color/RColor.cpp:1: includes render/raster/walk/ScanlineWalk.h (render/raster may not include raster-scan)\n");
+
+    // A source folder in no layer fails the check, with or without an upward include.
+    m_root = m_root.parent_path() / "unlayered";
+    write("base/Clock.h", "#pragma once\n");
+    write("tests/widgets/ButtonTest.cpp", "#include \"base/Clock.h\"\n");
+    EXPECT_EQ(run(QX_LAYER_RULES, out), 0);
+    write("widgets/Button.cpp", "#include \"base/Clock.h\"\n");
+    EXPECT_EQ(run(QX_LAYER_RULES, out), 1);
+    EXPECT_EQ(out, "widgets: holds sources but is in no layer\n");
+
+    m_root = m_root.parent_path();
     write("bad-rules.txt", "gc: base\n");
     EXPECT_EQ(run((m_root / "bad-rules.txt").string(), out), 2);
     EXPECT_EQ(run((m_root / "missing.txt").string(), out), 2);

@@ -142,7 +142,59 @@ TEST(LayerRules, TheTreeStacksTheLibrariesInLinkOrder)
     EXPECT_FALSE(rules.mayInclude("net", "vm/exec"));
     EXPECT_FALSE(rules.mayInclude("platform", "vm/core"));
     EXPECT_FALSE(rules.mayInclude("vm/builtins", "platform"));
-    EXPECT_EQ(rules.layerOf("player/host/PlayerEntryGuard.h"), "player");
+    EXPECT_EQ(rules.layerOf("player/host/PlayerEntryGuard.h"), "player-entry");
+}
+
+TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
+{
+    LayerRules rules = treeRules();
+    struct Case {
+        const char* path;
+        const char* layer;
+    };
+    const Case cases[] = {
+        {"player/host/PlayerScopes.cpp", "player-entry"},
+        {"player/host/PlayerCoreLink.h", "player-entry"},
+        {"player/host/text/Utf16Text.h", "player-entry"},
+        {"player/host/oxmcore/PlayerOxmCore.h", "player"},
+        {"player/host/Other.h", "player"},
+        {"player/core/CTGlobals.cpp", "player/core"},
+        {"player/loading/parser/StreamParser.h", "player-loading"},
+        {"player/loading/images/png/PngReader.cpp", "player-loading"},
+        {"player/loading/script/LoaderObject.cpp", "player"},
+        {"player/display/list/DisplayList.h", "player"},
+        {"player/session/FrameSession.h", "player/session"},
+        {"render/raster/color/RColor.h", "render/raster"},
+        {"render/raster/walk/ScanlineWalk.h", "raster-scan"},
+        {"render/raster/paint/BandPainter.h", "raster-paint"},
+        {"render/raster/geom/ScriptGeometry.h", "render/raster/geom"},
+        {"render/bitmaps/filters/Blur.h", "render/bitmaps"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rules.layerOf(c.path), c.layer) << c.path;
+    expectStacked(rules, {"render/bitmaps/core", "render/raster", "raster-scan", "raster-paint", "render/raster/geom", "render",
+                          "player-entry", "player/core", "player-loading", "player", "player/session"});
+    // The store operations and filters use the raster core, not its scan or painting.
+    EXPECT_TRUE(rules.mayInclude("render/bitmaps", "render/raster"));
+    EXPECT_FALSE(rules.mayInclude("render/bitmaps", "raster-scan"));
+    EXPECT_FALSE(rules.mayInclude("render/raster/geom", "render/bitmaps"));
+}
+
+TEST(LayerRules, UncheckedFoldersAreInNoLayerOnPurpose)
+{
+    std::string error;
+    std::optional<LayerRules> rules = LayerRules::parse("base:\nunchecked: tests build/out\n", error);
+    ASSERT_TRUE(rules) << error;
+    EXPECT_TRUE(rules->isUnchecked("tests/base/ClockTest.cpp"));
+    EXPECT_TRUE(rules->isUnchecked("tests"));
+    EXPECT_TRUE(rules->isUnchecked("build/out/gen/G.cpp"));
+    EXPECT_FALSE(rules->isUnchecked("build/other/G.cpp"));
+    EXPECT_FALSE(rules->isUnchecked("testsuite/T.cpp"));
+    EXPECT_FALSE(rules->isUnchecked("base/Clock.h"));
+    EXPECT_EQ(rules->layers(), (std::vector<std::string> {"base"}));
+
+    EXPECT_FALSE(LayerRules::parse("base:\nunchecked: base/old\n", error));
+    EXPECT_EQ(error, "line 2: unchecked folder base/old is in a layer");
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include "text/classic/script/StyleSheetNatives.h"
 #include "text/classic/script/TextNatives.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/StyleSheet.h"
 

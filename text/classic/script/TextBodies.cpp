@@ -4,7 +4,7 @@
 // properties as script code would.
 
 #include "text/classic/script/TextNatives.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/RadazEdadInitOptions.h"
 #include "scriptblocks/player/classes/TextField.h"

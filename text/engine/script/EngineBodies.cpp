@@ -9,7 +9,7 @@
 #include "text/engine/script/EnumWords.h"
 #include "text/engine/script/FontMetricsQuery.h"
 #include "text/engine/script/host/ResultCodes.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/ContentElement.h"

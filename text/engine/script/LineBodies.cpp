@@ -6,7 +6,7 @@
 #include "text/engine/script/ContentNatives.h"
 #include "text/engine/script/EngineNatives.h"
 #include "text/engine/script/LineNatives.h"
-#include "player/events/EventNatives.h"   // before the class headers, which use the event types
+#include "player/events/EventNatives.h"
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/TextBlock.h"

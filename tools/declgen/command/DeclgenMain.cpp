@@ -1,6 +1,7 @@
 // declgen --block NAME --out-dir DIR [--include-prefix P] [--use FILE]... [--tvx FILE] FILE...
-// Generates the TVX block, the ids header and the block source of one
-// block's declaration files into DIR. Files whose content is unchanged are
+// Generates the TVX block, the ids header, the block source, the class
+// headers and the bindings sources (the tables, and the thunks of each
+// declaration file in bindings/) of one block's declaration files into DIR. Files whose content is unchanged are
 // not rewritten, so that dependants are not rebuilt.
 
 #include <cstdio>
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "declgen: %s: %s\n", error->where.file.c_str(), error->message.c_str());
             return 1;
         }
+    if (std::optional<std::string> clash = checkShardNames(files))
+        return qorex::tools::fail(kSpec.name, *clash, 1);
     GenerateResult result = generateBlock(block, std::get<0>(sources), std::get<0>(usedSources));
     if (auto* error = std::get_if<DeclError>(&result)) {
         std::fprintf(stderr, "declgen: %s\n", error->text().c_str());
@@ -97,7 +100,9 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(outDir + "/classes");
         for (const auto& [name, content] : emitClassHeaders(generated, includePrefix))
             ok = ok && writeIfChanged(outDir + "/" + name, content);
-        ok = ok && writeIfChanged(outDir + "/" + bindingsSourceName(block), emitBindingsSource(generated, includePrefix));
+        std::filesystem::create_directories(outDir + "/bindings");
+        for (const auto& [name, content] : emitBindingsSources(generated, files, includePrefix))
+            ok = ok && writeIfChanged(outDir + "/" + name, content);
     }
     if (ok && !tvxPath.empty())
         ok = writeIfChanged(tvxPath, std::string(generated.bytes.begin(), generated.bytes.end()));

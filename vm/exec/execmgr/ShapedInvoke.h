@@ -32,8 +32,9 @@ constexpr uint32_t shapeCode(marshal::ResultForm result, marshal::ReceiverForm r
 uint32_t shapeCodeOf(const MethodSignature* signature);
 
 // Entry null: the method's installed unboxed entry.
+// Always inline: a generated block's boxed_N is this invoker itself.
 template<UnboxedEntry Entry, marshal::ResultForm Result, marshal::ReceiverForm Receiver, marshal::ArgumentForm... Arguments>
-Atom invokeShaped(MethodEnv* env, int32_t argc, Atom* argv)
+[[gnu::always_inline]] inline Atom invokeShaped(MethodEnv* env, int32_t argc, Atom* argv)
 {
     constexpr int32_t kCount = int32_t(sizeof...(Arguments));
     if (argc != kCount) [[unlikely]]

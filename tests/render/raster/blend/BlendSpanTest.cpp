@@ -1,5 +1,7 @@
-// Blend modes: the listed edge cases, every mode over random premultiplied
-// pixels against pixman's operators, and the layer stack's copy.
+// Blend modes: one pixel per mode at its edges (saturation, a transparent or
+// opaque source, equal colours, and overlay's and invert's own rounding),
+// every mode over random premultiplied pixels against pixman's operators,
+// and the layer stack's copy.
 
 #include "render/raster/blend/BlendMode.h"
 #include "render/raster/blend/BlendSpan.h"

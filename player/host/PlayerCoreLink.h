@@ -1,0 +1,45 @@
+#pragma once
+// What the layers below the player VM need of a core, in a plain base of
+// PlayerOxmCore: its VM core, its global sound transform and the script
+// watchdog its entries arm (set while its watchdog exists). The entry scopes
+// and the player core never see the core's type: they reach a core's link
+// through the finder the core's library installs when it makes a core.
+
+#include "media/sound/SoundXform.h"
+
+namespace qorex {
+class OxmCore;
+class ScriptWatchdog;
+}
+
+namespace coreplayer {
+
+class PlayerOxmCore;
+
+class PlayerCoreLink {
+public:
+    using Finder = PlayerCoreLink* (*)(PlayerOxmCore* core);
+
+    qorex::OxmCore* linkedCore() const { return m_linkedCore; }
+    const SoundXform& linkedSoundTransform() const { return *m_linkedSoundTransform; }
+    qorex::ScriptWatchdog* watchdog() const { return m_linkedWatchdog; }
+
+    // The link of 'core' (not null) through the installed finder.
+    static PlayerCoreLink* of(PlayerOxmCore* core);
+    // Called by every core's constructor, before the core can be entered.
+    static void installFinder(Finder finder);
+
+protected:
+    PlayerCoreLink(qorex::OxmCore* core, const SoundXform* soundTransform)
+        : m_linkedCore(core), m_linkedSoundTransform(soundTransform)
+    {
+    }
+    ~PlayerCoreLink() = default;
+    qorex::ScriptWatchdog* m_linkedWatchdog = nullptr;
+
+private:
+    qorex::OxmCore* m_linkedCore;
+    const SoundXform* m_linkedSoundTransform;
+};
+
+} // namespace coreplayer
