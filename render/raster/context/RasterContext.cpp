@@ -7,6 +7,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterHost.h"
 #include "render/raster/tables/RasterTables.h"
+#include "render/raster/walk/PixelRun.h"
 
 #include <algorithm>
 #include <cstring>
@@ -151,6 +152,7 @@ void RasterContext::resetEdges()
     rectangleEdges.clear();
     rectangleColors.clear();
     runPool.reset();
+    recordPool.reset();
     activeEdgePool.reset();
     tempPool.reset();
 }

@@ -39,6 +39,7 @@ class RasterHost;
 struct ActiveEdge;
 struct FilterList;
 struct PixelRun;
+struct StackChange;
 struct StackRecord;
 
 // Target pixel formats.
@@ -174,10 +175,26 @@ public:
     int32_t currentSubsampleRow = 0;
     PixelRun* runs = nullptr;
     PixelRun* runCursor = nullptr;
-    // The stack records of the pixel row, found again by their colours so
-    // that sub-rows showing the same stack share one record.
-    static constexpr int32_t kRecordTableSize = 256;
+    // The stack records of the band, found again by their colours so that
+    // sub-rows and rows showing the same stack share one record. They live
+    // in the record pool until the band ends or the pool outgrows
+    // kRecordPoolBytes (then forgotten before the next pixel row).
+    static constexpr int32_t kRecordTableSize = 1024;
+    static constexpr size_t kRecordPoolBytes = 256 * 1024;
     StackRecord* recordTable[kRecordTableSize] = {};
+    size_t recordBytes = 0;
+    // The record of the stack the anti-aliased walk shows now (null: not
+    // known), followed across each change of the active colours through
+    // the table of changes learnt in the band; off, the walk reads the
+    // active colours at every span (the reference the tests compare with).
+    // Active masks and masked colours stop the following.
+    bool followShownStacks = true;
+    const StackRecord* shownRecord = nullptr;
+    const StackRecord* emptyStack = nullptr;
+    int32_t maskedColorsActive = 0;
+    static constexpr int32_t kStackChangeTableSize = 4096;
+    std::unique_ptr<StackChange[]> stackChanges;
+    uint32_t stackChangeBand = 0;
     uint8_t* rowPointer = nullptr;
     int32_t currentRow = 0;   // pixel row of rowPointer
 
@@ -197,6 +214,7 @@ public:
 
     // ---- Pools
     RasterPool runPool;
+    RasterPool recordPool;
     RasterPool activeEdgePool;
     RasterPool tempPool;
 
@@ -284,9 +302,21 @@ private:
     void setColorState(RColor& colour, int8_t state, int32_t x);
     // Runs of the anti-aliased walk.
     void startRuns();
+    void forgetStackRecords();
     StackRecord* makeStackRecord(RColor* const* stack, int32_t n);
     bool splitRun(PixelRun& run, int32_t x);
-    void recordSpan(int32_t x0, int32_t x1, RColor* const* stack, int32_t n);
+    PixelRun* runAt(int32_t x);
+    const StackRecord* stackRecordAt(const PixelRun& run, RColor* const* stack, int32_t n);
+    void recordSpan(PixelRun* run, int32_t x0, int32_t x1, const StackRecord& record);
+    // The visible colours, topmost first (at most stackLimit: the last is
+    // the last one reached); returns how many.
+    int32_t visibleStack(RColor** stack) const;
+    // The shown stack after colour 'c' entered or left the active list.
+    void followShownStack(const RColor& c, bool leaving);
+    // Reads the shown stack after a change not seen before and keeps the
+    // change in 'slot'.
+    void learnStackChange(StackChange& slot, const StackRecord* from, uintptr_t key);
+    void showStack(const StackRecord* record);
     void runColorSums(const PixelRun& run, int32_t x0, int32_t x1, uint16_t (*sums)[4]);
     void addPartialPixel(const PixelRun& run, int32_t x, int32_t width);
     void flushAccumulator();

@@ -114,6 +114,7 @@ void RasterContext::paintBits()
     }
     // The pools of this paint.
     runPool.reset();
+    recordPool.reset();
     activeEdgePool.reset();
     tempPool.reset();
 }
@@ -150,6 +151,7 @@ void RasterContext::paintInBands(int32_t top, int32_t bottom)
     forgetPaintCopies();
     for (int32_t i = 0; i < k; ++i) {
         workers[i]->runPool.reset();
+        workers[i]->recordPool.reset();
         workers[i]->activeEdgePool.reset();
         workers[i]->tempPool.reset();
     }
@@ -203,6 +205,7 @@ void RasterContext::cloneForWorker(const RasterContext& main)
     rowReader = main.rowReader;
     underReader = main.underReader;
     mark = main.mark;
+    followShownStacks = main.followShownStacks;
     floatStepping = main.floatStepping;
     pendingTop = main.pendingTop;
     pendingBottom = main.pendingBottom;
@@ -226,6 +229,8 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
     activeEdges = nullptr;
     std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
     firstActiveColor = lastActiveColor = nullptr;
+    // Records name colours of this paint only.
+    forgetStackRecords();
     // The edges that cross the band's first row.
     needsResort = true;
     for (int32_t row = a; row < b; ++row)

@@ -67,9 +67,28 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
     }
 }
 
-void RasterContext::startRuns()
+void RasterContext::forgetStackRecords()
 {
     std::fill(std::begin(recordTable), std::end(recordTable), nullptr);
+    recordPool.rewind();
+    recordBytes = 0;
+    void* memory = recordPool.allocateUninitialized(sizeof(StackRecord));
+    emptyStack = memory ? new (memory) StackRecord : nullptr;
+    shownRecord = nullptr;
+    // The changes learnt so far name records that are gone.
+    if (!stackChanges)
+        stackChanges.reset(new StackChange[kStackChangeTableSize]());
+    if (++stackChangeBand == 0) {
+        std::fill(stackChanges.get(), stackChanges.get() + kStackChangeTableSize, StackChange {});
+        stackChangeBand = 1;
+    }
+}
+
+void RasterContext::startRuns()
+{
+    // The previous row is resolved: nothing refers to the records any more.
+    if (recordBytes > kRecordPoolBytes)
+        forgetStackRecords();
     runs = nullptr;
     void* memory = runPool.allocateUninitialized(sizeof(PixelRun));
     if (!memory)
@@ -85,9 +104,11 @@ StackRecord* RasterContext::makeStackRecord(RColor* const* stack, int32_t n)
     StackRecord*& known = recordTable[slot];
     if (known && holdsStack(*known, stack, n))
         return known;
-    void* memory = runPool.allocateUninitialized(sizeof(StackRecord) + sizeof(RColor*) * size_t(n - 1));
+    size_t bytes = sizeof(StackRecord) + sizeof(RColor*) * size_t(n - 1);
+    void* memory = recordPool.allocateUninitialized(bytes);
     if (!memory)
         return nullptr;
+    recordBytes += bytes;
     auto* r = new (memory) StackRecord;
     r->count = uint8_t(n);
     std::memcpy(r->colors, stack, sizeof(RColor*) * size_t(n));
@@ -127,18 +148,24 @@ bool RasterContext::splitRun(PixelRun& run, int32_t x)
     return true;
 }
 
-void RasterContext::recordSpan(int32_t x0, int32_t x1, RColor* const* stack, int32_t n)
+PixelRun* RasterContext::runAt(int32_t x)
 {
     PixelRun* r = runCursor ? runCursor : runs;
-    while (r && r->x1 <= x0)
+    while (r && r->x1 <= x)
         r = r->next;
-    if (!r)
-        return;
+    return r;
+}
+
+const StackRecord* RasterContext::stackRecordAt(const PixelRun& run, RColor* const* stack, int32_t n)
+{
     // A sub-row showing the run's first stack again (the common case) takes
     // that record without looking it up.
-    const StackRecord* record = r->len && holdsStack(*r->first, stack, n) ? r->first : makeStackRecord(stack, n);
-    if (!record)
-        return;
+    return run.len && holdsStack(*run.first, stack, n) ? run.first : makeStackRecord(stack, n);
+}
+
+void RasterContext::recordSpan(PixelRun* r, int32_t x0, int32_t x1, const StackRecord& stackRecord)
+{
+    const StackRecord* record = &stackRecord;
     if (r->x0 < x0) {
         if (!splitRun(*r, x0))
             return;

@@ -5,6 +5,7 @@
 #include "render/raster/context/RasterContext.h"
 
 #include "render/raster/walk/ActiveEdge.h"
+#include "render/raster/walk/PixelRun.h"
 
 #include <algorithm>
 
@@ -33,6 +34,20 @@ bool isClippedOut(const RColor& c)
 bool hidesBelow(const RColor& c) { return c.seeThrough == 0 && !c.layerStack && !isClippedOut(c); }
 
 bool isMultipleOf(int32_t v, int32_t size) { return (v & (size - 1)) == 0; }
+
+uint32_t changeSlot(const StackRecord* from, uintptr_t key)
+{
+    uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(from)) ^ (uint64_t(key) << 7)) * 0x9e3779b97f4a7c15ull;
+    return uint32_t(h >> 52) & (RasterContext::kStackChangeTableSize - 1);
+}
+
+bool isMasked(const RColor& c) { return c.clipValue != 0 || c.kind == ColorKind::ClipMask; }
+
+bool sharesLayerOrder(const RColor& c)
+{
+    return (c.activePrevious && c.activePrevious->layerOrder == c.layerOrder)
+        || (c.activeNext && c.activeNext->layerOrder == c.layerOrder);
+}
 
 } // namespace
 
@@ -149,6 +164,30 @@ void RasterContext::sortActiveEdges()
     activeEdges = sorted;
 }
 
+// ---- The shown stack (see ShownStack.cpp)
+
+// Inline in enterColor and leaveColor: it runs at every change.
+[[gnu::always_inline]] inline void RasterContext::followShownStack(const RColor& c, bool leaving)
+{
+    const StackRecord* from = shownRecord;
+    shownRecord = nullptr;
+    if (isMasked(c)) {
+        maskedColorsActive += leaving ? -1 : 1;
+        return;
+    }
+    // Otherwise the next span reads the active colours.
+    if (!from || from->count >= stackLimit || maskedColorsActive > 0 || antialias == 1)
+        return;
+    if (leaving ? c.seeThrough == 0 : sharesLayerOrder(c))
+        return;
+    uintptr_t key = reinterpret_cast<uintptr_t>(&c) | uintptr_t(leaving);
+    StackChange& known = stackChanges[changeSlot(from, key)];
+    if (known.from == from && known.key == key && known.band == stackChangeBand)
+        shownRecord = known.to;
+    else
+        learnStackChange(known, from, key);
+}
+
 // ---- The active colours
 
 void RasterContext::clearActiveColors()
@@ -160,6 +199,8 @@ void RasterContext::clearActiveColors()
         c = next;
     }
     firstActiveColor = lastActiveColor = nullptr;
+    shownRecord = followShownStacks ? emptyStack : nullptr;
+    maskedColorsActive = 0;
 }
 
 bool RasterContext::showsThrough(const RColor* stop) const
@@ -199,6 +240,7 @@ void RasterContext::enterColor(RColor& c, int32_t x)
     else
         firstActiveColor = &c;
     c.insertionHint = after;
+    followShownStack(c, false);
 }
 
 void RasterContext::leaveColor(RColor& c, int32_t x)
@@ -214,6 +256,7 @@ void RasterContext::leaveColor(RColor& c, int32_t x)
     else
         lastActiveColor = c.activePrevious;
     c.activeNext = c.activePrevious = nullptr;
+    followShownStack(c, true);
 }
 
 void RasterContext::setColorState(RColor& c, int8_t state, int32_t x)
@@ -262,15 +305,9 @@ void RasterContext::applyRule(ActiveEdge& a)
 
 bool RasterContext::spanEndsAfterLast(int32_t x) const { return std::clamp(x, clip.xmin, clip.xmax) > previousSpanEnd; }
 
-void RasterContext::emitSpan(int32_t x)
+int32_t RasterContext::visibleStack(RColor** stack) const
 {
-    int32_t x0 = previousSpanEnd;
-    x = std::clamp(x, clip.xmin, clip.xmax);
-    if (x <= x0)
-        return;
-    previousSpanEnd = x;
-    // The visible stack, top down, ending after the first opaque colour.
-    RColor* stack[256];
+    // Top down, ending after the first opaque colour.
     int32_t n = 0;
     for (RColor* c = firstActiveColor; c; c = c->activeNext) {
         if (isClippedOut(*c))
@@ -282,8 +319,30 @@ void RasterContext::emitSpan(int32_t x)
         if (c->seeThrough == 0)
             break;
     }
-    if (n == 0)
+    return n;
+}
+
+void RasterContext::emitSpan(int32_t x)
+{
+    int32_t x0 = previousSpanEnd;
+    x = std::clamp(x, clip.xmin, clip.xmax);
+    if (x <= x0)
         return;
+    previousSpanEnd = x;
+    if (antialias != 1 && shownRecord) {
+        // Known from the changes since the active colours were last read.
+        if (shownRecord->count)
+            if (PixelRun* r = runAt(x0))
+                recordSpan(r, x0, x, *shownRecord);
+        return;
+    }
+    RColor* stack[256];
+    int32_t n = visibleStack(stack);
+    if (n == 0) {
+        if (antialias != 1)
+            showStack(emptyStack);
+        return;
+    }
     if (antialias == 1) {
         int32_t px0 = std::max(x0 >> antialiasShift, pixelClip.xmin);
         int32_t px1 = std::min(x >> antialiasShift, pixelClip.xmax);
@@ -295,7 +354,14 @@ void RasterContext::emitSpan(int32_t x)
             paintSpanStack(px0, px1, stack, n);
         return;
     }
-    recordSpan(x0, x, stack, n);
+    PixelRun* r = runAt(x0);
+    if (!r)
+        return;
+    const StackRecord* record = stackRecordAt(*r, stack, n);
+    if (!record)
+        return;
+    showStack(record);
+    recordSpan(r, x0, x, *record);
 }
 
 void RasterContext::stepSubRow()
