@@ -17,6 +17,7 @@
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/core/GlobalsSettings.h"
 #include "player/core/url/UrlResolution.h"
+#include "player/host/oxmcore/AppServices.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -210,6 +211,8 @@ bool holdsPrivilege(PlayerToplevel* top, Privilege privilege)
     SecurityContext* context = callerSecurityContext(top);
     if (!context)
         return false;
+    if (const std::optional<OxmObject*> answer = askAppServices(*top, context, privilegeValue(privilege)))
+        return !*answer;
     switch (context->getSandboxType()) {
     case SandboxType::Runtime:
         return true;
@@ -222,6 +225,11 @@ bool holdsPrivilege(PlayerToplevel* top, Privilege privilege)
 
 void checkPrivilege(PlayerToplevel* top, Privilege privilege)
 {
+    if (const std::optional<OxmObject*> answer = askAppServices(*top, callerSecurityContext(top), privilegeValue(privilege))) {
+        if (*answer)
+            CoreErrors::of(top->core()).throwAtom((*answer)->atom());
+        return;
+    }
     if (holdsPrivilege(top, privilege))
         return;
     ClassClosure* cls = top->getBuiltinClass(BuiltinClassId::SecurityError);

@@ -234,8 +234,11 @@ bool CTAppController::launch()
     host.setPlayerOptions({m_sandbox->root(), &m_clock, m_descriptor.debugMode(), m_options.renderWorkers});
     std::error_code noWorkingFolder;
     const std::string start = launchStartDirectory(std::filesystem::current_path(noWorkingFolder).string(), m_sandbox->root());
+    // The debug host counts in debugger mode only, and when not empty.
+    const std::optional<std::string> debugHost = m_descriptor.debugMode() ? m_descriptor.debugHost() : std::nullopt;
+    host.setIncomingDebugPort(m_descriptor.incomingDebugPort());
     if (!host.applicationHostInitialise(start, launchContentDirectory(start, m_descriptor.initialWindowContent()), m_descriptor.debugMode(),
-            false, nullptr, 0)) {
+            false, debugHost && !debugHost->empty() ? &*debugHost : nullptr, 0)) {
         std::fprintf(m_err, "qrishell: no player\n");
         m_status = 1;
         return false;

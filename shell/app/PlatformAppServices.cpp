@@ -94,7 +94,8 @@ std::string PlatformAppServices::applicationVersion() const
     return utf8(application ? qorex::scriptblocks::player::NativeApplicationSlots::get_m_applicationVersion(application) : nullptr);
 }
 
-qorex::OxmObject* PlatformAppServices::checkPermission(const std::string& permission, const coreplayer::SecurityDomain* domain) const
+qorex::OxmObject* PlatformAppServices::checkPermission(const std::string& permission, const coreplayer::SecurityDomain* domain,
+    coreplayer::PlayerToplevel& top) const
 {
     const SandboxType sandbox = domain ? domain->sandboxType() : SandboxType::Remote;
     if (sandbox == SandboxType::Runtime)
@@ -104,7 +105,7 @@ qorex::OxmObject* PlatformAppServices::checkPermission(const std::string& permis
         return nullptr;
     if (m_sharesMainDomain && domain && domain == m_mainDomain)
         return nullptr;
-    qorex::ClassClosure* cls = m_top.getBuiltinClass(qorex::BuiltinClassId::SecurityError);
+    qorex::ClassClosure* cls = top.getBuiltinClass(qorex::BuiltinClassId::SecurityError);
     qorex::Atom argv[] = { cls->atom(), m_core.strings().newStringUTF8(permission.c_str())->toAtom() };
     return qorex::atomPointer<qorex::OxmObject>(cls->construct(1, argv));
 }

@@ -9,7 +9,11 @@
 // "fileTemp", "httpAll", "html", "window" and "screen"; with the
 // shares-main-domain flag the root content's domain passes too. Anything
 // else is answered with a new SecurityError whose message is the
-// permission's name, for the caller to raise.
+// permission's name, for the caller to raise. The host installs one in
+// the main VM core, which then asks it for the permissions its natives
+// test.
+
+#include "player/host/oxmcore/AppServices.h"
 
 #include <optional>
 #include <string>
@@ -25,7 +29,7 @@ class SecurityDomain;
 
 namespace shell {
 
-class PlatformAppServices {
+class PlatformAppServices final : public coreplayer::AppServices {
 public:
     PlatformAppServices(coreplayer::PlayerOxmCore& core, coreplayer::PlayerToplevel& top) : m_core(core), m_top(top) { }
 
@@ -45,8 +49,14 @@ public:
     std::string applicationVersion() const;
     std::string publisherID() const { return std::string(); }
 
-    // Null when 'domain' may use 'permission'; else the SecurityError.
-    qorex::OxmObject* checkPermission(const std::string& permission, const coreplayer::SecurityDomain* domain) const;
+    // Null when 'domain' may use 'permission'; else the SecurityError, made
+    // in the services' toplevel, or in 'top' (the calling code's).
+    qorex::OxmObject* checkPermission(const std::string& permission, const coreplayer::SecurityDomain* domain) const
+    {
+        return checkPermission(permission, domain, m_top);
+    }
+    qorex::OxmObject* checkPermission(const std::string& permission, const coreplayer::SecurityDomain* domain,
+        coreplayer::PlayerToplevel& top) const override;
 
     // Whether 'url' begins with "app:/" or "app-storage:/", in any case
     // (the RegExp "^(app|app-storage):/" with the flag "i").

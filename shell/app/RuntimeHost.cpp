@@ -199,7 +199,7 @@ QRIRuntime::QRIRuntime()
 }
 
 bool QRIRuntime::applicationHostInitialise(const std::string& startDirectory, const std::string&, bool debuggerMode,
-    bool debugBuiltins, const std::string*, int)
+    bool debugBuiltins, const std::string* debugHost, int)
 {
     if (!m_gc || m_qvxPlayer)
         return false;
@@ -215,7 +215,7 @@ bool QRIRuntime::applicationHostInitialise(const std::string& startDirectory, co
     }
     if (!m_qvxPlayer || !m_qvxPlayer->player())
         return false;
-    return runtimeInitialise(startDirectory, debuggerMode, debugBuiltins, m_qvxPlayer->player());
+    return runtimeInitialise(startDirectory, debuggerMode, debugBuiltins, debugHost, m_qvxPlayer->player());
 }
 
 QRIRuntime::~QRIRuntime()

@@ -183,6 +183,10 @@ public:
     coreplayer::PlayerToplevel* toplevel() const;
     coreplayer::SecurityContext* appSecurityContext() const { return m_appSecurityContext; }
     coreplayer::SecurityContext* mainSecurityContext() const { return m_mainSecurityContext; }
+    // The port a debugger connects to, as the descriptor gives it (-1:
+    // none); set before the initialisation, which writes it to the
+    // player's debugger settings in debugger mode.
+    void setIncomingDebugPort(int32_t port) { m_incomingDebugPort = port; }
     int32_t maxQVXMajorVersion() const { return m_maxQVXMajorVersion; }
     void setMaxQVXMajorVersion(int32_t version) { m_maxQVXMajorVersion = version; }
     bool debuggerMode() const { return m_debuggerMode; }
@@ -194,10 +198,14 @@ protected:
     // context and the root toplevel (in the player's collector, the host's),
     // then runs onRuntimeInitialised in an exception frame: a script error
     // it raises is written to the core's console (with a debugger, its stack
-    // too) and ends the initialisation. False when no core could be made or
-    // the error was raised.
+    // too) and ends the initialisation. The core gets the application's
+    // services (PlatformAppServices) before onRuntimeInitialised. In
+    // debugger mode the player's debugger settings then take the incoming
+    // debug port (listening unless it is -1) and 'debugHost' (null: none)
+    // as the machine, or, with no host, no prompt for one. False when no
+    // core could be made or the error was raised.
     bool runtimeInitialise(const std::string& startDirectory, bool debuggerMode, bool debugBuiltins,
-        coreplayer::CTPlayer* player);
+        const std::string* debugHost, coreplayer::CTPlayer* player);
     void releaseReferences();
     // The application's movie, realm and VM core go (the core taken back
     // from the player), inside an entry of the player while it lives. The
@@ -212,6 +220,7 @@ protected:
     coreplayer::SecurityContext* m_mainSecurityContext = nullptr;
     std::string m_currentDirectory;
     int32_t m_maxQVXMajorVersion = 0;
+    int32_t m_incomingDebugPort = -1;
     bool m_debuggerMode = false;
 };
 

@@ -6,6 +6,7 @@
 #include "shell/app/RuntimeHost.h"
 
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/player/DebuggerSettings.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/host/PlayerEntryGuard.h"
@@ -13,6 +14,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "shell/app/PlatformAppServices.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/domain/DomainEnv.h"
 #include "vm/core/errors/Exception.h"
@@ -45,6 +47,23 @@ void reportInitialisationError(coreplayer::PlayerOxmCore& core, qorex::Exception
     }
 }
 
+// The launch's debugger settings: the incoming port (listening unless it
+// is -1), and the debug host as the machine, or no prompt for one.
+void prepareDebuggerSettings(coreplayer::CorePlayer& player, int32_t incomingPort, const std::string* debugHost)
+{
+    coreplayer::DebuggerSettings settings = coreplayer::readDebuggerSettings(player);
+    settings.port = incomingPort;
+    settings.listenForConnection = incomingPort != -1;
+    if (debugHost) {
+        settings.localhost = false;
+        settings.dontShow = false;
+        settings.machine = *debugHost;
+    } else {
+        settings.dontShow = true;
+    }
+    coreplayer::writeDebuggerSettings(player, settings);
+}
+
 } // namespace
 
 Runtime::Runtime() = default;
@@ -61,7 +80,7 @@ Runtime::~Runtime()
 coreplayer::PlayerToplevel* Runtime::toplevel() const { return m_realm ? m_realm->toplevel() : nullptr; }
 
 bool Runtime::runtimeInitialise(const std::string& startDirectory, bool debuggerMode, bool debugBuiltins,
-    coreplayer::CTPlayer* player)
+    const std::string* debugHost, coreplayer::CTPlayer* player)
 {
     m_debuggerMode = debuggerMode;
     m_player = player;
@@ -88,9 +107,13 @@ bool Runtime::runtimeInitialise(const std::string& startDirectory, bool debugger
         qorex::ExceptionFrame frame(m_core.get());
         try {
             // The root toplevel, the application movie's.
-            (void)m_core->toplevelFor(*m_appMovie);
+            coreplayer::PlayerToplevel* top = m_core->toplevelFor(*m_appMovie);
             m_currentDirectory = startDirectory;
+            // What the core asks the platform about the application.
+            coreplayer::setAppServices(*m_core, std::make_unique<PlatformAppServices>(*m_core, *top));
             onRuntimeInitialised(debuggerMode, debugBuiltins);
+            if (debuggerMode)
+                prepareDebuggerSettings(*player, m_incomingDebugPort, debugHost);
             initialised = true;
         } catch (const qorex::ScriptException&) {
             frame.beginCatch();

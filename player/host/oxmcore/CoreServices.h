@@ -1,7 +1,8 @@
 #pragma once
 // Services of higher layers that live as long as a player VM core (the
 // shader job pool, the fonts script code registered, the clock of the last
-// user input): made on first need,
+// user input, the platform's application services): made on first need or
+// installed by the platform,
 // destroyed first when the core goes (~PlayerOxmCore calls
 // destroyCoreServices).
 
@@ -15,7 +16,7 @@ struct CoreService {
     virtual ~CoreService() = default;
 };
 
-enum class CoreServiceSlot { ShaderJobs, RegisteredFonts, UserInput, Count };
+enum class CoreServiceSlot { ShaderJobs, RegisteredFonts, UserInput, AppServices, Count };
 
 // Null when the core has none in 'slot'.
 CoreService* coreService(const PlayerOxmCore& core, CoreServiceSlot slot);

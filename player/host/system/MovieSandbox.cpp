@@ -2,6 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/host/oxmcore/AppServices.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -9,21 +10,23 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
+#include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
 
 #include <cstring>
 
 namespace coreplayer {
 
+SecurityContext* movieSecurityContext(PlayerOxmCore& core, const ScriptMovie& movie)
+{
+    CorePlayer* player = core.corePlayer();
+    return player ? player->securityContexts().contextForMovieURL(movie.url(), movie.version()) : nullptr;
+}
+
 MovieSandbox movieSandbox(PlayerOxmCore& core, const ScriptMovie& movie)
 {
     CorePlayer* player = core.corePlayer();
-    if (!player) {
-        SandboxType sandbox = sandboxForURL(movie.url());
-        bool application = sandbox == SandboxType::Application;
-        return {sandboxTypeName(sandbox), application, application};
-    }
-    SecurityContext* context = player->securityContexts().contextForMovieURL(movie.url(), movie.version());
+    SecurityContext* context = movieSecurityContext(core, movie);
     if (!context) {
         SandboxType sandbox = sandboxForURL(movie.url());
         bool application = sandbox == SandboxType::Application;
@@ -41,6 +44,11 @@ void checkApplicationPermission(PlayerToplevel& top, const char* permission)
     ScriptMovie* movie = top.currentScriptPlayer();
     if (!movie)
         return;
+    if (const std::optional<qorex::OxmObject*> answer = askAppServices(top, movieSecurityContext(*top.playerCore(), *movie), permission)) {
+        if (*answer)
+            qorex::CoreErrors::of(top.core()).throwAtom((*answer)->atom());
+        return;
+    }
     const MovieSandbox sandbox = movieSandbox(*top.playerCore(), *movie);
     if (sandbox.application || std::strcmp(sandbox.name, "runtime") == 0)
         return;

@@ -6,6 +6,7 @@
 namespace coreplayer {
 
 class PlayerOxmCore;
+class SecurityContext;
 class PlayerToplevel;
 class ScriptMovie;
 
@@ -16,11 +17,15 @@ struct MovieSandbox {
 };
 
 MovieSandbox movieSandbox(PlayerOxmCore& core, const ScriptMovie& movie);
+// The player's security context for the movie's URL; null on a core
+// without a player.
+SecurityContext* movieSecurityContext(PlayerOxmCore& core, const ScriptMovie& movie);
 
 // A facility only the runtime's own code and application content may use
 // ("html", "screen"): the running movie's code of any other sandbox gets a
-// SecurityError whose message is 'permission'. With no movie's code
-// running, nothing is checked.
+// SecurityError whose message is 'permission'. The core's application
+// services decide when installed (and the movie has a context). With no
+// movie's code running, nothing is checked.
 void checkApplicationPermission(PlayerToplevel& top, const char* permission);
 
 } // namespace coreplayer

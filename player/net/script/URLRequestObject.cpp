@@ -5,6 +5,7 @@
 
 #include "base/text/strings/CStringUtils.h"
 #include "player/host/system/CapabilitiesClass.h"
+#include "player/host/oxmcore/AppServices.h"
 #include "player/host/system/MovieSandbox.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -40,7 +41,12 @@ bool callerIsPrivileged(coreplayer::PlayerToplevel* top)
     ExceptionFrame frame(top->core());
     try {
         coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
-        return movie && coreplayer::movieSandbox(*top->playerCore(), *movie).application;
+        if (!movie)
+            return false;
+        coreplayer::SecurityContext* context = coreplayer::movieSecurityContext(*top->playerCore(), *movie);
+        if (const std::optional<OxmObject*> answer = coreplayer::askAppServices(*top, context, "httpAll"))
+            return !*answer;
+        return coreplayer::movieSandbox(*top->playerCore(), *movie).application;
     } catch (const ScriptException&) {
         frame.beginCatch();
         return false;

@@ -10,6 +10,7 @@
 #include "player/files/FileNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/files/FileScriptRun.h"
+#include "tests/player/host/AnsweringAppServices.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,31 @@ TEST(FileScript, OtherContentHoldsNoFilePrivilege)
         EXPECT_EQ(remote.errorName(thrown), "SecurityError");
         EXPECT_EQ(remote.errorMessage(thrown), "file");
     });
+}
+
+// With application services in the core, they decide the file privileges:
+// here they refuse application content and let remote content through.
+TEST(FileScript, TheCoresApplicationServicesDecideTheFilePrivileges)
+{
+    for (const bool application : {true, false}) {
+        FileRun run(application ? "app:/lab.qvx" : "http://example.com/movie.qvx");
+        SCOPED_TRACE(application ? "application" : "remote");
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.bound.load(kProgram, true));
+            auto services = std::make_unique<AnsweringAppServices>(!application);
+            const AnsweringAppServices* installed = services.get();
+            setAppServices(*run.bound.core(), std::move(services));
+            Thrown thrown = run.raisedBy([&] { run.make(run.root() + "/tmp/a"); });
+            EXPECT_EQ(thrown.raised, application);
+            if (thrown.raised) {
+                EXPECT_EQ(run.errorName(thrown), "SecurityError");
+                EXPECT_EQ(run.errorMessage(thrown), "platform: file");
+            }
+            ASSERT_FALSE(installed->asked.empty());
+            EXPECT_EQ(installed->asked[0], std::make_pair(std::string("file"), std::string(application ? "application" : "remote")));
+            setAppServices(*run.bound.core(), nullptr);
+        });
+    }
 }
 
 // The operations' error ids against the real file system.

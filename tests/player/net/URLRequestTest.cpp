@@ -5,6 +5,7 @@
 
 #include "player/net/script/URLRequestNatives.h"
 #include "player/net/script/URLRequestOperations.h"
+#include "tests/player/host/AnsweringAppServices.h"
 #include "tests/player/net/NetScriptRun.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace coreplayer::test {
@@ -92,6 +94,29 @@ TEST(URLRequest, PrivilegedMembersBySandbox)
                 EXPECT_EQ(run.put(r, "userAgent", kNullObjectAtom), "");
                 EXPECT_EQ(run.get(r, "userAgent").rfind("Mozilla/5.0 (iOS; U; ", 0), 0u);
             }
+        });
+    }
+}
+
+// With application services in the core, "httpAll" is theirs to give: a
+// request is privileged when they allow it, whatever the sandbox.
+TEST(URLRequest, TheCoresApplicationServicesDecideWhetherARequestIsPrivileged)
+{
+    for (const char* url : {kApplication, kRemote}) {
+        SCOPED_TRACE(url);
+        const bool allow = url == kRemote;
+        NetScriptRun run(url);
+        run.bound.enter([&] {
+            ASSERT_TRUE(run.load());
+            auto services = std::make_unique<AnsweringAppServices>(allow);
+            const AnsweringAppServices* installed = services.get();
+            setAppServices(*run.bound.core(), std::move(services));
+            Atom r = run.make("x");
+            ASSERT_EQ(installed->asked.size(), 1u);
+            EXPECT_EQ(installed->asked[0], std::make_pair(std::string("httpAll"), std::string(allow ? "remote" : "application")));
+            const std::string set = run.put(r, "method", run.text("PUT"));
+            EXPECT_EQ(set.empty() ? run.get(r, "method") : set, allow ? "PUT" : "#2008");
+            setAppServices(*run.bound.core(), nullptr);
         });
     }
 }

@@ -4,8 +4,9 @@
 // content's version check made by the host on its player, the platform
 // host through which the runtime host makes that player, and what the
 // host's initialisation makes for the application before any content
-// loads (its movie, the VM core, its context, the root toplevel, the main
-// movie's context).
+// loads (its movie, the VM core, its context, the root toplevel, the
+// application's services in the core, the main movie's context, the
+// debugger settings of a launch in debugger mode).
 
 #include "shell/app/RuntimeHost.h"
 
@@ -15,13 +16,20 @@
 #include "gc/enter/HeapEnterFrame.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/player/DebuggerSettings.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "player/host/PlayerScopes.h"
+#include "player/host/oxmcore/AppServices.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/DomainEnv.h"
+#include "vm/core/objects/OxmObject.h"
+#include "vm/core/strings/StringCopies.h"
+#include "shell/app/PlatformAppServices.h"
 #include "tests/gc/GCTestSupport.h"
 #include "tests/platform/files/TempSandbox.h"
 
@@ -29,6 +37,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -210,6 +220,20 @@ TEST(RuntimeHost, InitialisationMakesTheApplicationsPartsBeforeAnyContent)
     EXPECT_EQ(host.appSecurityContext()->contentVersion(), 21);
     EXPECT_TRUE(host.appSecurityContext()->getSecurityDomain(0)->isApplicationSandbox());
 
+    // The core's permission questions go to the application's services the
+    // host gave it: a refusal is a SecurityError named for the permission.
+    EXPECT_NE(dynamic_cast<PlatformAppServices*>(coreplayer::appServices(*host.core())), nullptr);
+    coreplayer::PlayerEntryGuard::enter(*player, [&] {
+        coreplayer::PlayerOxmCoreEnterScope current(host.core(), coreplayer::PlayerOxmCoreEnterScope::WatchdogEntry::No);
+        coreplayer::SecurityContext* remote = contexts.contextForMovieURL("http://example.org/a.qvx", 32);
+        const std::optional<qorex::OxmObject*> refused = coreplayer::askAppServices(*top, remote, "file");
+        ASSERT_TRUE(refused.has_value());
+        ASSERT_NE(*refused, nullptr);
+        qorex::String* message = host.core()->atomToString(top->getPublicProperty((*refused)->atom(), host.core()->strings().internStringLatin1("message")));
+        EXPECT_EQ(std::string(qorex::StringUtf8Copy(message).data()), "file");
+        EXPECT_EQ(coreplayer::askAppServices(*top, host.appSecurityContext(), "window"), std::optional<qorex::OxmObject*>(nullptr));
+    });
+
     host.setMaxQVXMajorVersion(33);
     coreplayer::SecurityContext* main = nullptr;
     EXPECT_EQ(coreplayer::PlayerEntryGuard::enter(*player, [&] { main = host.createMainMovieLoader("app:/main.qvx"); }),
@@ -241,7 +265,7 @@ public:
         if (m_raise)
             core()->errors().throwErrorV(qorex::BuiltinClassId::RangeError, 1125);
     }
-    bool initialise(coreplayer::CTPlayer* player) { return runtimeInitialise("/start", false, false, player); }
+    bool initialise(coreplayer::CTPlayer* player) { return runtimeInitialise("/start", false, false, nullptr, player); }
 
     int calls = 0;
     std::vector<std::string> console;
@@ -282,6 +306,90 @@ TEST(RuntimeHost, AScriptErrorOfTheInitialisationGoesToTheConsole)
             platformPlayer.teardownPlayer();
         });
     }
+}
+
+// A host made on a platform player of the test's, initialised as a launch
+// would be, in or out of debugger mode.
+class LaunchedHost final : public Runtime {
+public:
+    ~LaunchedHost() override { releaseApplication(); }
+    bool applicationHostInitialise(const std::string&, const std::string&, bool, bool, const std::string*, int) override { return false; }
+    void setExitCode(int32_t) override { }
+    void cancelExit() override { }
+    bool initialise(coreplayer::CTPlayer* player, bool debuggerMode, const std::string* debugHost)
+    {
+        return runtimeInitialise("/start", debuggerMode, false, debugHost, player);
+    }
+};
+
+TEST(RuntimeHost, ALaunchInDebuggerModeWritesTheDebuggerSettings)
+{
+    KKgc::test::ScopedHeap heap;
+    platform::test::TempSandbox sandbox;
+    ASSERT_TRUE(sandbox.ready());
+    base::ManualClock clock(0);
+    struct Case {
+        const char* name;
+        bool debuggerMode;
+        int32_t port;           // the descriptor's incomingDebugPort
+        const char* host;       // the debug host, or none
+        bool storedElsewhere;   // the settings already name another machine
+        coreplayer::DebuggerSettings expected;
+    };
+    const Case cases[] = {
+        {"a host and no port", true, -1, "10.1.2.3", false, {false, "10.1.2.3", false, false, -1}},
+        {"a port and no host", true, 7936, nullptr, false, {true, "", true, true, 7936}},
+        {"port 0 listens", true, 0, nullptr, false, {true, "", true, true, 0}},
+        {"no host keeps the stored machine", true, -1, nullptr, true, {false, "old.example.org", true, false, -1}},
+        {"a host replaces the stored machine", true, 7936, "10.1.2.3", true, {false, "10.1.2.3", false, true, 7936}},
+    };
+    auto run = [&](bool debuggerMode, int32_t port, const char* debugHost, bool storedElsewhere,
+                   const std::function<void(coreplayer::CTPlayer&)>& check) {
+        KKgc::HeapEnterFrame frame;
+        ASSERT_FALSE(frame.isRefused());
+        frame.run([&] {
+            KKgc::GC gc(heap.get());
+            QVXPlayer platformPlayer({sandbox.root(), &clock, debuggerMode}, &gc);
+            coreplayer::CTPlayer* player = platformPlayer.player();
+            ASSERT_NE(player, nullptr);
+            if (storedElsewhere)
+                coreplayer::writeDebuggerSettings(*player, {false, "old.example.org", false, false, 7935});
+            {
+                LaunchedHost host;
+                host.setIncomingDebugPort(port);
+                const std::string hostText = debugHost ? debugHost : "";
+                EXPECT_TRUE(host.initialise(player, debuggerMode, debugHost ? &hostText : nullptr));
+                check(*player);
+            }
+            KKgc::GCAutoEnter enter(&gc);
+            platformPlayer.teardownPlayer();
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c.debuggerMode, c.port, c.host, c.storedElsewhere, [&](coreplayer::CTPlayer& player) {
+            const coreplayer::DebuggerSettings read = coreplayer::readDebuggerSettings(player);
+            EXPECT_EQ(read.localhost, c.expected.localhost);
+            EXPECT_EQ(read.machine, c.expected.machine);
+            EXPECT_EQ(read.dontShow, c.expected.dontShow);
+            EXPECT_EQ(read.listenForConnection, c.expected.listenForConnection);
+            EXPECT_EQ(read.port, c.expected.port);
+        });
+    }
+    // The settings manager's own keys.
+    run(true, 7936, "10.1.2.3", false, [](coreplayer::CTPlayer& player) {
+        const std::pair<const char*, const char*> keys[] = {{"debuggerLocalhost", "false"}, {"debuggerMachine", "10.1.2.3"},
+            {"debuggerDontShow", "false"}, {"debuggerListenForConnection", "true"}, {"debuggerPort", "7936"}};
+        for (const auto& [key, value] : keys) {
+            ASSERT_NE(player.settingValue(key), nullptr) << key;
+            EXPECT_EQ(*player.settingValue(key), value) << key;
+        }
+    });
+    // Out of debugger mode nothing is written.
+    run(false, 7936, "10.1.2.3", false, [](coreplayer::CTPlayer& player) {
+        for (const char* key : {"debuggerLocalhost", "debuggerMachine", "debuggerDontShow", "debuggerListenForConnection", "debuggerPort"})
+            EXPECT_EQ(player.settingValue(key), nullptr) << key;
+    });
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The device's screens as script code reads them: the stand-in device's
 // rectangles at several scales and status bars, the screens a rectangle
 // meets (in unscaled points, rounded ties to even), new objects per read,
-// and the "screen" permission checked before anything is read.
+// and the "screen" permission checked before anything is read, by the
+// core's application services when the platform installed them.
 
 #include "platform/device/DeviceProfile.h"
+#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "tests/player/host/AnsweringAppServices.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,6 +161,40 @@ TEST(Screen, RemoteContentIsRefusedBeforeAnyRead)
                 bound.call("call1", {bound.call("screenClass"), text("getScreensForRectangle"), qorex::kNullObjectAtom});
             });
             EXPECT_EQ(bound.classAndMessageOf(thrown).first, c.refused ? "SecurityError" : "TypeError") << c.url;
+        });
+    }
+}
+
+TEST(Screen, TheCoresApplicationServicesDecideWhenInstalled)
+{
+    struct Case {
+        const char* url;
+        bool allow;             // the services' one answer
+        const char* sandbox;    // the domain they were asked about
+    };
+    for (const Case& c : {Case{"app:/lab.qvx", false, "application"}, Case{"http://example.org/movie.qvx", true, "remote"}}) {
+        SCOPED_TRACE(c.url);
+        PlayerFixture fixture;
+        BoundPlayer::Options options;
+        options.movieURL = c.url;
+        BoundPlayer bound(fixture, options);
+        bound.enter([&] {
+            ASSERT_TRUE(bound.load(kProgram, true));
+            auto services = std::make_unique<AnsweringAppServices>(c.allow);
+            const AnsweringAppServices* installed = services.get();
+            setAppServices(*bound.core(), std::move(services));
+            const qorex::Atom mainScreen = bound.core()->strings().newStringUTF8("mainScreen")->toAtom();
+            Thrown thrown = bound.raisedBy([&] { bound.call("get", {bound.call("screenClass"), mainScreen}); });
+            EXPECT_EQ(thrown.raised, !c.allow);
+            if (thrown.raised) {
+                EXPECT_EQ(bound.classAndMessageOf(thrown), std::make_pair(std::string("SecurityError"), std::string("platform: screen")));
+            }
+            ASSERT_EQ(installed->asked.size(), 1u);
+            EXPECT_EQ(installed->asked[0], std::make_pair(std::string("screen"), std::string(c.sandbox)));
+            // Without services the player's own rule answers again.
+            setAppServices(*bound.core(), nullptr);
+            thrown = bound.raisedBy([&] { bound.call("get", {bound.call("screenClass"), mainScreen}); });
+            EXPECT_EQ(thrown.raised, c.allow) << "remote content is refused, application content is not";
         });
     }
 }
