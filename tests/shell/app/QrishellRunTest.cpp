@@ -530,6 +530,10 @@ TEST(QrishellRun, HidingTheKeyboardEndsEditingOnTheStageView)
           "change ab\n", "" },
         { "the platform input keeps its edit", "textinput nativeinput", "100 focus 50 107\n150 text ab\n200 focus 50 360\n250 text X\n",
           "change Xnative\n", "" },
+        { "the content moves the focus from a classic field to the platform input", "textinput nativeinput nativefocus=8",
+          "100 focus 50 107\n150 text ab\n400 text X\n", "change ab\nnative focus\n", "" },
+        { "and that input edits", "textinput nativeinput nativefocus=8", "100 focus 50 107\n150 text ab\n400 text X\n",
+          "change Xnative\n", "" },
     };
     for (const auto& c : cases) {
         Scratch scratch;
