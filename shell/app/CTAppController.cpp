@@ -840,6 +840,7 @@ void CTAppController::openStage()
     // the controller through the view's client.
     m_viewClient = &viewClient;
     viewClient.setTextEditController(m_textEdit.get());
+    viewClient.setEndEditing([this] { m_textHost->resignAll(); });
 }
 
 void CTAppController::writeSnapshot()
@@ -1040,8 +1041,10 @@ void CTAppController::teardown()
     m_fingerLines.reset();
     if (m_textHost)
         m_textHost->setScroller(nullptr);
-    if (m_viewClient)
+    if (m_viewClient) {
         m_viewClient->setTextEditController(nullptr);
+        m_viewClient->setEndEditing(nullptr);
+    }
     m_viewClient = nullptr;
     if (m_standaloneStage)
         m_standaloneStage->onLaidOut(nullptr);

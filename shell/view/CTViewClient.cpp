@@ -132,6 +132,12 @@ bool CTViewClient::showSoftKeyboard(bool show)
     return m_textEdit->showSoftKeyboard(show);
 }
 
-bool CTViewClient::hideSoftKeyboard() { return m_textEdit ? showSoftKeyboard(false) : DefaultViewClient::hideSoftKeyboard(); }
+bool CTViewClient::hideSoftKeyboard()
+{
+    const bool hidden = m_textEdit ? showSoftKeyboard(false) : DefaultViewClient::hideSoftKeyboard();
+    if (m_endEditing)
+        m_endEditing();
+    return hidden;
+}
 
 } // namespace shell

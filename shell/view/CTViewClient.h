@@ -18,6 +18,7 @@
 #include "shell/view/CTViewClientAnswers.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace textinput {
 class TextEditController;
@@ -93,7 +94,10 @@ public:
     // is full screen without interaction.
     bool isSoftKeyboardActive() override;
     bool showSoftKeyboard(bool show) override;
+    // The controller's keyboard goes, then the stage view ends editing:
+    // 'endEditing' resigns its platform editors.
     bool hideSoftKeyboard() override;
+    void setEndEditing(std::function<void()> endEditing) { m_endEditing = std::move(endEditing); }
 
     // The stage's content size in points and the screen's scale.
     void setContentSize(float width, float height);
@@ -148,6 +152,7 @@ private:
     bool m_fullScreenInteraction = true;
     int32_t m_renderingEngineType = 1;
     textinput::TextEditController* m_textEdit = nullptr;
+    std::function<void()> m_endEditing;
 };
 
 } // namespace shell

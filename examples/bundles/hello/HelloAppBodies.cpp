@@ -42,7 +42,9 @@
 // With "nativeinput": a RadazEdad on the stage over stage pixels
 // (10, 700, 300, 50), in "_sans" 32 pixels bold and amber, reading
 // "native"; "secure" shows it as a password, "right" aligns it right,
-// "fullscreen" makes the stage full screen without interaction. Its
+// "fullscreen" makes the stage full screen without interaction,
+// "nativefocus=N" gives it the focus (assignFocus) at frame N, after the
+// line "native focus". Its
 // "change" events write "change <text>" as the input field's do, its
 // soft-keyboard events "<type> <triggerType>".
 //
@@ -151,6 +153,7 @@ constinit script::Literal kVisible {"visible"};
 constinit script::Literal kDisplayState {"displayState"};
 constinit script::Literal kScaleMode {"scaleMode"};
 constinit script::Literal kFocus {"focus"};
+constinit script::Literal kAssignFocus {"assignFocus"};
 constinit script::Literal kAlign {"align"};
 constinit script::Literal kMultiline {"multiline"};
 constinit script::Literal kScrollV {"scrollV"};
@@ -329,11 +332,14 @@ void startNativeInput(script::Env env, OxmObject* self, const std::vector<std::s
             script::setProperty(env, edad, kTextAlign, textAtom(env, "right"));
         else if (argument == "fullscreen")
             script::setProperty(env, script::getProperty(env, self->atom(), kStage), kDisplayState, textAtom(env, "fullScreen"));
+        else if (argument.rfind("nativefocus=", 0) == 0)
+            HelloAppSlots::set_nativeFocusAt(self, std::stoi(argument.substr(12)));
     }
     Atom listener = script::getProperty(env, self->atom(), classes::HelloApp::names::onTextInput);
     for (const char* type : {"change", "softKeyboardActivate", "softKeyboardDeactivate"})
         script::callProperty(env, edad, kAddEventListener, {textAtom(env, type), listener});
     script::setProperty(env, edad, kStage, script::getProperty(env, self->atom(), kStage));
+    HelloAppSlots::set_nativeInput(self, edad);
 }
 
 // The stage's window, and a window made by the content, which stays apart.
@@ -731,6 +737,10 @@ void HelloAppBodies::onFrame(script::Env env, OxmObject* self, OxmObject*)
     if (frames == HelloAppSlots::get_unfocusAt(self)) {
         writeLine(self, "focus cleared");
         script::setProperty(env, script::getProperty(env, self->atom(), kStage), kFocus, kNullObjectAtom);
+    }
+    if (frames == HelloAppSlots::get_nativeFocusAt(self)) {
+        writeLine(self, "native focus");
+        script::callProperty(env, HelloAppSlots::get_nativeInput(self), kAssignFocus, {});
     }
     if (frames == 5 && HelloAppSlots::get_lateInvokes(self) > 0) {
         writeLine(self, "late listener at " + timerText(env, self));

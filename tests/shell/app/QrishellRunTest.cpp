@@ -509,6 +509,43 @@ TEST(QrishellRun, FullScreenWithoutInteractionKeepsThePlatformTextInputShut)
     }
 }
 
+// Hiding the keyboard ends editing on the stage view: the content
+// clearing the focus while the platform text input edits resigns it (the
+// keyboard goes and later typing reaches nothing). Moving from a classic
+// field to the platform text input hides the field's keyboard as the
+// player's focus moves, just after that input became first responder:
+// the input keeps its edit.
+TEST(QrishellRun, HidingTheKeyboardEndsEditingOnTheStageView)
+{
+    const struct {
+        const char* name;
+        const char* arguments;
+        const char* input;
+        const char* heard;
+        const char* unheard;
+    } cases[] = {
+        { "the content clears the focus", "nativeinput textinput unfocus=8", "100 focus 50 360\n150 text X\n400 text Y\n",
+          "change Xnative\nfocus cleared\nsoftKeyboardDeactivate", "change YXnative" },
+        { "from a classic field to the platform input", "textinput nativeinput", "100 focus 50 107\n150 text ab\n200 focus 50 360\n250 text X\n",
+          "change ab\n", "" },
+        { "the platform input keeps its edit", "textinput nativeinput", "100 focus 50 107\n150 text ab\n200 focus 50 360\n250 text X\n",
+          "change Xnative\n", "" },
+        { "the content moves the focus from a classic field to the platform input", "textinput nativeinput nativefocus=8",
+          "100 focus 50 107\n150 text ab\n400 text X\n", "change ab\nnative focus\n", "" },
+        { "and that input edits", "textinput nativeinput nativefocus=8", "100 focus 50 107\n150 text ab\n400 text X\n",
+          "change Xnative\n", "" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 12 --input " + scratch.input(c.input) + " -- " + c.arguments);
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.heard), std::string::npos) << c.name << "\n" << run.out;
+        if (*c.unheard) {
+            EXPECT_EQ(run.out.find(c.unheard), std::string::npos) << c.name << "\n" << run.out;
+        }
+    }
+}
+
 // The platform text input resigns first responder as the application
 // resigns active: the keyboard goes with a content-triggered deactivate,
 // and what is typed after (also once active again) reaches nothing.

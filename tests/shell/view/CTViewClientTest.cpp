@@ -237,5 +237,26 @@ TEST(CTViewClient, FullScreenFollowsTheLastRequest)
     EXPECT_FALSE(client.isFullScreenInteractive());
 }
 
+// Hiding the soft keyboard through the client interface ends editing on
+// the stage view once per hide (also while full screen without
+// interaction, when the keyboard itself is left); showing it does not.
+TEST(CTViewClient, HidingTheKeyboardEndsEditing)
+{
+    CTViewClient client;
+    int ended = 0;
+    client.setEndEditing([&] { ++ended; });
+    coreplayer::ViewClient& asked = client;
+    EXPECT_FALSE(asked.hideSoftKeyboard());
+    EXPECT_EQ(ended, 1);
+    asked.showSoftKeyboard(true);
+    EXPECT_EQ(ended, 1);
+    client.setFullScreen(true, false);
+    asked.hideSoftKeyboard();
+    EXPECT_EQ(ended, 2);
+    client.setEndEditing(nullptr);
+    asked.hideSoftKeyboard();
+    EXPECT_EQ(ended, 2);
+}
+
 } // namespace
 } // namespace shell

@@ -434,7 +434,11 @@ void RadazEdadObject::onFocusChange(bool focusIn)
 {
     if (!focusIn)
         return;
-    if (StageObject* stage = stageOf(); stage && stage->get_focus() != impl()) {
+    // The platform asks, with no script's code running: the stage's own
+    // focus, not the script getter (which checks the running code's access).
+    StageObject* stage = stageOf();
+    const DisplayList* list = stage ? stage->getDisplayList() : nullptr;
+    if (stage && (!list || list->announcedFocus() != impl()->node())) {
         impl()->set_softKeyboardInputAreaOfInterest(get_viewPort());
         stage->_assignFocus(impl(), nullptr);
     }
