@@ -157,6 +157,10 @@ void GCAlloc::unlinkNeedsSweep(GCBlockHeader* block)
 
 void GCAlloc::unlinkBlock(GCBlockHeader* block)
 {
+    if (isSweepPending(block)) {
+        m_blockArray[block->arrayIndex].sweepPending = 0;
+        GCInternal::countBlocksToSweep(m_gc, -1);
+    }
     if (block->flags & GCBlockHeader::kOnNeedsSweep)
         unlinkNeedsSweep(block);
     else
@@ -209,7 +213,7 @@ GCBlockHeader* GCAlloc::createBlock(bool canFail)
     // End of the block list, head of the with-space list.
     m_blocks.pushBack(block);
     block->arrayIndex = m_blockCount;
-    m_blockArray[m_blockCount++] = { block, block->bits, (m_gc->isFinalizing() && m_sweptThisCycle) ? parity : uint8_t(parity ^ 1) };
+    m_blockArray[m_blockCount++] = { block, block->bits, (m_gc->isFinalizing() && m_sweptThisCycle) ? parity : uint8_t(parity ^ 1), 0 };
     linkWithSpace(block);
     // Every item free, chained in address order.
     block->freeCount = uint16_t(m_itemsPerBlock);
@@ -289,15 +293,20 @@ void* GCAlloc::allocCharged(uint32_t flags)
 void* GCAlloc::allocSlow(uint32_t flags, bool& fromSlowPath)
 {
     fromSlowPath = true;
-    while (m_withSpace.empty()) {
-        if (!m_needsSweep.empty() && !m_gc->isFinalizing()) {
-            sweepBlock(m_needsSweep.first());
+    GCBlockHeader* block;
+    for (;;) {
+        block = m_withSpace.first();
+        if (block && isSweepPending(block)) {
+            takeSweepPending(block);   // its garbage is not free yet
             continue;
         }
+        if (block)
+            break;
+        if (!m_gc->isFinalizing() && sweepNeedsSweepBlock())
+            continue;
         if (!createBlock(flags & GC::kCanFail))
             return nullptr;
     }
-    GCBlockHeader* block = m_withSpace.first();
     unlinkWithSpace(block);
     void* item = block->firstFree;
     // The rest of the block's free list becomes the quick list.
@@ -338,6 +347,9 @@ void GCAlloc::free(void* item)
             GCInternal::clearWeakRef(m_gc, item);
         return;
     }
+    // A flagged block is swept now, with this item on its own free list.
+    if (isSweepPending(block))
+        takeSweepPending(block);
     // Free: its bytes no longer count, and it is zeroed.
     settleQuickAllocations();
     *bits = MarkBits::kFree;
@@ -440,18 +452,21 @@ ColourCounts countColours(const uint8_t* bits, uint32_t bytes)
     return counts;
 }
 
-// Stops at the first white item: a block with garbage mostly shows it early.
-bool hasWhiteItems(const uint8_t* bits, uint32_t bytes)
+// Whether any item's lane is set (whiteLanes, markedLanes); stops at the
+// first such item, which a block mostly shows early. Bit 0 of a lane
+// depends only on its own byte's colour bits, so the tail reads bytes alone.
+template<uint64_t (*Lanes)(uint64_t)>
+bool anyLane(const uint8_t* bits, uint32_t bytes)
 {
     uint32_t j = 0;
     for (; j + 8 <= bytes; j += 8) {
         uint64_t word;
         std::memcpy(&word, bits + j, sizeof word);
-        if (whiteLanes(word))
+        if (Lanes(word))
             return true;
     }
     for (; j < bytes; ++j) {
-        if ((bits[j] & MarkBits::kColourMask) == 0)
+        if (Lanes(bits[j]) & 1)
             return true;
     }
     return false;
@@ -479,8 +494,14 @@ void GCAlloc::finalize()
     settleQuickAllocations();
     m_sweptThisCycle = true;
     uint8_t parity = m_gc->sweepParity();
-    // Mark bytes are fetched early; so is the header of a block they show
-    // holding garbage, the one block whose header the walk reads.
+    // Mark bytes are fetched early; so is the header of a block whose header
+    // the walk reads: one with garbage to finalize item by item, or one
+    // with nothing marked, released now.
+    bool itemByItem = m_finalizable || m_gc->sampler();
+    auto readsHeader = [&](uint32_t at) {
+        const uint8_t* bits = m_blockArray[at].bits;
+        return itemByItem ? anyLane<whiteLanes>(bits, m_bitsBytes) : !anyLane<markedLanes>(bits, m_bitsBytes);
+    };
     constexpr uint32_t kBitsAhead = 32, kHeaderAhead = 16, kNeighboursAhead = 6;
     uint32_t i = 0;
     while (i < m_blockCount) {
@@ -489,9 +510,9 @@ void GCAlloc::finalize()
             for (uint32_t line = 0; line < m_bitsBytes; line += 64)
                 __builtin_prefetch(bits + line, 1);
         }
-        if (i + kHeaderAhead < m_blockCount && hasWhiteItems(m_blockArray[i + kHeaderAhead].bits, m_bitsBytes))
+        if (i + kHeaderAhead < m_blockCount && readsHeader(i + kHeaderAhead))
             __builtin_prefetch(m_blockArray[i + kHeaderAhead].block, 1);
-        if (i + kNeighboursAhead < m_blockCount && hasWhiteItems(m_blockArray[i + kNeighboursAhead].bits, m_bitsBytes)) {
+        if (i + kNeighboursAhead < m_blockCount && readsHeader(i + kNeighboursAhead)) {
             // Its with-space neighbours, which unlinking it writes.
             const GCBlockHeader* ahead = m_blockArray[i + kNeighboursAhead].block;
             if (ahead->prevWithSpace)
@@ -506,23 +527,26 @@ void GCAlloc::finalize()
             ++i;
             continue;
         }
-        bool releaseNow = false;
-        finalizeBlock(entry, releaseNow);
+        BlockFate fate = finalizeBlock(entry);
         m_blockArray[i].sweepParity = parity;
-        GCBlockHeader* block = entry.block;
-        if (releaseNow) {
-            unlinkBlock(block);   // the array's last block takes slot i
-            GCInternal::queueEmptyBlock(m_gc, block);
+        if (fate == BlockFate::Empty) {
+            unlinkBlock(entry.block);   // the array's last block takes slot i
+            GCInternal::queueEmptyBlock(m_gc, entry.block);
             continue;
+        }
+        if (fate == BlockFate::HoldsGarbage) {
+            m_blockArray[i].sweepPending = 1;
+            GCInternal::countBlocksToSweep(m_gc, 1);
         }
         ++i;
     }
+    m_pendingCursor = m_blockCount;
 }
 
 
 // Items are counted over the whole mark-byte array at once: the bytes of
 // granules where no item starts stay kFree from the block's creation.
-void GCAlloc::finalizeBlock(BlockEntry entry, bool& releaseNow)
+GCAlloc::BlockFate GCAlloc::finalizeBlock(BlockEntry entry)
 {
     GCBlockHeader* block = entry.block;
     ColourCounts counts = countColours(entry.bits, m_bitsBytes);
@@ -532,20 +556,39 @@ void GCAlloc::finalizeBlock(BlockEntry entry, bool& releaseNow)
         finalizeItems(block, allocated, marked);
     // The garbage stops counting as in use now; the lazy sweep frees it.
     m_bytesInUse -= (allocated - marked) * m_itemSize;
-    if (marked == 0) {
-        releaseNow = true;
-        return;
-    }
+    if (marked == 0)
+        return BlockFate::Empty;
     // A block whose items all survive only has its marks cleared: its
     // lazy sweep would do nothing else.
     if (marked == allocated) {
         clearMarkedColours(entry.bits, m_bitsBytes);
-        return;
+        return BlockFate::Live;
     }
+    // Its header and lists wait for the lazy sweep.
+    return BlockFate::HoldsGarbage;
+}
+
+void GCAlloc::takeSweepPending(GCBlockHeader* block)
+{
+    m_blockArray[block->arrayIndex].sweepPending = 0;
     unlinkWithSpace(block);
     block->flags |= GCBlockHeader::kOnNeedsSweep;
-    GCInternal::countBlocksToSweep(m_gc, 1);
-    m_needsSweep.pushFront(block);
+    m_needsSweep.pushFront(block);   // counted as one to sweep when flagged
+}
+
+bool GCAlloc::sweepPendingBlock()
+{
+    m_pendingCursor = std::min(m_pendingCursor, m_blockCount);
+    while (m_pendingCursor) {
+        const BlockEntry& entry = m_blockArray[--m_pendingCursor];
+        if (!entry.sweepPending)
+            continue;
+        GCBlockHeader* block = entry.block;
+        takeSweepPending(block);
+        sweepBlock(block);
+        return true;
+    }
+    return false;
 }
 
 // The garbage of a block one item at a time: destructors and the sampler's
@@ -608,7 +651,7 @@ void GCAlloc::sweepBlock(GCBlockHeader* block)
 bool GCAlloc::sweepNeedsSweepBlock()
 {
     if (m_needsSweep.empty())
-        return false;
+        return sweepPendingBlock();
     sweepBlock(m_needsSweep.first());
     return true;
 }

@@ -5,7 +5,11 @@
 //
 // Invariants: an item whose mark byte is kFree is on its block's free list
 // or on the quick list; freeCount counts only the block's own free list; a
-// block on the needs-sweep list is not on the with-space list.
+// block on the needs-sweep list is not on the with-space list. A block that
+// finalize found holding garbage is flagged in the block array only; the
+// lazy sweep, the allocation that meets it first on the with-space list or
+// the free of one of its items moves it to the needs-sweep list, so no item
+// of a flagged block is ever handed out.
 
 #include "base/IntrusiveList.h"
 #include "gc/collector/GCPageHeader.h"
@@ -116,18 +120,25 @@ private:
     // Every block once more, in an array with its mark bytes and the parity
     // of the last sweep that finalized it: finalize walks the array and the
     // mark bytes (dense in their own pages), and reads a block's header only
-    // when the block holds garbage.
+    // when the block holds garbage. A block flagged sweepPending holds
+    // garbage and is still on the lists it was on before finalize.
     struct BlockEntry {
         GCBlockHeader* block;
         uint8_t* bits;
         uint8_t sweepParity;
+        uint8_t sweepPending;
     };
+    enum class BlockFate : uint8_t { Live, HoldsGarbage, Empty };
 
     void* allocSlow(uint32_t flags, bool& fromNewBlock);
     GCBlockHeader* createBlock(bool canFail);
     void sweepBlock(GCBlockHeader* block);
     void pushQuickList(void* item);
-    void finalizeBlock(BlockEntry entry, bool& releaseNow);
+    BlockFate finalizeBlock(BlockEntry entry);
+    bool isSweepPending(const GCBlockHeader* block) const { return m_blockArray[block->arrayIndex].sweepPending; }
+    // A flagged block onto the needs-sweep list (off the with-space list).
+    void takeSweepPending(GCBlockHeader* block);
+    bool sweepPendingBlock();
     void finalizeItems(GCBlockHeader* block, uint32_t& allocated, uint32_t& marked);
     bool reserveBlockSlot(bool canFail);
 
@@ -146,6 +157,9 @@ private:
     GCSpaceList m_needsSweep;
     BlockEntry* m_blockArray = nullptr;
     uint32_t m_blockArrayCapacity = 0;
+    // Every flagged block is below this index of the block array (releases
+    // only move the array's last entry down, new blocks are not flagged).
+    uint32_t m_pendingCursor = 0;
     void* m_quickList = nullptr;
     int64_t m_quickListRoom = 0;
     int64_t m_quickListLimit = 0;

@@ -260,6 +260,74 @@ TEST(GCAlloc, SweepLeavesOnlyBlocksWithGarbageToTheLazySweep)
     }
 }
 
+// A sweep leaves its blocks with garbage to the lazy sweep without moving
+// them off the with-space list. Until each is swept, neither an allocation
+// that meets one there nor the free of one of its survivors may hand out an
+// item the block's sweep then takes back; the lazy sweep still reaches every
+// one of them. Each object's last word carries its stamp (the first is the
+// free-list link, and a finalized object's first word is its table).
+TEST(GCAlloc, BlocksLeftToTheLazySweepHandOutNoItemTheirSweepTakesBack)
+{
+    struct Case {
+        uint32_t size;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        { 16, 0 }, { 48, GC::kContainsPointers }, { 104, GC::kContainsPointers | GC::kFinalize }, { 984, 0 },
+    };
+    constexpr uintptr_t kSurvivorStamp = 0x5a5a0000, kMadeStamp = 0x6b6b0000;
+    for (const Case& c : cases) {
+        TestCollector gc;
+        uint32_t perBlock = itemsPerBlockFor(c.size);
+        uint32_t count = 3 * perBlock - perBlock / 2;   // the last block keeps free items
+        uint32_t survivorCount = (count + 1) / 2;
+        uint32_t last = c.size / sizeof(uintptr_t) - 1;
+        auto** survivors = static_cast<uintptr_t**>(gc->allocRootMemory(count * sizeof(void*)));
+        auto** made = static_cast<uintptr_t**>(gc->allocRootMemory(count * sizeof(void*)));
+        allocateKeeping(gc.get(), reinterpret_cast<void**>(survivors), count, c.size, c.flags | GC::kZero, 2);
+        for (uint32_t i = 0; i < survivorCount; ++i)
+            survivors[i][last] = kSurvivorStamp + i;
+        clearStackBelow();
+        runCycleFromWork(gc.get());
+        ASSERT_EQ(GCInternal::blocksToSweep(gc.get()), 3u) << c.size;
+        {
+            GCCollectionHold hold(gc.get());
+            auto make = [&](uint32_t from, uint32_t to) {
+                for (uint32_t i = from; i < to; ++i) {
+                    made[i] = static_cast<uintptr_t*>(gc->alloc(c.size, c.flags | GC::kZero));
+                    made[i][last] = kMadeStamp + i;
+                }
+            };
+            // First from the with-space list, then after every fourth
+            // survivor is freed, from what the frees give back.
+            make(0, count / 2);
+            for (uint32_t i = 0; i < survivorCount; i += 4) {
+                GC::free(survivors[i]);
+                survivors[i] = nullptr;
+            }
+            make(count / 2, count);
+        }
+        clearStackBelow();
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);   // its mark starts by finishing the lazy sweep
+        EXPECT_EQ(GCInternal::blocksToSweep(gc.get()), 0u) << c.size;
+        std::set<uintptr_t*> seen;
+        for (uint32_t i = 0; i < survivorCount; ++i) {
+            if (!survivors[i])
+                continue;
+            ASSERT_TRUE(seen.insert(survivors[i]).second) << c.size << " survivor " << i;
+            EXPECT_EQ(survivors[i][last], kSurvivorStamp + i) << c.size << " survivor " << i;
+            EXPECT_NE(*markByteOf(survivors[i]) & MarkBits::kColourMask, MarkBits::kFree) << c.size << " survivor " << i;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            ASSERT_TRUE(seen.insert(made[i]).second) << c.size << " made " << i;
+            ASSERT_EQ(made[i][last], kMadeStamp + i) << c.size << " made " << i;
+            EXPECT_NE(*markByteOf(made[i]) & MarkBits::kColourMask, MarkBits::kFree) << c.size << " made " << i;
+        }
+        gc->freeRootMemory(made);
+        gc->freeRootMemory(survivors);
+    }
+}
+
 TEST(GCAlloc, BlocksWhoseObjectsAllDieGoBackToTheHeap)
 {
     TestCollector gc;
