@@ -6,8 +6,8 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterHost.h"
+#include "render/raster/context/StackChange.h"
 #include "render/raster/tables/RasterTables.h"
-#include "render/raster/walk/PixelRun.h"
 
 #include <algorithm>
 #include <cstring>

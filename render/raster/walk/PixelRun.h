@@ -8,6 +8,7 @@
 // each pixel row.
 
 #include "render/raster/color/RPixel.h"
+#include "render/raster/context/StackChange.h"
 
 #include <cstdint>
 
@@ -25,16 +26,6 @@ struct StackRecord {
     uint8_t flags = 0;
     RPixel solid;
     RColor* colors[1];   // 'count' entries
-};
-
-// What a stack became when one colour entered or left the walk's list (key:
-// the colour's address, bit 0 set for leaving), in the context's table of
-// the changes learnt in the current band ('band' tells them apart).
-struct StackChange {
-    const StackRecord* from;
-    uintptr_t key;
-    const StackRecord* to;
-    uint32_t band;
 };
 
 // The records of a run, each with the number of sub-rows it stands for
