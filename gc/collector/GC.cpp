@@ -12,6 +12,7 @@
 #include "gc/roots/RootMemory.h"
 #include "gc/sampling/AllocationSampler.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -77,14 +78,17 @@ GC::~GC()
     m_barrierStack.destroy();
 }
 
+// The fixed allocators live in one system allocation, in table order: the
+// first one's address is the allocation's. They are never replaced.
 void GC::createAllocators()
 {
+    static_assert(alignof(GCAlloc) <= alignof(std::max_align_t));
+    constexpr size_t kCount = size_t(kAllocatorKindCount) * kSizeClassCount * kKindIndexCount;
+    auto* memory = static_cast<GCAlloc*>(VMPI_alloc(kCount * sizeof(GCAlloc)));
     for (uint32_t k = 0; k < kAllocatorKindCount; ++k) {
         for (uint32_t c = 0; c < kSizeClassCount; ++c) {
-            for (uint32_t i = 0; i < kKindIndexCount; ++i) {
-                void* memory = VMPI_alloc(sizeof(GCAlloc));
-                m_allocators[k][c][i] = new (memory) GCAlloc(this, AllocatorKind(k), c, i);
-            }
+            for (uint32_t i = 0; i < kKindIndexCount; ++i)
+                m_allocators[k][c][i] = new (memory++) GCAlloc(this, AllocatorKind(k), c, i);
         }
     }
     for (uint32_t i = 0; i < kKindIndexCount; ++i) {
@@ -95,10 +99,9 @@ void GC::createAllocators()
 
 void GC::destroyAllocators()
 {
-    forEachAllocator([](GCAlloc* a) {
-        a->~GCAlloc();
-        VMPI_free(a);
-    });
+    GCAlloc* memory = m_allocators[0][0][0];
+    forEachAllocator([](GCAlloc* a) { a->~GCAlloc(); });
+    VMPI_free(memory);
     std::memset(m_allocators, 0, sizeof(m_allocators));
     for (LargeObjectAllocator*& a : m_largeAllocators) {
         a->~LargeObjectAllocator();

@@ -4,7 +4,9 @@
 // with the shared C++ library; tvxrun links it in) started the same way. Each
 // side is a child process whose user and system time come from wait4; the
 // pairs alternate, and the figures are the median and range of the ratios
-// (below 1: tvxrun starts faster) with each side's median.
+// (below 1: tvxrun starts faster) with each side's median. With valgrind
+// installed, the instructions of one run on each side (callgrind's count,
+// which the machine's load does not move) are printed too.
 
 #include "bench/vm/core/PairedRatio.h"
 
@@ -15,6 +17,10 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -46,6 +52,43 @@ double processNanos(std::vector<const char*> argv)
     return nanos(usage.ru_utime) + nanos(usage.ru_stime);
 }
 
+// The instructions callgrind counts in one run of 'command' (a shell
+// command line), 0 when valgrind is absent or printed no count.
+double processInstructions(const std::string& command)
+{
+    if (!bench::isInstalled("valgrind"))
+        return 0;
+    std::string line = "valgrind --tool=callgrind --callgrind-out-file=/dev/null " + command + " 2>&1 >/dev/null";
+    FILE* out = popen(line.c_str(), "r");
+    if (!out)
+        return 0;
+    double count = 0;
+    char text[512];
+    while (std::fgets(text, sizeof text, out)) {
+        if (const char* at = std::strstr(text, "Collected : "))
+            count = std::strtod(at + std::strlen("Collected : "), nullptr);
+    }
+    pclose(out);
+    return count;
+}
+
+void reportInstructions(benchmark::State& state)
+{
+    double ours = processInstructions(std::string(QX_TVXRUN) + " " + QX_EMPTY_PROGRAM);
+    if (ours <= 0)
+        return;
+    state.counters["instructions"] = ours;
+    std::printf("%-28s %.3f M instructions\n", "startup", ours * 1e-6);
+    if (bench::isInstalled("lua5.4")) {
+        double lua = processInstructions("lua5.4 -e \"\"");
+        if (lua > 0) {
+            state.counters["instructions_lua54"] = lua;
+            std::printf("%-28s %.3f M instructions (%.2fx)\n", "lua5.4 -e \"\"", lua * 1e-6, ours / lua);
+        }
+    }
+    std::fflush(stdout);
+}
+
 double tvxrunNanos() { return processNanos({QX_TVXRUN, QX_EMPTY_PROGRAM}); }
 
 void emptyProgram(benchmark::State& state)
@@ -58,6 +101,7 @@ void emptyProgram(benchmark::State& state)
         }
         state.SetIterationTime(nanos * 1e-9);
     }
+    reportInstructions(state);
     bench::reportPairs(state, "startup", "bare_cxx",
                        bench::alternatePairs(kPairs, tvxrunNanos, [] { return processNanos({QX_BARE_PROGRAM}); }));
     if (bench::isInstalled("lua5.4"))

@@ -121,18 +121,13 @@ void BuiltinRuntime::initTopLevel(Domain* domain, const BuiltinBlockTables& tabl
     }
 }
 
-// The builtin script's order: the core classes, each class initializer as
-// its class is made, then Object's _init (Object's prototype functions).
+// Function (its class initializer runs as it is made), then Object's _init
+// (Object's prototype functions). Every other class, the primitives' and
+// the vectors' included, is made with its initializer on first use through
+// the class table, so an empty program makes none of them.
 void BuiltinRuntime::makeCoreClasses()
 {
-    static constexpr BuiltinClassId kCore[] = {
-        BuiltinClassId::Function, BuiltinClassId::MethodClosure, BuiltinClassId::Namespace, BuiltinClassId::Boolean,
-        BuiltinClassId::Number, BuiltinClassId::Int, BuiltinClassId::Uint, BuiltinClassId::String, BuiltinClassId::Array,
-        BuiltinClassId::Vector, BuiltinClassId::VectorObject, BuiltinClassId::VectorInt, BuiltinClassId::VectorUint,
-        BuiltinClassId::VectorDouble,
-    };
-    for (BuiltinClassId id : kCore)
-        m_rooted.toplevel->getBuiltinClass(id);
+    m_rooted.toplevel->getBuiltinClass(BuiltinClassId::Function);
     ClassClosure* objectClass = m_rooted.toplevel->objectClass();
     String* name = m_core->strings().internConstantString("_init");
     Namespace* ns = nullptr;

@@ -73,6 +73,40 @@ TEST_P(BuiltinRuntimeTest, ReadingAClassNameMakesTheClass)
     EXPECT_EQ(get(global, "Array"), array->atom());
 }
 
+// Start-up makes Object, Class, Function and Error; the primitives' and the
+// vectors' classes wait for their first use, and a value of a primitive
+// type reaches its class's prototype functions through the class made then.
+TEST_P(BuiltinRuntimeTest, PrimitiveAndVectorClassesAreMadeOnFirstUse)
+{
+    BuiltinClassTable* table = toplevel()->builtinClasses();
+    for (BuiltinClassId id : {BuiltinClassId::MethodClosure, BuiltinClassId::Namespace, BuiltinClassId::Boolean,
+                              BuiltinClassId::Number, BuiltinClassId::Int, BuiltinClassId::Uint, BuiltinClassId::String,
+                              BuiltinClassId::Array, BuiltinClassId::Vector, BuiltinClassId::VectorObject,
+                              BuiltinClassId::VectorInt, BuiltinClassId::VectorUint, BuiltinClassId::VectorDouble})
+        EXPECT_EQ(table->madeClass(id), nullptr) << int(id);
+    for (BuiltinClassId id : {BuiltinClassId::Object, BuiltinClassId::Class, BuiltinClassId::Function, BuiltinClassId::Error})
+        EXPECT_NE(table->madeClass(id), nullptr) << int(id);
+
+    struct Case {
+        const char* name;
+        BuiltinClassId id;
+        Atom value;
+    };
+    const Case cases[] = {
+        {"String", BuiltinClassId::String, core()->strings().internConstantString("abc")->toAtom()},
+        {"Number", BuiltinClassId::Number, core()->doubleToAtom(2.5)},
+        {"Boolean", BuiltinClassId::Boolean, kTrueAtom},
+    };
+    for (const Case& c : cases) {
+        DispatchTable* vtable = toplevel()->vtableOf(c.value);
+        ClassClosure* made = table->madeClass(c.id);
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_EQ(vtable, made->ivtable()) << c.name;
+        EXPECT_NE(get(c.value, "toString"), kUndefinedAtom) << c.name;
+        EXPECT_EQ(builtinClass(c.id), made) << c.name;
+    }
+}
+
 TEST_P(BuiltinRuntimeTest, SubclassTablesExtendTheirBaseClassTables)
 {
     const std::pair<BuiltinClassId, BuiltinClassId> pairs[] = {
