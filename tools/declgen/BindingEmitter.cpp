@@ -1278,16 +1278,20 @@ std::string emitTables(const BlockModel& model, const std::string& includePrefix
         << "#include \"vm/core/objects/InstanceNativeBytes.h\"\n#include \"vm/core/traits/Binding.h\"\n"
         << "#include \"vm/exec/execmgr/ShapedInvoke.h\"\n#include \"vm/exec/script/Script.h\"\n\n"
         << "#include <cstdint>\n\nnamespace qorex {\nclass ClassClosure;\nclass DispatchTable;\nclass MethodEnv;\n}\n\n"
-        << "namespace " << ns << " {\n\nusing script::thunk::notImplemented;\n\n";
+        << "namespace " << ns << " {\n\n";
+    // Methods marked unreachable have no thunk of their own: their entry is
+    // the shared one that raises Error 1001.
+    if (std::any_of(model.methods.begin(), model.methods.end(),
+                    [&](const MethodModel& m) { return entryKind(model, m) == EntryKind::Unbound; }))
+        out << "using script::thunk::notImplemented;\n\n";
     std::vector<std::string> compiled(model.methods.size(), "nullptr");
     std::vector<std::string> boxed(model.methods.size(), "{nullptr, 0}");
     for (const MethodModel& m : model.methods) {
         EntryKind kind = entryKind(model, m);
         if (kind == EntryKind::Native)
             declarations << "uint64_t native_" << m.id << kThunkSignature << ";\n";
-        if (kind == EntryKind::Unbound) {
+        if (kind == EntryKind::Unbound)
             compiled[m.id] = "reinterpret_cast<CompiledMethod>(&notImplemented)";
-        }
         if (kind != EntryKind::Compiled)
             continue;
         declarations << "uint64_t compiled_" << m.id << kThunkSignature << ";\n";
