@@ -85,9 +85,9 @@ bool PlatformStreamAudioOutput::start()
     }
     const uint32_t word = m_owner->outputFormatWord();
     m_bufferSize = bufferSizeFor(word);
-    const uint32_t frameBytes = formatFor(word).bytesPerFrame;
+    m_frameBytes = formatFor(word).bytesPerFrame;
     // Whole frames only, so a queue never plays half a sample.
-    m_bufferSize -= m_bufferSize % frameBytes;
+    m_bufferSize -= m_bufferSize % m_frameBytes;
     AudioQueueRef queue = nullptr;
     if (m_bufferSize == 0 || AudioQueueNewOutput(formatFor(word), &PlatformStreamAudioOutput::fillCallback, this, &queue) != kAudioNoError)
         return true;
@@ -229,14 +229,14 @@ void PlatformStreamAudioOutput::fillCallback(void* userData, AudioQueueRef, Audi
     frame.run([&] { self->fill(buffer); });
 }
 
-// The owner is called with the lock released: it calls this output under
-// its own lock (receiveTag asks isPaused and starts the output), so holding
-// ours across getFrame, fillFrame or returnFrame would nest the two locks
-// both ways between the owner's thread and the queue's.
+// The owner is called with the lock released: getFrame, fillFrame and
+// returnFrame take the owner's lock, so holding ours across them would
+// order the two locks against any owner that asks its output under its
+// own lock.
 void PlatformStreamAudioOutput::fill(AudioQueueBuffer* buffer)
 {
-    const uint32_t frameBytes = formatFor(m_owner->outputFormatWord()).bytesPerFrame;
     AudioQueueRef queue;
+    uint32_t frameBytes;
     StreamAudioFrame* played = nullptr;
     bool pull = false;
     {
@@ -244,6 +244,9 @@ void PlatformStreamAudioOutput::fill(AudioQueueBuffer* buffer)
         if (!m_started)
             return;
         queue = m_queue;
+        // The format the output started with: a change of format stops the
+        // output first.
+        frameBytes = m_frameBytes;
         buffer->byteSize = 0;
         if (m_paused) {
             std::memset(buffer->data, 0, m_bufferSize);

@@ -123,6 +123,7 @@ private:
     StreamAudioFrameOwner* m_owner;
     bool m_paused = false;
     uint32_t m_bufferSize = 0;
+    uint32_t m_frameBytes = 1;   // of the format the output started with
     AudioQueueRef m_queue = nullptr;
     AudioQueueBuffer* m_buffers[kBuffers] = {};
     StreamAudioFrame* m_pendingHead = nullptr;

@@ -206,14 +206,12 @@ const char* privilegeValue(Privilege privilege)
     return kValues[size_t(privilege)];
 }
 
-bool holdsPrivilege(PlayerToplevel* top, Privilege privilege)
+namespace {
+
+// The player's own rule, where the core has no application services.
+bool sandboxHolds(const SecurityContext& context, Privilege privilege)
 {
-    SecurityContext* context = callerSecurityContext(top);
-    if (!context)
-        return false;
-    if (const std::optional<OxmObject*> answer = askAppServices(*top, context, privilegeValue(privilege)))
-        return !*answer;
-    switch (context->getSandboxType()) {
+    switch (context.getSandboxType()) {
     case SandboxType::Runtime:
         return true;
     case SandboxType::Application:
@@ -223,14 +221,27 @@ bool holdsPrivilege(PlayerToplevel* top, Privilege privilege)
     }
 }
 
+} // namespace
+
+bool holdsPrivilege(PlayerToplevel* top, Privilege privilege)
+{
+    SecurityContext* context = callerSecurityContext(top);
+    if (!context)
+        return false;
+    if (const std::optional<OxmObject*> answer = askAppServices(*top, context, privilegeValue(privilege)))
+        return !*answer;
+    return sandboxHolds(*context, privilege);
+}
+
 void checkPrivilege(PlayerToplevel* top, Privilege privilege)
 {
-    if (const std::optional<OxmObject*> answer = askAppServices(*top, callerSecurityContext(top), privilegeValue(privilege))) {
+    SecurityContext* context = callerSecurityContext(top);
+    if (const std::optional<OxmObject*> answer = askAppServices(*top, context, privilegeValue(privilege))) {
         if (*answer)
             CoreErrors::of(top->core()).throwAtom((*answer)->atom());
         return;
     }
-    if (holdsPrivilege(top, privilege))
+    if (context && sandboxHolds(*context, privilege))
         return;
     ClassClosure* cls = top->getBuiltinClass(BuiltinClassId::SecurityError);
     Atom argv[3] = {cls->atom(), CoreStrings::of(top->core()).newStringUTF8(privilegeValue(privilege))->toAtom(),

@@ -933,9 +933,8 @@ void CTAppController::play()
         std::string error;
         // The window is the device's screen, its points × scale; the stage
         // is scaled into it and centred.
-        const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
-        window = ShellWindow::open("qrishell", int32_t(device.boundsWidth * device.screenScale),
-                                   int32_t(device.boundsHeight * device.screenScale), width, height, error);
+        const coreplayer::StageSetup screen = deviceStage();
+        window = ShellWindow::open("qrishell", screen.width, screen.height, width, height, error);
         if (!window) {
             std::fprintf(m_err, "qrishell: %s\n", error.c_str());
             m_status = 1;

@@ -449,6 +449,9 @@ int32_t AudioStreamPlayer::receiveTag(const StreamAudioTag& given, SoundTransfor
     OutputStep after = OutputStep::None;
     platform::StreamAudioFrame* pushed = nullptr;
     int32_t result = 0;
+    // Asked before the lock, as the output is never asked under it; only
+    // this thread pauses or resumes it.
+    const bool outputPaused = m_output && m_output->isPaused();
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         m_lastPacketEmpty = empty;
@@ -488,7 +491,7 @@ int32_t AudioStreamPlayer::receiveTag(const StreamAudioTag& given, SoundTransfor
                 if (!m_outputRequested) {
                     before = OutputStep::Start;
                     m_outputRequested = true;
-                } else if (m_output->isPaused()) {
+                } else if (outputPaused) {
                     before = OutputStep::Resume;
                 }
                 decoder();

@@ -19,9 +19,9 @@
 //
 // Threads and locks: tags arrive on the player's thread; the output's
 // thread pulls frames and hands played ones back. The player's lock guards
-// every field; the output's lock comes first (the output calls getFrame,
-// fillFrame and returnFrame inside it), so the player never calls its output
-// while holding its own lock.
+// every field. The output calls getFrame, fillFrame and returnFrame with its
+// own lock released, and the player never calls its output while holding
+// its own lock, so neither lock is ever taken inside the other.
 
 #include "media/sound/CarriedXform.h"
 #include "media/sound/SoundDef.h"

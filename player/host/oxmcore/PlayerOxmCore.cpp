@@ -44,7 +44,9 @@ using namespace qorex;
 PlayerOxmCore::PlayerOxmCore(KKgc::GC* gc, CorePlayer* player, bool debugging, bool isWorker)
     : OxmCore(gc), PlayerCoreLink(this, &m_soundTransform), m_player(player), m_debugging(debugging), m_isWorker(isWorker)
 {
-    installFinder([](PlayerOxmCore* core) -> PlayerCoreLink* { return core; });
+    // The link's finder is the same for every core: installed by the first.
+    static const bool linked = (installFinder([](PlayerOxmCore* core) -> PlayerCoreLink* { return core; }), true);
+    (void)linked;
     m_rooted = new Rooted {};
     m_root = std::make_unique<KKgc::GCRoot>(gc, m_rooted, sizeof(Rooted));
     internConstantStrings();

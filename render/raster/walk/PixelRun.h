@@ -8,7 +8,6 @@
 // each pixel row.
 
 #include "render/raster/color/RPixel.h"
-#include "render/raster/context/StackChange.h"
 
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 // divided by size squared.
 
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/context/StackChange.h"
 
 #include "render/raster/rows/RowProcs.h"
 #include "render/raster/walk/PixelRun.h"

@@ -3,6 +3,7 @@
 // spans whenever the visible stack changes.
 
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/context/StackChange.h"
 
 #include "render/raster/walk/ActiveEdge.h"
 #include "render/raster/walk/PixelRun.h"

@@ -18,6 +18,7 @@
 // before is read and the change kept.
 
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/context/StackChange.h"
 
 #include "render/raster/walk/PixelRun.h"
 
