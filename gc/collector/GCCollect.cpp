@@ -245,7 +245,6 @@ void GC::sweep()
     bool memStats = m_heap->config().memStats;
     if (memStats)
         KKgcLog("[mem] sweep-start\n");
-    coalesceAllQuickLists();
     m_state = CollectionState::Sweeping;
     SamplerPhaseFrame phase(sampler(), CollectorPhase::Sweep);
     ++m_sweeps;
@@ -256,6 +255,11 @@ void GC::sweep()
     m_state = CollectionState::Sweeping;
     drainWithOverflowHandling();
     sweepWeakRefs();
+    // The quick lists back on their blocks' free lists after the hooks, which
+    // may free items: the walk judges each block with every free item in it,
+    // and no item of a block it releases or leaves to the lazy sweep stays
+    // on a quick list.
+    coalesceAllQuickLists();
     // Finalize; counted objects reaching zero now enter the table only when marked.
     m_zeroCountTable.startSweep();
     m_state = CollectionState::Finalizing;

@@ -168,6 +168,7 @@ SceneSession::SceneSession(const BundleRun& bundle, std::function<void(std::stri
         return;
     }
     m_parts->world->setRenderWorkers(0);
+    m_parts->world->setCollectorMode(bundle.collectorMode);
     m_parts->player = m_parts->world->start(0, m_error);
     if (!m_parts->player)
         return;

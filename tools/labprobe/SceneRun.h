@@ -53,6 +53,7 @@ struct BundleRun {
     // The bundle's CSV folder left out of the sandbox at start: the
     // document's loads fail, and the files arrive with completeCatalogue.
     bool dataLate = false;
+    uint32_t collectorMode = 0;  // KKgc::GCConfig::kMode*, 0 the default
 };
 
 class SceneSession {

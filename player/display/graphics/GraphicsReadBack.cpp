@@ -169,11 +169,16 @@ OxmObject* DataWriter::gradient(const DrawingList& list, const Command& c)
 {
     const GradientRecord* g = list.gradientRecord(c.word(Offset::kGradientRecord));
     const int32_t count = g ? g->count : 0;
-    std::vector<Atom> colors, alphas, ratios;
+    // Each value goes into its array as it is made: a box held only in
+    // memory the collector does not scan would not survive the next one.
+    const Atom none = kUndefinedAtom;
+    OxmObject* colors = m_top->newArray(&none, 0);
+    OxmObject* alphas = m_top->newArray(&none, 0);
+    OxmObject* ratios = m_top->newArray(&none, 0);
     for (int32_t i = 0; i < count; ++i) {
-        colors.push_back(m_core.uintToAtom(g->colors[i] & 0xffffff));
-        alphas.push_back(number((g->colors[i] >> 24) / 255.0));
-        ratios.push_back(m_core.uintToAtom(g->ratios[i]));
+        colors->setUintProperty(uint32_t(i), m_core.uintToAtom(g->colors[i] & 0xffffff));
+        alphas->setUintProperty(uint32_t(i), number((g->colors[i] >> 24) / 255.0));
+        ratios->setUintProperty(uint32_t(i), m_core.uintToAtom(g->ratios[i]));
     }
     const uint32_t options = c.word(Offset::kGradientOptions);
     const bool radial = c.half(Offset::kGradientKind) == 0;
@@ -181,9 +186,7 @@ OxmObject* DataWriter::gradient(const DrawingList& list, const Command& c)
                          : options & GradientOptions::kRepeat ? "repeat"
                                                               : "pad";
     return make(ids::GraphicsGradientFill::id,
-        { text(radial ? "radial" : "linear"), m_top->newArray(colors.data(), uint32_t(count))->atom(),
-            m_top->newArray(alphas.data(), uint32_t(count))->atom(),
-            m_top->newArray(ratios.data(), uint32_t(count))->atom(),
+        { text(radial ? "radial" : "linear"), colors->atom(), alphas->atom(), ratios->atom(),
             matrix(list.matrixRecord(c.word(Offset::kFillMatrix)), 1), text(spread),
             text(options & GradientOptions::kLinearRgb ? "linearRGB" : "rgb"),
             number(radial ? GradientOptions::focal(options) / 255.0 : 0) });

@@ -1,5 +1,6 @@
 #include "player/display/objects/TransformValues.h"
 
+#include "base/FatalStop.h"
 #include "base/Saturating.h"
 #include "player/display/render/Units.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -10,7 +11,6 @@
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <initializer_list>
-#include <vector>
 
 namespace coreplayer {
 
@@ -19,13 +19,19 @@ namespace ids = qorex::scriptblocks::player;
 
 namespace {
 
+// The boxes stay in this frame until the constructor has read them: each
+// box the next one's allocation may collect is found only on the stack.
 OxmObject* constructWith(PlayerToplevel* top, uint32_t classId, std::initializer_list<double> values)
 {
+    constexpr size_t kMostValues = 8;   // a ColorTransform's
+    if (values.size() > kMostValues)
+        base::fatalStopWithMessage("constructWith: more values than a ColorTransform's");
     ClassClosure* cls = top->playerClass(classId);
-    std::vector<Atom> argv {cls->atom()};
+    Atom argv[kMostValues + 1] = {cls->atom()};
+    int32_t argc = 0;
     for (double v : values)
-        argv.push_back(top->core()->doubleToAtom(v));
-    return atomPointer<OxmObject>(cls->construct(int32_t(values.size()), argv.data()));
+        argv[++argc] = top->core()->doubleToAtom(v);
+    return atomPointer<OxmObject>(cls->construct(argc, argv));
 }
 
 int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }

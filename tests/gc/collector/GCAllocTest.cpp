@@ -8,6 +8,7 @@
 #include "gc/collector/SizeClasses.h"
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/rc/RCObject.h"
+#include "gc/roots/GCCallback.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,75 @@ TEST(GCAlloc, BlocksLeftToTheLazySweepHandOutNoItemTheirSweepTakesBack)
         }
         gc->freeRootMemory(made);
         gc->freeRootMemory(survivors);
+    }
+}
+
+namespace {
+
+// Frees its object from the presweep hook, as a cache of the collector's
+// objects clearing its entries would.
+struct FreeingHook final : GCCallback {
+    using GCCallback::GCCallback;
+    void presweep() override
+    {
+        if (victim)
+            GC::free(victim);
+        victim = nullptr;
+    }
+    void* victim = nullptr;
+};
+
+// The first block's first item (and its second, when 'keepSecond') in
+// 'kept'; the rest of two blocks garbage.
+__attribute__((noinline)) void fillTwoBlocks(GC* gc, void** kept, uint32_t size, bool keepSecond)
+{
+    uint32_t count = 2 * itemsPerBlockFor(size);
+    for (uint32_t i = 0; i < count; ++i) {
+        void* p = gc->alloc(size, GC::kZero);
+        if (i == 0 || (i == 1 && keepSecond))
+            kept[i] = p;
+    }
+}
+
+} // namespace
+
+// An item a presweep hook frees goes on the quick list after the quick lists
+// were gathered for the sweep. Its block, holding nothing else alive, is
+// released by the finalize walk, or, holding a survivor, left to the lazy
+// sweep: neither may hand the item out afterwards, into a page that went
+// back to the heap or to a sweep that takes it back.
+TEST(GCAlloc, AnItemFreedByAPresweepHookIsNotHandedOutFromItsBlockAfterTheSweep)
+{
+    constexpr uint32_t kSize = 16;
+    constexpr uintptr_t kStamp = 0x7c7c0000;
+    for (bool keepSecond : { false, true }) {
+        TestCollector gc;
+        FreeingHook hook(gc.get());
+        uint32_t perBlock = itemsPerBlockFor(kSize);
+        auto** kept = static_cast<void**>(gc->allocRootMemory(2 * sizeof(void*)));
+        auto** made = static_cast<uintptr_t**>(gc->allocRootMemory(perBlock * sizeof(void*)));
+        fillTwoBlocks(gc.get(), kept, kSize, keepSecond);
+        hook.victim = kept[0];
+        kept[0] = nullptr;
+        clearStackBelow();
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
+        {
+            GCCollectionHold hold(gc.get());
+            for (uint32_t i = 0; i < perBlock; ++i) {
+                made[i] = static_cast<uintptr_t*>(gc->alloc(kSize, GC::kZero));
+                ASSERT_EQ(gc->findBeginning(reinterpret_cast<uintptr_t>(made[i])), reinterpret_cast<uintptr_t>(made[i]))
+                    << "keep second " << keepSecond << " item " << i << " is in no block";
+                made[i][1] = kStamp + i;
+            }
+        }
+        clearStackBelow();
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);   // its mark starts by finishing the lazy sweep
+        for (uint32_t i = 0; i < perBlock; ++i) {
+            EXPECT_EQ(made[i][1], kStamp + i) << "keep second " << keepSecond << " item " << i;
+            EXPECT_NE(*markByteOf(made[i]) & MarkBits::kColourMask, MarkBits::kFree) << "keep second " << keepSecond << " item " << i;
+        }
+        gc->freeRootMemory(made);
+        gc->freeRootMemory(kept);
     }
 }
 

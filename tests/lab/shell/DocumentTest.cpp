@@ -9,6 +9,8 @@
 
 #include "tests/lab/LabWorld.h"
 
+#include "gc/collector/GCConfig.h"
+
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/main.h"
 
@@ -74,6 +76,9 @@ probe::SceneSession& session()
         // The slow catalogue's files are not there when the lab starts.
         const char* step = std::getenv(kStepVariable);
         run.dataLate = step && std::string(step) == "slow-catalogue";
+        // LAB_COLLECTOR=greedy: the collector works at every allocation.
+        const char* collector = std::getenv("LAB_COLLECTOR");
+        run.collectorMode = collector && std::string(collector) == "greedy" ? KKgc::GCConfig::kModeGreedy : 0;
         shared = new probe::SceneSession(run, [](std::string_view line) { traces().emplace_back(line); });
     }
     return *shared;
