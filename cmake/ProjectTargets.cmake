@@ -63,6 +63,23 @@ function(qx_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
 
+# qx_link_system_library(<target> <library> <archive>): <target> links the
+# system library <library> (an imported target or a -l name), or its static
+# archive <archive> (a file name such as libz.a) in a program whose
+# QX_STATIC_START property is on. Such a program links with -static: its
+# start maps no shared object and runs no dynamic relocation.
+# QX_STATIC_START_ARCHIVES is off when an archive is missing here.
+function(qx_link_system_library target library archive)
+  find_library(QX_ARCHIVE_${archive} NAMES ${archive})
+  if(NOT QX_ARCHIVE_${archive})
+    set_property(GLOBAL PROPERTY QX_STATIC_START_ARCHIVES OFF)
+    target_link_libraries(${target} PUBLIC ${library})
+    return()
+  endif()
+  set(static "$<BOOL:$<TARGET_PROPERTY:QX_STATIC_START>>")
+  target_link_libraries(${target} PUBLIC "$<${static}:${QX_ARCHIVE_${archive}}>" "$<$<NOT:${static}>:${library}>")
+endfunction()
+
 # The CTest label of a test is the top-level folder below tests/ it lives in.
 function(qx_label_for_dir out)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})

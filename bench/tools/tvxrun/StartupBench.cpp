@@ -1,12 +1,12 @@
 // Start-up of a one-shot run: the processor time of a whole tvxrun process
 // on an empty program (loading, the builtin library, the run, the exit),
 // against lua5.4 -e "", node --jitless -e 0 and a bare C++ program (linked
-// with the shared C++ library; tvxrun links it in) started the same way. Each
-// side is a child process whose user and system time come from wait4; the
-// pairs alternate, and the figures are the median and range of the ratios
-// (below 1: tvxrun starts faster) with each side's median. With valgrind
-// installed, the instructions of one run on each side (callgrind's count,
-// which the machine's load does not move) are printed too.
+// with the shared C++ library; tvxrun is linked statically) started the same
+// way. Each side is a child process whose user and system time come from
+// wait4; the pairs alternate, and the figures are the median and range of
+// the ratios (below 1: tvxrun starts faster) with each side's median. With
+// valgrind installed, the instructions of one run on each side (callgrind's
+// count, which the machine's load does not move) are printed too.
 
 #include "bench/vm/core/PairedRatio.h"
 

@@ -75,7 +75,15 @@ void PoolObject::parseMultiname(const uint8_t* entry, Multiname& out)
 void PoolObject::parseMultiname(uint32_t index, Multiname& out)
 {
     if (m_precomputed) {
-        out = m_precomputed->get(index);
+        // Every decoded entry has flags (qualified or a set); an entry
+        // without is decoded on its first read and kept.
+        const Multiname& kept = m_precomputed->get(index);
+        if (kept.flags()) {
+            out = kept;
+            return;
+        }
+        parseMultiname(m_multinameOffsets[index], out);
+        m_precomputed->set(index, out);
         return;
     }
     parseMultiname(m_multinameOffsets[index], out);
@@ -99,16 +107,13 @@ bool PoolObject::resolveMultiname(uint32_t index, Multiname& out, PoolChecks che
     return ok;
 }
 
+// The table's entries are filled as they are first read: a library pool
+// of which a program reads a few names interns only those.
 void PoolObject::decodeAllMultinames()
 {
     if (m_precomputed)
         return;
     PrecomputedMultinames* table = PrecomputedMultinames::create(gc(), multinameCount());
-    for (uint32_t i = 1; i < multinameCount(); ++i) {
-        Multiname m;
-        parseMultiname(m_multinameOffsets[i], m);
-        table->set(i, m);
-    }
     GC::writeBarrier(gc(), this, &m_precomputed, table);
 }
 

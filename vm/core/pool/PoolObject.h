@@ -5,11 +5,11 @@
 // found by name. Made and filled by BytecodeParser; reached from every
 // MethodInfo and Traits made from the block.
 //
-// The pool owns a copy of the block's bytes (the block buffer), so every
-// position it or its methods and types record stays valid as long as the
-// pool lives. Strings are located during the parse and made on first use;
-// multinames are recorded as offsets from the block base and decoded on
-// demand, all at once by decodeAllMultinames.
+// The pool owns a copy of the block's bytes, or reads a compiled block's
+// in place (constant in the image): every position it records stays valid
+// while it lives. Strings are located during the parse and made on first
+// use; multinames are recorded as offsets from the block base, decoded on
+// demand and kept once decodeAllMultinames has made their table.
 
 #include "gc/collector/GCObject.h"
 #include "vm/core/atoms/Atom.h"
@@ -99,7 +99,7 @@ public:
     // an attribute, nothing at run time, and one namespace unless the pool
     // has natives (1033). False when quiet and refused.
     bool resolveMultiname(uint32_t index, Multiname& out, PoolChecks checks);
-    // Fills the decoded multiname table once.
+    // Makes the decoded multiname table, filled as entries are first read.
     void decodeAllMultinames();
     bool hasDecodedMultinames() const { return m_precomputed != nullptr; }
 

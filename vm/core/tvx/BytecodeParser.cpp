@@ -43,10 +43,18 @@ PoolObject* BytecodeParser::parse(OxmCore* core, const uint8_t* block, size_t le
     if (!natives)
         return parseReferenceForm(core, block, length, toplevel, domain, apiVersion);
 
-    PoolObject* pool = PoolObject::create(core, block, length, apiVersion);
+    // A compiled block's bytes are the image's own, constant and outliving
+    // every pool made from them: the pool reads them in place, not a copy.
+    const CompiledBlockDescriptor* descriptor = natives->descriptor();
+    bool inImage = descriptor && block == descriptor->block && length == descriptor->blockLength;
+    PoolObject* pool = PoolObject::create(core, block, inImage ? 0 : length, apiVersion);
+    if (inImage) {
+        pool->m_blockStart = block;
+        pool->m_blockEnd = block + length;
+    }
     pool->setDomain(domain);
     pool->m_hasNatives = natives->hasNativeEntries();
-    if (const CompiledBlockDescriptor* descriptor = natives->descriptor()) {
+    if (descriptor) {
         pool->m_descriptor = descriptor;
         descriptor->pools.add(pool, core);
     }

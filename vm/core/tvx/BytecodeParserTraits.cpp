@@ -42,9 +42,20 @@ Traits* BytecodeParser::readTraitList(const TraitListOwner& owner)
     traits->setNames(owner.ns, owner.name);
     traits->setProtectedNamespace(owner.protectedNs);
 
+    // A type's trait names are resolved, with their checks, when its
+    // bindings are made; only a script's are needed now, to register its
+    // definitions. A block whose naming checks wait (the build's own) has
+    // the other names left unread until then.
+    bool namesWait = !owner.scriptInit && m_natives && m_natives->namingChecksDeferred();
+    auto waitingName = [this] {
+        uint32_t index = m_reader.readU30();
+        if (index == 0 || index >= m_pool->multinameCount())
+            verifyError(kCpoolIndexOutOfRange, number(index), number(m_pool->multinameCount()));
+        return QualifiedName {index, nullptr, nullptr, nullptr};
+    };
     std::vector<MethodToBind> methods;
     for (uint32_t i = 0; i < count; ++i) {
-        QualifiedName name = readQualifiedName();
+        QualifiedName name = namesWait ? waitingName() : readQualifiedName();
         uint8_t kindByte = m_reader.readU8();
         uint8_t kind = kindByte & kTraitKindMask;
         uint32_t classIndex = 0;

@@ -195,6 +195,47 @@ TEST_P(TraitsBindingsTest, DeferredNamingChecksRaiseWhenTheTypeIsResolved)
     }
 }
 
+// With the naming checks waiting, a class's trait names are read as indexes
+// only: an index past the multinames is still refused by the parse, a name
+// of the wrong kind by the type's resolution, as the parse refuses both
+// otherwise.
+TEST_P(TraitsBindingsTest, WaitingTraitNamesAreCheckedWhenTheTypeIsResolved)
+{
+    struct Case {
+        const char* what;
+        bool pastTheEnd;
+        bool deferred;
+        int32_t parseError;     // 0: parses
+        int32_t resolveError;
+    };
+    const Case cases[] = {
+        {"index past the multinames, checks waiting", true, true, 1032, 0},
+        {"runtime-qualified name, checks waiting", false, true, 0, 1033},
+        {"index past the multinames", true, false, 1032, 0},
+        {"runtime-qualified name", false, false, 1033, 0},
+    };
+    for (const Case& c : cases) {
+        TypeBlockBuilder b;
+        Names n(b);
+        tvx::Multiname runtimeQualified {MultinameKind::RTQName, 0, b.pool().internString("v"), 0, 0, {}};
+        uint32_t name = c.pastTheEnd ? 9999 : b.pool().internMultiname(runtimeQualified);
+        b.addClass({n("W"), n("Object"), kInstanceSealed, {}, {TB::trait(name, TraitKind::Slot)}});
+        NativeInitializer natives(core(), nullptr, nullptr, 0, 0);
+        if (c.deferred)
+            natives.deferNamingChecks();
+        std::vector<uint8_t> bytes = tvx::writeBlock(b.finish());
+        if (c.parseError) {
+            expectScriptError(core(), [&] { parseBytes(bytes, &natives); }, BuiltinClassId::VerifyError, c.parseError)
+                << c.what;
+            continue;
+        }
+        PoolObject* pool = parseBytes(bytes, &natives);
+        expectScriptError(core(), [&] { instance(pool, 0)->resolveSignatures(PoolChecks::Raise); },
+                          BuiltinClassId::VerifyError, c.resolveError)
+            << c.what;
+    }
+}
+
 TEST_P(TraitsBindingsTest, InterfaceMethodsAreFoundThroughThePublicMethod)
 {
     TypeBlockBuilder b;

@@ -12,6 +12,7 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qorex::test {
@@ -230,6 +231,9 @@ TEST_P(BytecodeParserTest, NativeAndCompiledMethods)
     EXPECT_TRUE(pool->hasNatives());
     EXPECT_EQ(pool->descriptor(), &descriptor);
     EXPECT_TRUE(descriptor.pools.contains(pool));
+    // Bytes that are not the descriptor's own are the caller's: copied.
+    EXPECT_NE(pool->blockStart(), bytes.data());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), pool->blockStart(), pool->blockEnd()));
 
     MethodInfo* native = pool->getMethodInfo(RichBlock::kMethodA);
     EXPECT_TRUE(native->isNative());
@@ -264,6 +268,9 @@ TEST_P(BytecodeParserTest, ReferenceForm)
     EXPECT_EQ(pool->descriptor(), &descriptor);
     EXPECT_TRUE(descriptor.pools.contains(pool));
     EXPECT_FALSE(pool->hasNatives());
+    // The descriptor's bytes outlive its pools: read in place.
+    EXPECT_EQ(pool->blockStart(), block.data());
+    EXPECT_EQ(pool->blockEnd(), block.data() + block.size());
     EXPECT_TRUE(pool->getMethodInfo(RichBlock::kMethodA)->isCompiled());
     EXPECT_EQ(pool->classCount(), 3u);
 

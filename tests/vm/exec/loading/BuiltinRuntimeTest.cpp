@@ -107,6 +107,27 @@ TEST_P(BuiltinRuntimeTest, PrimitiveAndVectorClassesAreMadeOnFirstUse)
     }
 }
 
+// The trait names of the library's classes wait for the class's types: a
+// name only Number, int and uint declare is no string of the core after
+// start-up, and is one once a number has read it.
+TEST_P(BuiltinRuntimeTest, AClassesMemberNamesWaitForTheClass)
+{
+    const char* name = "toExponential";
+    EXPECT_EQ(core()->strings().findInternedStringUTF8(name, -1), nullptr);
+    Atom method = get(core()->doubleToAtom(2.5), name);
+    EXPECT_NE(method, kUndefinedAtom);
+    EXPECT_NE(core()->strings().findInternedStringUTF8(name, -1), nullptr);
+}
+
+// The library is a compiled block: its pool reads the image's constant
+// bytes, where a copy would take as many fresh heap pages at every start.
+TEST_P(BuiltinRuntimeTest, TheLibrarysPoolReadsTheImagesBytesInPlace)
+{
+    const CompiledBlockDescriptor* descriptor = builtinLibraryTables().descriptor;
+    EXPECT_EQ(m_runtime->pool()->blockStart(), descriptor->block);
+    EXPECT_EQ(m_runtime->pool()->blockEnd(), descriptor->block + descriptor->blockLength);
+}
+
 TEST_P(BuiltinRuntimeTest, SubclassTablesExtendTheirBaseClassTables)
 {
     const std::pair<BuiltinClassId, BuiltinClassId> pairs[] = {
