@@ -7,6 +7,7 @@
 // by PrivilegeHostRoot's code.
 
 #include "tests/player/session/SessionRun.h"
+#include "tests/player/session/WorkerMovies.h"
 
 #include "player/host/oxmcore/AppServices.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
@@ -14,12 +15,10 @@
 #include "player/session/SessionWorkers.h"
 #include "scriptblocks/workertest/WorkertestBlockIds.h"
 #include "shell/app/PlatformAppServices.h"
-#include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,26 +28,12 @@ namespace {
 
 using coreplayer::test::SessionRun;
 
-qvx::QvxWriter movieWriter()
-{
-    qvx::QvxWriter w(13, qvx::Rect { 0, 4000, 0, 4000 }, 4 << 8);
-    w.fileAttributes(0x08);
-    return w;
-}
-
-qvx::CompiledBlockId workerBlock()
-{
-    qvx::CompiledBlockId block;
-    std::copy_n(qorex::scriptblocks::workertest::descriptor.identifier, block.size(), block.begin());
-    return block;
-}
-
 std::vector<uint8_t> movieOf(const std::vector<uint8_t>* guest, const char* rootClass)
 {
-    qvx::QvxWriter w = movieWriter();
+    qvx::QvxWriter w = coreplayer::test::workerMovieWriter();
     if (guest)
         w.defineBinaryData(5, *guest);
-    w.doTvxReference(workerBlock());
+    w.doTvxReference(coreplayer::test::workerBlock());
     if (guest)
         w.symbolClass({ { 5, "GuestMovieBytes" }, { 0, rootClass } });
     else
