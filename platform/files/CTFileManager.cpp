@@ -76,8 +76,15 @@ bool CTFileManager::applicationURLToPath(const std::string& url, std::string& ou
     const std::string decoded = percentDecode(rest.substr(0, rest.find_first_of("?#")));
     if (decoded.find('\0') != std::string::npos)
         return false;
-    const std::string path = folder + "/" + decoded;
-    return resolve(path, out);
+    // The folder stays the URL's root: ".." never leaves it, into the rest
+    // of the sandbox or anywhere else.
+    std::string resolved;
+    if (!resolve(folder + "/" + decoded, resolved) || !resolve(folder, folder))
+        return false;
+    if (resolved != folder && resolved.compare(0, folder.size() + 1, folder + "/") != 0)
+        return false;
+    out = std::move(resolved);
+    return true;
 }
 
 CTFileManager::~CTFileManager() = default;

@@ -85,7 +85,7 @@ public:
     // The path an application URL names: "app:/x" in the bundle and
     // "app-storage:/x" in Application Support ("%XX" decoded, "//localhost/"
     // after the colon allowed). False for other URLs, a zero byte or a path
-    // outside the sandbox.
+    // outside the URL's folder ("app:/../Documents/x" names nothing).
     [[nodiscard]] bool applicationURLToPath(const std::string& url, std::string& out) const;
 
     // ---- Opening files ----

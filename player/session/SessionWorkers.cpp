@@ -3,8 +3,12 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/platform/CTPlayerIsolate.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/host/PlayerEntryGuard.h"
+#include "player/host/oxmcore/AppServices.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/host/toplevel/PlayerToplevel.h"
 #include "player/net/platform/PlatformObjects.h"
 #include "player/session/PlayerSession.h"
 
@@ -15,12 +19,17 @@ namespace coreplayer {
 
 namespace {
 
+// What a worker's content counts as until its movie says its own version
+// (the context takes the movie's when it loads): script content.
+constexpr int32_t kWorkerContentVersion = 9;
+
 // A worker playing the movie of its bytes: its session is made, loaded and
 // started when the worker's player is set up, and goes before the player.
 class WorkerMovie final : public CTPlayerIsolate {
 public:
-    WorkerMovie(CTGlobals& globals, std::vector<uint8_t> bytes, const std::string& url, const WorkerLineSink& lines)
-        : CTPlayerIsolate(globals, std::string()), m_bytes(std::move(bytes)), m_url(url), m_lines(lines)
+    WorkerMovie(CTGlobals& globals, std::vector<uint8_t> bytes, const std::string& url, const WorkerLineSink& lines,
+        const AppServices* parentServices)
+        : CTPlayerIsolate(globals, std::string()), m_bytes(std::move(bytes)), m_url(url), m_lines(lines), m_parentServices(parentServices)
     {
     }
 
@@ -48,7 +57,15 @@ public:
             options.trace = [this, prefix](std::string_view line) { m_lines(prefix + std::string(line)); };
             options.constructed = [this, prefix](const std::string& name) { m_lines(prefix + "construct: " + name); };
         }
-        PlayerEntryGuard::enter(player, [&] { m_session = std::make_unique<PlayerSession>(player, std::move(options)); });
+        // The worker's content runs in the sandbox it was made with: the
+        // application's, or local with network.
+        SecurityContext* context = nullptr;
+        PlayerEntryGuard::enter(player, [&] {
+            m_session = std::make_unique<PlayerSession>(player, std::move(options));
+            const bool privileged = worker.hasApplicationPrivileges();
+            context = player.securityContexts().makeContext(m_url,
+                privileged ? SandboxType::Application : SandboxType::LocalWithNetwork, kWorkerContentVersion);
+        });
         CTPlayerIsolate::setUpWorkerPlayer(player);
         if (!m_session)
             return;
@@ -57,6 +74,16 @@ public:
         m_blocking = std::make_unique<qorex::WorkerBlockingScope>(&m_session->core(), &worker.aggregate());
         const std::vector<uint8_t> bytes = std::move(m_bytes);
         m_session->enter([&] { m_session->loadBytes(bytes, 0, {}); });
+        // Its core's application services come from its parent's, before
+        // its first code runs.
+        if (m_parentServices) {
+            m_session->enter([&] {
+                (void)m_session->runAsMovieCode([&](PlayerOxmCore& core, PlayerToplevel& top) {
+                    setAppServices(core, m_parentServices->forWorker(core, top, worker.hasApplicationPrivileges(),
+                        context ? context->getSecurityDomain(0) : nullptr));
+                });
+            });
+        }
         m_session->enter([&] { m_session->start(StageSetup {}); });
     }
 
@@ -81,6 +108,7 @@ private:
     std::vector<uint8_t> m_bytes;
     const std::string m_url;
     const WorkerLineSink m_lines;
+    const AppServices* const m_parentServices;
     std::unique_ptr<PlayerSession> m_session;
     std::optional<qorex::IsolateCoreAttachment> m_attached;
     std::unique_ptr<qorex::WorkerBlockingScope> m_blocking;
@@ -90,13 +118,21 @@ private:
 
 std::unique_ptr<qorex::WorkerEntry> WorkerMovieLauncher::entryFor(std::vector<uint8_t> code)
 {
-    return std::make_unique<WorkerMovie>(m_globals, std::move(code), m_url, m_lines);
+    // On the starting worker's thread: its core's services, which outlive
+    // the workers it starts.
+    qorex::Isolate* starter = qorex::Isolate::current();
+    auto* parent = starter ? static_cast<PlayerOxmCore*>(starter->core()) : nullptr;
+    return std::make_unique<WorkerMovie>(m_globals, std::move(code), m_url, m_lines, parent ? appServices(*parent) : nullptr);
 }
 
 SessionWorkers::SessionWorkers(PlayerSession& session, std::string url, WorkerLineSink lines)
     : m_launcher(session.player().globals(), std::move(url), std::move(lines))
     , m_primordial(&session.core(), &m_launcher)
 {
+    // The root movie's workers may have the application's privileges only
+    // when it has them.
+    const bool application = sandboxForURL(m_launcher.url()) == SandboxType::Application;
+    m_primordial.isolate().setSecurityDomain(application ? qorex::Isolate::kApplicationSandbox : qorex::Isolate::kLocalWithNetworkSandbox);
 }
 
 } // namespace coreplayer

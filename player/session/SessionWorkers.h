@@ -9,7 +9,11 @@
 // A worker's session is the root movie's kind of session: its VM core is
 // attached to the worker's isolate (so Worker.current is the worker), its
 // toplevel is the one of its root movie and its display list gets its own
-// Stage. Each worker's trace lines go to one sink, from the worker's
+// Stage. Its content runs in the application's sandbox when the worker was
+// made with the application's privileges (which only application content
+// and its privileged workers can give), else local with network; its core
+// gets application services from the starting core's (AppServices::
+// forWorker), when that has some. Each worker's trace lines go to one sink, from the worker's
 // thread, as "worker <id>: <line>".
 //
 // Made inside an entry of the root session's player, after the session
@@ -45,6 +49,7 @@ public:
     {
     }
     std::unique_ptr<qorex::WorkerEntry> entryFor(std::vector<uint8_t> code) override;
+    const std::string& url() const { return m_url; }
 
 private:
     CTGlobals& m_globals;

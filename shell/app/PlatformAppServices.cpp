@@ -121,9 +121,9 @@ bool PlatformAppServices::matchesAppScheme(const std::string& url) const
     return qorex::callPropertyByBinding(qorex::atomPointer<qorex::OxmObject>(pattern), test, 1, argv) == qorex::kTrueAtom;
 }
 
-// A new script File set to 'url'; with 'throughNativePath' its native path
-// is read and set back. Its url, or none when the File raised.
-std::optional<std::string> PlatformAppServices::fileURL(const std::string& url, bool throughNativePath) const
+// A new script File set to 'url', and its url read back; none when the
+// File raised.
+std::optional<std::string> PlatformAppServices::fileURL(const std::string& url) const
 {
     qorex::CoreStrings& strings = m_core.strings();
     qorex::ExceptionFrame frame(&m_core);
@@ -132,10 +132,7 @@ std::optional<std::string> PlatformAppServices::fileURL(const std::string& url, 
         qorex::Atom argv[] = { fileClass->atom() };
         const qorex::Atom file = fileClass->construct(0, argv);
         qorex::String* urlName = strings.internStringLatin1("url");
-        qorex::String* pathName = strings.internStringLatin1("nativePath");
         m_top.setPublicProperty(file, urlName, strings.newStringUTF8(url.c_str())->toAtom());
-        if (throughNativePath)
-            m_top.setPublicProperty(file, pathName, m_top.getPublicProperty(file, pathName));
         qorex::StringUtf8Copy text(m_core.atomToString(m_top.getPublicProperty(file, urlName)));
         return std::string(text.data(), size_t(text.length()));
     } catch (const qorex::ScriptException&) {
@@ -148,7 +145,11 @@ std::optional<std::string> PlatformAppServices::canonicalizeAppURL(const std::st
 {
     if (!matchesAppScheme(url))
         return std::nullopt;
-    return fileURL(url, true);
+    const size_t cut = std::min(url.find_first_of("?#"), url.size());
+    const std::optional<std::string> canonical = fileURL(url.substr(0, cut));
+    if (!canonical)
+        return std::nullopt;
+    return *canonical + url.substr(cut);
 }
 
 std::optional<std::string> PlatformAppServices::resolveAppURL(const std::string& relative, const std::string& base) const
@@ -161,10 +162,18 @@ std::optional<std::string> PlatformAppServices::resolveAppURL(const std::string&
     // path, and is appended to the File's url.
     const size_t question = relative.find('?');
     const std::string query = question == std::string::npos ? std::string() : relative.substr(question);
-    const std::optional<std::string> resolved = fileURL(prefix + relative.substr(0, question), false);
+    const std::optional<std::string> resolved = fileURL(prefix + relative.substr(0, question));
     if (!resolved)
         return std::nullopt;
     return *resolved + query;
+}
+
+std::unique_ptr<coreplayer::AppServices> PlatformAppServices::forWorker(coreplayer::PlayerOxmCore& workerCore,
+    coreplayer::PlayerToplevel& workerTop, bool appPrivileges, const coreplayer::SecurityDomain* mainDomain) const
+{
+    auto services = std::make_unique<PlatformAppServices>(workerCore, workerTop);
+    services->setSharesMainDomain(appPrivileges, mainDomain);
+    return services;
 }
 
 std::string PlatformAppServices::runtimeDataFolder(const platform::CTFileManager& files)

@@ -15,6 +15,7 @@
 
 #include "player/host/oxmcore/AppServices.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -62,18 +63,28 @@ public:
     // (the RegExp "^(app|app-storage):/" with the flag "i").
     bool matchesAppScheme(const std::string& url) const;
 
-    // The canonical form of an app-scheme 'url': a new File set to the URL,
-    // its native path read and set back, and its URL read. None for another
-    // scheme, or when the File refuses the URL (its script error is
-    // dropped).
-    std::optional<std::string> canonicalizeAppURL(const std::string& url) const;
+    // The canonical form of an app-scheme 'url': a new File set to the URL
+    // (its path decoded, "." and ".." resolved, never above the folder the
+    // scheme names) and its url read back (each part encoded), with the
+    // URL's query and fragment after it. None for another scheme, or when
+    // the File refuses the URL or the calling code may not read it (the
+    // script error is dropped).
+    // The File's native path is not set back: that would make the URL the
+    // folder's "file:" URL, outside the application's sandbox.
+    std::optional<std::string> canonicalizeAppURL(const std::string& url) const override;
 
     // 'relative' against an app-scheme 'base': the base up to its first ":"
     // when 'relative' begins with "/", else up to its last "/", joined with
     // 'relative' and read back as a File's url (File's rules resolve "."
     // and ".."), then the query appended. None when the base has another
     // scheme, 'relative' has one of its own (a ":"), or the File refuses it.
-    std::optional<std::string> resolveAppURL(const std::string& relative, const std::string& base) const;
+    std::optional<std::string> resolveAppURL(const std::string& relative, const std::string& base) const override;
+
+    // A worker's: over the worker's core and toplevel, sharing the main
+    // domain when the worker has the application's privileges ('mainDomain'
+    // the worker's root content's).
+    std::unique_ptr<coreplayer::AppServices> forWorker(coreplayer::PlayerOxmCore& workerCore, coreplayer::PlayerToplevel& workerTop,
+        bool appPrivileges, const coreplayer::SecurityDomain* mainDomain) const override;
 
     // <Library/Application Support>/Mirel/QRI of the sandbox.
     static std::string runtimeDataFolder(const platform::CTFileManager& files);
@@ -91,7 +102,7 @@ public:
     std::string applicationHash() const { return std::string(); }
 
 private:
-    std::optional<std::string> fileURL(const std::string& url, bool throughNativePath) const;
+    std::optional<std::string> fileURL(const std::string& url) const;
 
     coreplayer::PlayerOxmCore& m_core;
     coreplayer::PlayerToplevel& m_top;

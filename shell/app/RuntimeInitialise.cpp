@@ -51,7 +51,7 @@ void reportInitialisationError(coreplayer::PlayerOxmCore& core, qorex::Exception
 // is -1), and the debug host as the machine, or no prompt for one.
 void prepareDebuggerSettings(coreplayer::CorePlayer& player, int32_t incomingPort, const std::string* debugHost)
 {
-    coreplayer::DebuggerSettings settings = coreplayer::readDebuggerSettings(player);
+    coreplayer::DebuggerSettings settings = player.readDebuggerSettings();
     settings.port = incomingPort;
     settings.listenForConnection = incomingPort != -1;
     if (debugHost) {
@@ -61,7 +61,7 @@ void prepareDebuggerSettings(coreplayer::CorePlayer& player, int32_t incomingPor
     } else {
         settings.dontShow = true;
     }
-    coreplayer::writeDebuggerSettings(player, settings);
+    player.writeDebuggerSettings(settings);
 }
 
 } // namespace

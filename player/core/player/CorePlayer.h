@@ -79,6 +79,7 @@ class SecurityContextTable;
 class ScriptTimer;
 class CrossDomainRequest;
 class DebuggerConnection;
+struct DebuggerSettings;
 class LoadTargets;
 class PolicyFileDecider;
 class StreamMovieFactory;
@@ -620,6 +621,11 @@ public:
         auto it = m_settingValues.find(name);
         return it == m_settingValues.end() ? nullptr : &it->second;
     }
+    // ---- Debugger settings (DebuggerSettings.h) ----
+    // The debugger's record over the stored settings values: absent or
+    // unreadable values read as the record's defaults.
+    DebuggerSettings readDebuggerSettings() const;
+    void writeDebuggerSettings(const DebuggerSettings& settings);
     // The device's default language code (of the settings pages' URLs).
     virtual std::string deviceLanguageCode() const { return "en"; }
     // The URL of a policy file content asked for (the policy-file

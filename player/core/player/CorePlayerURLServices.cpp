@@ -10,6 +10,7 @@
 #include "player/core/player/PlayerURLState.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
+#include "player/core/url/ApplicationURLs.h"
 #include "player/core/urlvars/URLVariables.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
@@ -20,17 +21,23 @@ namespace coreplayer {
 
 void CorePlayer::resolveURL(UrlResolution& out, std::string_view url, SecurityContext* context)
 {
-    // No application-URL rule of the VM applies before the plain resolution.
+    UrlResolution ownBase;
+    const UrlResolution* base = &m_url->root;
     if (context && !m_forcesOwnBase) {
-        out.set(url, &context->identity());
-        return;
+        base = &context->identity();
+    } else if (!m_basePath.empty() && m_basePath != ".") {
+        ownBase.set(m_basePath, &m_url->root);
+        base = &ownBase;
     }
-    if (!m_basePath.empty() && m_basePath != ".") {
-        UrlResolution base(m_basePath, &m_url->root);
-        out.set(url, &base);
-        return;
+    // The application's own URLs take the platform's rules first, which
+    // keep them inside their folders.
+    if (const ApplicationURLs* rules = applicationURLsOf(m_oxmCore)) {
+        if (std::optional<std::string> answer = askApplicationURLs(*rules, url, base->url())) {
+            out.set(*answer);
+            return;
+        }
     }
-    out.set(url, &m_url->root);
+    out.set(url, base);
 }
 
 void CorePlayer::resolveURLForMovie(UrlResolution& out, std::string_view url, SecurityContext* context)

@@ -28,15 +28,15 @@ std::string flagText(bool on) { return on ? "true" : "false"; }
 
 } // namespace
 
-DebuggerSettings readDebuggerSettings(const CorePlayer& player)
+DebuggerSettings CorePlayer::readDebuggerSettings() const
 {
     DebuggerSettings settings;
-    readFlag(player.settingValue(kLocalhost), settings.localhost);
-    if (const std::string* machine = player.settingValue(kMachine))
+    readFlag(settingValue(kLocalhost), settings.localhost);
+    if (const std::string* machine = settingValue(kMachine))
         settings.machine = *machine;
-    readFlag(player.settingValue(kDontShow), settings.dontShow);
-    readFlag(player.settingValue(kListen), settings.listenForConnection);
-    if (const std::string* port = player.settingValue(kPort)) {
+    readFlag(settingValue(kDontShow), settings.dontShow);
+    readFlag(settingValue(kListen), settings.listenForConnection);
+    if (const std::string* port = settingValue(kPort)) {
         int32_t value = 0;
         const auto [end, error] = std::from_chars(port->data(), port->data() + port->size(), value);
         if (error == std::errc() && end == port->data() + port->size())
@@ -45,13 +45,13 @@ DebuggerSettings readDebuggerSettings(const CorePlayer& player)
     return settings;
 }
 
-void writeDebuggerSettings(CorePlayer& player, const DebuggerSettings& settings)
+void CorePlayer::writeDebuggerSettings(const DebuggerSettings& settings)
 {
-    player.storeSettingValue(kLocalhost, flagText(settings.localhost));
-    player.storeSettingValue(kMachine, settings.machine);
-    player.storeSettingValue(kDontShow, flagText(settings.dontShow));
-    player.storeSettingValue(kListen, flagText(settings.listenForConnection));
-    player.storeSettingValue(kPort, std::to_string(settings.port));
+    storeSettingValue(kLocalhost, flagText(settings.localhost));
+    storeSettingValue(kMachine, settings.machine);
+    storeSettingValue(kDontShow, flagText(settings.dontShow));
+    storeSettingValue(kListen, flagText(settings.listenForConnection));
+    storeSettingValue(kPort, std::to_string(settings.port));
 }
 
 } // namespace coreplayer

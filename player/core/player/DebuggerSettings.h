@@ -2,7 +2,8 @@
 // The player's debugger settings as its settings manager keeps them
 // ("debuggerLocalhost", "debuggerMachine", "debuggerDontShow",
 // "debuggerListenForConnection", "debuggerPort"), read and written as one
-// record. Absent or unreadable values read as the record's defaults.
+// record by CorePlayer::readDebuggerSettings and writeDebuggerSettings.
+// Absent or unreadable values read as the record's defaults.
 
 #include <cstdint>
 #include <string>
@@ -16,10 +17,5 @@ struct DebuggerSettings {
     bool listenForConnection = false;
     int32_t port = 0;            // the port listened on
 };
-
-class CorePlayer;
-
-DebuggerSettings readDebuggerSettings(const CorePlayer& player);
-void writeDebuggerSettings(CorePlayer& player, const DebuggerSettings& settings);
 
 } // namespace coreplayer

@@ -11,8 +11,21 @@ AppServices* appServices(const PlayerOxmCore& core)
     return static_cast<AppServices*>(coreService(core, CoreServiceSlot::AppServices));
 }
 
+namespace {
+
+// The services' URL rules need the file objects of running code, whose
+// permissions they take.
+const ApplicationURLs* runningCoresURLs(PlayerOxmCore* core)
+{
+    return core->currentMethodFrame() ? appServices(*core) : nullptr;
+}
+
+} // namespace
+
 void setAppServices(const PlayerOxmCore& core, std::unique_ptr<AppServices> services)
 {
+    if (services)
+        installApplicationURLsFinder(&runningCoresURLs);
     setCoreService(core, CoreServiceSlot::AppServices, std::move(services));
 }
 

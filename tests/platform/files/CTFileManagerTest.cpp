@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -82,6 +83,44 @@ TEST(CTFileManager, ResolvesOnlyPathsInsideTheSandbox)
     EXPECT_EQ(files.openFile("/etc/hostname", OpenMode::kRead), nullptr);
     EXPECT_EQ(files.getLastError(), 3000);
     EXPECT_FALSE(files.createFolders(root + "/../qx-outside"));
+}
+
+// An application URL names a file of its own folder only: the bundle for
+// "app:/", Application Support for "app-storage:/". A ".." (plain or
+// escaped) that would climb out of the folder, into the rest of the
+// sandbox, names nothing.
+TEST(CTFileManager, ApplicationURLsStayInTheirFolders)
+{
+    TempSandbox sandbox;
+    CTFileManager files(sandbox.root());
+    const std::string bundle = sandbox.path("bundle");
+    const std::string storage = sandbox.path("Library/Application Support");
+    const struct {
+        const char* url;
+        std::optional<std::string> path;
+    } cases[] = {
+        { "app:/a/b.qvx", bundle + "/a/b.qvx" },
+        { "APP:/a/../b.qvx", bundle + "/b.qvx" },
+        { "app:/", bundle },
+        { "app://localhost/x", bundle + "/x" },
+        { "app:/%61.txt?q#f", bundle + "/a.txt" },
+        { "app-storage:/s/t.dat", storage + "/s/t.dat" },
+        { "app:/../Documents/secret.txt", std::nullopt },
+        { "app:/%2e%2e/Documents/secret.txt", std::nullopt },
+        { "app:/a/../../tmp/x", std::nullopt },
+        { "app:/..", std::nullopt },
+        { "app-storage:/../../Documents/x", std::nullopt },
+        { "app-storage:/%2E%2E/Caches/x", std::nullopt },
+        { "app:/../bundle-other/x", std::nullopt },
+        { "file:///etc/passwd", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(files.applicationURLToPath(c.url, out), c.path.has_value()) << c.url;
+        if (c.path) {
+            EXPECT_EQ(out, *c.path) << c.url;
+        }
+    }
 }
 
 TEST(CTFileManager, WritesReadsAndAppends)

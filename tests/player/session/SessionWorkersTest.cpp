@@ -5,6 +5,7 @@
 // script, and ending the run, stop the workers' loops.
 
 #include "tests/player/session/SessionRun.h"
+#include "tests/player/session/WorkerMovies.h"
 #include "tests/tools/qvxrun/MovieRunOutput.h"
 
 #include "player/session/SessionWorkers.h"
@@ -31,13 +32,6 @@
 namespace coreplayer::test {
 namespace {
 
-qvx::QvxWriter movieWriter()
-{
-    qvx::QvxWriter w(13, qvx::Rect { 0, 4000, 0, 4000 }, 4 << 8);
-    w.fileAttributes(0x08);
-    return w;
-}
-
 void endMovie(qvx::QvxWriter& w, int frames)
 {
     for (int f = 0; f < frames; ++f)
@@ -45,18 +39,11 @@ void endMovie(qvx::QvxWriter& w, int frames)
     w.end();
 }
 
-qvx::CompiledBlockId workerBlock()
-{
-    qvx::CompiledBlockId block;
-    std::copy_n(qorex::scriptblocks::workertest::descriptor.identifier, block.size(), block.begin());
-    return block;
-}
-
 // Three frames at 4 a second: the root movie's second frame comes at
 // 250 ms, with the worker loop's second tick.
 std::vector<uint8_t> guestMovie()
 {
-    qvx::QvxWriter w = movieWriter();
+    qvx::QvxWriter w = workerMovieWriter();
     w.doTvxReference(workerBlock());
     w.symbolClass({ { 0, "WorkerGuestRoot" } });
     endMovie(w, 3);
@@ -66,7 +53,7 @@ std::vector<uint8_t> guestMovie()
 // The guest movie as binary data 5, bound to GuestMovieBytes.
 std::vector<uint8_t> hostMovie()
 {
-    qvx::QvxWriter w = movieWriter();
+    qvx::QvxWriter w = workerMovieWriter();
     const std::vector<uint8_t> guest = guestMovie();
     w.defineBinaryData(5, guest);
     w.doTvxReference(workerBlock());

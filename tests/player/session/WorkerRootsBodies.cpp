@@ -12,15 +12,31 @@
 // sets "seen" and replies "<greeting> <message>"; at the first
 // "enterFrame" it hears it sets its worker's shared property "frame" to
 // its current frame.
+//
+// PrivilegeHostRoot makes a worker from GuestMovieBytes (the
+// PrivilegeGuestRoot movie) without and then with the application's
+// privileges, starts each and logs "privileged=<flag> <report>" with the
+// report the worker sends back: its content's sandbox, whether its core
+// has application services, what File's nativePath of "app:/b.txt" gives
+// it, whether the "camera" permission passes, and how the player resolves
+// "dir/../b c.png" for its content.
 
 #include "scriptblocks/workertest/WorkertestScriptBodies.h"
 #include "scriptblocks/workertest/classes/GuestMovieBytes.h"
+#include "scriptblocks/workertest/classes/PrivilegeGuestRoot.h"
+#include "scriptblocks/workertest/classes/PrivilegeHostRoot.h"
 #include "scriptblocks/workertest/classes/WorkerGuestRoot.h"
 #include "scriptblocks/workertest/classes/WorkerHostRoot.h"
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/url/UrlResolution.h"
+#include "player/host/oxmcore/AppServices.h"
+#include "player/host/realm/ScriptMovie.h"
+#include "player/host/system/MovieSandbox.h"
+#include "scriptblocks/player/classes/File.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/net/platform/PlatformObjects.h"
@@ -57,6 +73,7 @@ constinit script::Literal kHeard {"heard"};
 constinit script::Literal kStage {"stage"};
 constinit script::Literal kCurrentFrame {"currentFrame"};
 constinit script::Literal kRemoveEventListener {"removeEventListener"};
+constinit script::Literal kNativePath {"nativePath"};
 
 // What the player running this code was given when it was set up: its
 // platform objects and its main display list's window options record.
@@ -150,6 +167,43 @@ void WorkerGuestRootBodies::heard(script::Env env, OxmObject* self, OxmObject*)
 {
     stopHearing(env, self);
     share(env, currentWorker(env), "frame", script::getProperty(env, self->atom(), kCurrentFrame));
+}
+
+void PrivilegeHostRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    const Atom primordial = currentWorker(env);
+    const Atom domain = script::getProperty(env, env.toplevel()->workerDomainClass()->atom(), kCurrent);
+    for (const bool privileged : {false, true}) {
+        const Atom bytes = script::construct(env, script::global(env, classes::GuestMovieBytes::names::self), {});
+        const Atom worker = script::callProperty(env, domain, kCreateWorker, {bytes, privileged ? kTrueAtom : kFalseAtom});
+        const Atom fromWorker = script::callProperty(env, worker, kCreateMessageChannel, {primordial});
+        share(env, worker, "out", fromWorker);
+        script::callProperty(env, worker, kStart);
+        log(env, std::string("privileged=") + (privileged ? "true " : "false ") + text(env, receive(env, fromWorker)));
+    }
+}
+
+void PrivilegeGuestRootBodies::instanceInit(script::Env env, OxmObject* self)
+{
+    coreplayer::eventbodies::constructBase(env, self, {});
+    auto* top = static_cast<coreplayer::PlayerToplevel*>(env.toplevel());
+    coreplayer::PlayerOxmCore& core = *top->playerCore();
+    coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
+    coreplayer::SecurityContext* context = movie ? coreplayer::movieSecurityContext(core, *movie) : nullptr;
+    std::string report = std::string("sandbox=") + (movie ? coreplayer::movieSandbox(core, *movie).name : "none");
+    report += std::string(" services=") + (coreplayer::appServices(core) ? "yes" : "no");
+    const std::string path = attempt(env, [&] {
+        const Atom file = script::construct(env, top->playerClass(qorex::scriptblocks::player::classes::File::id)->atom(), {str(env, "app:/b.txt")});
+        (void)script::getProperty(env, file, kNativePath);
+    });
+    report += " path=" + (path.empty() ? std::string("ok") : path);
+    const std::optional<OxmObject*> camera = coreplayer::askAppServices(*top, context, "camera");
+    report += std::string(" camera=") + (!camera ? "unasked" : *camera ? "refused" : "allowed");
+    coreplayer::UrlResolution resolved;
+    core.corePlayer()->resolveURL(resolved, "dir/../b c.png", context);
+    report += " resolved=" + resolved.url();
+    script::callProperty(env, shared(env, currentWorker(env), "out"), kSend, {str(env, report.c_str())});
 }
 
 void GuestMovieBytesBodies::instanceInit(script::Env env, OxmObject* self) { coreplayer::eventbodies::constructBase(env, self, {}); }

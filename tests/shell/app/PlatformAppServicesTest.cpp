@@ -8,6 +8,7 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"
+#include "player/host/oxmcore/AppServices.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
@@ -97,22 +98,29 @@ TEST(PlatformAppServices, AppUrls)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         PlatformAppServices services(w.core, *w.top);
-        // Canonical forms come from File's own rules: the native file's URL.
-        const std::string root = "file://" + w.player->globals().fileManager().root();
+        // Canonical forms come from File's own rules and keep the scheme:
+        // never above the folder it names, never its native file's URL.
         const struct {
             const char* url;
-            const char* canonical;   // after the sandbox's URL; null: not an app-scheme URL
+            const char* canonical;   // null: none
         } canonical[] = {
-            { "app:/dir/../b.png", "/bundle/b.png" },
-            { "app:/a/./b//c.png", "/bundle/a/b/c.png" },
-            { "APP:/assets/a b.png", "/bundle/assets/a%20b.png" },
-            { "app-storage:/x/../../y", "/Library/Application%20Support/Local%20Store/y" },
+            { "app:/dir/../b.png", "app:/b.png" },
+            { "app:/a/./b//c.png", "app:/a/b/c.png" },
+            { "APP:/assets/a b.png", "app:/assets/a%20b.png" },
+            { "app-storage:/x/../../y", "app-storage:/y" },
+            { "app:/../Documents/secret.txt", "app:/Documents/secret.txt" },
+            { "app:/%2e%2e/%2E%2E/etc/passwd", "app:/etc/passwd" },
+            { "app:/a/..%2f..%2fx", "app:/x" },
+            { "app:/main.qvx?a=1&b=..#f", "app:/main.qvx?a=1&b=..#f" },
+            { "app:/", "app:/" },
+            { "app://elsewhere/x", nullptr },
+            { "app:/%zz", nullptr },
             { "http://example.com/a.png", nullptr },
             { "file:///tmp/a", nullptr },
         };
         for (const auto& c : canonical) {
             const std::optional<std::string> made = services.canonicalizeAppURL(c.url);
-            EXPECT_EQ(made.value_or("(none)"), c.canonical ? root + c.canonical : "(none)") << c.url;
+            EXPECT_EQ(made.value_or("(none)"), c.canonical ? c.canonical : "(none)") << c.url;
         }
         for (const char* url : { "app:/a.png", "APP:/assets/a.png", "app-storage:/x", "App-Storage:/" })
             EXPECT_TRUE(services.matchesAppScheme(url)) << url;
@@ -140,6 +148,51 @@ TEST(PlatformAppServices, AppUrls)
     });
     EXPECT_EQ(PlatformAppServices::runtimeDataFolder(platform::CTFileManager("/sandbox")),
         "/sandbox/Library/Application Support/Mirel/QRI");
+}
+
+// The player's URL resolution asks the core's services for the
+// application's URLs while code of the core runs, and keeps its own
+// resolution for other URLs, for a core without services and when no code
+// runs: then "app:/dir/../b c.png" stays as written (the bundle's stream
+// still serves nothing outside the bundle).
+TEST(PlatformAppServices, ThePlayersResolutionAsksForTheApplicationsURLs)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        coreplayer::SecurityContext* context =
+            w.player->securityContexts().makeContext("app:/dir/main.qvx", SandboxType::Application, 10);
+        ASSERT_NE(context, nullptr);
+        auto resolve = [&](const char* url) {
+            coreplayer::UrlResolution out;
+            w.player->resolveURL(out, url, context);
+            return out.url();
+        };
+        const struct {
+            const char* url;
+            const char* withServices;
+            const char* without;
+        } cases[] = {
+            { "b c.png", "app:/dir/b%20c.png", "app:/dir/b c.png" },
+            { "sub/../b.png?x=1", "app:/dir/b.png?x=1", "app:/dir/sub/../b.png?x=1" },
+            { "/top.png", "app:/top.png", "app:/top.png" },
+            { "../../../x.png", "app:/x.png", "app:/x.png" },
+            { "app:/%2e%2e/Documents/secret.txt", "app:/Documents/secret.txt", "app:/%2e%2e/Documents/secret.txt" },
+            { "app-storage:/a/../../b", "app-storage:/b", "app-storage:/a/../../b" },
+            { "http://example.com/a/../b", "http://example.com/a/../b", "http://example.com/a/../b" },
+            { "mailto:x", "mailto:x", "mailto:x" },
+        };
+        ASSERT_NE(w.core.currentMethodFrame(), nullptr) << "the world runs as its movie's code";
+        for (const auto& c : cases)
+            EXPECT_EQ(resolve(c.url), c.without) << c.url;
+        coreplayer::setAppServices(w.core, std::make_unique<PlatformAppServices>(w.core, *w.top));
+        for (const auto& c : cases)
+            EXPECT_EQ(resolve(c.url), c.withServices) << c.url;
+        // A web movie's relative URLs are not the application's.
+        coreplayer::SecurityContext* web = w.player->securityContexts().makeContext("http://example.com/d/m.qvx", SandboxType::Remote, 10);
+        coreplayer::UrlResolution out;
+        w.player->resolveURL(out, "b c.png", web);
+        EXPECT_EQ(out.url(), "http://example.com/d/b c.png");
+        coreplayer::setAppServices(w.core, nullptr);
+    });
 }
 
 } // namespace

@@ -353,7 +353,7 @@ TEST(RuntimeHost, ALaunchInDebuggerModeWritesTheDebuggerSettings)
             coreplayer::CTPlayer* player = platformPlayer.player();
             ASSERT_NE(player, nullptr);
             if (storedElsewhere)
-                coreplayer::writeDebuggerSettings(*player, {false, "old.example.org", false, false, 7935});
+                player->writeDebuggerSettings({false, "old.example.org", false, false, 7935});
             {
                 LaunchedHost host;
                 host.setIncomingDebugPort(port);
@@ -368,7 +368,7 @@ TEST(RuntimeHost, ALaunchInDebuggerModeWritesTheDebuggerSettings)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         run(c.debuggerMode, c.port, c.host, c.storedElsewhere, [&](coreplayer::CTPlayer& player) {
-            const coreplayer::DebuggerSettings read = coreplayer::readDebuggerSettings(player);
+            const coreplayer::DebuggerSettings read = player.readDebuggerSettings();
             EXPECT_EQ(read.localhost, c.expected.localhost);
             EXPECT_EQ(read.machine, c.expected.machine);
             EXPECT_EQ(read.dontShow, c.expected.dontShow);

@@ -5,6 +5,7 @@
 
 #include "player/events/view/View.h"
 #include "player/core/platform/CTPlayer.h"
+#include "player/core/player/DebuggerSettings.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
@@ -25,7 +26,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -368,6 +371,95 @@ TEST(ShellRunInProcess, TheWindowIsFullScreenWhileTheStageIs)
         EXPECT_EQ(runQuietly(options), 0);
         EXPECT_FALSE(watch.at(0));
         EXPECT_EQ(watch.at(3), fullScreen);
+    }
+}
+
+// The hello bundle copied into 'folder' with 'keys' (plist key and value
+// elements) added to its Info.plist; the copy's path.
+std::string helloBundleWith(const std::string& folder, const std::string& keys)
+{
+    const fs::path copy = fs::path(folder) / "hello.app";
+    std::error_code error;
+    fs::copy(std::getenv("HELLO_BUNDLE"), copy, fs::copy_options::recursive, error);
+    if (error)
+        return std::string();
+    std::ifstream in(copy / "Info.plist");
+    std::string plist((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = plist.rfind("</dict>");
+    if (end == std::string::npos)
+        return std::string();
+    plist.insert(end, keys);
+    std::ofstream(copy / "Info.plist", std::ios::trunc) << plist;
+    return copy.string();
+}
+
+// The application controller hands the descriptor's debugger keys to the
+// runtime host, which writes the platform player's debugger settings: the
+// incoming port (listening unless it is -1), and a debug host that is not
+// empty as the machine to connect to, or no prompt for one. Out of debugger
+// mode nothing is written.
+TEST(ShellRunInProcess, TheDescriptorsDebuggerKeysReachThePlayersDebuggerSettings)
+{
+    ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
+    qorex::ScopedCompiledBlock block(&qorex::scriptblocks::hello::descriptor);
+    struct Expected {
+        bool localhost;
+        const char* machine;
+        bool dontShow;
+        bool listen;
+        int32_t port;
+    };
+    const struct {
+        const char* name;
+        const char* keys;
+        std::optional<Expected> expected;   // none: nothing written
+    } cases[] = {
+        {"a host and a port",
+            "<key>DebugMode</key><true/><key>DebugHost</key><string>10.1.2.3</string>"
+            "<key>incomingDebugPort</key><integer>7936</integer>",
+            Expected {false, "10.1.2.3", false, true, 7936}},
+        {"an empty host counts as none, no port",
+            "<key>DebugMode</key><true/><key>DebugHost</key><string></string>", Expected {true, "", true, false, -1}},
+        {"port 0 listens", "<key>DebugMode</key><true/><key>incomingDebugPort</key><integer>0</integer>",
+            Expected {true, "", true, true, 0}},
+        {"a host without a port", "<key>DebugMode</key><true/><key>DebugHost</key><string>dbg.example.org</string>",
+            Expected {false, "dbg.example.org", false, false, -1}},
+        {"not in debugger mode",
+            "<key>DebugMode</key><false/><key>DebugHost</key><string>10.1.2.3</string>"
+            "<key>incomingDebugPort</key><integer>7936</integer>",
+            std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox sandbox, bundles;
+        ASSERT_FALSE(sandbox.root().empty());
+        ASSERT_FALSE(bundles.root().empty());
+        const std::string bundle = helloBundleWith(bundles.root(), c.keys);
+        ASSERT_FALSE(bundle.empty());
+        bool seen = false;
+        coreplayer::DebuggerSettings read;
+        bool anyWritten = false;
+        AtFrame look(1, [&](QRIRuntime& host) {
+            ASSERT_NE(host.player(), nullptr);
+            seen = true;
+            read = host.player()->readDebuggerSettings();
+            anyWritten = host.player()->settingValue("debuggerPort") != nullptr;
+        });
+        ShellOptions options = helloRun(sandbox, 3);
+        options.bundle = bundle;
+        options.observer = &look;
+        EXPECT_EQ(runQuietly(options), 0);
+        ASSERT_TRUE(seen);
+        if (!c.expected) {
+            EXPECT_FALSE(anyWritten);
+            continue;
+        }
+        ASSERT_TRUE(anyWritten);
+        EXPECT_EQ(read.localhost, c.expected->localhost);
+        EXPECT_EQ(read.machine, c.expected->machine);
+        EXPECT_EQ(read.dontShow, c.expected->dontShow);
+        EXPECT_EQ(read.listenForConnection, c.expected->listen);
+        EXPECT_EQ(read.port, c.expected->port);
     }
 }
 

@@ -165,21 +165,24 @@ WorkerDomainObject* WorkerDomainClass::get_current()
     return domain;
 }
 
-WorkerObject* WorkerDomainObject::createWorker(ByteArrayObject* qvx, bool)
+WorkerObject* WorkerDomainObject::createWorker(ByteArrayObject* qvx, bool giveAppPrivileges)
 {
     if (!workersSupported(toplevel()))
         return nullptr;
     if (!qvx)
         throwNullArgument(core(), "qvx");
-    return createWorkerFromBytes(qvx);
+    return createWorkerFromBytes(qvx, giveAppPrivileges);
 }
 
-WorkerObject* WorkerDomainObject::createWorkerFromBytes(ByteArrayObject* bytes)
+WorkerObject* WorkerDomainObject::createWorkerFromBytes(ByteArrayObject* bytes, bool giveAppPrivileges)
 {
     Isolate* caller = Isolate::current();
     KKgc::FixedHeapRef<Isolate> isolate = caller->aggregate().newIsolate(caller->id());
     if (!isolate)
         return nullptr;
+    // Only a worker that has the application's privileges can hand them on.
+    const bool privileged = giveAppPrivileges && caller->hasApplicationPrivileges();
+    isolate->setSecurityDomain(privileged ? Isolate::kApplicationSandbox : Isolate::kLocalWithNetworkSandbox);
     WorkerObject* worker = workerClassOf(toplevel())->workerFor(isolate.get());
     const ByteArrayBuffer& buffer = bytes->array()->buffer();
     const uint8_t* data = buffer.getData();

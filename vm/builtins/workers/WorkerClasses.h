@@ -84,15 +84,16 @@ public:
     using OxmObject::OxmObject;
 
     // Null where workers are not supported; ArgumentError 2007 naming "qvx"
-    // for null bytes. The privilege flag has no effect without a player's
-    // security settings.
+    // for null bytes. The privilege flag becomes the worker's sandbox
+    // (Isolate::setSecurityDomain), which its player's content gets; it
+    // counts only when the creating worker has the privileges itself.
     WorkerObject* createWorker(ByteArrayObject* qvx, bool giveAppPrivileges);
     // The Worker objects of the aggregate's isolates, as a Vector.<Worker>.
     OxmObject* listWorkers();
 
     // Whether script code of 'toplevel' on the calling thread can create workers.
     static bool workersSupported(Toplevel* toplevel);
-    WorkerObject* createWorkerFromBytes(ByteArrayObject* bytes);
+    WorkerObject* createWorkerFromBytes(ByteArrayObject* bytes, bool giveAppPrivileges);
 };
 
 // WorkerState holds its texts as constants.

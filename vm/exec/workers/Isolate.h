@@ -70,6 +70,15 @@ public:
 
     // The code the worker runs (before it is started).
     void setEntry(std::unique_ptr<WorkerEntry> entry) { m_entry = std::move(entry); }
+    // The sandbox the worker's content gets, set by its maker before it is
+    // started: 5 (the application's) for a worker given the application's
+    // privileges, else 2 (local with network). The primordial worker's is
+    // its embedding's root content's.
+    static constexpr int32_t kApplicationSandbox = 5;
+    static constexpr int32_t kLocalWithNetworkSandbox = 2;
+    void setSecurityDomain(int32_t sandbox) { m_securityDomain = sandbox; }
+    int32_t securityDomain() const { return m_securityDomain; }
+    bool hasApplicationPrivileges() const { return m_securityDomain == kApplicationSandbox; }
 
     // Shared properties: one item per UTF-8 key. An undefined item removes the key.
     void setSharedProperty(const std::string& key, MessageItem item);
@@ -97,6 +106,7 @@ private:
     IsolateWaitState m_waitState;
     OxmCore* m_core = nullptr;   // written under the aggregate's table lock
     std::unique_ptr<WorkerEntry> m_entry;
+    int32_t m_securityDomain = kLocalWithNetworkSandbox;
     vmpi_mutex_t m_propertiesLock;
     std::unordered_map<std::string, MessageItem> m_sharedProperties;
 };
