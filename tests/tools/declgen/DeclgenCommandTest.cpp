@@ -226,7 +226,7 @@ TEST_F(DeclgenCommand, ImplementLeavesOutWhatABaseClassDeclares)
     writeFile(m_dir / "c.decl", head + "    native public function get size():int;\n" + tail);
     std::string err;
     ASSERT_EQ(run("--block b --out-dir " + quoted(m_dir) + " " + quoted(m_dir / "c.decl"), err), 0) << err;
-    const std::string ids = readFile(m_dir / "BBlockIds.h");
+    const std::string ids = readFile(m_dir / "ids" / "CIds.h");
     const size_t c = ids.find("struct C {");
     ASSERT_NE(c, std::string::npos) << ids;
     const std::string classC = ids.substr(c, ids.find("struct names", c) - c);
