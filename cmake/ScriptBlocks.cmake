@@ -5,7 +5,8 @@
 # (bindings/<Stem>Bindings.cpp) into the static library <name>_block. USES
 # names the declaration files of the blocks this one refers to (relative to the calling folder); LINK the
 # libraries holding the block's native classes and compiled bodies. Includes:
-# "scriptblocks/<name>/<Name>BlockIds.h", "scriptblocks/<name>/classes/<Class>.h".
+# "scriptblocks/<name>/<Name>BlockIds.h", "scriptblocks/<name>/ids/<Class>Ids.h",
+# "scriptblocks/<name>/classes/<Class>.h".
 function(qx_add_script_block name)
   cmake_parse_arguments(ARG "" "" "DECLS;USES;LINK" ${ARGN})
   set(out_dir ${PROJECT_BINARY_DIR}/generated/scriptblocks/${name})

@@ -6,8 +6,8 @@
 // and the frame after it, which does not. Wall-clock ms against the 16.7 ms
 // budget of a 60 Hz frame; the pieces are added through main.addMass.
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/ids/DatabaseIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "tools/labprobe/SceneRun.h"

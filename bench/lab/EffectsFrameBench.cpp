@@ -8,7 +8,6 @@
 // anchor of the 16.7 ms budget of a 60 Hz frame.
 
 #include "bench/lab/SceneBench.h"
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/main.h"
 

@@ -9,7 +9,6 @@
 // budget of a 60 Hz frame.
 
 #include "bench/lab/SceneBench.h"
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/main.h"
 

@@ -11,13 +11,13 @@
 // emptied before each frame.
 
 #include "bench/lab/SceneBench.h"
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Reacter.h"
 #include "scriptblocks/lab/classes/Soluter.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/lab/ids/SolidIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "vm/core/classes/ClassClosure.h"

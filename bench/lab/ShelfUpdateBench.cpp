@@ -4,7 +4,6 @@
 // dots' delayed call cancelled). The figure is the wall-clock µs of one
 // call, against the anchor of the 16.7 ms budget of a 60 Hz frame.
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Library.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"

@@ -9,13 +9,13 @@
 // - "bounds: <width> x <height> hit: <hitTestPoint(5, 5, true)>" of the root.
 
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/SpriteChains.h"
+#include "scriptblocks/docclass/DocclassScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"

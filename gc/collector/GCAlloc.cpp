@@ -503,6 +503,17 @@ void GCAlloc::finalize()
         return itemByItem ? anyLane<whiteLanes>(bits, m_bitsBytes) : !anyLane<markedLanes>(bits, m_bitsBytes);
     };
     constexpr uint32_t kBitsAhead = 32, kHeaderAhead = 16, kNeighboursAhead = 6;
+    // readsHeader of each index from i + kNeighboursAhead to i + kHeaderAhead,
+    // at index % kHeaderAhead: a block's mark bytes are read once for both
+    // fetches. Only hints: a block moved into a slot meanwhile keeps the
+    // answer of the slot's last block.
+    bool headerAhead[kHeaderAhead] = {};
+    uint32_t answered = std::min(kNeighboursAhead, m_blockCount);   // indices below it are answered
+    auto answer = [&](uint32_t at) {
+        for (; answered <= at; ++answered)
+            headerAhead[answered % kHeaderAhead] = readsHeader(answered);
+        return headerAhead[at % kHeaderAhead];
+    };
     uint32_t i = 0;
     while (i < m_blockCount) {
         if (i + kBitsAhead < m_blockCount) {
@@ -510,9 +521,9 @@ void GCAlloc::finalize()
             for (uint32_t line = 0; line < m_bitsBytes; line += 64)
                 __builtin_prefetch(bits + line, 1);
         }
-        if (i + kHeaderAhead < m_blockCount && readsHeader(i + kHeaderAhead))
+        if (i + kHeaderAhead < m_blockCount && answer(i + kHeaderAhead))
             __builtin_prefetch(m_blockArray[i + kHeaderAhead].block, 1);
-        if (i + kNeighboursAhead < m_blockCount && readsHeader(i + kNeighboursAhead)) {
+        if (i + kNeighboursAhead < m_blockCount && answer(i + kNeighboursAhead)) {
             // Its with-space neighbours, which unlinking it writes.
             const GCBlockHeader* ahead = m_blockArray[i + kNeighboursAhead].block;
             if (ahead->prevWithSpace)

@@ -18,6 +18,24 @@ bool isLargeObjectPage(const GCPageHeader* header)
     return header->bitsShift == kPageShift;
 }
 
+// A white or grey item turns black and counts as marked.
+inline void blacken(GCPolicyManager& policy, uint8_t* bits, uint8_t b, const GCPageHeader* header)
+{
+    *bits = uint8_t((b & ~MarkBits::kColourMask) | MarkBits::kMarked);
+    policy.addMarked(1, header->itemSize);
+}
+
+// An exactly traced object's tracer from 'cursor' to its last step; none
+// while the object is not yet constructed (its vtable word still null).
+inline void traceToEnd(GC* gc, void* object, size_t cursor)
+{
+    auto* traced = static_cast<GCTraceableObject*>(object);
+    if (!*static_cast<void**>(object))
+        return;
+    while (traced->gcTrace(gc, cursor))
+        ++cursor;
+}
+
 } // namespace
 
 bool GC::pushMarkStack(const void* object)
@@ -130,10 +148,8 @@ void GC::traceObject(void* object, uint8_t* bits)
     uint8_t b = *bits;
     GCPageHeader* header = pageHeaderOf(object);
     bool large = isLargeObjectPage(header);
-    *bits = uint8_t((b & ~MarkBits::kColourMask) | MarkBits::kMarked);
-    bool exact = b & MarkBits::kExactlyTraced;
-    m_policy.addMarked(1, header->itemSize);
-    if (!exact) {
+    blacken(m_policy, bits, b, header);
+    if (!(b & MarkBits::kExactlyTraced)) {
         if (large && header->itemSize > kScanPieceBytes) {
             auto* largeHeader = reinterpret_cast<LargeObjectHeader*>(header);
             const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(object) | 1, uintptr_t(RangeTag::LargeProtector) };
@@ -143,22 +159,24 @@ void GC::traceObject(void* object, uint8_t* bits)
         scanRange(object, header->itemSize, RangeTag::LargeObjectRange, object, false);
         return;
     }
+    if (!large) {
+        traceToEnd(this, object, 0);
+        return;
+    }
+    // A large object's later steps wait on the mark stack, one at a time.
     auto* traced = static_cast<GCTraceableObject*>(object);
     if (!*static_cast<void**>(object) || !traced->gcTrace(this, 0))
         return;
-    if (large) {
-        auto* largeHeader = reinterpret_cast<LargeObjectHeader*>(header);
-        const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(object) | 1, uintptr_t(RangeTag::LargeProtector) };
-        const uintptr_t next[] = { 1 * 4 + 1, reinterpret_cast<uintptr_t>(object) | 3, uintptr_t(RangeTag::LargeTraceContinuation) };
-        if (m_markStack.pushGroup(protector, 2)) {
-            largeHeader->flags |= LargeObjectHeader::kContinuationQueued;
-            if (m_markStack.pushGroup(next, 3))
-                return;
-        }
+    auto* largeHeader = reinterpret_cast<LargeObjectHeader*>(header);
+    const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(object) | 1, uintptr_t(RangeTag::LargeProtector) };
+    const uintptr_t next[] = { 1 * 4 + 1, reinterpret_cast<uintptr_t>(object) | 3, uintptr_t(RangeTag::LargeTraceContinuation) };
+    if (m_markStack.pushGroup(protector, 2)) {
+        largeHeader->flags |= LargeObjectHeader::kContinuationQueued;
+        if (m_markStack.pushGroup(next, 3))
+            return;
     }
-    // Small objects (and large ones without room on the stack) finish here.
-    for (size_t cursor = 1; traced->gcTrace(this, cursor); ++cursor) {
-    }
+    // Without room on the stack it finishes here.
+    traceToEnd(this, object, 1);
 }
 
 void GC::handleTag(uintptr_t tag)
@@ -215,13 +233,8 @@ inline void GC::traceQueued(void* object)
         traceObject(object, bits);
         return;
     }
-    *bits = uint8_t((b & ~MarkBits::kColourMask) | MarkBits::kMarked);
-    m_policy.addMarked(1, header->itemSize);
-    auto* traced = static_cast<GCTraceableObject*>(object);
-    if (!*static_cast<void**>(object))
-        return;
-    for (size_t cursor = 0; traced->gcTrace(this, cursor); ++cursor) {
-    }
+    blacken(m_policy, bits, b, header);
+    traceToEnd(this, object, 0);
 }
 
 // Objects popped wait in a short ring, fetched into the cache meanwhile, and

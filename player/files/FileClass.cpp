@@ -15,7 +15,7 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/FileIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"

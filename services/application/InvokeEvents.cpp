@@ -2,7 +2,8 @@
 
 #include "player/core/urlvars/VariableUnescape.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/FileIds.h"
+#include "scriptblocks/player/ids/InvokeEventIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"

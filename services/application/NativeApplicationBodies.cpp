@@ -5,10 +5,12 @@
 // equivalents.
 
 #include "services/application/NativeApplicationObject.h"   // before the class header, which names the native
-#include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/InvokeReplay.h"
 #include "scriptblocks/player/classes/NativeApplication.h"
 #include "scriptblocks/player/classes/NativeWindow.h"
+#include "scriptblocks/player/ids/EventIds.h"
+#include "scriptblocks/player/ids/TimerIds.h"
+#include "scriptblocks/player/PlayerScriptBodies.h"
 
 #include "base/Saturating.h"
 #include "player/events/bodies/EventBodySupport.h"

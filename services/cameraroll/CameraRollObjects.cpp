@@ -15,8 +15,8 @@
 #include "player/video/media/MediaResults.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/geom/RectangleConversion.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Rectangle.h"
+#include "scriptblocks/player/ids/CameraRollIds.h"
 #include "vm/core/errors/ErrorIds.h"
 
 #include <cmath>

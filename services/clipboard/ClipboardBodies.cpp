@@ -12,11 +12,14 @@
 #include "player/bitmaps/script/BitmapNatives.h"   // before the class header, which names the natives
 #include "services/clipboard/ClipboardObject.h"
 #include "services/clipboard/ClipboardBodySupport.h"
-#include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/Clipboard.h"
+#include "scriptblocks/player/PlayerScriptBodies.h"
 
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/BitmapDataIds.h"
+#include "scriptblocks/player/ids/FileIds.h"
+#include "scriptblocks/player/ids/FilePromiseWrapperIds.h"
+#include "scriptblocks/player/ids/IFilePromiseIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"

@@ -4,12 +4,12 @@
 
 #include "player/events/EventNatives.h"   // before the class header, which names Event's natives
 #include "services/clipboard/FilePromiseWrapperObject.h"   // before the class header, which names the instance
-#include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/FilePromiseWrapper.h"
+#include "scriptblocks/player/PlayerScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/IEventDispatcherIds.h"
 #include "services/clipboard/ClipboardBodySupport.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/objects/ObjectAtom.h"

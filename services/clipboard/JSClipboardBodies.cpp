@@ -4,12 +4,15 @@
 // the drag options goes by name, so subclasses' overrides run.
 
 #include "services/clipboard/ClipboardObject.h"
-#include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/JSClipboard.h"
+#include "scriptblocks/player/PlayerScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/BitmapDataIds.h"
+#include "scriptblocks/player/ids/ClipboardIds.h"
+#include "scriptblocks/player/ids/FileIds.h"
+#include "scriptblocks/player/ids/NativeDragOptionsIds.h"
 #include "services/clipboard/ClipboardBodySupport.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -7,7 +7,7 @@
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/BitmapDataIds.h"
 #include "services/extensions/ExtensionContextNatives.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"

@@ -3,8 +3,9 @@
 // as a File.
 
 #include "player/files/FileNatives.h"   // before the class header, which names File's native
-#include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/ExtensionContext.h"
+#include "scriptblocks/player/ids/FileIds.h"
+#include "scriptblocks/player/PlayerScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/core/arrays/ArrayObject.h"

@@ -11,8 +11,8 @@
 // would make does.
 
 #include "services/host/ExternalInterfaceNatives.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/ExternalInterface.h"
+#include "scriptblocks/player/ids/CapabilitiesIds.h"
 
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/arrays/ArrayObject.h"

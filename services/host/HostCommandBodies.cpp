@@ -1,6 +1,6 @@
 // didareruv, the package function: the static of DIDareruv with both arguments.
 
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/DIDareruvIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "vm/exec/script/ScriptOps.h"
 

@@ -25,6 +25,7 @@
 #include "player/session/replay/SensorInputLines.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
+#include "scriptblocks/player/ids/NativeApplicationIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "services/application/InvokeEvents.h"
 #include "services/application/NativeApplicationObject.h"

@@ -1,8 +1,8 @@
 #include "tools/labprobe/LabProber.h"
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Loc.h"
+#include "scriptblocks/lab/LabBlockIds.h"
 
 #include "lab/model/loader/CatalogueFeed.h"
 #include "lab/model/support/LabScript.h"

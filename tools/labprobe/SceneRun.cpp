@@ -1,9 +1,9 @@
 #include "tools/labprobe/SceneRun.h"
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/CSVLoader.h"
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Loc.h"
+#include "scriptblocks/lab/LabBlockIds.h"
 
 #include "lab/model/loader/CatalogueFeed.h"
 #include "lab/model/support/LabScript.h"

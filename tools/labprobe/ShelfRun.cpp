@@ -1,15 +1,14 @@
 #include "tools/labprobe/ShelfRun.h"
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Library.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/ScrollerContainer.h"
 #include "scriptblocks/lab/classes/Window.h"
-#include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/main/PieceRegistry.h"
 #include "lab/shell/scene/SceneDriver.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "player/session/replay/InputScript.h"
 #include "tools/labprobe/SceneRun.h"
 #include "tools/qvxrun/FramePresenters.h"

@@ -13,6 +13,7 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/ids/ExtensionContextIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -6,7 +6,7 @@
 
 #include "fuzz/support/PlayerFuzzWorld.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/GroupSpecifierIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"

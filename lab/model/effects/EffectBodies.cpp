@@ -15,7 +15,7 @@
 #include "scriptblocks/lab/classes/SolutionEffect.h"
 #include "scriptblocks/lab/classes/Spark.h"
 #include "scriptblocks/lab/classes/Tween.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/effects/EffectScript.h"
 #include "player/events/bodies/EventBodySupport.h"

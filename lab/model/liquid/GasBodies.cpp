@@ -7,7 +7,8 @@
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Gas.h"
 #include "scriptblocks/lab/classes/GasMass.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/ColorTransformIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
 #include "player/events/bodies/EventBodySupport.h"

@@ -15,10 +15,10 @@
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/LiquidBase.h"
 #include "scriptblocks/lab/classes/LiquidMass.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/PourIn.h"
 #include "scriptblocks/lab/classes/Vortex.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
 #include "lab/shell/main/PieceRegistry.h"

@@ -3,10 +3,10 @@
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Macro.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/SoundBot.h"
 #include "scriptblocks/lab/classes/Window.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/MatrixIds.h"
 
 #include "vm/builtins/primitives/MathClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"

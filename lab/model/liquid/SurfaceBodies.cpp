@@ -6,7 +6,7 @@
 #include "lab/model/support/LabScript.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/PointTransform.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -25,11 +25,11 @@
 #include "scriptblocks/lab/classes/Leak.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/LiquidDrop.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/PointTransform.h"
 #include "scriptblocks/lab/classes/Smoke.h"
 #include "scriptblocks/lab/classes/SolutionEffect.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -9,7 +9,7 @@
 #include "scriptblocks/lab/classes/Macro.h"
 #include "scriptblocks/lab/classes/Material.h"
 #include "scriptblocks/lab/classes/State.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/ColorTransformIds.h"
 
 #include "lab/model/pieces/PictureFrames.h"
 #include "lab/model/support/LabScript.h"

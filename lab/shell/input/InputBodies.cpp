@@ -4,7 +4,7 @@
 #include "scriptblocks/lab/classes/Input.h"
 
 #include "lab/model/support/LabScript.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"

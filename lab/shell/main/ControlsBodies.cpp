@@ -2,15 +2,15 @@
 // enough within 200 ms, off the liquid, lights the match until the finger
 // lifts), the pairing icon's mute, and the reconnect on "activate".
 
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
-#include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/lab/LabBlockIds.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/lab/ids/Au_DiscoveryIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"

@@ -11,8 +11,11 @@
 // initialiser: the catalogue's and the vessel's own code use the registry
 // long before (and without) a document, and hold only what they set there.
 
-#include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/classes/Saver.h"
+#include "scriptblocks/lab/ids/Au_Zivuru_pairedIds.h"
+#include "scriptblocks/lab/ids/Au_Zivuru_unpairedIds.h"
+#include "scriptblocks/lab/ids/NoneIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/main/FrameSteps.h"

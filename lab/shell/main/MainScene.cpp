@@ -1,8 +1,10 @@
 #include "lab/shell/main/MainScene.h"
 
-#include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/lab/classes/Saver.h"
+#include "scriptblocks/lab/ids/NoneIds.h"
+#include "scriptblocks/player/ids/DisplayObjectIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"

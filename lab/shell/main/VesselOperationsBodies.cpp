@@ -11,11 +11,11 @@
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/GasReagent.h"
 #include "scriptblocks/lab/classes/Macro.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Reagent.h"
 #include "scriptblocks/lab/classes/Window.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"

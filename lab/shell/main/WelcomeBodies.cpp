@@ -1,8 +1,11 @@
 // The first run's welcome, the shelf button, the help and name buttons and
 // the help timer of the frame loop.
 
-#include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/classes/Saver.h"
+#include "scriptblocks/lab/ids/Au_Reagent_close_autoIds.h"
+#include "scriptblocks/lab/ids/NoneIds.h"
+#include "scriptblocks/lab/ids/RegularIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/utilities/HelpHint.h"

@@ -6,7 +6,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/AccelerometerIds.h"
 #include "lab/shell/utilities/HelpHint.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"

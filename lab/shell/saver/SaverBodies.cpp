@@ -14,9 +14,9 @@
 // - a shared object the player refuses leaves the lab without a store.
 
 #include "scriptblocks/lab/classes/Database.h"
-#include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/lab/classes/Saver.h"
+#include "scriptblocks/player/ids/SharedObjectIds.h"
 
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"

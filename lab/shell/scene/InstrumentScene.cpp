@@ -10,6 +10,7 @@
 #include "scriptblocks/lab/classes/FilterCorner.h"
 #include "scriptblocks/lab/classes/Heater.h"
 #include "scriptblocks/lab/classes/Library.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/RoundCorner.h"
 #include "scriptblocks/lab/classes/ScrollerContainer.h"
 #include "scriptblocks/lab/classes/Separator.h"
@@ -19,8 +20,7 @@
 #include "scriptblocks/lab/classes/TutorialIcon.h"
 #include "scriptblocks/lab/classes/VideoShow.h"
 #include "scriptblocks/lab/classes/Window.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "vm/core/classes/ClassClosure.h"

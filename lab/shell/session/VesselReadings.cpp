@@ -1,6 +1,5 @@
 #include "lab/shell/session/VesselReadings.h"
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/InfoBox.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/MeterBox.h"

@@ -6,7 +6,7 @@
 #include "scriptblocks/lab/classes/SoundBotClear.h"
 
 #include "lab/model/support/LabScript.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SoundTransformIds.h"
 #include "vm/builtins/typedesc/DescribeTypeClass.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"

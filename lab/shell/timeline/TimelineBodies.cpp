@@ -18,7 +18,6 @@
 #include "scriptblocks/lab/classes/iFlameDotBlast_28.h"
 #include "scriptblocks/lab/classes/iFlameDotExt_27.h"
 #include "scriptblocks/lab/classes/iFlameDot_26.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
 #include "lab/shell/symbols/FrameScripts.h"

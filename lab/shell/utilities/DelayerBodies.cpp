@@ -7,7 +7,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TimerIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/natives/MathNatives.h"

@@ -8,7 +8,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/natives/MathNatives.h"
 #include "vm/core/objects/ObjectAtom.h"

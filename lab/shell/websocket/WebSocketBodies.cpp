@@ -11,7 +11,7 @@
 #include "lab/shell/websocket/WebSocketRandom.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TimerIds.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"

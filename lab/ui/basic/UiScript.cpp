@@ -3,7 +3,7 @@
 #include "scriptblocks/lab/classes/Delayer.h"
 #include "scriptblocks/lab/classes/Tween.h"
 #include "scriptblocks/lab/classes/Window.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/EventIds.h"
 
 #include "player/host/packages/PackageFunctions.h"
 #include "vm/core/arrays/ArrayObject.h"

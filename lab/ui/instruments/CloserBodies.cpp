@@ -13,10 +13,10 @@
 #include "scriptblocks/lab/classes/Filter.h"
 #include "scriptblocks/lab/classes/FilterCorner.h"
 #include "scriptblocks/lab/classes/FilterLight.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/RoundCorner.h"
 #include "scriptblocks/lab/classes/Solid.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/ui/instruments/InstrumentScript.h"
 #include "player/events/bodies/EventBodySupport.h"

@@ -1,9 +1,9 @@
 #include "lab/ui/instruments/InstrumentScript.h"
 
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/None.h"
 #include "scriptblocks/lab/classes/SoundBot.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"

@@ -8,7 +8,7 @@
 
 #include "lab/ui/basic/UiScript.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TextFormatIds.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
 

@@ -12,7 +12,7 @@
 #include "lab/ui/basic/UiScript.h"
 #include "lab/ui/panels/PanelScript.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/objects/OxmObject.h"
 

@@ -12,7 +12,6 @@
 #include "render/bitmaps/encoders/PngEncoder.h"
 #include "render/raster/geom/RectangleConversion.h"
 #include "render/raster/geom/ScriptGeometry.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/JPEGEncoderOptions.h"
 #include "scriptblocks/player/classes/JPEGXREncoderOptions.h"
 #include "scriptblocks/player/classes/PNGEncoderOptions.h"

@@ -11,7 +11,6 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/pixelops/PixelDissolve.h"
 #include "render/raster/geom/RectangleConversion.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Point.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -16,7 +16,8 @@
 #include "render/bitmaps/pixelops/StoreFill.h"
 #include "render/raster/geom/ColorTransformNatives.h"
 #include "render/raster/geom/RectangleConversion.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
+#include "scriptblocks/player/ids/RectangleIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 

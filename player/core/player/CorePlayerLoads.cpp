@@ -5,6 +5,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/PlayerURLState.h"
+#include "player/core/player/PlayerVersionRules.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/LoadTargets.h"
 #include "player/core/requests/URLRequest.h"
@@ -87,7 +88,7 @@ URLStream* CorePlayer::loadIntoTarget(LoadRequest&& load)
         }
         if (!(load.flags & URLRequestFlags::kNeedsPermission) && !movie.keepsClip)
             m_url->targets->removeClip(movie.timeline);
-        if (m_rootMovie.version >= 6 && load.url.empty()) {
+        if (versions::emptyLoadStopsAfterRemoval(m_rootMovie.version) && load.url.empty()) {
             load.listener.reset();
             return nullptr;
         }
@@ -141,7 +142,7 @@ URLStream* CorePlayer::loadMovie(std::string_view pathOrURL, bool textIsUTF8, Lo
     URLStream* ownerStream)
 {
     std::string text(pathOrURL);
-    if (!textIsUTF8 && contentVersion() >= 6) {
+    if (!textIsUTF8 && versions::moviePathsInSystemEncoding(contentVersion())) {
         char* converted = base::convertFromSystemEncodingForVersion(text.c_str(), contentVersion(),
             base::TextKind::SystemEncoding, true);
         if (converted)

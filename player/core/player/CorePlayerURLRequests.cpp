@@ -6,6 +6,7 @@
 #include "base/fixedmath/FastRandom.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/PlayerURLState.h"
+#include "player/core/player/PlayerVersionRules.h"
 #include "player/core/requests/HttpHeaders.h"
 #include "player/core/requests/LevelNames.h"
 #include "player/core/requests/LoadRequest.h"
@@ -45,7 +46,7 @@ void destroyChain(URLRequest* chain)
 
 int32_t CorePlayer::levelNumberFromName(std::string_view target, bool lenient) const
 {
-    return coreplayer::levelNumberFromName(target, lenient, m_rootMovie.version >= 7);
+    return coreplayer::levelNumberFromName(target, lenient, versions::levelNamesKeepCase(m_rootMovie.version));
 }
 
 size_t CorePlayer::queuedURLRequests() const
@@ -77,7 +78,7 @@ int CorePlayer::queueURLRequest(URLRequest* request)
     URLRequestQueue& queue = m_url->requests;
     // A request for the same script object replaces the queued one.
     if (URLRequestObject* object = request->scriptObject()) {
-        if (contentVersion() > 7 || replacesByObjectWhateverTheVersion(request->flags)) {
+        if (versions::replacesQueuedRequestOfObject(contentVersion()) || replacesByObjectWhateverTheVersion(request->flags)) {
             if (URLRequest* queued = queue.find([&](const URLRequest& r) { return r.scriptObject() == object; })) {
                 queue.replace(queued, request);
                 return 1;
@@ -86,7 +87,7 @@ int CorePlayer::queueURLRequest(URLRequest* request)
     }
     // So does one for the same window target no movie answers.
     if (request->hasTarget() && !(request->securityContext && request->securityContext->boundToDisplayObject)
-        && (contentVersion() > 8 || request->flags == URLRequestFlags::kReplaceTarget)) {
+        && (versions::replacesQueuedRequestOfTarget(contentVersion()) || request->flags == URLRequestFlags::kReplaceTarget)) {
         LoadTargets::Movie movie;
         bool found = m_url->targets && m_url->targets->findMovieForTarget(request->target(), request->securityContext, movie);
         if (!found) {
@@ -193,7 +194,7 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
         return;
     SecurityContext* targetContext = targetContextFor(*request);
     UrlResolution resolved;
-    if (contentVersion() >= 6 && !m_basePath.empty())
+    if (versions::resolvesAgainstBasePath(contentVersion()) && !m_basePath.empty())
         resolveURL(resolved, request->url, context);
     else
         resolved.set(request->url);
@@ -266,7 +267,7 @@ void CorePlayer::onURLRequestPermission(CrossDomainRequest& permission, bool all
                 m_url->targets->doActions();
             break;
         case URLRequestObject::Kind::NetConnection:
-            if (contentVersion() >= 7)
+            if (versions::reportsProhibitedConnections(contentVersion()))
                 object->reportCallProhibited(permission.requesterURL(), permission.targetURL());
             break;
         case URLRequestObject::Kind::Variables:

@@ -6,6 +6,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
+#include "player/core/player/PlayerVersionRules.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/NavigationTables.h"
 #include "player/core/security/SandboxPolicy.h"
@@ -373,7 +374,7 @@ int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> requ
         request->target().set(text);
     } else {
         UrlResolution resolved;
-        if (context->contentVersion() >= 8 || sandbox == SandboxType::LocalWithNetwork)
+        if (versions::resolvesNavigationTargets(context->contentVersion()) || sandbox == SandboxType::LocalWithNetwork)
             resolveURLForNavigation(resolved, text, context);
         else
             resolveURL(resolved, text, context);

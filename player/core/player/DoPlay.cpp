@@ -2,6 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/microphone/MicrophoneInstance.h"
+#include "player/core/player/PlayerVersionRules.h"
 #include "storage/shared/SharedObjectList.h"
 
 #include "gc/heap/GCHeap.h"
@@ -122,7 +123,7 @@ bool CorePlayer::processNetworkAndIdle(int timerDriven)
 
 int32_t CorePlayer::streamSoundCorrection(int32_t samplesPerFrame, int rateCode)
 {
-    if (contentVersion() < 6)
+    if (!versions::correctsStreamSoundLead(contentVersion()))
         return 0;
     return soundLatencyFrames(m_soundLatency, m_tickStartTime, m_nextFrameTime, m_rootMovie.frameInterval(),
         samplesPerFrame, rateCode);

@@ -5,6 +5,7 @@
 #include "player/core/security/LocalFileRule.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityVersionRules.h"
 #include "player/core/url/UrlConversions.h"
 #include "player/core/url/UrlText.h"
 #include "net/address/HostText.h"
@@ -116,7 +117,7 @@ void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)
         if (!context || !realm)
             return;
         bool insecure = record.command == 1
-            || (!context->isVersionIndependentRealm() && context->contentVersion() < 7);
+            || (!context->isVersionIndependentRealm() && versions::grantsInsecurePermissions(context->contentVersion()));
         bool processed = false;
         for (const std::optional<std::string>& argument : record.arguments) {
             if (!argument)
@@ -129,7 +130,7 @@ void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)
             std::string text = *argument;
             qnet::normalizeHostToURL(text);
             UrlResolution url(text);
-            if (context->contentVersion() >= 8) {
+            if (versions::grantsPermissionsOnContext(context->contentVersion())) {
                 context->addPermission(url, insecure);
             } else {
                 realm->addPermission(url, insecure);

@@ -5,6 +5,7 @@
 #include "player/core/security/SandboxPolicy.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityVersionRules.h"
 #include "player/core/url/UrlText.h"
 
 namespace coreplayer {
@@ -128,7 +129,7 @@ bool SecurityContext::allowsAccess(SecurityContext* target, bool reportOn)
     if (target->explicitAccess != 0)
         return target->explicitAccess == 1;
     bool settingsHost = isVersionIndependentRealm() || target->isVersionIndependentRealm();
-    bool superdomain = !settingsHost && m_contentVersion <= 6 && target->contentVersion() <= 6;
+    bool superdomain = !settingsHost && versions::keepsSuperdomainRealm(m_contentVersion) && versions::keepsSuperdomainRealm(target->contentVersion());
     SecurityDomain* ra = comparedRealm(*this, superdomain);
     SecurityDomain* rb = comparedRealm(*target, superdomain);
     if (!ra || !rb)
@@ -150,7 +151,7 @@ bool SecurityContext::allowsAccess(SecurityContext* target, bool reportOn)
         return true;
     SandboxType ta = ra->sandboxType();
     SandboxType tb = rb->sandboxType();
-    const PermissionList* lists[2] = { &target->permissions(), target->contentVersion() <= 7 ? &rb->permissions() : nullptr };
+    const PermissionList* lists[2] = { &target->permissions(), versions::readsRealmPermissions(target->contentVersion()) ? &rb->permissions() : nullptr };
     if (ta == SandboxType::LocalTrusted) {
         if (tb != SandboxType::Application || mayAccessApplication)
             return true;
@@ -202,7 +203,8 @@ int SecurityContext::checkAccess(SecurityContext* target)
 
 bool SecurityContext::allowsAccessForVersion(SecurityContext* target)
 {
-    bool newRules = m_tv3Content || m_contentVersion >= 9 || (target && (target->tv3Content() || target->contentVersion() >= 9));
+    bool newRules = m_tv3Content || versions::appliesCrossVersionRules(m_contentVersion)
+        || (target && (target->tv3Content() || versions::appliesCrossVersionRules(target->contentVersion())));
     return newRules ? allowsAccess(target, true) : true;
 }
 

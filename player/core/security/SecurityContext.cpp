@@ -6,6 +6,7 @@
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SandboxPolicy.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/SecurityVersionRules.h"
 #include "player/core/url/UrlText.h"
 
 namespace coreplayer {
@@ -126,8 +127,8 @@ SecurityContext::SecurityContext(SecurityContextTable* table, const void* movie,
     , m_table(table)
     , m_movie(movie)
 {
-    if (!(contentVersion <= 6 && exactRealm && exactRealm->isSettingsHostRealm()))
-        m_exactSettings = contentVersion > 7;
+    if (!(versions::keepsSuperdomainRealm(contentVersion) && exactRealm && exactRealm->isSettingsHostRealm()))
+        m_exactSettings = versions::keepsExactSettings(contentVersion);
     m_copiedFrom = this;
     m_exactRealm = exactRealm;
     m_superdomainRealm = superdomainRealm;
@@ -169,7 +170,7 @@ const UrlResolution& SecurityContext::getRealUrlResolution() const
 
 bool SecurityContext::usesExactRealm() const
 {
-    return (m_exactRealm && m_exactRealm->isSettingsHostRealm()) || m_contentVersion >= 7;
+    return (m_exactRealm && m_exactRealm->isSettingsHostRealm()) || versions::usesExactRealm(m_contentVersion);
 }
 
 SecurityDomain* SecurityContext::getSecurityDomain(int which) const
@@ -262,8 +263,8 @@ void SecurityContext::setRealms(SecurityDomain* exact, SecurityDomain* superdoma
 void SecurityContext::raiseVersion(int32_t version)
 {
     m_contentVersion = version;
-    if (!(version <= 6 && isVersionIndependentRealm()))
-        m_exactSettings = version > 7;
+    if (!(versions::keepsSuperdomainRealm(version) && isVersionIndependentRealm()))
+        m_exactSettings = versions::keepsExactSettings(version);
 }
 
 } // namespace coreplayer

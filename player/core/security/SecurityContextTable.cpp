@@ -6,6 +6,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SandboxPolicy.h"
+#include "player/core/security/SecurityVersionRules.h"
 #include "player/core/url/UrlText.h"
 #include "net/address/IPAddress.h"
 #include "net/address/HostText.h"
@@ -247,12 +248,12 @@ SecurityContext* SecurityContextTable::findOrCreateContext(const UrlResolution& 
                 if (requestedType == 2 && effectiveTypeIs(c, SandboxType::LocalWithFile)) {
                     SecurityDomain* exact =
                         findOrCreateSecurityDomain(url, SandboxType::LocalWithNetwork, true, movie, ownerMatch, owner);
-                    SecurityDomain* superdomain = version <= 6
+                    SecurityDomain* superdomain = versions::keepsSuperdomainRealm(version)
                         ? findOrCreateSecurityDomain(url, SandboxType::LocalWithNetwork, false, movie, ownerMatch, owner)
                         : nullptr;
                     c->setRealms(exact, superdomain);
                 }
-                if (version >= 9 && effectiveTypeIs(c, SandboxType::LocalTrusted)) {
+                if (versions::appliesCrossVersionRules(version) && effectiveTypeIs(c, SandboxType::LocalTrusted)) {
                     SandboxType type = sandboxTypeForURL(url, version, requestedType);
                     if (type != SandboxType::LocalTrusted)
                         c->setRealms(findOrCreateSecurityDomain(url, type, true, movie, ownerMatch, owner), nullptr);
@@ -286,7 +287,7 @@ SecurityContext* SecurityContextTable::findOrCreateContext(const UrlResolution& 
     SandboxType type = sandboxTypeForURL(url, version, requestedType);
     SecurityDomain* exact = findOrCreateSecurityDomain(url, type, true, movie, ownerMatch, owner);
     SecurityDomain* superdomain =
-        version <= 6 ? findOrCreateSecurityDomain(url, type, false, movie, ownerMatch, owner) : nullptr;
+        versions::keepsSuperdomainRealm(version) ? findOrCreateSecurityDomain(url, type, false, movie, ownerMatch, owner) : nullptr;
     if (!exact)
         return nullptr;
     return newContext(movie ? movie->movie : nullptr, url, version, tv3Content, provisional, exact, superdomain);
@@ -443,7 +444,7 @@ SandboxType SecurityContextTable::sandboxTypeForURL(const UrlResolution& url, in
     }
     if (requestedType == 2)
         return SandboxType::LocalWithNetwork;
-    if (version > 7)
+    if (versions::localContentDefaultsToFileSandbox(version))
         return SandboxType::LocalWithFile;
     // Old content: the legacy local-file action; the settings manager,
     // asked when it is unset, answers nothing on this platform.
@@ -461,17 +462,17 @@ SecurityContext* SecurityContextTable::contextForMovieURL(std::string_view url, 
             return c;
         }
     }
-    return getContextForContent(resolution, version ? version : 5, version >= 9, 1, nullptr, false, nullptr, true);
+    return getContextForContent(resolution, version ? version : 5, versions::appliesCrossVersionRules(version), 1, nullptr, false, nullptr, true);
 }
 
 SecurityContext* SecurityContextTable::makeContext(std::string_view url, SandboxType type, int32_t version)
 {
     UrlResolution resolution(url);
     SecurityDomain* exact = newRealm(type, resolution, true);
-    SecurityDomain* superdomain = version <= 6 ? newRealm(type, resolution, false) : nullptr;
+    SecurityDomain* superdomain = versions::keepsSuperdomainRealm(version) ? newRealm(type, resolution, false) : nullptr;
     if (!exact)
         return nullptr;
-    return newContext(nullptr, resolution, version, version >= 9, false, exact, superdomain);
+    return newContext(nullptr, resolution, version, versions::appliesCrossVersionRules(version), false, exact, superdomain);
 }
 
 SecurityContext& SecurityContextTable::applicationContext()
@@ -569,7 +570,7 @@ void SecurityContextScope::set(SecurityContext* context)
     SecurityContext* acting = context;
     if (context->isCopy && !m_player.creatingLegacyGlobalObject() && current
         && current->getSecurityDomain(0) == context->getSecurityDomain(0)) {
-        if (current->contentVersion() >= 7)
+        if (versions::usesExactRealm(current->contentVersion()))
             return;
         acting = m_player.actingSecurityContext();
     }

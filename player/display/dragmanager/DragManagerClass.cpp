@@ -4,7 +4,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/NativeDragActionsIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectAtom.h"
 #include "vm/core/strings/String.h"

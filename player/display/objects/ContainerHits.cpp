@@ -8,7 +8,6 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Point.h"
 
 #include <cmath>

@@ -14,7 +14,6 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Point.h"
 #include "scriptblocks/player/classes/Vector3D.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -11,7 +11,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/InvalidQVXErrorIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/traits/Traits.h"
 

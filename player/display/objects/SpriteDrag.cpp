@@ -7,7 +7,6 @@
 #include "player/core/input/PointerInputHandler.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/node/SObject.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Rectangle.h"
 
 namespace coreplayer {

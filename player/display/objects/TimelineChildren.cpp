@@ -6,7 +6,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/DisplayObjectIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"

@@ -4,9 +4,10 @@
 #include "base/Saturating.h"
 #include "player/display/render/Units.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/ColorTransform.h"
 #include "scriptblocks/player/classes/Matrix.h"
+#include "scriptblocks/player/ids/PointIds.h"
+#include "scriptblocks/player/ids/RectangleIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/oxmcore/OxmCore.h"
 

@@ -6,7 +6,7 @@
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/Stage3DIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"

@@ -10,7 +10,7 @@
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/StageIds.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"

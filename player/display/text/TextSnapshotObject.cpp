@@ -5,7 +5,7 @@
 #include "player/display/text/TextSnapshot.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TextSnapshotIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -3,6 +3,7 @@
 
 #include "player/events/EventNatives.h"
 #include "scriptblocks/player/classes/MouseCursorData.h"
+#include "scriptblocks/player/ids/PointIds.h"
 
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"

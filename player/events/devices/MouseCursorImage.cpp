@@ -2,7 +2,7 @@
 
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/BitmapDataIds.h"
 #include "vm/core/atoms/AtomNumbers.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

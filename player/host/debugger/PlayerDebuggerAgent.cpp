@@ -8,7 +8,7 @@
 #include "player/host/debugger/ValueRecords.h"
 #include "player/host/debugger/WatchRecord.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/StackOverflowErrorIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/debugger/DebugFrame.h"
 #include "vm/core/debugger/SourceFile.h"

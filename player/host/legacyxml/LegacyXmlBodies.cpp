@@ -10,9 +10,10 @@
 // very deep tree ends in the stack-overflow error).
 
 #include "player/host/legacyxml/LegacyXmlNatives.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/XMLDocument.h"
 #include "scriptblocks/player/classes/XMLNode.h"
+#include "scriptblocks/player/ids/XMLParserIds.h"
+#include "scriptblocks/player/ids/XMLTagIds.h"
 
 #include "vm/builtins/legacyxml/XMLPullParser.h"
 #include "vm/core/arrays/ArrayObject.h"

@@ -8,7 +8,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/ScriptTimeoutErrorIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/errors/Exception.h"

@@ -7,7 +7,7 @@
 #include "gc/heap/GCHeap.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/host/messages/PlayerErrorIds.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/StackOverflowErrorIds.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/errors/Exception.h"

@@ -6,7 +6,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/CapabilitiesIds.h"
 #include "vm/core/atoms/AtomNumbers.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"

@@ -4,7 +4,7 @@
 
 #include "player/host/telemetry/QuietScript.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/XMLDocumentIds.h"
 #include "vm/builtins/amf3/Amf3Types.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"

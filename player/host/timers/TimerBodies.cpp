@@ -5,9 +5,11 @@
 
 #include "player/events/EventNatives.h"
 #include "player/host/messages/PlayerErrorIds.h"
-#include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/SetIntervalTimer.h"
 #include "scriptblocks/player/classes/Timer.h"
+#include "scriptblocks/player/ids/EventDispatcherIds.h"
+#include "scriptblocks/player/ids/TimerEventIds.h"
+#include "scriptblocks/player/PlayerScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"

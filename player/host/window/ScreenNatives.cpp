@@ -6,7 +6,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/system/MovieSandbox.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/ScreenIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptFactories.h"

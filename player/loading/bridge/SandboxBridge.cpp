@@ -1,6 +1,6 @@
 #include "player/loading/bridge/SandboxBridge.h"
 
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SecurityIds.h"
 
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "vm/builtins/amf3/ObjectDeserializer.h"

@@ -1,7 +1,7 @@
 #include "player/loading/script/ApplicationDomainNatives.h"
 
 #include "player/host/messages/PlayerErrorIds.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/ApplicationDomainIds.h"
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/host/realm/PlayerCodeContext.h"

@@ -11,6 +11,7 @@
 #include "scriptblocks/player/classes/LoaderContext.h"
 #include "scriptblocks/player/classes/LoaderInfo.h"
 #include "scriptblocks/player/classes/UncaughtErrorEvents.h"
+#include "scriptblocks/player/ids/IEventDispatcherIds.h"
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/objects/ScriptNodes.h"

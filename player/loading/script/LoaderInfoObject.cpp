@@ -1,7 +1,8 @@
 #include "player/loading/script/LoaderNatives.h"
 
 #include "player/host/messages/PlayerErrorIds.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/ApplicationDomainIds.h"
+#include "scriptblocks/player/ids/EventDispatcherIds.h"
 
 #include "player/display/objects/DisplayObject.h"
 #include "player/display/runner/ScriptPlayer.h"

@@ -2,7 +2,10 @@
 #include "player/loading/script/LoaderURLStream.h"
 
 #include "player/host/messages/PlayerErrorIds.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/JPEGLoaderContextIds.h"
+#include "scriptblocks/player/ids/LoaderIds.h"
+#include "scriptblocks/player/ids/LoaderInfoIds.h"
+#include "scriptblocks/player/ids/UncaughtErrorEventsIds.h"
 
 #include "player/core/CTGlobals.h"
 #include "player/core/intervals/IntervalMgr.h"

@@ -11,6 +11,8 @@
 #include "scriptblocks/player/classes/NetConnection.h"
 #include "scriptblocks/player/classes/NetGroup.h"
 #include "scriptblocks/player/classes/NetStream.h"
+#include "scriptblocks/player/ids/NetStatusEventIds.h"
+#include "scriptblocks/player/ids/ResponderIds.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"

@@ -4,7 +4,7 @@
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/net/connections/GroupProtocol.h"
 #include "player/net/connections/NetGroupCore.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/NetGroupInfoIds.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"

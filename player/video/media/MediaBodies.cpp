@@ -11,6 +11,13 @@
 #include "player/video/media/MediaNatives.h"
 #include "scriptblocks/player/classes/CameraUI.h"
 #include "scriptblocks/player/classes/MediaPromise.h"
+#include "scriptblocks/player/ids/ErrorEventIds.h"
+#include "scriptblocks/player/ids/FileIds.h"
+#include "scriptblocks/player/ids/FileStreamIds.h"
+#include "scriptblocks/player/ids/InputMediaStreamIds.h"
+#include "scriptblocks/player/ids/IOErrorEventIds.h"
+#include "scriptblocks/player/ids/MediaTypeIds.h"
+#include "scriptblocks/player/ids/TimerIds.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/bodies/OverlayFocusProxy.h"

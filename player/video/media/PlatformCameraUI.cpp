@@ -15,7 +15,6 @@
 #include "player/video/media/MediaResults.h"
 #include "player/video/media/PickedPicture.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 

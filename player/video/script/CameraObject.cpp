@@ -17,7 +17,6 @@
 #include "player/net/script/CallerContext.h"
 #include "player/video/camera/CameraInstance.h"
 #include "render/raster/geom/RectangleConversion.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/vector/TypedVectorClass.h"
@@ -37,7 +36,6 @@
 namespace coreplayer {
 
 using namespace qorex;
-namespace ids = qorex::scriptblocks::player;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "player/video/script/VideoFeeds.h"
 #include "player/video/script/VideoTextureStates.h"
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/VideoTextureIds.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/exec/script/ScriptFactories.h"

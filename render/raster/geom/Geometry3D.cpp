@@ -3,6 +3,7 @@
 #include "render/raster/geom/Matrix3DNatives.h"
 #include "render/raster/geom/ScriptGeometry.h"
 #include "scriptblocks/player/classes/Vector3D.h"
+#include "scriptblocks/player/ids/Matrix3DIds.h"
 
 #include "vm/builtins/vector/TypedVectorClass.h"
 #include "vm/builtins/vector/TypedVectorObject.h"

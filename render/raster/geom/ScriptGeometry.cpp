@@ -1,6 +1,7 @@
 #include "render/raster/geom/ScriptGeometry.h"
 
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
+#include "scriptblocks/player/ids/RectangleIds.h"
 
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"

@@ -11,6 +11,7 @@
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/LiquidMass.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/ids/GasMassIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -11,10 +11,11 @@
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Input.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Window.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/MovieClipIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "tests/lab/model/PieceHarness.h"

@@ -5,7 +5,6 @@
 // gas's leak and tint. Public operations are called by their script names;
 // the frame steps, which are private, through their compiled bodies.
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Au_Freeze.h"
 #include "scriptblocks/lab/classes/Au_Putdown_liquid.h"
@@ -17,11 +16,12 @@
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/LiquidMass.h"
 #include "scriptblocks/lab/classes/Loc.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/SoundBot.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/EventIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/liquid/LiquidScript.h"
 #include "lab/model/support/LabScript.h"

@@ -6,20 +6,19 @@
 // position. Operations are called by their script names; the frame
 // handler runs by "enterFrame" dispatched to the piece.
 
-#include "scriptblocks/lab/LabBlockIds.h"
-#include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
+#include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Gas.h"
 #include "scriptblocks/lab/classes/Input.h"
 #include "scriptblocks/lab/classes/Liquid.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Material.h"
 #include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
 
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/model/support/LabScript.h"

@@ -5,10 +5,10 @@
 #include "tests/player/display/stage/StageWorld.h"
 #include "tests/lab/Participants.h"
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Delayer.h"
-#include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/LabBlockIds.h"
 
 #include "lab/shell/code/LabCode.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"

@@ -3,7 +3,6 @@
 // with the lab's catalogue installed. The operations are called by their
 // script names; what they leave is read back from the display objects.
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Material.h"

@@ -6,11 +6,12 @@
 // dispatched to it after the world's step.
 
 #include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/Window.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/EventIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/main/PieceRegistry.h"

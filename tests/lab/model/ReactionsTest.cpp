@@ -6,7 +6,6 @@
 // the document makes it; the equation panel is an array whose showReaction
 // is its own push, so the reactions it was shown are read back in order.
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Database.h"
@@ -14,14 +13,18 @@
 #include "scriptblocks/lab/classes/GasMass.h"
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/LiquidMass.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Reaction.h"
 #include "scriptblocks/lab/classes/SoundBot.h"
 #include "scriptblocks/lab/classes/Viber.h"
 #include "scriptblocks/lab/classes/Vibration.h"
 #include "scriptblocks/lab/classes/Window.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/lab/ids/EffectIds.h"
+#include "scriptblocks/lab/ids/ReacterIds.h"
+#include "scriptblocks/lab/ids/SolidIds.h"
+#include "scriptblocks/lab/ids/SoluterIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "tools/labprobe/SceneRun.h"

@@ -7,7 +7,6 @@
 // Services the document has not made are plain objects with the fields the
 // world reads.
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Database.h"
 #include "scriptblocks/lab/classes/Input.h"

@@ -2,7 +2,6 @@
 // classes by name in the movie's domain, as the lab's own code would see
 // them, and log through the console.
 
-#include "scriptblocks/labmovietest/LabmovietestScriptBodies.h"
 #include "scriptblocks/labmovietest/classes/AuLengthsRoot.h"
 #include "scriptblocks/labmovietest/classes/PlayLoudRoot.h"
 #include "scriptblocks/labmovietest/classes/PlayUnitRoot.h"
@@ -11,6 +10,8 @@
 #include "scriptblocks/labmovietest/classes/StreamLoudRoot.h"
 #include "scriptblocks/labmovietest/classes/StreamUnitRoot.h"
 #include "scriptblocks/labmovietest/classes/TintRoot.h"
+#include "scriptblocks/labmovietest/LabmovietestScriptBodies.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 

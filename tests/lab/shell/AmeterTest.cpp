@@ -7,7 +7,7 @@
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Delayer.h"
 #include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/AccelerometerEventIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -11,15 +11,17 @@
 
 #include "gc/collector/GCConfig.h"
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/main.h"
+#include "scriptblocks/lab/ids/DatabaseIds.h"
+#include "scriptblocks/lab/ids/SaverIds.h"
+#include "scriptblocks/player/ids/EventIds.h"
+#include "scriptblocks/player/ids/MouseEventIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/shell/main/FrameSteps.h"
 #include "lab/shell/saver/VesselRecords.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "player/session/replay/InputScript.h"
 #include "tools/labprobe/SceneRun.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -4,8 +4,8 @@
 
 #include "tests/player/display/stage/StageWorld.h"
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Input.h"
+#include "scriptblocks/lab/LabBlockIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/LabCode.h"

@@ -6,11 +6,11 @@
 #include "tests/lab/LabHarness.h"
 
 #include "scriptblocks/lab/classes/Geometer.h"
-#include "scriptblocks/lab/classes/WSocket.h"
 #include "scriptblocks/lab/classes/WebSocket.h"
 #include "scriptblocks/lab/classes/WebSocketEvent.h"
+#include "scriptblocks/lab/classes/WSocket.h"
 #include "scriptblocks/lab/classes/ZivUru.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/GeolocationEventIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/scene/SceneDriver.h"

@@ -7,12 +7,12 @@
 
 #include "scriptblocks/lab/classes/Gas.h"
 #include "scriptblocks/lab/classes/Liquid.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Reagent.h"
 #include "scriptblocks/lab/classes/Saver.h"
 #include "scriptblocks/lab/classes/Window.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "player/session/replay/InputScript.h"

@@ -7,7 +7,6 @@
 // player's own; after each, the panels' per-frame steps run as the
 // document's frame handler runs them.
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Ameter.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Database.h"
@@ -17,6 +16,7 @@
 #include "scriptblocks/lab/classes/Liquid.h"
 #include "scriptblocks/lab/classes/LiquidMass.h"
 #include "scriptblocks/lab/classes/LiquidReagent.h"
+#include "scriptblocks/lab/classes/main.h"
 #include "scriptblocks/lab/classes/Mass.h"
 #include "scriptblocks/lab/classes/Meter.h"
 #include "scriptblocks/lab/classes/MeterBox.h"
@@ -24,8 +24,7 @@
 #include "scriptblocks/lab/classes/Selector.h"
 #include "scriptblocks/lab/classes/Solid.h"
 #include "scriptblocks/lab/classes/Window.h"
-#include "scriptblocks/lab/classes/main.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "player/session/replay/InputScript.h"

@@ -6,9 +6,10 @@
 // the slide-in panel; and the shelf's and the items' timing on the manual
 // clock (fades, delayed swaps, the dots' fade-out).
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Chem.h"
 #include "scriptblocks/lab/classes/Database.h"
+#include "scriptblocks/lab/classes/Delayer.h"
+#include "scriptblocks/lab/classes/Div.h"
 #include "scriptblocks/lab/classes/DotBar.h"
 #include "scriptblocks/lab/classes/Letterph.h"
 #include "scriptblocks/lab/classes/Library.h"
@@ -16,10 +17,8 @@
 #include "scriptblocks/lab/classes/Reagent.h"
 #include "scriptblocks/lab/classes/ReagentName.h"
 #include "scriptblocks/lab/classes/ScrollerContainer.h"
-#include "scriptblocks/lab/classes/Delayer.h"
-#include "scriptblocks/lab/classes/Div.h"
-#include "scriptblocks/lab/classes/Subscriptor.h"
 #include "scriptblocks/lab/classes/SlideInContainer.h"
+#include "scriptblocks/lab/classes/Subscriptor.h"
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/lab/classes/main.h"
 

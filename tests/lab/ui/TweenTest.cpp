@@ -5,8 +5,8 @@
 
 #include "tests/player/display/objects/DisplayWorld.h"
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/Tween.h"
+#include "scriptblocks/lab/LabBlockIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/LabCode.h"

@@ -4,11 +4,11 @@
 
 #include "tests/player/display/stage/StageWorld.h"
 
-#include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/lab/classes/ButtonMaker.h"
 #include "scriptblocks/lab/classes/Div.h"
 #include "scriptblocks/lab/classes/Object3D.h"
 #include "scriptblocks/lab/classes/Window.h"
+#include "scriptblocks/lab/LabBlockIds.h"
 
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/LabCode.h"

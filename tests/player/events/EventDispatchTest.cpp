@@ -14,6 +14,8 @@
 #include "player/events/listeners/ListenerPriorityTable.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "vm/core/builtins/BuiltinClassId.h"
+#include "scriptblocks/eventtest/ids/RecorderIds.h"
+#include "scriptblocks/player/ids/EventDispatcherIds.h"
 
 namespace coreplayer::test {
 namespace {

@@ -10,6 +10,13 @@
 #include "player/events/uncaught/UncaughtErrors.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/strings/String.h"
+#include "scriptblocks/player/ids/EventIds.h"
+#include "scriptblocks/player/ids/IOErrorEventIds.h"
+#include "scriptblocks/player/ids/NetStatusEventIds.h"
+#include "scriptblocks/player/ids/OutputProgressEventIds.h"
+#include "scriptblocks/player/ids/ProgressEventIds.h"
+#include "scriptblocks/player/ids/StatusEventIds.h"
+#include "scriptblocks/player/ids/UncaughtErrorEventIds.h"
 
 #include <algorithm>
 

@@ -10,6 +10,17 @@
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/strings/String.h"
+#include "scriptblocks/player/ids/AsyncErrorEventIds.h"
+#include "scriptblocks/player/ids/ContextMenuEventIds.h"
+#include "scriptblocks/player/ids/ContextMenuIds.h"
+#include "scriptblocks/player/ids/ContextMenuItemIds.h"
+#include "scriptblocks/player/ids/EventIds.h"
+#include "scriptblocks/player/ids/HTMLUncaughtScriptExceptionEventIds.h"
+#include "scriptblocks/player/ids/HTTPStatusEventIds.h"
+#include "scriptblocks/player/ids/StageVideoEventIds.h"
+#include "scriptblocks/player/ids/StatusEventIds.h"
+#include "scriptblocks/player/ids/SyncEventIds.h"
+#include "scriptblocks/player/ids/TouchEventIds.h"
 
 namespace coreplayer::test {
 namespace {

@@ -6,6 +6,7 @@
 #include "player/events/event/InputEventObjects.h"
 #include "render/raster/geometry/Matrix.h"
 #include "tests/player/events/EventWorld.h"
+#include "scriptblocks/player/ids/MouseEventIds.h"
 
 #include <gtest/gtest.h>
 

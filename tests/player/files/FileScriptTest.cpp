@@ -8,7 +8,6 @@
 #include "player/core/GlobalsSettings.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/files/FileNatives.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/files/FileScriptRun.h"
 #include "tests/player/host/AnsweringAppServices.h"
 #include "vm/core/coreservices/CoreStrings.h"

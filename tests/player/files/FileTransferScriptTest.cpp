@@ -11,7 +11,6 @@
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/policyfiles/PolicyFileManager.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/player/files/FileScriptRun.h"
 #include "tests/player/files/FileTransferSupport.h"

@@ -4,7 +4,8 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SecurityDomainIds.h"
+#include "scriptblocks/player/ids/SecurityIds.h"
 #include "tests/player/net/NetScriptRun.h"
 #include "vm/core/classes/ClassClosure.h"
 

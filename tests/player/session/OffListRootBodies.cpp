@@ -3,8 +3,9 @@
 // "<name> <type> frame=<root's currentFrame>", and "dropped" removes its
 // listener on its first.
 
-#include "scriptblocks/sessiontest/SessiontestScriptBodies.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 #include "scriptblocks/sessiontest/classes/OffListRoot.h"
+#include "scriptblocks/sessiontest/SessiontestScriptBodies.h"
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 

@@ -3,12 +3,13 @@
 // the SymbolClip on its display list and logs the clip's frame at each
 // "enterFrame" it hears, and keeps the SubSymbolClip off the list.
 
-#include "scriptblocks/sessiontest/SessiontestScriptBodies.h"
+#include "scriptblocks/player/ids/MovieClipIds.h"
 #include "scriptblocks/sessiontest/classes/HelloBytes.h"
 #include "scriptblocks/sessiontest/classes/SubSymbolClip.h"
 #include "scriptblocks/sessiontest/classes/SymbolButton.h"
 #include "scriptblocks/sessiontest/classes/SymbolClip.h"
 #include "scriptblocks/sessiontest/classes/SymbolRoot.h"
+#include "scriptblocks/sessiontest/SessiontestScriptBodies.h"
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 

@@ -5,7 +5,6 @@
 
 #include "player/core/security/SecurityContextTable.h"
 #include "player/sharedobjects/SharedObjectNatives.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "storage/shared/SharedObjectList.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"

@@ -7,18 +7,18 @@
 // Tone once.
 
 #include "player/sound/SoundNatives.h"
-#include "scriptblocks/soundtest/SoundtestScriptBodies.h"
 #include "scriptblocks/soundtest/classes/PlayOnceRoot.h"
 #include "scriptblocks/soundtest/classes/SoundRoot.h"
 #include "scriptblocks/soundtest/classes/SubTone.h"
 #include "scriptblocks/soundtest/classes/TaggedTone.h"
 #include "scriptblocks/soundtest/classes/Tone.h"
 #include "scriptblocks/soundtest/classes/Unbound.h"
+#include "scriptblocks/soundtest/SoundtestScriptBodies.h"
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SoundTransformIds.h"
 #include "gc/collector/GC.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"

@@ -5,7 +5,7 @@
 
 #include "player/events/uncaught/UncaughtErrors.h"
 #include "player/sql/SqlConnectionNatives.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SQLErrorIds.h"
 #include "tests/player/sql/SqlScriptRun.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/strings/StringCopies.h"

@@ -16,7 +16,7 @@
 #include "player/session/replay/CameraRollInputLines.h"
 #include "player/session/replay/InputScript.h"
 #include "player/video/media/MediaManager.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/CameraRollIds.h"
 #include "services/cameraroll/CameraRollNatives.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "player/host/realm/PlayerCodeContext.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/FilePromiseWrapperIds.h"
 #include "services/clipboard/ClipboardObject.h"
 #include "services/clipboard/FilePromiseWrapperObject.h"
 #include "tests/services/clipboard/ClipboardScript.h"

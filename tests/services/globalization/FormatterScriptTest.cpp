@@ -4,7 +4,9 @@
 // where arguments must be the core's interned constants or properties are
 // set. The expected texts are this machine's ICU 72.
 
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/CurrencyFormatterIds.h"
+#include "scriptblocks/player/ids/DateTimeFormatterIds.h"
+#include "scriptblocks/player/ids/NumberFormatterIds.h"
 #include "services/globalization/LocalePlatform.h"
 #include "tests/base/vmpi/ScopedTimeZone.h"
 #include "tests/services/globalization/ScriptCalls.h"

@@ -5,7 +5,9 @@
 // CLDR's collation conformance lines and python3's case mapping are the
 // outside oracles.
 
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/CollatorIds.h"
+#include "scriptblocks/player/ids/LocaleIDIds.h"
+#include "scriptblocks/player/ids/StringToolsIds.h"
 #include "services/globalization/LocalePlatform.h"
 #include "services/globalization/LocaleResolution.h"
 #include "tests/services/globalization/ScriptCalls.h"

@@ -8,6 +8,8 @@
 #include <set>
 
 #include "scriptblocks/builtin/BuiltinBlockIds.h"
+#include "scriptblocks/builtin/ids/ByteArrayIds.h"
+#include "scriptblocks/builtin/ids/Vector_doubleIds.h"
 #include "tools/declgen/BlockDigest.h"
 #include "tools/tvx/BlockValidator.h"
 #include "vm/core/builtins/BuiltinClassId.h"

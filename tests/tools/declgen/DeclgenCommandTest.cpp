@@ -36,7 +36,8 @@ TEST_F(DeclgenCommand, WritesTheBlockFilesOrReportsTheFault)
     const std::string out = "--out-dir " + quoted(m_dir) + " --tvx " + quoted(m_dir / "b.tvx") + " ";
     std::string err;
     ASSERT_EQ(run("--block b " + out + quoted(m_dir / "good.decl"), err), 0) << err;
-    EXPECT_NE(readFile(m_dir / "BBlockIds.h").find("struct A {"), std::string::npos);
+    EXPECT_NE(readFile(m_dir / "BBlockIds.h").find("kClassCount = 2;"), std::string::npos);
+    EXPECT_NE(readFile(m_dir / "ids" / "AIds.h").find("struct A {"), std::string::npos);
     EXPECT_NE(readFile(m_dir / "BBlock.cpp").find("const EmbeddedBlockDescriptor descriptor"), std::string::npos);
     EXPECT_GT(std::filesystem::file_size(m_dir / "b.tvx"), 4u);
 
@@ -225,7 +226,7 @@ TEST_F(DeclgenCommand, ImplementLeavesOutWhatABaseClassDeclares)
     writeFile(m_dir / "c.decl", head + "    native public function get size():int;\n" + tail);
     std::string err;
     ASSERT_EQ(run("--block b --out-dir " + quoted(m_dir) + " " + quoted(m_dir / "c.decl"), err), 0) << err;
-    const std::string ids = readFile(m_dir / "BBlockIds.h");
+    const std::string ids = readFile(m_dir / "ids" / "CIds.h");
     const size_t c = ids.find("struct C {");
     ASSERT_NE(c, std::string::npos) << ids;
     const std::string classC = ids.substr(c, ids.find("struct names", c) - c);
@@ -367,14 +368,20 @@ TEST_F(DeclgenCommand, WritesTheThunksOfEachDeclarationFileApart)
         EXPECT_NE(tables.find("&native_" + id + "), " + id + "}"), std::string::npos) << id;
     }
 
-    // A new parameter of B.g rewrites b's thunks and leaves a's file as it was.
+    // A new parameter of B.g rewrites b's thunks and leaves a's file and
+    // A's ids header as they were.
+    const std::filesystem::path aIds = m_dir / "ids" / "AIds.h";
+    const std::string aIdsText = readFile(aIds);
+    EXPECT_NE(aIdsText.find("static constexpr uint32_t f = "), std::string::npos) << aIdsText;
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
     std::filesystem::last_write_time(a, old);
+    std::filesystem::last_write_time(aIds, old);
     writeB("n:int");
     ASSERT_EQ(run(args, err), 0) << err;
     EXPECT_NE(readFile(b), second);
     EXPECT_EQ(readFile(a), first);
     EXPECT_EQ(std::filesystem::last_write_time(a), old);
+    EXPECT_EQ(std::filesystem::last_write_time(aIds), old);
 }
 
 TEST_F(DeclgenCommand, RefusesTwoDeclarationFilesOfOneName)

@@ -5,6 +5,7 @@
 #include "tests/tools/declgen/DeclgenTestSupport.h"
 
 #include <algorithm>
+#include <map>
 
 #include "tools/declgen/BlockDigest.h"
 #include "tools/declgen/CppEmitter.h"
@@ -216,16 +217,26 @@ TEST_F(SmallBlock, BytesAndDigestAreReproducible)
     EXPECT_NE(std::get<GeneratedBlock>(generateTestBlock(changed)).digest, m_generated.digest);
 }
 
-TEST_F(SmallBlock, IdsHeaderNamesEveryMember)
+TEST_F(SmallBlock, IdsHeadersNameEveryMember)
 {
     std::string header = emitIdsHeader(m_generated);
-    for (const char* line : {"inline constexpr uint32_t kMethodCount = 18;", "struct Shape {",
-                             "static constexpr int32_t id = 1;", "static constexpr uint32_t slot_m_name = 1;",
-                             "static constexpr uint32_t get_name = 9;", "static constexpr uint32_t set_name = 10;",
-                             "static constexpr uint32_t static_count = 6;", "static constexpr uint32_t static_slot_SIDES = 1;",
-                             "static constexpr uint32_t prototype_toString = 12;", "inline constexpr uint32_t makeShape = 16;",
+    for (const char* line : {"inline constexpr uint32_t kMethodCount = 18;", "inline constexpr uint32_t makeShape = 16;",
                              "{\"demo.shapes\", \"Circle\"},"})
         EXPECT_NE(header.find(line), std::string::npos) << line;
+    // A class's ids are in its own header only.
+    EXPECT_EQ(header.find("struct Shape {"), std::string::npos);
+    std::map<std::string, std::string> classHeaders;
+    for (auto& [name, content] : emitClassIdsHeaders(m_generated))
+        classHeaders[name] = content;
+    ASSERT_EQ(classHeaders.size(), 3u);
+    const std::string& shape = classHeaders["ids/ShapeIds.h"];
+    for (const char* line : {"namespace qorex::scriptblocks::", "struct Shape {", "static constexpr int32_t id = 1;",
+                             "static constexpr uint32_t slot_m_name = 1;", "static constexpr uint32_t get_name = 9;",
+                             "static constexpr uint32_t set_name = 10;", "static constexpr uint32_t static_count = 6;",
+                             "static constexpr uint32_t static_slot_SIDES = 1;", "static constexpr uint32_t prototype_toString = 12;"})
+        EXPECT_NE(shape.find(line), std::string::npos) << line;
+    EXPECT_EQ(shape.find("struct Circle {"), std::string::npos);
+    EXPECT_NE(classHeaders["ids/CircleIds.h"].find("static constexpr int32_t id = 2;"), std::string::npos);
 }
 
 TEST(BlockDigest, IsSha1)

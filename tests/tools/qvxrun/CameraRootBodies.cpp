@@ -1,13 +1,14 @@
 // CameraRoot: Camera.getCamera() in a new Video(320, 240) added to the
 // root; logs "camera <name>" or "no camera".
 
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/CameraRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/CameraIds.h"
+#include "scriptblocks/player/ids/VideoIds.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::cliptest {

@@ -3,12 +3,12 @@
 // public properties as script code would.
 
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/ButtonRoot.h"
 #include "scriptblocks/cliptest/classes/FuzzRoot.h"
 #include "scriptblocks/cliptest/classes/PlacedClip.h"
 #include "scriptblocks/cliptest/classes/ScriptRoot.h"
 #include "scriptblocks/cliptest/classes/SeekRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/core/player/CorePlayer.h"
@@ -20,7 +20,8 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/sound/SoundXform.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/ShapeIds.h"
+#include "scriptblocks/player/ids/SoundTransformIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"

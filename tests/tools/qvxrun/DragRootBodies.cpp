@@ -7,8 +7,8 @@
 // the pointer (the piece's corner is under a locked pointer).
 
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/DragRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/display/node/SObject.h"
@@ -16,7 +16,8 @@
 #include "player/events/event/InputEventObjects.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
+#include "scriptblocks/player/ids/RectangleIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"

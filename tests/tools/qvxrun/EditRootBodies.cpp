@@ -2,12 +2,12 @@
 // field reports (its text, selectionBeginIndex, selectionEndIndex and
 // caretIndex) and of the stage's focus.
 
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/EditRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TextFieldIds.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <sstream>

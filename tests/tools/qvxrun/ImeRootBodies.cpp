@@ -7,15 +7,15 @@
 // and answers from what it keeps. A failing client logs "<member> throws"
 // and raises TypeError 1009.
 
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/ImeRoot.h"
 #include "scriptblocks/cliptest/classes/LoggingImeClient.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/display/objects/InteractiveObject.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/ime/ImeBridge.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/RectangleIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/exec/script/ScriptOps.h"
 

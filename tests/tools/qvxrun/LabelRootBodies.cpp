@@ -2,12 +2,12 @@
 // 4 and 9 and listens for "frameLabel" on each; logs "frameLabel <label's
 // name> at <currentFrame>".
 
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/LabelRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/FrameLabelIds.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>

@@ -3,13 +3,13 @@
 // what it answers before "init", and at "init" (logged on every "init");
 // and the root's own "addedToStage".
 
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/LoaderInfoRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>

@@ -4,15 +4,18 @@
 // "<type> mouseTarget=<name> owner=<name>" for each event an item hears
 // and "<case>: <answer>" for each choice.
 
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/MenuRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/display/objects/DisplayObject.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/contextmenu/MenuItemSelect.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/ContextMenuIds.h"
+#include "scriptblocks/player/ids/ContextMenuItemIds.h"
+#include "scriptblocks/player/ids/MouseEventIds.h"
+#include "scriptblocks/player/ids/ShapeIds.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>

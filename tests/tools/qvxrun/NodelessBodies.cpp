@@ -7,13 +7,17 @@
 // a coordinate conversion answered a new Point).
 
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/NodelessRoot.h"
 #include "scriptblocks/cliptest/classes/NodelessSprite.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
+#include "scriptblocks/player/ids/RectangleIds.h"
+#include "scriptblocks/player/ids/SoundTransformIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
+#include "scriptblocks/player/ids/Vector3DIds.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>

@@ -5,14 +5,14 @@
 // timeline keeps, and what refused values threw.
 
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/SoundTransformRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/display/node/SObject.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/SoundTransformIds.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <limits>

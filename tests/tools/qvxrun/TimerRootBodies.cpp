@@ -3,13 +3,13 @@
 // for each "timer" event, "timerComplete at <ms> running=<running>" and
 // "timeout <word> at <ms>", <ms> being the player's getTimer.
 
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/TimerRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TimerIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/exec/script/ScriptOps.h"
 

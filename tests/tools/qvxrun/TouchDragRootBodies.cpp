@@ -8,12 +8,12 @@
 // positions as touch moves do.
 
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/TouchDragRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/RectangleIds.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>

@@ -7,15 +7,17 @@
 // the card through local3DToGlobal, "back <x> <y> <z> <w>" for the pressed
 // point through globalToLocal3D, and what refused calls threw.
 
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/TurnRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
+#include "scriptblocks/player/ids/Vector3DIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"

@@ -2,12 +2,12 @@
 // smoothing on the first; logs "deblocking <first> <second>", "smoothing
 // <first> <second>" and "width <first> <second>".
 
-#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/VideoShareRoot.h"
+#include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/VideoIds.h"
 #include "vm/exec/script/ScriptOps.h"
 
 namespace qorex::scriptblocks::cliptest {

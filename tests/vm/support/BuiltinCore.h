@@ -4,7 +4,6 @@
 // allowed), the first Toplevel, environment hooks and an execution manager.
 
 #include "gc/collector/GCCollectionHold.h"
-#include "scriptblocks/builtin/BuiltinBlockIds.h"
 #include "tests/vm/core/tvx/ParserTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"

@@ -2,7 +2,6 @@
 // hasGlyphs, and the class's enumerateFonts and registerFont.
 
 #include "text/classic/script/FontNatives.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Font.h"
 
 #include "base/text/casemap/CaseMap.h"

@@ -19,7 +19,7 @@
 #include "player/host/realm/ScriptMovie.h"
 #include "player/loading/script/LoaderNatives.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TextRendererIds.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/fonts/FontCompatibility.h"

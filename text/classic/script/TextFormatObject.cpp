@@ -6,7 +6,7 @@
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TextFormatIds.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -6,7 +6,6 @@
 
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/CSMSettings.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atoms/Atom.h"

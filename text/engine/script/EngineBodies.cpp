@@ -11,7 +11,6 @@
 #include "text/engine/script/host/ResultCodes.h"
 #include "player/events/EventNatives.h"
 #include "player/display/objects/DisplayObjectNatives.h"
-#include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/ContentElement.h"
 #include "scriptblocks/player/classes/EastAsianJustifier.h"
 #include "scriptblocks/player/classes/ElementFormat.h"
@@ -23,6 +22,8 @@
 #include "scriptblocks/player/classes/TabStop.h"
 #include "scriptblocks/player/classes/TextElement.h"
 #include "scriptblocks/player/classes/TextJustifier.h"
+#include "scriptblocks/player/ids/RectangleIds.h"
+#include "scriptblocks/player/PlayerScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/toplevel/PlayerToplevel.h"

@@ -13,7 +13,7 @@
 #include "player/display/render/Units.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TextLineIds.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 #include "text/engine/layout/core/Fixed11.h"

@@ -97,6 +97,9 @@ int main(int argc, char** argv)
     bool ok = writeIfChanged(outDir + "/" + header, emitIdsHeader(generated))
            && writeIfChanged(outDir + "/" + blockSourceName(block), emitBlockSource(generated, includePrefix + header));
     if (ok) {
+        std::filesystem::create_directories(outDir + "/ids");
+        for (const auto& [name, content] : emitClassIdsHeaders(generated))
+            ok = ok && writeIfChanged(outDir + "/" + name, content);
         std::filesystem::create_directories(outDir + "/classes");
         for (const auto& [name, content] : emitClassHeaders(generated, includePrefix))
             ok = ok && writeIfChanged(outDir + "/" + name, content);

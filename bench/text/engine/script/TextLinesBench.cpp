@@ -11,6 +11,9 @@
 
 #include "bench/text/support/PangoLines.h"
 #include "tests/text/engine/script/EngineRun.h"
+#include "scriptblocks/player/ids/ElementFormatIds.h"
+#include "scriptblocks/player/ids/FontDescriptionIds.h"
+#include "scriptblocks/player/ids/TextBlockIds.h"
 
 #include <benchmark/benchmark.h>
 

@@ -17,6 +17,12 @@
 
 #include "gc/roots/GCRoot.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
+#include "scriptblocks/player/ids/ElementFormatIds.h"
+#include "scriptblocks/player/ids/FontDescriptionIds.h"
+#include "scriptblocks/player/ids/GraphicElementIds.h"
+#include "scriptblocks/player/ids/ShapeIds.h"
+#include "scriptblocks/player/ids/TextBlockIds.h"
+#include "scriptblocks/player/ids/TextElementIds.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

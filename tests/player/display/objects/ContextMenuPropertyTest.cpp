@@ -9,7 +9,7 @@
 
 #include "player/display/objects/InteractiveObject.h"
 #include "player/host/uitext/RuntimeBundle.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/InteractiveObjectIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/pool/PoolObject.h"
 #include "vm/core/traits/Traits.h"

@@ -5,7 +5,10 @@
 
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/BitmapDataIds.h"
+#include "scriptblocks/player/ids/MouseCursorDataIds.h"
+#include "scriptblocks/player/ids/MouseIds.h"
+#include "scriptblocks/player/ids/PointIds.h"
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -4,7 +4,8 @@
 // the main view's cursor, the input mode and mapTouchToMouse.
 
 #include "player/net/platform/PlatformObjects.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/MouseIds.h"
+#include "scriptblocks/player/ids/MultitouchIds.h"
 #include "tests/player/events/devices/CursorScript.h"
 #include "tests/player/events/PlayerMovieCode.h"
 #include "tests/player/events/view/ViewWorld.h"

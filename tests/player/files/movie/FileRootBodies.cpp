@@ -12,8 +12,8 @@
 // the player's background work has posted something, so the frames the
 // test runs are enough whatever the machine's speed.
 
-#include "scriptblocks/filetest/FiletestScriptBodies.h"
 #include "scriptblocks/filetest/classes/FileRoot.h"
+#include "scriptblocks/filetest/FiletestScriptBodies.h"
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
@@ -21,7 +21,8 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/FileReferenceIds.h"
+#include "scriptblocks/player/ids/URLRequestIds.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/objects/OxmObject.h"

@@ -8,7 +8,8 @@
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/vm/support/ThreadNames.h"
 
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/ScriptTimeoutErrorIds.h"
+#include "scriptblocks/player/ids/StackOverflowErrorIds.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreInterrupts.h"
 #include "vm/core/frames/ExceptionFrame.h"

@@ -6,7 +6,6 @@
 
 #include "tests/player/host/HostScript.h"
 
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/dispatch/DispatchTable.h"
@@ -21,7 +20,6 @@ namespace coreplayer::test {
 namespace {
 
 using namespace qorex;
-namespace classes = qorex::scriptblocks::player::classes;
 
 class LegacyXml : public ::testing::Test {
 protected:

@@ -3,7 +3,7 @@
 
 #include "player/host/system/CapabilitiesClass.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/CapabilitiesIds.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "tools/tvxprobe/Prober.h"

@@ -7,6 +7,7 @@
 
 #include "player/host/telemetry/Amf3Tree.h"
 #include "player/host/telemetry/ScriptAmf3.h"
+#include "scriptblocks/player/ids/XMLDocumentIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/host/HostScript.h"
 

@@ -8,6 +8,8 @@
 #include "player/host/system/SecurityClass.h"
 #include "player/loading/bridge/SandboxBridge.h"
 #include "player/loading/bridge/SandboxBridgeObject.h"
+#include "scriptblocks/player/ids/EventDispatcherIds.h"
+#include "scriptblocks/player/ids/SecurityIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"

@@ -9,6 +9,9 @@
 #include "scriptblocks/bridgetest/classes/BridgeRoot.h"
 
 #include "scriptblocks/bridgechild/BridgechildBlockIds.h"
+#include "scriptblocks/player/ids/ApplicationDomainIds.h"
+#include "scriptblocks/player/ids/LoaderContextIds.h"
+#include "scriptblocks/player/ids/LoaderIds.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "tests/player/loading/script/BridgeBodySupport.h"

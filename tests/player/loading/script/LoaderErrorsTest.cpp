@@ -2,7 +2,11 @@
 // meets them before anything is loaded: each call's value, or "#<errorID>"
 // of the error it raised.
 
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/ApplicationDomainIds.h"
+#include "scriptblocks/player/ids/EventIds.h"
+#include "scriptblocks/player/ids/LoaderContextIds.h"
+#include "scriptblocks/player/ids/LoaderIds.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 #include "tests/player/net/NetScriptRun.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"

@@ -20,6 +20,13 @@
 #include "scriptblocks/loadertest/classes/PromiseRoot.h"
 
 #include "scriptblocks/loadedchild/LoadedchildBlockIds.h"
+#include "scriptblocks/player/ids/ApplicationDomainIds.h"
+#include "scriptblocks/player/ids/EventIds.h"
+#include "scriptblocks/player/ids/IOErrorEventIds.h"
+#include "scriptblocks/player/ids/LoaderContextIds.h"
+#include "scriptblocks/player/ids/LoaderIds.h"
+#include "scriptblocks/player/ids/ProgressEventIds.h"
+#include "scriptblocks/player/ids/URLRequestIds.h"
 #include "tests/player/loading/script/BridgeBodySupport.h"
 
 #include "player/core/intervals/IntervalMgr.h"

@@ -2,7 +2,7 @@
 // What the bodies of the uncaught-error tests' blocks share.
 
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/EventDispatcherIds.h"   // declares the namespace 'ids' aliases
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"

@@ -5,16 +5,21 @@
 // contentLoaderInfo hear; raiseUnheard dispatches an error event nobody
 // hears.
 
-#include "scriptblocks/uncaughtchild/UncaughtchildScriptBodies.h"
+#include "scriptblocks/player/ids/ApplicationDomainIds.h"
+#include "scriptblocks/player/ids/EventDispatcherIds.h"
+#include "scriptblocks/player/ids/EventIds.h"
+#include "scriptblocks/player/ids/IOErrorEventIds.h"
+#include "scriptblocks/player/ids/LoaderContextIds.h"
+#include "scriptblocks/player/ids/LoaderIds.h"
 #include "scriptblocks/uncaughtchild/classes/UncaughtChild.h"
 #include "scriptblocks/uncaughtchild/classes/UncaughtPiece.h"
+#include "scriptblocks/uncaughtchild/UncaughtchildScriptBodies.h"
 
 #include "tests/player/loading/uncaught/UncaughtBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"

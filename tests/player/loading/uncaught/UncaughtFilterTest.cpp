@@ -8,7 +8,7 @@
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/LoaderIds.h"
 
 #include <string>
 

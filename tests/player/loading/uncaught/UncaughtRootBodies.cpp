@@ -20,6 +20,9 @@
 #include "scriptblocks/uncaughtroot/classes/PieceRoot.h"
 #include "scriptblocks/uncaughtroot/classes/UncaughtRoot.h"
 
+#include "scriptblocks/player/ids/ApplicationDomainIds.h"
+#include "scriptblocks/player/ids/LoaderContextIds.h"
+#include "scriptblocks/player/ids/LoaderIds.h"
 #include "scriptblocks/uncaughtchild/UncaughtchildBlockIds.h"
 
 #include "tests/player/loading/uncaught/UncaughtBodySupport.h"

@@ -10,7 +10,6 @@
 #include "player/net/connections/NetConnectionNatives.h"
 #include "player/net/connections/NetGroupCore.h"
 #include "player/host/system/ResponderNatives.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"

@@ -34,8 +34,8 @@
 // loader thread has posted something, so the frames the test runs are
 // enough whatever the machine's speed.
 
-#include "scriptblocks/urltest/UrltestScriptBodies.h"
 #include "scriptblocks/urltest/classes/UrlRoot.h"
+#include "scriptblocks/urltest/UrltestScriptBodies.h"
 
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
@@ -43,7 +43,15 @@
 #include "player/core/streams/SendOnlyURLStream.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/LoaderIds.h"
+#include "scriptblocks/player/ids/SoundIds.h"
+#include "scriptblocks/player/ids/SoundLoaderContextIds.h"
+#include "scriptblocks/player/ids/URLLoaderIds.h"
+#include "scriptblocks/player/ids/URLRequestDefaultsIds.h"
+#include "scriptblocks/player/ids/URLRequestHeaderIds.h"
+#include "scriptblocks/player/ids/URLRequestIds.h"
+#include "scriptblocks/player/ids/URLStreamIds.h"
+#include "scriptblocks/player/ids/URLVariablesIds.h"
 #include "gc/collector/GC.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"

@@ -20,6 +20,7 @@
 #include "player/core/async/ASyncManager.h"
 #include "player/core/sockets/TLSSocketStream.h"
 #include "player/policyfiles/PolicyFile.h"
+#include "scriptblocks/player/ids/SecurityIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
 

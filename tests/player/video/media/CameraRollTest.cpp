@@ -11,7 +11,7 @@
 #include "platform/picker/CameraRollStandIn.h"
 #include "player/video/media/MediaManager.h"
 #include "player/video/media/MediaResults.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/EventDispatcherIds.h"
 
 #include <gtest/gtest.h>
 

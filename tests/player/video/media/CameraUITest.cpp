@@ -11,7 +11,7 @@
 #include "platform/capture/SyntheticCameraSource.h"
 #include "platform/picker/PickerStandIn.h"
 #include "player/files/FileStreamNatives.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/CameraUIIds.h"
 
 #include <gtest/gtest.h>
 

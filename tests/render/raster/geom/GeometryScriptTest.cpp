@@ -6,6 +6,9 @@
 #include "tests/player/host/core/TestBlockLoading.h"
 
 #include "scriptblocks/geomtest/GeomtestBlockIds.h"
+#include "scriptblocks/geomtest/ids/EmptyRectangleIds.h"
+#include "scriptblocks/geomtest/ids/MarkedMatrixIds.h"
+#include "scriptblocks/geomtest/ids/TenPointIds.h"
 #include "gc/roots/GCRoot.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/toplevel/PlayerToplevel.h"

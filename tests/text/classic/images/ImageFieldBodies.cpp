@@ -8,12 +8,12 @@
 // queue until the frame's scripts have run, so the images are in place
 // from frame 3 on.
 
-#include "scriptblocks/imagefield/ImagefieldScriptBodies.h"
 #include "scriptblocks/imagefield/classes/ImageFieldRoot.h"
+#include "scriptblocks/imagefield/ImagefieldScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TextFieldIds.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -11,6 +11,8 @@
 #include "tools/tvxprobe/Prober.h"
 
 #include "vm/core/atoms/Atom.h"
+#include "scriptblocks/player/ids/StyleSheetIds.h"
+#include "scriptblocks/player/ids/TextFormatIds.h"
 
 #include <gtest/gtest.h>
 

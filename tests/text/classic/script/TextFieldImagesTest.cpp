@@ -10,6 +10,7 @@
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/script/TextNatives.h"
 #include "vm/core/atoms/Atom.h"
+#include "scriptblocks/player/ids/SpriteIds.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,9 @@
 #include "tests/player/net/NetScriptProgram.h"
 #include "tools/tvxprobe/Prober.h"
 
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TextFieldIds.h"
+#include "scriptblocks/player/ids/TextFormatIds.h"
+#include "scriptblocks/player/ids/TextRendererIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 

@@ -13,7 +13,9 @@
 #include "tools/tvxprobe/Prober.h"
 
 #include "gc/collector/GCConfig.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/CSMSettingsIds.h"
+#include "scriptblocks/player/ids/TextFieldIds.h"
+#include "scriptblocks/player/ids/TextFormatIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"

@@ -5,7 +5,9 @@
 
 #include "tests/text/classic/script/TextScriptRun.h"
 
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/ContentElementIds.h"
+#include "scriptblocks/player/ids/GroupElementIds.h"
+#include "scriptblocks/player/ids/TextElementIds.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"

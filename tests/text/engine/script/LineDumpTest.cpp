@@ -5,6 +5,10 @@
 
 #include "tests/text/engine/script/LineRun.h"
 #include "text/engine/script/line/LineDump.h"
+#include "scriptblocks/player/ids/ElementFormatIds.h"
+#include "scriptblocks/player/ids/FontDescriptionIds.h"
+#include "scriptblocks/player/ids/GraphicElementIds.h"
+#include "scriptblocks/player/ids/ShapeIds.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,11 @@
 #include "vm/core/errors/Exception.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "gc/roots/GCRoot.h"
+#include "scriptblocks/player/ids/ElementFormatIds.h"
+#include "scriptblocks/player/ids/FontDescriptionIds.h"
+#include "scriptblocks/player/ids/TabStopIds.h"
+#include "scriptblocks/player/ids/TextBlockIds.h"
+#include "scriptblocks/player/ids/TextElementIds.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // element getter once the line is invalid.
 
 #include "tests/text/engine/script/LineRun.h"
+#include "scriptblocks/player/ids/EventDispatcherIds.h"
 
 #include <gtest/gtest.h>
 

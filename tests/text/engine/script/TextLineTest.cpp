@@ -12,6 +12,12 @@
 #include "vm/core/errors/Exception.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "gc/roots/GCRoot.h"
+#include "scriptblocks/player/ids/EastAsianJustifierIds.h"
+#include "scriptblocks/player/ids/GraphicElementIds.h"
+#include "scriptblocks/player/ids/ShapeIds.h"
+#include "scriptblocks/player/ids/SpaceJustifierIds.h"
+#include "scriptblocks/player/ids/TabStopIds.h"
+#include "scriptblocks/player/ids/TextElementIds.h"
 
 #include <gtest/gtest.h>
 #include <ft2build.h>

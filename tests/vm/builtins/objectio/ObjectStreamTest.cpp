@@ -16,6 +16,8 @@
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
+#include "scriptblocks/amf3probe/ids/KeepWriterIds.h"
+#include "scriptblocks/amf3probe/ids/PairIds.h"
 
 #include <cmath>
 #include <string>

@@ -8,6 +8,7 @@
 #include "tests/vm/exec/interpreter/InterpreterFixture.h"
 
 #include "scriptblocks/difftest/DifftestBlockIds.h"
+#include "scriptblocks/difftest/ids/ProbeIds.h"
 #include "vm/core/atoms/AtomNumbers.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/methodinfo/NativeInitializer.h"

@@ -9,8 +9,8 @@
 #include "tests/vm/exec/execmgr/ExecFixture.h"
 
 #include "gc/roots/GCRoot.h"
-#include "scriptblocks/slotwords/SlotwordsBlockIds.h"
 #include "scriptblocks/slotwords/classes/Tally.h"
+#include "scriptblocks/slotwords/SlotwordsBlockIds.h"
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/domain/Domain.h"

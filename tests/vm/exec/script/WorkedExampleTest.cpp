@@ -5,8 +5,12 @@
 
 #include "tests/vm/exec/execmgr/ExecFixture.h"
 
-#include "scriptblocks/example/ExampleBlockIds.h"
 #include "scriptblocks/example/classes/Gauge.h"
+#include "scriptblocks/example/ExampleBlockIds.h"
+#include "scriptblocks/example/ids/CounterIds.h"
+#include "scriptblocks/example/ids/DialIds.h"
+#include "scriptblocks/example/ids/ShapeIds.h"
+#include "scriptblocks/player/ids/ShapeIds.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/natives/ObjectNatives.h"

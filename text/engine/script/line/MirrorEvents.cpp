@@ -11,7 +11,7 @@
 #include "player/events/EventNatives.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/MouseEventIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"

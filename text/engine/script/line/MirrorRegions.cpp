@@ -6,7 +6,7 @@
 #include "player/display/objects/TransformValues.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/host/toplevel/PlayerToplevel.h"
-#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/ids/TextLineMirrorRegionIds.h"
 #include "text/engine/script/ContentNatives.h"
 #include "text/engine/script/LineNatives.h"
 #include "text/engine/script/host/ResultCodes.h"
