@@ -56,14 +56,64 @@ FocalSteps focalSteps(const GradientData& d, int32_t x0, int32_t y, double f)
 
 // Fixed spreads of the estimate form, which converts without sign for
 // reflect and repeat.
+template<uint8_t Spread>
+int32_t estimateIndexOf(float t256)
+{
+    if constexpr (Spread == GradientData::kSpreadPad)
+        return std::clamp(neon::cvtF32ToS32(t256), 0, 256);
+    uint32_t n = neon::cvtF32ToU32(t256);
+    if (Spread == GradientData::kSpreadReflect && (n & 0x100))
+        n ^= 0xff;
+    return int32_t(n & 0xff);
+}
+
 int32_t estimateIndex(float t256, uint8_t spread)
 {
     if (spread == GradientData::kSpreadPad)
-        return std::clamp(neon::cvtF32ToS32(t256), 0, 256);
-    uint32_t n = neon::cvtF32ToU32(t256);
-    if (spread == GradientData::kSpreadReflect && (n & 0x100))
-        n ^= 0xff;
-    return int32_t(n & 0xff);
+        return estimateIndexOf<GradientData::kSpreadPad>(t256);
+    if (spread == GradientData::kSpreadReflect)
+        return estimateIndexOf<GradientData::kSpreadReflect>(t256);
+    return estimateIndexOf<GradientData::kSpreadRepeat>(t256);
+}
+
+// The estimate form for one spread: ramp index k for pixel k. The steps
+// are flushed once, so that no sum is subnormal and addNormal is add; the
+// root is the reciprocal estimate's normal number, infinity, zero or NaN,
+// so a + root is add's and the product by 256 (exact up to an infinity)
+// mul's. Centred (a and da zero) adds nothing: 0 + root is root for each
+// of those roots (the index of a NaN is 0 either way).
+template<uint8_t Spread, bool Centred, typename Each>
+void focalEstimateRun(const FocalEstimateSteps& steps, int32_t count, Each&& each)
+{
+    float a = neon::flush(steps.a), da = neon::flush(steps.da), b = neon::flush(steps.b), l = neon::flush(steps.l),
+          kk = neon::flush(steps.k);
+    for (int32_t k = 0; k < count; ++k) {
+        float root = neon::recipRsqrtEstimate(std::max(b, 0.00001f));
+        float t = Centred ? root : neon::addNormal(a, root);
+        each(k, estimateIndexOf<Spread>(t * 256.0f));
+        b = neon::addNormal(b, l);
+        l = neon::addNormal(l, kk);
+        if constexpr (!Centred)
+            a = neon::addNormal(a, da);
+    }
+}
+
+template<typename Each>
+void focalEstimateForm(const FocalEstimateSteps& s, uint8_t spread, int32_t count, Each&& each)
+{
+    bool centred = s.a == 0 && s.da == 0;
+    auto run = [&]<uint8_t Spread>() {
+        if (centred)
+            focalEstimateRun<Spread, true>(s, count, each);
+        else
+            focalEstimateRun<Spread, false>(s, count, each);
+    };
+    if (spread == GradientData::kSpreadPad)
+        run.template operator()<GradientData::kSpreadPad>();
+    else if (spread == GradientData::kSpreadReflect)
+        run.template operator()<GradientData::kSpreadReflect>();
+    else
+        run.template operator()<GradientData::kSpreadRepeat>();
 }
 
 // Steps the double focal form along the run: t for pixel k.
@@ -116,6 +166,23 @@ void linearRun(const uint32_t* ramp, int32_t start, int32_t step, int32_t count,
 
 float gradientSpread(uint8_t spread, float t) { return spreadParameter(t, spread); }
 
+void focalEstimateIndices(const FocalEstimateSteps& steps, uint8_t spread, int32_t count, int32_t* out)
+{
+    focalEstimateForm(steps, spread, count, [&](int32_t k, int32_t n) { out[k] = n; });
+}
+
+void focalEstimateIndicesReference(const FocalEstimateSteps& steps, uint8_t spread, int32_t count, int32_t* out)
+{
+    float a = steps.a, da = steps.da, b = steps.b, l = steps.l, kk = steps.k;
+    for (int32_t k = 0; k < count; ++k) {
+        float root = neon::recipEstimate(neon::rsqrtEstimate(std::max(b, 0.00001f)));
+        out[k] = estimateIndex(neon::mul(neon::add(a, root), 256.0f), spread);
+        b = neon::add(b, l);
+        l = neon::add(l, kk);
+        a = neon::add(a, da);
+    }
+}
+
 bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
 {
     const GradientData& d = dataOf(source);
@@ -162,27 +229,9 @@ bool focalGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out
     FocalSteps s = focalSteps(d, x0, source.context->currentRow, focalRatio(d.focal));
     uint8_t spread = d.spread();
     if (d.focal >= -127 && d.focal <= 127) {
-        float a = float(s.a), da = float(s.da), b = float(s.b), l = float(s.l), kk = float(s.k);
-        if (a == 0 && da == 0) {
-            // The centred form (a spread radial gradient): a stays zero, and
-            // 0 + root is root for every root the estimates give (a normal
-            // number, an infinity or a zero, whose index is 0 either way).
-            for (int32_t k = 0; k < count; ++k) {
-                float root = neon::recipEstimate(neon::rsqrtEstimate(std::max(b, 0.00001f)));
-                out[k] = RPixel::fromWord(d.ramp[estimateIndex(neon::mul(root, 256.0f), spread)]);
-                b = neon::add(b, l);
-                l = neon::add(l, kk);
-            }
-            return true;
-        }
-        for (int32_t k = 0; k < count; ++k) {
-            float root = neon::recipEstimate(neon::rsqrtEstimate(std::max(b, 0.00001f)));
-            float t256 = neon::mul(neon::add(a, root), 256.0f);
-            out[k] = RPixel::fromWord(d.ramp[estimateIndex(t256, spread)]);
-            b = neon::add(b, l);
-            l = neon::add(l, kk);
-            a = neon::add(a, da);
-        }
+        FocalEstimateSteps e { float(s.a), float(s.da), float(s.b), float(s.l), float(s.k) };
+        const uint32_t* ramp = d.ramp;
+        focalEstimateForm(e, spread, count, [&](int32_t k, int32_t n) { out[k] = RPixel::fromWord(ramp[n]); });
         return true;
     }
     focalRunDouble(s, count, [&](int32_t k, double t) {

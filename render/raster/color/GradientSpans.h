@@ -25,6 +25,19 @@ bool radialGradientSpanSmooth(const RColor& source, int32_t x0, int32_t x1, RPix
 // The float spread: reflect 4, repeat 8, anything else pad.
 float gradientSpread(uint8_t spread, float t);
 
+// The estimate form along a run: t = a + root(b) for each pixel, then b
+// steps by l, l by k and a by da, all in single precision under the vector
+// unit's rules (subnormals flushed), the root the reciprocal estimate of
+// the reciprocal square-root estimate of max(b, 0.00001). Its indices into
+// the spread's ramp (0..256 padded, 0..255 otherwise) for 'count' pixels;
+// the reference takes every step through the vector unit's scalar
+// equivalents one by one.
+struct FocalEstimateSteps {
+    float a, da, b, l, k;
+};
+void focalEstimateIndices(const FocalEstimateSteps& steps, uint8_t spread, int32_t count, int32_t* out);
+void focalEstimateIndicesReference(const FocalEstimateSteps& steps, uint8_t spread, int32_t count, int32_t* out);
+
 // The kernel for the source's type at the context's anti-alias size.
 using GradientSpanKernel = bool (*)(const RColor&, int32_t, int32_t, RPixel*);
 GradientSpanKernel gradientSpanKernel(int32_t type, int32_t antialias);

@@ -138,6 +138,7 @@ void RasterContext::resetEdges()
     }
     std::memset(buckets, 0, sizeof(REdge*) * size_t(bucketCapacity));
     firstActiveColor = lastActiveColor = nullptr;
+    topHider = nullptr;
     activeEdges = nullptr;
     pendingTop = pendingLeft = INT32_MAX;
     pendingBottom = pendingRight = 0;

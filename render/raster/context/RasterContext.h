@@ -119,8 +119,12 @@ public:
     // Sub-sample rows: edges are activated from 'scanStart', pixels written
     // from 'paintStart' up to 'end' (exclusive).
     void renderBand(int32_t scanStart, int32_t paintStart, int32_t end);
+    // The band the scheduler gave this worker context.
+    void renderAssignedBand() { renderBand(scanStart, paintStart, paintEnd); }
     // Takes the main context's settings, target and (shared) buckets.
     void cloneForWorker(const RasterContext& main);
+    // The worker context of a worker slot (null before its first band).
+    RasterContext* workerContext(int32_t index) const { return workers[index]; }
     // Pixel rows of each worker's band when 'workers' workers and this thread
     // share 'rows' sub-sample rows; this thread takes the last band and the
     // remainder.
@@ -156,133 +160,75 @@ public:
     // group at 'depth' (-1 outermost); returns how many remain unpainted.
     int32_t paintLayered(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* buffer, int32_t depth);
 
-    // ---- Active lists
-    RColor* firstActiveColor = nullptr;
-    RColor* lastActiveColor = nullptr;
-    ActiveEdge* activeEdges = nullptr;     // sorted by x
-    bool needsResort = false;
+    // The table of changes of the shown stack (StackChange.h).
+    static constexpr int32_t kStackChangeTableSize = 4096;
 
-    // ---- Pending edges
+    // The fields the owners, the colour sources and the row procedures
+    // read and set; the walk's own state is private below.
+
+    // ---- Edge store: the shapes waiting for the paint
     REdge** buckets = nullptr;
-    int32_t bucketCapacity = 0;
     int32_t bucketCount = 0;
     int32_t pendingTop = INT32_MAX;
     int32_t pendingBottom = 0;
     int32_t pendingLeft = INT32_MAX;
     int32_t pendingRight = 0;
-
-    // ---- Walk state
-    int32_t currentSubsampleRow = 0;
-    PixelRun* runs = nullptr;
-    PixelRun* runCursor = nullptr;
-    // The stack records of the band, found again by their colours so that
-    // sub-rows and rows showing the same stack share one record. They live
-    // in the record pool until the band ends or the pool outgrows
-    // kRecordPoolBytes (then forgotten before the next pixel row).
-    static constexpr int32_t kRecordTableSize = 1024;
-    static constexpr size_t kRecordPoolBytes = 256 * 1024;
-    StackRecord* recordTable[kRecordTableSize] = {};
-    size_t recordBytes = 0;
-    // The record of the stack the anti-aliased walk shows now (null: not
-    // known), followed across each change of the active colours through
-    // the table of changes learnt in the band; off, the walk reads the
-    // active colours at every span (the reference the tests compare with).
-    // Active masks and masked colours stop the following.
-    bool followShownStacks = true;
-    const StackRecord* shownRecord = nullptr;
-    const StackRecord* emptyStack = nullptr;
-    int32_t maskedColorsActive = 0;
-    static constexpr int32_t kStackChangeTableSize = 4096;
-    std::unique_ptr<StackChange[]> stackChanges;
-    uint32_t stackChangeBand = 0;
-    uint8_t* rowPointer = nullptr;
-    int32_t currentRow = 0;   // pixel row of rowPointer
-
-    // ---- Settings
-    int32_t antialias = 2;
-    uint32_t settingsFlags = 0;
-    // Set by the owner: bit 0 permits bitmap smoothing, bit 2 asks for
-    // best-quality sampling.
-    uint32_t qualityFlags = 1;
-    bool dither = true;
-    bool linearLight = false;
     int32_t layerCounter = 0;        // shape number << 16
-    bool blendWithTarget = false;    // also the destination-preserve flag of span writes
     bool hasPendingEdges = false;
-    bool paintSkip = true;
-    bool displayFlag = false;
-
-    // ---- Pools
-    RasterPool runPool;
-    RasterPool recordPool;
-    RasterPool activeEdgePool;
-    RasterPool tempPool;
-
-    // ---- Target
-    LockablePixelStore* store = nullptr;
-    int32_t storeKind = 0;
-    SRECT clip;         // sub-samples
-    SRECT pixelClip;
-    CTGlobals* globals = nullptr;
-    RasterHost* host = nullptr;
-    int32_t dirtyCount = 0;
-    SRECT dirtyRects[kMaxDirtyRects];
-    int32_t previousSpanEnd = 0;
-    int32_t contentVersion = 0;
-    int32_t colorsPerPixel = 24;
-    bool bottomUp = false;
-    bool layeredColorsPresent = false;
-    bool displayInterface = false;
-    uint8_t* pixelBase = nullptr;
-    int32_t rowBytes = 0;
-    int32_t pixelFormat = kRasterFormat32;
-    int32_t height = 0;
-    int32_t rowXOffset = 0;
-    RowWriter rowWriter = nullptr;
-    RowReader rowReader = nullptr;
-
-    // ---- Workers
-    int32_t clearCount = 0;
-    bool clearOnce = false;
-    uint32_t displayValue = 0;
-    RasterContext* workers[kMaxWorkers] = {};
-    int32_t workerIndex = -1;
-    uint8_t mark = 0;
-
-    // ---- Built-in colours
+    // Built-in colours and their edges.
     RColor background;
     REdge backgroundEdges[2];
     std::unique_ptr<RColor> clearColor;
     std::deque<REdge> clearEdges;         // deque: bucketed edges never move
     std::vector<std::unique_ptr<RColor>> rectangleColors;
     std::deque<REdge> rectangleEdges;
-    int32_t activeEdgeCounts[4] = {};
-    int32_t antialiasShift = 0;
 
-    // ---- Paint state
-    ActiveEdge* lastActivated = nullptr;     // insertion hint of one activation
-    RowReader underReader = nullptr;         // what lies below see-through stacks
-    bool floatStepping = false;
-    bool sharesBuckets = false;              // a worker context: the buckets are the main's
-    int32_t stackLimit = 24;
-    int32_t sizeShift = 0;                   // log2 of the size of the paint
-    int32_t paintSize = 1;                   // the size of the paint (antialias is 1 at pixel rate)
-    // Band of a worker context, sub-sample rows.
-    int32_t scanStart = 0;
-    int32_t paintStart = 0;
-    int32_t paintEnd = 0;
-    // The pixel of the resolver that collects partial coverage.
-    int32_t accumulatorX = -1;
-    uint32_t accumulator[4] = {};
-    // The distinct stacks met in the accumulator's pixel, each with the
-    // sub-samples it covers; composited once each when the pixel is flushed.
-    static constexpr int32_t kMaxPixelStacks = 32;
-    struct PixelStack {
-        const StackRecord* record;
-        uint32_t weight;
-    };
-    PixelStack pixelStacks[kMaxPixelStacks];
-    int32_t pixelStackCount = 0;
+    // ---- Settings
+    int32_t antialias = 2;
+    // Set by the owner: bit 0 permits bitmap smoothing, bit 2 asks for
+    // best-quality sampling.
+    uint32_t qualityFlags = 1;
+    bool dither = true;
+    bool linearLight = false;
+    bool blendWithTarget = false;    // also the destination-preserve flag of span writes
+    bool paintSkip = true;
+    int32_t contentVersion = 0;
+    int32_t colorsPerPixel = 24;
+    bool layeredColorsPresent = false;
+    // Off, the anti-aliased walk reads the active colours at every span and,
+    // for what shows through a change, without the topmost hider: the
+    // reference the tests compare the following walk with (ShownStack.cpp).
+    bool followShownStacks = true;
+
+    // ---- Target: where the compositor's rows go
+    LockablePixelStore* store = nullptr;
+    SRECT clip;         // sub-samples
+    SRECT pixelClip;
+    CTGlobals* globals = nullptr;
+    RasterHost* host = nullptr;
+    int32_t dirtyCount = 0;
+    SRECT dirtyRects[kMaxDirtyRects];
+    bool bottomUp = false;
+    uint8_t* pixelBase = nullptr;
+    int32_t rowBytes = 0;
+    int32_t pixelFormat = kRasterFormat32;
+    int32_t height = 0;
+    int32_t rowXOffset = 0;
+    // The span-writer seam: the current row's writer and reader, and the
+    // row they write (selectRow).
+    RowWriter rowWriter = nullptr;
+    RowReader rowReader = nullptr;
+    uint8_t* rowPointer = nullptr;
+    int32_t currentRow = 0;   // pixel row of rowPointer
+
+    // ---- Band scheduler, as the owners see it
+    int32_t clearCount = 0;
+    bool clearOnce = false;
+    uint32_t displayValue = 0;
+    int32_t workerIndex = -1;
+    uint8_t mark = 0;
+    // Scratch memory of the paint (colour sources' per-paint copies).
+    RasterPool tempPool;
 
 private:
     // Painting.
@@ -297,6 +243,8 @@ private:
     void applyRule(ActiveEdge& edge);
     void clearActiveColors();
     bool showsThrough(const RColor* stop) const;
+    // Whether topHider lies above 'c' in the active list.
+    bool hiderAbove(const RColor& c) const;
     void enterColor(RColor& colour, int32_t x);
     void leaveColor(RColor& colour, int32_t x);
     void setColorState(RColor& colour, int8_t state, int32_t x);
@@ -324,6 +272,77 @@ private:
     void compositePixelStacks();
     void paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1);
 
+    // ---- Edge store
+    int32_t bucketCapacity = 0;
+    uint32_t settingsFlags = 0;
+    bool displayFlag = false;
+    bool displayInterface = false;
+    int32_t storeKind = 0;
+
+    // ---- Walk: the active edges and colours of the current sub-row
+    ActiveEdge* activeEdges = nullptr;     // sorted by x
+    bool needsResort = false;
+    ActiveEdge* lastActivated = nullptr;     // insertion hint of one activation
+    int32_t activeEdgeCounts[4] = {};
+    RColor* firstActiveColor = nullptr;
+    RColor* lastActiveColor = nullptr;
+    // The first active colour that hides what lies below whatever the masks
+    // do (unmasked, opaque, not layered), or null.
+    const RColor* topHider = nullptr;
+    int32_t currentSubsampleRow = 0;
+    int32_t previousSpanEnd = 0;
+    bool floatStepping = false;
+    int32_t stackLimit = 24;
+    int32_t sizeShift = 0;                   // log2 of the size of the paint
+    int32_t paintSize = 1;                   // the size of the paint (antialias is 1 at pixel rate)
+    int32_t antialiasShift = 0;
+    RasterPool activeEdgePool;
+    // The record of the stack the anti-aliased walk shows now (null: not
+    // known), followed across each change of the active colours through
+    // the table of changes learnt in the band (see followShownStacks).
+    // Active masks and masked colours stop the following.
+    const StackRecord* shownRecord = nullptr;
+    const StackRecord* emptyStack = nullptr;
+    int32_t maskedColorsActive = 0;
+    std::unique_ptr<StackChange[]> stackChanges;
+    uint32_t stackChangeBand = 0;
+
+    // ---- Coverage runs: the anti-aliased record of one pixel row
+    PixelRun* runs = nullptr;
+    PixelRun* runCursor = nullptr;
+    RasterPool runPool;
+    // The stack records of the band, found again by their colours so that
+    // sub-rows and rows showing the same stack share one record. They live
+    // in the record pool until the band ends or the pool outgrows
+    // kRecordPoolBytes (then forgotten before the next pixel row).
+    static constexpr int32_t kRecordTableSize = 1024;
+    static constexpr size_t kRecordPoolBytes = 256 * 1024;
+    StackRecord* recordTable[kRecordTableSize] = {};
+    size_t recordBytes = 0;
+    RasterPool recordPool;
+    // The pixel of the resolver that collects partial coverage.
+    int32_t accumulatorX = -1;
+    uint32_t accumulator[4] = {};
+    // The distinct stacks met in the accumulator's pixel, each with the
+    // sub-samples it covers; composited once each when the pixel is flushed.
+    static constexpr int32_t kMaxPixelStacks = 32;
+    struct PixelStack {
+        const StackRecord* record;
+        uint32_t weight;
+    };
+    PixelStack pixelStacks[kMaxPixelStacks];
+    int32_t pixelStackCount = 0;
+
+    // ---- Compositor
+    RowReader underReader = nullptr;         // what lies below see-through stacks
+
+    // ---- Band scheduler
+    RasterContext* workers[kMaxWorkers] = {};
+    bool sharesBuckets = false;              // a worker context: the buckets are the main's
+    // Band of a worker context, sub-sample rows.
+    int32_t scanStart = 0;
+    int32_t paintStart = 0;
+    int32_t paintEnd = 0;
     int32_t m_lastPaintWorkers = 0;
 };
 

@@ -14,7 +14,7 @@ struct RasterPool::Block {
 };
 
 namespace {
-constexpr size_t kAlign = 16;
+constexpr size_t kAlign = RasterPool::kAlign;
 size_t roundUp(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
 }
 
@@ -50,14 +50,20 @@ void* RasterPool::allocate(size_t bytes)
     return p;
 }
 
-void* RasterPool::allocateUninitialized(size_t bytes)
+void RasterPool::selectBlock(Block* block)
 {
-    bytes = roundUp(std::max<size_t>(bytes, 1));
+    m_current = block;
+    m_used = 0;
+    m_payload = block ? block->payload : nullptr;
+    m_capacity = block ? block->capacity : 0;
+}
+
+void* RasterPool::allocateInLaterBlock(size_t bytes)
+{
     // Walk on to a later block (kept from before a reset) or add one.
     while (!m_current || m_used + bytes > m_current->capacity) {
         if (m_current && m_current->next) {
-            m_current = m_current->next;
-            m_used = 0;
+            selectBlock(m_current->next);
             continue;
         }
         Block* b = newBlock(std::max(bytes, m_blockBytes));
@@ -65,19 +71,14 @@ void* RasterPool::allocateUninitialized(size_t bytes)
             m_current->next = b;
         else
             m_first = b;
-        m_current = b;
-        m_used = 0;
+        selectBlock(b);
     }
     void* p = m_current->payload + m_used;
     m_used += bytes;
     return p;
 }
 
-void RasterPool::rewind()
-{
-    m_current = m_first;
-    m_used = 0;
-}
+void RasterPool::rewind() { selectBlock(m_first); }
 
 void RasterPool::reset()
 {
@@ -90,8 +91,7 @@ void RasterPool::reset()
         b = next;
     }
     m_first->next = nullptr;
-    m_current = m_first;
-    m_used = 0;
+    selectBlock(m_first);
 }
 
 size_t RasterPool::blockCount() const

@@ -11,6 +11,7 @@ namespace coreplayer {
 class RasterPool {
 public:
     static constexpr size_t kDefaultBlockBytes = 16384;
+    static constexpr size_t kAlign = 16;   // of every allocation
 
     explicit RasterPool(size_t blockBytes = kDefaultBlockBytes);
     ~RasterPool();
@@ -21,7 +22,20 @@ public:
     // block of its own.
     void* allocate(size_t bytes);
     // The same, the memory left as it is (for objects built in place).
-    void* allocateUninitialized(size_t bytes);
+    // Inline while the current block has room (the walk takes its runs one
+    // at a time).
+    void* allocateUninitialized(size_t bytes)
+    {
+        size_t rounded = (bytes + (kAlign - 1)) & ~(kAlign - 1);
+        if (rounded == 0)
+            rounded = kAlign;
+        if (m_used + rounded <= m_capacity) {
+            void* p = m_payload + m_used;
+            m_used += rounded;
+            return p;
+        }
+        return allocateInLaterBlock(rounded);
+    }
     // Keeps the first block and frees the others.
     void reset();
     // Gives everything back but keeps every block for the next use (the
@@ -34,11 +48,18 @@ public:
 private:
     struct Block;
     Block* newBlock(size_t payload);
+    // 'bytes' rounded up to the alignment: from the next block with room,
+    // kept from before a rewind or added.
+    void* allocateInLaterBlock(size_t bytes);
+    void selectBlock(Block* block);
 
     size_t m_blockBytes;
     Block* m_first = nullptr;
     Block* m_current = nullptr;
     size_t m_used = 0;
+    // The current block's payload and capacity (0 without a block).
+    unsigned char* m_payload = nullptr;
+    size_t m_capacity = 0;
 };
 
 } // namespace coreplayer

@@ -39,6 +39,8 @@ constexpr detail::EstimateTables makeTables()
         t.recip[a - 256] = uint16_t(recipEstimateInt(a));
     for (uint32_t a = 128; a < 512; ++a)
         t.rsqrt[a] = uint16_t(rsqrtEstimateSearch(a));
+    for (uint32_t a = 128; a < 512; ++a)
+        t.root[a] = uint8_t(t.recip[t.rsqrt[a] & 0xff] & 0xff);
     return t;
 }
 

@@ -28,6 +28,10 @@ struct EstimateTables {
     // value in [0.25, 0.5) in units of 1/512 (128..255) or in [0.5, 1) in
     // units of 1/256 (256..511), in 256..511 (units of 1/256).
     uint16_t rsqrt[512];
+    // root[a] for a in 128..511: the fraction byte of the reciprocal
+    // estimate of the reciprocal square-root estimate of rsqrt[a] (both
+    // estimates of a positive normal value, taken one after the other).
+    uint8_t root[512];
 };
 extern const EstimateTables estimateTables;
 
@@ -63,6 +67,16 @@ inline float mul(float a, float b) { return detail::finish(double(flush(a)) * do
 inline float add(float a, float b) { return detail::finish(double(flush(a)) + double(flush(b))); }
 inline float sub(float a, float b) { return detail::finish(double(flush(a)) - double(flush(b))); }
 
+// add for inputs that are not subnormal (every result above is one such):
+// the single-precision sum is the same rounding of the exact sum, and it
+// is what add gives wherever it lies beyond the smallest normal (a NaN, a
+// zero or a sum near the subnormals takes add itself).
+inline float addNormal(float a, float b)
+{
+    float sum = a + b;
+    return std::fabs(sum) > std::numeric_limits<float>::min() ? sum : add(a, b);
+}
+
 // Estimates, f32 lanes (vrecpe / vrsqrte).
 inline float recipEstimate(float x)
 {
@@ -94,6 +108,21 @@ inline float rsqrtEstimate(float x)
     uint32_t scaled = (exponent & 1) ? (fraction >> 16) | 0x80 : (fraction >> 15) | 0x100;
     uint32_t estimate = detail::estimateTables.rsqrt[scaled];
     return detail::fromBits((380 - exponent) / 2 << 23 | (estimate & 0xff) << 15);
+}
+
+// recipEstimate(rsqrtEstimate(x)): the square-root estimate the focal
+// gradients take. For a positive normal x both estimates read one table
+// entry, made from the two estimates at compile time.
+inline float recipRsqrtEstimate(float x)
+{
+    uint32_t b = detail::bits(x);
+    uint32_t exponent = b >> 23, fraction = b & 0x007fffffu;
+    if (exponent == 0 || exponent >= 0xff)   // zero, subnormal, negative, infinite, NaN
+        return recipEstimate(rsqrtEstimate(x));
+    uint32_t scaled = (exponent & 1) ? (fraction >> 16) | 0x80 : (fraction >> 15) | 0x100;
+    // The square-root estimate's exponent is (380 - e) / 2, at most 189,
+    // so the reciprocal estimate's is 253 minus that.
+    return detail::fromBits((253 - (380 - exponent) / 2) << 23 | uint32_t(detail::estimateTables.root[scaled]) << 15);
 }
 
 // Estimates, u32 lanes: the operand is a 0.32 fixed fraction.

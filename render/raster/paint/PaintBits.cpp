@@ -52,7 +52,7 @@ private:
 void rasterBandJob(void* data)
 {
     auto* worker = static_cast<RasterContext*>(data);
-    worker->renderBand(worker->scanStart, worker->paintStart, worker->paintEnd);
+    worker->renderAssignedBand();
 }
 
 void RasterContext::flush()
@@ -213,6 +213,7 @@ void RasterContext::cloneForWorker(const RasterContext& main)
     pendingRight = main.pendingRight;
     std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
     firstActiveColor = lastActiveColor = nullptr;
+    topHider = nullptr;
     activeEdges = nullptr;
 }
 
@@ -229,6 +230,7 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
     activeEdges = nullptr;
     std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
     firstActiveColor = lastActiveColor = nullptr;
+    topHider = nullptr;
     // Records name colours of this paint only.
     forgetStackRecords();
     // The edges that cross the band's first row.

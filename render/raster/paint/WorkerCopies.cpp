@@ -24,7 +24,7 @@ RColor* RColor::forWorker(int32_t workerIndex)
         return this;
     RColor*& copy = workerCopies[workerIndex];
     if (!copy) {
-        RasterContext* worker = context->workers[workerIndex];
+        RasterContext* worker = context->workerContext(workerIndex);
         if (!worker)
             return this;
         copy = cloneForWorker(*this, *worker);

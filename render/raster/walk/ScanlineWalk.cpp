@@ -34,6 +34,12 @@ bool isClippedOut(const RColor& c)
 // Whether a colour hides what lies below it.
 bool hidesBelow(const RColor& c) { return c.seeThrough == 0 && !c.layerStack && !isClippedOut(c); }
 
+bool isMasked(const RColor& c) { return c.clipValue != 0 || c.kind == ColorKind::ClipMask; }
+
+// A colour that hides what lies below it whatever the masks do: not masked
+// itself, so isClippedOut is false for it.
+bool alwaysHidesBelow(const RColor& c) { return !isMasked(c) && c.seeThrough == 0 && !c.layerStack; }
+
 bool isMultipleOf(int32_t v, int32_t size) { return (v & (size - 1)) == 0; }
 
 uint32_t changeSlot(const StackRecord* from, uintptr_t key)
@@ -41,8 +47,6 @@ uint32_t changeSlot(const StackRecord* from, uintptr_t key)
     uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(from)) ^ (uint64_t(key) << 7)) * 0x9e3779b97f4a7c15ull;
     return uint32_t(h >> 52) & (RasterContext::kStackChangeTableSize - 1);
 }
-
-bool isMasked(const RColor& c) { return c.clipValue != 0 || c.kind == ColorKind::ClipMask; }
 
 bool sharesLayerOrder(const RColor& c)
 {
@@ -200,12 +204,27 @@ void RasterContext::clearActiveColors()
         c = next;
     }
     firstActiveColor = lastActiveColor = nullptr;
+    topHider = nullptr;
     shownRecord = followShownStacks ? emptyStack : nullptr;
     maskedColorsActive = 0;
 }
 
 bool RasterContext::showsThrough(const RColor* stop) const
 {
+    // Without masks the colours that hide are the unmasked opaque ones, and
+    // the list runs by falling layer order: what shows through at 'stop'
+    // follows from where the topmost of them lies (equal orders are read).
+    // The reading walk (followShownStacks off) reads every colour.
+    if (maskedColorsActive == 0 && followShownStacks) {
+        if (!topHider)
+            return true;
+        if (!stop)
+            return false;
+        if (topHider == stop)
+            return true;
+        if (topHider->layerOrder != stop->layerOrder)
+            return topHider->layerOrder < stop->layerOrder;
+    }
     for (const RColor* c = firstActiveColor; c && c != stop; c = c->activeNext)
         if (hidesBelow(*c))
             return false;
@@ -241,7 +260,20 @@ void RasterContext::enterColor(RColor& c, int32_t x)
     else
         firstActiveColor = &c;
     c.insertionHint = after;
+    if (alwaysHidesBelow(c) && !(topHider && hiderAbove(c)))
+        topHider = &c;
     followShownStack(c, false);
+}
+
+bool RasterContext::hiderAbove(const RColor& c) const
+{
+    // The list runs by falling layer order; among equal orders, look.
+    if (topHider->layerOrder != c.layerOrder)
+        return topHider->layerOrder > c.layerOrder;
+    for (const RColor* above = c.activePrevious; above && above->layerOrder == c.layerOrder; above = above->activePrevious)
+        if (above == topHider)
+            return true;
+    return false;
 }
 
 void RasterContext::leaveColor(RColor& c, int32_t x)
@@ -256,6 +288,14 @@ void RasterContext::leaveColor(RColor& c, int32_t x)
         c.activeNext->activePrevious = c.activePrevious;
     else
         lastActiveColor = c.activePrevious;
+    if (topHider == &c) {
+        topHider = nullptr;
+        for (const RColor* below = c.activeNext; below; below = below->activeNext)
+            if (alwaysHidesBelow(*below)) {
+                topHider = below;
+                break;
+            }
+    }
     c.activeNext = c.activePrevious = nullptr;
     followShownStack(c, true);
 }

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <random>
 #include <utility>
@@ -230,6 +232,52 @@ TEST(GradientSpans, TheEstimateFocalFormStaysNearThePerPixelMapping)
     printf("estimate focal form: %d of %d pixels off the per-pixel mapping, worst %d\n", off, total, worst);
     EXPECT_LE(worst, 2);
     EXPECT_LT(off, total / 1000);
+}
+
+// The estimate form against its reference, which takes every step through
+// the vector unit's scalar equivalents: the steps of random gradients, and
+// steps near the subnormals, zeros of either sign, huge steps that overflow
+// to infinity (and to NaN), NaNs, centred and not, for each spread.
+TEST(GradientSpans, TheEstimateFormIsItsReferenceStepForStep)
+{
+    std::mt19937 random(939);
+    const float tiny = std::numeric_limits<float>::min();
+    auto fromBits = [](uint64_t b) { return std::bit_cast<float>(uint32_t(b)); };
+    auto any = [&]() -> float {
+        switch (random() % 8) {
+        case 0: return 0.0f;
+        case 1: return -0.0f;
+        case 2: return fromBits((random() & 0x80000000u) | (random() & 0x7fffffu));   // subnormal
+        case 3: return fromBits((random() & 0x80000000u) | (1 + random() % 6) << 23 | (random() & 0x7fffffu));
+        case 4: return float(randomIn(random, -1000, 1000)) * tiny;
+        case 5: return fromBits((random() & 0x80000000u) | (240 + random() % 15) << 23 | (random() & 0x7fffffu));
+        case 6: return random() % 4 ? float(randomIn(random, -4000, 4000)) / 1024.0f : std::numeric_limits<float>::quiet_NaN();
+        default: return fromBits((random() & 0x80000000u) | (100 + random() % 60) << 23 | (random() & 0x7fffffu));
+        }
+    };
+    int32_t fast[300], slow[300];
+    for (int round = 0; round < 20000; ++round) {
+        uint8_t spread = kSpreads[round % 4];
+        FocalEstimateSteps steps;
+        if (round % 3 == 0) {
+            // A gradient's own steps, from its mapping.
+            double f = randomIn(random, -127, 127) / 256.0, k = 1.0 / (1.0 - f * f);
+            double x = randomIn(random, -1 << 16, 1 << 16) / 32768.0, y = randomIn(random, -1 << 16, 1 << 16) / 32768.0;
+            double ax = randomIn(random, -1 << 14, 1 << 14) / 1048576.0, ay = randomIn(random, -1 << 14, 1 << 14) / 1048576.0;
+            double a = k * f * (x - f), da = k * f * ax, h = 2.0 * da * da, i = 2.0 * k * (ax * ax + ay * ay);
+            steps = { float(a), float(da), float(k * ((x - f) * (x - f) + y * y) + a * a),
+                float(i / 2.0 + 2.0 * k * (ay * y + ax * (x - f)) + (2.0 * da * a + h / 2.0)), float(h + i) };
+        } else {
+            steps = { any(), any(), any(), any(), any() };
+        }
+        if (round % 2)
+            steps.a = steps.da = round % 4 == 1 ? 0.0f : -0.0f;   // centred
+        int32_t count = randomIn(random, 1, 300);
+        focalEstimateIndices(steps, spread, count, fast);
+        focalEstimateIndicesReference(steps, spread, count, slow);
+        for (int32_t k = 0; k < count; ++k)
+            ASSERT_EQ(fast[k], slow[k]) << "round " << round << " pixel " << k;
+    }
 }
 
 TEST(GradientSpans, FocalValue127TakesTheEstimateAnd128TheDoubleForm)

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -96,6 +99,55 @@ TEST(NeonOpsTest, EstimatesOfKnownValues)
     EXPECT_EQ(neon::recipEstimateU32(0x7fffffffu), 0xffffffffu);
     EXPECT_EQ(neon::qrdmulh16(INT16_MIN, INT16_MIN), INT16_MAX);
     EXPECT_EQ(neon::qdmulh32(INT32_MIN, INT32_MIN), INT32_MAX);
+}
+
+// The estimates read only the exponent and the top nine fraction bits, so
+// every exponent with every such pattern (and random low bits), both signs,
+// covers every value the shortcut table can give; zeros, subnormals,
+// infinities and NaNs take the two estimates themselves.
+TEST(NeonOpsTest, TheRootEstimateIsTheTwoEstimatesOneAfterTheOther)
+{
+    std::mt19937 random(9393);
+    int32_t checked = 0;
+    for (uint32_t sign : { 0u, 0x80000000u })
+        for (uint32_t exponent = 0; exponent < 256; ++exponent)
+            for (uint32_t top = 0; top < 512; ++top) {
+                uint32_t low = random() & 0x3fff;
+                for (uint32_t fraction : { top << 14, top << 14 | low, top << 14 | 0x3fff }) {
+                    float x = u2f(sign | exponent << 23 | fraction);
+                    ASSERT_EQ(f2u(neon::recipRsqrtEstimate(x)), f2u(neon::recipEstimate(neon::rsqrtEstimate(x))))
+                        << std::hex << f2u(x);
+                    ++checked;
+                }
+            }
+    EXPECT_EQ(checked, 2 * 256 * 512 * 3);
+}
+
+// addNormal against add for operands that are not subnormal: sums near the
+// smallest normal (from either side, rounding onto it), exact zeros of
+// either sign, overflows, infinities against each other and NaNs.
+TEST(NeonOpsTest, TheNormalSumIsTheFlushedSum)
+{
+    const float tiny = std::numeric_limits<float>::min();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto same = [](float a, float b) {
+        EXPECT_EQ(f2u(neon::addNormal(a, b)), f2u(neon::add(a, b))) << std::hex << f2u(a) << " + " << f2u(b);
+    };
+    const float edges[] = { 0.0f, -0.0f, tiny, -tiny, std::nextafter(tiny, 1.0f), -std::nextafter(tiny, 1.0f), 2 * tiny,
+        -2 * tiny, 1.5f * tiny, -1.5f * tiny, 1.0f, -1.0f, std::numeric_limits<float>::max(),
+        -std::numeric_limits<float>::max(), inf, -inf, std::numeric_limits<float>::quiet_NaN(), 3.0e-38f, -3.0e-38f };
+    for (float a : edges)
+        for (float b : edges)
+            same(a, b);
+    std::mt19937 random(939393);
+    auto near = [&](uint32_t exponentLow, uint32_t exponentHigh) {
+        uint32_t e = exponentLow + random() % (exponentHigh - exponentLow + 1);
+        return u2f((random() & 0x80000000u) | e << 23 | (random() & 0x7fffffu));
+    };
+    for (int i = 0; i < 200000; ++i) {
+        same(near(1, 4), near(1, 4));       // sums around and below the smallest normal
+        same(near(1, 254), near(1, 254));   // anywhere, overflow included
+    }
 }
 
 } // namespace
