@@ -170,7 +170,7 @@ void PlayerSession::start(const StageSetup& setup)
     // The screen: the movie drawn in software at the stage size.
     int32_t width = 0, height = 0;
     screenSize(setup, width, height);
-    m_screen = std::make_unique<SoftwareDisplayContext>(nullptr, m_player.globals().pixelStoreLock(), width, height);
+    m_screen = makeScreen(width, height);
     p.drawing.emplace(*p.list, m_player, &m_player.globals());
     p.list->setRenderTarget(m_screen.get());
     // In a host's realm the toplevel was made for the application; the
@@ -185,6 +185,20 @@ void PlayerSession::start(const StageSetup& setup)
     makeStage();
     runQueuedActions();
     m_player.startMovieClock();
+}
+
+std::unique_ptr<SoftwareDisplayContext> PlayerSession::makeScreen(int32_t width, int32_t height)
+{
+    if (m_screenFromView && m_view) {
+        std::unique_ptr<DisplayContext> made = m_view->createDisplayContextForMode(SRECT {0, width, 0, height});
+        auto* software = dynamic_cast<SoftwareDisplayContext*>(made.get());
+        const LockablePixelStore* store = software ? software->getScreenSurface() : nullptr;
+        if (store && store->isValid() && store->width() == width && store->height() == height) {
+            (void)made.release();
+            return std::unique_ptr<SoftwareDisplayContext>(software);
+        }
+    }
+    return std::make_unique<SoftwareDisplayContext>(nullptr, m_player.globals().pixelStoreLock(), width, height);
 }
 
 // The Stage of the list, made as code of the movie (its owner), for a

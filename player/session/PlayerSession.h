@@ -129,6 +129,11 @@ public:
     View& openView(std::unique_ptr<ViewClient> client);
     void closeView();
     View* view() const { return m_view.get(); }
+    // Before start: the screen start() makes is the display context the
+    // stage View's client makes for the stage size (a platform shell's
+    // window context), when there is a View and its client makes a
+    // software one; else, and without this, the session's own.
+    void setScreenFromView(bool on) { m_screenFromView = on; }
     // Called with the screen after each paint (a file writer, a window).
     void setPresenter(SoftwareDisplayContext::Presenter presenter);
     SoftwareDisplayContext* screen() const { return m_screen.get(); }
@@ -159,11 +164,13 @@ public:
 private:
     struct Parts;
     void makeStage();
+    std::unique_ptr<SoftwareDisplayContext> makeScreen(int32_t width, int32_t height);
 
     CTPlayer& m_player;
     SessionOptions m_options;
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<SoftwareDisplayContext> m_screen;
+    bool m_screenFromView = false;
     std::unique_ptr<View> m_view;
     std::string m_scriptError;
     std::vector<std::string> m_constructed;

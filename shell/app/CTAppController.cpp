@@ -43,6 +43,7 @@
 #include "shell/app/StandaloneStage.h"
 #include "shell/controller/CTStageViewController.h"
 #include "shell/controller/CTStandaloneViewController.h"
+#include "shell/view/CTStagePlayer.h"
 #include "shell/view/CTStageView.h"
 #include "shell/view/CTViewClient.h"
 #include "shell/view/FingerLines.h"
@@ -152,7 +153,7 @@ GeolocationFix fixOf(const coreplayer::GeoPosition& position)
 } // namespace
 
 CTAppController::CTAppController(const ShellOptions& options, FILE* out, FILE* err)
-    : m_options(options), m_out(out), m_err(err)
+    : m_options(options), m_device(platform::DeviceProfile::standIn(options.pad)), m_out(out), m_err(err)
 {
     if (options.position)
         m_sensors.setPosition(fixOf(*options.position));
@@ -193,7 +194,7 @@ bool CTAppController::launch()
         !std::filesystem::is_regular_file(m_options.bundle + "/META-INF/QRI/application.xml", ignored))
         return fail(3003, "File or directory does not exist.");
     PropertyListError plistError;
-    if (!m_descriptor.load(m_options.bundle, executableName(m_options.bundle), standInDevice(m_options.pad), plistError)) {
+    if (!m_descriptor.load(m_options.bundle, executableName(m_options.bundle), deviceIdentity(m_device), plistError)) {
         std::fprintf(m_err, "%s\n", describePropertyListError(plistError).c_str());
         m_status = 1;
         return false;
@@ -257,6 +258,10 @@ bool CTAppController::launch()
     m_player->addEventListener(&m_events);
     openSystemLog();
     m_loop = std::make_unique<platform::RunLoop>(m_clock);
+    // The stage view is given the player the launch made (the window
+    // bridge's part here), so it never makes one of its own.
+    m_stagePlayer = std::make_unique<CTStagePlayer>(*m_loop, nullptr, nullptr);
+    m_stagePlayer->setPlayer(m_player);
     return true;
 }
 
@@ -356,6 +361,9 @@ bool CTAppController::enterRuntime()
     createInitialWindow();
     openStage();
     writeLaunchImage();
+    // The screen the frames are drawn into and presented from is the
+    // display context the stage view's client makes.
+    m_session->setScreenFromView(true);
     m_session->enter([&] { m_session->start(deviceStage()); });
     if (!m_session->scriptError().empty()) {
         std::fprintf(m_err, "%s\n", m_session->scriptError().c_str());
@@ -763,10 +771,9 @@ void CTAppController::textFromWindow(const WindowText& typed)
 
 coreplayer::StageSetup CTAppController::deviceStage() const
 {
-    const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
     coreplayer::StageSetup setup;
-    setup.width = int32_t(std::lround(device.boundsWidth * device.screenScale));
-    setup.height = int32_t(std::lround(device.boundsHeight * device.screenScale));
+    setup.width = int32_t(std::lround(m_device.boundsWidth * m_device.screenScale));
+    setup.height = int32_t(std::lround(m_device.boundsHeight * m_device.screenScale));
     return setup;
 }
 
@@ -774,7 +781,7 @@ void CTAppController::openStage()
 {
     int32_t width = 0, height = 0;
     m_session->screenSize(deviceStage(), width, height);
-    m_screenScale = platform::DeviceProfile::standIn(m_options.pad).screenScale;
+    m_screenScale = m_device.screenScale;
     // The view's client answers from the stage view's sizes and records
     // nothing, so that a run of any length keeps it the same size.
     auto client = std::make_unique<StandaloneViewClient>();
@@ -794,9 +801,8 @@ void CTAppController::openStage()
     const double pointsWide = double(width) / m_screenScale, pointsHigh = double(height) / m_screenScale;
     m_standaloneStage = std::make_unique<ShellStandaloneStage>(*m_session, m_stage->view(), viewClient, *m_stageView,
                                                                m_screenScale, pointsWide, pointsHigh);
-    const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
     m_viewController = std::make_unique<CTStandaloneViewController>(*m_standaloneStage,
-        StandaloneDevice {m_options.pad, device.systemMajorVersion()}, ViewRectF {0, 0, pointsWide, pointsHigh},
+        StandaloneDevice {m_options.pad, m_device.systemMajorVersion()}, ViewRectF {0, 0, pointsWide, pointsHigh},
         m_descriptor.hasDefaultOrientation() && m_descriptor.wantsLandscape() ? 3 : 1, m_descriptor.hasDefaultOrientation());
     m_viewController->setAspectRatio(m_descriptor.wantsPortrait() ? kAspectPortrait
                                      : m_descriptor.wantsLandscape() ? kAspectLandscape : kAspectAny);
@@ -867,16 +873,18 @@ void CTAppController::writeSnapshot()
 // controller's orientation; none when there is none (or it cannot be read).
 std::shared_ptr<ShellImage> CTAppController::launchImage()
 {
-    const platform::DeviceProfile device = platform::DeviceProfile::standIn(m_options.pad);
+    if (m_launchImage)
+        return *m_launchImage;
     LaunchScreen screen;
-    screen.model = device.model;
-    screen.length = std::max(device.boundsWidth, device.boundsHeight);
-    screen.scale = device.screenScale;
-    screen.nativeScale = device.screenScale;
+    screen.model = m_device.model;
+    screen.length = std::max(m_device.boundsWidth, m_device.boundsHeight);
+    screen.scale = m_device.screenScale;
+    screen.nativeScale = m_device.screenScale;
     screen.statusBarOrientation = m_viewController ? m_viewController->orientation() : 1;
-    screen.systemMajorVersion = device.systemMajorVersion();
+    screen.systemMajorVersion = m_device.systemMajorVersion();
     LaunchImageSelector selector(m_descriptor, screen, bundleFileExists(m_options.bundle));
-    return loadLaunchImage(m_options.bundle, selector.currentLaunchImage(), *m_player, device.screenScale);
+    m_launchImage = loadLaunchImage(m_options.bundle, selector.currentLaunchImage(), *m_player, m_device.screenScale);
+    return *m_launchImage;
 }
 
 void CTAppController::writeLaunchImage()
@@ -929,12 +937,12 @@ void CTAppController::play()
     }
     std::unique_ptr<ShellWindow> window;
     if (!m_options.headless) {
+        const coreplayer::StageSetup screen = deviceStage();
         int32_t width = 0, height = 0;
-        m_session->screenSize(deviceStage(), width, height);
+        m_session->screenSize(screen, width, height);
         std::string error;
         // The window is the device's screen, its points × scale; the stage
         // is scaled into it and centred.
-        const coreplayer::StageSetup screen = deviceStage();
         window = ShellWindow::open("qrishell", screen.width, screen.height, width, height, error);
         if (!window) {
             std::fprintf(m_err, "qrishell: %s\n", error.c_str());
@@ -968,6 +976,8 @@ void CTAppController::play()
         m_presented = true;
     });
     coreplayer::FrameLoop loop;
+    // Each frame's play step is the stage view's, on its player.
+    loop.step = [this] { return m_stagePlayer->displayTimerDraw(); };
     // The display timer goes on ticking at the movie's rate while the
     // player is paused (its next frame time then stands still): tick f is
     // at f intervals at the earliest.
@@ -1032,6 +1042,8 @@ void CTAppController::teardown()
         return;
     m_hostMade = false;
     m_frame.release();
+    // The launch image's bitmap goes while its player is there.
+    m_launchImage.reset();
     if (m_player && m_textHost)
         coreplayer::setNativeTextHost(m_player->oxmCore(), nullptr);
     if (m_windows)
@@ -1054,6 +1066,10 @@ void CTAppController::teardown()
     m_standaloneStage.reset();
     m_stageView.reset();
     m_bridge.reset();
+    // The player is the host's: the stage view only forgets it.
+    if (m_stagePlayer)
+        m_stagePlayer->setPlayer(nullptr);
+    m_stagePlayer.reset();
     m_loop.reset();
     if (m_player) {
         m_player->removeEventListener(&m_events);

@@ -15,7 +15,9 @@
 // "Error #<id>: <message>" line on standard error and status 1.
 //
 // play() then drives the player core's own frame step (FrameLoop) for the
-// frames asked. After the first frame the first invoke event goes to the
+// frames asked, each frame's step the stage view's on its player
+// (CTStagePlayer.h), which the launch gives it. The frames are drawn into
+// and presented from the display context the stage view's client makes. After the first frame the first invoke event goes to the
 // application object: reason "standard", the launch arguments after their
 // first "--". Input lines run at their times before the frame due then:
 // "app resign|active|background|foreground|quit|network" reach the lifecycle
@@ -67,6 +69,7 @@
 #include "shell/sensors/StandInSensors.h"
 
 #include "base/Clock.h"
+#include "platform/device/DeviceProfile.h"
 
 #include <SDL_events.h>
 
@@ -108,6 +111,7 @@ enum class WindowMotionKey;   // shell/view/ShellWindow.h
 
 class AnimatedView;
 struct ShellImage;
+class CTStagePlayer;
 class CTStageView;
 class CTStageViewController;
 class CTStandaloneViewController;
@@ -213,9 +217,12 @@ private:
     coreplayer::StageSetup deviceStage() const;
     // The current frame's PNG, when --png asks for it.
     void writeSnapshot();
-    // The launch image (LaunchImage.h) as <png dir>/frame-L.png, when the
-    // snapshots list "L"; nothing when the bundle has none.
+    // The launch image (LaunchImage.h), decoded once, in the view
+    // controller's orientation when first asked; null when the bundle has
+    // none (or it cannot be read).
     std::shared_ptr<ShellImage> launchImage();
+    // The launch image as <png dir>/frame-L.png, when the snapshots list
+    // "L"; nothing when the bundle has none.
     void writeLaunchImage();
     void replayInput(size_t& at);
     void pointerFromWindow(const WindowPointer& pointer);
@@ -228,6 +235,8 @@ private:
     void textFromWindow(const WindowText& typed);
 
     const ShellOptions& m_options;
+    // The stand-in device, made once for the run.
+    const platform::DeviceProfile m_device;
     FILE* m_out;
     FILE* m_err;
     CTAppDescriptor m_descriptor;
@@ -256,6 +265,9 @@ private:
     bool m_systemLogOpen = false;
     std::unique_ptr<coreplayer::MovieStage> m_stage;
     std::unique_ptr<platform::RunLoop> m_loop;
+    // The stage view's player: the runtime host's, given at the launch;
+    // each frame's play step goes through it.
+    std::unique_ptr<CTStagePlayer> m_stagePlayer;
     std::unique_ptr<StageViewBridge> m_bridge;
     std::unique_ptr<CTStageView> m_stageView;
     // The view controller of the stage: its orientation and full screen.
@@ -272,6 +284,7 @@ private:
     std::unique_ptr<textinput::OverlayTextHost> m_textHost;
     std::unique_ptr<textinput::TextEditController> m_textEdit;
     PresentedFrame m_frame;   // the raster as the window and the snapshots show it
+    std::optional<std::shared_ptr<ShellImage>> m_launchImage;   // once looked for
     float m_screenScale = 2;
     std::function<void(std::string_view)> m_previousSystemLog;
     std::shared_ptr<InitialWindowFactory> m_windows;

@@ -18,11 +18,9 @@ std::string text(bool value)
 
 } // namespace
 
-DeviceIdentity standInDevice(bool pad)
-{
-    platform::DeviceProfile device = platform::DeviceProfile::standIn(pad);
-    return DeviceIdentity { device.machine, device.model };
-}
+DeviceIdentity standInDevice(bool pad) { return deviceIdentity(platform::DeviceProfile::standIn(pad)); }
+
+DeviceIdentity deviceIdentity(const platform::DeviceProfile& device) { return DeviceIdentity { device.machine, device.model }; }
 
 std::vector<std::string> descriptorLines(const CTAppDescriptor& d)
 {

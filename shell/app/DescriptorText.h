@@ -5,6 +5,10 @@
 
 #include "shell/app/CTAppDescriptor.h"
 
+namespace platform {
+struct DeviceProfile;
+}
+
 #include <string>
 #include <vector>
 
@@ -12,6 +16,8 @@ namespace shell {
 
 // The stand-in device: a phone, or the pad with `--device pad`.
 DeviceIdentity standInDevice(bool pad);
+// The identity a descriptor is read for on 'device'.
+DeviceIdentity deviceIdentity(const platform::DeviceProfile& device);
 
 std::vector<std::string> descriptorLines(const CTAppDescriptor& descriptor);
 

@@ -54,34 +54,11 @@ public:
     // software engine until set.
     void setRenderingEngineType(int32_t type) { m_renderingEngineType = type; }
 
-    // The constant answers (CTViewClientAnswers.h), in slot order; the IME
-    // operations 10, 11, 14 and 19 do nothing.
-    bool isMouseInside() override { return kAnswerOf<4>; }
-    bool isIMEEnabled() override { return kAnswerOf<5>; }
-    bool setIMEEnabled(bool) override { return kAnswerOf<6>; }
-    const char* getIMEConversionMode() override { return constantAnswerOf(7).text; }
-    bool setIMEConversionMode(const char*) override { return kAnswerOf<8>; }
-    bool setCompositionCommit(bool) override { return kAnswerOf<9>; }
-    void resetIMEForVersion(int) override { }
-    void closeIME() override { }
-    bool setIMEOpen(bool) override { return kAnswerOf<12>; }
-    bool platformHandlesIME() override { return kAnswerOf<13>; }
-    bool consumesKeys() override { return kAnswerOf<15>; }
-    bool setIMECompositionString(const char*) override { return kAnswerOf<16>; }
-    bool imeDoConversion() override { return kAnswerOf<17>; }
-    bool resetPlatformIME() override { return kAnswerOf<18>; }
-    bool textFieldsKeepFocus() override { return kAnswerOf<24>; }
-    bool hasSoftKeyboard() override { return kAnswerOf<25>; }
-    int32_t clientQuery26() override { return kAnswerOf<26>; }
-    bool masksPasswordText() override { return kAnswerOf<34>; }
-    bool keepsTextFieldOnFocus(bool) override { return kAnswerOf<35>; }
-    bool clientQuery36() override { return kAnswerOf<36>; }
-    bool clientQuery37() override { return kAnswerOf<37>; }
-    bool canRender() override { return kAnswerOf<50>; }
-    bool endRender() override { return kAnswerOf<51>; }
-    bool clientQuery60() override { return kAnswerOf<60>; }
-    bool clientQuery62() override { return kAnswerOf<62>; }
-    bool clientQuery63() override { return kAnswerOf<63>; }
+    // The constant answers (CTViewClientAnswers.h), in slot order.
+#define QX_CT_CONSTANT_ANSWER(slot, type, name, parameters, answer) \
+    type name parameters override { return answer; }
+    QX_CT_CONSTANT_ANSWERS(QX_CT_CONSTANT_ANSWER)
+#undef QX_CT_CONSTANT_ANSWER
 
     // The text edit controller of the stage view (none: the interface's
     // own answers); not owned.

@@ -1,9 +1,11 @@
 #pragma once
 // The stage view client's constant answers, one row per slot of the view
 // client interface (ViewClient.h) that answers with a constant, in slot
-// order. The client reads its answers from here; a slot that is not listed
-// answers otherwise (from the stage view's state) or keeps the interface's
-// default.
+// order: the slot, the operation's result type, name and parameters, and
+// the answer. The rows are the client's operations themselves
+// (CTViewClient.h expands them into its overrides), so each answer is
+// written once; a slot that is not listed answers otherwise (from the stage
+// view's state) or keeps the interface's default.
 //
 // Where one unnamed constant is given for a run of slots, each slot of the
 // run takes it: the IME operations 10..19 do nothing and their queries
@@ -12,67 +14,53 @@
 // the three after it 0; the render checks 50, 51 are 1; the window queries
 // 60, 62 and 63 are 0.
 
-#include <cstdint>
+// ROW(slot, result type, name, parameters, answer)
+#define QX_CT_CONSTANT_ANSWERS(ROW)                                                                              \
+    ROW(4, bool, isMouseInside, (), false)                          /* a touch screen has no hover */           \
+    ROW(5, bool, isIMEEnabled, (), false)                           /* text comes through the soft keyboard */  \
+    ROW(6, bool, setIMEEnabled, (bool), false)                      /* ignored */                               \
+    ROW(7, const char*, getIMEConversionMode, (), "UNKNOWN")                                                    \
+    ROW(8, bool, setIMEConversionMode, (const char*), false)                                                    \
+    ROW(9, bool, setCompositionCommit, (bool), false)                                                           \
+    ROW(10, void, resetIMEForVersion, (int), void())                                                            \
+    ROW(11, void, closeIME, (), void())                                                                         \
+    ROW(12, bool, setIMEOpen, (bool), false)                                                                    \
+    ROW(13, bool, platformHandlesIME, (), false)                                                                \
+    ROW(15, bool, consumesKeys, (), false)                                                                      \
+    ROW(16, bool, setIMECompositionString, (const char*), false)                                                \
+    ROW(17, bool, imeDoConversion, (), false)                                                                   \
+    ROW(18, bool, resetPlatformIME, (), false)                                                                  \
+    ROW(24, bool, textFieldsKeepFocus, (), true)                                                                \
+    ROW(25, bool, hasSoftKeyboard, (), true)                                                                    \
+    ROW(26, int32_t, clientQuery26, (), 4)                                                                      \
+    ROW(34, bool, masksPasswordText, (), true)                                                                  \
+    ROW(35, bool, keepsTextFieldOnFocus, (bool), false)                                                         \
+    ROW(36, bool, clientQuery36, (), false)                                                                     \
+    ROW(37, bool, clientQuery37, (), false)                                                                     \
+    ROW(50, bool, canRender, (), true)                                                                          \
+    ROW(51, bool, endRender, (), true)                                                                          \
+    ROW(60, bool, clientQuery60, (), false)                                                                     \
+    ROW(62, bool, clientQuery62, (), false)                                                                     \
+    ROW(63, bool, clientQuery63, (), false)
 
 namespace shell {
 
-struct CTConstantAnswer {
-    int slot;
-    int32_t value;              // bools are 0 and 1
-    const char* text = nullptr; // for a slot that answers a string
-};
-
-inline constexpr CTConstantAnswer kCTConstantAnswers[] = {
-    { 4, 0 },             // isMouseInside: a touch screen has no hover
-    { 5, 0 },             // isIMEEnabled: text comes through the soft keyboard
-    { 6, 0 },             // setIMEEnabled: ignored
-    { 7, 0, "UNKNOWN" },  // getIMEConversionMode
-    { 8, 0 },             // setIMEConversionMode
-    { 9, 0 },             // setCompositionCommit
-    { 12, 0 },            // setIMEOpen
-    { 13, 0 },            // platformHandlesIME
-    { 15, 0 },            // consumesKeys
-    { 16, 0 },            // setIMECompositionString
-    { 17, 0 },            // imeDoConversion
-    { 18, 0 },            // resetPlatformIME
-    { 24, 1 },            // textFieldsKeepFocus
-    { 25, 1 },            // hasSoftKeyboard
-    { 26, 4 },            // clientQuery26
-    { 34, 1 },            // masksPasswordText
-    { 35, 0 },            // keepsTextFieldOnFocus
-    { 36, 0 },            // clientQuery36
-    { 37, 0 },            // clientQuery37
-    { 50, 1 },            // canRender
-    { 51, 1 },            // endRender
-    { 60, 0 },            // clientQuery60
-    { 62, 0 },            // clientQuery62
-    { 63, 0 },            // clientQuery63
+inline constexpr int kCTConstantAnswerSlots[] = {
+#define QX_CT_ANSWER_SLOT(slot, type, name, parameters, answer) slot,
+    QX_CT_CONSTANT_ANSWERS(QX_CT_ANSWER_SLOT)
+#undef QX_CT_ANSWER_SLOT
 };
 
 constexpr bool constantAnswersInSlotOrder()
 {
     int previous = 1;   // 0 and 1 are the destructors
-    for (const CTConstantAnswer& row : kCTConstantAnswers) {
-        if (row.slot <= previous)
+    for (int slot : kCTConstantAnswerSlots) {
+        if (slot <= previous)
             return false;
-        previous = row.slot;
+        previous = slot;
     }
     return true;
 }
 static_assert(constantAnswersInSlotOrder(), "one row per slot, in slot order");
-
-// The row of 'slot'; not a constant expression (so no build) for a slot
-// without a row.
-constexpr const CTConstantAnswer& constantAnswerOf(int slot)
-{
-    for (const CTConstantAnswer& row : kCTConstantAnswers) {
-        if (row.slot == slot)
-            return row;
-    }
-    throw "no constant answer for this slot";
-}
-
-template<int Slot>
-inline constexpr int32_t kAnswerOf = constantAnswerOf(Slot).value;
 
 } // namespace shell

@@ -222,6 +222,51 @@ TEST(SessionFrame, AContextTheViewMakesDoesNotTakeTheFrameFromTheScreen)
     run.session().enter([&] { run.session().closeView(); });
 }
 
+// Asked to, the session takes its screen from the stage View's client: the
+// context the client makes for the stage size is what each frame is drawn
+// into and presented from. A client that makes none leaves the session its
+// own screen, presented the same way.
+TEST(SessionFrame, TheScreenIsTheContextTheViewsClientMakesWhenAsked)
+{
+    for (bool clientMakes : {true, false}) {
+        SCOPED_TRACE(clientMakes ? "the client makes contexts" : "the client makes none");
+        RecordingViewClient* client = nullptr;
+        View* view = nullptr;
+        SessionRun run(stillSquareMovie(), true, [&](PlayerSession& session) {
+            auto made = std::make_unique<RecordingViewClient>(100, 100);
+            made->softwareContexts = clientMakes;
+            client = made.get();
+            view = &session.openView(std::move(made));
+            session.setScreenFromView(true);
+        });
+        SoftwareDisplayContext* screen = run.session().screen();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->view(), clientMakes ? view : nullptr) << "the client's contexts are made for its view";
+        ASSERT_EQ(client->count("createDisplayContext"), 1u) << "asked once, at the start";
+        const auto asked = std::find_if(client->calls.begin(), client->calls.end(),
+            [](const std::string& call) { return call.rfind("createDisplayContext", 0) == 0; });
+        EXPECT_EQ(*asked, "createDisplayContext 0 0 0 100 0 100") << "software, for the stage's 100 x 100 pixels";
+        int presents = 0;
+        const LockablePixelStore* presented = nullptr;
+        run.session().setPresenter([&](const LockablePixelStore& store, const uint8_t*) {
+            ++presents;
+            presented = &store;
+        });
+        ASSERT_NO_FATAL_FAILURE(run.ticks(2));
+        EXPECT_EQ(run.session().screen(), screen);
+        EXPECT_EQ(run.session().displayList().renderTarget(), screen);
+        EXPECT_EQ(presents, 2);
+        EXPECT_EQ(presented, screen->getScreenSurface());
+        LockablePixelStore& store = *screen->getScreenSurface();
+        store.lock(nullptr, 0);
+        uint32_t v;
+        std::memcpy(&v, store.getPixels() + size_t(10) * size_t(store.getRowBytes()) + 10 * 4, 4);
+        store.unlock(false);
+        EXPECT_EQ(v & 0xffffffu, 0xc80000u) << "the square is on the presented screen";
+        run.session().enter([&] { run.session().closeView(); });
+    }
+}
+
 // A button under the pointer on frame 1, moved away on frame 2.
 std::vector<uint8_t> movingButtonMovie()
 {

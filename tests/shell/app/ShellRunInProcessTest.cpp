@@ -3,7 +3,10 @@
 // frame by frame: what a long run keeps in memory, and the runtime host's
 // exit code as the run's status.
 
+#include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/list/DisplayList.h"
 #include "player/events/view/View.h"
+#include "render/bitmaps/core/LockablePixelStore.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/DebuggerSettings.h"
 #include "player/core/security/SecurityContext.h"
@@ -252,6 +255,41 @@ TEST(ShellRunInProcess, TheRootContentPlaysOnWhatTheHostMade)
     EXPECT_TRUE(seen.sameToplevel);
     EXPECT_EQ(seen.mainMovie, "app:/main.qvx");
     EXPECT_EQ(seen.mainContext, "app:/main.qvx");
+}
+
+// The frames are drawn into and presented from the display context the
+// stage view's client made for the stage's View, at the device's size.
+TEST(ShellRunInProcess, TheFramesArePresentedFromTheStageViewClientsContext)
+{
+    ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
+    qorex::ScopedCompiledBlock block(&qorex::scriptblocks::hello::descriptor);
+    Sandbox sandbox;
+    ASSERT_FALSE(sandbox.root().empty());
+    struct Seen final : ShellRunObserver {
+        void frameBegins(int) override { }
+        void frameEnded(int frame, coreplayer::PlayerSession& session) override
+        {
+            coreplayer::SoftwareDisplayContext* screen = session.screen();
+            if (frame != 2 || !screen)
+                return;
+            viewsContext = session.view() && screen->view() == session.view();
+            drawnInto = session.displayList().renderTarget() == screen;
+            presents = screen->presentCount();
+            if (const coreplayer::LockablePixelStore* store = screen->getScreenSurface())
+                size = std::to_string(store->width()) + "x" + std::to_string(store->height());
+        }
+        bool viewsContext = false;
+        bool drawnInto = false;
+        int32_t presents = 0;
+        std::string size;
+    } seen;
+    ShellOptions options = helloRun(sandbox, 4);
+    options.observer = &seen;
+    EXPECT_EQ(runQuietly(options), 0);
+    EXPECT_TRUE(seen.viewsContext) << "the screen is the context the stage view's client made";
+    EXPECT_TRUE(seen.drawnInto);
+    EXPECT_EQ(seen.presents, 3) << "frames 0, 1 and 2 presented from it";
+    EXPECT_EQ(seen.size, "640x1136");
 }
 
 // The run's window (SDL's own ids count from 1), or null.
