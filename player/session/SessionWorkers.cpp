@@ -3,7 +3,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/platform/CTPlayerIsolate.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/net/platform/PlatformObjects.h"
 #include "player/session/PlayerSession.h"

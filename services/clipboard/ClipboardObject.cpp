@@ -4,7 +4,7 @@
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"

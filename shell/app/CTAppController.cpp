@@ -6,7 +6,7 @@
 #include "player/core/LogCategories.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/host/window/WindowOptions.h"

@@ -17,7 +17,7 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/stage/StageObject.h"
 #include "player/events/view/RecordingViewClient.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "player/session/PlayerSession.h"

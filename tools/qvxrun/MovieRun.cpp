@@ -11,7 +11,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/events/view/RecordingViewClient.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/host/messages/PlayerErrorIds.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/session/PlayerSession.h"

@@ -1,7 +1,7 @@
 #include "tools/tvxprobe/PlayerVm.h"
 
 #include "player/events/uncaught/UncaughtErrors.h"
-#include "player/host/PlayerScopes.h"
+#include "player/entry/PlayerScopes.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"

@@ -10,7 +10,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/Units.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/video/camera/CameraInstance.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/player/core/PlayerTestSupport.h"

@@ -9,7 +9,7 @@
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/roots/GCRoot.h"
-#include "player/host/PlayerScopes.h"
+#include "player/entry/PlayerScopes.h"
 #include "player/host/debugger/ByteBuffer.h"
 #include "player/host/debugger/DebuggerPeer.h"
 #include "player/host/debugger/PlayerDebuggerAgent.h"

@@ -12,7 +12,7 @@
 #include "player/events/view/ViewFieldTicker.h"
 #include "player/events/view/ViewInputHost.h"
 #include "player/events/view/ViewStage3D.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/oxmcore/UserInputClock.h"
 #include "vm/core/telemetry/Telemetry.h"

@@ -11,7 +11,7 @@
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/host/PlayerScopes.h"
+#include "player/entry/PlayerScopes.h"
 #include "player/host/console/ConsoleLineWriter.h"
 #include "player/host/debugger/PlayerDebuggerAgent.h"
 #include "player/host/oxmcore/PlayerConstantStrings.h"

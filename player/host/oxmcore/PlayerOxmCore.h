@@ -17,7 +17,7 @@
 //
 // Used on the thread that owns it, inside the player's entry guard.
 
-#include "player/host/PlayerCoreLink.h"
+#include "player/entry/PlayerCoreLink.h"
 #include "player/host/oxmcore/PlayerCompatibility.h"
 #include "player/host/oxmcore/QueuedActionsPhase.h"
 #include "player/sound/SoundXform.h"

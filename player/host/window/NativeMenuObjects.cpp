@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/events/event/EventObject.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"

@@ -9,7 +9,7 @@
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/text/Utf16Text.h"
+#include "player/entry/text/Utf16Text.h"
 #include "player/session/replay/ImeInputLines.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"

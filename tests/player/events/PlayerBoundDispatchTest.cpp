@@ -6,7 +6,7 @@
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"

@@ -3,7 +3,7 @@
 // worker's core with 'worker'), then takes the core away again.
 
 #include "player/core/platform/TestPlayer.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/PlayerCodeContext.h"
 #include "player/host/realm/ScriptMovie.h"

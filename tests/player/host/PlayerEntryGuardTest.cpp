@@ -2,7 +2,7 @@
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "tests/gc/GCTestSupport.h"
 
 #include <gtest/gtest.h>

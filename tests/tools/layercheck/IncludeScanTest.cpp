@@ -135,7 +135,7 @@ TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
     // Inside the player and the rasteriser: an include up one of their own levels.
     m_root /= "inner";
     write("player/core/clock/Tick.cpp", "#include \"player/host/PlayerScopes.h\"\n#include \"player/host/oxmcore/PlayerOxmCore.h\"\n");
-    write("player/host/PlayerScopes.cpp", "#include \"player/core/player/CorePlayer.h\"\n");
+    write("player/entry/PlayerScopes.cpp", "#include \"player/core/player/CorePlayer.h\"\n");
     write("player/loading/parser/StreamParser.cpp", "#include \"player/core/CTGlobals.h\"\n#include \"player/display/list/DisplayList.h\"\n");
     write("render/raster/color/RColor.cpp", "#include \"render/raster/walk/ScanlineWalk.h\"\n");
     EXPECT_EQ(run(QX_LAYER_RULES, out), 1);

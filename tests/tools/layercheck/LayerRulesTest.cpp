@@ -142,7 +142,7 @@ TEST(LayerRules, TheTreeStacksTheLibrariesInLinkOrder)
     EXPECT_FALSE(rules.mayInclude("net", "vm/exec"));
     EXPECT_FALSE(rules.mayInclude("platform", "vm/core"));
     EXPECT_FALSE(rules.mayInclude("vm/builtins", "platform"));
-    EXPECT_EQ(rules.layerOf("player/host/PlayerEntryGuard.h"), "player-entry");
+    EXPECT_EQ(rules.layerOf("player/entry/PlayerEntryGuard.h"), "player-entry");
 }
 
 TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
@@ -153,9 +153,9 @@ TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
         const char* layer;
     };
     const Case cases[] = {
-        {"player/host/PlayerScopes.cpp", "player-entry"},
-        {"player/host/PlayerCoreLink.h", "player-entry"},
-        {"player/host/text/Utf16Text.h", "player-entry"},
+        {"player/entry/PlayerScopes.cpp", "player-entry"},
+        {"player/entry/PlayerCoreLink.h", "player-entry"},
+        {"player/entry/text/Utf16Text.h", "player-entry"},
         {"player/host/oxmcore/PlayerOxmCore.h", "player"},
         {"player/host/Other.h", "player"},
         {"player/core/CTGlobals.cpp", "player/core"},

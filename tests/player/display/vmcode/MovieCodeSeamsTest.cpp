@@ -5,7 +5,7 @@
 #include "player/display/vmcode/MovieCodeSeams.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 
-#include "player/host/PlayerScopes.h"
+#include "player/entry/PlayerScopes.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "scriptblocks/playertest/PlayertestBlockIds.h"

@@ -9,7 +9,7 @@
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "player/events/uncaught/UncaughtErrors.h"
-#include "player/host/PlayerScopes.h"
+#include "player/entry/PlayerScopes.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"

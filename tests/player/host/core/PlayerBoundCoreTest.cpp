@@ -2,7 +2,7 @@
 // guard, its console reaching the player's trace, an uncaught VerifyError
 // aborting the player's content.
 
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/host/oxmcore/PlayerOxmCore.h"
 #include "player/host/realm/ScriptMovie.h"
 #include "player/host/toplevel/PlayerToplevel.h"

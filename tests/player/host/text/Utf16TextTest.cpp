@@ -2,7 +2,7 @@
 // buffer into a script string and back, against Python's codecs with the
 // surrogatepass handler (which lets encoded lone surrogates through).
 
-#include "player/host/text/Utf16Text.h"
+#include "player/entry/text/Utf16Text.h"
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "tests/player/host/core/HeadlessCoreFixture.h"

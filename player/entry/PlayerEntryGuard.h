@@ -13,7 +13,7 @@
 
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
-#include "player/host/PlayerScopes.h"
+#include "player/entry/PlayerScopes.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "player/host/text/Utf16Text.h"
+#include "player/entry/text/Utf16Text.h"
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "gc/heap/GCHeap.h"

@@ -1,6 +1,6 @@
-#include "player/host/PlayerScopes.h"
+#include "player/entry/PlayerScopes.h"
 
-#include "player/host/PlayerCoreLink.h"
+#include "player/entry/PlayerCoreLink.h"
 #include "vm/exec/watchdog/ScriptWatchdog.h"
 
 #include <atomic>
