@@ -8,7 +8,7 @@
 
 #include "player/display/node/SObject.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "player/display/graphics/GraphicsNatives.h"
 #include "player/graphics/GraphicsScript.h"
 #include "player/events/EventNatives.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/shaders/script/ShaderNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/Graphics.h"

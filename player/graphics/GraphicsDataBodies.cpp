@@ -10,7 +10,7 @@
 #include "scriptblocks/player/classes/GraphicsPath.h"
 #include "scriptblocks/player/classes/GraphicsStroke.h"
 #include "scriptblocks/player/classes/GraphicsTrianglePath.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/raster/paths/GraphicsPathBuffer.h"
 #include "vm/exec/script/ScriptOps.h"
 

@@ -15,7 +15,7 @@
 #include "player/events/nodes/NodeEventHooks.h"
 #include "player/events/pointer/PointerInput.h"
 #include "player/events/uncaught/UncaughtErrors.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionCodeSeams.h"
 #include "text/classic/view/FieldRegistry.h"

@@ -4,7 +4,7 @@
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/platform/CTPlayerIsolate.h"
 #include "player/entry/PlayerEntryGuard.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/net/platform/PlatformObjects.h"
 #include "player/session/PlayerSession.h"
 

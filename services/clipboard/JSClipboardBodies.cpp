@@ -8,7 +8,7 @@
 #include "scriptblocks/player/classes/JSClipboard.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "services/clipboard/ClipboardBodySupport.h"
 #include "vm/core/builtins/BuiltinClassId.h"

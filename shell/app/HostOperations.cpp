@@ -6,8 +6,8 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContextTable.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/host/window/NativeWindowInitOptionsNatives.h"
 #include "player/host/window/NativeWindowObject.h"
 #include "player/host/window/WindowOptions.h"

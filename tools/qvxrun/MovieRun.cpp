@@ -12,7 +12,7 @@
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/entry/PlayerEntryGuard.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionWorkers.h"

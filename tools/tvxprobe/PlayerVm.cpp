@@ -2,9 +2,9 @@
 
 #include "player/events/uncaught/UncaughtErrors.h"
 #include "player/entry/PlayerScopes.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/ScriptMovie.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "tools/tvxrun/ToolHeap.h"
 #include "vm/core/compiledblocks/CompiledBlockDescriptor.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"

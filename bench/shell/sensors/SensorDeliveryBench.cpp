@@ -12,7 +12,7 @@
 #include "player/core/sensors/SensorEventSource.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/types/EventTypeIndex.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "services/sensors/SensorObject.h"
 #include "shell/sensors/StandInSensors.h"
 

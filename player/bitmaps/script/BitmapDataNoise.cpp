@@ -7,7 +7,7 @@
 #include "player/bitmaps/engine/BitmapDrawing.h"
 #include "player/bitmaps/script/CopyArgumentChecks.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/pixelops/PixelDissolve.h"
 #include "render/raster/geom/RectangleConversion.h"

@@ -1,7 +1,7 @@
 #include "player/display/graphics/GraphicsArguments.h"
 
 #include "base/Saturating.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "scriptblocks/player/classes/Matrix.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"

@@ -6,9 +6,9 @@
 #include "player/display/drawing/DrawingList.h"
 #include "player/display/graphics/GraphicsArguments.h"
 #include "player/display/node/SObject.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
 

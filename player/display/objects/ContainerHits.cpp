@@ -7,7 +7,7 @@
 #include "base/Saturating.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Point.h"
 

@@ -7,8 +7,8 @@
 #include "player/display/text/TextSnapshot.h"
 #include "player/display/text/TextSnapshotNatives.h"
 #include "player/display/timeline/NodeTimeline.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <climits>

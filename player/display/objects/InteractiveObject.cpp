@@ -4,8 +4,8 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/node/SObject.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 

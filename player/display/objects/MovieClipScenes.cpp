@@ -6,9 +6,9 @@
 
 #include "player/display/runner/SceneData.h"
 #include "player/display/runner/ScriptThread.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

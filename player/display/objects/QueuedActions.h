@@ -22,7 +22,7 @@
 
 #include "gc/containers/GCList.h"
 #include "gc/roots/GCRoot.h"
-#include "player/host/oxmcore/QueuedActionsPhase.h"
+#include "player/vm/oxmcore/QueuedActionsPhase.h"
 
 #include <optional>
 

@@ -3,8 +3,8 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/PlayerCodeContext.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "vm/core/objects/OxmObject.h"
 
 namespace coreplayer {

@@ -4,9 +4,9 @@
 #include "player/display/node/SObject.h"
 #include "player/display/objects/TimelineChildren.h"
 #include "player/display/timeline/NodeTimeline.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/sound/SoundXform.h"
 #include "vm/core/coreservices/CoreStrings.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/Saturating.h"
 #include "player/display/render/Units.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/ColorTransform.h"
 #include "scriptblocks/player/classes/Matrix.h"

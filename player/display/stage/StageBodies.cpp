@@ -5,12 +5,12 @@
 #include "player/display/stage/StageNatives.h"
 #include "player/events/EventNatives.h"
 #include "player/host/window/NativeMenuObjects.h"   // and the menu types
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
 #include "scriptblocks/player/classes/Stage.h"
 
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/strings/StringCopies.h"

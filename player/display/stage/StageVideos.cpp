@@ -9,7 +9,7 @@
 #include "player/display/stage/Stage3DObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "player/video/script/StageVideoObject.h"
 #include "scriptblocks/player/PlayerBlockIds.h"

@@ -3,9 +3,9 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/stage/StageObject.h"
 #include "player/events/view/View.h"
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/realm/ScriptMovie.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 
 namespace coreplayer {
 

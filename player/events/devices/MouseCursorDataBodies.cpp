@@ -4,7 +4,7 @@
 #include "player/events/EventNatives.h"
 #include "scriptblocks/player/classes/MouseCursorData.h"
 
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/exec/script/ScriptOps.h"
 

@@ -1,7 +1,7 @@
 #include "player/events/devices/MouseCursorImage.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/atoms/AtomNumbers.h"
 #include "vm/core/classes/ClassClosure.h"

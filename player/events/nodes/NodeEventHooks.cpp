@@ -10,7 +10,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/pointer/PointerInput.h"
 #include "player/events/types/EventTypeIndex.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 

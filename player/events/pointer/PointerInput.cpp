@@ -8,7 +8,7 @@
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 #include "render/raster/geometry3d/Matrix3DMath.h"

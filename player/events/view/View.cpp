@@ -13,8 +13,8 @@
 #include "player/events/view/ViewInputHost.h"
 #include "player/events/view/ViewStage3D.h"
 #include "player/entry/PlayerEntryGuard.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/oxmcore/UserInputClock.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/UserInputClock.h"
 #include "vm/core/telemetry/Telemetry.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "scriptblocks/player/classes/AccessibilityImplementation.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "vm/core/toplevel/Toplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 

@@ -1,9 +1,9 @@
 #include "player/host/accessibility/AccessibilityClass.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 
 namespace qorex {
 

@@ -1,7 +1,7 @@
 #include "player/host/legacyxml/LegacyXmlNatives.h"
 
 #include "gc/collector/GC.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"

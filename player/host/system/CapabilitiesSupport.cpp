@@ -2,9 +2,9 @@
 
 #include "platform/device/DeviceProfile.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/host/system/CapabilitiesClass.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/coreservices/CoreStrings.h"
 
 namespace qorex {

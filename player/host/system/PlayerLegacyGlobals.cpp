@@ -2,7 +2,7 @@
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "platform/device/DeviceProfile.h"
 
 namespace coreplayer {

@@ -2,9 +2,9 @@
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
-#include "player/host/realm/PlayerCodeContext.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "player/host/timers/TimerNatives.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ScriptException.h"

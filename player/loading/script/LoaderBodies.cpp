@@ -5,7 +5,7 @@
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/classes/ApplicationDomain.h"
 #include "scriptblocks/player/classes/Loader.h"
 #include "scriptblocks/player/classes/LoaderContext.h"
@@ -15,7 +15,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/objects/ScriptNodes.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"

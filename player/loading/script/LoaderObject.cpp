@@ -1,7 +1,7 @@
 #include "player/loading/script/LoaderNatives.h"
 #include "player/loading/script/LoaderURLStream.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
 #include "player/core/CTGlobals.h"
@@ -14,9 +14,9 @@
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/streams/ScriptPlayerStream.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/ScriptMovie.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/URLRequestNatives.h"
 #include "player/net/script/URLRequestOperations.h"

@@ -13,7 +13,7 @@
 #include "scriptblocks/player/classes/NetStream.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/sound/MicrophoneNatives.h"
 #include "player/video/script/CameraNatives.h"
 #include "vm/core/arrays/ArrayObject.h"

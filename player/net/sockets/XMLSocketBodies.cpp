@@ -11,7 +11,7 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/host/xmlsocket/XmlSocketFraming.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
 #include "scriptblocks/player/classes/Socket.h"

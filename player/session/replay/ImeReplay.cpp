@@ -8,7 +8,7 @@
 #include "player/events/ime/ImeBridge.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/entry/text/Utf16Text.h"
 #include "player/session/replay/ImeInputLines.h"
 #include "vm/core/coreservices/CoreStrings.h"

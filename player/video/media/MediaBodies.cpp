@@ -14,7 +14,7 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/bodies/OverlayFocusProxy.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/errors/ErrorIds.h"

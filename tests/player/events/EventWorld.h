@@ -11,7 +11,7 @@
 #include "player/display/node/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/event/EventObject.h"
-#include "player/host/realm/PlayerCodeContext.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "scriptblocks/eventtest/EventtestBlockIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/gc/collector/CollectorTestSupport.h"

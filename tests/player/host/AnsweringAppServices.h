@@ -5,8 +5,8 @@
 // cannot come from the player's own rule.
 
 #include "player/core/security/SecurityContext.h"
-#include "player/host/oxmcore/AppServices.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/AppServices.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"

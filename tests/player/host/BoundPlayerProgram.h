@@ -5,10 +5,10 @@
 // functions are called by name.
 
 #include "player/entry/PlayerEntryGuard.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/realm/ScriptMovie.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"

@@ -5,7 +5,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "services/application/IconObjects.h"
 #include "player/host/window/MenuPeers.h"

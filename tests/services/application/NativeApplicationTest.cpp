@@ -11,7 +11,7 @@
 #include "player/core/platform/ApplicationMenuBridge.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/event/InputEventObjects.h"
-#include "player/host/oxmcore/UserInputClock.h"
+#include "player/vm/oxmcore/UserInputClock.h"
 #include "player/host/window/MenuPeers.h"
 #include "player/host/window/NativeMenuObjects.h"
 #include "player/net/platform/PlatformObjects.h"

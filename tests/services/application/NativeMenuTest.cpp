@@ -8,7 +8,7 @@
 #include "gc/rc/ZeroCountTable.h"
 #include "gc/roots/GCRoot.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "player/host/window/MenuPeers.h"
 #include "player/host/window/NativeMenuObjects.h"

@@ -9,7 +9,7 @@
 #include "tests/services/host/NodeHost.h"
 
 #include "player/core/platform/ExternalHost.h"
-#include "player/host/realm/ScriptMovie.h"
+#include "player/vm/realm/ScriptMovie.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/methodenv/ArgumentBlock.h"

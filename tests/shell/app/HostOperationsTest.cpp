@@ -6,7 +6,7 @@
 #include "shell/app/RuntimeHost.h"
 
 #include "player/core/security/SecurityContextTable.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/host/window/NativeWindowObject.h"
 #include "player/host/window/PlatformWindow.h"
 #include "player/host/window/WindowOptions.h"

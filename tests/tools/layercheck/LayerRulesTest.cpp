@@ -156,7 +156,7 @@ TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
         {"player/entry/PlayerScopes.cpp", "player-entry"},
         {"player/entry/PlayerCoreLink.h", "player-entry"},
         {"player/entry/text/Utf16Text.h", "player-entry"},
-        {"player/host/oxmcore/PlayerOxmCore.h", "player"},
+        {"player/vm/oxmcore/PlayerOxmCore.h", "player"},
         {"player/host/Other.h", "player"},
         {"player/core/CTGlobals.cpp", "player/core"},
         {"player/loading/parser/StreamParser.h", "player-loading"},

@@ -8,7 +8,7 @@
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include "player/display/objects/InteractiveObject.h"
-#include "player/host/uitext/RuntimeBundle.h"
+#include "player/vm/uitext/RuntimeBundle.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/pool/PoolObject.h"

@@ -6,8 +6,8 @@
 #include "tests/player/display/runner/RunnerTestSupport.h"
 
 #include "player/entry/PlayerScopes.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/ScriptMovie.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/ScriptMovie.h"
 #include "scriptblocks/playertest/PlayertestBlockIds.h"
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"

@@ -3,8 +3,8 @@
 // they take, called as script code calls them (typed-layer reads, writes
 // and calls on the player block's classes).
 
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -3,9 +3,9 @@
 // aborting the player's content.
 
 #include "player/entry/PlayerEntryGuard.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/ScriptMovie.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The player core's fixed tables: the 555 constant strings against their
 // published list, and the compatibility flags by level.
 
-#include "player/host/oxmcore/PlayerCompatibility.h"
-#include "player/host/oxmcore/PlayerConstantStrings.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerCompatibility.h"
+#include "player/vm/oxmcore/PlayerConstantStrings.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 
-#include "player/host/console/ConsoleLineWriter.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/messages/PlayerErrorMessages.h"
-#include "player/host/oxmcore/UncaughtErrorDispatcher.h"
+#include "player/vm/console/ConsoleLineWriter.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorMessages.h"
+#include "player/vm/oxmcore/UncaughtErrorDispatcher.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

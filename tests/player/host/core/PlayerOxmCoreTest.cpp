@@ -6,7 +6,7 @@
 
 #include "gc/sampling/AllocationSampler.h"
 #include "player/host/legacyxml/LegacyXmlNatives.h"
-#include "player/host/realm/PlayerCodeContext.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/playertest/PlayertestBlockIds.h"
 #include "tools/tvx/TvxWriter.h"

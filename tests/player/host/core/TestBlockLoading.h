@@ -3,10 +3,10 @@
 // with its native classes bound (a movie's compiled block handed over in its
 // reference form gets its compiled bodies, not its native classes).
 
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/realm/ScriptMovie.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/traits/Traits.h"

@@ -3,8 +3,8 @@
 
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 
-#include "player/host/serialization/NativeByteStreams.h"
-#include "player/host/serialization/ToplevelAdapters.h"
+#include "player/vm/serialization/NativeByteStreams.h"
+#include "player/vm/serialization/ToplevelAdapters.h"
 #include "vm/builtins/amf3/ObjectSerializer.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -3,9 +3,9 @@
 // suspended loop runs the test's requests, and a reader of the agent's
 // value records.
 
-#include "player/host/debugger/ByteBuffer.h"
-#include "player/host/debugger/DebuggerPeer.h"
-#include "player/host/debugger/PlayerDebuggerAgent.h"
+#include "player/vm/debugger/ByteBuffer.h"
+#include "player/vm/debugger/DebuggerPeer.h"
+#include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/player/host/debugger/LabProgram.h"
 

@@ -5,7 +5,7 @@
 
 #include "tests/player/host/debugger/AgentTestSupport.h"
 
-#include "player/host/debugger/ValueRecords.h"
+#include "player/vm/debugger/ValueRecords.h"
 #include "vm/core/debugger/SourceFile.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"

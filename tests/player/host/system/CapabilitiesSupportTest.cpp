@@ -2,7 +2,7 @@
 // class object's one support object.
 
 #include "player/host/system/CapabilitiesClass.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"

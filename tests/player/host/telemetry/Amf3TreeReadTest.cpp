@@ -1,7 +1,7 @@
 // The AMF3 tree reader on malformed bytes: each gives no tree and its
 // reason; references come back as the node they name.
 
-#include "player/host/telemetry/Amf3Tree.h"
+#include "player/vm/telemetry/Amf3Tree.h"
 
 #include <gtest/gtest.h>
 

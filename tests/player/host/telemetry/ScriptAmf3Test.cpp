@@ -5,8 +5,8 @@
 // keys, dates, undefined, functions and display objects as telemetry sends
 // and receives them.
 
-#include "player/host/telemetry/Amf3Tree.h"
-#include "player/host/telemetry/ScriptAmf3.h"
+#include "player/vm/telemetry/Amf3Tree.h"
+#include "player/vm/telemetry/ScriptAmf3.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/host/HostScript.h"
 

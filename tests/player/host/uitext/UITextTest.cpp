@@ -1,9 +1,9 @@
 // The runtime bundle's files: the strings-file format, the UI text file in
 // its three encodings, and the localized lookup across language folders.
 
-#include "player/host/uitext/RuntimeBundle.h"
-#include "player/host/uitext/StringsFile.h"
-#include "player/host/uitext/UITextStore.h"
+#include "player/vm/uitext/RuntimeBundle.h"
+#include "player/vm/uitext/StringsFile.h"
+#include "player/vm/uitext/UITextStore.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/player/host/uitext/MarkedText.h"
 

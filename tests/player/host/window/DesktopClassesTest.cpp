@@ -2,7 +2,7 @@
 // script code sees them: fixed answers, setters that keep nothing, the
 // refusals of Accessibility, and the properties records that do store.
 
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/events/event/EventObject.h"
 #include "player/host/window/NativeWindowObject.h"
 #include "player/host/window/PlatformWindow.h"

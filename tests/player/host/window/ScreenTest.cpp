@@ -5,7 +5,7 @@
 // core's application services when the platform installed them.
 
 #include "platform/device/DeviceProfile.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "tests/player/host/AnsweringAppServices.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 #include "tests/player/host/AssemblyPieces.h"

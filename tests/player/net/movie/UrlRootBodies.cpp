@@ -42,7 +42,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/streams/SendOnlyURLStream.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "gc/collector/GC.h"
 #include "vm/core/objects/OxmObject.h"

@@ -7,8 +7,8 @@
 
 #include "scriptblocks/geomtest/GeomtestBlockIds.h"
 #include "gc/roots/GCRoot.h"
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/raster/geom/Matrix3DNatives.h"
 #include "render/raster/geom/Transform3DOwner.h"
 #include "vm/builtins/vector/TypedVectorClass.h"

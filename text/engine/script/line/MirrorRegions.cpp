@@ -5,7 +5,7 @@
 
 #include "player/display/objects/TransformValues.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "text/engine/script/ContentNatives.h"
 #include "text/engine/script/LineNatives.h"

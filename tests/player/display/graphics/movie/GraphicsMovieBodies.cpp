@@ -4,8 +4,8 @@
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/gfxmovie/GfxmovieScriptBodies.h"
 #include "scriptblocks/gfxmovie/classes/GraphicsDataRoot.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
