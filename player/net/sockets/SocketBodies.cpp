@@ -8,7 +8,7 @@
 #include "scriptblocks/player/classes/Socket.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/timers/TimerNatives.h"
+#include "player/timers/script/TimerNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
 #include "scriptblocks/player/classes/SecurityErrorEvent.h"

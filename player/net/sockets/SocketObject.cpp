@@ -9,7 +9,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
-#include "player/host/timers/TimerNatives.h"
+#include "player/timers/script/TimerNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/URLRequestOperations.h"

@@ -7,7 +7,7 @@
 #include "player/events/EventNatives.h"
 #include "player/files/FileNatives.h"
 #include "player/files/FileStreamNatives.h"
-#include "player/host/timers/TimerNatives.h"
+#include "player/timers/script/TimerNatives.h"
 #include "player/video/media/MediaNatives.h"
 #include "scriptblocks/player/classes/CameraUI.h"
 #include "scriptblocks/player/classes/MediaPromise.h"

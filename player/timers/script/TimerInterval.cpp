@@ -1,9 +1,9 @@
-#include "player/host/timers/TimerInterval.h"
+#include "player/timers/script/TimerInterval.h"
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
 #include "player/vm/realm/PlayerCodeContext.h"
-#include "player/host/timers/TimerNatives.h"
+#include "player/timers/script/TimerNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -1,4 +1,4 @@
-#include "player/host/timers/TimerNatives.h"
+#include "player/timers/script/TimerNatives.h"
 
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
@@ -6,7 +6,7 @@
 #include "player/events/types/EventTypeIndex.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
-#include "player/host/timers/TimerInterval.h"
+#include "player/timers/script/TimerInterval.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "gc/collector/GC.h"
 #include "vm/core/coreservices/CoreErrors.h"
