@@ -4,7 +4,7 @@
 // the calls of the private natives.
 
 #include "player/events/EventNatives.h"
-#include "player/host/system/ResponderNatives.h"
+#include "player/system/script/ResponderNatives.h"
 #include "player/sql/SqlConnectionNatives.h"
 #include "scriptblocks/player/classes/SQLColumnNameStyle.h"
 #include "scriptblocks/player/classes/SQLIndexSchema.h"

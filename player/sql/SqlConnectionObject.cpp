@@ -15,7 +15,7 @@
 #include "platform/files/CTFileManager.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
-#include "player/host/system/ResponderNatives.h"
+#include "player/system/script/ResponderNatives.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "storage/sql/errors/SqlErrors.h"

@@ -19,7 +19,7 @@
 #include "vm/core/errors/ErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
-#include "player/host/system/MovieSandbox.h"
+#include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -6,7 +6,7 @@
 
 #include "player/events/EventNatives.h"
 #include "player/net/connections/NetConnectionNatives.h"
-#include "player/host/system/ResponderNatives.h"
+#include "player/system/script/ResponderNatives.h"
 #include "scriptblocks/player/classes/LocalConnection.h"
 #include "scriptblocks/player/classes/NetConnection.h"
 #include "scriptblocks/player/classes/NetGroup.h"

@@ -8,7 +8,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/serialization/NativeByteStreams.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/host/system/ResponderNatives.h"
+#include "player/system/script/ResponderNatives.h"
 #include "player/net/connections/GroupspecText.h"
 #include "player/net/connections/NetConnectionNatives.h"
 #include "player/net/script/URLRequestOperations.h"

@@ -4,9 +4,9 @@
 #include "scriptblocks/player/classes/URLRequestDefaults.h"
 
 #include "base/text/strings/CStringUtils.h"
-#include "player/host/system/CapabilitiesClass.h"
+#include "player/system/script/CapabilitiesClass.h"
 #include "player/vm/oxmcore/AppServices.h"
-#include "player/host/system/MovieSandbox.h"
+#include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"

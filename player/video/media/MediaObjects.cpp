@@ -7,7 +7,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
-#include "player/host/system/MovieSandbox.h"
+#include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/video/media/PlatformCameraUI.h"
 #include "scriptblocks/player/PlayerBlockIds.h"

@@ -1,7 +1,7 @@
 // Capabilities.touchscreenType from the device's touchscreen kind, and the
 // class object's one support object.
 
-#include "player/host/system/CapabilitiesClass.h"
+#include "player/system/script/CapabilitiesClass.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/display/objects/DisplayWorld.h"

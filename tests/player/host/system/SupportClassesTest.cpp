@@ -3,8 +3,8 @@
 // movie code for what only natives can see (the path a download asks for,
 // the values a sandbox-bridge proxy passes on).
 
-#include "player/host/system/ProductManagerNatives.h"
-#include "player/host/system/ResponderNatives.h"
+#include "player/system/script/ProductManagerNatives.h"
+#include "player/system/script/ResponderNatives.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "scriptblocks/player/PlayerBlockIds.h"

@@ -1,7 +1,7 @@
 // System's members through the script layer, its memory figures in 64 bits,
 // and the fixed IME and constant classes of zolvo.system.
 
-#include "player/host/system/MemoryFigures.h"
+#include "player/system/script/MemoryFigures.h"
 #include "platform/threads/ProcessorCount.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"

@@ -5,7 +5,7 @@
 // every value arrives as a new object, errors raised on the far side arrive
 // as new Errors, functions as new proxy functions.
 
-#include "player/host/system/SecurityClass.h"
+#include "player/system/script/SecurityClass.h"
 #include "player/loading/bridge/SandboxBridge.h"
 #include "player/loading/bridge/SandboxBridgeObject.h"
 #include "scriptblocks/player/PlayerBlockIds.h"

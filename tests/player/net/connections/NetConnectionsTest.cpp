@@ -9,7 +9,7 @@
 #include "player/net/connections/GroupspecText.h"
 #include "player/net/connections/NetConnectionNatives.h"
 #include "player/net/connections/NetGroupCore.h"
-#include "player/host/system/ResponderNatives.h"
+#include "player/system/script/ResponderNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"

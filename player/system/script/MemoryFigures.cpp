@@ -1,4 +1,4 @@
-#include "player/host/system/MemoryFigures.h"
+#include "player/system/script/MemoryFigures.h"
 
 #include "gc/heap/GCHeap.h"
 #include "platform/threads/ProcessorCount.h"

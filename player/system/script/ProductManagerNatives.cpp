@@ -1,4 +1,4 @@
-#include "player/host/system/ProductManagerNatives.h"
+#include "player/system/script/ProductManagerNatives.h"
 
 namespace coreplayer {
 

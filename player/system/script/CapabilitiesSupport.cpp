@@ -1,9 +1,9 @@
-#include "player/host/system/CapabilitiesSupport.h"
+#include "player/system/script/CapabilitiesSupport.h"
 
 #include "platform/device/DeviceProfile.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
-#include "player/host/system/CapabilitiesClass.h"
+#include "player/system/script/CapabilitiesClass.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/coreservices/CoreStrings.h"
 

@@ -1,4 +1,4 @@
-#include "player/host/system/ConfigurationClass.h"
+#include "player/system/script/ConfigurationClass.h"
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"

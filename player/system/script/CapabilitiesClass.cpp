@@ -1,4 +1,4 @@
-#include "player/host/system/CapabilitiesClass.h"
+#include "player/system/script/CapabilitiesClass.h"
 
 #include "player/core/capabilities/LegacyGlobalObjects.h"
 #include "player/core/capabilities/PlayerCapabilities.h"

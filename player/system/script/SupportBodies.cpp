@@ -3,9 +3,9 @@
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
-#include "player/host/system/ProductManagerNatives.h"
-#include "player/host/system/ResponderNatives.h"
-#include "player/host/system/SecurityClass.h"
+#include "player/system/script/ProductManagerNatives.h"
+#include "player/system/script/ResponderNatives.h"
+#include "player/system/script/SecurityClass.h"
 #include "scriptblocks/player/classes/ImageDecodingPolicy.h"
 #include "scriptblocks/player/classes/JPEGLoaderContext.h"
 #include "scriptblocks/player/classes/LoaderContext.h"

@@ -5,7 +5,7 @@
 // the rule's default. hasPrinting and touchscreenType ask the class object's
 // platform support object, made with the class object.
 
-#include "player/host/system/CapabilitiesSupport.h"
+#include "player/system/script/CapabilitiesSupport.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <memory>

@@ -1,11 +1,11 @@
-#include "player/host/system/SecurityClass.h"
+#include "player/system/script/SecurityClass.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
-#include "player/host/system/MovieSandbox.h"
+#include "player/system/script/MovieSandbox.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/strings/StringCopies.h"

@@ -1,4 +1,4 @@
-#include "player/host/system/MovieSandbox.h"
+#include "player/system/script/MovieSandbox.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContextTable.h"

@@ -1,4 +1,4 @@
-#include "player/host/system/ResponderNatives.h"
+#include "player/system/script/ResponderNatives.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContextTable.h"
