@@ -1,4 +1,4 @@
-#include "player/host/accessibility/AccessibilityClass.h"
+#include "player/accessibility/script/AccessibilityClass.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/messages/PlayerErrorIds.h"
