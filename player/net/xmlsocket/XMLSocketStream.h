@@ -12,7 +12,7 @@
 // the time-outs waits for it.
 
 #include "player/core/sockets/TCPSocketStream.h"
-#include "player/host/xmlsocket/XmlSocketFraming.h"
+#include "player/net/xmlsocket/XmlSocketFraming.h"
 
 #include <string>
 #include <vector>

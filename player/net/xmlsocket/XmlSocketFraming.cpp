@@ -1,4 +1,4 @@
-#include "player/host/xmlsocket/XmlSocketFraming.h"
+#include "player/net/xmlsocket/XmlSocketFraming.h"
 
 #include "player/core/urlvars/VariableUnescape.h"
 #include "vm/core/unicode/UtfConversion.h"

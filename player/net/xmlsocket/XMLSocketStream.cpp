@@ -1,4 +1,4 @@
-#include "player/host/xmlsocket/XMLSocketStream.h"
+#include "player/net/xmlsocket/XMLSocketStream.h"
 
 #include "player/core/player/CorePlayer.h"
 
