@@ -28,7 +28,7 @@
 #include "player/events/EventNatives.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/timers/script/TimerNatives.h"
-#include "player/host/window/NativeWindowObject.h"
+#include "player/window/script/NativeWindowObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/strings/String.h"   // RCPtr<String> members
 

@@ -9,7 +9,7 @@
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/host/window/WindowOptions.h"
+#include "player/window/WindowOptions.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/display/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"

@@ -10,7 +10,7 @@
 
 #include "player/display/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
-#include "player/host/window/NativeMenuObjects.h"   // and the menu types
+#include "player/window/script/NativeMenuObjects.h"   // and the menu types
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/uitext/UITextStore.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"

@@ -4,7 +4,7 @@
 
 #include "player/display/stage/StageNatives.h"
 #include "player/events/EventNatives.h"
-#include "player/host/window/NativeMenuObjects.h"   // and the menu types
+#include "player/window/script/NativeMenuObjects.h"   // and the menu types
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"

@@ -7,9 +7,9 @@
 
 #include "player/core/security/SecurityContextTable.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
-#include "player/host/window/NativeWindowObject.h"
-#include "player/host/window/PlatformWindow.h"
-#include "player/host/window/WindowOptions.h"
+#include "player/window/script/NativeWindowObject.h"
+#include "player/window/PlatformWindow.h"
+#include "player/window/WindowOptions.h"
 #include "services/application/InvokeEvents.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 

@@ -1,7 +1,7 @@
 // Native window options: the string conversions both ways and the bounds
 // setters.
 
-#include "player/host/window/WindowOptions.h"
+#include "player/window/WindowOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/events/event/EventObject.h"
-#include "player/host/window/NativeWindowObject.h"
-#include "player/host/window/PlatformWindow.h"
-#include "player/host/window/WorkerWindow.h"
+#include "player/window/script/NativeWindowObject.h"
+#include "player/window/PlatformWindow.h"
+#include "player/window/WorkerWindow.h"
 #include "player/net/platform/PlatformObjects.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 

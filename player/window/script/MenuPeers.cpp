@@ -1,9 +1,9 @@
-#include "player/host/window/MenuPeers.h"
+#include "player/window/script/MenuPeers.h"
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/host/window/NativeMenuObjects.h"
+#include "player/window/script/NativeMenuObjects.h"
 
 namespace coreplayer {
 

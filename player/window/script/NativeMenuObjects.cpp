@@ -1,4 +1,4 @@
-#include "player/host/window/NativeMenuObjects.h"
+#include "player/window/script/NativeMenuObjects.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/events/event/EventObject.h"
@@ -6,7 +6,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
-#include "player/host/window/MenuPeers.h"
+#include "player/window/script/MenuPeers.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"

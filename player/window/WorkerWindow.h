@@ -4,8 +4,8 @@
 // lasts as long as its player. It keeps only the size its player gives it,
 // and reports its bounds as (0, 0) to that size.
 
-#include "player/host/window/PlatformWindow.h"
-#include "player/host/window/WindowOptions.h"
+#include "player/window/PlatformWindow.h"
+#include "player/window/WindowOptions.h"
 
 #include <algorithm>
 #include <cstdint>

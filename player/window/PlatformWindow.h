@@ -4,7 +4,7 @@
 // (PlayerOxmCore::setPlatformWindowFactory); a NativeWindow bound to a
 // display list asks it for its platform window.
 
-#include "player/host/window/WindowOptions.h"
+#include "player/window/WindowOptions.h"
 
 #include <memory>
 #include <string>

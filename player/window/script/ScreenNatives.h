@@ -5,7 +5,7 @@
 // screens makes new Screen objects. Script code cannot make a Screen.
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/host/window/ScreenSource.h"
+#include "player/window/script/ScreenSource.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>

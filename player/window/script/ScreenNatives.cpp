@@ -1,4 +1,4 @@
-#include "player/host/window/ScreenNatives.h"
+#include "player/window/script/ScreenNatives.h"
 
 #include "platform/device/DeviceProfile.h"
 #include "player/display/objects/TransformValues.h"

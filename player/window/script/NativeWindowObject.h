@@ -15,7 +15,7 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/host/window/PlatformWindow.h"
+#include "player/window/PlatformWindow.h"
 
 #include <memory>
 

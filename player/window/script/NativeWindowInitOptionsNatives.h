@@ -3,7 +3,7 @@
 // record per object and the owner window. A string that names no code
 // raises ArgumentError 2004 and leaves the record as it was.
 
-#include "player/host/window/WindowOptions.h"
+#include "player/window/WindowOptions.h"
 #include "gc/barriers/RCPtr.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/NativeFields.h"

@@ -1,4 +1,4 @@
-#include "player/host/window/ScreenSource.h"
+#include "player/window/script/ScreenSource.h"
 
 #include "base/Saturating.h"
 #include "platform/device/DeviceProfile.h"

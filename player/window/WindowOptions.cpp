@@ -1,4 +1,4 @@
-#include "player/host/window/WindowOptions.h"
+#include "player/window/WindowOptions.h"
 
 namespace coreplayer {
 

@@ -1,4 +1,4 @@
-#include "player/host/window/NativeWindowObject.h"
+#include "player/window/script/NativeWindowObject.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/stage/StageObject.h"
@@ -7,7 +7,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/host/window/NativeWindowInitOptionsNatives.h"
+#include "player/window/script/NativeWindowInitOptionsNatives.h"
 #include "player/net/platform/PlatformObjects.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"

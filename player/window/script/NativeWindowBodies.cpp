@@ -1,7 +1,7 @@
 // NativeWindow's constructor on the typed layer: the root player's only,
 // then the dispatcher's initialiser and the binding of the window.
 
-#include "player/host/window/NativeWindowObject.h"   // before the class header, which names the native
+#include "player/window/script/NativeWindowObject.h"   // before the class header, which names the native
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/NativeWindow.h"
 
@@ -9,7 +9,7 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/host/window/NativeWindowInitOptionsNatives.h"
+#include "player/window/script/NativeWindowInitOptionsNatives.h"
 
 namespace qorex::scriptblocks::player {
 

@@ -1,4 +1,4 @@
-#include "player/host/window/NativeWindowInitOptionsNatives.h"
+#include "player/window/script/NativeWindowInitOptionsNatives.h"
 
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
