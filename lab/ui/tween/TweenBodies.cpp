@@ -10,7 +10,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/packages/PackageFunctions.h"
+#include "player/library/packages/PackageFunctions.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -1,6 +1,6 @@
 #include "player/net/urlvariables/URLVariablesText.h"
 
-#include "player/host/packages/MultiByteEscapes.h"
+#include "player/library/packages/MultiByteEscapes.h"
 
 namespace coreplayer {
 

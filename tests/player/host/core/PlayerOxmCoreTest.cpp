@@ -5,7 +5,7 @@
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 
 #include "gc/sampling/AllocationSampler.h"
-#include "player/host/legacyxml/LegacyXmlNatives.h"
+#include "player/library/legacyxml/LegacyXmlNatives.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/playertest/PlayertestBlockIds.h"

@@ -2,8 +2,8 @@
 // as movie code on a headless player core; the multi-byte escapes against
 // Python's percent-encoding; getTimer on the player's clock.
 
-#include "player/host/packages/MultiByteEscapes.h"
-#include "player/host/packages/PackageFunctions.h"
+#include "player/library/packages/MultiByteEscapes.h"
+#include "player/library/packages/PackageFunctions.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/vm/core/numbers/ExternalTool.h"

@@ -1,10 +1,10 @@
-#include "player/host/packages/PackageFunctions.h"
+#include "player/library/packages/PackageFunctions.h"
 
 #include "platform/security/SecureRandomSource.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
-#include "player/host/packages/MultiByteEscapes.h"
+#include "player/library/packages/MultiByteEscapes.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArray.h"

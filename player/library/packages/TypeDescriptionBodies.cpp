@@ -5,7 +5,7 @@
 #include "scriptblocks/builtin/BuiltinScriptBodies.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 
-#include "player/host/packages/PackageFunctions.h"
+#include "player/library/packages/PackageFunctions.h"
 #include "vm/builtins/typedesc/DescribeTypeClass.h"
 #include "vm/builtins/xml/XMLObject.h"
 #include "vm/core/atoms/Atom.h"

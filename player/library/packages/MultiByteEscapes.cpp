@@ -1,4 +1,4 @@
-#include "player/host/packages/MultiByteEscapes.h"
+#include "player/library/packages/MultiByteEscapes.h"
 
 #include "base/text/strings/CStringUtils.h"
 

@@ -1,4 +1,4 @@
-#include "player/host/legacyxml/LegacyXmlNatives.h"
+#include "player/library/legacyxml/LegacyXmlNatives.h"
 
 #include "gc/collector/GC.h"
 #include "player/vm/messages/PlayerErrorIds.h"

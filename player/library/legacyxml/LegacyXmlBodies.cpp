@@ -9,7 +9,7 @@
 // recurse through the tree, check the native stack on entry (a cycle or a
 // very deep tree ends in the stack-overflow error).
 
-#include "player/host/legacyxml/LegacyXmlNatives.h"
+#include "player/library/legacyxml/LegacyXmlNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/XMLDocument.h"
 #include "scriptblocks/player/classes/XMLNode.h"
