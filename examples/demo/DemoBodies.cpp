@@ -9,7 +9,7 @@
 // reads as null, so using it raises TypeError 1009 as script code would.
 
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/demo/DemoScriptBodies.h"
 #include "scriptblocks/demo/classes/Demo.h"
 #include "scriptblocks/demo/classes/Emblem.h"

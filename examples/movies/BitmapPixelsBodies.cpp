@@ -3,7 +3,7 @@
 // step it took.
 
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/BitmapPixels.h"
 #include "scriptblocks/docclass/classes/NotABitmap.h"

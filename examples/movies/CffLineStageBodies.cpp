@@ -4,7 +4,7 @@
 // y = 12 + 11.5 row, as the device lines of the line-drawing benchmark).
 // One console line: "CffLineStage: lines=N".
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/CffLineStage.h"
 

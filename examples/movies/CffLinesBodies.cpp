@@ -6,7 +6,7 @@
 // font of its first glyph as its dump names it:
 // "CffLines: lines=N width=W isEmbedded='y' fontName='…' absent=A isEmbedded=…".
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/CffLines.h"
 #include "scriptblocks/docclass/classes/CffScaleLines.h"

@@ -17,7 +17,7 @@
 // font "CJK Block" (which no line uses) whose paragraph a boundary query
 // builds.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/CffChildBytes.h"
 #include "scriptblocks/docclass/classes/CffUnloadChild.h"

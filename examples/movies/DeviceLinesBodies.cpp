@@ -3,7 +3,7 @@
 // its baseline at the row's point; then a line turned a quarter and one
 // stretched to twice its size. One console line with the lines' widths.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/DeviceLines.h"
 

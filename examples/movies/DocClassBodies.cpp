@@ -2,7 +2,7 @@
 // node and makes the script objects of the children on it), one console
 // line with what the object sees.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/DocClass.h"
 

@@ -5,7 +5,7 @@
 #include "scriptblocks/docparts/classes/DocHolder.h"
 
 #include "player/display/node/SObject.h"
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 

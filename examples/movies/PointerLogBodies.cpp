@@ -5,7 +5,7 @@
 // of the tree gets a listener for the pointer events. The listener writes
 // one console line per event at its target: "<type>(<target name>)".
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/PointerLog.h"
 

@@ -2,7 +2,7 @@
 // shared object "prefs" held and, when it held no "n", the flush's answer
 // after storing 5.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/SharedPrefs.h"
 

@@ -8,7 +8,7 @@
 //   then the top added to the root;
 // - "bounds: <width> x <height> hit: <hitTestPoint(5, 5, true)>" of the root.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/SpriteChains.h"
 

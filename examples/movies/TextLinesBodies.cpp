@@ -3,7 +3,7 @@
 // below the last), then an edit of the text and the first line made again;
 // one console line with the count and the lines' validities.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/TextLines.h"
 

@@ -4,7 +4,7 @@
 // the logger of its name for the mouse events. One console line gives the
 // regions' stage rectangles: "TextMirrors: first=L,T,R,B second=L,T,R,B".
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/TextMirrors.h"
 

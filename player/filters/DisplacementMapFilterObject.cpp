@@ -1,7 +1,7 @@
 #include "player/filters/PlayerFilterObjects.h"
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
-#include "player/display/objects/TransformValues.h"
+#include "player/display/script/objects/TransformValues.h"
 #include "player/filters/BitmapMapSource.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"

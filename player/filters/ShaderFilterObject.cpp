@@ -1,6 +1,6 @@
 #include "player/filters/PlayerFilterObjects.h"
 
-#include "player/display/objects/TransformValues.h"
+#include "player/display/script/objects/TransformValues.h"
 #include "player/filters/FilterShader.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"

@@ -4,7 +4,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
-#include "player/display/stage/StageObject.h"
+#include "player/display/script/stage/StageObject.h"
 #include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"

@@ -1,8 +1,8 @@
 #include "player/session/SessionCodeSeams.h"
 
 #include "player/display/node/SObject.h"
-#include "player/display/objects/DisplayObject.h"
-#include "player/display/objects/QueuedActions.h"
+#include "player/display/script/objects/DisplayObject.h"
+#include "player/display/script/objects/QueuedActions.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"

@@ -5,8 +5,8 @@
 
 #include "player/display/draw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/objects/DisplayNodeAnswers.h"
-#include "player/display/objects/QueuedActions.h"
+#include "player/display/script/objects/DisplayNodeAnswers.h"
+#include "player/display/script/objects/QueuedActions.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/streams/ScriptPlayerStream.h"

@@ -11,7 +11,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/window/WindowOptions.h"
 #include "player/policyfiles/PolicyFileManager.h"
-#include "player/display/stage/StageObject.h"
+#include "player/display/script/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/session/FrameLoop.h"
 #include "player/session/PlayerSession.h"

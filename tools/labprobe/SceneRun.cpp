@@ -15,7 +15,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/display/stage/StageObject.h"
+#include "player/display/script/stage/StageObject.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

@@ -7,7 +7,7 @@
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/objects/QueuedActions.h"
+#include "player/display/script/objects/QueuedActions.h"
 #include "player/events/event/InputEventObjects.h"
 
 #include <benchmark/benchmark.h>

@@ -87,7 +87,7 @@
 // NAME ("store NAME set", or "store NAME error <errorID>"); "store=NAME"
 // writes "store NAME <the item's text>" or "store NAME null".
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/hello/HelloScriptBodies.h"
 #include "scriptblocks/hello/classes/HelloApp.h"
 

@@ -6,7 +6,7 @@
 // "isSupported <answer>", "vibrateDevice <answer>" and "disposed" (the
 // greeter package's context, which has no functions, is only disposed).
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/vibration/VibrationScriptBodies.h"
 #include "scriptblocks/vibration/classes/VibrationCheck.h"
 

@@ -2,7 +2,7 @@
 // hand their arguments to the natives, and BitmapData's rect.
 
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/Bitmap.h"

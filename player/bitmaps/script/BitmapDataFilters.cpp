@@ -7,7 +7,7 @@
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapFilterHost.h"
 #include "player/bitmaps/script/CopyArgumentChecks.h"
-#include "player/display/objects/TransformValues.h"
+#include "player/display/script/objects/TransformValues.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"

@@ -15,7 +15,7 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "player/display/drawing/DrawingRecords.h"
-#include "player/display/objects/DisplayObject.h"
+#include "player/display/script/objects/DisplayObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "render/raster/geometry/SPoint.h"
 #include "render/raster/geometry/SRect.h"

@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/node/SObject.h"
-#include "player/display/objects/InteractiveObject.h"
+#include "player/display/script/objects/InteractiveObject.h"
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/helpers/EventHelpers.h"

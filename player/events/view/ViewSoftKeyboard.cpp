@@ -3,9 +3,9 @@
 // focus, and the Stage's softKeyboardRect kept to the keyboard's area.
 
 #include "player/display/list/DisplayList.h"
-#include "player/display/objects/DisplayObject.h"
-#include "player/display/objects/TransformValues.h"
-#include "player/display/stage/StageObject.h"
+#include "player/display/script/objects/DisplayObject.h"
+#include "player/display/script/objects/TransformValues.h"
+#include "player/display/script/stage/StageObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"

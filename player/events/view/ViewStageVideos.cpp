@@ -9,7 +9,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/PlaceRecord.h"
 #include "player/display/node/SObject.h"
-#include "player/display/stage/StageObject.h"
+#include "player/display/script/stage/StageObject.h"
 #include "player/events/view/StageVideoSource.h"
 #include "player/events/view/View.h"
 #include "player/video/plane/SoftwareVideoPlane.h"

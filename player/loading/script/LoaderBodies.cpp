@@ -3,7 +3,7 @@
 // a file promise, the lazy uncaughtErrorEvents dispatchers, and
 // LoaderInfo's own dispatchEvent.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/classes/ApplicationDomain.h"
@@ -13,7 +13,7 @@
 #include "scriptblocks/player/classes/UncaughtErrorEvents.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/objects/ScriptNodes.h"
+#include "player/display/script/objects/ScriptNodes.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"

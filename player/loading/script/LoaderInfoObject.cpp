@@ -3,7 +3,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 
-#include "player/display/objects/DisplayObject.h"
+#include "player/display/script/objects/DisplayObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptPlayerHandle.h"
 #include "player/events/helpers/EventHelpers.h"

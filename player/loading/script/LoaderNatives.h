@@ -7,7 +7,7 @@
 // it when the stream ends first.
 
 #include "gc/barriers/RCPtr.h"
-#include "player/display/objects/ContainerObject.h"
+#include "player/display/script/objects/ContainerObject.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/MovieLoaderInfo.h"
 #include "player/display/runner/TimelineHost.h"

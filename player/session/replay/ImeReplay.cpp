@@ -4,7 +4,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
-#include "player/display/objects/InteractiveObject.h"
+#include "player/display/script/objects/InteractiveObject.h"
 #include "player/events/ime/ImeBridge.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"

@@ -1,7 +1,7 @@
 #include "player/video/script/StageVideoObject.h"
 
 #include "player/display/list/DisplayList.h"
-#include "player/display/objects/TransformValues.h"
+#include "player/display/script/objects/TransformValues.h"
 #include "player/events/view/View.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/realm/ScriptMovie.h"

@@ -2,7 +2,7 @@
 // package function that rescans the cameras, and the clamping setters of
 // the stream settings.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
 #include "player/video/script/CameraNatives.h"
 #include "player/video/script/VideoNatives.h"

@@ -1,7 +1,7 @@
 #include "player/window/script/NativeWindowObject.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/display/stage/StageObject.h"
+#include "player/display/script/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

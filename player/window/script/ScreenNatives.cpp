@@ -1,7 +1,7 @@
 #include "player/window/script/ScreenNatives.h"
 
 #include "platform/device/DeviceProfile.h"
-#include "player/display/objects/TransformValues.h"
+#include "player/display/script/objects/TransformValues.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/system/script/MovieSandbox.h"

@@ -2,7 +2,7 @@
 // lines ("vm: ..." in qvxrun's output), calling the clips through their
 // public properties as script code would.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/ButtonRoot.h"
 #include "scriptblocks/cliptest/classes/FuzzRoot.h"

@@ -6,7 +6,7 @@
 // drop target and the objects under a point 5.9 pixels right of and below
 // the pointer (the piece's corner is under a locked pointer).
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/DragRoot.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"

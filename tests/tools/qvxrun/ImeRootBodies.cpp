@@ -12,7 +12,7 @@
 #include "scriptblocks/cliptest/classes/LoggingImeClient.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
-#include "player/display/objects/InteractiveObject.h"
+#include "player/display/script/objects/InteractiveObject.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/ime/ImeBridge.h"
 #include "scriptblocks/player/PlayerBlockIds.h"

@@ -8,7 +8,7 @@
 #include "scriptblocks/cliptest/classes/MenuRoot.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
-#include "player/display/objects/DisplayObject.h"
+#include "player/display/script/objects/DisplayObject.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/contextmenu/MenuItemSelect.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"

@@ -11,7 +11,7 @@
 #include "scriptblocks/player/classes/RadazEdadImpl.h"
 
 #include "base/Saturating.h"
-#include "player/display/stage/StageObject.h"
+#include "player/display/script/stage/StageObject.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/bodies/OverlayFocusProxy.h"
 #include "player/events/helpers/EventHelpers.h"

@@ -8,7 +8,7 @@
 #include "base/Saturating.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
-#include "player/display/objects/TransformValues.h"
+#include "player/display/script/objects/TransformValues.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"

@@ -5,15 +5,15 @@
 
 #include "text/classic/script/TextNatives.h"
 
-#include "player/display/graphics/GraphicsObject.h"
+#include "player/display/script/graphics/GraphicsObject.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/objects/SpriteObject.h"
+#include "player/display/script/objects/SpriteObject.h"
 #include "player/loading/script/ApplicationDomainNatives.h"
 #include "player/loading/script/LoaderNatives.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/URLRequestNatives.h"
 #include "player/display/node/SObject.h"
-#include "player/display/objects/DisplayObject.h"
+#include "player/display/script/objects/DisplayObject.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"

@@ -12,7 +12,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
-#include "player/display/objects/ScriptNodes.h"
+#include "player/display/script/objects/ScriptNodes.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

@@ -3,7 +3,7 @@
 
 #include "text/engine/script/ContentNatives.h"
 
-#include "player/display/objects/DisplayObject.h"
+#include "player/display/script/objects/DisplayObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"

@@ -10,7 +10,7 @@
 #include "text/engine/script/FontMetricsQuery.h"
 #include "text/engine/script/host/ResultCodes.h"
 #include "player/events/EventNatives.h"
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/ContentElement.h"
 #include "scriptblocks/player/classes/EastAsianJustifier.h"

@@ -11,7 +11,7 @@
 #include "text/compact/CompactFontFace.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/script/EngineNatives.h"
-#include "player/display/objects/RunningMovie.h"
+#include "player/display/script/objects/RunningMovie.h"
 #include "text/engine/script/host/TextEngineContext.h"
 #include "text/engine/script/host/TextEngineLock.h"
 

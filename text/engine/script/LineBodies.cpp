@@ -7,7 +7,7 @@
 #include "text/engine/script/EngineNatives.h"
 #include "text/engine/script/LineNatives.h"
 #include "player/events/EventNatives.h"
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/TextBlock.h"
 #include "scriptblocks/player/classes/TextJustifier.h"

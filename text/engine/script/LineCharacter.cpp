@@ -3,7 +3,7 @@
 #include "text/engine/script/LineCharacter.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/objects/RunningMovie.h"
+#include "player/display/script/objects/RunningMovie.h"
 #include "player/display/runner/CharacterDictionary.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"

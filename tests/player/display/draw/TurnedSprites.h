@@ -4,7 +4,7 @@
 // width, centred on the stage, looking along +z with the screen's y down)
 // puts their points.
 
-#include "player/display/objects/DisplayGeometry.h"
+#include "player/display/script/objects/DisplayGeometry.h"
 #include "player/display/surface/RenderSurface.h"
 #include "tests/player/display/draw/StageScene.h"
 

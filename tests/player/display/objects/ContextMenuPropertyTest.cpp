@@ -7,7 +7,7 @@
 
 #include "tests/player/display/objects/DisplayWorld.h"
 
-#include "player/display/objects/InteractiveObject.h"
+#include "player/display/script/objects/InteractiveObject.h"
 #include "player/vm/uitext/RuntimeBundle.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -6,7 +6,7 @@
 
 #include "gc/barriers/GCWeakRef.h"
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/stage/Stage3DObject.h"
+#include "player/display/script/stage/Stage3DObject.h"
 #include "player/events/event/EventObject.h"
 #include "tests/player/display/stage/StageWorld.h"
 #include "vm/core/oxmcore/OxmCore.h"

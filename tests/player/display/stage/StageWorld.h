@@ -3,7 +3,7 @@
 // headless client (800 × 600 device pixels) over a 550 × 400 movie, with a
 // movie of another realm for the owner checks.
 
-#include "player/display/stage/StageObject.h"
+#include "player/display/script/stage/StageObject.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "tests/player/display/objects/DisplayWorld.h"

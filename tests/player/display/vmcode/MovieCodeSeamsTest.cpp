@@ -2,7 +2,7 @@
 // core: class lookups in the movie's domain, the document-class rule, the
 // entry scripts held back by a failed binding, and lazy blocks.
 
-#include "player/display/vmcode/MovieCodeSeams.h"
+#include "player/display/script/vmcode/MovieCodeSeams.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 
 #include "player/entry/PlayerScopes.h"

@@ -3,7 +3,7 @@
 
 #include "text/engine/script/line/MirrorRegions.h"
 
-#include "player/display/objects/TransformValues.h"
+#include "player/display/script/objects/TransformValues.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"

@@ -1,0 +1,84 @@
+#include "player/display/script/objects/TransformValues.h"
+
+#include "base/Saturating.h"
+#include "player/display/render/Units.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/PlayerBlockIds.h"
+#include "scriptblocks/player/classes/ColorTransform.h"
+#include "scriptblocks/player/classes/Matrix.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include <initializer_list>
+#include <vector>
+
+namespace coreplayer {
+
+using namespace qorex;
+namespace ids = qorex::scriptblocks::player;
+
+namespace {
+
+OxmObject* constructWith(PlayerToplevel* top, uint32_t classId, std::initializer_list<double> values)
+{
+    ClassClosure* cls = top->playerClass(classId);
+    std::vector<Atom> argv {cls->atom()};
+    for (double v : values)
+        argv.push_back(top->core()->doubleToAtom(v));
+    return atomPointer<OxmObject>(cls->construct(int32_t(values.size()), argv.data()));
+}
+
+int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }
+int16_t low16(double value) { return int16_t(uint16_t(uint32_t(base::saturatingCast<int32_t>(value)))); }
+
+} // namespace
+
+void scriptMatrixToMATRIX(OxmObject* matrix, bool floatForm, MATRIX& out)
+{
+    using S = ids::MatrixSlots;
+    MATRIX::setIdentity(out, floatForm);
+    MATRIX::set(out, S::get_a(matrix), S::get_b(matrix), S::get_c(matrix), S::get_d(matrix), toTwips(S::get_tx(matrix)),
+                toTwips(S::get_ty(matrix)));
+}
+
+void scriptColorTransformToRecord(OxmObject* colorTransform, ColorTransform& out)
+{
+    using S = ids::ColorTransformSlots;
+    ColorTransform::Terms& t = out.terms;
+    t.rMul = low16(S::get_redMultiplier(colorTransform) * 256);
+    t.gMul = low16(S::get_greenMultiplier(colorTransform) * 256);
+    t.bMul = low16(S::get_blueMultiplier(colorTransform) * 256);
+    t.aMul = low16(S::get_alphaMultiplier(colorTransform) * 256);
+    t.rAdd = low16(S::get_redOffset(colorTransform));
+    t.gAdd = low16(S::get_greenOffset(colorTransform));
+    t.bAdd = low16(S::get_blueOffset(colorTransform));
+    t.aAdd = low16(S::get_alphaOffset(colorTransform));
+    ColorTransform::updateKind(out);
+}
+
+OxmObject* newScriptMatrix(PlayerToplevel* top, const MATRIX& m)
+{
+    return constructWith(top, ids::classes::Matrix::id,
+                         {MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m), MATRIX::getD(m),
+                          m.tx / double(kTwipsPerPixel), m.ty / double(kTwipsPerPixel)});
+}
+
+OxmObject* newScriptColorTransform(PlayerToplevel* top, const ColorTransform& ct)
+{
+    const ColorTransform::Terms& t = ct.terms;
+    return constructWith(top, ids::classes::ColorTransform::id,
+                         {t.rMul / 256.0, t.gMul / 256.0, t.bMul / 256.0, t.aMul / 256.0, double(t.rAdd), double(t.gAdd),
+                          double(t.bAdd), double(t.aAdd)});
+}
+
+OxmObject* newScriptRectangle(PlayerToplevel* top, double x, double y, double width, double height)
+{
+    return constructWith(top, ids::classes::Rectangle::id, {x, y, width, height});
+}
+
+OxmObject* newScriptPoint(PlayerToplevel* top, double x, double y)
+{
+    return constructWith(top, ids::classes::Point::id, {x, y});
+}
+
+} // namespace coreplayer
