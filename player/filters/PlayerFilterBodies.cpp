@@ -9,7 +9,7 @@
 #include "scriptblocks/player/classes/ShaderFilter.h"
 
 #include "render/bitmaps/filters/script/FilterBodySupport.h"
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/ScriptGeometry.h"
 
 namespace qorex::scriptblocks::player {
 

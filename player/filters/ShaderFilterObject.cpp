@@ -4,7 +4,7 @@
 #include "player/filters/FilterShader.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"

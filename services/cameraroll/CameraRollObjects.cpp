@@ -14,7 +14,7 @@
 #include "player/video/media/MediaManager.h"
 #include "player/video/media/MediaResults.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "vm/core/errors/ErrorIds.h"

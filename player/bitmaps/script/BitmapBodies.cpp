@@ -9,7 +9,7 @@
 #include "scriptblocks/player/classes/BitmapData.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/ScriptGeometry.h"
 
 namespace qorex::scriptblocks::player {
 

@@ -15,7 +15,7 @@
 #include "render/bitmaps/pixelops/PixelMaps.h"
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"

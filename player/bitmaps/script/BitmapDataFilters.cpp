@@ -16,7 +16,7 @@
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/pixelops/PixelDissolve.h"
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/Point.h"
 #include "vm/core/arrays/ArrayObject.h"

@@ -11,7 +11,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

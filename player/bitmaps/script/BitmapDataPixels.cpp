@@ -9,7 +9,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 #include "render/raster/geometry/PixelOps.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"

@@ -16,7 +16,7 @@
 #include "player/net/platform/PlatformObjects.h"
 #include "player/net/script/CallerContext.h"
 #include "player/video/camera/CameraInstance.h"
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"

@@ -167,17 +167,17 @@ TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
         {"render/raster/color/RColor.h", "render/raster"},
         {"render/raster/walk/ScanlineWalk.h", "raster-scan"},
         {"render/raster/paint/BandPainter.h", "raster-paint"},
-        {"render/raster/geom/ScriptGeometry.h", "render/raster/geom"},
+        {"player/geom/script/ScriptGeometry.h", "player/geom/script"},
         {"render/bitmaps/filters/Blur.h", "render/bitmaps"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rules.layerOf(c.path), c.layer) << c.path;
-    expectStacked(rules, {"render/bitmaps/core", "render/raster", "raster-scan", "raster-paint", "render/raster/geom", "render",
+    expectStacked(rules, {"render/bitmaps/core", "render/raster", "raster-scan", "raster-paint", "player/geom/script", "render",
                           "player-entry", "player/core", "player-loading", "player", "player/session"});
     // The store operations and filters use the raster core, not its scan or painting.
     EXPECT_TRUE(rules.mayInclude("render/bitmaps", "render/raster"));
     EXPECT_FALSE(rules.mayInclude("render/bitmaps", "raster-scan"));
-    EXPECT_FALSE(rules.mayInclude("render/raster/geom", "render/bitmaps"));
+    EXPECT_FALSE(rules.mayInclude("player/geom/script", "render/bitmaps"));
 }
 
 TEST(LayerRules, UncheckedFoldersAreInNoLayerOnPurpose)

@@ -4,7 +4,7 @@
 
 #include "player/display/script/graphicsdata/GraphicsScript.h"
 #include "player/events/EventNatives.h"
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/ScriptGeometry.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/GraphicsGradientFill.h"
 #include "scriptblocks/player/classes/GraphicsPath.h"

@@ -14,7 +14,7 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "render/raster/geom/Transform3DOwner.h"
+#include "player/geom/script/Transform3DOwner.h"
 #include "render/raster/geometry/SPoint.h"
 #include "vm/core/objects/NativeFields.h"
 

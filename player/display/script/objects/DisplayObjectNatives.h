@@ -9,8 +9,8 @@
 #include "player/display/script/objects/SimpleButtonObject.h"
 #include "player/display/script/objects/SpriteObject.h"
 #include "player/display/script/objects/TransformObject.h"
-#include "render/raster/geom/ColorTransformNatives.h"
-#include "render/raster/geom/Matrix3DNatives.h"
+#include "player/geom/script/ColorTransformNatives.h"
+#include "player/geom/script/Matrix3DNatives.h"
 #include "player/display/script/text/TextSnapshotNatives.h"
 
 namespace qorex {

@@ -6,7 +6,7 @@
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/Transform.h"
 
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/ScriptGeometry.h"
 
 namespace qorex::scriptblocks::player {
 

@@ -12,7 +12,7 @@
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -9,7 +9,7 @@
 #include "player/display/surface/RenderSurface.h"
 #include "render/bitmaps/filters/BlurEffect.h"
 #include "render/bitmaps/filters/FilterEffect.h"
-#include "render/raster/geom/Matrix3DNatives.h"
+#include "player/geom/script/Matrix3DNatives.h"
 #include "render/raster/projection3d/Projection3D.h"
 #include "vm/core/coreservices/CoreErrors.h"
 

@@ -1,7 +1,7 @@
 // Script Rectangles as integer rectangles: rounding half to even, negative
 // and NaN sizes, and the int range checked on every edge.
 
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 
 #include <gtest/gtest.h>
 

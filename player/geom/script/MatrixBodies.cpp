@@ -2,7 +2,7 @@
 
 #include "scriptblocks/player/classes/Matrix.h"
 
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/ScriptGeometry.h"
 #include "scriptblocks/player/classes/Point.h"
 #include "scriptblocks/player/classes/Vector3D.h"
 

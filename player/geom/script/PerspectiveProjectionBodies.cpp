@@ -3,9 +3,9 @@
 
 #include "scriptblocks/player/classes/PerspectiveProjection.h"
 
-#include "render/raster/geom/Geometry3D.h"
-#include "render/raster/geom/Matrix3DNatives.h"
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/Geometry3D.h"
+#include "player/geom/script/Matrix3DNatives.h"
+#include "player/geom/script/ScriptGeometry.h"
 #include "scriptblocks/player/classes/Point.h"
 
 #include "vm/core/oxmcore/OxmCore.h"

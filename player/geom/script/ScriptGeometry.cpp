@@ -1,4 +1,4 @@
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/ScriptGeometry.h"
 
 #include "scriptblocks/player/PlayerBlockIds.h"
 

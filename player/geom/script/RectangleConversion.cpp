@@ -1,4 +1,4 @@
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -1,9 +1,9 @@
 // zolvo.geom.Utils3D: projection of points and a look-at step toward a target.
 
-#include "render/raster/geom/Matrix3DNatives.h"
+#include "player/geom/script/Matrix3DNatives.h"
 #include "scriptblocks/player/classes/Utils3D.h"
 
-#include "render/raster/geom/Geometry3D.h"
+#include "player/geom/script/Geometry3D.h"
 
 #include "vm/builtins/vector/TypedVectorObject.h"
 

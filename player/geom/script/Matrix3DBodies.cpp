@@ -3,9 +3,9 @@
 
 #include "scriptblocks/player/classes/Matrix3D.h"
 
-#include "render/raster/geom/Geometry3D.h"
-#include "render/raster/geom/Matrix3DNatives.h"
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/Geometry3D.h"
+#include "player/geom/script/Matrix3DNatives.h"
+#include "player/geom/script/ScriptGeometry.h"
 #include "scriptblocks/player/classes/Vector3D.h"
 
 #include "vm/builtins/vector/VectorClass.h"

@@ -2,7 +2,7 @@
 
 #include "scriptblocks/player/classes/ColorTransform.h"
 
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/ScriptGeometry.h"
 
 #include "vm/core/oxmcore/OxmCore.h"
 

@@ -3,8 +3,8 @@
 
 #include "scriptblocks/player/classes/Vector3D.h"
 
-#include "render/raster/geom/Geometry3D.h"
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/Geometry3D.h"
+#include "player/geom/script/ScriptGeometry.h"
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/natives/MathNatives.h"

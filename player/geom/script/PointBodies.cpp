@@ -2,7 +2,7 @@
 
 #include "scriptblocks/player/classes/Point.h"
 
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/ScriptGeometry.h"
 
 #include "vm/core/natives/MathNatives.h"
 #include "vm/core/objects/ObjectAtom.h"

@@ -1,4 +1,4 @@
-#include "render/raster/geom/Matrix3DNatives.h"
+#include "player/geom/script/Matrix3DNatives.h"
 
 #include "gc/collector/GC.h"
 

@@ -4,7 +4,7 @@
 
 #include "scriptblocks/player/classes/Rectangle.h"
 
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/ScriptGeometry.h"
 #include "scriptblocks/player/classes/Point.h"
 
 #include "vm/core/objects/ObjectAtom.h"
