@@ -8,7 +8,7 @@
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "scriptblocks/player/classes/ShaderFilter.h"
 
-#include "render/bitmaps/filters/script/FilterBodySupport.h"
+#include "player/filters/script/FilterBodySupport.h"
 #include "player/geom/script/ScriptGeometry.h"
 
 namespace qorex::scriptblocks::player {

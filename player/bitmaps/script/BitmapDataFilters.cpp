@@ -12,7 +12,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/FilterEffect.h"
-#include "render/bitmaps/filters/script/FilterObjects.h"
+#include "player/filters/script/FilterObjects.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"

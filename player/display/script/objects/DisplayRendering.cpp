@@ -19,7 +19,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/filters/FilterEffect.h"
 #include "render/bitmaps/filters/ShaderEffect.h"
-#include "render/bitmaps/filters/script/FilterObjects.h"
+#include "player/filters/script/FilterObjects.h"
 #include "player/geom/script/Matrix3DNatives.h"
 #include "player/geom/script/RectangleConversion.h"
 #include "render/raster/projection3d/Projection3D.h"

@@ -5,7 +5,7 @@
 // of preventDefault, two bits of one flags word, a bevel's highlight in the
 // shadow's storage).
 
-#include "render/bitmaps/filters/script/FilterObjects.h"
+#include "player/filters/script/FilterObjects.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "tests/player/host/core/HeadlessCoreFixture.h"
 
-#include "render/bitmaps/filters/script/FilterObjects.h"
+#include "player/filters/script/FilterObjects.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"

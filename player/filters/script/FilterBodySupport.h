@@ -4,7 +4,7 @@
 // the property setters and reads through the getters, and the construction
 // of a clone by its declaring class.
 
-#include "render/bitmaps/filters/script/FilterObjects.h"
+#include "player/filters/script/FilterObjects.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/core/objects/OxmObject.h"

@@ -14,7 +14,7 @@
 #include "scriptblocks/player/classes/GradientBevelFilter.h"
 #include "scriptblocks/player/classes/GradientGlowFilter.h"
 
-#include "render/bitmaps/filters/script/FilterBodySupport.h"
+#include "player/filters/script/FilterBodySupport.h"
 
 namespace qorex::scriptblocks::player {
 

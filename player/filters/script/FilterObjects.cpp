@@ -1,4 +1,4 @@
-#include "render/bitmaps/filters/script/FilterObjects.h"
+#include "player/filters/script/FilterObjects.h"
 
 #include "render/bitmaps/filters/FilterArguments.h"
 #include "render/raster/geometry/PixelOps.h"
