@@ -3,7 +3,7 @@
 // reverse one (PlayerSession.cpp); the two halves of the session's code
 // share it.
 
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/script/objects/DisplayNodeAnswers.h"
 #include "player/display/script/objects/QueuedActions.h"

@@ -11,7 +11,7 @@
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "tests/player/display/objects/DisplayWorld.h"
 
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/shaders/script/ShaderCompile.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/shader/CompiledShader.h"

@@ -6,7 +6,7 @@
 
 #include "shell/view/SdlKeyTable.h"
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/script/stage/StageObject.h"
 #include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/RecordingViewClient.h"

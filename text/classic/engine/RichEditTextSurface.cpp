@@ -8,8 +8,8 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "platform/fontdraw/DeviceDrawTarget.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
-#include "player/display/draw/TextBitmapStore.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/TextBitmapStore.h"
 #include "player/display/render/TransformState.h"
 #include "player/display/render/Units.h"
 #include "render/bitmaps/core/LockablePixelStore.h"

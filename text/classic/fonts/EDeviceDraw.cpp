@@ -5,9 +5,9 @@
 #include "text/classic/fonts/EDevice.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/display/draw/ShapeEdges.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
-#include "player/display/draw/SolidColors.h"
+#include "player/display/nodedraw/ShapeEdges.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SolidColors.h"
 #include "player/display/fills/RectangleEdges.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"

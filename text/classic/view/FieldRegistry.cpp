@@ -2,7 +2,7 @@
 
 #include "platform/fontdraw/DeviceDrawTarget.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"
 #include "player/display/text/TextNodes.h"

@@ -7,7 +7,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/RasterContextPainter.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterContext.h"

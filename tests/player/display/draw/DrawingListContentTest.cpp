@@ -2,7 +2,7 @@
 // records, through the node drawer's content seam (painted in bands by the
 // render workers), and its bounds are the list's.
 
-#include "player/display/draw/DrawingListContent.h"
+#include "player/display/nodedraw/DrawingListContent.h"
 #include "player/display/drawing/DrawingList.h"
 #include "player/display/node/SObject.h"
 #include "tests/player/display/draw/StageScene.h"

@@ -2,8 +2,8 @@
 // collapsed matrix, solid colours near opaque, a morph half way, clip
 // layers and hit-test builds, and invalid shape data.
 
-#include "player/display/draw/ShapeEdges.h"
-#include "player/display/draw/SolidColors.h"
+#include "player/display/nodedraw/ShapeEdges.h"
+#include "player/display/nodedraw/SolidColors.h"
 #include "render/raster/color/RColor.h"
 #include "tests/player/display/draw/StageScene.h"
 #include "tools/qvx/RecordEncoding.h"

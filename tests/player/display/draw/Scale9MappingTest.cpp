@@ -2,7 +2,7 @@
 // points on the grid lines, the cases that draw without a grid, and how a
 // child shape inherits its parent's mapping.
 
-#include "player/display/draw/Scale9Mapping.h"
+#include "player/display/nodedraw/Scale9Mapping.h"
 #include "render/raster/color/Gradient.h"
 #include "tests/player/display/draw/DrawTestSupport.h"
 

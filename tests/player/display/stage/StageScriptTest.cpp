@@ -4,7 +4,7 @@
 // the constant classes.
 
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/events/view/ViewResize.h"
 #include "tests/player/display/stage/StageWorld.h"
 

@@ -5,7 +5,7 @@
 
 #include "player/display/context/DisplayContext.h"
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/events/view/ViewResize.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "tests/player/display/stage/StageWorld.h"

@@ -6,7 +6,7 @@
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/node/SObject.h"
 #include "player/video/camera/CameraInstance.h"
 #include "player/video/plane/SoftwareVideoPlane.h"

@@ -20,7 +20,7 @@
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/video/camera/CameraInstance.h"
 #include "player/video/script/StageVideoObject.h"

@@ -10,7 +10,7 @@
 #include "tests/player/display/objects/WorldScreen.h"
 #include "tests/player/display/stage/StageWorld.h"
 
-#include "player/display/draw/TextBitmapStore.h"
+#include "player/display/nodedraw/TextBitmapStore.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "text/classic/engine/RichEdit.h"

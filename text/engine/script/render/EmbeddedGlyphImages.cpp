@@ -3,7 +3,7 @@
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"

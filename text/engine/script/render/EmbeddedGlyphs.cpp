@@ -1,7 +1,7 @@
 #include "text/engine/script/render/EmbeddedGlyphs.h"
 
-#include "player/display/draw/SoftwareNodeDrawer.h"
-#include "player/display/draw/StaticTextEdges.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/StaticTextEdges.h"
 #include "player/display/render/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"

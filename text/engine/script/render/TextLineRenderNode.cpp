@@ -3,9 +3,9 @@
 #include "text/engine/script/render/TextLineRenderNode.h"
 
 #include "platform/fontdraw/DeviceDrawTarget.h"
-#include "player/display/draw/ShapeEdges.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
-#include "player/display/draw/SolidColors.h"
+#include "player/display/nodedraw/ShapeEdges.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SolidColors.h"
 #include "player/display/node/SObject.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
 #include "player/display/render/TransformState.h"

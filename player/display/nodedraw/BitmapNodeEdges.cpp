@@ -1,8 +1,8 @@
-#include "player/display/draw/BitmapNodeEdges.h"
+#include "player/display/nodedraw/BitmapNodeEdges.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/drawing/DrawingRecords.h"
 #include "player/display/fills/BitmapFills.h"
 #include "player/display/node/SObject.h"

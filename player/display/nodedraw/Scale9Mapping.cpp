@@ -1,4 +1,4 @@
-#include "player/display/draw/Scale9Mapping.h"
+#include "player/display/nodedraw/Scale9Mapping.h"
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"

@@ -12,7 +12,7 @@
 // (a = b = 0 or c = d = 0) draws nothing. Invalid shape data marks the
 // player's content aborted and leaves the node without partial caches.
 
-#include "player/display/draw/CachedNodeDrawing.h"
+#include "player/display/nodedraw/CachedNodeDrawing.h"
 #include "player/display/render/NodeDrawer.h"
 #include "render/raster/context/RasterPool.h"
 

@@ -1,10 +1,10 @@
-#include "player/display/draw/TextBitmapStore.h"
+#include "player/display/nodedraw/TextBitmapStore.h"
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/cachedsurface/BitmapSurfaceSource.h"
-#include "player/display/draw/ShapeEdges.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/ShapeEdges.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/fills/BitmapFills.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"

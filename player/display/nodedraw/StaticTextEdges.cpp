@@ -1,8 +1,8 @@
-#include "player/display/draw/StaticTextEdges.h"
+#include "player/display/nodedraw/StaticTextEdges.h"
 
-#include "player/display/draw/ShapeEdges.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
-#include "player/display/draw/SolidColors.h"
+#include "player/display/nodedraw/ShapeEdges.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SolidColors.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"

@@ -1,4 +1,4 @@
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"

@@ -1,6 +1,6 @@
-#include "player/display/draw/SolidColors.h"
+#include "player/display/nodedraw/SolidColors.h"
 
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 

@@ -1,4 +1,4 @@
-#include "player/display/draw/ShapeEdges.h"
+#include "player/display/nodedraw/ShapeEdges.h"
 
 #include "player/loading/shapes/MorphShapeReader.h"
 #include "player/loading/shapes/ShapeParser.h"

@@ -1,9 +1,9 @@
-#include "player/display/draw/CachedNodeDrawing.h"
+#include "player/display/nodedraw/CachedNodeDrawing.h"
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/RasterContextPainter.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/RenderPass.h"

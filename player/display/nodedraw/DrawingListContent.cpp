@@ -1,4 +1,4 @@
-#include "player/display/draw/DrawingListContent.h"
+#include "player/display/nodedraw/DrawingListContent.h"
 
 #include "player/display/drawing/DrawingEdges.h"
 #include "player/display/drawing/DrawingList.h"

@@ -5,8 +5,8 @@
 // pixel per 20 twips at the anti-alias factor (what the stage shows before
 // any layout scales it). Nodes carrying a drawing list draw it.
 
-#include "player/display/draw/DrawingListContent.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/DrawingListContent.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/RasterContextPainter.h"
 #include "render/raster/context/RasterContext.h"
 

@@ -3,7 +3,7 @@
 // drawing list is drawn from its commands (DrawingEdges). Device-font edit
 // text has no drawer here and draws nothing.
 
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 
 namespace coreplayer {
 
