@@ -1,8 +1,8 @@
 #include "tools/qvxrun/SceneExport.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/drawing/DrawingCommands.h"
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingCommands.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
 #include "player/display/runner/ScriptPlayer.h"

@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/render/NodeDrawer.h"

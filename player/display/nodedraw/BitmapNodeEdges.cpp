@@ -3,7 +3,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
-#include "player/display/drawing/DrawingRecords.h"
+#include "player/display/drawinglist/DrawingRecords.h"
 #include "player/display/fills/BitmapFills.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"

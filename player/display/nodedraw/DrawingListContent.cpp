@@ -1,7 +1,7 @@
 #include "player/display/nodedraw/DrawingListContent.h"
 
-#include "player/display/drawing/DrawingEdges.h"
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingEdges.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/render/TransformState.h"
 #include "render/raster/context/RasterHost.h"

@@ -8,7 +8,7 @@
 // and never queued.
 
 #include "gc/barriers/RCPtr.h"
-#include "player/display/drawing/DrawingRecords.h"
+#include "player/display/drawinglist/DrawingRecords.h"
 #include "player/display/script/objects/BlendShaderSource.h"
 #include "player/filters/FilterShader.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"

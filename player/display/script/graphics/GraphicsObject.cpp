@@ -1,9 +1,9 @@
 #include "player/display/script/graphics/GraphicsObject.h"
 
 #include "base/Saturating.h"
-#include "player/display/drawing/DrawingCommands.h"
-#include "player/display/drawing/DrawingList.h"
-#include "player/display/drawing/DrawingRecords.h"
+#include "player/display/drawinglist/DrawingCommands.h"
+#include "player/display/drawinglist/DrawingList.h"
+#include "player/display/drawinglist/DrawingRecords.h"
 #include "player/display/script/graphics/GraphicsArguments.h"
 #include "player/display/node/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"

@@ -3,7 +3,7 @@
 
 #include "player/display/script/graphics/GraphicsObject.h"
 
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "player/display/script/graphics/GraphicsArguments.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // render workers), and its bounds are the list's.
 
 #include "player/display/nodedraw/DrawingListContent.h"
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "player/display/node/SObject.h"
 #include "tests/player/display/draw/StageScene.h"
 

@@ -1,6 +1,6 @@
-#include "player/display/drawing/DrawingEdges.h"
+#include "player/display/drawinglist/DrawingEdges.h"
 
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "player/display/fastpaths/RectangleFastPath.h"
 #include "render/bitmaps/core/GpuCompositing.h"
 #include "render/raster/color/RColor.h"

@@ -1,6 +1,6 @@
-#include "player/display/drawing/DrawingGpu.h"
+#include "player/display/drawinglist/DrawingGpu.h"
 
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingList.h"
 
 #include "player/display/node/SObject.h"
 #include "tests/player/display/DisplayTreeTestSupport.h"

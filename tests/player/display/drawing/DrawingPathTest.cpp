@@ -2,9 +2,9 @@
 // moveTo, lineTo and curveTo, for both winding rules, the ends of the walk
 // (an invalid command, short data), and a cubic out to Infinity.
 
-#include "player/display/drawing/DrawingEdges.h"
+#include "player/display/drawinglist/DrawingEdges.h"
 
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <gtest/gtest.h>

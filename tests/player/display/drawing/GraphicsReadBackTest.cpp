@@ -4,8 +4,8 @@
 
 #include "render/raster/paths/GraphicsDataReader.h"
 
-#include "player/display/drawing/DrawingEdges.h"
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingEdges.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "render/raster/color/RColor.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 

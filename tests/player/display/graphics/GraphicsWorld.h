@@ -3,8 +3,8 @@
 // as script values, a Shape's graphics, a text dump of a node's drawing
 // list, and its pixels painted by the software rasteriser.
 
-#include "player/display/drawing/DrawingEdges.h"
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingEdges.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "tests/player/display/objects/DisplayWorld.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 #include "vm/builtins/vector/TypedVectorClass.h"

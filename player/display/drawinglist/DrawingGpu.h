@@ -4,7 +4,7 @@
 // go out as quadratic pieces (tolerance 4 twips through a scale of 0.2).
 // Paths and triangles of the path buffer are handed to 'PathEntrySender'.
 
-#include "player/display/drawing/DrawingCommands.h"
+#include "player/display/drawinglist/DrawingCommands.h"
 #include "render/raster/paths/GpuPathSink.h"
 #include "render/raster/paths/GraphicsPathBuffer.h"
 

@@ -9,8 +9,8 @@
 // drawing API's arguments are clamped here, never refused, except gradient
 // input that cannot be recorded (more than 16 stops, a ratio above 255).
 
-#include "player/display/drawing/DrawingCommands.h"
-#include "player/display/drawing/DrawingRecords.h"
+#include "player/display/drawinglist/DrawingCommands.h"
+#include "player/display/drawinglist/DrawingRecords.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/geometry/Matrix.h"
 #include "render/raster/geometry/SPoint.h"

@@ -1,6 +1,6 @@
-#include "player/display/drawing/DrawingEdges.h"
+#include "player/display/drawinglist/DrawingEdges.h"
 
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "player/display/fills/BitmapFills.h"
 #include "player/display/node/SObject.h"
 #include "render/raster/bitmap/BitmapFill.h"

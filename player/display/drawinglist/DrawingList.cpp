@@ -1,7 +1,7 @@
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingList.h"
 
 #include "base/FatalStop.h"
-#include "player/display/drawing/DrawingGpu.h"
+#include "player/display/drawinglist/DrawingGpu.h"
 #include "player/display/node/SObject.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
 #include "player/display/node/VersionRules.h"
