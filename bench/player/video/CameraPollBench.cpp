@@ -9,7 +9,7 @@
 #include "platform/capture/PlatformCamera.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/video/camera/CameraInstance.h"
 #include "render/bitmaps/core/SBitmapCore.h"

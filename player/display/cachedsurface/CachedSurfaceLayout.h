@@ -15,7 +15,7 @@
 // (see docs/architecture.md).
 
 #include "player/display/cachedsurface/CachedSurfaceStores.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/DirtyRects.h"
 #include "render/bitmaps/filters/FilterEffect.h"
 #include "render/raster/geometry/ColorTransform.h"

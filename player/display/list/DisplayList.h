@@ -21,7 +21,7 @@
 #include "player/display/list/ScaleFactors.h"
 #include "player/display/list/StageViewPort.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/FloatTriple.h"
 #include "render/raster/geometry/ColorTransform.h"
 #include "render/raster/geometry/Matrix.h"

@@ -5,7 +5,7 @@
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/render/NodeDrawer.h"
+#include "player/display/renderpass/NodeDrawer.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/text/GlyphSelection.h"
 #include "render/raster/blend/BlendShader.h"

@@ -6,9 +6,9 @@
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/RasterContextPainter.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/RenderPass.h"
-#include "player/display/render/RenderRaster.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/RenderPass.h"
+#include "player/display/renderpass/RenderRaster.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 

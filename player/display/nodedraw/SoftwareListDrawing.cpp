@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 
 namespace coreplayer {
 

@@ -13,7 +13,7 @@
 // player's content aborted and leaves the node without partial caches.
 
 #include "player/display/nodedraw/CachedNodeDrawing.h"
-#include "player/display/render/NodeDrawer.h"
+#include "player/display/renderpass/NodeDrawer.h"
 #include "render/raster/context/RasterPool.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/nodedraw/SolidColors.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/fills/RectangleEdges.h"

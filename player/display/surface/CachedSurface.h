@@ -4,7 +4,7 @@
 // such a surface answers itself from RenderSurface::cached(); a plain
 // surface answers null and the walks treat the node as drawn directly.
 
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "render/raster/geometry/ColorTransform.h"
 #include "render/raster/geometry/Matrix.h"
 

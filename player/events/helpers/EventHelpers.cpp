@@ -8,7 +8,7 @@
 #include "player/events/event/EventObject.h"
 #include "player/events/event/InputEventObjects.h"
 #include "player/core/input/PointerInputHandler.h"
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "player/events/helpers/UnhandledReports.h"
 #include "player/events/types/EventTypeIndex.h"
 #include "player/vm/messages/PlayerErrorIds.h"

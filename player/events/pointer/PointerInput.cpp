@@ -4,7 +4,7 @@
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"

@@ -6,7 +6,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/script/objects/RunningMovie.h"
 #include "player/display/script/objects/ScriptNodes.h"
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "player/display/runner/CharacterDictionary.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"

@@ -10,7 +10,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/script/objects/ScriptNodes.h"
 #include "player/display/script/objects/TransformValues.h"
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"

@@ -1,7 +1,7 @@
 #include "player/display/script/objects/TransformValues.h"
 
 #include "base/Saturating.h"
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "scriptblocks/player/classes/ColorTransform.h"

@@ -5,7 +5,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "render/raster/geometry/ColorTransform.h"

@@ -2,7 +2,7 @@
 
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/nodedraw/StaticTextEdges.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "text/compact/CompactFontFace.h"

@@ -8,7 +8,7 @@
 #include "player/display/nodedraw/SolidColors.h"
 #include "player/display/node/SObject.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/color/RColor.h"

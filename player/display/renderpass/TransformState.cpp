@@ -1,4 +1,4 @@
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 
 #include "player/display/node/SObject.h"
 

@@ -7,7 +7,7 @@
 // Clip values of addShape: 0 none, kClipLevel for a clip at the outermost
 // level, otherwise the clip colour source the shape is clipped by.
 
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // has painted (clip colour sources, lent clip edges, the shape drawn for
 // each node). Made by the render pass and ended after its paint.
 
-#include "player/display/render/NodeDrawer.h"
+#include "player/display/renderpass/NodeDrawer.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 

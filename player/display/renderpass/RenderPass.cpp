@@ -1,7 +1,7 @@
-#include "player/display/render/RenderPass.h"
+#include "player/display/renderpass/RenderPass.h"
 
-#include "player/display/render/RenderRaster.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/RenderRaster.h"
+#include "player/display/renderpass/TransformState.h"
 #include "render/raster/context/RasterContext.h"
 
 #include <cstdlib>
