@@ -9,7 +9,7 @@
 #include "player/loading/shapes/ShapeParser.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,7 +17,7 @@
 #include "player/display/drawinglist/DrawingRecords.h"
 #include "render/bitmaps/core/Guarded.h"
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

@@ -19,7 +19,7 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterPool.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 
 #include <cstring>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "player/geom/script/RectangleConversion.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/vector/TypedVectorClass.h"

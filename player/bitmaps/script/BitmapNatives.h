@@ -17,8 +17,8 @@
 #include "player/display/drawinglist/DrawingRecords.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

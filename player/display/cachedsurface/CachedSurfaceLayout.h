@@ -18,9 +18,9 @@
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/DirtyRects.h"
 #include "render/bitmaps/filters/FilterEffect.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <string>

@@ -11,7 +11,7 @@
 #include "render/raster/color/ShaderFill.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/geometry/CubicCurve.h"
+#include "render/raster/primitives/CubicCurve.h"
 #include "render/raster/stroke/Stroker.h"
 
 #include <algorithm>

@@ -8,9 +8,9 @@
 
 #include "render/raster/context/RasterPool.h"
 #include "render/raster/edges/EdgeBuilder.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/QuadCurve.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "player/display/drawinglist/DrawingGpu.h"
 
 #include "player/display/drawinglist/DrawingList.h"
-#include "render/raster/geometry/CubicCurve.h"
+#include "render/raster/primitives/CubicCurve.h"
 
 #include <algorithm>
 #include <cmath>

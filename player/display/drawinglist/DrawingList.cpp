@@ -6,8 +6,8 @@
 #include "player/display/node/SObjectAuxiliaryData.h"
 #include "player/display/node/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
-#include "render/raster/geometry/CubicCurve.h"
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/CubicCurve.h"
+#include "render/raster/primitives/QuadCurve.h"
 
 #include <algorithm>
 #include <cmath>

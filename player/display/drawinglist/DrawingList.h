@@ -12,9 +12,9 @@
 #include "player/display/drawinglist/DrawingCommands.h"
 #include "player/display/drawinglist/DrawingRecords.h"
 #include "render/raster/color/Gradient.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 #include "render/raster/paths/GraphicsPathBuffer.h"
 
 #include <cstdint>

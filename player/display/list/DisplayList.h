@@ -23,9 +23,9 @@
 #include "player/display/node/SObject.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/FloatTriple.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,8 +8,8 @@
 // and draws the focus rectangle.
 
 #include "player/display/renderpass/RenderRaster.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

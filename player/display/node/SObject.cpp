@@ -13,7 +13,7 @@
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 #include "base/fixedmath/FixedTrig.h"
 #include "gc/barriers/GCWeakRef.h"
 #include "vm/core/objects/OxmObject.h"

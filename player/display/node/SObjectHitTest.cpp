@@ -17,7 +17,7 @@
 #include "player/display/timeline/NodeTimeline.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/QuadCurve.h"
 
 #include <algorithm>
 #include <cmath>

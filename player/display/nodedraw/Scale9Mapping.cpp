@@ -2,7 +2,7 @@
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/node/SObject.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <cmath>
 

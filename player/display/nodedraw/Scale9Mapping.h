@@ -13,9 +13,9 @@
 // column or row and one on the right or bottom line to the last.
 
 #include "player/loading/shapes/ShapeParser.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

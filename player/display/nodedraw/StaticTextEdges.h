@@ -4,7 +4,7 @@
 // placed at the pen and scaled to the run's height; a clip layer fills
 // every run with one clip-kind source.
 
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 

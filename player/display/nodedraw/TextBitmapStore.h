@@ -14,9 +14,9 @@
 
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,7 +9,7 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <deque>
 #include <memory>

@@ -3,8 +3,8 @@
 // device space, the colour transform and the blend stack. Copying a state
 // copies the stack's entries with their own colour transforms.
 
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <array>
 #include <cstdint>

@@ -5,9 +5,9 @@
 // pixels. A rectangle changes unit only through the functions here, so a
 // twip rectangle cannot be handed where sub-samples are meant.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 // surface answers null and the walks treat the node as drawn directly.
 
 #include "player/display/renderpass/Units.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include "player/display/surface/DirtyRects.h"
 #include "player/display/surface/Surface3D.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

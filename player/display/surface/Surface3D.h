@@ -4,8 +4,8 @@
 // script geometry reads from it, and the operations that take target points
 // back onto the node's plane for hit tests and coordinate queries.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 #include "render/raster/geometry3d/Matrix3DMath.h"
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 // nothing further. Without a node, display list or View every operation
 // answers false or does nothing. Main thread only.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "player/filters/script/FilterObjects.h"
 
 #include "render/bitmaps/filters/FilterArguments.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/errors/ErrorIds.h"

@@ -3,7 +3,7 @@
 // take a Rectangle argument. Each edge must lie in the int range (NaN does
 // not): ArgumentError 1508 otherwise.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 // those objects see it. The node's 3D matrix is in twips (translation m12..m14
 // times 20 of the script's pixels).
 
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 #include "render/raster/geometry3d/Matrix3DMath.h"
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 // the builders: kSet replaces the destination with the built matrix N, any
 // other value appends it (dst <- N x dst).
 
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 

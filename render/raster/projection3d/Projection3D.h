@@ -4,8 +4,8 @@
 // (focalLength * x / z + scaledCenterX, focalLength * y / z + scaledCenterY)
 // and then through the target MATRIX; the homogeneous w is z.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 #include "render/raster/geometry3d/Matrix3DMath.h"
 
 #include <cstdint>

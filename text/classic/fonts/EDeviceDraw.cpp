@@ -14,7 +14,7 @@
 #include "player/loading/shapes/ShapeParser.h"
 #include "render/raster/context/RasterPool.h"
 #include "render/raster/context/REdge.h"
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/QuadCurve.h"
 #include "render/raster/stroke/Stroker.h"
 #include "text/classic/engine/RichEdit.h"
 

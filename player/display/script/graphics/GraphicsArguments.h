@@ -3,7 +3,7 @@
 // alpha to a percent, option strings against the player's constant
 // strings, script matrices to the player's matrix form.
 
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 #include "vm/core/atoms/Atom.h"
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/geom/script/Transform3DOwner.h"
-#include "render/raster/geometry/SPoint.h"
+#include "render/raster/primitives/SPoint.h"
 #include "vm/core/objects/NativeFields.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // field object is one; the input-method bridge asks the display list's
 // text focus for it before it turns to a script input-method client.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <string>

@@ -5,8 +5,8 @@
 // script values back into those records. Translations cross as pixels and
 // are kept as twips (times 20, truncated, NaN 0).
 
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
 
 namespace qorex {
 class OxmObject;

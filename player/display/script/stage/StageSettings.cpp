@@ -11,7 +11,7 @@
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"

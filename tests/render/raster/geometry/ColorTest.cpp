@@ -1,5 +1,5 @@
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/PixelOps.h"
 
 #include <cmath>
 #include <cstdint>

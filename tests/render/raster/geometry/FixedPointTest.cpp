@@ -1,4 +1,4 @@
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <cmath>
 #include <cstdint>

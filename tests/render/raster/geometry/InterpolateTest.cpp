@@ -1,7 +1,7 @@
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Interpolate.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Interpolate.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <gtest/gtest.h>
 

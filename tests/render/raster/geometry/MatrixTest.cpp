@@ -1,5 +1,5 @@
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/RasterFlags.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "render/raster/geometry/QuadCurve.h"
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/QuadCurve.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "render/raster/edges/EdgeBuilder.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "text/compact/CompactFontFace.h"
 #include "text/compact/CompactGlyphImages.h"

@@ -1,4 +1,4 @@
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 
 #include <cmath>
 

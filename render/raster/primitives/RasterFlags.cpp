@@ -1,4 +1,4 @@
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/RasterFlags.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include "base/Saturating.h"
 #include "base/fixedmath/FixedTrig.h"
-#include "render/raster/geometry/FixedPoint.h"
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/FixedPoint.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/kernels/NeonOps.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/QuadCurve.h"
 
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // a rectangle of float coordinates. Every step is a float operation in the
 // written order (the build keeps the compiler from fusing them).
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 namespace coreplayer {
 

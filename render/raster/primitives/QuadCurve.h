@@ -3,8 +3,8 @@
 // segment keeps its control at the anchors' midpoint ((a + b) >> 1) and has
 // isLine set.
 
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

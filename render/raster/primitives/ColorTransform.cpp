@@ -1,4 +1,4 @@
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 
 #include <algorithm>
 

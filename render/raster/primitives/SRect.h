@@ -2,7 +2,7 @@
 // An integer rectangle, both x bounds first. The empty rectangle holds
 // kEmptyCoordinate in every field and is recognised by xmin alone.
 
-#include "render/raster/geometry/SPoint.h"
+#include "render/raster/primitives/SPoint.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "render/raster/geometry/SPoint.h"
+#include "render/raster/primitives/SPoint.h"
 
 #include "base/fixedmath/FixedTrig.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <algorithm>
 #include <cmath>

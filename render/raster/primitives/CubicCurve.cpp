@@ -1,4 +1,4 @@
-#include "render/raster/geometry/CubicCurve.h"
+#include "render/raster/primitives/CubicCurve.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "render/raster/geometry/FloatMatrix.h"
+#include "render/raster/primitives/FloatMatrix.h"
 
 #include <cmath>
 

@@ -6,9 +6,9 @@
 // curve. Each piece's control point is chosen so that it passes through
 // the piece's midpoint.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -8,8 +8,8 @@
 // `floatForm` arguments stand for the asking player's choice (content of
 // version 8 and later uses floats).
 
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

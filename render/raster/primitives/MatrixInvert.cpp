@@ -1,6 +1,6 @@
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <bit>
 #include <cmath>
