@@ -6,7 +6,7 @@
 
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // Vector3D values as floats, and new Vector3D, Matrix3D and Vector.<Number>
 // results made through their classes.
 
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/exec/script/Script.h"
 

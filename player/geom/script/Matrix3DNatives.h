@@ -10,7 +10,7 @@
 #include "gc/barriers/GCMember.h"
 #include "gc/collector/GCObject.h"
 #include "player/geom/script/Transform3DOwner.h"
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 #include "render/raster/projection3d/Projection3D.h"
 #include "vm/core/classes/ClassClosure.h"
 

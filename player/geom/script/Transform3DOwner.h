@@ -4,7 +4,7 @@
 // times 20 of the script's pixels).
 
 #include "render/raster/primitives/Matrix.h"
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // projective map from target pixels back to surface pixels.
 
 #include "render/raster/primitives/SRect.h"
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 #include "render/raster/kernels/SpanKernels.h"
 #include "render/raster/projection3d/Projection3D.h"
 

@@ -1,6 +1,6 @@
 // Matrix3DMath against glm on a table of matrices: rotations, scales,
 // shears, translations and badly conditioned ones.
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Exact results of Matrix3DMath on small, hand-checkable matrices.
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <cmath>
 #include <cstring>

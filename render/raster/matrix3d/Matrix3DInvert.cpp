@@ -1,5 +1,5 @@
 // Inversion by Gauss-Jordan elimination and the two determinants.
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <cmath>
 #include <utility>

@@ -1,5 +1,5 @@
 // The builders and the elementwise operations of Matrix3DMath.
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Transforms of points and vectors by a Matrix44.
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <cmath>
 #include <cstddef>

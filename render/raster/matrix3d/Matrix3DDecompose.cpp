@@ -1,6 +1,6 @@
 // Decomposition into translation, rotation, shear and scale, the Euler
 // angles of a rotation, the scale check and lookAt.
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Quaternions of rotations, their interpolation and the interpolation of
 // matrices.
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <cmath>
 
