@@ -48,7 +48,7 @@ public:
         qorex::OxmObject* ratios, qorex::OxmObject* matrix, qorex::String* spreadMethod,
         qorex::String* interpolationMethod, double focalPointRatio);
     // The bitmap and shader natives are defined with the bitmap and shader
-    // classes (player/graphics/GraphicsFillSources.cpp), above this layer.
+    // classes (player/display/script/graphicsdata/GraphicsFillSources.cpp), above this layer.
     void beginBitmapFill(BitmapDataObject* bitmap, qorex::OxmObject* matrix, bool repeat, bool smooth);
     void beginShaderFill(ShaderObject* shader, qorex::OxmObject* matrix);
     void lineStyle(double thickness, uint32_t color, double alpha, bool pixelHinting, qorex::String* scaleMode,

@@ -207,7 +207,7 @@ TEST(PlayerMessages, EveryIdThePlayerRaisesHasItsText)
             EXPECT_STREQ(found, r.text) << r.id;
     }
     // The table above covers the whole ids header: a new raiser's id needs its row here.
-    std::ifstream header(std::string(QX_SOURCE_DIR) + "/player/host/messages/PlayerErrorIds.h");
+    std::ifstream header(std::string(QX_SOURCE_DIR) + "/player/vm/messages/PlayerErrorIds.h");
     ASSERT_TRUE(header.good());
     std::string line;
     std::regex constant(R"(constexpr int32_t k\w+ = (\d+);)");
