@@ -17,10 +17,10 @@
 //
 // Used on the thread that owns it, inside the player's entry guard.
 
+#include "media/sound/SoundXform.h"
 #include "player/entry/PlayerCoreLink.h"
 #include "player/vm/oxmcore/PlayerCompatibility.h"
 #include "player/vm/oxmcore/QueuedActionsPhase.h"
-#include "player/sound/SoundXform.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 #include <cstddef>
