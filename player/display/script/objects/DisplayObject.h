@@ -61,6 +61,7 @@ public:
 
     // ---- As a dispatcher ----
     bool isDisplayObject() const override { return true; }
+    bool needsSoftKeyboard() const override { return hasFlag(kNeedsSoftKeyboard); }
     SObject* displayNode() const override { return m_node; }
     DisplayList* displayList() override;
 

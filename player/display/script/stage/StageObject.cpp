@@ -80,6 +80,11 @@ StageObject* StageObject::create(PlayerOxmCore& core, PlayerToplevel& top, Displ
     return stage;
 }
 
+void StageObject::setSoftKeyboardArea(double x, double y, double width, double height)
+{
+    setSoftKeyboardRect(newScriptRectangle(playerToplevel(), x, y, width, height));
+}
+
 StageObject* StageObject::ofList(const DisplayList& list)
 {
     EventDispatcherObject* object = list.root() ? EventDispatcherObject::ofNode(list.root()) : nullptr;

@@ -48,6 +48,8 @@ public:
     DisplayList* getDisplayList() const { return m_displayList; }
     StageSupport& stageSupport() const { return *m_support; }
     void setSoftKeyboardRect(qorex::OxmObject* rect);
+    void setSoftKeyboardArea(double x, double y, double width, double height) override;
+    StageVideoSource* stageVideoSource() override { return this; }
 
     // SecurityError 2070 unless the running code may reach the Stage's owner.
     void requireOwnerPermissions();
