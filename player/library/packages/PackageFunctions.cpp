@@ -4,7 +4,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
-#include "player/library/packages/MultiByteEscapes.h"
+#include "player/entry/text/MultiByteEscapes.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArray.h"

@@ -5,7 +5,7 @@
 #include "player/core/platform/ApplicationMenuBridge.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/events/devices/MouseCursorHelper.h"
+#include "player/input/script/MouseCursorHelper.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/window/PlatformWindow.h"

@@ -5,7 +5,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/script/objects/InteractiveObject.h"
-#include "player/events/ime/ImeBridge.h"
+#include "player/display/script/ime/ImeBridge.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

@@ -9,7 +9,7 @@ function(qx_add_cliptest_block)
       LabelRoot.decl RenderRoot.decl CameraRoot.decl VideoShareRoot.decl EditRoot.decl)
   set(uses vm/builtins/decls/Object.decl vm/builtins/decls/Primitives.decl player/events/decls/Events.decl
       player/display/script/objects/DisplayObjects.decl player/display/script/objects/TimelineClasses.decl
-      vm/builtins/decls/Vector.decl player/geom/script/Geometry.decl player/events/ime/Ime.decl
+      vm/builtins/decls/Vector.decl player/geom/script/Geometry.decl player/display/script/ime/Ime.decl
       player/events/decls/StandIns.decl player/events/decls/ContextMenus.decl)
   set(bodies ClipTestBodies DragRootBodies TargetRootBodies NodelessBodies PhaseRootBodies TurnRootBodies
       TouchDragRootBodies HandCursorRootBodies ResizeRootBodies SoundTransformRootBodies ImeRootBodies MenuRootBodies

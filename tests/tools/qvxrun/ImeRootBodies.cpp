@@ -14,7 +14,7 @@
 
 #include "player/display/script/objects/InteractiveObject.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/events/ime/ImeBridge.h"
+#include "player/display/script/ime/ImeBridge.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/exec/script/ScriptOps.h"

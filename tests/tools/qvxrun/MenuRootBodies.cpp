@@ -10,7 +10,7 @@
 
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/events/contextmenu/MenuItemSelect.h"
+#include "player/display/script/contextmenu/MenuItemSelect.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/exec/script/ScriptOps.h"

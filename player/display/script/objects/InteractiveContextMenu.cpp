@@ -24,7 +24,7 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
-#include "player/events/contextmenu/EditMenu.h"
+#include "player/display/script/contextmenu/EditMenu.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/ObjectAtom.h"

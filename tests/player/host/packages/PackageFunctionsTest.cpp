@@ -2,7 +2,7 @@
 // as movie code on a headless player core; the multi-byte escapes against
 // Python's percent-encoding; getTimer on the player's clock.
 
-#include "player/library/packages/MultiByteEscapes.h"
+#include "player/entry/text/MultiByteEscapes.h"
 #include "player/library/packages/PackageFunctions.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"

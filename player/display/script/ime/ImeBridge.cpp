@@ -1,4 +1,4 @@
-#include "player/events/ime/ImeBridge.h"
+#include "player/display/script/ime/ImeBridge.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"

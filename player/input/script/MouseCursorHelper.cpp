@@ -1,7 +1,7 @@
-#include "player/events/devices/MouseCursorHelper.h"
+#include "player/input/script/MouseCursorHelper.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/events/devices/MouseCursorImage.h"
+#include "player/input/script/MouseCursorImage.h"
 #include "player/events/view/View.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"

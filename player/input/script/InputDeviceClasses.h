@@ -3,7 +3,7 @@
 // read and write the state of the player that runs the calling class
 // (none: fixed answers, nothing stored).
 
-#include "player/events/devices/MouseCursorHelper.h"
+#include "player/input/script/MouseCursorHelper.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "player/events/contextmenu/EditMenu.h"
+#include "player/display/script/contextmenu/EditMenu.h"
 
 namespace coreplayer {
 

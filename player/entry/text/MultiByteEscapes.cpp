@@ -1,4 +1,4 @@
-#include "player/library/packages/MultiByteEscapes.h"
+#include "player/entry/text/MultiByteEscapes.h"
 
 #include "base/text/strings/CStringUtils.h"
 

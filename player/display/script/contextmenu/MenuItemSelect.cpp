@@ -1,4 +1,4 @@
-#include "player/events/contextmenu/MenuItemSelect.h"
+#include "player/display/script/contextmenu/MenuItemSelect.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/node/SObject.h"

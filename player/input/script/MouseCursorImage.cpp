@@ -1,4 +1,4 @@
-#include "player/events/devices/MouseCursorImage.h"
+#include "player/input/script/MouseCursorImage.h"
 
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"

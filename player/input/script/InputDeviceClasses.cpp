@@ -1,4 +1,4 @@
-#include "player/events/devices/InputDeviceClasses.h"
+#include "player/input/script/InputDeviceClasses.h"
 
 #include "player/core/platform/PlatformObjectFactory.h"
 #include "player/core/player/CorePlayer.h"
