@@ -8,7 +8,7 @@
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "tests/player/display/stage/StageWorld.h"
+#include "tests/player/display/script/stage/StageWorld.h"
 
 #include <benchmark/benchmark.h>
 

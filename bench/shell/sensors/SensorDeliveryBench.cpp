@@ -6,7 +6,7 @@
 // listeners. Prints ns per object per frame for each, the ratio
 // delivery_vs_event, and the µs per frame for all the objects.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "player/core/VirtualGlobals.h"
 #include "player/core/sensors/SensorEventSource.h"

@@ -3,7 +3,7 @@
 // bitmap, the Bitmap class's properties, rendering of a Bitmap node and the
 // security refusal of draw.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"

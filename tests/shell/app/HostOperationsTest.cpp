@@ -11,7 +11,7 @@
 #include "player/window/PlatformWindow.h"
 #include "player/window/WindowOptions.h"
 #include "services/application/InvokeEvents.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 

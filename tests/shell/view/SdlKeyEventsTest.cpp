@@ -11,7 +11,7 @@
 #include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 

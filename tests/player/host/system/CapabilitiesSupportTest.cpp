@@ -4,7 +4,7 @@
 #include "player/system/script/CapabilitiesClass.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "tools/tvxprobe/Prober.h"
 

@@ -2,7 +2,7 @@
 // the process globals, and a device configuration that keeps nothing.
 
 #include "player/core/CTGlobals.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 
 #include <gtest/gtest.h>

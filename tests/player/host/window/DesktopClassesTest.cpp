@@ -8,7 +8,7 @@
 #include "player/window/PlatformWindow.h"
 #include "player/window/WorkerWindow.h"
 #include "player/net/platform/PlatformObjects.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "tests/player/host/AnsweringAppServices.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/player/host/AssemblyPieces.h"
 #include "tests/player/host/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"

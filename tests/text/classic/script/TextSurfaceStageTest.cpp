@@ -7,8 +7,8 @@
 // pixels again, and an edit of the text, its format or its scrolling draws
 // the image again in the surface it has.
 
-#include "tests/player/display/objects/WorldScreen.h"
-#include "tests/player/display/stage/StageWorld.h"
+#include "tests/player/display/script/objects/WorldScreen.h"
+#include "tests/player/display/script/stage/StageWorld.h"
 
 #include "player/display/nodedraw/TextBitmapStore.h"
 #include "render/bitmaps/core/BitmapCache.h"
