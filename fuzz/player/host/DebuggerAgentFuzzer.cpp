@@ -16,7 +16,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "tests/player/host/debugger/LabProgram.h"
+#include "tests/player/vm/debugger/LabProgram.h"
 #include "tools/tvx/Assembler.h"
 #include "tools/tvx/TvxWriter.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -5,7 +5,7 @@
 #include "fuzz/support/BareFuzzCore.h"
 #include "player/vm/uitext/StringsFile.h"
 #include "player/vm/uitext/UITextStore.h"
-#include "tests/player/host/uitext/MarkedText.h"
+#include "tests/player/vm/uitext/MarkedText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // from C++ and to run as the movie's code: for the event tests and the
 // event benchmarks.
 
-#include "tests/player/host/core/HeadlessCoreFixture.h"
-#include "tests/player/host/core/TestBlockLoading.h"
+#include "tests/player/vm/core/HeadlessCoreFixture.h"
+#include "tests/player/vm/core/TestBlockLoading.h"
 
 #include "gc/roots/GCRoot.h"
 #include "player/display/node/SObject.h"

@@ -10,7 +10,7 @@
 #include "player/files/FileNatives.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tests/player/files/FileScriptRun.h"
-#include "tests/player/host/AnsweringAppServices.h"
+#include "tests/player/vm/AnsweringAppServices.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 

@@ -10,8 +10,8 @@
 #include "services/application/IconObjects.h"
 #include "player/window/script/MenuPeers.h"
 #include "player/window/script/NativeMenuObjects.h"
-#include "tests/player/host/AssemblyPieces.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/AssemblyPieces.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/strings/StringCopies.h"
 

@@ -13,8 +13,8 @@
 #include "player/window/script/MenuPeers.h"
 #include "player/window/script/NativeMenuObjects.h"
 #include "tests/gc/rc/RCTestSupport.h"
-#include "tests/player/host/AssemblyPieces.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/AssemblyPieces.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // with its overwrite rule, and invocations from the host whose answers are
 // well-formed XML.
 
-#include "tests/player/host/HostScript.h"
+#include "tests/player/vm/HostScript.h"
 #include "tests/services/host/NodeHost.h"
 
 #include "player/core/platform/ExternalHost.h"

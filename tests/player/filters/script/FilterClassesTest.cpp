@@ -2,7 +2,7 @@
 // leaves when a setter throws, clone's new instance, and the gradient stop
 // arrays whose setters depend on one another.
 
-#include "tests/player/host/core/HeadlessCoreFixture.h"
+#include "tests/player/vm/core/HeadlessCoreFixture.h"
 
 #include "player/filters/script/FilterObjects.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -2,8 +2,8 @@
 // subclasses (the geomtest block) whose overrides the library's methods call
 // through the dispatch table.
 
-#include "tests/player/host/core/HeadlessCoreFixture.h"
-#include "tests/player/host/core/TestBlockLoading.h"
+#include "tests/player/vm/core/HeadlessCoreFixture.h"
+#include "tests/player/vm/core/TestBlockLoading.h"
 
 #include "scriptblocks/geomtest/GeomtestBlockIds.h"
 #include "gc/roots/GCRoot.h"

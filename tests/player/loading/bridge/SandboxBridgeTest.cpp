@@ -9,7 +9,7 @@
 #include "player/loading/bridge/SandboxBridge.h"
 #include "player/loading/bridge/SandboxBridgeObject.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreNamespaces.h"

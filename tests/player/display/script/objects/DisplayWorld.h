@@ -21,7 +21,7 @@
 #include "scriptblocks/eventtest/EventtestBlockIds.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/events/EventTestNatives.h"
-#include "tests/player/host/core/TestBlockLoading.h"
+#include "tests/player/vm/core/TestBlockLoading.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
 #include "vm/core/coreservices/CoreErrors.h"
