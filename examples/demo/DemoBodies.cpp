@@ -9,13 +9,13 @@
 // reads as null, so using it raises TypeError 1009 as script code would.
 
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/demo/classes/Demo.h"
 #include "scriptblocks/demo/classes/Emblem.h"
 #include "scriptblocks/demo/DemoScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/BitmapIds.h"
 #include "scriptblocks/player/ids/MatrixIds.h"
 #include "scriptblocks/player/ids/RectangleIds.h"

@@ -3,14 +3,14 @@
 // step it took.
 
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/BitmapPixels.h"
 #include "scriptblocks/docclass/classes/NotABitmap.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -6,15 +6,15 @@
 // font of its first glyph as its dump names it:
 // "CffLines: lines=N width=W isEmbedded='y' fontName='…' absent=A isEmbedded=…".
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/CffLines.h"
 #include "scriptblocks/docclass/classes/CffScaleLines.h"
 
 #include "examples/movies/EmbeddedLineCalls.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"

@@ -17,7 +17,7 @@
 // font "CJK Block" (which no line uses) whose paragraph a boundary query
 // builds.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/CffChildBytes.h"
 #include "scriptblocks/docclass/classes/CffUnloadChild.h"
@@ -25,8 +25,8 @@
 
 #include "examples/movies/EmbeddedLineCalls.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 #include "vm/exec/script/ScriptText.h"
 

@@ -2,13 +2,13 @@
 // node and makes the script objects of the children on it), one console
 // line with what the object sees.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/DocClass.h"
 
 #include "player/display/node/SObject.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 
 #include <string>
 

@@ -5,9 +5,9 @@
 #include "scriptblocks/docparts/classes/DocHolder.h"
 
 #include "player/display/node/SObject.h"
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // its qualified name, a string, and the ElementFormat of an embedded font
 // (lookup "embeddedCFF") at a size, a line in it and a line's description.
 
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"

@@ -5,15 +5,15 @@
 // of the tree gets a listener for the pointer events. The listener writes
 // one console line per event at its target: "<type>(<target name>)".
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/classes/PointerLog.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 
 #include "player/display/node/SObject.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/event/EventObject.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/SpriteIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

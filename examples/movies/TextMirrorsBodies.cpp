@@ -4,14 +4,14 @@
 // the logger of its name for the mouse events. One console line gives the
 // regions' stage rectangles: "TextMirrors: first=L,T,R,B second=L,T,R,B".
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/TextMirrors.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/event/EventObject.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/vector/TypedVectorObject.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -10,8 +10,8 @@
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "gc/heap/GCHeap.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/ScriptMovie.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/ScriptMovie.h"
 
 #include <memory>
 #include <string_view>

@@ -7,7 +7,7 @@
 // whole bitmap. Rectangles convert their edges as x = int(left - origin x),
 // y = int(top - origin y).
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,7 +7,7 @@
 // Conics become one quadratic each; cubics are split into quadratics fine
 // enough to stay within a quarter of a sub-sample of the curve.
 
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/files/FilePaths.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"

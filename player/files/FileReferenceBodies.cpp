@@ -5,7 +5,7 @@
 #include "player/files/FileReferenceNatives.h"
 #include "scriptblocks/player/classes/FileReference.h"
 
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/atoms/Atom.h"

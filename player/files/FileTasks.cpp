@@ -8,7 +8,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/files/FileNatives.h"
 #include "player/files/FilePaths.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/toplevel/Toplevel.h"

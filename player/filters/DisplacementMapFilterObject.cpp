@@ -1,10 +1,10 @@
 #include "player/filters/PlayerFilterObjects.h"
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
-#include "player/display/objects/TransformValues.h"
+#include "player/display/script/objects/TransformValues.h"
 #include "player/filters/BitmapMapSource.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/filters/FilterArguments.h"
 #include "scriptblocks/player/classes/Point.h"
 #include "vm/core/coreservices/CoreStrings.h"

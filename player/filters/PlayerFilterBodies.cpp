@@ -8,8 +8,8 @@
 #include "scriptblocks/player/classes/Rectangle.h"
 #include "scriptblocks/player/classes/ShaderFilter.h"
 
-#include "render/bitmaps/filters/script/FilterBodySupport.h"
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/filters/script/FilterBodySupport.h"
+#include "player/geom/script/ScriptGeometry.h"
 
 namespace qorex::scriptblocks::player {
 

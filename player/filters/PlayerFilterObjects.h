@@ -7,7 +7,7 @@
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "render/bitmaps/filters/DisplacementMapEffect.h"
 #include "render/bitmaps/filters/ShaderEffect.h"
-#include "render/bitmaps/filters/script/FilterObjects.h"
+#include "player/filters/script/FilterObjects.h"
 
 namespace coreplayer {
 

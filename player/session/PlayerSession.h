@@ -179,7 +179,7 @@ private:
 } // namespace coreplayer
 
 #include "player/core/platform/CTPlayer.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 
 namespace coreplayer {
 

@@ -6,7 +6,7 @@
 
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/session/SessionParts.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // constructWaiting makes those objects. The hand-off can be traced as
 // "timeline: ..." lines.
 
-#include "player/display/vmcode/MovieCodeSeams.h"
+#include "player/display/script/vmcode/MovieCodeSeams.h"
 
 #include <functional>
 #include <string>

@@ -3,10 +3,10 @@
 // reverse one (PlayerSession.cpp); the two halves of the session's code
 // share it.
 
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/objects/DisplayNodeAnswers.h"
-#include "player/display/objects/QueuedActions.h"
+#include "player/display/script/objects/DisplayNodeAnswers.h"
+#include "player/display/script/objects/QueuedActions.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/streams/ScriptPlayerStream.h"
@@ -15,7 +15,7 @@
 #include "player/events/nodes/NodeEventHooks.h"
 #include "player/events/pointer/PointerInput.h"
 #include "player/events/uncaught/UncaughtErrors.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/SessionCodeSeams.h"
 #include "text/classic/view/FieldRegistry.h"

@@ -9,7 +9,7 @@
 #include "scriptblocks/player/classes/SharedObjectFlushStatus.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/toplevel/Toplevel.h"

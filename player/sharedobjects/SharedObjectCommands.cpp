@@ -7,8 +7,8 @@
 #include "player/sharedobjects/SharedObjectNatives.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/connections/NetConnectionNatives.h"
 #include "player/net/script/CallerContext.h"
 #include "player/sharedobjects/LocalSharedObjects.h"

@@ -1,7 +1,7 @@
 #include "player/sharedobjects/SharedObjectNatives.h"
 
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "storage/shared/SharedObjectConnection.h"
 #include "vm/builtins/amf3/Amf3Types.h"
 #include "vm/core/coreservices/CoreErrors.h"

@@ -9,7 +9,7 @@
 #include "scriptblocks/player/classes/SoundLoaderContext.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/exec/script/ScriptOps.h"
 

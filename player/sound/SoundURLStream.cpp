@@ -9,7 +9,7 @@
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/url/UrlComparison.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/net/script/CallerContext.h"
 #include "player/sound/SoundNatives.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -4,7 +4,7 @@
 // the calls of the private natives.
 
 #include "player/events/EventNatives.h"
-#include "player/host/system/ResponderNatives.h"
+#include "player/system/script/ResponderNatives.h"
 #include "player/sql/SqlConnectionNatives.h"
 #include "scriptblocks/player/classes/SQLColumnNameStyle.h"
 #include "scriptblocks/player/classes/SQLIndexSchema.h"
@@ -17,8 +17,8 @@
 #include "scriptblocks/player/classes/Security.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/arrays/ArrayObject.h"

@@ -4,7 +4,7 @@
 // classes that replace a null list with an empty Array.
 
 #include "player/events/EventNatives.h"
-#include "player/host/system/ResponderNatives.h"
+#include "player/system/script/ResponderNatives.h"
 #include "player/sql/SqlConnectionNatives.h"
 #include "player/sql/SqlStatementNatives.h"
 #include "scriptblocks/player/classes/SQLSchemaResult.h"

@@ -5,9 +5,9 @@
 
 #include "gc/collector/GC.h"
 #include "player/events/event/EventObject.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/system/ResponderNatives.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/system/script/ResponderNatives.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/sql/SqlConnectionNatives.h"
 #include "player/sql/SqlPending.h"
 #include "scriptblocks/player/ids/SQLEventIds.h"

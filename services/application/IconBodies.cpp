@@ -5,7 +5,7 @@
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/InteractiveIcon.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/toplevel/Toplevel.h"
 

@@ -2,10 +2,10 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
-#include "player/host/window/NativeMenuObjects.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "player/window/script/NativeMenuObjects.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 

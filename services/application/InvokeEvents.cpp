@@ -1,7 +1,7 @@
 #include "services/application/InvokeEvents.h"
 
 #include "player/core/urlvars/VariableUnescape.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/FileIds.h"
 #include "scriptblocks/player/ids/InvokeEventIds.h"
 #include "vm/core/classes/ClassClosure.h"

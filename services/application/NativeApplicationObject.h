@@ -27,8 +27,8 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/events/EventNatives.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/host/timers/TimerNatives.h"
-#include "player/host/window/NativeWindowObject.h"
+#include "player/timers/script/TimerNatives.h"
+#include "player/window/script/NativeWindowObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/strings/String.h"   // RCPtr<String> members
 

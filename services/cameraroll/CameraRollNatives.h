@@ -11,7 +11,7 @@
 // empties it.
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include <memory>

@@ -15,7 +15,7 @@
 #include "scriptblocks/player/classes/Clipboard.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/BitmapDataIds.h"
 #include "scriptblocks/player/ids/FileIds.h"
 #include "scriptblocks/player/ids/FilePromiseWrapperIds.h"

@@ -8,7 +8,7 @@
 #include "scriptblocks/player/PlayerScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/IEventDispatcherIds.h"
 #include "services/clipboard/ClipboardBodySupport.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -1,7 +1,7 @@
 #include "services/clipboard/FilePromiseWrapperObject.h"
 
 #include "gc/collector/GC.h"
-#include "player/host/realm/PlayerCodeContext.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
 namespace qorex {

@@ -10,7 +10,7 @@
 #include "services/extensions/ExtensionCApiSupport.h"
 #include "services/extensions/ExtensionContextNatives.h"
 
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
 
 #include "vm/core/atoms/AtomNumbers.h"

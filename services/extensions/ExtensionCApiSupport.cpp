@@ -4,8 +4,8 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "scriptblocks/player/ids/BitmapDataIds.h"
 #include "services/extensions/ExtensionContextNatives.h"

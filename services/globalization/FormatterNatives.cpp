@@ -2,8 +2,8 @@
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "gc/roots/GCRoot.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/CurrencyParseResultIds.h"
 #include "scriptblocks/player/ids/NumberParseResultIds.h"
 #include "services/globalization/LocaleDateFormat.h"

@@ -3,7 +3,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "services/globalization/LocaleCollation.h"
 #include "services/globalization/LocaleObject.h"
 #include "services/globalization/LocaleResolution.h"

@@ -14,7 +14,7 @@
 #include "scriptblocks/player/classes/ExternalInterface.h"
 #include "scriptblocks/player/ids/CapabilitiesIds.h"
 
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -1,7 +1,7 @@
 #include "services/notifications/RemoteNotifierObjects.h"
 
 #include "platform/systemsound/SystemSoundService.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -2,7 +2,7 @@
 // the job keeps its three descriptive texts in a plain object by name and
 // every printing step raises its error through the message table.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/PrintJob.h"
 #include "scriptblocks/player/classes/PrintJobOptions.h"

@@ -8,7 +8,7 @@
 #include "scriptblocks/player/classes/Updater.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"

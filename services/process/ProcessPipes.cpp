@@ -1,7 +1,7 @@
 #include "services/process/ProcessPipes.h"
 
 #include "platform/process/ProcessBuffer.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "services/process/NativeProcessObject.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"

@@ -7,7 +7,7 @@
 #include "scriptblocks/player/classes/Geolocation.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "services/sensors/SensorObject.h"
 
 namespace qorex::scriptblocks::player {

@@ -8,7 +8,7 @@
 
 #include "gc/barriers/RCPtr.h"
 #include "platform/urlloading/UrlLoader.h"
-#include "player/display/objects/SpriteObject.h"
+#include "player/display/script/objects/SpriteObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "services/webview/PlatformWebView.h"
 #include "vm/core/classes/ClassClosure.h"

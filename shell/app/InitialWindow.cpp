@@ -1,6 +1,6 @@
 #include "shell/app/InitialWindow.h"
 
-#include "player/host/window/NativeWindowObject.h"
+#include "player/window/script/NativeWindowObject.h"
 
 namespace shell {
 

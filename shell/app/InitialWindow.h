@@ -13,7 +13,7 @@
 // the application exits. A closed window stays closed; activating it does
 // nothing.
 
-#include "player/host/window/PlatformWindow.h"
+#include "player/window/PlatformWindow.h"
 
 #include <functional>
 #include <memory>

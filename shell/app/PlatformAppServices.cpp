@@ -2,8 +2,8 @@
 
 #include "platform/files/CTFileManager.h"
 #include "player/core/security/SecurityContext.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/NativeApplication.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/strings/StringCopies.h"

@@ -13,7 +13,7 @@
 // the main VM core, which then asks it for the permissions its natives
 // test.
 
-#include "player/host/oxmcore/AppServices.h"
+#include "player/vm/oxmcore/AppServices.h"
 
 #include <memory>
 #include <optional>

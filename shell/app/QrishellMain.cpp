@@ -13,7 +13,7 @@
 #include "scriptblocks/hello/HelloBlockIds.h"
 #include "scriptblocks/lab/LabBlockIds.h"
 #include "scriptblocks/vibration/VibrationBlockIds.h"
-#include "player/host/uitext/RuntimeBundle.h"
+#include "player/vm/uitext/RuntimeBundle.h"
 #include "shell/app/CTAppController.h"
 #include "shell/app/DescriptorText.h"
 #include "tools/support/FrameList.h"

@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/platform/CTVirtualGlobals.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "shell/sensors/LinuxSensorSources.h"
 
 #include <cmath>

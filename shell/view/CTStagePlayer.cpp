@@ -2,7 +2,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 
 namespace shell {
 

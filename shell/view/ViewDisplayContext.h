@@ -5,7 +5,7 @@
 // software context of the asked size. The stage's client and the workers'
 // clients both answer through it.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

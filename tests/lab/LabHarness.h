@@ -6,7 +6,7 @@
 // code; its clock callback advances the manual clock in 10 ms frames, each
 // with the interval manager's pass.
 
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 
 #include "scriptblocks/lab/LabBlockIds.h"
 

@@ -7,7 +7,7 @@
 // installs there) implements it; the text engine reaches it through the
 // globals without knowing the classic text's glyph code.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

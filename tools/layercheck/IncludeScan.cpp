@@ -58,17 +58,22 @@ std::vector<Violation> scanText(const LayerRules& rules, const std::string& file
 
 std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::path& root)
 {
+    // Every source file of a layer, wherever its entry names it: a layer's
+    // own folder, or a folder or file of a group (a group's name is no folder).
     namespace fs = std::filesystem;
     std::set<std::string> files;
-    for (const std::string& layer : rules.layers()) {
-        fs::path folder = root / layer;
-        std::error_code ec;
-        if (!fs::is_directory(folder, ec))
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        std::string relative = path.lexically_relative(root).generic_string();
+        if (it->is_directory(ec)) {
+            if (path.filename().string().starts_with('.') || rules.isUnchecked(relative))
+                it.disable_recursion_pending();
             continue;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file() && isSourceFile(entry.path()))
-                files.insert(entry.path().lexically_relative(root).generic_string());
         }
+        if (it->is_regular_file(ec) && isSourceFile(path) && rules.layerOf(relative))
+            files.insert(relative);
     }
     std::vector<Violation> out;
     for (const std::string& file : files) {

@@ -14,7 +14,7 @@
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunWorld.h"
 #include "render/bitmaps/core/LockablePixelStore.h"

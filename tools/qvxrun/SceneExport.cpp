@@ -1,15 +1,15 @@
 #include "tools/qvxrun/SceneExport.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/drawing/DrawingCommands.h"
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingCommands.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/loading/shapes/ShapeParser.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 
 #include <algorithm>
 #include <cmath>

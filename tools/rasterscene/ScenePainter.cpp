@@ -11,7 +11,7 @@
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterHost.h"
 #include "render/raster/context/RasterPool.h"
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/QuadCurve.h"
 #include "render/raster/stroke/Stroker.h"
 
 #include <algorithm>

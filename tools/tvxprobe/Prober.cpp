@@ -2,9 +2,9 @@
 
 #include "tools/tvxprobe/ProbeExpression.h"
 #include "tools/tvxprobe/PlayerVm.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "tools/tvxrun/BuiltinVm.h"
 #include "tools/tvxrun/ToolCore.h"
 #include "vm/core/coreservices/CoreErrors.h"

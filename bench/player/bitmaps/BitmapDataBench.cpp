@@ -8,10 +8,10 @@
 // rendering the same stage into its screen.
 
 #include "bench/player/bitmaps/SecondsPer.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 
 #include <benchmark/benchmark.h>
 

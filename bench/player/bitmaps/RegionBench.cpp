@@ -11,7 +11,7 @@
 // than the anchor.
 
 #include "bench/player/bitmaps/SecondsPer.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"

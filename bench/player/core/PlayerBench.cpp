@@ -15,7 +15,7 @@
 #include "player/core/intervals/IntervalTimer.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/platform/CTPlayerFactory.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/core/sockets/TLSSocketStream.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // public Number slots x and y of a Point (a sealed class), so the ratio
 // (x_point_slots, below 1: slower) is the cost of the native geometry path.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 // 60 frames per second (16.7 ms). Painting is not part of it.
 
 #include "base/SpinLock.h"
-#include "player/display/drawing/DrawingEdges.h"
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingEdges.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterHost.h"

@@ -14,7 +14,7 @@
 // twice the bare bounds walk.
 
 #include "player/display/list/DisplayList.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "tests/player/display/RenderFixture.h"
 
 #include <benchmark/benchmark.h>

@@ -13,7 +13,7 @@
 // overlapping anti-aliased shapes over 1024 x 768 is what costs; the calling
 // thread's own CPU time is 12 to 15 ms per frame.
 
-#include "tests/player/display/draw/StageScene.h"
+#include "tests/player/display/nodedraw/StageScene.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // compiled body's property read does) against the anchor, a direct C++ read
 // of the same field (ratio accessor_x_direct: how many times slower).
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/objects/QueuedActions.h"
+#include "player/display/script/objects/QueuedActions.h"
 #include "player/events/event/InputEventObjects.h"
 
 #include <benchmark/benchmark.h>

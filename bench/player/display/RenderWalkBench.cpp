@@ -23,7 +23,7 @@
 #include "base/SpinLock.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/RasterContextPainter.h"
-#include "player/display/render/RenderPass.h"
+#include "player/display/renderpass/RenderPass.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterContext.h"

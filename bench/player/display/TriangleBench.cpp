@@ -10,8 +10,8 @@
 // 1.0 or more is as fast as cairo or faster).
 
 #include "base/SpinLock.h"
-#include "player/display/drawing/DrawingEdges.h"
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingEdges.h"
+#include "player/display/drawinglist/DrawingList.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterContext.h"

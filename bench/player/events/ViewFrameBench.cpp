@@ -6,9 +6,9 @@
 // slower) is what the view adds around the drawing.
 
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "tests/player/display/stage/StageWorld.h"
+#include "tests/player/display/script/stage/StageWorld.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 
 #include "bench/render/raster/BitmapBenchSupport.h"
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "render/raster/geometry/CubicCurve.h"
+#include "render/raster/primitives/CubicCurve.h"
 #include "tools/rasterscene/ScenePainter.h"
 #include "tools/rasterscene/cairo/CairoScene.h"
 

@@ -3,7 +3,7 @@
 // pixman's bilinear and solid OVER composites on spans of the same length,
 // colour and walk: the anchor.
 
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/kernels/SpanKernels.h"
 #include "render/raster/tables/RasterTables.h"
 

@@ -2,7 +2,7 @@
 // the anchor: ucol_strcoll on one open collator of the same locale over the
 // same pairs. Prints ns per comparison for each and the ratio.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ucol.h>

@@ -5,7 +5,7 @@
 // unum_formatDouble) over the same values; each figure is printed in ns
 // per call with its ratio to the anchor.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 
 #include <benchmark/benchmark.h>

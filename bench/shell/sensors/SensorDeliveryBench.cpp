@@ -6,13 +6,13 @@
 // listeners. Prints ns per object per frame for each, the ratio
 // delivery_vs_event, and the µs per frame for all the objects.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "player/core/VirtualGlobals.h"
 #include "player/core/sensors/SensorEventSource.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/types/EventTypeIndex.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "services/sensors/SensorObject.h"
 #include "shell/sensors/StandInSensors.h"
 

@@ -16,7 +16,7 @@
 
 #include "tests/text/classic/FieldTestSupport.h"
 
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "platform/fontdraw/DeviceDrawTarget.h"

@@ -87,14 +87,14 @@
 // NAME ("store NAME set", or "store NAME error <errorID>"); "store=NAME"
 // writes "store NAME <the item's text>" or "store NAME null".
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/hello/classes/HelloApp.h"
 #include "scriptblocks/hello/HelloScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/event/EventObject.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/AccelerometerIds.h"
 #include "scriptblocks/player/ids/BitmapDataIds.h"
 #include "scriptblocks/player/ids/CameraRollIds.h"

@@ -6,13 +6,13 @@
 // "isSupported <answer>", "vibrateDevice <answer>" and "disposed" (the
 // greeter package's context, which has no functions, is only disposed).
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/vibration/VibrationScriptBodies.h"
 #include "scriptblocks/vibration/classes/VibrationCheck.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/ExtensionContextIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "vm/core/classes/ClassClosure.h"

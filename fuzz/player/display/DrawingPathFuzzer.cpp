@@ -5,9 +5,9 @@
 // into edges under a random matrix at anti-alias size 4, never reading past
 // the vectors or crashing.
 
-#include "player/display/drawing/DrawingEdges.h"
-#include "player/display/drawing/DrawingGpu.h"
-#include "player/display/drawing/DrawingList.h"
+#include "player/display/drawinglist/DrawingEdges.h"
+#include "player/display/drawinglist/DrawingGpu.h"
+#include "player/display/drawinglist/DrawingList.h"
 
 #include <cmath>
 #include <cstddef>

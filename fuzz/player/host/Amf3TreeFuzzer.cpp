@@ -3,9 +3,9 @@
 // again. Never a crash, a hang or a read past the input.
 
 #include "fuzz/support/PlayerFuzzWorld.h"
-#include "player/host/telemetry/Amf3Tree.h"
-#include "player/host/telemetry/ScriptAmf3.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/telemetry/Amf3Tree.h"
+#include "player/vm/telemetry/ScriptAmf3.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 

@@ -3,7 +3,7 @@
 // never a crash or a hang, and a text that parsed once parses again.
 
 #include "fuzz/support/PlayerFuzzWorld.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/XMLDocumentIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -2,7 +2,7 @@
 // text, escaping writes only letters, digits and "%XX", and unescaping an
 // escape gives the bytes back.
 
-#include "player/host/packages/MultiByteEscapes.h"
+#include "player/entry/text/MultiByteEscapes.h"
 
 #include <cstddef>
 #include <cstdint>

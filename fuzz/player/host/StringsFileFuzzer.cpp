@@ -1,7 +1,7 @@
 // Any bytes as a strings file of the runtime bundle: decoded by its mark,
 // then parsed.
 
-#include "player/host/uitext/StringsFile.h"
+#include "player/vm/uitext/StringsFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // past the source's end.
 
 #include "fuzz/support/PlayerFuzzWorld.h"
-#include "player/host/serialization/NativeByteStreams.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/serialization/NativeByteStreams.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 

@@ -3,9 +3,9 @@
 // UTF-8 behind its mark gives the same answer.
 
 #include "fuzz/support/BareFuzzCore.h"
-#include "player/host/uitext/StringsFile.h"
-#include "player/host/uitext/UITextStore.h"
-#include "tests/player/host/uitext/MarkedText.h"
+#include "player/vm/uitext/StringsFile.h"
+#include "player/vm/uitext/UITextStore.h"
+#include "tests/player/vm/uitext/MarkedText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,9 +6,9 @@
 #include "player/loading/container/MovieHeader.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/parser/StreamParser.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <algorithm>
 #include <cstddef>

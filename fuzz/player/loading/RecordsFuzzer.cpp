@@ -4,9 +4,9 @@
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "player/loading/parser/StreamParser.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstddef>
 #include <cstdint>

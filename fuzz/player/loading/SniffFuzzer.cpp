@@ -10,7 +10,7 @@
 #include "player/loading/sniff/ResponseChecks.h"
 #include "player/loading/sniff/SniffBuffer.h"
 #include "player/loading/synthetic/ImageMovies.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -5,7 +5,7 @@
 // hexadecimal digits whose length field counts the bytes after it.
 
 #include "fuzz/support/PlayerFuzzWorld.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/GroupSpecifierIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

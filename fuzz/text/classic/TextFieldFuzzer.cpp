@@ -11,7 +11,7 @@
 // codes, layout) to the end.
 
 #include "player/core/player/CorePlayer.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tests/render/raster/context/RasterTestSupport.h"

@@ -12,7 +12,7 @@
 #include "scriptblocks/lab/classes/CSVLoader.h"
 
 #include "lab/model/support/LabScript.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/EventIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"

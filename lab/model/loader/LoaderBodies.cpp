@@ -7,7 +7,7 @@
 #include "scriptblocks/lab/classes/Database.h"
 
 #include "lab/model/support/LabScript.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/URLRequestIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"

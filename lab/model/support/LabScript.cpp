@@ -1,7 +1,7 @@
 #include "lab/model/support/LabScript.h"
 
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

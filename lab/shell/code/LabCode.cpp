@@ -1,7 +1,7 @@
 #include "lab/shell/code/LabCode.h"
 
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreNamespaces.h"

@@ -8,7 +8,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/lab/ids/Au_DiscoveryIds.h"
 #include "scriptblocks/player/ids/PointIds.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -5,7 +5,7 @@
 #include "scriptblocks/lab/classes/main.h"
 
 #include "lab/model/support/LabScript.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/AccelerometerIds.h"
 #include "lab/shell/utilities/HelpHint.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -6,7 +6,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/GeolocationIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"

@@ -12,7 +12,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "lab/ui/basic/UiScript.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"
 #include "scriptblocks/player/ids/EventIds.h"
 #include "scriptblocks/player/ids/URLLoaderIds.h"

@@ -23,7 +23,7 @@
 #include "lab/shell/main/PieceRegistry.h"
 #include "lab/shell/saver/VesselRecords.h"
 #include "lab/ui/basic/UiScript.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/errors/ScriptException.h"

@@ -9,7 +9,7 @@
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/code/SessionCode.h"
 #include "lab/shell/saver/VesselRecords.h"
-#include "player/display/stage/StageObject.h"
+#include "player/display/script/stage/StageObject.h"
 #include "player/session/PlayerSession.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"

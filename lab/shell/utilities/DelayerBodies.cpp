@@ -6,7 +6,7 @@
 #include "scriptblocks/lab/classes/Delayer.h"
 
 #include "lab/model/support/LabScript.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/TimerIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"

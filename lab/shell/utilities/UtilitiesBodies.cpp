@@ -7,7 +7,7 @@
 #include "scriptblocks/lab/classes/PointTransform.h"
 
 #include "lab/model/support/LabScript.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/PointIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/natives/MathNatives.h"

@@ -10,7 +10,7 @@
 #include "lab/model/support/LabScript.h"
 #include "lab/shell/websocket/WebSocketRandom.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/TimerIds.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"

@@ -5,7 +5,7 @@
 #include "scriptblocks/lab/classes/Window.h"
 #include "scriptblocks/player/ids/EventIds.h"
 
-#include "player/host/packages/PackageFunctions.h"
+#include "player/library/packages/PackageFunctions.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/ObjectAtom.h"

@@ -6,7 +6,7 @@
 
 #include "lab/model/support/LabScript.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/ColorTransformIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/natives/MathNatives.h"

@@ -10,8 +10,8 @@
 
 #include "lab/model/support/LabScript.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/packages/PackageFunctions.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/library/packages/PackageFunctions.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/MovieClipIds.h"
 #include "scriptblocks/player/ids/TimerIds.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -14,10 +14,10 @@
 // check); on a VM core without a player the owner carries the collector and
 // the running movie's content version alone (headless probes).
 
-#include "player/display/drawing/DrawingRecords.h"
+#include "player/display/drawinglist/DrawingRecords.h"
 #include "render/bitmaps/core/Guarded.h"
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

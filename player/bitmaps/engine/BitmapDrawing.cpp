@@ -6,9 +6,9 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/RasterContextPainter.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/NodeDrawer.h"
-#include "player/display/render/RenderPass.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/NodeDrawer.h"
+#include "player/display/renderpass/RenderPass.h"
+#include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
@@ -19,7 +19,7 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterPool.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 
 #include <cstring>
 #include <vector>

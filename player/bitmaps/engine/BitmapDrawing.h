@@ -8,9 +8,9 @@
 // The colour conventions of the script boundary live here too: script
 // colours are straight alpha, stores hold premultiplied colour.
 
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 // ignored, so transparent pixels come out over black). JPEG XR goes over
 // libjxr's coder into a JxrContainer (JpegXrEncoding.cpp).
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,7 +6,7 @@
 
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,14 +2,14 @@
 // hand their arguments to the natives, and BitmapData's rect.
 
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/Bitmap.h"
 #include "scriptblocks/player/classes/BitmapData.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "render/raster/geom/ScriptGeometry.h"
+#include "player/geom/script/ScriptGeometry.h"
 
 namespace qorex::scriptblocks::player {
 

@@ -7,16 +7,16 @@
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/engine/BitmapFilterHost.h"
 #include "player/bitmaps/script/CopyArgumentChecks.h"
-#include "player/display/objects/TransformValues.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/display/script/objects/TransformValues.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/filters/FilterEffect.h"
-#include "render/bitmaps/filters/script/FilterObjects.h"
+#include "player/filters/script/FilterObjects.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
-#include "render/raster/geom/RectangleConversion.h"
+#include "player/geom/script/RectangleConversion.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -14,11 +14,11 @@
 // character holds the node's link (BitmapNodeRef) to the bitmap it shows.
 
 #include "gc/barriers/RCPtr.h"
-#include "player/display/drawing/DrawingRecords.h"
-#include "player/display/objects/DisplayObject.h"
+#include "player/display/drawinglist/DrawingRecords.h"
+#include "player/display/script/objects/DisplayObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

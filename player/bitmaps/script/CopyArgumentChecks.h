@@ -2,7 +2,7 @@
 // The null checks that every copy-style BitmapData native makes first, in
 // this order: TypeError 2007 naming the argument.
 
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 
 namespace coreplayer {
 

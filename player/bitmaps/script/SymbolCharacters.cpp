@@ -1,8 +1,8 @@
 #include "player/bitmaps/script/SymbolCharacters.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/host/oxmcore/CharacterClassLookups.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/CharacterClassLookups.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/objects/OxmObject.h"
 
 namespace coreplayer {

@@ -3,7 +3,7 @@
 // operations of its display lists read and write.
 
 #include "player/core/input/ZolvoKey.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

@@ -14,7 +14,7 @@
 #include "player/core/requests/URLRequest.h"
 #include "player/core/services/ConsoleMessages.h"
 
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 
 #include <cstdio>
 #include <cstring>

@@ -20,7 +20,7 @@
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/PlayerList.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/core/player/PlayerRasterHost.h"
 #include "player/core/player/PlayerURLState.h"
 #include "player/core/security/CrossDomainRequest.h"

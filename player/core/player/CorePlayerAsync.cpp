@@ -5,7 +5,7 @@
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/core/CTGlobals.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 
 namespace coreplayer {
 

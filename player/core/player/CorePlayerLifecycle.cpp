@@ -15,7 +15,7 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/services/HostNames.h"
 #include "player/core/services/ThreadList.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "render/bitmaps/core/BitmapCache.h"
 
 #include <algorithm>

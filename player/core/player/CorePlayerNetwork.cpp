@@ -3,7 +3,7 @@
 
 #include "player/core/player/CorePlayer.h"
 
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/mixer/SoundMix.h"
 #include "player/core/CTGlobals.h"
-#include "player/host/PlayerCoreLink.h"
+#include "player/entry/PlayerCoreLink.h"
 
 namespace coreplayer {
 

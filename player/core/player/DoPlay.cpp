@@ -14,7 +14,7 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/raster/glyphs/GlyphImage.h"
 

@@ -6,7 +6,7 @@
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/streams/URLStreamRules.h"
-#include "player/host/PlayerCoreLink.h"
+#include "player/entry/PlayerCoreLink.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/telemetry/Telemetry.h"
 

@@ -15,12 +15,12 @@
 // (see docs/architecture.md).
 
 #include "player/display/cachedsurface/CachedSurfaceStores.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/DirtyRects.h"
 #include "render/bitmaps/filters/FilterEffect.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <string>

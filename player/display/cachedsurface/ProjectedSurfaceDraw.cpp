@@ -4,7 +4,7 @@
 #include "render/raster/bitmap/TriangleFill.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <cmath>
 

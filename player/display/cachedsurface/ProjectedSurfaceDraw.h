@@ -9,7 +9,7 @@
 #include "player/display/cachedsurface/SurfaceQuadEdges.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/context/REdge.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 #include "render/raster/projection3d/ProjectedQuad.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 // projected 3D polygon.
 
 #include "render/raster/context/REdge.h"
-#include "render/raster/geometry/SPoint.h"
+#include "render/raster/primitives/SPoint.h"
 
 namespace coreplayer {
 

@@ -5,8 +5,8 @@
 // movies and later may carry a filter list, which is skipped when the
 // player can read one.
 
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
 #include "player/loading/parser/StreamParser.h"
 
 #include <cstdint>

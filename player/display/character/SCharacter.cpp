@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/CharacterMeshCache.h"
-#include "player/display/drawing/DrawingRecords.h"
+#include "player/display/drawinglist/DrawingRecords.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 
 namespace coreplayer {

@@ -2,9 +2,9 @@
 // A character definition of a movie: what a display node shows. Kept in the
 // movie's dictionary under its id; nodes point at it and copy its kind.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/QuadCurve.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/QuadCurve.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <climits>
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "player/display/context/DisplayGPULock.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <cmath>
 

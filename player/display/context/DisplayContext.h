@@ -8,7 +8,7 @@
 
 #include "player/video/plane/VideoPlane.h"
 #include "player/video/stagevideo/StageVideoPlanes.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "player/display/node/SObject.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/GpuCompositing.h"
 
 namespace coreplayer {

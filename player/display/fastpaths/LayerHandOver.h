@@ -3,7 +3,7 @@
 // their parent, instead of being painted by the rasteriser. Clip layers,
 // masked nodes and the blend modes the store cannot composite refuse.
 
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 
 namespace coreplayer {
 

@@ -3,7 +3,7 @@
 // its own colour source) filled directly through a pixel store's drawing
 // interface instead of being painted from its edges.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 // rectangle's edges.
 
 #include "player/display/fills/RectangleEdges.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 

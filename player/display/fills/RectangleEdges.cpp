@@ -4,7 +4,7 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterPool.h"
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/QuadCurve.h"
 #include "render/raster/stroke/Stroker.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 // video nodes, selection highlights, overlays). Edges come from the
 // caller's pool and are pushed at the front of its list.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

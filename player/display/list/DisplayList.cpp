@@ -9,7 +9,7 @@
 #include "player/display/list/DisplayEventLists.h"
 #include "player/display/list/StageVideoComposite.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/RenderPass.h"
+#include "player/display/renderpass/RenderPass.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "render/bitmaps/core/LockablePixelStore.h"

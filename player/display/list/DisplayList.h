@@ -21,11 +21,11 @@
 #include "player/display/list/ScaleFactors.h"
 #include "player/display/list/StageViewPort.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/FloatTriple.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

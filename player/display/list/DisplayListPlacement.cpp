@@ -18,7 +18,7 @@
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/loading/parser/StreamParser.h"
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <climits>
 #include <string>

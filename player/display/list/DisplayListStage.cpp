@@ -7,7 +7,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/surface/RenderSurface.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <algorithm>
 #include <cmath>

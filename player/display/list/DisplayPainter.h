@@ -7,9 +7,9 @@
 // Without a painter a render fills the dirty rectangles with the background
 // and draws the focus rectangle.
 
-#include "player/display/render/RenderRaster.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "player/display/renderpass/RenderRaster.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // script from a duplicate): what to place at a depth of a parent, or what to
 // change on the node already there.
 
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "player/display/list/RasterContextPainter.h"
 
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "render/raster/context/RasterContext.h"
 
 #include <algorithm>

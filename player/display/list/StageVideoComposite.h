@@ -3,7 +3,7 @@
 // context took no plane at position 0, that plane's current frame is
 // scaled into its destination, over the background and under the tree.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 namespace coreplayer {
 

@@ -3,7 +3,7 @@
 // platform view that shows it. The View implements it; a list without one
 // lays out against its movie and sends no view notifications.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 namespace coreplayer {
 

@@ -1,6 +1,6 @@
 #include "player/display/node/NearHit.h"
 
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 // it and the innermost interactive container of that node. Device units
 // (sub-samples) throughout. Both live on the stack for one query.
 
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

@@ -17,9 +17,9 @@
 #include "gc/collector/GCObject.h"
 #include "gc/containers/GCList.h"
 #include "player/display/node/SObjectAuxiliaryData.h"
-#include "player/display/render/Units.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "player/display/renderpass/Units.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

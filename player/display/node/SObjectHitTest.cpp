@@ -9,15 +9,15 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/NearHit.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/NodeDrawer.h"
-#include "player/display/render/RenderRaster.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/NodeDrawer.h"
+#include "player/display/renderpass/RenderRaster.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/raster/projection3d/Projection3D.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/QuadCurve.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/CachedSurface.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/raster/projection3d/Projection3D.h"

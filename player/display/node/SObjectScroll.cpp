@@ -4,8 +4,8 @@
 #include "player/display/node/SObject.h"
 
 #include "player/display/cachedsurface/SurfaceQuadEdges.h"
-#include "player/display/render/RenderPass.h"
-#include "player/display/render/RenderRaster.h"
+#include "player/display/renderpass/RenderPass.h"
+#include "player/display/renderpass/RenderRaster.h"
 #include "player/display/surface/RenderSurface.h"
 
 namespace coreplayer {

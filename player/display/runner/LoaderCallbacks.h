@@ -3,7 +3,7 @@
 // its LoaderInfo and application domain), and what it asks of it. The
 // Loader's native half implements this; a movie without one has none.
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/loading/container/QvxContainerReader.h"
 #include "player/loading/synthetic/SoundMovies.h"
 

@@ -8,7 +8,7 @@
 #include "player/core/services/BitmapLimits.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/TimelineHost.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/loading/images/gif/GifReader.h"
 #include "player/loading/images/jpeg/JpegDecoder.h"
 #include "player/loading/images/png/PngReader.h"

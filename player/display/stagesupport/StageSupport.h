@@ -9,7 +9,7 @@
 // for); the Stage native raises it, after its own access and null checks.
 
 #include "player/display/stagesupport/StageSupportView.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 
 #include <cstdint>
 #include <optional>

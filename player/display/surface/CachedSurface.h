@@ -4,9 +4,9 @@
 // such a surface answers itself from RenderSurface::cached(); a plain
 // surface answers null and the walks treat the node as drawn directly.
 
-#include "player/display/render/Units.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
+#include "player/display/renderpass/Units.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // pair whose union wastes least; optimising then cuts overlapping pairs into
 // pieces that do not overlap.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

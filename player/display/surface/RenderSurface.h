@@ -7,11 +7,11 @@
 // Reference counted: the display list and the nodes that draw into it hold
 // references; the last release deletes it.
 
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "player/display/surface/DirtyRects.h"
 #include "player/display/surface/Surface3D.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,9 +4,9 @@
 // script geometry reads from it, and the operations that take target points
 // back onto the node's plane for hit tests and coordinate queries.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // What the glyph walk hands its visitors, the per-node glyph selection
 // table of a static text, and the run information records of its glyphs.
 
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 #include <string>

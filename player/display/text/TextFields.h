@@ -5,7 +5,7 @@
 // text's glyph outlines to the raster. The text-field subsystem answers
 // these through the player's TextFields; without one, edit text has none.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

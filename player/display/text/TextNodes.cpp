@@ -1,9 +1,9 @@
 #include "player/display/text/TextNodes.h"
 
 #include "player/display/node/SObject.h"
-#include "player/display/render/RenderPass.h"
-#include "player/display/render/RenderRaster.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/RenderPass.h"
+#include "player/display/renderpass/RenderRaster.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/text/TextFields.h"
 
 namespace coreplayer {

@@ -10,7 +10,7 @@
 // of the data answer Truncated or false.
 
 #include "player/loading/parser/StreamParser.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 

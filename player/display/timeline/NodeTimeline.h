@@ -5,9 +5,9 @@
 // virtual operations. Defaults are those of a timeline without frames or
 // handlers.
 
+#include "media/sound/SoundXform.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/display/timeline/TimelineList.h"
-#include "player/sound/SoundXform.h"
 
 #include <cstdint>
 #include <string_view>

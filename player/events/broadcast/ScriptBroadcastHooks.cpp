@@ -2,7 +2,7 @@
 
 #include "player/display/list/DisplayListManager.h"
 #include "player/events/broadcast/ScriptBroadcasts.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
 
 namespace coreplayer {

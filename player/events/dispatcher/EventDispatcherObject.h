@@ -44,6 +44,7 @@ class PlayerOxmCore;
 class PlayerToplevel;
 class SObject;
 class ScriptMovie;
+class StageVideoSource;
 
 class EventDispatcherObject : public qorex::OxmObject {
 public:
@@ -129,6 +130,12 @@ public:
     virtual bool isLoaderInfo() const { return false; }
     virtual bool isNativeWindow() const { return false; }
     virtual bool isFrameLabel() const { return false; }
+    // What the View asks of the Stage and of display objects without their
+    // libraries: the Stage's videos, the soft keyboard's area on the Stage
+    // (empty: gone), and whether a display object asked for the keyboard.
+    virtual StageVideoSource* stageVideoSource() { return nullptr; }
+    virtual void setSoftKeyboardArea(double x, double y, double width, double height) { }
+    virtual bool needsSoftKeyboard() const { return false; }
     // The Stage a display object is on: the display object of its node's
     // topmost ancestor when that is the Stage; null otherwise.
     virtual EventDispatcherObject* stageObject();

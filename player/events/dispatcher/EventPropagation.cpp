@@ -10,9 +10,9 @@
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/helpers/UnhandledReports.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/strings/String.h"
 
 namespace coreplayer {

@@ -2,7 +2,7 @@
 
 #include "gc/rc/ZeroCountTable.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/names/CountedRelease.h"

@@ -3,7 +3,7 @@
 #include "base/Saturating.h"
 #include "player/display/node/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/toplevel/Toplevel.h"

@@ -2,7 +2,7 @@
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
-#include "player/host/realm/PlayerCodeContext.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "vm/core/functions/MethodClosure.h"
 #include "vm/core/names/CountedRelease.h"
 #include "vm/core/oxmcore/OxmCore.h"

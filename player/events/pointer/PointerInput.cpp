@@ -4,14 +4,14 @@
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <algorithm>
 #include <cmath>

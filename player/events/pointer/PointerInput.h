@@ -16,8 +16,8 @@
 #include "gc/roots/GCRoot.h"
 #include "player/core/input/PointerInputHandler.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <map>

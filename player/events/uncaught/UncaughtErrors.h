@@ -15,7 +15,7 @@
 // failing movie, or a LoaderInfo the movie it describes may not reach, is
 // left out.
 
-#include "player/host/oxmcore/UncaughtErrorDispatcher.h"
+#include "player/vm/oxmcore/UncaughtErrorDispatcher.h"
 
 namespace coreplayer {
 

@@ -3,7 +3,7 @@
 #include "player/core/input/PointerInputHandler.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "player/events/view/TouchInput.h"
 
 #include <cstring>

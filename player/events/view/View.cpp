@@ -12,9 +12,9 @@
 #include "player/events/view/ViewFieldTicker.h"
 #include "player/events/view/ViewInputHost.h"
 #include "player/events/view/ViewStage3D.h"
-#include "player/host/PlayerEntryGuard.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/oxmcore/UserInputClock.h"
+#include "player/entry/PlayerEntryGuard.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/UserInputClock.h"
 #include "vm/core/telemetry/Telemetry.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include "player/events/ime/ViewIme.h"
 #include "player/events/view/ViewClient.h"
 #include "player/video/stagevideo/StageVideoPlanes.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // their slot under a numbered name. The View owns its client.
 
 #include "player/core/player/CursorImage.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
 
 namespace coreplayer {

@@ -15,8 +15,8 @@
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewInputHost.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/oxmcore/UserInputClock.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/UserInputClock.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
 

@@ -3,13 +3,11 @@
 // focus, and the Stage's softKeyboardRect kept to the keyboard's area.
 
 #include "player/display/list/DisplayList.h"
-#include "player/display/objects/DisplayObject.h"
-#include "player/display/objects/TransformValues.h"
-#include "player/display/stage/StageObject.h"
+#include "player/display/node/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"
 
 namespace coreplayer {
@@ -19,9 +17,10 @@ namespace {
 // The Stage of the view's list gets the keyboard's area (empty: gone).
 void setStageKeyboardRect(DisplayList* list, double x, double y, double width, double height)
 {
-    StageObject* stage = list ? StageObject::ofList(*list) : nullptr;
-    if (stage)
-        stage->setSoftKeyboardRect(newScriptRectangle(stage->playerToplevel(), x, y, width, height));
+    SObject* root = list ? list->root() : nullptr;
+    EventDispatcherObject* stage = root ? EventDispatcherObject::ofNode(root) : nullptr;
+    if (stage && stage->isStage())
+        stage->setSoftKeyboardArea(x, y, width, height);
 }
 
 qorex::String* triggerName(PlayerOxmCore* core, bool userTriggered)
@@ -36,8 +35,8 @@ bool View::softKeyboardEvent(int kind, double x, double y, double width, double 
     if (!m_displayList)
         return false;
     EventDispatcherObject* focus = keyTarget(true);
-    DisplayObject* owner = DisplayObject::cast(m_softKeyboardOwner);
-    if (kind == kSoftKeyboardDeactivate && owner && owner->hasFlag(DisplayObject::kNeedsSoftKeyboard)) {
+    EventDispatcherObject* owner = EventDispatcherObject::asDispatcher(m_softKeyboardOwner);
+    if (kind == kSoftKeyboardDeactivate && owner && owner->needsSoftKeyboard()) {
         setStageKeyboardRect(m_displayList, 0, 0, 0, 0);
         m_softKeyboardOwner = nullptr;
         PlayerOxmCore* core = owner->playerCore();

@@ -9,7 +9,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/PlaceRecord.h"
 #include "player/display/node/SObject.h"
-#include "player/display/stage/StageObject.h"
+#include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/view/StageVideoSource.h"
 #include "player/events/view/View.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
@@ -84,7 +84,7 @@ StageVideoSource* View::stageVideoSource() const
     // The Stage is reached through its interface only: no link to the Stage's library.
     SObject* root = m_displayList ? m_displayList->root() : nullptr;
     EventDispatcherObject* stage = root ? EventDispatcherObject::ofNode(root) : nullptr;
-    return stage && stage->isStage() ? static_cast<StageVideoSource*>(static_cast<StageObject*>(stage)) : nullptr;
+    return stage && stage->isStage() ? stage->stageVideoSource() : nullptr;
 }
 
 int32_t View::stageVideoPlaneCount()

@@ -6,7 +6,7 @@
 #include "player/events/view/TouchInput.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewInputHost.h"
-#include "player/host/oxmcore/UserInputClock.h"
+#include "player/vm/oxmcore/UserInputClock.h"
 #include "vm/core/telemetry/Telemetry.h"
 
 namespace coreplayer {

@@ -3,7 +3,7 @@
 // laid out in place of the whole movie, then the window's resize with a
 // refresh request. Nothing happens while the player is closing.
 
-#include "render/raster/geometry/SPoint.h"
+#include "render/raster/primitives/SPoint.h"
 
 #include <cstdint>
 

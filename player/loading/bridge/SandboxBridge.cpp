@@ -2,7 +2,7 @@
 
 #include "scriptblocks/player/ids/SecurityIds.h"
 
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/amf3/ObjectDeserializer.h"
 #include "vm/builtins/amf3/ObjectSerializer.h"
 #include "vm/builtins/bytes/PlainByteStreams.h"

@@ -2,7 +2,7 @@
 // The movie header that follows the file header: frame rectangle (twips),
 // frame rate (8.8 frames per second) and frame count.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 #include "player/loading/script/ApplicationDomainNatives.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/ids/ApplicationDomainIds.h"
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/realm/ScriptMovie.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/builtins/vector/VectorClass.h"

@@ -3,9 +3,9 @@
 // a file promise, the lazy uncaughtErrorEvents dispatchers, and
 // LoaderInfo's own dispatchEvent.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/classes/ApplicationDomain.h"
 #include "scriptblocks/player/classes/Loader.h"
 #include "scriptblocks/player/classes/LoaderContext.h"
@@ -14,9 +14,9 @@
 #include "scriptblocks/player/ids/IEventDispatcherIds.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/objects/ScriptNodes.h"
+#include "player/display/script/objects/ScriptNodes.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -5,10 +5,10 @@
 
 #include "player/loading/script/LoaderNatives.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/realm/ScriptMovie.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/loading/bridge/SandboxBridgeObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"

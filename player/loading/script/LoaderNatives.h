@@ -7,12 +7,12 @@
 // it when the stream ends first.
 
 #include "gc/barriers/RCPtr.h"
-#include "player/display/objects/ContainerObject.h"
+#include "player/display/script/objects/ContainerObject.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/MovieLoaderInfo.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/host/system/SecurityClass.h"
+#include "player/system/script/SecurityClass.h"
 #include "player/loading/script/ApplicationDomainNatives.h"
 #include "player/net/script/URLRequestNatives.h"
 #include "vm/core/classes/ClassClosure.h"

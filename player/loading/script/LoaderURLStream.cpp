@@ -1,6 +1,6 @@
 #include "player/loading/script/LoaderURLStream.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/loading/script/LoaderNatives.h"
 
 #include "player/core/player/CorePlayer.h"

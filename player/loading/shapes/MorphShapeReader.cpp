@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "render/raster/geometry/Interpolate.h"
+#include "render/raster/primitives/Interpolate.h"
 
 namespace coreplayer {
 

@@ -10,7 +10,7 @@
 #include "render/raster/bitmap/BitmapFill.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/geometry/Interpolate.h"
+#include "render/raster/primitives/Interpolate.h"
 
 namespace coreplayer {
 

@@ -13,10 +13,10 @@
 
 #include "player/loading/parser/ColorRecords.h"
 #include "player/loading/parser/StreamParser.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/QuadCurve.h"
-#include "render/raster/geometry/SPoint.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/QuadCurve.h"
+#include "render/raster/primitives/SPoint.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 
 #include "player/events/EventNatives.h"
 #include "player/net/connections/NetConnectionNatives.h"
-#include "player/host/system/ResponderNatives.h"
+#include "player/system/script/ResponderNatives.h"
 #include "scriptblocks/player/classes/LocalConnection.h"
 #include "scriptblocks/player/classes/NetConnection.h"
 #include "scriptblocks/player/classes/NetGroup.h"
@@ -15,7 +15,7 @@
 #include "scriptblocks/player/ids/ResponderIds.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/sound/MicrophoneNatives.h"
 #include "player/video/script/CameraNatives.h"
 #include "vm/core/arrays/ArrayObject.h"

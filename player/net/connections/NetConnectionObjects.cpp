@@ -1,7 +1,7 @@
 #include "player/net/connections/NetConnectionNatives.h"
 
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/connections/GroupProtocol.h"
 #include "player/net/connections/NetGroupCore.h"
 #include "scriptblocks/player/ids/NetGroupInfoIds.h"

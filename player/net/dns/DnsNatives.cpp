@@ -2,7 +2,7 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/classes/NetworkInfo.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"

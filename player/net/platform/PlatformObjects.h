@@ -11,7 +11,7 @@
 // object and menu bridge (this platform has no application menu).
 
 #include "player/core/platform/PlatformObjectFactory.h"
-#include "player/host/window/WindowOptions.h"
+#include "player/window/WindowOptions.h"
 
 #include <memory>
 

@@ -2,10 +2,10 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContextTable.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/realm/ScriptMovie.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 
 namespace coreplayer {

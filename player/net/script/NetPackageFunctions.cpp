@@ -1,6 +1,6 @@
 #include "player/net/script/NetPackageFunctions.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/net/script/URLRequestNatives.h"
 
 #include "gc/collector/GCPageHeader.h"
@@ -10,8 +10,8 @@
 #include "player/core/streams/SendOnlyURLStream.h"
 #include "player/core/url/UrlSchemes.h"
 #include "player/core/url/UrlText.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/headers/CustomRequestHeaders.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/URLRequestOperations.h"

@@ -1,6 +1,6 @@
 #include "player/net/script/ScriptURLStream.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/net/script/URLStreamNatives.h"
 
 #include "player/core/player/CorePlayer.h"

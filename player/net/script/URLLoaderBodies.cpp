@@ -6,7 +6,7 @@
 
 #include "player/events/EventNatives.h"
 #include "player/events/event/EventObject.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/net/script/URLRequestNatives.h"
 #include "player/net/script/URLStreamNatives.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"

@@ -3,7 +3,7 @@
 // agent, the redirected URL, the idle time-out's range, and the defaults'
 // application-sandbox checks.
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/net/script/URLRequestNatives.h"
 #include "scriptblocks/player/classes/Security.h"
 #include "scriptblocks/player/classes/URLRequest.h"
@@ -11,7 +11,7 @@
 #include "scriptblocks/player/classes/URLRequestHeader.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/script/URLRequestOperations.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -1,13 +1,13 @@
 #include "player/net/script/URLRequestNatives.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/classes/URLRequestDefaults.h"
 
 #include "base/text/strings/CStringUtils.h"
-#include "player/host/system/CapabilitiesClass.h"
-#include "player/host/oxmcore/AppServices.h"
-#include "player/host/system/MovieSandbox.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/system/script/CapabilitiesClass.h"
+#include "player/vm/oxmcore/AppServices.h"
+#include "player/system/script/MovieSandbox.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"

@@ -1,13 +1,13 @@
 #include "player/net/script/URLStreamNatives.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/net/script/URLRequestNatives.h"
 
 #include "net/bytestreams/ByteChunkStream.h"
 #include "net/bytestreams/FileBackedByteStream.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/ScriptURLStream.h"
 #include "player/net/script/URLRequestOperations.h"

@@ -8,8 +8,8 @@
 #include "scriptblocks/player/classes/Socket.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/timers/TimerNatives.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/timers/script/TimerNatives.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
 #include "scriptblocks/player/classes/SecurityErrorEvent.h"
 #include "scriptblocks/player/classes/Timer.h"

@@ -19,7 +19,7 @@
 #include "player/core/sockets/TLSSocketStream.h"
 #include "player/events/EventNatives.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/host/timers/TimerNatives.h"
+#include "player/timers/script/TimerNatives.h"
 #include "vm/builtins/bytes/DataInput.h"
 #include "vm/builtins/bytes/DataOutput.h"
 #include "vm/builtins/bytes/DataStreamNatives.h"

@@ -11,8 +11,8 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/toplevel/PlayerToplevel.h"
-#include "player/host/xmlsocket/XmlSocketFraming.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "player/net/xmlsocket/XmlSocketFraming.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"
 #include "scriptblocks/player/classes/Socket.h"
 #include "vm/builtins/bytes/ByteArray.h"

@@ -1,6 +1,6 @@
 #include "player/net/urlvariables/URLVariablesText.h"
 
-#include "player/host/packages/MultiByteEscapes.h"
+#include "player/entry/text/MultiByteEscapes.h"
 
 namespace coreplayer {
 

@@ -2,7 +2,7 @@
 
 #include "player/core/input/PointerInputHandler.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "player/events/view/TouchInput.h"
 #include "player/events/view/View.h"
 #include "player/session/replay/CameraRollInputLines.h"

@@ -1,7 +1,7 @@
 #include "player/shaders/jobs/ShaderJobManager.h"
 
 #include "gc/rooted/RootedPointerArray.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "platform/threads/ProcessorCount.h"
 #include "player/shaders/script/ShaderNatives.h"
 #include "render/bitmaps/shader/CompiledShader.h"

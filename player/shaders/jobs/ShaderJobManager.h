@@ -10,7 +10,7 @@
 // start another job (even one that waits) without deadlocking the pool.
 
 #include "player/core/player/CorePlayer.h"
-#include "player/host/oxmcore/CoreServices.h"
+#include "player/vm/oxmcore/CoreServices.h"
 #include "platform/threads/PlatformEvent.h"
 #include "platform/threads/TSafeThread.h"
 

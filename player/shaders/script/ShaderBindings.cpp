@@ -2,7 +2,7 @@
 
 #include "player/shaders/script/ShaderBindings.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/shaders/script/ShaderCompile.h"
 #include "player/shaders/script/ShaderNatives.h"
 #include "render/bitmaps/shader/CompiledShader.h"

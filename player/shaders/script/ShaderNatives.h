@@ -8,8 +8,8 @@
 // and never queued.
 
 #include "gc/barriers/RCPtr.h"
-#include "player/display/drawing/DrawingRecords.h"
-#include "player/display/objects/BlendShaderSource.h"
+#include "player/display/drawinglist/DrawingRecords.h"
+#include "player/display/script/objects/BlendShaderSource.h"
 #include "player/filters/FilterShader.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "vm/core/objects/NativeFields.h"

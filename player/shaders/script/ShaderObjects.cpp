@@ -1,11 +1,11 @@
 // Shader, ShaderData, ShaderInput and ShaderParameter natives.
 
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/shaders/script/ShaderNatives.h"
 
 #include "gc/collector/GC.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/shaders/script/ShaderCompile.h"
 #include "render/bitmaps/shader/FilterShaderProgram.h"
 #include "render/bitmaps/shader/RasterShaders.h"

@@ -14,7 +14,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/video/camera/LegacyCameraClass.h"
 #include "player/video/camera/NodeVideoTarget.h"
 #include "player/video/decoder/VideoDecoderBase.h"

@@ -5,9 +5,9 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/video/media/MediaBuffer.h"
 #include "player/video/media/MediaStreamReader.h"
 #include "vm/builtins/bytes/ByteArray.h"

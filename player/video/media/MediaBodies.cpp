@@ -7,7 +7,7 @@
 #include "player/events/EventNatives.h"
 #include "player/files/FileNatives.h"
 #include "player/files/FileStreamNatives.h"
-#include "player/host/timers/TimerNatives.h"
+#include "player/timers/script/TimerNatives.h"
 #include "player/video/media/MediaNatives.h"
 #include "scriptblocks/player/classes/CameraUI.h"
 #include "scriptblocks/player/classes/MediaPromise.h"
@@ -21,7 +21,7 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/bodies/OverlayFocusProxy.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/errors/ErrorIds.h"

@@ -22,7 +22,7 @@
 // Main thread only.
 
 #include "player/core/async/ASyncManager.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <functional>

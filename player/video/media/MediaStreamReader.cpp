@@ -2,7 +2,7 @@
 
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "player/video/media/MediaBuffer.h"
 #include "player/video/media/MediaNatives.h"
 #include "gc/roots/ObjectHold.h"

@@ -8,7 +8,7 @@
 #include "player/core/async/NetworkASyncMessageImpl.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/video/media/MediaBuffer.h"
 #include "player/video/media/MediaNatives.h"
 #include "gc/roots/ObjectHold.h"

@@ -8,7 +8,7 @@
 
 #include "render/bitmaps/core/VideoFrame.h"
 #include "render/bitmaps/core/YuvMatrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

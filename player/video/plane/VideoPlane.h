@@ -5,7 +5,7 @@
 // zoom, and its place in the z-order. Hooks a plane kind does not offer
 // answer false or do nothing.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

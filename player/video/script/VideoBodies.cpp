@@ -2,7 +2,7 @@
 // package function that rescans the cameras, and the clamping setters of
 // the stream settings.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
 #include "player/video/script/CameraNatives.h"
 #include "player/video/script/VideoNatives.h"
@@ -13,7 +13,7 @@
 #include "scriptblocks/player/classes/VideoStreamSettings.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/strings/String.h"

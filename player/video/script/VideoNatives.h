@@ -8,7 +8,7 @@
 // and, for null, detaches the current source.
 
 #include "gc/barriers/RCPtr.h"
-#include "player/display/objects/DisplayObject.h"
+#include "player/display/script/objects/DisplayObject.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 // is composited by the display list itself. Nothing here touches collected
 // objects; the entries are the View's plain records of its StageVideos.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <vector>

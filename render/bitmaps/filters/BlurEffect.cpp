@@ -9,7 +9,7 @@
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <algorithm>
 

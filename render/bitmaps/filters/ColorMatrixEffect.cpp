@@ -1,7 +1,7 @@
 #include "render/bitmaps/filters/ColorMatrixEffect.h"
 
 #include "render/bitmaps/filters/FilterArguments.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include "render/bitmaps/filters/FilterHost.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
-#include "render/raster/geometry/FixedPoint.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/FixedPoint.h"
+#include "render/raster/primitives/PixelOps.h"
 
 #include <algorithm>
 #include <cstring>

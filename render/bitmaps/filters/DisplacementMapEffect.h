@@ -4,7 +4,7 @@
 // decides what a pixel that moves outside the source shows.
 
 #include "render/bitmaps/filters/FilterEffect.h"
-#include "render/raster/geometry/SPoint.h"
+#include "render/raster/primitives/SPoint.h"
 
 #include <string>
 

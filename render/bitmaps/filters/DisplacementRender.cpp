@@ -9,7 +9,7 @@
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 
 #include <algorithm>
 #include <climits>

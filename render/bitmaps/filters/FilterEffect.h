@@ -6,7 +6,7 @@
 // Rectangles are in pixels of the stores they name; the stores are 32-bit
 // (format 1 opaque, format 2 premultiplied).
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

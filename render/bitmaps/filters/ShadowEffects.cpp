@@ -2,7 +2,7 @@
 
 #include "base/Saturating.h"
 #include "render/bitmaps/filters/FilterArguments.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 
 #include <algorithm>
 

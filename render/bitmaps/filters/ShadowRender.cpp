@@ -13,8 +13,8 @@
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
-#include "render/raster/geometry/FixedPoint.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/FixedPoint.h"
+#include "render/raster/primitives/PixelOps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // Searches and fills of one store's regions: the scanline seed fill over
 // 4-connected neighbours and the bounds of the pixels matching a colour.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "render/bitmaps/pixelops/HitTests.h"
 
 #include "render/bitmaps/pixelops/StoreRectLock.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // Hit tests of a store placed with its top-left at 'position', and the
 // comparison of two stores. Thresholds are alpha values 0..255.
 
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <functional>

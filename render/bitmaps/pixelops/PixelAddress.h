@@ -3,7 +3,7 @@
 // store that the pixel operations test.
 
 #include "render/bitmaps/core/PixelRect.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // shift register over the rectangle's bit width and height, so that each
 // call continues where the returned seed left off.
 
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

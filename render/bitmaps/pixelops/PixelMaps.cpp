@@ -2,7 +2,7 @@
 
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreRectLock.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 // pixels already written. Both stores must be 32-bit (format 1 or 2),
 // otherwise nothing changes.
 
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

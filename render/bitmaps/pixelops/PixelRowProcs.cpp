@@ -1,6 +1,6 @@
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
 
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <cstring>

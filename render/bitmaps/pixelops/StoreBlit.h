@@ -4,8 +4,8 @@
 // background workers for copies of more than 65536 pixels. The copy locks
 // the stores it touches for its duration.
 
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

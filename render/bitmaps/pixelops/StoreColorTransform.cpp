@@ -3,7 +3,7 @@
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>

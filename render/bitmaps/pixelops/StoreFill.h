@@ -2,7 +2,7 @@
 // Operations on the pixels of one store: fill, colour transform and
 // scroll. Each locks the store for its duration; none allocates a store.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 

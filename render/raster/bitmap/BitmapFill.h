@@ -6,8 +6,8 @@
 // pixel (x * 65536, y * 65536) to bitmap 16.16) before the build.
 
 #include "render/raster/color/RPixel.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 

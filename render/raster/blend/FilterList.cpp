@@ -1,7 +1,7 @@
 #include "render/raster/blend/FilterList.h"
 
 #include "render/raster/color/ColorTable.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 
 #include <algorithm>
 

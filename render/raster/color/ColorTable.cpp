@@ -1,7 +1,7 @@
 #include "render/raster/color/ColorTable.h"
 
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/tables/RasterTables.h"
 
 namespace coreplayer {

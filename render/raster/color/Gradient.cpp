@@ -11,7 +11,7 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterHost.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/kernels/NeonOps.h"
 #include "render/raster/rows/RowProcs.h"
 

@@ -6,7 +6,7 @@
 // interpolates between entries with an 8x8 ordered dither.
 
 #include "render/raster/color/RPixel.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 

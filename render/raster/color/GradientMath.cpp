@@ -1,6 +1,6 @@
 #include "render/raster/color/GradientMath.h"
 
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "render/raster/color/PointTransform.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/geometry/SPoint.h"
+#include "render/raster/primitives/SPoint.h"
 #include "render/raster/kernels/NeonOps.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "render/raster/color/PointTransform.h"
 
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <algorithm>
 #include <limits>

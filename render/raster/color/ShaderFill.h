@@ -6,8 +6,8 @@
 // without an instance paints nothing.
 
 #include "render/raster/color/RPixel.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // anchor1 (the top, smaller y) to anchor2 (the bottom). A curved edge spans
 // at most kMaxCurveRows rows: builders split taller curves.
 
-#include "render/raster/geometry/QuadCurve.h"
-#include "render/raster/geometry/SPoint.h"
+#include "render/raster/primitives/QuadCurve.h"
+#include "render/raster/primitives/SPoint.h"
 
 #include <cstdint>
 

@@ -22,8 +22,8 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterPool.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "render/raster/blend/BlendMode.h"
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/context/RasterHost.h"
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/QuadCurve.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "render/raster/tables/RasterTables.h"
 

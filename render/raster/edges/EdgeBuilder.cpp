@@ -4,7 +4,7 @@
 #include "render/raster/context/RasterPool.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <algorithm>
 #include <climits>

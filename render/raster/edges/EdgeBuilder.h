@@ -16,8 +16,8 @@
 // can be refitted to stretched content. The renderers that draw edges
 // themselves (which keep the direction +1) belong to the display list.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/QuadCurve.h"
 
 #include <cstdint>
 

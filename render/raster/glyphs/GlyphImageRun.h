@@ -9,7 +9,7 @@
 // records, index and settings, and has its own row state.
 
 #include "render/raster/color/RPixel.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // below 65536, so 16-bit lanes are exact.
 
 #include "render/raster/kernels/SpanKernels.h"
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/RasterFlags.h"
 
 #include <array>
 #include <cstring>

@@ -3,7 +3,7 @@
 // low 16 bits), so the vector forms equal the scalar ones for any input.
 
 #include "render/raster/kernels/SpanKernels.h"
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/RasterFlags.h"
 
 #include <emmintrin.h>
 

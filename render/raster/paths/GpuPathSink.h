@@ -4,7 +4,7 @@
 // exist yet; drawing lists and path buffers convert through these
 // interfaces and tests record the calls.
 
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <cstdint>
 #include <memory>

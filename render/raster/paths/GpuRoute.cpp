@@ -3,8 +3,8 @@
 
 #include "render/raster/paths/GraphicsPathBuffer.h"
 
-#include "render/raster/geometry/CubicCurve.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/CubicCurve.h"
+#include "render/raster/primitives/Matrix.h"
 #include "render/raster/paths/GpuPathSink.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 // first walked back to its earliest edge (a closed one starts where it was
 // drawn).
 
-#include "render/raster/geometry/SPoint.h"
+#include "render/raster/primitives/SPoint.h"
 
 #include <cstdint>
 #include <vector>

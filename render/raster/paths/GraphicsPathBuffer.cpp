@@ -2,8 +2,8 @@
 
 #include "base/FatalStop.h"
 #include "gc/collector/GC.h"
-#include "render/raster/geometry/CubicCurve.h"
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/CubicCurve.h"
+#include "render/raster/primitives/QuadCurve.h"
 
 #include <algorithm>
 #include <cmath>

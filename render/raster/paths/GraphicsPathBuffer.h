@@ -4,8 +4,8 @@
 // texture coordinates. Entries refer to ranges of the three arrays; the
 // drawing list keeps the entries.
 
-#include "render/raster/geometry/SPoint.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SPoint.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <algorithm>
 #include <cstddef>

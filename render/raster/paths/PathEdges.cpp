@@ -4,9 +4,9 @@
 #include "render/raster/paths/GraphicsPathBuffer.h"
 
 #include "render/raster/edges/EdgeBuilder.h"
-#include "render/raster/geometry/CubicCurve.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/QuadCurve.h"
+#include "render/raster/primitives/CubicCurve.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/QuadCurve.h"
 #include "render/raster/stroke/Stroker.h"
 
 #include <algorithm>

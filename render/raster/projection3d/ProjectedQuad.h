@@ -4,8 +4,8 @@
 // and to the guard box of +-16382 sub-samples, projected, bounded, and the
 // projective map from target pixels back to surface pixels.
 
-#include "render/raster/geometry/SRect.h"
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/primitives/SRect.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 #include "render/raster/kernels/SpanKernels.h"
 #include "render/raster/projection3d/Projection3D.h"
 

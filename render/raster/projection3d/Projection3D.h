@@ -4,9 +4,9 @@
 // (focalLength * x / z + scaledCenterX, focalLength * y / z + scaledCenterY)
 // and then through the target MATRIX; the homogeneous w is z.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "render/raster/rows/RowProcs.h"
 
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/kernels/SpanKernels.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "render/raster/stroke/Stroker.h"
 
 #include "base/fixedmath/FixedTrig.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <algorithm>
 #include <cmath>

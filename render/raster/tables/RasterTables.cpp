@@ -2,7 +2,7 @@
 
 #include "platform/threads/BackgroundJob.h"
 #include "platform/threads/ProcessorCount.h"
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>

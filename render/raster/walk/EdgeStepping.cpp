@@ -3,7 +3,7 @@
 #include "render/raster/walk/ActiveEdge.h"
 
 #include "render/raster/context/REdge.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // whose Stage gives the screen's height: a cold piece lying low and nearly
 // still schedules the hint once under "h1"; nothing else does.
 
-#include "tests/player/display/stage/StageWorld.h"
+#include "tests/player/display/script/stage/StageWorld.h"
 #include "tests/lab/Participants.h"
 
 #include "scriptblocks/lab/classes/Delayer.h"

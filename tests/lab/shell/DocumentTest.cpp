@@ -21,7 +21,7 @@
 #include "lab/model/pieces/PieceChecks.h"
 #include "lab/shell/main/FrameSteps.h"
 #include "lab/shell/saver/VesselRecords.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/session/replay/InputScript.h"
 #include "tools/labprobe/SceneRun.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -2,7 +2,7 @@
 // Stage, an Input made on a reference clip there, and mouse events sent to
 // the Stage as the player sends them.
 
-#include "tests/player/display/stage/StageWorld.h"
+#include "tests/player/display/script/stage/StageWorld.h"
 
 #include "scriptblocks/lab/classes/Input.h"
 #include "scriptblocks/lab/LabBlockIds.h"

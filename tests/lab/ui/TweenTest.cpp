@@ -3,7 +3,7 @@
 // clock (the "enterFrame" of the tweens' shared clip, which is on no display
 // list); their events as a listener receives them.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "scriptblocks/lab/classes/Tween.h"
 #include "scriptblocks/lab/LabBlockIds.h"

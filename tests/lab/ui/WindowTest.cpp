@@ -2,7 +2,7 @@
 // feedback, with the lab block decoded into a display world whose Stage is
 // shown in a View of a chosen size.
 
-#include "tests/player/display/stage/StageWorld.h"
+#include "tests/player/display/script/stage/StageWorld.h"
 
 #include "scriptblocks/lab/classes/ButtonMaker.h"
 #include "scriptblocks/lab/classes/Div.h"

@@ -3,13 +3,13 @@
 // bitmap, the Bitmap class's properties, rendering of a Bitmap node and the
 // security refusal of draw.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"

@@ -4,7 +4,7 @@
 
 #include "tests/player/bitmaps/BitmapScript.h"
 
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 #include "vm/core/arrays/ArrayObject.h"
 
 #include <cmath>

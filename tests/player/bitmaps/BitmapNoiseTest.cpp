@@ -11,7 +11,7 @@
 #include "player/bitmaps/engine/MinimalStandardRandom.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/encoders/PngEncoder.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 
 #include <png.h>
 

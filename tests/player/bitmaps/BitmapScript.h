@@ -2,7 +2,7 @@
 // What the BitmapData tests of the seeded and encoding natives share: new
 // BitmapData, Rectangle and Point objects and the stored words of a bitmap.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"

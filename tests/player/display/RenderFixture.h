@@ -6,7 +6,7 @@
 
 #include "base/SpinLock.h"
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/render/RenderPass.h"
+#include "player/display/renderpass/RenderPass.h"
 #include "player/display/surface/RenderSurface.h"
 #include "tests/player/display/DisplayTreeTestSupport.h"
 #include "tests/player/display/RenderTestSupport.h"

@@ -7,8 +7,8 @@
 
 #include "player/display/list/DisplayPainter.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/NodeDrawer.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/NodeDrawer.h"
+#include "player/display/renderpass/TransformState.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterContext.h"

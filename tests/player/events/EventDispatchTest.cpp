@@ -12,7 +12,7 @@
 #include "player/events/listeners/EventListenerTables.h"
 #include "player/events/listeners/EventTypeListeners.h"
 #include "player/events/listeners/ListenerPriorityTable.h"
-#include "player/host/realm/ScriptMovie.h"
+#include "player/vm/realm/ScriptMovie.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "scriptblocks/eventtest/ids/RecorderIds.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"

@@ -3,7 +3,7 @@
 // the types counted as such.
 
 #include "player/events/types/EventTypeIndex.h"
-#include "player/host/oxmcore/PlayerConstantStrings.h"
+#include "player/vm/oxmcore/PlayerConstantStrings.h"
 
 #include <gtest/gtest.h>
 

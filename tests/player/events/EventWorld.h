@@ -4,14 +4,14 @@
 // from C++ and to run as the movie's code: for the event tests and the
 // event benchmarks.
 
-#include "tests/player/host/core/HeadlessCoreFixture.h"
-#include "tests/player/host/core/TestBlockLoading.h"
+#include "tests/player/vm/core/HeadlessCoreFixture.h"
+#include "tests/player/vm/core/TestBlockLoading.h"
 
 #include "gc/roots/GCRoot.h"
 #include "player/display/node/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/event/EventObject.h"
-#include "player/host/realm/PlayerCodeContext.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "scriptblocks/eventtest/EventtestBlockIds.h"
 #include "scriptblocks/eventtest/ids/RecorderIds.h"
 #include "scriptblocks/eventtest/ids/TestDispatcherIds.h"

@@ -2,7 +2,7 @@
 // holds it, a weakly held one goes with the last other reference, and
 // replacing or clearing the peer releases the old one.
 
-#include "tests/player/host/core/HeadlessCoreFixture.h"
+#include "tests/player/vm/core/HeadlessCoreFixture.h"
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/rc/ZeroCountTable.h"

@@ -3,11 +3,11 @@
 // worker's core with 'worker'), then takes the core away again.
 
 #include "player/core/platform/TestPlayer.h"
-#include "player/host/PlayerEntryGuard.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/realm/ScriptMovie.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/entry/PlayerEntryGuard.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/frames/MethodFrame.h"
 
 #include <functional>

@@ -7,7 +7,7 @@
 
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
-#include "render/raster/geometry3d/Matrix3DMath.h"
+#include "render/raster/matrix3d/Matrix3DMath.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // reference.
 
 #include "player/events/event/InputEventObjects.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 #include "tests/player/events/EventWorld.h"
 #include "scriptblocks/player/ids/MouseEventIds.h"
 

@@ -9,8 +9,8 @@
 // URLRequest, makeHeader(name, value) a URLRequestHeader.
 
 #include "player/core/security/SecurityContextTable.h"
-#include "tests/player/host/AssemblyPieces.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/AssemblyPieces.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 

@@ -9,7 +9,7 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/files/FileNatives.h"
 #include "tests/player/files/FileScriptRun.h"
-#include "tests/player/host/AnsweringAppServices.h"
+#include "tests/player/vm/AnsweringAppServices.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 

@@ -4,7 +4,7 @@
 // clone, the round trip through a display object's filters, and the shader
 // filter's extensions and its refusal without a shader.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "player/display/surface/RenderSurface.h"
 #include "player/filters/PlayerFilterObjects.h"

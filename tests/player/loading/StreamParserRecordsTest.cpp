@@ -1,7 +1,7 @@
 #include "player/loading/parser/StreamParser.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 #include "tools/qvx/BitWriter.h"
 #include "tools/qvx/RecordEncoding.h"
 

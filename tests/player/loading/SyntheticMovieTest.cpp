@@ -4,7 +4,7 @@
 #include "player/loading/parser/StreamParser.h"
 #include "player/loading/synthetic/ImageMovies.h"
 #include "player/loading/synthetic/MovieWriter.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <gtest/gtest.h>
 

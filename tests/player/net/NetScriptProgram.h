@@ -5,7 +5,7 @@
 // none or one argument, and the package functions
 // navigateToURL and sendToURL, all run as code of the test movie.
 
-#include "tests/player/host/AssemblyPieces.h"
+#include "tests/player/vm/AssemblyPieces.h"
 
 #include <string>
 

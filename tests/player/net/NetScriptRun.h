@@ -2,7 +2,7 @@
 // A bound test player whose movie code is the request program: helpers that
 // run its functions and answer texts or the raised error as "#id".
 
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/player/net/NetScriptProgram.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"

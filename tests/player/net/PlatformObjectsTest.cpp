@@ -6,8 +6,8 @@
 #include "platform/device/DeviceProfile.h"
 #include "player/net/platform/CameraHelper.h"
 #include "player/net/platform/PlatformObjects.h"
-#include "tests/player/host/AssemblyPieces.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/AssemblyPieces.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <gtest/gtest.h>

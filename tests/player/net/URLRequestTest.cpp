@@ -5,7 +5,7 @@
 
 #include "player/net/script/URLRequestNatives.h"
 #include "player/net/script/URLRequestOperations.h"
-#include "tests/player/host/AnsweringAppServices.h"
+#include "tests/player/vm/AnsweringAppServices.h"
 #include "tests/player/net/NetScriptRun.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"

@@ -10,7 +10,7 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/sockets/TCPSocketStream.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/policyfiles/PolicyAnswer.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/policyfiles/PolicySocketStream.h"

@@ -16,7 +16,7 @@
 #include "base/Clock.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/events/view/RecordingViewClient.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 

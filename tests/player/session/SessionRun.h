@@ -10,7 +10,7 @@
 #include "base/Clock.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "tests/player/session/SessionReplayRun.h"
 
 #include "scriptblocks/cliptest/CliptestBlockIds.h"
-#include "tests/player/display/draw/GlmTurnView.h"
+#include "tests/player/display/nodedraw/GlmTurnView.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 

@@ -6,7 +6,7 @@
 #include "tests/player/shaders/ShaderTestSupport.h"
 
 #include "render/bitmaps/shader/RasterShaders.h"
-#include "tests/player/display/graphics/GraphicsWorld.h"
+#include "tests/player/display/script/graphics/GraphicsWorld.h"
 
 #include <cmath>
 #include <functional>

@@ -3,10 +3,10 @@
 // hook that hands over a hand-made program (no translator from shader byte
 // code exists).
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/shaders/script/ShaderCompile.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/shader/CompiledShader.h"

@@ -6,7 +6,7 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/sharedobjects/SharedObjectNatives.h"
 #include "storage/shared/SharedObjectList.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"

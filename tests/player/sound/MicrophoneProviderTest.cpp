@@ -7,7 +7,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/platform/MicrophoneProvider.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "vm/core/arrays/ArrayObject.h"
 
 #include <gtest/gtest.h>

@@ -24,7 +24,7 @@
 #include "player/net/platform/PlatformObjects.h"
 #include "tests/legacy/LegacyCalls.h"
 #include "tests/player/core/PlayerTestSupport.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 

@@ -5,7 +5,7 @@
 #include "vm/core/strings/String.h"   // before the sound natives, whose counted fields need it
 #include "player/sound/SoundNatives.h"
 #include "tests/player/core/PlayerTestSupport.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/player/loading/Mp3Fixtures.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "gc/sampling/Sampler.h"

@@ -17,7 +17,7 @@
 #include "player/net/script/CallerContext.h"
 #include "player/sound/SoundNatives.h"
 #include "tests/media/sound/mixer/NumpySpectrum.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // by log()), and the sqlite3 command line as the outside view of a file.
 
 #include "gc/roots/GCRoot.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <gtest/gtest.h>

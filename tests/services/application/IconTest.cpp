@@ -5,7 +5,7 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/ids/BitmapDataIds.h"
 #include "scriptblocks/player/ids/BitmapIds.h"
 #include "scriptblocks/player/ids/DockIconIds.h"
@@ -14,10 +14,10 @@
 #include "scriptblocks/player/ids/NotificationTypeIds.h"
 #include "scriptblocks/player/ids/SystemTrayIconIds.h"
 #include "services/application/IconObjects.h"
-#include "player/host/window/MenuPeers.h"
-#include "player/host/window/NativeMenuObjects.h"
-#include "tests/player/host/AssemblyPieces.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "player/window/script/MenuPeers.h"
+#include "player/window/script/NativeMenuObjects.h"
+#include "tests/player/vm/AssemblyPieces.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/strings/StringCopies.h"
 

@@ -12,7 +12,7 @@
 #include "platform/picker/CameraRollStandIn.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/display/objects/TransformValues.h"
+#include "player/display/script/objects/TransformValues.h"
 #include "player/session/replay/CameraRollInputLines.h"
 #include "player/session/replay/InputScript.h"
 #include "player/video/media/MediaManager.h"

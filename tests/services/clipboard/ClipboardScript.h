@@ -5,8 +5,8 @@
 // throws, and counted() counts its calls in the global "calls" and answers
 // "counted".
 
-#include "tests/player/host/AssemblyPieces.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/AssemblyPieces.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 

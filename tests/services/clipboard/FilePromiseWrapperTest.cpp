@@ -4,7 +4,7 @@
 // promise from open until close.
 
 #include "gc/roots/GCRoot.h"
-#include "player/host/realm/PlayerCodeContext.h"
+#include "player/vm/realm/PlayerCodeContext.h"
 #include "scriptblocks/player/ids/FilePromiseWrapperIds.h"
 #include "services/clipboard/ClipboardObject.h"
 #include "services/clipboard/FilePromiseWrapperObject.h"

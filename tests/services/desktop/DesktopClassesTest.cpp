@@ -4,7 +4,7 @@
 // its own errors.
 
 #include "tests/player/core/PlayerTestSupport.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "services/notifications/RemoteNotifierObjects.h"
 #include "tests/platform/systemsound/SystemLogRecorder.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 
 #include <gtest/gtest.h>

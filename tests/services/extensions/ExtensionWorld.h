@@ -3,7 +3,7 @@
 // extension registered, and the script calls on ExtensionContext that the
 // tests make: creation, `call`, dispose, through the bound class.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/platform/systemsound/SystemLogRecorder.h"
 #include "tests/services/extensions/ProbeExtension.h"
 

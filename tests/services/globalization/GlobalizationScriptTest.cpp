@@ -11,7 +11,7 @@
 #include "services/globalization/LocalePlatform.h"
 #include "services/globalization/LocaleResolution.h"
 #include "tests/services/globalization/ScriptCalls.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"

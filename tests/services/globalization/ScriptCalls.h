@@ -2,7 +2,7 @@
 // Calls on the typed layer for the globalization classes' tests:
 // construction, methods, properties, texts and vectors of texts.
 
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/builtins/vector/VectorClass.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/strings/StringCopies.h"

@@ -5,11 +5,11 @@
 // with its overwrite rule, and invocations from the host whose answers are
 // well-formed XML.
 
-#include "tests/player/host/HostScript.h"
+#include "tests/player/vm/HostScript.h"
 #include "tests/services/host/NodeHost.h"
 
 #include "player/core/platform/ExternalHost.h"
-#include "player/host/realm/ScriptMovie.h"
+#include "player/vm/realm/ScriptMovie.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/methodenv/ArgumentBlock.h"

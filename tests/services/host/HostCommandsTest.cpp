@@ -3,7 +3,7 @@
 // command scheme in any letter case; the refusals of XMLUI and
 // CustomActions in their order; ApplicationInstaller's inert answers.
 
-#include "tests/player/host/HostScript.h"
+#include "tests/player/vm/HostScript.h"
 
 #include "player/core/requests/URLRequest.h"
 #include "vm/core/classes/ClassClosure.h"

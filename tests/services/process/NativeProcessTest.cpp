@@ -3,7 +3,7 @@
 // the argument escaping of the process script; the updater, which this
 // runtime does not offer.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/multinames/MultinameTable.h"
 #include "vm/core/traits/Traits.h"

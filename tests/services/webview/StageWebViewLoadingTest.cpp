@@ -6,7 +6,7 @@
 
 #include "services/webview/StageWebViewNatives.h"
 #include "tests/net/sockets/LoopbackPeers.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "services/webview/LoadingWebView.h"
 #include "services/webview/StageWebViewNatives.h"
-#include "tests/player/display/stage/StageWorld.h"
+#include "tests/player/display/script/stage/StageWorld.h"
 
 #include <gtest/gtest.h>
 

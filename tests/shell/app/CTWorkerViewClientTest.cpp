@@ -6,7 +6,7 @@
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
 #include "player/events/view/View.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "shell/app/CTPlayerConfiguration.h"
 #include "shell/view/CTViewClient.h"

@@ -6,12 +6,12 @@
 #include "shell/app/RuntimeHost.h"
 
 #include "player/core/security/SecurityContextTable.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/window/NativeWindowObject.h"
-#include "player/host/window/PlatformWindow.h"
-#include "player/host/window/WindowOptions.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/window/script/NativeWindowObject.h"
+#include "player/window/PlatformWindow.h"
+#include "player/window/WindowOptions.h"
 #include "services/application/InvokeEvents.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 

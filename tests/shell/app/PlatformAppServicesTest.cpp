@@ -8,8 +8,8 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"
-#include "player/host/oxmcore/AppServices.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "player/vm/oxmcore/AppServices.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 

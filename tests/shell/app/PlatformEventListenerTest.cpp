@@ -5,7 +5,7 @@
 
 #include "player/core/LogCategories.h"
 #include "player/core/platform/CTPlayer.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "player/session/RunWorld.h"
 
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 #include "tests/player/session/SessionRun.h"
 #include "tests/player/session/WorkerMovies.h"
 
-#include "player/host/oxmcore/AppServices.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/ScriptMovie.h"
+#include "player/vm/oxmcore/AppServices.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/ScriptMovie.h"
 #include "player/session/SessionWorkers.h"
 #include "scriptblocks/workertest/WorkertestBlockIds.h"
 #include "shell/app/PlatformAppServices.h"

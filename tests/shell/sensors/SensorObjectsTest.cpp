@@ -10,7 +10,7 @@
 #include "player/core/VirtualGlobals.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/sensors/SensorEventSource.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 
 #include "shell/view/SdlKeyTable.h"
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
-#include "player/display/stage/StageObject.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
+#include "player/display/script/stage/StageObject.h"
 #include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "text/classic/fonts/DeviceFonts.h"
 #include "text/classic/fonts/PlatformEDevice.h"
 #include "platform/fontdraw/DeviceDrawTarget.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 #include "player/core/legacy/LegacyObjects.h"

@@ -10,7 +10,7 @@
 #include "base/SpinLock.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/DisplayList.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/edges/EdgeBuilder.h"

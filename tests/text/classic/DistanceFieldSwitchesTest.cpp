@@ -11,7 +11,7 @@
 #include "player/display/node/SObjectAuxiliaryData.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/edges/EdgeBuilder.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/glyphs/GlyphGpu.h"
 #include "render/raster/glyphs/GlyphImage.h"
 #include "render/raster/glyphs/GlyphImageRun.h"

@@ -5,7 +5,7 @@
 
 #include "tests/text/classic/FieldTestSupport.h"
 
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 

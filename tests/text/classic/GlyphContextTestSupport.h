@@ -8,7 +8,7 @@
 
 #include "base/SpinLock.h"
 #include "gc/util/locks/PlatformCriticalSection.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "text/classic/fonts/EmbeddedFont.h"

@@ -134,14 +134,21 @@ TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
 
     // Inside the player and the rasteriser: an include up one of their own levels.
     m_root /= "inner";
-    write("player/core/clock/Tick.cpp", "#include \"player/host/PlayerScopes.h\"\n#include \"player/host/oxmcore/PlayerOxmCore.h\"\n");
-    write("player/host/PlayerScopes.cpp", "#include \"player/core/player/CorePlayer.h\"\n");
+    write("player/core/clock/Tick.cpp", "#include \"player/entry/PlayerScopes.h\"\n#include \"player/vm/oxmcore/PlayerOxmCore.h\"\n");
+    write("player/entry/PlayerScopes.cpp", "#include \"player/core/player/CorePlayer.h\"\n");
     write("player/loading/parser/StreamParser.cpp", "#include \"player/core/CTGlobals.h\"\n#include \"player/display/list/DisplayList.h\"\n");
+    write("player/display/list/DisplayList.cpp", "#include \"player/vm/oxmcore/PlayerOxmCore.h\"\n#include \"player/events/view/View.h\"\n");
+    write("player/events/view/ViewSoftKeyboard.cpp",
+          "#include \"player/display/list/DisplayList.h\"\n#include \"player/display/script/stage/StageObject.h\"\n");
     write("render/raster/color/RColor.cpp", "#include \"render/raster/walk/ScanlineWalk.h\"\n");
     EXPECT_EQ(run(QX_LAYER_RULES, out), 1);
-    EXPECT_EQ(out, "player/core/clock/Tick.cpp:2: includes player/host/oxmcore/PlayerOxmCore.h (player/core may not include player)\n"
-                   "player/host/PlayerScopes.cpp:1: includes player/core/player/CorePlayer.h (player-entry may not include player/core)\n"
-                   "player/loading/parser/StreamParser.cpp:2: includes player/display/list/DisplayList.h (player-loading may not include player)\n"
+    EXPECT_EQ(out, "player/core/clock/Tick.cpp:2: includes player/vm/oxmcore/PlayerOxmCore.h (player/core may not include player/vm)\n"
+                   "player/display/list/DisplayList.cpp:2: includes player/events/view/View.h (player-display may not include player/events)\n"
+                   "player/entry/PlayerScopes.cpp:1: includes player/core/player/CorePlayer.h (player/entry may not include player/core)\n"
+                   "player/events/view/ViewSoftKeyboard.cpp:2: includes player/display/script/stage/StageObject.h (player/events may not include "
+                   "player-classes)\n"
+                   "player/loading/parser/StreamParser.cpp:2: includes player/display/list/DisplayList.h (player-loading may not include "
+                   "player-display)\n"
                    "render/raster/color/RColor.cpp:1: includes render/raster/walk/ScanlineWalk.h (render/raster may not include raster-scan)\n");
 
     // A source folder in no layer fails the check, with or without an upward include.

@@ -136,13 +136,13 @@ TEST(LayerRules, TheVmCoreRuntimeSitsBetweenItsFormatAndValuesAndItsServices)
 TEST(LayerRules, TheTreeStacksTheLibrariesInLinkOrder)
 {
     LayerRules rules = treeRules();
-    expectStacked(rules, {"base", "gc", "vm/core", "vm/exec", "vm/builtins", "player", "tools"});
+    expectStacked(rules, {"base", "gc", "vm/core", "vm/exec", "vm/builtins", "player-classes", "tools"});
     EXPECT_TRUE(rules.mayInclude("net", "platform"));
     EXPECT_TRUE(rules.mayInclude("net", "vm/core"));
     EXPECT_FALSE(rules.mayInclude("net", "vm/exec"));
     EXPECT_FALSE(rules.mayInclude("platform", "vm/core"));
     EXPECT_FALSE(rules.mayInclude("vm/builtins", "platform"));
-    EXPECT_EQ(rules.layerOf("player/host/PlayerEntryGuard.h"), "player-entry");
+    EXPECT_EQ(rules.layerOf("player/entry/PlayerEntryGuard.h"), "player/entry");
 }
 
 TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
@@ -153,31 +153,46 @@ TEST(LayerRules, ThePlayerAndTheRasteriserAreStackedInside)
         const char* layer;
     };
     const Case cases[] = {
-        {"player/host/PlayerScopes.cpp", "player-entry"},
-        {"player/host/PlayerCoreLink.h", "player-entry"},
-        {"player/host/text/Utf16Text.h", "player-entry"},
-        {"player/host/oxmcore/PlayerOxmCore.h", "player"},
-        {"player/host/Other.h", "player"},
+        {"player/entry/PlayerScopes.cpp", "player/entry"},
+        {"player/entry/PlayerCoreLink.h", "player/entry"},
+        {"player/entry/text/Utf16Text.h", "player/entry"},
         {"player/core/CTGlobals.cpp", "player/core"},
         {"player/loading/parser/StreamParser.h", "player-loading"},
         {"player/loading/images/png/PngReader.cpp", "player-loading"},
-        {"player/loading/script/LoaderObject.cpp", "player"},
-        {"player/display/list/DisplayList.h", "player"},
+        {"player/vm/oxmcore/PlayerOxmCore.h", "player/vm"},
+        {"player/display/list/DisplayList.h", "player-display"},
+        {"player/loading/shapes/ShapeReader.h", "player-display"},
+        {"player/window/WindowOptions.h", "player-display"},
+        {"player/events/view/View.h", "player/events"},
+        {"player/display/script/objects/DisplayObject.h", "player-classes"},
+        {"player/window/script/ScreenNatives.h", "player-classes"},
+        {"player/loading/script/LoaderObject.cpp", "player-classes"},
+        {"player/geom/script/ScriptGeometry.h", "player-classes"},
+        {"player/widgets/script/Other.h", "player-classes"},
+        {"player/library/packages/PackageFunctions.h", "player/library"},
         {"player/session/FrameSession.h", "player/session"},
         {"render/raster/color/RColor.h", "render/raster"},
         {"render/raster/walk/ScanlineWalk.h", "raster-scan"},
         {"render/raster/paint/BandPainter.h", "raster-paint"},
-        {"render/raster/geom/ScriptGeometry.h", "render/raster/geom"},
         {"render/bitmaps/filters/Blur.h", "render/bitmaps"},
+        {"render/bitmaps/shader/ShaderOps.cpp", "render/bitmaps/shader"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rules.layerOf(c.path), c.layer) << c.path;
-    expectStacked(rules, {"render/bitmaps/core", "render/raster", "raster-scan", "raster-paint", "render/raster/geom", "render",
-                          "player-entry", "player/core", "player-loading", "player", "player/session"});
+    expectStacked(rules, {"render/bitmaps/core", "render/raster", "raster-scan", "raster-paint", "render", "player/entry", "player/core",
+                          "player-loading", "player/vm", "player-display", "player/events", "player-classes", "player/library",
+                          "player/session"});
     // The store operations and filters use the raster core, not its scan or painting.
     EXPECT_TRUE(rules.mayInclude("render/bitmaps", "render/raster"));
     EXPECT_FALSE(rules.mayInclude("render/bitmaps", "raster-scan"));
-    EXPECT_FALSE(rules.mayInclude("render/raster/geom", "render/bitmaps"));
+    // The rasteriser's core sits on base, gc and platform, below the VM.
+    EXPECT_TRUE(rules.mayInclude("render/raster", "platform"));
+    EXPECT_FALSE(rules.mayInclude("render/raster", "core-values"));
+    EXPECT_FALSE(rules.mayInclude("render/bitmaps", "vm/core"));
+    // The display engine below the events, the events below the script classes.
+    EXPECT_FALSE(rules.mayInclude("player-display", "player/events"));
+    EXPECT_FALSE(rules.mayInclude("player/events", "player-classes"));
+    EXPECT_FALSE(rules.mayInclude("player-classes", "player/library"));
 }
 
 TEST(LayerRules, UncheckedFoldersAreInNoLayerOnPurpose)

@@ -6,7 +6,7 @@
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/CameraIds.h"
 #include "scriptblocks/player/ids/VideoIds.h"
 #include "vm/exec/script/ScriptOps.h"

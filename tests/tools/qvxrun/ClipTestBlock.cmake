@@ -8,8 +8,8 @@ function(qx_add_cliptest_block)
   set(decls ClipTestBlock.decl SoundTransformRoot.decl ImeRoot.decl MenuRoot.decl RunawayRoot.decl TimerRoot.decl
       LabelRoot.decl RenderRoot.decl CameraRoot.decl VideoShareRoot.decl EditRoot.decl)
   set(uses vm/builtins/decls/Object.decl vm/builtins/decls/Primitives.decl player/events/decls/Events.decl
-      player/display/objects/DisplayObjects.decl player/display/objects/TimelineClasses.decl
-      vm/builtins/decls/Vector.decl render/raster/geom/Geometry.decl player/events/ime/Ime.decl
+      player/display/script/objects/DisplayObjects.decl player/display/script/objects/TimelineClasses.decl
+      vm/builtins/decls/Vector.decl player/geom/script/Geometry.decl player/display/script/ime/Ime.decl
       player/events/decls/StandIns.decl player/events/decls/ContextMenus.decl)
   set(bodies ClipTestBodies DragRootBodies TargetRootBodies NodelessBodies PhaseRootBodies TurnRootBodies
       TouchDragRootBodies HandCursorRootBodies ResizeRootBodies SoundTransformRootBodies ImeRootBodies MenuRootBodies

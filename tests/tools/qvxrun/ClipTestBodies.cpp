@@ -2,7 +2,7 @@
 // lines ("vm: ..." in qvxrun's output), calling the clips through their
 // public properties as script code would.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/classes/ButtonRoot.h"
 #include "scriptblocks/cliptest/classes/FuzzRoot.h"
 #include "scriptblocks/cliptest/classes/PlacedClip.h"
@@ -17,8 +17,8 @@
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/sound/SoundXform.h"
 #include "scriptblocks/player/ids/ShapeIds.h"
 #include "scriptblocks/player/ids/SoundTransformIds.h"

@@ -6,7 +6,7 @@
 // drop target and the objects under a point 5.9 pixels right of and below
 // the pointer (the piece's corner is under a locked pointer).
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/classes/DragRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
@@ -14,8 +14,8 @@
 #include "player/display/node/SObject.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/event/InputEventObjects.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/PointIds.h"
 #include "scriptblocks/player/ids/RectangleIds.h"
 #include "vm/core/classes/ClassClosure.h"

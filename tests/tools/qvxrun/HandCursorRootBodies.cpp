@@ -3,7 +3,7 @@
 // (200, 20), each 40 pixels wide. A press on hand sets its useHandCursor
 // to false and logs it.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/HandCursorRoot.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"

@@ -12,9 +12,9 @@
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
-#include "player/display/objects/InteractiveObject.h"
+#include "player/display/script/objects/InteractiveObject.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/events/ime/ImeBridge.h"
+#include "player/display/script/ime/ImeBridge.h"
 #include "scriptblocks/player/ids/RectangleIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/exec/script/ScriptOps.h"

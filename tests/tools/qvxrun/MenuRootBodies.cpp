@@ -8,9 +8,9 @@
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
-#include "player/display/objects/DisplayObject.h"
+#include "player/display/script/objects/DisplayObject.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/events/contextmenu/MenuItemSelect.h"
+#include "player/display/script/contextmenu/MenuItemSelect.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "scriptblocks/player/ids/ContextMenuIds.h"
 #include "scriptblocks/player/ids/ContextMenuItemIds.h"

@@ -6,7 +6,7 @@
 // "call <name>: <value>" for each native method ("fresh <name>: true" when
 // a coordinate conversion answered a new Point).
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/classes/NodelessRoot.h"
 #include "scriptblocks/cliptest/classes/NodelessSprite.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"

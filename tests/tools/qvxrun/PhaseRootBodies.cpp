@@ -12,7 +12,7 @@
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/exec/script/ScriptOps.h"

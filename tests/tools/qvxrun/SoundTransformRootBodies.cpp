@@ -4,7 +4,7 @@
 // as read back through soundTransform, the percentages the first sprite's
 // timeline keeps, and what refused values threw.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/classes/SoundTransformRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"

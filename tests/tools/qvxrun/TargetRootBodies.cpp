@@ -6,7 +6,7 @@
 // at the same point. LateErrorRoot: its third enterFrame reads a property
 // of null.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "scriptblocks/cliptest/classes/LateErrorRoot.h"
 #include "scriptblocks/cliptest/classes/TargetRoot.h"

@@ -7,7 +7,7 @@
 // mouse press on the target drags it with the mouse; mouse moves log both
 // positions as touch moves do.
 
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/cliptest/classes/TouchDragRoot.h"
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"

@@ -13,8 +13,8 @@
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/PointIds.h"
 #include "scriptblocks/player/ids/SpriteIds.h"
 #include "scriptblocks/player/ids/Vector3DIds.h"

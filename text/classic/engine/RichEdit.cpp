@@ -9,7 +9,7 @@
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/draw/TextBitmapStore.h"
+#include "player/display/nodedraw/TextBitmapStore.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"

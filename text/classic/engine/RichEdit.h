@@ -8,9 +8,9 @@
 // reported to the collector as external memory.
 
 #include "gc/collector/GCObject.h"
-#include "render/raster/geometry/ColorTransform.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 #include "text/classic/engine/ECharFormat.h"
 #include "text/classic/engine/EParaFormat.h"
 #include "text/classic/engine/ELine.h"

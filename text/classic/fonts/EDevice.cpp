@@ -9,7 +9,7 @@
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/engine/Utf8.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/glyphs/GlyphGpu.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "text/classic/fonts/FontHash.h"

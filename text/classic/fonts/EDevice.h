@@ -12,8 +12,8 @@
 // pass's glyph-image source; through a GPU renderer (GlyphCanvas::gpu)
 // each run's glyphs then go to the renderer's quad atlas at once.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 #include "text/classic/engine/ECharFormat.h"
 #include "text/classic/fonts/EmbeddedFont.h"
 

@@ -1,6 +1,6 @@
 #include "text/classic/fonts/GlyphImageSource.h"
 
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/fills/RectangleEdges.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"

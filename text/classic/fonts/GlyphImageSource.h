@@ -3,7 +3,7 @@
 // head of the node's colour list, filling a device rectangle added to the
 // node's edges, its glyph images asked of the glyph raster context.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 namespace coreplayer {
 class GlyphRasterContext;

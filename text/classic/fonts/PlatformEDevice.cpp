@@ -3,7 +3,7 @@
 #include "platform/fontdraw/DeviceDrawTarget.h"
 #include "platform/fontdraw/DeviceGlyphOutlines.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "text/classic/engine/EChar.h"

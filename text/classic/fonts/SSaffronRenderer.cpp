@@ -1,6 +1,6 @@
 #include "text/classic/fonts/SSaffronRenderer.h"
 
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "render/raster/color/RColor.h"

@@ -5,8 +5,8 @@
 // The field keeps it between passes and sets it up again when its matrix
 // or its display list's anti-alias factor changes.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 #include "text/classic/fonts/GlyphFont.h"
 
 #include <cstdint>

@@ -17,7 +17,7 @@
 // it while holding the section). Images are made from their record alone,
 // so a band worker's image is the one any other thread would make.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 #include "render/raster/glyphs/GlyphImage.h"
 #include "text/compact/CompactGlyphImages.h"
 #include "text/engine/fonts/distance/DistanceFieldTypes.h"

@@ -12,7 +12,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "text/classic/engine/EditTextDefinition.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/fonts/EDevice.h"

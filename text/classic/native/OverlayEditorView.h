@@ -11,7 +11,7 @@
 // bitmap) with device fonts, so nothing of the stage is redrawn for it.
 // The field is a collected object; whoever made the view keeps it reachable.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
 #include <string>

@@ -7,8 +7,8 @@
 // Callers hold the player's entry: the script object's natives do, and the
 // shell enters the player before it hands the editor any input.
 
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/SRect.h"
 #include "text/classic/native/OverlayEditorView.h"
 #include "text/classic/native/RadazEdadCntlr.h"
 

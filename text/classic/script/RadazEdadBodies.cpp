@@ -11,7 +11,7 @@
 #include "scriptblocks/player/PlayerScriptBodies.h"
 
 #include "base/Saturating.h"
-#include "player/display/stage/StageObject.h"
+#include "player/display/script/stage/StageObject.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/bodies/OverlayFocusProxy.h"
 #include "player/events/helpers/EventHelpers.h"
@@ -19,7 +19,7 @@
 #include "vm/core/errors/ScriptException.h"
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/strings/StringCopies.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/EventIds.h"
 #include "scriptblocks/player/ids/FocusEventIds.h"
 #include "scriptblocks/player/ids/KeyboardEventIds.h"

@@ -6,7 +6,7 @@
 // platform control, its properties and its events are the platform's.
 
 #include "gc/barriers/RCPtr.h"
-#include "player/display/objects/SpriteObject.h"
+#include "player/display/script/objects/SpriteObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "text/classic/native/RadazEdadPlatform.h"
 #include "vm/core/strings/String.h"

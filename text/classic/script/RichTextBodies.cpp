@@ -10,8 +10,8 @@
 #include "scriptblocks/player/classes/TextField.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/TextFormatIds.h"
 #include "scriptblocks/player/ids/TextRunIds.h"
 #include "vm/core/atoms/Atom.h"

@@ -5,7 +5,7 @@
 #include "text/classic/script/TextNatives.h"
 
 #include "base/vmpi/VMPIAlloc.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/TextFormatIds.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atoms/Atom.h"

@@ -4,8 +4,8 @@
 
 #include "text/classic/script/TextNatives.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/CSMSettings.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/atoms/Atom.h"

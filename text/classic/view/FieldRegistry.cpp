@@ -2,9 +2,9 @@
 
 #include "platform/fontdraw/DeviceDrawTarget.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/draw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/text/TextNodes.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RichEdit.h"

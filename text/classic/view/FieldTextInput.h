@@ -6,7 +6,7 @@
 // whether or not it has a script object. Each operation that changes the
 // field tells its 'changed' hook (the node is drawn again). Main thread only.
 
-#include "player/display/objects/TextInputClient.h"
+#include "player/display/script/objects/TextInputClient.h"
 
 #include <functional>
 

@@ -10,7 +10,7 @@
 #include "text/engine/script/FontMetricsQuery.h"
 #include "text/engine/script/host/ResultCodes.h"
 #include "player/events/EventNatives.h"
-#include "player/display/objects/DisplayObjectNatives.h"
+#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "scriptblocks/player/classes/ContentElement.h"
 #include "scriptblocks/player/classes/EastAsianJustifier.h"
 #include "scriptblocks/player/classes/ElementFormat.h"
@@ -26,7 +26,7 @@
 #include "scriptblocks/player/PlayerScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"

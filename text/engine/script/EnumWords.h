@@ -4,7 +4,7 @@
 // (null outside the table), a word to its value (TypeError 2007 for null,
 // ArgumentError 2008 for a word outside the table, both naming the property).
 
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 
 namespace coreplayer::textengine {
 

@@ -7,11 +7,11 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptThread.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "text/compact/CompactFontFace.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/script/EngineNatives.h"
-#include "player/display/objects/RunningMovie.h"
+#include "player/display/script/objects/RunningMovie.h"
 #include "text/engine/script/host/TextEngineContext.h"
 #include "text/engine/script/host/TextEngineLock.h"
 

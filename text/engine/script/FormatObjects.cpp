@@ -4,7 +4,7 @@
 #include "text/engine/script/EngineNatives.h"
 #include "text/engine/script/EnumWords.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"

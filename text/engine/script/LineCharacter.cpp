@@ -3,11 +3,11 @@
 #include "text/engine/script/LineCharacter.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/objects/RunningMovie.h"
+#include "player/display/script/objects/RunningMovie.h"
 #include "player/display/runner/CharacterDictionary.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "text/engine/script/LineNatives.h"
 #include "vm/core/toplevel/Toplevel.h"
 

@@ -9,8 +9,8 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/text/TextFields.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 #include "text/engine/layout/compose/LineComposition.h"
 #include "text/engine/layout/justify/LineJustifier.h"

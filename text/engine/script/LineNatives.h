@@ -17,7 +17,7 @@
 // overlaps and makes the later ones "possiblyInvalid"; when it ends where
 // the old following line began they become "valid" again.
 
-#include "player/display/objects/ContainerObject.h"
+#include "player/display/script/objects/ContainerObject.h"
 #include "text/compact/RetainedFonts.h"
 #include "text/engine/script/line/EngineLine.h"
 #include "text/engine/script/render/TextLineRenderNode.h"

@@ -4,8 +4,8 @@
 
 #include "text/engine/script/Paragraph.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "text/engine/fonts/face/FontFace.h"
 #include "text/engine/fonts/unicode/LocaleTable.h"
 #include "text/engine/fonts/unicode/UnicodeProps.h"

@@ -3,9 +3,9 @@
 
 #include "text/engine/script/LineNatives.h"
 
-#include "player/host/messages/PlayerErrorIds.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"
 #include "text/engine/script/ContentNatives.h"
 #include "text/engine/script/EngineNatives.h"

@@ -17,7 +17,7 @@
 #include "render/bitmaps/filters/FilterHost.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "tests/render/bitmaps/ThreadBandWorkers.h"
 
 #include <benchmark/benchmark.h>

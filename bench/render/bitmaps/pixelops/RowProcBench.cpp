@@ -5,7 +5,7 @@
 
 #include "render/bitmaps/filters/BoxBlur.h"
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <benchmark/benchmark.h>

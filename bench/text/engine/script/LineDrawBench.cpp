@@ -15,7 +15,7 @@
 // their paint, file writing left out; the first frame draws the whole
 // stage, a later one only what changed, which is nothing).
 
-#include "tests/player/display/objects/WorldScreen.h"
+#include "tests/player/display/script/objects/WorldScreen.h"
 
 #include <benchmark/benchmark.h>
 

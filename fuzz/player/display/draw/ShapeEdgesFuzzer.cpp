@@ -6,8 +6,8 @@
 
 #include "base/SpinLock.h"
 #include "fuzz/support/FuzzRasterHost.h"
-#include "player/display/draw/Scale9Mapping.h"
-#include "player/display/draw/ShapeEdges.h"
+#include "player/display/nodedraw/Scale9Mapping.h"
+#include "player/display/nodedraw/ShapeEdges.h"
 #include "player/loading/shapes/ShapeParser.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/color/RColor.h"

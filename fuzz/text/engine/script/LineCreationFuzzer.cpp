@@ -16,7 +16,7 @@
 #include "text/engine/script/host/TextEngineLock.h"
 
 #include "gc/roots/GCRoot.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "scriptblocks/player/ids/ElementFormatIds.h"
 #include "scriptblocks/player/ids/FontDescriptionIds.h"
 #include "scriptblocks/player/ids/GraphicElementIds.h"

@@ -1,7 +1,7 @@
 #include "player/loading/images/jxr/JxrSamples.h"
 
 #include "base/Saturating.h"
-#include "render/raster/geometry/FixedPoint.h"
+#include "render/raster/primitives/FixedPoint.h"
 
 #include <algorithm>
 #include <cmath>

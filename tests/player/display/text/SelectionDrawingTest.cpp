@@ -2,7 +2,7 @@
 // each selected glyph's box, grown by 32 font units, is filled with the
 // selection colour behind the glyphs, and the node's bounds take it in.
 
-#include "tests/player/display/draw/DrawTestSupport.h"
+#include "tests/player/display/nodedraw/DrawTestSupport.h"
 #include "tests/player/display/text/StaticTextMovies.h"
 
 #include "player/display/text/GlyphSelection.h"

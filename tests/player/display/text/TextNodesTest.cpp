@@ -7,7 +7,7 @@
 #include "tests/player/display/text/StaticTextMovies.h"
 
 #include "player/core/legacy/LegacyObjects.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/text/GlyphSelection.h"
 #include "player/display/text/LegacyTextSnapshot.h"
 #include "player/display/text/TextFields.h"

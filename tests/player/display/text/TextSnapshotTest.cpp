@@ -2,7 +2,7 @@
 // texts shown in a display world, its root taken over by a script Sprite,
 // and the snapshot read through the bound getter and methods.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tests/player/display/text/StaticTextMovies.h"
 

@@ -1,8 +1,8 @@
 // Where a ContextMenu may be made: the root player only. Its items may be
 // made anywhere.
 
-#include "tests/player/host/AssemblyPieces.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/AssemblyPieces.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/strings/StringCopies.h"
 
 #include <gtest/gtest.h>

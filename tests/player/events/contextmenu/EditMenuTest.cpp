@@ -1,7 +1,7 @@
 // The default edit menu's enabled states over the editing state of the
 // field that owns the selection, its captions and its command names.
 
-#include "player/events/contextmenu/EditMenu.h"
+#include "player/display/script/contextmenu/EditMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // they take, called as script code calls them (typed-layer reads, writes
 // and calls on the player block's classes).
 
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/BitmapDataIds.h"
 #include "scriptblocks/player/ids/MouseCursorDataIds.h"
 #include "scriptblocks/player/ids/MouseIds.h"
 #include "scriptblocks/player/ids/PointIds.h"
-#include "tests/player/host/core/HeadlessCoreFixture.h"
+#include "tests/player/vm/core/HeadlessCoreFixture.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"

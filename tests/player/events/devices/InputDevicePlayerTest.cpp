@@ -9,7 +9,7 @@
 #include "tests/player/events/devices/CursorScript.h"
 #include "tests/player/events/PlayerMovieCode.h"
 #include "tests/player/events/view/ViewWorld.h"
-#include "tests/player/host/core/HeadlessCoreFixture.h"
+#include "tests/player/vm/core/HeadlessCoreFixture.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -8,8 +8,8 @@
 
 #include "base/vmpi/VMPITime.h"
 #include "player/core/input/ZolvoKey.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/oxmcore/UserInputClock.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/UserInputClock.h"
 
 #include <gtest/gtest.h>
 

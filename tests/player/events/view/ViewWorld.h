@@ -11,7 +11,7 @@
 #include "player/events/view/TouchInput.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewInputHost.h"
-#include "player/host/PlayerEntryGuard.h"
+#include "player/entry/PlayerEntryGuard.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
 #include <memory>

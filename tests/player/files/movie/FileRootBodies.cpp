@@ -20,7 +20,7 @@
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "scriptblocks/player/ids/FileReferenceIds.h"
 #include "scriptblocks/player/ids/URLRequestIds.h"
 #include "vm/builtins/bytes/ByteArray.h"

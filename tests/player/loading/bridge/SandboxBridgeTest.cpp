@@ -5,13 +5,13 @@
 // every value arrives as a new object, errors raised on the far side arrive
 // as new Errors, functions as new proxy functions.
 
-#include "player/host/system/SecurityClass.h"
+#include "player/system/script/SecurityClass.h"
 #include "player/loading/bridge/SandboxBridge.h"
 #include "player/loading/bridge/SandboxBridgeObject.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"
 #include "scriptblocks/player/ids/SecurityIds.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/coreservices/CoreNamespaces.h"

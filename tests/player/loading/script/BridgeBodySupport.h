@@ -2,7 +2,7 @@
 // What the bridge tests' compiled bodies share: console lines, texts of
 // values, and the outcome of a step that may raise.
 
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/errors/Exception.h"

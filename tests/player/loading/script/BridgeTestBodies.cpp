@@ -15,7 +15,7 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "tests/player/loading/script/BridgeBodySupport.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/builtins/bytes/ByteArray.h"

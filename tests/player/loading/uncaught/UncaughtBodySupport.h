@@ -1,7 +1,7 @@
 #pragma once
 // What the bodies of the uncaught-error tests' blocks share.
 
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"   // declares the namespace 'ids' aliases
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -5,9 +5,9 @@
 #include "tests/player/events/EventTestSupport.h"
 
 #include "player/loading/script/LoaderNatives.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/realm/PlayerCodeContext.h"
-#include "player/host/realm/ScriptMovie.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/realm/ScriptMovie.h"
 #include "scriptblocks/player/ids/LoaderIds.h"
 
 #include <string>

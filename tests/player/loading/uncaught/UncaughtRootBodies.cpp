@@ -29,8 +29,8 @@
 
 #include "gc/collector/GC.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/PlayerBlockIds.h"
 #include "tools/qvx/QvxWriter.h"
 #include "vm/builtins/bytes/ByteArray.h"

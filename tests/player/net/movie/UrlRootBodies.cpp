@@ -42,7 +42,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/streams/SendOnlyURLStream.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "scriptblocks/player/ids/LoaderIds.h"
 #include "scriptblocks/player/ids/SoundIds.h"
 #include "scriptblocks/player/ids/SoundLoaderContextIds.h"

@@ -4,7 +4,7 @@
 
 #include "tests/player/net/sockets/SocketScriptRun.h"
 
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/AAAARecord.h"
 #include "scriptblocks/player/classes/ARecord.h"
 #include "scriptblocks/player/classes/MXRecord.h"

@@ -7,8 +7,8 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "tests/net/sockets/LoopbackPeers.h"
 #include "player/core/sockets/TCPSocketStream.h"
-#include "tests/player/host/AssemblyPieces.h"
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/AssemblyPieces.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/StringCopies.h"
 

@@ -9,7 +9,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
-#include "player/host/xmlsocket/XMLSocketStream.h"
+#include "player/net/xmlsocket/XMLSocketStream.h"
 
 #include <gtest/gtest.h>
 

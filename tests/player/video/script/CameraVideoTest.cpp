@@ -8,7 +8,7 @@
 // legacy object model (`_global.Camera`, its methods and native
 // properties; "onActivity" a native function).
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "legacy/objects/ScriptHeap.h"
 #include "legacy/objects/ScriptObject.h"
@@ -20,7 +20,7 @@
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/SoftwareDisplayContext.h"
-#include "player/display/draw/SoftwareListDrawing.h"
+#include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/video/camera/CameraInstance.h"
 #include "player/video/script/StageVideoObject.h"
@@ -30,7 +30,7 @@
 #include "player/video/stagevideo/StageVideoPlanes.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "tests/legacy/LegacyCalls.h"
-#include "tests/player/display/draw/ScreenWords.h"
+#include "tests/player/display/nodedraw/ScreenWords.h"
 #include "vm/core/builtins/BuiltinClassId.h"
 
 #include <gtest/gtest.h>

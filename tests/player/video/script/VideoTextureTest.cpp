@@ -7,7 +7,7 @@
 #include "player/video/script/TextureVideo3DObject.h"
 #include "player/video/script/VideoFeeds.h"
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "render/bitmaps/filters/ColorMatrixEffect.h"
 #include "render/bitmaps/filters/ConvolutionEffect.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 #include "tests/render/bitmaps/PixelStoreTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "render/bitmaps/filters/DisplacementMapSource.h"
 #include "render/bitmaps/filters/ShaderEffect.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 #include "tests/render/bitmaps/PixelStoreTestSupport.h"
 
 #include <gtest/gtest.h>

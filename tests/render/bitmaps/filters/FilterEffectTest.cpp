@@ -15,7 +15,7 @@
 #include "render/bitmaps/filters/LegacyFilterArrays.h"
 #include "render/bitmaps/filters/ShaderEffect.h"
 #include "render/bitmaps/filters/ShadowEffects.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 #include "tests/render/bitmaps/filters/FilterTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // Booleans, strings, arrays and null, converted the way the engine does.
 
 #include "render/bitmaps/filters/FilterArguments.h"
-#include "render/raster/geometry/SPoint.h"
+#include "render/raster/primitives/SPoint.h"
 
 #include <cmath>
 #include <cstdlib>

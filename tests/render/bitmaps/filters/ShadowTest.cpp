@@ -5,7 +5,7 @@
 #include "render/bitmaps/filters/ShadowEffects.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
-#include "render/raster/geometry/PixelOps.h"
+#include "render/raster/primitives/PixelOps.h"
 #include "tests/render/bitmaps/PixelStoreTestSupport.h"
 #include "tests/render/bitmaps/filters/BlurReference.h"
 

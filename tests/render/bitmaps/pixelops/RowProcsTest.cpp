@@ -1,7 +1,7 @@
 // The row procedures of pixel copies and the mask multiply.
 
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <gtest/gtest.h>

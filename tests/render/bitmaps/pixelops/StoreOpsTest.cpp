@@ -5,7 +5,7 @@
 #include "render/bitmaps/pixelops/PixelSource.h"
 #include "render/bitmaps/pixelops/StoreBlit.h"
 #include "render/bitmaps/pixelops/StoreFill.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "tests/render/bitmaps/PixelStoreTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 
 #include "render/bitmaps/filters/BoxBlur.h"
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
-#include "render/raster/geometry/Matrix.h"
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "render/raster/blend/BlendMode.h"
 #include "render/raster/blend/BlendSpan.h"
 #include "render/raster/blend/FilterList.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 
 #include <gtest/gtest.h>
 #include <pixman.h>

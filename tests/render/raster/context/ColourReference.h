@@ -3,7 +3,7 @@
 // 0xAARRGGBB words as channels (blue first), the colour transform on them,
 // and source-over and multiply composites.
 
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 #include "render/raster/color/ColorTable.h"
-#include "render/raster/geometry/ColorTransform.h"
+#include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/rows/RowProcs.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "render/raster/geometry/RasterFlags.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/kernels/SpanKernels.h"
 #include "render/raster/rows/RowProcs.h"
 #include "render/raster/tables/RasterTables.h"

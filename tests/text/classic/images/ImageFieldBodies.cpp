@@ -12,7 +12,7 @@
 #include "scriptblocks/imagefield/ImagefieldScriptBodies.h"
 
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "scriptblocks/player/ids/TextFieldIds.h"
 #include "vm/core/atoms/Atom.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -20,7 +20,7 @@
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/toplevel/Toplevel.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <string>

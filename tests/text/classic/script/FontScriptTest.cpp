@@ -8,8 +8,8 @@
 
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/FontIds.h"
 #include "scriptblocks/player/ids/TextFieldIds.h"
 #include "vm/core/arrays/ArrayObject.h"

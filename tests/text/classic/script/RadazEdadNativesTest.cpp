@@ -5,8 +5,8 @@
 
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/bitmaps/script/BitmapNatives.h"
-#include "player/display/stage/StageObject.h"
-#include "tests/player/display/stage/StageWorld.h"
+#include "player/display/script/stage/StageObject.h"
+#include "tests/player/display/script/stage/StageWorld.h"
 #include "text/classic/native/OverlayTextHost.h"
 #include "text/classic/script/RadazEdadNatives.h"
 

@@ -4,7 +4,7 @@
 // the soft-keyboard and focus-out natives), and the forwarding of a
 // source's events to the RadazEdad as copies.
 
-#include "tests/player/display/stage/StageWorld.h"
+#include "tests/player/display/script/stage/StageWorld.h"
 #include "text/classic/script/RadazEdadNatives.h"
 #include "text/classic/script/TextNatives.h"
 

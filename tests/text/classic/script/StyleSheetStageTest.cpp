@@ -3,7 +3,7 @@
 // the display that use it (and no other), and pointer moves through the
 // View give the link under the pointer its hover style and take it back.
 
-#include "tests/player/display/stage/StageWorld.h"
+#include "tests/player/display/script/stage/StageWorld.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/script/TextNatives.h"
 #include "text/classic/view/FieldRegistry.h"

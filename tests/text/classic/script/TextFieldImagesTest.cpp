@@ -6,7 +6,7 @@
 
 #include "tests/text/classic/script/TextScriptRun.h"
 #include "player/display/node/SObject.h"
-#include "player/display/objects/DisplayObject.h"
+#include "player/display/script/objects/DisplayObject.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/script/TextNatives.h"
 #include "vm/core/atoms/Atom.h"

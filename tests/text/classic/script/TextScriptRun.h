@@ -3,7 +3,7 @@
 // code of a bound player (the player's classes by id, and get, put, callN
 // and newN by name, with what they raise).
 
-#include "tests/player/host/BoundPlayerProgram.h"
+#include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/player/net/NetScriptProgram.h"
 #include "tools/tvxprobe/Prober.h"
 

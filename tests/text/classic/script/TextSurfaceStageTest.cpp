@@ -7,10 +7,10 @@
 // pixels again, and an edit of the text, its format or its scrolling draws
 // the image again in the surface it has.
 
-#include "tests/player/display/objects/WorldScreen.h"
-#include "tests/player/display/stage/StageWorld.h"
+#include "tests/player/display/script/objects/WorldScreen.h"
+#include "tests/player/display/script/stage/StageWorld.h"
 
-#include "player/display/draw/TextBitmapStore.h"
+#include "player/display/nodedraw/TextBitmapStore.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "text/classic/engine/RichEdit.h"

@@ -5,7 +5,7 @@
 #include "text/engine/script/render/GlyphShapeRecords.h"
 
 #include "player/loading/shapes/ShapeParser.h"
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 
 #include <gtest/gtest.h>
 

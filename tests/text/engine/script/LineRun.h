@@ -7,7 +7,7 @@
 #include "tests/text/engine/script/HbAdvances.h"
 #include "text/engine/script/LineNatives.h"
 
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "gc/roots/GCRoot.h"

@@ -2,7 +2,7 @@
 // Text lines made through the bindings on a display world's stage: formats,
 // elements, groups and a line of them shown at a place.
 
-#include "tests/player/display/objects/DisplayWorld.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
 
 #include "text/engine/script/LineNatives.h"
 #include "vm/builtins/vector/TypedVectorObject.h"

@@ -5,7 +5,7 @@
 // stretched line equals the larger size, and the colour transform reaches
 // the stored pixels.
 
-#include "tests/player/display/objects/WorldScreen.h"
+#include "tests/player/display/script/objects/WorldScreen.h"
 #include "tests/text/engine/script/LineWorld.h"
 
 #include "render/bitmaps/core/BitmapCache.h"

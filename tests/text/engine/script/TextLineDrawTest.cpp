@@ -4,7 +4,7 @@
 // colours, a colour transform, a turned line (inside its bounds), a line of
 // spaces and a line set up again show what they should.
 
-#include "tests/player/display/objects/WorldScreen.h"
+#include "tests/player/display/script/objects/WorldScreen.h"
 #include "tests/text/engine/script/HbAdvances.h"
 #include "tests/text/engine/script/LineWorld.h"
 

@@ -8,7 +8,7 @@
 #include "text/engine/script/LineNatives.h"
 #include "text/engine/script/host/TextEngineLock.h"
 
-#include "player/host/oxmcore/PlayerOxmCore.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/errors/Exception.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "gc/roots/GCRoot.h"

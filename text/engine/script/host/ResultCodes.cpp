@@ -1,7 +1,7 @@
 #include "text/engine/script/host/ResultCodes.h"
 
 #include "base/Saturating.h"
-#include "player/host/messages/PlayerErrorIds.h"
+#include "player/vm/messages/PlayerErrorIds.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/toplevel/Toplevel.h"
 

@@ -7,10 +7,10 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/node/SObject.h"
-#include "player/display/render/Units.h"
+#include "player/display/renderpass/Units.h"
 #include "player/events/EventNatives.h"
-#include "player/host/oxmcore/PlayerOxmCore.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/MouseEventIds.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreStrings.h"

@@ -3,9 +3,9 @@
 
 #include "text/engine/script/line/MirrorRegions.h"
 
-#include "player/display/objects/TransformValues.h"
+#include "player/display/script/objects/TransformValues.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/TextLineMirrorRegionIds.h"
 #include "text/engine/script/ContentNatives.h"
 #include "text/engine/script/LineNatives.h"

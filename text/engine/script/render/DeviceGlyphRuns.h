@@ -7,7 +7,7 @@
 // origin). Device faces are the system faces (platform/fonts); any other
 // face is not a device face.
 
-#include "render/raster/geometry/Matrix.h"
+#include "render/raster/primitives/Matrix.h"
 #include "text/engine/script/render/LineGlyphRuns.h"
 
 #include <cstdint>

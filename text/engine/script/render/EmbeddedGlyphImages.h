@@ -7,7 +7,7 @@
 // kMaxPixelSize, unless its rendering mode is "normal" (outlines on a
 // software target); larger runs are drawn as outlines.
 
-#include "render/raster/geometry/SRect.h"
+#include "render/raster/primitives/SRect.h"
 
 #include "text/compact/CompactGlyphImages.h"
 

@@ -1,8 +1,8 @@
 #include "text/engine/script/render/EmbeddedGlyphs.h"
 
-#include "player/display/draw/SoftwareNodeDrawer.h"
-#include "player/display/draw/StaticTextEdges.h"
-#include "player/display/render/TransformState.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "player/display/nodedraw/StaticTextEdges.h"
+#include "player/display/renderpass/TransformState.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "text/compact/CompactFontFace.h"

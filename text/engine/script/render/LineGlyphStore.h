@@ -3,7 +3,7 @@
 // text node drawn as an image (TextBitmapStore.h), a text bitmap of the
 // bitmap cache replaced when the line's drawn area changes size.
 
-#include "player/display/draw/TextBitmapStore.h"
+#include "player/display/nodedraw/TextBitmapStore.h"
 
 namespace coreplayer {
 

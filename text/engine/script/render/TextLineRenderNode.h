@@ -26,7 +26,7 @@
 // line of spaces), draws nothing. Faces are read under the text engine
 // lock.
 
-#include "player/display/draw/RenderNode.h"
+#include "player/display/nodedraw/RenderNode.h"
 #include "text/engine/script/render/LineGlyphStore.h"
 
 #include <cstdint>

@@ -1,0 +1,571 @@
+#include "player/display/drawinglist/DrawingEdges.h"
+
+#include "player/display/drawinglist/DrawingList.h"
+#include "player/display/fills/BitmapFills.h"
+#include "player/display/node/SObject.h"
+#include "render/raster/bitmap/BitmapFill.h"
+#include "render/bitmaps/core/SBitmapCore.h"
+#include "render/raster/bitmap/TriangleFill.h"
+#include "render/raster/color/Gradient.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/color/ShaderFill.h"
+#include "render/raster/context/REdge.h"
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/primitives/CubicCurve.h"
+#include "render/raster/stroke/Stroker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace coreplayer {
+
+using namespace drawing;
+
+DrawingShape::~DrawingShape()
+{
+    reset();
+}
+
+RColor* DrawingOutput::newColor()
+{
+    void* memory = ::operator new(sizeof(RColor), std::nothrow);
+    if (!memory)
+        return nullptr;
+    std::memset(memory, 0, sizeof(RColor));
+    RColor* c = RColor::create(memory, false);
+    c->layerOrder = counter++;
+    c->next = colors;
+    colors = c;
+    return c;
+}
+
+void DrawingShape::reset()
+{
+    for (RColor* c = colors; c;) {
+        RColor* next = c->next;
+        delete c;
+        c = next;
+    }
+    colors = nullptr;
+    edges = nullptr;
+    colorCounter = 0;
+    pool.reset();
+}
+
+int32_t deviceStrokeWidth(int32_t width, uint16_t flags, const MATRIX& matrix, int32_t antialias, bool readBack)
+{
+    const uint16_t mode = readBack ? 0 : (flags & Style::kScaleMask);
+    if (mode == Style::kScaleNormal)
+        return MATRIX::transformLength(matrix, width);
+    int32_t w;
+    if (mode == Style::kScaleNone) {
+        w = int32_t(int64_t(width) * antialias / 20);
+    } else {
+        SPOINT v;
+        MATRIX::deltaTransformPoint(matrix, { width, width }, v);
+        w = mode == Style::kScaleHorizontal ? v.y : v.x;
+    }
+    return w <= 0 ? 1 : w;
+}
+
+SRECT edgeBounds(const REdge* edges)
+{
+    SRECT r;
+    for (const REdge* e = edges; e; e = e->next) {
+        SRECT::unionPoint(r, e->anchor1);
+        SRECT::unionPoint(r, e->anchor2);
+        if (!e->isLine)
+            SRECT::unionPoint(r, e->control);
+    }
+    return r;
+}
+
+namespace {
+
+constexpr uint8_t kGradientPad = 0;
+
+class EdgeWalk {
+public:
+    EdgeWalk(const DrawingList& list, const DrawingBuild& build, DrawingOutput out)
+        : m_list(list)
+        , m_build(build)
+        , m_out(out)
+        , m_fill(out.pool, build.host, &build.display)
+        , m_stroker(out.pool, build.host, &build.display, 0, 0)
+    {
+        m_fill.fillRule = REdge::kRuleEvenOdd;
+        m_stroker.fillRule = REdge::kRuleNonZero;
+        MATRIX::transformPoint(build.matrix, { 0, 0 }, m_device);
+        m_deviceStart = m_device;
+    }
+
+    void run();
+
+private:
+    SPOINT toDevice(const SPOINT& p) const
+    {
+        SPOINT out;
+        MATRIX::transformPoint(m_build.matrix, p, out);
+        return out;
+    }
+    int32_t antialias() const { return std::max(1, m_build.display.antialias); }
+    RColor* sourceFor(const Command& fill);
+    void setGradientMatrix(RColor& source, const MATRIX& fillMatrix);
+    void finishSource(RColor& source);
+    RColor* lineColour();
+    void path(const Command& c);
+    void triangles(const Command& c);
+    // The bitmap of the fill mapped onto one triangle by its texture coordinates.
+    RColor* textureSource(const FloatPoint (&device)[3], const float* const (&uvt)[3], int32_t stride);
+    void segment(const QuadCurve& deviceSegment, const SPOINT& end, const SPOINT& deviceEnd, bool advance);
+    void line(const SPOINT& to, bool advance);
+    void curve(const SPOINT& control, const SPOINT& to);
+    void cubic(const Command& c);
+    void closeFill();
+    void endStroke();
+    void lineStyle(const Command& c);
+
+    const DrawingList& m_list;
+    const DrawingBuild& m_build;
+    DrawingOutput m_out;
+    EdgeBuilder m_fill;
+    Stroker m_stroker;
+    RColor* m_fillSource = nullptr;
+    Command m_fillCommand;
+    RColor* m_pathFill = nullptr;
+    RColor* m_pathLine = nullptr;
+    bool m_strokeActive = false;
+    bool m_strokeBegun = false;
+    int32_t m_strokeWidth = 0;
+    uint32_t m_strokeColor = 0;
+    uint16_t m_strokeAlpha = 0;
+    const Command* m_lineFill = nullptr;
+    Command m_lineFillCommand;
+    SPOINT m_pen;           // list twips
+    SPOINT m_device;        // device sub-samples
+    SPOINT m_deviceStart;
+};
+
+void EdgeWalk::finishSource(RColor& source)
+{
+    // Sources are built for a context with a target; otherwise they only
+    // record the context and are built when painted.
+    if (RasterContext* context = m_build.context) {
+        if (m_build.hitTestOnly || !context->store)
+            source.context = context;
+        else
+            RColor::buildCache(source, context);
+    }
+}
+
+void EdgeWalk::setGradientMatrix(RColor& source, const MATRIX& fillMatrix)
+{
+    auto& data = *static_cast<GradientData*>(source.kindData);
+    const int32_t factor = data.spread() == GradientData::kSpreadPad ? 256 : 255;
+    MATRIX g = fillMatrix;
+    g.tx = int32_t(int64_t(g.tx) * factor);
+    g.ty = int32_t(int64_t(g.ty) * factor);
+    MATRIX d = m_build.matrix;
+    d.tx = int32_t(int64_t(d.tx) * 256);
+    d.ty = int32_t(int64_t(d.ty) * 256);
+    MATRIX product;
+    MATRIX::concat(g, d, product);
+    if (m_build.context)
+        m_build.context->unscaleMatrixInPlace(product);
+    MATRIX inverse;
+    if (!MATRIX::invert(product, inverse, m_build.floatPlayer)) {
+        // Degenerate gradients are drawn as if nearly flat.
+        if (data.type == GradientData::kLinear && MATRIX::getD(product) == 0) {
+            MATRIX::setD(product, 1.0);
+        } else if (data.type != GradientData::kLinear && MATRIX::getB(product) == 0 && MATRIX::getC(product) == 0) {
+            if (MATRIX::getA(product) == 0)
+                MATRIX::setA(product, 1e-6);
+            if (MATRIX::getD(product) == 0)
+                MATRIX::setD(product, 1e-6);
+        }
+        if (!MATRIX::invert(product, inverse, m_build.floatPlayer))
+            return;
+    }
+    MATRIX::toFixed(inverse);
+    inverse.type = MATRIX::kFixedInverse;
+    data.inverse = inverse;
+}
+
+RColor* EdgeWalk::sourceFor(const Command& c)
+{
+    RColor* source = m_out.newColor();
+    if (!source)
+        return nullptr;
+    const ColorTransform* ct = &m_build.colorTransform;
+    switch (c.kind()) {
+    case kSolidFill: {
+        const uint32_t rgb = c.word(Offset::kSolidColor);
+        RColor::setupSolid(*source, ct, int32_t((rgb >> 16) & 0xff), int32_t((rgb >> 8) & 0xff), int32_t(rgb & 0xff),
+            c.half(Offset::kSolidAlpha) / 100);
+        break;
+    }
+    case kGradientFill: {
+        const MATRIX* m = m_list.matrixRecord(c.word(Offset::kFillMatrix));
+        const GradientRecord* g = m_list.gradientRecord(c.word(Offset::kGradientRecord));
+        if (!m || !g)
+            return source;
+        const uint32_t options = c.word(Offset::kGradientOptions);
+        uint8_t flags = (options & GradientOptions::kLinearRgb) ? 1 : 0;
+        if (options & GradientOptions::kReflect)
+            flags |= GradientData::kSpreadReflect;
+        else if (options & GradientOptions::kRepeat)
+            flags |= GradientData::kSpreadRepeat;
+        else
+            flags |= kGradientPad;
+        setupGradient(*source, ct, c.half(Offset::kGradientKind) == 1, flags, GradientOptions::focal(options), *m, *g);
+        if (source->kind == ColorKind::Gradient)
+            setGradientMatrix(*source, *m);
+        break;
+    }
+    case kBitmapFill: {
+        const MATRIX* m = m_list.matrixRecord(c.word(Offset::kFillMatrix));
+        BitmapDataRef* ref = m_list.bitmapRecord(c.word(Offset::kBitmapRef));
+        SBitmapCore* core = ref ? ref->bitmap() : nullptr;
+        setupBitmap(*source, ct, core, m ? *m : MATRIX(), c.byte(Offset::kBitmapClamp), c.byte(Offset::kBitmapSmooth));
+        if (source->kind == ColorKind::Bitmap) {
+            BitmapFillData& data = bitmapDataOf(*source);
+            computeBitmapFillMatrix(m_build.matrix, m ? *m : MATRIX(), antialias(), data.inverse, m_build.floatPlayer);
+            data.inverse.type = MATRIX::kFixedInverse;
+            source->seeThrough = 1;
+        }
+        break;
+    }
+    default: {
+        // A shader fill maps its pixels to twips as a bitmap fill does.
+        const MATRIX* m = m_list.matrixRecord(c.word(Offset::kFillMatrix));
+        DrawingShader* shader = c.kind() == kShaderFill ? m_list.shaderRecord(c.word(Offset::kShader)) : nullptr;
+        RColor::setupShader(*source, ct, m ? *m : MATRIX(), shader ? shader->fillInstance() : nullptr);
+        ShaderRecord& record = *static_cast<ShaderRecord*>(source->kindData);
+        computeBitmapFillMatrix(m_build.matrix, m ? *m : MATRIX(), antialias(), record.inverse, m_build.floatPlayer);
+        record.inverse.type = MATRIX::kFixedInverse;
+        break;
+    }
+    }
+    finishSource(*source);
+    return source;
+}
+
+void EdgeWalk::segment(const QuadCurve& q, const SPOINT& end, const SPOINT& deviceEnd, bool advance)
+{
+    if (m_strokeActive) {
+        if (!m_strokeBegun) {
+            m_stroker.beginStroke(m_strokeWidth, lineColour());
+            m_strokeBegun = true;
+        }
+        m_stroker.addSegment(q);
+    }
+    if (m_fillSource && !m_build.strokesOnly) {
+        m_fill.addCurve(q);
+    }
+    if (advance) {
+        m_pen = end;
+        m_device = deviceEnd;
+    }
+}
+
+RColor* EdgeWalk::lineColour()
+{
+    if (m_lineFill)
+        return sourceFor(*m_lineFill);
+    RColor* colour = m_out.newColor();
+    if (colour) {
+        RColor::setupSolid(*colour, &m_build.colorTransform, int32_t((m_strokeColor >> 16) & 0xff),
+            int32_t((m_strokeColor >> 8) & 0xff), int32_t(m_strokeColor & 0xff), m_strokeAlpha / 100);
+        finishSource(*colour);
+    }
+    return colour;
+}
+
+void EdgeWalk::path(const Command& c)
+{
+    const GraphicsPathBuffer* buffer = m_list.pathBuffer();
+    if (!buffer || m_build.strokeBoundsPass)
+        return;
+    const PathEntry entry = DrawingList::pathEntry(c);
+    endStroke();
+    // Consecutive paths of one winding fill as one shape; any other path
+    // gets colour sources of its own.
+    if (!entry.continues) {
+        m_pathFill = m_fillSource && !m_build.strokesOnly ? sourceFor(m_fillCommand) : nullptr;
+        m_pathLine = m_strokeActive ? lineColour() : nullptr;
+    }
+    m_fill.leftColor = m_pathFill;
+    m_fill.fillRule = entry.winding == 2 ? REdge::kRuleNonZero : REdge::kRuleEvenOdd;
+    m_stroker.leftColor = m_pathLine;
+    const int32_t version = m_list.node() ? m_list.node()->movieVersion() : SObject::kNoTimelineVersion;
+    buffer->buildPathEdges(entry, version, m_build.matrix, antialias(), m_strokeWidth, m_pathFill ? &m_fill : nullptr,
+        m_strokeActive ? &m_stroker : nullptr, m_pen);
+    m_fill.leftColor = m_fillSource;
+    m_fill.fillRule = REdge::kRuleEvenOdd;
+    m_device = m_deviceStart = toDevice(m_pen);
+}
+
+RColor* EdgeWalk::textureSource(const FloatPoint (&device)[3], const float* const (&uvt)[3], int32_t stride)
+{
+    BitmapDataRef* ref = m_list.bitmapRecord(m_fillCommand.word(Offset::kBitmapRef));
+    SBitmapCore* bitmap = ref ? ref->bitmap() : nullptr;
+    if (!bitmap || bitmap->width() == 0 || bitmap->height() == 0)
+        return nullptr;
+    RColor* source = m_out.newColor();
+    if (!source)
+        return nullptr;
+    RColor::setKind(*source, ColorKind::TriangleBitmap);
+    TriangleBitmapData& d = triangleDataOf(*source);
+    const bool clipped = m_fillCommand.byte(Offset::kBitmapClamp) != 0;
+    d.bitmap = bitmap;
+    d.style = uint8_t(BitmapFillData::kStyleBase | (clipped ? BitmapFillData::kClipped : 0)
+        | (m_fillCommand.byte(Offset::kBitmapSmooth) ? 0 : BitmapFillData::kNotSmoothed));
+    d.transform = m_build.colorTransform;
+    d.antialias = uint8_t(antialias());
+    source->seeThrough = 1;
+    // The corners in pixels and their values (u t, v t, t).
+    const float aa = float(antialias());
+    float x[3], y[3], value[3][3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = device[i].x / aa;
+        y[i] = device[i].y / aa;
+        const float t = stride == 3 ? uvt[i][2] : 1.0f;
+        value[0][i] = uvt[i][0] * t;
+        value[1][i] = uvt[i][1] * t;
+        value[2][i] = t;
+    }
+    const float inverse = 1.0f / ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]));
+    const int32_t w = bitmap->width(), h = bitmap->height();
+    float su, sv;
+    if (!clipped) {
+        su = sv = 65536.0f;
+        d.map.W = w >= 2 && w <= 8191 ? w - 1 : 0;
+        d.map.H = h >= 2 && h <= 8191 ? h - 1 : 0;
+    } else {
+        su = w >= 2 && w <= 32767 ? float(w - 1) * 65536.0f : 1.0f;
+        sv = h >= 2 && h <= 32767 ? float(h - 1) * 65536.0f : 1.0f;
+        d.map.W = int32_t(su) - 1;
+        d.map.H = int32_t(sv) - 1;
+    }
+    const float scale[3] = { su, sv, 1.0f };
+    // Each row is the linear function of (x, y) that takes the corner's value at each corner.
+    for (int row = 0; row < 3; ++row) {
+        const float* v = value[row];
+        const float a = ((v[1] - v[0]) * (y[2] - y[0]) - (v[2] - v[0]) * (y[1] - y[0])) * inverse;
+        const float b = ((v[2] - v[0]) * (x[1] - x[0]) - (v[1] - v[0]) * (x[2] - x[0])) * inverse;
+        d.map.m[row * 4 + 0] = a * scale[row];
+        d.map.m[row * 4 + 1] = b * scale[row];
+        d.map.m[row * 4 + 2] = (v[0] - a * x[0] - b * y[0]) * scale[row];
+        d.map.m[row * 4 + 3] = 0;
+    }
+    finishSource(*source);
+    return source;
+}
+
+void EdgeWalk::triangles(const Command& c)
+{
+    const GraphicsPathBuffer* buffer = m_list.pathBuffer();
+    if (!buffer || m_build.strokeBoundsPass)
+        return;
+    endStroke();
+    // Each drawn triangle takes a source of its own from the fill.
+    class Sources final : public TriangleSources {
+    public:
+        explicit Sources(EdgeWalk& walk) : m_walk(walk) { }
+        bool bitmapFill() const override { return m_walk.m_fillCommand.kind() == kBitmapFill; }
+        RColor* next(const FloatPoint (&p)[3], const float* const (&uvt)[3], int32_t stride) override
+        {
+            return stride ? m_walk.textureSource(p, uvt, stride) : m_walk.sourceFor(m_walk.m_fillCommand);
+        }
+
+    private:
+        EdgeWalk& m_walk;
+    } sources(*this);
+    const bool filling = m_fillSource && !m_build.strokesOnly;
+    m_stroker.leftColor = m_strokeActive ? lineColour() : nullptr;
+    buffer->buildTriangleEdges(DrawingList::trianglesEntry(c), m_build.matrix, m_strokeWidth, filling ? &m_fill : nullptr,
+        m_strokeActive ? &m_stroker : nullptr, &sources);
+}
+
+void EdgeWalk::line(const SPOINT& to, bool advance)
+{
+    const SPOINT d = toDevice(to);
+    QuadCurve q;
+    QuadCurve::setLine(q, m_device, d);
+    segment(q, to, d, advance);
+}
+
+void EdgeWalk::curve(const SPOINT& control, const SPOINT& to)
+{
+    const SPOINT d = toDevice(to);
+    QuadCurve q;
+    QuadCurve::setCurve(q, m_device, toDevice(control), d);
+    segment(q, to, d, true);
+}
+
+void EdgeWalk::cubic(const Command& c)
+{
+    const float points[8] = { float(m_pen.x), float(m_pen.y), float(c.coordinate(4)), float(c.coordinate(8)),
+        float(c.coordinate(12)), float(c.coordinate(16)), float(c.coordinate(20)), float(c.coordinate(24)) };
+    CubicQuads quads;
+    resetCubicQuads(quads, m_build.matrix);
+    cubicToQuads(points, 0, float(antialias()), quads);
+    for (int32_t i = 0; i < quads.pieces(); ++i) {
+        const FloatPoint& q = quads.control(i);
+        const FloatPoint& e = quads.end(i);
+        curve({ int32_t(std::lround(q.x)), int32_t(std::lround(q.y)) },
+            { int32_t(std::lround(e.x)), int32_t(std::lround(e.y)) });
+    }
+    m_pen = { c.coordinate(20), c.coordinate(24) };
+    m_device = toDevice(m_pen);
+}
+
+void EdgeWalk::closeFill()
+{
+    if (m_fillSource && !m_build.strokesOnly && m_device != m_deviceStart) {
+        QuadCurve q;
+        QuadCurve::setLine(q, m_device, m_deviceStart);
+        m_fill.addCurve(q);
+    }
+}
+
+void EdgeWalk::endStroke()
+{
+    if (m_strokeBegun) {
+        m_stroker.endStroke();
+        m_strokeBegun = false;
+    }
+}
+
+void EdgeWalk::lineStyle(const Command& c)
+{
+    endStroke();
+    m_lineFill = nullptr;
+    m_strokeActive = !c.byte(Offset::kNoLine);
+    if (!m_strokeActive)
+        return;
+    const uint16_t flags = c.half(Offset::kStyleFlags);
+    m_strokeWidth = deviceStrokeWidth(c.half(Offset::kWidth), flags, m_build.matrix, antialias(),
+        m_build.display.allStrokesAsCentreLines);
+    m_stroker.flags = uint16_t(flags & ~0x8);
+    m_stroker.miterLimit = c.half(Offset::kMiter);
+    m_strokeColor = c.word(Offset::kLineColor);
+    m_strokeAlpha = c.half(Offset::kLineAlpha);
+}
+
+void EdgeWalk::run()
+{
+    uint32_t offset = 0;
+    Command c;
+    while (m_list.read(offset, c)) {
+        switch (c.kind()) {
+        case kSolidFill:
+        case kGradientFill:
+        case kBitmapFill:
+        case kShaderFill:
+            if (c.byte(Offset::kLineFill)) {
+                if (m_strokeActive) {
+                    endStroke();
+                    m_lineFillCommand = c;
+                    m_lineFill = &m_lineFillCommand;
+                }
+                break;
+            }
+            closeFill();
+            m_fillSource = nullptr;
+            if ((c.kind() == kSolidFill || c.kind() == kGradientFill) && c.byte(Offset::kNoFill))
+                break;
+            m_fillCommand = c;
+            if (m_build.strokesOnly) {
+                m_fillSource = m_out.newColor();
+            } else {
+                m_fillSource = sourceFor(c);
+            }
+            m_fill.leftColor = m_fillSource;
+            m_deviceStart = m_device;
+            break;
+        case kLineStyle:
+            lineStyle(c);
+            break;
+        case kMove:
+            endStroke();
+            closeFill();
+            if (!c.byte(Offset::kHidden)) {
+                m_pen = { c.coordinate(Offset::kX), c.coordinate(Offset::kY) };
+                m_device = toDevice(m_pen);
+            }
+            m_deviceStart = m_device;
+            break;
+        case kLine:
+            line({ c.coordinate(Offset::kX), c.coordinate(Offset::kY) }, c.byte(Offset::kPenAdvance));
+            break;
+        case kCurve:
+            curve({ c.coordinate(4), c.coordinate(8) }, { c.coordinate(12), c.coordinate(16) });
+            break;
+        case kCubic:
+            if (!m_build.strokeBoundsPass)
+                cubic(c);
+            break;
+        case kEndFill:
+            closeFill();
+            m_fillSource = nullptr;
+            break;
+        case kPath:
+            path(c);
+            break;
+        case kTriangles:
+            triangles(c);
+            break;
+        default:
+            break;
+        }
+    }
+    closeFill();
+    endStroke();
+    // Strokes end up first, then fills, then what the output held.
+    REdge* strokes = m_stroker.edges();
+    REdge* fills = m_fill.edges();
+    for (REdge* chain : { fills, strokes }) {
+        if (!chain)
+            continue;
+        REdge* tail = chain;
+        while (tail->next)
+            tail = tail->next;
+        tail->next = m_out.edges;
+        m_out.edges = chain;
+    }
+}
+
+} // namespace
+
+void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, DrawingOutput out)
+{
+    EdgeWalk(list, build, out).run();
+}
+
+void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, DrawingShape& out)
+{
+    out.reset();
+    buildDrawingEdges(list, build, out.output());
+}
+
+void updateExactBounds(DrawingList& list)
+{
+    if (!list.needsExactPass())
+        return;
+    list.clearNeedsExactPass();
+    DrawingBuild build;
+    MATRIX::setIdentity(build.matrix, true);
+    build.strokeBoundsPass = list.node() && list.node()->movieVersion() <= 9;
+    build.strokesOnly = true;
+    DrawingShape shape;
+    buildDrawingEdges(list, build, shape);
+    SRECT bounds = edgeBounds(shape.edges);
+    SRECT::unionRect(bounds, bounds, list.fillBounds());
+    if (!bounds.isEmpty())
+        list.setStrokeBounds(bounds);
+}
+
+} // namespace coreplayer

@@ -1,0 +1,89 @@
+#pragma once
+// A drawing list turned into raster edges and colour sources for the
+// software rasteriser: fills become even-odd fill edges with one colour
+// source per fill command, line styles start strokes whose widths are
+// mapped into device space, cubic curves are cut into quadratic pieces
+// measured through the drawing matrix. The result is owned by a
+// DrawingShape until the node frees its cache.
+
+#include "render/raster/context/RasterPool.h"
+#include "render/raster/edges/EdgeBuilder.h"
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/QuadCurve.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class DrawingList;
+class RColor;
+class RasterContext;
+class RasterHost;
+class SObject;
+class Stroker;
+struct REdge;
+
+// Where a build puts its edges and colour sources: edges in 'pool',
+// sources at the head of 'colors' (heap objects, deleted by whoever owns
+// the chain), numbered by 'counter'.
+struct DrawingOutput {
+    RasterPool& pool;
+    REdge*& edges;
+    RColor*& colors;
+    int32_t& counter;
+
+    // A new source at the head of the chain; null when memory fails.
+    RColor* newColor();
+};
+
+// Edges and colour sources of one build, and the memory they live in.
+class DrawingShape {
+public:
+    DrawingShape() = default;
+    ~DrawingShape();
+    DrawingShape(const DrawingShape&) = delete;
+    DrawingShape& operator=(const DrawingShape&) = delete;
+
+    DrawingOutput output() { return { pool, edges, colors, colorCounter }; }
+    void reset();
+
+    REdge* edges = nullptr;
+    RColor* colors = nullptr;
+    int32_t colorCounter = 0;
+    RasterPool pool;
+};
+
+struct DrawingBuild {
+    MATRIX matrix;                  // list twips to device sub-samples
+    ColorTransform colorTransform;
+    RasterContext* context = nullptr;   // sources are built against it when set
+    const RasterHost* host = nullptr;
+    EdgeDisplayState display;       // its anti-alias size is the context's
+    bool floatPlayer = true;
+    bool hitTestOnly = false;
+    // The exact-bounds pass of old content: cubics, paths and triangles
+    // are skipped.
+    bool strokeBoundsPass = false;
+    // Only the strokes are built (the exact pass takes the fills' part
+    // from the list's fill bounds).
+    bool strokesOnly = false;
+};
+
+// The device width of a line style's stroke.
+int32_t deviceStrokeWidth(int32_t width, uint16_t flags, const MATRIX& matrix, int32_t antialias, bool readBack);
+
+// Builds 'list' into 'out': its edges go in front of those already there.
+void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, DrawingOutput out);
+// The same into an emptied shape.
+void buildDrawingEdges(const DrawingList& list, const DrawingBuild& build, DrawingShape& out);
+
+// The box of every edge built, or empty.
+SRECT edgeBounds(const REdge* edges);
+
+// Runs the exact bounds pass when the list asks for it: the stroke edges
+// under the identity with the fill bounds; a non-empty result replaces the
+// stroke bounds.
+void updateExactBounds(DrawingList& list);
+
+} // namespace coreplayer

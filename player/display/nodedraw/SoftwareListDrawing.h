@@ -1,0 +1,42 @@
+#pragma once
+// A display list drawn by the software rasteriser: the player's node drawer
+// and a raster context behind the list's painter, installed for the
+// object's life. A stage matrix still at the identity becomes one stage
+// pixel per 20 twips at the anti-alias factor (what the stage shows before
+// any layout scales it). Nodes carrying a drawing list draw it.
+
+#include "player/display/nodedraw/DrawingListContent.h"
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
+#include "player/display/list/RasterContextPainter.h"
+#include "render/raster/context/RasterContext.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class CTGlobals;
+class CorePlayer;
+class DisplayList;
+
+class SoftwareListDrawing {
+public:
+    static constexpr int32_t kDefaultAntialias = 4;
+
+    SoftwareListDrawing(DisplayList& list, CorePlayer& player, CTGlobals* globals, int32_t antialias = kDefaultAntialias);
+    ~SoftwareListDrawing();
+    SoftwareListDrawing(const SoftwareListDrawing&) = delete;
+    SoftwareListDrawing& operator=(const SoftwareListDrawing&) = delete;
+
+    SoftwareNodeDrawer& drawer() { return m_drawer; }
+    RasterContext& raster() { return m_raster; }
+
+private:
+    DisplayList& m_list;
+    CorePlayer& m_player;
+    RasterContext m_raster;
+    RasterContextPainter m_painter;
+    DrawingListContent m_listContent;
+    SoftwareNodeDrawer m_drawer;
+};
+
+} // namespace coreplayer

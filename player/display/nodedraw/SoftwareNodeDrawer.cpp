@@ -1,0 +1,264 @@
+#include "player/display/nodedraw/SoftwareNodeDrawer.h"
+
+#include "player/core/player/CorePlayer.h"
+#include "player/display/nodedraw/BitmapNodeEdges.h"
+#include "player/display/nodedraw/RenderNode.h"
+#include "player/display/nodedraw/Scale9Mapping.h"
+#include "player/display/nodedraw/ShapeEdges.h"
+#include "player/display/nodedraw/SolidColors.h"
+#include "player/display/nodedraw/StaticTextEdges.h"
+#include "player/display/node/SObject.h"
+#include "player/display/renderpass/RenderRaster.h"
+#include "player/display/renderpass/TransformState.h"
+#include "player/display/runner/MovieCharacter.h"
+#include "player/display/runner/ScriptPlayer.h"
+#include "player/display/text/TextFields.h"
+#include "player/loading/shapes/MorphShapeReader.h"
+#include "player/loading/shapes/ShapeParser.h"
+#include "render/raster/color/RColor.h"
+#include "render/raster/context/RasterContext.h"
+#include "render/raster/edges/EdgeBuilder.h"
+
+namespace coreplayer {
+
+namespace {
+
+constexpr uint16_t kDefineShape3 = 32;
+constexpr uint16_t kDefineShape4 = 83;
+constexpr uint16_t kDefineMorphShape = 46;
+constexpr uint16_t kDefineMorphShape2 = 84;
+constexpr uint8_t kWindingRuleFlag = 0x04;
+constexpr int32_t kWindingRuleVersion = 10;
+constexpr int32_t kCollapsedAxisVersion = 8;
+
+bool collapsesAxis(const MATRIX& m)
+{
+    const double a = MATRIX::getA(m), b = MATRIX::getB(m), c = MATRIX::getC(m), d = MATRIX::getD(m);
+    return (a == 0 && b == 0) || (c == 0 && d == 0);
+}
+
+bool hasRecords(const SCharacter* c) { return c && c->data && c->dataLength > 0; }
+
+// The parent's device matrix, from the node's and its own matrix.
+bool parentMatrixOf(const SObject& node, const MATRIX& device, MATRIX& out)
+{
+    MATRIX inverse;
+    if (!MATRIX::invert(node.matrix(), inverse, node.usesFloatMatrices()))
+        return false;
+    MATRIX d = device;
+    MATRIX::concat(inverse, d, out);
+    return true;
+}
+
+void configure(ShapeParser& p, const NodeDrawRequest& r, const SObject& node)
+{
+    p.colorTransform = r.state->colorTransform;
+    p.rasterContext = r.context;
+    p.displayAntialias = r.display ? r.display->antialias : 0;
+    p.finishColors = !r.hitTestOnly;
+    p.scale9 = r.scale9;
+    const SObject* parent = node.parent();
+    p.forceSmoothing = parent && (parent->aux().optionBits & SObjectAuxiliaryData::kSmoothChildBitmaps);
+}
+
+ShapeEdgeRequest edgeRequest(const NodeDrawRequest& r, NodeEdges& out)
+{
+    ShapeEdgeRequest request;
+    request.pool = &out.pool;
+    request.host = r.host;
+    request.display = r.display;
+    request.hitTestOnly = r.hitTestOnly;
+    request.mask = r.node->aux().clipDepth != 0;
+    return request;
+}
+
+ScriptPlayer* movieOf(const SCharacter& c) { return dynamic_cast<ScriptPlayer*>(c.owner); }
+
+// The text field the player keeps for an edit-text node, if any.
+RichEditView* textFieldOf(const SObject& node)
+{
+    CorePlayer* player = node.player();
+    TextFields* fields = player ? player->displayTree().textFields : nullptr;
+    return fields ? fields->richEditOf(node) : nullptr;
+}
+
+// The node's render node from the player's lookup, if any.
+RenderNode* renderNodeOf(const SObject& node)
+{
+    CorePlayer* player = node.player();
+    RenderNodeLookup* lookup = player ? player->displayTree().renderNodes : nullptr;
+    return lookup ? lookup->renderNodeOf(node) : nullptr;
+}
+
+void abortContent(const SObject& node)
+{
+    if (CorePlayer* player = node.player())
+        player->setContentAborted();
+}
+
+} // namespace
+
+NodeEdges::~NodeEdges() { freeColorList(colors); }
+
+SoftwareNodeDrawer::~SoftwareNodeDrawer() = default;
+
+const NodeEdges* SoftwareNodeDrawer::cacheOf(const SObject* node) const
+{
+    auto it = m_caches.find(node);
+    return it == m_caches.end() ? nullptr : it->second.get();
+}
+
+void SoftwareNodeDrawer::freeCache(SObject* node)
+{
+    m_caches.erase(node);
+    m_cached.forget(node);
+}
+
+const Scale9Mapping* SoftwareNodeDrawer::scale9For(SObject& node, const TransformState& state, Scale9Mapping& storage,
+    Scale9Mapping& parentStorage)
+{
+    MATRIX outer;
+    const Scale9Mapping* inherited = nullptr;
+    SObject* parent = node.parent();
+    const bool mayInherit = node.characterType() == kCharShape || node.characterType() == kCharMorphShape;
+    if (node.aux().scale9Grid.isEmpty() && !(mayInherit && parent && !parent->aux().scale9Grid.isEmpty()))
+        return nullptr;
+    if (!parentMatrixOf(node, state.matrix, outer))
+        return nullptr;
+    if (mayInherit && parent && !parent->aux().scale9Grid.isEmpty()) {
+        MATRIX grandparent;
+        if (parentMatrixOf(*parent, outer, grandparent))
+            inherited = prepareScale9(*parent, grandparent, parentStorage, nullptr);
+    }
+    return prepareScale9(node, outer, storage, inherited);
+}
+
+NodeShape SoftwareNodeDrawer::draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly)
+{
+    EdgeDisplayState display;
+    display.antialias = raster.antialias();
+    Scale9Mapping own, parent;
+    NodeDrawRequest r;
+    r.node = node;
+    r.state = &state;
+    r.context = raster.rasterContext();
+    r.host = node->player() ? &node->player()->rasterHost() : nullptr;
+    r.display = &display;
+    r.hitTestOnly = hitTestOnly;
+    r.scale9 = scale9For(*node, state, own, parent);
+    return draw(r);
+}
+
+NodeShape SoftwareNodeDrawer::draw(const NodeDrawRequest& r)
+{
+    SObject& node = *r.node;
+    auto it = m_caches.find(&node);
+    if (it != m_caches.end()) {
+        NodeEdges& cache = *it->second;
+        // Sources made before the node had a raster context, and edges made
+        // for hit testing when a full draw is asked, are made again.
+        const bool stale = (cache.colors && !cache.colors->context && r.context) || (cache.edges && cache.hitTestOnly && !r.hitTestOnly);
+        if (stale) {
+            m_caches.erase(it);
+            node.clearFlags(SObject::kHitEdgesOnly);
+        } else if (cache.edges || cache.colors) {
+            return NodeShape { cache.edges, cache.colors };
+        }
+    }
+    if (r.hitTestOnly)
+        node.setFlags(SObject::kHitEdgesOnly);
+    else
+        node.clearFlags(SObject::kHitEdgesOnly);
+    if (node.movieVersion() >= kCollapsedAxisVersion && collapsesAxis(r.state->matrix))
+        return NodeShape();
+    auto cache = std::make_unique<NodeEdges>();
+    cache->context = r.context;
+    cache->hitTestOnly = r.hitTestOnly;
+    switch (node.characterType()) {
+    case kCharShape:
+        if (m_seam && m_seam->hasDrawingList(node))
+            m_seam->drawList(r, *cache);
+        else
+            drawShape(r, *cache);
+        break;
+    case kCharMorphShape:
+        drawMorph(r, *cache);
+        break;
+    case kCharStaticText:
+        if (!buildStaticTextEdges(r, *cache)) {
+            abortContent(node);
+            return NodeShape();
+        }
+        break;
+    case kCharSprite:
+    case kCharScriptSprite:
+    case kCharStageRoot:
+        if (m_seam && m_seam->hasDrawingList(node))
+            m_seam->drawList(r, *cache);
+        break;
+    case kCharBitmapNode:
+        buildBitmapNodeEdges(r, *cache);
+        break;
+    case kCharVideo:
+        buildVideoNodeEdges(r, *cache);
+        break;
+    case kCharTextLine:
+        if (RenderNode* renderNode = renderNodeOf(node))
+            renderNode->draw(r, *cache);
+        break;
+    case kCharEditText:
+        if (RichEditView* field = textFieldOf(node))
+            field->buildEdges(r, *cache);
+        else if (m_seam)
+            m_seam->drawDeviceText(r, *cache);
+        break;
+    default:
+        break;
+    }
+    if (node.player() && node.player()->contentAborted())
+        return NodeShape();
+    NodeShape shape { cache->edges, cache->colors };
+    if (shape.edges || shape.colors)
+        m_caches[&node] = std::move(cache);
+    return shape;
+}
+
+void SoftwareNodeDrawer::drawShape(const NodeDrawRequest& r, NodeEdges& out)
+{
+    SObject& node = *r.node;
+    SCharacter* c = node.character();
+    if (!hasRecords(c))
+        return;
+    ShapeParser p(movieOf(*c), c->data, 0, c->dataLength, r.state->matrix);
+    configure(p, r, node);
+    p.colorsHaveAlpha = c->tagCode == kDefineShape3 || c->tagCode == kDefineShape4;
+    p.extendedLines = c->tagCode == kDefineShape4;
+    auto* movieCharacter = dynamic_cast<MovieCharacter*>(c);
+    p.fillRuleFlag = movieCharacter && node.movieVersion() >= kWindingRuleVersion && (movieCharacter->shapeFlags & kWindingRuleFlag);
+    p.colorList = &out.colors;
+    if (!buildShapeEdges(p, edgeRequest(r, out), out.edges)) {
+        abortContent(node);
+        out.edges = nullptr;
+        freeColorList(out.colors);
+    }
+}
+
+void SoftwareNodeDrawer::drawMorph(const NodeDrawRequest& r, NodeEdges& out)
+{
+    SObject& node = *r.node;
+    SCharacter* c = node.character();
+    if (!hasRecords(c))
+        return;
+    MorphShapeReader reader(movieOf(*c), c->data, c->dataLength, r.state->matrix, node.aux().ratio);
+    ShapeParser& p = reader.styles();
+    configure(p, r, node);
+    p.extendedLines = c->tagCode == kDefineMorphShape2;
+    p.colorList = &out.colors;
+    if (!buildMorphEdges(reader, edgeRequest(r, out), out.edges)) {
+        abortContent(node);
+        out.edges = nullptr;
+        freeColorList(out.colors);
+    }
+}
+
+} // namespace coreplayer

@@ -1,0 +1,112 @@
+#pragma once
+// The player's drawer of nodes for the software rasteriser: a node's
+// character becomes its edges and colour sources, built once and kept until
+// freeCache. Shapes and morph shapes are read from their records (with the
+// node's scale-nine mapping, or the one a child shape inherits from its
+// parent); clip layers draw with one clip-kind source at the head of their
+// colour list. Drawing lists and device-font edit text are drawn by the
+// content seam when one is set; text lines by the render node the player's
+// lookup hands over (RenderNode.h); other types draw nothing.
+//
+// Version rules: from movie version 8 a matrix that collapses an axis
+// (a = b = 0 or c = d = 0) draws nothing. Invalid shape data marks the
+// player's content aborted and leaves the node without partial caches.
+
+#include "player/display/nodedraw/CachedNodeDrawing.h"
+#include "player/display/renderpass/NodeDrawer.h"
+#include "render/raster/context/RasterPool.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+namespace coreplayer {
+
+class RasterContext;
+class RasterHost;
+class Scale9Mapping;
+struct EdgeDisplayState;
+
+// What a node's draw leaves: its edges (in the pool), its colour sources
+// (linked by RColor::next, owned) and whether it was built for hit testing.
+struct NodeEdges {
+    NodeEdges() : pool(kPoolBlockBytes) { }
+    ~NodeEdges();
+    NodeEdges(const NodeEdges&) = delete;
+    NodeEdges& operator=(const NodeEdges&) = delete;
+
+    static constexpr size_t kPoolBlockBytes = 2048;
+    RasterPool pool;
+    REdge* edges = nullptr;
+    RColor* colors = nullptr;
+    RasterContext* context = nullptr;
+    bool hitTestOnly = false;
+    // The layer numbers given to solid sources made by the drawer.
+    int32_t layerCounter = 1;
+};
+
+// One draw of one node.
+struct NodeDrawRequest {
+    SObject* node = nullptr;
+    const TransformState* state = nullptr;
+    const Scale9Mapping* scale9 = nullptr;
+    RasterContext* context = nullptr;     // null when the raster does not paint
+    const RasterHost* host = nullptr;
+    const EdgeDisplayState* display = nullptr;
+    bool hitTestOnly = false;
+    bool textLinePass = false;
+};
+
+// The content other components draw: drawing lists (node types 0 with a
+// list, 6, 97, 98) and device-font edit text (type 9).
+class NodeContentSeam {
+public:
+    virtual ~NodeContentSeam() = default;
+    // True when the node has a drawing list; it is then drawn by drawList.
+    virtual bool hasDrawingList(const SObject& node) = 0;
+    virtual void drawList(const NodeDrawRequest& request, NodeEdges& out) = 0;
+    virtual void drawDeviceText(const NodeDrawRequest& request, NodeEdges& out) = 0;
+};
+
+class SoftwareNodeDrawer final : public NodeDrawer {
+public:
+    SoftwareNodeDrawer() = default;
+    ~SoftwareNodeDrawer() override;
+
+    NodeShape draw(SObject* node, const TransformState& state, RenderRaster& raster, bool hitTestOnly) override;
+    void freeCache(SObject* node) override;
+    bool drawCached(SObject* node, const TransformState& parent, const TransformState& state, RenderPass& pass,
+                    RColor* clip) override
+    {
+        return m_cached.drawCached(node, parent, state, pass, clip);
+    }
+    bool masksWithPixels(const SObject* node) const override { return m_cached.masksWithPixels(node); }
+    CachedNodeDrawing& cachedDrawing() { return m_cached; }
+
+    // The same with everything given: the scale-nine mapping to use (the
+    // render walk's draw finds it from the node and its parent).
+    NodeShape draw(const NodeDrawRequest& request);
+    // The mapping for 'node' under 'state' (its device matrix), into
+    // 'storage'; null when no grid applies.
+    static const Scale9Mapping* scale9For(SObject& node, const TransformState& state, Scale9Mapping& storage,
+        Scale9Mapping& parentStorage);
+
+    void setContentSeam(NodeContentSeam* seam)
+    {
+        m_seam = seam;
+        m_cached.setContentSeam(seam);
+    }
+    // What the node's last draw left; null when it has nothing.
+    const NodeEdges* cacheOf(const SObject* node) const;
+    size_t cachedNodes() const { return m_caches.size(); }
+
+private:
+    void drawShape(const NodeDrawRequest& request, NodeEdges& out);
+    void drawMorph(const NodeDrawRequest& request, NodeEdges& out);
+
+    std::unordered_map<const SObject*, std::unique_ptr<NodeEdges>> m_caches;
+    NodeContentSeam* m_seam = nullptr;
+    CachedNodeDrawing m_cached;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,45 @@
+#pragma once
+// What the render walk asks of the raster context it draws into: the
+// dirty-rectangle test, shapes with their clip and blend stack, clip edges,
+// layers, and an early paint. RasterContextPainter (list/) forwards these
+// to a RasterContext; tests record them.
+//
+// Clip values of addShape: 0 none, kClipLevel for a clip at the outermost
+// level, otherwise the clip colour source the shape is clipped by.
+
+#include "player/display/renderpass/Units.h"
+
+#include <cstdint>
+
+namespace coreplayer {
+
+class BlendStack;
+class RColor;
+class RasterContext;
+struct REdge;
+
+class RenderRaster {
+public:
+    static constexpr uintptr_t kNoClip = 0;
+    static constexpr uintptr_t kClipLevel = 1;
+
+    virtual ~RenderRaster() = default;
+    virtual int32_t antialias() const = 0;
+    virtual bool intersectsDirtyRects(const SubsampleRect& rect) const = 0;
+    // True when the shape was taken. 'blend' is null or not empty.
+    virtual bool addShape(REdge* edges, RColor* colors, uintptr_t clip, const BlendStack* blend) = 0;
+    // Edges whose colour sources are clip sources already added.
+    virtual void addClipEdges(REdge* edges) = 0;
+    // Advances to a new layer for content that 'blend' groups.
+    virtual void nextLayer(const BlendStack& blend) = 0;
+    // The pixel store draws through a drawing interface: shapes are painted
+    // early around blends and 3D surfaces.
+    virtual bool drawsThroughDisplay() const = 0;
+    // Paints what was added so far.
+    virtual void paint() = 0;
+    // The context colour sources are built for (RColor::buildCache); null
+    // when the raster does not paint.
+    virtual RasterContext* rasterContext() { return nullptr; }
+};
+
+} // namespace coreplayer

@@ -1,0 +1,61 @@
+#include "player/display/script/objects/TimelineChildren.h"
+
+#include "player/display/node/SObject.h"
+#include "player/display/script/objects/DisplayObject.h"
+#include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/realm/PlayerCodeContext.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/ids/DisplayObjectIds.h"
+#include "vm/core/builtins/BuiltinClassId.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/coreservices/CoreErrors.h"
+#include "vm/core/dispatch/DispatchTable.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/errors/ScriptException.h"
+#include "vm/core/frames/ExceptionFrame.h"
+
+namespace coreplayer {
+
+using namespace qorex;
+
+namespace {
+}
+
+DisplayObject* constructTimelineChild(PlayerOxmCore& core, SObject* node)
+{
+    if (node->displayObject() || (node->flags() & SObject::kScriptClassRefused))
+        return nullptr;
+    ClassClosure* cls = core.classForNode(node);
+    if (!cls)
+        return nullptr;
+    auto* top = static_cast<PlayerToplevel*>(cls->toplevel());
+    SObject* parked = core.pendingNode();
+    ExceptionFrame frame(&core);
+    try {
+        // A bound class that makes no display object would leave the node parked.
+        ClassClosure* displayObject = top->playerClass(scriptblocks::player::classes::DisplayObject::id);
+        if (!cls->ivtable()->traits()->isSubtypeOf(displayObject->ivtable()->traits()))
+            core.throwPlayerError(top->getBuiltinClass(BuiltinClassId::TypeError), kNotADisplayObject, cls->ivtable()->traits()->name());
+        core.setPendingNode(node);
+        Atom argv[1] = {cls->atom()};
+        cls->construct(0, argv);
+    } catch (const ScriptException&) {
+        frame.beginCatch();
+        core.setPendingNode(parked);
+        node->setFlags(SObject::kScriptClassRefused);
+        if (DisplayObject* object = DisplayObject::ofNode(node))
+            object->setFlag(DisplayObject::kUnderConstruction, false);
+        // Reported for the movie whose code the class is.
+        ScriptMovie* movie = PlayerCodeContext::movieOf(cls->ivtable()->init());
+        core.handleUncaughtException(core.errors().pendingException(), top, movie ? movie : top->movie());
+        return nullptr;
+    }
+    core.setPendingNode(parked);
+    DisplayObject* object = DisplayObject::ofNode(node);
+    if (object)
+        object->setFlag(DisplayObject::kUnderConstruction, false);
+    return object;
+}
+
+} // namespace coreplayer

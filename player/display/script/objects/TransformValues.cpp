@@ -1,0 +1,91 @@
+#include "player/display/script/objects/TransformValues.h"
+
+#include "base/FatalStop.h"
+#include "base/Saturating.h"
+#include "player/display/renderpass/Units.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "scriptblocks/player/classes/ColorTransform.h"
+#include "scriptblocks/player/classes/Matrix.h"
+#include "scriptblocks/player/ids/PointIds.h"
+#include "scriptblocks/player/ids/RectangleIds.h"
+#include "vm/core/classes/ClassClosure.h"
+#include "vm/core/oxmcore/OxmCore.h"
+
+#include <initializer_list>
+
+namespace coreplayer {
+
+using namespace qorex;
+namespace ids = qorex::scriptblocks::player;
+
+namespace {
+
+// The boxes stay in this frame until the constructor has read them: each
+// box the next one's allocation may collect is found only on the stack.
+OxmObject* constructWith(PlayerToplevel* top, uint32_t classId, std::initializer_list<double> values)
+{
+    constexpr size_t kMostValues = 8;   // a ColorTransform's
+    if (values.size() > kMostValues)
+        base::fatalStopWithMessage("constructWith: more values than a ColorTransform's");
+    ClassClosure* cls = top->playerClass(classId);
+    Atom argv[kMostValues + 1] = {cls->atom()};
+    int32_t argc = 0;
+    for (double v : values)
+        argv[++argc] = top->core()->doubleToAtom(v);
+    return atomPointer<OxmObject>(cls->construct(argc, argv));
+}
+
+int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }
+int16_t low16(double value) { return int16_t(uint16_t(uint32_t(base::saturatingCast<int32_t>(value)))); }
+
+} // namespace
+
+void scriptMatrixToMATRIX(OxmObject* matrix, bool floatForm, MATRIX& out)
+{
+    using S = ids::MatrixSlots;
+    MATRIX::setIdentity(out, floatForm);
+    MATRIX::set(out, S::get_a(matrix), S::get_b(matrix), S::get_c(matrix), S::get_d(matrix), toTwips(S::get_tx(matrix)),
+                toTwips(S::get_ty(matrix)));
+}
+
+void scriptColorTransformToRecord(OxmObject* colorTransform, ColorTransform& out)
+{
+    using S = ids::ColorTransformSlots;
+    ColorTransform::Terms& t = out.terms;
+    t.rMul = low16(S::get_redMultiplier(colorTransform) * 256);
+    t.gMul = low16(S::get_greenMultiplier(colorTransform) * 256);
+    t.bMul = low16(S::get_blueMultiplier(colorTransform) * 256);
+    t.aMul = low16(S::get_alphaMultiplier(colorTransform) * 256);
+    t.rAdd = low16(S::get_redOffset(colorTransform));
+    t.gAdd = low16(S::get_greenOffset(colorTransform));
+    t.bAdd = low16(S::get_blueOffset(colorTransform));
+    t.aAdd = low16(S::get_alphaOffset(colorTransform));
+    ColorTransform::updateKind(out);
+}
+
+OxmObject* newScriptMatrix(PlayerToplevel* top, const MATRIX& m)
+{
+    return constructWith(top, ids::classes::Matrix::id,
+                         {MATRIX::getA(m), MATRIX::getB(m), MATRIX::getC(m), MATRIX::getD(m),
+                          m.tx / double(kTwipsPerPixel), m.ty / double(kTwipsPerPixel)});
+}
+
+OxmObject* newScriptColorTransform(PlayerToplevel* top, const ColorTransform& ct)
+{
+    const ColorTransform::Terms& t = ct.terms;
+    return constructWith(top, ids::classes::ColorTransform::id,
+                         {t.rMul / 256.0, t.gMul / 256.0, t.bMul / 256.0, t.aMul / 256.0, double(t.rAdd), double(t.gAdd),
+                          double(t.bAdd), double(t.aAdd)});
+}
+
+OxmObject* newScriptRectangle(PlayerToplevel* top, double x, double y, double width, double height)
+{
+    return constructWith(top, ids::classes::Rectangle::id, {x, y, width, height});
+}
+
+OxmObject* newScriptPoint(PlayerToplevel* top, double x, double y)
+{
+    return constructWith(top, ids::classes::Point::id, {x, y});
+}
+
+} // namespace coreplayer

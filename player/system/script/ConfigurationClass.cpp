@@ -1,0 +1,22 @@
+#include "player/system/script/ConfigurationClass.h"
+
+#include "player/core/CTGlobals.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
+#include "vm/core/coreservices/CoreStrings.h"
+
+namespace qorex {
+
+String* ConfigurationClass::get_testAutomationConfiguration()
+{
+    auto* toplevel = static_cast<coreplayer::PlayerToplevel*>(this->toplevel());
+    coreplayer::CorePlayer* player = toplevel->playerCore()->corePlayer();
+    coreplayer::CTGlobals* globals = player ? &player->globals() : coreplayer::CTGlobals::current();
+    if (!globals || !globals->testAutomationConfiguration())
+        return nullptr;
+    const std::string& text = *globals->testAutomationConfiguration();
+    return CoreStrings::of(core()).internStringUTF8(text.data(), int32_t(text.size()));
+}
+
+} // namespace qorex

@@ -1,0 +1,46 @@
+#include "player/core/CTGlobals.h"
+#include "player/core/capabilities/LegacyGlobalObjects.h"
+#include "player/core/legacy/LegacyObjects.h"
+#include "player/core/player/CorePlayer.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "platform/device/DeviceProfile.h"
+
+namespace coreplayer {
+
+void PlayerOxmCore::setDeviceProfile(const platform::DeviceProfile& profile)
+{
+    m_deviceProfile = std::make_unique<platform::DeviceProfile>(profile);
+}
+
+const platform::DeviceProfile& PlayerOxmCore::deviceProfile()
+{
+    if (!m_deviceProfile)
+        m_deviceProfile = std::make_unique<platform::DeviceProfile>(platform::DeviceProfile::fromEnvironment());
+    return *m_deviceProfile;
+}
+
+LegacyGlobalObjects& PlayerOxmCore::legacyGlobals(int32_t contentVersion)
+{
+    if (m_legacyGlobals)
+        return *m_legacyGlobals;
+    PlayerCapabilities record;
+    record.isDebugger = m_debugging;
+    platform::DeviceProfile device = deviceProfile();
+    LegacyObjects* legacy = nullptr;
+    if (m_player) {
+        const GlobalsSettings& settings = m_player->globals().settings();
+        record.avHardwareDisable = settings.avHardwareDisable;
+        record.localFileReadDisable = settings.localFileReadDisable;
+        if (settings.screenDPIConfigured)
+            device.screenDPI = settings.screenDPI;
+        legacy = &m_player->legacy();
+    } else {
+        m_ownLegacy = std::make_unique<LegacyObjectStore>();
+        legacy = m_ownLegacy.get();
+    }
+    record.screenDPI = device.screenDPI;
+    m_legacyGlobals = std::make_unique<LegacyGlobalObjects>(*legacy, record, DeviceCapabilities(device, contentVersion));
+    return *m_legacyGlobals;
+}
+
+} // namespace coreplayer

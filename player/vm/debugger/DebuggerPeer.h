@@ -1,0 +1,43 @@
+#pragma once
+// What the agent needs of the player debugger, the transport side that talks
+// to the tool (its connection, messages and framing come later). All of it
+// runs on the core's thread.
+
+#include "player/vm/debugger/ByteBuffer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace coreplayer {
+
+// One frame of the stop notice: the line in the high 16 bits and the module
+// id in the low 16 of 'word'; -1 ids and lines for a frame without source.
+struct StopFrame {
+    uint32_t word = 0;
+    int32_t moduleId = -1;
+    int32_t line = -1;
+    std::string method;
+};
+
+class DebuggerPeer {
+public:
+    virtual ~DebuggerPeer() = default;
+    virtual bool isConnected() = 0;
+    // Movies registered with the debugger: a stop is announced only when there is one.
+    virtual int32_t registeredMovieCount() = 0;
+    // The stop message (reason 1, empty text) and the call stack.
+    virtual void sendStopNotice(const std::vector<StopFrame>& frames) = 0;
+    // Serves the tool's requests until it resumes the script; the agent's
+    // request operations and stepping commands are called from here.
+    virtual void runSuspendedLoop() = 0;
+    // The exception event: the text, then the agent's bytes (none: empty).
+    virtual void sendException(const std::string& text, const ByteBuffer& bytes) = 0;
+    // Handles the queued messages and answers whether the tool asked to halt.
+    virtual bool takeHaltRequest() = 0;
+    // New modules (ids first .. first + count - 1); 'fullList' for the first
+    // list sent.
+    virtual void announceModules(int32_t first, int32_t count, bool fullList) = 0;
+};
+
+} // namespace coreplayer

@@ -1,0 +1,34 @@
+#include "player/vm/serialization/PlayerByteStreamHost.h"
+
+#include "player/vm/oxmcore/CharacterClassLookups.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
+#include "vm/core/traits/Traits.h"
+
+namespace coreplayer {
+
+void PlayerByteStreamHost::newByteArray(qorex::ByteArrayObject* array)
+{
+    auto* core = static_cast<PlayerOxmCore*>(array->core());
+    if (!core)
+        return;
+    // The nearest class up the chain with a binding.
+    for (const qorex::Traits* traits = array->traits(); traits; traits = traits->base()) {
+        const std::span<const uint8_t> bytes = binaryDataForClass(core, traits);
+        if (bytes.empty())
+            continue;
+        qorex::ByteArrayBuffer& buffer = array->array()->buffer();
+        buffer.write(bytes.data(), uint32_t(bytes.size()));
+        buffer.setPosition(0);
+        return;
+    }
+}
+
+PlayerByteStreamHost& PlayerByteStreamHost::instance()
+{
+    static PlayerByteStreamHost host;
+    return host;
+}
+
+} // namespace coreplayer

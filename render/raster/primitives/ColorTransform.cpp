@@ -1,0 +1,67 @@
+#include "render/raster/primitives/ColorTransform.h"
+
+#include <algorithm>
+
+namespace coreplayer {
+
+namespace {
+
+constexpr size_t kMaxGradientStops = 16;
+
+struct Channel {
+    int shift;
+    int16_t ColorTransform::Terms::*mul;
+    int16_t ColorTransform::Terms::*add;
+};
+constexpr Channel kChannels[] = {
+    { 24, &ColorTransform::Terms::aMul, &ColorTransform::Terms::aAdd },
+    { 16, &ColorTransform::Terms::rMul, &ColorTransform::Terms::rAdd },
+    { 8, &ColorTransform::Terms::gMul, &ColorTransform::Terms::gAdd },
+    { 0, &ColorTransform::Terms::bMul, &ColorTransform::Terms::bAdd },
+};
+
+uint32_t clampChannel(int32_t v) { return uint32_t(std::clamp(v, 0, 255)); }
+
+} // namespace
+
+uint32_t ColorTransform::applyToColor(const ColorTransform& ct, uint32_t colour)
+{
+    if (ct.kind == kIdentity)
+        return colour;
+    uint32_t out = 0;
+    for (const Channel& ch : kChannels) {
+        int32_t v = int32_t((colour >> ch.shift) & 0xff);
+        int16_t s = int16_t(ct.terms.*ch.add + ((v * ct.terms.*ch.mul) >> 8));
+        out |= clampChannel(s) << ch.shift;
+    }
+    return out;
+}
+
+void ColorTransform::applyToGradientStops(uint32_t* colours, size_t count) const
+{
+    if (kind == kIdentity)
+        return;
+    count = std::min(count, kMaxGradientStops);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t out = 0;
+        for (const Channel& ch : kChannels) {
+            int32_t v = int32_t((colours[i] >> ch.shift) & 0xff);
+            out |= clampChannel(terms.*ch.add + ((terms.*ch.mul * v) >> 8)) << ch.shift;
+        }
+        colours[i] = out;
+    }
+}
+
+void ColorTransform::updateKind(ColorTransform& ct)
+{
+    int32_t kind = kIdentity;
+    for (const Channel& c : kChannels) {
+        if (ct.terms.*c.mul != 256)
+            kind |= kMultiply;
+        if (ct.terms.*c.add != 0)
+            kind |= kAdd;
+    }
+    ct.kind = kind;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,9 @@
+#include "render/raster/primitives/PixelOps.h"
+
+#include <cmath>
+
+namespace coreplayer {
+
+double degreesToRadians(double degrees) { return std::fmod(degrees, 360.0) * 3.141592653589793 / 180.0; }
+
+} // namespace coreplayer

@@ -1,0 +1,394 @@
+// The desktop window and menu classes and the screen-reader classes as
+// script code sees them: fixed answers, setters that keep nothing, the
+// refusals of Accessibility, and the properties records that do store.
+
+#include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/events/event/EventObject.h"
+#include "player/window/script/NativeWindowObject.h"
+#include "player/window/PlatformWindow.h"
+#include "player/window/WorkerWindow.h"
+#include "player/net/platform/PlatformObjects.h"
+#include "tests/player/display/script/objects/DisplayWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace coreplayer::test {
+namespace {
+
+using qorex::Atom;
+
+constexpr const char* kItemText = "[NativeMenuItem label=null keyEquivalent=null keyEquivalentChar=0 keyEquivalentModifiers=null]";
+
+// One step on a target: a read, a store followed by a read back, or a call.
+// 'expected' is the answer's string form or "<error class> #<id>".
+struct Step {
+    enum Op { Get, Set, Call } op;
+    Atom target;
+    const char* member;
+    std::vector<Atom> args;
+    std::string expected;
+};
+
+void runSteps(DisplayWorld& w, const std::vector<Step>& steps)
+{
+    for (const Step& s : steps) {
+        std::string answer;
+        std::string error = w.raised([&] {
+            Atom value;
+            if (s.op == Step::Call) {
+                std::vector<Atom> argv {s.target};
+                argv.insert(argv.end(), s.args.begin(), s.args.end());
+                value = w.keep(qorex::callPropertyByBinding(qorex::atomPointer<qorex::OxmObject>(s.target), w.name(s.member),
+                                                            int32_t(s.args.size()), argv.data()));
+            } else {
+                if (s.op == Step::Set)
+                    w.set(s.target, s.member, s.args.at(0));
+                value = w.get(s.target, s.member);
+            }
+            answer = w.text(value);
+        });
+        EXPECT_EQ(error.empty() ? answer : error, s.expected) << s.member;
+    }
+}
+
+TEST(DesktopClasses, FixedAnswers)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom windowClass = w.playerClass("zolvo.display.NativeWindow")->atom();
+        // The shell has anchored its window: the content's windows are inert.
+        w.core.setWindowAnchor(qorex::atomPointer<qorex::OxmObject>(w.stage));
+        Atom window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
+        Atom other = w.make("zolvo.display.NativeWindow", {qorex::kNullObjectAtom});
+        Atom menuClass = w.playerClass("zolvo.display.NativeMenu")->atom();
+        Atom menu = w.make("zolvo.display.NativeMenu");
+        Atom item = w.make("zolvo.display.NativeMenuItem", {w.str("Open"), qorex::kTrueAtom});
+        Atom plainItem = w.make("zolvo.display.NativeMenuItem");
+        Atom accessibility = w.playerClass("zolvo.accessibility.Accessibility")->atom();
+        Atom point = w.make("zolvo.geom.Point", {w.num(3), w.num(4)});
+        Atom rect = w.make("zolvo.geom.Rectangle", {w.num(1), w.num(2), w.num(3), w.num(4)});
+        Atom t = qorex::kTrueAtom;
+        Atom null = qorex::kNullObjectAtom;
+        runSteps(w, {
+            {Step::Get, windowClass, "isSupported", {}, "false"},
+            {Step::Get, windowClass, "supportsMenu", {}, "false"},
+            {Step::Get, windowClass, "supportsNotification", {}, "false"},
+            {Step::Get, windowClass, "supportsTransparency", {}, "false"},
+            {Step::Get, windowClass, "systemMinSize", {}, "null"},
+            {Step::Get, windowClass, "systemMaxSize", {}, "null"},
+            {Step::Get, window, "stage", {}, "null"},
+            {Step::Get, window, "closed", {}, "true"},
+            {Step::Get, window, "active", {}, "false"},
+            {Step::Get, window, "displayState", {}, "null"},
+            {Step::Get, window, "systemChrome", {}, "null"},
+            {Step::Get, window, "type", {}, "null"},
+            {Step::Get, window, "transparent", {}, "false"},
+            {Step::Get, window, "resizable", {}, "false"},
+            {Step::Set, window, "x", {w.num(100)}, "0"},
+            {Step::Set, window, "y", {w.num(-5)}, "0"},
+            {Step::Set, window, "width", {w.num(640)}, "0"},
+            {Step::Set, window, "height", {w.num(480)}, "0"},
+            {Step::Set, window, "title", {w.str("Lab")}, "null"},
+            {Step::Set, window, "visible", {t}, "false"},
+            {Step::Set, window, "alwaysInFront", {t}, "false"},
+            {Step::Set, window, "bounds", {rect}, "null"},
+            {Step::Set, window, "minSize", {point}, "null"},
+            {Step::Set, window, "maxSize", {point}, "null"},
+            {Step::Set, window, "menu", {menu}, "null"},
+            {Step::Call, window, "startMove", {}, "false"},
+            {Step::Call, window, "startResize", {}, "false"},
+            {Step::Call, window, "startResize", {w.str("TL")}, "false"},
+            {Step::Call, window, "orderToFront", {}, "false"},
+            {Step::Call, window, "orderToBack", {}, "false"},
+            {Step::Call, window, "orderInFrontOf", {other}, "false"},
+            {Step::Call, window, "orderInBackOf", {other}, "false"},
+            {Step::Call, window, "globalToScreen", {point}, "null"},
+            {Step::Call, window, "activate", {}, "undefined"},
+            {Step::Call, window, "close", {}, "undefined"},
+            {Step::Get, window, "closed", {}, "true"},
+            {Step::Get, other, "stage", {}, "null"},
+            {Step::Call, window, "notifyUser", {w.str("critical")}, "undefined"},
+
+            {Step::Get, menuClass, "isSupported", {}, "false"},
+            {Step::Call, menu, "addItem", {item}, "null"},
+            {Step::Get, menu, "numItems", {}, "0"},
+            {Step::Call, menu, "addItemAt", {item, w.num(0)}, "null"},
+            {Step::Call, menu, "addSubmenu", {menu, w.str("More")}, "null"},
+            {Step::Get, menu, "numItems", {}, "0"},
+            {Step::Get, menu, "items", {}, "null"},
+            {Step::Set, menu, "items", {w.make("Array")}, "null"},
+            {Step::Get, menu, "parent", {}, "null"},
+            {Step::Call, menu, "containsItem", {item}, "false"},
+            {Step::Call, menu, "getItemIndex", {item}, "-1"},
+            {Step::Call, menu, "getItemAt", {w.num(0)}, "null"},
+            {Step::Call, menu, "getItemByName", {w.str("Open")}, "null"},
+            {Step::Call, menu, "removeItem", {item}, "null"},
+            {Step::Call, menu, "removeItemAt", {w.num(0)}, "null"},
+            {Step::Call, menu, "removeAllItems", {}, "undefined"},
+            {Step::Call, menu, "performKeyEquivalent", {null}, "false"},
+
+            {Step::Get, item, "label", {}, "null"},
+            {Step::Get, item, "isSeparator", {}, "false"},
+            {Step::Set, item, "enabled", {t}, "false"},
+            {Step::Set, item, "checked", {t}, "false"},
+            {Step::Set, item, "label", {w.str("Close")}, "null"},
+            {Step::Set, item, "name", {w.str("close")}, "null"},
+            {Step::Set, item, "keyEquivalent", {w.str("w")}, "null"},
+            {Step::Set, item, "mnemonicIndex", {w.num(2)}, "0"},
+            {Step::Set, item, "data", {point}, "null"},
+            {Step::Set, item, "submenu", {menu}, "null"},
+            {Step::Get, item, "menu", {}, "null"},
+            {Step::Get, item, "keyEquivalentModifiers", {}, "null"},
+            {Step::Call, item, "toString", {}, kItemText},
+            {Step::Call, plainItem, "toString", {}, kItemText},
+            {Step::Call, item, "clone", {}, kItemText},
+
+            {Step::Get, accessibility, "active", {}, "false"},
+            {Step::Call, accessibility, "sendEvent", {w.stage, w.num(0), w.num(1)}, "IllegalOperationError #2014"},
+            {Step::Call, accessibility, "sendEvent", {w.stage, w.num(0), w.num(1), t}, "IllegalOperationError #2014"},
+            {Step::Call, accessibility, "updateProperties", {}, "IllegalOperationError #2014"},
+            {Step::Get, accessibility, "active", {}, "false"},
+        });
+
+        Atom copy = w.call(menu, "clone");
+        EXPECT_NE(copy, menu);
+        EXPECT_TRUE(w.playerClass("zolvo.display.NativeMenu")->isType(copy));
+        EXPECT_EQ(w.text(w.get(copy, "numItems")), "0");
+        Atom itemCopy = w.call(item, "clone");
+        EXPECT_NE(itemCopy, item);
+        EXPECT_TRUE(w.playerClass("zolvo.display.NativeMenuItem")->isType(itemCopy));
+    });
+}
+
+// No shell anchored a window: the first one takes the main display list's
+// Stage, which names it as its window. Without the shell's factory it has
+// no platform window, so it reads closed and inactive.
+TEST(DesktopClasses, WithoutTheShellsAnchorAWindowTakesTheMainStage)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
+        Atom stage = w.get(window, "stage");
+        ASSERT_TRUE(qorex::isObjectAtom(stage));
+        EXPECT_EQ(w.text(stage), "[object Stage]");
+        EXPECT_EQ(w.get(stage, "nativeWindow"), window);
+        EXPECT_EQ(w.text(w.get(window, "closed")), "true");
+        EXPECT_EQ(w.text(w.get(window, "active")), "false");
+        // Refused before binding: the stage keeps its window.
+        EXPECT_EQ(w.raised([&] { w.make("zolvo.display.NativeWindow", {qorex::kNullObjectAtom}); }), "TypeError #2007");
+        EXPECT_EQ(w.get(stage, "nativeWindow"), window);
+        // A second window takes the same Stage.
+        Atom second = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
+        EXPECT_EQ(w.get(second, "stage"), stage);
+    });
+}
+
+// A shell's window: what the NativeWindow told it.
+struct ShellWindowLog {
+    int made = 0;
+    bool active = false;
+    std::u16string title;
+    bool moveEventsWanted = false;
+};
+
+class ShellWindow final : public PlatformWindow {
+public:
+    explicit ShellWindow(ShellWindowLog& log) : m_log(log) { }
+    void activate() override { m_log.active = true; }
+    bool isActive() override { return m_log.active; }
+    void setTitle(const std::u16string& title) override { m_log.title = title; }
+    bool isClosed() override { return false; }
+    void setMoveEventsWanted(bool wanted) override { m_log.moveEventsWanted = wanted; }
+
+private:
+    ShellWindowLog& m_log;
+};
+
+struct ShellWindows final : PlatformWindowFactory {
+    explicit ShellWindows(ShellWindowLog& log) : log(log) { }
+    std::unique_ptr<PlatformWindow> createWindow(NativeWindowObject&, const WindowOptions&, DisplayList&) override
+    {
+        ++log.made;
+        return std::make_unique<ShellWindow>(log);
+    }
+    ShellWindowLog& log;
+};
+
+// The player's platform-object factory gives a window its platform window:
+// the main player's asks the shell's window factory, a worker's makes an
+// inert WorkerWindow.
+TEST(DesktopClasses, AWindowsPlatformWindowComesFromThePlayersFactory)
+{
+    for (bool worker : {false, true}) {
+        DisplayWorld::run([&](DisplayWorld& w) {
+            ShellWindowLog log;
+            w.core.setPlatformWindowFactory(std::make_shared<ShellWindows>(log));
+            if (worker)
+                w.player->setPlatformObjectFactory(std::make_unique<WorkerPlatformObjectFactory>());
+            Atom window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
+            EXPECT_EQ(log.made, worker ? 0 : 1);
+            EXPECT_EQ(w.text(w.get(window, "closed")), "false") << "worker " << worker;
+            w.call(window, "activate");
+            EXPECT_EQ(w.text(w.get(window, "active")), worker ? "false" : "true");
+            w.set(window, "title", w.str("Lab \xc3\xa9"));
+            EXPECT_EQ(log.title, worker ? u"" : u"Lab \u00e9");
+            w.player->setPlatformObjectFactory(nullptr);
+        });
+    }
+}
+
+// The platform window hears whether anyone listens for "move" or "moving"
+// (either one is enough); the shell's closing is cancelable and answers
+// whether a listener prevented it, its close is not.
+TEST(DesktopClasses, MoveListenersReachThePlatformWindowAndTheShellsEventsReachScript)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        ShellWindowLog log;
+        w.core.setPlatformWindowFactory(std::make_shared<ShellWindows>(log));
+        Atom window = w.make("zolvo.display.NativeWindow", {w.make("zolvo.display.NativeWindowInitOptions")});
+        ASSERT_EQ(log.made, 1);
+        Atom quiet = w.listener([](EventObject*) { });
+        struct Step {
+            const char* method;
+            const char* type;
+            bool wanted;
+        };
+        const Step steps[] = {
+            {"addEventListener", "resize", false},
+            {"addEventListener", "move", true},
+            {"addEventListener", "moving", true},
+            {"removeEventListener", "move", true},    // "moving" still listens
+            {"removeEventListener", "moving", false},
+            {"addEventListener", "moving", true},
+            {"addEventListener", "close", true},      // other types change nothing
+            {"removeEventListener", "close", true},
+            {"removeEventListener", "moving", false},
+        };
+        for (const Step& step : steps) {
+            w.call(window, step.method, {w.str(step.type), quiet});
+            EXPECT_EQ(log.moveEventsWanted, step.wanted) << step.method << " " << step.type;
+        }
+
+        auto* native = qorex::atomPointer<NativeWindowObject>(window);
+        std::vector<std::string> heard;
+        bool prevent = false;
+        Atom recorder = w.listener([&](EventObject* event) {
+            heard.push_back(w.text(event->typeString()->toAtom()) + (event->bubbles() ? " bubbles" : "") +
+                            (w.text(w.get(event->atom(), "cancelable")) == "true" ? " cancelable" : ""));
+            if (prevent)
+                event->preventDefault();
+        });
+        EXPECT_FALSE(native->dispatchClosing()) << "nobody listens";
+        w.call(window, "addEventListener", {w.str("closing"), recorder});
+        w.call(window, "addEventListener", {w.str("close"), recorder});
+        EXPECT_FALSE(native->dispatchClosing());
+        prevent = true;
+        EXPECT_TRUE(native->dispatchClosing());
+        native->dispatchClose();
+        EXPECT_EQ(heard, (std::vector<std::string> {"closing cancelable", "closing cancelable", "close"}));
+    });
+}
+
+TEST(DesktopClasses, AWorkersWindowKeepsOnlyItsSize)
+{
+    WorkerWindow window;
+    auto edges = [&] {
+        const WindowBounds b = window.bounds();
+        return std::vector<int32_t> {b.left, b.right, b.top, b.bottom};
+    };
+    EXPECT_EQ(edges(), (std::vector<int32_t> {0, 0, 0, 0}));
+    window.setSize(320, 480);
+    EXPECT_EQ(edges(), (std::vector<int32_t> {0, 320, 0, 480}));
+    struct Case {
+        WindowBounds given;
+        std::vector<int32_t> edges;
+    };
+    const Case cases[] = {
+        {{10, 110, 20, 70}, {0, 100, 0, 50}},              // the place is dropped
+        {{50, 10, 0, 5}, {0, 0, 0, 5}},                     // a negative width is none
+        {{INT32_MIN, INT32_MAX, 0, 1}, {0, INT32_MAX, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        window.setBounds(c.given);
+        EXPECT_EQ(edges(), c.edges);
+    }
+    window.activate();
+    window.setTitle(u"ignored");
+    EXPECT_FALSE(window.isActive());
+    EXPECT_FALSE(window.isClosed());
+}
+
+TEST(DesktopClasses, AccessibilityRecordsAndImplementationDefaults)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        Atom props = w.make("zolvo.accessibility.AccessibilityProperties");
+        Atom impl = w.make("zolvo.accessibility.AccessibilityImplementation");
+        runSteps(w, {
+            {Step::Get, props, "name", {}, ""},
+            {Step::Get, props, "description", {}, ""},
+            {Step::Get, props, "shortcut", {}, ""},
+            {Step::Get, props, "silent", {}, "false"},
+            {Step::Get, props, "forceSimple", {}, "false"},
+            {Step::Get, props, "noAutoLabeling", {}, "false"},
+            {Step::Set, props, "name", {w.str("Beaker")}, "Beaker"},
+            {Step::Set, props, "silent", {qorex::kTrueAtom}, "true"},
+
+            {Step::Get, impl, "stub", {}, "false"},
+            {Step::Get, impl, "errno", {}, "0"},
+            {Step::Call, impl, "get_accRole", {w.num(0)}, "Error #2143"},
+            {Step::Call, impl, "get_accState", {w.num(0)}, "Error #2144"},
+            {Step::Call, impl, "get_accName", {w.num(0)}, "null"},
+            {Step::Call, impl, "get_accValue", {w.num(0)}, "null"},
+            {Step::Call, impl, "get_accDefaultAction", {w.num(0)}, "null"},
+            {Step::Call, impl, "accDoDefaultAction", {w.num(0)}, "undefined"},
+            {Step::Call, impl, "accSelect", {w.num(1), w.num(0)}, "undefined"},
+            {Step::Call, impl, "isLabeledBy", {qorex::kNullObjectAtom}, "false"},
+            {Step::Call, impl, "getChildIDArray", {}, "null"},
+            {Step::Call, impl, "get_accSelection", {}, "null"},
+            {Step::Call, impl, "accLocation", {w.num(0)}, "null"},
+            {Step::Call, impl, "get_accFocus", {}, "0"},
+            {Step::Call, impl, "get_selectionAnchorIndex", {}, "ReferenceError #1069"},
+            {Step::Call, impl, "get_selectionActiveIndex", {}, "ReferenceError #1069"},
+            {Step::Get, impl, "stub", {}, "false"},
+        });
+
+        // Display objects keep what they are given.
+        Atom sprite = w.make("Sprite");
+        w.set(sprite, "accessibilityProperties", props);
+        EXPECT_EQ(w.get(sprite, "accessibilityProperties"), props);
+        w.set(sprite, "accessibilityImplementation", impl);
+        EXPECT_EQ(w.get(sprite, "accessibilityImplementation"), impl);
+    });
+}
+
+// A worker's player belongs to another root: updateProperties does nothing
+// there, while sendEvent is refused everywhere.
+TEST(DesktopClasses, AccessibilityRefusalsByPlayer)
+{
+    PlayerFixture fixture;
+    TestPlayer* root = fixture.makePlayer();
+    TestPlayer* worker = fixture.makePlayer(root);
+    ASSERT_NE(worker, nullptr);
+    const struct {
+        TestPlayer* player;
+        const char* updateProperties;
+    } cases[] = {{root, "IllegalOperationError #2014"}, {worker, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.player == root ? "root" : "worker");
+        PlayerEntryGuard::enter(*c.player, [&] {
+            DisplayWorld w(c.player);
+            Atom accessibility = w.playerClass("zolvo.accessibility.Accessibility")->atom();
+            EXPECT_EQ(w.raised([&] { w.call(accessibility, "updateProperties"); }), c.updateProperties);
+            EXPECT_EQ(w.raised([&] { w.call(accessibility, "sendEvent", {w.stage, w.num(0), w.num(0)}); }),
+                      "IllegalOperationError #2014");
+        });
+    }
+    delete worker;
+    delete root;
+}
+
+} // namespace
+} // namespace coreplayer::test

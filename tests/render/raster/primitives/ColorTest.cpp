@@ -1,0 +1,110 @@
+#include "render/raster/primitives/ColorTransform.h"
+#include "render/raster/primitives/PixelOps.h"
+
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace coreplayer;
+
+namespace {
+
+ColorTransform transform(int32_t kind, ColorTransform::Terms terms)
+{
+    ColorTransform ct;
+    ct.kind = kind;
+    ct.terms = terms;
+    return ct;
+}
+
+TEST(ColorTransform, ApplyToColorSaturatesEachChannel)
+{
+    const ColorTransform::Terms identity { 256, 0, 256, 0, 256, 0, 256, 0 };
+    struct Case { const char* what; ColorTransform ct; uint32_t in, out; };
+    const Case cases[] = {
+        { "kind 0 copies", transform(0, { 0, 99, 0, 99, 0, 99, 0, 99 }), 0x12345678, 0x12345678 },
+        { "red doubled saturates", transform(1, { 256, 0, 512, 0, 256, 0, 256, 0 }), 0xffc80000, 0xffff0000 },
+        { "alpha add -300", transform(2, { 256, -300, 256, 0, 256, 0, 256, 0 }), 0xff102030, 0x00102030 },
+        { "alpha add -300, low alpha", transform(2, { 256, -300, 256, 0, 256, 0, 256, 0 }), 0x01102030, 0x00102030 },
+        { "blue halved", transform(1, { 256, 0, 256, 0, 256, 0, 128, 0 }), 0x000000ff, 0x0000007f },
+        { "negative multiplier", transform(3, { 256, 0, -256, 10, 256, 0, 256, 0 }), 0x00050000, 0x00050000 },
+        { "sum wraps in 16 bits", transform(2, { 256, 32767, 256, 0, 256, 0, 256, 0 }), 0xff000000, 0x00000000 },
+        { "identity terms, kind 3", transform(3, identity), 0x80402010, 0x80402010 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ColorTransform::applyToColor(c.ct, c.in), c.out) << c.what;
+}
+
+TEST(ColorTransform, GradientStopsStopAtSixteen)
+{
+    ColorTransform ct = transform(3, { 256, 0, 0, 255, 256, 0, 256, -20 });
+    std::vector<uint32_t> stops(20, 0x80112233);
+    ct.applyToGradientStops(stops.data(), stops.size());
+    for (size_t i = 0; i < stops.size(); ++i)
+        EXPECT_EQ(stops[i], i < 16 ? 0x80ff221fu : 0x80112233u) << i;
+
+    ColorTransform identity = transform(0, { 0, 0, 0, 0, 0, 0, 0, 0 });
+    uint32_t colour = 0x01020304;
+    identity.applyToGradientStops(&colour, 1);
+    EXPECT_EQ(colour, 0x01020304u);
+}
+
+TEST(PixelOps, ScaleAndUnpremultiply)
+{
+    struct Scale { uint32_t pixel, alpha, out; };
+    const Scale scales[] = {
+        { 0xffffffff, 0, 0 }, { 0x12345678, 255, 0x12345678 }, { 0xff0080ff, 128, 0x80004080 },
+        { 0x01010101, 1, 0 },
+    };
+    for (auto c : scales)
+        EXPECT_EQ(scalePixelByAlpha(c.pixel, c.alpha), c.out) << std::hex << c.pixel << " " << c.alpha;
+
+    struct Unpremultiply { uint32_t pixel, out; };
+    const Unpremultiply cases[] = {
+        { 0x80404040, 0x807f7f7f },   // (64 * 510 + 127) >> 8
+        { 0xff102030, 0xff102030 }, { 0, 0 }, { 0x01010000, 0x01ff0000 }, { 0x00400000, 0x00000000 },
+    };
+    for (auto c : cases)
+        EXPECT_EQ(unpremultiplyPixel(c.pixel), c.out) << std::hex << c.pixel;
+
+    EXPECT_DOUBLE_EQ(degreesToRadians(450), M_PI / 2);
+    EXPECT_DOUBLE_EQ(degreesToRadians(-90), -M_PI / 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorTransform, ApplyToChannelsClampsSigned16BitResults)
+{
+    struct Case { const char* what; ColorTransform ct; uint16_t in; uint16_t out; };
+    const Case cases[] = {
+        { "mul 128 add 10", transform(3, { 128, 10, 128, 10, 128, 10, 128, 10 }), 255, 137 },
+        { "mul -256 add 0", transform(1, { -256, 0, -256, 0, -256, 0, -256, 0 }), 255, 0 },
+        { "add only ignores the multiplier", transform(2, { 0, 5, 0, 5, 0, 5, 0, 5 }), 100, 105 },
+        { "add saturates high", transform(2, { 256, 300, 256, 300, 256, 300, 256, 300 }), 1, 255 },
+        { "kind 0 changes nothing", transform(0, { 0, 99, 0, 99, 0, 99, 0, 99 }), 300, 300 },
+        // 0x7f00 + 0x7f00 wraps negative as a signed 16-bit value.
+        { "16-bit wrap reads negative", transform(2, { 256, 0x7f00, 256, 0x7f00, 256, 0x7f00, 256, 0x7f00 }), 0x7f00, 0 },
+    };
+    for (const Case& c : cases) {
+        ColorChannels colours[2] = { { c.in, c.in, c.in, c.in }, { c.in, c.in, c.in, c.in } };
+        ColorTransform::applyToChannels(c.ct, colours, 2);
+        for (const ColorChannels& out : colours) {
+            EXPECT_EQ(out.blue, c.out) << c.what;
+            EXPECT_EQ(out.green, c.out) << c.what;
+            EXPECT_EQ(out.red, c.out) << c.what;
+            EXPECT_EQ(out.alpha, c.out) << c.what;
+        }
+    }
+    // Each pair reaches its own channel: alpha, red, green, blue.
+    ColorChannels one { 10, 20, 30, 40 };
+    ColorTransform::applyToChannels(transform(2, { 256, 1, 256, 2, 256, 3, 256, 4 }), &one, 1);
+    EXPECT_EQ(one.alpha, 41);
+    EXPECT_EQ(one.red, 32);
+    EXPECT_EQ(one.green, 23);
+    EXPECT_EQ(one.blue, 14);
+}
+
+} // namespace

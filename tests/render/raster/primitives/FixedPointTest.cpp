@@ -1,0 +1,71 @@
+#include "render/raster/primitives/FixedPoint.h"
+
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace coreplayer;
+
+namespace {
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+
+TEST(FixedPoint, ProductAddsBitFifteen)
+{
+    struct Case { int32_t p, q, out; };
+    const Case cases[] = {
+        { 0x18000, 1, 2 },       // 1.5 -> 2: the half rounds up
+        { 0x8000, -1, 0 },       // -0.5 -> 0
+        { 0x8000, 1, 1 },
+        { -0x18000, 1, -1 },     // -1.5 -> -1, toward +infinity
+        { 0x10000, 0x10000, 0x10000 },
+        { 0x7fffffff, 2, 0x10000 },
+        { kMax, kMax, -65536 },  // only the low 32 bits of the shifted product remain
+        { kMin, kMin, 0 },
+        { -3, 0x5555, -1 },
+    };
+    for (auto c : cases)
+        EXPECT_EQ(fixedMul(c.p, c.q), c.out) << c.p << " * " << c.q;
+}
+
+TEST(FixedPoint, QuotientRoundsHalvesAwayFromZeroAndClamps)
+{
+    struct Case { int32_t n, m, out; };
+    const Case cases[] = {
+        { 1, 2, 0x8000 },
+        { 1, 3, 21845 },
+        { 2, 3, 43691 },          // 43690.5 away from zero
+        { -2, 3, -43691 },
+        { 2, -3, -43691 },
+        { 0x10000, 0x20000, 0x8000 },
+        { 0, 0, 0 },              // zero numerator never divides
+        { 0, 7, 0 },
+        { 0x40000000, 1, kMax },  // clamped
+        { -0x40000000, 1, kMin },
+        { kMin, -1, kMax },
+        { 5, 0, kMax },           // a zero divisor gives the limit of the numerator's sign
+        { -5, 0, kMin },
+    };
+    for (auto c : cases)
+        EXPECT_EQ(fixedDiv(c.n, c.m), c.out) << c.n << " / " << c.m;
+}
+
+TEST(FixedPoint, FloatConversionRoundsTiesToEvenAndSaturates)
+{
+    struct Case { double in; int32_t out; };
+    const Case cases[] = {
+        { 0.5, 0 }, { 1.5, 2 }, { 2.5, 2 }, { 3.5, 4 }, { -0.5, 0 }, { -1.5, -2 }, { -2.5, -2 },
+        { 2.4999, 2 }, { NAN, 0 }, { 1e10, kMax }, { -1e10, kMin }, { INFINITY, kMax },
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(roundToInt(c.in), c.out) << c.in;
+        EXPECT_EQ(roundToInt(float(c.in)), c.out) << c.in;
+    }
+    EXPECT_EQ(truncToInt(-2.7f), -2);
+    EXPECT_EQ(roundHalfUpToInt(-2.5f), -2);
+    EXPECT_EQ(roundHalfUpToInt(2.5f), 3);
+}
+
+} // namespace
