@@ -27,7 +27,6 @@ namespace {
 
 constexpr size_t kMaxLoadURL = 4094;
 constexpr int kStreamStartFailedEvent = 4;
-constexpr const char* kUserAgent = "Mozilla/5.0 (iOS; U; en) AppleWebKit/533.19.4 (KHTML, like Gecko) MirelQRI/21.0";
 
 // The configured preload movies. The list is taken, so it runs once. A
 // preload must come from a local-trusted path; the globals' trust lists
@@ -47,12 +46,7 @@ const UrlResolution& CorePlayer::rootResolution() const
     return m_url->root;
 }
 
-void CorePlayer::setStreamProvider(StreamProvider* provider)
-{
-    m_url->provider = provider ? provider : &m_url->bundle;
-}
-
-BundleStreamProvider& CorePlayer::bundleStreams()
+const BundlePaths& CorePlayer::bundlePaths() const
 {
     return m_url->bundle;
 }
@@ -117,18 +111,17 @@ URLStream* CorePlayer::loadFile(const UrlResolution& url, LoadRequest&& load)
     }
     // The content version of the requesting context, else the player's.
     int version = context && context->contentVersion() >= 1 ? context->contentVersion() : contentVersion();
-    // The stream, registered with the async manager.
-    auto owned = std::make_unique<URLStream>(this, *m_url->provider);
+    // The stream; its provider is registered with the async manager.
+    auto owned = std::make_unique<URLStream>(*this);
     URLStream* stream = owned.get();
-    m_globals.asyncManager().add(stream);
     m_url->streams.push_back(std::move(owned));
     stream->url = url;
     static_cast<StreamRequest&>(*stream) = std::move(load);
     stream->contentVersion = version;
-    stream->userAgent = kUserAgent;
     stream->movie = m_url->movies ? m_url->movies->movieForStream(*stream) : nullptr;
-    // A stream that cannot start is released.
-    if (!stream->start()) {
+    stream->setRequest();
+    // A stream that cannot start (its failure reported) is released.
+    if (!stream->provider().start()) {
         if (m_debugger)
             m_debugger->sendEvent(kStreamStartFailedEvent, url.url());
         releaseStream(stream);
@@ -168,15 +161,6 @@ URLStream* CorePlayer::loadMovie(std::string_view pathOrURL, bool textIsUTF8, Lo
     return loadFile(m_url->root, std::move(load));
 }
 
-void CorePlayer::enqueueLoaderStream(URLStream* stream)
-{
-    if (m_closing) {
-        releaseStream(stream);
-        return;
-    }
-    m_url->loaderStreams.enqueue(stream->id());
-}
-
 void CorePlayer::enqueueProviderStream(URLStreamProvider* provider)
 {
     if (!m_closing)
@@ -204,17 +188,9 @@ void CorePlayer::drainLoaderStreams(bool forReset)
     if (m_url->loaderStreams.empty())
         return;
     for (int32_t id : m_url->loaderStreams.detachAll()) {
-        ASyncObject* object = manager.findActive(id);
-        if (auto* provider = dynamic_cast<URLStreamProvider*>(object)) {
-            if (!forReset)
-                provider->callback().start();
-            continue;
-        }
-        auto* stream = static_cast<URLStream*>(object);
-        if (!stream)
-            continue;
-        if (!forReset && !stream->start())
-            releaseStream(stream);
+        auto* provider = dynamic_cast<URLStreamProvider*>(manager.findActive(id));
+        if (provider && !forReset)
+            provider->callback().start();
     }
 }
 
@@ -227,10 +203,7 @@ void CorePlayer::dropFinishedStreams()
     auto& streams = m_url->streams;
     streams.erase(std::remove_if(streams.begin(), streams.end(),
                       [&](const std::unique_ptr<URLStream>& s) {
-                          if (!s->finished() && manager.findActive(s->id()))
-                              return false;
-                          manager.remove(s.get());
-                          return true;
+                          return s->finished() || !manager.findActive(s->id());
                       }),
         streams.end());
 }
@@ -241,7 +214,6 @@ void CorePlayer::releaseStream(URLStream* stream)
     auto it = std::find_if(streams.begin(), streams.end(), [&](const auto& s) { return s.get() == stream; });
     if (it == streams.end())
         return;
-    m_globals.asyncManager().remove(stream);
     streams.erase(it);
 }
 
@@ -287,8 +259,9 @@ bool CorePlayer::onStreamOpen(URLStream& stream)
         if (StreamMovie* movie = m_url->movies->newMovieForURL(stream))
             movie->start(stream.contentVersion);
     }
-    // Cancelled: its later reports are not delivered; dropped at the next tick.
-    m_globals.asyncManager().cancel(stream.id());
+    // Cancelled: its transfer stops and its later reports are not
+    // delivered; dropped at the next tick.
+    stream.provider().cancelAndRelease();
     return false;
 }
 

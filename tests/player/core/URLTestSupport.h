@@ -195,18 +195,6 @@ public:
     std::vector<std::string> events;
 };
 
-// Accepts every URL and records the streams it was asked to start.
-class RecordingProvider final : public StreamProvider {
-public:
-    bool start(URLStream& stream) override
-    {
-        started.push_back(stream.url.url());
-        return accept;
-    }
-    bool accept = true;
-    std::vector<std::string> started;
-};
-
 } // namespace coreplayer::test
 
 #include "player/core/player/CorePlayer.h"
