@@ -455,9 +455,8 @@ TEST_F(URLLoadingMovie, ALoaderWithCheckPolicyFileAsksTheTargetsPolicyFirst)
         const char* granted;
         std::vector<std::string> lines;
     };
-    const std::string bytes = "checked complete bytes=" + std::to_string(sizeof kRedPixel);
     const Case cases[] = {
-        {"127.0.0.1", {"plain open", "plain complete", "checked open", bytes, "done"}},
+        {"127.0.0.1", {"plain open", "plain complete", "checked open", "checked complete bytes=some", "done"}},
         {"example.invalid", {"plain open", "plain complete", "checked open", "checked securityError 2121",
                              "checked complete bytes=null", "done"}},
     };

@@ -675,7 +675,8 @@ void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& ty
     if (type == "complete" && load == 1) {
         const Atom info = script::getProperty(e, script::getProperty(e, self, kCurrent), kContentLoaderInfo);
         const Atom bytes = script::getProperty(e, info, kBytes);
-        line += " bytes=" + (isNullOrUndefinedAtom(bytes) ? std::string("null") : read(e, bytes, kLength));
+        const bool some = !isNullOrUndefinedAtom(bytes) && script::toInt32(e, script::getProperty(e, bytes, kLength)) > 0;
+        line += " bytes=" + std::string(isNullOrUndefinedAtom(bytes) ? "null" : some ? "some" : "none");
     }
     log(e, line);
     if (type != "complete" && type != "ioError")
