@@ -238,6 +238,20 @@ const void* listenerClip(PlayerURLState& state, URLStream& stream)
     return movie.timeline;
 }
 
+// The data-loading object of a load hears its HTTP status at the load's end:
+// data loads only (a load kind of 0x80 or above) of content of version 8
+// and above, for a web request without a loader listener.
+void callHTTPStatus(CorePlayer& player, PlayerURLState& state, URLStream& stream)
+{
+    if (player.isClosing() || player.contentVersion() < 8 || stream.listener || stream.flags < 0x80 || stream.url.isFile())
+        return;
+    URLRequestObject* object = stream.target.kind == LoadTarget::Kind::Object ? stream.target.object : nullptr;
+    if (!object || (object->kind() != URLRequestObject::Kind::Xml && object->kind() != URLRequestObject::Kind::LoadVars))
+        return;
+    if (object->callOnHTTPStatus(stream.httpStatus) && state.targets)
+        state.targets->doActions();
+}
+
 } // namespace
 
 bool CorePlayer::onStreamOpen(URLStream& stream)
@@ -285,6 +299,7 @@ void CorePlayer::onStreamData(URLStream& stream, const uint8_t* bytes, size_t le
 
 void CorePlayer::onStreamComplete(URLStream& stream)
 {
+    callHTTPStatus(*this, *m_url, stream);
     stream.markRequestComplete();
     if (stream.movie)
         stream.movie->complete(stream.contentVersion);
@@ -303,6 +318,7 @@ void CorePlayer::onStreamFailed(URLStream& stream)
 {
     if (!stream.takeFailureReport())
         return;
+    callHTTPStatus(*this, *m_url, stream);
     if (!m_quitSent) {
         if (!stream.movie && !m_closing && !m_contentAborted && m_url->movies)
             stream.movie = m_url->movies->movieForStream(stream);

@@ -247,6 +247,32 @@ TEST_F(URLRequests, MultipartBodiesWithAFileAreRefusedUnlessPrivileged)
     EXPECT_TRUE(served("POST /upload ")) << server->accessLog();
 }
 
+// A data-loading object hears "onHTTPStatus" with its load's status at the
+// load's end, found or not, from content of version 8 on; its queued
+// actions run after the call.
+TEST_F(URLRequests, DataObjectsHearTheirHTTPStatusAtTheEnd)
+{
+    serve("vars.txt", "a=1");
+    struct Case {
+        int version;
+        const char* path;
+        std::vector<int32_t> statuses;
+    };
+    const Case cases[] = {{9, "vars.txt", {200}}, {9, "absent.txt", {404}}, {7, "vars.txt", {}}};
+    for (const Case& c : cases) {
+        player->rootMovie().version = c.version;
+        RecordingObject loadVars(Kind::LoadVars, remote);
+        URLRequest* r = request(base + c.path, nullptr, 0x80 | 0x4);
+        r->setScriptObject(&loadVars);
+        const int actions = targets.actionRuns;
+        player->queueURLRequest(r);
+        player->DoURLRequests(false);
+        settle();
+        EXPECT_EQ(loadVars.httpStatuses, c.statuses) << c.version << " " << c.path;
+        EXPECT_EQ(targets.actionRuns - actions, int(c.statuses.size())) << c.version << " " << c.path;
+    }
+}
+
 TEST_F(URLRequests, ScriptCallsNeedAUserAction)
 {
     RecordingCaller caller(player);

@@ -115,6 +115,11 @@ public:
         ++onDataCalls;
         return wantsActions;
     }
+    bool callOnHTTPStatus(int32_t status) override
+    {
+        httpStatuses.push_back(status);
+        return true;
+    }
     void reportCallProhibited(std::string_view requester, std::string_view target) override
     {
         prohibited.push_back(std::string(requester) + " " + std::string(target));
@@ -122,6 +127,7 @@ public:
 
     int references = 0;
     int onDataCalls = 0;
+    std::vector<int32_t> httpStatuses;
     bool wantsActions = false;
     std::vector<std::string> prohibited;
 
