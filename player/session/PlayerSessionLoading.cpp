@@ -18,12 +18,12 @@ namespace coreplayer {
 namespace {
 
 // Services of the message queue a load through the player may take before
-// the session gives up on it (the bundle posts all of a file's reports at
-// once, so one pass delivers them).
+// the session gives up on it (a small bundle file's reports are all posted
+// at its start, so one pass delivers them).
 constexpr int kLoadPasses = 16;
-// A web load's reports arrive from the loader thread: the session waits for
-// them in steps of 2 ms of real time, at most this many steps without a
-// report (one minute).
+// A web load's reports arrive from the loader thread, a large file's from a
+// reader thread: the session waits for them in steps of 2 ms of real time,
+// at most this many steps without a report (one minute).
 constexpr int kNetworkWaits = 30000;
 
 std::string errorText(int id, const std::string& what) { return "Error #" + std::to_string(id) + ": " + what; }
@@ -83,19 +83,19 @@ std::string PlayerSession::loadThroughPlayer()
     p.streams.emplace(*p.stream);
     m_player.setStreamMovieFactory(&*p.streams);
     LoaderContext loader { m_options.host.rootContext ? m_options.host.rootContext : &m_player.securityContexts().applicationContext(), 2 };
-    if (!m_player.loadMovie(m_options.url, true, loader, false, nullptr))
+    // A stream that cannot start has reported its failure already.
+    if (!m_player.loadMovie(m_options.url, true, loader, false, nullptr) && p.stream->state() != ScriptPlayerStream::State::Failed)
         return "the stream did not start";
-    // Inside this entry no message can shut the player down.
-    if (UrlResolution(m_options.url).kind() == UrlKind::Web) {
-        for (int waits = 0; p.stream->state() == ScriptPlayerStream::State::Loading && waits < kNetworkWaits;) {
-            if (m_player.queuedAsyncMessages() == 0) {
-                ++waits;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                continue;
-            }
-            waits = 0;
-            m_player.serviceAsyncMessages(m_player.asyncBudgetAfterTick());
+    // Inside this entry no message can shut the player down. Web loads and
+    // large local files arrive from other threads.
+    for (int waits = 0; p.stream->state() == ScriptPlayerStream::State::Loading && waits < kNetworkWaits;) {
+        if (m_player.queuedAsyncMessages() == 0) {
+            ++waits;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
         }
+        waits = 0;
+        m_player.serviceAsyncMessages(m_player.asyncBudgetAfterTick());
     }
     for (int pass = 0; p.stream->state() == ScriptPlayerStream::State::Loading && pass < kLoadPasses; ++pass)
         m_player.serviceAsyncMessages(m_player.asyncBudgetAfterTick());

@@ -2,9 +2,7 @@
 
 #include "tools/support/ToolOptions.h"
 
-#include "platform/urlloading/UrlLoader.h"
 #include "player/core/platform/CTPlayer.h"
-#include "player/core/streams/WebStreamProvider.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/core/player/FileDialogAnswers.h"
 #include "player/display/list/DisplayList.h"
@@ -405,12 +403,8 @@ int runMovie(const MovieRunOptions& options, FILE* out)
     }
     if (!options.fileDialogPaths.empty())
         player->setFileDialogAnswers(std::make_shared<FixedFileDialogAnswers>(options.fileDialogPaths));
-    // The movie's loads: http and https through the URL-loading stand-in,
-    // the rest from the bundle; cross-domain requests decided by policy
-    // files fetched through the player's stream loader. Both go before
-    // the player.
-    auto web = std::make_unique<WebStreamProvider>(*player, player->bundleStreams(), platform::UrlLoaderSettings {});
-    player->setStreamProvider(web.get());
+    // Cross-domain requests are decided by policy files fetched through the
+    // player's stream loader; the player keeps the manager.
     player->adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
     if (options.prepare)
         options.prepare(*player);
@@ -422,13 +416,8 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         status = runner.run(failure);
         shutDown = runner.shutDown();
     }
-    if (!shutDown) {
-        player->setStreamProvider(nullptr);
-        web.reset();
+    if (!shutDown)
         delete player;
-    } else {
-        web.reset();
-    }
     world.terminate();
     if (!failure.empty()) {
         fprintf(stderr, "qvxrun: %s: %s\n", options.path.c_str(), failure.c_str());

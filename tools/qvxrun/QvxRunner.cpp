@@ -1,12 +1,9 @@
 #include "tools/qvxrun/QvxRunner.h"
 
 #include "base/Clock.h"
-#include "platform/urlloading/UrlLoader.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/FileDialogAnswers.h"
-#include "player/core/streams/BundleStreamProvider.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
-#include "player/core/streams/WebStreamProvider.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
@@ -67,10 +64,8 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     if (!options.fileDialogPaths.empty())
         player->setFileDialogAnswers(std::make_shared<FixedFileDialogAnswers>(options.fileDialogPaths));
     base::ManualClock& clock = world.clock();
-    // http and https URLs load through the URL-loading stand-in, the rest
-    // from the bundle. The provider goes before its player.
-    auto web = std::make_unique<WebStreamProvider>(*player, player->bundleStreams(), platform::UrlLoaderSettings {});
-    player->setStreamProvider(web.get());
+    // The movie loads through the player's URL stream provider: http and
+    // https over the player's loader thread, the rest from the bundle.
     // Cross-domain requests are decided by policy files fetched through the
     // player's stream loader; the player keeps the manager.
     player->adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
@@ -87,12 +82,9 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     auto finish = [&](int status) {
         if (player) {
             PlayerEntryGuard::enter(*player, [&] { session.reset(); });
-            player->setStreamProvider(nullptr);
-            web.reset();
             delete player;
         } else {
             (void)session.release();
-            web.reset();
         }
         world.terminate();
         return status;

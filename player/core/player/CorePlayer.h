@@ -83,11 +83,10 @@ struct DebuggerSettings;
 class LoadTargets;
 class PolicyFileDecider;
 class StreamMovieFactory;
-class StreamProvider;
 class StreamLoader;
 class SendOnlyURLStreams;
 class URLStreamProvider;
-class BundleStreamProvider;
+class BundlePaths;
 class ThreadList;
 class BackgroundWorkManager;
 class BackgroundWorkSlot;
@@ -522,24 +521,22 @@ public:
         const char* headers);
     // The level a target names (the version-7 rules of the root movie decide the case), or -1.
     int32_t levelNumberFromName(std::string_view target, bool lenient) const;
-    // Streams: the provider (the bundle's by default), the movies they feed,
-    // and the queue of loader streams the frame driver starts.
-    void setStreamProvider(StreamProvider* provider);
-    BundleStreamProvider& bundleStreams();
+    // Streams: where the bundle's files are, the movies streams feed, and
+    // the queue of loader streams the frame driver starts.
+    const BundlePaths& bundlePaths() const;
     void setStreamMovieFactory(StreamMovieFactory* factory);
     void setLoadTargets(LoadTargets* targets);
-    void enqueueLoaderStream(URLStream* stream);
-    // A provider of a script URL stream waits in the same queue: the drain
+    // A provider of a load (a Loader's, say) waits in that queue: the drain
     // calls its callback's start().
     void enqueueProviderStream(URLStreamProvider* provider);
-    // The transfer thread of script URL streams (made on first use).
+    // The transfer thread of URL streams (made on first use).
     StreamLoader& streamLoader();
     // The player's sends (sendToURL), made on first use.
     SendOnlyURLStreams& sendStreams();
     // Messages are waiting for the next service of asynchronous messages.
     bool hasQueuedAsyncMessages() const;
     void drainLoaderStreams(bool forReset);
-    // Unregisters and destroys the stream now.
+    // Destroys the stream now (its provider leaves the async manager).
     void releaseStream(URLStream* stream);
     // Destroys the finished and the cancelled streams (once per tick).
     void dropFinishedStreams();

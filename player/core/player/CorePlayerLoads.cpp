@@ -28,7 +28,6 @@ namespace {
 
 constexpr size_t kMaxLoadURL = 4094;
 constexpr int kStreamStartFailedEvent = 4;
-constexpr const char* kUserAgent = "Mozilla/5.0 (iOS; U; en) AppleWebKit/533.19.4 (KHTML, like Gecko) MirelQRI/21.0";
 
 // The configured preload movies. The list is taken, so it runs once. A
 // preload must come from a local-trusted path; the globals' trust lists
@@ -48,12 +47,7 @@ const UrlResolution& CorePlayer::rootResolution() const
     return m_url->root;
 }
 
-void CorePlayer::setStreamProvider(StreamProvider* provider)
-{
-    m_url->provider = provider ? provider : &m_url->bundle;
-}
-
-BundleStreamProvider& CorePlayer::bundleStreams()
+const BundlePaths& CorePlayer::bundlePaths() const
 {
     return m_url->bundle;
 }
@@ -118,18 +112,17 @@ URLStream* CorePlayer::loadFile(const UrlResolution& url, LoadRequest&& load)
     }
     // The content version of the requesting context, else the player's.
     int version = context && context->contentVersion() >= 1 ? context->contentVersion() : contentVersion();
-    // The stream, registered with the async manager.
-    auto owned = std::make_unique<URLStream>(this, *m_url->provider);
+    // The stream; its provider is registered with the async manager.
+    auto owned = std::make_unique<URLStream>(*this);
     URLStream* stream = owned.get();
-    m_globals.asyncManager().add(stream);
     m_url->streams.push_back(std::move(owned));
     stream->url = url;
     static_cast<StreamRequest&>(*stream) = std::move(load);
     stream->contentVersion = version;
-    stream->userAgent = kUserAgent;
     stream->movie = m_url->movies ? m_url->movies->movieForStream(*stream) : nullptr;
-    // A stream that cannot start is released.
-    if (!stream->start()) {
+    stream->setRequest();
+    // A stream that cannot start (its failure reported) is released.
+    if (!stream->provider().start()) {
         if (m_debugger)
             m_debugger->sendEvent(kStreamStartFailedEvent, url.url());
         releaseStream(stream);
@@ -169,15 +162,6 @@ URLStream* CorePlayer::loadMovie(std::string_view pathOrURL, bool textIsUTF8, Lo
     return loadFile(m_url->root, std::move(load));
 }
 
-void CorePlayer::enqueueLoaderStream(URLStream* stream)
-{
-    if (m_closing) {
-        releaseStream(stream);
-        return;
-    }
-    m_url->loaderStreams.enqueue(stream->id());
-}
-
 void CorePlayer::enqueueProviderStream(URLStreamProvider* provider)
 {
     if (!m_closing)
@@ -205,17 +189,9 @@ void CorePlayer::drainLoaderStreams(bool forReset)
     if (m_url->loaderStreams.empty())
         return;
     for (int32_t id : m_url->loaderStreams.detachAll()) {
-        ASyncObject* object = manager.findActive(id);
-        if (auto* provider = dynamic_cast<URLStreamProvider*>(object)) {
-            if (!forReset)
-                provider->callback().start();
-            continue;
-        }
-        auto* stream = static_cast<URLStream*>(object);
-        if (!stream)
-            continue;
-        if (!forReset && !stream->start())
-            releaseStream(stream);
+        auto* provider = dynamic_cast<URLStreamProvider*>(manager.findActive(id));
+        if (provider && !forReset)
+            provider->callback().start();
     }
 }
 
@@ -228,10 +204,7 @@ void CorePlayer::dropFinishedStreams()
     auto& streams = m_url->streams;
     streams.erase(std::remove_if(streams.begin(), streams.end(),
                       [&](const std::unique_ptr<URLStream>& s) {
-                          if (!s->finished() && manager.findActive(s->id()))
-                              return false;
-                          manager.remove(s.get());
-                          return true;
+                          return s->finished() || !manager.findActive(s->id());
                       }),
         streams.end());
 }
@@ -242,7 +215,6 @@ void CorePlayer::releaseStream(URLStream* stream)
     auto it = std::find_if(streams.begin(), streams.end(), [&](const auto& s) { return s.get() == stream; });
     if (it == streams.end())
         return;
-    m_globals.asyncManager().remove(stream);
     streams.erase(it);
 }
 
@@ -267,6 +239,20 @@ const void* listenerClip(PlayerURLState& state, URLStream& stream)
     return movie.timeline;
 }
 
+// The data-loading object of a load hears its HTTP status at the load's end:
+// data loads only (a load kind of 0x80 or above) of content of version 8
+// and above, for a web request without a loader listener.
+void callHTTPStatus(CorePlayer& player, PlayerURLState& state, URLStream& stream)
+{
+    if (player.isClosing() || player.contentVersion() < 8 || stream.listener || stream.flags < 0x80 || stream.url.isFile())
+        return;
+    URLRequestObject* object = stream.target.kind == LoadTarget::Kind::Object ? stream.target.object : nullptr;
+    if (!object || (object->kind() != URLRequestObject::Kind::Xml && object->kind() != URLRequestObject::Kind::LoadVars))
+        return;
+    if (object->callOnHTTPStatus(stream.httpStatus) && state.targets)
+        state.targets->doActions();
+}
+
 } // namespace
 
 bool CorePlayer::onStreamOpen(URLStream& stream)
@@ -288,8 +274,9 @@ bool CorePlayer::onStreamOpen(URLStream& stream)
         if (StreamMovie* movie = m_url->movies->newMovieForURL(stream))
             movie->start(stream.contentVersion);
     }
-    // Cancelled: its later reports are not delivered; dropped at the next tick.
-    m_globals.asyncManager().cancel(stream.id());
+    // Cancelled: its transfer stops and its later reports are not
+    // delivered; dropped at the next tick.
+    stream.provider().cancelAndRelease();
     return false;
 }
 
@@ -313,6 +300,7 @@ void CorePlayer::onStreamData(URLStream& stream, const uint8_t* bytes, size_t le
 
 void CorePlayer::onStreamComplete(URLStream& stream)
 {
+    callHTTPStatus(*this, *m_url, stream);
     stream.markRequestComplete();
     if (stream.movie)
         stream.movie->complete(stream.contentVersion);
@@ -331,6 +319,7 @@ void CorePlayer::onStreamFailed(URLStream& stream)
 {
     if (!stream.takeFailureReport())
         return;
+    callHTTPStatus(*this, *m_url, stream);
     if (!m_quitSent) {
         if (!stream.movie && !m_closing && !m_contentAborted && m_url->movies)
             stream.movie = m_url->movies->movieForStream(stream);

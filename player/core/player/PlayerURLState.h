@@ -1,10 +1,10 @@
 #pragma once
 // The player's URL state: the request queue, its streams and the loader
-// stream queue, the stream provider and the seams to the movie loader and
+// stream queue, the bundle's paths and the seams to the movie loader and
 // the timelines, the root movie's resolution and the mapped window names.
 
 #include "player/core/requests/URLRequestQueue.h"
-#include "player/core/streams/BundleStreamProvider.h"
+#include "player/core/streams/BundlePaths.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/core/streams/SendOnlyURLStream.h"
 #include "player/core/streams/URLStream.h"
@@ -24,20 +24,18 @@ class StreamMovieFactory;
 struct PlayerURLState {
     explicit PlayerURLState(const platform::CTFileManager& files)
         : bundle(files)
-        , provider(&bundle)
     {
     }
 
     URLRequestQueue requests;
     URLStreamQueue loaderStreams;
     std::vector<std::unique_ptr<URLStream>> streams;
-    BundleStreamProvider bundle;
-    StreamProvider* provider;
+    BundlePaths bundle;
     StreamMovieFactory* movies = nullptr;
     LoadTargets* targets = nullptr;
     // The root movie's resolution: the player's base.
     UrlResolution root;
-    // The transfer thread of script URL streams, made on first use and
+    // The transfer thread of URL streams, made on first use and
     // ended by the player's destructor once its collector has gone.
     std::unique_ptr<StreamLoader> streamLoader;
     // The sends of sendToURL (made on first use), destroyed by the

@@ -23,6 +23,9 @@ public:
     // Calls its "onData" with one undefined argument; true when queued
     // actions must run afterwards.
     virtual bool callOnDataUndefined() = 0;
+    // Calls its "onHTTPStatus" with the status as a number; true when the
+    // call ran (queued actions then run at once).
+    virtual bool callOnHTTPStatus(int32_t status) = 0;
     // A NetConnection whose call the cross-domain decision denied (content
     // version 7 and above): its status handler or security-error event.
     virtual void reportCallProhibited(std::string_view requesterURL, std::string_view targetURL) = 0;

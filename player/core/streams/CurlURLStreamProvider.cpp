@@ -5,7 +5,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
-#include "player/core/streams/BundleStreamProvider.h"
+#include "player/core/streams/BundlePaths.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlConversions.h"
 
@@ -118,7 +118,7 @@ bool CurlURLStreamProvider::start()
 bool CurlURLStreamProvider::startLocal()
 {
     std::string path;
-    if (m_player.bundleStreams().bundlePath(request(), path) != BundleStreamProvider::Mapping::Path) {
+    if (m_player.bundlePaths().bundlePath(request(), path) != BundlePaths::Mapping::Path) {
         finish(false);
         return false;
     }

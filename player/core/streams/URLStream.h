@@ -1,40 +1,48 @@
 #pragma once
-// One URL stream: a load of a URL through a stream provider, registered as
-// an asynchronous object of its player. The provider reports open, data,
-// progress, complete and failure as asynchronous messages; they reach the
-// player's stream reports (CorePlayer::onStreamOpen and the others) on the
-// main thread, in the order they were posted.
+// One of the player's own loads (the root movie, a level, the target of a
+// legacy loadMovie or loadVariables): the player's side of the load and the
+// callback of the URL stream provider that does the transfer. The
+// provider's reports become the player's stream reports
+// (CorePlayer::onStreamOpen and the others) on the main thread, in order:
+// open, then for each block its data and the progress so far, then
+// exactly one of complete or failed.
+//
+// The provider is the load's asynchronous object: the stream's id is the
+// provider's, and cancelling the provider ends the load's reports.
 
 #include "player/core/async/ASyncManager.h"
+#include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/core/streams/StreamRequest.h"
 #include "player/core/url/UrlResolution.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace coreplayer {
 
 class StreamMovie;
-class StreamProvider;
 class URLRequestListener;
 
-class URLStream final : public ASyncObject, public StreamRequest, private ASyncStreamCallback {
+class URLStream final : public StreamRequest, public URLStreamProvider::Callback, private ASyncStreamCallback {
 public:
-    URLStream(CorePlayer* player, StreamProvider& provider);
+    explicit URLStream(CorePlayer& player);
     ~URLStream() override;
+    URLStream(const URLStream&) = delete;
+    URLStream& operator=(const URLStream&) = delete;
 
-    ASyncStreamCallback* streamCallback() override { return this; }
+    CorePlayer* player() const { return &m_player; }
+    int32_t id() const { return m_provider->id(); }
+    CurlURLStreamProvider& provider() { return *m_provider; }
+    // Finished: its end was reported; the player drops it at its next drain.
+    bool finished() const { return m_provider->finished(); }
+    void setFinished() { m_provider->setFinished(); }
 
-    // Set up before start, with the request's fields (StreamRequest).
+    // Set up before setRequest, with the request's fields (StreamRequest).
     UrlResolution url;
     int contentVersion = 0;
-    std::string userAgent;
     // The request asks for a new movie for its URL when the stream has none.
     bool wantsNewMovie = false;
-    // The HTTP idle time-out of a NetConnection's connection, in ms (0: none).
-    int32_t httpIdleTimeoutMs = 0;
 
     StreamMovie* movie = nullptr;
     // The status of the last HTTP response (0 for local loads), and whether
@@ -42,33 +50,39 @@ public:
     int32_t httpStatus = 0;
     bool listenerStarted = false;
 
-    // False when the provider cannot serve the URL.
-    bool start();
+    // Hands the stream's request to its provider: the URL, the body (a
+    // text body, so a "POST" of content up to version 7 goes as a "GET"),
+    // the header text, the load flags and the loader's security context.
+    void setRequest();
     bool requestComplete() const { return m_requestComplete; }
     void markRequestComplete() { m_requestComplete = true; }
     // The failure is reported once per request.
     bool takeFailureReport();
 
-private:
-    // The manager's view: a failure goes to the player's stream report.
+    // ---- URLStreamProvider::Callback ----
+    // The provider's start (a provider that cannot start has reported onError).
+    void start() override { m_provider->start(); }
+    void setResponseHeaders(const HttpHeaders& headers, int32_t status) override;
+    void onOpen(int64_t expectedLength) override;
+    void onData(const uint8_t* bytes, size_t length) override;
+    void onComplete() override;
+    // Also the manager's failure report (ASyncStreamCallback).
     void onError() override;
+    ASyncStreamCallback* asyncStream() override { return this; }
+
+private:
     const void* loadTarget() const override { return target.object; }
     bool replacesLevelZero() const override
     {
         return target.kind == LoadTarget::Kind::Level && target.level == 0;
     }
 
-    StreamProvider& m_provider;
+    CorePlayer& m_player;
+    std::unique_ptr<CurlURLStreamProvider> m_provider;
+    int64_t m_expected = 0;
+    int64_t m_loaded = 0;
     bool m_requestComplete = false;
     bool m_failureReported = false;
-};
-
-// Makes streams deliver their bytes.
-class StreamProvider {
-public:
-    virtual ~StreamProvider() = default;
-    // Starts delivering the stream's URL; false when this provider cannot.
-    virtual bool start(URLStream& stream) = 0;
 };
 
 } // namespace coreplayer

@@ -54,12 +54,17 @@ public:
         virtual void onComplete() = 0;
         virtual void onError() = 0;
         virtual void resetTarget() { }
+        // What the asynchronous manager tells of the load (its failure,
+        // its target), for loads the player owns; null for the rest.
+        virtual ASyncStreamCallback* asyncStream() { return nullptr; }
         virtual ~Callback() = default;
     };
 
     // Registered with the player's asynchronous objects until destroyed.
     URLStreamProvider(CorePlayer& player, Callback& callback);
     ~URLStreamProvider() override;
+
+    ASyncStreamCallback* streamCallback() override { return m_callback.asyncStream(); }
 
     void setRequest(URLStreamRequest request);
     // Drops the request data and resets the callback's target.

@@ -247,6 +247,14 @@ OxmObject* LoaderInfoObject::get_bytes()
     ScriptPlayer* movie = player();
     if (!movie)
         return nullptr;
+    // Content whose policy file has not granted its caller (or has not
+    // answered yet) keeps its bytes.
+    if (m_loader && m_loader->policyState() != 1) {
+        String* loaderURL = get_loaderURL();
+        dispatchSecurityErrorEvent(this, kCannotAccessContent, loaderURL ? loaderURL : core()->strings().newStringUTF8(""),
+                                   get_url(), core()->strings().newStringUTF8(""));
+        return nullptr;
+    }
     if (!m_bytes)
         m_bytes = ByteArrayObject::create(toplevelOf(this)->getBuiltinClass(BuiltinClassId::ByteArray));
     ByteArray* array = static_cast<ByteArrayObject*>(m_bytes.get())->array();

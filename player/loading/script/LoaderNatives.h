@@ -102,6 +102,11 @@ public:
     // security error naming the requester's URL and the target; no
     // "ioError" follows.
     void refuseRequest(int32_t errorId, const std::string& source, const std::string& target);
+    // Whether the caller may read the content's data: 0 not decided yet,
+    // 1 granted, 4 refused (a load with checkPolicyFile: its policy's
+    // answer; every other load: granted, as before any check).
+    int32_t policyState() const { return m_policyState; }
+    void setPolicyState(int32_t state) { m_policyState = state; }
     void closeStream() override;
     bool isReload() const override { return m_reloadedURL; }
     bool inApplicationSandbox() const override;
@@ -139,8 +144,10 @@ private:
     // when it was detached; nothing before a response (status -1).
     void dispatchHttpStatus();
     // _load's hand-over of its request to the player's URL stream provider.
+    // With checkPolicyFile the stream is queued once the target's policy
+    // file has answered.
     void loadOverProvider(CorePlayer& player, qorex::URLRequestObject* request, const UrlResolution& resolved,
-                          SecurityContext* caller);
+                          SecurityContext* caller, bool checkPolicyFile);
     void dispatchInit();
     void dispatchProgress();
     void forgetPlayer();
@@ -156,6 +163,7 @@ private:
     LoaderURLStream* m_urlStream = nullptr;
     std::vector<std::unique_ptr<LoaderURLStream>> m_urlStreams;
     int32_t m_httpStatus = -1;
+    int32_t m_policyState = 1;
     std::string m_requestURL;
     std::string m_responseURL;
     std::vector<std::unique_ptr<LoaderStream>> m_retired;

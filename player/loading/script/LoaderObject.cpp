@@ -424,13 +424,11 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     m_httpStatus = -1;
     m_requestURL.clear();
     m_responseURL.clear();
-    // checkPolicyFile asks for no policy file here.
-    (void)checkPolicyFile;
-    loadOverProvider(*player, request, resolved, caller);
+    loadOverProvider(*player, request, resolved, caller, checkPolicyFile);
 }
 
 void LoaderObject::loadOverProvider(CorePlayer& player, qorex::URLRequestObject* request, const UrlResolution& resolved,
-                                    SecurityContext* caller)
+                                    SecurityContext* caller, bool checkPolicyFile)
 {
     m_stream = std::make_unique<LoaderStream>(*m_player);
     m_stream->bind(resolved.url());
@@ -443,6 +441,12 @@ void LoaderObject::loadOverProvider(CorePlayer& player, qorex::URLRequestObject*
     m_urlStream->uploadChecked = m_urlStream->provider().checkPostBody();
     m_requestURL = loaded.urlText;
     m_streamOpen = true;
+    m_policyState = 1;
+    if (checkPolicyFile) {
+        m_policyState = 0;
+        m_urlStream->queueAfterPolicyFile();
+        return;
+    }
     player.enqueueProviderStream(&m_urlStream->provider());
 }
 

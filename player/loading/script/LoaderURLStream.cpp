@@ -49,6 +49,22 @@ void LoaderURLStream::decided(bool allowed, bool headersAsked)
     loader()->refuseRequest(id, securityContextURL(context()), urlText);
 }
 
+void LoaderURLStream::queueAfterPolicyFile()
+{
+    requestCrossDomainDecision(urlText, {}, [](ScriptStreamCallback& self, bool allowed, bool) {
+        static_cast<LoaderURLStream&>(self).policyDecided(allowed);
+    });
+}
+
+void LoaderURLStream::policyDecided(bool allowed)
+{
+    if (detached() || m_ended || provider().cancelled())
+        return;
+    Notification running(*this);
+    loader()->setPolicyState(allowed ? 1 : 4);
+    m_player.enqueueProviderStream(&provider());
+}
+
 void LoaderURLStream::setResponseHeaders(const HttpHeaders&, int32_t status)
 {
     if (!provider().cancelled())

@@ -34,6 +34,12 @@ public:
     std::vector<std::string> headerNames;
     bool uploadChecked = false;
 
+    // checkPolicyFile: asks the cross-domain rules (the target's policy
+    // file) whether the caller may read the content; the answer becomes the
+    // Loader's policy state and then the stream waits in the player's queue,
+    // whatever the answer.
+    void queueAfterPolicyFile();
+
     // The status of the last response (-1 before any) and its URL ("" before any).
     int32_t httpStatus() const { return m_status; }
     const std::string& responseURL() const { return m_responseURL; }
@@ -51,6 +57,7 @@ public:
 private:
     LoaderObject* loader() const;
     void decided(bool allowed, bool headersAsked);
+    void policyDecided(bool allowed);
     int32_t contentVersion() const;
 
     ScriptPlayerStream& m_movie;

@@ -63,13 +63,16 @@ SCharacter* VideoObject::videoCharacter() const
 // Content of version 9 and lower shares one video character per movie (id
 // 0xfff7 of the running movie's dictionary, made by the first Video at its
 // size); from version 10, and without a running timeline movie, each Video
-// gets a runtime character of its own.
+// gets a runtime character of its own. An entry of that id the movie defined
+// as something else is not a video character to share: such a Video gets a
+// character of its own too.
 void VideoObject::makeNode()
 {
     CorePlayer* player = playerOf(*this);
     ScriptPlayer* movie = player && player->contentVersion() <= 9 ? runningMovie(this) : nullptr;
-    SCharacter* shared = movie ? movie->dictionary().entry(kScriptVideoId) : nullptr;
-    if (movie && !shared) {
+    MovieCharacter* defined = movie ? movie->dictionary().entry(kScriptVideoId) : nullptr;
+    SCharacter* shared = defined && defined->kind == kCharVideo ? defined : nullptr;
+    if (movie && !defined) {
         MovieCharacter* made = movie->dictionary().create(movie, kScriptVideoId);
         made->kind = kCharVideo;
         made->tagCode = SCharacter::kRuntimeTagCode;

@@ -53,6 +53,7 @@ constexpr int32_t kLegacyContentBlocked = 2111;
 constexpr int32_t kBytesSecurityDomain = 2114;
 constexpr int32_t kBytesPolicyFile = 2115;
 constexpr int32_t kNotImplementedByLoaderInfo = 2118;
+constexpr int32_t kCannotAccessContent = 2121;
 constexpr int32_t kPolicyFileNotChecked = 2122;
 constexpr int32_t kNoPolicyFile = 2123;
 constexpr int32_t kUnknownContentType = 2124;

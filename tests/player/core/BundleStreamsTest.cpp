@@ -1,10 +1,10 @@
-// Loads from the application's bundle: the stream provider's reports reach
-// the movie in a fixed order on the player's thread; failures once.
+// Loads from the application's bundle through the player's URL stream
+// provider: its reports reach the movie in a fixed order on the player's
+// thread; a load that cannot start reports its failure once.
 
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/security/SecurityContextTable.h"
-#include "player/core/streams/BundleStreamProvider.h"
-#include "player/core/streams/StreamMessages.h"
+#include "player/core/streams/CurlURLStreamProvider.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/core/URLTestSupport.h"
 
@@ -50,7 +50,6 @@ protected:
 TEST_F(BundleStreams, RootMovieArrivesAsOpenDataProgressAndComplete)
 {
     writeBundle("bundle/main.qvx", "0123456789");
-    player->bundleStreams().setPieceSize(4);
     LoaderContext loader { app, 2 };
     URLStream* stream = player->loadMovie("app:/main.qvx", true, loader, false, nullptr);
     ASSERT_NE(stream, nullptr);
@@ -58,8 +57,7 @@ TEST_F(BundleStreams, RootMovieArrivesAsOpenDataProgressAndComplete)
     ASSERT_EQ(movies.movies.size(), 1u);
     EXPECT_TRUE(movies.last().log.empty()) << "nothing is reported before the player's pass";
     tick();
-    EXPECT_EQ(movies.last().log, (Log { "context", "header", "data 4", "progress 4/10 final", "data 4",
-                                     "progress 8/10 final", "data 2", "progress 10/10 final", "complete 32" }));
+    EXPECT_EQ(movies.last().log, (Log { "context", "header", "data 10", "progress 10/10 final", "complete 32" }));
     EXPECT_EQ(movies.last().bytes, "0123456789");
     EXPECT_EQ(movies.last().context, app);
     // The finished stream goes at the next drain.
@@ -137,15 +135,10 @@ TEST_F(BundleStreams, MissingFilesAndPathsOutsideTheBundleFailOnce)
     };
     for (const Case& c : cases) {
         URLStream* stream = load(c.url);
-        if (c.url.starts_with("file://otherhost")) {
-            EXPECT_EQ(stream, nullptr) << "not a bundle URL: the provider cannot start it";
-            continue;
-        }
-        ASSERT_NE(stream, nullptr) << c.url;
         RecordingMovie& movie = movies.last();
-        // A second failure report for the same stream is not passed on.
-        if (!c.served)
-            player->postAsyncMessage(new StreamMessage(stream->id(), StreamMessage::Kind::Failed));
+        // A load that cannot start has reported its failure, once, and is gone.
+        EXPECT_EQ(stream != nullptr, c.served) << c.url;
+        EXPECT_EQ(movie.log, c.served ? Log {} : Log { "failed 32" }) << c.url;
         tick();
         if (c.served) {
             EXPECT_EQ(movie.bytes, "ok") << c.url;
@@ -153,6 +146,8 @@ TEST_F(BundleStreams, MissingFilesAndPathsOutsideTheBundleFailOnce)
         } else {
             EXPECT_EQ(movie.log, Log { "failed 32" }) << c.url;
         }
+        EXPECT_EQ(player->activeStreamCount(), c.served ? 1u : 0u) << c.url;
+        player->drainLoaderStreams(false);
     }
 }
 
@@ -160,8 +155,9 @@ TEST_F(BundleStreams, OtherSchemesCannotStart)
 {
     RecordingDebugger debugger;
     player->setDebuggerConnection(&debugger);
-    EXPECT_EQ(load("http://www.example.com/movie.qvx"), nullptr);
-    EXPECT_EQ(debugger.events, Log { "4 http://www.example.com/movie.qvx" });
+    EXPECT_EQ(load("rtmp://127.0.0.1/movie.qvx"), nullptr);
+    EXPECT_EQ(debugger.events, Log { "4 rtmp://127.0.0.1/movie.qvx" });
+    EXPECT_EQ(movies.last().log, Log { "failed 32" });
     EXPECT_EQ(player->activeStreamCount(), 0u);
     player->setDebuggerConnection(nullptr);
 }
@@ -191,20 +187,29 @@ TEST_F(BundleStreams, DataAfterAnAbortIsIgnored)
         EXPECT_EQ(entry.find("data"), std::string::npos) << entry;
 }
 
+// A load's provider waiting in the player's URL stream queue (a Loader's,
+// say): the frame driver's drain starts it; a drain for a reset does not.
 TEST_F(BundleStreams, LoaderStreamsStartWhenTheFrameDriverDrainsThem)
 {
-    writeBundle("bundle/a.qvx", "abc");
-    test::RecordingProvider provider;
-    player->setStreamProvider(&provider);
-    URLStream* stream = load("app:/a.qvx");
-    ASSERT_NE(stream, nullptr);
-    player->enqueueLoaderStream(stream);
+    struct Starts final : URLStreamProvider::Callback {
+        void start() override { ++count; }
+        void setResponseHeaders(const HttpHeaders&, int32_t) override { }
+        void onOpen(int64_t) override { }
+        void onData(const uint8_t*, size_t) override { }
+        void onComplete() override { }
+        void onError() override { }
+        int count = 0;
+    } starts;
+    CurlURLStreamProvider provider(*player, starts, player->streamLoader());
+    player->enqueueProviderStream(&provider);
     player->drainLoaderStreams(true);
-    EXPECT_EQ(provider.started.size(), 1u) << "a drain for a reset starts nothing";
-    stream = load("app:/a.qvx");
-    player->enqueueLoaderStream(stream);
+    EXPECT_EQ(starts.count, 0) << "a drain for a reset starts nothing";
+    player->enqueueProviderStream(&provider);
+    player->enqueueProviderStream(&provider);
     player->drainLoaderStreams(false);
-    EXPECT_EQ(provider.started.size(), 3u);
+    EXPECT_EQ(starts.count, 2);
+    player->drainLoaderStreams(false);
+    EXPECT_EQ(starts.count, 2) << "the queue was emptied";
 }
 
 } // namespace

@@ -1,14 +1,23 @@
 // The URL request queue: queueing and its replacement rules, the drain,
-// refusals, script calls, window navigation and loads into targets.
+// refusals, script calls, window navigation and loads into targets. The
+// loads that start go to nginx on a loopback port, which shows what was
+// requested.
 
 #include "player/core/requests/LevelNames.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "tests/net/urlloading/NginxServer.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/core/URLTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
 
 namespace coreplayer {
 namespace {
@@ -19,22 +28,48 @@ using test::RecordingDebugger;
 using test::RecordingListener;
 using test::RecordingMovies;
 using test::RecordingObject;
-using test::RecordingProvider;
 using test::RecordingTargets;
 using Kind = URLRequestObject::Kind;
 
 class URLRequests : public ::testing::Test {
 protected:
-    URLRequests()
+    void SetUp() override
     {
+        if (!qnet::testing::NginxServer::available())
+            GTEST_SKIP() << "nginx is not installed";
+        server.emplace(std::filesystem::path(fixture.sandbox.sandbox.path("")) / "nginx", "");
+        ASSERT_NE(server->port(), 0u);
+        base = server->url("/");
         player = fixture.makePlayer();
         player->rootMovie().version = 9;
         player->setLoadTargets(&targets);
         player->setStreamMovieFactory(&movies);
-        player->setStreamProvider(&provider);
-        remote = player->securityContexts().makeContext("http://www.example.com/movie.qvx", SandboxType::Remote, 9);
+        remote = player->securityContexts().makeContext(base + "movie.qvx", SandboxType::Remote, 9);
     }
     ~URLRequests() override { delete player; }
+
+    // A context of another origin on loopback, which nothing serves.
+    SecurityContext* elsewhere(const char* host)
+    {
+        return player->securityContexts().makeContext("http://" + std::string(host) + ":" + std::to_string(server->port())
+                + "/movie.qvx", SandboxType::Remote, 9);
+    }
+    void serve(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(server->root() / name, std::ios::binary) << bytes;
+    }
+    // Runs the player's passes until every stream has ended and gone
+    // (bounded: the transfers run on the player's loader thread).
+    void settle()
+    {
+        for (int waits = 0; player->activeStreamCount() > 0 && waits < 20000; ++waits) {
+            player->tick();
+            player->drainLoaderStreams(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(player->activeStreamCount(), 0u);
+    }
+    bool served(const std::string& line) const { return server->accessLog().find(line) != std::string::npos; }
 
     URLRequest* request(const std::string& url, const char* target = nullptr, uint32_t flags = 0)
     {
@@ -55,23 +90,24 @@ protected:
     }
 
     PlayerFixture fixture;
-    TestPlayer* player;
+    std::optional<qnet::testing::NginxServer> server;
+    std::string base;
+    TestPlayer* player = nullptr;
     RecordingTargets targets;
     RecordingMovies movies;
-    RecordingProvider provider;
-    SecurityContext* remote;
+    SecurityContext* remote = nullptr;
     using URLs = std::vector<std::string>;
 };
 
 TEST_F(URLRequests, HeadersOf8192CharactersAreDropped)
 {
-    URLRequest* fits = request("http://www.example.com/a");
+    URLRequest* fits = request(base + "a");
     fits->setHeaders(std::string(8191, 'h'));
     EXPECT_EQ(player->queueURLRequest(fits), 1);
-    URLRequest* tooLong = request("http://www.example.com/b");
+    URLRequest* tooLong = request(base + "b");
     tooLong->setHeaders(std::string(8192, 'h'));
     EXPECT_EQ(player->queueURLRequest(tooLong), 0);
-    EXPECT_EQ(queuedURLs(), URLs { "http://www.example.com/a" });
+    EXPECT_EQ(queuedURLs(), URLs { base + "a" });
 }
 
 TEST_F(URLRequests, LoadsIntoTheSameMissingTargetReplaceEachOtherInPlace)
@@ -137,19 +173,26 @@ TEST_F(URLRequests, LocalFileReadDisableDropsFileURLsOfUnprivilegedContent)
     URLRequest* app = request("file:///etc/passwd", "_level2");
     app->securityContext = &player->securityContexts().applicationContext();
     EXPECT_EQ(player->queueURLRequest(app), 1);
-    EXPECT_EQ(player->queueURLRequest(request("http://www.example.com/a", "_level3")), 1);
-    EXPECT_EQ(queuedURLs(), (URLs { "file:///etc/passwd", "http://www.example.com/a" }));
+    EXPECT_EQ(player->queueURLRequest(request(base + "a", "_level3")), 1);
+    EXPECT_EQ(queuedURLs(), (URLs { "file:///etc/passwd", base + "a" }));
 }
 
 TEST_F(URLRequests, DrainLoadsIntoLevelsAndLeavesNewRequestsForTheNextTick)
 {
-    player->queueURLRequest(request("http://www.example.com/one.qvx", "_level1"));
-    player->queueURLRequest(request("http://www.example.com/two.qvx", "_level2"));
+    serve("one.qvx", "one");
+    serve("two.qvx", "two");
+    player->queueURLRequest(request(base + "one.qvx", "_level1"));
+    player->queueURLRequest(request(base + "two.qvx", "_level2"));
     player->DoURLRequests(false);
-    EXPECT_EQ(provider.started, (URLs { "http://www.example.com/one.qvx", "http://www.example.com/two.qvx" }));
-    EXPECT_EQ(movies.movies.size(), 2u);
+    EXPECT_EQ(movies.urls, (URLs { base + "one.qvx", base + "two.qvx" }));
     EXPECT_EQ(player->queuedURLRequests(), 0u);
     EXPECT_EQ(player->activeStreamCount(), 2u);
+    settle();
+    ASSERT_EQ(movies.movies.size(), 2u);
+    EXPECT_EQ(movies.movies[0]->bytes, "one");
+    EXPECT_EQ(movies.movies[0]->log.back(), "complete 9");
+    EXPECT_EQ(movies.movies[1]->bytes, "two");
+    EXPECT_TRUE(served("GET /one.qvx 200") && served("GET /two.qvx 200")) << server->accessLog();
 
     // A request queued from inside a drain (here: by the listener of a refused one) waits.
     std::vector<std::string> log;
@@ -176,7 +219,7 @@ TEST_F(URLRequests, RefusedRequestsEndInOnDataOrOnLoadError)
     EXPECT_EQ(loadVars.onDataCalls, 1);
     EXPECT_EQ(targets.actionRuns, 1) << "onData asked for the queued actions";
     EXPECT_EQ(log, (URLs { "onLoadError clip IllegalRequest 0", "released" }));
-    EXPECT_TRUE(provider.started.empty());
+    EXPECT_TRUE(movies.urls.empty()) << "no stream was made";
     EXPECT_EQ(loadVars.references, 0);
 }
 
@@ -187,7 +230,7 @@ TEST_F(URLRequests, MultipartBodiesWithAFileAreRefusedUnlessPrivileged)
     player->setDebuggerConnection(&debugger);
     for (bool privileged : { false, true }) {
         RecordingObject loadVars(Kind::LoadVars, remote);
-        URLRequest* post = request("http://www.example.com/upload", nullptr, 0x4);
+        URLRequest* post = request(base + "upload", nullptr, 0x4);
         post->setScriptObject(&loadVars);
         post->setPostData(reinterpret_cast<const uint8_t*>(body.data()), body.size());
         post->setHeaders("Content-Type: multipart/form-data; boundary=B");
@@ -197,9 +240,37 @@ TEST_F(URLRequests, MultipartBodiesWithAFileAreRefusedUnlessPrivileged)
         EXPECT_EQ(loadVars.onDataCalls, privileged ? 0 : 1);
         player->DoURLRequests(true);
     }
-    EXPECT_EQ(provider.started, URLs { "http://www.example.com/upload" });
-    EXPECT_EQ(debugger.messages.at(1), "IDS_CONSOLE_NOT_PERMITTED http://www.example.com/upload http://www.example.com/movie.qvx");
+    EXPECT_EQ(movies.urls, URLs { base + "upload" });
+    EXPECT_EQ(debugger.messages.at(1), "IDS_CONSOLE_NOT_PERMITTED " + base + "upload " + base + "movie.qvx");
     player->setDebuggerConnection(nullptr);
+    settle();
+    EXPECT_TRUE(served("POST /upload ")) << server->accessLog();
+}
+
+// A data-loading object hears "onHTTPStatus" with its load's status at the
+// load's end, found or not, from content of version 8 on; its queued
+// actions run after the call.
+TEST_F(URLRequests, DataObjectsHearTheirHTTPStatusAtTheEnd)
+{
+    serve("vars.txt", "a=1");
+    struct Case {
+        int version;
+        const char* path;
+        std::vector<int32_t> statuses;
+    };
+    const Case cases[] = {{9, "vars.txt", {200}}, {9, "absent.txt", {404}}, {7, "vars.txt", {}}};
+    for (const Case& c : cases) {
+        player->rootMovie().version = c.version;
+        RecordingObject loadVars(Kind::LoadVars, remote);
+        URLRequest* r = request(base + c.path, nullptr, 0x80 | 0x4);
+        r->setScriptObject(&loadVars);
+        const int actions = targets.actionRuns;
+        player->queueURLRequest(r);
+        player->DoURLRequests(false);
+        settle();
+        EXPECT_EQ(loadVars.httpStatuses, c.statuses) << c.version << " " << c.path;
+        EXPECT_EQ(targets.actionRuns - actions, int(c.statuses.size())) << c.version << " " << c.path;
+    }
 }
 
 TEST_F(URLRequests, ScriptCallsNeedAUserAction)
@@ -250,42 +321,54 @@ TEST_F(URLRequests, ScriptCallsNeedAUserAction)
 
 TEST_F(URLRequests, PermissionOfTheTargetsContextComesFirst)
 {
-    SecurityContext& other = *player->securityContexts().makeContext("http://www.other.com/m.qvx", SandboxType::Remote, 9);
+    // The requests come from an origin of their own; the target's context
+    // is the served origin's.
+    SecurityContext& other = *remote;
+    SecurityContext* requester = elsewhere("127.0.0.2");
+    const std::string third = "http://127.0.0.3:" + std::to_string(server->port());
+    serve("data.txt", "a=1");
     targets.addMovie("_root.box", &other);
+    auto from = [&](URLRequest* r) {
+        r->securityContext = requester;
+        return r;
+    };
     // Same domain as the target's context: allowed, loaded.
-    player->queueURLRequest(request("http://www.other.com/data.txt", "_root.box", 0x20 | 0x80));
+    player->queueURLRequest(from(request(base + "data.txt", "_root.box", 0x20 | 0x80)));
     // Another domain and no policy-file manager: denied.
     RecordingObject xml(Kind::Xml, &other);
-    URLRequest* denied = request("http://www.third.com/data.xml", nullptr, 0x80 | 0x4);
+    URLRequest* denied = from(request(third + "/data.xml", nullptr, 0x80 | 0x4));
     denied->setScriptObject(&xml);
     player->queueURLRequest(denied);
     RecordingObject connection(Kind::NetConnection, &other);
-    URLRequest* call = request("http://www.third.com/gateway", nullptr, 0x80 | 0x4 | 0x200);
+    URLRequest* call = from(request(third + "/gateway", nullptr, 0x80 | 0x4 | 0x200));
     call->setScriptObject(&connection);
     player->queueURLRequest(call);
     player->DoURLRequests(false);
-    EXPECT_EQ(provider.started, URLs { "http://www.other.com/data.txt" });
+    EXPECT_EQ(movies.urls, URLs { base + "data.txt" });
     EXPECT_EQ(xml.onDataCalls, 1);
-    EXPECT_EQ(connection.prohibited, URLs { "http://www.other.com/m.qvx http://www.third.com/gateway" });
+    EXPECT_EQ(connection.prohibited, URLs { base + "movie.qvx " + third + "/gateway" });
     EXPECT_EQ(xml.references, 0);
     EXPECT_EQ(connection.references, 0);
+    settle();
+    EXPECT_EQ(movies.last().bytes, "a=1");
+    EXPECT_TRUE(served("GET /data.txt 200")) << server->accessLog();
 }
 
 TEST_F(URLRequests, WindowNavigation)
 {
     RecordingDebugger debugger;
     player->setDebuggerConnection(&debugger);
-    URLRequest* r = request("http://www.example.com/page.html", "_blank");
+    URLRequest* r = request(base + "page.html", "_blank");
     r->userInitiated = true;
     r->setHeaders("X-Token: secret");
     player->queueURLRequest(r);
-    player->queueURLRequest(request("http://www.example.com/no-click.html", "popup"));
+    player->queueURLRequest(request(base + "no-click.html", "popup"));
     player->DoURLRequests(false);
     ASSERT_EQ(player->opened.size(), 1u) << "remote content opens windows only on a user action";
-    EXPECT_EQ(player->opened[0].url, "http://www.example.com/page.html");
+    EXPECT_EQ(player->opened[0].url, base + "page.html");
     EXPECT_EQ(player->opened[0].target, "_blank");
     EXPECT_EQ(player->opened[0].headers, "");
-    EXPECT_EQ(debugger.messages.at(1), "IDS_CONSOLE_NOT_PERMITTED http://www.example.com/no-click.html http://www.example.com/movie.qvx");
+    EXPECT_EQ(debugger.messages.at(1), "IDS_CONSOLE_NOT_PERMITTED " + base + "no-click.html " + base + "movie.qvx");
 
     // localWithFile window names are mapped, the same name to the same mapping.
     SecurityContext& local = *player->securityContexts().makeContext("file:///m/a.qvx", SandboxType::LocalWithFile, 9);
@@ -310,7 +393,7 @@ TEST_F(URLRequests, WindowNavigation)
     EXPECT_EQ(debugger.messages.back(), "IDS_CONSOLE_URL_HALTED never javascript:alert(1)");
     player->setAllowScriptAccessMode(0);
     player->setAllowNetworkingMode(1);
-    r = request("http://www.example.com/page.html", "_blank");
+    r = request(base + "page.html", "_blank");
     r->userInitiated = true;
     player->queueURLRequest(r);
     player->DoURLRequests(false);
@@ -329,11 +412,10 @@ TEST_F(URLRequests, LoadIntoTarget)
         request.loaderContext = loader;
         return player->loadIntoTarget(std::move(request));
     };
-    std::string base = "http://www.example.com/";
     EXPECT_EQ(load(base + std::string(4095 - base.size(), 'a'), LoadTarget::ofLevel(1)), nullptr);
     EXPECT_NE(load(base + std::string(4094 - base.size(), 'a'), LoadTarget::ofLevel(1)), nullptr);
-    EXPECT_EQ(provider.started.size(), 1u);
-    EXPECT_EQ(provider.started[0].size(), 4094u);
+    ASSERT_EQ(movies.urls.size(), 1u);
+    EXPECT_EQ(movies.urls[0].size(), 4094u);
 
     // A path target must exist; its clip is removed unless kept or the load needs permission.
     EXPECT_EQ(load(base + "m.qvx", LoadTarget::ofPath("_root.none")), nullptr);
@@ -351,22 +433,25 @@ TEST_F(URLRequests, LoadIntoTarget)
     EXPECT_EQ(load("", LoadTarget::ofLevel(4)), nullptr);
     EXPECT_EQ(player->levelCount(), levels - 1);
     EXPECT_NE(load("sub/next.qvx", LoadTarget::ofLevel(2)), nullptr);
-    EXPECT_EQ(provider.started.back(), "http://www.example.com/sub/next.qvx");
-    EXPECT_EQ(movies.urls.back(), "http://www.example.com/sub/next.qvx");
+    EXPECT_EQ(movies.urls.back(), base + "sub/next.qvx");
+    settle();
+    EXPECT_TRUE(served("GET /sub/next.qvx 404")) << server->accessLog();
 }
 
 TEST_F(URLRequests, AStreamThatCannotStartIsReleased)
 {
+    // Neither a web URL nor one of the bundle: the provider cannot start
+    // it, and the movie has heard the failure.
     RecordingDebugger debugger;
     player->setDebuggerConnection(&debugger);
-    provider.accept = false;
     LoadRequest request;
-    request.url = "rtmp://media.example.com/app";
+    request.url = "rtmp://127.0.0.1/app";
     request.target = LoadTarget::ofLevel(1);
     request.loaderContext = { remote, 2 };
     EXPECT_EQ(player->loadIntoTarget(std::move(request)), nullptr);
     EXPECT_EQ(player->activeStreamCount(), 0u);
-    EXPECT_EQ(debugger.events, URLs { "4 rtmp://media.example.com/app" });
+    EXPECT_EQ(debugger.events, URLs { "4 rtmp://127.0.0.1/app" });
+    EXPECT_EQ(movies.last().log, URLs { "failed 9" });
     player->setDebuggerConnection(nullptr);
 }
 

@@ -115,6 +115,11 @@ public:
         ++onDataCalls;
         return wantsActions;
     }
+    bool callOnHTTPStatus(int32_t status) override
+    {
+        httpStatuses.push_back(status);
+        return true;
+    }
     void reportCallProhibited(std::string_view requester, std::string_view target) override
     {
         prohibited.push_back(std::string(requester) + " " + std::string(target));
@@ -122,6 +127,7 @@ public:
 
     int references = 0;
     int onDataCalls = 0;
+    std::vector<int32_t> httpStatuses;
     bool wantsActions = false;
     std::vector<std::string> prohibited;
 
@@ -193,18 +199,6 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> traces;
     std::vector<std::string> events;
-};
-
-// Accepts every URL and records the streams it was asked to start.
-class RecordingProvider final : public StreamProvider {
-public:
-    bool start(URLStream& stream) override
-    {
-        started.push_back(stream.url.url());
-        return accept;
-    }
-    bool accept = true;
-    std::vector<std::string> started;
 };
 
 } // namespace coreplayer::test

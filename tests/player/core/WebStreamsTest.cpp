@@ -1,13 +1,10 @@
-// The web stream provider: local loads (a file below 65537 bytes through
-// the bundle's provider at once, a larger one through a reader thread) and
+// The player's own loads on the URL stream provider: local loads (a file
+// below 65537 bytes read at once, a larger one through a reader thread) and
 // loads from nginx on a loopback port, with the events a load's listener
 // hears.
 
-#include "platform/urlloading/UrlLoader.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/security/SecurityContextTable.h"
-#include "player/core/streams/BundleStreamProvider.h"
-#include "player/core/streams/WebStreamProvider.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/player/core/URLTestSupport.h"
@@ -35,18 +32,12 @@ protected:
         player->setStreamMovieFactory(&movies);
         player->setLoadTargets(&targets);
         targets.addMovie("_level1", nullptr);
-        web = std::make_unique<WebStreamProvider>(*player, player->bundleStreams(), platform::UrlLoaderSettings {});
-        player->setStreamProvider(web.get());
     }
-    ~WebStreams() override
-    {
-        player->setStreamProvider(nullptr);
-        web.reset();
-        delete player;
-    }
+    ~WebStreams() override { delete player; }
 
     // Loads 'url' into level 1 and runs the player's passes until the
     // movie heard the end (bounded: a reader thread posts as it reads).
+    // A load that cannot start has heard its failure at once.
     const std::vector<std::string>& load(const std::string& url, std::vector<std::string>* heard = nullptr)
     {
         LoadRequest request;
@@ -55,13 +46,21 @@ protected:
             request.listener = std::make_unique<RecordingListener>(*heard);
         request.target = LoadTarget::ofLevel(1);
         request.loaderContext = { &player->securityContexts().applicationContext(), 2 };
-        EXPECT_NE(player->loadIntoTarget(std::move(request)), nullptr);
+        player->drainLoaderStreams(false);
+        URLStream* stream = player->loadIntoTarget(std::move(request));
+        readerUsed = false;
+        transfers = 0;
         const std::vector<std::string>& log = movies.last().log;
-        for (int waits = 0; waits < 20000; ++waits) {
+        for (int waits = 0; stream && waits < 20000; ++waits) {
             player->tick();
             if (!log.empty() && (log.back().rfind("complete", 0) == 0 || log.back().rfind("failed", 0) == 0))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // The ended stream stays until the next drain.
+        if (stream) {
+            readerUsed = stream->provider().usedReaderThread();
+            transfers = stream->provider().transfersStarted();
         }
         return log;
     }
@@ -78,7 +77,10 @@ protected:
     TestPlayer* player;
     RecordingMovies movies;
     RecordingTargets targets;
-    std::unique_ptr<WebStreamProvider> web;
+    // Of the last load: whether its file was read on a reader thread, and
+    // how many transfers it took (a redirect starts a second one).
+    bool readerUsed = false;
+    uint32_t transfers = 0;
 };
 
 TEST_F(WebStreams, LocalFilesBelowTheLimitReadAtOnceLargerOnesOnAReaderThread)
@@ -91,13 +93,13 @@ TEST_F(WebStreams, LocalFilesBelowTheLimitReadAtOnceLargerOnesOnAReaderThread)
     EXPECT_EQ(movies.last().bytes, small);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.back().rfind("complete", 0), 0u);
-    EXPECT_EQ(web->readerThreadsStarted(), 0u) << "65536 bytes are read at once";
+    EXPECT_FALSE(readerUsed) << "65536 bytes are read at once";
 
     const std::vector<std::string>& second = load("app:/large.bin");
     EXPECT_EQ(movies.last().bytes, large);
     ASSERT_FALSE(second.empty());
     EXPECT_EQ(second.back().rfind("complete", 0), 0u);
-    EXPECT_EQ(web->readerThreadsStarted(), 1u) << "65537 bytes go through the reader thread";
+    EXPECT_TRUE(readerUsed) << "65537 bytes go through the reader thread";
     // Two blocks of 65536 and 1 bytes, each with its progress, in order.
     std::vector<std::string> data;
     for (const std::string& line : second)
@@ -114,7 +116,7 @@ TEST_F(WebStreams, AMissingLocalFileFailsOnce)
     const std::vector<std::string>& log = load("app:/absent.bin");
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().rfind("failed", 0), 0u);
-    EXPECT_EQ(web->readerThreadsStarted(), 0u);
+    EXPECT_EQ(log.size(), 1u) << "the failure is reported once";
 }
 
 TEST_F(WebStreams, TheListenerHearsStartProgressAndCompleteOfALocalLoad)
@@ -152,7 +154,7 @@ TEST_F(WebStreams, LoadsFromNginxWithTheirStatusesAndListenerEvents)
     EXPECT_EQ(heard.front(), "onLoadStart clip");
     EXPECT_EQ(heard[heard.size() - 2], "onLoadComplete clip 200");
     EXPECT_EQ(heard[heard.size() - 3], "onLoadProgress clip 200000/200000");
-    EXPECT_EQ(web->liveTransfers(), 0u);
+    EXPECT_EQ(transfers, 2u) << "the redirect's transfer and the file's";
 
     heard.clear();
     const std::vector<std::string>& failed = load(server.url("/gone"), &heard);

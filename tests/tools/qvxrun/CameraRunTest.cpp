@@ -10,11 +10,13 @@
 
 #include "platform/capture/PlatformCamera.h"
 #include "platform/capture/SyntheticCameraSource.h"
+#include "tools/qvx/QvxWriter.h"
 #include "tools/qvxrun/MovieRun.h"
 #include "vm/core/compiledblocks/CompiledBlockRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +82,29 @@ TEST(CameraRun, ScriptVideosShareTheirCharacterOnlyUpToVersion9)
         ASSERT_EQ(run.status, 0);
         EXPECT_EQ(run.lines, c.lines) << "version " << int(c.version);
     }
+}
+
+// A movie of version 9 that defines a shape of the shared video character's
+// id: the shape is not a video character to share, so each Video gets its
+// own (as from version 10) and the shape keeps its bounds.
+TEST(CameraRun, AShapeOfTheSharedVideoIdIsNotShared)
+{
+    qvx::CompiledBlockId block;
+    std::copy_n(qorex::scriptblocks::cliptest::descriptor.identifier, block.size(), block.begin());
+    qvx::QvxWriter w(9, qvx::Rect {0, 11000, 0, 8000}, 24 << 8);
+    w.fileAttributes(0x08);
+    qvx::Shape shape;
+    shape.bounds = {0, 400, 0, 400};
+    shape.fills = {qvx::Rgba {255, 0, 0, 255}};
+    shape.fill1(1).moveTo(0, 0).lineBy(400, 0).lineBy(0, 400).lineBy(-400, 0).lineBy(0, -400);
+    w.defineShape(1, 0xfff7, shape);
+    w.doTvxReference(block);
+    w.symbolClass({{0, "VideoShareRoot"}});
+    w.showFrame();
+    w.end();
+    const ClipBlockRun run = runClipBlockMovie(w.finish(), "VideoShareRoot", "");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.lines, "vm: deblocking 5 0\nvm: smoothing true false\nvm: width 100 200\n");
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 // A URL stream from the bundle feeding the root movie: the stream's reports
 // become the loader's calls, the movie starts and its timeline plays; a
-// missing file fails the load once; a response announcing 2 GiB for a short
+// missing file fails the load once; a stream announcing 2 GiB for a short
 // body.
 
 #include "player/core/security/SecurityContextTable.h"
-#include "player/core/streams/BundleStreamProvider.h"
-#include "player/core/streams/StreamMessages.h"
 #include "player/core/streams/URLStream.h"
 #include "player/display/streams/ScriptPlayerStream.h"
 #include "tests/player/display/runner/RecordingLoader.h"
@@ -25,8 +23,6 @@ protected:
         movie.setLoader(&loader);
         movie.attachDisplayList(f.tree.list.get(), false);
         player().setStreamMovieFactory(&streams);
-        // Several pieces per file.
-        player().bundleStreams().setPieceSize(7);
     }
     ~ScriptPlayerStreams() override { player().setStreamMovieFactory(nullptr); }
 
@@ -44,11 +40,12 @@ protected:
         fileBytes = int32_t(file.size());
         f.tree.players.sandbox.sandbox.write("bundle/main.qvx", std::string(file.begin(), file.end()));
     }
-    // Starts the root load and delivers the stream's reports.
-    void loadRoot(const std::string& url = "app:/main.qvx")
+    // Starts the root load and delivers the stream's reports; a load that
+    // cannot start (no stream) has reported its failure already.
+    void loadRoot(const std::string& url = "app:/main.qvx", bool starts = true)
     {
         LoaderContext context { &player().securityContexts().applicationContext(), 2 };
-        ASSERT_NE(player().loadMovie(url, true, context, false, nullptr), nullptr);
+        EXPECT_EQ(player().loadMovie(url, true, context, false, nullptr) != nullptr, starts);
         player().runAsyncMessages(1000);
     }
 
@@ -88,7 +85,7 @@ TEST_F(ScriptPlayerStreams, TheRootMovieLoadsFromItsStreamStartsAndPlays)
 
 TEST_F(ScriptPlayerStreams, AMissingFileFailsTheLoadOnce)
 {
-    loadRoot("app:/missing.qvx");
+    loadRoot("app:/missing.qvx", false);
     EXPECT_EQ(stream.state(), ScriptPlayerStream::State::Failed);
     // Never opened: the URL was not found.
     EXPECT_EQ(loader.log, (Log { "ioError 2035" }));
@@ -99,35 +96,22 @@ TEST_F(ScriptPlayerStreams, AMissingFileFailsTheLoadOnce)
     EXPECT_EQ(loader.log, (Log { "ioError 2035" }));
 }
 
-// Opens, announces 2^31 bytes and delivers the first 10 bytes of a PNG;
-// the load stays open.
-class AnnouncingProvider final : public StreamProvider {
-public:
-    explicit AnnouncingProvider(CorePlayer& player) : m_player(player) { }
-    bool start(URLStream& stream) override
-    {
-        const uint8_t png[10] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0};
-        m_player.postAsyncMessage(new StreamMessage(stream.id(), StreamMessage::Kind::Open));
-        m_player.postAsyncMessage(StreamMessage::progress(stream.id(), 0, int64_t(1) << 31));
-        m_player.postAsyncMessage(StreamMessage::data(stream.id(), png, sizeof png));
-        m_player.postAsyncMessage(StreamMessage::progress(stream.id(), 10, int64_t(1) << 31));
-        return true;
-    }
-
-private:
-    CorePlayer& m_player;
-};
-
+// A stream that opens, announces 2^31 bytes before any data and delivers
+// the first 10 bytes of a PNG (the movie's side of the stream, driven
+// directly); the load stays open.
 TEST_F(ScriptPlayerStreams, AnnouncedTwoGigabytesForATenByteBodyAllocateNoMoreThanTheFirstCap)
 {
-    AnnouncingProvider provider(player());
-    player().setStreamProvider(&provider);
-    loadRoot("app:/huge.png");
+    const uint8_t png[10] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0};
+    stream.bind("http://127.0.0.1/huge.png");
+    stream.setSecurityContext(&player().securityContexts().applicationContext());
+    stream.parseHeader();
+    stream.progress(0, int64_t(1) << 31, true);
+    stream.streamData(png, sizeof png);
+    stream.progress(10, int64_t(1) << 31, true);
     EXPECT_EQ(stream.state(), ScriptPlayerStream::State::Loading);
     EXPECT_EQ(movie.bytesTotal(), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(movie.sniffBuffer().length(), 10);
     EXPECT_LE(movie.sniffBuffer().capacity(), SniffBuffer::kFirstAllocationCap);
-    player().setStreamProvider(nullptr);
 }
 
 } // namespace

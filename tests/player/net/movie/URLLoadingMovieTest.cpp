@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -84,6 +85,13 @@ std::vector<std::string> onePieceLoad(const std::string& label, const std::strin
         label + " complete id3=" + id3 + " length=" + length + " isBuffering=false url=" + url + " inaccessible=" + inaccessible,
     };
 }
+
+// One red pixel, as a PNG file.
+constexpr unsigned char kRedPixel[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                                       0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+                                       0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78,
+                                       0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9, 0xfe, 0x92,
+                                       0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 class URLLoadingMovie : public ::testing::Test {
 protected:
@@ -391,13 +399,7 @@ TEST_F(URLLoadingMovie, SendsAndLoaderLoadsCarryTheWholeRequest)
                                                         "location = /missing.png { return 404; }\n"
                                                         "location = /moved.png { return 302 /lab.png; }\n");
     ASSERT_NE(server.port(), 0u);
-    // One red pixel.
-    const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-                                 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
-                                 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78,
-                                 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9, 0xfe, 0x92,
-                                 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-    std::ofstream(server.root() / "lab.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+    std::ofstream(server.root() / "lab.png", std::ios::binary).write(reinterpret_cast<const char*>(kRedPixel), sizeof kRedPixel);
     const std::vector<std::string> lines = run("others", server.url(""), "app:/lab/assets/main.qvx");
     // Each Loader load says its status before it ends; the redirected
     // one's content has the URL it came from. Content of this version
@@ -438,6 +440,42 @@ TEST_F(URLLoadingMovie, SendsAndLoaderLoadsCarryTheWholeRequest)
     EXPECT_EQ(log.find("403"), std::string::npos) << log;
     // The send, the image, the missing one, the redirect and the image again.
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 8) << log;
+}
+
+// Loader loads of another host's image by remote content at BASE (the
+// Python server as 127.0.0.1; the other host is the same server named
+// "localhost"). With checkPolicyFile the other host's policy file is
+// fetched through the player's policy-file manager before the image, and
+// its answer decides whether the content's bytes may be read; without it
+// no policy file is asked for.
+TEST_F(URLLoadingMovie, ALoaderWithCheckPolicyFileAsksTheTargetsPolicyFirst)
+{
+    const std::string png = writeFile(folder / "red.png", std::vector<uint8_t>(std::begin(kRedPixel), std::end(kRedPixel)));
+    struct Case {
+        const char* granted;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", {"plain open", "plain complete", "checked open", "checked complete bytes=some", "done"}},
+        {"example.invalid", {"plain open", "plain complete", "checked open", "checked securityError 2121",
+                             "checked complete bytes=null", "done"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.granted);
+        qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / ("server-" + std::string(c.granted)));
+        ASSERT_NE(server.port(), 0u);
+        setenv("URLTEST_FILE", png.c_str(), 1);
+        setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
+        server.setPolicy("localhost", std::string("<cross-domain-policy><allow-access-from domain=\"") + c.granted
+                                          + "\"/></cross-domain-policy>");
+        const std::vector<std::string> lines = run("loaderpolicy", server.url(""), server.url("/main.qvx"), 240);
+        unsetenv("URLTEST_FILE");
+        unsetenv("URLTEST_OTHER");
+        EXPECT_EQ(lines, c.lines) << text;
+        const std::vector<std::string> requests = {"GET /pieces localhost", "GET /crossdomain.xml localhost",
+                                                   "GET /pieces localhost"};
+        EXPECT_EQ(server.requests(), requests);
+    }
 }
 
 // Sound loads of remote content at BASE (127.0.0.1), against the Python

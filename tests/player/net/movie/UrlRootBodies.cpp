@@ -29,6 +29,9 @@
 // with each.
 // "soundhosts" (content of BASE): URLTEST_FILE redirected to URLTEST_NUMERIC,
 // BASE with its address written as one number.
+// "loaderpolicy" (content of BASE): Loader loads of the image URLTEST_FILE
+// from the other host URLTEST_OTHER, without and then with checkPolicyFile;
+// at the second one's "complete" the content's bytes are read.
 //
 // While a load runs, each frame waits (at most ten seconds) until the
 // loader thread has posted something, so the frames the test runs are
@@ -123,6 +126,7 @@ constinit script::Literal kSetCredentials {"setLoginCredentialsForHost"};
 constinit script::Literal kUserAgent {"userAgent"};
 constinit script::Literal kContentLoaderInfo {"contentLoaderInfo"};
 constinit script::Literal kWidth {"width"};
+constinit script::Literal kBytes {"bytes"};
 
 std::string env(const char* name)
 {
@@ -644,6 +648,55 @@ void loadIntoLoader(script::Env e, Atom self, int load)
     script::callProperty(e, l, kLoad, {labRequest(e, kLoaderPaths[load], "lab-agent/2", newOf(e, ids::URLVariables::id, {str(e, "a=1")}), "GET", true)});
 }
 
+bool loaderPolicyCase() { return env("URLTEST_CASE") == "loaderpolicy"; }
+
+// The loads of the "loaderpolicy" case, in order.
+const char* const kPolicyLabels[] = {"plain", "checked"};
+constexpr int kPolicySteps = int(std::size(kPolicyLabels));
+
+void loadWithPolicy(script::Env e, Atom self, int load)
+{
+    const Atom l = newOf(e, ids::Loader::id);
+    const Atom info = script::getProperty(e, l, kContentLoaderInfo);
+    const Atom heard = script::getProperty(e, self, kHeard);
+    for (const char* type : {"open", "complete", "ioError", "securityError"})
+        listen(e, info, type, heard);
+    script::setProperty(e, self, kCurrent, l);
+    script::setProperty(e, self, kLoads, script::toAtom(e, int32_t(load)));
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
+    const Atom r = request(e, env("URLTEST_OTHER") + "/pieces?file=" + env("URLTEST_FILE") + "&size=100000");
+    if (load == 0)
+        script::callProperty(e, l, kLoad, {r});
+    else
+        script::callProperty(e, l, kLoad, {r, newOf(e, ids::LoaderContext::id, {kTrueAtom})});
+}
+
+// A Loader event of the "loaderpolicy" case. Reading the bytes of content
+// the caller may not read dispatches "securityError" first (logged by a
+// nested call); the load ends with "complete" or "ioError".
+void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& type)
+{
+    const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
+    std::string line = std::string(kPolicyLabels[load]) + " " + type;
+    if (type == "securityError" || type == "ioError")
+        line += " " + read(e, event, kErrorID);
+    if (type == "complete" && load == 1) {
+        const Atom info = script::getProperty(e, script::getProperty(e, self, kCurrent), kContentLoaderInfo);
+        const Atom bytes = script::getProperty(e, info, kBytes);
+        const bool some = !isNullOrUndefinedAtom(bytes) && script::toInt32(e, script::getProperty(e, bytes, kLength)) > 0;
+        line += " bytes=" + std::string(isNullOrUndefinedAtom(bytes) ? "null" : some ? "some" : "none");
+    }
+    log(e, line);
+    if (type != "complete" && type != "ioError")
+        return;
+    if (load + 1 < kPolicySteps) {
+        loadWithPolicy(e, self, load + 1);
+        return;
+    }
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
+    log(e, "done");
+}
+
 } // namespace
 
 void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
@@ -657,6 +710,10 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
     }
     if (env("URLTEST_CASE") == "local") {
         localRefusals(e, me);
+        return;
+    }
+    if (loaderPolicyCase()) {
+        loadWithPolicy(e, me, 0);
         return;
     }
     if (env("URLTEST_CASE") == "remote") {
@@ -688,6 +745,10 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
         return;
     }
     const std::string type = read(e, ev, kType);
+    if (loaderPolicyCase()) {
+        policyLoadHeard(e, me, ev, type);
+        return;
+    }
     const bool remote = env("URLTEST_CASE") == "remote" || heldCase();
     const char* label = heldCase() ? (step == 0 ? "held" : "after")
                         : remote   ? (step < kRemoteSteps ? kRemoteLabels[step] : "after")

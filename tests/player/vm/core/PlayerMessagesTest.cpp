@@ -139,6 +139,7 @@ constexpr RaisedId kRaisedIds[] = {
         {kBytesSecurityDomain, "Parameter %1 must be null."},
         {kBytesPolicyFile, "Parameter %1 must be false."},
         {kNotImplementedByLoaderInfo, "The LoaderInfo class does not implement this method."},
+        {kCannotAccessContent, "Security sandbox violation: %1: %2 cannot access %3. This may be worked around by calling Security.allowDomain."},
         {kPolicyFileNotChecked, "Security sandbox violation: %1: %2 cannot access %3. A policy file is required, but the checkPolicyFile flag was not set when this media was loaded."},
         {kNoPolicyFile, "Security sandbox violation: %1: %2 cannot access %3. No policy files granted access."},
         {kUnknownContentType, "Loaded file is an unknown type."},
