@@ -47,6 +47,7 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "scriptblocks/player/ids/LoaderIds.h"
+#include "scriptblocks/player/ids/LoaderContextIds.h"
 #include "scriptblocks/player/ids/SoundIds.h"
 #include "scriptblocks/player/ids/SoundLoaderContextIds.h"
 #include "scriptblocks/player/ids/URLLoaderIds.h"
