@@ -201,10 +201,12 @@ void sql::dispatchSqlError(EventDispatcherObject* target, bool synchronous, std:
     {
         ExceptionFrame frame(core);
         try {
-            std::vector<Atom> texts;
+            // Each text goes into the array as it is made: one held only in
+            // memory the collector does not scan would not survive the next.
+            OxmObject* arguments = top->newArray(nullptr, 0);
+            uint32_t index = 0;
             for (const std::string& argument : outcome.detailArguments)
-                texts.push_back(core->strings().newStringUTF8(argument.c_str())->toAtom());
-            OxmObject* arguments = top->newArray(texts.data(), uint32_t(texts.size()));
+                arguments->setUintProperty(index++, core->strings().newStringUTF8(argument.c_str())->toAtom());
             message = core->formatPlayerErrorMessage(id);
             ClassClosure* cls = top->playerClass(classes::SQLError::id);
             Atom argv[7] = { cls->atom(),

@@ -4,6 +4,7 @@
 #include "player/sql/SqlStatementNatives.h"
 
 #include "gc/collector/GC.h"
+#include "gc/roots/GCRoot.h"
 #include "player/events/event/EventObject.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/system/script/ResponderNatives.h"
@@ -431,10 +432,13 @@ void SQLStatementObject::appendRows(std::vector<storage::sql::SqlRow>&& rows, co
         m_currentData = top->newArray(nullptr, 0);
     auto* data = static_cast<ArrayObject*>(m_currentData.get());
     ClassClosure* cls = m_itemClass.get() ? m_itemClass.get() : top->getBuiltinClass(BuiltinClassId::Object);
-    std::vector<String*> names;
-    for (const std::string& name : columns.names) {
-        String* interned = c->strings().newStringUTF8(name.c_str());
-        names.push_back(interned ? c->strings().internString(interned) : c->strings().emptyString());
+    // The interned names are held weakly by the table: they stay rooted
+    // while the rows' objects and values are made.
+    std::vector<String*> names(columns.names.size(), nullptr);
+    KKgc::GCRoot namesRoot(c->gc(), names.data(), names.size() * sizeof(String*));
+    for (size_t i = 0; i < columns.names.size(); ++i) {
+        String* interned = c->strings().newStringUTF8(columns.names[i].c_str());
+        names[i] = interned ? c->strings().internString(interned) : c->strings().emptyString();
     }
     const uint32_t base = data->getLength();
     for (size_t r = 0; r < rows.size(); ++r) {

@@ -23,11 +23,13 @@ Atom newFile(PlayerToplevel& top, const std::string& path)
 Atom newArgumentArray(PlayerToplevel& top, const std::vector<std::optional<std::string>>& arguments)
 {
     CoreStrings& strings = CoreStrings::of(top.core());
-    std::vector<Atom> values;
-    values.reserve(arguments.size());
+    // Each string goes into the array as it is made: one held only in
+    // memory the collector does not scan would not survive the next one.
+    OxmObject* values = top.newArray(nullptr, 0);
+    uint32_t index = 0;
     for (const std::optional<std::string>& a : arguments)
-        values.push_back(a ? strings.newStringUTF8(repairUTF8(*a).c_str())->toAtom() : kNullObjectAtom);
-    return top.newArray(values.data(), uint32_t(values.size()))->atom();
+        values->setUintProperty(index++, a ? strings.newStringUTF8(repairUTF8(*a).c_str())->toAtom() : kNullObjectAtom);
+    return values->atom();
 }
 
 Atom newInvokeEvent(PlayerToplevel& top, String* type, bool bubbles, bool cancelable, Atom currentDirectory, Atom arguments,

@@ -425,9 +425,12 @@ OxmObject* NativeApplicationBodies::getKnownExtensionIcons(script::Env env, Nati
     OxmObject* descriptor = NativeApplicationSlots::get_m_applicationDescriptor(self);
     Atom ns = script::callProperty(env, descriptor->atom(), kNamespace);
     Atom icon = descriptorChild(env, type, ns, "icon");
-    std::vector<Atom> images;
-    for (const char* size : {"image16x16", "image32x32", "image48x48", "image128x128"})
-        images.push_back(script::callProperty(env, descriptorChild(env, icon, ns, size), kToString));
+    // The texts wait on the stack, where the collector finds them, until
+    // the array holds them.
+    const char* const sizes[] = {"image16x16", "image32x32", "image48x48", "image128x128"};
+    Atom images[4];
+    for (size_t i = 0; i < 4; ++i)
+        images[i] = script::callProperty(env, descriptorChild(env, icon, ns, sizes[i]), kToString);
     return atomPointer<OxmObject>(script::newArray(env, {images[0], images[1], images[2], images[3]}));
 }
 

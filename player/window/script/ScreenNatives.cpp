@@ -84,11 +84,13 @@ OxmObject* ScreenClass::arrayOf(const std::optional<std::vector<coreplayer::Scre
 {
     if (!list)
         return nullptr;
-    std::vector<Atom> screens;
-    screens.reserve(list->size());
+    // Each screen goes into the array as it is made: one held only in
+    // memory the collector does not scan would not survive the next one.
+    OxmObject* screens = toplevel()->newArray(nullptr, 0);
+    uint32_t index = 0;
     for (const coreplayer::ScreenRecord& record : *list)
-        screens.push_back(ScreenObject::create(*playerTop(this), &record)->atom());
-    return toplevel()->newArray(screens.data(), uint32_t(screens.size()));
+        screens->setUintProperty(index++, ScreenObject::create(*playerTop(this), &record)->atom());
+    return screens;
 }
 
 ScreenObject* ScreenClass::get_mainScreen()

@@ -262,17 +262,20 @@ OxmObject* TextFieldObject::getTextRuns(int32_t beginIndex, int32_t endIndex)
         toplevel()->throwArgumentError(kIncorrectType, core()->strings().internStringLatin1("0"),
             core()->strings().internStringLatin1("TextField"));
     PlayerToplevel* top = playerToplevel();
-    std::vector<Atom> runs;
+    // Each run goes into the array as it is made: one held only in memory
+    // the collector does not scan would not survive the next one's making.
+    OxmObject* runs = top->newArray(nullptr, 0);
     if (f) {
         ClassClosure* cls = top->playerClass(classes::TextRun::id);
+        uint32_t index = 0;
         for (const RichEdit::Run& run : f->getTextRuns(beginIndex, endIndex)) {
             TextFormatObject* format = TextFormatObject::create(toplevel());
             format->record().fillFromRange(*f, run.begin, run.end);
             Atom argv[4] = {cls->atom(), core()->intToAtom(run.begin), core()->intToAtom(run.end), format->atom()};
-            runs.push_back(cls->construct(3, argv));
+            runs->setUintProperty(index++, cls->construct(3, argv));
         }
     }
-    return top->newArray(runs.data(), uint32_t(runs.size()));
+    return runs;
 }
 
 DisplayObject* TextFieldObject::getImageReference(String* id)

@@ -179,11 +179,14 @@ OxmObject* TextFormatObject::get_tabStops()
 {
     if (!m_record.has(TextFormatRecord::kTabStops))
         return nullptr;
-    std::vector<Atom> values;
-    values.reserve(m_record.tabStops.size());
+    // Each stop goes into the array as it is made: a large one is a number
+    // box, which held only in memory the collector does not scan would not
+    // survive the next one's boxing.
+    OxmObject* values = toplevel()->newArray(nullptr, 0);
+    uint32_t index = 0;
     for (int32_t stop : m_record.tabStops)
-        values.push_back(core()->intToAtom(stop));
-    return toplevel()->newArray(values.data(), uint32_t(values.size()));
+        values->setUintProperty(index++, core()->intToAtom(stop));
+    return values;
 }
 
 void TextFormatObject::set_tabStops(OxmObject* value)
