@@ -5,7 +5,7 @@
 #include "tools/tvxprobe/Prober.h"
 
 #include "gc/collector/GCConfig.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"

@@ -8,7 +8,7 @@
 #include "tools/tvxprobe/Prober.h"
 
 #include "gc/collector/GCConfig.h"
-#include "player/host/toplevel/PlayerToplevel.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 
 #include <gtest/gtest.h>
 
