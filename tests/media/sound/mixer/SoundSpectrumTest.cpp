@@ -157,8 +157,9 @@ TEST(SoundSpectrum, ARealPartBelowOneGivesZeroAndALeftOnlySquareLeavesTheRightZe
 
 TEST(SoundSpectrum, AnOwnerTheCallerMayNotReachIsReported)
 {
-    OutputRun run({platform::AudioBackEndKind::Null, {}});
+    // The host outlives the run: the run's shutdown stops the channel and tells its host.
     TestHost host;
+    OutputRun run({platform::AudioBackEndKind::Null, {}});
     ScriptLink link;
     PcmSound sound(constantStereo(44100, 500, 500), 3, true);
     CSoundChannel* channel = eventChannel(host, sound);
