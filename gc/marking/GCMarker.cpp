@@ -36,6 +36,18 @@ inline void traceToEnd(GC* gc, void* object, size_t cursor)
         ++cursor;
 }
 
+// Queues the protector that keeps a large object alive while its scan or
+// trace goes on in later steps, and notes it in the header; false without
+// room on the stack.
+inline bool queueLargeProtector(MarkStack& stack, void* object, LargeObjectHeader* header)
+{
+    const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(object) | 1, uintptr_t(RangeTag::LargeProtector) };
+    if (!stack.pushGroup(protector, 2))
+        return false;
+    header->flags |= LargeObjectHeader::kContinuationQueued;
+    return true;
+}
+
 } // namespace
 
 bool GC::pushMarkStack(const void* object)
@@ -152,9 +164,8 @@ void GC::traceObject(void* object, uint8_t* bits)
     if (!(b & MarkBits::kExactlyTraced)) {
         if (large && header->itemSize > kScanPieceBytes) {
             auto* largeHeader = reinterpret_cast<LargeObjectHeader*>(header);
-            const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(object) | 1, uintptr_t(RangeTag::LargeProtector) };
-            if (!(largeHeader->flags & LargeObjectHeader::kContinuationQueued) && m_markStack.pushGroup(protector, 2))
-                largeHeader->flags |= LargeObjectHeader::kContinuationQueued;
+            if (!(largeHeader->flags & LargeObjectHeader::kContinuationQueued))
+                queueLargeProtector(m_markStack, object, largeHeader);
         }
         scanRange(object, header->itemSize, RangeTag::LargeObjectRange, object, false);
         return;
@@ -167,14 +178,9 @@ void GC::traceObject(void* object, uint8_t* bits)
     auto* traced = static_cast<GCTraceableObject*>(object);
     if (!*static_cast<void**>(object) || !traced->gcTrace(this, 0))
         return;
-    auto* largeHeader = reinterpret_cast<LargeObjectHeader*>(header);
-    const uintptr_t protector[] = { reinterpret_cast<uintptr_t>(object) | 1, uintptr_t(RangeTag::LargeProtector) };
     const uintptr_t next[] = { 1 * 4 + 1, reinterpret_cast<uintptr_t>(object) | 3, uintptr_t(RangeTag::LargeTraceContinuation) };
-    if (m_markStack.pushGroup(protector, 2)) {
-        largeHeader->flags |= LargeObjectHeader::kContinuationQueued;
-        if (m_markStack.pushGroup(next, 3))
-            return;
-    }
+    if (queueLargeProtector(m_markStack, object, reinterpret_cast<LargeObjectHeader*>(header)) && m_markStack.pushGroup(next, 3))
+        return;
     // Without room on the stack it finishes here.
     traceToEnd(this, object, 1);
 }
@@ -187,8 +193,7 @@ void GC::handleTag(uintptr_t tag)
         size_t cursor = m_markStack.pop() >> 2;
         const uintptr_t next[] = { (cursor + 1) * 4 + 1, reinterpret_cast<uintptr_t>(object) | 3, tag };
         if (!m_markStack.pushGroup(next, 3)) {
-            while (object->gcTrace(this, cursor))
-                ++cursor;
+            traceToEnd(this, object, cursor);
             return;
         }
         uintptr_t* pushed = m_markStack.topAddress();

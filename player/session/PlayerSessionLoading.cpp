@@ -17,10 +17,6 @@ namespace coreplayer {
 
 namespace {
 
-// Services of the message queue a load through the player may take before
-// the session gives up on it (a small bundle file's reports are all posted
-// at its start, so one pass delivers them).
-constexpr int kLoadPasses = 16;
 // A web load's reports arrive from the loader thread, a large file's from a
 // reader thread: the session waits for them in steps of 2 ms of real time,
 // at most this many steps without a report (one minute).
@@ -97,8 +93,6 @@ std::string PlayerSession::loadThroughPlayer()
         waits = 0;
         m_player.serviceAsyncMessages(m_player.asyncBudgetAfterTick());
     }
-    for (int pass = 0; p.stream->state() == ScriptPlayerStream::State::Loading && pass < kLoadPasses; ++pass)
-        m_player.serviceAsyncMessages(m_player.asyncBudgetAfterTick());
     const ScriptPlayer& movie = *p.movie;
     switch (p.stream->state()) {
     case ScriptPlayerStream::State::Idle:

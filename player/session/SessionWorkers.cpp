@@ -132,7 +132,7 @@ SessionWorkers::SessionWorkers(PlayerSession& session, std::string url, WorkerLi
     // The root movie's workers may have the application's privileges only
     // when it has them.
     const bool application = sandboxForURL(m_launcher.url()) == SandboxType::Application;
-    m_primordial.isolate().setSecurityDomain(application ? qorex::Isolate::kApplicationSandbox : qorex::Isolate::kLocalWithNetworkSandbox);
+    m_primordial.isolate().setApplicationPrivileges(application);
 }
 
 } // namespace coreplayer

@@ -1066,9 +1066,8 @@ void CTAppController::teardown()
     m_standaloneStage.reset();
     m_stageView.reset();
     m_bridge.reset();
-    // The player is the host's: the stage view only forgets it.
-    if (m_stagePlayer)
-        m_stagePlayer->setPlayer(nullptr);
+    // The player is the host's: the stage view forgets it and destroys only
+    // a player it made itself.
     m_stagePlayer.reset();
     m_loop.reset();
     if (m_player) {

@@ -2,6 +2,7 @@
 
 #include "platform/files/CTFileManager.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/url/ApplicationURLs.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/NativeApplication.h"
@@ -112,13 +113,7 @@ qorex::OxmObject* PlatformAppServices::checkPermission(const std::string& permis
 
 bool PlatformAppServices::matchesAppScheme(const std::string& url) const
 {
-    qorex::ClassClosure* regExp = m_top.getBuiltinClass(qorex::BuiltinClassId::RegExp);
-    qorex::Atom made[] = { regExp->atom(), m_core.strings().newStringUTF8("^(app|app-storage):/")->toAtom(),
-        m_core.strings().newStringUTF8("i")->toAtom() };
-    qorex::Atom pattern = regExp->construct(2, made);
-    qorex::Atom argv[] = { pattern, m_core.strings().newStringUTF8(url.c_str())->toAtom() };
-    const qorex::Multiname test(m_core.namespaces().getPublicNamespace(qorex::kMaxApiVersion), m_core.strings().internStringLatin1("test"));
-    return qorex::callPropertyByBinding(qorex::atomPointer<qorex::OxmObject>(pattern), test, 1, argv) == qorex::kTrueAtom;
+    return coreplayer::isApplicationURL(url);
 }
 
 // A new script File set to 'url', and its url read back; none when the

@@ -60,7 +60,7 @@ public:
         coreplayer::PlayerToplevel& top) const override;
 
     // Whether 'url' begins with "app:/" or "app-storage:/", in any case
-    // (the RegExp "^(app|app-storage):/" with the flag "i").
+    // (ASCII case folding, as the player's own application-URL test).
     bool matchesAppScheme(const std::string& url) const;
 
     // The canonical form of an app-scheme 'url': a new File set to the URL

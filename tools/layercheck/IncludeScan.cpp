@@ -56,10 +56,12 @@ std::vector<Violation> scanText(const LayerRules& rules, const std::string& file
     return out;
 }
 
-std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::path& root)
+namespace {
+
+// Every source file of the tree below 'root' (hidden and unchecked folders
+// left out), relative to it and in path order, with whether a layer holds it.
+std::vector<std::pair<std::string, bool>> sourceFiles(const LayerRules& rules, const std::filesystem::path& root)
 {
-    // Every source file of a layer, wherever its entry names it: a layer's
-    // own folder, or a folder or file of a group (a group's name is no folder).
     namespace fs = std::filesystem;
     std::set<std::string> files;
     std::error_code ec;
@@ -72,11 +74,25 @@ std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::
                 it.disable_recursion_pending();
             continue;
         }
-        if (it->is_regular_file(ec) && isSourceFile(path) && rules.layerOf(relative))
+        if (it->is_regular_file(ec) && isSourceFile(path))
             files.insert(relative);
     }
+    std::vector<std::pair<std::string, bool>> out;
+    for (const std::string& file : files)
+        out.emplace_back(file, rules.layerOf(file).has_value());
+    return out;
+}
+
+} // namespace
+
+std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::path& root)
+{
+    // Every source file of a layer, wherever its entry names it: a layer's
+    // own folder, or a folder or file of a group (a group's name is no folder).
     std::vector<Violation> out;
-    for (const std::string& file : files) {
+    for (const auto& [file, layered] : sourceFiles(rules, root)) {
+        if (!layered)
+            continue;
         std::ifstream in(root / file, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<Violation> found = scanText(rules, file, text);
@@ -87,23 +103,11 @@ std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::
 
 std::vector<std::string> foldersInNoLayer(const LayerRules& rules, const std::filesystem::path& root)
 {
-    namespace fs = std::filesystem;
     std::set<std::string> folders;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::path& path = it->path();
-        std::string relative = path.lexically_relative(root).generic_string();
-        if (it->is_directory(ec)) {
-            if (path.filename().string().starts_with('.') || rules.isUnchecked(relative))
-                it.disable_recursion_pending();
-            continue;
-        }
-        if (!it->is_regular_file(ec) || !isSourceFile(path) || rules.layerOf(relative))
-            continue;
-        size_t slash = relative.rfind('/');
-        if (slash != std::string::npos)   // files at the root are the build's own
-            folders.insert(relative.substr(0, slash));
+    for (const auto& [file, layered] : sourceFiles(rules, root)) {
+        size_t slash = file.rfind('/');
+        if (!layered && slash != std::string::npos)   // files at the root are the build's own
+            folders.insert(file.substr(0, slash));
     }
     return {folders.begin(), folders.end()};
 }

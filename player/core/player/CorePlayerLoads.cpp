@@ -244,10 +244,11 @@ const void* listenerClip(PlayerURLState& state, URLStream& stream)
 // and above, for a web request without a loader listener.
 void callHTTPStatus(CorePlayer& player, PlayerURLState& state, URLStream& stream)
 {
-    if (player.isClosing() || player.contentVersion() < 8 || stream.listener || stream.flags < 0x80 || stream.url.isFile())
+    if (player.isClosing() || !versions::dataObjectsHearHTTPStatus(player.contentVersion()) || stream.listener
+        || stream.flags < StreamRequest::kDataLoadKinds || stream.url.isFile())
         return;
     URLRequestObject* object = stream.target.kind == LoadTarget::Kind::Object ? stream.target.object : nullptr;
-    if (!object || (object->kind() != URLRequestObject::Kind::Xml && object->kind() != URLRequestObject::Kind::LoadVars))
+    if (!object || !object->loadsData())
         return;
     if (object->callOnHTTPStatus(stream.httpStatus) && state.targets)
         state.targets->doActions();

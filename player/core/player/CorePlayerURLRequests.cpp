@@ -235,7 +235,7 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
 void CorePlayer::refuseURLRequest(URLRequest& request)
 {
     URLRequestObject* object = request.scriptObject();
-    if (object && (object->kind() == URLRequestObject::Kind::Xml || object->kind() == URLRequestObject::Kind::LoadVars)) {
+    if (object && object->loadsData()) {
         if (object->callOnDataUndefined() && m_url->targets)
             m_url->targets->doActions();
         return;

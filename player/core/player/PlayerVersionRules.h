@@ -23,6 +23,8 @@ inline bool reportsProhibitedConnections(int32_t contentVersion) { return conten
 inline bool moviePathsInSystemEncoding(int32_t contentVersion) { return contentVersion >= 6; }
 // The stream-sound lead of a tick is corrected for the output's latency.
 inline bool correctsStreamSoundLead(int32_t contentVersion) { return contentVersion >= 6; }
+// A data-loading object hears its HTTP status at the end of a load.
+inline bool dataObjectsHearHTTPStatus(int32_t contentVersion) { return contentVersion >= 8; }
 // A navigation target is resolved as a navigation (older content resolves it as a movie).
 inline bool resolvesNavigationTargets(int32_t contentVersion) { return contentVersion >= 8; }
 

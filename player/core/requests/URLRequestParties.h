@@ -17,6 +17,8 @@ public:
     enum class Kind { Variables, Xml, LoadVars, NetConnection };
 
     virtual Kind kind() const = 0;
+    // XML and LoadVars: the objects that load data into themselves.
+    bool loadsData() const { return kind() == Kind::Xml || kind() == Kind::LoadVars; }
     virtual SecurityContext* securityContext() const = 0;
     virtual void retain() = 0;
     virtual void release() = 0;

@@ -17,6 +17,7 @@
 #include "gc/barriers/GCMember.h"
 #include "gc/collector/GCObject.h"
 #include "player/core/legacy/LegacyClassRegistry.h"
+#include "player/core/security/SecurityVersionRules.h"
 #include "player/core/url/UrlResolution.h"
 
 #include <cstdint>
@@ -263,7 +264,7 @@ private:
     friend class SecurityContextTable;
     void setRealms(SecurityDomain* exact, SecurityDomain* superdomain);
     void raiseVersion(int32_t version);
-    bool exactSettingsInContext() const { return m_contentVersion >= 8; }
+    bool exactSettingsInContext() const { return versions::keepsExactSettings(m_contentVersion); }
     void denyWithLocalNotice(SecurityContext* target, bool report);
     void denyWithLocalNoticeOnly(SecurityContext* other);
 

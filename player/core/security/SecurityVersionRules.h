@@ -20,7 +20,7 @@ inline bool grantsInsecurePermissions(int32_t contentVersion) { return contentVe
 // Content of version 8 and later grants permissions on itself; older
 // content grants them on its realms, which its target's checks then read.
 inline bool grantsPermissionsOnContext(int32_t contentVersion) { return contentVersion >= 8; }
-inline bool readsRealmPermissions(int32_t contentVersion) { return contentVersion <= 7; }
+inline bool readsRealmPermissions(int32_t contentVersion) { return !grantsPermissionsOnContext(contentVersion); }
 // Version 9 and later applies the cross-version access rules (as TV3 content does).
 inline bool appliesCrossVersionRules(int32_t contentVersion) { return contentVersion >= 9; }
 // Local content after version 7 without a requested sandbox is local-with-file.

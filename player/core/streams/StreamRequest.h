@@ -20,7 +20,8 @@ struct StreamRequest {
     bool hasPostData = false;
     std::string headers;
     std::unique_ptr<URLRequestListener> listener;
-    uint32_t flags = 0;
+    uint32_t flags = 0;   // the load kind; kDataLoadKinds and above load data
+    static constexpr uint32_t kDataLoadKinds = 0x80;
     LoaderContext loaderContext;
     void* streamExtra = nullptr;
     URLStream* ownerStream = nullptr;

@@ -53,11 +53,17 @@ bool VideoObject::gcTrace(KKgc::GC* gc, size_t cursor)
     return false;
 }
 
+namespace {
+
+// 'c' when it is a video character, else null.
+SCharacter* asVideo(SCharacter* c) { return c && c->kind == kCharVideo ? c : nullptr; }
+
+} // namespace
+
 SCharacter* VideoObject::videoCharacter() const
 {
     SObject* n = node();
-    SCharacter* c = n ? n->character() : nullptr;
-    return c && c->kind == kCharVideo ? c : nullptr;
+    return asVideo(n ? n->character() : nullptr);
 }
 
 // Content of version 9 and lower shares one video character per movie (id
@@ -71,7 +77,7 @@ void VideoObject::makeNode()
     CorePlayer* player = playerOf(*this);
     ScriptPlayer* movie = player && player->contentVersion() <= 9 ? runningMovie(this) : nullptr;
     MovieCharacter* defined = movie ? movie->dictionary().entry(kScriptVideoId) : nullptr;
-    SCharacter* shared = defined && defined->kind == kCharVideo ? defined : nullptr;
+    SCharacter* shared = asVideo(defined);
     if (movie && !defined) {
         MovieCharacter* made = movie->dictionary().create(movie, kScriptVideoId);
         made->kind = kCharVideo;

@@ -41,7 +41,7 @@ int32_t indexAtPoint(const GradientData& d, int32_t gx, int32_t gy)
     case GradientData::kFocal: {
         double a, b;
         focalTerms(gx * kUnit, gy * kUnit, focalRatio(d.focal), a, b);
-        float root = neon::recipEstimate(neon::rsqrtEstimate(std::max(float(b), 0.00001f)));
+        float root = neon::recipRsqrtEstimate(std::max(float(b), 0.00001f));
         n = neon::cvtF32ToS32(neon::mul(neon::add(float(a), root), 256.0f));
         if (n < 0)
             n = 0;

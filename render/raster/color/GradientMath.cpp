@@ -50,10 +50,10 @@ void focalTerms(double fx, double fy, double f, double& a, double& b)
 int32_t spreadIndex(int32_t n, uint8_t spread)
 {
     if (spread == GradientData::kSpreadPad)
-        return std::clamp(n, 0, 256);
+        return spreadIndexOf<GradientData::kSpreadPad>(n);
     if (spread == GradientData::kSpreadReflect)
-        return (n & 0x100 ? n ^ 0xff : n) & 0xff;
-    return n & 0xff;
+        return spreadIndexOf<GradientData::kSpreadReflect>(n);
+    return spreadIndexOf<GradientData::kSpreadRepeat>(n);
 }
 
 int32_t isqrt(int64_t d)

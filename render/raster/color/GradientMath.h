@@ -5,6 +5,7 @@
 
 #include "render/raster/color/Gradient.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace coreplayer::gradientmath {
@@ -18,6 +19,16 @@ double focalRatio(int16_t focal);
 void focalTerms(double fx, double fy, double f, double& a, double& b);
 // Pad clamps to 0..256, reflect folds at bit 8, repeat (and 12) keeps the
 // low 8 bits.
+template<uint8_t Spread>
+inline int32_t spreadIndexOf(int32_t n)
+{
+    if constexpr (Spread == GradientData::kSpreadPad)
+        return std::clamp(n, 0, 256);
+    else if constexpr (Spread == GradientData::kSpreadReflect)
+        return (n & 0x100 ? n ^ 0xff : n) & 0xff;
+    else
+        return n & 0xff;
+}
 int32_t spreadIndex(int32_t n, uint8_t spread);
 int32_t isqrt(int64_t d);
 // 'spread' 12 is pad here.

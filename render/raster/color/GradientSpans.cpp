@@ -60,11 +60,9 @@ template<uint8_t Spread>
 int32_t estimateIndexOf(float t256)
 {
     if constexpr (Spread == GradientData::kSpreadPad)
-        return std::clamp(neon::cvtF32ToS32(t256), 0, 256);
-    uint32_t n = neon::cvtF32ToU32(t256);
-    if (Spread == GradientData::kSpreadReflect && (n & 0x100))
-        n ^= 0xff;
-    return int32_t(n & 0xff);
+        return spreadIndexOf<Spread>(neon::cvtF32ToS32(t256));
+    else
+        return spreadIndexOf<Spread>(int32_t(neon::cvtF32ToU32(t256)));
 }
 
 int32_t estimateIndex(float t256, uint8_t spread)
@@ -151,14 +149,7 @@ void linearRun(const uint32_t* ramp, int32_t start, int32_t step, int32_t count,
 {
     uint32_t at = uint32_t(start);
     for (int32_t k = 0; k < count; ++k, at += uint32_t(step)) {
-        int32_t n = 128 + (int32_t(at) >> 15);
-        if constexpr (Spread == GradientData::kSpreadPad)
-            n = std::clamp(n, 0, 256);
-        else if constexpr (Spread == GradientData::kSpreadReflect)
-            n = (n & 0x100 ? n ^ 0xff : n) & 0xff;
-        else
-            n &= 0xff;
-        out[k] = RPixel::fromWord(ramp[n]);
+        out[k] = RPixel::fromWord(ramp[spreadIndexOf<Spread>(128 + (int32_t(at) >> 15))]);
     }
 }
 

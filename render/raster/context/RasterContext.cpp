@@ -137,8 +137,7 @@ void RasterContext::resetEdges()
         bucketCapacity = 1;
     }
     std::memset(buckets, 0, sizeof(REdge*) * size_t(bucketCapacity));
-    firstActiveColor = lastActiveColor = nullptr;
-    topHider = nullptr;
+    forgetActiveColors();
     activeEdges = nullptr;
     pendingTop = pendingLeft = INT32_MAX;
     pendingBottom = pendingRight = 0;

@@ -242,6 +242,13 @@ private:
     void removeActiveEdge(ActiveEdge& edge);
     void applyRule(ActiveEdge& edge);
     void clearActiveColors();
+    // The active list empty, its kept top hider with it (the colours' own
+    // links are the caller's).
+    void forgetActiveColors()
+    {
+        firstActiveColor = lastActiveColor = nullptr;
+        topHider = nullptr;
+    }
     bool showsThrough(const RColor* stop) const;
     // Whether topHider lies above 'c' in the active list.
     bool hiderAbove(const RColor& c) const;

@@ -13,13 +13,8 @@ struct RasterPool::Block {
     alignas(16) unsigned char payload[1];
 };
 
-namespace {
-constexpr size_t kAlign = RasterPool::kAlign;
-size_t roundUp(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
-}
-
 RasterPool::RasterPool(size_t blockBytes)
-    : m_blockBytes(std::max<size_t>(roundUp(blockBytes), kAlign))
+    : m_blockBytes(rounded(blockBytes))
 {
 }
 
@@ -46,7 +41,7 @@ RasterPool::Block* RasterPool::newBlock(size_t payload)
 void* RasterPool::allocate(size_t bytes)
 {
     void* p = allocateUninitialized(bytes);
-    std::memset(p, 0, roundUp(std::max<size_t>(bytes, 1)));
+    std::memset(p, 0, rounded(bytes));
     return p;
 }
 

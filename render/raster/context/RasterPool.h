@@ -26,15 +26,19 @@ public:
     // at a time).
     void* allocateUninitialized(size_t bytes)
     {
-        size_t rounded = (bytes + (kAlign - 1)) & ~(kAlign - 1);
-        if (rounded == 0)
-            rounded = kAlign;
-        if (m_used + rounded <= m_capacity) {
+        const size_t size = rounded(bytes);
+        if (m_used + size <= m_capacity) {
             void* p = m_payload + m_used;
-            m_used += rounded;
+            m_used += size;
             return p;
         }
-        return allocateInLaterBlock(rounded);
+        return allocateInLaterBlock(size);
+    }
+    // What a request of 'bytes' takes: a multiple of kAlign, at least one.
+    static constexpr size_t rounded(size_t bytes)
+    {
+        const size_t size = (bytes + (kAlign - 1)) & ~(kAlign - 1);
+        return size ? size : kAlign;
     }
     // Keeps the first block and frees the others.
     void reset();

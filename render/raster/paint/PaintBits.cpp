@@ -212,8 +212,7 @@ void RasterContext::cloneForWorker(const RasterContext& main)
     pendingLeft = main.pendingLeft;
     pendingRight = main.pendingRight;
     std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
-    firstActiveColor = lastActiveColor = nullptr;
-    topHider = nullptr;
+    forgetActiveColors();
     activeEdges = nullptr;
 }
 
@@ -229,8 +228,7 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
     stackLimit = paintSize > 1 ? colorsPerPixel : 255;
     activeEdges = nullptr;
     std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
-    firstActiveColor = lastActiveColor = nullptr;
-    topHider = nullptr;
+    forgetActiveColors();
     // Records name colours of this paint only.
     forgetStackRecords();
     // The edges that cross the band's first row.

@@ -203,8 +203,7 @@ void RasterContext::clearActiveColors()
         c->activeNext = c->activePrevious = nullptr;
         c = next;
     }
-    firstActiveColor = lastActiveColor = nullptr;
-    topHider = nullptr;
+    forgetActiveColors();
     shownRecord = followShownStacks ? emptyStack : nullptr;
     maskedColorsActive = 0;
 }

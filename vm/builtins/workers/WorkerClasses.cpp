@@ -181,8 +181,7 @@ WorkerObject* WorkerDomainObject::createWorkerFromBytes(ByteArrayObject* bytes, 
     if (!isolate)
         return nullptr;
     // Only a worker that has the application's privileges can hand them on.
-    const bool privileged = giveAppPrivileges && caller->hasApplicationPrivileges();
-    isolate->setSecurityDomain(privileged ? Isolate::kApplicationSandbox : Isolate::kLocalWithNetworkSandbox);
+    isolate->setApplicationPrivileges(giveAppPrivileges && caller->hasApplicationPrivileges());
     WorkerObject* worker = workerClassOf(toplevel())->workerFor(isolate.get());
     const ByteArrayBuffer& buffer = bytes->array()->buffer();
     const uint8_t* data = buffer.getData();

@@ -85,7 +85,7 @@ public:
 
     // Null where workers are not supported; ArgumentError 2007 naming "qvx"
     // for null bytes. The privilege flag becomes the worker's sandbox
-    // (Isolate::setSecurityDomain), which its player's content gets; it
+    // (Isolate::setApplicationPrivileges), which its player's content gets; it
     // counts only when the creating worker has the privileges itself.
     WorkerObject* createWorker(ByteArrayObject* qvx, bool giveAppPrivileges);
     // The Worker objects of the aggregate's isolates, as a Vector.<Worker>.

@@ -37,16 +37,20 @@ PoolObject::PoolObject(OxmCore* core, int32_t apiVersion)
 {
 }
 
-PoolObject* PoolObject::create(OxmCore* core, const uint8_t* block, size_t length, int32_t apiVersion)
+PoolObject* PoolObject::create(OxmCore* core, const uint8_t* block, size_t length, int32_t apiVersion, bool readInPlace)
 {
     GC* gc = core->gc();
     void* memory = gc->alloc(sizeof(PoolObject), GC::kZero | GC::kFinalize | GC::kContainsPointers | GC::kExactlyTraced);
     PoolObject* pool = new (memory) PoolObject(core, apiVersion);
-    uint8_t* buffer = static_cast<uint8_t*>(gc->alloc(length ? length : 1, 0));
-    std::memcpy(buffer, block, length);
-    GC::writeBarrier(gc, pool, &pool->m_blockBuffer, buffer);
-    pool->m_blockStart = buffer;
-    pool->m_blockEnd = buffer + length;
+    const uint8_t* bytes = block;
+    if (!readInPlace) {
+        uint8_t* buffer = static_cast<uint8_t*>(gc->alloc(length ? length : 1, 0));
+        std::memcpy(buffer, block, length);
+        GC::writeBarrier(gc, pool, &pool->m_blockBuffer, buffer);
+        bytes = buffer;
+    }
+    pool->m_blockStart = bytes;
+    pool->m_blockEnd = bytes + length;
     pool->makeTables();
     return pool;
 }

@@ -44,8 +44,10 @@ enum class PoolChecks : uint8_t { Quiet, Raise };
 
 class PoolObject final : public KKgc::GCTraceableObject {
 public:
-    // Copies the block (from its first byte, version fields included).
-    static PoolObject* create(OxmCore* core, const uint8_t* block, size_t length, int32_t apiVersion);
+    // Copies the block (from its first byte, version fields included), or
+    // reads it in place when 'readInPlace': bytes that outlive the pool.
+    static PoolObject* create(OxmCore* core, const uint8_t* block, size_t length, int32_t apiVersion,
+                              bool readInPlace = false);
     ~PoolObject() override;
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 

@@ -47,11 +47,7 @@ PoolObject* BytecodeParser::parse(OxmCore* core, const uint8_t* block, size_t le
     // every pool made from them: the pool reads them in place, not a copy.
     const CompiledBlockDescriptor* descriptor = natives->descriptor();
     bool inImage = descriptor && block == descriptor->block && length == descriptor->blockLength;
-    PoolObject* pool = PoolObject::create(core, block, inImage ? 0 : length, apiVersion);
-    if (inImage) {
-        pool->m_blockStart = block;
-        pool->m_blockEnd = block + length;
-    }
+    PoolObject* pool = PoolObject::create(core, block, length, apiVersion, inImage);
     pool->setDomain(domain);
     pool->m_hasNatives = natives->hasNativeEntries();
     if (descriptor) {

@@ -46,7 +46,8 @@ Traits* BytecodeParser::readTraitList(const TraitListOwner& owner)
     // bindings are made; only a script's are needed now, to register its
     // definitions. A block whose naming checks wait (the build's own) has
     // the other names left unread until then.
-    bool namesWait = !owner.scriptInit && m_natives && m_natives->namingChecksDeferred();
+    const bool checksWait = m_natives && m_natives->namingChecksDeferred();
+    const bool namesWait = !owner.scriptInit && checksWait;
     auto waitingName = [this] {
         uint32_t index = m_reader.readU30();
         if (index == 0 || index >= m_pool->multinameCount())
@@ -131,7 +132,7 @@ Traits* BytecodeParser::readTraitList(const TraitListOwner& owner)
             m.method->clearBodyExpected();
     }
     // Naming errors (overrides, duplicate names, slots of interfaces) surface here.
-    if (!m_natives || !m_natives->namingChecksDeferred())
+    if (!checksWait)
         traits->generateBindingsFor(PoolChecks::Raise);
     return traits;
 }

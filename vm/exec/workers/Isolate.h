@@ -70,15 +70,11 @@ public:
 
     // The code the worker runs (before it is started).
     void setEntry(std::unique_ptr<WorkerEntry> entry) { m_entry = std::move(entry); }
-    // The sandbox the worker's content gets, set by its maker before it is
-    // started: 5 (the application's) for a worker given the application's
-    // privileges, else 2 (local with network). The primordial worker's is
-    // its embedding's root content's.
-    static constexpr int32_t kApplicationSandbox = 5;
-    static constexpr int32_t kLocalWithNetworkSandbox = 2;
-    void setSecurityDomain(int32_t sandbox) { m_securityDomain = sandbox; }
-    int32_t securityDomain() const { return m_securityDomain; }
-    bool hasApplicationPrivileges() const { return m_securityDomain == kApplicationSandbox; }
+    // Whether the worker's content gets the application's sandbox (else it
+    // is local with network), set by its maker before it is started. The
+    // primordial worker's follows its embedding's root content.
+    void setApplicationPrivileges(bool privileged) { m_applicationPrivileges = privileged; }
+    bool hasApplicationPrivileges() const { return m_applicationPrivileges; }
 
     // Shared properties: one item per UTF-8 key. An undefined item removes the key.
     void setSharedProperty(const std::string& key, MessageItem item);
@@ -106,7 +102,7 @@ private:
     IsolateWaitState m_waitState;
     OxmCore* m_core = nullptr;   // written under the aggregate's table lock
     std::unique_ptr<WorkerEntry> m_entry;
-    int32_t m_securityDomain = kLocalWithNetworkSandbox;
+    bool m_applicationPrivileges = false;
     vmpi_mutex_t m_propertiesLock;
     std::unordered_map<std::string, MessageItem> m_sharedProperties;
 };

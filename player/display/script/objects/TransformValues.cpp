@@ -1,6 +1,5 @@
 #include "player/display/script/objects/TransformValues.h"
 
-#include "base/FatalStop.h"
 #include "base/Saturating.h"
 #include "player/display/renderpass/Units.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -11,7 +10,7 @@
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
-#include <initializer_list>
+#include <cstddef>
 
 namespace coreplayer {
 
@@ -22,17 +21,14 @@ namespace {
 
 // The boxes stay in this frame until the constructor has read them: each
 // box the next one's allocation may collect is found only on the stack.
-OxmObject* constructWith(PlayerToplevel* top, uint32_t classId, std::initializer_list<double> values)
+template<size_t N>
+OxmObject* constructWith(PlayerToplevel* top, uint32_t classId, const double (&values)[N])
 {
-    constexpr size_t kMostValues = 8;   // a ColorTransform's
-    if (values.size() > kMostValues)
-        base::fatalStopWithMessage("constructWith: more values than a ColorTransform's");
     ClassClosure* cls = top->playerClass(classId);
-    Atom argv[kMostValues + 1] = {cls->atom()};
-    int32_t argc = 0;
-    for (double v : values)
-        argv[++argc] = top->core()->doubleToAtom(v);
-    return atomPointer<OxmObject>(cls->construct(argc, argv));
+    Atom argv[N + 1] = {cls->atom()};
+    for (size_t i = 0; i < N; ++i)
+        argv[i + 1] = top->core()->doubleToAtom(values[i]);
+    return atomPointer<OxmObject>(cls->construct(int32_t(N), argv));
 }
 
 int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }
