@@ -1,7 +1,9 @@
 // Delayer on the typed layer: one single-shot Timer per call, the tag
 // table keeping the last one made under each tag. A second call under a
 // tag does not stop the first: both run, and the tag then names only the
-// second.
+// second. A running Timer is not kept by the player, so every Timer still
+// running stays in the pending list; the calls that have run or were
+// stopped leave it when the next call is made.
 
 #include "scriptblocks/lab/classes/Delayer.h"
 
@@ -34,12 +36,32 @@ Atom timerOf(Env env, ClassClosure* self, String* tag)
     return ::lab::script::getIndexed(env, atomOrNull(DelayerStaticSlots::get_tagPool(self)), script::toAtom(env, tag));
 }
 
+bool running(Env env, Atom timer)
+{
+    return script::toBoolean(env, script::getProperty(env, timer, kRunning));
+}
+
+// The pending list with 'timer' added and the Timers no longer running left out.
+Atom pendingWith(Env env, ClassClosure* self, Atom timer)
+{
+    Atom pending = atomOrNull(DelayerStaticSlots::get_pending(self));
+    Atom kept = script::newArray(env);
+    for (uint32_t i = 0, count = ::lab::script::arrayLength(env, pending); i < count; ++i) {
+        Atom earlier = ::lab::script::getIndexed(env, pending, i);
+        if (running(env, earlier))
+            ::lab::script::push(env, kept, earlier);
+    }
+    ::lab::script::push(env, kept, timer);
+    return kept;
+}
+
 } // namespace
 
 void DelayerBodies::classInit(Env env, ClassClosure* self)
 {
     Atom dictionary = env.toplevel()->getBuiltinClass(BuiltinClassId::Dictionary)->atom();
     DelayerStaticSlots::set_tagPool(self, atomPointer<OxmObject>(script::construct(env, dictionary, {kTrueAtom})));
+    DelayerStaticSlots::set_pending(self, atomPointer<OxmObject>(script::newArray(env)));
 }
 
 void DelayerBodies::static_delayedFunctionCall(Env env, ClassClosure* self, String* tag, int32_t delay, OxmObject* action,
@@ -52,6 +74,7 @@ void DelayerBodies::static_delayedFunctionCall(Env env, ClassClosure* self, Stri
     ::lab::script::setIndexed(env, atomOrNull(DelayerStaticSlots::get_tagPool(self)), script::toAtom(env, tag), timer);
     script::callProperty(env, timer, kAddEventListener, {::lab::script::textAtom(env, "timer"), atomOrNull(action)});
     script::callProperty(env, timer, kStart);
+    DelayerStaticSlots::set_pending(self, atomPointer<OxmObject>(pendingWith(env, self, timer)));
 }
 
 void DelayerBodies::static_delayedStop(Env env, ClassClosure* self, String* tag)
@@ -66,7 +89,7 @@ void DelayerBodies::static_delayedStop(Env env, ClassClosure* self, String* tag)
 bool DelayerBodies::static_isDelaying(Env env, ClassClosure* self, String* tag)
 {
     Atom timer = timerOf(env, self, tag);
-    return !isNullOrUndefinedAtom(timer) && script::toBoolean(env, script::getProperty(env, timer, kRunning));
+    return !isNullOrUndefinedAtom(timer) && running(env, timer);
 }
 
 } // namespace qorex::scriptblocks::lab

@@ -3,10 +3,12 @@
 // an Array, so each call leaves its timer event in that Array.
 
 #include "tests/lab/LabHarness.h"
+#include "tests/support/StackScrub.h"
 
 #include "scriptblocks/lab/classes/Delayer.h"
 
 #include "lab/model/support/LabScript.h"
+#include "gc/collector/GC.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreNamespaces.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -103,6 +105,34 @@ TEST(Delayer, OneTagTwiceRunsBothAndStopsTheSecond)
         // Stopping a tag that ran, or one never used, does nothing.
         stop(env, delayer, "pickup");
         stop(env, delayer, "never");
+    });
+}
+
+// The tag names only the second call, and the script keeps no Timer: the
+// first call's Timer must still outlive a collection until it has run.
+TEST(Delayer, AReplacedCallSurvivesACollectionAndRuns)
+{
+    withDelayer([](qorex::script::Env env, qorex::ClassClosure* delayer, const std::function<void(double)>& runTo) {
+        auto [first, pushFirst] = newLog(env);
+        auto [second, pushSecond] = newLog(env);
+        schedule(env, delayer, "swaptext", 100, pushFirst);
+        schedule(env, delayer, "swaptext", 200, pushSecond);
+        test_support::scrubStack();
+        env.core()->gc()->collect();
+        env.core()->gc()->collect();
+        runTo(500);
+        EXPECT_EQ(script::arrayLength(env, first), 1u);
+        EXPECT_EQ(script::arrayLength(env, second), 1u);
+        EXPECT_FALSE(delaying(env, delayer, "swaptext"));
+
+        // Calls that have run are not kept: a later one under the same tag
+        // still runs once and is stopped by its tag.
+        schedule(env, delayer, "swaptext", 100, pushFirst);
+        stop(env, delayer, "swaptext");
+        test_support::scrubStack();
+        env.core()->gc()->collect();
+        runTo(1000);
+        EXPECT_EQ(script::arrayLength(env, first), 1u);
     });
 }
 

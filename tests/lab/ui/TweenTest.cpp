@@ -4,6 +4,7 @@
 // list); their events as a listener receives them.
 
 #include "tests/player/display/script/objects/DisplayWorld.h"
+#include "tests/support/StackScrub.h"
 
 #include "scriptblocks/lab/classes/Tween.h"
 #include "scriptblocks/lab/LabBlockIds.h"
@@ -98,20 +99,12 @@ void withTweens(const std::function<void(TweenWorld&)>& body)
     ids::TweenBodies::set_FPS(t.env, qorex::atomPointer<qorex::OxmObject>(made), 10);
 }
 
-// Overwrites the stack below the caller, so no stale copy of a pointer is left for the scan.
-[[gnu::noinline]] void scrubStack()
-{
-    volatile char area[64 * 1024];
-    for (size_t i = 0; i < sizeof area; ++i)
-        area[i] = 0;
-}
-
 TEST(Tween, ATweenKeptOnlyByItsClockIsCollectedWithoutFiring)
 {
     withTweens([](TweenWorld& t) {
         qorex::Atom sprite = t.w.make("Sprite");
         startUnkeptTween(t, sprite);
-        scrubStack();
+        test_support::scrubStack();
         t.w.player->gc()->collect();
         t.w.player->gc()->collect();
         for (int i = 0; i < 14; ++i)
