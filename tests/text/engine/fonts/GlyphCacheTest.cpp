@@ -194,7 +194,9 @@ TEST(GlyphCache, BudgetEvictsOldestAndRefusesWhatCannotFit)
     GlyphImage::destroy(heap(), huge);
     // A null image in mode 1, a null cache.
     EXPECT_EQ(GlyphCache::insert(heap(), cache, at.slot, k.words, nullptr, 9), 1);
-    EXPECT_EQ(GlyphCache::insert(heap(), nullptr, at.slot, k.words, image(1), 9), 1);
+    GlyphImage* refused = image(1);
+    EXPECT_EQ(GlyphCache::insert(heap(), nullptr, at.slot, k.words, refused, 9), 1);
+    GlyphImage::destroy(heap(), refused);
     GlyphCache::destroy(heap(), cache);
 }
 
