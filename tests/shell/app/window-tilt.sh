@@ -25,10 +25,14 @@ wait "$run"
 status=$?
 run=""
 [[ "$status" == "0" ]] || { echo "status $status" >&2; cat "$work/window.log" >&2; exit 1; }
-# "accelerometer <timestamp> <x> <y> <z> at <getTimer>"
-awk '$1 == "accelerometer" && $2 ~ /^[0-9]/ { n++; if (n > 1 && (($3 - x) ^ 2 + ($4 - y) ^ 2 + ($5 - z) ^ 2) > 1) jolts++;
-                                              else if (n > 1 && (($3 - x) ^ 2 + ($4 - y) ^ 2 + ($5 - z) ^ 2) >= 0.01) big++;
-                                              if ($3 > max) max = $3; x = $3; y = $4; z = $5 }
+# "accelerometer <timestamp> <x> <y> <z> at <getTimer>". The script's 50 ms
+# timer, served at frames the 1/60 s display ticks place 33 or 50 ms apart,
+# now and then reads a sample late, when the next has replaced it: a tilt
+# step is measured per 50 ms of the samples' own time stamps.
+awk '$1 == "accelerometer" && $2 ~ /^[0-9]/ { n++; d = ($3 - x) ^ 2 + ($4 - y) ^ 2 + ($5 - z) ^ 2; steps = ($2 - t) / 50
+                                              if (n > 1 && d > 1) jolts++;
+                                              else if (n > 1 && steps > 0 && d / (steps * steps) >= 0.01) big++;
+                                              if ($3 > max) max = $3; x = $3; y = $4; z = $5; t = $2 }
      END { if (n < 5) { print "too few samples: " n; exit 1 }
            if (max < 0.5) { print "the arrows never tilted the device: largest x " max; exit 1 }
            if (big > 0) { print big " tilt steps of 0.1 g or more"; exit 1 }
