@@ -2,7 +2,7 @@
 # The motion keys in qrishell's SDL2 window on a virtual X server (Xvfb):
 # the hello bundle, launched with "sensors", traces its accelerometer; the
 # right arrow tilts the stand-in device (the event's x grows above 0, one
-# small step a sample) and S shakes it (one jolt of more than a g). Exit 77
+# small step a sample) and S shakes it (a jolt of more than a g). Exit 77
 # (skipped) without Xvfb, xwininfo or xdotool.
 # Usage: window-tilt.sh QRISHELL BUNDLE
 set -uo pipefail
@@ -18,8 +18,10 @@ sleep 0.5
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 for _ in 1 2 3; do xdotool key --window "$window" Right; sleep 0.2; done
 sleep 0.5
-xdotool key --window "$window" s
-sleep 0.5
+# A shake offsets one sample, which a later one may replace before the
+# script's timer reads it (see below): three shakes, at least one heard.
+for _ in 1 2 3; do xdotool key --window "$window" s; sleep 0.3; done
+sleep 0.2
 kill -TERM "$run"
 wait "$run"
 status=$?
