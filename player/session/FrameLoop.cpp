@@ -16,7 +16,7 @@ FrameLoop::End FrameLoop::run(CTPlayer& player, base::ManualClock& clock, int fr
             return End::Stopped;
         if (f > 0)
             clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(player.nextFrameTime() * 1e6))));
-        if (!(step ? step() : player.tick()))
+        if (!player.tick())
             return End::ShutDown;
         ran = f + 1;
         if (after && !after(f))

@@ -20,9 +20,6 @@ struct FrameLoop {
     std::function<bool(int f)> before;
     // After frame f's tick: false ends the loop.
     std::function<bool(int f)> after;
-    // The tick itself, when the player's tick() is not it (a stage view's
-    // play step); false: the tick shut the player down and deleted it.
-    std::function<bool()> step;
 
     // Runs 'frames' frames (negative: until a callback stops); 'ran' counts
     // the ticks made. ShutDown: the tick shut the player down and deleted it.

@@ -13,7 +13,7 @@
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/display/script/stage/StageObject.h"
 #include "player/events/helpers/EventHelpers.h"
-#include "player/session/FrameLoop.h"
+#include "player/core/clock/FrameClock.h"
 #include "player/session/PlayerSession.h"
 #include "player/session/RunSandbox.h"
 #include "platform/device/DeviceProfile.h"
@@ -43,6 +43,7 @@
 #include "shell/app/StandaloneStage.h"
 #include "shell/controller/CTStageViewController.h"
 #include "shell/controller/CTStandaloneViewController.h"
+#include "shell/view/CTDisplayTimer.h"
 #include "shell/view/CTStagePlayer.h"
 #include "shell/view/CTStageView.h"
 #include "shell/view/CTViewClient.h"
@@ -384,7 +385,9 @@ void CTAppController::createInitialWindow()
     WindowCloseHooks hooks;
     hooks.later = [this](std::function<void()> close) {
         if (m_loop)
-            (void)m_loop->addTimer(0, [this, close] { m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel&) { close(); }); });
+            (void)m_loop->addTimer(0, [this, close] {
+                m_session->enter([&] { m_session->runAsMovieCode([&](PlayerOxmCore&, PlayerToplevel&) { close(); }); });
+            });
     };
     hooks.inExitSequence = [this] { return m_inSystemExit; };
     hooks.closed = [this](coreplayer::NativeWindowObject& window) { windowClosed(window); };
@@ -562,7 +565,11 @@ void CTAppController::replayUntil(double limitMs)
 {
     while (m_nextInput < m_input.size() && (limitMs < 0 || double(m_input[m_nextInput].timeMs) <= limitMs)) {
         const coreplayer::InputLine& line = m_input[m_nextInput];
-        m_clock.setNanos(std::max(m_clock.nowNanos(), uint64_t(line.timeMs) * 1000000));
+        // A line later than the clock: the loop's timers due before it (the
+        // stage view's tap windows, a window's close) run first, each at
+        // its time.
+        if (uint64_t(line.timeMs) * 1000000 > m_clock.nowNanos())
+            runLoopTo(uint64_t(line.timeMs) * 1000000, false);
         if (coreplayer::appWords().has(line.word)) {
             lifecycle(coreplayer::appEvent(line));
             ++m_nextInput;
@@ -576,9 +583,6 @@ void CTAppController::replayUntil(double limitMs)
             replayInput(m_nextInput);
         }
     }
-    // The stage view's tap windows close on the same clock.
-    if (m_loop)
-        m_session->enter([&] { m_loop->runOnce(0); });
 }
 
 // A motion key of the window: the stand-in device tilts, shakes or turns.
@@ -975,19 +979,56 @@ void CTAppController::play()
         }
         m_presented = true;
     });
-    coreplayer::FrameLoop loop;
-    // Each frame's play step is the stage view's, on its player.
-    loop.step = [this] { return m_stagePlayer->displayTimerDraw(); };
-    // The display timer goes on ticking at the movie's rate while the
-    // player is paused (its next frame time then stands still): tick f is
-    // at f intervals at the earliest.
+    // The frames come from the stage view's display timer alone: 1/60 s on
+    // the run loop (the software renderer has no vsync), each tick one play
+    // step of the stage view's player, which runs the movie's frame when it
+    // is due and only the between-frames pass before. Frame f is the first
+    // tick at or after f intervals of the movie's rate and the player's next
+    // frame time (frame 0: the first tick); its snapshot and the observer's
+    // frameEnded follow that tick. While the player is paused its next frame
+    // time stands still, so the frames go on at the movie's rate.
     const double rate = m_session->movie().header().framesPerSecond();
     const double interval = rate > 0 ? 1000.0 / rate : 1000.0 / 60;
+    const int frames = window && !m_options.framesGiven ? -1 : m_options.frames;
+    int f = 0;
+    bool counted = false;   // the coming tick is frame f
+    bool ended = frames == 0;
+    bool shutDown = false;
+    CTDisplayTimer timer(*m_loop, [&] {
+        if (ended)
+            return;
+        if (!m_stagePlayer->displayTimerDraw()) {
+            shutDown = ended = true;
+            return;
+        }
+        if (!counted)
+            return;
+        if (f == 0) {
+            completeRootContent();
+            m_player->setActive(true);
+        }
+        if (m_options.observer && m_session)
+            m_options.observer->frameEnded(f, *m_session);
+        // Written after the observer has seen the frame, so that what it
+        // times is the frame step, not the file.
+        writeSnapshot();
+        ++f;
+        ended = m_terminated || (frames >= 0 && f >= frames);
+    });
+    timer.start(false, false);
     const auto began = std::chrono::steady_clock::now();
-    loop.before = [&](int f) {
-        m_current = f;
+    while (!ended) {
+        const std::optional<uint64_t> tickNanos = timer.nextTickNanos();
+        if (!tickNanos)
+            break;
+        const double tickMs = double(*tickNanos) / 1e6;
+        // In whole ms, rounded as the player rounds its frame times.
+        const double dueMs = f == 0 ? 0 : double(std::max(coreplayer::frameClockMs(f * interval), coreplayer::frameClockMs(m_player->nextFrameTime())));
+        counted = tickMs >= dueMs;
+        if (counted)
+            m_current = f;
         if (window || m_options.paced)
-            std::this_thread::sleep_until(began + std::chrono::microseconds(std::llround(f * interval * 1000)));
+            std::this_thread::sleep_until(began + std::chrono::nanoseconds(*tickNanos));
         if (window) {
             std::vector<WindowPointer> pointers;
             std::vector<WindowMotionKey> motions;
@@ -1005,35 +1046,32 @@ void CTAppController::play()
         }
         if (m_options.observer)
             m_options.observer->frameBegins(f);
-        const uint64_t tickNanos = uint64_t(std::llround(f * interval * 1e6));
-        m_clock.setNanos(std::max(m_clock.nowNanos(), tickNanos));
-        const double tickMs = f == 0 ? 0 : std::max(m_player->nextFrameTime(), double(m_clock.nowNanos()) / 1e6);
+        // The loop's timers due before the tick, each at its time; then, at
+        // the tick's time, the input lines due by then (a window's events
+        // are pumped once a tick too), and the tick itself.
+        runLoopTo(*tickNanos, false);
         replayUntil(tickMs);
+        if (m_terminated)
+            break;
         // The device's samples up to the tick, read by the sensors' timers in it.
-        if (!m_terminated)
-            m_sensors.advanceTo(tickMs);
-        return !m_terminated;
-    };
-    loop.after = [&](int f) {
-        if (f == 0) {
-            completeRootContent();
-            m_player->setActive(true);
-        }
-        if (m_options.observer && m_session)
-            m_options.observer->frameEnded(f, *m_session);
-        // Written after the observer has seen the frame, so that what it
-        // times is the frame step, not the file.
-        writeSnapshot();
-        return !m_terminated;
-    };
-    int ran = 0;
-    const int frames = window && !m_options.framesGiven ? -1 : m_options.frames;
-    if (loop.run(*m_player, m_clock, frames, ran) == coreplayer::FrameLoop::End::ShutDown) {
+        m_sensors.advanceTo(tickMs);
+        runLoopTo(*tickNanos, true);
+    }
+    if (shutDown) {
         m_player = nullptr;
         return;
     }
     if (!m_terminated)
         replayUntil(-1);
+}
+
+void CTAppController::runLoopTo(uint64_t nanos, bool including)
+{
+    const uint64_t now = m_clock.nowNanos();
+    const uint64_t target = including ? nanos : nanos - std::min<uint64_t>(nanos, 1000000);
+    // Timers already due (the clock moved past them) fire too.
+    m_loop->advance(m_clock, target > now ? (target - now) / 1000000 : 0);
+    m_clock.setNanos(std::max(m_clock.nowNanos(), nanos));
 }
 
 void CTAppController::teardown()

@@ -14,12 +14,18 @@
 // cannot play). Any of these ends the run before any frame with one
 // "Error #<id>: <message>" line on standard error and status 1.
 //
-// play() then drives the player core's own frame step (FrameLoop) for the
-// frames asked, each frame's step the stage view's on its player
-// (CTStagePlayer.h), which the launch gives it. The frames are drawn into
+// play() then runs the run loop on the run's clock for the frames asked.
+// The stage view's display timer (CTDisplayTimer.h, 1/60 s) is the one
+// frame source: each tick is a play step of the stage view's player
+// (CTStagePlayer.h), which the launch gives it; the player runs its frame
+// on the first tick at or after the frame's time and only the
+// between-frames pass (its interval timers) on the ticks before. Frame f
+// of a run is the first tick at or after f intervals of the movie's rate
+// (frame 0: the first tick, 1/60 s in). The frames are drawn into
 // and presented from the display context the stage view's client makes. After the first frame the first invoke event goes to the
 // application object: reason "standard", the launch arguments after their
-// first "--". Input lines run at their times before the frame due then:
+// first "--". Input lines run at the first display tick at or after their
+// times, before its play step (as a window's events are pumped once a tick):
 // "app resign|active|background|foreground|quit|network" reach the lifecycle
 // operations below, and the sensor lines (SensorInputLines.h) the stand-in
 // device, which is sampled before each tick; a file with other words
@@ -31,8 +37,8 @@
 // as <png dir>/frame-NNNN.png.
 //
 // Without headless the frames are shown in an SDL2 window of the stage's
-// size (shell/view/ShellWindow.h) and paced at the movie's rate on the real
-// clock (the manual clock still reads f intervals at tick f); the window's
+// size (shell/view/ShellWindow.h) and the ticks paced on the real clock
+// (the manual clock still reads a tick's own time at the tick); the window's
 // focus, minimise and quit events reach the lifecycle operations, its left
 // button is the stage view's first finger and a touchscreen's fingers are
 // its fingers (SdlTouchSource.h), and the run lasts until the application
@@ -126,8 +132,10 @@ struct WindowPointer;
 struct WindowText;
 
 // Watches a run frame by frame, for a tool that times the frames or reads
-// what the content shows: frameBegins before the frame's input lines are
-// replayed, frameEnded after the player's tick, outside any player entry.
+// what the content shows: frameBegins(f) before each display tick's input
+// lines are replayed (also before the ticks between frames, f being the
+// frame to come), frameEnded(f) after the tick that is frame f, outside any
+// player entry.
 class ShellRunObserver {
 public:
     virtual ~ShellRunObserver() = default;
@@ -190,7 +198,12 @@ private:
     // exits with status 0 unless auto-exit is off or "exiting" is prevented.
     void windowClosed(coreplayer::NativeWindowObject& window);
     void play();
+    // The input lines up to 'limitMs' (negative: all); a line later than
+    // the clock moves it there first, the loop's timers before it firing.
     void replayUntil(double limitMs);
+    // The run loop's timers due before 'nanos' (at it too when 'including'),
+    // each at its deadline; then the clock at 'nanos' at the least.
+    void runLoopTo(uint64_t nanos, bool including);
     void lifecycle(coreplayer::AppEvent event);
     // Null texts are null arguments.
     void sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments);

@@ -53,7 +53,15 @@ void CTDisplayTimer::armNext()
     const uint64_t deadline = m_startNanos + (m_fired + 1) * m_intervalNanos;
     const uint64_t now = m_loop.clock().nowNanos();
     const uint64_t delayMillis = deadline > now ? (deadline - now + 999999) / 1000000 : 0;
+    m_deadlineNanos = now + delayMillis * 1000000;
     m_timer = m_loop.addTimer(delayMillis, [this] { fire(); });
+}
+
+std::optional<uint64_t> CTDisplayTimer::nextTickNanos() const
+{
+    if (m_source != Source::kTimer || !m_timer)
+        return std::nullopt;
+    return m_deadlineNanos;
 }
 
 void CTDisplayTimer::fire()

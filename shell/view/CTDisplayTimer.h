@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace shell {
 
@@ -35,6 +36,9 @@ public:
 
     Source source() const { return m_source; }
     uint64_t ticks() const { return m_ticks; }
+    // The loop clock's time of the timer source's next tick, in ns (a whole
+    // number of ms after the time it was armed); none without that source.
+    std::optional<uint64_t> nextTickNanos() const;
 
 private:
     void armNext();
@@ -44,6 +48,7 @@ private:
     std::function<void()> m_tick;
     Source m_source = Source::kNone;
     platform::RunLoop::TimerId m_timer = 0;
+    uint64_t m_deadlineNanos = 0;   // of m_timer
     uint64_t m_intervalNanos = kFastNanos;
     uint64_t m_startNanos = 0;
     uint64_t m_fired = 0;   // timer ticks since start

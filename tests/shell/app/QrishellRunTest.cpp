@@ -469,7 +469,8 @@ int blackPixelsInColumn(const fs::path& png, int x, int height)
 }
 
 // The stage view's controller eases the stage up over a quarter second
-// from the tap at 100 ms (frames at 24 a second): the black rows the move
+// from the tap at 100 ms (frames at 24 a second on the display timer's
+// ticks, 17, 50, 84, 134, 167 ... ms; the move shown in 16 ms steps): the black rows the move
 // leaves at the bottom, counted down the right edge (the stage's blue
 // there), grow slowly, then fast, then slowly again, to 384 pixels, where
 // they stay (ImageMagick reads the frames).
@@ -489,9 +490,11 @@ TEST(QrishellRun, TheStageIsEasedUpForTheNativeEditor)
         std::snprintf(name, sizeof name, "frame-%04d.png", frame);
         rows.push_back(blackPixelsInColumn(png / name, 600, 1136));
     }
-    // 2 and 3 before the tap's frame, then 66, 108, 150, 191, 233 and 275 ms
-    // into the move, then ended.
-    EXPECT_EQ(rows, (std::vector<int> {0, 0, 22, 89, 192, 295, 363, 384, 384}));
+    // 2 (84 ms) before the tap, then frames 3 to 8 at 134, 167, 217, 250,
+    // 300 and 334 ms show the steps 32, 64, 112, 144, 192 and 224 ms into
+    // the move (384 × the eased share: 12.5, 52.1, 157.8, 241.6, 341.5,
+    // 375.8), then ended (250 ms).
+    EXPECT_EQ(rows, (std::vector<int> {0, 13, 52, 158, 242, 342, 376, 384, 384}));
 }
 
 // The stage full screen without interaction (the stage view's client
@@ -721,9 +724,12 @@ AccelerometerLine parseAccelerometer(const std::string& line)
 
 
 // The hello bundle launched with "sensors" traces the stand-in device: the
-// first sample is stamped getTimer, later ones keep the requested spacing;
-// tilt keys move the reading in small steps, a shake jolts one sample, and
-// gravity always has a direction.
+// first sample is stamped getTimer, later ones keep the device's spacing
+// (the requested interval; the script's 50 ms timer, served at frames that
+// the 1/60 s display ticks place 33 or 50 ms apart, now and then reads a
+// sample late, when the next one has replaced it: a gap of twice the
+// interval); tilt keys move the reading in small steps, a shake jolts one
+// sample, and gravity always has a direction.
 TEST(QrishellSensors, TheAccelerometerFollowsTheDevicesTiltOnTheScriptsClock)
 {
     Scratch scratch;
@@ -737,16 +743,21 @@ TEST(QrishellSensors, TheAccelerometerFollowsTheDevicesTiltOnTheScriptsClock)
     for (size_t i = 1; i < lines.size(); ++i)
         samples.push_back(parseAccelerometer(lines[i]));
     EXPECT_EQ(samples[0].timestamp, samples[0].timer) << lines[1];
-    int jolts = 0;
+    int jolts = 0, spaced = 0;
     for (size_t i = 1; i < samples.size(); ++i) {
         const AccelerometerLine& a = samples[i - 1];
         const AccelerometerLine& b = samples[i];
-        EXPECT_EQ(b.timestamp - a.timestamp, 50) << lines[i + 1];
+        const int64_t gap = int64_t(b.timestamp - a.timestamp);
+        EXPECT_TRUE(gap == 50 || gap == 100) << lines[i + 1];
+        spaced += gap == 50;
         EXPECT_FALSE(b.x == 0 && b.y == 0) << lines[i + 1];
+        // A tilt step moves the reading by 0.07 at most a sample; a jolt by
+        // more than 1.
         const double step = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
-        if (step >= 0.1)
+        if (step >= 0.5)
             ++jolts;
     }
+    EXPECT_GT(2 * spaced, int(samples.size())) << "most samples one interval apart\n" << run.out;
     // The shake out and back, and the explicit reading taken at once.
     EXPECT_EQ(jolts, 3) << run.out;
     // Tilted right the event's x grows; the explicit reading arrives negated.
@@ -822,15 +833,18 @@ TEST(QrishellSensors, TheLocationComesOnlyWithThePermission)
         const char* input;
         std::vector<std::string> lines;   // "status" and "geolocation" lines, in order
     } cases[] = {
-        { "--geo 47.37,8.54 --geo-auth always", "", { "status Geolocation.Unmuted", "geolocation 125 47.37 8.54 0" } },
-        { "--geo 47.37,8.54,408 --geo-auth wheninuse", "", { "status Geolocation.Unmuted", "geolocation 125 47.37 8.54 408" } },
+        { "--geo 47.37,8.54 --geo-auth always", "", { "status Geolocation.Unmuted", "geolocation 134 47.37 8.54 0" } },
+        { "--geo 47.37,8.54,408 --geo-auth wheninuse", "", { "status Geolocation.Unmuted", "geolocation 134 47.37 8.54 408" } },
         // Muted before the answer, reported all the same; no position follows.
         { "--geo 47.37,8.54 --geo-auth denied", "", { "status Geolocation.Muted" } },
         // No answer: no event at all.
         { "--geo 47.37,8.54", "", {} },
-        // The user allows it later; the device then moves.
+        // The user allows it later; the device then moves. The positions
+        // come at frames (3 at 134 ms, 8 at 334, on the display timer's
+        // ticks); the move at 500 ms is handed over then and heard on the
+        // geolocation object's next timer pass, frame 13 (534 ms).
         { "--geo 47.37,8.54", "300 geo-auth always\n500 geo -33.9 151.2\n",
-          { "status Geolocation.Unmuted", "geolocation 333 47.37 8.54 0", "geolocation 500 -33.9 151.2 0" } },
+          { "status Geolocation.Unmuted", "geolocation 334 47.37 8.54 0", "geolocation 534 -33.9 151.2 0" } },
     };
     for (const auto& c : cases) {
         Scratch scratch;

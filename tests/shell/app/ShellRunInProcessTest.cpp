@@ -288,7 +288,9 @@ TEST(ShellRunInProcess, TheFramesArePresentedFromTheStageViewClientsContext)
     EXPECT_EQ(runQuietly(options), 0);
     EXPECT_TRUE(seen.viewsContext) << "the screen is the context the stage view's client made";
     EXPECT_TRUE(seen.drawnInto);
-    EXPECT_EQ(seen.presents, 3) << "frames 0, 1 and 2 presented from it";
+    // Every display tick paints and presents: frames 0, 1 and 2 (17, 50
+    // and 84 ms) and the ticks between them (34 and 67 ms).
+    EXPECT_EQ(seen.presents, 5) << "frames 0, 1 and 2 and the two ticks between presented from it";
     EXPECT_EQ(seen.size, "640x1136");
 }
 
@@ -319,25 +321,32 @@ uint32_t windowPixel(int32_t x, int32_t y)
 // Reads two window pixels as frames begin.
 class WindowWatch final : public ShellRunObserver {
 public:
+    // Before each tick, the one of frame f and those before it.
     void frameBegins(int frame) override
     {
         if (frame <= 2)
             m_seen[frame] = {windowPixel(20, 10), windowPixel(300, 400)};
     }
-    void frameEnded(int, coreplayer::PlayerSession&) override { }
+    void frameEnded(int frame, coreplayer::PlayerSession&) override
+    {
+        if (frame <= 2)
+            m_ended[frame] = {windowPixel(20, 10), windowPixel(300, 400)};
+    }
     std::pair<uint32_t, uint32_t> at(int frame) const { return m_seen.at(frame); }
+    std::pair<uint32_t, uint32_t> after(int frame) const { return m_ended.at(frame); }
 
 private:
-    std::map<int, std::pair<uint32_t, uint32_t>> m_seen;
+    std::map<int, std::pair<uint32_t, uint32_t>> m_seen, m_ended;
 };
 
 // In a window (SDL's dummy screen, 1024x768: the phone's 640x1136 is shown
 // scaled down to 432x768) the bundle's launch image for the phone is what
 // the window shows until the stage is shown: its orange corner and blue
 // field before the first frame and after it (the stage is shown as the
-// root content completes, at the end of the first frame); then the second
-// frame, the stage (the hello movie's background). Without a launch image
-// the window shows nothing until then.
+// root content completes, at the end of the first frame); then the next
+// tick's present, before the second frame, and the frames after show the
+// stage (the hello movie's background). Without a launch image the window
+// shows nothing until then.
 TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheStageIsShown)
 {
     ASSERT_NE(std::getenv("HELLO_BUNDLE"), nullptr) << "run through ctest";
@@ -364,10 +373,12 @@ TEST(ShellRunInProcess, TheWindowShowsTheLaunchImageUntilTheStageIsShown)
         const std::pair<uint32_t, uint32_t> launch = withImage ? std::pair<uint32_t, uint32_t> {0xff8000u, 0x204080u}
                                                                : std::pair<uint32_t, uint32_t> {0, 0};
         EXPECT_EQ(watch.at(0), launch) << "before the first frame";
-        EXPECT_EQ(watch.at(1), launch) << "after the first frame, the stage not shown yet";
-        const std::pair<uint32_t, uint32_t> shown = watch.at(2);
-        EXPECT_NE(shown.second, 0x204080u) << "the second frame replaced it";
-        EXPECT_NE(shown.second, 0u);
+        EXPECT_EQ(watch.after(0), launch) << "after the first frame, the stage not shown yet";
+        for (const auto& [what, shown] : {std::pair {"the tick after the first frame replaced it", watch.at(1)},
+                                          std::pair {"the second frame shows the stage", watch.at(2)}}) {
+            EXPECT_NE(shown.second, 0x204080u) << what;
+            EXPECT_NE(shown.second, 0u) << what;
+        }
     }
 }
 

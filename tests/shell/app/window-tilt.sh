@@ -2,7 +2,7 @@
 # The motion keys in qrishell's SDL2 window on a virtual X server (Xvfb):
 # the hello bundle, launched with "sensors", traces its accelerometer; the
 # right arrow tilts the stand-in device (the event's x grows above 0, one
-# small step a sample) and S shakes it (one jolt of more than a g). Exit 77
+# small step a sample) and S shakes it (a jolt of more than a g). Exit 77
 # (skipped) without Xvfb, xwininfo or xdotool.
 # Usage: window-tilt.sh QRISHELL BUNDLE
 set -uo pipefail
@@ -18,17 +18,23 @@ sleep 0.5
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 for _ in 1 2 3; do xdotool key --window "$window" Right; sleep 0.2; done
 sleep 0.5
-xdotool key --window "$window" s
-sleep 0.5
+# A shake offsets one sample, which a later one may replace before the
+# script's timer reads it (see below): three shakes, at least one heard.
+for _ in 1 2 3; do xdotool key --window "$window" s; sleep 0.3; done
+sleep 0.2
 kill -TERM "$run"
 wait "$run"
 status=$?
 run=""
 [[ "$status" == "0" ]] || { echo "status $status" >&2; cat "$work/window.log" >&2; exit 1; }
-# "accelerometer <timestamp> <x> <y> <z> at <getTimer>"
-awk '$1 == "accelerometer" && $2 ~ /^[0-9]/ { n++; if (n > 1 && (($3 - x) ^ 2 + ($4 - y) ^ 2 + ($5 - z) ^ 2) > 1) jolts++;
-                                              else if (n > 1 && (($3 - x) ^ 2 + ($4 - y) ^ 2 + ($5 - z) ^ 2) >= 0.01) big++;
-                                              if ($3 > max) max = $3; x = $3; y = $4; z = $5 }
+# "accelerometer <timestamp> <x> <y> <z> at <getTimer>". The script's 50 ms
+# timer, served at frames the 1/60 s display ticks place 33 or 50 ms apart,
+# now and then reads a sample late, when the next has replaced it: a tilt
+# step is measured per 50 ms of the samples' own time stamps.
+awk '$1 == "accelerometer" && $2 ~ /^[0-9]/ { n++; d = ($3 - x) ^ 2 + ($4 - y) ^ 2 + ($5 - z) ^ 2; steps = ($2 - t) / 50
+                                              if (n > 1 && d > 1) jolts++;
+                                              else if (n > 1 && steps > 0 && d / (steps * steps) >= 0.01) big++;
+                                              if ($3 > max) max = $3; x = $3; y = $4; z = $5; t = $2 }
      END { if (n < 5) { print "too few samples: " n; exit 1 }
            if (max < 0.5) { print "the arrows never tilted the device: largest x " max; exit 1 }
            if (big > 0) { print big " tilt steps of 0.1 g or more"; exit 1 }

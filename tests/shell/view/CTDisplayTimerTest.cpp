@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace shell {
 namespace {
 
@@ -63,6 +65,34 @@ TEST(CTDisplayTimer, RestartAndStop)
     r.timer.presented();
     EXPECT_EQ(r.ticks, 34);
     EXPECT_EQ(r.timer.source(), CTDisplayTimer::Source::kNone);
+}
+
+// The time a tick is announced for is the time it fires: the 1/60 s phase
+// rounded up to whole milliseconds (a driver advances its clock to it), and
+// there is none to announce without the timer source.
+TEST(CTDisplayTimer, TheNextTickIsAnnouncedAtTheTimeItFires)
+{
+    Rig r;
+    EXPECT_FALSE(r.timer.nextTickNanos()) << "not started";
+    r.timer.start(false, false);
+    std::vector<uint64_t> announced, fired;
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(r.timer.nextTickNanos());
+        announced.push_back(*r.timer.nextTickNanos() / 1000000);
+        const int before = r.ticks;
+        r.loop.advance(r.clock, announced.back() - r.clock.nowNanos() / 1000000);
+        EXPECT_EQ(r.ticks, before + 1) << "tick " << i;
+        fired.push_back(r.clock.nowNanos() / 1000000);
+    }
+    EXPECT_EQ(announced, (std::vector<uint64_t> {17, 34, 50, 67, 84, 100, 117}));
+    EXPECT_EQ(fired, announced);
+    r.timer.restart(false, true);
+    EXPECT_FALSE(r.timer.nextTickNanos()) << "vsync paces the frames";
+    r.timer.restart(true, false);
+    ASSERT_TRUE(r.timer.nextTickNanos());
+    EXPECT_EQ(*r.timer.nextTickNanos() / 1000000, 117u + 250u) << "slow, from a new phase";
+    r.timer.stop();
+    EXPECT_FALSE(r.timer.nextTickNanos());
 }
 
 } // namespace
