@@ -247,8 +247,8 @@ OxmObject* LoaderInfoObject::get_bytes()
     ScriptPlayer* movie = player();
     if (!movie)
         return nullptr;
-    // Content whose policy file has not granted its caller (or has not
-    // answered yet) keeps its bytes.
+    // Content the policy files of its origin have not granted its caller
+    // (or have not answered for yet) keeps its bytes.
     if (m_loader && m_loader->policyState() != PolicyState::Granted) {
         String* loaderURL = get_loaderURL();
         dispatchSecurityErrorEvent(this, kCannotAccessContent, loaderURL ? loaderURL : core()->strings().newStringUTF8(""),

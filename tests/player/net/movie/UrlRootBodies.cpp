@@ -72,7 +72,6 @@
 #include "vm/exec/script/ScriptOps.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -233,6 +232,15 @@ std::string piecesURL(const std::string& base, int size)
     return base + "/pieces?file=" + env("URLTEST_FILE") + "&size=" + std::to_string(size);
 }
 
+// BASE's redirect to 'url' (its query's '?' and '&' escaped).
+std::string redirectURL(const std::string& url)
+{
+    std::string to;
+    for (char c : url)
+        to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
+    return env("URLTEST_BASE") + "/redirect?to=" + to;
+}
+
 // The "soundposts" requests: a POST whose multipart body carries a file to
 // the other host, a form's variables there, and the file to the movie's own host.
 Atom postRequest(script::Env e, int step)
@@ -270,10 +278,7 @@ void startSound(script::Env e, Atom self, int step)
         r = request(e, piecesURL(env("URLTEST_BASE"), 1000));
     } else if (name == "soundhosts") {
         // Redirected to the movie's host written as one decimal number.
-        std::string to;
-        for (char c : piecesURL(env("URLTEST_NUMERIC"), 100000))
-            to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
-        r = request(e, env("URLTEST_BASE") + "/redirect?to=" + to);
+        r = request(e, redirectURL(piecesURL(env("URLTEST_NUMERIC"), 100000)));
     } else {
         std::string url;
         if (step == 0) {
@@ -282,10 +287,7 @@ void startSound(script::Env e, Atom self, int step)
             url = piecesURL(env("URLTEST_OTHER"), 100000);
         } else if (step == 2 || step == 4) {
             // Redirected to the other host, or on the same one.
-            std::string to;
-            for (char c : step == 2 ? piecesURL(env("URLTEST_OTHER"), 100000) : piecesURL(env("URLTEST_BASE"), 100002))
-                to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
-            url = env("URLTEST_BASE") + "/redirect?to=" + to;
+            url = redirectURL(step == 2 ? piecesURL(env("URLTEST_OTHER"), 100000) : piecesURL(env("URLTEST_BASE"), 100002));
         } else {
             url = piecesURL(env("URLTEST_OTHER"), 100001);
         }
@@ -606,11 +608,8 @@ void startHeld(script::Env e, Atom self)
     script::setProperty(e, self, kWaiting, script::toAtom(e, kWaitingForHold));
     script::setProperty(e, self, kFrame2, script::toAtom(e, int32_t(-1)));
     const Atom target = stream(e, self);
-    std::string to;
-    for (char c : env("URLTEST_OTHER") + "/pieces?file=" + env("URLTEST_FILE") + "&size=10")
-        to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
     script::setProperty(e, self, kCurrent, target);
-    script::callProperty(e, target, kLoad, {web(e, ("/redirect?to=" + to).c_str())});
+    script::callProperty(e, target, kLoad, {request(e, redirectURL(piecesURL(env("URLTEST_OTHER"), 10)))});
 }
 
 void startRemote(script::Env e, Atom self, int step)
@@ -671,21 +670,6 @@ bool loaderPolicyCase() { return env("URLTEST_CASE") == "loaderpolicy"; }
 const char* const kPolicyLabels[] = {"plain", "redirected", "same", "checked", "again"};
 constexpr int kPolicySteps = int(std::size(kPolicyLabels));
 
-std::string percentEncoded(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '/' || c == ':') {
-            out += char(c);
-        } else {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", c);
-            out += escape;
-        }
-    }
-    return out;
-}
-
 void loadWithPolicy(script::Env e, Atom self, int load)
 {
     const Atom l = newOf(e, ids::Loader::id);
@@ -698,11 +682,10 @@ void loadWithPolicy(script::Env e, Atom self, int load)
     script::setProperty(e, self, kCurrent, l);
     script::setProperty(e, self, kLoads, script::toAtom(e, int32_t(load)));
     script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
-    const std::string image = "/pieces?file=" + env("URLTEST_FILE") + "&size=100000";
     const std::string label = kPolicyLabels[load];
-    const std::string url = label == "same"         ? env("URLTEST_BASE") + image
-                          : label == "redirected" ? env("URLTEST_BASE") + "/redirect?to=" + percentEncoded(env("URLTEST_OTHER") + image)
-                                                  : env("URLTEST_OTHER") + image;
+    const std::string url = label == "same"         ? piecesURL(env("URLTEST_BASE"), 100000)
+                          : label == "redirected" ? redirectURL(piecesURL(env("URLTEST_OTHER"), 100000))
+                                                  : piecesURL(env("URLTEST_OTHER"), 100000);
     const Atom r = request(e, url);
     if (label == "checked")
         script::callProperty(e, l, kLoad, {r, newOf(e, ids::LoaderContext::id, {kTrueAtom})});
@@ -787,7 +770,7 @@ void startSpans(script::Env e, Atom self)
         listen(e, info, type, heard);
     script::setProperty(e, self, kCurrent, l);
     script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
-    script::callProperty(e, l, kLoad, {request(e, env("URLTEST_BASE") + "/pieces?file=" + env("URLTEST_FILE") + "&size=20")});
+    script::callProperty(e, l, kLoad, {request(e, piecesURL(env("URLTEST_BASE"), 20))});
 }
 
 void spansHeard(script::Env e, Atom self, const std::string& type)
