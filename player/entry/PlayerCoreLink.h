@@ -9,6 +9,7 @@
 
 namespace qorex {
 class OxmCore;
+class Telemetry;
 class ScriptWatchdog;
 }
 
@@ -26,6 +27,8 @@ public:
 
     // The link of 'core' (not null) through the installed finder.
     static PlayerCoreLink* of(PlayerOxmCore* core);
+    // The telemetry sink of 'core''s script core; null without a core or a sink.
+    static qorex::Telemetry* telemetryOf(PlayerOxmCore* core);
     // Called by every core's constructor, before the core can be entered.
     static void installFinder(Finder finder);
 

@@ -1,6 +1,7 @@
 #include "player/entry/PlayerScopes.h"
 
 #include "player/entry/PlayerCoreLink.h"
+#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/watchdog/ScriptWatchdog.h"
 
 #include <atomic>
@@ -32,6 +33,12 @@ PlayerOxmCoreEnterScope::PlayerOxmCoreEnterScope(PlayerOxmCore* core, WatchdogEn
 PlayerCoreLink* PlayerCoreLink::of(PlayerOxmCore* core)
 {
     return s_linkFinder.load(std::memory_order_acquire)(core);
+}
+
+qorex::Telemetry* PlayerCoreLink::telemetryOf(PlayerOxmCore* core)
+{
+    PlayerCoreLink* link = core ? of(core) : nullptr;
+    return link && link->linkedCore() ? link->linkedCore()->telemetry() : nullptr;
 }
 
 void PlayerCoreLink::installFinder(Finder finder)

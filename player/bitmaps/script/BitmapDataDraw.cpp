@@ -14,7 +14,9 @@
 #include "player/display/node/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/display/script/objects/TransformValues.h"
+#include "player/display/runner/ContentAccess.h"
 #include "player/display/runner/ScriptPlayer.h"
+#include "player/net/script/CallerContext.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
@@ -44,15 +46,21 @@ std::string utf8(qorex::String* s)
     return std::string(copy.data(), size_t(copy.length()));
 }
 
-// Same scheme, host and port read the same content; anything else is the
-// access refusal of the security rules.
+// Same scheme, host and port read the same content; an image of another
+// origin is read as far as the policy files loaded for it grant the drawing
+// code; anything else is the access refusal of the security rules.
 class MovieDrawAccess final : public DrawAccess {
 public:
+    MovieDrawAccess(CorePlayer* player, SecurityContext* drawer) : m_player(player), m_drawer(drawer) { }
+
     std::string ownerOf(const SObject& node) override
     {
+        m_owner = nullptr;
         SCharacter* c = node.character();
-        if (auto* movie = c ? dynamic_cast<ScriptPlayer*>(c->owner) : nullptr)
+        if (auto* movie = c ? dynamic_cast<ScriptPlayer*>(c->owner) : nullptr) {
+            m_owner = movie;
             return movie->url();
+        }
         if (DisplayObject* object = DisplayObject::ofNode(&node)) {
             PlayerToplevel* top = object->playerToplevel();
             if (ScriptMovie* movie = top ? top->movie() : nullptr)
@@ -60,13 +68,23 @@ public:
         }
         return {};
     }
+    // Asked right after ownerOf, for the owner it named.
     int32_t checkAccess(const std::string& drawer, const std::string& owner) override
     {
         const UrlResolution a(drawer), b(owner);
         const bool same = urlScheme(a.url()) == urlScheme(b.url()) && a.getHost() == b.getHost()
             && a.getPort() == b.getPort();
-        return same ? 1 : int32_t(SecurityViolation::Access);
+        if (same)
+            return 1;
+        if (m_owner && m_owner->isImageMovie() && m_player)
+            return contentAccess(*m_player, m_drawer, *m_owner);
+        return int32_t(SecurityViolation::Access);
     }
+
+private:
+    CorePlayer* m_player;
+    SecurityContext* m_drawer;
+    const ScriptPlayer* m_owner = nullptr;
 };
 
 } // namespace
@@ -132,7 +150,7 @@ void BitmapDataObject::drawImpl(qorex::Atom source, qorex::OxmObject* matrix, qo
         return;
     ScriptMovie* movie = top->currentScriptPlayer();
     const std::string drawer = movie ? movie->url() : std::string();
-    MovieDrawAccess access;
+    MovieDrawAccess access(core->corePlayer(), callerSecurityContext(top));
     DrawRefusal refusal;
     if (drawDisplayObject(*m_bitmap, &access, drawer, *node, state, clip, refusal, q.factor, q.best, q.linear) == -5) {
         top->throwSecurityError(SecurityViolation(refusal.kind), core->strings().newStringUTF8(methodName),

@@ -20,6 +20,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <unistd.h>
 
 namespace coreplayer {
@@ -145,12 +146,14 @@ URLStream* CorePlayer::loadMovie(std::string_view pathOrURL, bool textIsUTF8, Lo
     if (!isPath) {
         m_url->root.set(text);
     } else {
-        // A relative path counts from the current directory.
+        // A relative path counts from the current directory; "." and ".."
+        // are taken out here (the stream refuses a URL that climbs).
         if (text.empty() || text[0] != '/') {
             char cwd[4096];
             if (getcwd(cwd, sizeof cwd))
                 text = std::string(cwd) + "/" + text;
         }
+        text = std::filesystem::path(text).lexically_normal().string();
         m_url->root.setPathOrURL(text, true, false);
     }
     preloadMovies(m_globals);
@@ -250,7 +253,7 @@ void callHTTPStatus(CorePlayer& player, PlayerURLState& state, URLStream& stream
     URLRequestObject* object = stream.target.kind == LoadTarget::Kind::Object ? stream.target.object : nullptr;
     if (!object || !object->loadsData())
         return;
-    if (object->callOnHTTPStatus(stream.httpStatus) && state.targets)
+    if (object->callOnHTTPStatus(stream.httpStatus()) && state.targets)
         state.targets->doActions();
 }
 
@@ -263,7 +266,7 @@ bool CorePlayer::onStreamOpen(URLStream& stream)
             movie->setSecurityContext(stream.loaderContext.context);
         movie->parseHeader();
         // The listener's start event, for a successful status.
-        if (stream.listener && !stream.listenerStarted && isStatusOK(stream.httpStatus)) {
+        if (stream.listener && !stream.listenerStarted && isStatusOK(stream.httpStatus())) {
             if (const void* clip = listenerClip(*m_url, stream)) {
                 stream.listener->onLoadStart(clip);
                 stream.listenerStarted = true;
@@ -308,10 +311,10 @@ void CorePlayer::onStreamComplete(URLStream& stream)
     // The listener hears the end once, then the stream forgets it.
     if (std::unique_ptr<URLRequestListener> listener = std::move(stream.listener)) {
         const void* clip = listenerClip(*m_url, stream);
-        if (stream.httpStatus == 404)
+        if (stream.httpStatus() == 404)
             listener->onLoadError(clip, stream.listenerStarted ? "LoadNeverCompleted" : "URLNotFound", 404);
         else if (clip)
-            listener->onLoadComplete(clip, stream.httpStatus);
+            listener->onLoadComplete(clip, stream.httpStatus());
     }
     stream.setFinished();
 }
@@ -328,7 +331,7 @@ void CorePlayer::onStreamFailed(URLStream& stream)
             stream.movie->failed(stream.contentVersion);
         if (std::unique_ptr<URLRequestListener> listener = std::move(stream.listener))
             listener->onLoadError(listenerClip(*m_url, stream), stream.listenerStarted ? "LoadNeverCompleted" : "URLNotFound",
-                stream.httpStatus);
+                stream.httpStatus());
     }
     stream.setFinished();
 }

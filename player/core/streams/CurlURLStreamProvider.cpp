@@ -8,6 +8,8 @@
 #include "player/core/streams/BundlePaths.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlConversions.h"
+#include "player/entry/PlayerCoreLink.h"
+#include "vm/core/telemetry/Telemetry.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,6 +20,11 @@
 namespace coreplayer {
 
 namespace {
+
+// The spans of a load's data blocks and of its successful end; each
+// carries the provider's id.
+constexpr const char* kReceiveSpan = ".network.loader.receive";
+constexpr const char* kCloseSpan = ".network.loader.close";
 
 // One loader event on its way to the main thread, addressed to the
 // provider by its id: the player drops it once the provider has gone or
@@ -177,7 +184,7 @@ void CurlURLStreamProvider::handleLocal(int kind, std::string bytes)
         m_callback.onOpen(std::atoll(bytes.c_str()));
         return;
     case kLocalData:
-        m_callback.onData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        deliver(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         return;
     case kLocalComplete:
         finish(true);
@@ -255,10 +262,18 @@ void CurlURLStreamProvider::finish(bool completed)
     m_ended = true;
     cancelTransfer();
     cancelAndRelease();
-    if (completed)
+    if (completed) {
+        const qorex::TelemetrySpan span(PlayerCoreLink::telemetryOf(m_player.oxmCore()), kCloseSpan, id());
         m_callback.onComplete();
-    else
+    } else {
         m_callback.onError();
+    }
+}
+
+void CurlURLStreamProvider::deliver(const uint8_t* bytes, size_t length)
+{
+    const qorex::TelemetrySpan span(PlayerCoreLink::telemetryOf(m_player.oxmCore()), kReceiveSpan, id());
+    m_callback.onData(bytes, length);
 }
 
 void CurlURLStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& event)
@@ -289,7 +304,7 @@ void CurlURLStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& ev
     case Kind::Data:
         if (m_redirect || !deliversData())
             return;
-        m_callback.onData(reinterpret_cast<const uint8_t*>(event.data.data()), event.data.size());
+        deliver(reinterpret_cast<const uint8_t*>(event.data.data()), event.data.size());
         return;
     case Kind::Failure:
         m_transfer = 0;

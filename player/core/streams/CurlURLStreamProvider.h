@@ -88,6 +88,8 @@ private:
     // The load's one end: cancelled first, so nothing later reaches the
     // callback, which is told last (it may delete this provider).
     void finish(bool completed);
+    // A block of the body to the callback, in the load's receive span.
+    void deliver(const uint8_t* bytes, size_t length);
 
     StreamLoader& m_loader;
     uint64_t m_transfer = 0;

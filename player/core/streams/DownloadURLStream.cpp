@@ -7,7 +7,6 @@
 #include "player/core/security/SecurityContext.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/entry/PlayerCoreLink.h"
-#include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/telemetry/Telemetry.h"
 
 #include <filesystem>
@@ -254,7 +253,7 @@ void DownloadURLStream::onData(const uint8_t* bytes, size_t length)
 void DownloadURLStream::writeBlock(const uint8_t* bytes, size_t length)
 {
     {
-        qorex::Telemetry* sink = m_player.oxmCore() ? PlayerCoreLink::of(m_player.oxmCore())->linkedCore()->telemetry() : nullptr;
+        qorex::Telemetry* sink = PlayerCoreLink::telemetryOf(m_player.oxmCore());
         qorex::TelemetrySpan span(sink, kDownloadSpan);
         if (sink && sink->isActive())
             sink->writeValue(kDownloadFlags, int64_t(m_setup.loadFlags));

@@ -4,11 +4,12 @@
 // the player core only calls through them.
 //
 // Order of calls for one stream: the open step (adoptSecurityContext, then
-// parseHeader), then data and progress as pieces arrive, then exactly one
-// of complete or failed.
+// parseHeader) and the response's URL, then data and progress as pieces
+// arrive, then exactly one of complete or failed.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace coreplayer {
 
@@ -21,6 +22,9 @@ public:
     // The loader's context, given at the open step when the movie has none.
     virtual SecurityContext* securityContext() const = 0;
     virtual void setSecurityContext(SecurityContext* context) = 0;
+    // The URL of the response the movie's bytes come from (after redirects),
+    // once the stream has accepted it.
+    virtual void setURL(const std::string& url) = 0;
     // The open step's header parse (of what has arrived; may be nothing yet).
     virtual void parseHeader() = 0;
     virtual void streamData(const uint8_t* bytes, size_t length) = 0;

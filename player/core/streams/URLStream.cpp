@@ -2,10 +2,32 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/URLRequestParties.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/services/ConsoleMessages.h"
+#include "player/core/streams/StreamMovie.h"
+#include "player/core/streams/URLStreamRules.h"
+#include "player/core/url/UrlComparison.h"
 
 #include <algorithm>
 
 namespace coreplayer {
+
+namespace {
+
+// Local content: files and the application's folders.
+bool readsLocalContent(const UrlResolution& url)
+{
+    return url.isFile() || url.kind() == UrlKind::Application || url.kind() == UrlKind::ApplicationStorage;
+}
+
+// Remote and local-with-network content may not read it.
+bool mayReadLocalContent(const SecurityContext& context)
+{
+    const SandboxType sandbox = context.getSandboxType();
+    return sandbox != SandboxType::Remote && sandbox != SandboxType::LocalWithNetwork;
+}
+
+} // namespace
 
 URLStream::URLStream(CorePlayer& player)
     : m_player(player)
@@ -39,16 +61,28 @@ void URLStream::setRequest()
     m_provider->setRequest(std::move(request));
 }
 
-void URLStream::setResponseHeaders(const HttpHeaders&, int32_t status)
-{
-    httpStatus = status;
-}
-
 void URLStream::onOpen(int64_t expectedLength)
 {
-    httpStatus = m_provider->httpStatus();
     m_expected = std::max<int64_t>(expectedLength, 0);
     m_player.onStreamOpen(*this);
+}
+
+bool URLStream::checkFinalURL(const std::string& responseURL)
+{
+    if (m_provider->cancelled() || !movie)
+        return true;
+    SecurityContext* context = loaderContext.context;
+    const std::string contextURL = context ? context->getRealURL() : std::string();
+    const std::string effective = effectiveResponseURL(responseURL, url.url());
+    if (hasParentTraversal(effective, true)) {
+        m_player.debuggerNotifyURL(effective, contextURL, 0);
+        return false;
+    }
+    movie->setURL(effective);
+    if (!context || !readsLocalContent(UrlResolution(effective)) || mayReadLocalContent(*context))
+        return true;
+    m_player.debuggerNotifyURL(effective, contextURL, ConsoleMessage::kLocalInbound);
+    return false;
 }
 
 void URLStream::onData(const uint8_t* bytes, size_t length)
@@ -61,19 +95,13 @@ void URLStream::onData(const uint8_t* bytes, size_t length)
 
 void URLStream::onComplete()
 {
-    httpStatus = m_provider->httpStatus();
     // An empty body still reports its progress once.
     if (m_loaded == 0)
         m_player.onStreamProgress(*this, 0, 0);
     m_player.onStreamComplete(*this);
 }
 
-void URLStream::onError()
-{
-    if (int32_t status = m_provider->httpStatus())
-        httpStatus = status;
-    m_player.onStreamFailed(*this);
-}
+void URLStream::onError() { m_player.onStreamFailed(*this); }
 
 bool URLStream::takeFailureReport()
 {

@@ -45,9 +45,9 @@ public:
     bool wantsNewMovie = false;
 
     StreamMovie* movie = nullptr;
-    // The status of the last HTTP response (0 for local loads), and whether
-    // the load's listener heard its start.
-    int32_t httpStatus = 0;
+    // The status of the last HTTP response (0 for local loads and before any).
+    int32_t httpStatus() const { return m_provider->httpStatus(); }
+    // Whether the load's listener heard its start.
     bool listenerStarted = false;
 
     // Hands the stream's request to its provider: the URL, the body (a
@@ -62,8 +62,13 @@ public:
     // ---- URLStreamProvider::Callback ----
     // The provider's start (a provider that cannot start has reported onError).
     void start() override { m_provider->start(); }
-    void setResponseHeaders(const HttpHeaders& headers, int32_t status) override;
+    void setResponseHeaders(const HttpHeaders&, int32_t) override { }
     void onOpen(int64_t expectedLength) override;
+    // The movie's side of every response URL (and of a local load's URL):
+    // the request's query stands for the response's; a ".." segment refuses
+    // it (the debugger is told); the movie takes it as its URL; a load by
+    // content that may not read local files refuses a local URL.
+    bool checkFinalURL(const std::string& url) override;
     void onData(const uint8_t* bytes, size_t length) override;
     void onComplete() override;
     // Also the manager's failure report (ASyncStreamCallback).

@@ -40,6 +40,8 @@ void ScriptPlayerStream::setSecurityContext(SecurityContext* context)
         m_movie.setMovieSecurityContext(context, m_movie.securityContextRunsVm());
 }
 
+void ScriptPlayerStream::setURL(const std::string& url) { m_movie.setUrl(url); }
+
 void ScriptPlayerStream::parseHeader()
 {
     // The header is parsed as the pieces arrive; the open step only opens.

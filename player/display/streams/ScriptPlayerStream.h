@@ -28,6 +28,7 @@ public:
     // StreamMovie
     SecurityContext* securityContext() const override { return m_context; }
     void setSecurityContext(SecurityContext* context) override;
+    void setURL(const std::string& url) override;
     void parseHeader() override;
     void streamData(const uint8_t* bytes, size_t length) override;
     void progress(int64_t loaded, int64_t total, bool final) override;

@@ -236,7 +236,7 @@ LoaderObject* LoaderInfoObject::get_loader() { return m_loader.get(); }
 DisplayObject* LoaderInfoObject::get_content()
 {
     if (m_loader)
-        return m_loader->get_content();
+        return m_loader->contentFor("LoaderInfo.content");
     // A movie no Loader loaded: its root's object.
     ScriptPlayer* movie = player();
     return movie ? DisplayObject::ofNode(movie->displayNode()) : nullptr;
@@ -247,9 +247,9 @@ OxmObject* LoaderInfoObject::get_bytes()
     ScriptPlayer* movie = player();
     if (!movie)
         return nullptr;
-    // Content whose policy file has not granted its caller (or has not
-    // answered yet) keeps its bytes.
-    if (m_loader && m_loader->policyState() != 1) {
+    // Content the policy files of its origin have not granted its caller
+    // (or have not answered for yet) keeps its bytes.
+    if (m_loader && m_loader->policyState() != PolicyState::Granted) {
         String* loaderURL = get_loaderURL();
         dispatchSecurityErrorEvent(this, kCannotAccessContent, loaderURL ? loaderURL : core()->strings().newStringUTF8(""),
                                    get_url(), core()->strings().newStringUTF8(""));

@@ -14,6 +14,7 @@
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/system/script/SecurityClass.h"
 #include "player/loading/script/ApplicationDomainNatives.h"
+#include "player/display/runner/ContentAccess.h"
 #include "player/net/script/URLRequestNatives.h"
 #include "vm/core/classes/ClassClosure.h"
 
@@ -54,7 +55,9 @@ public:
     bool gcTrace(KKgc::GC* gc, size_t cursor) override;
 
     // ---- Natives ----
-    DisplayObject* get_content();
+    // SecurityError when the caller may not read the content (named 'member').
+    DisplayObject* get_content() { return contentFor("Loader.content"); }
+    DisplayObject* contentFor(const char* member);
     LoaderInfoObject* get_contentLoaderInfo() { return m_info.get(); }
     double _getJPEGLoaderContextdeblockingfilter(qorex::Atom context);
     void _load(qorex::URLRequestObject* request, bool checkPolicyFile, qorex::ApplicationDomainObject* applicationDomain,
@@ -102,11 +105,15 @@ public:
     // security error naming the requester's URL and the target; no
     // "ioError" follows.
     void refuseRequest(int32_t errorId, const std::string& source, const std::string& target);
-    // Whether the caller may read the content's data: 0 not decided yet,
-    // 1 granted, 4 refused (a load with checkPolicyFile: its policy's
-    // answer; every other load: granted, as before any check).
-    int32_t policyState() const { return m_policyState; }
-    void setPolicyState(int32_t state) { m_policyState = state; }
+    // Whether the caller may read the content's data: a load with
+    // checkPolicyFile takes its policy file's answer; any other load what
+    // the policy files loaded when it started say; bytes and promise loads
+    // are the caller's own.
+    PolicyState policyState() const { return m_policyState; }
+    void setPolicyState(PolicyState state) { m_policyState = state; }
+    // A response of another origin than the one the state was decided for:
+    // a grant holds only when that origin's loaded policy files grant too.
+    void decidePolicyAgainFor(const std::string& responseURL);
     void closeStream() override;
     bool isReload() const override { return m_reloadedURL; }
     bool inApplicationSandbox() const override;
@@ -163,7 +170,9 @@ private:
     LoaderURLStream* m_urlStream = nullptr;
     std::vector<std::unique_ptr<LoaderURLStream>> m_urlStreams;
     int32_t m_httpStatus = -1;
-    int32_t m_policyState = 1;
+    PolicyState m_policyState = PolicyState::Granted;
+    // The URL the policy state was decided for.
+    std::string m_policyURL;
     std::string m_requestURL;
     std::string m_responseURL;
     std::vector<std::unique_ptr<LoaderStream>> m_retired;

@@ -209,11 +209,35 @@ OxmObject* LoaderObject::contentUncaughtErrorEvents(bool make)
 
 DomainEnv* LoaderObject::contentDomainEnv() const { return m_domain ? m_domain->domainEnv() : nullptr; }
 
-DisplayObject* LoaderObject::get_content()
+DisplayObject* LoaderObject::contentFor(const char* member)
 {
-    if (!m_player || m_state == kDecoding)
+    // The content is there once its root node is (an image's node has no
+    // display object of its own here; it is still not to be reached).
+    SObject* root = m_player ? m_player->displayNode() : nullptr;
+    if (!root)
         return nullptr;
-    return DisplayObject::ofNode(m_player->displayNode());
+    PlayerToplevel* top = toplevelOf(this);
+    if (CorePlayer* player = top->playerCore()->corePlayer()) {
+        const int32_t access = contentAccess(*player, callerSecurityContext(top), *m_player);
+        if (access != 1) {
+            ScriptMovie* caller = runningMovie(top);
+            top->throwSecurityError(SecurityViolation(access), core()->strings().newStringUTF8(member),
+                                    core()->strings().newStringUTF8(caller ? caller->url().c_str() : ""),
+                                    core()->strings().newStringUTF8(m_player->url().c_str()));
+        }
+    }
+    return m_state == kDecoding ? nullptr : DisplayObject::ofNode(root);
+}
+
+void LoaderObject::decidePolicyAgainFor(const std::string& responseURL)
+{
+    if (m_policyState != PolicyState::Granted || m_policyURL.empty())
+        return;
+    CorePlayer* player = toplevelOf(this)->playerCore()->corePlayer();
+    if (!player || player->isSameURLDomain(m_policyURL, responseURL, true))
+        return;
+    m_policyURL = responseURL;
+    m_policyState = policyStateWithoutRequest(*player, callerSecurityContext(toplevelOf(this)), responseURL);
 }
 
 double LoaderObject::_getJPEGLoaderContextdeblockingfilter(Atom context)
@@ -339,6 +363,9 @@ void LoaderObject::applyBytesContext(bool checkPolicyFile, ApplicationDomainObje
     m_allowCodeImport = allowCodeImport;
     m_deblockingFilter = deblockingFilter;
     m_bytesLoad = true;
+    // The caller's own bytes.
+    m_policyState = PolicyState::Granted;
+    m_policyURL.clear();
     if (securityDomain)
         toplevel()->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kBytesSecurityDomain, text(core(), "LoaderContext.securityDomain"));
     if (checkPolicyFile)
@@ -441,12 +468,13 @@ void LoaderObject::loadOverProvider(CorePlayer& player, qorex::URLRequestObject*
     m_urlStream->uploadChecked = m_urlStream->provider().checkPostBody();
     m_requestURL = loaded.urlText;
     m_streamOpen = true;
-    m_policyState = 1;
+    m_policyURL = loaded.urlText;
     if (checkPolicyFile) {
-        m_policyState = 0;
+        m_policyState = PolicyState::Undecided;
         m_urlStream->queueAfterPolicyFile();
         return;
     }
+    m_policyState = policyStateWithoutRequest(player, caller, loaded.urlText);
     player.enqueueProviderStream(&m_urlStream->provider());
 }
 

@@ -30,9 +30,15 @@ void LoaderURLStream::start()
         provider().start();
         return;
     }
-    requestCrossDomainDecision(urlText, headerNames, [](ScriptStreamCallback& self, bool allowed, bool headersAsked) {
-        static_cast<LoaderURLStream&>(self).decided(allowed, headersAsked);
-    });
+    // Custom headers ask for the headers alone: whether the caller may read
+    // the data is the policy state's question (asked once, at the load),
+    // unless the body itself needs the target's consent.
+    requestCrossDomainDecision(
+        urlText, headerNames,
+        [](ScriptStreamCallback& self, bool allowed, bool headersAsked) {
+            static_cast<LoaderURLStream&>(self).decided(allowed, headersAsked);
+        },
+        !uploadChecked);
 }
 
 void LoaderURLStream::decided(bool allowed, bool headersAsked)
@@ -61,7 +67,7 @@ void LoaderURLStream::policyDecided(bool allowed)
     if (detached() || m_ended || provider().cancelled())
         return;
     Notification running(*this);
-    loader()->setPolicyState(allowed ? 1 : 4);
+    loader()->setPolicyState(allowed ? PolicyState::Granted : PolicyState::Refused);
     m_player.enqueueProviderStream(&provider());
 }
 
@@ -98,6 +104,7 @@ bool LoaderURLStream::checkFinalURL(const std::string& url)
     const std::string& effective = *accepted;
     m_responseURL = effective;
     m_movie.movie().setUrl(effective);
+    loader()->decidePolicyAgainFor(effective);
     return !provider().cancelled();
 }
 

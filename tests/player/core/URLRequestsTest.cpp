@@ -1,7 +1,7 @@
 // The URL request queue: queueing and its replacement rules, the drain,
 // refusals, script calls, window navigation and loads into targets. The
 // loads that start go to nginx on a loopback port, which shows what was
-// requested.
+// requested; without nginx those cases skip.
 
 #include "player/core/requests/LevelNames.h"
 #include "player/core/requests/LoadRequest.h"
@@ -26,20 +26,29 @@ using test::PlayerFixture;
 using test::RecordingCaller;
 using test::RecordingDebugger;
 using test::RecordingListener;
+using test::RecordingMovie;
 using test::RecordingMovies;
 using test::RecordingObject;
 using test::RecordingTargets;
 using Kind = URLRequestObject::Kind;
 
+constexpr const char* kNoNginx = "nginx is not installed";
+
 class URLRequests : public ::testing::Test {
 protected:
+    // Without nginx the cases that only queue, refuse or navigate still
+    // run, against a base nothing serves; the cases that load skip.
     void SetUp() override
     {
-        if (!qnet::testing::NginxServer::available())
-            GTEST_SKIP() << "nginx is not installed";
-        server.emplace(std::filesystem::path(fixture.sandbox.sandbox.path("")) / "nginx", "");
-        ASSERT_NE(server->port(), 0u);
-        base = server->url("/");
+        if (qnet::testing::NginxServer::available()) {
+            server.emplace(std::filesystem::path(fixture.sandbox.sandbox.path("")) / "nginx",
+                           "location = /hop { return 302 /one.qvx; }\n"
+                           "location = /climb { return 302 /sub/%2e%2e/one.qvx; }\n");
+            ASSERT_NE(server->port(), 0u);
+            base = server->url("/");
+        } else {
+            base = "http://127.0.0.1:9/";
+        }
         player = fixture.makePlayer();
         player->rootMovie().version = 9;
         player->setLoadTargets(&targets);
@@ -179,6 +188,8 @@ TEST_F(URLRequests, LocalFileReadDisableDropsFileURLsOfUnprivilegedContent)
 
 TEST_F(URLRequests, DrainLoadsIntoLevelsAndLeavesNewRequestsForTheNextTick)
 {
+    if (!server)
+        GTEST_SKIP() << kNoNginx;
     serve("one.qvx", "one");
     serve("two.qvx", "two");
     player->queueURLRequest(request(base + "one.qvx", "_level1"));
@@ -225,6 +236,8 @@ TEST_F(URLRequests, RefusedRequestsEndInOnDataOrOnLoadError)
 
 TEST_F(URLRequests, MultipartBodiesWithAFileAreRefusedUnlessPrivileged)
 {
+    if (!server)
+        GTEST_SKIP() << kNoNginx;
     const std::string body = "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x\"\r\n\r\ndata\r\n--B--\r\n";
     RecordingDebugger debugger;
     player->setDebuggerConnection(&debugger);
@@ -252,6 +265,8 @@ TEST_F(URLRequests, MultipartBodiesWithAFileAreRefusedUnlessPrivileged)
 // actions run after the call.
 TEST_F(URLRequests, DataObjectsHearTheirHTTPStatusAtTheEnd)
 {
+    if (!server)
+        GTEST_SKIP() << kNoNginx;
     serve("vars.txt", "a=1");
     struct Case {
         int version;
@@ -321,6 +336,8 @@ TEST_F(URLRequests, ScriptCallsNeedAUserAction)
 
 TEST_F(URLRequests, PermissionOfTheTargetsContextComesFirst)
 {
+    if (!server)
+        GTEST_SKIP() << kNoNginx;
     // The requests come from an origin of their own; the target's context
     // is the served origin's.
     SecurityContext& other = *remote;
@@ -403,6 +420,8 @@ TEST_F(URLRequests, WindowNavigation)
 
 TEST_F(URLRequests, LoadIntoTarget)
 {
+    if (!server)
+        GTEST_SKIP() << kNoNginx;
     LoaderContext loader { remote, 2 };
     auto load = [&](std::string url, LoadTarget target, uint32_t flags = 0) {
         LoadRequest request;
@@ -452,6 +471,55 @@ TEST_F(URLRequests, AStreamThatCannotStartIsReleased)
     EXPECT_EQ(player->activeStreamCount(), 0u);
     EXPECT_EQ(debugger.events, URLs { "4 rtmp://127.0.0.1/app" });
     EXPECT_EQ(movies.last().log, URLs { "failed 9" });
+    player->setDebuggerConnection(nullptr);
+}
+
+// The movie of a load takes the URL its bytes came from, after redirects;
+// a response URL that climbs with ".." (in any escaped form) is refused
+// before the movie takes it, and a local URL loaded for remote content
+// after (the application's content may load it). The debugger hears each
+// refusal. Before, the movie kept the request's URL and both loads went on.
+TEST_F(URLRequests, TheMovieTakesItsFinalURLUnlessTheLoadsContextMayNotReachIt)
+{
+    if (!server)
+        GTEST_SKIP() << kNoNginx;
+    serve("one.qvx", "one");
+    fixture.sandbox.sandbox.write("bundle/local.qvx", "local");
+    RecordingDebugger debugger;
+    player->setDebuggerConnection(&debugger);
+    SecurityContext* application = &player->securityContexts().applicationContext();
+    const std::string refused = "IDS_CONSOLE_NOT_PERMITTED ";
+    const std::string movieURL = " " + base + "movie.qvx";
+    struct Case {
+        std::string url;
+        SecurityContext* context;
+        std::string bytes, finalURL, end;
+        URLs messages;
+    };
+    const Case cases[] = {
+        {base + "one.qvx", remote, "one", base + "one.qvx", "complete 9", {}},
+        {base + "hop", remote, "one", base + "one.qvx", "complete 9", {}},
+        {base + "climb", remote, "", "", "failed 9", {"IDS_CONSOLE_SANDBOX", refused + base + "sub/%2e%2e/one.qvx" + movieURL}},
+        {"app:/local.qvx", remote, "", "app:/local.qvx", "failed 9",
+         {"IDS_CONSOLE_SANDBOX", refused + "app:/local.qvx" + movieURL, consoleMessageName(ConsoleMessage::kLocalInbound)}},
+        {"app:/local.qvx", application, "local", "app:/local.qvx", "complete 9", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        debugger.messages.clear();
+        LoadRequest request;
+        request.url = c.url;
+        request.target = LoadTarget::ofLevel(1);
+        request.loaderContext = {c.context, 2};
+        player->loadIntoTarget(std::move(request));
+        settle();
+        RecordingMovie& movie = movies.last();
+        EXPECT_EQ(movie.bytes, c.bytes);
+        EXPECT_EQ(movie.finalURL, c.finalURL);
+        ASSERT_FALSE(movie.log.empty());
+        EXPECT_EQ(movie.log.back(), c.end);
+        EXPECT_EQ(debugger.messages, c.messages);
+    }
     player->setDebuggerConnection(nullptr);
 }
 

@@ -27,6 +27,7 @@ public:
         context = c;
         log.push_back("context");
     }
+    void setURL(const std::string& url) override { finalURL = url; }
     void parseHeader() override { log.push_back("header"); }
     void streamData(const uint8_t* data, size_t length) override
     {
@@ -42,6 +43,7 @@ public:
     void start(int version) override { log.push_back("start " + std::to_string(version)); }
 
     SecurityContext* context = nullptr;
+    std::string finalURL;
     std::vector<std::string> log;
     std::string bytes;
 };

@@ -18,6 +18,8 @@ public:
     // A timed span around an operation; spans nest. 'label' outlives the span.
     virtual void beginSpan(const char* label) { }
     virtual void endSpan(const char* label) { }
+    // A span that carries a value (the object it is about, say).
+    virtual void beginSpanWithValue(const char* label, int64_t value) { beginSpan(label); }
 };
 
 // A span of the core's sink for a scope; nothing without an active sink.
@@ -29,6 +31,13 @@ public:
     {
         if (m_sink)
             m_sink->beginSpan(m_label);
+    }
+    TelemetrySpan(Telemetry* sink, const char* label, int64_t value)
+        : m_sink(sink && sink->isActive() ? sink : nullptr)
+        , m_label(label)
+    {
+        if (m_sink)
+            m_sink->beginSpanWithValue(m_label, value);
     }
     ~TelemetrySpan()
     {

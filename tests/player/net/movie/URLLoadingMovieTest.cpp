@@ -446,19 +446,34 @@ TEST_F(URLLoadingMovie, SendsAndLoaderLoadsCarryTheWholeRequest)
 // Python server as 127.0.0.1; the other host is the same server named
 // "localhost"). With checkPolicyFile the other host's policy file is
 // fetched through the player's policy-file manager before the image, and
-// its answer decides whether the content's bytes may be read; without it
-// no policy file is asked for.
-TEST_F(URLLoadingMovie, ALoaderWithCheckPolicyFileAsksTheTargetsPolicyFirst)
+// its answer decides whether the content's bytes, the Loader's content and
+// its pixels may be read; without it the policy files loaded so far
+// decide: none yet (2122), then the fetched one, granting or not (2123).
+// A load of BASE that a redirect takes to the other host is decided for
+// the host it ended at. BASE's own image is always readable. Before, every
+// load without checkPolicyFile read as granted, and the content and its
+// pixels were read whatever the policy said.
+TEST_F(URLLoadingMovie, ALoadersContentIsReadAsThePolicyFilesOfItsOriginGrant)
 {
     const std::string png = writeFile(folder / "red.png", std::vector<uint8_t>(std::begin(kRedPixel), std::end(kRedPixel)));
+    const auto refused = [](const std::string& label, const char* id) {
+        return std::vector<std::string> {label + " open", label + " securityError 2121",
+                                         label + " complete bytes=null content=SecurityError #" + id + " draw=SecurityError #" + id};
+    };
+    // Readable bytes are the image movie the PNG became: 131 bytes, the
+    // container's signature, the PNG's 69 bytes unchanged at 45. An image's
+    // content has no display object here: readable, it reads null.
+    const auto readable = [](const std::string& label) {
+        return std::vector<std::string> {label + " open", label + " complete bytes=131 XVQ image@45 content=null draw=ok"};
+    };
     struct Case {
         const char* granted;
-        std::vector<std::string> lines;
+        std::vector<std::vector<std::string>> loads;
     };
     const Case cases[] = {
-        {"127.0.0.1", {"plain open", "plain complete", "checked open", "checked complete bytes=some", "done"}},
-        {"example.invalid", {"plain open", "plain complete", "checked open", "checked securityError 2121",
-                             "checked complete bytes=null", "done"}},
+        {"127.0.0.1", {refused("plain", "2122"), refused("redirected", "2122"), readable("same"), readable("checked"), readable("again")}},
+        {"example.invalid", {refused("plain", "2122"), refused("redirected", "2122"), readable("same"), refused("checked", "2123"),
+                             refused("again", "2123")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.granted);
@@ -468,14 +483,38 @@ TEST_F(URLLoadingMovie, ALoaderWithCheckPolicyFileAsksTheTargetsPolicyFirst)
         setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
         server.setPolicy("localhost", std::string("<cross-domain-policy><allow-access-from domain=\"") + c.granted
                                           + "\"/></cross-domain-policy>");
-        const std::vector<std::string> lines = run("loaderpolicy", server.url(""), server.url("/main.qvx"), 240);
+        const std::vector<std::string> lines = run("loaderpolicy", server.url(""), server.url("/main.qvx"), 480);
         unsetenv("URLTEST_FILE");
         unsetenv("URLTEST_OTHER");
-        EXPECT_EQ(lines, c.lines) << text;
-        const std::vector<std::string> requests = {"GET /pieces localhost", "GET /crossdomain.xml localhost",
-                                                   "GET /pieces localhost"};
+        std::vector<std::string> expected;
+        for (const std::vector<std::string>& load : c.loads)
+            expected.insert(expected.end(), load.begin(), load.end());
+        expected.push_back("done");
+        EXPECT_EQ(lines, expected) << text;
+        // Only the load with checkPolicyFile fetches the policy file.
+        const std::vector<std::string> requests = {"GET /pieces localhost", "GET /redirect 127.0.0.1", "GET /pieces localhost",
+                                                   "GET /pieces 127.0.0.1", "GET /crossdomain.xml localhost",
+                                                   "GET /pieces localhost", "GET /pieces localhost"};
         EXPECT_EQ(server.requests(), requests);
     }
+}
+
+// A load writes one receive span per block of its body and one close span
+// at its end, each carrying the load's id (the same one throughout): a
+// 69-byte image sent in pieces of 20 bytes.
+TEST_F(URLLoadingMovie, ALoadsBlocksAndItsEndAreTelemetrySpansCarryingItsId)
+{
+    const std::string png = writeFile(folder / "red.png", std::vector<uint8_t>(std::begin(kRedPixel), std::end(kRedPixel)));
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    setenv("URLTEST_FILE", png.c_str(), 1);
+    const std::vector<std::string> lines = run("spans", server.url(""), server.url("/main.qvx"));
+    unsetenv("URLTEST_FILE");
+    std::string spans = "spans complete";
+    for (size_t at = 0; at < sizeof kRedPixel; at += 20)
+        spans += " .network.loader.receive=#";
+    spans += " .network.loader.close=#";
+    EXPECT_EQ(lines, (std::vector<std::string> {spans, "done"})) << text;
 }
 
 // Sound loads of remote content at BASE (127.0.0.1), against the Python

@@ -30,8 +30,14 @@
 // "soundhosts" (content of BASE): URLTEST_FILE redirected to URLTEST_NUMERIC,
 // BASE with its address written as one number.
 // "loaderpolicy" (content of BASE): Loader loads of the image URLTEST_FILE
-// from the other host URLTEST_OTHER, without and then with checkPolicyFile;
-// at the second one's "complete" the content's bytes are read.
+// from the other host URLTEST_OTHER without checkPolicyFile, redirected
+// there from BASE, from BASE itself, from the other host with
+// checkPolicyFile, and from there again without it; at each "complete" the
+// content's bytes, the Loader's content and a draw of the Loader are read.
+// "spans" (content of BASE): a Loader load of URLTEST_FILE from BASE in
+// pieces of 20 bytes with a recording telemetry sink on the core; at its
+// end the valued spans the load wrote are logged in order, the first
+// value shown as "#" and any other as itself.
 //
 // While a load runs, each frame waits (at most ten seconds) until the
 // loader thread has posted something, so the frames the test runs are
@@ -46,6 +52,7 @@
 #include "player/core/streams/SendOnlyURLStream.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "scriptblocks/player/ids/BitmapDataIds.h"
 #include "scriptblocks/player/ids/LoaderIds.h"
 #include "scriptblocks/player/ids/LoaderContextIds.h"
 #include "scriptblocks/player/ids/SoundIds.h"
@@ -57,13 +64,19 @@
 #include "scriptblocks/player/ids/URLStreamIds.h"
 #include "scriptblocks/player/ids/URLVariablesIds.h"
 #include "gc/collector/GC.h"
+#include "vm/builtins/bytes/ByteArray.h"
+#include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/objects/OxmObject.h"
+#include "vm/core/telemetry/Telemetry.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/exec/script/ScriptOps.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -128,6 +141,8 @@ constinit script::Literal kUserAgent {"userAgent"};
 constinit script::Literal kContentLoaderInfo {"contentLoaderInfo"};
 constinit script::Literal kWidth {"width"};
 constinit script::Literal kBytes {"bytes"};
+constinit script::Literal kContent {"content"};
+constinit script::Literal kDraw {"draw"};
 
 std::string env(const char* name)
 {
@@ -217,6 +232,15 @@ std::string piecesURL(const std::string& base, int size)
     return base + "/pieces?file=" + env("URLTEST_FILE") + "&size=" + std::to_string(size);
 }
 
+// BASE's redirect to 'url' (its query's '?' and '&' escaped).
+std::string redirectURL(const std::string& url)
+{
+    std::string to;
+    for (char c : url)
+        to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
+    return env("URLTEST_BASE") + "/redirect?to=" + to;
+}
+
 // The "soundposts" requests: a POST whose multipart body carries a file to
 // the other host, a form's variables there, and the file to the movie's own host.
 Atom postRequest(script::Env e, int step)
@@ -254,10 +278,7 @@ void startSound(script::Env e, Atom self, int step)
         r = request(e, piecesURL(env("URLTEST_BASE"), 1000));
     } else if (name == "soundhosts") {
         // Redirected to the movie's host written as one decimal number.
-        std::string to;
-        for (char c : piecesURL(env("URLTEST_NUMERIC"), 100000))
-            to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
-        r = request(e, env("URLTEST_BASE") + "/redirect?to=" + to);
+        r = request(e, redirectURL(piecesURL(env("URLTEST_NUMERIC"), 100000)));
     } else {
         std::string url;
         if (step == 0) {
@@ -266,10 +287,7 @@ void startSound(script::Env e, Atom self, int step)
             url = piecesURL(env("URLTEST_OTHER"), 100000);
         } else if (step == 2 || step == 4) {
             // Redirected to the other host, or on the same one.
-            std::string to;
-            for (char c : step == 2 ? piecesURL(env("URLTEST_OTHER"), 100000) : piecesURL(env("URLTEST_BASE"), 100002))
-                to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
-            url = env("URLTEST_BASE") + "/redirect?to=" + to;
+            url = redirectURL(step == 2 ? piecesURL(env("URLTEST_OTHER"), 100000) : piecesURL(env("URLTEST_BASE"), 100002));
         } else {
             url = piecesURL(env("URLTEST_OTHER"), 100001);
         }
@@ -590,11 +608,8 @@ void startHeld(script::Env e, Atom self)
     script::setProperty(e, self, kWaiting, script::toAtom(e, kWaitingForHold));
     script::setProperty(e, self, kFrame2, script::toAtom(e, int32_t(-1)));
     const Atom target = stream(e, self);
-    std::string to;
-    for (char c : env("URLTEST_OTHER") + "/pieces?file=" + env("URLTEST_FILE") + "&size=10")
-        to += c == '&' ? std::string("%26") : c == '?' ? std::string("%3F") : std::string(1, c);
     script::setProperty(e, self, kCurrent, target);
-    script::callProperty(e, target, kLoad, {web(e, ("/redirect?to=" + to).c_str())});
+    script::callProperty(e, target, kLoad, {request(e, redirectURL(piecesURL(env("URLTEST_OTHER"), 10)))});
 }
 
 void startRemote(script::Env e, Atom self, int step)
@@ -652,12 +667,14 @@ void loadIntoLoader(script::Env e, Atom self, int load)
 bool loaderPolicyCase() { return env("URLTEST_CASE") == "loaderpolicy"; }
 
 // The loads of the "loaderpolicy" case, in order.
-const char* const kPolicyLabels[] = {"plain", "checked"};
+const char* const kPolicyLabels[] = {"plain", "redirected", "same", "checked", "again"};
 constexpr int kPolicySteps = int(std::size(kPolicyLabels));
 
 void loadWithPolicy(script::Env e, Atom self, int load)
 {
     const Atom l = newOf(e, ids::Loader::id);
+    // On the display list, so that the content gets its display object.
+    script::callProperty(e, self, kAddChild, {l});
     const Atom info = script::getProperty(e, l, kContentLoaderInfo);
     const Atom heard = script::getProperty(e, self, kHeard);
     for (const char* type : {"open", "complete", "ioError", "securityError"})
@@ -665,27 +682,53 @@ void loadWithPolicy(script::Env e, Atom self, int load)
     script::setProperty(e, self, kCurrent, l);
     script::setProperty(e, self, kLoads, script::toAtom(e, int32_t(load)));
     script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
-    const Atom r = request(e, env("URLTEST_OTHER") + "/pieces?file=" + env("URLTEST_FILE") + "&size=100000");
-    if (load == 0)
-        script::callProperty(e, l, kLoad, {r});
-    else
+    const std::string label = kPolicyLabels[load];
+    const std::string url = label == "same"         ? piecesURL(env("URLTEST_BASE"), 100000)
+                          : label == "redirected" ? redirectURL(piecesURL(env("URLTEST_OTHER"), 100000))
+                                                  : piecesURL(env("URLTEST_OTHER"), 100000);
+    const Atom r = request(e, url);
+    if (label == "checked")
         script::callProperty(e, l, kLoad, {r, newOf(e, ids::LoaderContext::id, {kTrueAtom})});
+    else
+        script::callProperty(e, l, kLoad, {r});
+}
+
+// What LoaderInfo.bytes gave: "null", or its length, its first three bytes
+// and where the bytes of URLTEST_FILE lie in it ("image@N", "image@none").
+std::string bytesRead(script::Env e, Atom bytes)
+{
+    if (isNullOrUndefinedAtom(bytes))
+        return "null";
+    const ByteArray* array = static_cast<ByteArrayObject*>(atomPointer<OxmObject>(bytes))->array();
+    const uint8_t* data = array->buffer().getData();
+    const uint32_t length = array->length();
+    std::ifstream in(env("URLTEST_FILE"), std::ios::binary);
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const uint8_t* found = std::search(data, data + length, image.begin(), image.end());
+    return std::to_string(length) + " " + std::string(reinterpret_cast<const char*>(data), std::min<uint32_t>(length, 3))
+        + " image@" + (image.empty() || found == data + length ? std::string("none") : std::to_string(found - data));
 }
 
 // A Loader event of the "loaderpolicy" case. Reading the bytes of content
 // the caller may not read dispatches "securityError" first (logged by a
-// nested call); the load ends with "complete" or "ioError".
+// nested call); reading the Loader's content or drawing it throws. The load
+// ends with "complete" or "ioError".
 void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& type)
 {
     const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
     std::string line = std::string(kPolicyLabels[load]) + " " + type;
     if (type == "securityError" || type == "ioError")
         line += " " + read(e, event, kErrorID);
-    if (type == "complete" && load == 1) {
-        const Atom info = script::getProperty(e, script::getProperty(e, self, kCurrent), kContentLoaderInfo);
-        const Atom bytes = script::getProperty(e, info, kBytes);
-        const bool some = !isNullOrUndefinedAtom(bytes) && script::toInt32(e, script::getProperty(e, bytes, kLength)) > 0;
-        line += " bytes=" + std::string(isNullOrUndefinedAtom(bytes) ? "null" : some ? "some" : "none");
+    if (type == "complete") {
+        const Atom loader = script::getProperty(e, self, kCurrent);
+        const Atom info = script::getProperty(e, loader, kContentLoaderInfo);
+        line += " bytes=" + bytesRead(e, script::getProperty(e, info, kBytes));
+        Atom shown = kNullObjectAtom;
+        const std::string content = attempt(e, [&] { shown = script::getProperty(e, loader, kContent); });
+        line += " content=" + (!content.empty() ? content : isNullOrUndefinedAtom(shown) ? std::string("null") : std::string("ok"));
+        const Atom canvas = newOf(e, ids::BitmapData::id, {num(e, 4), num(e, 4)});
+        const std::string drawn = attempt(e, [&] { script::callProperty(e, canvas, kDraw, {loader}); });
+        line += " draw=" + (drawn.empty() ? std::string("ok") : drawn);
     }
     log(e, line);
     if (type != "complete" && type != "ioError")
@@ -694,6 +737,50 @@ void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& ty
         loadWithPolicy(e, self, load + 1);
         return;
     }
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
+    log(e, "done");
+}
+
+bool spansCase() { return env("URLTEST_CASE") == "spans"; }
+
+// Records the spans that carry a value, at their start.
+class SpanRecorder final : public qorex::Telemetry {
+public:
+    bool isActive() const override { return true; }
+    void writeText(const char*, const char*, int32_t) override { }
+    void beginSpanWithValue(const char* label, int64_t value) override { spans.emplace_back(label, value); }
+
+    std::vector<std::pair<std::string, int64_t>> spans;
+};
+
+SpanRecorder& spanRecorder()
+{
+    static SpanRecorder recorder;
+    return recorder;
+}
+
+void startSpans(script::Env e, Atom self)
+{
+    spanRecorder().spans.clear();
+    e.core()->setTelemetry(&spanRecorder());
+    const Atom l = newOf(e, ids::Loader::id);
+    const Atom info = script::getProperty(e, l, kContentLoaderInfo);
+    const Atom heard = script::getProperty(e, self, kHeard);
+    for (const char* type : {"complete", "ioError"})
+        listen(e, info, type, heard);
+    script::setProperty(e, self, kCurrent, l);
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
+    script::callProperty(e, l, kLoad, {request(e, piecesURL(env("URLTEST_BASE"), 20))});
+}
+
+void spansHeard(script::Env e, Atom self, const std::string& type)
+{
+    e.core()->setTelemetry(nullptr);
+    std::string line = "spans " + type;
+    const auto& spans = spanRecorder().spans;
+    for (const auto& [label, value] : spans)
+        line += " " + label + "=" + (value == spans.front().second ? std::string("#") : std::to_string(value));
+    log(e, line);
     script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
     log(e, "done");
 }
@@ -715,6 +802,10 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
     }
     if (loaderPolicyCase()) {
         loadWithPolicy(e, me, 0);
+        return;
+    }
+    if (spansCase()) {
+        startSpans(e, me);
         return;
     }
     if (env("URLTEST_CASE") == "remote") {
@@ -748,6 +839,10 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     const std::string type = read(e, ev, kType);
     if (loaderPolicyCase()) {
         policyLoadHeard(e, me, ev, type);
+        return;
+    }
+    if (spansCase()) {
+        spansHeard(e, me, type);
         return;
     }
     const bool remote = env("URLTEST_CASE") == "remote" || heldCase();
