@@ -10,8 +10,8 @@ namespace coreplayer {
 
 class RasterContext;
 
-// Each pixel becomes alpha << 24 | red << 16 | green << 8 | blue, ORed with
-// 0xff000000 when 'opaque'.
+// Each pixel becomes its word (RPixel::toWord), ORed with 0xff000000 when
+// 'opaque'.
 void writeRow32(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque);
 // Channels to 5 bits, red << 10 | green << 5 | blue, with the ordered dither
 // of the context's current row when its dither flag is set.

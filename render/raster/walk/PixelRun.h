@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace coreplayer {
 
 class RColor;
@@ -50,5 +54,28 @@ struct PixelRun {
     const StackRecord* first = nullptr;
     StackList* others = nullptr;   // records that are not solid-only
 };
+
+// sum += p * times, lane by lane (blue, green, red, alpha), each kept to
+// 16 bits.
+inline void addLanes(uint16_t* sum, const RPixel& p, uint32_t times)
+{
+    sum[0] = uint16_t(sum[0] + p.blue * times);
+    sum[1] = uint16_t(sum[1] + p.green * times);
+    sum[2] = uint16_t(sum[2] + p.red * times);
+    sum[3] = uint16_t(sum[3] + p.alpha * times);
+}
+
+// addLanes with times 1: the four lanes in one vector add (each lane
+// wraps on its own, as the lane-by-lane sum does).
+inline void addLanesOnce(uint16_t* sum, const RPixel& p)
+{
+#if defined(__SSE2__)
+    __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sum));
+    __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(sum), _mm_add_epi16(a, b));
+#else
+    addLanes(sum, p, 1);
+#endif
+}
 
 } // namespace coreplayer

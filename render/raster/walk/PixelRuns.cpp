@@ -16,14 +16,6 @@ namespace coreplayer {
 
 namespace {
 
-void addLanes(uint16_t* sum, const RPixel& p, uint32_t times = 1)
-{
-    sum[0] = uint16_t(sum[0] + p.blue * times);
-    sum[1] = uint16_t(sum[1] + p.green * times);
-    sum[2] = uint16_t(sum[2] + p.red * times);
-    sum[3] = uint16_t(sum[3] + p.alpha * times);
-}
-
 // The products are independent of each other (one odd multiplier per
 // place), so a deep stack does not wait on a chain of multiplies. Records
 // are found again by their colours, so the hash decides only how often a
@@ -54,8 +46,7 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
 {
     if (rowWriter == writeRow32) {
         // writeRow32's word for every pixel, stored at once.
-        uint32_t word = uint32_t(value.alpha & 0xff) << 24 | uint32_t(value.red & 0xff) << 16
-            | uint32_t(value.green & 0xff) << 8 | (value.blue & 0xff);
+        uint32_t word = value.toWord();
         uint32_t* row = reinterpret_cast<uint32_t*>(rowPointer);
         std::fill(row + x0, row + x1, word);
         return;
@@ -149,14 +140,6 @@ bool RasterContext::splitRun(PixelRun& run, int32_t x)
     return true;
 }
 
-PixelRun* RasterContext::runAt(int32_t x)
-{
-    PixelRun* r = runCursor ? runCursor : runs;
-    while (r && r->x1 <= x)
-        r = r->next;
-    return r;
-}
-
 const StackRecord* RasterContext::stackRecordAt(const PixelRun& run, RColor* const* stack, int32_t n)
 {
     // A sub-row showing the run's first stack again (the common case) takes
@@ -182,7 +165,7 @@ void RasterContext::recordSpan(PixelRun* r, int32_t x0, int32_t x1, const StackR
         if (r->len < 255)
             ++r->len;
         if (record->flags & StackRecord::kSolidOnly) {
-            addLanes(r->sum, record->solid);
+            addLanesOnce(r->sum, record->solid);
         } else if ((r->flags & PixelRun::kOwnsHead) && sameStack(*r->others->record, *record)) {
             ++r->others->count;
         } else {
@@ -259,7 +242,7 @@ void RasterContext::flushAccumulator()
         compositeOver(&value, &target, 1);
         value = target;
     }
-    rowWriter(*this, x, x + 1, &value, false);
+    paintConstant(x, x + 1, value);
 }
 
 void RasterContext::addPartialPixel(const PixelRun& run, int32_t x, int32_t width)
