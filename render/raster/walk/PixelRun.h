@@ -78,4 +78,28 @@ inline void addLanesOnce(uint16_t* sum, const RPixel& p)
 #endif
 }
 
+// accumulator += sum * weight, lane by lane in 32 bits.
+inline void addWeightedLanesScalar(uint32_t* accumulator, const uint16_t* sum, uint32_t weight)
+{
+    for (int i = 0; i < 4; ++i)
+        accumulator[i] += uint32_t(sum[i]) * weight;
+}
+
+// The same with the four products made at once (their low and high halves
+// from 16-bit multiplies) for a weight below 2^16; the scalar form beyond.
+inline void addWeightedLanes(uint32_t* accumulator, const uint16_t* sum, uint32_t weight)
+{
+#if defined(__SSE2__)
+    if (weight <= 0xffff) {
+        __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sum));
+        __m128i w = _mm_set1_epi16(int16_t(uint16_t(weight)));
+        __m128i products = _mm_unpacklo_epi16(_mm_mullo_epi16(s, w), _mm_mulhi_epu16(s, w));
+        __m128i* at = reinterpret_cast<__m128i*>(accumulator);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), products));
+        return;
+    }
+#endif
+    addWeightedLanesScalar(accumulator, sum, weight);
+}
+
 } // namespace coreplayer

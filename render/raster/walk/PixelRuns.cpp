@@ -47,8 +47,7 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
     if (rowWriter == writeRow32) {
         // writeRow32's word for every pixel, stored at once.
         uint32_t word = value.toWord();
-        uint32_t* row = reinterpret_cast<uint32_t*>(rowPointer);
-        std::fill(row + x0, row + x1, word);
+        fillWords(reinterpret_cast<uint32_t*>(rowPointer) + x0, x1 - x0, word);
         return;
     }
     RPixel pixels[kMaxSpan];
@@ -230,7 +229,8 @@ void RasterContext::flushAccumulator()
 {
     if (accumulatorX < 0)
         return;
-    compositePixelStacks();
+    if (pixelStackCount)
+        compositePixelStacks();
     int32_t shift = 2 * sizeShift;
     RPixel value = { uint16_t(accumulator[0] >> shift), uint16_t(accumulator[1] >> shift),
         uint16_t(accumulator[2] >> shift), uint16_t(accumulator[3] >> shift) };
@@ -245,7 +245,8 @@ void RasterContext::flushAccumulator()
     paintConstant(x, x + 1, value);
 }
 
-void RasterContext::addPartialPixel(const PixelRun& run, int32_t x, int32_t width)
+// Inline in resolveRuns: every run has one or two partial pixels.
+[[gnu::always_inline]] inline void RasterContext::addPartialPixel(const PixelRun& run, int32_t x, int32_t width)
 {
     if (accumulatorX != x) {
         flushAccumulator();
@@ -253,8 +254,7 @@ void RasterContext::addPartialPixel(const PixelRun& run, int32_t x, int32_t widt
         std::memset(accumulator, 0, sizeof(accumulator));
     }
     uint32_t w = uint32_t(width);
-    for (int i = 0; i < 4; ++i)
-        accumulator[i] += uint32_t(run.sum[i]) * w;
+    addWeightedLanes(accumulator, run.sum, w);
     for (const StackList* l = run.others; l; l = l->next)
         addPixelStack(*l->record, l->count * w);
 }

@@ -49,4 +49,34 @@ TEST(PixelRunSums, OneWordSumIsTheLaneByLaneSum)
     }
 }
 
+TEST(PixelRunSums, WeightedLanesAreTheScalarProducts)
+{
+    // Weights of partial pixels (1..15 sub-samples), the edges of the
+    // vector form (0xffff) and past it, sums up to 0xffff and totals that
+    // wrap.
+    const uint32_t weights[] = { 0, 1, 2, 3, 7, 15, 16, 255, 0x7fff, 0x8000, 0xffff, 0x10000, 0x12345 };
+    const uint16_t edgeSums[][4] = { { 0, 0, 0, 0 }, { 0xffff, 0x8000, 0x7fff, 1 }, { 4080, 255, 16, 0xffff } };
+    std::mt19937 random(92);
+    for (uint32_t weight : weights) {
+        for (int n = 0; n < 500; ++n) {
+            uint16_t sum[4];
+            for (int i = 0; i < 4; ++i)
+                sum[i] = n < 3 ? edgeSums[n][i] : uint16_t(random());
+            uint32_t vector[4], scalar[4];
+            for (int i = 0; i < 4; ++i)
+                vector[i] = scalar[i] = n % 2 ? uint32_t(random()) : 0xfffff000u + uint32_t(i);
+            addWeightedLanes(vector, sum, weight);
+            addWeightedLanesScalar(scalar, sum, weight);
+            for (int i = 0; i < 4; ++i)
+                ASSERT_EQ(vector[i], scalar[i]) << "weight " << weight << " lane " << i << " at " << n;
+        }
+    }
+    uint32_t accumulator[4] = { 10, 20, 30, 40 };
+    const uint16_t sum[4] = { 1, 0xffff, 255, 4080 };
+    addWeightedLanes(accumulator, sum, 3);
+    const uint32_t expected[4] = { 13, 20 + 3 * 0xffffu, 30 + 765, 40 + 12240 };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(accumulator[i], expected[i]) << "lane " << i;
+}
+
 } // namespace
