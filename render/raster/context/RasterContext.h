@@ -222,6 +222,7 @@ private:
     // x0..x1 pixels of the current row written with one value, as the row
     // writer writes it (without blending).
     void paintConstant(int32_t x0, int32_t x1, const RPixel& value);
+    void paintPixel(int32_t x, const RPixel& value);
     void resolveRuns();
     // The stack over pixels x0..x1 (at most kMaxSpan) into 'out'. With
     // 'underTransparent' a see-through bottom lies over transparent black

@@ -58,6 +58,15 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
     }
 }
 
+// paintConstant of one pixel, inline for the resolver's partial pixels.
+[[gnu::always_inline]] inline void RasterContext::paintPixel(int32_t x, const RPixel& value)
+{
+    if (rowWriter == writeRow32)
+        reinterpret_cast<uint32_t*>(rowPointer)[x] = value.toWord();
+    else
+        rowWriter(*this, x, x + 1, &value, false);
+}
+
 void RasterContext::forgetStackRecords()
 {
     std::fill(std::begin(recordTable), std::end(recordTable), nullptr);
@@ -242,7 +251,7 @@ void RasterContext::flushAccumulator()
         compositeOver(&value, &target, 1);
         value = target;
     }
-    paintConstant(x, x + 1, value);
+    paintPixel(x, value);
 }
 
 // Inline in resolveRuns: every run has one or two partial pixels.
