@@ -59,8 +59,8 @@ int32_t RasterContext::paintLayered(RColor* const* p, int32_t n, int32_t x0, int
         BlendShaderInstance* shader = level < stack.count && mode == kBlendShader && stack.shaders[level]
             ? stack.shaders[level]->forWorker(workerIndex)
             : nullptr;
-        // Alpha and erase act only inside a group (or on a display).
-        if (depth < 0 && !displayFlag && hasAlphaOrEraseFrom(stack, level)) {
+        // Alpha and erase act only inside a group.
+        if (depth < 0 && hasAlphaOrEraseFrom(stack, level)) {
             --n;
             continue;
         }

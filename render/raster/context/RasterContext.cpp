@@ -73,7 +73,6 @@ void RasterContext::attachTarget(LockablePixelStore* target, const SRECT* clipRe
     displayInterface = false;
     if (target) {
         const RasterTables& tables = rasterInitTables();
-        storeKind = 1;
         bottomUp = target->isBottomUp();
         height = target->height();
         displayInterface = target->gpuCompositing() != nullptr;

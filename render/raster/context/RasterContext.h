@@ -132,34 +132,6 @@ public:
     // Workers that took part in the last paint (0: this thread alone).
     int32_t lastPaintWorkers() const { return m_lastPaintWorkers; }
 
-    // ---- The walk (walk/)
-    void activateEdges(int32_t y);
-    void sortActiveEdges();
-    void stepSubRow();
-    void paintRowAtPixelRate(bool applyRules, int32_t endRow);
-    void toggleTwoColors(ActiveEdge& edge);
-    void toggleColor(ActiveEdge& edge);
-    void windColor(ActiveEdge& edge);
-    void emitSpan(int32_t x);
-    // Whether emitSpan(x) would emit anything (x, clipped, beyond the last
-    // span's end), so that the visibility test before it can be skipped.
-    bool spanEndsAfterLast(int32_t x) const;
-    // x0..x1 pixels of the current row; colours topmost first.
-    void paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors, int32_t n);
-    // x0..x1 pixels of the current row written with one value, as the row
-    // writer writes it (without blending).
-    void paintConstant(int32_t x0, int32_t x1, const RPixel& value);
-    void resolveRuns();
-    // The stack over pixels x0..x1 (at most kMaxSpan) into 'out'. With
-    // 'underTransparent' a see-through bottom lies over transparent black
-    // instead of what the under-reader gives.
-    void compositeStack(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* out, bool underTransparent);
-
-    // ---- Layers (blend/)
-    // Paints the bottom colours of 'colors' (topmost first) that share a
-    // group at 'depth' (-1 outermost); returns how many remain unpainted.
-    int32_t paintLayered(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* buffer, int32_t depth);
-
     // The table of changes of the shown stack (StackChange.h).
     static constexpr int32_t kStackChangeTableSize = 4096;
 
@@ -231,6 +203,37 @@ public:
     RasterPool tempPool;
 
 private:
+    // ---- The walk (walk/)
+    void activateEdges(int32_t y);
+    void sortActiveEdges();
+    void stepSubRow();
+    void paintRowAtPixelRate(bool applyRules, int32_t endRow);
+    void toggleTwoColors(ActiveEdge& edge);
+    void toggleColor(ActiveEdge& edge);
+    void windColor(ActiveEdge& edge);
+    void emitSpan(int32_t x);
+    // The span x0..x1 (clipped) of the stack the active colours show.
+    void emitReadSpan(int32_t x0, int32_t x1);
+    // Whether emitSpan(x) would emit anything (x, clipped, beyond the last
+    // span's end), so that the visibility test before it can be skipped.
+    bool spanEndsAfterLast(int32_t x) const;
+    // x0..x1 pixels of the current row; colours topmost first.
+    void paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors, int32_t n);
+    // x0..x1 pixels of the current row written with one value, as the row
+    // writer writes it (without blending).
+    void paintConstant(int32_t x0, int32_t x1, const RPixel& value);
+    void paintPixel(int32_t x, const RPixel& value);
+    void resolveRuns();
+    // The stack over pixels x0..x1 (at most kMaxSpan) into 'out'. With
+    // 'underTransparent' a see-through bottom lies over transparent black
+    // instead of what the under-reader gives.
+    void compositeStack(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* out, bool underTransparent);
+
+    // ---- Layers (blend/)
+    // Paints the bottom colours of 'colors' (topmost first) that share a
+    // group at 'depth' (-1 outermost); returns how many remain unpainted.
+    int32_t paintLayered(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* buffer, int32_t depth);
+
     // Painting.
     void paintInBands(int32_t top, int32_t bottom);
     void forgetPaintCopies();
@@ -250,8 +253,6 @@ private:
         topHider = nullptr;
     }
     bool showsThrough(const RColor* stop) const;
-    // Whether topHider lies above 'c' in the active list.
-    bool hiderAbove(const RColor& c) const;
     void enterColor(RColor& colour, int32_t x);
     void leaveColor(RColor& colour, int32_t x);
     void setColorState(RColor& colour, int8_t state, int32_t x);
@@ -281,10 +282,7 @@ private:
 
     // ---- Edge store
     int32_t bucketCapacity = 0;
-    uint32_t settingsFlags = 0;
-    bool displayFlag = false;
     bool displayInterface = false;
-    int32_t storeKind = 0;
 
     // ---- Walk: the active edges and colours of the current sub-row
     ActiveEdge* activeEdges = nullptr;     // sorted by x

@@ -88,10 +88,9 @@ void RasterContext::paintBits()
     // What lies below see-through stacks.
     if (blendWithTarget)
         underReader = rowReader;
-    else if (displayInterface) {
+    else if (displayInterface)
         underReader = presetTransparent;
-        displayFlag = false;
-    } else
+    else
         underReader = presetOpaqueWhite;
     // Stepping by floats for content after version 12.
     floatStepping = contentVersion > 12;
@@ -172,16 +171,13 @@ void RasterContext::forgetPaintCopies()
 void RasterContext::cloneForWorker(const RasterContext& main)
 {
     antialias = main.antialias;
-    settingsFlags = main.settingsFlags;
     dither = main.dither;
     linearLight = main.linearLight;
     layerCounter = main.layerCounter;
     blendWithTarget = main.blendWithTarget;
     hasPendingEdges = main.hasPendingEdges;
     paintSkip = main.paintSkip;
-    displayFlag = main.displayFlag;
     store = main.store;
-    storeKind = main.storeKind;
     clip = main.clip;
     pixelClip = main.pixelClip;
     globals = main.globals;

@@ -28,7 +28,7 @@ int32_t fixedDiv(int32_t n, int32_t m)
     return int32_t(halved);
 }
 
-int32_t roundToInt(float v) { return base::saturatingToInt32(double(std::nearbyint(v))); }
+int32_t roundToIntSaturating(float v) { return base::saturatingToInt32(double(std::nearbyint(v))); }
 int32_t roundToInt(double v) { return base::saturatingToInt32(std::nearbyint(v)); }
 int32_t truncToInt(float v) { return base::saturatingToInt32(double(v)); }
 int32_t roundHalfUpToInt(float v) { return base::saturatingToInt32(double(std::floor(v + 0.5f))); }

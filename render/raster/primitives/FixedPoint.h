@@ -6,7 +6,12 @@
 //    from zero, clamped to the int32 range; a zero numerator gives 0.
 //  - Float to integer: round to nearest, ties to even, saturating (NaN -> 0).
 
+#include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace coreplayer {
 
@@ -16,7 +21,18 @@ int32_t fixedMul(int32_t p, int32_t q);
 // A zero divisor gives the clamped limit of the numerator's sign.
 int32_t fixedDiv(int32_t n, int32_t m);
 
-int32_t roundToInt(float v);
+// The float form runs at every step of every active curve: inline where the
+// value lies well inside the range (the vector unit's conversion rounds by
+// the current mode, as nearbyint does), the saturating form otherwise.
+int32_t roundToIntSaturating(float v);
+inline int32_t roundToInt(float v)
+{
+#if defined(__SSE2__)
+    if (std::fabs(v) < 1073741824.0f)
+        return _mm_cvtss_si32(_mm_set_ss(v));
+#endif
+    return roundToIntSaturating(v);
+}
 int32_t roundToInt(double v);
 // Toward zero, saturating.
 int32_t truncToInt(float v);

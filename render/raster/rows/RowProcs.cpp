@@ -19,10 +19,6 @@ const uint8_t kDitherMatrix[4][4] = {
 
 namespace {
 
-inline uint32_t pack32(const RPixel& p)
-{
-    return uint32_t(p.alpha & 0xff) << 24 | uint32_t(p.red & 0xff) << 16 | uint32_t(p.green & 0xff) << 8 | (p.blue & 0xff);
-}
 
 inline uint16_t pack16(uint32_t blue, uint32_t green, uint32_t red)
 {
@@ -51,7 +47,7 @@ void writeRow32(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pi
             }
     }
     for (; i < n; ++i)
-        row[i] = pack32(pixels[i]) | orMask;
+        row[i] = pixels[i].toWord() | orMask;
 }
 
 void writeRow16(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool)

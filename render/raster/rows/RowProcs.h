@@ -6,12 +6,29 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace coreplayer {
 
 class RasterContext;
 
-// Each pixel becomes alpha << 24 | red << 16 | green << 8 | blue, ORed with
-// 0xff000000 when 'opaque'.
+// words[0..n) = word, four at a time in the vector unit.
+inline void fillWords(uint32_t* words, int32_t n, uint32_t word)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(int(word));
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i), v);
+#endif
+    for (; i < n; ++i)
+        words[i] = word;
+}
+
+// Each pixel becomes its word (RPixel::toWord), ORed with 0xff000000 when
+// 'opaque'.
 void writeRow32(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque);
 // Channels to 5 bits, red << 10 | green << 5 | blue, with the ordered dither
 // of the context's current row when its dither flag is set.

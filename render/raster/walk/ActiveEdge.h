@@ -40,7 +40,6 @@ struct ActiveEdge {
 // Positions 'a' at sub-sample row y (y >= the edge's top). 'floatStepping'
 // picks types 4-6, 'antialiased' types 2/5 over 3/6.
 void startActiveEdge(const REdge& edge, int32_t y, bool floatStepping, bool antialiased, ActiveEdge& a);
-// Steps 'a' from row y to row y + 1; true when its x may have changed.
-bool advanceActiveEdge(ActiveEdge& a, int32_t y);
+// advanceActiveEdge steps it to the next row (EdgeStep.h).
 
 } // namespace coreplayer

@@ -1,9 +1,8 @@
 // Positioning and stepping of active edges, fixed and float.
 
-#include "render/raster/walk/ActiveEdge.h"
+#include "render/raster/walk/EdgeStep.h"
 
 #include "render/raster/context/REdge.h"
-#include "render/raster/primitives/FixedPoint.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>
@@ -12,7 +11,7 @@ namespace coreplayer {
 
 namespace {
 
-enum : int { PX, PY, FX, FY, SX, SY };
+using namespace edgestep;
 
 int32_t curveStepCount(const REdge& e) { return std::min(2 * (e.anchor2.y - e.anchor1.y), 512); }
 
@@ -43,56 +42,6 @@ void startFloatCurve(const REdge& e, ActiveEdge& a)
     a.step.f[SX] = g * g * 2.0f * float(e.anchor1.x + e.anchor2.x - 2 * e.control.x);
     a.step.f[SY] = g * g * 2.0f * float(e.anchor1.y + e.anchor2.y - 2 * e.control.y);
     a.steps = n;
-}
-
-// Forward-difference steps while the position lies above row 'y'; true
-// when a step was taken.
-bool stepFixedTo(ActiveEdge& a, int32_t y)
-{
-    bool stepped = false;
-    int32_t limit = int32_t(uint32_t(y) << 16);
-    while (a.step.i[PY] < limit && a.steps > 0) {
-        a.step.i[PX] += a.step.i[FX] >> 8;
-        a.step.i[PY] += a.step.i[FY] >> 8;
-        a.step.i[FX] += a.step.i[SX];
-        a.step.i[FY] += a.step.i[SY];
-        --a.steps;
-        stepped = true;
-    }
-    return stepped;
-}
-
-bool stepFloatTo(ActiveEdge& a, int32_t y)
-{
-    bool stepped = false;
-    float limit = float(y);
-    while (a.step.f[PY] < limit && a.steps > 0) {
-        a.step.f[PX] += a.step.f[FX];
-        a.step.f[PY] += a.step.f[FY];
-        a.step.f[FX] += a.step.f[SX];
-        a.step.f[FY] += a.step.f[SY];
-        --a.steps;
-        stepped = true;
-    }
-    return stepped;
-}
-
-int32_t fixedX(int32_t position) { return (position + 0x8000) >> 16; }
-
-// Where the chord from (x0, y0) to the position crosses row y (16.16).
-int32_t fixedCrossing(const ActiveEdge& a, int32_t x0, int32_t y0, int32_t y)
-{
-    int32_t px = a.step.i[PX];
-    int32_t py = a.step.i[PY];
-    int32_t offset = fixedMul(int32_t(uint32_t(y) << 16) - py, px - x0);
-    return fixedX(px + fixedDiv(offset, py - y0));
-}
-
-int32_t floatCrossing(const ActiveEdge& a, float x0, float y0, int32_t y)
-{
-    float px = a.step.f[PX];
-    float py = a.step.f[PY];
-    return roundToInt(px + (float(y) - py) * (px - x0) / (py - y0));
 }
 
 } // namespace
@@ -139,43 +88,6 @@ void startActiveEdge(const REdge& e, int32_t y, bool floatStepping, bool antiali
         a.x = a.type == 6 && stepped ? floatCrossing(a, float(e.anchor1.x), float(e.anchor1.y), y)
                                      : roundToInt(a.step.f[PX]);
     }
-}
-
-bool advanceActiveEdge(ActiveEdge& a, int32_t y)
-{
-    int32_t before = a.x;
-    switch (a.type) {
-    case 0:
-        return false;
-    case 1:
-        a.step.i[PX] += a.step.i[FX];
-        a.x = fixedX(a.step.i[PX]);
-        break;
-    case 4:
-        a.x = roundToInt(a.step.f[0] + a.step.f[2] * float(y + 1 - a.anchorY));
-        break;
-    case 2:
-        stepFixedTo(a, y + 1);
-        a.x = fixedX(a.step.i[PX]);
-        return true;
-    case 3: {
-        int32_t x0 = a.step.i[PX], y0 = a.step.i[PY];
-        a.x = stepFixedTo(a, y + 1) ? fixedCrossing(a, x0, y0, y + 1) : fixedX(a.step.i[PX]);
-        return true;
-    }
-    case 5:
-        stepFloatTo(a, y + 1);
-        a.x = roundToInt(a.step.f[PX]);
-        return true;
-    case 6: {
-        float x0 = a.step.f[PX], y0 = a.step.f[PY];
-        a.x = stepFloatTo(a, y + 1) ? floatCrossing(a, x0, y0, y + 1) : roundToInt(a.step.f[PX]);
-        return true;
-    }
-    default:
-        break;
-    }
-    return a.x != before;
 }
 
 } // namespace coreplayer

@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace coreplayer {
 
 class RColor;
@@ -50,5 +54,52 @@ struct PixelRun {
     const StackRecord* first = nullptr;
     StackList* others = nullptr;   // records that are not solid-only
 };
+
+// sum += p * times, lane by lane (blue, green, red, alpha), each kept to
+// 16 bits.
+inline void addLanes(uint16_t* sum, const RPixel& p, uint32_t times)
+{
+    sum[0] = uint16_t(sum[0] + p.blue * times);
+    sum[1] = uint16_t(sum[1] + p.green * times);
+    sum[2] = uint16_t(sum[2] + p.red * times);
+    sum[3] = uint16_t(sum[3] + p.alpha * times);
+}
+
+// addLanes with times 1: the four lanes in one vector add (each lane
+// wraps on its own, as the lane-by-lane sum does).
+inline void addLanesOnce(uint16_t* sum, const RPixel& p)
+{
+#if defined(__SSE2__)
+    __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sum));
+    __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(sum), _mm_add_epi16(a, b));
+#else
+    addLanes(sum, p, 1);
+#endif
+}
+
+// accumulator += sum * weight, lane by lane in 32 bits.
+inline void addWeightedLanesScalar(uint32_t* accumulator, const uint16_t* sum, uint32_t weight)
+{
+    for (int i = 0; i < 4; ++i)
+        accumulator[i] += uint32_t(sum[i]) * weight;
+}
+
+// The same with the four products made at once (their low and high halves
+// from 16-bit multiplies) for a weight below 2^16; the scalar form beyond.
+inline void addWeightedLanes(uint32_t* accumulator, const uint16_t* sum, uint32_t weight)
+{
+#if defined(__SSE2__)
+    if (weight <= 0xffff) {
+        __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sum));
+        __m128i w = _mm_set1_epi16(int16_t(uint16_t(weight)));
+        __m128i products = _mm_unpacklo_epi16(_mm_mullo_epi16(s, w), _mm_mulhi_epu16(s, w));
+        __m128i* at = reinterpret_cast<__m128i*>(accumulator);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), products));
+        return;
+    }
+#endif
+    addWeightedLanesScalar(accumulator, sum, weight);
+}
 
 } // namespace coreplayer

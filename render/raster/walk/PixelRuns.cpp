@@ -16,14 +16,6 @@ namespace coreplayer {
 
 namespace {
 
-void addLanes(uint16_t* sum, const RPixel& p, uint32_t times = 1)
-{
-    sum[0] = uint16_t(sum[0] + p.blue * times);
-    sum[1] = uint16_t(sum[1] + p.green * times);
-    sum[2] = uint16_t(sum[2] + p.red * times);
-    sum[3] = uint16_t(sum[3] + p.alpha * times);
-}
-
 // The products are independent of each other (one odd multiplier per
 // place), so a deep stack does not wait on a chain of multiplies. Records
 // are found again by their colours, so the hash decides only how often a
@@ -54,10 +46,8 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
 {
     if (rowWriter == writeRow32) {
         // writeRow32's word for every pixel, stored at once.
-        uint32_t word = uint32_t(value.alpha & 0xff) << 24 | uint32_t(value.red & 0xff) << 16
-            | uint32_t(value.green & 0xff) << 8 | (value.blue & 0xff);
-        uint32_t* row = reinterpret_cast<uint32_t*>(rowPointer);
-        std::fill(row + x0, row + x1, word);
+        uint32_t word = value.toWord();
+        fillWords(reinterpret_cast<uint32_t*>(rowPointer) + x0, x1 - x0, word);
         return;
     }
     RPixel pixels[kMaxSpan];
@@ -66,6 +56,15 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
         int32_t end = std::min(x1, at + kMaxSpan);
         rowWriter(*this, at, end, pixels, false);
     }
+}
+
+// paintConstant of one pixel, inline for the resolver's partial pixels.
+[[gnu::always_inline]] inline void RasterContext::paintPixel(int32_t x, const RPixel& value)
+{
+    if (rowWriter == writeRow32)
+        reinterpret_cast<uint32_t*>(rowPointer)[x] = value.toWord();
+    else
+        rowWriter(*this, x, x + 1, &value, false);
 }
 
 void RasterContext::forgetStackRecords()
@@ -149,14 +148,6 @@ bool RasterContext::splitRun(PixelRun& run, int32_t x)
     return true;
 }
 
-PixelRun* RasterContext::runAt(int32_t x)
-{
-    PixelRun* r = runCursor ? runCursor : runs;
-    while (r && r->x1 <= x)
-        r = r->next;
-    return r;
-}
-
 const StackRecord* RasterContext::stackRecordAt(const PixelRun& run, RColor* const* stack, int32_t n)
 {
     // A sub-row showing the run's first stack again (the common case) takes
@@ -182,7 +173,7 @@ void RasterContext::recordSpan(PixelRun* r, int32_t x0, int32_t x1, const StackR
         if (r->len < 255)
             ++r->len;
         if (record->flags & StackRecord::kSolidOnly) {
-            addLanes(r->sum, record->solid);
+            addLanesOnce(r->sum, record->solid);
         } else if ((r->flags & PixelRun::kOwnsHead) && sameStack(*r->others->record, *record)) {
             ++r->others->count;
         } else {
@@ -247,7 +238,8 @@ void RasterContext::flushAccumulator()
 {
     if (accumulatorX < 0)
         return;
-    compositePixelStacks();
+    if (pixelStackCount)
+        compositePixelStacks();
     int32_t shift = 2 * sizeShift;
     RPixel value = { uint16_t(accumulator[0] >> shift), uint16_t(accumulator[1] >> shift),
         uint16_t(accumulator[2] >> shift), uint16_t(accumulator[3] >> shift) };
@@ -259,10 +251,11 @@ void RasterContext::flushAccumulator()
         compositeOver(&value, &target, 1);
         value = target;
     }
-    rowWriter(*this, x, x + 1, &value, false);
+    paintPixel(x, value);
 }
 
-void RasterContext::addPartialPixel(const PixelRun& run, int32_t x, int32_t width)
+// Inline in resolveRuns: every run has one or two partial pixels.
+[[gnu::always_inline]] inline void RasterContext::addPartialPixel(const PixelRun& run, int32_t x, int32_t width)
 {
     if (accumulatorX != x) {
         flushAccumulator();
@@ -270,8 +263,7 @@ void RasterContext::addPartialPixel(const PixelRun& run, int32_t x, int32_t widt
         std::memset(accumulator, 0, sizeof(accumulator));
     }
     uint32_t w = uint32_t(width);
-    for (int i = 0; i < 4; ++i)
-        accumulator[i] += uint32_t(run.sum[i]) * w;
+    addWeightedLanes(accumulator, run.sum, w);
     for (const StackList* l = run.others; l; l = l->next)
         addPixelStack(*l->record, l->count * w);
 }

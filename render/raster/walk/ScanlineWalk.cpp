@@ -5,7 +5,7 @@
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/StackChange.h"
 
-#include "render/raster/walk/ActiveEdge.h"
+#include "render/raster/walk/EdgeStep.h"
 #include "render/raster/walk/PixelRun.h"
 
 #include <algorithm>
@@ -193,6 +193,35 @@ void RasterContext::sortActiveEdges()
         learnStackChange(known, from, key);
 }
 
+// ---- Spans of the shown stack
+
+[[gnu::always_inline]] inline PixelRun* RasterContext::runAt(int32_t x)
+{
+    PixelRun* r = runCursor ? runCursor : runs;
+    while (r && r->x1 <= x)
+        r = r->next;
+    return r;
+}
+
+// Inline in enterColor and leaveColor: a span of a followed stack is only
+// recorded; the rest reads the active colours (emitReadSpan).
+[[gnu::always_inline]] inline void RasterContext::emitSpan(int32_t x)
+{
+    int32_t x0 = previousSpanEnd;
+    x = std::clamp(x, clip.xmin, clip.xmax);
+    if (x <= x0)
+        return;
+    previousSpanEnd = x;
+    if (antialias != 1 && shownRecord) {
+        // Known from the changes since the active colours were last read.
+        if (shownRecord->count)
+            if (PixelRun* r = runAt(x0))
+                recordSpan(r, x0, x, *shownRecord);
+        return;
+    }
+    emitReadSpan(x0, x);
+}
+
 // ---- The active colours
 
 void RasterContext::clearActiveColors()
@@ -234,7 +263,10 @@ void RasterContext::enterColor(RColor& c, int32_t x)
 {
     // The position: after every colour of a higher order.
     RColor* after = nullptr;
-    if (lastActiveColor && c.layerOrder <= lastActiveColor->layerOrder) {
+    // Appended, the colour lies below every colour of its order; otherwise
+    // above them all.
+    bool appended = lastActiveColor && c.layerOrder <= lastActiveColor->layerOrder;
+    if (appended) {
         after = lastActiveColor;
     } else {
         RColor* hint = c.insertionHint;
@@ -259,20 +291,13 @@ void RasterContext::enterColor(RColor& c, int32_t x)
     else
         firstActiveColor = &c;
     c.insertionHint = after;
-    if (alwaysHidesBelow(c) && !(topHider && hiderAbove(c)))
+    // The top hider stays where it lies above the colour: a higher order, or
+    // the same order with the colour appended below it.
+    if (alwaysHidesBelow(c)
+        && !(topHider
+            && (topHider->layerOrder != c.layerOrder ? topHider->layerOrder > c.layerOrder : appended)))
         topHider = &c;
     followShownStack(c, false);
-}
-
-bool RasterContext::hiderAbove(const RColor& c) const
-{
-    // The list runs by falling layer order; among equal orders, look.
-    if (topHider->layerOrder != c.layerOrder)
-        return topHider->layerOrder > c.layerOrder;
-    for (const RColor* above = c.activePrevious; above && above->layerOrder == c.layerOrder; above = above->activePrevious)
-        if (above == topHider)
-            return true;
-    return false;
 }
 
 void RasterContext::leaveColor(RColor& c, int32_t x)
@@ -326,7 +351,8 @@ void RasterContext::toggleTwoColors(ActiveEdge& a)
 
 void RasterContext::windColor(ActiveEdge& a) { setColorState(*a.color1, int8_t(a.color1->inState + a.direction), a.x); }
 
-void RasterContext::applyRule(ActiveEdge& a)
+// Inline in the sub-row's loop over the active edges.
+[[gnu::always_inline]] inline void RasterContext::applyRule(ActiveEdge& a)
 {
     switch (a.rule) {
     case REdge::kRuleEvenOdd:
@@ -362,20 +388,8 @@ int32_t RasterContext::visibleStack(RColor** stack) const
     return n;
 }
 
-void RasterContext::emitSpan(int32_t x)
+void RasterContext::emitReadSpan(int32_t x0, int32_t x)
 {
-    int32_t x0 = previousSpanEnd;
-    x = std::clamp(x, clip.xmin, clip.xmax);
-    if (x <= x0)
-        return;
-    previousSpanEnd = x;
-    if (antialias != 1 && shownRecord) {
-        // Known from the changes since the active colours were last read.
-        if (shownRecord->count)
-            if (PixelRun* r = runAt(x0))
-                recordSpan(r, x0, x, *shownRecord);
-        return;
-    }
     RColor* stack[256];
     int32_t n = visibleStack(stack);
     if (n == 0) {
@@ -416,13 +430,21 @@ void RasterContext::stepSubRow()
     }
     clearActiveColors();
     previousSpanEnd = clip.xmin;
+    // The list is in x order here; it needs sorting for the next sub-row
+    // only where a stepped edge falls behind the one before it (the stable
+    // sort of an ordered list leaves it as it is).
+    int32_t previousX = INT32_MIN;
     for (ActiveEdge* a = activeEdges; a;) {
         ActiveEdge* next = a->next;
         applyRule(*a);
-        if (a->bottom <= y + 1)
+        if (a->bottom <= y + 1) {
             removeActiveEdge(*a);
-        else if (advanceActiveEdge(*a, y))
-            needsResort = true;
+        } else {
+            advanceActiveEdge(*a, y);
+            if (a->x < previousX)
+                needsResort = true;
+            previousX = a->x;
+        }
         a = next;
     }
     clearActiveColors();

@@ -1,9 +1,12 @@
 #include "render/raster/primitives/FixedPoint.h"
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace coreplayer;
 
@@ -64,8 +67,36 @@ TEST(FixedPoint, FloatConversionRoundsTiesToEvenAndSaturates)
         EXPECT_EQ(roundToInt(float(c.in)), c.out) << c.in;
     }
     EXPECT_EQ(truncToInt(-2.7f), -2);
+    EXPECT_EQ(roundToInt(1073741824.0f), 1073741824);  // the first value past the inline range
+    EXPECT_EQ(roundToInt(-3e9f), kMin);
     EXPECT_EQ(roundHalfUpToInt(-2.5f), -2);
     EXPECT_EQ(roundHalfUpToInt(2.5f), 3);
+}
+
+// The inline float conversion against the saturating one, in every rounding
+// mode: ties, the edges of the inline range, huge values, NaN, infinities
+// and a spread of random values.
+TEST(FixedPoint, InlineFloatConversionIsTheSaturatingOneInEveryMode)
+{
+    std::vector<float> values = { 0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 8388607.5f, -8388607.5f,
+        1073741760.0f, -1073741760.0f, 1073741824.0f, -1073741824.0f, 2147483520.0f, 2147483648.0f, -2147483648.0f,
+        3e9f, -3e9f, NAN, -NAN, INFINITY, -INFINITY, 1e-30f, -1e-30f };
+    values.push_back(std::nextafter(1073741824.0f, 0.0f));
+    values.push_back(-std::nextafter(1073741824.0f, 0.0f));
+    std::mt19937 random(93);
+    for (int i = 0; i < 4000; ++i) {
+        float magnitude = std::ldexp(1.0f, int(random() % 34) - 2);
+        float v = magnitude * (float(random() % 65536) / 32768.0f - 1.0f);
+        values.push_back(v);
+        values.push_back(std::floor(v) + 0.5f);
+    }
+    const int modes[] = { FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO };
+    for (int mode : modes) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        for (float v : values)
+            EXPECT_EQ(roundToInt(v), roundToIntSaturating(v)) << v << " in mode " << mode;
+        std::fesetround(FE_TONEAREST);
+    }
 }
 
 } // namespace
