@@ -82,27 +82,42 @@ GC::~GC()
 // first one's address is the allocation's. They are never replaced.
 void GC::createAllocators()
 {
-    static_assert(alignof(GCAlloc) <= alignof(std::max_align_t));
-    constexpr size_t kCount = size_t(kAllocatorKindCount) * kSizeClassCount * kKindIndexCount;
-    auto* memory = static_cast<GCAlloc*>(VMPI_alloc(kCount * sizeof(GCAlloc)));
-    for (uint32_t k = 0; k < kAllocatorKindCount; ++k) {
-        for (uint32_t c = 0; c < kSizeClassCount; ++c) {
-            for (uint32_t i = 0; i < kKindIndexCount; ++i)
-                m_allocators[k][c][i] = new (memory++) GCAlloc(this, AllocatorKind(k), c, i);
-        }
-    }
+    // The quick-list budget is charged for every allocator as if all were
+    // made now, so that lists grow and coalesce as they would.
+    int64_t quickListBytes = 0;
+    for (uint32_t c = 0; c < kSizeClassCount; ++c)
+        quickListBytes += int64_t(itemsPerBlockFor(kSizeClasses[c])) * kSizeClasses[c];
+    chargeQuickListBudget(quickListBytes * kAllocatorKindCount * kKindIndexCount);
+    m_vacantAllocator = vacantAllocator();
+    for (auto& byKind : m_allocators)
+        for (auto& byClass : byKind)
+            for (GCAlloc*& a : byClass)
+                a = m_vacantAllocator;
     for (uint32_t i = 0; i < kKindIndexCount; ++i) {
         void* memory = VMPI_alloc(sizeof(LargeObjectAllocator));
         m_largeAllocators[i] = new (memory) LargeObjectAllocator(this, i);
     }
 }
 
+// Never given a block: its quick list stays empty, it is never written,
+// and it outlives every collector (never destroyed).
+GCAlloc* GC::vacantAllocator()
+{
+    alignas(GCAlloc) static unsigned char storage[sizeof(GCAlloc)];
+    static GCAlloc* const vacant = new (storage) GCAlloc(nullptr, AllocatorKind::Opaque, 0, 0);
+    return vacant;
+}
+
 void GC::destroyAllocators()
 {
-    GCAlloc* memory = m_allocators[0][0][0];
-    forEachAllocator([](GCAlloc* a) { a->~GCAlloc(); });
-    VMPI_free(memory);
-    std::memset(m_allocators, 0, sizeof(m_allocators));
+    forEachAllocator([](GCAlloc* a) {
+        a->~GCAlloc();
+        VMPI_free(a);
+    });
+    for (auto& byKind : m_allocators)
+        for (auto& byClass : byKind)
+            for (GCAlloc*& a : byClass)
+                a = m_vacantAllocator;
     for (LargeObjectAllocator*& a : m_largeAllocators) {
         a->~LargeObjectAllocator();
         VMPI_free(a);
@@ -110,9 +125,15 @@ void GC::destroyAllocators()
     }
 }
 
-GCAlloc*& GC::allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex)
+GCAlloc* GC::allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex)
 {
-    return m_allocators[uint32_t(kind)][sizeClass][kindIndex];
+    GCAlloc*& a = m_allocators[uint32_t(kind)][sizeClass][kindIndex];
+    if (!isMade(a)) [[unlikely]] {
+        a = new (VMPI_alloc(sizeof(GCAlloc))) GCAlloc(this, kind, sizeClass, kindIndex);
+        if (isFinalizing())
+            a->noteSweptThisCycle();
+    }
+    return a;
 }
 
 void GC::forEachAllocator(void (*fn)(GCAlloc*))
@@ -120,7 +141,7 @@ void GC::forEachAllocator(void (*fn)(GCAlloc*))
     for (auto& byKind : m_allocators)
         for (auto& byClass : byKind)
             for (GCAlloc* a : byClass)
-                if (a)
+                if (isMade(a))
                     fn(a);
 }
 
@@ -277,7 +298,7 @@ void GC::chargeQuickListBudget(int64_t bytes)
         uint32_t kind = group % kAllocatorKindCount;
         uint32_t sizeClass = group / kAllocatorKindCount;
         for (uint32_t i = 0; i < kKindIndexCount; ++i) {
-            if (GCAlloc* a = m_allocators[kind][sizeClass][i])
+            if (GCAlloc* a = m_allocators[kind][sizeClass][i]; isMade(a))
                 a->coalesceQuickList();
         }
     }
@@ -310,7 +331,7 @@ size_t GC::getBytesInUse() const
     for (auto& byKind : m_allocators)
         for (auto& byClass : byKind)
             for (GCAlloc* a : byClass)
-                if (a)
+                if (isMade(a))
                     bytes += a->bytesInUse();
     for (LargeObjectAllocator* a : m_largeAllocators)
         if (a)

@@ -84,11 +84,12 @@ public:
         uint8_t* bits = markByteOf(object);
         if (*bits & MarkBits::kColourMask)
             return;
-        if (pageHeaderOf(object)->containsPointers && m_markStack.pushInSegment(reinterpret_cast<uintptr_t>(object))) [[likely]] {
+        const GCPageHeader* header = pageHeaderOf(object);
+        if (header->containsPointers && m_markStack.pushInSegment(reinterpret_cast<uintptr_t>(object))) [[likely]] {
             *bits |= MarkBits::kQueued;
             return;
         }
-        markWhite(object, bits);
+        markWhite(object, bits, header);
     }
     void markAtom(uintptr_t atom);
     void markConservativeWord(uintptr_t word, bool interiorAllowed);
@@ -216,6 +217,10 @@ private:
     static constexpr size_t kScanPieceBytes = kLargestSmallObject;   // ranges are scanned in pieces
     static constexpr uint32_t kSweepPieceMicros = 1000;    // lazy sweeping before a mark, per piece
     static constexpr uint32_t kBlocksPerSweepPiece = 1000;  // the first guess of what a piece sweeps
+    // An increment stops this long before its time is up, so that the
+    // allocation that runs it and the piece that outruns the estimate stay
+    // inside the pause the policy allows.
+    static constexpr uint32_t kIncrementReserveMicros = 200;
 
     // Charges an allocation to the budget; runs collection work when it is exhausted.
     void chargeAllocation(size_t bytes)
@@ -259,8 +264,8 @@ private:
     void traceObject(void* object, uint8_t* bits);
     void scanRange(const void* start, size_t size, RangeTag tag, const void* owner, bool interiorAllowed);
     void markDrain();
-    // markPointer of a white object past its in-line path.
-    void markWhite(const void* object, uint8_t* bits);
+    // markPointer of a white object past its in-line path; 'header' is its page's.
+    void markWhite(const void* object, uint8_t* bits, const GCPageHeader* header);
     void drainWithOverflowHandling();
 
     // The zero-count table's reap reads the page map, the policy and the
@@ -275,9 +280,14 @@ private:
 
     // Construction and destruction helpers.
     void pushStackSegment(size_t bytes);
+    // An allocator is made on its first allocation: until then its entry is
+    // the vacant allocator, whose empty quick list sends the in-line path to
+    // allocUncommon, and no walk of the allocators visits it.
     void createAllocators();
     void destroyAllocators();
-    GCAlloc*& allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex);
+    static GCAlloc* vacantAllocator();
+    bool isMade(const GCAlloc* a) const { return a != m_vacantAllocator; }
+    GCAlloc* allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex);
     void forEachAllocator(void (*fn)(GCAlloc*));
 
     // Collection steps.
@@ -326,6 +336,7 @@ private:
     MarkStack m_barrierStack;
 
     GCAlloc* m_allocators[kAllocatorKindCount][kSizeClassCount][kKindIndexCount] = {};
+    GCAlloc* m_vacantAllocator = nullptr;
     LargeObjectAllocator* m_largeAllocators[kKindIndexCount] = {};
 
     // Mark-byte arrays: free lists per (size class, kind index) and the page being carved.

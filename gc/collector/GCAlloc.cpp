@@ -68,8 +68,9 @@ GCAlloc::GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIn
     m_bitsInBlock = m_containsPointers && leftOver >= m_bitsBytes;
     m_multiplier = kItemDivisions.entries[sizeClass].multiplier;
     m_divisionShift = kItemDivisions.entries[sizeClass].shift;
+    // The collector charged the quick-list budget for this list's first
+    // limit when it set up its table (GC::createAllocators).
     m_quickListRoom = m_quickListLimit = m_itemsPerBlock;
-    GCInternal::chargeQuickListBudget(gc, int64_t(m_itemsPerBlock) * m_itemSize);
 }
 
 GCAlloc::~GCAlloc()
@@ -77,7 +78,8 @@ GCAlloc::~GCAlloc()
     m_quickList = nullptr;
     while (GCBlockHeader* block = m_blocks.first())
         releaseBlock(block);
-    GCInternal::creditQuickListBudget(m_gc, m_quickListLimit * m_itemSize);
+    if (m_gc)
+        GCInternal::creditQuickListBudget(m_gc, m_quickListLimit * m_itemSize);
     VMPI_free(m_blockArray);
 }
 

@@ -90,6 +90,9 @@ public:
     void coalesceQuickList();
     void clearMarks();               // every allocated item back to white
     void clearSweptThisCycle() { m_sweptThisCycle = false; }
+    // Made during the finalize walk: taken as walked already, so that its
+    // blocks wait for the next walk (the walk may have passed its entry).
+    void noteSweptThisCycle() { m_sweptThisCycle = true; }
     // Traces every marked item again (mark-stack overflow recovery).
     void rescanMarked();
 

@@ -88,7 +88,7 @@ uint32_t GC::sweepUntil(uint64_t deadline)
     GCAlloc** all = &m_allocators[0][0][0];
     for (uint32_t visited = 0; m_blocksToSweep && visited < count; ++visited) {
         GCAlloc* a = all[m_sweepCursor];
-        while (a && a->sweepNeedsSweepBlock()) {
+        while (isMade(a) && a->sweepNeedsSweepBlock()) {
             if (++swept % 8 == 0 && VMPI_getPerformanceCounter() >= deadline)
                 return swept;
         }
@@ -148,7 +148,8 @@ void GC::incrementalMark(uint64_t begun)
     m_policy.signal(PolicyEvent::IncrementBegin, start);
     uint64_t markedBefore = m_policy.markedObjectsTotal();
     uint64_t bytesBefore = m_policy.markedBytesTotal();
-    uint64_t deadline = (begun ? begun : start) + VMPI_getPerformanceFrequency() * budgetMs / 1000;
+    uint64_t frequency = VMPI_getPerformanceFrequency();
+    uint64_t deadline = (begun ? begun : start) + frequency * budgetMs / 1000 - frequency * kIncrementReserveMicros / 1000000;
     m_markDrained = false;
     // The mark's start has just scanned the roots, and a collection that
     // skips the stack starts its mark here too: no scan again in its increment.
@@ -394,7 +395,7 @@ void GC::reportAllocatorEfficiency()
         for (uint32_t c = 0; c < kSizeClassCount; ++c) {
             for (uint32_t i = 0; i < kKindIndexCount; ++i) {
                 GCAlloc* a = m_allocators[uint32_t(kind)][c][i];
-                if (!a || !a->bytesInUse())
+                if (!isMade(a) || !a->bytesInUse())
                     continue;
                 uint64_t capacity = a->capacityBytes();
                 uint64_t used = a->bytesInUse();
