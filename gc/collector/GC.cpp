@@ -3,6 +3,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "base/vmpi/VMPITime.h"
 #include "gc/collector/GCAlloc.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/collector/GCObject.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/heap/GCHeap.h"
@@ -28,7 +29,12 @@ constexpr size_t kFirstStackSegmentBytes = 1000;
 GC::GC(GCHeap* heap, const GCConfig& config)
     : m_heap(heap)
     , m_config(config)
+    , m_parts(new CollectorParts(this))
+    , m_policy(m_parts->policy)
+    , m_zeroCountTable(m_parts->zeroCountTable)
+    , m_weakRefs(m_parts->weakRefs)
 {
+    m_policy.shareStepBudget(&m_stepBudget);
     m_policy.init(config, heap->config());
     m_policy.setLiveBytesSource([](void* gc) { return uint64_t(static_cast<GC*>(gc)->getBytesInUse()); }, this);
     m_startTime = VMPI_getPerformanceCounter();
@@ -76,6 +82,7 @@ GC::~GC()
         removeCallback(callback);
     m_markStack.destroy();
     m_barrierStack.destroy();
+    delete m_parts;
 }
 
 // The fixed allocators live in one system allocation, in table order: the
@@ -91,7 +98,7 @@ void GC::createAllocators()
     m_vacantAllocator = vacantAllocator();
     for (auto& byKind : m_allocators)
         for (auto& byClass : byKind)
-            for (GCAlloc*& a : byClass)
+            for (QuickList*& a : byClass)
                 a = m_vacantAllocator;
     for (uint32_t i = 0; i < kKindIndexCount; ++i) {
         void* memory = VMPI_alloc(sizeof(LargeObjectAllocator));
@@ -116,7 +123,7 @@ void GC::destroyAllocators()
     });
     for (auto& byKind : m_allocators)
         for (auto& byClass : byKind)
-            for (GCAlloc*& a : byClass)
+            for (QuickList*& a : byClass)
                 a = m_vacantAllocator;
     for (LargeObjectAllocator*& a : m_largeAllocators) {
         a->~LargeObjectAllocator();
@@ -127,22 +134,23 @@ void GC::destroyAllocators()
 
 GCAlloc* GC::allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex)
 {
-    GCAlloc*& a = m_allocators[uint32_t(kind)][sizeClass][kindIndex];
-    if (!isMade(a)) [[unlikely]] {
-        a = new (VMPI_alloc(sizeof(GCAlloc))) GCAlloc(this, kind, sizeClass, kindIndex);
+    QuickList*& entry = m_allocators[uint32_t(kind)][sizeClass][kindIndex];
+    if (!isMade(entry)) [[unlikely]] {
+        auto* made = new (VMPI_alloc(sizeof(GCAlloc))) GCAlloc(this, kind, sizeClass, kindIndex);
         if (isFinalizing())
-            a->noteSweptThisCycle();
+            made->noteSweptThisCycle();
+        entry = made;
     }
-    return a;
+    return GCAlloc::of(entry);
 }
 
 void GC::forEachAllocator(void (*fn)(GCAlloc*))
 {
     for (auto& byKind : m_allocators)
         for (auto& byClass : byKind)
-            for (GCAlloc* a : byClass)
+            for (QuickList* a : byClass)
                 if (isMade(a))
-                    fn(a);
+                    fn(GCAlloc::of(a));
 }
 
 // ---- Allocation ----
@@ -298,8 +306,8 @@ void GC::chargeQuickListBudget(int64_t bytes)
         uint32_t kind = group % kAllocatorKindCount;
         uint32_t sizeClass = group / kAllocatorKindCount;
         for (uint32_t i = 0; i < kKindIndexCount; ++i) {
-            if (GCAlloc* a = m_allocators[kind][sizeClass][i]; isMade(a))
-                a->coalesceQuickList();
+            if (QuickList* a = m_allocators[kind][sizeClass][i]; isMade(a))
+                GCAlloc::of(a)->coalesceQuickList();
         }
     }
     m_quickListBudget -= bytes;
@@ -330,9 +338,9 @@ size_t GC::getBytesInUse() const
     size_t bytes = 0;
     for (auto& byKind : m_allocators)
         for (auto& byClass : byKind)
-            for (GCAlloc* a : byClass)
+            for (QuickList* a : byClass)
                 if (isMade(a))
-                    bytes += a->bytesInUse();
+                    bytes += GCAlloc::of(a)->bytesInUse();
     for (LargeObjectAllocator* a : m_largeAllocators)
         if (a)
             bytes += a->bytesInUse();

@@ -51,10 +51,9 @@ constexpr ItemDivisions kItemDivisions {};
 } // namespace
 
 GCAlloc::GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex)
-    : m_gc(gc)
-    , m_itemSize(kSizeClasses[sizeClass])
+    : QuickList(kSizeClasses[sizeClass], floorLog2(kSizeClasses[sizeClass]))
+    , m_gc(gc)
     , m_itemsPerBlock(itemsPerBlockFor(kSizeClasses[sizeClass]))
-    , m_bitsShift(floorLog2(kSizeClasses[sizeClass]))
     , m_bitsBytes(uint32_t(kPageSize >> floorLog2(kSizeClasses[sizeClass])))
     , m_kind(kind)
     , m_sizeClass(sizeClass)

@@ -4,12 +4,24 @@
 // of the GC they belong to, and what collector tests drive directly. Code
 // outside the collector uses the public API of gc/collector/GC.h.
 
+#include "gc/barriers/AddressMap.h"
 #include "gc/collector/GC.h"
+#include "gc/policy/GCPolicyManager.h"
+#include "gc/rc/ZeroCountTable.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace KKgc {
+
+// The collector's internals that its face holds by reference.
+struct CollectorParts {
+    explicit CollectorParts(GC* gc) : zeroCountTable(gc) { }
+
+    GCPolicyManager policy;
+    ZeroCountTable zeroCountTable;
+    GCHashtable weakRefs { GCHashtable::kDefaultCapacity };
+};
 
 class GCInternal {
 public:

@@ -1,13 +1,26 @@
 #pragma once
 // The part of a small-object allocator that the collector's in-line
-// allocation reads: its item size and its quick list of free items. The
-// allocator itself (GCAlloc, gc/collector/GCAlloc.h) builds on it.
+// allocation reads: the allocator kind its flags select, the item size and
+// the quick list of free items. The allocator itself (GCAlloc,
+// gc/collector/GCAlloc.h) builds on it.
 
 #include "gc/collector/GCPageHeader.h"
 
 #include <cstdint>
 
 namespace KKgc {
+
+enum class AllocatorKind : uint8_t { Opaque, Traced, FinalizedOpaque, FinalizedTraced, RefCounted };
+
+// The allocator kind that GC::alloc flags select: kRCObject (0x08) wins,
+// else kContainsPointers (0x02) and kFinalize (0x04) pick one of four.
+inline AllocatorKind allocatorKindFor(uint32_t flags)
+{
+    constexpr AllocatorKind kByFlags[8] = {
+        AllocatorKind::Opaque, AllocatorKind::Traced, AllocatorKind::FinalizedOpaque, AllocatorKind::FinalizedTraced,
+        AllocatorKind::RefCounted, AllocatorKind::RefCounted, AllocatorKind::RefCounted, AllocatorKind::RefCounted };
+    return kByFlags[(flags >> 1) & 7];
+}
 
 class QuickList {
 public:

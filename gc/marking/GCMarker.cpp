@@ -4,6 +4,7 @@
 #include "base/vmpi/VMPIRegisters.h"
 #include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/collector/GCAlloc.h"
 #include "gc/collector/GCObject.h"
 #include "gc/large/LargeObjectAllocator.h"
@@ -295,9 +296,9 @@ void GC::rescanHeap()
 {
     for (auto& byKind : m_allocators)
         for (auto& byClass : byKind)
-            for (GCAlloc* a : byClass)
+            for (QuickList* a : byClass)
                 if (isMade(a))
-                    a->rescanMarked();
+                    GCAlloc::of(a)->rescanMarked();
     for (LargeObjectAllocator* a : m_largeAllocators)
         a->rescanMarked();
 }
