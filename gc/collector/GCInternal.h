@@ -83,6 +83,17 @@ public:
         gc->scanRange(start, size, tag, owner, interiorAllowed);
     }
     static void markDrain(GC* gc) { gc->markDrain(); }
+
+    // Small-object allocators made so far (each on its first allocation).
+    static uint32_t madeAllocators(const GC* gc)
+    {
+        uint32_t made = 0;
+        for (auto& byKind : gc->m_allocators)
+            for (auto& byClass : byKind)
+                for (const QuickList* a : byClass)
+                    made += gc->isMade(a) ? 1 : 0;
+        return made;
+    }
 };
 
 } // namespace KKgc

@@ -624,6 +624,45 @@ TEST(GCAlloc, ObjectsMadeByDestructorsDuringTheFinalizeWalkSurvive)
     }
 }
 
+// A collector makes a small-object allocator on the first allocation that
+// needs it and only then: one more per new (kind, size class, kind index),
+// none for a second object of the same, and the objects it hands out are
+// collected as any other.
+TEST(GCAlloc, AllocatorsAreMadeOnTheirFirstAllocation)
+{
+    struct Row {
+        size_t size;
+        uint32_t flags;
+        uint32_t kindIndex;
+    };
+    const Row rows[] = {
+        { 24, 0, 0 },
+        { 24, 0, 1 },                                   // another kind index
+        { 24, GC::kContainsPointers, 0 },               // another kind
+        { 24, GC::kContainsPointers | GC::kFinalize, 0 },
+        { 1000, GC::kZero, 2 },                         // another size class
+        { 1968, GC::kZero | GC::kContainsPointers, 3 },
+    };
+    for (uint32_t mode : { GCConfig::kModeIncremental, GCConfig::kModeGreedy }) {
+        TestCollector gc(GCConfig { 256, true, false, mode });
+        uint32_t made = GCInternal::madeAllocators(gc.get());
+        EXPECT_LE(made, 2u) << mode;   // what the collector itself allocated
+        for (const Row& row : rows) {
+            void* first = gc->alloc(row.size, row.flags, row.kindIndex);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(GCInternal::madeAllocators(gc.get()), made + 1) << mode << " " << row.size << " " << row.flags;
+            gc->alloc(row.size, row.flags, row.kindIndex);
+            EXPECT_EQ(GCInternal::madeAllocators(gc.get()), made + 1) << mode << " " << row.size << " " << row.flags;
+            ++made;
+        }
+        size_t before = gc->getBytesInUse();
+        clearStackBelow();
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
+        EXPECT_LT(gc->getBytesInUse(), before) << mode;
+        EXPECT_EQ(GCInternal::madeAllocators(gc.get()), made) << mode;
+    }
+}
+
 namespace {
 
 // A scanned object of a size and kind no other object of these tests has:
