@@ -2,6 +2,7 @@
 
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/collector/GC.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/collector/GCAlloc.h"
 
 #include <new>

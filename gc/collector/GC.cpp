@@ -3,6 +3,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "base/vmpi/VMPITime.h"
 #include "gc/collector/GCAlloc.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/collector/GCObject.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/heap/GCHeap.h"
@@ -28,7 +29,12 @@ constexpr size_t kFirstStackSegmentBytes = 1000;
 GC::GC(GCHeap* heap, const GCConfig& config)
     : m_heap(heap)
     , m_config(config)
+    , m_parts(new CollectorParts(this))
+    , m_policy(m_parts->policy)
+    , m_zeroCountTable(m_parts->zeroCountTable)
+    , m_weakRefs(m_parts->weakRefs)
 {
+    m_policy.shareStepBudget(&m_stepBudget);
     m_policy.init(config, heap->config());
     m_policy.setLiveBytesSource([](void* gc) { return uint64_t(static_cast<GC*>(gc)->getBytesInUse()); }, this);
     m_startTime = VMPI_getPerformanceCounter();
@@ -76,33 +82,49 @@ GC::~GC()
         removeCallback(callback);
     m_markStack.destroy();
     m_barrierStack.destroy();
+    delete m_parts;
 }
 
 // The fixed allocators live in one system allocation, in table order: the
 // first one's address is the allocation's. They are never replaced.
 void GC::createAllocators()
 {
-    static_assert(alignof(GCAlloc) <= alignof(std::max_align_t));
-    constexpr size_t kCount = size_t(kAllocatorKindCount) * kSizeClassCount * kKindIndexCount;
-    auto* memory = static_cast<GCAlloc*>(VMPI_alloc(kCount * sizeof(GCAlloc)));
-    for (uint32_t k = 0; k < kAllocatorKindCount; ++k) {
-        for (uint32_t c = 0; c < kSizeClassCount; ++c) {
-            for (uint32_t i = 0; i < kKindIndexCount; ++i)
-                m_allocators[k][c][i] = new (memory++) GCAlloc(this, AllocatorKind(k), c, i);
-        }
-    }
+    // The quick-list budget is charged for every allocator as if all were
+    // made now, so that lists grow and coalesce as they would.
+    int64_t quickListBytes = 0;
+    for (uint32_t c = 0; c < kSizeClassCount; ++c)
+        quickListBytes += int64_t(itemsPerBlockFor(kSizeClasses[c])) * kSizeClasses[c];
+    chargeQuickListBudget(quickListBytes * kAllocatorKindCount * kKindIndexCount);
+    m_vacantAllocator = vacantAllocator();
+    for (auto& byKind : m_allocators)
+        for (auto& byClass : byKind)
+            for (QuickList*& a : byClass)
+                a = m_vacantAllocator;
     for (uint32_t i = 0; i < kKindIndexCount; ++i) {
         void* memory = VMPI_alloc(sizeof(LargeObjectAllocator));
         m_largeAllocators[i] = new (memory) LargeObjectAllocator(this, i);
     }
 }
 
+// Never given a block: its quick list stays empty, it is never written,
+// and it outlives every collector (never destroyed).
+GCAlloc* GC::vacantAllocator()
+{
+    alignas(GCAlloc) static unsigned char storage[sizeof(GCAlloc)];
+    static GCAlloc* const vacant = new (storage) GCAlloc(nullptr, AllocatorKind::Opaque, 0, 0);
+    return vacant;
+}
+
 void GC::destroyAllocators()
 {
-    GCAlloc* memory = m_allocators[0][0][0];
-    forEachAllocator([](GCAlloc* a) { a->~GCAlloc(); });
-    VMPI_free(memory);
-    std::memset(m_allocators, 0, sizeof(m_allocators));
+    forEachAllocator([](GCAlloc* a) {
+        a->~GCAlloc();
+        VMPI_free(a);
+    });
+    for (auto& byKind : m_allocators)
+        for (auto& byClass : byKind)
+            for (QuickList*& a : byClass)
+                a = m_vacantAllocator;
     for (LargeObjectAllocator*& a : m_largeAllocators) {
         a->~LargeObjectAllocator();
         VMPI_free(a);
@@ -110,18 +132,25 @@ void GC::destroyAllocators()
     }
 }
 
-GCAlloc*& GC::allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex)
+GCAlloc* GC::allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex)
 {
-    return m_allocators[uint32_t(kind)][sizeClass][kindIndex];
+    QuickList*& entry = m_allocators[uint32_t(kind)][sizeClass][kindIndex];
+    if (!isMade(entry)) [[unlikely]] {
+        auto* made = new (VMPI_alloc(sizeof(GCAlloc))) GCAlloc(this, kind, sizeClass, kindIndex);
+        if (isFinalizing())
+            made->noteSweptThisCycle();
+        entry = made;
+    }
+    return GCAlloc::of(entry);
 }
 
 void GC::forEachAllocator(void (*fn)(GCAlloc*))
 {
     for (auto& byKind : m_allocators)
         for (auto& byClass : byKind)
-            for (GCAlloc* a : byClass)
-                if (a)
-                    fn(a);
+            for (QuickList* a : byClass)
+                if (isMade(a))
+                    fn(GCAlloc::of(a));
 }
 
 // ---- Allocation ----
@@ -277,8 +306,8 @@ void GC::chargeQuickListBudget(int64_t bytes)
         uint32_t kind = group % kAllocatorKindCount;
         uint32_t sizeClass = group / kAllocatorKindCount;
         for (uint32_t i = 0; i < kKindIndexCount; ++i) {
-            if (GCAlloc* a = m_allocators[kind][sizeClass][i])
-                a->coalesceQuickList();
+            if (QuickList* a = m_allocators[kind][sizeClass][i]; isMade(a))
+                GCAlloc::of(a)->coalesceQuickList();
         }
     }
     m_quickListBudget -= bytes;
@@ -309,9 +338,9 @@ size_t GC::getBytesInUse() const
     size_t bytes = 0;
     for (auto& byKind : m_allocators)
         for (auto& byClass : byKind)
-            for (GCAlloc* a : byClass)
-                if (a)
-                    bytes += a->bytesInUse();
+            for (QuickList* a : byClass)
+                if (isMade(a))
+                    bytes += GCAlloc::of(a)->bytesInUse();
     for (LargeObjectAllocator* a : m_largeAllocators)
         if (a)
             bytes += a->bytesInUse();

@@ -7,20 +7,26 @@
 // A collector belongs to the thread that has entered it (GCAutoEnter); all
 // of its operations run there. Every store of a collected pointer into a
 // collected object goes through GC::writeBarrier while marking may run.
+//
+// This header is the collector's face: its operations, and only the state
+// their in-line paths read (the step budget, the allocators' quick lists,
+// the mark stack, the page map, the state). The allocators, the policy, the
+// zero-count table and the weak-reference table are its internals
+// (gc/collector/GCAlloc.h, gc/collector/GCInternal.h): code that asks
+// policy(), zeroCountTable() or weakRefTable() for more than a reference
+// includes their headers.
 
 #include "base/SpinLock.h"
 #include "gc/collector/CollectionState.h"
-#include "gc/collector/GCAlloc.h"
 #include "gc/collector/GCConfig.h"
 #include "gc/collector/GCPageHeader.h"
+#include "gc/collector/QuickList.h"
 #include "gc/collector/SizeClasses.h"
 #include "gc/enter/GCBase.h"
 #include "gc/heap/MemoryStatus.h"
 #include "gc/large/PageMap.h"
 #include "gc/marking/MarkStack.h"
-#include "gc/policy/GCPolicyManager.h"
-#include "gc/barriers/AddressMap.h"
-#include "gc/rc/ZeroCountTable.h"
+#include "gc/policy/StepBudget.h"
 #include "gc/roots/GCCallback.h"
 #include "gc/roots/GCRoot.h"
 
@@ -30,8 +36,12 @@
 namespace KKgc {
 
 class GCAlloc;
-enum class AllocatorKind : uint8_t;
 class GCHeap;
+class GCPolicyManager;
+class ZeroCountTable;
+template <typename Value> class AddressMap;
+using GCHashtable = AddressMap<uintptr_t>;
+struct CollectorParts;
 class LargeObjectAllocator;
 struct GCBlockHeader;
 struct LargeObjectHeader;
@@ -84,11 +94,12 @@ public:
         uint8_t* bits = markByteOf(object);
         if (*bits & MarkBits::kColourMask)
             return;
-        if (pageHeaderOf(object)->containsPointers && m_markStack.pushInSegment(reinterpret_cast<uintptr_t>(object))) [[likely]] {
+        const GCPageHeader* header = pageHeaderOf(object);
+        if (header->containsPointers && m_markStack.pushInSegment(reinterpret_cast<uintptr_t>(object))) [[likely]] {
             *bits |= MarkBits::kQueued;
             return;
         }
-        markWhite(object, bits);
+        markWhite(object, bits, header);
     }
     void markAtom(uintptr_t atom);
     void markConservativeWord(uintptr_t word, bool interiorAllowed);
@@ -216,14 +227,18 @@ private:
     static constexpr size_t kScanPieceBytes = kLargestSmallObject;   // ranges are scanned in pieces
     static constexpr uint32_t kSweepPieceMicros = 1000;    // lazy sweeping before a mark, per piece
     static constexpr uint32_t kBlocksPerSweepPiece = 1000;  // the first guess of what a piece sweeps
+    // An increment stops this long before its time is up, so that the
+    // allocation that runs it and the piece that outruns the estimate stay
+    // inside the pause the policy allows.
+    static constexpr uint32_t kIncrementReserveMicros = 200;
 
     // Charges an allocation to the budget; runs collection work when it is exhausted.
     void chargeAllocation(size_t bytes)
     {
-        if (m_policy.charge(int64_t(bytes)))
+        if (m_stepBudget.charge(int64_t(bytes)))
             collectionWork();
     }
-    void creditAllocation(size_t bytes) { m_policy.credit(int64_t(bytes)); }
+    void creditAllocation(size_t bytes) { m_stepBudget.credit(int64_t(bytes)); }
 
     // Pages, with and without the page map.
     void* allocPages(uint32_t count, uint32_t partition, uint32_t heapFlags);
@@ -259,8 +274,8 @@ private:
     void traceObject(void* object, uint8_t* bits);
     void scanRange(const void* start, size_t size, RangeTag tag, const void* owner, bool interiorAllowed);
     void markDrain();
-    // markPointer of a white object past its in-line path.
-    void markWhite(const void* object, uint8_t* bits);
+    // markPointer of a white object past its in-line path; 'header' is its page's.
+    void markWhite(const void* object, uint8_t* bits, const GCPageHeader* header);
     void drainWithOverflowHandling();
 
     // The zero-count table's reap reads the page map, the policy and the
@@ -275,9 +290,14 @@ private:
 
     // Construction and destruction helpers.
     void pushStackSegment(size_t bytes);
+    // An allocator is made on its first allocation: until then its entry is
+    // the vacant allocator, whose empty quick list sends the in-line path to
+    // allocUncommon, and no walk of the allocators visits it.
     void createAllocators();
     void destroyAllocators();
-    GCAlloc*& allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex);
+    static GCAlloc* vacantAllocator();
+    bool isMade(const QuickList* a) const { return a != m_vacantAllocator; }
+    GCAlloc* allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex);
     void forEachAllocator(void (*fn)(GCAlloc*));
 
     // Collection steps.
@@ -320,12 +340,19 @@ private:
 
     GCHeap* m_heap;
     GCConfig m_config;
-    GCPolicyManager m_policy;
+    // The policy's step budget, charged in line (the policy reads it through a pointer).
+    StepBudget m_stepBudget;
+    // The internals, made with the collector: the policy, the zero-count
+    // table and the weak-reference table (GCInternal.h).
+    CollectorParts* m_parts;
+    GCPolicyManager& m_policy;
     PageMap m_pageMap;
     MarkStack m_markStack;
     MarkStack m_barrierStack;
 
-    GCAlloc* m_allocators[kAllocatorKindCount][kSizeClassCount][kKindIndexCount] = {};
+    // Each entry a GCAlloc (GCAlloc::of), or the vacant allocator until made.
+    QuickList* m_allocators[kAllocatorKindCount][kSizeClassCount][kKindIndexCount] = {};
+    QuickList* m_vacantAllocator = nullptr;
     LargeObjectAllocator* m_largeAllocators[kKindIndexCount] = {};
 
     // Mark-byte arrays: free lists per (size class, kind index) and the page being carved.
@@ -371,8 +398,8 @@ private:
     uint32_t m_pagesOwned = 0;
     uint32_t m_maxPagesOwned = 0;
 
-    ZeroCountTable m_zeroCountTable { this };
-    GCHashtable m_weakRefs { GCHashtable::kDefaultCapacity };
+    ZeroCountTable& m_zeroCountTable;
+    GCHashtable& m_weakRefs;
     GCWeakRef* m_nullWeakRef = nullptr;
     String16Context* m_string16Context = nullptr;
     GCMemoryVisitor* m_memoryVisitor = nullptr;
@@ -388,11 +415,11 @@ inline void* GC::alloc(size_t size, uint32_t flags, uint32_t kindIndex)
 {
     static_assert(kContainsPointers == 0x02 && kFinalize == 0x04 && kRCObject == 0x08, "allocatorKindFor reads these bits");
     if (size - 1 < kLargestSmallObject && !sampler()) [[likely]] {
-        GCAlloc* allocator = m_allocators[uint32_t(allocatorKindFor(flags))][sizeClassFor(uint32_t(size))][kindIndex & (kKindIndexCount - 1)];
+        QuickList* allocator = m_allocators[uint32_t(allocatorKindFor(flags))][sizeClassFor(uint32_t(size))][kindIndex & (kKindIndexCount - 1)];
         int64_t bytes = allocator->itemSize();
-        if (m_policy.chargeFits(bytes)) [[likely]] {
+        if (m_stepBudget.fits(bytes)) [[likely]] {
             if (void* item = allocator->allocFromQuickList(flags)) [[likely]] {
-                m_policy.charge(bytes);
+                m_stepBudget.charge(bytes);
                 // The link is cleared after the last read of collector state,
                 // so that a caller storing over it at once (the double box)
                 // lets the compiler drop this store.

@@ -51,10 +51,9 @@ constexpr ItemDivisions kItemDivisions {};
 } // namespace
 
 GCAlloc::GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex)
-    : m_gc(gc)
-    , m_itemSize(kSizeClasses[sizeClass])
+    : QuickList(kSizeClasses[sizeClass], floorLog2(kSizeClasses[sizeClass]))
+    , m_gc(gc)
     , m_itemsPerBlock(itemsPerBlockFor(kSizeClasses[sizeClass]))
-    , m_bitsShift(floorLog2(kSizeClasses[sizeClass]))
     , m_bitsBytes(uint32_t(kPageSize >> floorLog2(kSizeClasses[sizeClass])))
     , m_kind(kind)
     , m_sizeClass(sizeClass)
@@ -68,8 +67,9 @@ GCAlloc::GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIn
     m_bitsInBlock = m_containsPointers && leftOver >= m_bitsBytes;
     m_multiplier = kItemDivisions.entries[sizeClass].multiplier;
     m_divisionShift = kItemDivisions.entries[sizeClass].shift;
+    // The collector charged the quick-list budget for this list's first
+    // limit when it set up its table (GC::createAllocators).
     m_quickListRoom = m_quickListLimit = m_itemsPerBlock;
-    GCInternal::chargeQuickListBudget(gc, int64_t(m_itemsPerBlock) * m_itemSize);
 }
 
 GCAlloc::~GCAlloc()
@@ -77,7 +77,8 @@ GCAlloc::~GCAlloc()
     m_quickList = nullptr;
     while (GCBlockHeader* block = m_blocks.first())
         releaseBlock(block);
-    GCInternal::creditQuickListBudget(m_gc, m_quickListLimit * m_itemSize);
+    if (m_gc)
+        GCInternal::creditQuickListBudget(m_gc, m_quickListLimit * m_itemSize);
     VMPI_free(m_blockArray);
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/IntrusiveList.h"
 #include "gc/collector/GCPageHeader.h"
+#include "gc/collector/QuickList.h"
 #include "gc/collector/SizeClasses.h"
 
 #include <cstddef>
@@ -43,19 +44,7 @@ static_assert(sizeof(GCBlockHeader) == kBlockHeaderBytes);
 using GCBlockList = base::IntrusiveList<GCBlockHeader, &GCPageHeader::next, &GCBlockHeader::prev>;
 using GCSpaceList = base::IntrusiveList<GCBlockHeader, &GCBlockHeader::nextWithSpace, &GCBlockHeader::prevWithSpace>;
 
-enum class AllocatorKind : uint8_t { Opaque, Traced, FinalizedOpaque, FinalizedTraced, RefCounted };
-
-// The allocator kind that GC::alloc flags select: kRCObject (0x08) wins,
-// else kContainsPointers (0x02) and kFinalize (0x04) pick one of four.
-inline AllocatorKind allocatorKindFor(uint32_t flags)
-{
-    constexpr AllocatorKind kByFlags[8] = {
-        AllocatorKind::Opaque, AllocatorKind::Traced, AllocatorKind::FinalizedOpaque, AllocatorKind::FinalizedTraced,
-        AllocatorKind::RefCounted, AllocatorKind::RefCounted, AllocatorKind::RefCounted, AllocatorKind::RefCounted };
-    return kByFlags[(flags >> 1) & 7];
-}
-
-class GCAlloc final : public GCAllocBase {
+class GCAlloc final : public GCAllocBase, public QuickList {
 public:
     GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex);
     ~GCAlloc() override;
@@ -64,23 +53,11 @@ public:
     void* alloc(uint32_t flags);
     // The rest of alloc once the collector has been charged m_itemSize.
     void* allocCharged(uint32_t flags);
-    // The head of the quick list, ready for use but for its first word (the
-    // link, which the caller clears), or null when the list is empty. The
-    // caller charges the collector; no sampler may be attached.
-    // Only a count is kept here: settleQuickAllocations() folds it into the
-    // bytes in use and the quick list's room.
-    void* allocFromQuickList(uint32_t flags)
-    {
-        void* item = m_quickList;
-        if (!item) [[unlikely]]
-            return nullptr;
-        m_quickList = *static_cast<void**>(item);
-        ++m_quickAllocations;
-        uintptr_t address = reinterpret_cast<uintptr_t>(item);
-        uint8_t* bits = pageHeaderOf(item)->bits + ((address & (kPageSize - 1)) >> m_bitsShift);
-        *bits = uint8_t(flags & (MarkBits::kFinalizable | MarkBits::kExactlyTraced));
-        return item;
-    }
+    // allocFromQuickList (QuickList) only counts what it hands out:
+    // settleQuickAllocations() folds the count into the bytes in use and the
+    // quick list's room.
+    // The allocator behind an entry of the collector's table.
+    static GCAlloc* of(QuickList* list) { return static_cast<GCAlloc*>(list); }
     void free(void* item) override;
 
     // Collection cycle.
@@ -90,6 +67,9 @@ public:
     void coalesceQuickList();
     void clearMarks();               // every allocated item back to white
     void clearSweptThisCycle() { m_sweptThisCycle = false; }
+    // Made during the finalize walk: taken as walked already, so that its
+    // blocks wait for the next walk (the walk may have passed its entry).
+    void noteSweptThisCycle() { m_sweptThisCycle = true; }
     // Traces every marked item again (mark-stack overflow recovery).
     void rescanMarked();
 
@@ -102,7 +82,6 @@ public:
     char* findItem(const GCBlockHeader* block, uintptr_t address) const;
     uint32_t itemIndex(const GCBlockHeader* block, const void* item) const;
 
-    uint32_t itemSize() const { return m_itemSize; }
     uint32_t itemsPerBlock() const { return m_itemsPerBlock; }
     uint32_t bytesInUse() const { return m_bytesInUse + m_quickAllocations * m_itemSize; }
     uint64_t capacityBytes() const;
@@ -160,15 +139,11 @@ private:
     // Every flagged block is below this index of the block array (releases
     // only move the array's last entry down, new blocks are not flagged).
     uint32_t m_pendingCursor = 0;
-    void* m_quickList = nullptr;
     int64_t m_quickListRoom = 0;
     int64_t m_quickListLimit = 0;
-    uint32_t m_itemSize;
     uint32_t m_itemsPerBlock;
     uint32_t m_bytesInUse = 0;
-    uint32_t m_quickAllocations = 0;   // not yet in m_bytesInUse and m_quickListRoom
     uint32_t m_blockCount = 0;
-    uint32_t m_bitsShift;
     uint32_t m_bitsBytes;
     uint16_t m_multiplier = 0;
     uint32_t m_divisionShift = 0;

@@ -6,6 +6,7 @@
 #include "base/vmpi/VMPILog.h"
 #include "base/vmpi/VMPITime.h"
 #include "gc/collector/GCAlloc.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
@@ -85,9 +86,10 @@ uint32_t GC::sweepUntil(uint64_t deadline)
     SamplerPhaseFrame phase(sampler(), CollectorPhase::Sweep);
     uint32_t swept = 0;
     uint32_t count = kAllocatorKindCount * kSizeClassCount * kKindIndexCount;
-    GCAlloc** all = &m_allocators[0][0][0];
+    QuickList** all = &m_allocators[0][0][0];
     for (uint32_t visited = 0; m_blocksToSweep && visited < count; ++visited) {
-        GCAlloc* a = all[m_sweepCursor];
+        QuickList* entry = all[m_sweepCursor];
+        GCAlloc* a = isMade(entry) ? GCAlloc::of(entry) : nullptr;
         while (a && a->sweepNeedsSweepBlock()) {
             if (++swept % 8 == 0 && VMPI_getPerformanceCounter() >= deadline)
                 return swept;
@@ -148,7 +150,8 @@ void GC::incrementalMark(uint64_t begun)
     m_policy.signal(PolicyEvent::IncrementBegin, start);
     uint64_t markedBefore = m_policy.markedObjectsTotal();
     uint64_t bytesBefore = m_policy.markedBytesTotal();
-    uint64_t deadline = (begun ? begun : start) + VMPI_getPerformanceFrequency() * budgetMs / 1000;
+    uint64_t frequency = VMPI_getPerformanceFrequency();
+    uint64_t deadline = (begun ? begun : start) + frequency * budgetMs / 1000 - frequency * kIncrementReserveMicros / 1000000;
     m_markDrained = false;
     // The mark's start has just scanned the roots, and a collection that
     // skips the stack starts its mark here too: no scan again in its increment.
@@ -393,8 +396,11 @@ void GC::reportAllocatorEfficiency()
     for (AllocatorKind kind : kOrder) {
         for (uint32_t c = 0; c < kSizeClassCount; ++c) {
             for (uint32_t i = 0; i < kKindIndexCount; ++i) {
-                GCAlloc* a = m_allocators[uint32_t(kind)][c][i];
-                if (!a || !a->bytesInUse())
+                QuickList* entry = m_allocators[uint32_t(kind)][c][i];
+                if (!isMade(entry))
+                    continue;
+                GCAlloc* a = GCAlloc::of(entry);
+                if (!a->bytesInUse())
                     continue;
                 uint64_t capacity = a->capacityBytes();
                 uint64_t used = a->bytesInUse();

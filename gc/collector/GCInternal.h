@@ -4,12 +4,24 @@
 // of the GC they belong to, and what collector tests drive directly. Code
 // outside the collector uses the public API of gc/collector/GC.h.
 
+#include "gc/barriers/AddressMap.h"
 #include "gc/collector/GC.h"
+#include "gc/policy/GCPolicyManager.h"
+#include "gc/rc/ZeroCountTable.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace KKgc {
+
+// The collector's internals that its face holds by reference.
+struct CollectorParts {
+    explicit CollectorParts(GC* gc) : zeroCountTable(gc) { }
+
+    GCPolicyManager policy;
+    ZeroCountTable zeroCountTable;
+    GCHashtable weakRefs { GCHashtable::kDefaultCapacity };
+};
 
 class GCInternal {
 public:
@@ -71,6 +83,17 @@ public:
         gc->scanRange(start, size, tag, owner, interiorAllowed);
     }
     static void markDrain(GC* gc) { gc->markDrain(); }
+
+    // Small-object allocators made so far (each on its first allocation).
+    static uint32_t madeAllocators(const GC* gc)
+    {
+        uint32_t made = 0;
+        for (auto& byKind : gc->m_allocators)
+            for (auto& byClass : byKind)
+                for (const QuickList* a : byClass)
+                    made += gc->isMade(a) ? 1 : 0;
+        return made;
+    }
 };
 
 } // namespace KKgc

@@ -4,6 +4,7 @@
 #include "base/vmpi/VMPIRegisters.h"
 #include "base/vmpi/VMPIThreads.h"
 #include "gc/collector/GC.h"
+#include "gc/collector/GCInternal.h"
 #include "gc/collector/GCAlloc.h"
 #include "gc/collector/GCObject.h"
 #include "gc/large/LargeObjectAllocator.h"
@@ -55,9 +56,9 @@ bool GC::pushMarkStack(const void* object)
     return m_markStack.push(reinterpret_cast<uintptr_t>(object));
 }
 
-void GC::markWhite(const void* object, uint8_t* bits)
+void GC::markWhite(const void* object, uint8_t* bits, const GCPageHeader* header)
 {
-    if (pageHeaderOf(object)->containsPointers) {
+    if (header->containsPointers) {
         *bits |= MarkBits::kQueued;
         if (!m_markStack.push(reinterpret_cast<uintptr_t>(object))) {
             *bits &= uint8_t(~MarkBits::kQueued);
@@ -66,7 +67,7 @@ void GC::markWhite(const void* object, uint8_t* bits)
         return;
     }
     *bits |= MarkBits::kMarked;
-    m_policy.addMarked(1, pageHeaderOf(object)->itemSize);
+    m_policy.addMarked(1, header->itemSize);
 }
 
 void GC::markAtom(uintptr_t atom)
@@ -295,8 +296,9 @@ void GC::rescanHeap()
 {
     for (auto& byKind : m_allocators)
         for (auto& byClass : byKind)
-            for (GCAlloc* a : byClass)
-                a->rescanMarked();
+            for (QuickList* a : byClass)
+                if (isMade(a))
+                    GCAlloc::of(a)->rescanMarked();
     for (LargeObjectAllocator* a : m_largeAllocators)
         a->rescanMarked();
 }

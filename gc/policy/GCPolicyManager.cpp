@@ -27,7 +27,7 @@ void GCPolicyManager::init(const GCConfig& config, const GCHeapConfig& heapConfi
     m_T = double(m_budgetFloorPages) * 4096.0;
     int64_t a = m_incremental ? std::max<int64_t>(1, int64_t(m_T * m_X)) : int64_t(m_T);
     m_A = a;
-    m_remainingA = m_greedy ? kGreedyRemaining : a;
+    m_budget->remaining = m_greedy ? kGreedyRemaining : a;
     m_remainingT = m_T - double(a);
 }
 
@@ -61,17 +61,17 @@ uint32_t GCPolicyManager::incrementMilliseconds() const
     double most = m_P * 1000.0;
     if (m_A <= 0)
         return uint32_t(most);
-    double ms = std::min(most, m_P * 1000.0 * double(m_A - m_remainingA) / double(m_A));
+    double ms = std::min(most, m_P * 1000.0 * double(m_A - m_budget->remaining) / double(m_A));
     return ms > 0 ? uint32_t(ms) : 0;
 }
 
 void GCPolicyManager::beginSplitStep(int64_t firstPiece)
 {
-    if (m_greedy || !m_incremental || m_remainingA <= 1)
+    if (m_greedy || !m_incremental || m_budget->remaining <= 1)
         return;
-    int64_t piece = std::clamp<int64_t>(firstPiece, 1, m_remainingA);
-    m_stepLeft = m_remainingA - piece;
-    m_remainingA = piece;
+    int64_t piece = std::clamp<int64_t>(firstPiece, 1, m_budget->remaining);
+    m_stepLeft = m_budget->remaining - piece;
+    m_budget->remaining = piece;
 }
 
 bool GCPolicyManager::splitStep(int64_t bytes)
@@ -81,9 +81,9 @@ bool GCPolicyManager::splitStep(int64_t bytes)
     // remainingA is below zero: the overshoot of the last piece comes off the
     // next, and a piece smaller than the overshoot grows to cover it, so the
     // pieces never add up to more allocation than the step.
-    int64_t piece = std::clamp<int64_t>(std::max<int64_t>(bytes, 1 - m_remainingA), 1, m_stepLeft);
+    int64_t piece = std::clamp<int64_t>(std::max<int64_t>(bytes, 1 - m_budget->remaining), 1, m_stepLeft);
     m_stepLeft -= piece;
-    m_remainingA += piece;
+    m_budget->remaining += piece;
     return true;
 }
 
@@ -91,7 +91,7 @@ double GCPolicyManager::usedShareOfCycleBudget() const
 {
     if (m_T <= 0)
         return 0;
-    double remaining = (m_remainingT + double(m_stepLeft) + double(std::max<int64_t>(m_remainingA, 0))) / m_T;
+    double remaining = (m_remainingT + double(m_stepLeft) + double(std::max<int64_t>(m_budget->remaining, 0))) / m_T;
     if (remaining > 1)
         return 0;
     return std::clamp(1.0 - remaining, 0.0, 1.0);
@@ -129,15 +129,15 @@ void GCPolicyManager::endPhase(Phase phase, uint64_t now, bool isMark)
 void GCPolicyManager::setStepBudget(int64_t a)
 {
     m_A = std::clamp<int64_t>(a, 1, kMaxStepBudget);
-    m_remainingA = m_greedy ? kGreedyRemaining : m_A;
+    m_budget->remaining = m_greedy ? kGreedyRemaining : m_A;
     m_stepLeft = 0;
 }
 
 void GCPolicyManager::nextStepBudget()
 {
-    if (m_remainingA < 0 && !m_greedy) {
-        m_remainingT += double(m_remainingA);
-        m_remainingA = 0;
+    if (m_budget->remaining < 0 && !m_greedy) {
+        m_remainingT += double(m_budget->remaining);
+        m_budget->remaining = 0;
     }
     double a = stepBudget(m_P, m_R, m_L, m_X) / double(1u << m_catchUpShift);
     setStepBudget(a >= double(kMaxStepBudget) ? kMaxStepBudget : int64_t(a));

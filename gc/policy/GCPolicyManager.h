@@ -5,6 +5,8 @@
 // exhausted step budget runs collection work. Budgets follow the measured
 // mark rate and a load factor adapted to the collector's share of time.
 
+#include "gc/policy/StepBudget.h"
+
 #include <cstdint>
 
 namespace KKgc {
@@ -37,15 +39,23 @@ public:
 
     void init(const GCConfig& config, const GCHeapConfig& heapConfig);
 
-    // Charges 'bytes'; true when the step budget is exhausted.
-    bool charge(int64_t bytes)
+    GCPolicyManager() = default;
+    GCPolicyManager(const GCPolicyManager&) = delete;
+    GCPolicyManager& operator=(const GCPolicyManager&) = delete;
+
+    // The step budget lives in 'budget' from now on (the collector keeps it
+    // beside its in-line allocation), with what it holds now.
+    void shareStepBudget(StepBudget* budget)
     {
-        m_remainingA -= bytes;
-        return m_remainingA < 0;
+        budget->remaining = m_budget->remaining;
+        m_budget = budget;
     }
-    void credit(int64_t bytes) { m_remainingA += bytes; }
+
+    // Charges 'bytes'; true when the step budget is exhausted.
+    bool charge(int64_t bytes) { return m_budget->charge(bytes); }
+    void credit(int64_t bytes) { m_budget->credit(bytes); }
     // charge(bytes) would run no collection work.
-    bool chargeFits(int64_t bytes) const { return m_remainingA >= bytes; }
+    bool chargeFits(int64_t bytes) const { return m_budget->fits(bytes); }
 
     void signal(PolicyEvent event, uint64_t now);
     void signal(PolicyEvent event);
@@ -94,7 +104,7 @@ public:
     double T() const { return m_T; }
     double remainingT() const { return m_remainingT; }
     int64_t A() const { return m_A; }
-    int64_t remainingA() const { return m_remainingA; }
+    int64_t remainingA() const { return m_budget->remaining; }
     double L() const { return m_L; }
     double R() const { return m_R; }
     double X() const { return m_X; }
@@ -133,7 +143,8 @@ private:
     double m_T = 0;
     double m_remainingT = 0;
     int64_t m_A = 0;
-    int64_t m_remainingA = 0;
+    StepBudget m_ownBudget;
+    StepBudget* m_budget = &m_ownBudget;   // what is left of A
     int64_t m_stepLeft = 0;      // of A, what splitStep has not handed out yet
     uint32_t m_catchUpShift = 0;
     double m_H = 0;

@@ -240,6 +240,8 @@ template<bool Timed> struct CollectorHeap {
             startMs = std::max(startMs, ms);
         else if (gc->markIncrements() != incrementsBefore)
             incrementMs = std::max(incrementMs, ms);
+        else
+            otherMs = std::max(otherMs, ms);
         return n;
     }
     void store(Node* container, int slot, Node* value) { GC::writeBarrier(gc, container, &container->child[slot], value); }
@@ -251,7 +253,10 @@ template<bool Timed> struct CollectorHeap {
     GCRoot root;
     PauseLog build, churn;
     PauseLog* log = &build;
-    double startMs = 0, incrementMs = 0, finalMs = 0;   // the longest of each kind of work
+    // The longest of each kind of work; 'other' is an allocation that ran
+    // none of the three (a piece of the lazy sweep, a block taken, the
+    // system's page faults).
+    double startMs = 0, incrementMs = 0, finalMs = 0, otherMs = 0;
 };
 
 void BM_PausesOn268MBTree(benchmark::State& state)
@@ -264,6 +269,7 @@ void BM_PausesOn268MBTree(benchmark::State& state)
         state.counters["mark_start_max_ms"] = heap.startMs;
         state.counters["increment_max_ms"] = heap.incrementMs;
         state.counters["final_max_ms"] = heap.finalMs;
+        state.counters["other_max_ms"] = heap.otherMs;
         state.counters["sweeps"] = double(c.gc.sweeps());
     }
 }

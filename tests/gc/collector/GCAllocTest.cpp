@@ -624,6 +624,115 @@ TEST(GCAlloc, ObjectsMadeByDestructorsDuringTheFinalizeWalkSurvive)
     }
 }
 
+// A collector makes a small-object allocator on the first allocation that
+// needs it and only then: one more per new (kind, size class, kind index),
+// none for a second object of the same, and the objects it hands out are
+// collected as any other.
+TEST(GCAlloc, AllocatorsAreMadeOnTheirFirstAllocation)
+{
+    struct Row {
+        size_t size;
+        uint32_t flags;
+        uint32_t kindIndex;
+    };
+    const Row rows[] = {
+        { 24, 0, 0 },
+        { 24, 0, 1 },                                   // another kind index
+        { 24, GC::kContainsPointers, 0 },               // another kind
+        { 24, GC::kContainsPointers | GC::kFinalize, 0 },
+        { 1000, GC::kZero, 2 },                         // another size class
+        { 1968, GC::kZero | GC::kContainsPointers, 3 },
+    };
+    for (uint32_t mode : { GCConfig::kModeIncremental, GCConfig::kModeGreedy }) {
+        TestCollector gc(GCConfig { 256, true, false, mode });
+        uint32_t made = GCInternal::madeAllocators(gc.get());
+        EXPECT_LE(made, 2u) << mode;   // what the collector itself allocated
+        for (const Row& row : rows) {
+            void* first = gc->alloc(row.size, row.flags, row.kindIndex);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(GCInternal::madeAllocators(gc.get()), made + 1) << mode << " " << row.size << " " << row.flags;
+            gc->alloc(row.size, row.flags, row.kindIndex);
+            EXPECT_EQ(GCInternal::madeAllocators(gc.get()), made + 1) << mode << " " << row.size << " " << row.flags;
+            ++made;
+        }
+        size_t before = gc->getBytesInUse();
+        clearStackBelow();
+        gc->collect(KKgc::CollectOptions::kSkipStackScan);
+        EXPECT_LT(gc->getBytesInUse(), before) << mode;
+        EXPECT_EQ(GCInternal::madeAllocators(gc.get()), made) << mode;
+    }
+}
+
+namespace {
+
+// A scanned object of a size and kind no other object of these tests has:
+// the allocator that makes it is made when it is first asked for.
+struct Holder {
+    Node* child;
+    char rest[192];
+};
+
+// Dies and, from its destructor, makes a Holder kept in a root array: its
+// allocator (traced, ahead of the finalized ones in the table) is made
+// during the finalize walk, after the walk passed its entry.
+struct HolderMakingNode final : GCTraceableObject {
+    explicit HolderMakingNode(uint32_t slot, uint32_t partition) : index(slot), kindIndex(partition) { }
+    ~HolderMakingNode() override
+    {
+        GC* gc = pageHeaderOf(this)->gc;
+        made[index] = static_cast<Holder*>(gc->alloc(sizeof(Holder), GC::kZero | GC::kContainsPointers, kindIndex));
+    }
+    bool gcTrace(GC*, size_t) override { return false; }
+
+    static inline Holder** made = nullptr;
+    uint32_t index;
+    uint32_t kindIndex;
+};
+
+__attribute__((noinline)) void allocateHolderMakers(GC* gc, uint32_t count, uint32_t kindIndex)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        new (gc, kNodeFlags) HolderMakingNode(i, kindIndex);
+}
+
+} // namespace
+
+// Objects whose allocator a destructor makes during the finalize walk are
+// traced in the cycles after it: a child stored into them afterwards lives
+// as long as they do (an allocator taken as not yet walked would keep its
+// first objects marked through the next mark, and their children unmarked).
+TEST(GCAlloc, AnAllocatorMadeDuringTheFinalizeWalkHasItsObjectsTracedLater)
+{
+    for (uint32_t mode : { GCConfig::kModeIncremental, GCConfig::kModeGreedy }) {
+        for (uint32_t kindIndex : { 1u, 3u }) {
+            TestCollector gc(GCConfig { 256, true, false, mode });
+            FinalizationLog log;
+            constexpr uint32_t kCount = 40;
+            HolderMakingNode::made = static_cast<Holder**>(gc->allocRootMemory(kCount * sizeof(Holder*)));
+            allocateHolderMakers(gc.get(), kCount, kindIndex);
+            clearStackBelow();
+            gc->collect(KKgc::CollectOptions::kSkipStackScan);
+            for (uint32_t i = 0; i < kCount; ++i) {
+                Holder* holder = HolderMakingNode::made[i];
+                ASSERT_NE(holder, nullptr) << mode << " " << kindIndex << " " << i;
+                Node* child = newNode(gc.get(), i);
+                GC::writeBarrier(gc.get(), holder, &holder->child, child);
+            }
+            clearStackBelow();
+            for (int round = 0; round < 3; ++round)
+                gc->collect(KKgc::CollectOptions::kSkipStackScan);
+            for (uint32_t i = 0; i < kCount; ++i) {
+                Holder* holder = HolderMakingNode::made[i];
+                ASSERT_FALSE(log.finalized(i)) << mode << " " << kindIndex << " " << i;
+                ASSERT_NE(*markByteOf(holder->child) & MarkBits::kColourMask, MarkBits::kFree) << mode << " " << kindIndex << " " << i;
+                EXPECT_EQ(holder->child->id, i) << mode << " " << kindIndex;
+            }
+            gc->freeRootMemory(HolderMakingNode::made);
+            HolderMakingNode::made = nullptr;
+        }
+    }
+}
+
 namespace {
 
 // Asks for a collection from its destructor, which runs during a sweep.

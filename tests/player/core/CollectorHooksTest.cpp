@@ -1,5 +1,6 @@
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
+#include "gc/rc/ZeroCountTable.h"
 #include "gc/rooted/RootedPointerArray.h"
 #include "tests/gc/rc/RCTestSupport.h"
 #include "tests/player/core/PlayerTestSupport.h"

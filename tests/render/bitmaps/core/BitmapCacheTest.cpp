@@ -4,6 +4,7 @@
 #include "tests/render/bitmaps/core/BitmapTestSupport.h"
 
 #include "base/vmpi/VMPIAlloc.h"
+#include "gc/policy/GCPolicyManager.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/RefCountedBuffer.h"
 #include "tests/gc/collector/CollectorTestSupport.h"

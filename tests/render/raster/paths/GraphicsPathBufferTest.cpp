@@ -1,6 +1,7 @@
 // The path buffer's arrays: growth by a quarter over the request, and the
 // collector charged with their capacities while they live.
 
+#include "gc/policy/GCPolicyManager.h"
 #include "render/raster/paths/GraphicsPathBuffer.h"
 
 #include "tests/gc/collector/CollectorTestSupport.h"

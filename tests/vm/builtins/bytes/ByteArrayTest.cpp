@@ -1,3 +1,4 @@
+#include "gc/policy/GCPolicyManager.h"
 #include "vm/builtins/bytes/ByteArray.h"
 
 #include "gc/roots/GCRoot.h"

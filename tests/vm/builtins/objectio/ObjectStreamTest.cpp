@@ -5,6 +5,7 @@
 // a weak Dictionary key dropped by a collection, and the round trips of
 // XMLList, object vectors, weak-key dictionaries and shared references.
 
+#include "gc/rc/ZeroCountTable.h"
 #include "tests/vm/builtins/objectio/ObjectStreamFixture.h"
 #include "tests/gc/rc/RCTestSupport.h"
 #include "vm/builtins/dictionary/DictionaryObject.h"
