@@ -30,11 +30,26 @@ function(qx_add_script_block name)
   foreach(used ${uses})
     list(APPEND use_args --use ${used})
   endforeach()
+  # The class headers (ids/, classes/) are the command's outputs too, or an
+  # object including only them would be judged before the command rewrites
+  # them and stay stale for a whole build. Their names follow the classes,
+  # so declgen lists what it wrote; the list of the last run is read here,
+  # and a changed list configures again. Before the first run it is empty.
+  set(listing ${out_dir}/outputs.txt)
+  if(NOT EXISTS ${listing})
+    file(WRITE ${listing} "")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${listing})
+  file(STRINGS ${listing} listed)
+  list(TRANSFORM listed PREPEND ${out_dir}/)
+  set(class_headers ${listed})
+  list(REMOVE_ITEM class_headers ${header} ${source} ${bindings} ${shards})
   add_custom_command(
     OUTPUT ${header} ${source} ${bindings} ${shards} ${tvx}
+    BYPRODUCTS ${class_headers}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     COMMAND declgen --block ${name} --out-dir ${out_dir} --include-prefix scriptblocks/${name}/
-            --tvx ${tvx} ${use_args} ${decls}
+            --tvx ${tvx} --outputs ${listing} ${use_args} ${decls}
     DEPENDS declgen ${decls} ${uses}
     COMMENT "Generating the ${name} script block"
     VERBATIM)

@@ -1,8 +1,11 @@
 #pragma once
 // A list of counted objects: every item holds a counted reference, released
-// when it is removed, cleared or the list destroyed.
+// when it is removed, cleared or the list destroyed. A list destroyed by a
+// finalizing sweep only forgets the items dying in the same sweep: they may
+// be finalized already.
 
 #include "gc/containers/TracedList.h"
+#include "gc/rc/DyingInSweep.h"
 #include "gc/rc/RCObject.h"
 
 namespace KKgc {
@@ -19,7 +22,7 @@ struct RCListKind {
     static void* remove(void** slot)
     {
         void* item = *slot;
-        if (RCObject* object = rcObjectOf(reinterpret_cast<uintptr_t>(item)))
+        if (RCObject* object = rcObjectOf(reinterpret_cast<uintptr_t>(item)); object && !isDyingInSweep(object))
             object->decRef();
         *slot = nullptr;
         return item;

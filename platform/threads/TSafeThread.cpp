@@ -115,12 +115,15 @@ void* TSafeThread::entry(void* self)
         pthread_setname_np(pthread_self(), shortName);
     try {
         thread->runBody();
-    } catch (const abi::__forced_unwind&) {
-        // cancel(): the body counts as ended, then the unwinding goes on.
-        thread->bodyEnded();
-        throw;
     } catch (...) {
-        // A thread top: nothing may escape into pthreads.
+        // cancel() unwinds the thread with an exception that is no C++
+        // object (so it has no type, and no reference may bind to it): the
+        // body counts as ended, then the unwinding goes on. Anything else
+        // stops here, at a thread top: nothing may escape into pthreads.
+        if (!abi::__cxa_current_exception_type()) {
+            thread->bodyEnded();
+            throw;
+        }
     }
     thread->bodyEnded();
     return nullptr;

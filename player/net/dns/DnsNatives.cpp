@@ -1,6 +1,5 @@
 #include "player/net/dns/DnsNatives.h"
 
-#include "player/events/bodies/EventBodySupport.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/classes/NetworkInfo.h"
@@ -21,9 +20,10 @@ void DNSResolverObject::lookup(String*, ClassClosure*)
 
 namespace qorex::scriptblocks::player {
 
-void NetworkInfoBodies::instanceInit(script::Env env, OxmObject* self)
+// No NetworkInfo is ever made: the class has no dispatcher instances (its
+// objects are plain), so the refusal comes before any base construction.
+void NetworkInfoBodies::instanceInit(script::Env env, OxmObject*)
 {
-    coreplayer::eventbodies::constructBase(env, self, {});
     env.toplevel()->throwArgumentError(kCantInstantiate, CoreStrings::of(env.core()).internStringLatin1("NetworkInfo"));
 }
 

@@ -109,8 +109,25 @@ void TextureVideo3DObject::detachNodeSource()
 {
     if (VideoFeed* source = m_nodeSource) {
         m_nodeSource = nullptr;
+        if (source->textureOwner() == this)
+            source->setTextureOwner(nullptr);
         source->detach();
     }
+}
+
+void TextureVideo3DObject::sourceGone(const VideoFeed* source)
+{
+    if (m_nodeSource == source)
+        m_nodeSource = nullptr;
+    if (m_streamSource == source)
+        m_streamSource = nullptr;
+}
+
+// The source's side of the owner mark (VideoFeeds.h).
+VideoFeed::~VideoFeed()
+{
+    if (m_textureOwner)
+        const_cast<TextureVideo3DObject*>(m_textureOwner)->sourceGone(this);
 }
 
 void TextureVideo3DObject::attachNetStream(Atom netStreamValue)

@@ -70,6 +70,8 @@ public:
     VideoFeed* streamSource() const { return m_streamSource; }
     // What feeds the node, stream or camera.
     VideoFeed* nodeSource() const { return m_nodeSource; }
+    // 'source', marked with this texture as its owner, is going.
+    void sourceGone(const VideoFeed* source);
 
 private:
     void makeVideoNode();

@@ -60,15 +60,16 @@ private:
 };
 
 // A source of frames for a video node. A texture sets itself as the owner
-// when it attaches the source and clears the mark when it goes, so a
-// source may follow the mark while it is set (a camera's feed tells its
-// texture of each frame).
+// when it attaches the source and clears the mark when it detaches it or
+// goes, so a source may follow the mark while it is set (a camera's feed
+// tells its texture of each frame). A source that goes while it is marked
+// leaves its texture without a source.
 class VideoFeed {
 public:
     enum class Kind { Stream, Camera };
 
     explicit VideoFeed(Kind kind) : m_kind(kind) { }
-    virtual ~VideoFeed() = default;
+    virtual ~VideoFeed();
     VideoFeed(const VideoFeed&) = delete;
     VideoFeed& operator=(const VideoFeed&) = delete;
 

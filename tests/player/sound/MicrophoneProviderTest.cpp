@@ -60,6 +60,10 @@ struct Devices final : MicrophoneDevices {
     void setNativeMicrophone(OxmObject* made, LegacyObject* native) override { bound.push_back({ made, native }); }
 };
 
+// The class the provider makes its objects of: one of the player's block, as
+// the microphone class is, so that its Toplevel is the player's.
+constexpr const char* kMadeClass = "zolvo.events.EventDispatcher";
+
 LegacyValue arrayOf(LegacyObjects& legacy, const std::vector<LegacyValue>& elements)
 {
     LegacyObject* array = legacy.makeArray();
@@ -75,7 +79,7 @@ TEST(MicrophoneProvider, NamesStopAtTheFirstElementThatIsNoString)
         CorePlayer& player = *w.player;
         LegacyObjects& legacy = player.legacy();
         Devices devices(player);
-        MicrophoneProvider provider(w.playerClass("Object"), devices);
+        MicrophoneProvider provider(w.playerClass(kMadeClass), devices);
         EXPECT_TRUE(provider.isSupported());
         EXPECT_EQ(provider.getEnhancedMicrophone(0), nullptr);
         struct Case {
@@ -113,7 +117,7 @@ TEST(MicrophoneProvider, GetMicrophoneMakesOwnersOfFoundMicrophones)
         CorePlayer& player = *w.player;
         LegacyObjects& legacy = player.legacy();
         Devices devices(player);
-        MicrophoneProvider provider(w.playerClass("Object"), devices);
+        MicrophoneProvider provider(w.playerClass(kMadeClass), devices);
         LegacyObject* withInstance = legacy.makeObject();
         LegacyObject* withoutInstance = legacy.makeObject();
         Instance instance;
@@ -127,7 +131,7 @@ TEST(MicrophoneProvider, GetMicrophoneMakesOwnersOfFoundMicrophones)
         OxmObject* first = provider.getMicrophone(0);
         ASSERT_NE(first, nullptr);
         w.keep(first->atom());
-        EXPECT_TRUE(w.playerClass("Object")->isType(first->atom()));
+        EXPECT_TRUE(w.playerClass(kMadeClass)->isType(first->atom()));
         EXPECT_EQ(instance.owner, first);
         EXPECT_EQ(instance.activations, std::vector<int32_t> { 0 });
         OxmObject* second = provider.getMicrophone(0);
@@ -151,7 +155,7 @@ TEST(MicrophoneProvider, TheManagerIsAskedAsTheCallingCode)
         CorePlayer& player = *w.player;
         Devices devices(player);
         devices.list = arrayOf(player.legacy(), { std::string("a") });
-        MicrophoneProvider provider(w.playerClass("Object"), devices);
+        MicrophoneProvider provider(w.playerClass(kMadeClass), devices);
         SecurityContext* caller = callerSecurityContext(w.top);
         ASSERT_NE(caller, nullptr);
         SecurityContext* before = player.currentSecurityContext();

@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +62,18 @@ private:
     std::string m_root;
 };
 
-// The bytes malloc has handed out and not had back, at the frames asked.
+// The bytes malloc has handed out and not had back. Under the address
+// sanitizer its own allocator hands them out, and only it can tell.
+size_t heapBytesInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// The heap in use at the frames asked.
 class HeapInUse final : public ShellRunObserver {
 public:
     explicit HeapInUse(std::initializer_list<int> frames)
@@ -71,7 +85,7 @@ public:
     void frameEnded(int frame, coreplayer::PlayerSession&) override
     {
         if (auto at = m_bytes.find(frame); at != m_bytes.end())
-            at->second = mallinfo2().uordblks;
+            at->second = heapBytesInUse();
     }
     size_t at(int frame) const { return m_bytes.at(frame); }
 

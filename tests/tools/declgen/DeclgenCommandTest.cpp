@@ -3,6 +3,8 @@
 #include "tests/tools/support/ToolCommandTest.h"
 
 #include <chrono>
+#include <set>
+#include <sstream>
 
 namespace qorex::test {
 namespace {
@@ -382,6 +384,65 @@ TEST_F(DeclgenCommand, WritesTheThunksOfEachDeclarationFileApart)
     EXPECT_EQ(readFile(a), first);
     EXPECT_EQ(std::filesystem::last_write_time(a), old);
     EXPECT_EQ(std::filesystem::last_write_time(aIds), old);
+}
+
+// The build declares the listed files as the command's outputs: a file
+// written but not listed would be judged before a run rewrites it, and
+// whatever includes it would stay stale for that build.
+TEST_F(DeclgenCommand, ListsEveryFileItWritesIntoTheOutDir)
+{
+    const std::filesystem::path out = m_dir / "out", listing = m_dir / "outputs.txt";
+    std::filesystem::create_directories(out);
+    auto writeDecls = [&](const char* second) {
+        writeFile(m_dir / "a.decl", "package {\n  public dynamic class Object {}\n}\npackage p {\n  public class A {}\n"
+                                    "  public interface I {}\n}\n");
+        writeFile(m_dir / "b.decl", std::string("package q {\n  public class ") + second + " {}\n}\n");
+    };
+    auto listed = [&] {
+        std::set<std::string> names;
+        std::istringstream lines(readFile(listing));
+        for (std::string line; std::getline(lines, line);)
+            names.insert(line);
+        return names;
+    };
+    auto filesIn = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(out))
+            if (entry.is_regular_file())
+                names.insert(entry.path().lexically_relative(out).generic_string());
+        return names;
+    };
+    const std::string args = "--block b --out-dir " + quoted(out) + " --tvx " + quoted(m_dir / "b.tvx") + " --outputs " + quoted(listing)
+                           + " " + quoted(m_dir / "a.decl") + " " + quoted(m_dir / "b.decl");
+    std::string err;
+    writeDecls("B");
+    ASSERT_EQ(run(args, err), 0) << err;
+    const std::set<std::string> first = listed();
+    EXPECT_EQ(first, filesIn());
+    for (const char* name : {"BBlockIds.h", "BBlock.cpp", "BBindings.cpp", "ids/AIds.h", "ids/IIds.h", "ids/BIds.h", "classes/A.h",
+                             "classes/B.h", "bindings/aBindings.cpp", "bindings/bBindings.cpp"})
+        EXPECT_EQ(first.count(name), 1u) << name;
+
+    // The same declarations leave the list untouched, so the build does not
+    // configure again.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(listing, old);
+    ASSERT_EQ(run(args, err), 0) << err;
+    EXPECT_EQ(std::filesystem::last_write_time(listing), old);
+
+    // A class renamed: its new headers are listed, the old ones no longer
+    // (they stay in the folder from the first run).
+    writeDecls("C");
+    ASSERT_EQ(run(args, err), 0) << err;
+    const std::set<std::string> second = listed();
+    EXPECT_EQ(second.count("ids/CIds.h"), 1u);
+    EXPECT_EQ(second.count("classes/C.h"), 1u);
+    EXPECT_EQ(second.count("ids/BIds.h"), 0u);
+    EXPECT_EQ(second.count("classes/B.h"), 0u);
+    std::set<std::string> now = filesIn();
+    now.erase("ids/BIds.h");
+    now.erase("classes/B.h");
+    EXPECT_EQ(second, now);
 }
 
 TEST_F(DeclgenCommand, RefusesTwoDeclarationFilesOfOneName)

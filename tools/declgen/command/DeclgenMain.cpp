@@ -1,8 +1,11 @@
-// declgen --block NAME --out-dir DIR [--include-prefix P] [--use FILE]... [--tvx FILE] FILE...
+// declgen --block NAME --out-dir DIR [--include-prefix P] [--use FILE]... [--tvx FILE] [--outputs FILE] FILE...
 // Generates the TVX block, the ids header, the block source, the class
 // headers and the bindings sources (the tables, and the thunks of each
 // declaration file in bindings/) of one block's declaration files into DIR. Files whose content is unchanged are
-// not rewritten, so that dependants are not rebuilt.
+// not rewritten, so that dependants are not rebuilt. The --outputs list
+// names every file written into DIR, one a line relative to it: the build
+// declares them as the command's outputs, so that a class header rewritten
+// by a run makes its includers stale in that same run.
 
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +29,7 @@ constexpr qorex::tools::OptionSpec kOptions[] = {
     { "include-prefix", "P", "the prefix of the generated includes (default: none)" },
     { "use", "FILE", "a declaration file of another block this one refers to; repeatable" },
     { "tvx", "FILE", "also write the block's bytes to FILE" },
+    { "outputs", "FILE", "also list every file written into the out dir, one a line, in FILE" },
 };
 
 constexpr qorex::tools::ToolSpec kSpec {
@@ -94,20 +98,28 @@ int main(int argc, char** argv)
             return 1;
         }
     std::string header = idsHeaderName(block);
-    bool ok = writeIfChanged(outDir + "/" + header, emitIdsHeader(generated))
-           && writeIfChanged(outDir + "/" + blockSourceName(block), emitBlockSource(generated, includePrefix + header));
+    std::string listing;
+    auto write = [&](const std::string& name, const std::string& content) {
+        listing += name + "\n";
+        return writeIfChanged(outDir + "/" + name, content);
+    };
+    bool ok = write(header, emitIdsHeader(generated))
+           && write(blockSourceName(block), emitBlockSource(generated, includePrefix + header));
     if (ok) {
         std::filesystem::create_directories(outDir + "/ids");
         for (const auto& [name, content] : emitClassIdsHeaders(generated))
-            ok = ok && writeIfChanged(outDir + "/" + name, content);
+            ok = ok && write(name, content);
         std::filesystem::create_directories(outDir + "/classes");
         for (const auto& [name, content] : emitClassHeaders(generated, includePrefix))
-            ok = ok && writeIfChanged(outDir + "/" + name, content);
+            ok = ok && write(name, content);
         std::filesystem::create_directories(outDir + "/bindings");
         for (const auto& [name, content] : emitBindingsSources(generated, files, includePrefix))
-            ok = ok && writeIfChanged(outDir + "/" + name, content);
+            ok = ok && write(name, content);
     }
     if (ok && !tvxPath.empty())
         ok = writeIfChanged(tvxPath, std::string(generated.bytes.begin(), generated.bytes.end()));
+    const std::string outputsPath = options->value("outputs").value_or("");
+    if (ok && !outputsPath.empty())
+        ok = writeIfChanged(outputsPath, listing);
     return ok ? 0 : 1;
 }

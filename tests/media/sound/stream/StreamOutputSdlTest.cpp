@@ -19,12 +19,15 @@
 namespace coreplayer::test {
 namespace {
 
-// The disk driver writes the samples alone, no header.
+// The disk driver writes the samples alone, no header. The file is empty
+// (or missing) until the device's first write: no samples, and no copy
+// from the null data of an empty read.
 std::vector<int16_t> rawSamples(const std::string& path)
 {
     const Bytes bytes = readBytes(path);
     std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
 }
 

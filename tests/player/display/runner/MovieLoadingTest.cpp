@@ -5,6 +5,7 @@
 #include "player/display/runner/ScriptPlayerHandle.h"
 #include "tests/player/display/runner/RecordingLoader.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
+#include "tests/support/StackScrub.h"
 
 #include "base/BufferLimits.h"
 #include "gc/barriers/GCWeakRef.h"
@@ -508,7 +509,9 @@ TEST_F(MovieLoadingTest, UnloadReturnsToTheCreatedStateAndLoadsAgain)
     EXPECT_EQ(movie->bytesAvailable(), 0);
     EXPECT_EQ(movie->dictionary().find(1), nullptr);
     EXPECT_TRUE(movie->queryParameters().empty());
-    // Nothing holds the unloaded root node: a collection frees it.
+    // Nothing holds the unloaded root node: a collection frees it (once no
+    // stale copy of it is left on the stack the loading used).
+    test_support::scrubStack();
     fixture.tree.gc->collect();
     EXPECT_EQ(node->get(), nullptr);
 

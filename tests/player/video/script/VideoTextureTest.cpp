@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,6 +242,35 @@ TEST(VideoTexture, SizesComeFromTheDecoderWhenThereIsOne)
         w.call(t.atom, "attachCamera", { theCamera });
         EXPECT_EQ(w.number(t.atom, "videoWidth"), 64);
         EXPECT_EQ(w.number(t.atom, "videoHeight"), 32);
+    });
+}
+
+// A source replaced by another loses its owner mark; a source that goes
+// while it feeds the texture leaves the texture without one, so the sizes
+// are the platform texture's again and going later touches nothing.
+TEST(VideoTexture, ASourceThatGoesLeavesTheTextureWithoutOne)
+{
+    DisplayWorld::run([](DisplayWorld& w) {
+        TextureWorld t(w);
+        std::vector<std::string> log;
+        LoggedFeed replaced(VideoFeed::Kind::Stream, "replaced", log);
+        auto decoded = std::make_unique<LoggedFeed>(VideoFeed::Kind::Stream, "decoded", log, 640);
+        Atom first = w.make("Object");
+        Atom second = w.make("Object");
+        t.feeds.addStream(pointer(first), &replaced);
+        t.feeds.addStream(pointer(second), decoded.get());
+        w.call(t.atom, "attachNetStream", { first });
+        w.call(t.atom, "attachNetStream", { second });
+        EXPECT_EQ(replaced.textureOwner(), nullptr);
+        EXPECT_EQ(decoded->textureOwner(), t.texture);
+        EXPECT_EQ(w.number(t.atom, "videoWidth"), 640);
+        decoded.reset();
+        EXPECT_EQ(t.texture->nodeSource(), nullptr);
+        EXPECT_EQ(t.texture->streamSource(), nullptr);
+        EXPECT_EQ(w.number(t.atom, "videoWidth"), 64);
+        EXPECT_EQ(w.number(t.atom, "videoHeight"), 32);
+        EXPECT_EQ(w.raised([&] { w.call(t.atom, "dispose"); }), "");
+        EXPECT_EQ(log, (std::vector<std::string> { "replaced attach(replace)", "replaced detach", "decoded attach(replace)", "decoded update" }));
     });
 }
 
