@@ -78,11 +78,23 @@ bool CTFileManager::applicationURLToPath(const std::string& url, std::string& ou
         return false;
     // The folder stays the URL's root: ".." never leaves it, into the rest
     // of the sandbox or anywhere else.
+    return resolveWithin(folder, folder + "/" + decoded, out, FolderItself::Accepted);
+}
+
+bool CTFileManager::resolveWithin(const std::string& folder, const std::string& path, std::string& out,
+    FolderItself itself) const
+{
+    std::string base;
     std::string resolved;
-    if (!resolve(folder + "/" + decoded, resolved) || !resolve(folder, folder))
+    if (!resolve(folder, base) || !resolve(path, resolved))
         return false;
-    if (resolved != folder && resolved.compare(0, folder.size() + 1, folder + "/") != 0)
+    if (resolved == base) {
+        if (itself == FolderItself::Refused)
+            return false;
+    } else if (resolved.size() <= base.size() || resolved.compare(0, base.size(), base) != 0
+        || (resolved[base.size()] != '/' && base != "/")) {
         return false;
+    }
     out = std::move(resolved);
     return true;
 }

@@ -82,6 +82,13 @@ public:
 
     // The normalised absolute form of 'path' when it lies inside the root.
     [[nodiscard]] bool resolve(const std::string& path, std::string& out) const;
+    // Whether a path that lies in a folder may also be the folder itself.
+    enum class FolderItself { Accepted, Refused };
+    // resolve, when the result also lies in 'folder' (resolved as well):
+    // ".." never climbs out of it, and a sibling that shares its name's
+    // start is not in it.
+    [[nodiscard]] bool resolveWithin(const std::string& folder, const std::string& path, std::string& out,
+        FolderItself itself) const;
     // The path an application URL names: "app:/x" in the bundle and
     // "app-storage:/x" in Application Support ("%XX" decoded, "//localhost/"
     // after the colon allowed). False for other URLs, a zero byte or a path

@@ -1,9 +1,11 @@
 #pragma once
 // What the layers below the player VM need of a core, in a plain base of
-// PlayerOxmCore: its VM core, its global sound transform and the script
-// watchdog its entries arm (set while its watchdog exists). The entry scopes
-// and the player core never see the core's type: they reach a core's link
-// through the finder the core's library installs when it makes a core.
+// PlayerOxmCore: its VM core, its global sound transform, the script
+// watchdog its entries arm (set while its watchdog exists) and the rules of
+// the application's own URLs (set while the core's application services
+// exist). The entry scopes and the player core never see the core's type:
+// they reach a core's link through the finder the core's library installs
+// when it makes a core.
 
 #include "media/sound/SoundXform.h"
 
@@ -15,6 +17,7 @@ class ScriptWatchdog;
 
 namespace coreplayer {
 
+class ApplicationURLs;
 class PlayerOxmCore;
 
 class PlayerCoreLink {
@@ -24,6 +27,9 @@ public:
     qorex::OxmCore* linkedCore() const { return m_linkedCore; }
     const SoundXform& linkedSoundTransform() const { return *m_linkedSoundTransform; }
     qorex::ScriptWatchdog* watchdog() const { return m_linkedWatchdog; }
+    // Null: the platform gave the core no rules of its own.
+    const ApplicationURLs* linkedApplicationURLs() const { return m_linkedApplicationURLs; }
+    void setLinkedApplicationURLs(const ApplicationURLs* rules) { m_linkedApplicationURLs = rules; }
 
     // The link of 'core' (not null) through the installed finder.
     static PlayerCoreLink* of(PlayerOxmCore* core);
@@ -43,6 +49,7 @@ protected:
 private:
     qorex::OxmCore* m_linkedCore;
     const SoundXform* m_linkedSoundTransform;
+    const ApplicationURLs* m_linkedApplicationURLs = nullptr;
 };
 
 } // namespace coreplayer

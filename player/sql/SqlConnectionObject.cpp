@@ -39,6 +39,7 @@
 #include "vm/core/frames/ExceptionFrame.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/pool/PoolObject.h"
+#include "vm/core/toplevel/ArrayOf.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -201,12 +202,9 @@ void sql::dispatchSqlError(EventDispatcherObject* target, bool synchronous, std:
     {
         ExceptionFrame frame(core);
         try {
-            // Each text goes into the array as it is made: one held only in
-            // memory the collector does not scan would not survive the next.
-            OxmObject* arguments = top->newArray(nullptr, 0);
-            uint32_t index = 0;
-            for (const std::string& argument : outcome.detailArguments)
-                arguments->setUintProperty(index++, core->strings().newStringUTF8(argument.c_str())->toAtom());
+            OxmObject* arguments = newArrayOf(*top, outcome.detailArguments, [&](const std::string& argument) {
+                return core->strings().newStringUTF8(argument.c_str())->toAtom();
+            });
             message = core->formatPlayerErrorMessage(id);
             ClassClosure* cls = top->playerClass(classes::SQLError::id);
             Atom argv[7] = { cls->atom(),

@@ -8,6 +8,7 @@
 #include "player/window/script/NativeMenuObjects.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/toplevel/ArrayOf.h"
 
 namespace coreplayer {
 
@@ -48,19 +49,16 @@ void InteractiveIconObject::giveBitmaps(IconPeer& peer, OxmObject* bitmaps)
 OxmObject* InteractiveIconObject::bitmapsOf(IconPeer* peer)
 {
     PlayerToplevel* top = playerToplevel();
-    OxmObject* array = top->newArray(nullptr, 0);
     if (!peer)
-        return array;
-    uint32_t index = 0;
-    for (BitmapDataImpl* bitmap : peer->bitmaps()) {
+        return top->newArray(nullptr, 0);
+    return newArrayOf(*top, peer->bitmaps(), [&](BitmapDataImpl* bitmap) {
         if (!bitmap)
-            continue;
+            return kEmptyAtom;
         BitmapDataObject* wrapped = BitmapDataObject::construct1x1(top);
         bitmap->addRef(nullptr);
         wrapped->attachBitmap(bitmap);
-        array->setUintProperty(index++, wrapped->atom());
-    }
-    return array;
+        return wrapped->atom();
+    });
 }
 
 // ---- MenuIconObject ----

@@ -8,6 +8,7 @@
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/toplevel/ArrayOf.h"
 
 namespace coreplayer {
 
@@ -23,13 +24,9 @@ Atom newFile(PlayerToplevel& top, const std::string& path)
 Atom newArgumentArray(PlayerToplevel& top, const std::vector<std::optional<std::string>>& arguments)
 {
     CoreStrings& strings = CoreStrings::of(top.core());
-    // Each string goes into the array as it is made: one held only in
-    // memory the collector does not scan would not survive the next one.
-    OxmObject* values = top.newArray(nullptr, 0);
-    uint32_t index = 0;
-    for (const std::optional<std::string>& a : arguments)
-        values->setUintProperty(index++, a ? strings.newStringUTF8(repairUTF8(*a).c_str())->toAtom() : kNullObjectAtom);
-    return values->atom();
+    return newArrayOf(top, arguments, [&](const std::optional<std::string>& a) {
+        return a ? strings.newStringUTF8(repairUTF8(*a).c_str())->toAtom() : kNullObjectAtom;
+    })->atom();
 }
 
 Atom newInvokeEvent(PlayerToplevel& top, String* type, bool bubbles, bool cancelable, Atom currentDirectory, Atom arguments,

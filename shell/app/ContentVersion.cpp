@@ -16,8 +16,8 @@ bool readContentVersion(const platform::CTFileManager& files, const std::string&
     if (platform::fileURLToPath(url.substr(4), false, relative) != platform::URLPathStatus::Ok)
         return false;
     std::string full;
-    if (!files.resolve(files.bundleDirectory() + "/" + relative, full)
-        || full.compare(0, files.bundleDirectory().size() + 1, files.bundleDirectory() + "/") != 0)
+    if (!files.resolveWithin(files.bundleDirectory(), files.bundleDirectory() + "/" + relative, full,
+            platform::CTFileManager::FolderItself::Refused))
         return false;
     auto file = files.openForReading(full);
     unsigned char header[4];

@@ -39,10 +39,7 @@ BundlePaths::Mapping BundlePaths::bundlePath(const UrlResolution& url, std::stri
     } else {
         return Mapping::NotBundle;
     }
-    std::string bundle;
-    if (!m_files.resolve(m_files.bundleDirectory(), bundle) || !m_files.resolve(decoded, path))
-        return Mapping::Outside;
-    if (path.size() <= bundle.size() || path.compare(0, bundle.size(), bundle) != 0 || path[bundle.size()] != '/')
+    if (!m_files.resolveWithin(m_files.bundleDirectory(), decoded, path, platform::CTFileManager::FolderItself::Refused))
         return Mapping::Outside;
     return Mapping::Path;
 }

@@ -1,23 +1,17 @@
 #include "player/core/url/ApplicationURLs.h"
 
 #include "player/core/url/UrlText.h"
-
-#include <atomic>
+#include "player/entry/PlayerCoreLink.h"
+#include "vm/core/oxmcore/OxmCore.h"
 
 namespace coreplayer {
 
-namespace {
-
-std::atomic<ApplicationURLsFinder> g_finder {nullptr};
-
-} // namespace
-
-void installApplicationURLsFinder(ApplicationURLsFinder finder) { g_finder.store(finder, std::memory_order_release); }
-
 const ApplicationURLs* applicationURLsOf(PlayerOxmCore* core)
 {
-    const ApplicationURLsFinder finder = g_finder.load(std::memory_order_acquire);
-    return core && finder ? finder(core) : nullptr;
+    if (!core)
+        return nullptr;
+    const PlayerCoreLink* link = PlayerCoreLink::of(core);
+    return link->linkedCore()->currentMethodFrame() ? link->linkedApplicationURLs() : nullptr;
 }
 
 bool isApplicationURL(std::string_view url) { return startsWithNoCase(url, "app:/") || startsWithNoCase(url, "app-storage:/"); }
@@ -26,11 +20,9 @@ std::optional<std::string> askApplicationURLs(const ApplicationURLs& rules, std:
 {
     if (url.empty())
         return std::nullopt;
-    if (isApplicationURL(base) && url.find(':') == std::string_view::npos)
+    if (url.find(':') == std::string_view::npos)
         return rules.resolveAppURL(std::string(url), base);
-    if (isApplicationURL(url))
-        return rules.canonicalizeAppURL(std::string(url));
-    return std::nullopt;
+    return rules.canonicalizeAppURL(std::string(url));
 }
 
 } // namespace coreplayer

@@ -3,9 +3,9 @@
 // "app-storage:/"): their canonical form and a relative reference resolved
 // against one. They are the application services of the player's VM core
 // (the file objects of the running code decide them), which the player
-// reaches through the finder that the core's library installs; the player's
-// URL resolution asks them while code of its core runs, and keeps its own
-// resolution when they answer none.
+// reaches through the core's link (player/entry/PlayerCoreLink.h); the
+// player's URL resolution asks them while code of its core runs, and keeps
+// its own resolution when they answer none.
 
 #include <optional>
 #include <string>
@@ -29,18 +29,16 @@ protected:
     ~ApplicationURLs() = default;
 };
 
-// The rules of 'core' (null: none), while code of the core runs.
-using ApplicationURLsFinder = const ApplicationURLs* (*)(PlayerOxmCore* core);
-void installApplicationURLsFinder(ApplicationURLsFinder finder);
+// The rules of 'core' (null: none), while code of the core runs: they need
+// the file objects of running code, whose permissions they take.
 const ApplicationURLs* applicationURLsOf(PlayerOxmCore* core);
 
 // Begins with "app:/" or "app-storage:/", in any case.
 bool isApplicationURL(std::string_view url);
 
 // The answer of 'rules' for 'url' resolved against 'base': the relative
-// resolution when 'base' is an application URL and 'url' has no ':', the
-// canonical form when 'url' is an application URL; none otherwise, or when
-// the rules answer none.
+// resolution when 'url' has no ':', else the canonical form; the rules
+// answer none for a base or a URL of another scheme, or when they refuse.
 std::optional<std::string> askApplicationURLs(const ApplicationURLs& rules, std::string_view url, const std::string& base);
 
 } // namespace coreplayer

@@ -11,6 +11,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerClassInstances.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/UncaughtErrorEventIds.h"
 #include "scriptblocks/player/ids/UncaughtErrorEventsIds.h"
@@ -26,20 +27,6 @@ namespace coreplayer {
 using namespace qorex;
 namespace classes = qorex::scriptblocks::player::classes;
 
-namespace {
-
-OxmObject* constructIn(PlayerToplevel* top, uint32_t classId, std::initializer_list<Atom> args)
-{
-    ClassClosure* cls = top->playerClass(classId);
-    Atom argv[8] = {cls->atom()};
-    uint32_t n = 1;
-    for (Atom a : args)
-        argv[n++] = a;
-    return atomPointer<OxmObject>(cls->construct(int32_t(n - 1), argv));
-}
-
-} // namespace
-
 EventDispatcherObject* uncaughtErrorEventsOf(ScriptMovie& movie)
 {
     if (LoaderCallbacks* loader = movie.loader())
@@ -49,7 +36,7 @@ EventDispatcherObject* uncaughtErrorEventsOf(ScriptMovie& movie)
     PlayerToplevel* top = movie.toplevel();
     if (!top)
         return nullptr;
-    auto* events = static_cast<EventDispatcherObject*>(constructIn(top, classes::UncaughtErrorEvents::id, {}));
+    auto* events = static_cast<EventDispatcherObject*>(constructPlayerClass(*top, classes::UncaughtErrorEvents::id, {}));
     movie.setUncaughtErrorEvents(events);
     return events;
 }
@@ -185,7 +172,7 @@ bool dispatchUncaughtError(PlayerOxmCore* core, ScriptMovie* movie, Atom error)
         const UncaughtChain chain(*movie);
         Atom type = core->constantString(eventtype::kUncaughtError)->toAtom();
         auto* event = static_cast<EventObject*>(
-            constructIn(movie->toplevel(), classes::UncaughtErrorEvent::id, {type, kTrueAtom, kTrueAtom, error}));
+            constructPlayerClass(*movie->toplevel(), classes::UncaughtErrorEvent::id, {type, kTrueAtom, kTrueAtom, error}));
         chain.dispatch(event, core);
         prevented = event->isDefaultPrevented();
         event->releaseEarly();

@@ -11,21 +11,9 @@ AppServices* appServices(const PlayerOxmCore& core)
     return static_cast<AppServices*>(coreService(core, CoreServiceSlot::AppServices));
 }
 
-namespace {
-
-// The services' URL rules need the file objects of running code, whose
-// permissions they take.
-const ApplicationURLs* runningCoresURLs(PlayerOxmCore* core)
+void setAppServices(PlayerOxmCore& core, std::unique_ptr<AppServices> services)
 {
-    return core->currentMethodFrame() ? appServices(*core) : nullptr;
-}
-
-} // namespace
-
-void setAppServices(const PlayerOxmCore& core, std::unique_ptr<AppServices> services)
-{
-    if (services)
-        installApplicationURLsFinder(&runningCoresURLs);
+    core.setLinkedApplicationURLs(services.get());
     setCoreService(core, CoreServiceSlot::AppServices, std::move(services));
 }
 

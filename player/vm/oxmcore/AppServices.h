@@ -53,7 +53,7 @@ public:
 
 // The core's services (null: none), and their replacement (null: none).
 AppServices* appServices(const PlayerOxmCore& core);
-void setAppServices(const PlayerOxmCore& core, std::unique_ptr<AppServices> services);
+void setAppServices(PlayerOxmCore& core, std::unique_ptr<AppServices> services);
 
 // The installed services' answer for code of 'context' running in 'top'
 // and asking for 'permission': none when the core has no services or the

@@ -78,6 +78,7 @@ PlayerOxmCore::~PlayerOxmCore()
         m_player->sharedObjects().destroyObjectsOf(this);
         m_player->microphones().forgetScriptObjectsOf(this);
     }
+    setLinkedApplicationURLs(nullptr);
     destroyCoreServices(*this);
     PlayerOxmCoreEnterScope::forgetCore(this);
     m_linkedWatchdog = nullptr;

@@ -9,6 +9,7 @@
 #include "scriptblocks/player/ids/ScreenIds.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/toplevel/ArrayOf.h"
 #include "vm/exec/script/ScriptFactories.h"
 
 #include <cmath>
@@ -84,13 +85,9 @@ OxmObject* ScreenClass::arrayOf(const std::optional<std::vector<coreplayer::Scre
 {
     if (!list)
         return nullptr;
-    // Each screen goes into the array as it is made: one held only in
-    // memory the collector does not scan would not survive the next one.
-    OxmObject* screens = toplevel()->newArray(nullptr, 0);
-    uint32_t index = 0;
-    for (const coreplayer::ScreenRecord& record : *list)
-        screens->setUintProperty(index++, ScreenObject::create(*playerTop(this), &record)->atom());
-    return screens;
+    return newArrayOf(*toplevel(), *list, [&](const coreplayer::ScreenRecord& record) {
+        return ScreenObject::create(*playerTop(this), &record)->atom();
+    });
 }
 
 ScreenObject* ScreenClass::get_mainScreen()

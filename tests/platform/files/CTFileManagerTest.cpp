@@ -123,6 +123,51 @@ TEST(CTFileManager, ApplicationURLsStayInTheirFolders)
     }
 }
 
+// A path lies in a folder when it resolves to the folder's own path or
+// below it: ".." that climbs out, a sibling sharing the folder's name start
+// and anything outside the sandbox do not. The folder itself counts only
+// when accepted.
+TEST(CTFileManager, ResolvesWithinAFolderOnlyWhatLiesBelowIt)
+{
+    TempSandbox sandbox;
+    CTFileManager files(sandbox.root());
+    const std::string bundle = sandbox.path("bundle");
+    using Itself = CTFileManager::FolderItself;
+    const struct {
+        std::string folder;
+        std::string path;
+        Itself itself;
+        std::optional<std::string> resolved;
+    } cases[] = {
+        { bundle, bundle + "/a/b.qvx", Itself::Refused, bundle + "/a/b.qvx" },
+        { bundle, bundle + "/a/../b", Itself::Refused, bundle + "/b" },
+        { bundle, "bundle/c", Itself::Refused, bundle + "/c" },
+        { bundle + "/./", bundle + "//d", Itself::Refused, bundle + "/d" },
+        { bundle, bundle, Itself::Accepted, bundle },
+        { bundle, bundle + "/x/..", Itself::Accepted, bundle },
+        { bundle, bundle, Itself::Refused, std::nullopt },
+        { bundle, bundle + "/x/..", Itself::Refused, std::nullopt },
+        { bundle, bundle + "/../Documents/x", Itself::Accepted, std::nullopt },
+        { bundle, bundle + "-other/x", Itself::Accepted, std::nullopt },
+        { bundle, bundle + "x", Itself::Accepted, std::nullopt },
+        { bundle, sandbox.root(), Itself::Accepted, std::nullopt },
+        { bundle, "/etc/passwd", Itself::Accepted, std::nullopt },
+        { bundle + "/../..", bundle + "/x", Itself::Accepted, std::nullopt },
+        { bundle, "", Itself::Accepted, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        std::string out = "untouched";
+        EXPECT_EQ(files.resolveWithin(c.folder, c.path, out, c.itself), c.resolved.has_value()) << c.folder << " " << c.path;
+        EXPECT_EQ(out, c.resolved.value_or("untouched")) << c.folder << " " << c.path;
+    }
+    // In a sandbox rooted at "/" every absolute path lies in the root folder.
+    CTFileManager whole("/");
+    std::string out;
+    EXPECT_TRUE(whole.resolveWithin("/", "/etc/x", out, CTFileManager::FolderItself::Refused));
+    EXPECT_EQ(out, "/etc/x");
+    EXPECT_FALSE(whole.resolveWithin("/", "/", out, CTFileManager::FolderItself::Refused));
+}
+
 TEST(CTFileManager, WritesReadsAndAppends)
 {
     TempSandbox sandbox;

@@ -20,6 +20,7 @@
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/toplevel/ArrayOf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,20 +263,15 @@ OxmObject* TextFieldObject::getTextRuns(int32_t beginIndex, int32_t endIndex)
         toplevel()->throwArgumentError(kIncorrectType, core()->strings().internStringLatin1("0"),
             core()->strings().internStringLatin1("TextField"));
     PlayerToplevel* top = playerToplevel();
-    // Each run goes into the array as it is made: one held only in memory
-    // the collector does not scan would not survive the next one's making.
-    OxmObject* runs = top->newArray(nullptr, 0);
-    if (f) {
-        ClassClosure* cls = top->playerClass(classes::TextRun::id);
-        uint32_t index = 0;
-        for (const RichEdit::Run& run : f->getTextRuns(beginIndex, endIndex)) {
-            TextFormatObject* format = TextFormatObject::create(toplevel());
-            format->record().fillFromRange(*f, run.begin, run.end);
-            Atom argv[4] = {cls->atom(), core()->intToAtom(run.begin), core()->intToAtom(run.end), format->atom()};
-            runs->setUintProperty(index++, cls->construct(3, argv));
-        }
-    }
-    return runs;
+    if (!f)
+        return top->newArray(nullptr, 0);
+    ClassClosure* cls = top->playerClass(classes::TextRun::id);
+    return newArrayOf(*top, f->getTextRuns(beginIndex, endIndex), [&](const RichEdit::Run& run) {
+        TextFormatObject* format = TextFormatObject::create(toplevel());
+        format->record().fillFromRange(*f, run.begin, run.end);
+        Atom argv[4] = {cls->atom(), core()->intToAtom(run.begin), core()->intToAtom(run.end), format->atom()};
+        return cls->construct(3, argv);
+    });
 }
 
 DisplayObject* TextFieldObject::getImageReference(String* id)

@@ -18,6 +18,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
+#include "player/vm/toplevel/PlayerClassInstances.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/ApplicationDomainIds.h"
 #include "scriptblocks/player/ids/DisplayObjectIds.h"
@@ -77,14 +78,6 @@ private:
     PlayerCodeContext* m_context;   // held here too: the chain tags its pointer
     MethodFrameScope m_scope;
 };
-
-template <class T>
-T* constructPlayerClass(PlayerToplevel* top, uint32_t classId)
-{
-    ClassClosure* cls = top->playerClass(classId);
-    Atom argv[1] = { cls->atom() };
-    return static_cast<T*>(atomPointer<OxmObject>(cls->construct(0, argv)));
-}
 
 String* utf8String(OxmCore* core, const std::string& s) { return core->strings().newStringUTF8(s.data(), int32_t(s.size())); }
 
@@ -157,7 +150,7 @@ SObject* TextFieldObject::createImageFromClass(const std::string& className, con
 SObject* TextFieldObject::createImagePlaceholder(double widthTwips, double heightTwips)
 {
     MovieCode code(top(), top()->movie());
-    auto* sprite = constructPlayerClass<SpriteObject>(top(), scriptblocks::player::classes::Sprite::id);
+    auto* sprite = static_cast<SpriteObject*>(constructPlayerClass(*top(), scriptblocks::player::classes::Sprite::id));
     if (GraphicsObject* graphics = sprite->get_graphics()) {
         graphics->beginFill(0xFFFFFF, 1.0);
         graphics->lineStyle(0, 0xFFFFFF, 1.0, false, nullptr, nullptr, nullptr, 0);
@@ -181,9 +174,9 @@ SObject* TextFieldObject::createImageLoader(const std::optional<std::string>& ur
         code.emplace(top(), top()->movie());
     }
     namespace classes = scriptblocks::player::classes;
-    auto* request = constructPlayerClass<URLRequestObject>(top(), classes::URLRequest::id);
+    auto* request = static_cast<URLRequestObject*>(constructPlayerClass(*top(), classes::URLRequest::id));
     request->set_url(utf8String(core(), *url));
-    auto* loader = constructPlayerClass<LoaderObject>(top(), classes::Loader::id);
+    auto* loader = static_cast<LoaderObject*>(constructPlayerClass(*top(), classes::Loader::id));
     if (id)
         loader->set_name(utf8String(core(), *id));
     ClassClosure* domainClass = top()->playerClass(classes::ApplicationDomain::id);
@@ -214,7 +207,7 @@ void TextFieldObject::detachImageMask(DisplayObject* image)
 void TextFieldObject::createImageMask(DisplayObject* image, int32_t widthTwips, int32_t heightTwips)
 {
     detachImageMask(image);
-    auto* shape = constructPlayerClass<ShapeObject>(top(), scriptblocks::player::classes::Shape::id);
+    auto* shape = static_cast<ShapeObject*>(constructPlayerClass(*top(), scriptblocks::player::classes::Shape::id));
     if (GraphicsObject* graphics = shape->get_graphics()) {
         graphics->beginFill(0xFFFFFF, 1.0);
         graphics->drawRect(0, 0, widthTwips / 20.0, (heightTwips - 60) / 20.0);

@@ -13,6 +13,7 @@
 #include "vm/core/errors/ErrorIds.h"
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/toplevel/ArrayOf.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <vector>
@@ -179,14 +180,9 @@ OxmObject* TextFormatObject::get_tabStops()
 {
     if (!m_record.has(TextFormatRecord::kTabStops))
         return nullptr;
-    // Each stop goes into the array as it is made: a large one is a number
-    // box, which held only in memory the collector does not scan would not
-    // survive the next one's boxing.
-    OxmObject* values = toplevel()->newArray(nullptr, 0);
-    uint32_t index = 0;
-    for (int32_t stop : m_record.tabStops)
-        values->setUintProperty(index++, core()->intToAtom(stop));
-    return values;
+    // A large stop is a number box: newArrayOf keeps each where the
+    // collector finds it before the next is boxed.
+    return newArrayOf(*toplevel(), m_record.tabStops, [&](int32_t stop) { return core()->intToAtom(stop); });
 }
 
 void TextFormatObject::set_tabStops(OxmObject* value)

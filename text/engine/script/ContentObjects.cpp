@@ -5,6 +5,7 @@
 
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
+#include "player/vm/toplevel/PlayerClassInstances.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/ContentElementIds.h"
 #include "scriptblocks/player/ids/GroupElementIds.h"
@@ -45,13 +46,6 @@ String* joined(OxmCore* core, String* a, String* b)
     if (!b || b->length() == 0)
         return a;
     return String::concat(core, a, b);
-}
-
-Atom constructPlayerClass(OxmObject* self, uint32_t id, std::vector<Atom> args)
-{
-    ClassClosure* cls = static_cast<PlayerToplevel*>(self->toplevel())->playerClass(id);
-    args.insert(args.begin(), cls->atom());
-    return cls->construct(int32_t(args.size() - 1), args.data());
 }
 
 } // namespace
@@ -458,7 +452,7 @@ GroupElementObject* GroupElementObject::groupElements(int32_t beginIndex, int32_
         moved->spliceValues(uint32_t(i - beginIndex), 0, 1, &element);
     }
     auto* group = static_cast<GroupElementObject*>(
-        atomPointer<OxmObject>(constructPlayerClass(this, classes::GroupElement::id, { moved->atom() })));
+        constructPlayerClass(*static_cast<PlayerToplevel*>(toplevel()), classes::GroupElement::id, { moved->atom() }));
     Elements* one = newElements(0);
     const Atom groupAtom = group->atom();
     one->spliceValues(0, 0, 1, &groupAtom);
@@ -524,8 +518,8 @@ TextElementObject* GroupElementObject::splitTextElement(int32_t elementIndex, in
         outOfBounds();
     String* head = String::makeSubstring(core(), whole, 0, splitIndex);
     ElementFormatObject* format = text->get_elementFormat();
-    const Atom made = constructPlayerClass(this, classes::TextElement::id,
-        { head->toAtom(), format ? format->atom() : kNullObjectAtom });
+    const Atom made = constructPlayerClass(*static_cast<PlayerToplevel*>(toplevel()), classes::TextElement::id,
+        { head->toAtom(), format ? format->atom() : kNullObjectAtom })->atom();
     text->storeText(String::makeSubstring(core(), whole, splitIndex, whole->length()));
     elementOf(made)->setGroup(this);
     if (textBlock())

@@ -16,6 +16,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerClassInstances.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/GraphicsStroke.h"
 #include "scriptblocks/player/ids/BitmapDataIds.h"
@@ -84,7 +85,7 @@ public:
     void write(const DrawingList& list, const Placement& place);
 
 private:
-    OxmObject* make(uint32_t classId, std::initializer_list<Atom> args);
+    OxmObject* make(uint32_t classId, std::initializer_list<Atom> args) { return constructPlayerClass(*m_top, classId, args); }
     void push(OxmObject* item) { Atom a = item->atom(); m_out->pushValues(1, &a); }
     Atom text(const char* s) { return m_core.strings().internConstantString(s)->toAtom(); }
     Atom number(double v) { return m_core.doubleToAtom(v); }
@@ -116,14 +117,6 @@ private:
     // The latest stroke, whose fill a line-style fill command sets.
     OxmObject* m_stroke = nullptr;
 };
-
-OxmObject* DataWriter::make(uint32_t classId, std::initializer_list<Atom> args)
-{
-    ClassClosure* cls = m_top->playerClass(classId);
-    std::vector<Atom> argv { cls->atom() };
-    argv.insert(argv.end(), args.begin(), args.end());
-    return atomPointer<OxmObject>(cls->construct(int32_t(args.size()), argv.data()));
-}
 
 template<class VectorClass, class T>
 Atom DataWriter::vectorOf(BuiltinClassId type, const std::vector<T>& values)

@@ -9,6 +9,7 @@
 #include "player/display/node/SObject.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/Point.h"
+#include "vm/core/toplevel/ArrayOf.h"
 
 #include <cmath>
 
@@ -48,13 +49,9 @@ OxmObject* ContainerObject::getObjectsUnderPoint(OxmObject* point)
         return nullptr;
     const std::vector<DisplayObject*> objects = objectsUnderPoint(point);
     PlayerCodeContext* running = top()->currentCodeContext();
-    OxmObject* array = top()->newArray(nullptr, 0);
-    uint32_t index = 0;
-    for (DisplayObject* object : objects) {
-        if (mayAccess(running, object->origin()))
-            array->setUintProperty(index++, object->atom());
-    }
-    return array;
+    return newArrayOf(*top(), objects, [&](DisplayObject* object) {
+        return mayAccess(running, object->origin()) ? object->atom() : kEmptyAtom;
+    });
 }
 
 bool ContainerObject::areInaccessibleObjectsUnderPoint(OxmObject* point)

@@ -2,6 +2,7 @@
 
 #include "base/Saturating.h"
 #include "player/display/renderpass/Units.h"
+#include "player/vm/toplevel/PlayerClassInstances.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/ColorTransform.h"
 #include "scriptblocks/player/classes/Matrix.h"
@@ -24,11 +25,11 @@ namespace {
 template<size_t N>
 OxmObject* constructWith(PlayerToplevel* top, uint32_t classId, const double (&values)[N])
 {
-    ClassClosure* cls = top->playerClass(classId);
-    Atom argv[N + 1] = {cls->atom()};
+    static_assert(N <= kMaxPlayerClassArguments);
+    Atom argv[N];
     for (size_t i = 0; i < N; ++i)
-        argv[i + 1] = top->core()->doubleToAtom(values[i]);
-    return atomPointer<OxmObject>(cls->construct(int32_t(N), argv));
+        argv[i] = top->core()->doubleToAtom(values[i]);
+    return constructPlayerClass(*top, classId, argv, N);
 }
 
 int32_t toTwips(double pixels) { return base::saturatingCast<int32_t>(pixels * kTwipsPerPixel); }
