@@ -342,6 +342,9 @@ private:
     GCConfig m_config;
     // The policy's step budget, charged in line (the policy reads it through a pointer).
     StepBudget m_stepBudget;
+    // Counted by allocPages, so set before the parts take their first pages.
+    uint32_t m_pagesOwned = 0;
+    uint32_t m_maxPagesOwned = 0;
     // The internals, made with the collector: the policy, the zero-count
     // table and the weak-reference table (GCInternal.h).
     CollectorParts* m_parts;
@@ -395,8 +398,6 @@ private:
 
     void* m_sentinel = nullptr;    // harmless object that neutralises removed mark-stack items
     uint32_t m_attachedKindBytes[2] = {};
-    uint32_t m_pagesOwned = 0;
-    uint32_t m_maxPagesOwned = 0;
 
     ZeroCountTable& m_zeroCountTable;
     GCHashtable& m_weakRefs;

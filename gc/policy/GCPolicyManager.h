@@ -54,8 +54,6 @@ public:
     // Charges 'bytes'; true when the step budget is exhausted.
     bool charge(int64_t bytes) { return m_budget->charge(bytes); }
     void credit(int64_t bytes) { m_budget->credit(bytes); }
-    // charge(bytes) would run no collection work.
-    bool chargeFits(int64_t bytes) const { return m_budget->fits(bytes); }
 
     void signal(PolicyEvent event, uint64_t now);
     void signal(PolicyEvent event);

@@ -8,6 +8,7 @@
 #include "gc/collector/SizeClasses.h"
 #include "gc/large/LargeObjectAllocator.h"
 #include "gc/rc/RCObject.h"
+#include "gc/rc/ZeroCountTable.h"
 #include "gc/roots/GCCallback.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +397,15 @@ TEST(GCAlloc, AnItemFreedByAPresweepHookIsNotHandedOutFromItsBlockAfterTheSweep)
         gc->freeRootMemory(made);
         gc->freeRootMemory(kept);
     }
+}
+
+// The zero-count table takes its directories and first block while the
+// collector is made: a new collector already holds those pages.
+TEST(GCAlloc, ANewCollectorCountsThePagesItsPartsTook)
+{
+    TestCollector gc;
+    const size_t tablePages = 2 * (KKgc::ZeroCountTable::kDirectoryBytes / kPageSize) + KKgc::ZeroCountTable::kBlockBytes / kPageSize;
+    EXPECT_GE(gc->heldBytes(), tablePages * kPageSize);
 }
 
 TEST(GCAlloc, BlocksWhoseObjectsAllDieGoBackToTheHeap)
