@@ -19,7 +19,7 @@
 
 #include "media/sound/SoundXform.h"
 #include "player/entry/PlayerCoreLink.h"
-#include "player/vm/oxmcore/PlayerCompatibility.h"
+#include "player/vm/realm/PlayerCompatibility.h"
 #include "player/vm/oxmcore/QueuedActionsPhase.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
