@@ -262,6 +262,7 @@ public:
     void setUseCodePage(bool on) { m_useCodePage = on; }
 
     // ---- Embedding hooks. ----
+    // Defined with the debugger agent (player/vm/debugger), which sits on this core.
     qorex::Debugger* createDebugger(int32_t configuration) override;
     void setStackLimitFromPlatform() override;
 
