@@ -15,7 +15,7 @@
 #include "base/Saturating.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/event/EventObject.h"
-#include "player/events/event/InputEventObjects.h"
+#include "player/events/input/InputEventObjects.h"
 #include "player/window/script/NativeMenuObjects.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "vm/core/errors/ErrorIds.h"

@@ -8,7 +8,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/urlvars/VariableUnescape.h"
 #include "player/events/event/EventObject.h"
-#include "player/events/event/InputEventObjects.h"
+#include "player/events/input/InputEventObjects.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

@@ -10,7 +10,7 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/platform/ApplicationMenuBridge.h"
 #include "player/events/event/EventObject.h"
-#include "player/events/event/InputEventObjects.h"
+#include "player/events/input/InputEventObjects.h"
 #include "player/vm/oxmcore/UserInputClock.h"
 #include "player/window/script/MenuPeers.h"
 #include "player/window/script/NativeMenuObjects.h"
