@@ -18,7 +18,7 @@
 #include "player/files/FileReferenceManager.h"
 #include "player/files/PlayerFileReferences.h"
 #include "player/files/legacy/LegacyFileReferenceClasses.h"
-#include "player/files/legacy/LegacyFileTransfer.h"
+#include "player/files/LegacyFileTransfer.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "tests/net/urlloading/HttpTestServer.h"
 #include "tests/player/files/FileScriptRun.h"
