@@ -17,7 +17,7 @@
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/files/FileReferenceManager.h"
 #include "player/files/PlayerFileReferences.h"
-#include "player/files/legacy/LegacyFileReferenceClasses.h"
+#include "player/files/LegacyFileReferenceClasses.h"
 #include "player/files/LegacyFileTransfer.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "tests/net/urlloading/HttpTestServer.h"

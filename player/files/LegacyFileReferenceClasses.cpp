@@ -1,4 +1,4 @@
-#include "player/files/legacy/LegacyFileReferenceClasses.h"
+#include "player/files/LegacyFileReferenceClasses.h"
 
 #include "legacy/atoms/AtomConversions.h"
 #include "legacy/objects/DateObject.h"
