@@ -16,7 +16,7 @@
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/input/InputEventObjects.h"
-#include "player/window/script/NativeMenuObjects.h"
+#include "player/menus/NativeMenuObjects.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "vm/core/errors/ErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

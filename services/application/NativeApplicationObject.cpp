@@ -15,7 +15,7 @@
 #include "player/vm/oxmcore/UserInputClock.h"
 #include "player/system/script/MovieSandbox.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/window/script/NativeMenuObjects.h"
+#include "player/menus/NativeMenuObjects.h"
 #include "player/net/platform/PlatformObjects.h"
 #include "scriptblocks/player/ids/ErrorEventIds.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"
