@@ -4,7 +4,7 @@
 
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/event/EventObject.h"
-#include "player/events/event/InputEventObjects.h"
+#include "player/events/input/InputEventObjects.h"
 #include "vm/builtins/bytes/ByteArrayClass.h"
 
 namespace qorex {

@@ -1,7 +1,7 @@
 #include "player/files/PlayerFileReferences.h"
 
 #include "player/files/FileReferenceManager.h"
-#include "player/files/legacy/LegacyFileReferenceClasses.h"
+#include "player/files/LegacyFileReferenceClasses.h"
 
 namespace coreplayer {
 

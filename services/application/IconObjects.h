@@ -19,7 +19,7 @@
 #include "gc/barriers/RCPtr.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "vm/core/objects/NativeFields.h"
-#include "player/window/script/NativeMenuObjects.h"   // the menus the icons keep
+#include "player/menus/NativeMenuObjects.h"   // the menus the icons keep
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace qorex::layercheck {
@@ -34,6 +36,29 @@ std::string_view quotedInclude(std::string_view line)
     return line.substr(i + 1, close - i - 1);
 }
 
+// Each quoted include of 'text' that names a file of a layer, with its line
+// and that layer.
+void forEachLayeredInclude(const LayerRules& rules, std::string_view text,
+                           const std::function<void(int line, std::string_view included, const std::string& layer)>& visit)
+{
+    int lineNumber = 0;
+    while (!text.empty()) {
+        std::string_view line = takeLine(text);
+        ++lineNumber;
+        std::string_view included = quotedInclude(line);
+        if (included.empty())
+            continue;
+        if (std::optional<std::string> to = rules.layerOf(included))
+            visit(lineNumber, included, *to);
+    }
+}
+
+std::string folderOf(std::string_view path)
+{
+    size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
+}
+
 } // namespace
 
 std::vector<Violation> scanText(const LayerRules& rules, const std::string& file, std::string_view text)
@@ -42,17 +67,10 @@ std::vector<Violation> scanText(const LayerRules& rules, const std::string& file
     std::optional<std::string> from = rules.layerOf(file);
     if (!from)
         return out;
-    int lineNumber = 0;
-    while (!text.empty()) {
-        std::string_view line = takeLine(text);
-        ++lineNumber;
-        std::string_view included = quotedInclude(line);
-        if (included.empty())
-            continue;
-        std::optional<std::string> to = rules.layerOf(included);
-        if (to && !rules.mayInclude(*from, *to))
-            out.push_back(Violation {file, lineNumber, std::string(included), *from, *to});
-    }
+    forEachLayeredInclude(rules, text, [&](int line, std::string_view included, const std::string& to) {
+        if (!rules.mayInclude(*from, to))
+            out.push_back(Violation {file, line, std::string(included), *from, to});
+    });
     return out;
 }
 
@@ -83,21 +101,120 @@ std::vector<std::pair<std::string, bool>> sourceFiles(const LayerRules& rules, c
     return out;
 }
 
-} // namespace
-
-std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::path& root)
+// The text of every source file of a layer below 'root', wherever its entry
+// names it: a layer's own folder, or a folder or file of a group (a group's
+// name is no folder).
+void forEachLayeredFile(const LayerRules& rules, const std::filesystem::path& root,
+                        const std::function<void(const std::string& file, std::string_view text)>& visit)
 {
-    // Every source file of a layer, wherever its entry names it: a layer's
-    // own folder, or a folder or file of a group (a group's name is no folder).
-    std::vector<Violation> out;
     for (const auto& [file, layered] : sourceFiles(rules, root)) {
         if (!layered)
             continue;
         std::ifstream in(root / file, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        visit(file, text);
+    }
+}
+
+} // namespace
+
+std::vector<Violation> scanTree(const LayerRules& rules, const std::filesystem::path& root)
+{
+    std::vector<Violation> out;
+    forEachLayeredFile(rules, root, [&](const std::string& file, std::string_view text) {
         std::vector<Violation> found = scanText(rules, file, text);
         out.insert(out.end(), found.begin(), found.end());
+    });
+    return out;
+}
+
+namespace {
+
+// The folders of one layer and the includes between them.
+struct FolderGraph {
+    std::map<std::string, std::set<std::string>> edges;          // folder -> folders it includes
+    std::map<std::pair<std::string, std::string>, std::vector<Violation>> includes;
+};
+
+// Tarjan's strongly connected components of 'graph' of two folders or more.
+std::vector<std::vector<std::string>> components(const FolderGraph& graph)
+{
+    std::map<std::string, int> index, low;
+    std::vector<std::string> stack;
+    std::set<std::string> onStack;
+    std::vector<std::vector<std::string>> out;
+    int next = 0;
+    std::function<void(const std::string&)> visit = [&](const std::string& v) {
+        index[v] = low[v] = next++;
+        stack.push_back(v);
+        onStack.insert(v);
+        if (auto it = graph.edges.find(v); it != graph.edges.end()) {
+            for (const std::string& w : it->second) {
+                if (!index.contains(w)) {
+                    visit(w);
+                    low[v] = std::min(low[v], low[w]);
+                } else if (onStack.contains(w)) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+            }
+        }
+        if (low[v] != index[v])
+            return;
+        std::vector<std::string> component;
+        std::string w;
+        do {
+            w = stack.back();
+            stack.pop_back();
+            onStack.erase(w);
+            component.push_back(w);
+        } while (w != v);
+        if (component.size() > 1) {
+            std::sort(component.begin(), component.end());
+            out.push_back(std::move(component));
+        }
+    };
+    for (const auto& [folder, targets] : graph.edges) {
+        if (!index.contains(folder))
+            visit(folder);
     }
+    return out;
+}
+
+} // namespace
+
+std::vector<FolderCircle> folderCircles(const LayerRules& rules, const std::filesystem::path& root)
+{
+    std::map<std::string, FolderGraph> graphs;   // by layer
+    forEachLayeredFile(rules, root, [&](const std::string& file, std::string_view text) {
+        const std::string layer = *rules.layerOf(file);
+        if (!rules.isCircleFree(layer))
+            return;
+        const std::string from = folderOf(file);
+        forEachLayeredInclude(rules, text, [&](int line, std::string_view included, const std::string& to) {
+            const std::string into = folderOf(included);
+            if (to != layer || into == from)
+                return;
+            FolderGraph& graph = graphs[layer];
+            graph.edges[from].insert(into);
+            graph.includes[{from, into}].push_back(Violation {file, line, std::string(included), layer, layer});
+        });
+    });
+    std::vector<FolderCircle> out;
+    for (const auto& [layer, graph] : graphs) {
+        for (std::vector<std::string>& folders : components(graph)) {
+            FolderCircle circle {layer, std::move(folders), {}};
+            const std::set<std::string> members(circle.folders.begin(), circle.folders.end());
+            for (const auto& [step, found] : graph.includes) {
+                if (members.contains(step.first) && members.contains(step.second))
+                    circle.includes.insert(circle.includes.end(), found.begin(), found.end());
+            }
+            std::sort(circle.includes.begin(), circle.includes.end(), [](const Violation& a, const Violation& b) {
+                return a.file != b.file ? a.file < b.file : a.line < b.line;
+            });
+            out.push_back(std::move(circle));
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const FolderCircle& a, const FolderCircle& b) { return a.folders[0] < b.folders[0]; });
     return out;
 }
 
@@ -116,6 +233,16 @@ std::string describe(const Violation& v)
 {
     return v.file + ":" + std::to_string(v.line) + ": includes " + v.included + " (" + v.fromLayer
         + " may not include " + v.toLayer + ")";
+}
+
+std::string describe(const FolderCircle& circle)
+{
+    std::string out = "circle of folders in " + circle.layer + ":";
+    for (const std::string& folder : circle.folders)
+        out += " " + folder;
+    for (const Violation& v : circle.includes)
+        out += "\n  " + v.file + ":" + std::to_string(v.line) + ": includes " + v.included;
+    return out;
 }
 
 } // namespace qorex::layercheck

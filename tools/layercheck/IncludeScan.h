@@ -36,4 +36,21 @@ std::vector<std::string> foldersInNoLayer(const LayerRules& rules, const std::fi
 // "vm/core/x/A.cpp:12: includes vm/exec/y/B.h (vm/core may not include vm/exec)"
 std::string describe(const Violation& v);
 
+// Folders of one layer that include one another round a circle: every
+// folder of the circle reaches every other one through includes of the
+// layer's own files.
+struct FolderCircle {
+    std::string layer;
+    std::vector<std::string> folders;  // sorted
+    std::vector<Violation> includes;   // the includes from one of the folders into another, by path
+};
+
+// The circles of folders inside each layer the rules name circle-free,
+// in the order of their first folder.
+std::vector<FolderCircle> folderCircles(const LayerRules& rules, const std::filesystem::path& root);
+
+// "circle of folders in player/vm: player/vm/a player/vm/b" and a line a
+// include of the circle: "  player/vm/a/A.cpp:3: includes player/vm/b/B.h".
+std::string describe(const FolderCircle& circle);
+
 } // namespace qorex::layercheck

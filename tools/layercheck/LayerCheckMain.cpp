@@ -1,6 +1,7 @@
 // layercheck RULES ROOT: prints every quoted include below ROOT that runs
-// from a layer to one it does not build on, and every folder holding
-// sources that is in no layer (LayerRules.h has the rules format). Exit
+// from a layer to one it does not build on, every folder holding sources
+// that is in no layer, and every circle of folders inside a layer the rules
+// name circle-free (LayerRules.h has the rules format). Exit
 // status: 0 none, 1 some, 2 usage or unreadable rules.
 
 #include "tools/layercheck/IncludeScan.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr qorex::tools::ToolSpec kSpec {
     .name = "layercheck",
     .arguments = "RULES ROOT",
-    .about = "Prints every quoted include below ROOT that runs up a layer of RULES and every source folder in no layer; exit status 1 when there is one.",
+    .about = "Prints every quoted include below ROOT that runs up a layer of RULES, every source folder in no layer and every circle of folders in a circle-free layer; exit status 1 when there is one.",
     .options = {},
     .minArguments = 2,
     .maxArguments = 2,
@@ -53,5 +54,10 @@ int main(int argc, char** argv)
         std::printf("%s: holds sources but is in no layer\n", folder.c_str());
     if (!unlayered.empty())
         std::fprintf(stderr, "layercheck: %zu folder(s) in no layer\n", unlayered.size());
-    return found.empty() && unlayered.empty() ? 0 : 1;
+    std::vector<FolderCircle> circles = folderCircles(*rules, root);
+    for (const FolderCircle& circle : circles)
+        std::printf("%s\n", describe(circle).c_str());
+    if (!circles.empty())
+        std::fprintf(stderr, "layercheck: %zu circle(s) of folders inside a circle-free layer\n", circles.size());
+    return found.empty() && unlayered.empty() && circles.empty() ? 0 : 1;
 }

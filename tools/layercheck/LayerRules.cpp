@@ -79,6 +79,16 @@ std::optional<LayerRules> LayerRules::parse(std::string_view text, std::string& 
             }
             continue;
         }
+        if (layer == "no-circles") {
+            for (const std::string& name : words(line.substr(colon + 1))) {
+                if (!rules.m_reachable.contains(name)) {
+                    error = where + "no-circles names " + name + ", which is not a layer listed above it";
+                    return std::nullopt;
+                }
+                rules.m_circleFree.insert(name);
+            }
+            continue;
+        }
         if (colon == std::string_view::npos || layer.empty() || layer.find_first_of(" \t") != std::string::npos) {
             error = where + "expected '<folder>: <layers below>'";
             return std::nullopt;

@@ -9,7 +9,9 @@
 // belongs to the layer with the longest entry that holds it, a file entry
 // holding only itself. "unchecked: <folders>" names folders that are in no
 // layer on purpose (tests, benchmarks, the build folder); every other folder
-// of the tree that holds a source file must be in a layer.
+// of the tree that holds a source file must be in a layer. "no-circles:
+// <layers>" names layers whose folders must not include one another in a
+// circle (a folder is the one a file sits in, its subfolders apart).
 
 #include <map>
 #include <optional>
@@ -41,6 +43,9 @@ public:
     // True for a path below an "unchecked" folder.
     bool isUnchecked(std::string_view path) const;
 
+    // True for a layer named on a "no-circles" line.
+    bool isCircleFree(const std::string& layer) const { return m_circleFree.contains(layer); }
+
 private:
     bool parseGroup(std::string_view line, size_t equals, int lineNumber, std::string& error);
     // The layer 'folder' was already given to, if any.
@@ -51,6 +56,7 @@ private:
     std::map<std::string, int> m_groups;                          // group -> line that named it
     std::map<std::string, std::set<std::string>> m_reachable;  // transitive, self included
     std::vector<std::string> m_unchecked;
+    std::set<std::string> m_circleFree;
 };
 
 } // namespace qorex::layercheck

@@ -8,7 +8,7 @@
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/script/objects/QueuedActions.h"
-#include "player/events/event/InputEventObjects.h"
+#include "player/events/input/InputEventObjects.h"
 
 #include <benchmark/benchmark.h>
 

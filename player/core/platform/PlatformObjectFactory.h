@@ -68,4 +68,12 @@ public:
     virtual const WindowOptions* windowOptionsOf(const DisplayList& list) const { return nullptr; }
 };
 
+// The factory code of 'toplevel' makes its platform objects with: the
+// player's own when it holds one (a worker's player holds its companion);
+// else a worker's core uses the worker's kind, and other code the main
+// player's. Defined with the two kinds (player/net/platform/
+// PlatformObjects.cpp), so the script classes that make platform objects
+// name only this interface.
+PlatformObjectFactory& platformObjectsOf(PlayerToplevel& toplevel);
+
 } // namespace coreplayer

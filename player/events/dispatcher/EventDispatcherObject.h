@@ -63,7 +63,8 @@ public:
     bool hasEventListener(qorex::String* type);
     bool willTrigger(qorex::String* type);
     // Dispatches an event without target; an error or status event nobody
-    // hears gets its unhandled report.
+    // hears gets its unhandled report (defined with the reports, in
+    // player/events/helpers).
     bool dispatchEventFunction(EventObject* event);
 
     // ---- Registry ----

@@ -9,7 +9,6 @@
 #include "player/display/node/SObject.h"
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/event/EventObject.h"
-#include "player/events/helpers/UnhandledReports.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -200,23 +199,6 @@ bool EventDispatcherObject::dispatchWithPath(EventObject* event, DispatchPath& p
     bool prevented = event->isDefaultPrevented();
     event->releaseEarly();
     return prevented;
-}
-
-bool EventDispatcherObject::dispatchEventFunction(EventObject* event)
-{
-    if (!event)
-        toplevel()->throwNullArgumentError("event");
-    PlayerOxmCore* core = playerCore();
-    if (event->target() || !canDispatch(core))
-        return true;
-    DispatchPath path(gc());
-    String* type = event->typeString();
-    if (type && willTriggerOnPath(type, true, path)) {
-        dispatchThroughPath(event, path);
-        return !event->isDefaultPrevented();
-    }
-    reportUnheardScriptEvent(this, event);
-    return true;
 }
 
 } // namespace coreplayer

@@ -6,7 +6,7 @@
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/event/EventObject.h"
-#include "player/events/event/InputEventObjects.h"
+#include "player/events/input/InputEventObjects.h"
 #include "player/core/input/PointerInputHandler.h"
 #include "player/display/renderpass/Units.h"
 #include "player/events/helpers/UnhandledReports.h"

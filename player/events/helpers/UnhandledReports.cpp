@@ -1,5 +1,6 @@
 #include "player/events/helpers/UnhandledReports.h"
 
+#include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/uncaught/UncaughtErrors.h"
@@ -107,6 +108,25 @@ void reportUnheardScriptEvent(EventDispatcherObject* dispatcher, EventObject* ev
     } catch (const ScriptException&) {
         frame.beginCatch();
     }
+}
+
+// The script's dispatchEvent sits with the report it writes when nobody
+// hears, above the dispatcher.
+bool EventDispatcherObject::dispatchEventFunction(EventObject* event)
+{
+    if (!event)
+        toplevel()->throwNullArgumentError("event");
+    PlayerOxmCore* core = playerCore();
+    if (event->target() || !canDispatch(core))
+        return true;
+    DispatchPath path(gc());
+    String* type = event->typeString();
+    if (type && willTriggerOnPath(type, true, path)) {
+        dispatchThroughPath(event, path);
+        return !event->isDefaultPrevented();
+    }
+    reportUnheardScriptEvent(this, event);
+    return true;
 }
 
 } // namespace coreplayer

@@ -268,6 +268,8 @@ OxmObject* LoaderInfoObject::get_bytes()
 
 Atom LoaderInfoObject::_getArgs() { return m_parameters; }
 
+LoaderInfoObject* DisplayObject::get_loaderInfo() { return static_cast<LoaderInfoObject*>(movieLoaderInfo()); }
+
 } // namespace coreplayer
 
 namespace qorex {

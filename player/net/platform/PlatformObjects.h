@@ -46,10 +46,4 @@ private:
     std::unique_ptr<WindowOptions> m_windowOptions;
 };
 
-// The factory code of 'toplevel' makes its platform objects with: the
-// player's own when it holds one (a worker's player holds its companion);
-// else a worker's core uses the worker's kind, and other code the main
-// player's.
-PlatformObjectFactory& platformObjectsOf(PlayerToplevel& toplevel);
-
 } // namespace coreplayer

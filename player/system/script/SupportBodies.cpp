@@ -1,7 +1,6 @@
 // The compiled bodies of the loading contexts, Security's bridge proxy,
 // SecurityDomain, ProductManager and Responder.
 
-#include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
 #include "player/system/script/ProductManagerNatives.h"
 #include "player/system/script/ResponderNatives.h"

@@ -52,6 +52,15 @@ PlayerDebuggerAgent* PlayerDebuggerAgent::create(PlayerOxmCore* core)
     return agent;
 }
 
+// The core's debugger hook is defined with the agent it makes, so the VM
+// core below needs nothing of the debugger.
+Debugger* PlayerOxmCore::createDebugger(int32_t)
+{
+    if (!m_debugging)
+        return nullptr;
+    return PlayerDebuggerAgent::create(this);
+}
+
 PlayerDebuggerAgent::PlayerDebuggerAgent(PlayerOxmCore* core)
     : Debugger(core, TraceLevel::Off)
     , m_exported(core->gc())

@@ -13,7 +13,6 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/entry/PlayerScopes.h"
 #include "player/vm/console/ConsoleLineWriter.h"
-#include "player/vm/debugger/PlayerDebuggerAgent.h"
 #include "player/vm/oxmcore/PlayerConstantStrings.h"
 #include "storage/shared/SharedObjectList.h"
 #include "player/vm/oxmcore/PlayerEnvironmentHooks.h"
@@ -183,13 +182,6 @@ PoolObject* PlayerOxmCore::playerLibraryPool() const { return m_rooted->playerPo
 Domain* PlayerOxmCore::playerDomain() const { return m_rooted->playerDomain; }
 
 CompatibilityRecord PlayerOxmCore::makeCompatibilityRecord(int32_t level) { return createCompatibilityFlags(level).vm; }
-
-Debugger* PlayerOxmCore::createDebugger(int32_t)
-{
-    if (!m_debugging)
-        return nullptr;
-    return PlayerDebuggerAgent::create(this);
-}
 
 int32_t PlayerOxmCore::determineLanguage()
 {

@@ -19,7 +19,7 @@
 
 #include "media/sound/SoundXform.h"
 #include "player/entry/PlayerCoreLink.h"
-#include "player/vm/oxmcore/PlayerCompatibility.h"
+#include "player/vm/realm/PlayerCompatibility.h"
 #include "player/vm/oxmcore/QueuedActionsPhase.h"
 #include "vm/core/oxmcore/OxmCore.h"
 
@@ -262,6 +262,7 @@ public:
     void setUseCodePage(bool on) { m_useCodePage = on; }
 
     // ---- Embedding hooks. ----
+    // Defined with the debugger agent (player/vm/debugger), which sits on this core.
     qorex::Debugger* createDebugger(int32_t configuration) override;
     void setStackLimitFromPlatform() override;
 

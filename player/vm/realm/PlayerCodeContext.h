@@ -6,7 +6,7 @@
 // The VM sees it as its opaque CodeContext.
 
 #include "gc/collector/GCObject.h"
-#include "player/vm/oxmcore/PlayerCompatibility.h"
+#include "player/vm/realm/PlayerCompatibility.h"
 
 namespace qorex {
 class CodeContext;

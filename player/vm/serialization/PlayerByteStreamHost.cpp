@@ -2,6 +2,7 @@
 
 #include "player/vm/oxmcore/CharacterClassLookups.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
+#include "player/vm/toplevel/PlayerToplevel.h"
 #include "vm/builtins/bytes/ByteArray.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/traits/Traits.h"
@@ -30,5 +31,8 @@ PlayerByteStreamHost& PlayerByteStreamHost::instance()
     static PlayerByteStreamHost host;
     return host;
 }
+
+// The toplevel's host lives here, above the VM core that makes toplevels.
+qorex::ByteStreamHost* PlayerToplevel::byteStreamHost() { return &PlayerByteStreamHost::instance(); }
 
 } // namespace coreplayer

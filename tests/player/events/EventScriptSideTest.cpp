@@ -5,7 +5,7 @@
 
 #include "tests/player/events/EventTestSupport.h"
 
-#include "player/events/event/InputEventObjects.h"
+#include "player/events/input/InputEventObjects.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/builtins/BuiltinClassId.h"

@@ -12,7 +12,7 @@
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/surface/RenderSurface.h"
-#include "player/events/event/InputEventObjects.h"
+#include "player/events/input/InputEventObjects.h"
 #include "player/events/pointer/PointerInput.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/ShellInput.h"

@@ -3,7 +3,7 @@
 // every matrix up to the top of the tree, against a double-precision
 // reference.
 
-#include "player/events/event/InputEventObjects.h"
+#include "player/events/input/InputEventObjects.h"
 #include "render/raster/primitives/Matrix.h"
 #include "tests/player/events/EventWorld.h"
 #include "scriptblocks/player/ids/MouseEventIds.h"

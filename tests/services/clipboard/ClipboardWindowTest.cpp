@@ -4,8 +4,8 @@
 // core going away) leaves the desktop's text in place. Run by
 // clipboard-window.sh on a virtual X server; skipped without a display.
 
-#include "player/window/script/MenuPeers.h"
-#include "player/window/script/NativeMenuObjects.h"
+#include "player/menus/MenuPeers.h"
+#include "player/menus/NativeMenuObjects.h"
 #include "tests/services/clipboard/ClipboardScript.h"
 
 #include <SDL.h>

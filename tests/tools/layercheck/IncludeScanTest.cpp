@@ -1,5 +1,6 @@
 // Finding upward includes in text and in a planted tree, source folders in
-// no layer, and the command's verdict on a planted tree.
+// no layer, circles of folders inside a layer, and the command's verdict on
+// a planted tree.
 
 #include "tests/tools/layercheck/TreeRules.h"
 #include "tools/layercheck/IncludeScan.h"
@@ -100,6 +101,64 @@ TEST_F(PlantedTree, FindsTheSourceFoldersInNoLayer)
     EXPECT_EQ(foldersInNoLayer(rules, m_root), (std::vector<std::string> {"textual", "widgets", "widgets/deep"}));
 }
 
+TEST_F(PlantedTree, FindsTheCirclesOfFoldersInsideACircleFreeLayer)
+{
+    LayerRules rules = treeRules();
+    ASSERT_TRUE(rules.isCircleFree("player/vm"));
+    ASSERT_FALSE(rules.isCircleFree("player/core"));
+    // A chain inside the VM layer, includes within one folder, an include
+    // down a layer and one up a layer (the scan's, not a circle).
+    write("player/vm/low/Low.h", "#pragma once\n");
+    write("player/vm/low/Low.cpp", "#include \"player/vm/low/Low.h\"\n");
+    write("player/vm/mid/Mid.h", "#include \"player/vm/low/Low.h\"\n#include \"player/core/x/X.h\"\n");
+    write("player/vm/top/Top.cpp", "#include \"player/vm/mid/Mid.h\"\n#include \"player/vm/low/Low.h\"\n");
+    write("player/core/x/X.h", "#include \"player/vm/top/Top.h\"\n");
+    write("player/core/a/A.cpp", "#include \"player/core/b/B.h\"\n");   // a circle, in a layer with circles left
+    write("player/core/b/B.cpp", "#include \"player/core/a/A.h\"\n");
+    EXPECT_TRUE(folderCircles(rules, m_root).empty());
+
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> added;   // files planted on the chain
+        std::vector<std::string> folders;                         // of the one circle found, none if empty
+        std::vector<std::string> includes;                        // its includes, "file:line included"
+    };
+    const Case cases[] = {
+        // The low folder reaches back up the chain: all three folders form it.
+        {{{"player/vm/low/Back.cpp", "\n#include \"player/vm/top/Top.h\"\n"}},
+         {"player/vm/low", "player/vm/mid", "player/vm/top"},
+         {"player/vm/low/Back.cpp:2 player/vm/top/Top.h", "player/vm/mid/Mid.h:1 player/vm/low/Low.h",
+          "player/vm/top/Top.cpp:1 player/vm/mid/Mid.h", "player/vm/top/Top.cpp:2 player/vm/low/Low.h"}},
+        // A folder and its own subfolder are two folders.
+        {{{"player/vm/mid/Mid.cpp", "#include \"player/vm/mid/deep/Deep.h\"\n"}}, {}, {}},
+        {{{"player/vm/mid/Mid.cpp", "#include \"player/vm/mid/deep/Deep.h\"\n"},
+          {"player/vm/mid/deep/Deep.cpp", "#include \"player/vm/mid/Mid.h\"\n"}},
+         {"player/vm/mid", "player/vm/mid/deep"},
+         {"player/vm/mid/Mid.cpp:1 player/vm/mid/deep/Deep.h", "player/vm/mid/deep/Deep.cpp:1 player/vm/mid/Mid.h"}},
+    };
+    const fs::path chain = m_root;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        m_root = chain.string() + "-" + std::to_string(i);
+        fs::copy(chain, m_root, fs::copy_options::recursive);
+        for (const auto& [file, text] : c.added)
+            write(file, text);
+        std::vector<FolderCircle> found = folderCircles(rules, m_root);
+        fs::remove_all(m_root);
+        if (c.folders.empty()) {
+            EXPECT_TRUE(found.empty()) << "case " << i;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << "case " << i;
+        EXPECT_EQ(found[0].layer, "player/vm");
+        EXPECT_EQ(found[0].folders, c.folders) << "case " << i;
+        std::vector<std::string> includes;
+        for (const Violation& v : found[0].includes)
+            includes.push_back(v.file + ":" + std::to_string(v.line) + " " + v.included);
+        EXPECT_EQ(includes, c.includes) << "case " << i;
+    }
+    m_root = chain;
+}
+
 TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
 {
     const char* layercheck = std::getenv("LAYERCHECK");
@@ -159,6 +218,19 @@ TEST_F(PlantedTree, TheCommandFailsOnAPlantedIncludeAndPassesWithoutIt)
     write("widgets/Button.cpp", "#include \"base/Clock.h\"\n");
     EXPECT_EQ(run(QX_LAYER_RULES, out), 1);
     EXPECT_EQ(out, "widgets: holds sources but is in no layer\n");
+
+    // A circle of folders inside a circle-free layer fails the check, named
+    // with every include of the circle; without its back include it passes.
+    m_root = m_root.parent_path() / "circle";
+    write("player/vm/realm/Realm.h", "#pragma once\n");
+    write("player/vm/oxmcore/Core.cpp", "#include \"player/vm/realm/Realm.h\"\n");
+    EXPECT_EQ(run(QX_LAYER_RULES, out), 0);
+    EXPECT_EQ(out, "");
+    write("player/vm/realm/Realm.cpp", "#include \"player/vm/realm/Realm.h\"\n#include \"player/vm/oxmcore/Core.h\"\n");
+    EXPECT_EQ(run(QX_LAYER_RULES, out), 1);
+    EXPECT_EQ(out, "circle of folders in player/vm: player/vm/oxmcore player/vm/realm\n"
+                   "  player/vm/oxmcore/Core.cpp:1: includes player/vm/realm/Realm.h\n"
+                   "  player/vm/realm/Realm.cpp:2: includes player/vm/oxmcore/Core.h\n");
 
     m_root = m_root.parent_path();
     write("bad-rules.txt", "gc: base\n");

@@ -41,6 +41,7 @@ TEST(LayerRules, RejectsMalformedRulesNamingTheLine)
         {"low = a\nlow:\na: low\n", "line 3: folder a is already in low"},
         {"a:\nlow = a\n", "line 2: folder a is already in a"},
         {"base:\nlow = a\n", "line 2: group low has no layer line"},
+        {"base:\nno-circles: base gc\ngc: base\n", "line 2: no-circles names gc, which is not a layer listed above it"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -210,6 +211,23 @@ TEST(LayerRules, UncheckedFoldersAreInNoLayerOnPurpose)
 
     EXPECT_FALSE(LayerRules::parse("base:\nunchecked: base/old\n", error));
     EXPECT_EQ(error, "line 2: unchecked folder base/old is in a layer");
+}
+
+TEST(LayerRules, NamesTheCircleFreeLayersOfItsNoCirclesLines)
+{
+    std::string error;
+    std::optional<LayerRules> rules = LayerRules::parse("a:\nlow = x y\nlow: a\nb: low\nno-circles: a\nno-circles: low\n", error);
+    ASSERT_TRUE(rules) << error;
+    EXPECT_TRUE(rules->isCircleFree("a"));
+    EXPECT_TRUE(rules->isCircleFree("low"));
+    EXPECT_FALSE(rules->isCircleFree("b"));
+    EXPECT_FALSE(rules->isCircleFree("x"));   // a folder of a group, not a layer
+    EXPECT_EQ(rules->layers(), (std::vector<std::string> {"a", "low", "b"}));
+    // The tree's own rules keep the player's layers above its core free of circles.
+    LayerRules tree = treeRules();
+    for (const char* layer : {"player/entry", "player-loading", "player/vm", "player/events", "player-classes", "player/library",
+                              "player/session"})
+        EXPECT_TRUE(tree.isCircleFree(layer)) << layer;
 }
 
 } // namespace

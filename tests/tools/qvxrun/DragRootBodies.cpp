@@ -13,7 +13,7 @@
 
 #include "player/display/node/SObject.h"
 #include "player/events/bodies/EventBodySupport.h"
-#include "player/events/event/InputEventObjects.h"
+#include "player/events/input/InputEventObjects.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/PointIds.h"

@@ -2,7 +2,7 @@
 // constructor, the item records made afresh on every read, and the item's
 // clone.
 
-#include "player/window/script/NativeMenuObjects.h"
+#include "player/menus/NativeMenuObjects.h"
 #include "scriptblocks/player/classes/ContextMenu.h"
 #include "scriptblocks/player/classes/ContextMenuBuiltInItems.h"
 #include "scriptblocks/player/classes/ContextMenuClipboardItems.h"

@@ -11,6 +11,8 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/Matrix.h"
+#include "scriptblocks/player/ids/GraphicsIds.h"
+#include "vm/core/classes/ClassClosure.h"
 #include "vm/core/arrays/ArrayObject.h"
 #include "vm/core/coreservices/CoreStrings.h"
 #include "vm/core/oxmcore/OxmCore.h"
@@ -61,6 +63,17 @@ bool GraphicsObject::gcTrace(KKgc::GC* gc, size_t cursor)
 void GraphicsObject::setOwner(DisplayObject* owner) { m_owner.set(gc(), this, owner); }
 
 SObject* GraphicsObject::node() const { return m_owner ? m_owner->node() : nullptr; }
+
+GraphicsObject* DisplayObject::graphics()
+{
+    if (!m_graphics) {
+        ClassClosure* cls = top()->playerClass(scriptblocks::player::classes::Graphics::id);
+        auto* made = static_cast<GraphicsObject*>(cls->ivtable()->createInstance()(cls));
+        made->setOwner(this);
+        m_graphics.set(gc(), this, made);
+    }
+    return static_cast<GraphicsObject*>(m_graphics.get());
+}
 
 PlayerToplevel* GraphicsObject::top() const { return static_cast<PlayerToplevel*>(toplevel()); }
 

@@ -4,7 +4,6 @@
 #include "gc/rc/DyingInSweep.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/script/graphics/GraphicsObject.h"
 #include "player/display/node/SObject.h"
 #include "player/display/script/objects/ContainerObject.h"
 #include "player/display/runner/LoaderCallbacks.h"
@@ -15,8 +14,6 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
-#include "player/loading/script/LoaderNatives.h"
-#include "scriptblocks/player/ids/GraphicsIds.h"
 #include "scriptblocks/player/ids/LoaderInfoIds.h"
 #include "scriptblocks/player/ids/StackOverflowErrorIds.h"
 #include "vm/core/atoms/Atom.h"
@@ -111,17 +108,6 @@ void DisplayObject::setSObject(SObject* node)
         node->setDisplayObject(this);
 }
 
-GraphicsObject* DisplayObject::graphics()
-{
-    if (!m_graphics) {
-        ClassClosure* cls = top()->playerClass(scriptblocks::player::classes::Graphics::id);
-        auto* made = static_cast<GraphicsObject*>(cls->ivtable()->createInstance()(cls));
-        made->setOwner(this);
-        m_graphics.set(gc(), this, made);
-    }
-    return static_cast<GraphicsObject*>(m_graphics.get());
-}
-
 DisplayObject* DisplayObject::ofNode(const SObject* node) { return node ? cast(node->displayObject()) : nullptr; }
 
 DisplayObject* DisplayObject::cast(OxmObject* object)
@@ -175,7 +161,7 @@ MovieLoaderInfoMaker* loaderInfoMaker(PlayerToplevel* top)
 
 }
 
-LoaderInfoObject* DisplayObject::get_loaderInfo()
+OxmObject* DisplayObject::movieLoaderInfo()
 {
     DisplayObject* root = get_root();
     ScriptPlayer* movie = root ? movieOfRoot(root->m_node) : nullptr;
@@ -183,7 +169,7 @@ LoaderInfoObject* DisplayObject::get_loaderInfo()
         return nullptr;
     if (LoaderCallbacks* loader = movie->loader()) {
         if (OxmObject* info = loader->contentLoaderInfo())
-            return static_cast<LoaderInfoObject*>(info);
+            return info;
     }
     if (!root->m_loaderInfoCache) {
         MovieLoaderInfoMaker* maker = loaderInfoMaker(top());
@@ -191,7 +177,7 @@ LoaderInfoObject* DisplayObject::get_loaderInfo()
             return nullptr;
         root->m_loaderInfoCache = maker->newMovieLoaderInfo(*movie);
     }
-    return static_cast<LoaderInfoObject*>(root->m_loaderInfoCache.get());
+    return root->m_loaderInfoCache.get();
 }
 
 void DisplayObject::rootReady(SObject* node)
@@ -200,7 +186,7 @@ void DisplayObject::rootReady(SObject* node)
     ScriptPlayer* movie = movieOfRoot(node);
     if (!root || !movie || movie->loader() || movieRootNode(node) != node)
         return;
-    if (OxmObject* info = root->get_loaderInfo())
+    if (OxmObject* info = root->movieLoaderInfo())
         loaderInfoMaker(root->top())->rootReady(info);
 }
 

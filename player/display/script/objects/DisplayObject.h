@@ -101,6 +101,9 @@ public:
     void set_metaData(qorex::Atom value);
     // The LoaderInfo of the root's movie: its Loader's contentLoaderInfo,
     // else the one made for the root on first read; null without a root.
+    qorex::OxmObject* movieLoaderInfo();
+    // The same as the script's LoaderInfo (defined with that class, in
+    // player/loading/script).
     LoaderInfoObject* get_loaderInfo();
     // The queued-actions phase: the movie of root 'node' (no Loader) is
     // ready; its LoaderInfo is made if need be and sends "init" once.
@@ -220,7 +223,8 @@ protected:
     // Raises the error of a refused tree edit (a TreeEdit's id).
     void raiseTreeEdit(int32_t result);
     // The drawing surface of a Shape or Sprite: made on first read (without
-    // its script constructor) with this object as its owner, then kept.
+    // its script constructor) with this object as its owner, then kept
+    // (defined with the Graphics class, in player/display/script/graphics).
     GraphicsObject* graphics();
 
 private:

@@ -5,7 +5,6 @@
 // mode, the hit area, the hand-cursor member and the construction of the
 // script objects of the children its timeline placed.
 
-#include "player/display/script/graphics/GraphicsObject.h"
 #include "player/display/script/objects/ContainerObject.h"
 
 namespace coreplayer {

@@ -4,7 +4,7 @@
 
 #include "player/display/script/stage/StageNatives.h"
 #include "player/events/EventNatives.h"
-#include "player/window/script/NativeMenuObjects.h"   // and the menu types
+#include "player/menus/NativeMenuObjects.h"   // and the menu types
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/EventDispatcher.h"

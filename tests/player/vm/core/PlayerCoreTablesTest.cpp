@@ -1,7 +1,7 @@
 // The player core's fixed tables: the 555 constant strings against their
 // published list, and the compatibility flags by level.
 
-#include "player/vm/oxmcore/PlayerCompatibility.h"
+#include "player/vm/realm/PlayerCompatibility.h"
 #include "player/vm/oxmcore/PlayerConstantStrings.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 

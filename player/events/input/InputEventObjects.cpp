@@ -1,4 +1,4 @@
-#include "player/events/event/InputEventObjects.h"
+#include "player/events/input/InputEventObjects.h"
 
 #include "base/Saturating.h"
 #include "player/display/node/SObject.h"

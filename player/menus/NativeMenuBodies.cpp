@@ -1,7 +1,7 @@
 // NativeMenu's constructor on the typed layer: menus exist only in the root
 // player (a worker's player, or any player below the root, refuses them).
 
-#include "player/window/script/NativeMenuObjects.h"   // before the class header, which names the native
+#include "player/menus/NativeMenuObjects.h"   // before the class header, which names the native
 #include "scriptblocks/player/PlayerScriptBodies.h"
 #include "scriptblocks/player/classes/NativeMenu.h"
 

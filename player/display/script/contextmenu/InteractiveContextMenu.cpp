@@ -10,7 +10,7 @@
 
 #include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/EventNatives.h"
-#include "player/window/script/NativeMenuObjects.h"   // and the menu types
+#include "player/menus/NativeMenuObjects.h"   // and the menu types
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/uitext/UITextStore.h"
 #include "scriptblocks/player/PlayerScriptBodies.h"

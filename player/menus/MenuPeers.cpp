@@ -1,9 +1,9 @@
-#include "player/window/script/MenuPeers.h"
+#include "player/menus/MenuPeers.h"
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/window/script/NativeMenuObjects.h"
+#include "player/menus/NativeMenuObjects.h"
 
 namespace coreplayer {
 

@@ -1,4 +1,4 @@
-#include "player/vm/oxmcore/PlayerCompatibility.h"
+#include "player/vm/realm/PlayerCompatibility.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "player/files/legacy/LegacyFileReferenceClasses.h"
+#include "player/files/LegacyFileReferenceClasses.h"
 
 #include "legacy/atoms/AtomConversions.h"
 #include "legacy/objects/DateObject.h"
@@ -11,7 +11,7 @@
 #include "player/core/url/UrlResolution.h"
 #include "player/files/FileReferenceManager.h"
 #include "player/files/FileReferenceSettings.h"
-#include "player/files/legacy/LegacyFileTransfer.h"
+#include "player/files/LegacyFileTransfer.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "player/files/legacy/LegacyFileTransfer.h"
+#include "player/files/LegacyFileTransfer.h"
 
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"

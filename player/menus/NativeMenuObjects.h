@@ -26,7 +26,7 @@
 #include "gc/barriers/RCPtr.h"
 #include "gc/containers/RCList.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
-#include "player/window/script/MenuPeers.h"
+#include "player/menus/MenuPeers.h"
 
 #include <cstdint>
 #include <optional>

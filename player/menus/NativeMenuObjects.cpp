@@ -1,4 +1,4 @@
-#include "player/window/script/NativeMenuObjects.h"
+#include "player/menus/NativeMenuObjects.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/events/event/EventObject.h"
@@ -8,7 +8,7 @@
 #include "scriptblocks/player/ids/EventIds.h"
 #include "scriptblocks/player/ids/NativeMenuIds.h"
 #include "scriptblocks/player/ids/NativeMenuItemIds.h"
-#include "player/window/script/MenuPeers.h"
+#include "player/menus/MenuPeers.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/coreservices/CoreErrors.h"
 #include "vm/core/coreservices/CoreStrings.h"

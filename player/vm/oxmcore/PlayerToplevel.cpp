@@ -4,7 +4,6 @@
 #include "gc/collector/GC.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
-#include "player/vm/serialization/PlayerByteStreamHost.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "vm/core/bytecodeenv/BytecodeEnv.h"
@@ -99,8 +98,6 @@ PlayerToplevel* PlayerToplevel::create(PlayerOxmCore* core, DomainEnv* libraryEn
 }
 
 PlayerToplevel::~PlayerToplevel() = default;
-
-qorex::ByteStreamHost* PlayerToplevel::byteStreamHost() { return &PlayerByteStreamHost::instance(); }
 
 bool PlayerToplevel::gcTrace(GC* gc, size_t cursor)
 {
