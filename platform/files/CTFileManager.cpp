@@ -39,6 +39,13 @@ std::string normalise(const std::string& path)
     return out.empty() ? "/" : out;
 }
 
+// Whether the normalised 'path' is 'folder' or lies below it.
+bool liesIn(const std::string& path, const std::string& folder)
+{
+    return path == folder || folder == "/"
+        || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+
 } // namespace
 
 bool isValidOpenMode(uint32_t mode)
@@ -88,13 +95,8 @@ bool CTFileManager::resolveWithin(const std::string& folder, const std::string& 
     std::string resolved;
     if (!resolve(folder, base) || !resolve(path, resolved))
         return false;
-    if (resolved == base) {
-        if (itself == FolderItself::Refused)
-            return false;
-    } else if (resolved.size() <= base.size() || resolved.compare(0, base.size(), base) != 0
-        || (resolved[base.size()] != '/' && base != "/")) {
+    if (resolved == base ? itself == FolderItself::Refused : !liesIn(resolved, base))
         return false;
-    }
     out = std::move(resolved);
     return true;
 }
@@ -122,7 +124,7 @@ bool CTFileManager::resolve(const std::string& path, std::string& out) const
     if (path.empty())
         return false;
     std::string full = normalise(path[0] == '/' ? path : m_root + "/" + path);
-    if (full != m_root && full.compare(0, m_root.size() + 1, m_root + "/") != 0 && m_root != "/")
+    if (!liesIn(full, m_root))
         return false;
     out = std::move(full);
     return true;

@@ -16,6 +16,7 @@
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/system/script/ResponderNatives.h"
+#include "player/vm/toplevel/PlayerClassInstances.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/FileIds.h"
 #include "scriptblocks/player/ids/SQLColumnSchemaIds.h"
@@ -206,15 +207,13 @@ void sql::dispatchSqlError(EventDispatcherObject* target, bool synchronous, std:
                 return core->strings().newStringUTF8(argument.c_str())->toAtom();
             });
             message = core->formatPlayerErrorMessage(id);
-            ClassClosure* cls = top->playerClass(classes::SQLError::id);
-            Atom argv[7] = { cls->atom(),
-                             core->strings().newStringUTF8(operation.c_str())->toAtom(),
-                             core->strings().newStringUTF8(outcome.message.c_str())->toAtom(),
-                             message->toAtom(),
-                             core->intToAtom(id),
-                             core->intToAtom(outcome.detailId),
-                             arguments->atom() };
-            error = cls->construct(6, argv);
+            error = constructPlayerClass(*top, classes::SQLError::id,
+                                         { core->strings().newStringUTF8(operation.c_str())->toAtom(),
+                                           core->strings().newStringUTF8(outcome.message.c_str())->toAtom(),
+                                           message->toAtom(),
+                                           core->intToAtom(id),
+                                           core->intToAtom(outcome.detailId),
+                                           arguments->atom() })->atom();
         } catch (const ScriptException&) {
             frame.beginCatch();
             target->reportUncaught(core->errors().pendingException());

@@ -565,9 +565,10 @@ void CTAppController::replayUntil(double limitMs)
 {
     while (m_nextInput < m_input.size() && (limitMs < 0 || double(m_input[m_nextInput].timeMs) <= limitMs)) {
         const coreplayer::InputLine& line = m_input[m_nextInput];
-        // A line later than the clock: the loop's timers due before it (the
-        // stage view's tap windows, a window's close) run first, each at
-        // its time.
+        // A line later than the clock (only in the replay after the last
+        // frame: a frame's replay runs with the clock already at its tick):
+        // the loop's timers due before it (the stage view's tap windows, a
+        // window's close) run first, each at its time.
         if (uint64_t(line.timeMs) * 1000000 > m_clock.nowNanos())
             runLoopTo(uint64_t(line.timeMs) * 1000000, false);
         if (coreplayer::appWords().has(line.word)) {

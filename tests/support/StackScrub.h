@@ -1,16 +1,24 @@
 #pragma once
-// Overwrites the stack below the caller, so the collector's conservative
-// scan finds no stale copy of a pointer a test has let go of.
-
-#include <cstddef>
+// Overwrites the dead part of the stack below the caller (64 KB), so that the
+// collector's conservative scan finds no stale pointer from an earlier call
+// there. Plain stores from just below the stack pointer: a buffer of this
+// function's own would leave its saved registers and, in sanitizer builds,
+// its frame's redzones as they were.
 
 namespace test_support {
 
-[[gnu::noinline]] inline void scrubStack()
+__attribute__((noinline)) inline void clearStackBelow()
 {
-    volatile char area[64 * 1024];
-    for (size_t i = 0; i < sizeof area; ++i)
-        area[i] = 0;
+    asm volatile("movq %%rsp, %%rax\n\t"
+                 "leaq -65536(%%rsp), %%rcx\n"
+                 "1:\n\t"
+                 "subq $8, %%rax\n\t"
+                 "movq $0, (%%rax)\n\t"
+                 "cmpq %%rcx, %%rax\n\t"
+                 "ja 1b"
+                 :
+                 :
+                 : "rax", "rcx", "memory", "cc");
 }
 
 } // namespace test_support

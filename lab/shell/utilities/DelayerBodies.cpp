@@ -27,6 +27,7 @@ constinit Literal kAddEventListener {"addEventListener"};
 constinit Literal kStart {"start"};
 constinit Literal kStop {"stop"};
 constinit Literal kRunning {"running"};
+constinit Literal kLength {"length"};
 
 // Frames of the delay in frame counts: 1/24 s each.
 constexpr double kFramesPerSecond = 24;
@@ -41,18 +42,18 @@ bool running(Env env, Atom timer)
     return script::toBoolean(env, script::getProperty(env, timer, kRunning));
 }
 
-// The pending list with 'timer' added and the Timers no longer running left out.
-Atom pendingWith(Env env, ClassClosure* self, Atom timer)
+// Adds 'timer' to the pending list, dropping the Timers no longer running.
+void addPending(Env env, ClassClosure* self, Atom timer)
 {
     Atom pending = atomOrNull(DelayerStaticSlots::get_pending(self));
-    Atom kept = script::newArray(env);
+    uint32_t kept = 0;
     for (uint32_t i = 0, count = ::lab::script::arrayLength(env, pending); i < count; ++i) {
         Atom earlier = ::lab::script::getIndexed(env, pending, i);
         if (running(env, earlier))
-            ::lab::script::push(env, kept, earlier);
+            ::lab::script::setIndexed(env, pending, kept++, earlier);
     }
-    ::lab::script::push(env, kept, timer);
-    return kept;
+    script::setProperty(env, pending, kLength, script::toAtom(env, kept));
+    ::lab::script::push(env, pending, timer);
 }
 
 } // namespace
@@ -74,7 +75,7 @@ void DelayerBodies::static_delayedFunctionCall(Env env, ClassClosure* self, Stri
     ::lab::script::setIndexed(env, atomOrNull(DelayerStaticSlots::get_tagPool(self)), script::toAtom(env, tag), timer);
     script::callProperty(env, timer, kAddEventListener, {::lab::script::textAtom(env, "timer"), atomOrNull(action)});
     script::callProperty(env, timer, kStart);
-    DelayerStaticSlots::set_pending(self, atomPointer<OxmObject>(pendingWith(env, self, timer)));
+    addPending(env, self, timer);
 }
 
 void DelayerBodies::static_delayedStop(Env env, ClassClosure* self, String* tag)

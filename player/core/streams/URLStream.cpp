@@ -1,12 +1,11 @@
 #include "player/core/streams/URLStream.h"
+#include "player/core/streams/AcceptedResponseURL.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/URLRequestParties.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/streams/StreamMovie.h"
-#include "player/core/streams/URLStreamRules.h"
-#include "player/core/url/UrlComparison.h"
 
 #include <algorithm>
 
@@ -73,11 +72,10 @@ bool URLStream::checkFinalURL(const std::string& responseURL)
         return true;
     SecurityContext* context = loaderContext.context;
     const std::string contextURL = context ? context->getRealURL() : std::string();
-    const std::string effective = effectiveResponseURL(responseURL, url.url());
-    if (hasParentTraversal(effective, true)) {
-        m_player.debuggerNotifyURL(effective, contextURL, 0);
+    const std::optional<std::string> accepted = acceptedResponseURL(m_player, responseURL, url.url(), contextURL);
+    if (!accepted)
         return false;
-    }
+    const std::string& effective = *accepted;
     movie->setURL(effective);
     if (!context || !readsLocalContent(UrlResolution(effective)) || mayReadLocalContent(*context))
         return true;

@@ -8,10 +8,12 @@
 #include "vm/core/oxmcore/OxmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
+#include "vm/core/toplevel/ArrayOf.h"
 #include "vm/core/toplevel/Toplevel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -30,14 +32,11 @@ constexpr double kPi = 3.141592653589793;
     self->vtable()->toplevel()->throwArgumentError(kNullParameter, self->core()->strings().newStringLatin1(name));
 }
 
-// A new array of 'count' values made one at a time.
+// A new array of the values 0..count-1 give, made one at a time.
 template<typename Value>
 OxmObject* newArrayOf(OxmObject* self, int32_t count, Value value)
 {
-    auto* array = self->vtable()->toplevel()->newArray(nullptr, 0);
-    for (int32_t i = 0; i < count; ++i)
-        array->setUintProperty(uint32_t(i), value(i));
-    return array;
+    return qorex::newArrayOf(*self->vtable()->toplevel(), std::views::iota(int32_t(0), count), value);
 }
 
 // Elements 0..count-1 as floats (ToNumber; missing elements 0).

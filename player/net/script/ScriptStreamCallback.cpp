@@ -1,10 +1,10 @@
 #include "player/net/script/ScriptStreamCallback.h"
 
+#include "player/core/streams/AcceptedResponseURL.h"
+
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/CrossDomainRequest.h"
-#include "player/core/streams/URLStreamRules.h"
-#include "player/core/url/UrlComparison.h"
 #include "player/net/script/CallerContext.h"
 #include "vm/core/objects/OxmObject.h"
 
@@ -74,12 +74,7 @@ void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, co
 
 std::optional<std::string> ScriptStreamCallback::acceptedResponseURL(const std::string& url, const std::string& requestURL)
 {
-    std::string effective = effectiveResponseURL(url, requestURL);
-    if (hasParentTraversal(effective, true)) {
-        m_player.debuggerNotifyURL(effective, securityContextURL(context()), 0);
-        return std::nullopt;
-    }
-    return effective;
+    return coreplayer::acceptedResponseURL(m_player, url, requestURL, securityContextURL(context()));
 }
 
 } // namespace coreplayer

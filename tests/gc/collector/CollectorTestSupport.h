@@ -2,6 +2,7 @@
 // A heap, an enter frame and an entered collector for one test, and a node
 // type with known identity whose destructor records its finalization.
 
+#include "tests/support/StackScrub.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
 #include "gc/config/GCHeapConfig.h"
@@ -93,22 +94,6 @@ inline Node* newNode(GC* gc, uint32_t id)
     return new (gc, kNodeFlags) Node(id);
 }
 
-// Overwrites the dead part of the stack below the caller (64 KB), so that no
-// stale pointer from an earlier call survives there. Plain stores from just
-// below the stack pointer: a buffer of this function's own would leave its
-// saved registers and, in sanitizer builds, its frame's redzones as they were.
-__attribute__((noinline)) inline void clearStackBelow()
-{
-    asm volatile("movq %%rsp, %%rax\n\t"
-                 "leaq -65536(%%rsp), %%rcx\n"
-                 "1:\n\t"
-                 "subq $8, %%rax\n\t"
-                 "movq $0, (%%rax)\n\t"
-                 "cmpq %%rcx, %%rax\n\t"
-                 "ja 1b"
-                 :
-                 :
-                 : "rax", "rcx", "memory", "cc");
-}
+using test_support::clearStackBelow;
 
 } // namespace KKgc::test

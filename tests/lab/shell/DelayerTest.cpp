@@ -117,7 +117,7 @@ TEST(Delayer, AReplacedCallSurvivesACollectionAndRuns)
         auto [second, pushSecond] = newLog(env);
         schedule(env, delayer, "swaptext", 100, pushFirst);
         schedule(env, delayer, "swaptext", 200, pushSecond);
-        test_support::scrubStack();
+        test_support::clearStackBelow();
         env.core()->gc()->collect();
         env.core()->gc()->collect();
         runTo(500);
@@ -129,7 +129,7 @@ TEST(Delayer, AReplacedCallSurvivesACollectionAndRuns)
         // still runs once and is stopped by its tag.
         schedule(env, delayer, "swaptext", 100, pushFirst);
         stop(env, delayer, "swaptext");
-        test_support::scrubStack();
+        test_support::clearStackBelow();
         env.core()->gc()->collect();
         runTo(1000);
         EXPECT_EQ(script::arrayLength(env, first), 1u);

@@ -104,7 +104,7 @@ TEST(Tween, ATweenKeptOnlyByItsClockIsCollectedWithoutFiring)
     withTweens([](TweenWorld& t) {
         qorex::Atom sprite = t.w.make("Sprite");
         startUnkeptTween(t, sprite);
-        test_support::scrubStack();
+        test_support::clearStackBelow();
         t.w.player->gc()->collect();
         t.w.player->gc()->collect();
         for (int i = 0; i < 14; ++i)

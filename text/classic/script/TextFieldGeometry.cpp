@@ -10,6 +10,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/vm/messages/PlayerErrorIds.h"
+#include "player/vm/toplevel/PlayerClassInstances.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/TextLineMetricsIds.h"
 #include "scriptblocks/player/ids/TextRunIds.h"
@@ -265,12 +266,10 @@ OxmObject* TextFieldObject::getTextRuns(int32_t beginIndex, int32_t endIndex)
     PlayerToplevel* top = playerToplevel();
     if (!f)
         return top->newArray(nullptr, 0);
-    ClassClosure* cls = top->playerClass(classes::TextRun::id);
     return newArrayOf(*top, f->getTextRuns(beginIndex, endIndex), [&](const RichEdit::Run& run) {
         TextFormatObject* format = TextFormatObject::create(toplevel());
         format->record().fillFromRange(*f, run.begin, run.end);
-        Atom argv[4] = {cls->atom(), core()->intToAtom(run.begin), core()->intToAtom(run.end), format->atom()};
-        return cls->construct(3, argv);
+        return constructPlayerClass(*top, classes::TextRun::id, {core()->intToAtom(run.begin), core()->intToAtom(run.end), format->atom()})->atom();
     });
 }
 

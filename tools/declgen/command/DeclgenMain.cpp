@@ -71,6 +71,7 @@ int main(int argc, char** argv)
     const std::string outDir = options->value("out-dir").value_or("");
     const std::string includePrefix = options->value("include-prefix").value_or("");
     const std::string tvxPath = options->value("tvx").value_or("");
+    const std::string outputsPath = options->value("outputs").value_or("");
     const std::vector<std::string>& files = options->arguments();
     const std::vector<std::string> used = options->values("use");
     if (block.empty() || outDir.empty())
@@ -118,7 +119,6 @@ int main(int argc, char** argv)
     }
     if (ok && !tvxPath.empty())
         ok = writeIfChanged(tvxPath, std::string(generated.bytes.begin(), generated.bytes.end()));
-    const std::string outputsPath = options->value("outputs").value_or("");
     if (ok && !outputsPath.empty())
         ok = writeIfChanged(outputsPath, listing);
     return ok ? 0 : 1;

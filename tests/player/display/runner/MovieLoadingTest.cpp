@@ -511,7 +511,7 @@ TEST_F(MovieLoadingTest, UnloadReturnsToTheCreatedStateAndLoadsAgain)
     EXPECT_TRUE(movie->queryParameters().empty());
     // Nothing holds the unloaded root node: a collection frees it (once no
     // stale copy of it is left on the stack the loading used).
-    test_support::scrubStack();
+    test_support::clearStackBelow();
     fixture.tree.gc->collect();
     EXPECT_EQ(node->get(), nullptr);
 
