@@ -211,12 +211,12 @@ private:
     void toggleTwoColors(ActiveEdge& edge);
     void toggleColor(ActiveEdge& edge);
     void windColor(ActiveEdge& edge);
+    // The span from the last span's end to x, which the caller has clipped
+    // and found beyond that end (before the visibility test, which it skips
+    // otherwise).
     void emitSpan(int32_t x);
     // The span x0..x1 (clipped) of the stack the active colours show.
     void emitReadSpan(int32_t x0, int32_t x1);
-    // Whether emitSpan(x) would emit anything (x, clipped, beyond the last
-    // span's end), so that the visibility test before it can be skipped.
-    bool spanEndsAfterLast(int32_t x) const;
     // x0..x1 pixels of the current row; colours topmost first.
     void paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors, int32_t n);
     // x0..x1 pixels of the current row written with one value, as the row

@@ -6,26 +6,12 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace coreplayer {
 
 class RasterContext;
 
-// words[0..n) = word, four at a time in the vector unit.
-inline void fillWords(uint32_t* words, int32_t n, uint32_t word)
-{
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(int(word));
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i), v);
-#endif
-    for (; i < n; ++i)
-        words[i] = word;
-}
+// count copies of value: the solid fills of the walk and of pixel stores.
+void fillRow32(uint32_t* dst, int32_t count, uint32_t value);
 
 // Each pixel becomes its word (RPixel::toWord), ORed with 0xff000000 when
 // 'opaque'.

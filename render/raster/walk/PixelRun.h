@@ -8,6 +8,7 @@
 // each pixel row.
 
 #include "render/raster/color/RPixel.h"
+#include "render/raster/primitives/RasterFlags.h"
 
 #include <cstdint>
 
@@ -70,27 +71,23 @@ inline void addLanes(uint16_t* sum, const RPixel& p, uint32_t times)
 inline void addLanesOnce(uint16_t* sum, const RPixel& p)
 {
 #if defined(__SSE2__)
-    __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sum));
-    __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(sum), _mm_add_epi16(a, b));
-#else
-    addLanes(sum, p, 1);
+    if (simdAvailable()) {
+        __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sum));
+        __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sum), _mm_add_epi16(a, b));
+        return;
+    }
 #endif
+    addLanes(sum, p, 1);
 }
 
-// accumulator += sum * weight, lane by lane in 32 bits.
-inline void addWeightedLanesScalar(uint32_t* accumulator, const uint16_t* sum, uint32_t weight)
-{
-    for (int i = 0; i < 4; ++i)
-        accumulator[i] += uint32_t(sum[i]) * weight;
-}
-
-// The same with the four products made at once (their low and high halves
-// from 16-bit multiplies) for a weight below 2^16; the scalar form beyond.
+// accumulator += sum * weight, lane by lane in 32 bits; the four products
+// made at once (their low and high halves from 16-bit multiplies) for a
+// weight below 2^16.
 inline void addWeightedLanes(uint32_t* accumulator, const uint16_t* sum, uint32_t weight)
 {
 #if defined(__SSE2__)
-    if (weight <= 0xffff) {
+    if (weight <= 0xffff && simdAvailable()) {
         __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sum));
         __m128i w = _mm_set1_epi16(int16_t(uint16_t(weight)));
         __m128i products = _mm_unpacklo_epi16(_mm_mullo_epi16(s, w), _mm_mulhi_epu16(s, w));
@@ -99,7 +96,15 @@ inline void addWeightedLanes(uint32_t* accumulator, const uint16_t* sum, uint32_
         return;
     }
 #endif
-    addWeightedLanesScalar(accumulator, sum, weight);
+    for (int i = 0; i < 4; ++i)
+        accumulator[i] += uint32_t(sum[i]) * weight;
+}
+
+// The same for a pixel's channels (blue, green, red, alpha).
+inline void addWeightedLanes(uint32_t* accumulator, const RPixel& p, uint32_t weight)
+{
+    const uint16_t lanes[4] = { p.blue, p.green, p.red, p.alpha };
+    addWeightedLanes(accumulator, lanes, weight);
 }
 
 } // namespace coreplayer

@@ -47,7 +47,7 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
     if (rowWriter == writeRow32) {
         // writeRow32's word for every pixel, stored at once.
         uint32_t word = value.toWord();
-        fillWords(reinterpret_cast<uint32_t*>(rowPointer) + x0, x1 - x0, word);
+        fillRow32(reinterpret_cast<uint32_t*>(rowPointer) + x0, x1 - x0, word);
         return;
     }
     RPixel pixels[kMaxSpan];
@@ -225,11 +225,7 @@ void RasterContext::compositePixelStacks()
         const StackRecord& r = *pixelStacks[i].record;
         RPixel pixel;
         compositeStack(r.colors, r.count, x, x + 1, &pixel, !(r.flags & StackRecord::kNeedsBackdrop));
-        uint32_t w = pixelStacks[i].weight;
-        accumulator[0] += pixel.blue * w;
-        accumulator[1] += pixel.green * w;
-        accumulator[2] += pixel.red * w;
-        accumulator[3] += pixel.alpha * w;
+        addWeightedLanes(accumulator, pixel, pixelStacks[i].weight);
     }
     pixelStackCount = 0;
 }
