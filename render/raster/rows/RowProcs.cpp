@@ -30,24 +30,10 @@ inline uint32_t addSaturated(uint32_t channel, uint32_t d) { return std::min<uin
 
 } // namespace
 
-void fillRow32(uint32_t* dst, int32_t count, uint32_t value)
+bool simdAvailableAfterTables()
 {
-    int32_t i = 0;
-    // A store fill can come before anything is drawn: then the tables that
-    // set the flag are built first. A set flag needs nothing more.
-    if (simdAvailable() || (rasterInitTables(), simdAvailable())) {
-        const __m128i v = _mm_set1_epi32(int(value));
-        for (; i + 16 <= count; i += 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 12), v);
-        }
-        for (; i + 4 <= count; i += 4)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-    }
-    for (; i < count; ++i)
-        dst[i] = value;
+    rasterInitTables();
+    return simdAvailable();
 }
 
 void writeRow32(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque)
