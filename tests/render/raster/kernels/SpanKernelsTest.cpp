@@ -66,12 +66,6 @@ BilinearSpanParams repeatParams(const Source& s, int32_t x, int32_t y, int32_t d
     return p;
 }
 
-// Keeps the process flag as the tables set it.
-struct SimdFlag {
-    SimdFlag() { rasterInitTables(); }
-    ~SimdFlag() { setSimdAvailable(true); }
-};
-
 // Each kernel's public entry (vector flag set) against its reference, on
 // random spans of every length up to 70, for every target format whose
 // procedures have a vector path (the 16-bit rows have none; the composites

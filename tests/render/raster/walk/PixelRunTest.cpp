@@ -3,7 +3,7 @@
 #include "render/raster/walk/PixelRun.h"
 
 #include "render/raster/primitives/RasterFlags.h"
-#include "render/raster/tables/RasterTables.h"
+#include "tests/render/raster/context/RasterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,7 @@ using namespace coreplayer;
 
 namespace {
 
-// The sums take their vector forms only with the vector flag set; it is
-// left set, as the tables set it.
-struct SimdFlag {
-    SimdFlag() { rasterInitTables(); }
-    ~SimdFlag() { setSimdAvailable(true); }
-};
+using coreplayer::testing::SimdFlag;
 
 TEST(PixelRunSums, OneWordSumIsTheLaneByLaneSum)
 {
