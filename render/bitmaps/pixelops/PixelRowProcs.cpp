@@ -127,25 +127,6 @@ int32_t maskAlphaVector(uint32_t* dst, const uint32_t* mask, int32_t count)
 
 } // namespace
 
-void fillRow32(uint32_t* dst, int32_t count, uint32_t value)
-{
-    int32_t i = 0;
-    if (vectorRows()) {
-        const __m128i v = _mm_set1_epi32(int(value));
-        auto* bytes = reinterpret_cast<uint8_t*>(dst);
-        for (; i + 16 <= count; i += 16) {
-            storePixels(bytes, i, v);
-            storePixels(bytes, i + 4, v);
-            storePixels(bytes, i + 8, v);
-            storePixels(bytes, i + 12, v);
-        }
-        for (; i + 4 <= count; i += 4)
-            storePixels(bytes, i, v);
-    }
-    for (; i < count; ++i)
-        dst[i] = value;
-}
-
 uint32_t ditherValue(int32_t x, int32_t y) { return kDither[(x & 3) + (y & 3)]; }
 
 void copyRow16(const RowProcArgs& a)

@@ -47,9 +47,6 @@ PixelRowProc pixelRowProc(int32_t destinationFormat, int32_t sourceFormat);
 // keeps the pixel, Am 0 clears it.
 void multiplyRowByMaskAlpha(uint32_t* dst, const uint32_t* mask, int32_t count);
 
-// count copies of value.
-void fillRow32(uint32_t* dst, int32_t count, uint32_t value);
-
 // 8-bit values of the 5-bit channel values (8i + 7 for i >= 1, but 95 at
 // 12 and 223 at 28).
 extern const uint8_t kExpand555[32];

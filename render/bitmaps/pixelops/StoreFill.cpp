@@ -2,7 +2,7 @@
 
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/bitmaps/pixelops/PixelAddress.h"
-#include "render/bitmaps/pixelops/PixelRowProcs.h"
+#include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -67,7 +67,7 @@ void solidFill32(RColor& source, int32_t x0, int32_t x1, bool opaque)
     std::memcpy(&v, source.kindData, 4);
     if (opaque)
         v |= 0xff000000u;
-    fillWords(reinterpret_cast<uint32_t*>(c.rowPointer) + x0, x1 - x0, v);
+    fillRow32(reinterpret_cast<uint32_t*>(c.rowPointer) + x0, x1 - x0, v);
 }
 
 // See-through values of 2 and above are a layer level's blend mode: the

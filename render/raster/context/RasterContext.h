@@ -211,12 +211,12 @@ private:
     void toggleTwoColors(ActiveEdge& edge);
     void toggleColor(ActiveEdge& edge);
     void windColor(ActiveEdge& edge);
+    // The span from the last span's end to x, which the caller has clipped
+    // and found beyond that end (before the visibility test, which it skips
+    // otherwise).
     void emitSpan(int32_t x);
     // The span x0..x1 (clipped) of the stack the active colours show.
     void emitReadSpan(int32_t x0, int32_t x1);
-    // Whether emitSpan(x) would emit anything (x, clipped, beyond the last
-    // span's end), so that the visibility test before it can be skipped.
-    bool spanEndsAfterLast(int32_t x) const;
     // x0..x1 pixels of the current row; colours topmost first.
     void paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors, int32_t n);
     // x0..x1 pixels of the current row written with one value, as the row
@@ -264,6 +264,10 @@ private:
     PixelRun* runAt(int32_t x);
     const StackRecord* stackRecordAt(const PixelRun& run, RColor* const* stack, int32_t n);
     void recordSpan(PixelRun* run, int32_t x0, int32_t x1, const StackRecord& record);
+    // recordSpan's walk over the runs from 'run' (which starts at x0), with
+    // the vector flag's answer.
+    template<bool Vector>
+    void recordSpanRuns(PixelRun* run, int32_t x1, const StackRecord& record);
     // The visible colours, topmost first (at most stackLimit: the last is
     // the last one reached); returns how many.
     int32_t visibleStack(RColor** stack) const;
@@ -274,7 +278,8 @@ private:
     void learnStackChange(StackChange& slot, const StackRecord* from, uintptr_t key);
     void showStack(const StackRecord* record);
     void runColorSums(const PixelRun& run, int32_t x0, int32_t x1, uint16_t (*sums)[4]);
-    void addPartialPixel(const PixelRun& run, int32_t x, int32_t width);
+    // 'vector': the vector flag, asked once for the row.
+    void addPartialPixel(const PixelRun& run, int32_t x, int32_t width, bool vector);
     void flushAccumulator();
     void addPixelStack(const StackRecord& record, uint32_t weight);
     void compositePixelStacks();

@@ -3,6 +3,7 @@
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/kernels/SpanKernels.h"
+#include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +29,12 @@ inline uint16_t pack16(uint32_t blue, uint32_t green, uint32_t red)
 inline uint32_t addSaturated(uint32_t channel, uint32_t d) { return std::min<uint32_t>((channel & 0xff) + d, 255); }
 
 } // namespace
+
+bool simdAvailableAfterTables()
+{
+    rasterInitTables();
+    return simdAvailable();
+}
 
 void writeRow32(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque)
 {

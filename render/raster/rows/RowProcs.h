@@ -3,6 +3,7 @@
 // one compositing rule of runs. x0..x1-1 are pixels of the row.
 
 #include "render/raster/color/RPixel.h"
+#include "render/raster/primitives/RasterFlags.h"
 
 #include <cstdint>
 
@@ -14,17 +15,31 @@ namespace coreplayer {
 
 class RasterContext;
 
-// words[0..n) = word, four at a time in the vector unit.
-inline void fillWords(uint32_t* words, int32_t n, uint32_t word)
+// The vector flag once the tables that set it are built.
+bool simdAvailableAfterTables();
+
+// count copies of value: the solid fills of the walk and of pixel stores
+// (inline: the walk fills a run of whole pixels with it). A store fill can
+// come before anything is drawn, so an unset flag is asked again after the
+// tables are built.
+inline void fillRow32(uint32_t* dst, int32_t count, uint32_t value)
 {
     int32_t i = 0;
 #if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(int(word));
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + i), v);
+    if (simdAvailable() || simdAvailableAfterTables()) {
+        const __m128i v = _mm_set1_epi32(int(value));
+        for (; i + 16 <= count; i += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 12), v);
+        }
+        for (; i + 4 <= count; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    }
 #endif
-    for (; i < n; ++i)
-        words[i] = word;
+    for (; i < count; ++i)
+        dst[i] = value;
 }
 
 // Each pixel becomes its word (RPixel::toWord), ORed with 0xff000000 when

@@ -40,6 +40,7 @@ struct ActiveEdge {
 // Positions 'a' at sub-sample row y (y >= the edge's top). 'floatStepping'
 // picks types 4-6, 'antialiased' types 2/5 over 3/6.
 void startActiveEdge(const REdge& edge, int32_t y, bool floatStepping, bool antialiased, ActiveEdge& a);
-// advanceActiveEdge steps it to the next row (EdgeStep.h).
+// Then advanceActiveEdge (inline, EdgeStep.h) steps it from row y to y + 1
+// and sets its x there.
 
 } // namespace coreplayer

@@ -18,9 +18,10 @@ enum : int { PX, PY, FX, FY, SX, SY };
 // Forward-difference steps while the position lies above row 'y'; true
 // when a step was taken. The differences are stepped in locals and stored
 // once (the same operations in the same order).
-template<typename T>
-bool stepTo(T (&step)[6], int32_t& steps, T limit, int shift)
+template<int Shift, typename T>
+bool stepTo(T (&step)[6], int32_t& steps, T limit)
 {
+    static_assert(std::is_integral_v<T> || Shift == 0, "the float form takes no shift");
     if (!(step[PY] < limit && steps > 0))
         return false;
     T px = step[PX], py = step[PY], fx = step[FX], fy = step[FY];
@@ -28,8 +29,8 @@ bool stepTo(T (&step)[6], int32_t& steps, T limit, int shift)
     int32_t left = steps;
     do {
         if constexpr (std::is_integral_v<T>) {
-            px += fx >> shift;
-            py += fy >> shift;
+            px += fx >> Shift;
+            py += fy >> Shift;
         } else {
             px += fx;
             py += fy;
@@ -46,9 +47,9 @@ bool stepTo(T (&step)[6], int32_t& steps, T limit, int shift)
     return true;
 }
 
-inline bool stepFixedTo(ActiveEdge& a, int32_t y) { return stepTo(a.step.i, a.steps, int32_t(uint32_t(y) << 16), 8); }
+inline bool stepFixedTo(ActiveEdge& a, int32_t y) { return stepTo<8>(a.step.i, a.steps, int32_t(uint32_t(y) << 16)); }
 
-inline bool stepFloatTo(ActiveEdge& a, int32_t y) { return stepTo(a.step.f, a.steps, float(y), 0); }
+inline bool stepFloatTo(ActiveEdge& a, int32_t y) { return stepTo<0>(a.step.f, a.steps, float(y)); }
 
 inline int32_t fixedX(int32_t position) { return (position + 0x8000) >> 16; }
 
@@ -70,14 +71,11 @@ inline int32_t floatCrossing(const ActiveEdge& a, float x0, float y0, int32_t y)
 
 } // namespace edgestep
 
-// Steps 'a' from row y to row y + 1; true when its x may have changed.
-[[gnu::always_inline]] inline bool advanceActiveEdge(ActiveEdge& a, int32_t y)
+// Steps 'a' from row y to row y + 1 and sets its x there.
+[[gnu::always_inline]] inline void advanceActiveEdge(ActiveEdge& a, int32_t y)
 {
     using namespace edgestep;
-    int32_t before = a.x;
     switch (a.type) {
-    case 0:
-        return false;
     case 1:
         a.step.i[PX] += a.step.i[FX];
         a.x = fixedX(a.step.i[PX]);
@@ -88,25 +86,24 @@ inline int32_t floatCrossing(const ActiveEdge& a, float x0, float y0, int32_t y)
     case 2:
         stepFixedTo(a, y + 1);
         a.x = fixedX(a.step.i[PX]);
-        return true;
+        break;
     case 3: {
         int32_t x0 = a.step.i[PX], y0 = a.step.i[PY];
         a.x = stepFixedTo(a, y + 1) ? fixedCrossing(a, x0, y0, y + 1) : fixedX(a.step.i[PX]);
-        return true;
+        break;
     }
     case 5:
         stepFloatTo(a, y + 1);
         a.x = roundToInt(a.step.f[PX]);
-        return true;
+        break;
     case 6: {
         float x0 = a.step.f[PX], y0 = a.step.f[PY];
         a.x = stepFloatTo(a, y + 1) ? floatCrossing(a, x0, y0, y + 1) : roundToInt(a.step.f[PX]);
-        return true;
-    }
-    default:
         break;
     }
-    return a.x != before;
+    default: // 0, a vertical line, keeps its x
+        break;
+    }
 }
 
 } // namespace coreplayer

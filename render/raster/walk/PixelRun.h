@@ -8,6 +8,7 @@
 // each pixel row.
 
 #include "render/raster/color/RPixel.h"
+#include "render/raster/primitives/RasterFlags.h"
 
 #include <cstdint>
 
@@ -66,31 +67,28 @@ inline void addLanes(uint16_t* sum, const RPixel& p, uint32_t times)
 }
 
 // addLanes with times 1: the four lanes in one vector add (each lane
-// wraps on its own, as the lane-by-lane sum does).
-inline void addLanesOnce(uint16_t* sum, const RPixel& p)
+// wraps on its own, as the lane-by-lane sum does). 'vector' is the vector
+// flag, asked once by a caller that adds in a loop.
+inline void addLanesOnce(uint16_t* sum, const RPixel& p, bool vector = simdAvailable())
 {
 #if defined(__SSE2__)
-    __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sum));
-    __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(sum), _mm_add_epi16(a, b));
-#else
-    addLanes(sum, p, 1);
+    if (vector) {
+        __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sum));
+        __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sum), _mm_add_epi16(a, b));
+        return;
+    }
 #endif
+    addLanes(sum, p, 1);
 }
 
-// accumulator += sum * weight, lane by lane in 32 bits.
-inline void addWeightedLanesScalar(uint32_t* accumulator, const uint16_t* sum, uint32_t weight)
-{
-    for (int i = 0; i < 4; ++i)
-        accumulator[i] += uint32_t(sum[i]) * weight;
-}
-
-// The same with the four products made at once (their low and high halves
-// from 16-bit multiplies) for a weight below 2^16; the scalar form beyond.
-inline void addWeightedLanes(uint32_t* accumulator, const uint16_t* sum, uint32_t weight)
+// accumulator += sum * weight, lane by lane in 32 bits; the four products
+// made at once (their low and high halves from 16-bit multiplies) for a
+// weight below 2^16 when 'vector' (the vector flag, as above).
+inline void addWeightedLanes(uint32_t* accumulator, const uint16_t* sum, uint32_t weight, bool vector = simdAvailable())
 {
 #if defined(__SSE2__)
-    if (weight <= 0xffff) {
+    if (weight <= 0xffff && vector) {
         __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sum));
         __m128i w = _mm_set1_epi16(int16_t(uint16_t(weight)));
         __m128i products = _mm_unpacklo_epi16(_mm_mullo_epi16(s, w), _mm_mulhi_epu16(s, w));
@@ -99,7 +97,15 @@ inline void addWeightedLanes(uint32_t* accumulator, const uint16_t* sum, uint32_
         return;
     }
 #endif
-    addWeightedLanesScalar(accumulator, sum, weight);
+    for (int i = 0; i < 4; ++i)
+        accumulator[i] += uint32_t(sum[i]) * weight;
+}
+
+// The same for a pixel's channels (blue, green, red, alpha).
+inline void addWeightedLanes(uint32_t* accumulator, const RPixel& p, uint32_t weight, bool vector = simdAvailable())
+{
+    const uint16_t lanes[4] = { p.blue, p.green, p.red, p.alpha };
+    addWeightedLanes(accumulator, lanes, weight, vector);
 }
 
 } // namespace coreplayer

@@ -47,7 +47,7 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
     if (rowWriter == writeRow32) {
         // writeRow32's word for every pixel, stored at once.
         uint32_t word = value.toWord();
-        fillWords(reinterpret_cast<uint32_t*>(rowPointer) + x0, x1 - x0, word);
+        fillRow32(reinterpret_cast<uint32_t*>(rowPointer) + x0, x1 - x0, word);
         return;
     }
     RPixel pixels[kMaxSpan];
@@ -155,14 +155,10 @@ const StackRecord* RasterContext::stackRecordAt(const PixelRun& run, RColor* con
     return run.len && holdsStack(*run.first, stack, n) ? run.first : makeStackRecord(stack, n);
 }
 
-void RasterContext::recordSpan(PixelRun* r, int32_t x0, int32_t x1, const StackRecord& stackRecord)
+template<bool Vector>
+[[gnu::always_inline]] inline void RasterContext::recordSpanRuns(PixelRun* r, int32_t x1, const StackRecord& stackRecord)
 {
     const StackRecord* record = &stackRecord;
-    if (r->x0 < x0) {
-        if (!splitRun(*r, x0))
-            return;
-        r = r->next;
-    }
     while (r && r->x0 < x1) {
         if (r->x1 > x1 && !splitRun(*r, x1))
             return;
@@ -173,7 +169,7 @@ void RasterContext::recordSpan(PixelRun* r, int32_t x0, int32_t x1, const StackR
         if (r->len < 255)
             ++r->len;
         if (record->flags & StackRecord::kSolidOnly) {
-            addLanesOnce(r->sum, record->solid);
+            addLanesOnce(r->sum, record->solid, Vector);
         } else if ((r->flags & PixelRun::kOwnsHead) && sameStack(*r->others->record, *record)) {
             ++r->others->count;
         } else {
@@ -188,6 +184,20 @@ void RasterContext::recordSpan(PixelRun* r, int32_t x0, int32_t x1, const StackR
         runCursor = r;
         r = r->next;
     }
+}
+
+void RasterContext::recordSpan(PixelRun* r, int32_t x0, int32_t x1, const StackRecord& stackRecord)
+{
+    if (r->x0 < x0) {
+        if (!splitRun(*r, x0))
+            return;
+        r = r->next;
+    }
+    // The vector flag asked once, and the loop made for each answer.
+    if (simdAvailable())
+        recordSpanRuns<true>(r, x1, stackRecord);
+    else
+        recordSpanRuns<false>(r, x1, stackRecord);
 }
 
 // ---- Resolution
@@ -221,15 +231,12 @@ void RasterContext::addPixelStack(const StackRecord& record, uint32_t weight)
 void RasterContext::compositePixelStacks()
 {
     int32_t x = accumulatorX;
+    const bool vector = simdAvailable();
     for (int32_t i = 0; i < pixelStackCount; ++i) {
         const StackRecord& r = *pixelStacks[i].record;
         RPixel pixel;
         compositeStack(r.colors, r.count, x, x + 1, &pixel, !(r.flags & StackRecord::kNeedsBackdrop));
-        uint32_t w = pixelStacks[i].weight;
-        accumulator[0] += pixel.blue * w;
-        accumulator[1] += pixel.green * w;
-        accumulator[2] += pixel.red * w;
-        accumulator[3] += pixel.alpha * w;
+        addWeightedLanes(accumulator, pixel, pixelStacks[i].weight, vector);
     }
     pixelStackCount = 0;
 }
@@ -255,7 +262,7 @@ void RasterContext::flushAccumulator()
 }
 
 // Inline in resolveRuns: every run has one or two partial pixels.
-[[gnu::always_inline]] inline void RasterContext::addPartialPixel(const PixelRun& run, int32_t x, int32_t width)
+[[gnu::always_inline]] inline void RasterContext::addPartialPixel(const PixelRun& run, int32_t x, int32_t width, bool vector)
 {
     if (accumulatorX != x) {
         flushAccumulator();
@@ -263,7 +270,7 @@ void RasterContext::flushAccumulator()
         std::memset(accumulator, 0, sizeof(accumulator));
     }
     uint32_t w = uint32_t(width);
-    addWeightedLanes(accumulator, run.sum, w);
+    addWeightedLanes(accumulator, run.sum, w, vector);
     for (const StackList* l = run.others; l; l = l->next)
         addPixelStack(*l->record, l->count * w);
 }
@@ -316,6 +323,7 @@ void RasterContext::resolveRuns()
     accumulatorX = -1;
     pixelStackCount = 0;
     int32_t size = paintSize;
+    const bool vector = simdAvailable();
     for (const PixelRun* r = runs; r; r = r->next) {
         if (r->len == 0 || r->x1 <= r->x0)
             continue;
@@ -323,17 +331,17 @@ void RasterContext::resolveRuns()
         int32_t wholeStart = (r->x0 + size - 1) >> sizeShift;
         int32_t wholeEnd = r->x1 >> sizeShift;
         if (wholeStart > wholeEnd) {
-            addPartialPixel(*r, first, r->x1 - r->x0);
+            addPartialPixel(*r, first, r->x1 - r->x0, vector);
             continue;
         }
         if (r->x0 & (size - 1))
-            addPartialPixel(*r, first, (wholeStart << sizeShift) - r->x0);
+            addPartialPixel(*r, first, (wholeStart << sizeShift) - r->x0, vector);
         if (wholeEnd > wholeStart) {
             flushAccumulator();
             paintWholePixels(*r, wholeStart, wholeEnd);
         }
         if (r->x1 & (size - 1))
-            addPartialPixel(*r, wholeEnd, r->x1 - (wholeEnd << sizeShift));
+            addPartialPixel(*r, wholeEnd, r->x1 - (wholeEnd << sizeShift), vector);
     }
     flushAccumulator();
 }

@@ -208,9 +208,6 @@ void RasterContext::sortActiveEdges()
 [[gnu::always_inline]] inline void RasterContext::emitSpan(int32_t x)
 {
     int32_t x0 = previousSpanEnd;
-    x = std::clamp(x, clip.xmin, clip.xmax);
-    if (x <= x0)
-        return;
     previousSpanEnd = x;
     if (antialias != 1 && shownRecord) {
         // Known from the changes since the active colours were last read.
@@ -278,8 +275,9 @@ void RasterContext::enterColor(RColor& c, int32_t x)
             next = next->activeNext;
         }
     }
-    if (spanEndsAfterLast(x) && (isClipMask(c) || showsThrough(after ? after->activeNext : firstActiveColor)))
-        emitSpan(x);
+    int32_t end = std::clamp(x, clip.xmin, clip.xmax);
+    if (end > previousSpanEnd && (isClipMask(c) || showsThrough(after ? after->activeNext : firstActiveColor)))
+        emitSpan(end);
     c.activePrevious = after;
     c.activeNext = after ? after->activeNext : firstActiveColor;
     if (c.activeNext)
@@ -302,8 +300,9 @@ void RasterContext::enterColor(RColor& c, int32_t x)
 
 void RasterContext::leaveColor(RColor& c, int32_t x)
 {
-    if (spanEndsAfterLast(x) && (isClipMask(c) || showsThrough(&c)))
-        emitSpan(x);
+    int32_t end = std::clamp(x, clip.xmin, clip.xmax);
+    if (end > previousSpanEnd && (isClipMask(c) || showsThrough(&c)))
+        emitSpan(end);
     if (c.activePrevious)
         c.activePrevious->activeNext = c.activeNext;
     else
@@ -368,8 +367,6 @@ void RasterContext::windColor(ActiveEdge& a) { setColorState(*a.color1, int8_t(a
 }
 
 // ---- Spans
-
-bool RasterContext::spanEndsAfterLast(int32_t x) const { return std::clamp(x, clip.xmin, clip.xmax) > previousSpanEnd; }
 
 int32_t RasterContext::visibleStack(RColor** stack) const
 {

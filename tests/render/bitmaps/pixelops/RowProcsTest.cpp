@@ -2,6 +2,7 @@
 
 #include "render/bitmaps/pixelops/PixelRowProcs.h"
 #include "render/raster/primitives/RasterFlags.h"
+#include "render/raster/rows/RowProcs.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,8 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterHost.h"
+#include "render/raster/primitives/RasterFlags.h"
+#include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,6 +38,13 @@ public:
 
 private:
     int m_marker = 0;
+};
+
+// Leaves the vector flag set, as the tables set it, after a test that
+// flips it.
+struct SimdFlag {
+    SimdFlag() { rasterInitTables(); }
+    ~SimdFlag() { setSimdAvailable(true); }
 };
 
 // A locked CPU store with a context attached to it.

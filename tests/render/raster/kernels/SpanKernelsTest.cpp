@@ -66,12 +66,6 @@ BilinearSpanParams repeatParams(const Source& s, int32_t x, int32_t y, int32_t d
     return p;
 }
 
-// Keeps the process flag as the tables set it.
-struct SimdFlag {
-    SimdFlag() { rasterInitTables(); }
-    ~SimdFlag() { setSimdAvailable(true); }
-};
-
 // Each kernel's public entry (vector flag set) against its reference, on
 // random spans of every length up to 70, for every target format whose
 // procedures have a vector path (the 16-bit rows have none; the composites
@@ -181,17 +175,23 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
             }
 }
 
-// Every length 0..70 at every start offset within a vector: exactly the
-// words asked for are written, the neighbours on both sides untouched.
-TEST(SpanKernelsTest, FillWordsWritesExactlyItsWords)
+// The solid fills' word store: every length 0..70 at every start offset
+// within a vector, with the vector flag set and clear: exactly the words
+// asked for are written, the neighbours on both sides untouched.
+TEST(SpanKernelsTest, FillRow32WritesExactlyItsWords)
 {
-    for (int32_t offset = 0; offset < 4; ++offset) {
-        for (int32_t n = 0; n <= 70; ++n) {
-            std::vector<uint32_t> row(80, 0x5a5a5a5au);
-            fillWords(row.data() + 1 + offset, n, 0xff102030u);
-            for (int32_t i = 0; i < 80; ++i) {
-                bool inside = i >= 1 + offset && i < 1 + offset + n;
-                ASSERT_EQ(row[i], inside ? 0xff102030u : 0x5a5a5a5au) << "n " << n << " offset " << offset << " at " << i;
+    SimdFlag flag;
+    for (bool vector : { true, false }) {
+        setSimdAvailable(vector);
+        for (int32_t offset = 0; offset < 4; ++offset) {
+            for (int32_t n = 0; n <= 70; ++n) {
+                std::vector<uint32_t> row(80, 0x5a5a5a5au);
+                fillRow32(row.data() + 1 + offset, n, 0xff102030u);
+                for (int32_t i = 0; i < 80; ++i) {
+                    bool inside = i >= 1 + offset && i < 1 + offset + n;
+                    ASSERT_EQ(row[i], inside ? 0xff102030u : 0x5a5a5a5au)
+                        << "n " << n << " offset " << offset << " at " << i << " vector " << vector;
+                }
             }
         }
     }
