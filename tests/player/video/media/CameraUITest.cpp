@@ -176,10 +176,12 @@ TEST(CameraUI, APictureFileWithAlphaStreamsAsPngWithTheFilesPixels)
         EXPECT_EQ(run.count("close"), 0u) << "the stream had completed";
 
         // Opened again and closed during the delivery: the promise hears
-        // the stream's one "close", then stops listening to the stream.
+        // the stream's one "close", then stops listening to the stream. The
+        // reader hands over one step and waits for its delivery, so a close
+        // before any service stops a picture of more than one step midway
+        // (a service may deliver every step when the reader keeps up).
         run.clearLog();
         EXPECT_EQ(run.call(promise, "open"), stream) << "the same stream, started again";
-        ASSERT_TRUE(run.serveUntil([&] { return !run.events().empty(); }));
         run.call(promise, "close");
         ASSERT_TRUE(run.serveUntil([&] { return run.count("close") == 1; }));
         run.serve();
