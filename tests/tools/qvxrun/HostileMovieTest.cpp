@@ -155,6 +155,13 @@ std::string spriteChain(int count)
 }
 
 constexpr long kMemoryCapKiB = 100 * 1024;
+// Under the address sanitizer the resident size is mostly its shadow and its
+// quarantine of freed blocks, not the runner's own memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeIsTheRunners = false;
+#else
+constexpr bool kResidentSizeIsTheRunners = true;
+#endif
 const char* const kPlayed = "status=0 frames-loaded=1 started=1 aborted=0 constructed=0";
 
 struct Case {
@@ -244,7 +251,7 @@ TEST(HostileMovie, EndsWithItsStatusAndNoSignal)
         if (c.squares >= 0) {
             EXPECT_EQ(scenePaths(dir.path() + name + ".json"), c.squares);
         }
-        if (c.capped) {
+        if (c.capped && kResidentSizeIsTheRunners) {
             EXPECT_LT(run.peakKiB, kMemoryCapKiB);
         }
         if (c.status == 0) {
