@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace coreplayer::test {
 namespace {
@@ -31,10 +33,13 @@ std::string readFile(const std::string& path)
 // Whether python3's XML parser takes the text.
 bool parsesAsXml(const std::string& xml)
 {
-    const std::string path = testing::TempDir() + "line-dump.xml";
+    // One file a process: the suite runs the tests of this file side by side.
+    const std::string path = testing::TempDir() + "line-dump-" + std::to_string(::getpid()) + ".xml";
     std::ofstream(path, std::ios::binary) << xml;
     const std::string command = "python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' " + path;
-    return std::system(command.c_str()) == 0;
+    const bool parsed = std::system(command.c_str()) == 0;
+    std::remove(path.c_str());
+    return parsed;
 }
 
 // The glyphs' x attributes and y attributes of a dump, in order.
