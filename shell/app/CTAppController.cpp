@@ -1,4 +1,5 @@
 #include "shell/app/CTAppController.h"
+#include "player/core/clock/FramePacing.h"
 
 #include "platform/files/CTFileManager.h"
 #include "platform/systemsound/SystemSoundService.h"
@@ -1024,7 +1025,7 @@ void CTAppController::play()
             break;
         const double tickMs = double(*tickNanos) / 1e6;
         // In whole ms, rounded as the player rounds its frame times.
-        const double dueMs = f == 0 ? 0 : double(std::max(coreplayer::frameClockMs(f * interval), coreplayer::frameClockMs(m_player->nextFrameTime())));
+        const double dueMs = f == 0 ? 0 : double(std::max(coreplayer::frameClockMs(f * interval), coreplayer::frameClockMs(m_player->framePacing().nextFrameTime())));
         counted = tickMs >= dueMs;
         if (counted)
             m_current = f;

@@ -1,4 +1,5 @@
 #include "tools/qvxrun/MovieRun.h"
+#include "player/core/clock/FramePacing.h"
 
 #include "tools/support/ToolOptions.h"
 
@@ -327,7 +328,7 @@ int MovieRunner::run(std::string& failure)
             fprintf(m_out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
         if (m_options.traceTimeline)
             fprintf(m_out, "timeline: children=%d\n", countChildren(movie.displayNode()));
-        replayUntil(f + 1 < m_options.frames ? m_player->nextFrameTime() : -1);
+        replayUntil(f + 1 < m_options.frames ? m_player->framePacing().nextFrameTime() : -1);
         return true;
     };
     const bool endless = m_options.window && !m_options.framesGiven;

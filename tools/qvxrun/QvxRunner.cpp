@@ -1,4 +1,5 @@
 #include "tools/qvxrun/QvxRunner.h"
+#include "player/core/clock/FramePacing.h"
 
 #include "base/Clock.h"
 #include "player/core/platform/CTPlayer.h"
@@ -187,12 +188,12 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     FrameLoop loop;
     loop.before = [&](int f) {
         current = f;
-        deliverInput(f == 0 ? int64_t(clock.nowNanos() / 1000000) : int64_t(player->nextFrameTime()));
+        deliverInput(f == 0 ? int64_t(clock.nowNanos() / 1000000) : int64_t(player->framePacing().nextFrameTime()));
         return true;
     };
     loop.after = [&](int) {
         fprintf(out, "t=%.6f timer=%d frame=%d dirty=%d current=%d\n", double(clock.nowNanos()) / 1e6, player->getTimer(),
-            player->framesRun(), player->dirtyRectCount(), root.currentFrame());
+            player->framePacing().framesRun(), player->framePacing().dirtyRectCount(), root.currentFrame());
         return !window || window->pump() || (presentFailed = true, false);
     };
     int ran = 0;

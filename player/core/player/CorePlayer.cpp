@@ -15,6 +15,7 @@
 #include "gc/roots/GCRoot.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/async/BackgroundWorkManager.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/microphone/MicrophoneInstance.h"
@@ -51,6 +52,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_rampCache(std::make_unique<GradientRampCache>())
     , m_rasterHost(std::make_unique<PlayerRasterHost>(*this))
     , m_parent(parent)
+    , m_framePacing(std::make_unique<FramePacing>())
     , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
     , m_securityContexts(std::make_unique<SecurityContextTable>(globals, *this))
     , m_threadList(std::make_unique<ThreadList>())

@@ -16,7 +16,6 @@
 #include "platform/device/IdleTimer.h"
 #include "player/core/async/MessageQueue.h"
 #include "player/core/clock/PlayerClock.h"
-#include "player/core/clock/RunningAverage.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/core/movie/RootMovie.h"
 #include "player/core/player/DisplayTreeState.h"
@@ -61,6 +60,7 @@ struct TouchEventData;
 class BitmapCache;
 class BroadcastHooks;
 class FileDialogAnswers;
+class FramePacing;
 class FrameSession;
 class IntervalMgr;
 class CTGlobals;
@@ -148,7 +148,6 @@ public:
     static constexpr int kInitialApiVersion = 54;
     static constexpr int32_t kBeforeStartBudgetMs = 3600000;
     static constexpr int32_t kQueueDrainTimeoutMs = 60000;
-    static constexpr uint32_t kStatsWindow = 30000;
     static constexpr uint32_t kPinnedBit = 0x20000000;
 
     // Made by CTGlobals::createPlayer. 'gc' is the player's collector (null:
@@ -378,7 +377,6 @@ public:
     bool enterFrameGate();
     bool processNetworkAndIdle(int timerDriven);
     bool processFrame();
-    void adaptDisplayRate();
     void updateFrameStatistics();
     void adaptRenderQuality();
     // The per-tick sound work: pending starts, the idle close, the clocked output.
@@ -390,24 +388,11 @@ public:
     bool startPlayTimer(int32_t ms);
     void stopPlayTimer();
     void renderAllViews();
-    std::string metricsLine() const;
-    // Frame clock helpers for the runner and tests.
-    double nextFrameTime() const { return m_nextFrameTime; }
-    double frameBaseTime() const { return m_frameBaseTime; }
-    int64_t tickStartTime() const { return m_tickStartTime; }
-    int64_t lastDisplayTime() const { return m_lastDisplayTime; }
-    int framesRun() const { return m_framesRun; }
-    int framesSkipped() const { return m_framesSkipped; }
-    int framesDue() const { return m_framesDue; }
+    // The frame clock, display-rate and render-quality adaptation and the
+    // frame statistics (player/core/clock/FramePacing.h).
+    FramePacing& framePacing() { return *m_framePacing; }
+    const FramePacing& framePacing() const { return *m_framePacing; }
     int tickNesting() const { return m_tickNesting; }
-    int renderQuality() const { return m_renderQuality; }
-    bool adaptiveQuality() const { return m_adaptiveQuality; }
-    void setRenderQuality(int level, bool adaptive) { m_renderQuality = level; m_adaptiveQuality = adaptive; }
-    int displayRateLevel() const { return m_displayRateLevel; }
-    int32_t minDisplayInterval() const { return m_minDisplayInterval; }
-    int displayUpdates() const { return m_displayUpdates; }
-    // The dirty rectangles the last display update drew.
-    int dirtyRectCount() const { return m_dirtyRectCount; }
     // The kind of the main display list's display context; -1 none.
     int mainDisplayContextKind() const;
     bool movieStarted() const { return m_movieStarted; }
@@ -421,8 +406,6 @@ public:
     void setAudioStopGuard(bool on) { m_audioStopGuard = on; }
     // The stream-sound lead of a tick, corrected for output latency.
     int32_t streamSoundCorrection(int32_t samplesPerFrame, int rateCode);
-    // Test seam: the stored display time (the frame statistics rely on it).
-    void setLastDisplayTimeForTest(int64_t t) { m_lastDisplayTime = t; }
 
     // ---- Asynchronous messages ----
     // Any thread. The queue takes ownership.
@@ -485,7 +468,6 @@ public:
     void dropWeakBindingsOf(const void* object);
     void addWeakBinding(std::unique_ptr<WeakBinding> binding);
     size_t weakBindingCount() const { return m_weakBindings.size(); }
-    static void addFrameSample(RunningAverage& ring, int64_t sample, uint32_t limit) { ring.add(sample, limit); }
     // The four script stacks: value, register, argument and the fourth.
     KKgc::RootedPointerArray& scriptStack(int index) { return *m_scriptStacks[index]; }
     // Values of the pending text-field updates.
@@ -912,8 +894,6 @@ private:
     void dispatchThrottleEvent(const char* type, double rate);
     void unloadMovies();
     void storeVersionVariable();
-    void accumulateMetrics();
-    void advanceFrameClockForStart();
     void retestButtons();
     void runURLRequestQueueEntry(URLRequest* request, bool drop);
     void refuseURLRequest(URLRequest& request);
@@ -965,39 +945,13 @@ private:
     std::unique_ptr<KKgc::PlatformCriticalSection> m_holdLock;
     // timing (frame driver)
     int m_tickNesting = 0;
-    int64_t m_tickStartTime = 0;
-    int m_framesDue = 0;
-    double m_frameBaseTime = 0;
-    double m_nextFrameTime = 0;
-    int64_t m_lastFrameTime = 0;
-    int64_t m_lastDisplayTime = 0;
-    int16_t m_displayRateLevel = 8;
-    int32_t m_minDisplayInterval = 0;
-    int64_t m_nextAdaptCheck = 0;
-    int64_t m_frameEndTime = 0;
-    RunningAverage m_framePeriodAverage;
-    RunningAverage m_frameTimeAverage;
-    RunningAverage m_renderTimeAverage;
-    int m_framesRun = 0;
-    int m_framesSkipped = 0;
-    int64_t m_statsStartTime = 0;
-    int64_t m_renderTimeTotal = 0;
-    int64_t m_scriptTimeTotal = 0;
-    int64_t m_maxHeapBytes = 0;
-    int64_t m_lastHeapSample = 0;
-    int64_t m_lastMetricsLine = 0;
+    std::unique_ptr<FramePacing> m_framePacing;
     SoundLatencyRing m_soundLatency;
     std::atomic<bool> m_soundSuspended { false };
     std::atomic<bool> m_soundMuted { false };
     int32_t m_soundActivity = 0;
     int32_t m_soundBufferTime = 5;
     std::vector<CSoundChannel*> m_soundCompletions;   // under m_completionLock
-    int m_renderQuality = 1;
-    bool m_adaptiveQuality = false;
-    int m_framesSinceQualityChange = 1000;
-    int m_lateFrames = 0;
-    int m_fastFrames = 0;
-    int m_qualitySamples = 0;
     bool m_paused = false;
     bool m_minimised = false;
     bool m_movieStarted = false;
@@ -1006,8 +960,6 @@ private:
     uint16_t m_maxCallDepth = kRootMaxCallDepth;
     bool m_audioStopGuard = false;
     std::atomic<bool> m_memoryPurgeRequested { false };
-    int m_displayUpdates = 0;
-    int m_dirtyRectCount = 0;
     // script stacks
     std::unique_ptr<KKgc::RootedPointerArray> m_scriptStacks[4];
     std::unique_ptr<KKgc::RootedPointerArray> m_pendingTextFieldValues;

@@ -1,4 +1,5 @@
 #include "player/core/services/ScriptTimer.h"
+#include "player/core/clock/FramePacing.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST(ScriptTime, SectionsNestAndHoldThePlayTimer)
     // Ticks do no frame work inside a section.
     fixture.clock.advanceMillis(100);
     player->tick();
-    EXPECT_EQ(player->framesRun(), 0);
+    EXPECT_EQ(player->framePacing().framesRun(), 0);
     player->endScriptTimeSection();
     EXPECT_TRUE(timer.running());
     player->endScriptTimeSection();

@@ -4,6 +4,7 @@
 // recording handler), setProperty's change test, and the class settings.
 
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/sharedobjects/SharedObjectNatives.h"
 #include "storage/shared/SharedObjectList.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
@@ -432,12 +433,12 @@ TEST(SharedObject, FramesAndTheEndOfTheCoreWriteChangedData)
         player->rootMovie().frameRate = 30;
         player->setMovieStarted(true);
         player->startMovieClock();
-        const int target = player->framesRun() + 1;
-        for (int guard = 0; player->framesRun() < target && guard < 10; ++guard) {
-            fixture.setMs(player->nextFrameTime());
+        const int target = player->framePacing().framesRun() + 1;
+        for (int guard = 0; player->framePacing().framesRun() < target && guard < 10; ++guard) {
+            fixture.setMs(player->framePacing().nextFrameTime());
             player->tick();
         }
-        ASSERT_EQ(player->framesRun(), target);
+        ASSERT_EQ(player->framePacing().framesRun(), target);
         std::vector<fs::path> files = sharedObjectFiles(fixture.sandbox.sandbox.root());
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(readFile(files[0]), kPrefsFile);

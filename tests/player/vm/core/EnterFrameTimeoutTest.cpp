@@ -5,6 +5,7 @@
 // starts afresh.
 
 #include "tests/player/vm/AssemblyPieces.h"
+#include "player/core/clock/FramePacing.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 
 #include "player/display/list/DisplayEventLists.h"
@@ -95,12 +96,12 @@ TEST(EnterFrameTimeout, ARunawayListenerIsStoppedTwiceAndThePlayerTicksOn)
 
     for (int frame = 1; frame <= 2; ++frame) {
         SCOPED_TRACE(frame);
-        fixture.setMs(player->nextFrameTime());
+        fixture.setMs(player->framePacing().nextFrameTime());
         {
             ClockDriver driver(fixture, watchdog);
             player->tick();
         }
-        EXPECT_EQ(player->framesRun(), frame);
+        EXPECT_EQ(player->framePacing().framesRun(), frame);
         EXPECT_FALSE(player->contentAborted());
         EXPECT_FALSE(watchdog->state().armed) << "disarmed with the entry";
         bound.enter([&] {
