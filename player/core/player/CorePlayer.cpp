@@ -26,6 +26,7 @@
 #include "player/core/player/PlayerURLState.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/services/ScriptTime.h"
 #include "player/core/services/ThreadList.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/raster/color/GradientRampCache.h"
@@ -53,6 +54,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_rasterHost(std::make_unique<PlayerRasterHost>(*this))
     , m_parent(parent)
     , m_framePacing(std::make_unique<FramePacing>())
+    , m_scriptTime(std::make_unique<ScriptTime>(*this))
     , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
     , m_securityContexts(std::make_unique<SecurityContextTable>(globals, *this))
     , m_threadList(std::make_unique<ThreadList>())

@@ -76,7 +76,7 @@ class DisplayList;
 class EditTextObject;
 class SecurityContext;
 class SecurityContextTable;
-class ScriptTimer;
+class ScriptTime;
 class CrossDomainRequest;
 class DebuggerConnection;
 struct DebuggerSettings;
@@ -425,37 +425,10 @@ public:
     void serviceNetworkObjects();
 
     // ---- Script time and collector hooks ----
-    void setInScript(bool on);
-    bool inScript() const { return m_inScript; }
-    void beginScriptTimeSection();
-    void endScriptTimeSection();
-    int scriptSectionDepth() const { return m_scriptSectionDepth; }
-    int32_t scriptTimeBudget() const { return m_scriptTimeBudget; }
-    static constexpr int32_t kMaxScriptTimeoutMs = 60000;
-    // The script time-out: the stored value once set or computed; first the
-    // platform's default (at most 60000 ms), replaced by the
-    // administrator's ScriptStuckTimeout when that is 1 or more.
-    int32_t scriptTimeoutMs();
-    // From a movie's script-limits tag or the debugger: above 60000 gives
-    // 60000, 0 or less the platform's default; the administrator's value,
-    // when set, wins. The result is stored.
-    void setScriptTimeoutMs(int32_t ms);
-    // Puts back a budget read with scriptTimeBudget() (0: none set).
-    void restoreScriptTimeBudget(int32_t ms) { m_scriptTimeBudget = ms; }
-    // The script-timeout hold: set from construction; cleared while a script
-    // entry is open and while the debugger evaluates for its tool. The
-    // watchdog (another thread) interrupts nothing while it is set.
-    bool scriptTimeoutHold() const { return m_scriptTimeoutHold.load(std::memory_order_acquire); }
-    void setScriptTimeoutHold(bool held) { m_scriptTimeoutHold.store(held, std::memory_order_release); }
-    // The debugger's options "disable_script_stuck" (no time-out at all) and
-    // "disable_script_stuck_dialog"; the watchdog reads the first.
-    bool disableScriptStuck() const { return m_disableScriptStuck.load(std::memory_order_acquire); }
-    void setDisableScriptStuck(bool on) { m_disableScriptStuck.store(on, std::memory_order_release); }
-    bool disableScriptStuckDialog() const { return m_disableScriptStuckDialog; }
-    void setDisableScriptStuckDialog(bool on) { m_disableScriptStuckDialog = on; }
-    // The VM core's script timer (null without a core).
-    void attachScriptTimer(ScriptTimer* timer) { m_coreScriptTimer = timer; }
-    bool startedScriptTimer() const { return m_startedScriptTimer; }
+    // Script time: sections, the time-out budget and the watchdog's hold
+    // (player/core/services/ScriptTime.h).
+    ScriptTime& scriptTime() { return *m_scriptTime; }
+    const ScriptTime& scriptTime() const { return *m_scriptTime; }
     void setShowRedrawRegions(bool on);
     bool showRedrawRegions() const { return m_showRedrawRegions; }
     // The colour (ARGB) display lists show redraw regions in.
@@ -999,14 +972,7 @@ private:
     int m_playTimerRuns = 0;
     int32_t m_playTimerInterval = 0;
     // script time
-    bool m_inScript = false;
-    ScriptTimer* m_coreScriptTimer = nullptr;
-    bool m_startedScriptTimer = false;
-    int m_scriptSectionDepth = 0;
-    int32_t m_scriptTimeBudget = 0;
-    std::atomic<bool> m_scriptTimeoutHold {true};
-    std::atomic<bool> m_disableScriptStuck {false};
-    bool m_disableScriptStuckDialog = false;
+    std::unique_ptr<ScriptTime> m_scriptTime;
     bool m_showRedrawRegions = false;
     uint32_t m_redrawRegionColour = 0xffff0000;
     int m_wholeStageRepaints = 0;

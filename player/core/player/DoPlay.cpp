@@ -11,6 +11,7 @@
 #include "player/core/input/PointerInputHandler.h"
 #include "player/core/player/FrameSession.h"
 #include "player/core/security/CrossDomainRequest.h"
+#include "player/core/services/ScriptTime.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
@@ -67,7 +68,7 @@ void DoPlay(CorePlayer* player, int timerDriven, int)
 bool CorePlayer::enterFrameGate()
 {
     // Not while paused, inside a script section or while audio is being stopped.
-    if (m_paused || m_scriptSectionDepth > 0 || m_audioStopGuard)
+    if (m_paused || m_scriptTime->sectionDepth() > 0 || m_audioStopGuard)
         return false;
     runAsyncMessages(asyncBudgetInGate());
     if (!m_movieStarted)

@@ -5,6 +5,7 @@
 // starts afresh.
 
 #include "tests/player/vm/AssemblyPieces.h"
+#include "player/core/services/ScriptTime.h"
 #include "player/core/clock/FramePacing.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 
@@ -75,7 +76,7 @@ TEST(EnterFrameTimeout, ARunawayListenerIsStoppedTwiceAndThePlayerTicksOn)
     TestPlayer* player = bound.player();
     ScriptWatchdog* watchdog = bound.core()->watchdog();
     ASSERT_NE(watchdog, nullptr);
-    player->setScriptTimeoutMs(1000);
+    player->scriptTime().setTimeoutMs(1000);
     player->rootMovie().frameRate = 10;
     player->setMovieStarted(true);
     player->startMovieClock();
