@@ -19,6 +19,7 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/microphone/MicrophoneInstance.h"
+#include "player/core/movie/MovieLevels.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/PlayerList.h"
 #include "player/entry/PlayerEntryGuard.h"
@@ -53,6 +54,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_rampCache(std::make_unique<GradientRampCache>())
     , m_rasterHost(std::make_unique<PlayerRasterHost>(*this))
     , m_parent(parent)
+    , m_levels(std::make_unique<MovieLevels>(*this))
     , m_framePacing(std::make_unique<FramePacing>())
     , m_scriptTime(std::make_unique<ScriptTime>(*this))
     , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
@@ -207,7 +209,7 @@ void CorePlayer::teardown()
             m_referenceValues.reset();
             m_keyTarget = nullptr;
             m_focusState.pendingFocusTarget = nullptr;
-            m_levels.clear();
+            m_levels->clear();
             // The security table's lists go while their collector exists.
             m_currentSecurityContext = m_actingSecurityContext = m_rootSecurityContext = nullptr;
             m_securityContexts.reset();

@@ -54,6 +54,7 @@ namespace coreplayer {
 
 class LegacyObjects;
 class MicrophoneInstanceManager;
+class MovieLevels;
 class PointerInputHandler;
 struct GestureData;
 struct TouchEventData;
@@ -264,13 +265,10 @@ public:
     int contentVersion() const;
     bool allowThirdPartyLSOAccess();
 
-    // Levels: movies chained after the root movie (level 0), and import movies.
-    static constexpr int32_t kMaxLevel = 0x7efffffc;
-    RootMovie* getOrCreateLevel(int32_t level, bool keep, bool force);
-    RootMovie* findLevel(int32_t level) const;   // an import movie
-    RootMovie* newImportMovie(int32_t level);
-    void unloadLevel(int32_t level);
-    size_t levelCount() const { return m_levels.size(); }
+    // Levels: movies chained after the root movie (level 0), and import
+    // movies (player/core/movie/MovieLevels.h).
+    MovieLevels& levels() { return *m_levels; }
+    const MovieLevels& levels() const { return *m_levels; }
 
     // A registry of names that each hold a counted reference to an object.
     // With 'caseSensitive' false names compare without ASCII case.
@@ -909,7 +907,7 @@ private:
     bool m_runningTimers = false;
     // movies
     RootMovie m_rootMovie;
-    std::vector<std::unique_ptr<RootMovie>> m_levels;   // levels 1 and up, then imports
+    std::unique_ptr<MovieLevels> m_levels;
     std::vector<std::string> m_referenceNames;
     std::unique_ptr<KKgc::RootedPointerArray> m_referenceValues;
     KKgc::GCWeakRef* m_keyTarget = nullptr;   // kept alive by the player's root

@@ -4,6 +4,7 @@
 #include "player/core/player/CorePlayer.h"
 
 #include "player/core/CTGlobals.h"
+#include "player/core/movie/MovieLevels.h"
 #include "player/core/player/PlayerURLState.h"
 #include "player/core/player/PlayerVersionRules.h"
 #include "player/core/requests/LoadRequest.h"
@@ -90,7 +91,7 @@ URLStream* CorePlayer::loadIntoTarget(LoadRequest&& load)
     }
     // An empty URL to a level unloads the level.
     if (load.url.empty() && !(load.flags & URLRequestFlags::kNeedsPermission) && load.target.kind == LoadTarget::Kind::Level) {
-        unloadLevel(load.target.level);
+        m_levels->unload(load.target.level);
         load.listener.reset();
         return nullptr;
     }

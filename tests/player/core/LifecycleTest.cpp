@@ -1,4 +1,5 @@
 #include "player/core/legacy/LegacyObjects.h"
+#include "player/core/movie/MovieLevels.h"
 #include "player/core/clock/FramePacing.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
@@ -373,23 +374,23 @@ TEST(CorePlayer, LevelsAboveTheLimitNeedForce)
 {
     PlayerFixture fixture;
     TestPlayer* player = fixture.makeStartedPlayer(30);
-    EXPECT_EQ(player->getOrCreateLevel(0x7efffffd, false, false), nullptr);
-    RootMovie* forced = player->getOrCreateLevel(0x7efffffd, false, true);
+    EXPECT_EQ(player->levels().getOrCreate(0x7efffffd, false, false), nullptr);
+    RootMovie* forced = player->levels().getOrCreate(0x7efffffd, false, true);
     ASSERT_NE(forced, nullptr);
-    RootMovie* top = player->getOrCreateLevel(0x7efffffc, false, false);
+    RootMovie* top = player->levels().getOrCreate(0x7efffffc, false, false);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->level, 0x7efffffc);
-    EXPECT_EQ(player->getOrCreateLevel(0x7efffffc, true, false), top);   // the existing one
-    EXPECT_EQ(player->levelCount(), 2u);
-    RootMovie* import = player->newImportMovie(5);
-    EXPECT_EQ(player->findLevel(5), import);
-    EXPECT_EQ(player->findLevel(0x7efffffc), nullptr);   // levels are not imports
-    player->unloadLevel(0x7efffffc);
-    EXPECT_EQ(player->levelCount(), 2u);
+    EXPECT_EQ(player->levels().getOrCreate(0x7efffffc, true, false), top);   // the existing one
+    EXPECT_EQ(player->levels().count(), 2u);
+    RootMovie* import = player->levels().newImport(5);
+    EXPECT_EQ(player->levels().findImport(5), import);
+    EXPECT_EQ(player->levels().findImport(0x7efffffc), nullptr);   // levels are not imports
+    player->levels().unload(0x7efffffc);
+    EXPECT_EQ(player->levels().count(), 2u);
     // Level 0 without keep resets the player (and unloads every level).
-    EXPECT_EQ(player->getOrCreateLevel(0, false, false), &player->rootMovie());
+    EXPECT_EQ(player->levels().getOrCreate(0, false, false), &player->rootMovie());
     EXPECT_EQ(player->resetCount(), 1);
-    EXPECT_EQ(player->levelCount(), 0u);
+    EXPECT_EQ(player->levels().count(), 0u);
     delete player;
 }
 

@@ -4,6 +4,7 @@
 // requested; without nginx those cases skip.
 
 #include "player/core/requests/LevelNames.h"
+#include "player/core/movie/MovieLevels.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -447,10 +448,10 @@ TEST_F(URLRequests, LoadIntoTarget)
     EXPECT_EQ(load("", LoadTarget::ofPath("_root.box")), nullptr) << "version 6 and above";
 
     // An empty URL unloads the level; a relative one resolves against the loader's context.
-    player->getOrCreateLevel(4, true, false);
-    size_t levels = player->levelCount();
+    player->levels().getOrCreate(4, true, false);
+    size_t levels = player->levels().count();
     EXPECT_EQ(load("", LoadTarget::ofLevel(4)), nullptr);
-    EXPECT_EQ(player->levelCount(), levels - 1);
+    EXPECT_EQ(player->levels().count(), levels - 1);
     EXPECT_NE(load("sub/next.qvx", LoadTarget::ofLevel(2)), nullptr);
     EXPECT_EQ(movies.urls.back(), base + "sub/next.qvx");
     settle();
