@@ -3,6 +3,7 @@
 #include "net/address/HostText.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/HttpHeaders.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContext.h"
@@ -52,7 +53,7 @@ public:
         m_provider = std::make_unique<CurlURLStreamProvider>(player, *this, loader);
         URLStreamRequest request;
         request.url.set(m_url);
-        request.security = UrlStreamSecurity { player.securityContexts().getSettingsHostContext(), 0 };
+        request.security = UrlStreamSecurity { player.security().securityContexts().getSettingsHostContext(), 0 };
         request.securityVersion = player.contentVersion();
         m_provider->setRequest(std::move(request));
         m_provider->start();
@@ -139,13 +140,13 @@ void PolicyFileManager::log(int level, int id, std::initializer_list<std::string
 
 int PolicyFileManager::refuse(std::unique_ptr<CrossDomainRequest>& request)
 {
-    m_player.completePermission(std::move(request), false);
+    m_player.security().completePermission(std::move(request), false);
     return 4;
 }
 
 int PolicyFileManager::allow(std::unique_ptr<CrossDomainRequest>& request)
 {
-    m_player.completePermission(std::move(request), true);
+    m_player.security().completePermission(std::move(request), true);
     return 1;
 }
 
@@ -223,12 +224,12 @@ int PolicyFileManager::checkRequest(std::unique_ptr<CrossDomainRequest>& request
     }
     SecurityContext* context = r.context();
     bool localWithNetwork = context && context->getSandboxType() == SandboxType::LocalWithNetwork;
-    std::string domain = localWithNetwork ? std::string("*") : m_player.getURLDomain(requester, true);
+    std::string domain = localWithNetwork ? std::string("*") : m_player.security().getURLDomain(requester, true);
     bool requesterHttps = startsWithNoCase(requester, "https:");
     SocketPolicyUrl socketUrl;
     bool socket = parseSocketPolicyUrl(target, socketUrl) || parseSecureSocketPolicyUrl(target, socketUrl);
     SecurityDomain* realm =
-        m_player.securityContexts().realmForHost(socket ? std::string_view(socketUrl.host) : std::string_view(target));
+        m_player.security().securityContexts().realmForHost(socket ? std::string_view(socketUrl.host) : std::string_view(target));
     if (!realm)
         return refuse(request);
     if (socket)
@@ -298,7 +299,7 @@ int PolicyFileManager::refuseOrFallBack(std::unique_ptr<CrossDomainRequest>& req
         log(3, 88, { target, requester });
         return refuse(request);
     }
-    if (!m_player.checkSchemeChangePermission(request)) {
+    if (!m_player.security().checkSchemeChangePermission(request)) {
         log(3, 88, { target, requester });
         return 4;
     }
@@ -325,7 +326,7 @@ void PolicyFileManager::startFetch(PolicyFile& file)
     // of the settings host.
     auto request = std::make_unique<URLRequest>(m_player);
     request->url = file.policyUrl;
-    request->securityContext = m_player.securityContexts().getSettingsHostContext();
+    request->securityContext = m_player.security().securityContexts().getSettingsHostContext();
     request->fetch = std::make_unique<QueuedFetch>(m_self, &queued);
     if (!m_player.queueURLRequest(request.release()))
         queued.refuse();
@@ -424,7 +425,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
     }
     bool directoryChanged = !equalsNoCase(previousScope, file.scope);
     bool nonASCII = hasNonASCIIBeforeQuery(final);
-    bool sameDomain = m_player.isSameURLDomain(requested, final, true);
+    bool sameDomain = m_player.security().isSameURLDomain(requested, final, true);
     bool duplicate = std::any_of(m_files.begin(), m_files.end(), [&](const std::unique_ptr<PolicyFile>& other) {
         return other.get() != &file && other->state != PolicyFile::kDuplicate
             && (equalsNoCase(other->policyUrl, requested) || equalsNoCase(other->finalUrl, requested)
@@ -476,7 +477,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
                 PolicyFile* master = file.realm->masterFile;
                 if (!master) {
                     std::string masterURL = policyMasterURL(final);
-                    SecurityDomain* masterRealm = m_player.securityContexts().realmForHost(masterURL);
+                    SecurityDomain* masterRealm = m_player.security().securityContexts().realmForHost(masterURL);
                     master = makeHttpFile(masterRealm ? masterRealm : file.realm, masterURL, false, file.viaMediaLoader);
                 }
                 if (master && master->isPending()) {
@@ -513,9 +514,9 @@ void PolicyFileManager::loadPolicyFile(SecurityContext* context, const std::stri
             return;
     bool scheme = startsWithNoCase(normalized, "http://") || startsWithNoCase(normalized, "https://")
         || startsWithNoCase(normalized, "ftp://") || startsWithNoCase(normalized, "rtmp://");
-    if (!scheme || m_player.classifyNavigationURL(normalized, context, 1, false) != 1)
+    if (!scheme || m_player.security().classifyNavigationURL(normalized, context, 1, false) != 1)
         return;
-    SecurityDomain* realm = m_player.securityContexts().realmForHost(normalized);
+    SecurityDomain* realm = m_player.security().securityContexts().realmForHost(normalized);
     makeHttpFile(realm, normalized, true, false);
 }
 

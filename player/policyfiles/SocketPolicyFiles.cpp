@@ -13,6 +13,7 @@
 #include "net/address/IPAddress.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlText.h"
@@ -76,7 +77,7 @@ PolicyFile* PolicyFileManager::findOrCreateSocketMaster(const std::string& host,
     }
     const bool registered = std::any_of(m_socketRegistrations.begin(), m_socketRegistrations.end(),
         [&](const SocketRegistration& r) { return r.host == host && r.port == masterPort; });
-    SecurityDomain* realm = m_player.securityContexts().realmForHost(host);
+    SecurityDomain* realm = m_player.security().securityContexts().realmForHost(host);
     if (!realm)
         return nullptr;
     const std::string url = std::string(tls ? "tlssocket://" : "xmlsocket://") + host + ":" + std::to_string(masterPort);
@@ -95,7 +96,7 @@ void PolicyFileManager::createRegisteredPortFiles(const std::string& host, const
         if (file->isSocket && file->host == host && file->port == registration->port
             && file->socketAddress.equals(given))
             return;
-    PolicyFile* file = makeSocketFile(m_player.securityContexts().realmForHost(host), registration->url, host,
+    PolicyFile* file = makeSocketFile(m_player.security().securityContexts().realmForHost(host), registration->url, host,
         registration->port, address, true);
     if (!file)
         return;

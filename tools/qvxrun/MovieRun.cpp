@@ -1,4 +1,5 @@
 #include "tools/qvxrun/MovieRun.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/clock/FramePacing.h"
 
 #include "tools/support/ToolOptions.h"
@@ -406,7 +407,7 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         player->setFileDialogAnswers(std::make_shared<FixedFileDialogAnswers>(options.fileDialogPaths));
     // Cross-domain requests are decided by policy files fetched through the
     // player's stream loader; the player keeps the manager.
-    player->adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
+    player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
     if (options.prepare)
         options.prepare(*player);
     std::string failure;

@@ -1,4 +1,5 @@
 #include "tools/qvxrun/QvxRunner.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/clock/FramePacing.h"
 
 #include "base/Clock.h"
@@ -69,7 +70,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     // https over the player's loader thread, the rest from the bundle.
     // Cross-domain requests are decided by policy files fetched through the
     // player's stream loader; the player keeps the manager.
-    player->adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
+    player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
     SessionOptions sessionOptions;
     sessionOptions.url = options.url;
     // Standard output carries the frame lines only.

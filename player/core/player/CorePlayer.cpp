@@ -26,6 +26,7 @@
 #include "player/core/player/PlayerRasterHost.h"
 #include "player/core/player/PlayerURLState.h"
 #include "player/core/security/CrossDomainRequest.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ScriptTime.h"
 #include "player/core/services/ThreadList.h"
@@ -58,7 +59,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_framePacing(std::make_unique<FramePacing>())
     , m_scriptTime(std::make_unique<ScriptTime>(*this))
     , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
-    , m_securityContexts(std::make_unique<SecurityContextTable>(globals, *this))
+    , m_security(std::make_unique<PlayerSecurity>(*this))
     , m_threadList(std::make_unique<ThreadList>())
     , m_sharedObjects(std::make_unique<storage::SharedObjectList>(globals.fileManager()))
     , m_backgroundWork(std::make_unique<BackgroundWorkSlot>(*this))
@@ -188,9 +189,7 @@ void CorePlayer::teardown()
                 m_url->sends->clear();
             // Its files are roots of the collector, its fetches objects of the
             // manager (cancelled above).
-            if (m_ownedPolicyFiles && m_policyFiles == m_ownedPolicyFiles.get())
-                m_policyFiles = nullptr;
-            m_ownedPolicyFiles.reset();
+            m_security->dropOwnedPolicyFileDecider();
             unloadMovies();
             // Shared objects of a VM core that outlives the player, while it still exists.
             m_sharedObjects->destroyAll();
@@ -211,8 +210,7 @@ void CorePlayer::teardown()
             m_focusState.pendingFocusTarget = nullptr;
             m_levels->clear();
             // The security table's lists go while their collector exists.
-            m_currentSecurityContext = m_actingSecurityContext = m_rootSecurityContext = nullptr;
-            m_securityContexts.reset();
+            m_security->dropContexts();
         };
         if (frame.isRefused())
             inside();
@@ -263,12 +261,6 @@ PlatformDragManager* CorePlayer::dragManager()
             m_dragManager = std::make_unique<PlatformDragManager>(m_gc, this);
     }
     return m_closing || m_contentAborted ? nullptr : m_dragManager.get();
-}
-
-void CorePlayer::adoptPolicyFileDecider(std::unique_ptr<PolicyFileDecider> decider)
-{
-    m_policyFiles = decider.get();
-    m_ownedPolicyFiles = std::move(decider);
 }
 
 void CorePlayer::setPlatformObjectFactory(std::unique_ptr<PlatformObjectFactory> factory) { m_platformObjects = std::move(factory); }

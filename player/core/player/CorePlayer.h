@@ -70,6 +70,7 @@ class RasterHost;
 class PlayerOxmCore;
 class PlatformDragManager;
 class PlatformObjectFactory;
+class PlayerSecurity;
 class URLRequest;
 class View;
 class Window;
@@ -537,28 +538,10 @@ public:
     storage::SharedObjectList& sharedObjects() { return *m_sharedObjects; }
 
     // ---- URL and navigation security ----
-    SecurityContextTable& securityContexts() { return *m_securityContexts; }
-    SecurityContext* rootSecurityContext() const { return m_rootSecurityContext; }
-    void setRootSecurityContext(SecurityContext* context) { m_rootSecurityContext = context; }
-    // The content whose code runs now, and the content on whose behalf
-    // security-sensitive changes are made; set through the scopes of
-    // player/core/security/SecurityContextTable.h.
-    SecurityContext* currentSecurityContext() const { return m_currentSecurityContext; }
-    void setCurrentSecurityContext(SecurityContext* context) { m_currentSecurityContext = context; }
-    SecurityContext* actingSecurityContext() const { return m_actingSecurityContext; }
-    void setActingSecurityContext(SecurityContext* context) { m_actingSecurityContext = context; }
-    // Violations reach the debugger only while this is set; the local
-    // security notice may show only while the second is set.
-    bool reportsSecurityViolations() const { return m_reportSecurityViolations; }
-    void setReportsSecurityViolations(bool on) { m_reportSecurityViolations = on; }
-    bool localSecurityNoticeAllowed() const { return m_localSecurityNoticeAllowed; }
-    void setLocalSecurityNoticeAllowed(bool on) { m_localSecurityNoticeAllowed = on; }
-    // Set while the older engine's global object of a realm is made.
-    bool creatingLegacyGlobalObject() const { return m_creatingLegacyGlobalObject; }
-    void setCreatingLegacyGlobalObject(bool on) { m_creatingLegacyGlobalObject = on; }
-    // A player trusted as a whole trusts its local content.
-    bool trustedPlayer() const { return m_trustedPlayer; }
-    void setTrustedPlayer(bool on) { m_trustedPlayer = on; }
+    // Which URLs content may fetch, open or call, the security contexts
+    // and the player's security switches (player/core/security/PlayerSecurity.h).
+    PlayerSecurity& security() { return *m_security; }
+    const PlayerSecurity& security() const { return *m_security; }
     // The platform's local-security notice: 1 done, 2 open the settings.
     // This platform shows nothing: it logs the refusal and answers 1.
     virtual int localSecurityNotice(const std::string& path, const std::string& other, bool otherIsLocal);
@@ -578,69 +561,6 @@ public:
     void writeDebuggerSettings(const DebuggerSettings& settings);
     // The device's default language code (of the settings pages' URLs).
     virtual std::string deviceLanguageCode() const { return "en"; }
-    // The URL of a policy file content asked for (the policy-file
-    // manager's load); recorded while no manager loads it.
-    void loadPolicyFile(SecurityContext* context, std::string url);
-    const std::vector<std::string>& requestedPolicyFiles() const { return m_requestedPolicyFiles; }
-    // allowScriptAccess: 0 not set, 1 "always", 2 "never", 3 "sameDomain";
-    // allowNetworking: 0 "all", 1 "internal", 2 "none".
-    int allowScriptAccessMode() const { return m_allowScriptAccess; }
-    void setAllowScriptAccessMode(int mode) { m_allowScriptAccess = mode; }
-    int allowNetworkingMode() const { return m_allowNetworking; }
-    void setAllowNetworkingMode(int mode) { m_allowNetworking = mode; }
-    const char* allowNetworkingName() const;
-    const char* allowScriptAccessName() const;
-    // Set while a mouse-up or key event is dispatched.
-    bool handlingUserAction() const { return m_handlingUserAction; }
-    void setHandlingUserAction(bool on) { m_handlingUserAction = on; }
-    // The general clipboard may be read while getTimer() is below the
-    // deadline: the keyboard layer opens the window just before a paste
-    // event (clipboardPasteWindow ms) and closes it (-1) after any edit key
-    // event. 0 at start.
-    static constexpr int32_t kClipboardPasteWindow = 15000;
-    int32_t clipboardPasteWindow() const { return kClipboardPasteWindow; }
-    int64_t clipboardReadDeadline() const { return m_clipboardReadDeadline; }
-    void setClipboardReadDeadline(int64_t deadline) { m_clipboardReadDeadline = deadline; }
-    int privilegedCallDepth() const { return m_privilegedCallDepth; }
-    bool isPrivilegedContext(const SecurityContext* context) const;
-    // 0 no URL or domain, 1 allowed, 5 local file, 6 local sandbox, 7 forbidden
-    // protocol, 8 allowNetworking, 9 restricted port, 10 script URL, 11
-    // restricted body without a user action. 'requestKind': 1 data, 2 movie
-    // or image, 3 sound, 5 window navigation.
-    int classifyNavigationURL(std::string_view url, SecurityContext* context, unsigned requestKind, bool restrictedBody);
-    bool isNavigationSchemeAllowed(std::string_view url, SecurityContext* context, bool userAction);
-    bool canScriptAccess(SecurityContext* context, bool forNavigation);
-    // The context of the page that hosts the player: status 0 with a
-    // context, 1 none known, other values failures.
-    void securityContextForURL(int& status, SecurityContext*& context, bool which);
-    std::string getURLDomain(std::string_view url, bool exact);
-    bool isSameURLDomain(std::string_view a, std::string_view b, bool exact);
-    bool isSameURLDomainForRequest(std::string_view url, const UrlResolution& resolution, bool exact);
-    // Decides at once or hands the request to the policy-file manager:
-    // 1 allowed, 4 denied (completed and destroyed), 3 pending.
-    int checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> request);
-    // 1 allowed, 4 denied, 3 pending (the request is discarded), 0 undecided.
-    int checkURLRequestSecuritySync(SecurityContext* context, std::string_view url);
-    // The two site texts of the scheme-change question: the requester's and
-    // the target's exact domains, "https:" before the target's and the
-    // requester's scheme before its own when the target alone is https.
-    std::pair<std::string, std::string> schemeChangeSites(std::string_view requesterURL, std::string_view targetURL);
-    // Old content changing scheme within its domain; called by the policy-file manager.
-    bool checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>& request);
-    void setPolicyFileDecider(PolicyFileDecider* decider) { m_policyFiles = decider; }
-    // The player keeps the decider and destroys it in its teardown, after
-    // its asynchronous objects were cancelled and while its collector still
-    // exists (policy files are roots of it), also when the player ends
-    // itself; its host keeps nothing to tear down.
-    void adoptPolicyFileDecider(std::unique_ptr<PolicyFileDecider> decider);
-    PolicyFileDecider* policyFileDecider() const { return m_policyFiles; }
-    // Security.disableOXM1Loading: older-engine movies are not to be loaded.
-    bool oxm1LoadingDisabled() const { return m_oxm1LoadingDisabled; }
-    void setOxm1LoadingDisabled(bool disabled) { m_oxm1LoadingDisabled = disabled; }
-    // Completes a permission request (nothing once the player stops); a
-    // refusal is told to the debugger.
-    void completePermission(std::unique_ptr<CrossDomainRequest> request, bool allowed);
-    bool urlPathsDiffer(std::string_view a, std::string_view b);
 
     // ---- URL-encoded variables ----
     // Decodes 'text' into members of 'target' (and of 'vmObject' when given);
@@ -992,29 +912,13 @@ private:
     std::vector<EventListener*> m_eventListeners;
     // URL requests, streams and security
     std::unique_ptr<PlayerURLState> m_url;
-    std::unique_ptr<SecurityContextTable> m_securityContexts;
+    std::unique_ptr<PlayerSecurity> m_security;
     std::unique_ptr<ThreadList> m_threadList;
     std::unique_ptr<storage::SharedObjectList> m_sharedObjects;
     std::unique_ptr<BackgroundWorkSlot> m_backgroundWork;
     std::unique_ptr<PlatformDragManager> m_dragManager;
-    SecurityContext* m_rootSecurityContext = nullptr;
-    SecurityContext* m_currentSecurityContext = nullptr;
-    SecurityContext* m_actingSecurityContext = nullptr;
-    bool m_reportSecurityViolations = false;
-    bool m_localSecurityNoticeAllowed = true;
-    bool m_creatingLegacyGlobalObject = false;
-    bool m_trustedPlayer = false;
     std::map<std::string, std::string> m_settingValues;
-    std::vector<std::string> m_requestedPolicyFiles;
     DebuggerConnection* m_debugger = nullptr;
-    PolicyFileDecider* m_policyFiles = nullptr;
-    std::unique_ptr<PolicyFileDecider> m_ownedPolicyFiles;
-    bool m_oxm1LoadingDisabled = false;
-    int m_allowScriptAccess = 0;
-    int m_allowNetworking = 0;
-    bool m_handlingUserAction = false;
-    int m_privilegedCallDepth = 0;
-    int64_t m_clipboardReadDeadline = 0;
     bool m_forcesOwnBase = false;
     // display tree
     DisplayTreeState m_displayTree;

@@ -2,6 +2,7 @@
 // the streams they start and the reports streams send back.
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "player/core/CTGlobals.h"
 #include "player/core/movie/MovieLevels.h"
@@ -104,7 +105,7 @@ URLStream* CorePlayer::loadFile(const UrlResolution& url, LoadRequest&& load)
 {
     SecurityContext* context = load.loaderContext.context;
     // Local files when local reads are off for the context.
-    if (url.isFile() && m_globals.settings().localFileReadDisable && !isPrivilegedContext(context))
+    if (url.isFile() && m_globals.settings().localFileReadDisable && !m_security->isPrivilegedContext(context))
         return nullptr;
     // A path target must name a movie.
     if (load.target.kind == LoadTarget::Kind::Path) {

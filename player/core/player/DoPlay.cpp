@@ -1,6 +1,7 @@
 // The frame driver: one DoPlay call is one tick of a player.
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/microphone/MicrophoneInstance.h"
 #include "player/core/player/PlayerVersionRules.h"
 #include "storage/shared/SharedObjectList.h"
@@ -162,8 +163,8 @@ bool CorePlayer::processFrame()
     // pointer that stood still while the frame moved things.
     drainLoaderStreams(false);
     DoURLRequests(false);
-    if (m_policyFiles && !m_closing && !m_contentAborted)
-        m_policyFiles->tick();
+    if (m_security->policyFileDecider() && !m_closing && !m_contentAborted)
+        m_security->policyFileDecider()->tick();
     retestButtons();
     return true;
 }

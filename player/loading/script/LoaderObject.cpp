@@ -10,6 +10,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
@@ -234,7 +235,7 @@ void LoaderObject::decidePolicyAgainFor(const std::string& responseURL)
     if (m_policyState != PolicyState::Granted || m_policyURL.empty())
         return;
     CorePlayer* player = toplevelOf(this)->playerCore()->corePlayer();
-    if (!player || player->isSameURLDomain(m_policyURL, responseURL, true))
+    if (!player || player->security().isSameURLDomain(m_policyURL, responseURL, true))
         return;
     m_policyURL = responseURL;
     m_policyState = policyStateWithoutRequest(*player, callerSecurityContext(toplevelOf(this)), responseURL);
@@ -420,7 +421,7 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     CorePlayer* player = top->playerCore()->corePlayer();
     SecurityContext* caller = callerSecurityContext(top);
     if (player) {
-        const int kind = player->classifyNavigationURL(url, caller, 2, isMultipartUpload(request, false));
+        const int kind = player->security().classifyNavigationURL(url, caller, 2, isMultipartUpload(request, false));
         if (kind != 1)
             top->throwSecurityError(SecurityViolation(kind), text(core(), "Loader.load"), core()->strings().newStringUTF8(runningMovie(top) ? runningMovie(top)->url().c_str() : ""),
                                     core()->strings().newStringUTF8(url.c_str()));

@@ -3,6 +3,7 @@
 // server on the test master port (the manual clock for the time-out).
 
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/core/security/CrossDomainRequest.h"
@@ -131,15 +132,15 @@ protected:
         player->rootMovie().version = 13;
         loader = std::make_unique<StreamLoader>(*player, platform::UrlLoaderSettings {});
         manager = std::make_unique<PolicyFileManager>(*player, *loader);
-        player->setPolicyFileDecider(manager.get());
-        requester = player->securityContexts().getContextForContent(UrlResolution("http://other.example/m.qvx"), 13,
+        player->security().setPolicyFileDecider(manager.get());
+        requester = player->security().securityContexts().getContextForContent(UrlResolution("http://other.example/m.qvx"), 13,
             true, 1, nullptr, false, nullptr, true);
         folder = std::filesystem::path(fixture.sandbox.sandbox.path("")) / "policy";
     }
     ~SocketPolicies() override
     {
         setSocketPolicyMasterPort(kDefaultSocketPolicyMasterPort);
-        player->setPolicyFileDecider(nullptr);
+        player->security().setPolicyFileDecider(nullptr);
         manager.reset();
         loader.reset();
         delete player;
@@ -154,7 +155,7 @@ protected:
         request->requesterRealUrl = requester->getRealURL();
         request->socketHost = host;
         request->port = port;
-        player->checkURLRequestSecurity(std::move(request));
+        player->security().checkURLRequestSecurity(std::move(request));
     }
     void tick()
     {
@@ -221,9 +222,9 @@ TEST_F(SocketPolicies, AnswersOfThePolicyServer)
         EXPECT_EQ(server.requests().front(), test::policyRequestHex()) << "the 23 bytes of the request";
         EXPECT_EQ(fixture.clock.nowNanos(), 0u) << "decided without the clock moving";
         // The next case starts from a manager that knows nothing.
-        player->setPolicyFileDecider(nullptr);
+        player->security().setPolicyFileDecider(nullptr);
         manager = std::make_unique<PolicyFileManager>(*player, *loader);
-        player->setPolicyFileDecider(manager.get());
+        player->security().setPolicyFileDecider(manager.get());
     }
 }
 
@@ -358,9 +359,9 @@ TEST_F(SocketPolicies, OnlyTheFirstRegistrationOfAHostCounts)
         {{refusing.port(), granting.port()}, 0},
     };
     for (const Case& c : cases) {
-        player->setPolicyFileDecider(nullptr);
+        player->security().setPolicyFileDecider(nullptr);
         manager = std::make_unique<PolicyFileManager>(*player, *loader);
-        player->setPolicyFileDecider(manager.get());
+        player->security().setPolicyFileDecider(manager.get());
         for (uint16_t port : c.registered)
             manager->loadPolicyFile(requester, "xmlsocket://127.0.0.1:" + std::to_string(port));
         int decided = -1;

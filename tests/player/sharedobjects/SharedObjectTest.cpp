@@ -4,6 +4,7 @@
 // recording handler), setProperty's change test, and the class settings.
 
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/clock/FramePacing.h"
 #include "player/sharedobjects/SharedObjectNatives.h"
 #include "storage/shared/SharedObjectList.h"
@@ -379,7 +380,7 @@ TEST(SharedObject, NoSharedObjectWhileNetworkingIsOff)
     SharedObjectRun run("http://example.com/game/run.qvx", true);
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
-        run.bound.player()->setAllowNetworkingMode(2);
+        run.bound.player()->security().setAllowNetworkingMode(2);
         Thrown thrown = run.raised("open", { run.text("prefs") });
         EXPECT_EQ(thrown.id, 2146);
         EXPECT_EQ(run.asText(thrown.exception->atom()),
@@ -516,7 +517,7 @@ TEST(SharedObject, DeleteAllAndDiskUsageOfADomain)
         EXPECT_EQ(run.raised("deleteAll", { kNullObjectAtom }).id, 2007);
 
         // The movie's realm becomes the settings host's, which may reach every domain.
-        run.bound.player()->securityContexts().contextForMovieURL("http://example.com/game/run.qvx", 32)->exactRealm()->markSettingsHostRealm();
+        run.bound.player()->security().securityContexts().contextForMovieURL("http://example.com/game/run.qvx", 32)->exactRealm()->markSettingsHostRealm();
         EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://example.com") }), makeIntegerAtom(32));
         EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://a.example.com") }), makeIntegerAtom(32));
         EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://other.example") }), makeIntegerAtom(0));
