@@ -46,12 +46,8 @@ int32_t ScriptTime::timeoutMs()
 {
     if (m_budget >= 1)
         return m_budget;
-    int32_t ms = std::min(m_player.defaultScriptTimeoutMs(), kMaxTimeoutMs);
-    int32_t admin = m_player.globals().settings().scriptStuckTimeoutMs;
-    if (admin >= 1)
-        ms = admin;
-    m_budget = ms;
-    return ms;
+    m_budget = administered(std::min(m_player.defaultScriptTimeoutMs(), kMaxTimeoutMs));
+    return m_budget;
 }
 
 void ScriptTime::setTimeoutMs(int32_t ms)
@@ -60,10 +56,13 @@ void ScriptTime::setTimeoutMs(int32_t ms)
         ms = kMaxTimeoutMs;
     else if (ms <= 0)
         ms = m_player.defaultScriptTimeoutMs();
+    m_budget = administered(ms);
+}
+
+int32_t ScriptTime::administered(int32_t ms) const
+{
     int32_t admin = m_player.globals().settings().scriptStuckTimeoutMs;
-    if (admin >= 1)
-        ms = admin;
-    m_budget = ms;
+    return admin >= 1 ? admin : ms;
 }
 
 } // namespace coreplayer

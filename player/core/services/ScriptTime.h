@@ -58,6 +58,9 @@ public:
     bool startedTimer() const { return m_startedTimer; }
 
 private:
+    // The administrator's ScriptStuckTimeout when it is 1 or more, else 'ms'.
+    int32_t administered(int32_t ms) const;
+
     CorePlayer& m_player;
     bool m_inScript = false;
     ScriptTimer* m_coreTimer = nullptr;
