@@ -172,7 +172,7 @@ bool startBrowse(EventDispatcherObject* self, FileReferenceObject* record, FileR
         return false;
     SecurityContext* context = callerSecurityContext(top);
     CoreStrings& strings = CoreStrings::of(top->core());
-    if (player->security().allowNetworkingMode() == 2)
+    if (player->security().allowNetworkingMode() == NetworkingMode::None)
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kNetworkingRefused,
                                strings.newStringUTF8(securityContextURL(context).c_str()), strings.newStringUTF8(operation),
                                strings.newStringUTF8(player->security().allowNetworkingName()));

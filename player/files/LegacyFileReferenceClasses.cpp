@@ -52,8 +52,6 @@ constexpr Property kProperties[] = {
 };
 
 constexpr uint32_t kMostFilters = 1023;
-// allowNetworking "none".
-constexpr int kNoNetworking = 2;
 
 bool hasScheme(const std::string& url, const char* scheme)
 {
@@ -245,7 +243,7 @@ void LegacyFileReferenceClasses::callMethod(NativeCall& call, LegacyFileTransfer
 
 bool LegacyFileReferenceClasses::browse(NativeCall& call, LegacyFileTransfer& transfer, SecurityContext* context)
 {
-    if (m_player.security().allowNetworkingMode() == kNoNetworking || !m_player.security().isPrivilegedContext(context))
+    if (m_player.security().allowNetworkingMode() == NetworkingMode::None || !m_player.security().isPrivilegedContext(context))
         return false;
     if (!call.arg(0).isUndefined() && !parseLegacyFileFilters(call.arg(0)))
         return false;
@@ -377,7 +375,7 @@ bool LegacyFileReferenceClasses::browseList(NativeCall& call)
     SecurityContext* context = callerContext();
     if (m_player.globals().settings().localFileReadDisable || uploadSettingsRefuse(m_player, context))
         return false;
-    if (m_player.security().allowNetworkingMode() == kNoNetworking || !m_player.security().isPrivilegedContext(context))
+    if (m_player.security().allowNetworkingMode() == NetworkingMode::None || !m_player.security().isPrivilegedContext(context))
         return false;
     ScriptAtom files;
     files.setNewArray(call.heap);

@@ -34,9 +34,6 @@ namespace {
 constexpr int32_t kCannotCreateSharedObject = 2134;
 // preventBackup takes effect from this content version on.
 constexpr int kFirstBackupAwareVersion = 29;
-// allowNetworking "none".
-constexpr int kNoNetworking = 2;
-
 std::string utf8(String* s)
 {
     if (!s)
@@ -62,7 +59,7 @@ Caller callerOf(ClassClosure* cls)
 // SecurityError 2146 while the player's allowNetworking is "none".
 void refuseWithoutNetworking(const Caller& caller, const char* operation)
 {
-    if (!caller.player || caller.player->security().allowNetworkingMode() != kNoNetworking)
+    if (!caller.player || caller.player->security().allowNetworkingMode() != coreplayer::NetworkingMode::None)
         return;
     CoreStrings& strings = CoreStrings::of(caller.top->core());
     caller.top->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kNetworkingRefused,

@@ -381,7 +381,7 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
     resolveURLForNavigation(resolved, request.url, context);
     bool userAction = request.userInitiated || m_security->handlingUserAction();
     if (m_security->isNavigationSchemeAllowed(request.url, context, userAction) && !resolved.empty()
-        && (m_security->allowNetworkingMode() == 0 || context->isVersionIndependentRealm())) {
+        && (m_security->allowNetworkingMode() == NetworkingMode::All || context->isVersionIndependentRealm())) {
         request.url = resolved.url();
         // Only headers that every navigation may carry would stay; none are
         // known to be such, so navigation carries none.

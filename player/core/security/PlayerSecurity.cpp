@@ -110,12 +110,12 @@ void PlayerSecurity::dropOwnedPolicyFileDecider()
 
 const char* PlayerSecurity::allowNetworkingName() const
 {
-    return networkingModeName(NetworkingMode(m_allowNetworking));
+    return networkingModeName(m_allowNetworking);
 }
 
 const char* PlayerSecurity::allowScriptAccessName() const
 {
-    return scriptAccessModeName(ScriptAccessMode(m_allowScriptAccess));
+    return scriptAccessModeName(m_allowScriptAccess);
 }
 
 bool PlayerSecurity::isPrivilegedContext(const SecurityContext* context) const
@@ -140,7 +140,7 @@ int PlayerSecurity::classifyNavigationURL(std::string_view url, SecurityContext*
     if (restrictedBody && !isPrivilegedContext(context))
         return refuse(11, 0);
     // Networking turned off refuses all but the trusted realm.
-    if (NetworkingMode(m_allowNetworking) == NetworkingMode::None && !context->isVersionIndependentRealm())
+    if (m_allowNetworking == NetworkingMode::None && !context->isVersionIndependentRealm())
         return refuse(8, 0);
     // A scheme with a forbidden character (no text names a mounted volume on this platform).
     if (hasForbiddenSchemeCharacter(url))
@@ -237,9 +237,9 @@ bool PlayerSecurity::canScriptAccess(SecurityContext* caller, bool forNavigation
     if (caller->isVersionIndependentRealm())
         return true;
     // Networking and the access mode may forbid it outright.
-    if (NetworkingMode(m_allowNetworking) != NetworkingMode::All)
+    if (m_allowNetworking != NetworkingMode::All)
         return false;
-    ScriptAccessMode mode = ScriptAccessMode(m_allowScriptAccess);
+    ScriptAccessMode mode = m_allowScriptAccess;
     if (mode == ScriptAccessMode::Never)
         return false;
     SandboxType c = caller->getSandboxType();

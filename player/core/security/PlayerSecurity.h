@@ -6,6 +6,8 @@
 // The player holds one; it asks the player for what the platform decides
 // (URL resolution, the host page, the local-security notice).
 
+#include "player/core/security/EmbeddingModes.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,10 +61,10 @@ public:
     const std::vector<std::string>& requestedPolicyFiles() const { return m_requestedPolicyFiles; }
     // allowScriptAccess: 0 not set, 1 "always", 2 "never", 3 "sameDomain";
     // allowNetworking: 0 "all", 1 "internal", 2 "none".
-    int allowScriptAccessMode() const { return m_allowScriptAccess; }
-    void setAllowScriptAccessMode(int mode) { m_allowScriptAccess = mode; }
-    int allowNetworkingMode() const { return m_allowNetworking; }
-    void setAllowNetworkingMode(int mode) { m_allowNetworking = mode; }
+    ScriptAccessMode allowScriptAccessMode() const { return m_allowScriptAccess; }
+    void setAllowScriptAccessMode(ScriptAccessMode mode) { m_allowScriptAccess = mode; }
+    NetworkingMode allowNetworkingMode() const { return m_allowNetworking; }
+    void setAllowNetworkingMode(NetworkingMode mode) { m_allowNetworking = mode; }
     const char* allowNetworkingName() const;
     const char* allowScriptAccessName() const;
     // Set while a mouse-up or key event is dispatched.
@@ -141,8 +143,8 @@ private:
     PolicyFileDecider* m_policyFiles = nullptr;
     std::unique_ptr<PolicyFileDecider> m_ownedPolicyFiles;
     bool m_oxm1LoadingDisabled = false;
-    int m_allowScriptAccess = 0;
-    int m_allowNetworking = 0;
+    ScriptAccessMode m_allowScriptAccess = ScriptAccessMode::NotSet;
+    NetworkingMode m_allowNetworking = NetworkingMode::All;
     bool m_handlingUserAction = false;
     int m_privilegedCallDepth = 0;
     int64_t m_clipboardReadDeadline = 0;

@@ -128,7 +128,7 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     const Caller caller = callerOf(top);
     CorePlayer& player = *caller.player;
     checkRequest(top, request);
-    if (player.security().allowNetworkingMode() != 0)
+    if (player.security().allowNetworkingMode() != NetworkingMode::All)
         raiseSecurityError(top, kNetworkingRefused, {caller.url, "navigateToURL", player.security().allowNetworkingName()});
     if (!request->url())
         top->throwNullArgumentError("url");

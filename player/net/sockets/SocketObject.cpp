@@ -349,7 +349,7 @@ void SocketObject::internalConnect(String* host, int32_t port)
     closeImpl();
     coreplayer::PlayerOxmCore* core = playerCore();
     ClassClosure* securityError = top->getBuiltinClass(BuiltinClassId::SecurityError);
-    if (caller.player->security().allowNetworkingMode() == 2)
+    if (caller.player->security().allowNetworkingMode() == coreplayer::NetworkingMode::None)
         core->throwPlayerError(securityError, coreplayer::kNetworkingRefused, text(core, caller.url),
             text(core, "Socket.connect"), core->strings().internConstantString("none"));
     if (uint32_t(port) >= 65536)

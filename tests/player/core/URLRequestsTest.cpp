@@ -404,14 +404,14 @@ TEST_F(URLRequests, WindowNavigation)
     EXPECT_EQ(player->opened[2].target, player->opened[1].target);
 
     // Script URLs need script access; allowNetworking other than "all" opens nothing.
-    player->security().setAllowScriptAccessMode(2);
+    player->security().setAllowScriptAccessMode(ScriptAccessMode::Never);
     r = request("javascript:alert(1)", "_self");
     r->userInitiated = true;
     player->queueURLRequest(r);
     player->DoURLRequests(false);
     EXPECT_EQ(debugger.messages.back(), "IDS_CONSOLE_URL_HALTED never javascript:alert(1)");
-    player->security().setAllowScriptAccessMode(0);
-    player->security().setAllowNetworkingMode(1);
+    player->security().setAllowScriptAccessMode(ScriptAccessMode::NotSet);
+    player->security().setAllowNetworkingMode(NetworkingMode::Internal);
     r = request(base + "page.html", "_blank");
     r->userInitiated = true;
     player->queueURLRequest(r);

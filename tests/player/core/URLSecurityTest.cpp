@@ -105,7 +105,7 @@ TEST_F(URLSecurity, ClassificationOfContextsNetworkingAndBodies)
     EXPECT_EQ(player->security().classifyNavigationURL("http://www.example.com/", &remote, 1, true), 1) << "a user action";
     player->security().setHandlingUserAction(false);
 
-    player->security().setAllowNetworkingMode(2);
+    player->security().setAllowNetworkingMode(NetworkingMode::None);
     EXPECT_EQ(player->security().classifyNavigationURL("http://www.example.com/", &remote, 1, false), 8);
     SecurityContext* settingsHost = player->security().securityContexts().getSettingsHostContext();
     EXPECT_EQ(player->security().classifyNavigationURL("http://www.example.com/", settingsHost, 1, false), 1);
@@ -228,10 +228,10 @@ TEST_F(URLSecurity, ScriptAccessWithoutAKnownHostPage)
     EXPECT_FALSE(player->security().canScriptAccess(&local, false));
     ASSERT_EQ(violations().size(), 1u);
     EXPECT_EQ(violations()[0].other, "<unknown>");
-    player->security().setAllowScriptAccessMode(2);
+    player->security().setAllowScriptAccessMode(ScriptAccessMode::Never);
     EXPECT_FALSE(player->security().canScriptAccess(&remote, true)) << "never";
-    player->security().setAllowScriptAccessMode(0);
-    player->security().setAllowNetworkingMode(1);
+    player->security().setAllowScriptAccessMode(ScriptAccessMode::NotSet);
+    player->security().setAllowNetworkingMode(NetworkingMode::Internal);
     EXPECT_FALSE(player->security().canScriptAccess(&remote, true)) << "internal networking";
     EXPECT_TRUE(player->security().canScriptAccess(player->security().securityContexts().getSettingsHostContext(), false))
         << "the settings-host realm passes everything";
@@ -274,7 +274,7 @@ TEST_F(URLSecurity, ScriptAccessToAHostPage)
     for (const Case& c : cases) {
         size_t before = violations().size();
         player->hostPageURL = c.page;
-        player->security().setAllowScriptAccessMode(c.mode);
+        player->security().setAllowScriptAccessMode(ScriptAccessMode(c.mode));
         SecurityContext& caller = context(c.caller, c.callerURL);
         EXPECT_EQ(player->security().canScriptAccess(&caller, c.forNavigation), c.expected) << c.page << " " << c.callerURL;
         EXPECT_EQ(int(violations().size() - before), c.reports) << c.page << " " << c.callerURL;

@@ -536,7 +536,7 @@ TEST(FileScript, AChildPlayerOpensNoDialog)
 TEST(FileScript, APlayerWithoutNetworkingRefusesBrowses)
 {
     FileRun run;
-    run.bound.player()->security().setAllowNetworkingMode(2);
+    run.bound.player()->security().setAllowNetworkingMode(NetworkingMode::None);
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
         const std::pair<Atom, const char*> browsers[] = {

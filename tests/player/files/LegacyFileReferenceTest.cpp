@@ -349,7 +349,7 @@ TEST_F(LegacyFiles, SettingsRefuseTheMethods)
         SCOPED_TRACE(c.what);
         run.fixture.settings() = saved;
         c.set(run.fixture.settings());
-        player().security().setAllowNetworkingMode(c.networking);
+        player().security().setAllowNetworkingMode(NetworkingMode(c.networking));
         log.lines.clear();
         const size_t shown = alerts.shown.size();
         ScriptObject* reference = newReference();
@@ -361,7 +361,7 @@ TEST_F(LegacyFiles, SettingsRefuseTheMethods)
         EXPECT_EQ(log.lines, c.heard);
     }
     run.fixture.settings() = saved;
-    player().security().setAllowNetworkingMode(0);
+    player().security().setAllowNetworkingMode(NetworkingMode::All);
 }
 
 // Remote content needs a user action to browse or download, and its

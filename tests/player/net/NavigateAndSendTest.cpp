@@ -103,8 +103,8 @@ TEST(NavigateToURL, Refusals)
         SCOPED_TRACE(std::string(c.movie) + " " + (c.setup.url ? c.setup.url : "null") + " " + (c.setup.header ? c.setup.header : "") + " " + (c.window ? c.window : "null"));
         NetScriptRun run(c.movie);
         TestPlayer* player = run.bound.player();
-        player->security().setAllowNetworkingMode(c.networking);
-        player->security().setAllowScriptAccessMode(c.scriptAccess);
+        player->security().setAllowNetworkingMode(NetworkingMode(c.networking));
+        player->security().setAllowScriptAccessMode(ScriptAccessMode(c.scriptAccess));
         player->security().setHandlingUserAction(c.userAction);
         run.bound.enter([&] {
             ASSERT_TRUE(run.load());

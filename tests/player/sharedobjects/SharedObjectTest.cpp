@@ -380,7 +380,7 @@ TEST(SharedObject, NoSharedObjectWhileNetworkingIsOff)
     SharedObjectRun run("http://example.com/game/run.qvx", true);
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
-        run.bound.player()->security().setAllowNetworkingMode(2);
+        run.bound.player()->security().setAllowNetworkingMode(NetworkingMode::None);
         Thrown thrown = run.raised("open", { run.text("prefs") });
         EXPECT_EQ(thrown.id, 2146);
         EXPECT_EQ(run.asText(thrown.exception->atom()),
