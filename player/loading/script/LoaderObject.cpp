@@ -227,7 +227,7 @@ DisplayObject* LoaderObject::contentFor(const char* member)
                                     core()->strings().newStringUTF8(m_player->url().c_str()));
         }
     }
-    return m_state == kDecoding ? nullptr : DisplayObject::ofNode(root);
+    return m_state == State::Decoding ? nullptr : DisplayObject::ofNode(root);
 }
 
 void LoaderObject::decidePolicyAgainFor(const std::string& responseURL)
@@ -376,7 +376,7 @@ void LoaderObject::applyBytesContext(bool checkPolicyFile, ApplicationDomainObje
     m_domain = applicationDomain;
     ScriptMovie* caller = runningMovie(toplevelOf(this));
     createContentPlayer(caller ? caller->url() : std::string());
-    m_state = kLoading;
+    m_state = State::Loading;
 }
 
 void LoaderObject::_loadBytes(OxmObject* bytesObject, bool checkPolicyFile, ApplicationDomainObject* applicationDomain,
@@ -446,7 +446,7 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     m_domain = applicationDomain;
     createContentPlayer(url);
     m_deblockingFilter = deblockingFilter;
-    m_state = kLoading;
+    m_state = State::Loading;
     if (!m_player || !player)
         return;
     m_httpStatus = -1;
@@ -535,7 +535,7 @@ void LoaderObject::_unload(bool, bool)
 {
     m_info->reset();
     removeContent();
-    m_state = kIdle;
+    m_state = State::Idle;
     m_domain = nullptr;
     m_streamOpen = false;
     m_promiseLoading = false;
@@ -565,13 +565,13 @@ void LoaderObject::addBytesLoaded(int32_t count)
 
 void LoaderObject::onFirstFrame(ScriptPlayer& movie)
 {
-    if (&movie != m_player.get() || (m_state != kLoading && m_state != kCompleteFirst))
+    if (&movie != m_player.get() || (m_state != State::Loading && m_state != State::CompleteFirst))
         return;
-    const bool completeWaits = m_state == kCompleteFirst;
-    m_state = kInitDone;
+    const bool completeWaits = m_state == State::CompleteFirst;
+    m_state = State::InitDone;
     m_info->markInitialised();
     dispatchSimpleEvent(m_info.get(), text(core(), "init"), false, false);
-    if (m_contentObserver && m_state == kInitDone)   // no listener unloaded it
+    if (m_contentObserver && m_state == State::InitDone)   // no listener unloaded it
         m_contentObserver->contentShown(*this, m_info->get_width(), m_info->get_height());
     if (completeWaits)
         onComplete();
@@ -581,12 +581,12 @@ void LoaderObject::onComplete()
 {
     // Content that is no movie has no first frame: its completion goes out at once.
     const bool noMovie = m_player && m_player->contentKind() == ScriptPlayer::kContentUnknown;
-    if (m_state != kInitDone && !noMovie) {
-        if (m_state == kLoading)
-            m_state = kCompleteFirst;
+    if (m_state != State::InitDone && !noMovie) {
+        if (m_state == State::Loading)
+            m_state = State::CompleteFirst;
         return;
     }
-    m_state = kIdle;
+    m_state = State::Idle;
     m_streamOpen = false;
     dispatchHttpStatus();
     dispatchSimpleEvent(m_info.get(), text(core(), "complete"), false, false);
@@ -610,7 +610,7 @@ void LoaderObject::dispatchHttpStatus()
 
 void LoaderObject::failWithIOError(int32_t errorId)
 {
-    m_state = kIdle;
+    m_state = State::Idle;
     m_streamOpen = false;
     if (!m_securityErrorSeen && !m_attachmentRefused)
         dispatchHttpStatus();
@@ -621,7 +621,7 @@ void LoaderObject::failWithIOError(int32_t errorId)
 
 void LoaderObject::failWithSecurityError(int32_t errorId)
 {
-    m_state = kIdle;
+    m_state = State::Idle;
     m_streamOpen = false;
     dispatchHttpStatus();
     dispatchSecurityErrorEvent(m_info.get(), errorId, core()->strings().newStringUTF8(m_url.c_str()));
@@ -629,7 +629,7 @@ void LoaderObject::failWithSecurityError(int32_t errorId)
 
 void LoaderObject::refuseRequest(int32_t errorId, const std::string& source, const std::string& target)
 {
-    m_state = kIdle;
+    m_state = State::Idle;
     m_securityErrorSeen = true;
     dispatchHttpStatus();
     detachStream();
@@ -646,7 +646,7 @@ void LoaderObject::failAttachment()
 void LoaderObject::refuseCodeImport(int32_t errorId)
 {
     if (m_bytesLoad) {
-        m_state = kIdle;
+        m_state = State::Idle;
         m_streamOpen = false;
         toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, errorId);
     }
