@@ -217,7 +217,7 @@ int PolicyFileManager::checkRequest(std::unique_ptr<CrossDomainRequest>& request
     // Failed files are forgotten after ten seconds, so they are fetched again.
     int64_t now = m_player.clock().nowMs();
     for (auto it = m_files.begin(); it != m_files.end();) {
-        if ((*it)->state == PolicyFile::kFailed && now - (*it)->failureTime >= kFailureExpiryMs)
+        if ((*it)->state == PolicyFile::State::Failed && now - (*it)->failureTime >= kFailureExpiryMs)
             it = m_files.erase(it);
         else
             ++it;
@@ -248,7 +248,7 @@ int PolicyFileManager::checkRequest(std::unique_ptr<CrossDomainRequest>& request
             candidate = &file;
             continue;
         }
-        if (file.state != PolicyFile::kValid)
+        if (file.state != PolicyFile::State::Valid)
             continue;
         validSeen = true;
         if (r.needsData && !dataGranted)
@@ -359,23 +359,23 @@ void PolicyFileManager::tick()
         files.push_back(file.get());
     const int64_t now = m_player.clock().nowMs();
     for (PolicyFile* file : files) {
-        if (file->state == PolicyFile::kFetching && file->isSocket && file->timeoutEnabled && !file->timedOut
+        if (file->state == PolicyFile::State::Fetching && file->isSocket && file->timeoutEnabled && !file->timedOut
             && now - file->connectStartTime >= kSocketTimeoutMs) {
             file->timedOut = true;
             log(2, 80, { file->finalUrl });
             if (file->connection)
                 file->connection->abandon();
-        } else if (file->state == PolicyFile::kMade && file->isSocket) {
+        } else if (file->state == PolicyFile::State::Made && file->isSocket) {
             if (m_connectionsInProgress < kMaxSocketConnections) {
-                file->state = PolicyFile::kFetching;
+                file->state = PolicyFile::State::Fetching;
                 startSocketFetch(*file);
             }
-        } else if (file->state == PolicyFile::kSocketReady) {
-            file->state = PolicyFile::kValid;
+        } else if (file->state == PolicyFile::State::SocketReady) {
+            file->state = PolicyFile::State::Valid;
             releaseWaiting(*file);
-        } else if (file->state == PolicyFile::kMade && !file->isSocket) {
+        } else if (file->state == PolicyFile::State::Made && !file->isSocket) {
             // The media component's own loader is this same loader here.
-            file->state = PolicyFile::kFetching;
+            file->state = PolicyFile::State::Fetching;
             startFetch(*file);
         }
     }
@@ -394,13 +394,13 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
         return;
     PolicyFile& file = **found;
     auto finishFile = [&] {
-        if (file.state == PolicyFile::kValid)
+        if (file.state == PolicyFile::State::Valid)
             file.evaluateMetaPolicy();
         releaseWaiting(file);
         std::vector<PolicyFile*> dependents;
         dependents.swap(file.dependentFiles);
         for (PolicyFile* dependent : dependents) {
-            dependent->state = PolicyFile::kValid;
+            dependent->state = PolicyFile::State::Valid;
             dependent->evaluateMetaPolicy();
             releaseWaiting(*dependent);
         }
@@ -408,7 +408,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
     if (!succeeded) {
         if (!file.waitingRequests.empty())
             log(file.isExplicit ? 3 : 2, 55, { requested });
-        file.state = PolicyFile::kFailed;
+        file.state = PolicyFile::State::Failed;
         file.failureTime = m_player.clock().nowMs();
         return finishFile();
     }
@@ -427,7 +427,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
     bool nonASCII = hasNonASCIIBeforeQuery(final);
     bool sameDomain = m_player.security().isSameURLDomain(requested, final, true);
     bool duplicate = std::any_of(m_files.begin(), m_files.end(), [&](const std::unique_ptr<PolicyFile>& other) {
-        return other.get() != &file && other->state != PolicyFile::kDuplicate
+        return other.get() != &file && other->state != PolicyFile::State::Duplicate
             && (equalsNoCase(other->policyUrl, requested) || equalsNoCase(other->finalUrl, requested)
                 || equalsNoCase(other->policyUrl, final) || equalsNoCase(other->finalUrl, final));
     });
@@ -458,21 +458,21 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
         log(2, 64, { requested, final });
     if (nonASCII) {
         log(3, 103, { final });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     } else if (!sameDomain) {
         log(3, 65, { requested, final });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     } else if (duplicate) {
-        file.state = PolicyFile::kDuplicate;
+        file.state = PolicyFile::State::Duplicate;
     } else if (noneThisResponse) {
         log(3, 71, { final });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     } else if (acceptable) {
         if (!file.parse(data)) {
             log(3, 56, { final });
-            file.state = PolicyFile::kInvalid;
+            file.state = PolicyFile::State::Invalid;
         } else {
-            file.state = PolicyFile::kValid;
+            file.state = PolicyFile::State::Valid;
             if (file.realm && file.realm->httpMetaPolicySource == kSourceNone && !file.isMaster && !wasMaster) {
                 PolicyFile* master = file.realm->masterFile;
                 if (!master) {
@@ -481,7 +481,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
                     master = makeHttpFile(masterRealm ? masterRealm : file.realm, masterURL, false, file.viaMediaLoader);
                 }
                 if (master && master->isPending()) {
-                    file.state = PolicyFile::kFetching;
+                    file.state = PolicyFile::State::Fetching;
                     master->dependentFiles.push_back(&file);
                     return;
                 }
@@ -492,7 +492,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
             log(3, 61, { final, file.contentType });
         else
             log(3, 62, { final });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     }
     finishFile();
 }

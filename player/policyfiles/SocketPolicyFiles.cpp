@@ -70,7 +70,7 @@ PolicyFile* PolicyFileManager::findOrCreateSocketMaster(const std::string& host,
     const int32_t masterPort = socketPolicyMasterPort();
     for (const std::unique_ptr<PolicyFile>& owned : m_files) {
         PolicyFile& file = *owned;
-        if (!file.isSocket || file.host != host || file.port != masterPort || file.state == PolicyFile::kDuplicate)
+        if (!file.isSocket || file.host != host || file.port != masterPort || file.state == PolicyFile::State::Duplicate)
             continue;
         if (!file.addressValid || (address.isValid() && sameHostAddress(file.socketAddress, address)))
             return &file;
@@ -102,7 +102,7 @@ void PolicyFileManager::createRegisteredPortFiles(const std::string& host, const
         return;
     SecurityDomain* realm = master ? master->realm : nullptr;
     if (!master || !realm || realm->socketMetaPolicy != kMetaAll) {
-        file->state = PolicyFile::kInvalid;
+        file->state = PolicyFile::State::Invalid;
         log(3, 82, { registration->url, realm ? metaPolicyName(realm->socketMetaPolicy) : "" });
     }
 }
@@ -122,7 +122,7 @@ int PolicyFileManager::checkSocketRequest(std::unique_ptr<CrossDomainRequest>& r
     // A socket that resolved its host again forgets the host's failed files without an address.
     if (firstPass && r.addressState == 1)
         std::erase_if(m_files, [&](const std::unique_ptr<PolicyFile>& file) {
-            return file->isSocket && file->host == host && !file->addressValid && file->state == PolicyFile::kFailed;
+            return file->isSocket && file->host == host && !file->addressValid && file->state == PolicyFile::State::Failed;
         });
     PolicyFile* master = findOrCreateSocketMaster(host, r.socketAddress, r.secureSocket);
     if (!master)
@@ -149,7 +149,7 @@ int PolicyFileManager::checkSocketRequest(std::unique_ptr<CrossDomainRequest>& r
             candidate = &file;
             continue;
         }
-        if (file.state != PolicyFile::kValid)
+        if (file.state != PolicyFile::State::Valid)
             continue;
         validSeen = true;
         if (!file.isSocket || !file.grants(0, domain, !requesterHttps, nullptr, port))
@@ -200,7 +200,7 @@ void PolicyFileManager::startSocketFetch(PolicyFile& file)
 
 void PolicyFileManager::onSocketPolicyConnected(PolicyFile& file)
 {
-    if (!file.isSocket || file.state != PolicyFile::kFetching || !file.connection || file.addressValid)
+    if (!file.isSocket || file.state != PolicyFile::State::Fetching || !file.connection || file.addressValid)
         return;
     file.setSocketAddress(*file.connection->getAddress());
     for (std::unique_ptr<CrossDomainRequest>& waiting : file.waitingRequests) {
@@ -218,7 +218,7 @@ void PolicyFileManager::onSocketPolicyConnected(PolicyFile& file)
     for (const std::unique_ptr<PolicyFile>& other : m_files)
         if (other.get() != &file && other->isSocket && other->host == file.host && other->port == file.port
             && other->addressValid && other->socketAddress.isSameHost(file.socketAddress)) {
-            file.state = PolicyFile::kDuplicate;
+            file.state = PolicyFile::State::Duplicate;
             return;
         }
 }
@@ -233,7 +233,7 @@ void PolicyFileManager::onSocketPolicyDone(PolicyFile& file, bool haveText, std:
         if (m_connectionsInProgress > 0)
             --m_connectionsInProgress;
     };
-    if (file.state == PolicyFile::kDuplicate) {
+    if (file.state == PolicyFile::State::Duplicate) {
         releaseWaiting(file);
         return ended();
     }
@@ -248,25 +248,25 @@ void PolicyFileManager::onSocketPolicyDone(PolicyFile& file, bool haveText, std:
         if (file.isMaster && realm && realm->socketMetaPolicy == kMetaNoneAtAll) {
             if (!file.accessEntries.empty())
                 log(3, 84, { file.finalUrl });
-            file.state = PolicyFile::kInvalid;
+            file.state = PolicyFile::State::Invalid;
         } else if (valid) {
             log(0, 60, { file.finalUrl });
-            file.state = PolicyFile::kValid;
+            file.state = PolicyFile::State::Valid;
         } else {
             log(explicitFile ? 3 : 2, 56, { file.finalUrl });
-            file.state = PolicyFile::kInvalid;
+            file.state = PolicyFile::State::Invalid;
         }
     } else if (file.timedOut) {
-        file.state = PolicyFile::kFailed;
+        file.state = PolicyFile::State::Failed;
         file.failureTime = m_player.clock().nowMs();
     } else if (file.failureReason == 2) {
         log(explicitFile ? 3 : 2, 56, { file.policyUrl });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     } else if (file.failureReason == 1) {
         log(3, 83, { file.policyUrl });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     } else {
-        file.state = PolicyFile::kFailed;
+        file.state = PolicyFile::State::Failed;
         file.failureTime = m_player.clock().nowMs();
         if (explicitFile)
             log(3, 55, { file.policyUrl });
@@ -277,8 +277,8 @@ void PolicyFileManager::onSocketPolicyDone(PolicyFile& file, bool haveText, std:
     }
     ended();
     // A valid file's requests go on the next tick, the others' now.
-    if (file.state == PolicyFile::kValid)
-        file.state = PolicyFile::kSocketReady;
+    if (file.state == PolicyFile::State::Valid)
+        file.state = PolicyFile::State::SocketReady;
     else
         releaseWaiting(file);
 }

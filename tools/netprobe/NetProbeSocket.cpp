@@ -39,10 +39,11 @@ namespace {
 
 using namespace coreplayer;
 
-const char* stateName(int32_t state)
+const char* stateName(PolicyFile::State state)
 {
     static const char* const kNames[] = { "made", "fetching", "failed", "invalid", "duplicate", "ready", "valid" };
-    return state >= 0 && state <= 6 ? kNames[state] : "?";
+    const auto index = int32_t(state);
+    return index >= 0 && index <= 6 ? kNames[index] : "?";
 }
 
 std::string printable(const uint8_t* bytes, uint32_t length)

@@ -241,7 +241,7 @@ TEST_F(SocketPolicies, WithoutAMasterServerTheMasterFailsAndTheRequestIsRefused)
         if (file->isMaster)
             master = file.get();
     ASSERT_NE(master, nullptr);
-    EXPECT_EQ(master->state, PolicyFile::kFailed);
+    EXPECT_EQ(master->state, PolicyFile::State::Failed);
     EXPECT_EQ(manager->connectionsInProgress(), 0);
 }
 
@@ -283,10 +283,10 @@ TEST_F(SocketPolicies, APieceThatMakesTheAnswerTooBigEndsTheFileWith83)
     const std::string second(20000, ' ');
     PlayerEntryGuard::enter(*player, [&] {
         master->connection->onData(0, reinterpret_cast<const uint8_t*>(first.data()), uint32_t(first.size()));
-        EXPECT_EQ(master->state, PolicyFile::kFetching) << "the first piece fits";
+        EXPECT_EQ(master->state, PolicyFile::State::Fetching) << "the first piece fits";
         master->connection->onData(0, reinterpret_cast<const uint8_t*>(second.data()), uint32_t(second.size()));
     });
-    EXPECT_EQ(master->state, PolicyFile::kInvalid);
+    EXPECT_EQ(master->state, PolicyFile::State::Invalid);
     EXPECT_EQ(master->connection, nullptr);
     EXPECT_NE(policyLog().find("IDS_CONSOLE_PREFIX_ERRORIDS_CONSOLE_POLICY_FILE_TOO_BIG"), std::string::npos)
         << policyLog();
@@ -326,13 +326,13 @@ TEST_F(SocketPolicies, AtMostTwoPolicyConnectionsRunAtOnce)
     EXPECT_EQ(manager->connectionsInProgress(), 2);
     int waiting = 0;
     for (const auto& file : manager->files())
-        waiting += file->state == PolicyFile::kMade ? 1 : 0;
+        waiting += file->state == PolicyFile::State::Made ? 1 : 0;
     EXPECT_EQ(waiting, 1) << "the third starts on a later tick";
     // 127.0.0.2 and .3 have no server: once one of those connections has
     // failed, the third file starts.
     ASSERT_TRUE(pumpUntil([&] {
         for (const auto& file : manager->files())
-            if (file->state == PolicyFile::kMade)
+            if (file->state == PolicyFile::State::Made)
                 return false;
         return true;
     }));
