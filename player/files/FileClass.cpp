@@ -8,6 +8,7 @@
 #include "platform/files/CTFileManager.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/files/FilePaths.h"
 #include "player/vm/messages/PlayerErrorIds.h"
@@ -146,13 +147,13 @@ void FileClass::_checkUpdateFor(FileReferenceObject* reference) { requireReferen
 String* FileClass::_getAppId()
 {
     CorePlayer* player = playerOf(this);
-    return text(this, player ? player->securityContexts().identity().applicationId : std::string());
+    return text(this, player ? player->security().securityContexts().identity().applicationId : std::string());
 }
 
 String* FileClass::_getPubId()
 {
     CorePlayer* player = playerOf(this);
-    return text(this, player ? player->securityContexts().identity().publisherId : std::string());
+    return text(this, player ? player->security().securityContexts().identity().publisherId : std::string());
 }
 
 String* FileClass::_systemCharset()
@@ -186,7 +187,7 @@ const std::string& FileClass::folderPath(SystemFolder which)
         path = layer.cachesDirectory();
         break;
     case SystemFolder::AppData: {
-        const coreplayer::SandboxIdentity& identity = playerOf(this)->securityContexts().identity();
+        const coreplayer::SandboxIdentity& identity = playerOf(this)->security().securityContexts().identity();
         path = coreplayer::files::applicationDataFolder(layer.applicationSupportDirectory(), identity.applicationId, identity.publisherId);
         break;
     }

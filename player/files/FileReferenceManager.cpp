@@ -8,6 +8,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/async/BackgroundWorkManager.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/player/FileDialogAnswers.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
@@ -423,7 +424,7 @@ void FileReferenceManager::startUpload(FileTransferRecord* record, const UploadS
         });
     check->requesterRealUrl = context->getRealURL();
     check->targetLabel = setup.url;
-    m_player.checkURLRequestSecurity(std::move(check));
+    m_player.security().checkURLRequestSecurity(std::move(check));
 }
 
 void FileReferenceManager::uploadPolicyDecided(uint64_t id, bool allowed)

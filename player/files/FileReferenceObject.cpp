@@ -8,6 +8,7 @@
 #include "platform/files/FileErrors.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/files/FilePaths.h"
@@ -171,13 +172,13 @@ bool startBrowse(EventDispatcherObject* self, FileReferenceObject* record, FileR
         return false;
     SecurityContext* context = callerSecurityContext(top);
     CoreStrings& strings = CoreStrings::of(top->core());
-    if (player->allowNetworkingMode() == 2)
+    if (player->security().allowNetworkingMode() == NetworkingMode::None)
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kNetworkingRefused,
                                strings.newStringUTF8(securityContextURL(context).c_str()), strings.newStringUTF8(operation),
-                               strings.newStringUTF8(player->allowNetworkingName()));
+                               strings.newStringUTF8(player->security().allowNetworkingName()));
     if (uploadSettingsRefuse(*player, context))
         top->throwIllegalOperationError(kSettingsRefuse);
-    if (!player->isPrivilegedContext(context))
+    if (!player->security().isPrivilegedContext(context))
         top->throwIllegalOperationError(kUserActionOnly);
     FileReferenceManager& manager = FileReferenceManager::of(*player);
     if (manager.dialogOpen())
@@ -538,7 +539,7 @@ void FileReferenceObject::beginUpload(qorex::URLRequestObject* request, String* 
     // An encoded upload is always sent as a POST.
     if (!unencoded)
         request->setMethod(strings.internConstantString("POST"));
-    const int kind = caller.player->classifyNavigationURL(url, caller.context, 1, true);
+    const int kind = caller.player->security().classifyNavigationURL(url, caller.context, 1, true);
     if (kind != 1)
         top->throwSecurityError(SecurityViolation(kind), strings.newStringUTF8("FileReference.upload"),
                                 strings.newStringUTF8(caller.url.c_str()), strings.newStringUTF8(url.c_str()));
@@ -603,7 +604,7 @@ void FileReferenceObject::download(qorex::URLRequestObject* request, String* def
     CoreStrings& strings = CoreStrings::of(core());
     if (!request)
         top->throwArgumentError(2007, strings.newStringUTF8("request"));
-    if (!player->isPrivilegedContext(context))
+    if (!player->security().isPrivilegedContext(context))
         top->throwIllegalOperationError(kUserActionOnly);
     if (isInstanceOf(top, request->get_data(), BuiltinClassId::ByteArray))
         top->throwArgumentError(kByteArrayData);
@@ -615,7 +616,7 @@ void FileReferenceObject::download(qorex::URLRequestObject* request, String* def
     if (defaultFileName && !isValidFileName(defaultFileName))
         top->throwIllegalOperationError(kBadFileName);
     const Caller caller = callerOf(top);
-    const int kind = player->classifyNavigationURL(url, caller.context, 1, false);
+    const int kind = player->security().classifyNavigationURL(url, caller.context, 1, false);
     if (kind != 1)
         top->throwSecurityError(SecurityViolation(kind), strings.newStringUTF8("FileReference.download"),
                                 strings.newStringUTF8(caller.url.c_str()), strings.newStringUTF8(url.c_str()));
@@ -693,7 +694,7 @@ void FileReferenceObject::_save(OxmObject* array, String* defaultFileName)
     SecurityContext* context = callerSecurityContext(top);
     if (downloadSettingsRefuse(*player, context))
         top->throwIllegalOperationError(kSettingsRefuse);
-    if (!player->isPrivilegedContext(context))
+    if (!player->security().isPrivilegedContext(context))
         top->throwIllegalOperationError(kUserActionOnly);
     beginOperation(files::Operation::Save);
     OperationScope scope(this);

@@ -8,6 +8,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/url/UrlResolution.h"
 #include "player/files/FileReferenceManager.h"
 #include "player/files/FileReferenceSettings.h"
@@ -51,8 +52,6 @@ constexpr Property kProperties[] = {
 };
 
 constexpr uint32_t kMostFilters = 1023;
-// allowNetworking "none".
-constexpr int kNoNetworking = 2;
 
 bool hasScheme(const std::string& url, const char* scheme)
 {
@@ -182,8 +181,8 @@ void LegacyFileReferenceClasses::construct(LegacyObject* object)
 
 SecurityContext* LegacyFileReferenceClasses::callerContext() const
 {
-    SecurityContext* context = m_player.currentSecurityContext();
-    return context ? context : m_player.rootSecurityContext();
+    SecurityContext* context = m_player.security().currentSecurityContext();
+    return context ? context : m_player.security().rootSecurityContext();
 }
 
 void LegacyFileReferenceClasses::call(NativeCall& call)
@@ -244,7 +243,7 @@ void LegacyFileReferenceClasses::callMethod(NativeCall& call, LegacyFileTransfer
 
 bool LegacyFileReferenceClasses::browse(NativeCall& call, LegacyFileTransfer& transfer, SecurityContext* context)
 {
-    if (m_player.allowNetworkingMode() == kNoNetworking || !m_player.isPrivilegedContext(context))
+    if (m_player.security().allowNetworkingMode() == NetworkingMode::None || !m_player.security().isPrivilegedContext(context))
         return false;
     if (!call.arg(0).isUndefined() && !parseLegacyFileFilters(call.arg(0)))
         return false;
@@ -268,7 +267,7 @@ bool LegacyFileReferenceClasses::upload(NativeCall& call, LegacyFileTransfer& tr
         transfer.reportIOError(url);
         return false;
     }
-    if (m_player.classifyNavigationURL(url, context, 1, true) != 1) {
+    if (m_player.security().classifyNavigationURL(url, context, 1, true) != 1) {
         transfer.reportSecurityError();
         return false;
     }
@@ -288,7 +287,7 @@ bool LegacyFileReferenceClasses::upload(NativeCall& call, LegacyFileTransfer& tr
 
 bool LegacyFileReferenceClasses::download(NativeCall& call, LegacyFileTransfer& transfer, SecurityContext* context)
 {
-    if (!m_player.isPrivilegedContext(context))
+    if (!m_player.security().isPrivilegedContext(context))
         return false;
     const std::string text = call.arg(0).isUndefined() || call.arg(0).isNull() ? std::string() : legacy::toString(call.arg(0));
     if (text.empty())
@@ -302,7 +301,7 @@ bool LegacyFileReferenceClasses::download(NativeCall& call, LegacyFileTransfer& 
     UrlResolution resolved;
     m_player.resolveURL(resolved, text, context);
     request.url = resolved.url();
-    if (m_player.classifyNavigationURL(request.url, context, 1, false) != 1) {
+    if (m_player.security().classifyNavigationURL(request.url, context, 1, false) != 1) {
         transfer.reportSecurityError();
         return false;
     }
@@ -376,7 +375,7 @@ bool LegacyFileReferenceClasses::browseList(NativeCall& call)
     SecurityContext* context = callerContext();
     if (m_player.globals().settings().localFileReadDisable || uploadSettingsRefuse(m_player, context))
         return false;
-    if (m_player.allowNetworkingMode() == kNoNetworking || !m_player.isPrivilegedContext(context))
+    if (m_player.security().allowNetworkingMode() == NetworkingMode::None || !m_player.security().isPrivilegedContext(context))
         return false;
     ScriptAtom files;
     files.setNewArray(call.heap);

@@ -3,6 +3,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/menus/NativeMenuObjects.h"
 
 namespace coreplayer {
@@ -17,13 +18,13 @@ public:
     {
         if (!m_player)
             return;
-        m_previous = m_player->handlingUserAction();
-        m_player->setHandlingUserAction(true);
+        m_previous = m_player->security().handlingUserAction();
+        m_player->security().setHandlingUserAction(true);
     }
     ~UserActionScope()
     {
         if (m_player)
-            m_player->setHandlingUserAction(m_previous);
+            m_player->security().setHandlingUserAction(m_previous);
     }
     UserActionScope(const UserActionScope&) = delete;
     UserActionScope& operator=(const UserActionScope&) = delete;

@@ -558,7 +558,7 @@ bool PolicyFile::evaluateMetaPolicy()
         manager.log(0, 60, { finalUrl });
         return true;
     }
-    state = kInvalid;
+    state = State::Invalid;
     if (!isMaster || meta != kMetaNoneAtAll)
         manager.log(3, 82, { finalUrl, metaPolicyName(meta) });
     else if (source != kSourceMaster)

@@ -71,8 +71,8 @@ public:
 
 class PolicyFile : public KKgc::GCRoot {
 public:
-    enum State : int32_t { kMade = 0, kFetching = 1, kFailed = 2, kInvalid = 3, kDuplicate = 4, kSocketReady = 5,
-        kValid = 6 };
+    enum class State : int32_t { Made = 0, Fetching = 1, Failed = 2, Invalid = 3, Duplicate = 4, SocketReady = 5,
+        Valid = 6 };
 
     PolicyFile(PolicyFileHost& manager, SecurityDomain* realm, std::string policyUrl, bool isSocket);
     ~PolicyFile() override;
@@ -88,13 +88,13 @@ public:
         const std::vector<std::string>* headerNames, int32_t port) const;
     void applySiteControl(const std::string* value);
     void applyMetaPolicyHeader(std::string_view value, bool& noneThisResponse);
-    // For an HTTP file in state 6: may the host's meta-policy let it be
-    // used? A refused file goes to state 3.
+    // For an HTTP file in state Valid: may the host's meta-policy let it be
+    // used? A refused file goes to state Invalid.
     bool evaluateMetaPolicy();
 
     // 4 socket; by the final (else the policy) URL: 1 http, 2 https, 3 ftp, 0 other.
     int schemeKind() const;
-    bool isPending() const { return state == kMade || state == kFetching || state == kSocketReady; }
+    bool isPending() const { return state == State::Made || state == State::Fetching || state == State::SocketReady; }
     // T (escapes of '.' and '/' decoded, dot segments resolved, the default
     // port removed, a '/' appended, the IP host canonical) starts with the
     // scope or the secure scope, ignoring case.
@@ -126,7 +126,7 @@ public:
     int64_t connectStartTime = 0;
     int32_t failureReason = 0;
     bool viaMediaLoader = false;
-    int32_t state = kMade;
+    State state = State::Made;
     // The meta-policy value the document's site-control named and applied
     // (0: none).
     int32_t siteControl = kMetaNone;

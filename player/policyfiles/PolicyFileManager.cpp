@@ -3,6 +3,7 @@
 #include "net/address/HostText.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/HttpHeaders.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContext.h"
@@ -52,7 +53,7 @@ public:
         m_provider = std::make_unique<CurlURLStreamProvider>(player, *this, loader);
         URLStreamRequest request;
         request.url.set(m_url);
-        request.security = UrlStreamSecurity { player.securityContexts().getSettingsHostContext(), 0 };
+        request.security = UrlStreamSecurity { player.security().securityContexts().getSettingsHostContext(), 0 };
         request.securityVersion = player.contentVersion();
         m_provider->setRequest(std::move(request));
         m_provider->start();
@@ -139,13 +140,13 @@ void PolicyFileManager::log(int level, int id, std::initializer_list<std::string
 
 int PolicyFileManager::refuse(std::unique_ptr<CrossDomainRequest>& request)
 {
-    m_player.completePermission(std::move(request), false);
+    m_player.security().completePermission(std::move(request), false);
     return 4;
 }
 
 int PolicyFileManager::allow(std::unique_ptr<CrossDomainRequest>& request)
 {
-    m_player.completePermission(std::move(request), true);
+    m_player.security().completePermission(std::move(request), true);
     return 1;
 }
 
@@ -216,19 +217,19 @@ int PolicyFileManager::checkRequest(std::unique_ptr<CrossDomainRequest>& request
     // Failed files are forgotten after ten seconds, so they are fetched again.
     int64_t now = m_player.clock().nowMs();
     for (auto it = m_files.begin(); it != m_files.end();) {
-        if ((*it)->state == PolicyFile::kFailed && now - (*it)->failureTime >= kFailureExpiryMs)
+        if ((*it)->state == PolicyFile::State::Failed && now - (*it)->failureTime >= kFailureExpiryMs)
             it = m_files.erase(it);
         else
             ++it;
     }
     SecurityContext* context = r.context();
     bool localWithNetwork = context && context->getSandboxType() == SandboxType::LocalWithNetwork;
-    std::string domain = localWithNetwork ? std::string("*") : m_player.getURLDomain(requester, true);
+    std::string domain = localWithNetwork ? std::string("*") : m_player.security().getURLDomain(requester, true);
     bool requesterHttps = startsWithNoCase(requester, "https:");
     SocketPolicyUrl socketUrl;
     bool socket = parseSocketPolicyUrl(target, socketUrl) || parseSecureSocketPolicyUrl(target, socketUrl);
     SecurityDomain* realm =
-        m_player.securityContexts().realmForHost(socket ? std::string_view(socketUrl.host) : std::string_view(target));
+        m_player.security().securityContexts().realmForHost(socket ? std::string_view(socketUrl.host) : std::string_view(target));
     if (!realm)
         return refuse(request);
     if (socket)
@@ -247,7 +248,7 @@ int PolicyFileManager::checkRequest(std::unique_ptr<CrossDomainRequest>& request
             candidate = &file;
             continue;
         }
-        if (file.state != PolicyFile::kValid)
+        if (file.state != PolicyFile::State::Valid)
             continue;
         validSeen = true;
         if (r.needsData && !dataGranted)
@@ -298,7 +299,7 @@ int PolicyFileManager::refuseOrFallBack(std::unique_ptr<CrossDomainRequest>& req
         log(3, 88, { target, requester });
         return refuse(request);
     }
-    if (!m_player.checkSchemeChangePermission(request)) {
+    if (!m_player.security().checkSchemeChangePermission(request)) {
         log(3, 88, { target, requester });
         return 4;
     }
@@ -325,7 +326,7 @@ void PolicyFileManager::startFetch(PolicyFile& file)
     // of the settings host.
     auto request = std::make_unique<URLRequest>(m_player);
     request->url = file.policyUrl;
-    request->securityContext = m_player.securityContexts().getSettingsHostContext();
+    request->securityContext = m_player.security().securityContexts().getSettingsHostContext();
     request->fetch = std::make_unique<QueuedFetch>(m_self, &queued);
     if (!m_player.queueURLRequest(request.release()))
         queued.refuse();
@@ -358,23 +359,23 @@ void PolicyFileManager::tick()
         files.push_back(file.get());
     const int64_t now = m_player.clock().nowMs();
     for (PolicyFile* file : files) {
-        if (file->state == PolicyFile::kFetching && file->isSocket && file->timeoutEnabled && !file->timedOut
+        if (file->state == PolicyFile::State::Fetching && file->isSocket && file->timeoutEnabled && !file->timedOut
             && now - file->connectStartTime >= kSocketTimeoutMs) {
             file->timedOut = true;
             log(2, 80, { file->finalUrl });
             if (file->connection)
                 file->connection->abandon();
-        } else if (file->state == PolicyFile::kMade && file->isSocket) {
+        } else if (file->state == PolicyFile::State::Made && file->isSocket) {
             if (m_connectionsInProgress < kMaxSocketConnections) {
-                file->state = PolicyFile::kFetching;
+                file->state = PolicyFile::State::Fetching;
                 startSocketFetch(*file);
             }
-        } else if (file->state == PolicyFile::kSocketReady) {
-            file->state = PolicyFile::kValid;
+        } else if (file->state == PolicyFile::State::SocketReady) {
+            file->state = PolicyFile::State::Valid;
             releaseWaiting(*file);
-        } else if (file->state == PolicyFile::kMade && !file->isSocket) {
+        } else if (file->state == PolicyFile::State::Made && !file->isSocket) {
             // The media component's own loader is this same loader here.
-            file->state = PolicyFile::kFetching;
+            file->state = PolicyFile::State::Fetching;
             startFetch(*file);
         }
     }
@@ -393,13 +394,13 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
         return;
     PolicyFile& file = **found;
     auto finishFile = [&] {
-        if (file.state == PolicyFile::kValid)
+        if (file.state == PolicyFile::State::Valid)
             file.evaluateMetaPolicy();
         releaseWaiting(file);
         std::vector<PolicyFile*> dependents;
         dependents.swap(file.dependentFiles);
         for (PolicyFile* dependent : dependents) {
-            dependent->state = PolicyFile::kValid;
+            dependent->state = PolicyFile::State::Valid;
             dependent->evaluateMetaPolicy();
             releaseWaiting(*dependent);
         }
@@ -407,7 +408,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
     if (!succeeded) {
         if (!file.waitingRequests.empty())
             log(file.isExplicit ? 3 : 2, 55, { requested });
-        file.state = PolicyFile::kFailed;
+        file.state = PolicyFile::State::Failed;
         file.failureTime = m_player.clock().nowMs();
         return finishFile();
     }
@@ -424,9 +425,9 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
     }
     bool directoryChanged = !equalsNoCase(previousScope, file.scope);
     bool nonASCII = hasNonASCIIBeforeQuery(final);
-    bool sameDomain = m_player.isSameURLDomain(requested, final, true);
+    bool sameDomain = m_player.security().isSameURLDomain(requested, final, true);
     bool duplicate = std::any_of(m_files.begin(), m_files.end(), [&](const std::unique_ptr<PolicyFile>& other) {
-        return other.get() != &file && other->state != PolicyFile::kDuplicate
+        return other.get() != &file && other->state != PolicyFile::State::Duplicate
             && (equalsNoCase(other->policyUrl, requested) || equalsNoCase(other->finalUrl, requested)
                 || equalsNoCase(other->policyUrl, final) || equalsNoCase(other->finalUrl, final));
     });
@@ -457,30 +458,30 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
         log(2, 64, { requested, final });
     if (nonASCII) {
         log(3, 103, { final });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     } else if (!sameDomain) {
         log(3, 65, { requested, final });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     } else if (duplicate) {
-        file.state = PolicyFile::kDuplicate;
+        file.state = PolicyFile::State::Duplicate;
     } else if (noneThisResponse) {
         log(3, 71, { final });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     } else if (acceptable) {
         if (!file.parse(data)) {
             log(3, 56, { final });
-            file.state = PolicyFile::kInvalid;
+            file.state = PolicyFile::State::Invalid;
         } else {
-            file.state = PolicyFile::kValid;
+            file.state = PolicyFile::State::Valid;
             if (file.realm && file.realm->httpMetaPolicySource == kSourceNone && !file.isMaster && !wasMaster) {
                 PolicyFile* master = file.realm->masterFile;
                 if (!master) {
                     std::string masterURL = policyMasterURL(final);
-                    SecurityDomain* masterRealm = m_player.securityContexts().realmForHost(masterURL);
+                    SecurityDomain* masterRealm = m_player.security().securityContexts().realmForHost(masterURL);
                     master = makeHttpFile(masterRealm ? masterRealm : file.realm, masterURL, false, file.viaMediaLoader);
                 }
                 if (master && master->isPending()) {
-                    file.state = PolicyFile::kFetching;
+                    file.state = PolicyFile::State::Fetching;
                     master->dependentFiles.push_back(&file);
                     return;
                 }
@@ -491,7 +492,7 @@ void PolicyFileManager::processMetaPolicyHeader(const std::string& requestUrl, c
             log(3, 61, { final, file.contentType });
         else
             log(3, 62, { final });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     }
     finishFile();
 }
@@ -513,9 +514,9 @@ void PolicyFileManager::loadPolicyFile(SecurityContext* context, const std::stri
             return;
     bool scheme = startsWithNoCase(normalized, "http://") || startsWithNoCase(normalized, "https://")
         || startsWithNoCase(normalized, "ftp://") || startsWithNoCase(normalized, "rtmp://");
-    if (!scheme || m_player.classifyNavigationURL(normalized, context, 1, false) != 1)
+    if (!scheme || m_player.security().classifyNavigationURL(normalized, context, 1, false) != 1)
         return;
-    SecurityDomain* realm = m_player.securityContexts().realmForHost(normalized);
+    SecurityDomain* realm = m_player.security().securityContexts().realmForHost(normalized);
     makeHttpFile(realm, normalized, true, false);
 }
 

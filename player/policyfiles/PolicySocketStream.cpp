@@ -21,7 +21,7 @@ PolicySocketStream::~PolicySocketStream()
 {
     if (PolicyFile* file = m_file) {
         detach();
-        if (file->state == PolicyFile::kFetching && m_manager)
+        if (file->state == PolicyFile::State::Fetching && m_manager)
             m_manager->onSocketPolicyDone(*file, false, {});
     }
 }

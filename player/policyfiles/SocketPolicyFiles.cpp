@@ -13,6 +13,7 @@
 #include "net/address/IPAddress.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlText.h"
@@ -69,14 +70,14 @@ PolicyFile* PolicyFileManager::findOrCreateSocketMaster(const std::string& host,
     const int32_t masterPort = socketPolicyMasterPort();
     for (const std::unique_ptr<PolicyFile>& owned : m_files) {
         PolicyFile& file = *owned;
-        if (!file.isSocket || file.host != host || file.port != masterPort || file.state == PolicyFile::kDuplicate)
+        if (!file.isSocket || file.host != host || file.port != masterPort || file.state == PolicyFile::State::Duplicate)
             continue;
         if (!file.addressValid || (address.isValid() && sameHostAddress(file.socketAddress, address)))
             return &file;
     }
     const bool registered = std::any_of(m_socketRegistrations.begin(), m_socketRegistrations.end(),
         [&](const SocketRegistration& r) { return r.host == host && r.port == masterPort; });
-    SecurityDomain* realm = m_player.securityContexts().realmForHost(host);
+    SecurityDomain* realm = m_player.security().securityContexts().realmForHost(host);
     if (!realm)
         return nullptr;
     const std::string url = std::string(tls ? "tlssocket://" : "xmlsocket://") + host + ":" + std::to_string(masterPort);
@@ -95,13 +96,13 @@ void PolicyFileManager::createRegisteredPortFiles(const std::string& host, const
         if (file->isSocket && file->host == host && file->port == registration->port
             && file->socketAddress.equals(given))
             return;
-    PolicyFile* file = makeSocketFile(m_player.securityContexts().realmForHost(host), registration->url, host,
+    PolicyFile* file = makeSocketFile(m_player.security().securityContexts().realmForHost(host), registration->url, host,
         registration->port, address, true);
     if (!file)
         return;
     SecurityDomain* realm = master ? master->realm : nullptr;
     if (!master || !realm || realm->socketMetaPolicy != kMetaAll) {
-        file->state = PolicyFile::kInvalid;
+        file->state = PolicyFile::State::Invalid;
         log(3, 82, { registration->url, realm ? metaPolicyName(realm->socketMetaPolicy) : "" });
     }
 }
@@ -121,7 +122,7 @@ int PolicyFileManager::checkSocketRequest(std::unique_ptr<CrossDomainRequest>& r
     // A socket that resolved its host again forgets the host's failed files without an address.
     if (firstPass && r.addressState == 1)
         std::erase_if(m_files, [&](const std::unique_ptr<PolicyFile>& file) {
-            return file->isSocket && file->host == host && !file->addressValid && file->state == PolicyFile::kFailed;
+            return file->isSocket && file->host == host && !file->addressValid && file->state == PolicyFile::State::Failed;
         });
     PolicyFile* master = findOrCreateSocketMaster(host, r.socketAddress, r.secureSocket);
     if (!master)
@@ -148,7 +149,7 @@ int PolicyFileManager::checkSocketRequest(std::unique_ptr<CrossDomainRequest>& r
             candidate = &file;
             continue;
         }
-        if (file.state != PolicyFile::kValid)
+        if (file.state != PolicyFile::State::Valid)
             continue;
         validSeen = true;
         if (!file.isSocket || !file.grants(0, domain, !requesterHttps, nullptr, port))
@@ -199,7 +200,7 @@ void PolicyFileManager::startSocketFetch(PolicyFile& file)
 
 void PolicyFileManager::onSocketPolicyConnected(PolicyFile& file)
 {
-    if (!file.isSocket || file.state != PolicyFile::kFetching || !file.connection || file.addressValid)
+    if (!file.isSocket || file.state != PolicyFile::State::Fetching || !file.connection || file.addressValid)
         return;
     file.setSocketAddress(*file.connection->getAddress());
     for (std::unique_ptr<CrossDomainRequest>& waiting : file.waitingRequests) {
@@ -217,7 +218,7 @@ void PolicyFileManager::onSocketPolicyConnected(PolicyFile& file)
     for (const std::unique_ptr<PolicyFile>& other : m_files)
         if (other.get() != &file && other->isSocket && other->host == file.host && other->port == file.port
             && other->addressValid && other->socketAddress.isSameHost(file.socketAddress)) {
-            file.state = PolicyFile::kDuplicate;
+            file.state = PolicyFile::State::Duplicate;
             return;
         }
 }
@@ -232,7 +233,7 @@ void PolicyFileManager::onSocketPolicyDone(PolicyFile& file, bool haveText, std:
         if (m_connectionsInProgress > 0)
             --m_connectionsInProgress;
     };
-    if (file.state == PolicyFile::kDuplicate) {
+    if (file.state == PolicyFile::State::Duplicate) {
         releaseWaiting(file);
         return ended();
     }
@@ -247,25 +248,25 @@ void PolicyFileManager::onSocketPolicyDone(PolicyFile& file, bool haveText, std:
         if (file.isMaster && realm && realm->socketMetaPolicy == kMetaNoneAtAll) {
             if (!file.accessEntries.empty())
                 log(3, 84, { file.finalUrl });
-            file.state = PolicyFile::kInvalid;
+            file.state = PolicyFile::State::Invalid;
         } else if (valid) {
             log(0, 60, { file.finalUrl });
-            file.state = PolicyFile::kValid;
+            file.state = PolicyFile::State::Valid;
         } else {
             log(explicitFile ? 3 : 2, 56, { file.finalUrl });
-            file.state = PolicyFile::kInvalid;
+            file.state = PolicyFile::State::Invalid;
         }
     } else if (file.timedOut) {
-        file.state = PolicyFile::kFailed;
+        file.state = PolicyFile::State::Failed;
         file.failureTime = m_player.clock().nowMs();
     } else if (file.failureReason == 2) {
         log(explicitFile ? 3 : 2, 56, { file.policyUrl });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     } else if (file.failureReason == 1) {
         log(3, 83, { file.policyUrl });
-        file.state = PolicyFile::kInvalid;
+        file.state = PolicyFile::State::Invalid;
     } else {
-        file.state = PolicyFile::kFailed;
+        file.state = PolicyFile::State::Failed;
         file.failureTime = m_player.clock().nowMs();
         if (explicitFile)
             log(3, 55, { file.policyUrl });
@@ -276,8 +277,8 @@ void PolicyFileManager::onSocketPolicyDone(PolicyFile& file, bool haveText, std:
     }
     ended();
     // A valid file's requests go on the next tick, the others' now.
-    if (file.state == PolicyFile::kValid)
-        file.state = PolicyFile::kSocketReady;
+    if (file.state == PolicyFile::State::Valid)
+        file.state = PolicyFile::State::SocketReady;
     else
         releaseWaiting(file);
 }

@@ -1,4 +1,5 @@
 #include "player/session/FrameLoop.h"
+#include "player/core/clock/FramePacing.h"
 
 #include "base/Clock.h"
 #include "player/core/platform/CTPlayer.h"
@@ -15,7 +16,7 @@ FrameLoop::End FrameLoop::run(CTPlayer& player, base::ManualClock& clock, int fr
         if (before && !before(f))
             return End::Stopped;
         if (f > 0)
-            clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(player.nextFrameTime() * 1e6))));
+            clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(player.framePacing().nextFrameTime() * 1e6))));
         if (!player.tick())
             return End::ShutDown;
         ran = f + 1;

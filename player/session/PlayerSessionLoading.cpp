@@ -3,6 +3,7 @@
 // movie cannot play.
 
 #include "player/session/PlayerSession.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"
@@ -78,7 +79,7 @@ std::string PlayerSession::loadThroughPlayer()
     p.stream.emplace(*p.movie, m_options.loadReport);
     p.streams.emplace(*p.stream);
     m_player.setStreamMovieFactory(&*p.streams);
-    LoaderContext loader { m_options.host.rootContext ? m_options.host.rootContext : &m_player.securityContexts().applicationContext(), 2 };
+    LoaderContext loader { m_options.host.rootContext ? m_options.host.rootContext : &m_player.security().securityContexts().applicationContext(), 2 };
     // A stream that cannot start has reported its failure already.
     if (!m_player.loadMovie(m_options.url, true, loader, false, nullptr) && p.stream->state() != ScriptPlayerStream::State::Failed)
         return "the stream did not start";

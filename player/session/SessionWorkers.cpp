@@ -1,4 +1,5 @@
 #include "player/session/SessionWorkers.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/CTPlayer.h"
@@ -63,7 +64,7 @@ public:
         PlayerEntryGuard::enter(player, [&] {
             m_session = std::make_unique<PlayerSession>(player, std::move(options));
             const bool privileged = worker.hasApplicationPrivileges();
-            context = player.securityContexts().makeContext(m_url,
+            context = player.security().securityContexts().makeContext(m_url,
                 privileged ? SandboxType::Application : SandboxType::LocalWithNetwork, kWorkerContentVersion);
         });
         CTPlayerIsolate::setUpWorkerPlayer(player);

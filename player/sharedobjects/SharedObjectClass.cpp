@@ -10,6 +10,7 @@
 #include "platform/files/BackupExclusion.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -33,9 +34,6 @@ namespace {
 constexpr int32_t kCannotCreateSharedObject = 2134;
 // preventBackup takes effect from this content version on.
 constexpr int kFirstBackupAwareVersion = 29;
-// allowNetworking "none".
-constexpr int kNoNetworking = 2;
-
 std::string utf8(String* s)
 {
     if (!s)
@@ -61,13 +59,13 @@ Caller callerOf(ClassClosure* cls)
 // SecurityError 2146 while the player's allowNetworking is "none".
 void refuseWithoutNetworking(const Caller& caller, const char* operation)
 {
-    if (!caller.player || caller.player->allowNetworkingMode() != kNoNetworking)
+    if (!caller.player || caller.player->security().allowNetworkingMode() != coreplayer::NetworkingMode::None)
         return;
     CoreStrings& strings = CoreStrings::of(caller.top->core());
     caller.top->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kNetworkingRefused,
                                   strings.newStringUTF8(coreplayer::securityContextURL(caller.context).c_str()),
                                   strings.newStringUTF8(operation),
-                                  strings.newStringUTF8(caller.player->allowNetworkingName()));
+                                  strings.newStringUTF8(caller.player->security().allowNetworkingName()));
 }
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }

@@ -6,6 +6,7 @@
 #include "media/sound/mixer/SoundSpectrum.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTags.h"
 #include "player/vm/messages/PlayerErrorIds.h"
@@ -53,7 +54,7 @@ void SoundMixerClass::requireRootContentAccess()
 {
     // Without a root context there is no root content to protect.
     CorePlayer* p = player();
-    SecurityContext* root = p ? p->rootSecurityContext() : nullptr;
+    SecurityContext* root = p ? p->security().rootSecurityContext() : nullptr;
     SecurityContext* caller = root ? callerSecurityContext(playerToplevel()) : nullptr;
     if (!caller || caller->canAccessRootContent())
         return;
@@ -67,7 +68,7 @@ int32_t SoundMixerClass::soundAccess(int32_t tag)
     SecurityContext* caller = p ? callerSecurityContext(playerToplevel()) : nullptr;
     if (tag == 0 || tag == securityContextTag(caller))
         return 1;
-    SecurityContext* owner = caller ? securityContextOfTag(tag, &p->securityContexts()) : nullptr;
+    SecurityContext* owner = caller ? securityContextOfTag(tag, &p->security().securityContexts()) : nullptr;
     return owner ? caller->checkAccess(owner) : int32_t(SecurityViolation::Access);
 }
 

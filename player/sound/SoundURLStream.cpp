@@ -3,6 +3,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/LocalFileRule.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -149,7 +150,7 @@ bool SoundURLStream::checkFinalURL(const std::string& url)
     s->m_url = result;
     // The content is where the load ended up.
     if (SecurityContext* requester = context())
-        s->setSoundContext(m_player.securityContexts().getContextForURL(UrlResolution(result), requester->contentVersion()));
+        s->setSoundContext(m_player.security().securityContexts().getContextForURL(UrlResolution(result), requester->contentVersion()));
     std::string finalForm, requestedForm;
     const bool comparable = canonicalizeURLForComparison(result.c_str(), finalForm) && canonicalizeURLForComparison(m_url.c_str(), requestedForm);
     s->m_redirected = comparable ? finalForm != requestedForm : result != m_url;

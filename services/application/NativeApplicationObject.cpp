@@ -1,4 +1,5 @@
 #include "services/application/NativeApplicationObject.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "services/application/InvokeEvents.h"
 
@@ -245,7 +246,7 @@ String* NativeApplicationObject::localStorePath()
     CorePlayer* p = player();
     if (!p)
         return nullptr;
-    const SandboxIdentity& identity = p->securityContexts().identity();
+    const SandboxIdentity& identity = p->security().securityContexts().identity();
     const std::string path = files::applicationDataFolder(p->globals().fileManager().applicationSupportDirectory(), identity.applicationId,
                                                           identity.publisherId) + "/" + files::kLocalStoreFolder;
     m_localStorePath.set(gc(), this, CoreStrings::of(core()).newStringUTF8(path.c_str()));

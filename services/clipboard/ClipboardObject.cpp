@@ -3,6 +3,7 @@
 #include "platform/clipboard/SystemClipboard.h"
 #include "player/bitmaps/script/BitmapNatives.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -70,7 +71,7 @@ void ClipboardObject::checkRead()
     if (m_platform->isPrivate())
         return;
     coreplayer::CorePlayer* p = player();
-    if (p && p->getTimer() < p->clipboardReadDeadline())
+    if (p && p->getTimer() < p->security().clipboardReadDeadline())
         return;
     auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
     coreplayer::SecurityContext* context = p ? coreplayer::callerSecurityContext(top) : nullptr;
@@ -86,7 +87,7 @@ void ClipboardObject::checkWrite()
     coreplayer::CorePlayer* p = player();
     auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
     coreplayer::SecurityContext* context = p ? coreplayer::callerSecurityContext(top) : nullptr;
-    if (p && p->isPrivilegedContext(context))
+    if (p && p->security().isPrivilegedContext(context))
         return;
     if (context && context->getSandboxType() == coreplayer::SandboxType::Application)
         return;

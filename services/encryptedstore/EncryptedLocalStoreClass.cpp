@@ -4,6 +4,7 @@
 #include "platform/security/KeychainItemStore.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/files/FileReferenceNatives.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -64,7 +65,7 @@ std::string EncryptedLocalStoreClass::storeFolder()
     const platform::CTFileManager& files = player->globals().fileManager();
     // The verified publisher identifier is always empty on this platform,
     // so the id part is the application id alone.
-    const std::string id = player->securityContexts().identity().applicationId;
+    const std::string id = player->security().securityContexts().identity().applicationId;
     std::string folder = player->contentVersion() < kApplicationFolderLayoutVersion
                              ? files.applicationSupportDirectory() + "/Mirel/QRI/ELS/" + id
                              : files.applicationSupportDirectory() + "/" + id + "/ELS";

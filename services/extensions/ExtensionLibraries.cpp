@@ -3,6 +3,7 @@
 #include "services/extensions/ExtensionLibraries.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/display/list/DisplayList.h"
@@ -70,7 +71,7 @@ bool ExtensionLibraries::play(const std::string& id, const std::vector<uint8_t>&
     movie.streamComplete(true, movie.version());
     // The application's context: every extension library's URL lies under
     // the application root.
-    m_player.securityContexts().applicationContext().hasExtensions = true;
+    m_player.security().securityContexts().applicationContext().hasExtensions = true;
     // Nothing of the movie plays on: the frame step never advances it, and
     // its list is never drawn.
     if (coreplayer::TimelineRegistry* timelines = m_player.displayTree().timelines)

@@ -5,6 +5,7 @@
 #include "gc/roots/GCRoot.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -343,7 +344,7 @@ String* ExternalInterfaceClass::_evalJS(String* expression)
     if (expression->isEmpty() || !owner)
         return nullptr;
     SecurityContext* caller = coreplayer::callerSecurityContext(top);
-    if (!owner->canScriptAccess(caller, false)) {
+    if (!owner->security().canScriptAccess(caller, false)) {
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kCallerCannotAccessPage,
                                coreplayer::stringOf(core(), coreplayer::securityContextURL(caller)),
                                coreplayer::stringOf(core(), coreplayer::containerPageURL(*owner)));
@@ -361,7 +362,7 @@ String* ExternalInterfaceClass::_callOut(String* request)
     if (!request)
         top->throwNullArgumentError("request");
     CTPlayer* owner = registryOwner(core());
-    if (request->isEmpty() || !owner || !owner->canScriptAccess(coreplayer::callerSecurityContext(top), false))
+    if (request->isEmpty() || !owner || !owner->security().canScriptAccess(coreplayer::callerSecurityContext(top), false))
         return nullptr;
     return stringOrNull(core(), owner->externalHost().callOut(coreplayer::utf8Text(request)));
 }

@@ -2,6 +2,7 @@
 #include "services/host/HostText.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/vm/messages/PlayerErrorIds.h"
@@ -43,17 +44,17 @@ void DIDareruvClass::_didareruv(String* command, String* args)
         allowed = allowed || name == always;
     // The container is the root player's.
     CorePlayer* root = caller.player->rootPlayer();
-    if (!allowed && !root->canScriptAccess(caller.context, false)) {
+    if (!allowed && !root->security().canScriptAccess(caller.context, false)) {
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kDIDareruvRefused, coreplayer::stringOf(core(), caller.url),
                                coreplayer::stringOf(core(), coreplayer::containerPageURL(*root)),
-                               coreplayer::stringOf(core(), root->allowScriptAccessName()));
+                               coreplayer::stringOf(core(), root->security().allowScriptAccessName()));
     }
     auto request = std::make_unique<coreplayer::URLRequest>(*root);
     request->url = "DIDareruv:" + name;
     if (args)
         request->setTarget(coreplayer::utf8Text(args));
     request->securityContext = caller.context;
-    request->privileged = root->isPrivilegedContext(caller.context);
+    request->privileged = root->security().isPrivilegedContext(caller.context);
     root->queueURLRequest(request.release());
 }
 

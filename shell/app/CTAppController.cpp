@@ -1,4 +1,6 @@
 #include "shell/app/CTAppController.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/clock/FramePacing.h"
 
 #include "platform/files/CTFileManager.h"
 #include "platform/systemsound/SystemSoundService.h"
@@ -251,7 +253,7 @@ bool CTAppController::launch()
     // Cross-domain requests of the content are decided by policy files
     // fetched through the player's stream loader. The player keeps the
     // manager and tears it down with itself, also when it ends itself.
-    m_player->adoptPolicyFileDecider(std::make_unique<coreplayer::PolicyFileManager>(*m_player, m_player->streamLoader()));
+    m_player->security().adoptPolicyFileDecider(std::make_unique<coreplayer::PolicyFileManager>(*m_player, m_player->streamLoader()));
     m_sensors.setAccelerometerMutedByUser(CTPlayerConfiguration(m_descriptor, UserDefaults::load(m_sandbox->root())).isAccelerometerMuted());
     // Launch times come from the run's clock, so two runs log the same.
     m_launchTimeMs = m_clock.nowNanos() / 1000000;
@@ -1024,7 +1026,7 @@ void CTAppController::play()
             break;
         const double tickMs = double(*tickNanos) / 1e6;
         // In whole ms, rounded as the player rounds its frame times.
-        const double dueMs = f == 0 ? 0 : double(std::max(coreplayer::frameClockMs(f * interval), coreplayer::frameClockMs(m_player->nextFrameTime())));
+        const double dueMs = f == 0 ? 0 : double(std::max(coreplayer::frameClockMs(f * interval), coreplayer::frameClockMs(m_player->framePacing().nextFrameTime())));
         counted = tickMs >= dueMs;
         if (counted)
             m_current = f;

@@ -4,6 +4,7 @@
 // load takes from it (the main movie's context), and their release.
 
 #include "shell/app/RuntimeHost.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "player/core/platform/CTPlayer.h"
 #include "player/core/player/DebuggerSettings.h"
@@ -100,7 +101,7 @@ bool Runtime::runtimeInitialise(const std::string& startDirectory, bool debugger
         player->rootMovie().version = kApplicationMovieVersion;
         // The application sandbox's context: the table's own, asked for
         // again at its origin with the application's content version.
-        coreplayer::SecurityContextTable& contexts = player->securityContexts();
+        coreplayer::SecurityContextTable& contexts = player->security().securityContexts();
         (void)contexts.applicationContext();
         m_appSecurityContext = contexts.contextForMovieURL(kApplicationMovieURL, kApplicationContextVersion);
         coreplayer::PlayerOxmCoreEnterScope current(m_core.get(), coreplayer::PlayerOxmCoreEnterScope::WatchdogEntry::No);
@@ -129,7 +130,7 @@ coreplayer::SecurityContext* Runtime::createMainMovieLoader(const std::string& u
     if (!m_player || !top)
         return nullptr;
     coreplayer::UrlResolution resolved(url);
-    m_mainSecurityContext = m_player->securityContexts().contextForMovieURL(resolved.url(), m_maxQVXMajorVersion);
+    m_mainSecurityContext = m_player->security().securityContexts().contextForMovieURL(resolved.url(), m_maxQVXMajorVersion);
     if (m_mainSecurityContext) {
         if (coreplayer::SecurityDomain* realm = m_mainSecurityContext->getSecurityDomain(0))
             realm->setScriptDomain(m_realm->domainEnv() ? m_realm->domainEnv()->domain() : nullptr);

@@ -1,4 +1,5 @@
 #include "tools/labprobe/SceneRun.h"
+#include "player/core/clock/FramePacing.h"
 
 #include "scriptblocks/lab/classes/CSVLoader.h"
 #include "scriptblocks/lab/classes/Database.h"
@@ -264,7 +265,7 @@ bool SceneSession::tick(int frame)
     coreplayer::CTPlayer& player = *m_parts->player;
     base::ManualClock& clock = m_parts->world->clock();
     if (frame > 0)
-        clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(player.nextFrameTime() * 1e6))));
+        clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(player.framePacing().nextFrameTime() * 1e6))));
     if (!player.tick()) {
         // The player shut itself down and took what the session held.
         (void)m_parts->session.release();

@@ -10,6 +10,7 @@
 //   closed                  the peer closed
 // Exit status: 0 connected and ended, 1 refused or failed, 2 usage.
 #include "tools/netprobe/NetProbeSocket.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "net/address/IPAddress.h"
 #include "platform/urlloading/UrlLoader.h"
@@ -38,10 +39,11 @@ namespace {
 
 using namespace coreplayer;
 
-const char* stateName(int32_t state)
+const char* stateName(PolicyFile::State state)
 {
     static const char* const kNames[] = { "made", "fetching", "failed", "invalid", "duplicate", "ready", "valid" };
-    return state >= 0 && state <= 6 ? kNames[state] : "?";
+    const auto index = int32_t(state);
+    return index >= 0 && index <= 6 ? kNames[index] : "?";
 }
 
 std::string printable(const uint8_t* bytes, uint32_t length)
@@ -111,8 +113,8 @@ int probeSocket(const std::string& host, int port, int policyPort)
     {
         StreamLoader loader(*player, platform::UrlLoaderSettings {});
         PolicyFileManager manager(*player, loader);
-        player->setPolicyFileDecider(&manager);
-        SecurityContext* requester = player->securityContexts().getContextForContent(
+        player->security().setPolicyFileDecider(&manager);
+        SecurityContext* requester = player->security().securityContexts().getContextForContent(
             UrlResolution("http://netprobe.invalid/probe.qvx"), 13, true, 1, nullptr, false, nullptr, true);
         // The host as the check judges it: an IP address in its canonical form.
         qnet::IPAddress ip;
@@ -135,7 +137,7 @@ int probeSocket(const std::string& host, int port, int policyPort)
         request->targetLabel = host + ":" + std::to_string(port);
         request->socketHost = host;
         request->port = port;
-        player->checkURLRequestSecurity(std::move(request));
+        player->security().checkURLRequestSecurity(std::move(request));
 
         const auto start = std::chrono::steady_clock::now();
         bool inputOpen = true;
@@ -179,7 +181,7 @@ int probeSocket(const std::string& host, int port, int policyPort)
         status = decided == 1 && stream->connected ? 0 : 1;
         if (player->globals().asyncManager().findActive(streamId))
             stream->setState(ASyncStream::kClosed, true);
-        player->setPolicyFileDecider(nullptr);
+        player->security().setPolicyFileDecider(nullptr);
     }
     delete player;
     world.terminate();

@@ -1,4 +1,6 @@
 #include "tools/qvxrun/MovieRun.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/clock/FramePacing.h"
 
 #include "tools/support/ToolOptions.h"
 
@@ -327,7 +329,7 @@ int MovieRunner::run(std::string& failure)
             fprintf(m_out, "frame=%d current=%d loaded=%d\n", f, movie.currentFrame(), movie.framesLoaded());
         if (m_options.traceTimeline)
             fprintf(m_out, "timeline: children=%d\n", countChildren(movie.displayNode()));
-        replayUntil(f + 1 < m_options.frames ? m_player->nextFrameTime() : -1);
+        replayUntil(f + 1 < m_options.frames ? m_player->framePacing().nextFrameTime() : -1);
         return true;
     };
     const bool endless = m_options.window && !m_options.framesGiven;
@@ -405,7 +407,7 @@ int runMovie(const MovieRunOptions& options, FILE* out)
         player->setFileDialogAnswers(std::make_shared<FixedFileDialogAnswers>(options.fileDialogPaths));
     // Cross-domain requests are decided by policy files fetched through the
     // player's stream loader; the player keeps the manager.
-    player->adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
+    player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
     if (options.prepare)
         options.prepare(*player);
     std::string failure;

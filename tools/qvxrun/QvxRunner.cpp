@@ -1,4 +1,6 @@
 #include "tools/qvxrun/QvxRunner.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/clock/FramePacing.h"
 
 #include "base/Clock.h"
 #include "player/core/platform/CTPlayer.h"
@@ -68,7 +70,7 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     // https over the player's loader thread, the rest from the bundle.
     // Cross-domain requests are decided by policy files fetched through the
     // player's stream loader; the player keeps the manager.
-    player->adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
+    player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
     SessionOptions sessionOptions;
     sessionOptions.url = options.url;
     // Standard output carries the frame lines only.
@@ -187,12 +189,12 @@ int runQvx(const QvxRunOptions& options, FILE* out, FILE* log)
     FrameLoop loop;
     loop.before = [&](int f) {
         current = f;
-        deliverInput(f == 0 ? int64_t(clock.nowNanos() / 1000000) : int64_t(player->nextFrameTime()));
+        deliverInput(f == 0 ? int64_t(clock.nowNanos() / 1000000) : int64_t(player->framePacing().nextFrameTime()));
         return true;
     };
     loop.after = [&](int) {
         fprintf(out, "t=%.6f timer=%d frame=%d dirty=%d current=%d\n", double(clock.nowNanos()) / 1e6, player->getTimer(),
-            player->framesRun(), player->dirtyRectCount(), root.currentFrame());
+            player->framePacing().framesRun(), player->framePacing().dirtyRectCount(), root.currentFrame());
         return !window || window->pump() || (presentFailed = true, false);
     };
     int ran = 0;

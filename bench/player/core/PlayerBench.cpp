@@ -4,6 +4,7 @@
 // and a std::priority_queue timer wheel firing the same 1000 timers.
 
 #include "base/Clock.h"
+#include "player/core/clock/FramePacing.h"
 #include "gc/collector/GC.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
@@ -101,10 +102,10 @@ void FrameTick(benchmark::State& state)
 {
     World world;
     for (auto _ : state) {
-        world.clock.setNanos(uint64_t(world.player->nextFrameTime() * 1e6) + 1000000);
+        world.clock.setNanos(uint64_t(world.player->framePacing().nextFrameTime() * 1e6) + 1000000);
         DoPlay(world.player, 1, 1);
     }
-    state.counters["frames"] = world.player->framesRun();
+    state.counters["frames"] = world.player->framePacing().framesRun();
 }
 BENCHMARK(FrameTick);
 

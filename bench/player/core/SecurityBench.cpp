@@ -4,6 +4,7 @@
 // whole permission check through a list of granted domains.
 
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/session/RunWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +22,7 @@ struct SecurityWorld {
     {
         std::string error;
         player = world.start(0, error);
-        SecurityContextTable& table = player->securityContexts();
+        SecurityContextTable& table = player->security().securityContexts();
         a = table.contextForMovieURL("http://www.example.com/a.qvx", 9);
         sibling = table.contextForMovieURL("http://www.example.com/b.qvx", 9);
         other = table.contextForMovieURL("http://data.example.org/c.qvx", 9);

@@ -4,6 +4,7 @@
 #include "gc/collector/GC.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/clock/FramePacing.h"
 
 #include <cmath>
 
@@ -77,13 +78,13 @@ void IntervalTimer::schedule()
 void IntervalTimer::alignToSlot()
 {
     int64_t after = base::saturatingToInt64((m_baseTime + 1) * 0.06);
-    int64_t frameSlot = base::saturatingToInt64(m_player.nextFrameTime() * 0.06);
+    int64_t frameSlot = base::saturatingToInt64(m_player.framePacing().nextFrameTime() * 0.06);
     int64_t i = 0;
     while (i < kSlotCount && !firesInSlot(after + 1 + i))
         ++i;
     int64_t slot = after + 1 + i;
     m_alignedToFrame = slot == frameSlot;
-    m_alignedTime = m_alignedToFrame ? m_player.nextFrameTime() : double(slot) * kSlotMs;
+    m_alignedTime = m_alignedToFrame ? m_player.framePacing().nextFrameTime() : double(slot) * kSlotMs;
 }
 
 void IntervalTimer::tick(IntervalMgr& manager, Pass pass)

@@ -15,16 +15,20 @@
 #include "gc/roots/GCRoot.h"
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "player/core/async/BackgroundWorkManager.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/microphone/MicrophoneInstance.h"
+#include "player/core/movie/MovieLevels.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/PlayerList.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/core/player/PlayerRasterHost.h"
 #include "player/core/player/PlayerURLState.h"
 #include "player/core/security/CrossDomainRequest.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/services/ScriptTime.h"
 #include "player/core/services/ThreadList.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/raster/color/GradientRampCache.h"
@@ -51,8 +55,11 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_rampCache(std::make_unique<GradientRampCache>())
     , m_rasterHost(std::make_unique<PlayerRasterHost>(*this))
     , m_parent(parent)
+    , m_levels(std::make_unique<MovieLevels>(*this))
+    , m_framePacing(std::make_unique<FramePacing>())
+    , m_scriptTime(std::make_unique<ScriptTime>(*this))
     , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
-    , m_securityContexts(std::make_unique<SecurityContextTable>(globals, *this))
+    , m_security(std::make_unique<PlayerSecurity>(*this))
     , m_threadList(std::make_unique<ThreadList>())
     , m_sharedObjects(std::make_unique<storage::SharedObjectList>(globals.fileManager()))
     , m_backgroundWork(std::make_unique<BackgroundWorkSlot>(*this))
@@ -182,9 +189,7 @@ void CorePlayer::teardown()
                 m_url->sends->clear();
             // Its files are roots of the collector, its fetches objects of the
             // manager (cancelled above).
-            if (m_ownedPolicyFiles && m_policyFiles == m_ownedPolicyFiles.get())
-                m_policyFiles = nullptr;
-            m_ownedPolicyFiles.reset();
+            m_security->dropOwnedPolicyFileDecider();
             unloadMovies();
             // Shared objects of a VM core that outlives the player, while it still exists.
             m_sharedObjects->destroyAll();
@@ -203,10 +208,9 @@ void CorePlayer::teardown()
             m_referenceValues.reset();
             m_keyTarget = nullptr;
             m_focusState.pendingFocusTarget = nullptr;
-            m_levels.clear();
+            m_levels->clear();
             // The security table's lists go while their collector exists.
-            m_currentSecurityContext = m_actingSecurityContext = m_rootSecurityContext = nullptr;
-            m_securityContexts.reset();
+            m_security->dropContexts();
         };
         if (frame.isRefused())
             inside();
@@ -257,12 +261,6 @@ PlatformDragManager* CorePlayer::dragManager()
             m_dragManager = std::make_unique<PlatformDragManager>(m_gc, this);
     }
     return m_closing || m_contentAborted ? nullptr : m_dragManager.get();
-}
-
-void CorePlayer::adoptPolicyFileDecider(std::unique_ptr<PolicyFileDecider> decider)
-{
-    m_policyFiles = decider.get();
-    m_ownedPolicyFiles = std::move(decider);
 }
 
 void CorePlayer::setPlatformObjectFactory(std::unique_ptr<PlatformObjectFactory> factory) { m_platformObjects = std::move(factory); }

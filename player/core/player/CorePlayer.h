@@ -16,7 +16,6 @@
 #include "platform/device/IdleTimer.h"
 #include "player/core/async/MessageQueue.h"
 #include "player/core/clock/PlayerClock.h"
-#include "player/core/clock/RunningAverage.h"
 #include "player/core/legacy/LegacyObjectFwd.h"
 #include "player/core/movie/RootMovie.h"
 #include "player/core/player/DisplayTreeState.h"
@@ -55,12 +54,14 @@ namespace coreplayer {
 
 class LegacyObjects;
 class MicrophoneInstanceManager;
+class MovieLevels;
 class PointerInputHandler;
 struct GestureData;
 struct TouchEventData;
 class BitmapCache;
 class BroadcastHooks;
 class FileDialogAnswers;
+class FramePacing;
 class FrameSession;
 class IntervalMgr;
 class CTGlobals;
@@ -69,6 +70,7 @@ class RasterHost;
 class PlayerOxmCore;
 class PlatformDragManager;
 class PlatformObjectFactory;
+class PlayerSecurity;
 class URLRequest;
 class View;
 class Window;
@@ -76,7 +78,7 @@ class DisplayList;
 class EditTextObject;
 class SecurityContext;
 class SecurityContextTable;
-class ScriptTimer;
+class ScriptTime;
 class CrossDomainRequest;
 class DebuggerConnection;
 struct DebuggerSettings;
@@ -148,7 +150,6 @@ public:
     static constexpr int kInitialApiVersion = 54;
     static constexpr int32_t kBeforeStartBudgetMs = 3600000;
     static constexpr int32_t kQueueDrainTimeoutMs = 60000;
-    static constexpr uint32_t kStatsWindow = 30000;
     static constexpr uint32_t kPinnedBit = 0x20000000;
 
     // Made by CTGlobals::createPlayer. 'gc' is the player's collector (null:
@@ -265,13 +266,10 @@ public:
     int contentVersion() const;
     bool allowThirdPartyLSOAccess();
 
-    // Levels: movies chained after the root movie (level 0), and import movies.
-    static constexpr int32_t kMaxLevel = 0x7efffffc;
-    RootMovie* getOrCreateLevel(int32_t level, bool keep, bool force);
-    RootMovie* findLevel(int32_t level) const;   // an import movie
-    RootMovie* newImportMovie(int32_t level);
-    void unloadLevel(int32_t level);
-    size_t levelCount() const { return m_levels.size(); }
+    // Levels: movies chained after the root movie (level 0), and import
+    // movies (player/core/movie/MovieLevels.h).
+    MovieLevels& levels() { return *m_levels; }
+    const MovieLevels& levels() const { return *m_levels; }
 
     // A registry of names that each hold a counted reference to an object.
     // With 'caseSensitive' false names compare without ASCII case.
@@ -378,7 +376,6 @@ public:
     bool enterFrameGate();
     bool processNetworkAndIdle(int timerDriven);
     bool processFrame();
-    void adaptDisplayRate();
     void updateFrameStatistics();
     void adaptRenderQuality();
     // The per-tick sound work: pending starts, the idle close, the clocked output.
@@ -390,24 +387,11 @@ public:
     bool startPlayTimer(int32_t ms);
     void stopPlayTimer();
     void renderAllViews();
-    std::string metricsLine() const;
-    // Frame clock helpers for the runner and tests.
-    double nextFrameTime() const { return m_nextFrameTime; }
-    double frameBaseTime() const { return m_frameBaseTime; }
-    int64_t tickStartTime() const { return m_tickStartTime; }
-    int64_t lastDisplayTime() const { return m_lastDisplayTime; }
-    int framesRun() const { return m_framesRun; }
-    int framesSkipped() const { return m_framesSkipped; }
-    int framesDue() const { return m_framesDue; }
+    // The frame clock, display-rate and render-quality adaptation and the
+    // frame statistics (player/core/clock/FramePacing.h).
+    FramePacing& framePacing() { return *m_framePacing; }
+    const FramePacing& framePacing() const { return *m_framePacing; }
     int tickNesting() const { return m_tickNesting; }
-    int renderQuality() const { return m_renderQuality; }
-    bool adaptiveQuality() const { return m_adaptiveQuality; }
-    void setRenderQuality(int level, bool adaptive) { m_renderQuality = level; m_adaptiveQuality = adaptive; }
-    int displayRateLevel() const { return m_displayRateLevel; }
-    int32_t minDisplayInterval() const { return m_minDisplayInterval; }
-    int displayUpdates() const { return m_displayUpdates; }
-    // The dirty rectangles the last display update drew.
-    int dirtyRectCount() const { return m_dirtyRectCount; }
     // The kind of the main display list's display context; -1 none.
     int mainDisplayContextKind() const;
     bool movieStarted() const { return m_movieStarted; }
@@ -421,8 +405,6 @@ public:
     void setAudioStopGuard(bool on) { m_audioStopGuard = on; }
     // The stream-sound lead of a tick, corrected for output latency.
     int32_t streamSoundCorrection(int32_t samplesPerFrame, int rateCode);
-    // Test seam: the stored display time (the frame statistics rely on it).
-    void setLastDisplayTimeForTest(int64_t t) { m_lastDisplayTime = t; }
 
     // ---- Asynchronous messages ----
     // Any thread. The queue takes ownership.
@@ -442,37 +424,10 @@ public:
     void serviceNetworkObjects();
 
     // ---- Script time and collector hooks ----
-    void setInScript(bool on);
-    bool inScript() const { return m_inScript; }
-    void beginScriptTimeSection();
-    void endScriptTimeSection();
-    int scriptSectionDepth() const { return m_scriptSectionDepth; }
-    int32_t scriptTimeBudget() const { return m_scriptTimeBudget; }
-    static constexpr int32_t kMaxScriptTimeoutMs = 60000;
-    // The script time-out: the stored value once set or computed; first the
-    // platform's default (at most 60000 ms), replaced by the
-    // administrator's ScriptStuckTimeout when that is 1 or more.
-    int32_t scriptTimeoutMs();
-    // From a movie's script-limits tag or the debugger: above 60000 gives
-    // 60000, 0 or less the platform's default; the administrator's value,
-    // when set, wins. The result is stored.
-    void setScriptTimeoutMs(int32_t ms);
-    // Puts back a budget read with scriptTimeBudget() (0: none set).
-    void restoreScriptTimeBudget(int32_t ms) { m_scriptTimeBudget = ms; }
-    // The script-timeout hold: set from construction; cleared while a script
-    // entry is open and while the debugger evaluates for its tool. The
-    // watchdog (another thread) interrupts nothing while it is set.
-    bool scriptTimeoutHold() const { return m_scriptTimeoutHold.load(std::memory_order_acquire); }
-    void setScriptTimeoutHold(bool held) { m_scriptTimeoutHold.store(held, std::memory_order_release); }
-    // The debugger's options "disable_script_stuck" (no time-out at all) and
-    // "disable_script_stuck_dialog"; the watchdog reads the first.
-    bool disableScriptStuck() const { return m_disableScriptStuck.load(std::memory_order_acquire); }
-    void setDisableScriptStuck(bool on) { m_disableScriptStuck.store(on, std::memory_order_release); }
-    bool disableScriptStuckDialog() const { return m_disableScriptStuckDialog; }
-    void setDisableScriptStuckDialog(bool on) { m_disableScriptStuckDialog = on; }
-    // The VM core's script timer (null without a core).
-    void attachScriptTimer(ScriptTimer* timer) { m_coreScriptTimer = timer; }
-    bool startedScriptTimer() const { return m_startedScriptTimer; }
+    // Script time: sections, the time-out budget and the watchdog's hold
+    // (player/core/services/ScriptTime.h).
+    ScriptTime& scriptTime() { return *m_scriptTime; }
+    const ScriptTime& scriptTime() const { return *m_scriptTime; }
     void setShowRedrawRegions(bool on);
     bool showRedrawRegions() const { return m_showRedrawRegions; }
     // The colour (ARGB) display lists show redraw regions in.
@@ -485,7 +440,6 @@ public:
     void dropWeakBindingsOf(const void* object);
     void addWeakBinding(std::unique_ptr<WeakBinding> binding);
     size_t weakBindingCount() const { return m_weakBindings.size(); }
-    static void addFrameSample(RunningAverage& ring, int64_t sample, uint32_t limit) { ring.add(sample, limit); }
     // The four script stacks: value, register, argument and the fourth.
     KKgc::RootedPointerArray& scriptStack(int index) { return *m_scriptStacks[index]; }
     // Values of the pending text-field updates.
@@ -584,28 +538,10 @@ public:
     storage::SharedObjectList& sharedObjects() { return *m_sharedObjects; }
 
     // ---- URL and navigation security ----
-    SecurityContextTable& securityContexts() { return *m_securityContexts; }
-    SecurityContext* rootSecurityContext() const { return m_rootSecurityContext; }
-    void setRootSecurityContext(SecurityContext* context) { m_rootSecurityContext = context; }
-    // The content whose code runs now, and the content on whose behalf
-    // security-sensitive changes are made; set through the scopes of
-    // player/core/security/SecurityContextTable.h.
-    SecurityContext* currentSecurityContext() const { return m_currentSecurityContext; }
-    void setCurrentSecurityContext(SecurityContext* context) { m_currentSecurityContext = context; }
-    SecurityContext* actingSecurityContext() const { return m_actingSecurityContext; }
-    void setActingSecurityContext(SecurityContext* context) { m_actingSecurityContext = context; }
-    // Violations reach the debugger only while this is set; the local
-    // security notice may show only while the second is set.
-    bool reportsSecurityViolations() const { return m_reportSecurityViolations; }
-    void setReportsSecurityViolations(bool on) { m_reportSecurityViolations = on; }
-    bool localSecurityNoticeAllowed() const { return m_localSecurityNoticeAllowed; }
-    void setLocalSecurityNoticeAllowed(bool on) { m_localSecurityNoticeAllowed = on; }
-    // Set while the older engine's global object of a realm is made.
-    bool creatingLegacyGlobalObject() const { return m_creatingLegacyGlobalObject; }
-    void setCreatingLegacyGlobalObject(bool on) { m_creatingLegacyGlobalObject = on; }
-    // A player trusted as a whole trusts its local content.
-    bool trustedPlayer() const { return m_trustedPlayer; }
-    void setTrustedPlayer(bool on) { m_trustedPlayer = on; }
+    // Which URLs content may fetch, open or call, the security contexts
+    // and the player's security switches (player/core/security/PlayerSecurity.h).
+    PlayerSecurity& security() { return *m_security; }
+    const PlayerSecurity& security() const { return *m_security; }
     // The platform's local-security notice: 1 done, 2 open the settings.
     // This platform shows nothing: it logs the refusal and answers 1.
     virtual int localSecurityNotice(const std::string& path, const std::string& other, bool otherIsLocal);
@@ -625,69 +561,6 @@ public:
     void writeDebuggerSettings(const DebuggerSettings& settings);
     // The device's default language code (of the settings pages' URLs).
     virtual std::string deviceLanguageCode() const { return "en"; }
-    // The URL of a policy file content asked for (the policy-file
-    // manager's load); recorded while no manager loads it.
-    void loadPolicyFile(SecurityContext* context, std::string url);
-    const std::vector<std::string>& requestedPolicyFiles() const { return m_requestedPolicyFiles; }
-    // allowScriptAccess: 0 not set, 1 "always", 2 "never", 3 "sameDomain";
-    // allowNetworking: 0 "all", 1 "internal", 2 "none".
-    int allowScriptAccessMode() const { return m_allowScriptAccess; }
-    void setAllowScriptAccessMode(int mode) { m_allowScriptAccess = mode; }
-    int allowNetworkingMode() const { return m_allowNetworking; }
-    void setAllowNetworkingMode(int mode) { m_allowNetworking = mode; }
-    const char* allowNetworkingName() const;
-    const char* allowScriptAccessName() const;
-    // Set while a mouse-up or key event is dispatched.
-    bool handlingUserAction() const { return m_handlingUserAction; }
-    void setHandlingUserAction(bool on) { m_handlingUserAction = on; }
-    // The general clipboard may be read while getTimer() is below the
-    // deadline: the keyboard layer opens the window just before a paste
-    // event (clipboardPasteWindow ms) and closes it (-1) after any edit key
-    // event. 0 at start.
-    static constexpr int32_t kClipboardPasteWindow = 15000;
-    int32_t clipboardPasteWindow() const { return kClipboardPasteWindow; }
-    int64_t clipboardReadDeadline() const { return m_clipboardReadDeadline; }
-    void setClipboardReadDeadline(int64_t deadline) { m_clipboardReadDeadline = deadline; }
-    int privilegedCallDepth() const { return m_privilegedCallDepth; }
-    bool isPrivilegedContext(const SecurityContext* context) const;
-    // 0 no URL or domain, 1 allowed, 5 local file, 6 local sandbox, 7 forbidden
-    // protocol, 8 allowNetworking, 9 restricted port, 10 script URL, 11
-    // restricted body without a user action. 'requestKind': 1 data, 2 movie
-    // or image, 3 sound, 5 window navigation.
-    int classifyNavigationURL(std::string_view url, SecurityContext* context, unsigned requestKind, bool restrictedBody);
-    bool isNavigationSchemeAllowed(std::string_view url, SecurityContext* context, bool userAction);
-    bool canScriptAccess(SecurityContext* context, bool forNavigation);
-    // The context of the page that hosts the player: status 0 with a
-    // context, 1 none known, other values failures.
-    void securityContextForURL(int& status, SecurityContext*& context, bool which);
-    std::string getURLDomain(std::string_view url, bool exact);
-    bool isSameURLDomain(std::string_view a, std::string_view b, bool exact);
-    bool isSameURLDomainForRequest(std::string_view url, const UrlResolution& resolution, bool exact);
-    // Decides at once or hands the request to the policy-file manager:
-    // 1 allowed, 4 denied (completed and destroyed), 3 pending.
-    int checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> request);
-    // 1 allowed, 4 denied, 3 pending (the request is discarded), 0 undecided.
-    int checkURLRequestSecuritySync(SecurityContext* context, std::string_view url);
-    // The two site texts of the scheme-change question: the requester's and
-    // the target's exact domains, "https:" before the target's and the
-    // requester's scheme before its own when the target alone is https.
-    std::pair<std::string, std::string> schemeChangeSites(std::string_view requesterURL, std::string_view targetURL);
-    // Old content changing scheme within its domain; called by the policy-file manager.
-    bool checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>& request);
-    void setPolicyFileDecider(PolicyFileDecider* decider) { m_policyFiles = decider; }
-    // The player keeps the decider and destroys it in its teardown, after
-    // its asynchronous objects were cancelled and while its collector still
-    // exists (policy files are roots of it), also when the player ends
-    // itself; its host keeps nothing to tear down.
-    void adoptPolicyFileDecider(std::unique_ptr<PolicyFileDecider> decider);
-    PolicyFileDecider* policyFileDecider() const { return m_policyFiles; }
-    // Security.disableOXM1Loading: older-engine movies are not to be loaded.
-    bool oxm1LoadingDisabled() const { return m_oxm1LoadingDisabled; }
-    void setOxm1LoadingDisabled(bool disabled) { m_oxm1LoadingDisabled = disabled; }
-    // Completes a permission request (nothing once the player stops); a
-    // refusal is told to the debugger.
-    void completePermission(std::unique_ptr<CrossDomainRequest> request, bool allowed);
-    bool urlPathsDiffer(std::string_view a, std::string_view b);
 
     // ---- URL-encoded variables ----
     // Decodes 'text' into members of 'target' (and of 'vmObject' when given);
@@ -912,8 +785,6 @@ private:
     void dispatchThrottleEvent(const char* type, double rate);
     void unloadMovies();
     void storeVersionVariable();
-    void accumulateMetrics();
-    void advanceFrameClockForStart();
     void retestButtons();
     void runURLRequestQueueEntry(URLRequest* request, bool drop);
     void refuseURLRequest(URLRequest& request);
@@ -956,7 +827,7 @@ private:
     bool m_runningTimers = false;
     // movies
     RootMovie m_rootMovie;
-    std::vector<std::unique_ptr<RootMovie>> m_levels;   // levels 1 and up, then imports
+    std::unique_ptr<MovieLevels> m_levels;
     std::vector<std::string> m_referenceNames;
     std::unique_ptr<KKgc::RootedPointerArray> m_referenceValues;
     KKgc::GCWeakRef* m_keyTarget = nullptr;   // kept alive by the player's root
@@ -965,39 +836,13 @@ private:
     std::unique_ptr<KKgc::PlatformCriticalSection> m_holdLock;
     // timing (frame driver)
     int m_tickNesting = 0;
-    int64_t m_tickStartTime = 0;
-    int m_framesDue = 0;
-    double m_frameBaseTime = 0;
-    double m_nextFrameTime = 0;
-    int64_t m_lastFrameTime = 0;
-    int64_t m_lastDisplayTime = 0;
-    int16_t m_displayRateLevel = 8;
-    int32_t m_minDisplayInterval = 0;
-    int64_t m_nextAdaptCheck = 0;
-    int64_t m_frameEndTime = 0;
-    RunningAverage m_framePeriodAverage;
-    RunningAverage m_frameTimeAverage;
-    RunningAverage m_renderTimeAverage;
-    int m_framesRun = 0;
-    int m_framesSkipped = 0;
-    int64_t m_statsStartTime = 0;
-    int64_t m_renderTimeTotal = 0;
-    int64_t m_scriptTimeTotal = 0;
-    int64_t m_maxHeapBytes = 0;
-    int64_t m_lastHeapSample = 0;
-    int64_t m_lastMetricsLine = 0;
+    std::unique_ptr<FramePacing> m_framePacing;
     SoundLatencyRing m_soundLatency;
     std::atomic<bool> m_soundSuspended { false };
     std::atomic<bool> m_soundMuted { false };
     int32_t m_soundActivity = 0;
     int32_t m_soundBufferTime = 5;
     std::vector<CSoundChannel*> m_soundCompletions;   // under m_completionLock
-    int m_renderQuality = 1;
-    bool m_adaptiveQuality = false;
-    int m_framesSinceQualityChange = 1000;
-    int m_lateFrames = 0;
-    int m_fastFrames = 0;
-    int m_qualitySamples = 0;
     bool m_paused = false;
     bool m_minimised = false;
     bool m_movieStarted = false;
@@ -1006,8 +851,6 @@ private:
     uint16_t m_maxCallDepth = kRootMaxCallDepth;
     bool m_audioStopGuard = false;
     std::atomic<bool> m_memoryPurgeRequested { false };
-    int m_displayUpdates = 0;
-    int m_dirtyRectCount = 0;
     // script stacks
     std::unique_ptr<KKgc::RootedPointerArray> m_scriptStacks[4];
     std::unique_ptr<KKgc::RootedPointerArray> m_pendingTextFieldValues;
@@ -1047,14 +890,7 @@ private:
     int m_playTimerRuns = 0;
     int32_t m_playTimerInterval = 0;
     // script time
-    bool m_inScript = false;
-    ScriptTimer* m_coreScriptTimer = nullptr;
-    bool m_startedScriptTimer = false;
-    int m_scriptSectionDepth = 0;
-    int32_t m_scriptTimeBudget = 0;
-    std::atomic<bool> m_scriptTimeoutHold {true};
-    std::atomic<bool> m_disableScriptStuck {false};
-    bool m_disableScriptStuckDialog = false;
+    std::unique_ptr<ScriptTime> m_scriptTime;
     bool m_showRedrawRegions = false;
     uint32_t m_redrawRegionColour = 0xffff0000;
     int m_wholeStageRepaints = 0;
@@ -1076,29 +912,13 @@ private:
     std::vector<EventListener*> m_eventListeners;
     // URL requests, streams and security
     std::unique_ptr<PlayerURLState> m_url;
-    std::unique_ptr<SecurityContextTable> m_securityContexts;
+    std::unique_ptr<PlayerSecurity> m_security;
     std::unique_ptr<ThreadList> m_threadList;
     std::unique_ptr<storage::SharedObjectList> m_sharedObjects;
     std::unique_ptr<BackgroundWorkSlot> m_backgroundWork;
     std::unique_ptr<PlatformDragManager> m_dragManager;
-    SecurityContext* m_rootSecurityContext = nullptr;
-    SecurityContext* m_currentSecurityContext = nullptr;
-    SecurityContext* m_actingSecurityContext = nullptr;
-    bool m_reportSecurityViolations = false;
-    bool m_localSecurityNoticeAllowed = true;
-    bool m_creatingLegacyGlobalObject = false;
-    bool m_trustedPlayer = false;
     std::map<std::string, std::string> m_settingValues;
-    std::vector<std::string> m_requestedPolicyFiles;
     DebuggerConnection* m_debugger = nullptr;
-    PolicyFileDecider* m_policyFiles = nullptr;
-    std::unique_ptr<PolicyFileDecider> m_ownedPolicyFiles;
-    bool m_oxm1LoadingDisabled = false;
-    int m_allowScriptAccess = 0;
-    int m_allowNetworking = 0;
-    bool m_handlingUserAction = false;
-    int m_privilegedCallDepth = 0;
-    int64_t m_clipboardReadDeadline = 0;
     bool m_forcesOwnBase = false;
     // display tree
     DisplayTreeState m_displayTree;

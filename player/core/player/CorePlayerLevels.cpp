@@ -1,4 +1,4 @@
-// Levels and import movies, the named-reference registry and the key target.
+// The named-reference registry and the key target.
 
 #include "player/core/player/CorePlayer.h"
 
@@ -8,63 +8,9 @@
 #include "gc/rooted/RootedPointerArray.h"
 #include "player/core/legacy/LegacyObjects.h"
 
-#include <algorithm>
 #include <strings.h>
 
 namespace coreplayer {
-
-RootMovie* CorePlayer::getOrCreateLevel(int32_t level, bool keep, bool force)
-{
-    if (level > kMaxLevel && !force)
-        return nullptr;
-    if (level == 0) {
-        if (!keep)
-            resetPlayer(true);
-        return &m_rootMovie;
-    }
-    for (auto& movie : m_levels) {
-        if (!movie->importMovie && movie->level == level) {
-            if (!keep)
-                movie->currentFrame = 0;   // closed
-            return movie.get();
-        }
-    }
-    auto movie = std::make_unique<RootMovie>();
-    movie->level = level;
-    RootMovie* made = movie.get();
-    m_levels.push_back(std::move(movie));
-    return made;
-}
-
-RootMovie* CorePlayer::findLevel(int32_t level) const
-{
-    for (auto& movie : m_levels) {
-        if (movie->importMovie && movie->level == level)
-            return movie.get();
-    }
-    return nullptr;
-}
-
-RootMovie* CorePlayer::newImportMovie(int32_t level)
-{
-    auto movie = std::make_unique<RootMovie>();
-    movie->level = level;
-    movie->importMovie = true;
-    RootMovie* made = movie.get();
-    m_levels.insert(m_levels.begin(), std::move(movie));
-    return made;
-}
-
-void CorePlayer::unloadLevel(int32_t level)
-{
-    if (level == 0) {
-        resetPlayer(true);
-        return;
-    }
-    std::erase_if(m_levels, [level](const std::unique_ptr<RootMovie>& movie) {
-        return !movie->importMovie && movie->level == level;
-    });
-}
 
 namespace {
 bool sameName(const std::string& a, const char* b, bool caseSensitive)

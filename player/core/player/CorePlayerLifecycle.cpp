@@ -9,6 +9,7 @@
 #include "gc/util/locks/PlatformCriticalSectionLock.h"
 #include "media/sound/mixer/SoundMix.h"
 #include "player/core/legacy/LegacyObjects.h"
+#include "player/core/movie/MovieLevels.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/LogCategories.h"
 #include "player/core/broadcast/BroadcastHooks.h"
@@ -76,7 +77,7 @@ void CorePlayer::resetPlayer(bool full)
 
 void CorePlayer::unloadMovies()
 {
-    m_levels.clear();
+    m_levels->clear();
     if (m_rootMovie.vmContent && !m_closing && !m_contentAborted) {
         RootMovie empty;
         empty.url = m_rootMovie.url;

@@ -2,8 +2,10 @@
 // the streams they start and the reports streams send back.
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "player/core/CTGlobals.h"
+#include "player/core/movie/MovieLevels.h"
 #include "player/core/player/PlayerURLState.h"
 #include "player/core/player/PlayerVersionRules.h"
 #include "player/core/requests/LoadRequest.h"
@@ -90,7 +92,7 @@ URLStream* CorePlayer::loadIntoTarget(LoadRequest&& load)
     }
     // An empty URL to a level unloads the level.
     if (load.url.empty() && !(load.flags & URLRequestFlags::kNeedsPermission) && load.target.kind == LoadTarget::Kind::Level) {
-        unloadLevel(load.target.level);
+        m_levels->unload(load.target.level);
         load.listener.reset();
         return nullptr;
     }
@@ -103,7 +105,7 @@ URLStream* CorePlayer::loadFile(const UrlResolution& url, LoadRequest&& load)
 {
     SecurityContext* context = load.loaderContext.context;
     // Local files when local reads are off for the context.
-    if (url.isFile() && m_globals.settings().localFileReadDisable && !isPrivilegedContext(context))
+    if (url.isFile() && m_globals.settings().localFileReadDisable && !m_security->isPrivilegedContext(context))
         return nullptr;
     // A path target must name a movie.
     if (load.target.kind == LoadTarget::Kind::Path) {

@@ -2,6 +2,7 @@
 // once per tick, one request's processing and the permission completion.
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "base/fixedmath/FastRandom.h"
 #include "player/core/CTGlobals.h"
@@ -67,7 +68,7 @@ int CorePlayer::queueURLRequest(URLRequest* request)
         return 0;
     }
     // So does a local file when local reads are off for the context.
-    if (m_globals.settings().localFileReadDisable && !isPrivilegedContext(request->securityContext)) {
+    if (m_globals.settings().localFileReadDisable && !m_security->isPrivilegedContext(request->securityContext)) {
         UrlResolution resolved;
         resolveURL(resolved, request->url, request->securityContext);
         if (resolved.isFile()) {
@@ -142,7 +143,7 @@ SecurityContext* CorePlayer::targetContextFor(URLRequest& request)
     if (!target)
         return nullptr;
     bool overrides = request.contextOverride
-        && !isSameURLDomain(request.contextOverride->identityURL(), target->identityURL(), true);
+        && !m_security->isSameURLDomain(request.contextOverride->identityURL(), target->identityURL(), true);
     if (!target->urlOnly && !overrides)
         return target;
     UrlResolution resolved;
@@ -151,7 +152,7 @@ SecurityContext* CorePlayer::targetContextFor(URLRequest& request)
         return target;
     SecurityContext* candidate = request.contextOverride ? request.contextOverride : request.securityContext;
     if (candidate && candidate->notMatchedByIdentity && candidate->identityURL() == target->identityURL())
-        return m_rootSecurityContext;
+        return m_security->rootSecurityContext();
     return candidate;
 }
 
@@ -182,10 +183,10 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
         if (!caller || !caller->alive())
             return;
         if (request->privileged)
-            ++m_privilegedCallDepth;
+            m_security->enterPrivilegedCall();
         bool wantsActions = caller->callFunction(name, hasArgument ? &argument : nullptr);
-        if (request->privileged && m_privilegedCallDepth > 0)
-            --m_privilegedCallDepth;
+        if (request->privileged)
+            m_security->leavePrivilegedCall();
         if (wantsActions && m_url->targets)
             m_url->targets->doActions();
         return;
@@ -202,7 +203,7 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
     if (request->scriptObject() || (request->flags & (URLRequestFlags::kLoadIntoPlayer | URLRequestFlags::kStringTarget))
         || (request->hasTarget() && levelNumberFromName(request->target(), false) >= 0))
         kind = (request->flags & URLRequestFlags::kDataLoadMask) ? 1 : 2;
-    bool allowed = classifyNavigationURL(resolved.url(), context, kind, false) == 1;
+    bool allowed = m_security->classifyNavigationURL(resolved.url(), context, kind, false) == 1;
     if (allowed && request->hasPostData()) {
         HttpHeaders headers(request->headers(), HttpHeaders::kAsGiven);
         std::string contentType;
@@ -226,7 +227,7 @@ void CorePlayer::runURLRequestQueueEntry(URLRequest* request, bool drop)
             resolved.url(), match,
             [this](CrossDomainRequest& p, bool ok) { onURLRequestPermission(p, ok); });
         permission->adoptURLRequest(owned.release());
-        checkURLRequestSecurity(std::move(permission));
+        m_security->checkURLRequestSecurity(std::move(permission));
         return;
     }
     runURLRequest(*request, needsPermission, targetContext ? targetContext : context);
@@ -311,7 +312,7 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
     if (!context || request.url.empty())
         return nullptr;
     // Local files when local reads are off for the context.
-    if (m_globals.settings().localFileReadDisable && !isPrivilegedContext(context)) {
+    if (m_globals.settings().localFileReadDisable && !m_security->isPrivilegedContext(context)) {
         UrlResolution resolved;
         resolveURL(resolved, request.url, context);
         if (resolved.isFile())
@@ -333,20 +334,20 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
     if (startsWithNoCase(request.url, "DIDareruv:"))
         return nullptr;
     // A script URL needs script access.
-    if (isScriptURL(request.url) && !canScriptAccess(request.contextOverride ? request.contextOverride : context, false)) {
+    if (isScriptURL(request.url) && !m_security->canScriptAccess(request.contextOverride ? request.contextOverride : context, false)) {
         if (m_debugger) {
             m_debugger->sendMessage(ConsoleMessage::kSandbox, {});
-            m_debugger->sendMessage(ConsoleMessage::kUrlHalted, { allowScriptAccessName(), request.url });
+            m_debugger->sendMessage(ConsoleMessage::kUrlHalted, { m_security->allowScriptAccessName(), request.url });
         }
         return nullptr;
     }
     // So does navigating the same window.
     if (target.isUndefined() && request.hasTarget() && isSameWindowTarget(request.target())
-        && !canScriptAccess(context, true)) {
+        && !m_security->canScriptAccess(context, true)) {
         if (m_debugger) {
             m_debugger->sendMessage(ConsoleMessage::kSandbox, {});
             m_debugger->sendMessage(ConsoleMessage::kWindowHalted,
-                { request.target(), allowScriptAccessName(), request.url });
+                { request.target(), m_security->allowScriptAccessName(), request.url });
         }
         return nullptr;
     }
@@ -378,9 +379,9 @@ URLStream* CorePlayer::processURLRequest(URLRequest& request, uint32_t flags, Lo
     // Else navigation, for allowed schemes while networking allows it.
     UrlResolution resolved;
     resolveURLForNavigation(resolved, request.url, context);
-    bool userAction = request.userInitiated || m_handlingUserAction;
-    if (isNavigationSchemeAllowed(request.url, context, userAction) && !resolved.empty()
-        && (m_allowNetworking == 0 || context->isVersionIndependentRealm())) {
+    bool userAction = request.userInitiated || m_security->handlingUserAction();
+    if (m_security->isNavigationSchemeAllowed(request.url, context, userAction) && !resolved.empty()
+        && (m_security->allowNetworkingMode() == NetworkingMode::All || context->isVersionIndependentRealm())) {
         request.url = resolved.url();
         // Only headers that every navigation may carry would stay; none are
         // known to be such, so navigation carries none.
@@ -398,7 +399,7 @@ void CorePlayer::openURLInSystem(const char* url, const char* target, const uint
     const char* headers)
 {
     URLRequest request(*this);
-    request.securityContext = &m_securityContexts->applicationContext();
+    request.securityContext = &m_security->securityContexts().applicationContext();
     request.url = url ? url : "";
     if (target)
         request.setTarget(target);

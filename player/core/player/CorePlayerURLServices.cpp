@@ -6,6 +6,7 @@
 #include "base/text/strings/ZolvoString.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/FileHelpers.h"
+#include "player/core/LogCategories.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/player/PlayerURLState.h"
 #include "player/core/security/SecurityContext.h"
@@ -142,6 +143,25 @@ LegacyObject* CorePlayer::decodeURLVariables(LegacyObject* target, const char* t
     MemberSink sink(*m_legacy, target, vmObject);
     decodeURLVariablePairs(text, options, sink);
     return target;
+}
+
+void CorePlayer::debuggerNotifyURL(std::string_view url, std::string_view contextURL, int messageId)
+{
+    if (!m_debugger)
+        return;
+    m_debugger->sendMessage(ConsoleMessage::kSandbox, {});
+    m_debugger->sendMessage(ConsoleMessage::kNotPermitted, { std::string(url), std::string(contextURL) });
+    if (messageId != 0)
+        m_debugger->sendMessage(messageId, {});
+}
+
+int CorePlayer::localSecurityNotice(const std::string& path, const std::string& other, bool otherIsLocal)
+{
+    // No notice on this platform: the refusal is logged (once per player,
+    // as the table shows the notice once) and the notice counts as done.
+    std::string line = "Local security: " + path + (otherIsLocal ? " and local " : " and ") + other + "\r\n";
+    logCategory(kLogPlayerLifeEvents, "%s", line.c_str());
+    return 1;
 }
 
 } // namespace coreplayer

@@ -1,13 +1,14 @@
 #include "player/core/requests/URLRequest.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequestParties.h"
 #include "player/core/security/SecurityContextTable.h"
 
 namespace coreplayer {
 
 URLRequest::URLRequest(CorePlayer& player)
-    : privileged(player.isPrivilegedContext(&player.securityContexts().applicationContext()))
+    : privileged(player.security().isPrivilegedContext(&player.security().securityContexts().applicationContext()))
 {
 }
 

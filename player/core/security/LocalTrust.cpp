@@ -2,6 +2,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/LocalFileRule.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -57,13 +58,13 @@ bool SecurityContextTable::isLocallyTrusted(std::string_view url)
     if (URLToNativePath(m_globals.fileManager(), url, path, false, true) && m_globals.trustedPathCheck(path) == 3)
         return true;
     // The settings manager's own trust answer is 0 on this platform.
-    return m_player.trustedPlayer();
+    return m_player.security().trustedPlayer();
 }
 
 void SecurityContextTable::showLocalSecurityNotice(std::string_view url, std::string_view other, bool otherIsLocal,
     int32_t versionA, int32_t versionB)
 {
-    if (m_noticeState != 0 || !m_player.localSecurityNoticeAllowed())
+    if (m_noticeState != 0 || !m_player.security().localSecurityNoticeAllowed())
         return;
     if (versionA <= 7 && versionB < 8) {
         // The legacy local-file action (unset: the settings manager, which
@@ -112,7 +113,7 @@ void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)
     switch (record.command) {
     case 0:
     case 1: {
-        SecurityContext* context = player.actingSecurityContext();
+        SecurityContext* context = player.security().actingSecurityContext();
         SecurityDomain* realm = context ? context->exactRealm() : nullptr;
         if (!context || !realm)
             return;
@@ -148,13 +149,13 @@ void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)
             return;
         }
         qnet::normalizeHostToURL(text);
-        player.loadPolicyFile(player.actingSecurityContext(), text);
+        player.security().loadPolicyFile(player.security().actingSecurityContext(), text);
         setBoolean(true);
         return;
     }
     case 3:
     case 4: {
-        SecurityContext* current = player.currentSecurityContext();
+        SecurityContext* current = player.security().currentSecurityContext();
         if (!current || !current->isVersionIndependentRealm() || record.arguments.empty() || !record.arguments[0])
             return;
         const std::string& first = *record.arguments[0];
@@ -188,7 +189,7 @@ void runLegacySecurityCommand(CorePlayer& player, LegacySecurityCommand& record)
         return;
     }
     case 5: {
-        SecurityContext* current = player.currentSecurityContext();
+        SecurityContext* current = player.security().currentSecurityContext();
         const char* name = current ? current->getSandboxTypeName() : nullptr;
         if (name) {
             record.resultKind = LegacySecurityCommand::ResultKind::String;

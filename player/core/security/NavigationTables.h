@@ -1,6 +1,7 @@
 #pragma once
 // The fixed tables of the player's URL rules.
 
+#include "player/core/security/EmbeddingModes.h"
 #include "player/core/security/SecurityContext.h"
 
 #include <span>
@@ -8,9 +9,6 @@
 
 namespace coreplayer {
 
-// allowScriptAccess and allowNetworking modes.
-enum class ScriptAccessMode : int { NotSet = 0, Always = 1, Never = 2, SameDomain = 3 };
-enum class NetworkingMode : int { All = 0, Internal = 1, None = 2 };
 const char* scriptAccessModeName(ScriptAccessMode mode);   // "", "always", "never", "sameDomain"
 const char* networkingModeName(NetworkingMode mode);       // "all", "internal", "none"
 

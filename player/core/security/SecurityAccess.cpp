@@ -2,6 +2,7 @@
 // and the permission check between their realms.
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SandboxPolicy.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -198,7 +199,7 @@ int SecurityContext::checkAccess(SecurityContext* target)
         return 5;
     if (!m_table)
         return 2;
-    return m_table->player().checkURLRequestSecuritySync(this, target->identityURL());
+    return m_table->player().security().checkURLRequestSecuritySync(this, target->identityURL());
 }
 
 bool SecurityContext::allowsAccessForVersion(SecurityContext* target)
@@ -210,12 +211,12 @@ bool SecurityContext::allowsAccessForVersion(SecurityContext* target)
 
 bool SecurityContext::canAccessRootContent()
 {
-    return allowsAccessForVersion(m_table ? m_table->player().rootSecurityContext() : nullptr);
+    return allowsAccessForVersion(m_table ? m_table->player().security().rootSecurityContext() : nullptr);
 }
 
 bool SecurityContext::mayScriptRootContent()
 {
-    SecurityContext* root = m_table ? m_table->player().rootSecurityContext() : nullptr;
+    SecurityContext* root = m_table ? m_table->player().security().rootSecurityContext() : nullptr;
     if (root && root->tv3Content() && !m_tv3Content)
         return false;
     return allowsAccessForVersion(root);

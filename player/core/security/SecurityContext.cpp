@@ -3,6 +3,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SandboxPolicy.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -112,7 +113,7 @@ bool SecurityDomain::ownsURL(const UrlResolution& url, bool exact) const
         return UrlResolution(url.url()).kind() == UrlKind::File;
     if (!m_table)
         return false;
-    return m_table->player().isSameURLDomainForRequest(url.url(), m_url, exact);
+    return m_table->player().security().isSameURLDomainForRequest(url.url(), m_url, exact);
 }
 
 // ---- SecurityContext ----

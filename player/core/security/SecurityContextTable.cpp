@@ -4,6 +4,7 @@
 #include "gc/enter/HeapEnterFrame.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SandboxPolicy.h"
 #include "player/core/security/SecurityVersionRules.h"
@@ -533,7 +534,7 @@ void SecurityContextTable::clearLoaderObject(const void* object)
 void SecurityContextTable::reportViolation(int code, std::string_view urlA, std::string_view urlB)
 {
     DebuggerConnection* debugger = m_player.debuggerConnection();
-    if (!m_player.reportsSecurityViolations() || !debugger)
+    if (!m_player.security().reportsSecurityViolations() || !debugger)
         return;
     debugger->sendEvent(3, "2");
     std::string text = std::to_string(code) + "\t" + std::string(urlA);
@@ -564,34 +565,34 @@ SecurityContextScope::SecurityContextScope(CorePlayer& player, SecurityContext* 
 
 void SecurityContextScope::set(SecurityContext* context)
 {
-    SecurityContext* current = m_player.currentSecurityContext();
+    SecurityContext* current = m_player.security().currentSecurityContext();
     if (!context || (context->urlOnly && current) || context == current || m_changed)
         return;
     SecurityContext* acting = context;
-    if (context->isCopy && !m_player.creatingLegacyGlobalObject() && current
+    if (context->isCopy && !m_player.security().creatingLegacyGlobalObject() && current
         && current->getSecurityDomain(0) == context->getSecurityDomain(0)) {
         if (versions::usesExactRealm(current->contentVersion()))
             return;
-        acting = m_player.actingSecurityContext();
+        acting = m_player.security().actingSecurityContext();
     }
     m_savedCurrent = current;
-    m_savedActing = m_player.actingSecurityContext();
+    m_savedActing = m_player.security().actingSecurityContext();
     m_changed = true;
-    m_player.setCurrentSecurityContext(context);
-    m_player.setActingSecurityContext(acting);
+    m_player.security().setCurrentSecurityContext(context);
+    m_player.security().setActingSecurityContext(acting);
 }
 
 SecurityContextScope::~SecurityContextScope()
 {
     if (!m_changed)
         return;
-    m_player.setCurrentSecurityContext(m_savedCurrent);
-    m_player.setActingSecurityContext(m_savedActing);
+    m_player.security().setCurrentSecurityContext(m_savedCurrent);
+    m_player.security().setActingSecurityContext(m_savedActing);
 }
 
 SettingsHostScope::SettingsHostScope(CorePlayer& player)
     : m_player(player)
-    , m_scope(player, player.securityContexts().getSettingsHostContext())
+    , m_scope(player, player.security().securityContexts().getSettingsHostContext())
 {
 }
 
@@ -599,29 +600,29 @@ SettingsHostScope::~SettingsHostScope() = default;
 
 SecurityViolationReportScope::SecurityViolationReportScope(CorePlayer& player, bool flag)
     : m_player(player)
-    , m_saved(player.reportsSecurityViolations())
+    , m_saved(player.security().reportsSecurityViolations())
 {
-    player.setReportsSecurityViolations(flag);
+    player.security().setReportsSecurityViolations(flag);
 }
 
-SecurityViolationReportScope::~SecurityViolationReportScope() { m_player.setReportsSecurityViolations(m_saved); }
+SecurityViolationReportScope::~SecurityViolationReportScope() { m_player.security().setReportsSecurityViolations(m_saved); }
 
 LocalSecurityNoticeScope::LocalSecurityNoticeScope(CorePlayer& player, bool flag)
     : m_player(player)
-    , m_saved(player.localSecurityNoticeAllowed())
+    , m_saved(player.security().localSecurityNoticeAllowed())
 {
-    player.setLocalSecurityNoticeAllowed(flag);
+    player.security().setLocalSecurityNoticeAllowed(flag);
 }
 
-LocalSecurityNoticeScope::~LocalSecurityNoticeScope() { m_player.setLocalSecurityNoticeAllowed(m_saved); }
+LocalSecurityNoticeScope::~LocalSecurityNoticeScope() { m_player.security().setLocalSecurityNoticeAllowed(m_saved); }
 
 NoSecurityContextScope::NoSecurityContextScope(CorePlayer& player)
     : m_player(player)
-    , m_saved(player.currentSecurityContext())
+    , m_saved(player.security().currentSecurityContext())
 {
-    player.setCurrentSecurityContext(nullptr);
+    player.security().setCurrentSecurityContext(nullptr);
 }
 
-NoSecurityContextScope::~NoSecurityContextScope() { m_player.setCurrentSecurityContext(m_saved); }
+NoSecurityContextScope::~NoSecurityContextScope() { m_player.security().setCurrentSecurityContext(m_saved); }
 
 } // namespace coreplayer

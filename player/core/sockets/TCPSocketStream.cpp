@@ -2,6 +2,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/services/ScriptTime.h"
 
 #include <pthread.h>
 #include <vector>
@@ -238,7 +239,7 @@ void servicePlayerSockets(CorePlayer& player)
                 continue;
             if (stopped())
                 return;
-            if (player.scriptSectionDepth() > 0)
+            if (player.scriptTime().sectionDepth() > 0)
                 continue;
             socket->poll();
         }

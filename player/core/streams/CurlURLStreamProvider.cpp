@@ -2,6 +2,7 @@
 
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
@@ -324,7 +325,7 @@ void CurlURLStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& ev
             finish(false);
             return;
         }
-        if (secure && secure->context && !m_player.isPrivilegedContext(secure->context)
+        if (secure && secure->context && !m_player.security().isPrivilegedContext(secure->context)
             && !customHeaderNames(requestHeaders()).empty()) {
             redirectWithPolicyCheck(next);
             return;
@@ -363,7 +364,7 @@ void CurlURLStreamProvider::redirectWithPolicyCheck(const UrlResolution& next)
     check->targetLabel = next.url();
     check->needsHeaders = true;
     check->headerNames = customHeaderNames(requestHeaders());
-    m_player.checkURLRequestSecurity(std::move(check));
+    m_player.security().checkURLRequestSecurity(std::move(check));
 }
 
 } // namespace coreplayer

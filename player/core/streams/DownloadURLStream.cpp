@@ -3,6 +3,7 @@
 #include "platform/files/CTFileHandle.h"
 #include "platform/files/CTFileManager.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/streams/URLStreamRules.h"
@@ -172,7 +173,7 @@ void DownloadURLStream::requestPolicy(const std::string& url, bool forResponse)
         });
     check->requesterRealUrl = requester->getRealURL();
     check->targetLabel = url;
-    m_player.checkURLRequestSecurity(std::move(check));
+    m_player.security().checkURLRequestSecurity(std::move(check));
 }
 
 void DownloadURLStream::policyDecided(bool allowed, bool forResponse)

@@ -2,6 +2,7 @@
 #include "player/core/streams/AcceptedResponseURL.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequestParties.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
@@ -54,7 +55,7 @@ void URLStream::setRequest()
     if (loaderContext.context)
         request.security = UrlStreamSecurity {loaderContext.context, loaderContext.kind};
     request.securityVersion = contentVersion;
-    request.privileged = loaderContext.context && m_player.isPrivilegedContext(loaderContext.context);
+    request.privileged = loaderContext.context && m_player.security().isPrivilegedContext(loaderContext.context);
     m_expected = 0;
     m_loaded = 0;
     m_provider->setRequest(std::move(request));

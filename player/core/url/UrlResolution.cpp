@@ -7,6 +7,7 @@
 #include "net/address/IPAddress.h"
 #include "net/bytesregex/BufferRegex.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlConversions.h"
 #include "player/core/url/UrlRelative.h"
@@ -369,7 +370,7 @@ bool UrlResolution::getSecurityDomainName(std::string& out, const SecurityContex
         useExact = context->getExactSettings();
     }
     if (m_kind != UrlKind::Web && m_kind != UrlKind::Ftp) {
-        out = player.getURLDomain(m_url, useExact);
+        out = player.security().getURLDomain(m_url, useExact);
         return true;
     }
     std::string host = m_authorityHost;
@@ -377,7 +378,7 @@ bool UrlResolution::getSecurityDomainName(std::string& out, const SecurityContex
     if (address.parse(host, true))
         host = address.toString();
     bool bareColon = host.find(':') != std::string::npos && !host.starts_with('[');
-    out = player.getURLDomain(bareColon ? host : "http://" + host, useExact);
+    out = player.security().getURLDomain(bareColon ? host : "http://" + host, useExact);
     return true;
 }
 

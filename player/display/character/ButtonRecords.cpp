@@ -32,12 +32,12 @@ ButtonRecordReader::ButtonRecordReader(const SCharacter& definition, int32_t mov
 ButtonRecordReader::Result ButtonRecordReader::next(ButtonRecord& out)
 {
     if (m_done)
-        return kEnd;
+        return Result::End;
     out = ButtonRecord();
     out.flags = m_parser.getByte();
     if (!out.flags || m_parser.underrun()) {
         m_done = true;
-        return kEnd;
+        return Result::End;
     }
     out.id = m_parser.getWord();
     out.relativeDepth = m_parser.getWord();
@@ -52,16 +52,16 @@ ButtonRecordReader::Result ButtonRecordReader::next(ButtonRecord& out)
     if (m_effects) {
         if ((out.flags & kHasFilters) && !(m_skipFilterList && m_skipFilterList(m_parser))) {
             m_done = true;
-            return kUnreadableFilters;
+            return Result::UnreadableFilters;
         }
         if (out.flags & kHasBlendMode)
             out.blendMode = m_parser.getByte();
     }
     if (m_parser.underrun()) {
         m_done = true;
-        return kEnd;
+        return Result::End;
     }
-    return kRecord;
+    return Result::Record;
 }
 
 } // namespace coreplayer

@@ -33,7 +33,7 @@ struct ButtonRecord {
 class ButtonRecordReader {
 public:
     static constexpr uint16_t kSecondFormatTag = 34;
-    enum Result { kRecord, kEnd, kUnreadableFilters };
+    enum class Result { Record, End, UnreadableFilters };
 
     // 'skipFilterList' may be null: a record with a filter list is then unreadable.
     ButtonRecordReader(const SCharacter& definition, int32_t movieVersion, bool (*skipFilterList)(StreamParser&));

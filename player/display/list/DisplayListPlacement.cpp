@@ -493,7 +493,7 @@ int32_t DisplayList::setButtonState(CorePlayer* player, SObject* button, int32_t
             ButtonRecordReader reader(*definition, version, skip);
             ButtonRecord r;
             ButtonRecordReader::Result result;
-            while ((result = reader.next(r)) == ButtonRecordReader::kRecord) {
+            while ((result = reader.next(r)) == ButtonRecordReader::Result::Record) {
                 const int32_t depth = button->depth() + r.relativeDepth;
                 if (pass == 1) {
                     if ((r.flags & before) && !(r.flags & after))
@@ -519,7 +519,7 @@ int32_t DisplayList::setButtonState(CorePlayer* player, SObject* button, int32_t
                 if (aborted(player))
                     break;
             }
-            if (result == ButtonRecordReader::kUnreadableFilters) {
+            if (result == ButtonRecordReader::Result::UnreadableFilters) {
                 if (player)
                     player->setContentAborted();
                 return 0;

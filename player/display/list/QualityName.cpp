@@ -1,6 +1,7 @@
 #include "player/display/list/QualityName.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/clock/FramePacing.h"
 
 namespace coreplayer {
 
@@ -22,6 +23,6 @@ const char* qualityName(int level, bool best)
     }
 }
 
-const char* qualityName(const CorePlayer& player) { return qualityName(player.renderQuality(), player.stageState().bestQuality); }
+const char* qualityName(const CorePlayer& player) { return qualityName(player.framePacing().renderQuality(), player.stageState().bestQuality); }
 
 } // namespace coreplayer

@@ -234,7 +234,7 @@ SubsampleRect SObject::getGlobalBounds(bool localStates)
             ButtonRecordReader reader(*m_character, m_character->owner ? m_character->owner->movieVersion() : movieVersion(),
                 tree ? tree->skipFilterList : nullptr);
             ButtonRecord r;
-            while (reader.next(r) == ButtonRecordReader::kRecord) {
+            while (reader.next(r) == ButtonRecordReader::Result::Record) {
                 if (!(r.flags & ButtonRecord::kHitTest))
                     continue;
                 SCharacter* shown = m_character->owner ? m_character->owner->findCharacter(r.id) : nullptr;

@@ -434,7 +434,7 @@ bool SObject::hitTestButton(const TransformState& state, const SPOINT& point, Ne
     CorePlayer* player = m_player;
     ButtonRecordReader reader(*m_character, movieVersion(), player ? player->displayTree().skipFilterList : nullptr);
     ButtonRecord r;
-    while (reader.next(r) == ButtonRecordReader::kRecord) {
+    while (reader.next(r) == ButtonRecordReader::Result::Record) {
         if (!(r.flags & ButtonRecord::kHitTest))
             continue;
         SCharacter* c = m_character->owner->findCharacter(r.id);

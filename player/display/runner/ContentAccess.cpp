@@ -1,6 +1,7 @@
 #include "player/display/runner/ContentAccess.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/url/UrlResolution.h"
@@ -10,7 +11,7 @@ namespace coreplayer {
 
 PolicyState policyStateWithoutRequest(CorePlayer& player, SecurityContext* caller, const std::string& url)
 {
-    switch (player.checkURLRequestSecuritySync(caller, url)) {
+    switch (player.security().checkURLRequestSecuritySync(caller, url)) {
     case 1: return PolicyState::Granted;
     case 4: return PolicyState::Refused;
     default: return PolicyState::NoPolicyLoaded;
@@ -24,7 +25,7 @@ int32_t contentAccess(CorePlayer& player, SecurityContext* caller, const ScriptP
     if (!caller)
         return 2;
     // The context the content's URL stands for (made on first use, URL only).
-    SecurityContext* owner = player.securityContexts().getContextForURL(UrlResolution(content.url()), caller->contentVersion());
+    SecurityContext* owner = player.security().securityContexts().getContextForURL(UrlResolution(content.url()), caller->contentVersion());
     if (owner == caller)
         return 1;
     return caller->checkAccess(owner);

@@ -9,6 +9,7 @@
 
 #include "player/core/input/ZolvoKey.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/text/TextFields.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
@@ -176,9 +177,9 @@ bool View::keyPress(const ZolvoKey& key, bool force)
             // A paste handler may read the general clipboard; the window
             // closes after any edit key's event.
             if (command.id == ZolvoKey::kPaste)
-                m_player->setClipboardReadDeadline(int64_t(m_player->getTimer()) + m_player->clipboardPasteWindow());
+                m_player->security().setClipboardReadDeadline(int64_t(m_player->getTimer()) + m_player->security().clipboardPasteWindow());
             const bool prevented = core && dispatchSimpleEvent(focus, core->strings().internConstantString(command.type), true, true);
-            m_player->setClipboardReadDeadline(-1);
+            m_player->security().setClipboardReadDeadline(-1);
             // A focused text field runs the command unless a listener
             // prevented it; the edit keys are bound without modifiers.
             if (field && !prevented)

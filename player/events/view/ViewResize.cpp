@@ -1,6 +1,7 @@
 #include "player/events/view/ViewResize.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/display/list/DisplayList.h"
 
 namespace coreplayer {
@@ -28,7 +29,7 @@ void handleViewResize(DisplayList& list, int refreshMode)
     if (fullScreen && !source.isEmpty())
         client = { 0, source.xmax - source.xmin, 0, source.ymax - source.ymin };
     // Quality hints, for content after the quality rules version.
-    const int quality = player ? player->renderQuality() : 1;
+    const int quality = player ? player->framePacing().renderQuality() : 1;
     const bool best = player && player->stageState().bestQuality;
     if (player && player->contentVersion() > kQualityRulesAfterVersion)
         list.setQualityOptions(quality == 0, best);

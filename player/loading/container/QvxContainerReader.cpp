@@ -72,7 +72,7 @@ void QvxContainerReader::acceptHeader()
         return;
     }
     if (h[0] != 'X') {
-        auto kind = h[0] == 'C' ? QvxDecompressor::kZlib : QvxDecompressor::kLzma;
+        auto kind = h[0] == 'C' ? QvxDecompressor::Kind::Zlib : QvxDecompressor::Kind::Lzma;
         m_decompressor = QvxDecompressor::create(kind, h[3], uint32_t(total));
         m_textUndecided = h[0] == 'C' && !startsWithIgnoringCase(m_contentType, kMovieContentType);
     }

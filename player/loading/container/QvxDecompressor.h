@@ -1,6 +1,6 @@
 #pragma once
-// Turns arriving pieces of a compressed movie body into movie bytes: kind
-// kZlib inflates one zlib stream (window bits 15, no flushing), kind kLzma
+// Turns arriving pieces of a compressed movie body into movie bytes:
+// Kind::Zlib inflates one zlib stream (window bits 15, no flushing), Kind::Lzma
 // runs the raw LZMA1 decoder over the body "u32 compressed length, 5
 // property bytes, data ended by an end marker". Each step reports success;
 // a failure is final for the load.
@@ -13,7 +13,7 @@ namespace coreplayer {
 
 class QvxDecompressor {
 public:
-    enum Kind : uint32_t { kZlib = 0, kLzma = 1 };
+    enum class Kind : uint32_t { Zlib = 0, Lzma = 1 };
     // LZMA bodies need a container of this version or later.
     static constexpr uint8_t kMinLzmaVersion = 13;
     static constexpr int kLzmaHeaderBytes = 9;
@@ -31,7 +31,7 @@ public:
     [[nodiscard]] bool lzmaStep(const uint8_t* in, size_t length, uint8_t* out, size_t space, size_t& produced);
     [[nodiscard]] bool step(const uint8_t* in, size_t length, uint8_t* out, size_t space, size_t& produced)
     {
-        return m_kind == kZlib ? inflateStep(in, length, out, space, produced) : lzmaStep(in, length, out, space, produced);
+        return m_kind == Kind::Zlib ? inflateStep(in, length, out, space, produced) : lzmaStep(in, length, out, space, produced);
     }
 
 private:

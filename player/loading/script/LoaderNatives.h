@@ -48,7 +48,7 @@ protected:
 
 class LoaderObject final : public ContainerObject, public LoaderCallbacks, public HostedMovieOwner {
 public:
-    enum State : int32_t { kIdle = 0, kLoading = 1, kInitDone = 2, kCompleteFirst = 3, kDecoding = 4 };
+    enum class State : int32_t { Idle = 0, Loading = 1, InitDone = 2, CompleteFirst = 3, Decoding = 4 };
 
     LoaderObject(qorex::DispatchTable* ivtable, qorex::OxmObject* delegate);
     ~LoaderObject() override;
@@ -86,7 +86,7 @@ public:
 
     // The LoaderInfo, made by the script constructor.
     void makeLoaderInfo();
-    int32_t state() const { return m_state; }
+    State state() const { return m_state; }
     ScriptPlayer* contentPlayer() const { return m_player.get(); }
     qorex::ApplicationDomainObject* applicationDomain() const { return m_domain.get(); }
     const std::string& url() const { return m_url; }
@@ -178,7 +178,7 @@ private:
     std::vector<std::unique_ptr<LoaderStream>> m_retired;
     // The host of the content player while this Loader is one of its owners.
     TimelineHost* m_host = nullptr;
-    int32_t m_state = kIdle;
+    State m_state = State::Idle;
     int32_t m_decodingPolicy = 0;
     uint32_t m_bytesLoaded = 0;
     uint32_t m_bytesTotal = 0;

@@ -10,6 +10,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
@@ -226,7 +227,7 @@ DisplayObject* LoaderObject::contentFor(const char* member)
                                     core()->strings().newStringUTF8(m_player->url().c_str()));
         }
     }
-    return m_state == kDecoding ? nullptr : DisplayObject::ofNode(root);
+    return m_state == State::Decoding ? nullptr : DisplayObject::ofNode(root);
 }
 
 void LoaderObject::decidePolicyAgainFor(const std::string& responseURL)
@@ -234,7 +235,7 @@ void LoaderObject::decidePolicyAgainFor(const std::string& responseURL)
     if (m_policyState != PolicyState::Granted || m_policyURL.empty())
         return;
     CorePlayer* player = toplevelOf(this)->playerCore()->corePlayer();
-    if (!player || player->isSameURLDomain(m_policyURL, responseURL, true))
+    if (!player || player->security().isSameURLDomain(m_policyURL, responseURL, true))
         return;
     m_policyURL = responseURL;
     m_policyState = policyStateWithoutRequest(*player, callerSecurityContext(toplevelOf(this)), responseURL);
@@ -375,7 +376,7 @@ void LoaderObject::applyBytesContext(bool checkPolicyFile, ApplicationDomainObje
     m_domain = applicationDomain;
     ScriptMovie* caller = runningMovie(toplevelOf(this));
     createContentPlayer(caller ? caller->url() : std::string());
-    m_state = kLoading;
+    m_state = State::Loading;
 }
 
 void LoaderObject::_loadBytes(OxmObject* bytesObject, bool checkPolicyFile, ApplicationDomainObject* applicationDomain,
@@ -420,7 +421,7 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     CorePlayer* player = top->playerCore()->corePlayer();
     SecurityContext* caller = callerSecurityContext(top);
     if (player) {
-        const int kind = player->classifyNavigationURL(url, caller, 2, isMultipartUpload(request, false));
+        const int kind = player->security().classifyNavigationURL(url, caller, 2, isMultipartUpload(request, false));
         if (kind != 1)
             top->throwSecurityError(SecurityViolation(kind), text(core(), "Loader.load"), core()->strings().newStringUTF8(runningMovie(top) ? runningMovie(top)->url().c_str() : ""),
                                     core()->strings().newStringUTF8(url.c_str()));
@@ -445,7 +446,7 @@ void LoaderObject::_load(qorex::URLRequestObject* request, bool checkPolicyFile,
     m_domain = applicationDomain;
     createContentPlayer(url);
     m_deblockingFilter = deblockingFilter;
-    m_state = kLoading;
+    m_state = State::Loading;
     if (!m_player || !player)
         return;
     m_httpStatus = -1;
@@ -534,7 +535,7 @@ void LoaderObject::_unload(bool, bool)
 {
     m_info->reset();
     removeContent();
-    m_state = kIdle;
+    m_state = State::Idle;
     m_domain = nullptr;
     m_streamOpen = false;
     m_promiseLoading = false;
@@ -564,13 +565,13 @@ void LoaderObject::addBytesLoaded(int32_t count)
 
 void LoaderObject::onFirstFrame(ScriptPlayer& movie)
 {
-    if (&movie != m_player.get() || (m_state != kLoading && m_state != kCompleteFirst))
+    if (&movie != m_player.get() || (m_state != State::Loading && m_state != State::CompleteFirst))
         return;
-    const bool completeWaits = m_state == kCompleteFirst;
-    m_state = kInitDone;
+    const bool completeWaits = m_state == State::CompleteFirst;
+    m_state = State::InitDone;
     m_info->markInitialised();
     dispatchSimpleEvent(m_info.get(), text(core(), "init"), false, false);
-    if (m_contentObserver && m_state == kInitDone)   // no listener unloaded it
+    if (m_contentObserver && m_state == State::InitDone)   // no listener unloaded it
         m_contentObserver->contentShown(*this, m_info->get_width(), m_info->get_height());
     if (completeWaits)
         onComplete();
@@ -580,12 +581,12 @@ void LoaderObject::onComplete()
 {
     // Content that is no movie has no first frame: its completion goes out at once.
     const bool noMovie = m_player && m_player->contentKind() == ScriptPlayer::kContentUnknown;
-    if (m_state != kInitDone && !noMovie) {
-        if (m_state == kLoading)
-            m_state = kCompleteFirst;
+    if (m_state != State::InitDone && !noMovie) {
+        if (m_state == State::Loading)
+            m_state = State::CompleteFirst;
         return;
     }
-    m_state = kIdle;
+    m_state = State::Idle;
     m_streamOpen = false;
     dispatchHttpStatus();
     dispatchSimpleEvent(m_info.get(), text(core(), "complete"), false, false);
@@ -609,7 +610,7 @@ void LoaderObject::dispatchHttpStatus()
 
 void LoaderObject::failWithIOError(int32_t errorId)
 {
-    m_state = kIdle;
+    m_state = State::Idle;
     m_streamOpen = false;
     if (!m_securityErrorSeen && !m_attachmentRefused)
         dispatchHttpStatus();
@@ -620,7 +621,7 @@ void LoaderObject::failWithIOError(int32_t errorId)
 
 void LoaderObject::failWithSecurityError(int32_t errorId)
 {
-    m_state = kIdle;
+    m_state = State::Idle;
     m_streamOpen = false;
     dispatchHttpStatus();
     dispatchSecurityErrorEvent(m_info.get(), errorId, core()->strings().newStringUTF8(m_url.c_str()));
@@ -628,7 +629,7 @@ void LoaderObject::failWithSecurityError(int32_t errorId)
 
 void LoaderObject::refuseRequest(int32_t errorId, const std::string& source, const std::string& target)
 {
-    m_state = kIdle;
+    m_state = State::Idle;
     m_securityErrorSeen = true;
     dispatchHttpStatus();
     detachStream();
@@ -645,7 +646,7 @@ void LoaderObject::failAttachment()
 void LoaderObject::refuseCodeImport(int32_t errorId)
 {
     if (m_bytesLoad) {
-        m_state = kIdle;
+        m_state = State::Idle;
         m_streamOpen = false;
         toplevel()->throwErrorOfClass(BuiltinClassId::SecurityError, errorId);
     }

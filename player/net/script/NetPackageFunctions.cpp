@@ -5,6 +5,7 @@
 
 #include "gc/collector/GCPageHeader.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/streams/SendOnlyURLStream.h"
@@ -114,7 +115,7 @@ void afterPolicyCheck(CorePlayer& player, SecurityContext* context, const std::s
     const DomainMatch match = usesExactDomains(context) ? DomainMatch::Exact : DomainMatch::NonExact;
     auto check = std::make_unique<CrossDomainRequest>(player, context, securityContextURL(context), url, match,
                                                       [decided = std::move(decided)](CrossDomainRequest&, bool ok) { decided(ok); });
-    player.checkURLRequestSecurity(std::move(check));
+    player.security().checkURLRequestSecurity(std::move(check));
 }
 
 } // namespace
@@ -127,8 +128,8 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     const Caller caller = callerOf(top);
     CorePlayer& player = *caller.player;
     checkRequest(top, request);
-    if (player.allowNetworkingMode() != 0)
-        raiseSecurityError(top, kNetworkingRefused, {caller.url, "navigateToURL", player.allowNetworkingName()});
+    if (player.security().allowNetworkingMode() != NetworkingMode::All)
+        raiseSecurityError(top, kNetworkingRefused, {caller.url, "navigateToURL", player.security().allowNetworkingName()});
     if (!request->url())
         top->throwNullArgumentError("url");
     StringUtf8Copy urlCopy(request->url());
@@ -137,11 +138,11 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     requireSimpleHeaders(top, request);
     // The navigation security check, with the scheme check for allowed URLs.
     const bool policyCheck = needsPolicyCheck(request);
-    const bool userAction = player.handlingUserAction();
-    const int kind = player.classifyNavigationURL(url, caller.context, 5, policyCheck);
+    const bool userAction = player.security().handlingUserAction();
+    const int kind = player.security().classifyNavigationURL(url, caller.context, 5, policyCheck);
     SecurityViolation refusal = SecurityViolation(kind);
     if (kind == 1)
-        refusal = player.isNavigationSchemeAllowed(url, caller.context, userAction) ? SecurityViolation::None : SecurityViolation::Access;
+        refusal = player.security().isNavigationSchemeAllowed(url, caller.context, userAction) ? SecurityViolation::None : SecurityViolation::Access;
     top->throwSecurityError(refusal, text(core, "navigateToURL"), text(core, caller.url), text(core, url));
     // The window (default "_blank"): link targets refused, script URLs and the same window need script access.
     std::string target = "_blank";
@@ -155,12 +156,12 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     if (scripting || isSameWindowTarget(target)) {
         int status = 1;
         SecurityContext* page = nullptr;
-        player.securityContextForURL(status, page, false);
+        player.security().securityContextForURL(status, page, false);
         const std::string pageURL = page ? securityContextURL(page) : "<unknown>";
-        if (scripting && !player.canScriptAccess(caller.context, false))
-            raiseSecurityError(top, kScriptingURLRefused, {caller.url, pageURL, player.allowScriptAccessName(), url});
-        if (!scripting && !player.canScriptAccess(caller.context, true))
-            raiseSecurityError(top, kWindowRefused, {caller.url, target, pageURL, player.allowScriptAccessName(), url});
+        if (scripting && !player.security().canScriptAccess(caller.context, false))
+            raiseSecurityError(top, kScriptingURLRefused, {caller.url, pageURL, player.security().allowScriptAccessName(), url});
+        if (!scripting && !player.security().canScriptAccess(caller.context, true))
+            raiseSecurityError(top, kWindowRefused, {caller.url, target, pageURL, player.security().allowScriptAccessName(), url});
     }
     // The queued request.
     auto record = std::make_unique<URLRequest>(player);
@@ -175,7 +176,7 @@ void ZolvoNetScript::navigateToURL(OxmObject* global, qorex::URLRequestObject* r
     const bool customHeaders = hasCustomHeaders(request);
     record->securityContext = caller.context;
     record->userInitiated = userAction;
-    record->privileged = player.isPrivilegedContext(caller.context);
+    record->privileged = player.security().isPrivilegedContext(caller.context);
     // Custom headers or a policy check queue it once the policy files allow it.
     if (customHeaders || policyCheck) {
         auto held = std::make_shared<std::unique_ptr<URLRequest>>(std::move(record));
@@ -204,7 +205,7 @@ void ZolvoNetScript::sendToURL(OxmObject* global, qorex::URLRequestObject* reque
     requireSimpleHeaders(top, request);
     // The security check.
     const bool policyCheck = needsPolicyCheck(request);
-    const int kind = player.classifyNavigationURL(url, caller.context, 1, policyCheck);
+    const int kind = player.security().classifyNavigationURL(url, caller.context, 1, policyCheck);
     if (kind != 1)
         top->throwSecurityError(SecurityViolation(kind), text(core, "sendToURL"), text(core, caller.url), text(core, url));
     // The send waits in the player's URL stream queue, after the policy

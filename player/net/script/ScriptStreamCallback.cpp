@@ -4,6 +4,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/net/script/CallerContext.h"
 #include "vm/core/objects/OxmObject.h"
@@ -69,7 +70,7 @@ void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, co
         check->needsHeaders = true;
         check->headerNames = headerNames;
     }
-    m_player.checkURLRequestSecurity(std::move(check));
+    m_player.security().checkURLRequestSecurity(std::move(check));
 }
 
 std::optional<std::string> ScriptStreamCallback::acceptedResponseURL(const std::string& url, const std::string& requestURL)

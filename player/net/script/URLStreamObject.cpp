@@ -6,6 +6,7 @@
 #include "net/bytestreams/ByteChunkStream.h"
 #include "net/bytestreams/FileBackedByteStream.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "player/net/script/CallerContext.h"
@@ -135,7 +136,7 @@ void URLStreamObject::load(URLRequestObject* request)
     const coreplayer::UrlResolution resolved = coreplayer::resolveRequestURL(request);
     const std::string url = resolved.url();
     const bool upload = coreplayer::isMultipartUpload(request, false);
-    const int kind = caller.player->classifyNavigationURL(url, caller.context, 1, upload);
+    const int kind = caller.player->security().classifyNavigationURL(url, caller.context, 1, upload);
     ReleaseUnlessDismissed guard([this] { release(); });
     if (kind != 1)
         top->throwSecurityError(coreplayer::SecurityViolation(kind), core()->strings().internStringLatin1("URLStream.load"),

@@ -36,7 +36,7 @@ public:
     static constexpr uint32_t kReceiveBufferBytes = 65536;
     static constexpr int kReceiveWaitMs = 100;
     // sendTo's answers.
-    enum SendResult : int32_t { kSent = 0, kTooLong = 1, kFailed = 2 };
+    enum class SendResult : int32_t { Sent = 0, TooLong = 1, Failed = 2 };
 
     PlatformDatagramSocket(coreplayer::CorePlayer* player, DatagramSocketImpl* owner)
         : ThreadedSocket(player)

@@ -111,16 +111,19 @@ PlatformDatagramSocket::SendResult PlatformDatagramSocket::sendTo(const uint8_t*
                                                                   const addrinfo* list)
 {
     if (descriptor() < 0)
-        return kFailed;
-    if (!list)
-        return ::send(descriptor(), bytes, length, MSG_NOSIGNAL) >= 0 ? kSent : errno == EMSGSIZE ? kTooLong : kFailed;
+        return SendResult::Failed;
+    if (!list) {
+        if (::send(descriptor(), bytes, length, MSG_NOSIGNAL) >= 0)
+            return SendResult::Sent;
+        return errno == EMSGSIZE ? SendResult::TooLong : SendResult::Failed;
+    }
     for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
         if (::sendto(descriptor(), bytes, length, MSG_NOSIGNAL, entry->ai_addr, entry->ai_addrlen) >= 0)
-            return kSent;
+            return SendResult::Sent;
         if (errno == EMSGSIZE)
-            return kTooLong;
+            return SendResult::TooLong;
     }
-    return kFailed;
+    return SendResult::Failed;
 }
 
 void PlatformDatagramSocket::receiveLoop()
@@ -298,7 +301,7 @@ void DatagramSocketImpl::send(OxmObject* bytes, uint32_t offset, uint32_t length
         if (address || port != 0)
             top->throwErrorOfClass(BuiltinClassId::IllegalOperationError, kSendWhenConnected);
         result = m_platform ? m_platform->sendTo(array->array()->buffer().getData() + offset, length, nullptr)
-                            : PlatformDatagramSocket::kFailed;
+                            : PlatformDatagramSocket::SendResult::Failed;
     } else {
         if (!address || address->length() == 0)
             top->throwArgumentError(kInvalidParameter);
@@ -307,11 +310,11 @@ void DatagramSocketImpl::send(OxmObject* bytes, uint32_t offset, uint32_t length
         qnet::AddressList list = resolve(address, port);
         bindImplicitly(list.get());
         result = m_platform ? m_platform->sendTo(array->array()->buffer().getData() + offset, length, list.get())
-                            : PlatformDatagramSocket::kFailed;
+                            : PlatformDatagramSocket::SendResult::Failed;
     }
-    if (result == PlatformDatagramSocket::kTooLong)
+    if (result == PlatformDatagramSocket::SendResult::TooLong)
         m_platform->postMessage(new DatagramErrorMessage(kMessageTooLong));
-    else if (result == PlatformDatagramSocket::kFailed)
+    else if (result == PlatformDatagramSocket::SendResult::Failed)
         top->throwIOError(m_connected ? kSocketError : kInvalidSocket);
 }
 

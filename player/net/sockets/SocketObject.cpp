@@ -3,6 +3,7 @@
 #include "net/address/IPAddress.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/url/UrlText.h"
@@ -197,7 +198,7 @@ void SocketImpl::connect(const std::string& host, int32_t port, int32_t mode)
             return;
         }
     }
-    player->checkURLRequestSecurity(std::move(request));
+    player->security().checkURLRequestSecurity(std::move(request));
 }
 
 void SocketImpl::onPolicyResult(coreplayer::CrossDomainRequest& request, bool allowed)
@@ -348,7 +349,7 @@ void SocketObject::internalConnect(String* host, int32_t port)
     closeImpl();
     coreplayer::PlayerOxmCore* core = playerCore();
     ClassClosure* securityError = top->getBuiltinClass(BuiltinClassId::SecurityError);
-    if (caller.player->allowNetworkingMode() == 2)
+    if (caller.player->security().allowNetworkingMode() == coreplayer::NetworkingMode::None)
         core->throwPlayerError(securityError, coreplayer::kNetworkingRefused, text(core, caller.url),
             text(core, "Socket.connect"), core->strings().internConstantString("none"));
     if (uint32_t(port) >= 65536)
@@ -359,7 +360,7 @@ void SocketObject::internalConnect(String* host, int32_t port)
         name = m_host;
     }
     if (name.empty())
-        name = caller.player->getURLDomain(caller.url, true);
+        name = caller.player->security().getURLDomain(caller.url, true);
     if (caller.context && caller.context->getSandboxType() == SandboxType::LocalWithFile)
         core->throwPlayerError(securityError, kLocalWithFileSockets);
     m_connectionResultSet = false;

@@ -1,6 +1,7 @@
 #include "player/system/script/MovieSandbox.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/vm/oxmcore/AppServices.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -20,7 +21,7 @@ namespace coreplayer {
 SecurityContext* movieSecurityContext(PlayerOxmCore& core, const ScriptMovie& movie)
 {
     CorePlayer* player = core.corePlayer();
-    return player ? player->securityContexts().contextForMovieURL(movie.url(), movie.version()) : nullptr;
+    return player ? player->security().securityContexts().contextForMovieURL(movie.url(), movie.version()) : nullptr;
 }
 
 MovieSandbox movieSandbox(PlayerOxmCore& core, const ScriptMovie& movie)
@@ -36,7 +37,7 @@ MovieSandbox movieSandbox(PlayerOxmCore& core, const ScriptMovie& movie)
     const char* name = context->getSandboxTypeName();
     return {name ? name : "",
             context->isApplicationSandbox() || (realm && realm->isRuntimeRealm()),
-            player->isPrivilegedContext(context)};
+            player->security().isPrivilegedContext(context)};
 }
 
 void checkApplicationPermission(PlayerToplevel& top, const char* permission)

@@ -1,6 +1,7 @@
 #include "player/system/script/ResponderNatives.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
@@ -21,7 +22,7 @@ ResponderObject::ResponderObject(DispatchTable* vtable, OxmObject* delegate) : O
     m_domainEnv = code ? code->domainEnv() : nullptr;
     coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(core())->corePlayer();
     if (player && code && code->movie())
-        m_creatorContext = player->securityContexts().contextForMovieURL(code->movie()->url(), code->movie()->version());
+        m_creatorContext = player->security().securityContexts().contextForMovieURL(code->movie()->url(), code->movie()->version());
 }
 
 ResponderObject::~ResponderObject()

@@ -1,6 +1,7 @@
 #include "player/system/script/SecurityClass.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -47,7 +48,7 @@ coreplayer::SecurityContext* callerContext(coreplayer::PlayerToplevel* top, core
     coreplayer::ScriptMovie* movie = top->currentScriptPlayer();
     player = top->playerCore()->corePlayer();
     coreplayer::SecurityContext* context =
-        movie && player ? player->securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
+        movie && player ? player->security().securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
     if (!context)
         top->throwErrorOfClass(BuiltinClassId::SecurityError, coreplayer::kNoSecurityContext);
     return context;
@@ -92,7 +93,7 @@ String* SecurityClass::get_sandboxType()
     // With a player: the legacy command of the caller's context.
     coreplayer::CorePlayer* player = top->playerCore()->corePlayer();
     if (coreplayer::SecurityContext* context =
-            player ? player->securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr) {
+            player ? player->security().securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr) {
         coreplayer::LegacySecurityCommand record;
         record.command = 5;
         runCommand(*player, context, record);
@@ -145,7 +146,7 @@ bool SecurityClass::get_disableOXM1Loading()
     int32_t admin = player->globals().settings().disableOXM1Loading;
     if (admin != 0)
         return admin == 1;
-    return player->oxm1LoadingDisabled();
+    return player->security().oxm1LoadingDisabled();
 }
 
 void SecurityClass::set_disableOXM1Loading(bool value)
@@ -153,10 +154,10 @@ void SecurityClass::set_disableOXM1Loading(bool value)
     auto* top = static_cast<coreplayer::PlayerToplevel*>(toplevel());
     coreplayer::CorePlayer* player = nullptr;
     coreplayer::SecurityContext* context = callerContext(top, player);
-    coreplayer::SecurityContext* root = player->rootSecurityContext();
+    coreplayer::SecurityContext* root = player->security().rootSecurityContext();
     if (!root || !context->canAccessRootContent() || !root->tv3Content())
         top->throwErrorOfClass(BuiltinClassId::SecurityError, kDisableOXM1Refused);
-    player->setOxm1LoadingDisabled(value);
+    player->security().setOxm1LoadingDisabled(value);
 }
 
 String* SecurityClass::get_pageDomain()
@@ -166,7 +167,7 @@ String* SecurityClass::get_pageDomain()
     coreplayer::SecurityContext* context = callerContext(top, player);
     int status = 1;
     coreplayer::SecurityContext* page = nullptr;
-    player->securityContextForURL(status, page, false);
+    player->security().securityContextForURL(status, page, false);
     if (status != 0 || !page)
         return nullptr;
     const std::string& pageURL = page->getRealURL();

@@ -3,7 +3,7 @@
 // and what the builtin start-up installs.
 
 #include "gc/rooted/RootedPointerArray.h"
-#include "player/core/player/CorePlayer.h"
+#include "player/core/services/ScriptTime.h"
 #include "player/core/reftables/ReferenceTablePair.h"
 #include "player/vm/oxmcore/PlayerEnvironmentHooks.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -51,14 +51,14 @@ struct PlayerOxmCore::Startup {
 // debugger's "disable_script_stuck" (read on the watchdog's thread).
 class PlayerOxmCore::WatchdogHost final : public qorex::ScriptWatchdog::Host {
 public:
-    explicit WatchdogHost(CorePlayer* player) : m_player(player) { }
-    int64_t scriptTimeoutMs() override { return m_player->scriptTimeoutMs(); }
-    bool mayInterrupt() override { return !m_player->scriptTimeoutHold() && !m_player->disableScriptStuck(); }
-    void scriptEntered() override { m_player->setScriptTimeoutHold(false); }
-    void scriptLeft() override { m_player->setScriptTimeoutHold(true); }
+    explicit WatchdogHost(ScriptTime& time) : m_time(time) { }
+    int64_t scriptTimeoutMs() override { return m_time.timeoutMs(); }
+    bool mayInterrupt() override { return !m_time.timeoutHold() && !m_time.disableScriptStuck(); }
+    void scriptEntered() override { m_time.setTimeoutHold(false); }
+    void scriptLeft() override { m_time.setTimeoutHold(true); }
 
 private:
-    CorePlayer* m_player;
+    ScriptTime& m_time;
 };
 
 } // namespace coreplayer

@@ -7,6 +7,7 @@
 #include "player/vm/oxmcore/PlayerOxmCoreState.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/services/ScriptTime.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/ids/ScriptTimeoutErrorIds.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -26,7 +27,7 @@ void PlayerOxmCore::startWatchdog()
 {
     if (m_isWorker || !m_player || !m_player->isRootPlayer())
         return;
-    m_watchdogHost = std::make_unique<WatchdogHost>(m_player);
+    m_watchdogHost = std::make_unique<WatchdogHost>(m_player->scriptTime());
     m_watchdog = std::make_unique<ScriptWatchdog>(this, m_watchdogHost.get(), m_player->clock().source());
     m_linkedWatchdog = m_watchdog.get();
     (void)m_watchdog->start("ScriptTimeout");

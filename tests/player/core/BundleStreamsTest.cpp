@@ -3,6 +3,7 @@
 // thread; a load that cannot start reports its failure once.
 
 #include "player/core/requests/LoadRequest.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -25,7 +26,7 @@ protected:
     {
         player = fixture.makePlayer();
         player->setStreamMovieFactory(&movies);
-        app = &player->securityContexts().applicationContext();
+        app = &player->security().securityContexts().applicationContext();
     }
     ~BundleStreams() override { delete player; }
 

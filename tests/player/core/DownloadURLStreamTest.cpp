@@ -9,6 +9,7 @@
 // test wants.
 
 #include "platform/files/CTFileManager.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -61,8 +62,8 @@ protected:
         player->rootMovie().version = 10;
         loader = std::make_unique<StreamLoader>(*player, platform::UrlLoaderSettings {});
         manager = std::make_unique<PolicyFileManager>(*player, *loader);
-        player->setPolicyFileDecider(manager.get());
-        requester = player->securityContexts().getContextForContent(UrlResolution("http://other.example/m.qvx"), 10,
+        player->security().setPolicyFileDecider(manager.get());
+        requester = player->security().securityContexts().getContextForContent(UrlResolution("http://other.example/m.qvx"), 10,
             true, 1, nullptr, false, nullptr, true);
         server = std::make_unique<HttpTestServer>(HTTP_TEST_SERVER,
             std::filesystem::path(fixture.sandbox.sandbox.path("")) / "http");
@@ -75,7 +76,7 @@ protected:
             server->go();
         }
         streams.clear();
-        player->setPolicyFileDecider(nullptr);
+        player->security().setPolicyFileDecider(nullptr);
         manager.reset();
         loader.reset();
         delete player;
@@ -225,10 +226,10 @@ TEST_F(DownloadStreams, ARefusalWritesNothingAndReportsMinusSix)
             asked = asked || line.rfind("GET /data", 0) == 0;
         EXPECT_EQ(asked, c.requested) << c.name;
         // The next case starts from a fresh manager's memory of the host.
-        player->setPolicyFileDecider(nullptr);
+        player->security().setPolicyFileDecider(nullptr);
         streams.clear();
         manager = std::make_unique<PolicyFileManager>(*player, *loader);
-        player->setPolicyFileDecider(manager.get());
+        player->security().setPolicyFileDecider(manager.get());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "player/core/clock/FrameClock.h"
+#include "player/core/clock/FramePacing.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ std::vector<double> runFrames(PlayerFixture& fixture, TestPlayer* player, int fr
     std::vector<double> times;
     player->frameObserver = [&](CTPlayer&) { times.push_back(double(fixture.clock.nowNanos()) / 1e6); };
     for (int guard = 0; int(times.size()) < frames && guard < 10 * frames; ++guard) {
-        fixture.setMs(player->nextFrameTime());
+        fixture.setMs(player->framePacing().nextFrameTime());
         player->tick();
     }
     player->frameObserver = nullptr;
@@ -34,9 +35,9 @@ TEST(FrameDriver, A120FpsMovieRunsAtMostSixtyFramesASecond)
     for (size_t i = 1; i < times.size(); ++i)
         EXPECT_NEAR(times[i] - times[i - 1], kMinFrameInterval, 1e-5) << i;
     EXPECT_NEAR(times.back(), 1000.0, 1.0);
-    EXPECT_EQ(player->framesRun(), 60);
-    EXPECT_EQ(player->framesSkipped(), 0);   // AdaptRate off: only extra frames would count
-    EXPECT_EQ(player->displayUpdates(), 60);
+    EXPECT_EQ(player->framePacing().framesRun(), 60);
+    EXPECT_EQ(player->framePacing().framesSkipped(), 0);   // AdaptRate off: only extra frames would count
+    EXPECT_EQ(player->framePacing().displayUpdates(), 60);
     delete player;
 }
 
@@ -44,12 +45,12 @@ TEST(FrameDriver, ATickBeforeTheNextFrameTimeRunsNoFrame)
 {
     PlayerFixture fixture;
     TestPlayer* player = fixture.makeStartedPlayer(30);
-    fixture.setMs(player->nextFrameTime() - 2);
+    fixture.setMs(player->framePacing().nextFrameTime() - 2);
     player->tick();
-    EXPECT_EQ(player->framesRun(), 0);
-    fixture.setMs(player->nextFrameTime());
+    EXPECT_EQ(player->framePacing().framesRun(), 0);
+    fixture.setMs(player->framePacing().nextFrameTime());
     player->tick();
-    EXPECT_EQ(player->framesRun(), 1);
+    EXPECT_EQ(player->framePacing().framesRun(), 1);
     delete player;
 }
 
@@ -66,7 +67,7 @@ TEST(FrameDriver, RunsThroughTheScriptTimerWrapWithoutAStall)
         times.push_back(double(fixture.clock.nowNanos()) / 1e6);
     };
     for (int i = 0; i < 40; ++i) {
-        fixture.setMs(player->nextFrameTime());
+        fixture.setMs(player->framePacing().nextFrameTime());
         player->tick();
     }
     ASSERT_EQ(times.size(), 40u);
@@ -82,12 +83,12 @@ TEST(FrameDriver, AfterAStallTheScheduleResumesOnItsPhase)
     PlayerFixture fixture;
     TestPlayer* player = fixture.makeStartedPlayer(30);
     runFrames(fixture, player, 3);
-    double phaseBase = player->nextFrameTime();
+    double phaseBase = player->framePacing().nextFrameTime();
     double interval = 1000.0 / 30;
     fixture.setMs(phaseBase + 1000);   // a 1000 ms stall
     player->tick();
-    int64_t now = player->tickStartTime();
-    double next = player->nextFrameTime();
+    int64_t now = player->framePacing().tickStartTime();
+    double next = player->framePacing().nextFrameTime();
     EXPECT_GE(next, double(now));
     EXPECT_LE(next, double(now) + interval);
     double phase = std::fmod(next - phaseBase, interval);
@@ -101,16 +102,16 @@ TEST(FrameDriver, ADisplayTimeAheadOfTheClockStillUpdatesTheDisplay)
     fixture.settings().adaptRateEnable = true;
     TestPlayer* player = fixture.makeStartedPlayer(30);
     runFrames(fixture, player, 2);
-    int updates = player->displayUpdates();
+    int updates = player->framePacing().displayUpdates();
     // The stored display time is ahead of the clock (as after a wrap of the
     // script timer, or a clock stepped back).
-    player->setLastDisplayTimeForTest(player->tickStartTime() + 100000);
-    fixture.setMs(player->nextFrameTime());
+    player->framePacing().setLastDisplayTimeForTest(player->framePacing().tickStartTime() + 100000);
+    fixture.setMs(player->framePacing().nextFrameTime());
     player->tick();
-    EXPECT_EQ(player->displayUpdates(), updates + 1);
-    EXPECT_EQ(player->lastDisplayTime(), player->clock().nowMs());
+    EXPECT_EQ(player->framePacing().displayUpdates(), updates + 1);
+    EXPECT_EQ(player->framePacing().lastDisplayTime(), player->clock().nowMs());
     runFrames(fixture, player, 2);
-    EXPECT_EQ(player->displayUpdates(), updates + 3);
+    EXPECT_EQ(player->framePacing().displayUpdates(), updates + 3);
     delete player;
 }
 
@@ -121,7 +122,7 @@ TEST(FrameDriver, ATickThatUnregistersThePlayerStillLowersItsNesting)
     Target target(player);
     int32_t id = fixture.asyncManager().add(&target);
     player->frameObserver = [&](CTPlayer& p) { fixture.globals->removePlayer(&p); };
-    fixture.setMs(player->nextFrameTime());
+    fixture.setMs(player->framePacing().nextFrameTime());
     DoPlay(player, 1, 1);
     EXPECT_FALSE(CorePlayer::isRegistered(player));
     EXPECT_EQ(player->tickNesting(), 0);
@@ -172,13 +173,13 @@ TEST(FrameDriver, AdaptiveQualityDropsWhenLateAndRisesWhenFast)
     for (const Case& c : cases) {
         PlayerFixture fixture;
         TestPlayer* player = fixture.makeStartedPlayer(30);
-        player->setRenderQuality(c.level, true);
+        player->framePacing().setRenderQuality(c.level, true);
         player->frameObserver = [&](CTPlayer&) { fixture.clock.advanceMillis(c.workMs); };
         for (int i = 0; i < 20; ++i) {
-            fixture.setMs(std::max(player->nextFrameTime(), double(fixture.clock.nowMillis())));
+            fixture.setMs(std::max(player->framePacing().nextFrameTime(), double(fixture.clock.nowMillis())));
             player->tick();
         }
-        EXPECT_EQ(player->renderQuality(), c.expected) << c.level << " " << c.workMs;
+        EXPECT_EQ(player->framePacing().renderQuality(), c.expected) << c.level << " " << c.workMs;
         delete player;
     }
 }

@@ -3,6 +3,7 @@
 // timer made or cancelled during a pass does, driven on the manual clock.
 
 #include "gc/collector/GC.h"
+#include "player/core/clock/FramePacing.h"
 #include "gc/enter/GCAutoEnter.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "player/core/intervals/IntervalMgr.h"
@@ -280,10 +281,10 @@ TEST_F(IntervalMgrTest, TheBetweenFramesPassServesFastTimers)
 TEST_F(IntervalMgrTest, TheFrameDriverRunsThePasses)
 {
     start(10, false);
-    fixture.setMs(player->nextFrameTime());
+    fixture.setMs(player->framePacing().nextFrameTime());
     add(100);
     for (int i = 0; i < 5; ++i) {
-        fixture.setMs(player->nextFrameTime());
+        fixture.setMs(player->framePacing().nextFrameTime());
         player->tick();
     }
     EXPECT_EQ(fired.size(), 4u) << "not in the frame it was made at";

@@ -2,6 +2,7 @@
 // property names of the legacy engine.
 
 #include "player/core/legacy/LegacyClassRegistry.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -42,7 +43,7 @@ TEST(LegacyClassRegistry, EachSecurityContextHasItsOwn)
     LegacyObject* ball = legacy.makeObject();
     PlayerFixture fixture;
     TestPlayer* player = fixture.makePlayer();
-    SecurityContextTable& table = player->securityContexts();
+    SecurityContextTable& table = player->security().securityContexts();
     SecurityContext* first = table.contextForMovieURL("http://a.example/m.qvx", 8);
     SecurityContext* second = table.contextForMovieURL("http://b.example/m.qvx", 8);
     first->getLegacyClassTable().registerClass("Ball", ball);

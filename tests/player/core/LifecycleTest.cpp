@@ -1,4 +1,6 @@
 #include "player/core/legacy/LegacyObjects.h"
+#include "player/core/movie/MovieLevels.h"
+#include "player/core/clock/FramePacing.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ TEST(CorePlayer, ConstructionDefaultsForRootAndChildPlayers)
     LegacyValue version = root->legacy().getMember(root->rootVariables(), "$version");
     EXPECT_EQ(std::get<std::string>(version), "IOS 21,0,0,157");
     EXPECT_EQ(root->renderMode(), RenderMode::Auto);
-    EXPECT_EQ(root->renderQuality(), 1);
+    EXPECT_EQ(root->framePacing().renderQuality(), 1);
     delete child;
     EXPECT_FALSE(CorePlayer::isRegistered(child));
     delete root;
@@ -107,7 +109,7 @@ TEST(CorePlayer, ATickOfAPlayerThatMustShutDownEndsIt)
     std::atomic<int> destroyed { 0 };
     player->postAsyncMessage(new CountingMessage(secondId, &runs, &destroyed, [player] { player->requestShutdown(); }));
     player->postAsyncMessage(new CountingMessage(secondId, &runs, &destroyed));
-    fixture.setMs(player->nextFrameTime());
+    fixture.setMs(player->framePacing().nextFrameTime());
     EXPECT_FALSE(player->tick());
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(destroyed, 2);
@@ -123,7 +125,7 @@ TEST(CorePlayer, AbortedContentSendsQuitOnceAndResets)
     TestPlayer* player = fixture.makeStartedPlayer(30);
     fixture.clock.advanceMillis(40);
     player->tick();
-    int framesBefore = player->framesRun();
+    int framesBefore = player->framePacing().framesRun();
     player->setContentAborted();
     for (int i = 0; i < 3; ++i) {
         fixture.clock.advanceMillis(40);
@@ -135,7 +137,7 @@ TEST(CorePlayer, AbortedContentSendsQuitOnceAndResets)
     EXPECT_TRUE(player->quitRequested());
     EXPECT_EQ(player->resetCount(), 1);
     EXPECT_FALSE(player->movieStarted());
-    EXPECT_EQ(player->framesRun(), framesBefore);
+    EXPECT_EQ(player->framePacing().framesRun(), framesBefore);
     delete player;
 }
 
@@ -165,11 +167,11 @@ TEST(CorePlayer, APausedPlayerRunsNoFrames)
         fixture.clock.advanceMillis(40);
         player->tick();
     }
-    EXPECT_EQ(player->framesRun(), 0);
+    EXPECT_EQ(player->framePacing().framesRun(), 0);
     player->resume();
     fixture.clock.advanceMillis(40);
     player->tick();
-    EXPECT_EQ(player->framesRun(), 1);
+    EXPECT_EQ(player->framePacing().framesRun(), 1);
     delete player;
 }
 
@@ -372,23 +374,23 @@ TEST(CorePlayer, LevelsAboveTheLimitNeedForce)
 {
     PlayerFixture fixture;
     TestPlayer* player = fixture.makeStartedPlayer(30);
-    EXPECT_EQ(player->getOrCreateLevel(0x7efffffd, false, false), nullptr);
-    RootMovie* forced = player->getOrCreateLevel(0x7efffffd, false, true);
+    EXPECT_EQ(player->levels().getOrCreate(0x7efffffd, false, false), nullptr);
+    RootMovie* forced = player->levels().getOrCreate(0x7efffffd, false, true);
     ASSERT_NE(forced, nullptr);
-    RootMovie* top = player->getOrCreateLevel(0x7efffffc, false, false);
+    RootMovie* top = player->levels().getOrCreate(0x7efffffc, false, false);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->level, 0x7efffffc);
-    EXPECT_EQ(player->getOrCreateLevel(0x7efffffc, true, false), top);   // the existing one
-    EXPECT_EQ(player->levelCount(), 2u);
-    RootMovie* import = player->newImportMovie(5);
-    EXPECT_EQ(player->findLevel(5), import);
-    EXPECT_EQ(player->findLevel(0x7efffffc), nullptr);   // levels are not imports
-    player->unloadLevel(0x7efffffc);
-    EXPECT_EQ(player->levelCount(), 2u);
+    EXPECT_EQ(player->levels().getOrCreate(0x7efffffc, true, false), top);   // the existing one
+    EXPECT_EQ(player->levels().count(), 2u);
+    RootMovie* import = player->levels().newImport(5);
+    EXPECT_EQ(player->levels().findImport(5), import);
+    EXPECT_EQ(player->levels().findImport(0x7efffffc), nullptr);   // levels are not imports
+    player->levels().unload(0x7efffffc);
+    EXPECT_EQ(player->levels().count(), 2u);
     // Level 0 without keep resets the player (and unloads every level).
-    EXPECT_EQ(player->getOrCreateLevel(0, false, false), &player->rootMovie());
+    EXPECT_EQ(player->levels().getOrCreate(0, false, false), &player->rootMovie());
     EXPECT_EQ(player->resetCount(), 1);
-    EXPECT_EQ(player->levelCount(), 0u);
+    EXPECT_EQ(player->levels().count(), 0u);
     delete player;
 }
 
@@ -404,7 +406,7 @@ TEST(CorePlayer, AShutdownRequestedInsideATickWaitsForTheNextEntry)
     // the player must outlive the tick that runs them.
     player->postAsyncMessage(new CountingMessage(id, &runs, &destroyed, [player] { player->requestShutdown(); }));
     player->postAsyncMessage(new CountingMessage(id, &runs, &destroyed));
-    fixture.setMs(player->nextFrameTime());
+    fixture.setMs(player->framePacing().nextFrameTime());
     DoPlay(player, 1, 1);
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(player->mustShutdown());

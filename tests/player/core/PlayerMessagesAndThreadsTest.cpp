@@ -2,6 +2,7 @@
 // debugger; URL resolution against the player's bases; the thread list.
 
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/services/ThreadList.h"
 #include "player/core/url/UrlResolution.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -57,10 +58,10 @@ TEST(PlayerURLs, ResolvedAgainstTheContextOrThePlayersBase)
 {
     PlayerFixture fixture;
     std::unique_ptr<TestPlayer> player(fixture.makePlayer());
-    LoaderContext loader { &player->securityContexts().applicationContext(), 2 };
+    LoaderContext loader { &player->security().securityContexts().applicationContext(), 2 };
     player->loadMovie("app:/levels/one.qvx", true, loader, false, nullptr);
     SecurityContext& remote =
-        *player->securityContexts().makeContext("http://www.example.com/dir/m.qvx", SandboxType::Remote, 10);
+        *player->security().securityContexts().makeContext("http://www.example.com/dir/m.qvx", SandboxType::Remote, 10);
     struct Case {
         const char* url;
         SecurityContext* context;

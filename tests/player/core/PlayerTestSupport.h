@@ -3,6 +3,7 @@
 // with a collector of its own, for the player core's tests.
 
 #include "base/Clock.h"
+#include "player/core/clock/FramePacing.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "player/core/async/ASyncManager.h"
@@ -127,12 +128,12 @@ struct CountingMessage final : NetworkASyncMessageImpl {
 // Ticks at each next frame's time until 'frames' more frames have run.
 inline void advanceFrames(PlayerFixture& fixture, TestPlayer* player, int frames)
 {
-    int target = player->framesRun() + frames;
-    for (int guard = 0; player->framesRun() < target && guard < 10 * frames; ++guard) {
-        fixture.setMs(player->nextFrameTime());
+    int target = player->framePacing().framesRun() + frames;
+    for (int guard = 0; player->framePacing().framesRun() < target && guard < 10 * frames; ++guard) {
+        fixture.setMs(player->framePacing().nextFrameTime());
         player->tick();
     }
-    ASSERT_EQ(player->framesRun(), target);
+    ASSERT_EQ(player->framePacing().framesRun(), target);
 }
 
 } // namespace coreplayer::test

@@ -2,6 +2,7 @@
 // local trust and the legacy security commands.
 
 #include "gc/enter/GCAutoEnter.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "gc/enter/HeapEnterFrame.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SandboxPolicy.h"
@@ -30,7 +31,7 @@ protected:
         delete player;
     }
 
-    SecurityContextTable& table() { return player->securityContexts(); }
+    SecurityContextTable& table() { return player->security().securityContexts(); }
 
     // The context of a movie loaded from 'url'; requested type 2 asks for network access.
     SecurityContext* movie(const std::string& url, int version, int requestedType = 1)
@@ -295,7 +296,7 @@ TEST(SecurityContextsTrust, EnforcementClearedBeforeTheFirstDecisionTrustsEveryL
     PlayerFixture fixture;
     fixture.globals->setEnforceLocalSandboxes(false);
     TestPlayer* player = fixture.makePlayer();
-    SecurityContextTable& table = player->securityContexts();
+    SecurityContextTable& table = player->security().securityContexts();
     EXPECT_EQ(table.sandboxTypeForURL(UrlResolution("file:///home/u/m.qvx"), 9, 1), SandboxType::LocalTrusted);
     EXPECT_EQ(table.sandboxTypeForURL(UrlResolution("app-storage:/m.qvx"), 9, 1), SandboxType::LocalTrusted);
     EXPECT_EQ(table.sandboxTypeForURL(UrlResolution("http://www.example.com/m.qvx"), 9, 1), SandboxType::Remote);
@@ -341,10 +342,10 @@ TEST_F(SecurityContexts, OtherLegacyCommands)
     LegacySecurityCommand empty = command(remote, 2, { std::string() });
     EXPECT_EQ(empty.resultKind, LegacySecurityCommand::ResultKind::Boolean);
     EXPECT_FALSE(empty.booleanResult);
-    EXPECT_TRUE(player->requestedPolicyFiles().empty());
+    EXPECT_TRUE(player->security().requestedPolicyFiles().empty());
     EXPECT_TRUE(command(remote, 2, { std::string("010.0.0.1") }).booleanResult);
-    ASSERT_EQ(player->requestedPolicyFiles().size(), 1u);
-    EXPECT_EQ(player->requestedPolicyFiles()[0], "http://10.0.0.1");
+    ASSERT_EQ(player->security().requestedPolicyFiles().size(), 1u);
+    EXPECT_EQ(player->security().requestedPolicyFiles()[0], "http://10.0.0.1");
 
     EXPECT_EQ(command(remote, 5, {}).stringResult, "remote");
     EXPECT_EQ(command(movie("file:///home/u/m.qvx", 9), 5, {}).stringResult, "localWithFile");
@@ -362,32 +363,32 @@ TEST_F(SecurityContexts, ScopesRestoreInReverseOrder)
     SecurityContext* b = movie("http://www.example.org/b.qvx", 9);
     {
         SecurityContextScope outer(*player, a);
-        EXPECT_EQ(player->currentSecurityContext(), a);
-        EXPECT_EQ(player->actingSecurityContext(), a);
+        EXPECT_EQ(player->security().currentSecurityContext(), a);
+        EXPECT_EQ(player->security().actingSecurityContext(), a);
         {
             SecurityContextScope inner(*player, b);
-            EXPECT_EQ(player->currentSecurityContext(), b);
+            EXPECT_EQ(player->security().currentSecurityContext(), b);
             {
                 SecurityContextScope same(*player, b);
                 EXPECT_FALSE(same.changed()) << "the current context changes nothing";
                 {
                     NoSecurityContextScope none(*player);
-                    EXPECT_EQ(player->currentSecurityContext(), nullptr);
+                    EXPECT_EQ(player->security().currentSecurityContext(), nullptr);
                 }
-                EXPECT_EQ(player->currentSecurityContext(), b);
+                EXPECT_EQ(player->security().currentSecurityContext(), b);
             }
-            EXPECT_EQ(player->currentSecurityContext(), b) << "the inner scope is still in force";
+            EXPECT_EQ(player->security().currentSecurityContext(), b) << "the inner scope is still in force";
         }
-        EXPECT_EQ(player->currentSecurityContext(), a);
-        EXPECT_EQ(player->actingSecurityContext(), a);
+        EXPECT_EQ(player->security().currentSecurityContext(), a);
+        EXPECT_EQ(player->security().actingSecurityContext(), a);
         SecurityContext* urlOnly = table().getContextForURL(UrlResolution("http://www.example.net/x.txt"), 9);
         SecurityContextScope ignored(*player, urlOnly);
         EXPECT_FALSE(ignored.changed()) << "a URL-only context under a current one";
         SettingsHostScope settings(*player);
-        EXPECT_EQ(player->currentSecurityContext(), table().getSettingsHostContext());
+        EXPECT_EQ(player->security().currentSecurityContext(), table().getSettingsHostContext());
     }
-    EXPECT_EQ(player->currentSecurityContext(), nullptr);
-    EXPECT_EQ(player->actingSecurityContext(), nullptr);
+    EXPECT_EQ(player->security().currentSecurityContext(), nullptr);
+    EXPECT_EQ(player->security().actingSecurityContext(), nullptr);
 
     // A copy in the realm of the current old content leaves the acting context.
     SecurityContext* old = movie("http://www.example.com/old.qvx", 6);
@@ -397,16 +398,16 @@ TEST_F(SecurityContexts, ScopesRestoreInReverseOrder)
     SecurityContextScope current(*player, old);
     {
         SecurityContextScope copied(*player, copy);
-        EXPECT_EQ(player->currentSecurityContext(), copy);
-        EXPECT_EQ(player->actingSecurityContext(), old);
+        EXPECT_EQ(player->security().currentSecurityContext(), copy);
+        EXPECT_EQ(player->security().actingSecurityContext(), old);
     }
     {
         SecurityViolationReportScope on(*player, true);
-        EXPECT_TRUE(player->reportsSecurityViolations());
+        EXPECT_TRUE(player->security().reportsSecurityViolations());
         SecurityViolationReportScope off(*player, false);
-        EXPECT_FALSE(player->reportsSecurityViolations());
+        EXPECT_FALSE(player->security().reportsSecurityViolations());
     }
-    EXPECT_FALSE(player->reportsSecurityViolations());
+    EXPECT_FALSE(player->security().reportsSecurityViolations());
 }
 
 TEST_F(SecurityContexts, SandboxPolicies)

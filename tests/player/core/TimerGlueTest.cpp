@@ -4,6 +4,7 @@
 // messages, and killTimers.
 
 #include "platform/runloop/RunLoop.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/core/platform/CTPlayerTimerGlue.h"
 #include "tests/player/core/PlayerTestSupport.h"
 
@@ -164,14 +165,14 @@ TEST_F(TimerGlue, AfterKillTimersNoCallbackDoesAnything)
     glue.killTimers();
     EXPECT_TRUE(glue.didKillTimers());
     EXPECT_EQ(loop->timerCount(), 0u);
-    int frames = player->framesRun();
+    int frames = player->framePacing().framesRun();
     // Callbacks the loop would still deliver.
     glue.doNetwork();
     fixture.setMs(100);
     EXPECT_TRUE(glue.doPlay());
     EXPECT_TRUE(player->playNowIfPlaying());
     EXPECT_EQ(object.served, 0);
-    EXPECT_EQ(player->framesRun(), frames);
+    EXPECT_EQ(player->framePacing().framesRun(), frames);
     EXPECT_EQ(glue.doPlayInvocations(), 0);
     fixture.asyncManager().remove(&object);
 }

@@ -4,6 +4,8 @@
 // requested; without nginx those cases skip.
 
 #include "player/core/requests/LevelNames.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/movie/MovieLevels.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -53,14 +55,14 @@ protected:
         player->rootMovie().version = 9;
         player->setLoadTargets(&targets);
         player->setStreamMovieFactory(&movies);
-        remote = player->securityContexts().makeContext(base + "movie.qvx", SandboxType::Remote, 9);
+        remote = player->security().securityContexts().makeContext(base + "movie.qvx", SandboxType::Remote, 9);
     }
     ~URLRequests() override { delete player; }
 
     // A context of another origin on loopback, which nothing serves.
     SecurityContext* elsewhere(const char* host)
     {
-        return player->securityContexts().makeContext("http://" + std::string(host) + ":" + std::to_string(server->port())
+        return player->security().securityContexts().makeContext("http://" + std::string(host) + ":" + std::to_string(server->port())
                 + "/movie.qvx", SandboxType::Remote, 9);
     }
     void serve(const std::string& name, const std::string& bytes)
@@ -180,7 +182,7 @@ TEST_F(URLRequests, LocalFileReadDisableDropsFileURLsOfUnprivilegedContent)
     fixture.settings().localFileReadDisable = true;
     EXPECT_EQ(player->queueURLRequest(request("file:///etc/passwd", "_level1")), 0);
     URLRequest* app = request("file:///etc/passwd", "_level2");
-    app->securityContext = &player->securityContexts().applicationContext();
+    app->securityContext = &player->security().securityContexts().applicationContext();
     EXPECT_EQ(player->queueURLRequest(app), 1);
     EXPECT_EQ(player->queueURLRequest(request(base + "a", "_level3")), 1);
     EXPECT_EQ(queuedURLs(), (URLs { "file:///etc/passwd", base + "a" }));
@@ -321,7 +323,7 @@ TEST_F(URLRequests, ScriptCallsNeedAUserAction)
         if (!c.calls.empty()) {
             EXPECT_EQ(caller.depths[0], c.depth) << c.url;
         }
-        EXPECT_EQ(player->privilegedCallDepth(), 0);
+        EXPECT_EQ(player->security().privilegedCallDepth(), 0);
     }
     EXPECT_EQ(targets.actionRuns, 3);
     remote->noVavezizuru = false;
@@ -388,7 +390,7 @@ TEST_F(URLRequests, WindowNavigation)
     EXPECT_EQ(debugger.messages.at(1), "IDS_CONSOLE_NOT_PERMITTED " + base + "no-click.html " + base + "movie.qvx");
 
     // localWithFile window names are mapped, the same name to the same mapping.
-    SecurityContext& local = *player->securityContexts().makeContext("file:///m/a.qvx", SandboxType::LocalWithFile, 9);
+    SecurityContext& local = *player->security().securityContexts().makeContext("file:///m/a.qvx", SandboxType::LocalWithFile, 9);
     for (const char* url : { "file:///m/one.html", "file:///m/two.html" }) {
         URLRequest* named = request(url, "help");
         named->securityContext = &local;
@@ -402,14 +404,14 @@ TEST_F(URLRequests, WindowNavigation)
     EXPECT_EQ(player->opened[2].target, player->opened[1].target);
 
     // Script URLs need script access; allowNetworking other than "all" opens nothing.
-    player->setAllowScriptAccessMode(2);
+    player->security().setAllowScriptAccessMode(ScriptAccessMode::Never);
     r = request("javascript:alert(1)", "_self");
     r->userInitiated = true;
     player->queueURLRequest(r);
     player->DoURLRequests(false);
     EXPECT_EQ(debugger.messages.back(), "IDS_CONSOLE_URL_HALTED never javascript:alert(1)");
-    player->setAllowScriptAccessMode(0);
-    player->setAllowNetworkingMode(1);
+    player->security().setAllowScriptAccessMode(ScriptAccessMode::NotSet);
+    player->security().setAllowNetworkingMode(NetworkingMode::Internal);
     r = request(base + "page.html", "_blank");
     r->userInitiated = true;
     player->queueURLRequest(r);
@@ -447,10 +449,10 @@ TEST_F(URLRequests, LoadIntoTarget)
     EXPECT_EQ(load("", LoadTarget::ofPath("_root.box")), nullptr) << "version 6 and above";
 
     // An empty URL unloads the level; a relative one resolves against the loader's context.
-    player->getOrCreateLevel(4, true, false);
-    size_t levels = player->levelCount();
+    player->levels().getOrCreate(4, true, false);
+    size_t levels = player->levels().count();
     EXPECT_EQ(load("", LoadTarget::ofLevel(4)), nullptr);
-    EXPECT_EQ(player->levelCount(), levels - 1);
+    EXPECT_EQ(player->levels().count(), levels - 1);
     EXPECT_NE(load("sub/next.qvx", LoadTarget::ofLevel(2)), nullptr);
     EXPECT_EQ(movies.urls.back(), base + "sub/next.qvx");
     settle();
@@ -487,7 +489,7 @@ TEST_F(URLRequests, TheMovieTakesItsFinalURLUnlessTheLoadsContextMayNotReachIt)
     fixture.sandbox.sandbox.write("bundle/local.qvx", "local");
     RecordingDebugger debugger;
     player->setDebuggerConnection(&debugger);
-    SecurityContext* application = &player->securityContexts().applicationContext();
+    SecurityContext* application = &player->security().securityContexts().applicationContext();
     const std::string refused = "IDS_CONSOLE_NOT_PERMITTED ";
     const std::string movieURL = " " + base + "movie.qvx";
     struct Case {

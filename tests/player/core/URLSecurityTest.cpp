@@ -2,6 +2,7 @@
 // privileged contexts and the cross-domain permission decision.
 
 #include "player/core/security/CrossDomainRequest.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/NavigationTables.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -22,9 +23,9 @@ protected:
 
     SecurityContext& context(SandboxType sandbox, const char* url = "http://www.example.com/movie.qvx", int version = 10)
     {
-        return *player->securityContexts().makeContext(url, sandbox, version);
+        return *player->security().securityContexts().makeContext(url, sandbox, version);
     }
-    const std::vector<SecurityViolationReport>& violations() { return player->securityContexts().violations(); }
+    const std::vector<SecurityViolationReport>& violations() { return player->security().securityContexts().violations(); }
 
     PlayerFixture fixture;
     TestPlayer* player;
@@ -88,26 +89,26 @@ TEST_F(URLSecurity, ClassificationTable)
     };
     for (const Case& c : cases) {
         SecurityContext& ctx = context(c.sandbox);
-        EXPECT_EQ(player->classifyNavigationURL(c.url, &ctx, c.kind, false), c.expected)
+        EXPECT_EQ(player->security().classifyNavigationURL(c.url, &ctx, c.kind, false), c.expected)
             << c.url << " " << sandboxTypeName(c.sandbox) << " kind " << c.kind;
     }
 }
 
 TEST_F(URLSecurity, ClassificationOfContextsNetworkingAndBodies)
 {
-    EXPECT_EQ(player->classifyNavigationURL("http://www.example.com/", nullptr, 1, false), 0);
+    EXPECT_EQ(player->security().classifyNavigationURL("http://www.example.com/", nullptr, 1, false), 0);
 
     SecurityContext& remote = context(SandboxType::Remote);
-    EXPECT_EQ(player->classifyNavigationURL("http://www.example.com/", &remote, 1, true), 11);
-    EXPECT_EQ(player->classifyNavigationURL("http://www.example.com/", &context(SandboxType::Application), 1, true), 1);
-    player->setHandlingUserAction(true);
-    EXPECT_EQ(player->classifyNavigationURL("http://www.example.com/", &remote, 1, true), 1) << "a user action";
-    player->setHandlingUserAction(false);
+    EXPECT_EQ(player->security().classifyNavigationURL("http://www.example.com/", &remote, 1, true), 11);
+    EXPECT_EQ(player->security().classifyNavigationURL("http://www.example.com/", &context(SandboxType::Application), 1, true), 1);
+    player->security().setHandlingUserAction(true);
+    EXPECT_EQ(player->security().classifyNavigationURL("http://www.example.com/", &remote, 1, true), 1) << "a user action";
+    player->security().setHandlingUserAction(false);
 
-    player->setAllowNetworkingMode(2);
-    EXPECT_EQ(player->classifyNavigationURL("http://www.example.com/", &remote, 1, false), 8);
-    SecurityContext* settingsHost = player->securityContexts().getSettingsHostContext();
-    EXPECT_EQ(player->classifyNavigationURL("http://www.example.com/", settingsHost, 1, false), 1);
+    player->security().setAllowNetworkingMode(NetworkingMode::None);
+    EXPECT_EQ(player->security().classifyNavigationURL("http://www.example.com/", &remote, 1, false), 8);
+    SecurityContext* settingsHost = player->security().securityContexts().getSettingsHostContext();
+    EXPECT_EQ(player->security().classifyNavigationURL("http://www.example.com/", settingsHost, 1, false), 1);
 }
 
 TEST_F(URLSecurity, RefusalsReachTheDebuggerAndTheViolationReport)
@@ -115,14 +116,14 @@ TEST_F(URLSecurity, RefusalsReachTheDebuggerAndTheViolationReport)
     RecordingDebugger debugger;
     player->setDebuggerConnection(&debugger);
     SecurityContext& remote = context(SandboxType::Remote);
-    EXPECT_EQ(player->classifyNavigationURL("javascript:x", &remote, 1, false), 10);
+    EXPECT_EQ(player->security().classifyNavigationURL("javascript:x", &remote, 1, false), 10);
     EXPECT_EQ(debugger.messages, (std::vector<std::string> { "IDS_CONSOLE_SANDBOX",
                                      "IDS_CONSOLE_NOT_PERMITTED javascript:x http://www.example.com/movie.qvx",
                                      "IDS_CONSOLE_QUESTIONABLE_SCRIPTING" }));
 
     debugger.messages.clear();
     SecurityContext& local = context(SandboxType::LocalWithFile, "file:///home/u/m.qvx", 8);
-    EXPECT_EQ(player->classifyNavigationURL("http://data.example.com/x", &local, 1, false), 6);
+    EXPECT_EQ(player->security().classifyNavigationURL("http://data.example.com/x", &local, 1, false), 6);
     ASSERT_EQ(violations().size(), 1u);
     EXPECT_EQ(violations()[0].callerURL, "file:///home/u/m.qvx");
     EXPECT_EQ(violations()[0].other, "data.example.com");
@@ -143,7 +144,7 @@ TEST_F(URLSecurity, SandboxPolicyDecidesFirst)
     for (Case c : { Case { SandboxType::Remote, "file:///a", 5 }, Case { SandboxType::Runtime, "file:///a", 1 },
              Case { SandboxType::Application, "file:///a", 1 }, Case { SandboxType::LocalWithFile, "file:///a", 1 },
              Case { SandboxType::LocalWithFile, "http://www.example.com/", 6 } }) {
-        EXPECT_EQ(player->classifyNavigationURL(c.url, &context(c.sandbox), 2, false), c.expected)
+        EXPECT_EQ(player->security().classifyNavigationURL(c.url, &context(c.sandbox), 2, false), c.expected)
             << sandboxTypeName(c.sandbox) << " " << c.url;
     }
     EXPECT_EQ(violations().size(), 1u) << "the outbound case reports";
@@ -171,14 +172,14 @@ TEST_F(URLSecurity, DomainsExactAndNonExact)
         { "app:/main.qvx", "app:/main.qvx", "app:/main.qvx" },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(player->getURLDomain(c.url, true), c.exact) << c.url;
-        EXPECT_EQ(player->getURLDomain(c.url, false), c.nonExact) << c.url;
+        EXPECT_EQ(player->security().getURLDomain(c.url, true), c.exact) << c.url;
+        EXPECT_EQ(player->security().getURLDomain(c.url, false), c.nonExact) << c.url;
     }
-    EXPECT_TRUE(player->isSameURLDomain("http://WWW.Example.com/a", "https://www.example.COM/b", true));
-    EXPECT_FALSE(player->isSameURLDomain("http://www.example.com/a", "http://img.example.com/b", true));
-    EXPECT_TRUE(player->isSameURLDomain("http://www.example.com/a", "http://img.example.com/b", false));
-    EXPECT_TRUE(player->isSameURLDomainForRequest("http://www.example.com/", UrlResolution("http://www.example.com/x"), true));
-    EXPECT_FALSE(player->isSameURLDomainForRequest("app:/a", UrlResolution("app:/a"), true)) << "no network scheme";
+    EXPECT_TRUE(player->security().isSameURLDomain("http://WWW.Example.com/a", "https://www.example.COM/b", true));
+    EXPECT_FALSE(player->security().isSameURLDomain("http://www.example.com/a", "http://img.example.com/b", true));
+    EXPECT_TRUE(player->security().isSameURLDomain("http://www.example.com/a", "http://img.example.com/b", false));
+    EXPECT_TRUE(player->security().isSameURLDomainForRequest("http://www.example.com/", UrlResolution("http://www.example.com/x"), true));
+    EXPECT_FALSE(player->security().isSameURLDomainForRequest("app:/a", UrlResolution("app:/a"), true)) << "no network scheme";
 }
 
 TEST_F(URLSecurity, NavigationSchemesBySandboxAndUserAction)
@@ -198,41 +199,41 @@ TEST_F(URLSecurity, NavigationSchemesBySandboxAndUserAction)
              Case { S::LocalTrusted, "https://www.example.com/", false, true },
              Case { S::Application, "sms:123", true, true }, Case { S::Runtime, "tel:123", true, true } }) {
         SecurityContext& ctx = context(c.sandbox);
-        EXPECT_EQ(player->isNavigationSchemeAllowed(c.url, &ctx, false), c.withoutAction) << c.url;
-        EXPECT_EQ(player->isNavigationSchemeAllowed(c.url, &ctx, true), c.withAction) << c.url;
+        EXPECT_EQ(player->security().isNavigationSchemeAllowed(c.url, &ctx, false), c.withoutAction) << c.url;
+        EXPECT_EQ(player->security().isNavigationSchemeAllowed(c.url, &ctx, true), c.withAction) << c.url;
     }
 }
 
 TEST_F(URLSecurity, PrivilegedContexts)
 {
-    EXPECT_TRUE(player->isPrivilegedContext(&player->securityContexts().applicationContext()));
+    EXPECT_TRUE(player->security().isPrivilegedContext(&player->security().securityContexts().applicationContext()));
     SecurityContext& remote = context(SandboxType::Remote);
-    EXPECT_FALSE(player->isPrivilegedContext(&remote));
-    EXPECT_FALSE(player->isPrivilegedContext(nullptr));
-    EXPECT_TRUE(player->isPrivilegedContext(&player->securityContexts().runtimeContext())) << "the runtime realm";
-    player->setHandlingUserAction(true);
-    EXPECT_TRUE(player->isPrivilegedContext(&remote));
-    player->setHandlingUserAction(false);
+    EXPECT_FALSE(player->security().isPrivilegedContext(&remote));
+    EXPECT_FALSE(player->security().isPrivilegedContext(nullptr));
+    EXPECT_TRUE(player->security().isPrivilegedContext(&player->security().securityContexts().runtimeContext())) << "the runtime realm";
+    player->security().setHandlingUserAction(true);
+    EXPECT_TRUE(player->security().isPrivilegedContext(&remote));
+    player->security().setHandlingUserAction(false);
     fixture.settings().overrideUserInvokedActions = true;
-    EXPECT_TRUE(player->isPrivilegedContext(nullptr));
+    EXPECT_TRUE(player->security().isPrivilegedContext(nullptr));
 }
 
 TEST_F(URLSecurity, ScriptAccessWithoutAKnownHostPage)
 {
-    EXPECT_FALSE(player->canScriptAccess(nullptr, true));
+    EXPECT_FALSE(player->security().canScriptAccess(nullptr, true));
     SecurityContext& remote = context(SandboxType::Remote);
-    EXPECT_TRUE(player->canScriptAccess(&remote, false));
+    EXPECT_TRUE(player->security().canScriptAccess(&remote, false));
     SecurityContext& local = context(SandboxType::LocalWithFile, "file:///m.qvx");
-    EXPECT_TRUE(player->canScriptAccess(&local, true));
-    EXPECT_FALSE(player->canScriptAccess(&local, false));
+    EXPECT_TRUE(player->security().canScriptAccess(&local, true));
+    EXPECT_FALSE(player->security().canScriptAccess(&local, false));
     ASSERT_EQ(violations().size(), 1u);
     EXPECT_EQ(violations()[0].other, "<unknown>");
-    player->setAllowScriptAccessMode(2);
-    EXPECT_FALSE(player->canScriptAccess(&remote, true)) << "never";
-    player->setAllowScriptAccessMode(0);
-    player->setAllowNetworkingMode(1);
-    EXPECT_FALSE(player->canScriptAccess(&remote, true)) << "internal networking";
-    EXPECT_TRUE(player->canScriptAccess(player->securityContexts().getSettingsHostContext(), false))
+    player->security().setAllowScriptAccessMode(ScriptAccessMode::Never);
+    EXPECT_FALSE(player->security().canScriptAccess(&remote, true)) << "never";
+    player->security().setAllowScriptAccessMode(ScriptAccessMode::NotSet);
+    player->security().setAllowNetworkingMode(NetworkingMode::Internal);
+    EXPECT_FALSE(player->security().canScriptAccess(&remote, true)) << "internal networking";
+    EXPECT_TRUE(player->security().canScriptAccess(player->security().securityContexts().getSettingsHostContext(), false))
         << "the settings-host realm passes everything";
 }
 
@@ -273,16 +274,16 @@ TEST_F(URLSecurity, ScriptAccessToAHostPage)
     for (const Case& c : cases) {
         size_t before = violations().size();
         player->hostPageURL = c.page;
-        player->setAllowScriptAccessMode(c.mode);
+        player->security().setAllowScriptAccessMode(ScriptAccessMode(c.mode));
         SecurityContext& caller = context(c.caller, c.callerURL);
-        EXPECT_EQ(player->canScriptAccess(&caller, c.forNavigation), c.expected) << c.page << " " << c.callerURL;
+        EXPECT_EQ(player->security().canScriptAccess(&caller, c.forNavigation), c.expected) << c.page << " " << c.callerURL;
         EXPECT_EQ(int(violations().size() - before), c.reports) << c.page << " " << c.callerURL;
     }
     // 'd' reports the page's URL and the caller's host.
     EXPECT_EQ(violations().back().callerURL, "file:///p/page.html");
     EXPECT_EQ(violations().back().other, "www.example.com");
     player->hostPageStatus = 2;
-    EXPECT_FALSE(player->canScriptAccess(&context(SandboxType::Remote), true)) << "a failed host-page query";
+    EXPECT_FALSE(player->security().canScriptAccess(&context(SandboxType::Remote), true)) << "a failed host-page query";
 }
 
 TEST(ScriptAccessTable, IndexedByAlwaysRowAndColumn)
@@ -342,20 +343,20 @@ TEST_F(URLSecurity, CrossDomainPermissionTable)
     AnsweringPolicyFiles manager;
     for (const Case& c : cases) {
         SecurityContext& ctx = context(c.sandbox, c.requester);
-        player->setPolicyFileDecider(nullptr);
-        EXPECT_EQ(player->checkURLRequestSecuritySync(&ctx, c.target), c.withoutManager) << c.requester << " " << c.target;
-        player->setPolicyFileDecider(&manager);
+        player->security().setPolicyFileDecider(nullptr);
+        EXPECT_EQ(player->security().checkURLRequestSecuritySync(&ctx, c.target), c.withoutManager) << c.requester << " " << c.target;
+        player->security().setPolicyFileDecider(&manager);
         int asked = manager.asked;
         manager.answer = 1;
-        EXPECT_EQ(player->checkURLRequestSecuritySync(&ctx, c.target), c.asksManager ? 1 : c.withoutManager) << c.target;
+        EXPECT_EQ(player->security().checkURLRequestSecuritySync(&ctx, c.target), c.asksManager ? 1 : c.withoutManager) << c.target;
         manager.answer = 3;
-        int pending = player->checkURLRequestSecuritySync(&ctx, c.target);
+        int pending = player->security().checkURLRequestSecuritySync(&ctx, c.target);
         EXPECT_EQ(pending, c.asksManager ? 3 : c.withoutManager) << c.target;
         EXPECT_EQ(manager.asked - asked, c.asksManager ? 2 : 0) << c.target;
     }
     EXPECT_TRUE(manager.kept.empty()) << "a synchronous request is never kept";
-    player->setPolicyFileDecider(nullptr);
-    EXPECT_EQ(player->checkURLRequestSecuritySync(player->securityContexts().getSettingsHostContext(),
+    player->security().setPolicyFileDecider(nullptr);
+    EXPECT_EQ(player->security().checkURLRequestSecuritySync(player->security().securityContexts().getSettingsHostContext(),
                   "http://other.example.net/"), 1);
 }
 
@@ -364,11 +365,11 @@ TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
     RecordingDebugger debugger;
     player->setDebuggerConnection(&debugger);
     AnsweringPolicyFiles manager;
-    player->setPolicyFileDecider(&manager);
+    player->security().setPolicyFileDecider(&manager);
     SecurityContext& remote = context(SandboxType::Remote);
     std::vector<bool> decisions;
     auto completion = [&](CrossDomainRequest&, bool allowed) { decisions.push_back(allowed); };
-    int rc = player->checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.getRealURL(),
+    int rc = player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.getRealURL(),
         "http://img.example.com/a.png", DomainMatch::Exact, completion));
     EXPECT_EQ(rc, 3);
     ASSERT_EQ(manager.kept.size(), 1u) << "the manager owns the waiting request";
@@ -377,8 +378,8 @@ TEST_F(URLSecurity, PermissionCompletionRunsOnceAndDenialsAreNoticed)
     manager.kept[0]->complete(false);
     EXPECT_EQ(decisions, (std::vector<bool> { true }));
 
-    player->setPolicyFileDecider(nullptr);
-    rc = player->checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.getRealURL(),
+    player->security().setPolicyFileDecider(nullptr);
+    rc = player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, &remote, remote.getRealURL(),
         "http://img.example.com/a.png", DomainMatch::Exact, completion));
     EXPECT_EQ(rc, 4);
     EXPECT_EQ(decisions, (std::vector<bool> { true, false }));
@@ -392,7 +393,7 @@ TEST_F(URLSecurity, SchemeChangeOfOldContent)
         auto request = std::make_unique<CrossDomainRequest>(*player, &ctx, ctx.getRealURL(), target, DomainMatch::NonExact,
             [&decisions](CrossDomainRequest&, bool allowed) { decisions.push_back(allowed); });
         request->askSchemeChange = question;
-        return player->checkSchemeChangePermission(request);
+        return player->security().checkSchemeChangePermission(request);
     };
     SecurityContext& old = context(SandboxType::Remote, "http://www.example.com/m.qvx", 6);
     std::vector<bool> decisions;
@@ -416,20 +417,20 @@ TEST_F(URLSecurity, SchemeChangeOfOldContent)
     EXPECT_EQ(decisions, (std::vector<bool> { false, true, false, true, false, false }));
 
     using Sites = std::pair<std::string, std::string>;
-    EXPECT_EQ(player->schemeChangeSites("http://www.example.com/m.qvx", "https://example.com/d"),
+    EXPECT_EQ(player->security().schemeChangeSites("http://www.example.com/m.qvx", "https://example.com/d"),
         Sites("http:www.example.com", "https:example.com"));
-    EXPECT_EQ(player->schemeChangeSites("ftp://www.example.com/m.qvx", "https://example.com/d"),
+    EXPECT_EQ(player->security().schemeChangeSites("ftp://www.example.com/m.qvx", "https://example.com/d"),
         Sites("ftp:www.example.com", "https:example.com"));
-    EXPECT_EQ(player->schemeChangeSites("http://www.example.com/m", "http://example.com/d"),
+    EXPECT_EQ(player->security().schemeChangeSites("http://www.example.com/m", "http://example.com/d"),
         Sites("www.example.com", "example.com"));
 }
 
 TEST_F(URLSecurity, UrlPathsDifferAfterDecodingAndATrailingSlash)
 {
-    EXPECT_FALSE(player->urlPathsDiffer("http://www.example.com/a%20b/", "HTTP://www.example.com/a b"));
-    EXPECT_FALSE(player->urlPathsDiffer("http://www.example.com/x/../y", "http://www.example.com/x/../y/"));
-    EXPECT_TRUE(player->urlPathsDiffer("http://www.example.com/a%00", "http://www.example.com/a"));
-    EXPECT_TRUE(player->urlPathsDiffer("http://www.example.com/a", "http://www.example.com/b"));
+    EXPECT_FALSE(player->security().urlPathsDiffer("http://www.example.com/a%20b/", "HTTP://www.example.com/a b"));
+    EXPECT_FALSE(player->security().urlPathsDiffer("http://www.example.com/x/../y", "http://www.example.com/x/../y/"));
+    EXPECT_TRUE(player->security().urlPathsDiffer("http://www.example.com/a%00", "http://www.example.com/a"));
+    EXPECT_TRUE(player->security().urlPathsDiffer("http://www.example.com/a", "http://www.example.com/b"));
 }
 
 } // namespace

@@ -206,10 +206,11 @@ public:
 } // namespace coreplayer::test
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 
 inline bool coreplayer::test::RecordingCaller::callFunction(std::string_view name, const std::string* argument)
 {
     calls.push_back(argument ? std::string(name) + "(" + *argument + ")" : std::string(name));
-    depths.push_back(m_player ? m_player->privilegedCallDepth() : -1);
+    depths.push_back(m_player ? m_player->security().privilegedCallDepth() : -1);
     return wantsActions;
 }

@@ -4,6 +4,7 @@
 // hears.
 
 #include "player/core/requests/LoadRequest.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/net/urlloading/NginxServer.h"
@@ -45,7 +46,7 @@ protected:
         if (heard)
             request.listener = std::make_unique<RecordingListener>(*heard);
         request.target = LoadTarget::ofLevel(1);
-        request.loaderContext = { &player->securityContexts().applicationContext(), 2 };
+        request.loaderContext = { &player->security().securityContexts().applicationContext(), 2 };
         player->drainLoaderStreams(false);
         URLStream* stream = player->loadIntoTarget(std::move(request));
         readerUsed = false;

@@ -9,6 +9,7 @@
 // URLRequest, makeHeader(name, value) a URLRequestHeader.
 
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "vm/core/coreservices/CoreStrings.h"
@@ -173,8 +174,8 @@ public:
     explicit FileRun(const char* url = "app:/lab.qvx", int32_t version = 32)
         : fixture({}, false, true), bound(fixture, options(url, version))
     {
-        bound.player()->securityContexts().identity().applicationId = "org.example.lab";
-        bound.player()->securityContexts().identity().publisherId = "";
+        bound.player()->security().securityContexts().identity().applicationId = "org.example.lab";
+        bound.player()->security().securityContexts().identity().publisherId = "";
     }
 
     static BoundPlayer::Options options(const char* url, int32_t version)

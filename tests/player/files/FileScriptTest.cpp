@@ -5,6 +5,7 @@
 // the browse methods that have no dialog here.
 
 #include "base/text/charsets/CharsetTable.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/GlobalsSettings.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/files/FileNatives.h"
@@ -535,7 +536,7 @@ TEST(FileScript, AChildPlayerOpensNoDialog)
 TEST(FileScript, APlayerWithoutNetworkingRefusesBrowses)
 {
     FileRun run;
-    run.bound.player()->setAllowNetworkingMode(2);
+    run.bound.player()->security().setAllowNetworkingMode(NetworkingMode::None);
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
         const std::pair<Atom, const char*> browsers[] = {
@@ -686,7 +687,7 @@ TEST(FileScript, UrlFormFollowsTheMovieVersion)
 TEST(FileScript, NamesBeyondAsciiKeepTheirRoot)
 {
     FileRun run;
-    run.bound.player()->securityContexts().identity().applicationId = "org.example.\xC3\xA9t\xC3\xA9";
+    run.bound.player()->security().securityContexts().identity().applicationId = "org.example.\xC3\xA9t\xC3\xA9";
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
         const std::string storage = run.root() + "/Library/Application Support/org.example.\xC3\xA9t\xC3\xA9/Local Store";

@@ -6,6 +6,7 @@
 // write the chosen file. Browses, loads, saves and uploads follow.
 
 #include "player/files/FileReferenceManager.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/files/FileReferenceNatives.h"
 #include "player/files/FileUpload.h"
 #include "platform/urlloading/UrlLoader.h"
@@ -779,8 +780,8 @@ TEST_F(Uploads, ARefusedPolicyIsSecurityError2049)
     ASSERT_NE(server.port(), 0u);
     StreamLoader loader(*run.bound.player(), platform::UrlLoaderSettings {});
     PolicyFileManager policies(*run.bound.player(), loader);
-    run.bound.player()->setPolicyFileDecider(&policies);
-    SecurityContext* remote = run.bound.player()->securityContexts().contextForMovieURL("http://lab.example/m.qvx", 32);
+    run.bound.player()->security().setPolicyFileDecider(&policies);
+    SecurityContext* remote = run.bound.player()->security().securityContexts().contextForMovieURL("http://lab.example/m.qvx", 32);
     UploadSetup setup;
     setup.url = server.url("/open/1");
     setup.path = run.root() + "/Documents/up.txt";
@@ -798,7 +799,7 @@ TEST_F(Uploads, ARefusedPolicyIsSecurityError2049)
     const std::vector<std::string> heard = server.requests();
     EXPECT_TRUE(std::none_of(heard.begin(), heard.end(), [](const std::string& r) { return r.rfind("POST", 0) == 0; }));
     EXPECT_NE(std::find(heard.begin(), heard.end(), "GET /crossdomain.xml 127.0.0.1"), heard.end());
-    run.bound.player()->setPolicyFileDecider(nullptr);
+    run.bound.player()->security().setPolicyFileDecider(nullptr);
 }
 
 // The reply reaches "uploadCompleteData" whole: the server echoes an

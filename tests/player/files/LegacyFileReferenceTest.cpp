@@ -7,6 +7,7 @@
 // the uploaded form). The player has one dialog for both engines.
 
 #include "legacy/atoms/AtomConversions.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "legacy/objects/DateObject.h"
 #include "legacy/objects/NativeCalls.h"
 #include "legacy/objects/ScriptHeap.h"
@@ -97,10 +98,10 @@ protected:
     explicit LegacyFiles(const char* url = "app:/lab.qvx")
         : run(url, 8), heap(run.bound.player()->legacy().heap())
     {
-        player().setRootSecurityContext(player().securityContexts().contextForMovieURL(url, 8));
+        player().security().setRootSecurityContext(player().security().securityContexts().contextForMovieURL(url, 8));
         PlayerFileReferences::of(player()).legacyClasses();
     }
-    ~LegacyFiles() override { player().setRootSecurityContext(nullptr); }
+    ~LegacyFiles() override { player().security().setRootSecurityContext(nullptr); }
 
     TestPlayer& player() { return *run.bound.player(); }
     ScriptObject* global(const char* name) { return heap.global()->getMember(name).objectValue(); }
@@ -348,7 +349,7 @@ TEST_F(LegacyFiles, SettingsRefuseTheMethods)
         SCOPED_TRACE(c.what);
         run.fixture.settings() = saved;
         c.set(run.fixture.settings());
-        player().setAllowNetworkingMode(c.networking);
+        player().security().setAllowNetworkingMode(NetworkingMode(c.networking));
         log.lines.clear();
         const size_t shown = alerts.shown.size();
         ScriptObject* reference = newReference();
@@ -360,7 +361,7 @@ TEST_F(LegacyFiles, SettingsRefuseTheMethods)
         EXPECT_EQ(log.lines, c.heard);
     }
     run.fixture.settings() = saved;
-    player().setAllowNetworkingMode(0);
+    player().security().setAllowNetworkingMode(NetworkingMode::All);
 }
 
 // Remote content needs a user action to browse or download, and its
@@ -373,7 +374,7 @@ protected:
     RemoteLegacyFiles()
         : LegacyFiles(kMovieURL), loader(player(), platform::UrlLoaderSettings {}), policies(player(), loader)
     {
-        player().setPolicyFileDecider(&policies);
+        player().security().setPolicyFileDecider(&policies);
         // The frame step's part these runs need: the manager's turn, then the
         // URL request queue its fetches wait in.
         tick = [this] {
@@ -381,14 +382,14 @@ protected:
             player().DoURLRequests(false);
         };
     }
-    ~RemoteLegacyFiles() override { player().setPolicyFileDecider(nullptr); }
+    ~RemoteLegacyFiles() override { player().security().setPolicyFileDecider(nullptr); }
 
     // A browse needs the user's action here.
     ScriptObject* chosenByTheUser(const std::string& path)
     {
-        player().setHandlingUserAction(true);
+        player().security().setHandlingUserAction(true);
         ScriptObject* reference = chosen(path);
-        player().setHandlingUserAction(false);
+        player().security().setHandlingUserAction(false);
         return reference;
     }
 
@@ -410,7 +411,7 @@ TEST_F(RemoteLegacyFiles, UploadAsksThePolicyFile)
     ScriptObject* reference = chosenByTheUser(path);
     EXPECT_EQ(callText(reference, "upload", {str(server.url("/open/0"))}), "false");
     EXPECT_EQ(log.lines, std::vector<std::string> {"onSecurityError securitySandboxError"});
-    player().setHandlingUserAction(true);
+    player().security().setHandlingUserAction(true);
     struct Case {
         const char* what;
         std::string url;
@@ -429,7 +430,7 @@ TEST_F(RemoteLegacyFiles, UploadAsksThePolicyFile)
             seen[2] = seen[2].substr(0, seen[2].find(':') + 1);
         EXPECT_EQ(seen, c.expected);
     }
-    player().setHandlingUserAction(false);
+    player().security().setHandlingUserAction(false);
     const std::vector<std::string> heard = server.requests();
     EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const std::string& r) { return r.rfind("POST /open/", 0) == 0; }), 1);
 
@@ -448,7 +449,7 @@ TEST_F(RemoteLegacyFiles, BrowseAndDownloadNeedAUserActionAndFollowTheSettings)
     EXPECT_FALSE(FileReferenceManager::of(player()).dialogOpen());
     EXPECT_EQ(callText(reference, "download", {str(url)}), "false");
     EXPECT_TRUE(alerts.shown.empty());
-    player().setHandlingUserAction(true);
+    player().security().setHandlingUserAction(true);
     EXPECT_EQ(callText(reference, "browse"), "true");
     run.serve();
     EXPECT_EQ(log.lines, std::vector<std::string> {"onCancel"});
@@ -466,7 +467,7 @@ TEST_F(RemoteLegacyFiles, BrowseAndDownloadNeedAUserActionAndFollowTheSettings)
     run.fixture.settings() = saved;
     run.serve();
     EXPECT_EQ(log.lines, std::vector<std::string> {"onCancel"});
-    player().setHandlingUserAction(false);
+    player().security().setHandlingUserAction(false);
 }
 
 // A 3 MB file goes up as a form that Python's email package reads: the

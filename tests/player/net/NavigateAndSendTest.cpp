@@ -4,6 +4,7 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/streams/SendOnlyURLStream.h"
 #include "tests/player/net/NetScriptRun.h"
@@ -102,9 +103,9 @@ TEST(NavigateToURL, Refusals)
         SCOPED_TRACE(std::string(c.movie) + " " + (c.setup.url ? c.setup.url : "null") + " " + (c.setup.header ? c.setup.header : "") + " " + (c.window ? c.window : "null"));
         NetScriptRun run(c.movie);
         TestPlayer* player = run.bound.player();
-        player->setAllowNetworkingMode(c.networking);
-        player->setAllowScriptAccessMode(c.scriptAccess);
-        player->setHandlingUserAction(c.userAction);
+        player->security().setAllowNetworkingMode(NetworkingMode(c.networking));
+        player->security().setAllowScriptAccessMode(ScriptAccessMode(c.scriptAccess));
+        player->security().setHandlingUserAction(c.userAction);
         run.bound.enter([&] {
             ASSERT_TRUE(run.load());
             std::string outcome = run.attempt("navigate", {request(run, c.setup), run.text(c.window)});
@@ -151,7 +152,7 @@ TEST(NavigateToURL, TheQueuedRecord)
         TestPlayer* player = run.bound.player();
         // Remote content navigates only in a user action.
         const bool userAction = c.movie == kRemote;
-        player->setHandlingUserAction(userAction);
+        player->security().setHandlingUserAction(userAction);
         run.bound.enter([&] {
             ASSERT_TRUE(run.load());
             ASSERT_EQ(run.attempt("navigate", {request(run, c.setup), run.text(c.window)}), "undefined");

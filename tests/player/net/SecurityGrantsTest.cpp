@@ -2,6 +2,7 @@
 // movie code: the errors script sees and what the caller's context records.
 
 #include "player/core/CTGlobals.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "scriptblocks/player/ids/SecurityDomainIds.h"
@@ -33,7 +34,7 @@ TEST(SecurityGrants, RemoteContentGrantsAndAsksForPolicyFiles)
         EXPECT_EQ(run.attempt("call1", {security, run.text("loadPolicyFile"), qorex::kNullObjectAtom}), "#2007");
         EXPECT_EQ(run.show(run.bound.call("get", {security, run.text("sandboxType")})), "remote");
     });
-    SecurityContext* context = player->securityContexts().contextForMovieURL("http://example.com/lab.qvx", 0);
+    SecurityContext* context = player->security().securityContexts().contextForMovieURL("http://example.com/lab.qvx", 0);
     ASSERT_NE(context, nullptr);
     const std::vector<SecurityPermission>& granted = context->permissions().entries();
     ASSERT_EQ(granted.size(), 3u) << "newer content keeps its grants itself";
@@ -42,11 +43,11 @@ TEST(SecurityGrants, RemoteContentGrantsAndAsksForPolicyFiles)
     EXPECT_TRUE(granted[1].any);
     EXPECT_EQ(granted[2].url.url(), "http://10.0.0.1");
     EXPECT_TRUE(granted[2].insecure);
-    EXPECT_EQ(player->requestedPolicyFiles(), (std::vector<std::string> {"http://10.0.0.1"}));
-    EXPECT_EQ(player->currentSecurityContext(), nullptr) << "the natives' scopes are gone";
+    EXPECT_EQ(player->security().requestedPolicyFiles(), (std::vector<std::string> {"http://10.0.0.1"}));
+    EXPECT_EQ(player->security().currentSecurityContext(), nullptr) << "the natives' scopes are gone";
 
     // The grant lets the named domain's content in.
-    SecurityContext* other = player->securityContexts().getContextForContent(
+    SecurityContext* other = player->security().securityContexts().getContextForContent(
         UrlResolution("http://data.example.org/d.qvx"), 10, true, 1, nullptr, false, nullptr, true);
     EXPECT_TRUE(other->allowsAccess(context, true));
 }
@@ -73,7 +74,7 @@ TEST(SecurityGrants, ExactSettingsPageDomainAndTheOlderEngineSwitch)
         EXPECT_EQ(run.put(security, "exactSettings", qorex::kFalseAtom), "");
         EXPECT_EQ(run.get(security, "exactSettings"), "false");
         // The first use of the domain name locks the value.
-        SecurityContext* context = player->securityContexts().contextForMovieURL("http://example.com/lab.qvx", 0);
+        SecurityContext* context = player->security().securityContexts().contextForMovieURL("http://example.com/lab.qvx", 0);
         ASSERT_NE(context, nullptr);
         context->lockExactSettings();
         EXPECT_EQ(run.put(security, "exactSettings", qorex::kTrueAtom), "#2054");
@@ -86,15 +87,15 @@ TEST(SecurityGrants, ExactSettingsPageDomainAndTheOlderEngineSwitch)
         // switch; this movie is not the player's root.
         EXPECT_EQ(run.get(security, "disableOXM1Loading"), "false");
         EXPECT_EQ(run.put(security, "disableOXM1Loading", qorex::kTrueAtom), "#2110");
-        player->setRootSecurityContext(context);
+        player->security().setRootSecurityContext(context);
         EXPECT_EQ(run.put(security, "disableOXM1Loading", qorex::kTrueAtom), "");
-        EXPECT_TRUE(player->oxm1LoadingDisabled());
+        EXPECT_TRUE(player->security().oxm1LoadingDisabled());
         EXPECT_EQ(run.get(security, "disableOXM1Loading"), "true");
         // The administrator's setting wins over the flag.
         player->globals().settings().disableOXM1Loading = 2;
         EXPECT_EQ(run.get(security, "disableOXM1Loading"), "false");
         player->globals().settings().disableOXM1Loading = 0;
-        player->setRootSecurityContext(nullptr);
+        player->security().setRootSecurityContext(nullptr);
     });
 }
 
@@ -113,7 +114,7 @@ TEST(SecurityGrants, CurrentDomainIsOneObjectPerRealmAndScriptCannotConstructIt)
         EXPECT_EQ(first, second);
         EXPECT_EQ(run.get(first, "domainID"), "null");
         EXPECT_EQ(run.attempt("new0", {domainClass}), "#2012") << "still refused once the realm has its object";
-        SecurityContext* context = player->securityContexts().contextForMovieURL("http://example.com/lab.qvx", 0);
+        SecurityContext* context = player->security().securityContexts().contextForMovieURL("http://example.com/lab.qvx", 0);
         ASSERT_NE(context, nullptr);
         EXPECT_EQ(context->getSecurityDomain(0)->scriptSecurityDomain(), qorex::atomPointer<void>(first));
         EXPECT_FALSE(context->getSecurityDomain(0)->scriptSecurityDomainAllowed);

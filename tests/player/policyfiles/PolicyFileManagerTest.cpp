@@ -5,6 +5,7 @@
 // manual clock, and the policy log file.
 
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
@@ -42,13 +43,13 @@ protected:
         player->rootMovie().version = 10;
         loader = std::make_unique<StreamLoader>(*player, platform::UrlLoaderSettings {});
         manager = std::make_unique<PolicyFileManager>(*player, *loader);
-        player->setPolicyFileDecider(manager.get());
-        requester = player->securityContexts().getContextForContent(UrlResolution("http://other.example/m.qvx"), 10,
+        player->security().setPolicyFileDecider(manager.get());
+        requester = player->security().securityContexts().getContextForContent(UrlResolution("http://other.example/m.qvx"), 10,
             true, 1, nullptr, false, nullptr, true);
     }
     ~PolicyFileManagers() override
     {
-        player->setPolicyFileDecider(nullptr);
+        player->security().setPolicyFileDecider(nullptr);
         manager.reset();
         loader.reset();
         delete player;
@@ -73,7 +74,7 @@ protected:
         int decided = -1;
         auto request = std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(), url,
             DomainMatch::Exact, [&decided](CrossDomainRequest&, bool allowed) { decided = allowed ? 1 : 0; });
-        player->checkURLRequestSecurity(std::move(request));
+        player->security().checkURLRequestSecurity(std::move(request));
         for (int waits = 0; waits < 20000 && decided < 0; ++waits) {
             manager->tick();
             player->tick();
@@ -125,7 +126,7 @@ TEST_F(PolicyFileManagers, AFetchWaitsInThePlayersURLRequestQueue)
     REQUIRE_NGINX();
     qnet::testing::NginxServer& server = serve(kAsXml, kGrantAll);
     int decided = -1;
-    player->checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(),
+    player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(),
         server.url("/data.txt"), DomainMatch::Exact, [&decided](CrossDomainRequest&, bool allowed) { decided = allowed ? 1 : 0; }));
     const size_t before = player->queuedURLRequests();
     manager->tick();
@@ -134,7 +135,7 @@ TEST_F(PolicyFileManagers, AFetchWaitsInThePlayersURLRequestQueue)
     for (size_t i = 0; i < before; ++i)
         queued = queued->next;
     EXPECT_EQ(queued->url, server.url("/crossdomain.xml"));
-    EXPECT_EQ(queued->securityContext, player->securityContexts().getSettingsHostContext());
+    EXPECT_EQ(queued->securityContext, player->security().securityContexts().getSettingsHostContext());
     EXPECT_EQ(manager->fetchesStarted(), 0u);
     player->DoURLRequests(false);
     EXPECT_EQ(manager->fetchesStarted(), 1u);
@@ -177,7 +178,7 @@ TEST_F(PolicyFileManagers, MetaPolicyHeadersAndContentTypes)
         std::ofstream(server.root() / "x.xml") << kGrantAll;
         // Each server stands for a host of its own, but all share
         // 127.0.0.1 and so its realm's meta-policy: start it afresh.
-        SecurityDomain* realm = player->securityContexts().realmForHost(server.url("/"));
+        SecurityDomain* realm = player->security().securityContexts().realmForHost(server.url("/"));
         ASSERT_NE(realm, nullptr);
         realm->httpMetaPolicy = realm->httpMetaPolicySource = 0;
         EXPECT_EQ(ask(server.url("/data.txt")), c.decided) << c.name;
@@ -196,7 +197,7 @@ TEST_F(PolicyFileManagers, AFileOfADirectoryCoversItsSubdirectoriesOnly)
         = serve(kAsXml, "<cross-domain-policy><site-control permitted-cross-domain-policies=\"all\"/></cross-domain-policy>");
     std::filesystem::create_directories(server.root() / "a");
     std::ofstream(server.root() / "a" / "crossdomain.xml") << kGrantAll;
-    player->loadPolicyFile(requester, server.url("/a/crossdomain.xml"));
+    player->security().loadPolicyFile(requester, server.url("/a/crossdomain.xml"));
     EXPECT_EQ(ask(server.url("/a/b/x")), 1);
     EXPECT_EQ(ask(server.url("/b/x")), 0);
     EXPECT_EQ(manager->fetchesStarted(), 2u) << "the directory's file and the master";
@@ -254,15 +255,15 @@ TEST(PolicyFileManagerOwnership, APlayerTearsDownTheManagerItKeepsBeforeItsColle
     TestPlayer* player = fixture.makePlayer();
     player->rootMovie().version = 10;
     bool destroyed = false, collectorThen = false;
-    player->adoptPolicyFileDecider(std::make_unique<Watched>(*player, destroyed, collectorThen));
-    SecurityContext* requester = player->securityContexts().getContextForContent(
+    player->security().adoptPolicyFileDecider(std::make_unique<Watched>(*player, destroyed, collectorThen));
+    SecurityContext* requester = player->security().securityContexts().getContextForContent(
         UrlResolution("http://other.example/m.qvx"), 10, true, 1, nullptr, false, nullptr, true);
     int decided = -1;
     const std::string url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/data.txt";
-    player->checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(), url,
+    player->security().checkURLRequestSecurity(std::make_unique<CrossDomainRequest>(*player, requester, requester->getRealURL(), url,
         DomainMatch::Exact, [&decided](CrossDomainRequest&, bool allowed) { decided = allowed ? 1 : 0; }));
     for (int waits = 0; waits < 10000 && !silent.hasPendingConnection(); ++waits) {
-        player->policyFileDecider()->tick();
+        player->security().policyFileDecider()->tick();
         player->tick();
         player->DoURLRequests(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -4,6 +4,7 @@
 // are part of its row.
 
 #include "player/core/security/SecurityContext.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/policyfiles/PolicyFile.h"
 #include "tests/player/core/PlayerTestSupport.h"
@@ -222,7 +223,7 @@ TEST_F(PolicyGrammar, LooksLikePolicy)
 
 TEST_F(PolicyGrammar, MetaPolicyHeadersAndSiteControl)
 {
-    SecurityDomain* realm = player->securityContexts().realmForHost("http://h.example/");
+    SecurityDomain* realm = player->security().securityContexts().realmForHost("http://h.example/");
     ASSERT_NE(realm, nullptr);
     struct Case {
         const char* header;

@@ -3,6 +3,7 @@
 // server on the test master port (the manual clock for the time-out).
 
 #include "platform/urlloading/UrlLoader.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/async/ASyncManager.h"
 #include "player/core/security/CrossDomainRequest.h"
@@ -131,15 +132,15 @@ protected:
         player->rootMovie().version = 13;
         loader = std::make_unique<StreamLoader>(*player, platform::UrlLoaderSettings {});
         manager = std::make_unique<PolicyFileManager>(*player, *loader);
-        player->setPolicyFileDecider(manager.get());
-        requester = player->securityContexts().getContextForContent(UrlResolution("http://other.example/m.qvx"), 13,
+        player->security().setPolicyFileDecider(manager.get());
+        requester = player->security().securityContexts().getContextForContent(UrlResolution("http://other.example/m.qvx"), 13,
             true, 1, nullptr, false, nullptr, true);
         folder = std::filesystem::path(fixture.sandbox.sandbox.path("")) / "policy";
     }
     ~SocketPolicies() override
     {
         setSocketPolicyMasterPort(kDefaultSocketPolicyMasterPort);
-        player->setPolicyFileDecider(nullptr);
+        player->security().setPolicyFileDecider(nullptr);
         manager.reset();
         loader.reset();
         delete player;
@@ -154,7 +155,7 @@ protected:
         request->requesterRealUrl = requester->getRealURL();
         request->socketHost = host;
         request->port = port;
-        player->checkURLRequestSecurity(std::move(request));
+        player->security().checkURLRequestSecurity(std::move(request));
     }
     void tick()
     {
@@ -221,9 +222,9 @@ TEST_F(SocketPolicies, AnswersOfThePolicyServer)
         EXPECT_EQ(server.requests().front(), test::policyRequestHex()) << "the 23 bytes of the request";
         EXPECT_EQ(fixture.clock.nowNanos(), 0u) << "decided without the clock moving";
         // The next case starts from a manager that knows nothing.
-        player->setPolicyFileDecider(nullptr);
+        player->security().setPolicyFileDecider(nullptr);
         manager = std::make_unique<PolicyFileManager>(*player, *loader);
-        player->setPolicyFileDecider(manager.get());
+        player->security().setPolicyFileDecider(manager.get());
     }
 }
 
@@ -240,7 +241,7 @@ TEST_F(SocketPolicies, WithoutAMasterServerTheMasterFailsAndTheRequestIsRefused)
         if (file->isMaster)
             master = file.get();
     ASSERT_NE(master, nullptr);
-    EXPECT_EQ(master->state, PolicyFile::kFailed);
+    EXPECT_EQ(master->state, PolicyFile::State::Failed);
     EXPECT_EQ(manager->connectionsInProgress(), 0);
 }
 
@@ -282,10 +283,10 @@ TEST_F(SocketPolicies, APieceThatMakesTheAnswerTooBigEndsTheFileWith83)
     const std::string second(20000, ' ');
     PlayerEntryGuard::enter(*player, [&] {
         master->connection->onData(0, reinterpret_cast<const uint8_t*>(first.data()), uint32_t(first.size()));
-        EXPECT_EQ(master->state, PolicyFile::kFetching) << "the first piece fits";
+        EXPECT_EQ(master->state, PolicyFile::State::Fetching) << "the first piece fits";
         master->connection->onData(0, reinterpret_cast<const uint8_t*>(second.data()), uint32_t(second.size()));
     });
-    EXPECT_EQ(master->state, PolicyFile::kInvalid);
+    EXPECT_EQ(master->state, PolicyFile::State::Invalid);
     EXPECT_EQ(master->connection, nullptr);
     EXPECT_NE(policyLog().find("IDS_CONSOLE_PREFIX_ERRORIDS_CONSOLE_POLICY_FILE_TOO_BIG"), std::string::npos)
         << policyLog();
@@ -325,13 +326,13 @@ TEST_F(SocketPolicies, AtMostTwoPolicyConnectionsRunAtOnce)
     EXPECT_EQ(manager->connectionsInProgress(), 2);
     int waiting = 0;
     for (const auto& file : manager->files())
-        waiting += file->state == PolicyFile::kMade ? 1 : 0;
+        waiting += file->state == PolicyFile::State::Made ? 1 : 0;
     EXPECT_EQ(waiting, 1) << "the third starts on a later tick";
     // 127.0.0.2 and .3 have no server: once one of those connections has
     // failed, the third file starts.
     ASSERT_TRUE(pumpUntil([&] {
         for (const auto& file : manager->files())
-            if (file->state == PolicyFile::kMade)
+            if (file->state == PolicyFile::State::Made)
                 return false;
         return true;
     }));
@@ -358,9 +359,9 @@ TEST_F(SocketPolicies, OnlyTheFirstRegistrationOfAHostCounts)
         {{refusing.port(), granting.port()}, 0},
     };
     for (const Case& c : cases) {
-        player->setPolicyFileDecider(nullptr);
+        player->security().setPolicyFileDecider(nullptr);
         manager = std::make_unique<PolicyFileManager>(*player, *loader);
-        player->setPolicyFileDecider(manager.get());
+        player->security().setPolicyFileDecider(manager.get());
         for (uint16_t port : c.registered)
             manager->loadPolicyFile(requester, "xmlsocket://127.0.0.1:" + std::to_string(port));
         int decided = -1;

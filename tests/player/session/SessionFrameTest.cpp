@@ -5,6 +5,7 @@
 // pointer that stands still.
 
 #include "tests/player/session/SessionRun.h"
+#include "player/core/clock/FramePacing.h"
 
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/list/DisplayList.h"
@@ -92,7 +93,7 @@ TEST(SessionFrame, AFrameRunsItsTagsThenEnterFrameFrameConstructedItsScriptAndEx
         EXPECT_EQ(run.session().movie().currentFrame(), frame - 1);
         run.lines.clear();
     }
-    EXPECT_EQ(run.player().framesRun(), 2);
+    EXPECT_EQ(run.player().framePacing().framesRun(), 2);
 }
 
 // Three empty frames with OffListRoot as the document class.
@@ -151,11 +152,11 @@ TEST(SessionFrame, TheDisplayUpdateDrawsDirtyRectanglesOnlyWhereAFrameChangedSom
     for (const Step& step : steps) {
         ASSERT_NO_FATAL_FAILURE(run.tick());
         if (step.changes)
-            EXPECT_GT(run.player().dirtyRectCount(), 0) << step.what;
+            EXPECT_GT(run.player().framePacing().dirtyRectCount(), 0) << step.what;
         else
-            EXPECT_EQ(run.player().dirtyRectCount(), 0) << step.what;
+            EXPECT_EQ(run.player().framePacing().dirtyRectCount(), 0) << step.what;
     }
-    EXPECT_EQ(run.player().displayUpdates(), 4);
+    EXPECT_EQ(run.player().framePacing().displayUpdates(), 4);
 }
 
 // One frame: a square that never moves.
@@ -176,22 +177,22 @@ TEST(SessionFrame, ALateAdaptiveQualityDropRefitsTheViewsAndRepaintsTheStage)
     SessionRun run(stillSquareMovie());
     run.session().enter([&] { run.session().openView(std::make_unique<RecordingViewClient>(100, 100)); });
     ASSERT_NO_FATAL_FAILURE(run.ticks(2));
-    ASSERT_EQ(run.player().dirtyRectCount(), 0) << "a still frame draws nothing";
-    run.player().setRenderQuality(2, true);
+    ASSERT_EQ(run.player().framePacing().dirtyRectCount(), 0) << "a still frame draws nothing";
+    run.player().framePacing().setRenderQuality(2, true);
     // Each frame takes 200 ms of the player's clock: every tick is late.
     run.player().frameObserver = [&](CTPlayer&) { run.advanceClock(200); };
     int dropped = -1;
     for (int tick = 0; tick < 20 && dropped < 0; ++tick) {
         ASSERT_NO_FATAL_FAILURE(run.tick());
-        if (run.player().renderQuality() == 0)
+        if (run.player().framePacing().renderQuality() == 0)
             dropped = tick;
         else
-            EXPECT_EQ(run.player().dirtyRectCount(), 0) << "tick " << tick << " at quality 2";
+            EXPECT_EQ(run.player().framePacing().dirtyRectCount(), 0) << "tick " << tick << " at quality 2";
     }
     ASSERT_GE(dropped, 0) << "late ticks never lowered the quality";
     run.player().frameObserver = nullptr;
     ASSERT_NO_FATAL_FAILURE(run.tick());
-    EXPECT_GT(run.player().dirtyRectCount(), 0) << "the refitted view repaints the stage";
+    EXPECT_GT(run.player().framePacing().dirtyRectCount(), 0) << "the refitted view repaints the stage";
     run.session().enter([&] { run.session().closeView(); });
 }
 
@@ -310,7 +311,7 @@ TEST(SessionFrame, TheStageIsDrawnAtTheFactorItIsLaidOutWith)
     for (int quality : {0, 1, 2}) {
         SCOPED_TRACE(quality);
         SessionRun run(stillSquareMovie());
-        run.player().setRenderQuality(quality, false);
+        run.player().framePacing().setRenderQuality(quality, false);
         run.session().enter([&] {
             run.session().openView(std::make_unique<RecordingViewClient>(100, 100));
             // What a resize of the view does: the stage laid out again.

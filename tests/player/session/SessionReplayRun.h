@@ -8,6 +8,7 @@
 // Without lines the session opens no View.
 
 #include "player/session/PlayerSession.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/session/RunWorld.h"
 #include "player/session/replay/InputScript.h"
 #include "player/session/replay/MovieStage.h"
@@ -111,13 +112,13 @@ inline SessionReplay replaySession(const std::vector<uint8_t>& movie, const std:
     base::ManualClock& clock = world.clock();
     for (int f = 0; f < frames; ++f) {
         if (f > 0)
-            clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(player->nextFrameTime() * 1e6))));
+            clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(player->framePacing().nextFrameTime() * 1e6))));
         if (!player->tick()) {
             ADD_FAILURE() << "the player shut down at frame " << f;
             run.status = 1;
             break;
         }
-        replayUntil(f + 1 < frames ? player->nextFrameTime() : -1);
+        replayUntil(f + 1 < frames ? player->framePacing().nextFrameTime() : -1);
     }
     if (run.status == 0) {
         replayUntil(-1);

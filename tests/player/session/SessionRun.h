@@ -5,6 +5,7 @@
 // frame time. The scripts' trace lines are kept ("vm: " taken off).
 
 #include "player/session/PlayerSession.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/session/RunWorld.h"
 
 #include "base/Clock.h"
@@ -72,7 +73,7 @@ public:
     {
         base::ManualClock& clock = m_world.clock();
         if (m_ticks++ > 0)
-            clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(m_player->nextFrameTime() * 1e6))));
+            clock.setNanos(std::max(clock.nowNanos(), uint64_t(std::llrint(m_player->framePacing().nextFrameTime() * 1e6))));
         ASSERT_TRUE(m_player->tick());
     }
     void ticks(int n)

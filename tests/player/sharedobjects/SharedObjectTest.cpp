@@ -4,6 +4,8 @@
 // recording handler), setProperty's change test, and the class settings.
 
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/sharedobjects/SharedObjectNatives.h"
 #include "storage/shared/SharedObjectList.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
@@ -378,7 +380,7 @@ TEST(SharedObject, NoSharedObjectWhileNetworkingIsOff)
     SharedObjectRun run("http://example.com/game/run.qvx", true);
     run.bound.enter([&] {
         ASSERT_TRUE(run.bound.load(kProgram, true));
-        run.bound.player()->setAllowNetworkingMode(2);
+        run.bound.player()->security().setAllowNetworkingMode(NetworkingMode::None);
         Thrown thrown = run.raised("open", { run.text("prefs") });
         EXPECT_EQ(thrown.id, 2146);
         EXPECT_EQ(run.asText(thrown.exception->atom()),
@@ -432,12 +434,12 @@ TEST(SharedObject, FramesAndTheEndOfTheCoreWriteChangedData)
         player->rootMovie().frameRate = 30;
         player->setMovieStarted(true);
         player->startMovieClock();
-        const int target = player->framesRun() + 1;
-        for (int guard = 0; player->framesRun() < target && guard < 10; ++guard) {
-            fixture.setMs(player->nextFrameTime());
+        const int target = player->framePacing().framesRun() + 1;
+        for (int guard = 0; player->framePacing().framesRun() < target && guard < 10; ++guard) {
+            fixture.setMs(player->framePacing().nextFrameTime());
             player->tick();
         }
-        ASSERT_EQ(player->framesRun(), target);
+        ASSERT_EQ(player->framePacing().framesRun(), target);
         std::vector<fs::path> files = sharedObjectFiles(fixture.sandbox.sandbox.root());
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(readFile(files[0]), kPrefsFile);
@@ -515,7 +517,7 @@ TEST(SharedObject, DeleteAllAndDiskUsageOfADomain)
         EXPECT_EQ(run.raised("deleteAll", { kNullObjectAtom }).id, 2007);
 
         // The movie's realm becomes the settings host's, which may reach every domain.
-        run.bound.player()->securityContexts().contextForMovieURL("http://example.com/game/run.qvx", 32)->exactRealm()->markSettingsHostRealm();
+        run.bound.player()->security().securityContexts().contextForMovieURL("http://example.com/game/run.qvx", 32)->exactRealm()->markSettingsHostRealm();
         EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://example.com") }), makeIntegerAtom(32));
         EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://a.example.com") }), makeIntegerAtom(32));
         EXPECT_EQ(run.bound.call("diskUsage", { run.text("http://other.example") }), makeIntegerAtom(0));

@@ -5,6 +5,7 @@
 // manager is always asked as the calling code.
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/platform/MicrophoneProvider.h"
 #include "tests/player/display/script/objects/DisplayWorld.h"
@@ -43,13 +44,13 @@ struct Devices final : MicrophoneDevices {
 
     LegacyValue microphoneAt(int32_t index) override
     {
-        askedAs.push_back(player.currentSecurityContext());
+        askedAs.push_back(player.security().currentSecurityContext());
         auto found = microphones.find(index);
         return found == microphones.end() ? LegacyValue {} : found->second;
     }
     LegacyValue names() override
     {
-        askedAs.push_back(player.currentSecurityContext());
+        askedAs.push_back(player.security().currentSecurityContext());
         return list;
     }
     MicrophoneScriptLink* findMicrophone(const LegacyValue& microphone) override
@@ -158,12 +159,12 @@ TEST(MicrophoneProvider, TheManagerIsAskedAsTheCallingCode)
         MicrophoneProvider provider(w.playerClass(kMadeClass), devices);
         SecurityContext* caller = callerSecurityContext(w.top);
         ASSERT_NE(caller, nullptr);
-        SecurityContext* before = player.currentSecurityContext();
+        SecurityContext* before = player.security().currentSecurityContext();
         ASSERT_NE(before, caller) << "the check needs the scope to change the current context";
         provider.names();
         provider.getMicrophone(0);
         EXPECT_EQ(devices.askedAs, (std::vector<SecurityContext*> { caller, caller }));
-        EXPECT_EQ(player.currentSecurityContext(), before);
+        EXPECT_EQ(player.security().currentSecurityContext(), before);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "tests/player/core/PlayerTestSupport.h"
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/core/security/SecurityContextTags.h"
@@ -165,7 +166,7 @@ TEST(SoundMixerClass, TheSettersNeedTheRootContent)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         Atom mixer = w.playerClass("zolvo.media.SoundMixer")->atom();
-        SecurityContextTable& contexts = w.player->securityContexts();
+        SecurityContextTable& contexts = w.player->security().securityContexts();
         SecurityContext* remote = contexts.contextForMovieURL("http://other.example/root.qvx", 32);
         SecurityContext* own = contexts.contextForMovieURL(w.movie.url(), w.movie.version());
         ASSERT_NE(remote, nullptr);
@@ -186,7 +187,7 @@ TEST(SoundMixerClass, TheSettersNeedTheRootContent)
             {"soundTransform", quiet, own, ""},
         };
         for (const Case& c : cases) {
-            w.player->setRootSecurityContext(c.root);
+            w.player->security().setRootSecurityContext(c.root);
             const int32_t bufferTime = w.player->soundBufferTime();
             const int32_t volume = w.player->globalSoundXform().volume;
             const std::string raised = raisedWithMessage(w, [&] { w.set(mixer, c.property, c.value); });
@@ -202,7 +203,7 @@ TEST(SoundMixerClass, TheSettersNeedTheRootContent)
         }
         EXPECT_EQ(w.player->soundBufferTime(), 3);
         EXPECT_EQ(w.player->globalSoundXform().volume, 50);
-        w.player->setRootSecurityContext(nullptr);
+        w.player->security().setRootSecurityContext(nullptr);
     },
         32, true);
 }
@@ -320,7 +321,7 @@ TEST(SoundMixerClass, SoundsOfContentTheCallerMayNotReachAreLeftAlone)
 {
     runClocked([](DisplayWorld& w, base::ManualClock& clock) {
         Atom mixer = w.playerClass("zolvo.media.SoundMixer")->atom();
-        SecurityContextTable& contexts = w.player->securityContexts();
+        SecurityContextTable& contexts = w.player->security().securityContexts();
         SecurityContext* caller = callerSecurityContext(w.top);
         SecurityContext* remote = contexts.contextForMovieURL("http://other.example/music.qvx", 32);
         ASSERT_NE(caller, nullptr);

@@ -5,6 +5,7 @@
 // and the counts they leave behind).
 
 #include "base/vmpi/VMPIAlloc.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "gc/rc/ZeroCountTable.h"
 #include "gc/roots/GCRoot.h"
 #include "player/bitmaps/engine/BitmapDataImpl.h"
@@ -400,7 +401,7 @@ TEST(NativeMenus, AUserChoiceCountsAsAUserActionOnlyWhileItIsDelivered)
                 run.listen(b0, c.secondHandler);
         });
         EXPECT_EQ(run.tree.b0->delegate()->select(c.userInitiated), 0);
-        EXPECT_FALSE(run.bound.player()->handlingUserAction());
+        EXPECT_FALSE(run.bound.player()->security().handlingUserAction());
         run.bound.enter([&] {
             EXPECT_EQ(run.uncaught, c.uncaught);
             EXPECT_EQ(run.logged("log").size(), c.userInitiated ? 1u : 0u) << "clip ran to its end";
@@ -418,15 +419,15 @@ TEST(NativeMenus, ADelegateWithoutItemDeliversNothing)
                                          new (player->gc()) MenuItemDelegate(player)};
         for (MenuItemDelegate* d : delegates) {
             EXPECT_EQ(d->select(1), 0);
-            EXPECT_FALSE(player->handlingUserAction());
+            EXPECT_FALSE(player->security().handlingUserAction());
         }
         EXPECT_EQ(delegates[0]->delegate(), delegates[0]);
         EXPECT_EQ(delegates[1]->delegate(), nullptr);
         // A flag already set by an outer user action stays set.
-        player->setHandlingUserAction(true);
+        player->security().setHandlingUserAction(true);
         EXPECT_EQ(delegates[0]->select(1), 0);
-        EXPECT_TRUE(player->handlingUserAction());
-        player->setHandlingUserAction(false);
+        EXPECT_TRUE(player->security().handlingUserAction());
+        player->security().setHandlingUserAction(false);
     });
 }
 

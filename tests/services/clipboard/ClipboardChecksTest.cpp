@@ -5,6 +5,7 @@
 // window, a user action, a deferred handler storing its data).
 
 #include "services/clipboard/ClipboardObject.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "tests/services/clipboard/ClipboardScript.h"
 #include "tests/tools/tvxprobe/ProbeCases.h"
 #include "vm/core/builtins/BuiltinClassId.h"
@@ -224,9 +225,9 @@ TEST(ClipboardChecks, TheGeneralClipboardOfARemoteMovieNeedsAUserActionToWriteAn
         Atom general = run.bound.call("general");
         Atom own = run.bound.call("make");
         TestPlayer* player = run.bound.player();
-        auto openWindow = [&] { player->setClipboardReadDeadline(int64_t(player->getTimer()) + player->clipboardPasteWindow()); };
-        auto closeWindow = [&] { player->setClipboardReadDeadline(-1); };
-        auto userAction = [&](bool on) { player->setHandlingUserAction(on); };
+        auto openWindow = [&] { player->security().setClipboardReadDeadline(int64_t(player->getTimer()) + player->security().clipboardPasteWindow()); };
+        auto closeWindow = [&] { player->security().setClipboardReadDeadline(-1); };
+        auto userAction = [&](bool on) { player->security().setHandlingUserAction(on); };
         std::string read;
         struct Step {
             const char* what;

@@ -5,6 +5,7 @@
 // clipboard-window.sh on a virtual X server; skipped without a display.
 
 #include "player/menus/MenuPeers.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/menus/NativeMenuObjects.h"
 #include "tests/services/clipboard/ClipboardScript.h"
 
@@ -103,16 +104,16 @@ TEST_F(ClipboardWindow, ARemoteMovieReadsInThePasteWindowAndWritesInAUserAction)
         ASSERT_TRUE(run.bound.load(kClipboardProgram, true));
         Atom general = run.bound.call("general");
         TestPlayer* player = run.bound.player();
-        player->setClipboardReadDeadline(int64_t(player->getTimer()) + player->clipboardPasteWindow());
+        player->security().setClipboardReadDeadline(int64_t(player->getTimer()) + player->security().clipboardPasteWindow());
         EXPECT_EQ(run.data(general), "pasted");
-        player->setClipboardReadDeadline(-1);
+        player->security().setClipboardReadDeadline(-1);
         EXPECT_EQ(run.bound.raisedBy([&] { run.data(general); }).id, 2179);
 
         EXPECT_EQ(run.bound.raisedBy([&] { run.setData(general, "qri:text", "frame code"); }).id, 2191);
         EXPECT_EQ(xclipOutWhilePumping(), "pasted");
-        player->setHandlingUserAction(true);
+        player->security().setHandlingUserAction(true);
         EXPECT_TRUE(run.setData(general, "qri:text", "chosen"));
-        player->setHandlingUserAction(false);
+        player->security().setHandlingUserAction(false);
         EXPECT_EQ(xclipOutWhilePumping(), "chosen");
     });
 }
@@ -224,7 +225,7 @@ TEST_F(ClipboardWindow, AUsersMenuChoiceWritesTheDesktopsTextAndTheSameWriteFrom
     EXPECT_EQ(xclipOutWhilePumping(), "before");
     ASSERT_NE(peer, nullptr);
     EXPECT_EQ(peer->delegate()->select(1), 0);
-    EXPECT_FALSE(run.bound.player()->handlingUserAction());
+    EXPECT_FALSE(run.bound.player()->security().handlingUserAction());
     EXPECT_EQ(xclipOutWhilePumping(), "from the menu");
     // A choice the program makes (select(0)) is no user action: the write
     // raises inside the dispatch and the text stays.
@@ -245,7 +246,7 @@ TEST_F(ClipboardWindow, ApplicationCodeReadsTheDesktopsTextAtAnyTime)
         ASSERT_TRUE(run.bound.load(kMenuProgram, true));
         TestPlayer* player = run.bound.player();
         for (int64_t deadline : {int64_t(0), int64_t(-1)}) {
-            player->setClipboardReadDeadline(deadline);
+            player->security().setClipboardReadDeadline(deadline);
             Atom text = kUndefinedAtom;
             Thrown raised = run.bound.raisedBy([&] { text = run.bound.call("read"); });
             EXPECT_FALSE(raised.raised) << "deadline " << deadline << ": #" << raised.id;

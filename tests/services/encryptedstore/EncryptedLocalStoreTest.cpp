@@ -4,6 +4,7 @@
 // version 21, and items kept across a second VM core over the same sandbox.
 
 #include "services/encryptedstore/EncryptedLocalStoreClass.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "platform/files/CTFileManager.h"
 #include "platform/security/ItemStore.h"
@@ -71,7 +72,7 @@ class StoreRun {
 public:
     StoreRun(PlayerFixture& fixture, const char* url = "app:/lab.qvx") : bound(fixture, options(url))
     {
-        bound.player()->securityContexts().identity().applicationId = "org.example.lab";
+        bound.player()->security().securityContexts().identity().applicationId = "org.example.lab";
     }
     static BoundPlayer::Options options(const char* url)
     {

@@ -4,6 +4,7 @@
 // movie loads, as the shell does.
 
 #include "services/extensions/ExtensionDiscovery.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "services/extensions/ExtensionLibraries.h"
 
 #include "player/core/security/SecurityContext.h"
@@ -91,7 +92,7 @@ inline std::vector<uint8_t> vmMovie(int version, const uint8_t* block = nullptr,
 struct LoadedSession {
     LoadedSession(const Bundle& bundle, const std::vector<std::string>& ids)
         : run(vmMovie(14), true, [&](coreplayer::PlayerSession& session) {
-              hadExtensions = session.player().securityContexts().applicationContext().hasExtensions;
+              hadExtensions = session.player().security().securityContexts().applicationContext().hasExtensions;
               libraries = std::make_unique<ExtensionLibraries>(session.player());
               registered = ExtensionDiscovery::loadAll(session.player().globals(), *libraries, bundle.path(), ids, false);
           })

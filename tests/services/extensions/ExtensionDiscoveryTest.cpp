@@ -2,6 +2,7 @@
 // lookup of their entry points by name, over bundles written by the test.
 
 #include "services/extensions/ExtensionDiscovery.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "services/extensions/ExtensionSymbols.h"
 #include "services/extensions/ExtensionTable.h"
@@ -106,7 +107,7 @@ TEST(ExtensionDiscovery, WhatGetsRegistered)
     EXPECT_EQ(other.registered, 0);
     EXPECT_EQ(ExtensionTable::existing(&other.run.player().globals()), nullptr);
     EXPECT_TRUE(other.libraries->movies().empty());
-    EXPECT_FALSE(other.run.player().securityContexts().applicationContext().hasExtensions);
+    EXPECT_FALSE(other.run.player().security().securityContexts().applicationContext().hasExtensions);
 }
 
 // The initializer is looked up by its name, or with hidden symbols by

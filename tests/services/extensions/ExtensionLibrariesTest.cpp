@@ -5,6 +5,7 @@
 // application's security context is marked as having extensions.
 
 #include "services/extensions/ExtensionLibraries.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "services/extensions/ExtensionTable.h"
 
@@ -118,7 +119,7 @@ TEST(ExtensionLibraries, ALibrarysClassesAreInTheRootMoviesDomain)
     EXPECT_EQ(library.currentFrame(), 0);
 
     EXPECT_FALSE(loaded.hadExtensions);
-    EXPECT_TRUE(loaded.run.player().securityContexts().applicationContext().hasExtensions);
+    EXPECT_TRUE(loaded.run.player().security().securityContexts().applicationContext().hasExtensions);
 }
 
 // A library whose SymbolClass tag claims five entries and holds none: such

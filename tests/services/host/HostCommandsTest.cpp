@@ -4,6 +4,7 @@
 // CustomActions in their order; ApplicationInstaller's inert answers.
 
 #include "tests/player/vm/HostScript.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "player/core/requests/URLRequest.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -61,7 +62,7 @@ TEST(HostCommands, CommandsFromARemoteChildAreQueuedOnTheRootOrRefused)
                 const std::string message = run.asText(run.get(raised.exception->atom(), "message"));
                 EXPECT_NE(message.find(kChildURL), std::string::npos) << message;
                 EXPECT_NE(message.find(kPageURL), std::string::npos) << message;
-                EXPECT_NE(message.find(player->rootPlayer()->allowScriptAccessName()), std::string::npos) << message;
+                EXPECT_NE(message.find(player->rootPlayer()->security().allowScriptAccessName()), std::string::npos) << message;
                 continue;
             }
             ASSERT_EQ(player->queuedURLRequests(), before + 1);

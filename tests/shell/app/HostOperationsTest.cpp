@@ -4,6 +4,7 @@
 // InvokeEvent.
 
 #include "shell/app/RuntimeHost.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "player/core/security/SecurityContextTable.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -28,7 +29,7 @@ using coreplayer::test::DisplayWorld;
 TEST(HostOperations, TheIdentityIsThePlayersAndTheApplicationObjects)
 {
     DisplayWorld::run([](DisplayWorld& w) {
-        const coreplayer::SandboxIdentity& identity = w.player->securityContexts().identity();
+        const coreplayer::SandboxIdentity& identity = w.player->security().securityContexts().identity();
         EXPECT_EQ(identity.applicationId, "");
         Runtime::setupApplication(w.core, *w.top, "com.example.lab", "4A8B");
         EXPECT_EQ(identity.applicationId, "com.example.lab");

@@ -2,6 +2,7 @@
 // "app:" and "app-storage:" URLs.
 
 #include "shell/app/PlatformAppServices.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "platform/files/CTFileManager.h"
 #include "player/core/CTGlobals.h"
@@ -24,7 +25,7 @@ TEST(PlatformAppServices, PermissionsBySandbox)
     DisplayWorld::run([](DisplayWorld& w) {
         PlatformAppServices services(w.core, *w.top);
         auto domain = [&](const char* url, SandboxType type) {
-            return w.player->securityContexts().findOrCreateSecurityDomain(coreplayer::UrlResolution(url), type, false, nullptr,
+            return w.player->security().securityContexts().findOrCreateSecurityDomain(coreplayer::UrlResolution(url), type, false, nullptr,
                 false, nullptr);
         };
         coreplayer::SecurityDomain* application = domain("app:/main.qvx", SandboxType::Application);
@@ -159,7 +160,7 @@ TEST(PlatformAppServices, ThePlayersResolutionAsksForTheApplicationsURLs)
 {
     DisplayWorld::run([](DisplayWorld& w) {
         coreplayer::SecurityContext* context =
-            w.player->securityContexts().makeContext("app:/dir/main.qvx", SandboxType::Application, 10);
+            w.player->security().securityContexts().makeContext("app:/dir/main.qvx", SandboxType::Application, 10);
         ASSERT_NE(context, nullptr);
         auto resolve = [&](const char* url) {
             coreplayer::UrlResolution out;
@@ -187,7 +188,7 @@ TEST(PlatformAppServices, ThePlayersResolutionAsksForTheApplicationsURLs)
         for (const auto& c : cases)
             EXPECT_EQ(resolve(c.url), c.withServices) << c.url;
         // A web movie's relative URLs are not the application's.
-        coreplayer::SecurityContext* web = w.player->securityContexts().makeContext("http://example.com/d/m.qvx", SandboxType::Remote, 10);
+        coreplayer::SecurityContext* web = w.player->security().securityContexts().makeContext("http://example.com/d/m.qvx", SandboxType::Remote, 10);
         coreplayer::UrlResolution out;
         w.player->resolveURL(out, "b c.png", web);
         EXPECT_EQ(out.url(), "http://example.com/d/b c.png");

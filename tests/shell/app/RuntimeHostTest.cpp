@@ -9,6 +9,7 @@
 // debugger settings of a launch in debugger mode).
 
 #include "shell/app/RuntimeHost.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "base/Clock.h"
 #include "gc/collector/GC.h"
@@ -214,7 +215,7 @@ TEST(RuntimeHost, InitialisationMakesTheApplicationsPartsBeforeAnyContent)
     EXPECT_EQ(host.appMovie()->toplevel(), top);
     EXPECT_EQ(top->core(), static_cast<qorex::OxmCore*>(host.core()));
 
-    coreplayer::SecurityContextTable& contexts = player->securityContexts();
+    coreplayer::SecurityContextTable& contexts = player->security().securityContexts();
     ASSERT_NE(host.appSecurityContext(), nullptr);
     EXPECT_EQ(host.appSecurityContext(), &contexts.applicationContext());
     EXPECT_EQ(host.appSecurityContext()->contentVersion(), 21);

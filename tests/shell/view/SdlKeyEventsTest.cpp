@@ -5,6 +5,7 @@
 // press it.
 
 #include "shell/view/SdlKeyTable.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/display/context/SoftwareDisplayContext.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/display/script/stage/StageObject.h"
@@ -157,12 +158,12 @@ TEST(SdlKeyEvents, APasteKeyOpensTheClipboardReadWindowOnlyForItsListeners)
         Atom sprite = k.focusRecordedSprite();
         std::string heard;
         Atom listener = w.listener([&](EventObject* e) {
-            const int64_t left = w.player->clipboardReadDeadline() - w.player->getTimer();
-            heard += w.text(w.get(e->atom(), "type")) + (left > 0 && left <= w.player->clipboardPasteWindow() ? " open\n" : " closed\n");
+            const int64_t left = w.player->security().clipboardReadDeadline() - w.player->getTimer();
+            heard += w.text(w.get(e->atom(), "type")) + (left > 0 && left <= w.player->security().clipboardPasteWindow() ? " open\n" : " closed\n");
         });
         for (const char* type : {"paste", "copy", "selectAll"})
             w.call(sprite, "addEventListener", {w.str(type), listener});
-        EXPECT_EQ(w.player->clipboardReadDeadline(), 0);
+        EXPECT_EQ(w.player->security().clipboardReadDeadline(), 0);
         const struct {
             SDL_Keycode sym;
             const char* heard;
@@ -170,7 +171,7 @@ TEST(SdlKeyEvents, APasteKeyOpensTheClipboardReadWindowOnlyForItsListeners)
         for (const auto& key : keys) {
             k.type(key.sym, KMOD_LCTRL);
             EXPECT_EQ(std::exchange(heard, ""), key.heard) << key.heard;
-            EXPECT_EQ(w.player->clipboardReadDeadline(), -1) << "after " << key.heard;
+            EXPECT_EQ(w.player->security().clipboardReadDeadline(), -1) << "after " << key.heard;
         }
     });
 }

@@ -18,6 +18,7 @@
 
 #include "base/Clock.h"
 #include "player/core/player/CorePlayer.h"
+#include "player/core/services/ScriptTime.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "vm/exec/script/ScriptOps.h"
 #include "vm/exec/script/ScriptTry.h"
@@ -60,7 +61,7 @@ void spinForEver(script::Env env, int32_t runs, const std::function<void()>& tur
     log(env, "spin " + std::to_string(runs) + " watchdogs=" + std::to_string(qorex::test::threadsNamed("ScriptTimeout")));
     const base::ManualClock& clock = runClock(env);
     const uint64_t began = clock.nowMillis();
-    const int64_t limit = static_cast<coreplayer::PlayerOxmCore*>(env.core())->corePlayer()->scriptTimeoutMs();
+    const int64_t limit = static_cast<coreplayer::PlayerOxmCore*>(env.core())->corePlayer()->scriptTime().timeoutMs();
     using script::CatchClause;
     script::tryCatch(env, [&] { workForEver(turn); }, {CatchClause(CatchClause::kCatchAll, [&](Atom error) {
                          const bool late = int64_t(clock.nowMillis() - began) > limit;

@@ -7,6 +7,7 @@
 #include "text/classic/script/StyleSheetNatives.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/security/SecurityContextTable.h"
 #include "player/display/character/SCharacter.h"
@@ -792,7 +793,7 @@ private:
     {
         ScriptMovie* movie = static_cast<PlayerToplevel*>(object->toplevel())->movie();
         CorePlayer* player = static_cast<PlayerOxmCore*>(object->core())->corePlayer();
-        SecurityContext* context = movie && player ? player->securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
+        SecurityContext* context = movie && player ? player->security().securityContexts().contextForMovieURL(movie->url(), movie->version()) : nullptr;
         const SandboxType type = context ? context->getSandboxType() : SandboxType::Remote;
         return type == SandboxType::Application || type == SandboxType::Runtime;
     }

@@ -119,7 +119,7 @@ void SimpleButtonObject::buildStates()
     {
         ButtonRecordReader reader(*definition, own->movieVersion(), player->displayTree().skipFilterList);
         ButtonRecord r;
-        while (reader.next(r) == ButtonRecordReader::kRecord) {
+        while (reader.next(r) == ButtonRecordReader::Result::Record) {
             if (r.id == definition->id)
                 continue;
             SCharacter* shown = definition->owner ? definition->owner->findCharacter(r.id) : nullptr;

@@ -2,6 +2,7 @@
 // alignment, stage size, background colour and the display list's flags.
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/display/list/DisplayEventLists.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/QualityName.h"
@@ -107,7 +108,7 @@ void StageObject::set_quality(String* value)
         if (strcasecmp(text.data(), row.name) != 0)
             continue;
         if (CorePlayer* player = corePlayer()) {
-            player->setRenderQuality(row.flags & 0x7, (row.flags & kAuto) != 0);
+            player->framePacing().setRenderQuality(row.flags & 0x7, (row.flags & kAuto) != 0);
             player->stageState().bestQuality = (row.flags & kBest) != 0;
             player->stageState().linearQuality = (row.flags & kLinear) != 0;
         }

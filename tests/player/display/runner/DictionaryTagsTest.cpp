@@ -5,6 +5,7 @@
 #include "tests/player/display/runner/RunnerTestSupport.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/services/ScriptTime.h"
 #include "player/display/runner/SceneData.h"
 #include "tools/qvx/Mp3Frames.h"
 
@@ -234,7 +235,7 @@ TEST(DictionaryTags, ScriptLimitsSetTheRecursionLimitAndTheTimeout)
     w.scriptLimits(400, 7);
     runFirstFrame(f, w);
     EXPECT_EQ(f.host.scriptRecursionLimit, 400);
-    EXPECT_EQ(f.tree.player->scriptTimeBudget(), 7000);
+    EXPECT_EQ(f.tree.player->scriptTime().budget(), 7000);
 }
 
 TEST(DictionaryTags, ExportsNameCharactersIgnoringCaseAndAReusedNameMoves)

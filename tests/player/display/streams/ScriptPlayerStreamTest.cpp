@@ -4,6 +4,7 @@
 // body.
 
 #include "player/core/security/SecurityContextTable.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "player/core/streams/URLStream.h"
 #include "player/display/streams/ScriptPlayerStream.h"
 #include "tests/player/display/runner/RecordingLoader.h"
@@ -44,7 +45,7 @@ protected:
     // cannot start (no stream) has reported its failure already.
     void loadRoot(const std::string& url = "app:/main.qvx", bool starts = true)
     {
-        LoaderContext context { &player().securityContexts().applicationContext(), 2 };
+        LoaderContext context { &player().security().securityContexts().applicationContext(), 2 };
         EXPECT_EQ(player().loadMovie(url, true, context, false, nullptr) != nullptr, starts);
         player().runAsyncMessages(1000);
     }
@@ -103,7 +104,7 @@ TEST_F(ScriptPlayerStreams, AnnouncedTwoGigabytesForATenByteBodyAllocateNoMoreTh
 {
     const uint8_t png[10] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0};
     stream.bind("http://127.0.0.1/huge.png");
-    stream.setSecurityContext(&player().securityContexts().applicationContext());
+    stream.setSecurityContext(&player().security().securityContexts().applicationContext());
     stream.parseHeader();
     stream.progress(0, int64_t(1) << 31, true);
     stream.streamData(png, sizeof png);

@@ -5,6 +5,7 @@
 // which end in script errors.
 
 #include "tests/player/vm/HostScript.h"
+#include "player/core/services/ScriptTime.h"
 
 #include "vm/core/builtins/BuiltinClassId.h"
 #include "vm/core/classes/ClassClosure.h"
@@ -298,7 +299,7 @@ TEST_F(LegacyXml, ACycleMadeWithInsertBeforeEndsInScriptErrors)
 {
     ScriptWatchdog* watchdog = bound.core()->watchdog();
     ASSERT_NE(watchdog, nullptr);
-    bound.player()->setScriptTimeoutMs(1000);
+    bound.player()->scriptTime().setTimeoutMs(1000);
     inEntry([&] {
         Atom a = run.get(run.doc("<a><b><c/></b></a>"), "firstChild");
         Atom b = run.get(a, "firstChild");

@@ -4,6 +4,7 @@
 // policy that grants every port to everyone.
 
 #include "tests/player/net/sockets/SocketScriptRun.h"
+#include "player/core/security/PlayerSecurity.h"
 
 #include "platform/urlloading/UrlLoader.h"
 #include "player/core/streams/CurlURLStreamProvider.h"
@@ -22,11 +23,11 @@ public:
         , manager(m_player, m_loader)
     {
         setSocketPolicyMasterPort(masterPort);
-        m_player.setPolicyFileDecider(&manager);
+        m_player.security().setPolicyFileDecider(&manager);
     }
     ~PolicyFiles()
     {
-        m_player.setPolicyFileDecider(nullptr);
+        m_player.security().setPolicyFileDecider(nullptr);
         setSocketPolicyMasterPort(kDefaultSocketPolicyMasterPort);
     }
     PolicyFiles(const PolicyFiles&) = delete;

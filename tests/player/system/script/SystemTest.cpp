@@ -2,6 +2,7 @@
 // and the fixed IME and constant classes of zolvo.system.
 
 #include "player/system/script/MemoryFigures.h"
+#include "player/core/security/PlayerSecurity.h"
 #include "platform/threads/ProcessorCount.h"
 #include "tests/player/vm/AssemblyPieces.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
@@ -228,7 +229,7 @@ TEST(System, ClipboardNeedsTrust)
         BoundPlayer bound(fixture, {.worker = c.worker, .movieURL = c.url});
         bound.enter([&] {
             ASSERT_TRUE(bound.load(kSystemProgram, true));
-            bound.player()->setHandlingUserAction(c.userAction);
+            bound.player()->security().setHandlingUserAction(c.userAction);
             qorex::Atom text = c.nullText ? qorex::kNullObjectAtom : bound.core()->strings().newStringUTF8("x")->toAtom();
             Thrown thrown = bound.callRaising("clip", {text});
             EXPECT_EQ(thrown.raised, c.raised != 0);

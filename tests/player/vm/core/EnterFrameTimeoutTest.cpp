@@ -5,6 +5,8 @@
 // starts afresh.
 
 #include "tests/player/vm/AssemblyPieces.h"
+#include "player/core/services/ScriptTime.h"
+#include "player/core/clock/FramePacing.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 
 #include "player/display/list/DisplayEventLists.h"
@@ -74,7 +76,7 @@ TEST(EnterFrameTimeout, ARunawayListenerIsStoppedTwiceAndThePlayerTicksOn)
     TestPlayer* player = bound.player();
     ScriptWatchdog* watchdog = bound.core()->watchdog();
     ASSERT_NE(watchdog, nullptr);
-    player->setScriptTimeoutMs(1000);
+    player->scriptTime().setTimeoutMs(1000);
     player->rootMovie().frameRate = 10;
     player->setMovieStarted(true);
     player->startMovieClock();
@@ -95,12 +97,12 @@ TEST(EnterFrameTimeout, ARunawayListenerIsStoppedTwiceAndThePlayerTicksOn)
 
     for (int frame = 1; frame <= 2; ++frame) {
         SCOPED_TRACE(frame);
-        fixture.setMs(player->nextFrameTime());
+        fixture.setMs(player->framePacing().nextFrameTime());
         {
             ClockDriver driver(fixture, watchdog);
             player->tick();
         }
-        EXPECT_EQ(player->framesRun(), frame);
+        EXPECT_EQ(player->framePacing().framesRun(), frame);
         EXPECT_FALSE(player->contentAborted());
         EXPECT_FALSE(watchdog->state().armed) << "disarmed with the entry";
         bound.enter([&] {

@@ -4,6 +4,7 @@
 // is back.
 
 #include "tests/player/vm/AssemblyPieces.h"
+#include "player/core/clock/FramePacing.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 
 #include "player/display/list/DisplayEventLists.h"
@@ -117,7 +118,7 @@ TEST(InstalledBroadcasts, ActivationThrottlingAndFramesReachScriptListenersWhile
         return values;
     };
     auto frame = [&] {
-        fixture.setMs(player->nextFrameTime());
+        fixture.setMs(player->framePacing().nextFrameTime());
         player->tick();
     };
 

@@ -5,6 +5,7 @@
 // StackOverflowError 1023 until the fourth without recovery.
 
 #include "tests/player/vm/AssemblyPieces.h"
+#include "player/core/services/ScriptTime.h"
 #include "tests/player/vm/BoundPlayerProgram.h"
 #include "tests/vm/support/ThreadNames.h"
 
@@ -58,13 +59,13 @@ TEST(PlayerScriptTimeout, AScriptThatNeverEndsIsStoppedTwiceAndThePlayerGoesOn)
     BoundPlayer bound(fixture);
     ScriptWatchdog* watchdog = bound.core()->watchdog();
     ASSERT_NE(watchdog, nullptr);
-    bound.player()->setScriptTimeoutMs(1000);
-    EXPECT_TRUE(bound.player()->scriptTimeoutHold()) << "no entry open";
+    bound.player()->scriptTime().setTimeoutMs(1000);
+    EXPECT_TRUE(bound.player()->scriptTime().timeoutHold()) << "no entry open";
 
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         bound.enter([&] {
-            EXPECT_FALSE(bound.player()->scriptTimeoutHold());
+            EXPECT_FALSE(bound.player()->scriptTime().timeoutHold());
             EXPECT_TRUE(watchdog->state().armed);
             EXPECT_FALSE(watchdog->state().secondOverrun) << "arming clears it";
             if (run == 0) {
@@ -84,7 +85,7 @@ TEST(PlayerScriptTimeout, AScriptThatNeverEndsIsStoppedTwiceAndThePlayerGoesOn)
             bound.core()->interrupts().clearInterrupt();
         });
         EXPECT_FALSE(watchdog->state().armed);
-        EXPECT_TRUE(bound.player()->scriptTimeoutHold());
+        EXPECT_TRUE(bound.player()->scriptTime().timeoutHold());
     }
 
     // The core still runs script, and a quick entry is never interrupted.
@@ -102,7 +103,7 @@ TEST(PlayerScriptTimeout, HoldsAndTheSamplerKeepTheInterruptBack)
     BoundPlayer bound(fixture);
     ScriptWatchdog* watchdog = bound.core()->watchdog();
     ASSERT_NE(watchdog, nullptr);
-    bound.player()->setScriptTimeoutMs(100);
+    bound.player()->scriptTime().setTimeoutMs(100);
 
     // Outside any entry the hold is set: a due deadline interrupts nothing.
     watchdog->arm(100);
@@ -112,10 +113,10 @@ TEST(PlayerScriptTimeout, HoldsAndTheSamplerKeepTheInterruptBack)
 
     bound.enter([&] {
         // The debugger's option turns the time-out off.
-        bound.player()->setDisableScriptStuck(true);
+        bound.player()->scriptTime().setDisableScriptStuck(true);
         fixture.clock.advanceMillis(200);
         EXPECT_FALSE(watchdog->checkNow());
-        bound.player()->setDisableScriptStuck(false);
+        bound.player()->scriptTime().setDisableScriptStuck(false);
 
         // While the sampler samples, a due time-out raises nothing and stays due.
         SamplerOptions options;

@@ -4,6 +4,7 @@
 // exception report, and ids from the tool that name nothing.
 
 #include "tests/player/vm/debugger/AgentTestSupport.h"
+#include "player/core/services/ScriptTime.h"
 
 #include "player/vm/debugger/ValueRecords.h"
 #include "vm/core/debugger/SourceFile.h"
@@ -213,14 +214,14 @@ TEST_F(AgentTest, AGetterThatLoopsIsEndedByTheTimeoutAndTheScriptGoesOn)
     peer().onStop = [&](int) {
         uint32_t h = frameObjectId("h");
         before = bound().core()->watchdog()->state();
-        timeoutBefore = bound().player()->scriptTimeBudget();
+        timeoutBefore = bound().player()->scriptTime().budget();
         {
             ClockDriver driver(fixture, bound().core()->watchdog());
             spin = get(h, "spin", GetValueFlag::kEvaluate);
             stubborn = get(h, "stubborn", GetValueFlag::kEvaluate | GetValueFlag::kMembers);
         }
         after = bound().core()->watchdog()->state();
-        EXPECT_FALSE(bound().player()->scriptTimeoutHold()) << "the entry's hold is back";
+        EXPECT_FALSE(bound().player()->scriptTime().timeoutHold()) << "the entry's hold is back";
     };
     Thrown visit;
     inEntry([&] { visit = bound().callRaising("visit", {make()}); });
@@ -239,7 +240,7 @@ TEST_F(AgentTest, AGetterThatLoopsIsEndedByTheTimeoutAndTheScriptGoesOn)
     EXPECT_EQ(after.suspended, before.suspended);
     EXPECT_EQ(after.secondOverrun, before.secondOverrun);
     EXPECT_FALSE(visit.raised) << "the stopped script ran on to its end";
-    EXPECT_EQ(bound().player()->scriptTimeBudget(), timeoutBefore) << "the player's time-out is back";
+    EXPECT_EQ(bound().player()->scriptTime().budget(), timeoutBefore) << "the player's time-out is back";
     EXPECT_EQ(timeoutBefore, 15000) << "the entry armed the watchdog with the platform's default";
     inEntry([&] { EXPECT_EQ(numberAtomValue(bound().call("sum", {makeIntegerAtom(1), makeIntegerAtom(1)})), 3); });
 }

@@ -4,6 +4,7 @@
 // names of the quality levels.
 
 #include "player/display/surface/RenderSurface.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
@@ -279,7 +280,7 @@ TEST(StageZoom, QualityNames)
     for (const auto& c : cases)
         EXPECT_STREQ(qualityName(c.level, c.best), c.name) << c.level;
     StageFixture t(10);
-    t.player->setRenderQuality(2, false);
+    t.player->framePacing().setRenderQuality(2, false);
     t.player->stageState().bestQuality = true;
     EXPECT_STREQ(qualityName(*t.player), "BEST");
 }

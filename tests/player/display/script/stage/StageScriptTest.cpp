@@ -4,6 +4,7 @@
 // the constant classes.
 
 #include "player/display/context/SoftwareDisplayContext.h"
+#include "player/core/clock/FramePacing.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
 #include "player/events/view/ViewResize.h"
 #include "tests/player/display/script/stage/StageWorld.h"
@@ -94,8 +95,8 @@ TEST(StageScript, QualityNamesSetTheLevelAndTheAutoBestAndLinearFlags)
         };
         for (const auto& c : cases) {
             w.set(s.stage, "quality", w.str(c.name));
-            EXPECT_EQ(w.player->renderQuality(), c.level) << c.name;
-            EXPECT_EQ(w.player->adaptiveQuality(), c.adaptive) << c.name;
+            EXPECT_EQ(w.player->framePacing().renderQuality(), c.level) << c.name;
+            EXPECT_EQ(w.player->framePacing().adaptiveQuality(), c.adaptive) << c.name;
             EXPECT_EQ(w.player->stageState().bestQuality, c.best) << c.name;
             EXPECT_EQ(w.player->stageState().linearQuality, c.linear) << c.name;
         }

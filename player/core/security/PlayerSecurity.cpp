@@ -2,6 +2,8 @@
 // the domains of URLs, script access to the host page, privileged contexts
 // and the cross-domain permission decision.
 
+#include "player/core/security/PlayerSecurity.h"
+
 #include "player/core/player/CorePlayer.h"
 
 #include "player/core/CTGlobals.h"
@@ -79,49 +81,66 @@ bool isLocal(SandboxType type)
 
 } // namespace
 
-const char* CorePlayer::allowNetworkingName() const
+PlayerSecurity::PlayerSecurity(CorePlayer& player)
+    : m_player(player)
+    , m_securityContexts(std::make_unique<SecurityContextTable>(player.globals(), player))
 {
-    return networkingModeName(NetworkingMode(m_allowNetworking));
 }
 
-const char* CorePlayer::allowScriptAccessName() const
+PlayerSecurity::~PlayerSecurity() = default;
+
+void PlayerSecurity::dropContexts()
 {
-    return scriptAccessModeName(ScriptAccessMode(m_allowScriptAccess));
+    m_currentSecurityContext = m_actingSecurityContext = m_rootSecurityContext = nullptr;
+    m_securityContexts.reset();
 }
 
-bool CorePlayer::isPrivilegedContext(const SecurityContext* context) const
+void PlayerSecurity::adoptPolicyFileDecider(std::unique_ptr<PolicyFileDecider> decider)
+{
+    m_policyFiles = decider.get();
+    m_ownedPolicyFiles = std::move(decider);
+}
+
+void PlayerSecurity::dropOwnedPolicyFileDecider()
+{
+    if (m_ownedPolicyFiles && m_policyFiles == m_ownedPolicyFiles.get())
+        m_policyFiles = nullptr;
+    m_ownedPolicyFiles.reset();
+}
+
+const char* PlayerSecurity::allowNetworkingName() const
+{
+    return networkingModeName(m_allowNetworking);
+}
+
+const char* PlayerSecurity::allowScriptAccessName() const
+{
+    return scriptAccessModeName(m_allowScriptAccess);
+}
+
+bool PlayerSecurity::isPrivilegedContext(const SecurityContext* context) const
 {
     if (context && context->getSecurityDomain(0)
         && (context->getSandboxType() == SandboxType::Application || context->getSecurityDomain(0)->isRuntimeRealm()))
         return true;
-    return m_handlingUserAction || m_globals.settings().overrideUserInvokedActions || m_privilegedCallDepth > 0;
+    return m_handlingUserAction || m_player.globals().settings().overrideUserInvokedActions || m_privilegedCallDepth > 0;
 }
 
-void CorePlayer::debuggerNotifyURL(std::string_view url, std::string_view contextURL, int messageId)
-{
-    if (!m_debugger)
-        return;
-    m_debugger->sendMessage(ConsoleMessage::kSandbox, {});
-    m_debugger->sendMessage(ConsoleMessage::kNotPermitted, { std::string(url), std::string(contextURL) });
-    if (messageId != 0)
-        m_debugger->sendMessage(messageId, {});
-}
-
-int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* context, unsigned requestKind,
+int PlayerSecurity::classifyNavigationURL(std::string_view url, SecurityContext* context, unsigned requestKind,
     bool restrictedBody)
 {
     // No URL, or no domain to judge from.
     if (url.empty() || !context || !context->getSecurityDomain(0))
         return 0;
     auto refuse = [&](int code, int messageId) {
-        debuggerNotifyURL(url, context->getRealURL(), messageId);
+        m_player.debuggerNotifyURL(url, context->getRealURL(), messageId);
         return code;
     };
     // A restricted request body needs a privileged context.
     if (restrictedBody && !isPrivilegedContext(context))
         return refuse(11, 0);
     // Networking turned off refuses all but the trusted realm.
-    if (NetworkingMode(m_allowNetworking) == NetworkingMode::None && !context->isVersionIndependentRealm())
+    if (m_allowNetworking == NetworkingMode::None && !context->isVersionIndependentRealm())
         return refuse(8, 0);
     // A scheme with a forbidden character (no text names a mounted volume on this platform).
     if (hasForbiddenSchemeCharacter(url))
@@ -135,7 +154,7 @@ int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* con
         return refuse(10, ConsoleMessage::kQuestionableScripting);
     // An unusable URL is not refused here.
     UrlResolution resolved;
-    resolveURL(resolved, url, context);
+    m_player.resolveURL(resolved, url, context);
     if (!resolved.hasRoot())
         return 1;
     // Restricted ports, outside the trusted sandboxes.
@@ -150,7 +169,7 @@ int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* con
     };
     // The sandbox policy answers first.
     if (SandboxPolicy* policy = context->getRealmPolicy()) {
-        int answer = policy->checkNavigation(resolved, *context, *this, requestKind);
+        int answer = policy->checkNavigation(resolved, *context, m_player, requestKind);
         if (answer == 1)
             return 1;
         if (answer == 5)
@@ -184,12 +203,12 @@ int CorePlayer::classifyNavigationURL(std::string_view url, SecurityContext* con
     return 1;
 }
 
-bool CorePlayer::isNavigationSchemeAllowed(std::string_view url, SecurityContext* context, bool userAction)
+bool PlayerSecurity::isNavigationSchemeAllowed(std::string_view url, SecurityContext* context, bool userAction)
 {
     if (!context || !context->getSecurityDomain(0))
         return false;
     UrlResolution resolved;
-    resolveURLForNavigation(resolved, url, context);
+    m_player.resolveURLForNavigation(resolved, url, context);
     for (std::string_view prefix : navigationPrefixes(context->getSandboxType(), userAction)) {
         if (prefix == "*" || startsWithNoCase(resolved.url(), prefix))
             return true;
@@ -197,20 +216,20 @@ bool CorePlayer::isNavigationSchemeAllowed(std::string_view url, SecurityContext
     return false;
 }
 
-void CorePlayer::securityContextForURL(int& status, SecurityContext*& context, bool which)
+void PlayerSecurity::securityContextForURL(int& status, SecurityContext*& context, bool which)
 {
     std::string url;
     status = 1;
     context = nullptr;
     if (which)
-        queryHostPageURL2(status, url);
+        m_player.queryHostPageURL2(status, url);
     else
-        queryHostPageURL(status, url);
+        m_player.queryHostPageURL(status, url);
     if (status == 0 && !url.empty())
-        context = m_securityContexts->getContextForURL(UrlResolution(url), contentVersion());
+        context = m_securityContexts->getContextForURL(UrlResolution(url), m_player.contentVersion());
 }
 
-bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
+bool PlayerSecurity::canScriptAccess(SecurityContext* caller, bool forNavigation)
 {
     // The trusted realm may always script.
     if (!caller)
@@ -218,9 +237,9 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
     if (caller->isVersionIndependentRealm())
         return true;
     // Networking and the access mode may forbid it outright.
-    if (NetworkingMode(m_allowNetworking) != NetworkingMode::All)
+    if (m_allowNetworking != NetworkingMode::All)
         return false;
-    ScriptAccessMode mode = ScriptAccessMode(m_allowScriptAccess);
+    ScriptAccessMode mode = m_allowScriptAccess;
     if (mode == ScriptAccessMode::Never)
         return false;
     SandboxType c = caller->getSandboxType();
@@ -276,7 +295,7 @@ bool CorePlayer::canScriptAccess(SecurityContext* caller, bool forNavigation)
     return decision == 'Y';
 }
 
-std::string CorePlayer::getURLDomain(std::string_view url, bool exact)
+std::string PlayerSecurity::getURLDomain(std::string_view url, bool exact)
 {
     // A network URL: its host, an IP address canonical, else the exact or wider domain.
     if (isNetworkSchemeURL(url)) {
@@ -300,7 +319,7 @@ std::string CorePlayer::getURLDomain(std::string_view url, bool exact)
     return std::string(url);
 }
 
-std::pair<std::string, std::string> CorePlayer::schemeChangeSites(std::string_view requesterURL, std::string_view targetURL)
+std::pair<std::string, std::string> PlayerSecurity::schemeChangeSites(std::string_view requesterURL, std::string_view targetURL)
 {
     std::string requester = getURLDomain(requesterURL, true);
     std::string target = getURLDomain(targetURL, true);
@@ -321,12 +340,12 @@ std::pair<std::string, std::string> CorePlayer::schemeChangeSites(std::string_vi
     return { requester, target };
 }
 
-bool CorePlayer::isSameURLDomain(std::string_view a, std::string_view b, bool exact)
+bool PlayerSecurity::isSameURLDomain(std::string_view a, std::string_view b, bool exact)
 {
     return equalsNoCase(getURLDomain(a, exact), getURLDomain(b, exact));
 }
 
-bool CorePlayer::isSameURLDomainForRequest(std::string_view url, const UrlResolution& resolution, bool exact)
+bool PlayerSecurity::isSameURLDomainForRequest(std::string_view url, const UrlResolution& resolution, bool exact)
 {
     UrlResolution parsed(url);
     if (!isNetworkSchemeURL(url) && parsed.kind() != UrlKind::NetworkShare)
@@ -334,16 +353,16 @@ bool CorePlayer::isSameURLDomainForRequest(std::string_view url, const UrlResolu
     return isSameURLDomain(url, resolution.url(), exact);
 }
 
-void CorePlayer::completePermission(std::unique_ptr<CrossDomainRequest> request, bool allowed)
+void PlayerSecurity::completePermission(std::unique_ptr<CrossDomainRequest> request, bool allowed)
 {
-    if (!m_closing && !m_contentAborted) {
+    if (!m_player.isClosing() && !m_player.contentAborted()) {
         if (!allowed)
-            debuggerNotifyURL(request->targetURL(), request->context() ? request->context()->getRealURL() : "", 0);
+            m_player.debuggerNotifyURL(request->targetURL(), request->context() ? request->context()->getRealURL() : "", 0);
         request->complete(allowed);
     }
 }
 
-int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> request)
+int PlayerSecurity::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> request)
 {
     SecurityContext* context = request->context();
     auto decide = [&](bool allowed) {
@@ -375,9 +394,9 @@ int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> requ
     } else {
         UrlResolution resolved;
         if (versions::resolvesNavigationTargets(context->contentVersion()) || sandbox == SandboxType::LocalWithNetwork)
-            resolveURLForNavigation(resolved, text, context);
+            m_player.resolveURLForNavigation(resolved, text, context);
         else
-            resolveURL(resolved, text, context);
+            m_player.resolveURL(resolved, text, context);
         request->target() = resolved;
         request->setTargetURL(resolved.url());
         if (urlScheme(resolved.url()).empty())
@@ -414,10 +433,10 @@ int CorePlayer::checkURLRequestSecurity(std::unique_ptr<CrossDomainRequest> requ
     return decide(true);
 }
 
-int CorePlayer::checkURLRequestSecuritySync(SecurityContext* context, std::string_view url)
+int PlayerSecurity::checkURLRequestSecuritySync(SecurityContext* context, std::string_view url)
 {
     int result = 0;
-    auto request = std::make_unique<CrossDomainRequest>(*this, context, context ? context->getRealURL() : "",
+    auto request = std::make_unique<CrossDomainRequest>(m_player, context, context ? context->getRealURL() : "",
         std::string(url), DomainMatch::Exact, nullptr);
     request->synchronous = true;
     request->resultCell = &result;
@@ -427,9 +446,9 @@ int CorePlayer::checkURLRequestSecuritySync(SecurityContext* context, std::strin
     return answer == 3 ? 3 : result;
 }
 
-bool CorePlayer::checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>& request)
+bool PlayerSecurity::checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>& request)
 {
-    if (m_closing || m_contentAborted) {
+    if (m_player.isClosing() || m_player.contentAborted()) {
         request.reset();
         return false;
     }
@@ -444,7 +463,7 @@ bool CorePlayer::checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>
     };
     if (!arises)
         return answer(false);
-    int32_t admin = m_globals.settings().legacyDomainMatching;
+    int32_t admin = m_player.globals().settings().legacyDomainMatching;
     if (admin == 2)
         return answer(false);
     if (admin == 3)
@@ -464,23 +483,14 @@ bool CorePlayer::checkSchemeChangePermission(std::unique_ptr<CrossDomainRequest>
     return answer(false);
 }
 
-int CorePlayer::localSecurityNotice(const std::string& path, const std::string& other, bool otherIsLocal)
-{
-    // No notice on this platform: the refusal is logged (once per player,
-    // as the table shows the notice once) and the notice counts as done.
-    std::string line = "Local security: " + path + (otherIsLocal ? " and local " : " and ") + other + "\r\n";
-    logCategory(kLogPlayerLifeEvents, "%s", line.c_str());
-    return 1;
-}
-
-void CorePlayer::loadPolicyFile(SecurityContext* context, std::string url)
+void PlayerSecurity::loadPolicyFile(SecurityContext* context, std::string url)
 {
     if (m_policyFiles)
         m_policyFiles->loadPolicyFile(context, url);
     m_requestedPolicyFiles.push_back(std::move(url));
 }
 
-bool CorePlayer::urlPathsDiffer(std::string_view a, std::string_view b)
+bool PlayerSecurity::urlPathsDiffer(std::string_view a, std::string_view b)
 {
     UnescapeOptions options;
     options.version = 10;
