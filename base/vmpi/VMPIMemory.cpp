@@ -72,6 +72,17 @@ bool VMPI_commitRange(void* address, size_t size)
     return mprotect(address, size, PROT_READ | PROT_WRITE) == 0;
 }
 
+bool VMPI_populateRange(void* address, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    return madvise(address, size, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)address;
+    (void)size;
+    return false;
+#endif
+}
+
 bool VMPI_decommitRange(void* address, size_t size)
 {
     if (madvise(address, size, MADV_DONTNEED) != 0)

@@ -18,6 +18,11 @@ void* VMPI_reserveAddressRange(void* address, size_t size);
 // Makes a reserved range readable and writable.
 bool VMPI_commitRange(void* address, size_t size);
 
+// Writes in the pages of a committed range in one call, as first writes
+// would one fault each (the pages stay zero). False when the system cannot
+// (then the first writes fault as usual).
+bool VMPI_populateRange(void* address, size_t size);
+
 // Drops the pages of a committed range (they read as zero when committed
 // again) and makes it inaccessible; the range stays reserved.
 bool VMPI_decommitRange(void* address, size_t size);

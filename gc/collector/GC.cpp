@@ -89,11 +89,11 @@ GC::~GC()
 // first one's address is the allocation's. They are never replaced.
 void GC::createAllocators()
 {
-    // The quick-list budget is charged for every allocator as if all were
-    // made now, so that lists grow and coalesce as they would.
+    // The quick-list budget is charged for every allocator's first limit as
+    // if all were made now, so that lists grow and coalesce as they would.
     int64_t quickListBytes = 0;
     for (uint32_t c = 0; c < kSizeClassCount; ++c)
-        quickListBytes += int64_t(itemsPerBlockFor(kSizeClasses[c])) * kSizeClasses[c];
+        quickListBytes += GCAlloc::firstQuickListBytes(c);
     chargeQuickListBudget(quickListBytes * kAllocatorKindCount * kKindIndexCount);
     m_vacantAllocator = vacantAllocator();
     for (auto& byKind : m_allocators)
@@ -106,13 +106,15 @@ void GC::createAllocators()
     }
 }
 
-// Never given a block: its quick list stays empty, it is never written,
-// and it outlives every collector (never destroyed).
-GCAlloc* GC::vacantAllocator()
+// A quick list no allocator owns: never given an item, never written, and
+// shared by every collector (constant-initialised, nothing to destroy).
+QuickList* GC::vacantAllocator()
 {
-    alignas(GCAlloc) static unsigned char storage[sizeof(GCAlloc)];
-    static GCAlloc* const vacant = new (storage) GCAlloc(nullptr, AllocatorKind::Opaque, 0, 0);
-    return vacant;
+    struct Vacant final : QuickList {
+        constexpr Vacant() : QuickList(0, 0) { }
+    };
+    static constinit Vacant vacant;
+    return &vacant;
 }
 
 void GC::destroyAllocators()

@@ -291,11 +291,11 @@ private:
     // Construction and destruction helpers.
     void pushStackSegment(size_t bytes);
     // An allocator is made on its first allocation: until then its entry is
-    // the vacant allocator, whose empty quick list sends the in-line path to
-    // allocUncommon, and no walk of the allocators visits it.
+    // the vacant quick list, which stays empty and so sends the in-line path
+    // to allocUncommon, and no walk of the allocators visits it.
     void createAllocators();
     void destroyAllocators();
-    static GCAlloc* vacantAllocator();
+    static QuickList* vacantAllocator();
     bool isMade(const QuickList* a) const { return a != m_vacantAllocator; }
     GCAlloc* allocatorFor(AllocatorKind kind, uint32_t sizeClass, uint32_t kindIndex);
     void forEachAllocator(void (*fn)(GCAlloc*));
@@ -353,7 +353,7 @@ private:
     MarkStack m_markStack;
     MarkStack m_barrierStack;
 
-    // Each entry a GCAlloc (GCAlloc::of), or the vacant allocator until made.
+    // Each entry a GCAlloc (GCAlloc::of), or the vacant quick list until made.
     QuickList* m_allocators[kAllocatorKindCount][kSizeClassCount][kKindIndexCount] = {};
     QuickList* m_vacantAllocator = nullptr;
     LargeObjectAllocator* m_largeAllocators[kKindIndexCount] = {};
@@ -371,6 +371,10 @@ private:
     // The last increment ended with both stacks empty after scanning the roots and the stack again.
     bool m_markDrained = false;
     uint32_t m_markDepth = 0;
+    // The objects and bytes markItems marks in line, handed to the policy
+    // when it returns: counted here, not through the policy's reference.
+    uint64_t m_markedObjects = 0;
+    uint64_t m_markedBytes = 0;
     uint32_t m_conservativeBudget = kConservativeRecursionBudget;
     uint8_t m_sweepParity = 1;
 

@@ -69,7 +69,7 @@ GCAlloc::GCAlloc(GC* gc, AllocatorKind kind, uint32_t sizeClass, uint32_t kindIn
     m_divisionShift = kItemDivisions.entries[sizeClass].shift;
     // The collector charged the quick-list budget for this list's first
     // limit when it set up its table (GC::createAllocators).
-    m_quickListRoom = m_quickListLimit = m_itemsPerBlock;
+    m_quickListRoom = m_quickListLimit = firstQuickListLimit(sizeClass);
 }
 
 GCAlloc::~GCAlloc()
@@ -77,8 +77,7 @@ GCAlloc::~GCAlloc()
     m_quickList = nullptr;
     while (GCBlockHeader* block = m_blocks.first())
         releaseBlock(block);
-    if (m_gc)
-        GCInternal::creditQuickListBudget(m_gc, m_quickListLimit * m_itemSize);
+    GCInternal::creditQuickListBudget(m_gc, m_quickListLimit * m_itemSize);
     VMPI_free(m_blockArray);
 }
 
@@ -387,10 +386,10 @@ void GCAlloc::coalesceQuickList()
         ++block->freeCount;
         item = next;
     }
-    int64_t excess = m_quickListLimit - m_itemsPerBlock;
-    if (excess > 0)
+    int64_t first = firstQuickListLimit(m_sizeClass);
+    if (int64_t excess = m_quickListLimit - first; excess > 0)
         GCInternal::creditQuickListBudget(m_gc, excess * m_itemSize);
-    m_quickListRoom = m_quickListLimit = m_itemsPerBlock;
+    m_quickListRoom = m_quickListLimit = first;
     // Blocks that are wholly free go back to the heap.
     GCBlockHeader* block = m_withSpace.first();
     while (block) {

@@ -82,6 +82,15 @@ public:
     char* findItem(const GCBlockHeader* block, uintptr_t address) const;
     uint32_t itemIndex(const GCBlockHeader* block, const void* item) const;
 
+    // A quick list's first limit, in items and in the bytes the collector's
+    // quick-list budget is charged for it: one block's items. Coalescing
+    // brings the limit back to it.
+    static constexpr uint32_t firstQuickListLimit(uint32_t sizeClass) { return itemsPerBlockFor(kSizeClasses[sizeClass]); }
+    static constexpr int64_t firstQuickListBytes(uint32_t sizeClass)
+    {
+        return int64_t(firstQuickListLimit(sizeClass)) * kSizeClasses[sizeClass];
+    }
+
     uint32_t itemsPerBlock() const { return m_itemsPerBlock; }
     uint32_t bytesInUse() const { return m_bytesInUse + m_quickAllocations * m_itemSize; }
     uint64_t capacityBytes() const;

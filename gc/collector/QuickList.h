@@ -45,7 +45,7 @@ public:
     }
 
 protected:
-    QuickList(uint32_t itemSize, uint32_t bitsShift) : m_itemSize(itemSize), m_bitsShift(bitsShift) { }
+    constexpr QuickList(uint32_t itemSize, uint32_t bitsShift) : m_itemSize(itemSize), m_bitsShift(bitsShift) { }
 
     void* m_quickList = nullptr;
     uint32_t m_quickAllocations = 0;   // not yet in the allocator's bytes in use and the list's room

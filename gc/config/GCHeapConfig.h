@@ -3,6 +3,8 @@
 // "KKGC_HEAP_SOFT_LIMIT" environment variables and the collector option
 // strings. Sizes are pages of 4096 bytes.
 
+#include "gc/GCLayout.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -29,6 +31,10 @@ public:
     static bool parsePageCount(std::string_view text, uint32_t& pages);
 
     uint32_t initialPages = 512;
+    // Per partition, the pages at the front of its initial expansion that
+    // are written in at once (VMPI_populateRange) rather than by a fault at
+    // each first write: for a program whose start-up is known to fill them.
+    uint32_t populatedInitialPages[kPartitionCount] = {};
     uint32_t hardLimitPages = kNoHardLimit;
     uint32_t softLimitPages = 0;            // 0: no soft limit
     uint32_t outOfMemoryExitStatus = 0;     // non-zero: the abort ends the process with it

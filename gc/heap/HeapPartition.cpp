@@ -4,6 +4,7 @@
 #include "base/vmpi/VMPIMemory.h"
 #include "gc/heap/GCHeap.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace KKgc {
@@ -444,6 +445,9 @@ bool HeapPartition::expand(uint32_t request, bool initial)
             return false;
         reservedPages = uint32_t(total);
     }
+
+    if (initial && vm && config.populatedInitialPages[m_index])
+        VMPI_populateRange(base, std::min<size_t>(bytes, size_t(config.populatedInitialPages[m_index]) * kPageSize));
 
     // Descriptors: move the array into the new memory if it must grow.
     PageBlock* oldArray = m_blocks;

@@ -19,10 +19,15 @@ bool isLargeObjectPage(const GCPageHeader* header)
     return header->bitsShift == kPageShift;
 }
 
-// A white or grey item turns black and counts as marked.
-inline void blacken(GCPolicyManager& policy, uint8_t* bits, uint8_t b, const GCPageHeader* header)
+// A white or grey item turns black; blacken also counts it as marked.
+inline void blackenBits(uint8_t* bits, uint8_t b)
 {
     *bits = uint8_t((b & ~MarkBits::kColourMask) | MarkBits::kMarked);
+}
+
+inline void blacken(GCPolicyManager& policy, uint8_t* bits, uint8_t b, const GCPageHeader* header)
+{
+    blackenBits(bits, b);
     policy.addMarked(1, header->itemSize);
 }
 
@@ -227,7 +232,8 @@ void GC::handleTag(uintptr_t tag)
     }
 }
 
-// traceObject with the small exactly traced object's path in line.
+// traceObject with the small exactly traced object's path in line; that
+// path counts the object in the collector's own count.
 inline void GC::traceQueued(void* object)
 {
     uint8_t* bits = markByteOf(object);
@@ -239,7 +245,9 @@ inline void GC::traceQueued(void* object)
         traceObject(object, bits);
         return;
     }
-    blacken(m_policy, bits, b, header);
+    blackenBits(bits, b);
+    ++m_markedObjects;
+    m_markedBytes += header->itemSize;
     traceToEnd(this, object, 0);
 }
 
@@ -283,6 +291,8 @@ bool GC::markItems(uint32_t count)
     }
     for (uint32_t k = 0; k < held; ++k)
         traceQueued(ring[(next + k) % held]);
+    m_policy.addMarked(m_markedObjects, m_markedBytes);
+    m_markedObjects = m_markedBytes = 0;
     return i == count || !m_markStack.isEmpty();
 }
 

@@ -1,6 +1,7 @@
 #include "tools/tvxrun/ToolHeap.h"
 
 #include "gc/collector/GCConfig.h"
+#include "gc/collector/SizeClasses.h"
 #include "gc/config/GCHeapConfig.h"
 #include "gc/heap/GCHeap.h"
 
@@ -12,6 +13,12 @@ namespace {
 // collection cycle: loading the builtin library fits in it, so start-up
 // does not mark a library that stays alive anyway.
 constexpr uint32_t kInitialPages = 512;
+
+// The front of the collected objects' partition that loading the builtin
+// library fills (the partition's descriptors and region record, then about
+// 128 pages of objects): written in with the heap's first expansion, one
+// call in place of a fault per page.
+constexpr uint32_t kStartupPages = 136;
 
 KKgc::GCConfig collectorConfig(uint32_t mode)
 {
@@ -28,6 +35,7 @@ ToolHeap::PageHeap::PageHeap()
 {
     KKgc::GCHeapConfig config;
     config.initialPages = kInitialPages;
+    config.populatedInitialPages[KKgc::kKindIndexPartitions[0]] = kStartupPages;
     KKgc::GCHeap::init(config);
 }
 

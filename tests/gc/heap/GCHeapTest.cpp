@@ -480,6 +480,34 @@ TEST(GCHeap, HeapsCanBeBuiltOneAfterAnother)
     }
 }
 
+// The front of a partition's initial expansion is resident before anything
+// writes it, reads as zero, and the count is clipped to the expansion; the
+// other partitions are written only where their bookkeeping is.
+TEST(GCHeap, PopulatedInitialPagesAreResidentBeforeTheirFirstWrite)
+{
+    constexpr uint32_t kClipped = 6;
+    GCHeapConfig config = smallHeapConfig(64);
+    config.populatedInitialPages[kSpare] = 40;
+    config.populatedInitialPages[kClipped] = 100000;
+    ScopedHeap heap(config);
+    auto residentOf = [&](uint32_t partition) {
+        std::vector<RegionInfo> regions = regionsOf(*heap, partition);
+        EXPECT_EQ(regions.size(), 1u) << partition;
+        return regions.empty() ? 0 : VMPI_residentBytesInRange(regions[0].start, size_t(regions[0].committedPages) * kPageSize);
+    };
+    size_t unpopulated = residentOf(0);
+    if (residentOf(kSpare) == unpopulated)
+        GTEST_SKIP() << "the system writes in no pages ahead of their first use";
+    EXPECT_EQ(residentOf(kSpare), 40 * kPageSize);
+    EXPECT_EQ(residentOf(kClipped), 64 * kPageSize);
+    EXPECT_LT(unpopulated, 8 * kPageSize);
+    auto* run = static_cast<const char*>(heap->allocPages(kSpare, 20, GCHeap::kExpand | GCHeap::kZero));
+    ASSERT_NE(run, nullptr);
+    for (size_t k = 0; k < 20 * kPageSize; ++k)
+        ASSERT_EQ(run[k], 0) << k;
+    heap->freePages(kSpare, const_cast<char*>(run));
+}
+
 TEST(GCHeap, WithoutAddressSpaceReservation)
 {
     GCHeapConfig config = smallHeapConfig(64);

@@ -54,7 +54,7 @@ MethodInfo* MethodInfo::create(GC* gc, int32_t methodId, PoolObject* pool, const
         m->m_flagsByte |= kCompiled;
         m->m_implementation = reinterpret_cast<uintptr_t>(compiled);
         m->m_thunk = compiled;   // a compiled method's table entry is its unboxed entry
-        m->chooseCompiledEntry();
+        m->noteCompiledMark();
     } else {
         m->m_flags |= kBodyExpected;
     }
@@ -79,26 +79,33 @@ MethodInfo* MethodInfo::createInitializerFor(Traits* traits)
     return m;
 }
 
-// A compiled method returning the core's Number (public "Number") is
-// entered through the invoker that returns an unboxed double.
-void MethodInfo::chooseCompiledEntry()
+void MethodInfo::noteCompiledMark()
 {
-    m_compiledEntry = CompiledEntry::General;
     if (const CompiledBlockDescriptor* d = m_pool->descriptor()) {
         if (d->methodMarks && uint32_t(m_methodId) < d->methodCount && d->methodMarks[m_methodId] > 0)
             m_flagsByte |= kMarked;
     }
+}
+
+// A compiled method returning the core's Number (public "Number") is
+// entered through the invoker that returns an unboxed double. Nothing on a
+// block's load asks, so its return type is not read then.
+CompiledEntry MethodInfo::compiledEntry() const
+{
+    if (!isCompiled())
+        return CompiledEntry::None;
     OxmCore* core = m_pool->core();
     BlockReader reader(core, m_infoPosition, m_pool->blockEnd());
     reader.readU30();   // param_count
     uint32_t returnType = reader.readU30();
     if (returnType == 0 || returnType >= m_pool->multinameCount())
-        return;
+        return CompiledEntry::General;
     Multiname name;
     m_pool->parseMultiname(returnType, name);
     Namespace* ns = name.singleNamespace();
     if (name.name() == core->strings().constantString(ConstantString::NumberClass) && ns && ns->isPublic())
-        m_compiledEntry = CompiledEntry::NumberResult;
+        return CompiledEntry::NumberResult;
+    return CompiledEntry::General;
 }
 
 bool MethodInfo::gcTrace(GC* gc, size_t)

@@ -99,7 +99,9 @@ public:
         return m_flags & kNativeMethodFlag ? nullptr : reinterpret_cast<ExceptionHandlerTable*>(m_implementation);
     }
     void setExceptionHandlers(ExceptionHandlerTable* table);
-    CompiledEntry compiledEntry() const { return m_compiledEntry; }
+    // How a compiled method is entered, read from its return type when asked
+    // (None for any other method).
+    CompiledEntry compiledEntry() const;
     MethodEntryWord boxedInvoker() const { return m_boxedInvoker; }
     MethodEntryWord unboxedEntry() const { return m_unboxedEntry; }
     void setInvokers(MethodEntryWord boxed, MethodEntryWord unboxed);
@@ -140,7 +142,7 @@ public:
 
 private:
     MethodInfo() = default;
-    void chooseCompiledEntry();
+    void noteCompiledMark();
     void notifyBound(const NativeMethodEntry* native);
     MethodSignature* buildSignature(PoolChecks checks);
     void holdSignature(MethodSignature* signature);
@@ -164,7 +166,6 @@ private:
     int32_t m_methodId = -1;
     uint32_t m_flags = 0;
     uint8_t m_flagsByte = 0;
-    CompiledEntry m_compiledEntry = CompiledEntry::None;
 };
 
 } // namespace qorex
