@@ -117,6 +117,7 @@ enum class WindowMotionKey;   // shell/view/ShellWindow.h
 
 class AnimatedView;
 struct ShellImage;
+class CTDisplayTimer;
 class CTStagePlayer;
 class CTStageView;
 class CTStageViewController;
@@ -278,6 +279,9 @@ private:
     bool m_systemLogOpen = false;
     std::unique_ptr<coreplayer::MovieStage> m_stage;
     std::unique_ptr<platform::RunLoop> m_loop;
+    // The stage view's display timer while play() runs: slow while the
+    // application is not active.
+    CTDisplayTimer* m_displayTimer = nullptr;
     // The stage view's player: the runtime host's, given at the launch;
     // each frame's play step goes through it.
     std::unique_ptr<CTStagePlayer> m_stagePlayer;

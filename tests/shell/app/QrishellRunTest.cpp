@@ -181,9 +181,11 @@ TEST(QrishellRun, LifecycleLines)
           "deactivate\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
         { "a second resign changes nothing", "100 app resign\n150 app resign\n200 app active\n",
           "deactivate\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
-        // No frames from 100 to 600 ms: the counter is 12 frames short.
+        // No frames from 100 to 600 ms, and the display timer ticks 4 times
+        // a second meanwhile: two of the run's 40 frames pass unplayed, and
+        // the counter still reaches 31 (at 60 ticks a second it was 12 short).
         { "background suspends and pauses, foreground resumes", "100 app background\n600 app foreground\n",
-          "deactivate\nsuspend\nactivate\ninvoke standard []\nframe 11\nframe 21\n" },
+          "deactivate\nsuspend\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
         { "quit dispatches exiting once and ends the run", "300 app quit\n301 app quit\n", "exiting\n" },
     };
     for (const auto& c : cases) {
@@ -948,16 +950,29 @@ TEST(QrishellApplication, LaunchArgumentsThatAreNotUtf8ArriveRepaired)
 }
 
 // With executeInBackground set, going to the background neither suspends
-// nor pauses: every frame is played.
+// nor pauses: every frame is played, though at the display timer's slow
+// rate (4 ticks a second) until the application is active again.
 TEST(QrishellApplication, ExecutingInTheBackgroundKeepsThePlayerRunning)
 {
-    Scratch scratch;
-    const qx::test::CommandRun run =
-        scratch.run("--frames 40 --input " + scratch.input("100 app background\n600 app foreground\n") + " -- inbackground");
-    ASSERT_EQ(run.status, 0) << run.out;
-    // Frame 11 comes while the application is in the background.
-    EXPECT_EQ(run.out, "hello\ninvoke standard [inbackground]\nactivate\nframe 1\ndeactivate\nframe 11\nactivate\ninvoke standard []\n"
-                       "frame 21\nframe 31\n");
+    const struct {
+        const char* name;
+        const char* input;
+        const char* out;
+    } cases[] = {
+        // One frame a slow tick: frame 11, due at 417 ms, comes only after
+        // the foreground.
+        { "half a second in the background", "100 app background\n600 app foreground\n",
+          "deactivate\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
+        // Long enough for frame 11 to come in the background.
+        { "three seconds in the background", "100 app background\n3100 app foreground\n",
+          "deactivate\nframe 11\nactivate\ninvoke standard []\nframe 21\nframe 31\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 40 --input " + scratch.input(c.input) + " -- inbackground");
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        EXPECT_EQ(run.out, std::string("hello\ninvoke standard [inbackground]\nactivate\nframe 1\n") + c.out) << c.name;
+    }
 }
 
 // Notifications at 0 s and 1 s: one event, two seconds after the second.
