@@ -42,7 +42,11 @@
 // focus, minimise and quit events reach the lifecycle operations, its left
 // button is the stage view's first finger and a touchscreen's fingers are
 // its fingers (SdlTouchSource.h), and the run lasts until the application
-// quits unless a frame count was given.
+// quits unless a frame count was given. The screen store's drawn rows go
+// into the window's texture as each drawing unlocks them; a present
+// uploads the whole store only after the window showed another picture.
+// While the application is not active the display timer ticks 4 times a
+// second.
 // A paced headless run keeps the same real-clock pace without a window, so
 // that what arrives from outside (a peer on the network) meets the frames
 // at the times a user's device would.
