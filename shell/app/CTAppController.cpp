@@ -88,6 +88,10 @@ namespace {
 using coreplayer::PlayerOxmCore;
 using coreplayer::PlayerToplevel;
 
+// The player compatibility flag of the root movie's code under which the
+// display timer slows down while the application is not active.
+constexpr int32_t kSlowDisplayWhileInactiveFlag = 22;
+
 // The program's name: the bundle folder's last component without ".app".
 std::string executableName(std::string path)
 {
@@ -498,13 +502,19 @@ void CTAppController::onApplication(const std::function<void(coreplayer::NativeA
     });
 }
 
+bool CTAppController::slowsDisplayWhileInactive() const
+{
+    return m_session && m_session->codeCompatibility().hasPlayerFlag(kSlowDisplayWhileInactiveFlag);
+}
+
 void CTAppController::applicationWillResignActive()
 {
     if (m_inResignation)
         return;
     m_inResignation = true;
-    // Inactive, the stage view's display timer ticks 4 times a second.
-    if (m_displayTimer)
+    // Inactive, the stage view's display timer ticks 4 times a second when
+    // the root movie's code asks for it.
+    if (m_displayTimer && slowsDisplayWhileInactive())
         m_displayTimer->setSlow(true);
     m_player->setActive(false);
     setWindowActive(false);
@@ -521,7 +531,7 @@ void CTAppController::applicationDidBecomeActive()
     if (!m_inResignation)
         return;
     m_inResignation = false;
-    if (m_displayTimer)
+    if (m_displayTimer && slowsDisplayWhileInactive())
         m_displayTimer->setSlow(false);
     coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_player->handlePlatformEvent(8, nullptr); });
     if (m_playerWasPaused) {
@@ -1041,7 +1051,7 @@ void CTAppController::play()
         ++f;
         ended = m_terminated || (frames >= 0 && f >= frames);
     });
-    timer.start(m_inResignation, false);
+    timer.start(m_inResignation && slowsDisplayWhileInactive(), false);
     m_displayTimer = &timer;
     struct TimerScope {
         CTDisplayTimer*& current;

@@ -47,6 +47,13 @@ public:
     {
         return qx::test::runCommand("QRISHELL", bundle().string() + " --headless " + arguments);
     }
+    // The root movie's version byte (the movie is not compressed).
+    void setMovieVersion(int version) const
+    {
+        std::string movie = readFile(bundle() / "main.qvx");
+        movie[3] = char(version);
+        writeFile(bundle() / "main.qvx", movie);
+    }
     // An input file in the scratch folder.
     std::string input(const std::string& lines) const
     {
@@ -96,9 +103,7 @@ TEST(QrishellRun, AnOpenedUrlIsTheFirstInvoke)
     };
     for (const auto& c : cases) {
         Scratch scratch;
-        std::string movie = readFile(scratch.bundle() / "main.qvx");
-        movie[3] = char(c.version);
-        writeFile(scratch.bundle() / "main.qvx", movie);
+        scratch.setMovieVersion(c.version);
         const qx::test::CommandRun run = scratch.run(std::string("--frames 2 --open-url zolvo-hello:/open?a=1 ") + c.arguments);
         EXPECT_EQ(run.status, 0) << c.version << "\n" << run.out;
         EXPECT_EQ(run.out, std::string("hello\n") + c.invoke + "\nactivate\nframe 1\n") << c.version << " " << c.arguments;
@@ -975,6 +980,45 @@ TEST(QrishellApplication, ExecutingInTheBackgroundKeepsThePlayerRunning)
     }
 }
 
+// The display timer slows to 4 ticks a second while the application is not
+// active only when the root movie's code has the compatibility flag for it:
+// the hello movie (version 13) has it, the same movie as version 4 has not,
+// and keeps 60 ticks a second. Frame 11 is due at 417 ms, inside the half
+// second the application is inactive.
+TEST(QrishellApplication, TheDisplayTimerSlowsWhileInactiveOnlyUnderTheRootCodesFlag)
+{
+    const struct {
+        const char* name;
+        int version;
+        const char* input;
+        const char* arguments;
+        const char* out;   // after "hello", the invoke, "activate" and "frame 1"
+    } cases[] = {
+        // Slow: two or three frames in the half second, frame 11 only once active.
+        { "resigned, with the flag", 13, "100 app resign\n600 app active\n", "",
+          "deactivate\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
+        { "resigned, without it", 4, "100 app resign\n600 app active\n", "",
+          "deactivate\nframe 11\nactivate\ninvoke standard []\nframe 21\nframe 31\n" },
+        // Running in the background (with the flag: ExecutingInTheBackground
+        // above): every frame at the timer's own rate.
+        { "in the background, without the flag", 4, "100 app background\n600 app foreground\n", " -- inbackground",
+          "deactivate\nframe 11\nactivate\ninvoke standard []\nframe 21\nframe 31\n" },
+        // Suspended and paused in the background (with the flag:
+        // LifecycleLines): the 60 ticks a second pass 12 frames unplayed,
+        // and the counter does not reach 31.
+        { "suspended, without the flag", 4, "100 app background\n600 app foreground\n", "",
+          "deactivate\nsuspend\nactivate\ninvoke standard []\nframe 11\nframe 21\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        scratch.setMovieVersion(c.version);
+        const qx::test::CommandRun run = scratch.run("--frames 40 --input " + scratch.input(c.input) + c.arguments);
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        const std::string invoke = *c.arguments ? "invoke standard [inbackground]\n" : "invoke standard []\n";
+        EXPECT_EQ(run.out, "hello\n" + invoke + "activate\nframe 1\n" + c.out) << c.name;
+    }
+}
+
 // Notifications at 0 s and 1 s: one event, two seconds after the second.
 TEST(QrishellApplication, NetworkNotificationsOneSecondApartGiveOneEvent)
 {
@@ -1146,9 +1190,7 @@ TEST(QrishellOrientation, TheDeviceTurnsTheStage)
     };
     for (const auto& c : cases) {
         Scratch scratch;
-        std::string movie = readFile(scratch.bundle() / "main.qvx");
-        movie[3] = char(c.version);
-        writeFile(scratch.bundle() / "main.qvx", movie);
+        scratch.setMovieVersion(c.version);
         const fs::path png = scratch.root() / "png";
         fs::create_directories(png);
         std::string words = std::string("orientation") + (*c.words ? "|" : "") + c.words;
