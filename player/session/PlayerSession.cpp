@@ -8,6 +8,7 @@
 #include "player/events/broadcast/ScriptBroadcasts.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewResize.h"
+#include "player/vm/oxmcore/CodeCompatibility.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
@@ -141,6 +142,12 @@ PlayerSession::~PlayerSession()
 ScriptPlayer& PlayerSession::movie() const { return *m_parts->movie; }
 DisplayList& PlayerSession::displayList() const { return *m_parts->list; }
 PlayerOxmCore& PlayerSession::core() const { return *m_parts->core; }
+
+PlayerCompatibilityFlags PlayerSession::codeCompatibility() const
+{
+    Parts& p = *m_parts;
+    return coreplayer::codeCompatibility(p.seams && p.movie ? p.seams->movieCode(*p.movie) : nullptr);
+}
 
 void PlayerSession::screenSize(const StageSetup& setup, int32_t& width, int32_t& height) const
 {

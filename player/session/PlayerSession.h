@@ -21,6 +21,7 @@
 
 #include "player/core/player/FrameSession.h"
 #include "player/display/context/SoftwareDisplayContext.h"
+#include "player/vm/realm/PlayerCompatibility.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -147,6 +148,10 @@ public:
     ScriptPlayer& movie() const;
     DisplayList& displayList() const;
     PlayerOxmCore& core() const;
+    // The compatibility flags the root movie's code runs with (those its
+    // code contexts carry); a movie without VM code has those of code of
+    // no movie.
+    PlayerCompatibilityFlags codeCompatibility() const;
     // The first uncaught script error, as "<ErrorClass>: Error #<id>: ..."; empty: none.
     const std::string& scriptError() const { return m_scriptError; }
     const std::vector<std::string>& constructedClasses() const { return m_constructed; }

@@ -90,6 +90,10 @@ namespace {
 using coreplayer::PlayerOxmCore;
 using coreplayer::PlayerToplevel;
 
+// The player compatibility flag of the root movie's code under which the
+// display timer slows down while the application is not active.
+constexpr int32_t kSlowDisplayWhileInactiveFlag = 22;
+
 // The program's name: the bundle folder's last component without ".app".
 std::string executableName(std::string path)
 {
@@ -500,11 +504,20 @@ void CTAppController::onApplication(const std::function<void(coreplayer::NativeA
     });
 }
 
+bool CTAppController::slowsDisplayWhileInactive() const
+{
+    return m_session && m_session->codeCompatibility().hasPlayerFlag(kSlowDisplayWhileInactiveFlag);
+}
+
 void CTAppController::applicationWillResignActive()
 {
     if (m_inResignation)
         return;
     m_inResignation = true;
+    // Inactive, the stage view's display timer ticks 4 times a second when
+    // the root movie's code asks for it.
+    if (m_displayTimer && slowsDisplayWhileInactive())
+        m_displayTimer->setSlow(true);
     m_player->setActive(false);
     setWindowActive(false);
     coreplayer::PlayerEntryGuard::enter(*m_player, [&] {
@@ -520,6 +533,8 @@ void CTAppController::applicationDidBecomeActive()
     if (!m_inResignation)
         return;
     m_inResignation = false;
+    if (m_displayTimer && slowsDisplayWhileInactive())
+        m_displayTimer->setSlow(false);
     coreplayer::PlayerEntryGuard::enter(*m_player, [&] { m_player->handlePlatformEvent(8, nullptr); });
     if (m_playerWasPaused) {
         m_playerWasPaused = false;
@@ -869,7 +884,9 @@ void CTAppController::writeSnapshot()
     const std::string path = (std::filesystem::path(m_options.pngDir) / name).string();
     std::ofstream file(path, std::ios::binary);
     coreplayer::LockablePixelStore* shown = m_frame.composed();
-    if (!coreplayer::encodeStorePng(shown ? *shown : *m_session->screen()->getScreenSurface(), false, png) ||
+    if (!shown && m_session->screen())
+        shown = m_session->screen()->getScreenSurface();
+    if (!shown || !coreplayer::encodeStorePng(*shown, false, png) ||
         !file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()))) {
         std::fprintf(m_err, "qrishell: cannot write %s\n", path.c_str());
         m_status = 1;
@@ -971,6 +988,21 @@ void CTAppController::play()
             m_touches->setBounds(float(width) / m_screenScale, float(height) / m_screenScale);
         }
     }
+    // The screen store's drawn rows go into the window's texture as each
+    // drawing unlocks them, so a present uploads nothing more unless the
+    // window showed another picture since (the launch image, a composed
+    // frame); headless they go nowhere.
+    struct ScreenUploadScope {
+        StandaloneViewClient* client;
+        ~ScreenUploadScope()
+        {
+            if (client)
+                client->setScreenUpload(nullptr);
+        }
+    } uploads { window ? m_viewClient : nullptr };
+    if (uploads.client)
+        uploads.client->setScreenUpload([&window](const coreplayer::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0,
+                                                  int32_t y1) { window->uploadScreenRows(screen, firstRow, y0, y1); });
     m_session->setPresenter([this, &window](const coreplayer::LockablePixelStore& screen, const uint8_t* pixels) {
         const coreplayer::LockablePixelStore& shown = m_frame.compose(screen, pixels, m_textHost.get());
         // The launch image stays until the stage is shown (after the first
@@ -978,7 +1010,10 @@ void CTAppController::play()
         if (window && (!m_viewController || m_viewController->isStageLoaded())) {
             // The window is full screen while the stage view is.
             (void)window->setFullScreen(m_stage && m_stage->view().client().isFullScreen());
-            window->show(shown, &shown == &screen ? pixels : shown.getPixels());
+            if (&shown == &screen)
+                window->showScreen(screen, pixels);
+            else
+                window->show(shown, shown.getPixels());
         }
         m_presented = true;
     });
@@ -1018,7 +1053,12 @@ void CTAppController::play()
         ++f;
         ended = m_terminated || (frames >= 0 && f >= frames);
     });
-    timer.start(false, false);
+    timer.start(m_inResignation && slowsDisplayWhileInactive(), false);
+    m_displayTimer = &timer;
+    struct TimerScope {
+        CTDisplayTimer*& current;
+        ~TimerScope() { current = nullptr; }
+    } forget { m_displayTimer };
     const auto began = std::chrono::steady_clock::now();
     while (!ended) {
         const std::optional<uint64_t> tickNanos = timer.nextTickNanos();

@@ -42,7 +42,11 @@
 // focus, minimise and quit events reach the lifecycle operations, its left
 // button is the stage view's first finger and a touchscreen's fingers are
 // its fingers (SdlTouchSource.h), and the run lasts until the application
-// quits unless a frame count was given.
+// quits unless a frame count was given. The screen store's drawn rows go
+// into the window's texture as each drawing unlocks them; a present
+// uploads the whole store only after the window showed another picture.
+// While the application is not active the display timer ticks 4 times a
+// second, when the root movie's code has the compatibility flag for it.
 // A paced headless run keeps the same real-clock pace without a window, so
 // that what arrives from outside (a peer on the network) meets the frames
 // at the times a user's device would.
@@ -117,6 +121,7 @@ enum class WindowMotionKey;   // shell/view/ShellWindow.h
 
 class AnimatedView;
 struct ShellImage;
+class CTDisplayTimer;
 class CTStagePlayer;
 class CTStageView;
 class CTStageViewController;
@@ -205,6 +210,11 @@ private:
     // each at its deadline; then the clock at 'nanos' at the least.
     void runLoopTo(uint64_t nanos, bool including);
     void lifecycle(coreplayer::AppEvent event);
+    // Whether the root movie's code has the compatibility flag that slows
+    // the display timer while the application is not active (4 ticks a
+    // second, back to its own rate when active); without it the timer
+    // keeps its rate.
+    bool slowsDisplayWhileInactive() const;
     // Null texts are null arguments.
     void sendInvoke(const char* reason, const std::vector<std::optional<std::string>>& arguments);
     // The first launch's work: the initial window becomes active, then the
@@ -278,6 +288,9 @@ private:
     bool m_systemLogOpen = false;
     std::unique_ptr<coreplayer::MovieStage> m_stage;
     std::unique_ptr<platform::RunLoop> m_loop;
+    // The stage view's display timer while play() runs: slow while the
+    // application is not active, when slowsDisplayWhileInactive.
+    CTDisplayTimer* m_displayTimer = nullptr;
     // The stage view's player: the runtime host's, given at the launch;
     // each frame's play step goes through it.
     std::unique_ptr<CTStagePlayer> m_stagePlayer;

@@ -13,6 +13,7 @@ void CTDisplayTimer::start(bool slow, bool vsync)
 {
     if (m_source != Source::kNone)
         return;
+    m_vsync = vsync;
     if (!slow && vsync) {
         m_source = Source::kVsync;
         return;
@@ -36,6 +37,13 @@ void CTDisplayTimer::restart(bool slow, bool vsync)
 {
     stop();
     start(slow, vsync);
+}
+
+void CTDisplayTimer::setSlow(bool slow)
+{
+    if (m_source == Source::kNone || this->slow() == slow)
+        return;
+    restart(slow, m_vsync);
 }
 
 void CTDisplayTimer::presented()

@@ -31,6 +31,11 @@ public:
     void start(bool slow, bool vsync);
     void stop();
     void restart(bool slow, bool vsync);
+    // The application resigned active (slow) or became active again: a
+    // running timer restarts at that rate, from a new phase, with the vsync
+    // its start was given. Nothing when stopped or already at that rate.
+    void setSlow(bool slow);
+    bool slow() const { return m_source == Source::kTimer && m_intervalNanos == kSlowNanos; }
     // One tick when the vsync source runs; nothing otherwise.
     void presented();
 
@@ -47,6 +52,7 @@ private:
     platform::RunLoop& m_loop;
     std::function<void()> m_tick;
     Source m_source = Source::kNone;
+    bool m_vsync = false;   // as the last start was given
     platform::RunLoop::TimerId m_timer = 0;
     uint64_t m_deadlineNanos = 0;   // of m_timer
     uint64_t m_intervalNanos = kFastNanos;

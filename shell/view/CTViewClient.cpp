@@ -92,7 +92,7 @@ void CTViewClient::maskPasswordText(uint16_t* characters, int32_t count)
 coreplayer::DisplayContext* CTViewClient::createDisplayContext(int32_t, int32_t, const coreplayer::SRECT& size,
     const coreplayer::SRECT&)
 {
-    return displayContextForEngine(view(), m_renderingEngineType, size);
+    return displayContextForEngine(view(), m_renderingEngineType, size, m_screenUploads);
 }
 
 const char* const* CTViewClient::supportedOrientations()

@@ -16,6 +16,7 @@
 
 #include "player/events/view/ViewClient.h"
 #include "shell/view/CTViewClientAnswers.h"
+#include "shell/view/ViewDisplayContext.h"
 
 #include <cstdint>
 #include <functional>
@@ -111,9 +112,13 @@ public:
     }
     bool isFullScreenInteractive() override { return m_fullScreen && m_fullScreenInteraction; }
     // By the rendering engine: none for 3 and 4, else a software context
-    // of the asked size (ViewDisplayContext.h).
+    // of the asked size (ViewDisplayContext.h), whose screen stores upload
+    // their drawn rows through the screen upload.
     coreplayer::DisplayContext* createDisplayContext(int32_t engine, int32_t mode, const coreplayer::SRECT& size,
         const coreplayer::SRECT& pixelSize) override;
+    // Where the screen stores of this client's contexts send their rows
+    // (the window's texture); empty: nowhere. Also for contexts made before.
+    void setScreenUpload(IOSTextureStore::Upload upload) { *m_screenUploads = std::move(upload); }
 
     int32_t stageOrientation() const { return m_stageOrientation; }
 
@@ -128,6 +133,7 @@ private:
     bool m_fullScreen = false;
     bool m_fullScreenInteraction = true;
     int32_t m_renderingEngineType = 1;
+    ScreenUploads m_screenUploads = std::make_shared<IOSTextureStore::Upload>();
     textinput::TextEditController* m_textEdit = nullptr;
     std::function<void()> m_endEditing;
 };

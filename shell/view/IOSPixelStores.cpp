@@ -44,7 +44,7 @@ void IOSTextureStore::unmapPixels(bool flag)
     const uint8_t* const pixels = getPixels();
     if (!pixels)
         return;
-    m_upload(pixels + int64_t(getRowBytes()) * rows.y0, getRowBytes(), rows.y0, rows.y1);
+    m_upload(*this, pixels + int64_t(getRowBytes()) * rows.y0, rows.y0, rows.y1);
 }
 
 } // namespace shell

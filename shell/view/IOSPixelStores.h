@@ -36,9 +36,9 @@ public:
     // The flags of a display context's screen store.
     static constexpr int32_t kScreenFlags = 0x4900;
 
-    // Rows y0 (inclusive) to y1 of the store: the first row's address and
-    // the row bytes.
-    using Upload = std::function<void(const uint8_t* firstRow, int32_t rowBytes, int32_t y0, int32_t y1)>;
+    // Rows y0 (inclusive) to y1 of the store: the store (its size, row
+    // bytes and serial) and the first row's address.
+    using Upload = std::function<void(const coreplayer::LockablePixelStore& store, const uint8_t* firstRow, int32_t y0, int32_t y1)>;
 
     using IOSBitmapStore::IOSBitmapStore;
 

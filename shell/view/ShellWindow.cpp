@@ -58,28 +58,60 @@ ShellWindow::~ShellWindow()
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+bool ShellWindow::fitTexture(const coreplayer::LockablePixelStore& store)
+{
+    if (store.width() == m_texture->width() && store.height() == m_texture->height())
+        return true;
+    // The stage turned: the window turns with it; any other new size is
+    // scaled into the window as it is.
+    if (store.width() == m_texture->height() && store.height() == m_texture->width()) {
+        if (isFullScreen()) {
+            std::swap(m_windowedWidth, m_windowedHeight);
+        } else {
+            int32_t width = 0, height = 0;
+            SDL_GetWindowSize(m_window, &width, &height);
+            SDL_SetWindowSize(m_window, height, width);
+        }
+    }
+    auto texture = std::make_unique<SdlScreenTexture>(m_renderer, store.width(), store.height());
+    if (!texture->ok() || SDL_RenderSetLogicalSize(m_renderer, store.width(), store.height()) != 0)
+        return false;
+    m_rowsOfOldTextures += m_texture->rowsUploaded();
+    m_texture = std::move(texture);
+    m_mirroredScreen.reset();
+    return true;
+}
+
 void ShellWindow::show(const coreplayer::LockablePixelStore& store, const uint8_t* pixels)
 {
-    if (store.width() != m_texture->width() || store.height() != m_texture->height()) {
-        // The stage turned: the window turns with it; any other new size is
-        // scaled into the window as it is.
-        if (store.width() == m_texture->height() && store.height() == m_texture->width()) {
-            if (isFullScreen()) {
-                std::swap(m_windowedWidth, m_windowedHeight);
-            } else {
-                int32_t width = 0, height = 0;
-                SDL_GetWindowSize(m_window, &width, &height);
-                SDL_SetWindowSize(m_window, height, width);
-            }
-        }
-        auto texture = std::make_unique<SdlScreenTexture>(m_renderer, store.width(), store.height());
-        if (!texture->ok() || SDL_RenderSetLogicalSize(m_renderer, store.width(), store.height()) != 0)
-            return;
-        m_texture = std::move(texture);
-    }
-    if (m_texture->upload(pixels, store.getRowBytes(), 0, store.height()))
+    m_mirroredScreen.reset();
+    if (fitTexture(store) && m_texture->upload(pixels, store.getRowBytes(), 0, store.height()))
         (void)m_texture->present();
 }
+
+void ShellWindow::uploadScreenRows(const coreplayer::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1)
+{
+    if (m_mirroredScreen != screen.serial() || screen.width() != m_texture->width() ||
+        screen.height() != m_texture->height())
+        return;
+    if (!m_texture->upload(firstRow, screen.getRowBytes(), y0, y1))
+        m_mirroredScreen.reset();
+}
+
+void ShellWindow::showScreen(const coreplayer::LockablePixelStore& screen, const uint8_t* pixels)
+{
+    if (!fitTexture(screen))
+        return;
+    if (m_mirroredScreen != screen.serial()) {
+        m_mirroredScreen.reset();
+        if (!m_texture->upload(pixels, screen.getRowBytes(), 0, screen.height()))
+            return;
+        m_mirroredScreen = screen.serial();
+    }
+    (void)m_texture->present();
+}
+
+int64_t ShellWindow::rowsUploaded() const { return m_rowsOfOldTextures + m_texture->rowsUploaded(); }
 
 std::vector<uint32_t> ShellWindow::readFrame(int32_t& width, int32_t& height) const
 {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,21 @@ public:
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
 
-    // A store of the stage's size turned (its sides swapped) turns the
-    // window too.
+    // Shows a picture other than the stage's screen store (the launch
+    // image, a composed frame): the whole of it is uploaded. A store of the
+    // stage's size turned (its sides swapped) turns the window too.
     void show(const coreplayer::LockablePixelStore& store, const uint8_t* pixels);
+    // The screen store's rows y0 to y1 as its drawing unlocked them (its
+    // upload hook): into the texture while the texture holds that store's
+    // picture, otherwise nothing (showScreen then uploads it whole).
+    void uploadScreenRows(const coreplayer::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1);
+    // Presents the screen store: its rows are in the texture already when
+    // it last showed this store; the whole store is uploaded when it did
+    // not (the first present, a new store after a resize, another picture
+    // shown since), turning the window as show does.
+    void showScreen(const coreplayer::LockablePixelStore& screen, const uint8_t* pixels);
+    // The rows uploaded into the window's textures so far.
+    int64_t rowsUploaded() const;
     // The window's pixels as last presented, 0xAARRGGBB, row by row; empty
     // when they cannot be read (a renderer that draws elsewhere than the
     // window's surface).
@@ -98,7 +111,15 @@ private:
     ShellWindow() = default;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
+    // Fits the texture to a store's size (turning the window when the
+    // store is the texture turned); false when no texture of it can be had.
+    bool fitTexture(const coreplayer::LockablePixelStore& store);
+
     std::unique_ptr<SdlScreenTexture> m_texture;
+    int64_t m_rowsOfOldTextures = 0;
+    // The serial of the screen store whose picture the texture holds; none
+    // for another picture or a texture not drawn yet.
+    std::optional<int32_t> m_mirroredScreen;
     // The window's size before it went full screen (turned with the stage meanwhile).
     int32_t m_windowedWidth = 0, m_windowedHeight = 0;
 };

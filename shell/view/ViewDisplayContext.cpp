@@ -2,11 +2,8 @@
 
 #include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/context/SoftwareDisplayContext.h"
 #include "player/events/view/View.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
-
-#include <memory>
 
 namespace shell {
 
@@ -15,15 +12,31 @@ constexpr int32_t kGPUEngine = 3;
 constexpr int32_t kDirectEngine = 4;
 }
 
+coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const ScreenUploads& uploads)
+{
+    return [uploads](base::SpinLock& lock, int32_t width, int32_t height, int32_t format) -> std::unique_ptr<coreplayer::LockablePixelStore> {
+        auto store = std::make_unique<IOSTextureStore>(lock, width, height, format, IOSTextureStore::kScreenFlags);
+        if (!store->initialise())
+            return nullptr;
+        if (uploads) {
+            store->setUpload([uploads](const coreplayer::LockablePixelStore& screen, const uint8_t* firstRow, int32_t y0, int32_t y1) {
+                if (*uploads)
+                    (*uploads)(screen, firstRow, y0, y1);
+            });
+        }
+        return store;
+    };
+}
+
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
-    const coreplayer::SRECT& size)
+    const coreplayer::SRECT& size, const ScreenUploads& uploads)
 {
     if (renderingEngineType == kGPUEngine || renderingEngineType == kDirectEngine)
         return nullptr;
     if (!view || !view->player() || size.isEmpty())
         return nullptr;
     auto context = std::make_unique<coreplayer::SoftwareDisplayContext>(view, view->player()->globals().pixelStoreLock(),
-        size.xmax - size.xmin, size.ymax - size.ymin);
+        size.xmax - size.xmin, size.ymax - size.ymin, screenStoreMaker(uploads));
     coreplayer::LockablePixelStore* screen = context->getScreenSurface();
     if (!screen || !screen->isValid())
         return nullptr;

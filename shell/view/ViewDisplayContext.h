@@ -2,12 +2,17 @@
 // The display context a view's client makes under the application's
 // rendering engine (CTPlayerConfiguration): none with the GPU or direct
 // engine (3 or 4), whose contexts this shell does not make; otherwise a
-// software context of the asked size. The stage's client and the workers'
-// clients both answer through it.
+// software context of the asked size whose screen store is an
+// IOSTextureStore: each drawing's last unlock hands its rows to the
+// screen uploads. The stage's client and the workers' clients both answer
+// through it.
 
+#include "player/display/context/SoftwareDisplayContext.h"
 #include "render/raster/primitives/SRect.h"
+#include "shell/view/IOSPixelStores.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace coreplayer {
 class DisplayContext;
@@ -16,9 +21,22 @@ class View;
 
 namespace shell {
 
+// Where the screen stores send their drawn rows (the window's texture):
+// one holder shared by a client and every store made for it, so that an
+// upload set after a store was made (the window opens after the stage's
+// first context) or cleared before it goes (the window closes first) is
+// what each unlock finds. An empty function, or no holder: the rows go
+// nowhere (headless).
+using ScreenUploads = std::shared_ptr<IOSTextureStore::Upload>;
+
+// The maker of the software contexts' screen stores: IOSTextureStores
+// (flags 0x4900) uploading through 'uploads'; null for a store whose
+// pixels cannot be had.
+coreplayer::SoftwareDisplayContext::ScreenStoreMaker screenStoreMaker(const ScreenUploads& uploads);
+
 // Null also without a view or player, for an empty size, or when the
 // screen store of the size cannot be made. The caller owns the result.
 coreplayer::DisplayContext* displayContextForEngine(coreplayer::View* view, int32_t renderingEngineType,
-    const coreplayer::SRECT& size);
+    const coreplayer::SRECT& size, const ScreenUploads& uploads = nullptr);
 
 } // namespace shell

@@ -5,9 +5,11 @@
 
 namespace coreplayer {
 
-SoftwareDisplayContext::SoftwareDisplayContext(View* view, base::SpinLock& globalsLock, int32_t width, int32_t height)
+SoftwareDisplayContext::SoftwareDisplayContext(View* view, base::SpinLock& globalsLock, int32_t width, int32_t height,
+                                               ScreenStoreMaker maker)
     : DisplayContext(view)
     , m_globalsLock(globalsLock)
+    , m_maker(std::move(maker))
 {
     resizeScreen(width, height);
 }
@@ -18,8 +20,14 @@ LockablePixelStore* SoftwareDisplayContext::getScreenSurface() { return m_screen
 
 bool SoftwareDisplayContext::resizeScreen(int32_t width, int32_t height)
 {
-    m_screen = std::make_unique<CpuPixelStore>(m_globalsLock, width, height, kStoreArgbOpaque);
-    return m_screen->isValid();
+    // The old store goes first: two screens of memory are never held.
+    const int32_t format = m_screen ? m_screen->format() : kStoreArgbOpaque;
+    m_screen.reset();
+    if (m_maker)
+        m_screen = m_maker(m_globalsLock, width, height, format);
+    else
+        m_screen = std::make_unique<CpuPixelStore>(m_globalsLock, width, height, format);
+    return m_screen && m_screen->isValid();
 }
 
 void SoftwareDisplayContext::present()
@@ -29,7 +37,8 @@ void SoftwareDisplayContext::present()
     if (!m_presenter || !m_screen || !m_screen->lock(nullptr, 0))
         return;
     m_presenter(*m_screen, m_screen->getPixels());
-    m_screen->unlock(false);
+    // Read, not drawn: nothing to write back or upload.
+    m_screen->unlock(true);
 }
 
 LockablePixelStore* SoftwareDisplayContext::createSurface(int32_t width, int32_t height, int32_t format, int32_t flags)

@@ -1,7 +1,10 @@
 #pragma once
 // Kind 0: the software rasteriser draws into a screen store in plain
 // memory, and presenting hands the finished frame to a presenter (a file
-// writer, a window) under the display lock.
+// writer, a window) under the display lock. The screen store is made by
+// the context's store maker: a CPU store unless the one who makes the
+// context gives a maker of its own (a store that uploads the rows of each
+// drawing to a window, say); a resize makes the new store through it too.
 
 #include "player/display/context/DisplayContext.h"
 
@@ -14,15 +17,19 @@ class SpinLock;
 
 namespace coreplayer {
 
-class CpuPixelStore;
-
 class SoftwareDisplayContext : public DisplayContext {
 public:
-    // Called by present with the screen store locked for reading.
+    // Called by present with the screen store locked for reading (the
+    // unlock after it asks for no write-back or upload).
     using Presenter = std::function<void(const LockablePixelStore& screen, const uint8_t* pixels)>;
+    // A screen store of the size and format with its pixels, or null.
+    using ScreenStoreMaker =
+        std::function<std::unique_ptr<LockablePixelStore>(base::SpinLock& globalsLock, int32_t width, int32_t height, int32_t format)>;
 
-    // 'globalsLock' is the process globals' pixel-store lock.
-    SoftwareDisplayContext(View* view, base::SpinLock& globalsLock, int32_t width, int32_t height);
+    // 'globalsLock' is the process globals' pixel-store lock; no 'maker':
+    // CPU stores.
+    SoftwareDisplayContext(View* view, base::SpinLock& globalsLock, int32_t width, int32_t height,
+                           ScreenStoreMaker maker = nullptr);
     ~SoftwareDisplayContext() override;
 
     void setPresenter(Presenter presenter) { m_presenter = std::move(presenter); }
@@ -39,7 +46,8 @@ public:
 
 private:
     base::SpinLock& m_globalsLock;
-    std::unique_ptr<CpuPixelStore> m_screen;
+    ScreenStoreMaker m_maker;
+    std::unique_ptr<LockablePixelStore> m_screen;
     Presenter m_presenter;
     int32_t m_presentCount = 0;
 };

@@ -5,6 +5,7 @@
 #include "player/vm/oxmcore/PlayerOxmCoreState.h"
 
 #include "gc/rooted/RootedPointerArray.h"
+#include "player/vm/oxmcore/CodeCompatibility.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -42,10 +43,14 @@ private:
 
 } // namespace
 
+PlayerCompatibilityFlags codeCompatibility(const ScriptMovie* movie)
+{
+    return PlayerOxmCore::createCompatibilityFlags(movie ? movie->version() : PlayerOxmCore::kBuiltinCompatibilityLevel);
+}
+
 PlayerCodeContext* PlayerOxmCore::newCodeContext(ScriptMovie* movie, DomainEnv* env)
 {
-    int32_t level = movie ? movie->version() : kBuiltinCompatibilityLevel;
-    return PlayerCodeContext::create(gc(), env, createCompatibilityFlags(level), movie);
+    return PlayerCodeContext::create(gc(), env, codeCompatibility(movie), movie);
 }
 
 PlayerToplevel* PlayerOxmCore::newToplevel(ScriptMovie* movie)

@@ -47,6 +47,13 @@ public:
     {
         return qx::test::runCommand("QRISHELL", bundle().string() + " --headless " + arguments);
     }
+    // The root movie's version byte (the movie is not compressed).
+    void setMovieVersion(int version) const
+    {
+        std::string movie = readFile(bundle() / "main.qvx");
+        movie[3] = char(version);
+        writeFile(bundle() / "main.qvx", movie);
+    }
     // An input file in the scratch folder.
     std::string input(const std::string& lines) const
     {
@@ -96,9 +103,7 @@ TEST(QrishellRun, AnOpenedUrlIsTheFirstInvoke)
     };
     for (const auto& c : cases) {
         Scratch scratch;
-        std::string movie = readFile(scratch.bundle() / "main.qvx");
-        movie[3] = char(c.version);
-        writeFile(scratch.bundle() / "main.qvx", movie);
+        scratch.setMovieVersion(c.version);
         const qx::test::CommandRun run = scratch.run(std::string("--frames 2 --open-url zolvo-hello:/open?a=1 ") + c.arguments);
         EXPECT_EQ(run.status, 0) << c.version << "\n" << run.out;
         EXPECT_EQ(run.out, std::string("hello\n") + c.invoke + "\nactivate\nframe 1\n") << c.version << " " << c.arguments;
@@ -181,9 +186,11 @@ TEST(QrishellRun, LifecycleLines)
           "deactivate\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
         { "a second resign changes nothing", "100 app resign\n150 app resign\n200 app active\n",
           "deactivate\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
-        // No frames from 100 to 600 ms: the counter is 12 frames short.
+        // No frames from 100 to 600 ms, and the display timer ticks 4 times
+        // a second meanwhile: two of the run's 40 frames pass unplayed, and
+        // the counter still reaches 31 (at 60 ticks a second it was 12 short).
         { "background suspends and pauses, foreground resumes", "100 app background\n600 app foreground\n",
-          "deactivate\nsuspend\nactivate\ninvoke standard []\nframe 11\nframe 21\n" },
+          "deactivate\nsuspend\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
         { "quit dispatches exiting once and ends the run", "300 app quit\n301 app quit\n", "exiting\n" },
     };
     for (const auto& c : cases) {
@@ -948,16 +955,68 @@ TEST(QrishellApplication, LaunchArgumentsThatAreNotUtf8ArriveRepaired)
 }
 
 // With executeInBackground set, going to the background neither suspends
-// nor pauses: every frame is played.
+// nor pauses: every frame is played, though at the display timer's slow
+// rate (4 ticks a second) until the application is active again.
 TEST(QrishellApplication, ExecutingInTheBackgroundKeepsThePlayerRunning)
 {
-    Scratch scratch;
-    const qx::test::CommandRun run =
-        scratch.run("--frames 40 --input " + scratch.input("100 app background\n600 app foreground\n") + " -- inbackground");
-    ASSERT_EQ(run.status, 0) << run.out;
-    // Frame 11 comes while the application is in the background.
-    EXPECT_EQ(run.out, "hello\ninvoke standard [inbackground]\nactivate\nframe 1\ndeactivate\nframe 11\nactivate\ninvoke standard []\n"
-                       "frame 21\nframe 31\n");
+    const struct {
+        const char* name;
+        const char* input;
+        const char* out;
+    } cases[] = {
+        // One frame a slow tick: frame 11, due at 417 ms, comes only after
+        // the foreground.
+        { "half a second in the background", "100 app background\n600 app foreground\n",
+          "deactivate\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
+        // Long enough for frame 11 to come in the background.
+        { "three seconds in the background", "100 app background\n3100 app foreground\n",
+          "deactivate\nframe 11\nactivate\ninvoke standard []\nframe 21\nframe 31\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        const qx::test::CommandRun run = scratch.run("--frames 40 --input " + scratch.input(c.input) + " -- inbackground");
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        EXPECT_EQ(run.out, std::string("hello\ninvoke standard [inbackground]\nactivate\nframe 1\n") + c.out) << c.name;
+    }
+}
+
+// The display timer slows to 4 ticks a second while the application is not
+// active only when the root movie's code has the compatibility flag for it:
+// the hello movie (version 13) has it, the same movie as version 4 has not,
+// and keeps 60 ticks a second. Frame 11 is due at 417 ms, inside the half
+// second the application is inactive.
+TEST(QrishellApplication, TheDisplayTimerSlowsWhileInactiveOnlyUnderTheRootCodesFlag)
+{
+    const struct {
+        const char* name;
+        int version;
+        const char* input;
+        const char* arguments;
+        const char* out;   // after "hello", the invoke, "activate" and "frame 1"
+    } cases[] = {
+        // Slow: two or three frames in the half second, frame 11 only once active.
+        { "resigned, with the flag", 13, "100 app resign\n600 app active\n", "",
+          "deactivate\nactivate\ninvoke standard []\nframe 11\nframe 21\nframe 31\n" },
+        { "resigned, without it", 4, "100 app resign\n600 app active\n", "",
+          "deactivate\nframe 11\nactivate\ninvoke standard []\nframe 21\nframe 31\n" },
+        // Running in the background (with the flag: ExecutingInTheBackground
+        // above): every frame at the timer's own rate.
+        { "in the background, without the flag", 4, "100 app background\n600 app foreground\n", " -- inbackground",
+          "deactivate\nframe 11\nactivate\ninvoke standard []\nframe 21\nframe 31\n" },
+        // Suspended and paused in the background (with the flag:
+        // LifecycleLines): the 60 ticks a second pass 12 frames unplayed,
+        // and the counter does not reach 31.
+        { "suspended, without the flag", 4, "100 app background\n600 app foreground\n", "",
+          "deactivate\nsuspend\nactivate\ninvoke standard []\nframe 11\nframe 21\n" },
+    };
+    for (const auto& c : cases) {
+        Scratch scratch;
+        scratch.setMovieVersion(c.version);
+        const qx::test::CommandRun run = scratch.run("--frames 40 --input " + scratch.input(c.input) + c.arguments);
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.out;
+        const std::string invoke = *c.arguments ? "invoke standard [inbackground]\n" : "invoke standard []\n";
+        EXPECT_EQ(run.out, "hello\n" + invoke + "activate\nframe 1\n" + c.out) << c.name;
+    }
 }
 
 // Notifications at 0 s and 1 s: one event, two seconds after the second.
@@ -1131,9 +1190,7 @@ TEST(QrishellOrientation, TheDeviceTurnsTheStage)
     };
     for (const auto& c : cases) {
         Scratch scratch;
-        std::string movie = readFile(scratch.bundle() / "main.qvx");
-        movie[3] = char(c.version);
-        writeFile(scratch.bundle() / "main.qvx", movie);
+        scratch.setMovieVersion(c.version);
         const fs::path png = scratch.root() / "png";
         fs::create_directories(png);
         std::string words = std::string("orientation") + (*c.words ? "|" : "") + c.words;

@@ -67,6 +67,42 @@ TEST(CTDisplayTimer, RestartAndStop)
     EXPECT_EQ(r.timer.source(), CTDisplayTimer::Source::kNone);
 }
 
+// The application resigning slows the running source to 4 ticks a
+// second, from a new phase, and becoming active brings back the source its
+// start chose (the timer at 1/60 s, or vsync): one source at every step,
+// and a second request for the same rate changes nothing.
+TEST(CTDisplayTimer, SlowWhileTheApplicationIsNotActive)
+{
+    for (const bool vsync : { false, true }) {
+        SCOPED_TRACE(vsync ? "vsync" : "no vsync");
+        Rig r;
+        r.timer.setSlow(true);
+        EXPECT_EQ(r.timer.source(), CTDisplayTimer::Source::kNone) << "not started: nothing starts";
+        EXPECT_EQ(r.loop.timerCount(), 0u);
+        r.timer.start(false, vsync);
+        r.loop.advance(r.clock, 100);
+        r.timer.presented();
+        const int fast = r.ticks;
+        EXPECT_EQ(fast, vsync ? 1 : 6);
+        r.timer.setSlow(true);   // resign active
+        EXPECT_TRUE(r.timer.slow());
+        EXPECT_EQ(r.timer.source(), CTDisplayTimer::Source::kTimer);
+        EXPECT_EQ(r.loop.timerCount(), 1u);
+        r.loop.advance(r.clock, 200);
+        r.timer.setSlow(true);   // a second resign: the phase kept
+        r.loop.advance(r.clock, 800);
+        r.timer.presented();
+        EXPECT_EQ(r.ticks, fast + 4) << "0.25 s from the resign, presents tick nothing";
+        r.timer.setSlow(false);   // become active
+        EXPECT_FALSE(r.timer.slow());
+        EXPECT_EQ(r.timer.source(), vsync ? CTDisplayTimer::Source::kVsync : CTDisplayTimer::Source::kTimer);
+        EXPECT_EQ(r.loop.timerCount(), vsync ? 0u : 1u);
+        r.loop.advance(r.clock, 1000);
+        r.timer.presented();
+        EXPECT_EQ(r.ticks, fast + 4 + (vsync ? 1 : 60));
+    }
+}
+
 // The time a tick is announced for is the time it fires: the 1/60 s phase
 // rounded up to whole milliseconds (a driver advances its clock to it), and
 // there is none to announce without the timer source.

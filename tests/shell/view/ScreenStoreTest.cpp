@@ -61,8 +61,8 @@ TEST(IOSPixelStores, TheLastUnlockUploadsTheLockedRows)
         int32_t rowBytes, y0, y1;
     };
     std::vector<Upload> uploads;
-    auto record = [&](const uint8_t* firstRow, int32_t rowBytes, int32_t y0, int32_t y1) {
-        uploads.push_back({ firstRow, rowBytes, y0, y1 });
+    auto record = [&](const coreplayer::LockablePixelStore& store, const uint8_t* firstRow, int32_t y0, int32_t y1) {
+        uploads.push_back({ firstRow, store.getRowBytes(), y0, y1 });
     };
     IOSTextureStore screen(lock, 8, 10, coreplayer::kStoreArgb, IOSTextureStore::kScreenFlags);
     ASSERT_TRUE(screen.initialise());
@@ -117,8 +117,8 @@ TEST(SdlScreenTexture, TheFrameIsTheStoreScaledAndCentred)
     {
         SdlScreenTexture texture(renderer, 480, 320);
         ASSERT_TRUE(texture.ok()) << texture.error();
-        stage.setUpload([&](const uint8_t* firstRow, int32_t rowBytes, int32_t y0, int32_t y1) {
-            EXPECT_TRUE(texture.upload(firstRow, rowBytes, y0, y1)) << texture.error();
+        stage.setUpload([&](const coreplayer::LockablePixelStore& store, const uint8_t* firstRow, int32_t y0, int32_t y1) {
+            EXPECT_TRUE(texture.upload(firstRow, store.getRowBytes(), y0, y1)) << texture.error();
         });
         auto pixel = [](int32_t x, int32_t y, uint32_t salt) {
             return 0xff000000u | uint32_t(x * 7 + salt) << 16 | uint32_t(y * 3) << 8 | uint32_t(x ^ y);
