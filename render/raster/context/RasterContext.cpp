@@ -150,7 +150,7 @@ void RasterContext::resetEdges()
     clearEdges.clear();
     rectangleEdges.clear();
     rectangleColors.clear();
-    runPool.reset();
+    spans.release();
     recordPool.reset();
     activeEdgePool.reset();
     tempPool.reset();

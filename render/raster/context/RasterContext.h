@@ -22,6 +22,7 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterPool.h"
+#include "render/raster/context/SpanWriter.h"
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
 
@@ -38,9 +39,7 @@ class RasterContext;
 class RasterHost;
 struct ActiveEdge;
 struct FilterList;
-struct PixelRun;
 struct StackChange;
-struct StackRecord;
 
 // Target pixel formats.
 enum RasterFormat : int32_t {
@@ -260,14 +259,7 @@ private:
     void startRuns();
     void forgetStackRecords();
     StackRecord* makeStackRecord(RColor* const* stack, int32_t n);
-    bool splitRun(PixelRun& run, int32_t x);
-    PixelRun* runAt(int32_t x);
     const StackRecord* stackRecordAt(const PixelRun& run, RColor* const* stack, int32_t n);
-    void recordSpan(PixelRun* run, int32_t x0, int32_t x1, const StackRecord& record);
-    // recordSpan's walk over the runs from 'run' (which starts at x0), with
-    // the vector flag's answer.
-    template<bool Vector>
-    void recordSpanRuns(PixelRun* run, int32_t x1, const StackRecord& record);
     // The visible colours, topmost first (at most stackLimit: the last is
     // the last one reached); returns how many.
     int32_t visibleStack(RColor** stack) const;
@@ -318,9 +310,7 @@ private:
     uint32_t stackChangeBand = 0;
 
     // ---- Coverage runs: the anti-aliased record of one pixel row
-    PixelRun* runs = nullptr;
-    PixelRun* runCursor = nullptr;
-    RasterPool runPool;
+    SpanWriter spans;
     // The stack records of the band, found again by their colours so that
     // sub-rows and rows showing the same stack share one record. They live
     // in the record pool until the band ends or the pool outgrows

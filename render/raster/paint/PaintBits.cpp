@@ -112,7 +112,7 @@ void RasterContext::paintBits()
             renderBand(top, top, bottom);
     }
     // The pools of this paint.
-    runPool.reset();
+    spans.release();
     recordPool.reset();
     activeEdgePool.reset();
     tempPool.reset();
@@ -149,7 +149,7 @@ void RasterContext::paintInBands(int32_t top, int32_t bottom)
     // The workers' colour copies live in their pools: forget them first.
     forgetPaintCopies();
     for (int32_t i = 0; i < k; ++i) {
-        workers[i]->runPool.reset();
+        workers[i]->spans.release();
         workers[i]->recordPool.reset();
         workers[i]->activeEdgePool.reset();
         workers[i]->tempPool.reset();
@@ -227,6 +227,7 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
     forgetActiveColors();
     // Records name colours of this paint only.
     forgetStackRecords();
+    spans.setVector(simdAvailable());
     // The edges that cross the band's first row.
     needsResort = true;
     for (int32_t row = a; row < b; ++row)
@@ -271,8 +272,7 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
             }
             setRow((y - size) >> sizeShift);
             resolveRuns();
-            runPool.rewind();
-            runs = runCursor = nullptr;
+            spans.endRow();
         }
     }
     // Done with the band.

@@ -6,7 +6,7 @@
 #include "render/raster/context/StackChange.h"
 
 #include "render/raster/walk/EdgeStep.h"
-#include "render/raster/walk/PixelRun.h"
+#include "render/raster/context/PixelRun.h"
 
 #include <algorithm>
 
@@ -195,14 +195,6 @@ void RasterContext::sortActiveEdges()
 
 // ---- Spans of the shown stack
 
-[[gnu::always_inline]] inline PixelRun* RasterContext::runAt(int32_t x)
-{
-    PixelRun* r = runCursor ? runCursor : runs;
-    while (r && r->x1 <= x)
-        r = r->next;
-    return r;
-}
-
 // Inline in enterColor and leaveColor: a span of a followed stack is only
 // recorded; the rest reads the active colours (emitReadSpan).
 [[gnu::always_inline]] inline void RasterContext::emitSpan(int32_t x)
@@ -212,8 +204,8 @@ void RasterContext::sortActiveEdges()
     if (antialias != 1 && shownRecord) {
         // Known from the changes since the active colours were last read.
         if (shownRecord->count)
-            if (PixelRun* r = runAt(x0))
-                recordSpan(r, x0, x, *shownRecord);
+            if (PixelRun* r = spans.runAt(x0))
+                spans.write(r, x0, x, *shownRecord);
         return;
     }
     emitReadSpan(x0, x);
@@ -405,14 +397,14 @@ void RasterContext::emitReadSpan(int32_t x0, int32_t x)
             paintSpanStack(px0, px1, stack, n);
         return;
     }
-    PixelRun* r = runAt(x0);
+    PixelRun* r = spans.runAt(x0);
     if (!r)
         return;
     const StackRecord* record = stackRecordAt(*r, stack, n);
     if (!record)
         return;
     showStack(record);
-    recordSpan(r, x0, x, *record);
+    spans.write(r, x0, x, *record);
 }
 
 void RasterContext::stepSubRow()
@@ -423,7 +415,7 @@ void RasterContext::stepSubRow()
     } else {
         if (isMultipleOf(y, paintSize))
             startRuns();
-        runCursor = runs;
+        spans.startSubRow();
     }
     clearActiveColors();
     previousSpanEnd = clip.xmin;

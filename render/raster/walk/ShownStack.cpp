@@ -20,7 +20,7 @@
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/StackChange.h"
 
-#include "render/raster/walk/PixelRun.h"
+#include "render/raster/context/PixelRun.h"
 
 namespace coreplayer {
 
