@@ -137,14 +137,13 @@ void RasterContext::resetEdges()
     }
     std::memset(buckets, 0, sizeof(REdge*) * size_t(bucketCapacity));
     forgetActiveColors();
-    activeEdges = nullptr;
+    forgetActiveEdges();
     pendingTop = pendingLeft = INT32_MAX;
     pendingBottom = pendingRight = 0;
     layerCounter = 0;
     hasPendingEdges = false;
     paintSkip = true;
     displayValue = 0;
-    std::memset(activeEdgeCounts, 0, sizeof(activeEdgeCounts));
     antialiasShift = 0;
     // What the previous paint made for its rectangles is no longer linked.
     clearEdges.clear();

@@ -26,9 +26,11 @@
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <deque>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace coreplayer {
@@ -206,6 +208,11 @@ private:
     void activateEdges(int32_t y);
     void sortActiveEdges();
     void stepSubRow();
+    // The sub-row's loop over the active edges for one fill rule (kAnyRule:
+    // each edge's own).
+    static constexpr uint8_t kAnyRule = 0xff;
+    template<uint8_t Rule>
+    void walkSubRow(int32_t y);
     void paintRowAtPixelRate(bool applyRules, int32_t endRow);
     void toggleTwoColors(ActiveEdge& edge);
     void toggleColor(ActiveEdge& edge);
@@ -242,10 +249,17 @@ private:
     void activateBucketAt(int32_t bucketRow, int32_t y);
     void insertActiveEdge(ActiveEdge& edge);
     void removeActiveEdge(ActiveEdge& edge);
+    template<uint8_t Rule>
     void applyRule(ActiveEdge& edge);
     void clearActiveColors();
     // The active list empty, its kept top hider with it (the colours' own
     // links are the caller's).
+    void forgetActiveEdges()
+    {
+        activeEdges = nullptr;
+        std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
+        std::fill(std::begin(activeRuleCounts), std::end(activeRuleCounts), 0);
+    }
     void forgetActiveColors()
     {
         firstActiveColor = lastActiveColor = nullptr;
@@ -285,7 +299,10 @@ private:
     ActiveEdge* activeEdges = nullptr;     // sorted by x
     bool needsResort = false;
     ActiveEdge* lastActivated = nullptr;     // insertion hint of one activation
-    int32_t activeEdgeCounts[4] = {};
+    // Active edges by row class (2 needs sub-samples, 1 pixel-aligned, 0 a
+    // mask) and by fill rule class (ruleClass).
+    int32_t activeEdgeCounts[3] = {};
+    int32_t activeRuleCounts[3] = {};
     RColor* firstActiveColor = nullptr;
     RColor* lastActiveColor = nullptr;
     // The first active colour that hides what lies below whatever the masks

@@ -207,9 +207,8 @@ void RasterContext::cloneForWorker(const RasterContext& main)
     pendingBottom = main.pendingBottom;
     pendingLeft = main.pendingLeft;
     pendingRight = main.pendingRight;
-    std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
+    forgetActiveEdges();
     forgetActiveColors();
-    activeEdges = nullptr;
 }
 
 void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
@@ -222,8 +221,7 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
     sizeShift = log2Size(antialias);
     antialiasShift = sizeShift;
     stackLimit = paintSize > 1 ? colorsPerPixel : 255;
-    activeEdges = nullptr;
-    std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
+    forgetActiveEdges();
     forgetActiveColors();
     // Records name colours of this paint only.
     forgetStackRecords();
@@ -276,8 +274,7 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
         }
     }
     // Done with the band.
-    activeEdges = nullptr;
-    std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
+    forgetActiveEdges();
     if (onMain && host)
         host->leaveRenderFrame();
 }

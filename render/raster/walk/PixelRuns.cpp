@@ -164,7 +164,9 @@ void RasterContext::compositePixelStacks()
     pixelStackCount = 0;
 }
 
-void RasterContext::flushAccumulator()
+// Inline in resolveRuns: it runs before every run's whole pixels and at
+// every partial pixel.
+[[gnu::always_inline]] inline void RasterContext::flushAccumulator()
 {
     if (accumulatorX < 0)
         return;

@@ -48,6 +48,13 @@ uint32_t changeSlot(const StackRecord* from, uintptr_t key)
     return uint32_t(h >> 52) & (RasterContext::kStackChangeTableSize - 1);
 }
 
+// The fill rule an edge applies: even-odd, non-zero, or (any other rule)
+// the toggling of both its colours.
+uint8_t ruleClass(uint8_t rule)
+{
+    return rule == REdge::kRuleEvenOdd || rule == REdge::kRuleNonZero ? rule : REdge::kRuleTwoColour;
+}
+
 bool sharesLayerOrder(const RColor& c)
 {
     return (c.activePrevious && c.activePrevious->layerOrder == c.layerOrder)
@@ -92,6 +99,7 @@ void RasterContext::activateBucketAt(int32_t bucketRow, int32_t y)
             && !(inside(e->bottom()) && !isMultipleOf(e->bottom(), paintSize));
         a->rowClass = !aligned ? 2 : a->color1->kind == ColorKind::ClipMask ? 0 : 1;
         ++activeEdgeCounts[a->rowClass];
+        ++activeRuleCounts[ruleClass(a->rule)];
         insertActiveEdge(*a);
     }
 }
@@ -139,6 +147,7 @@ void RasterContext::removeActiveEdge(ActiveEdge& a)
     if (a.next)
         a.next->previous = a.previous;
     --activeEdgeCounts[a.rowClass];
+    --activeRuleCounts[ruleClass(a.rule)];
 }
 
 void RasterContext::sortActiveEdges()
@@ -226,7 +235,8 @@ void RasterContext::clearActiveColors()
     maskedColorsActive = 0;
 }
 
-bool RasterContext::showsThrough(const RColor* stop) const
+// Inline in enterColor and leaveColor.
+[[gnu::always_inline]] inline bool RasterContext::showsThrough(const RColor* stop) const
 {
     // Without masks the colours that hide are the unmasked opaque ones, and
     // the list runs by falling layer order: what shows through at 'stop'
@@ -342,10 +352,13 @@ void RasterContext::toggleTwoColors(ActiveEdge& a)
 
 void RasterContext::windColor(ActiveEdge& a) { setColorState(*a.color1, int8_t(a.color1->inState + a.direction), a.x); }
 
-// Inline in the sub-row's loop over the active edges.
+// Inline in the sub-row's loop over the active edges, which is made for
+// each rule that all its edges apply (no test of the rule per edge) and for
+// a mixture (kAnyRule).
+template<uint8_t Rule>
 [[gnu::always_inline]] inline void RasterContext::applyRule(ActiveEdge& a)
 {
-    switch (a.rule) {
+    switch (Rule == kAnyRule ? ruleClass(a.rule) : Rule) {
     case REdge::kRuleEvenOdd:
         toggleColor(a);
         break;
@@ -419,13 +432,26 @@ void RasterContext::stepSubRow()
     }
     clearActiveColors();
     previousSpanEnd = clip.xmin;
+    int32_t edges = activeEdgeCounts[0] + activeEdgeCounts[1] + activeEdgeCounts[2];
+    if (activeRuleCounts[REdge::kRuleEvenOdd] == edges)
+        walkSubRow<REdge::kRuleEvenOdd>(y);
+    else if (activeRuleCounts[REdge::kRuleNonZero] == edges)
+        walkSubRow<REdge::kRuleNonZero>(y);
+    else
+        walkSubRow<kAnyRule>(y);
+    clearActiveColors();
+}
+
+template<uint8_t Rule>
+void RasterContext::walkSubRow(int32_t y)
+{
     // The list is in x order here; it needs sorting for the next sub-row
     // only where a stepped edge falls behind the one before it (the stable
     // sort of an ordered list leaves it as it is).
     int32_t previousX = INT32_MIN;
     for (ActiveEdge* a = activeEdges; a;) {
         ActiveEdge* next = a->next;
-        applyRule(*a);
+        applyRule<Rule>(*a);
         if (a->bottom <= y + 1) {
             removeActiveEdge(*a);
         } else {
@@ -436,7 +462,6 @@ void RasterContext::stepSubRow()
         }
         a = next;
     }
-    clearActiveColors();
 }
 
 void RasterContext::paintRowAtPixelRate(bool applyRules, int32_t endRow)
@@ -445,7 +470,7 @@ void RasterContext::paintRowAtPixelRate(bool applyRules, int32_t endRow)
         clearActiveColors();
         previousSpanEnd = clip.xmin;
         for (ActiveEdge* a = activeEdges; a; a = a->next)
-            applyRule(*a);
+            applyRule<kAnyRule>(*a);
         clearActiveColors();
     }
     for (ActiveEdge* a = activeEdges; a;) {
