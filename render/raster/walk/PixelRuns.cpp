@@ -32,27 +32,27 @@ uint32_t stackHash(RColor* const* stack, int32_t n)
 
 void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
 {
-    if (rowWriter == writeRow32) {
+    if (m_row.writer == writeRow32) {
         // writeRow32's word for every pixel, stored at once.
         uint32_t word = value.toWord();
-        fillRow32(reinterpret_cast<uint32_t*>(rowPointer) + x0, x1 - x0, word);
+        fillRow32(reinterpret_cast<uint32_t*>(m_row.pixels) + x0, x1 - x0, word);
         return;
     }
     RPixel pixels[kMaxSpan];
     std::fill(pixels, pixels + std::min(x1 - x0, kMaxSpan), value);
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
-        rowWriter(*this, at, end, pixels, false);
+        m_row.writer(*this, at, end, pixels, false);
     }
 }
 
 // paintConstant of one pixel, inline for the resolver's partial pixels.
 [[gnu::always_inline]] inline void RasterContext::paintPixel(int32_t x, const RPixel& value)
 {
-    if (rowWriter == writeRow32)
-        reinterpret_cast<uint32_t*>(rowPointer)[x] = value.toWord();
+    if (m_row.writer == writeRow32)
+        reinterpret_cast<uint32_t*>(m_row.pixels)[x] = value.toWord();
     else
-        rowWriter(*this, x, x + 1, &value, false);
+        m_row.writer(*this, x, x + 1, &value, false);
 }
 
 void RasterContext::forgetStackRecords()
@@ -77,7 +77,7 @@ void RasterContext::startRuns()
     // The previous row is resolved: nothing refers to the records any more.
     if (recordBytes > kRecordPoolBytes)
         forgetStackRecords();
-    spans.startRow(clip.xmin, clip.xmax);
+    spans.startRow(m_target.clip.xmin, m_target.clip.xmax);
 }
 
 StackRecord* RasterContext::makeStackRecord(RColor* const* stack, int32_t n)
@@ -177,9 +177,9 @@ void RasterContext::compositePixelStacks()
         uint16_t(accumulator[2] >> shift), uint16_t(accumulator[3] >> shift) };
     int32_t x = accumulatorX;
     accumulatorX = -1;
-    if (value.alpha < 255 && blendWithTarget) {
+    if (value.alpha < 255 && m_settings.blendWithTarget) {
         RPixel target;
-        rowReader(*this, x, x + 1, &target);
+        m_row.reader(*this, x, x + 1, &target);
         compositeOver(&value, &target, 1);
         value = target;
     }
@@ -239,7 +239,7 @@ void RasterContext::paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1
         if (overTarget)
             writeSpanPreservingTarget(*this, at, end, pixels);
         else
-            rowWriter(*this, at, end, pixels, false);
+            m_row.writer(*this, at, end, pixels, false);
     }
 }
 

@@ -69,12 +69,12 @@ void RasterContext::activateEdges(int32_t y) { activateBucketAt(y, y); }
 
 void RasterContext::activateBucketAt(int32_t bucketRow, int32_t y)
 {
-    int64_t k = int64_t(bucketRow) - clip.ymin;
-    if (!buckets || k < 0 || k >= bucketCount)
+    int64_t k = int64_t(bucketRow) - m_target.clip.ymin;
+    if (!m_edges.buckets || k < 0 || k >= m_edges.bucketCount)
         return;
     lastActivated = nullptr;
     bool antialiased = paintSize > 1;
-    for (const REdge* e = buckets[k]; e; e = e->bucketNext) {
+    for (const REdge* e = m_edges.buckets[k]; e; e = e->bucketNext) {
         if (e->bottom() <= y || !e->color1->isBuilt())
             continue;
         void* memory = activeEdgePool.allocate(sizeof(ActiveEdge));
@@ -90,10 +90,10 @@ void RasterContext::activateBucketAt(int32_t bucketRow, int32_t y)
         } else {
             startActiveEdge(*e, y, floatStepping, antialiased, *a);
         }
-        a->color1 = e->color1->forWorker(workerIndex);
-        a->color2 = e->color2 ? e->color2->forWorker(workerIndex) : nullptr;
+        a->color1 = e->color1->forWorker(m_workerIndex);
+        a->color2 = e->color2 ? e->color2->forWorker(m_workerIndex) : nullptr;
         // The row class: 2 needs sub-samples, 1 is pixel-aligned, 0 a mask.
-        auto inside = [&](int32_t v) { return v > clip.ymin && v < clip.ymax; };
+        auto inside = [&](int32_t v) { return v > m_target.clip.ymin && v < m_target.clip.ymax; };
         bool aligned = e->isLine && e->anchor1.x == e->anchor2.x && isMultipleOf(e->anchor1.x, paintSize)
             && !(inside(e->top()) && !isMultipleOf(e->top(), paintSize))
             && !(inside(e->bottom()) && !isMultipleOf(e->bottom(), paintSize));
@@ -190,7 +190,7 @@ void RasterContext::sortActiveEdges()
         return;
     }
     // Otherwise the next span reads the active colours.
-    if (!from || from->count >= stackLimit || maskedColorsActive > 0 || antialias == 1)
+    if (!from || from->count >= stackLimit || maskedColorsActive > 0 || m_settings.antialias == 1)
         return;
     if (leaving ? c.seeThrough == 0 : sharesLayerOrder(c))
         return;
@@ -210,7 +210,7 @@ void RasterContext::sortActiveEdges()
 {
     int32_t x0 = previousSpanEnd;
     previousSpanEnd = x;
-    if (antialias != 1 && shownRecord) {
+    if (m_settings.antialias != 1 && shownRecord) {
         // Known from the changes since the active colours were last read.
         if (shownRecord->count)
             if (PixelRun* r = spans.runAt(x0))
@@ -231,7 +231,7 @@ void RasterContext::clearActiveColors()
         c = next;
     }
     forgetActiveColors();
-    shownRecord = followShownStacks ? emptyStack : nullptr;
+    shownRecord = m_settings.followShownStacks ? emptyStack : nullptr;
     maskedColorsActive = 0;
 }
 
@@ -242,7 +242,7 @@ void RasterContext::clearActiveColors()
     // the list runs by falling layer order: what shows through at 'stop'
     // follows from where the topmost of them lies (equal orders are read).
     // The reading walk (followShownStacks off) reads every colour.
-    if (maskedColorsActive == 0 && followShownStacks) {
+    if (maskedColorsActive == 0 && m_settings.followShownStacks) {
         if (!topHider)
             return true;
         if (!stop)
@@ -277,7 +277,7 @@ void RasterContext::enterColor(RColor& c, int32_t x)
             next = next->activeNext;
         }
     }
-    int32_t end = std::clamp(x, clip.xmin, clip.xmax);
+    int32_t end = std::clamp(x, m_target.clip.xmin, m_target.clip.xmax);
     if (end > previousSpanEnd && (isClipMask(c) || showsThrough(after ? after->activeNext : firstActiveColor)))
         emitSpan(end);
     c.activePrevious = after;
@@ -302,7 +302,7 @@ void RasterContext::enterColor(RColor& c, int32_t x)
 
 void RasterContext::leaveColor(RColor& c, int32_t x)
 {
-    int32_t end = std::clamp(x, clip.xmin, clip.xmax);
+    int32_t end = std::clamp(x, m_target.clip.xmin, m_target.clip.xmax);
     if (end > previousSpanEnd && (isClipMask(c) || showsThrough(&c)))
         emitSpan(end);
     if (c.activePrevious)
@@ -395,13 +395,13 @@ void RasterContext::emitReadSpan(int32_t x0, int32_t x)
     RColor* stack[256];
     int32_t n = visibleStack(stack);
     if (n == 0) {
-        if (antialias != 1)
+        if (m_settings.antialias != 1)
             showStack(emptyStack);
         return;
     }
-    if (antialias == 1) {
-        int32_t px0 = std::max(x0 >> antialiasShift, pixelClip.xmin);
-        int32_t px1 = std::min(x >> antialiasShift, pixelClip.xmax);
+    if (m_settings.antialias == 1) {
+        int32_t px0 = std::max(x0 >> antialiasShift, m_target.pixelClip.xmin);
+        int32_t px1 = std::min(x >> antialiasShift, m_target.pixelClip.xmax);
         if (px0 >= px1)
             return;
         if (n == 1 && stack[0]->seeThrough == 0)
@@ -423,7 +423,7 @@ void RasterContext::emitReadSpan(int32_t x0, int32_t x)
 void RasterContext::stepSubRow()
 {
     int32_t y = currentSubsampleRow;
-    if (antialias == 1) {
+    if (m_settings.antialias == 1) {
         setRow(y);
     } else {
         if (isMultipleOf(y, paintSize))
@@ -431,7 +431,7 @@ void RasterContext::stepSubRow()
         spans.startSubRow();
     }
     clearActiveColors();
-    previousSpanEnd = clip.xmin;
+    previousSpanEnd = m_target.clip.xmin;
     int32_t edges = activeEdgeCounts[0] + activeEdgeCounts[1] + activeEdgeCounts[2];
     if (activeRuleCounts[REdge::kRuleEvenOdd] == edges)
         walkSubRow<REdge::kRuleEvenOdd>(y);
@@ -468,7 +468,7 @@ void RasterContext::paintRowAtPixelRate(bool applyRules, int32_t endRow)
 {
     if (applyRules) {
         clearActiveColors();
-        previousSpanEnd = clip.xmin;
+        previousSpanEnd = m_target.clip.xmin;
         for (ActiveEdge* a = activeEdges; a; a = a->next)
             applyRule<kAnyRule>(*a);
         clearActiveColors();

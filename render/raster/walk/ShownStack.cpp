@@ -38,7 +38,7 @@ void RasterContext::learnStackChange(StackChange& slot, const StackRecord* from,
 
 void RasterContext::showStack(const StackRecord* record)
 {
-    if (followShownStacks)
+    if (m_settings.followShownStacks)
         shownRecord = record;
 }
 

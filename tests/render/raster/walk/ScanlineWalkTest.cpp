@@ -180,7 +180,7 @@ TEST(ScanlineWalk, TheColourStackKeepsTheTop23AndTheLastOneReached)
         }
         // Over the (transparent) target, not over the opaque white that lies
         // below see-through stacks of a first paint.
-        t.context.blendWithTarget = true;
+        t.context.settings().blendWithTarget = true;
         t.context.flush();
         // The expected stack, topmost first, composited bottom up.
         std::vector<RColor*> stack;
