@@ -257,8 +257,9 @@ int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const
     }
     if (!changed.isEmpty()) {
         RasterContext context(&player->rasterHost(), &player->globals());
-        context.settings().qualityFlags = factor == 1 ? 0 : (best ? kQualityBest | kQualitySmoothing : kQualitySmoothing);
-        context.settings().linearLight = linear;
+        RasterSettings& settings = context.settings();
+        settings.qualityFlags = factor == 1 ? 0 : (best ? kQualityBest | kQualitySmoothing : kQualitySmoothing);
+        settings.linearLight = linear;
         RasterContextPainter painter(context);
         painter.attach(*store, clip, &clip, 1, factor);
         {

@@ -113,8 +113,8 @@ SRECT textTargetPixels(const NodeDrawRequest& request)
 {
     if (!request.context)
         return SRECT { 0, 0, 0, 0 };
-    return request.context->target().store ? SRECT { 0, request.context->target().store->width(), 0, request.context->target().store->height() }
-                                  : request.context->target().pixelClip;
+    const RasterTarget& target = request.context->target();
+    return target.store ? SRECT { 0, target.store->width(), 0, target.store->height() } : target.pixelClip;
 }
 
 bool addTextBitmapRectangle(const NodeDrawRequest& request, SBitmapCore* bitmap, const MATRIX& place,

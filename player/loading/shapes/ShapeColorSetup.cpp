@@ -74,7 +74,8 @@ void ShapeParser::setupColor(RColor& source, bool buildCache, const MATRIX* extr
 
     if (source.kind == ColorKind::Bitmap) {
         BitmapFillData& data = bitmapDataOf(source);
-        bool done = !extra && v >= 8 && computeBitmapFillMatrix(m_matrix, data.fillMatrix, context->settings().antialias, data.inverse, true);
+        const int32_t size = context->settings().antialias;
+        bool done = !extra && v >= 8 && computeBitmapFillMatrix(m_matrix, data.fillMatrix, size, data.inverse, true);
         if (!done) {
             MATRIX f = data.fillMatrix;
             if (extra && mode == 0) {

@@ -64,12 +64,13 @@ bool buildTriangleBitmap(RColor& source, RasterContext& context)
     d.context = &context;
     delete d.colorTable;
     d.colorTable = makeColorTable(context, d.transform, source.seeThrough != 0);
-    d.sampling = context.settings().contentVersion >= 8
-        ? uint8_t(BitmapFillData::kCentreOffsets | (context.settings().qualityFlags & kQualityBest))
+    const RasterSettings& settings = context.settings();
+    d.sampling = settings.contentVersion >= 8
+        ? uint8_t(BitmapFillData::kCentreOffsets | (settings.qualityFlags & kQualityBest))
         : 0;
     f.bestQuality = d.sampling & BitmapFillData::kBestQuality;
     d.direct = nullptr;
-    if (format == 6 || !(context.settings().qualityFlags & kQualitySmoothing) || (d.style & BitmapFillData::kNotSmoothed)) {
+    if (format == 6 || !(settings.qualityFlags & kQualitySmoothing) || (d.style & BitmapFillData::kNotSmoothed)) {
         d.wide = wideNearestFetcher(format);
         if (!d.colorTable)
             d.direct = directFetcher(context.target().pixelFormat, format);

@@ -43,7 +43,10 @@ inline bool holdsStack(const StackRecord& r, RColor* const* stack, int32_t n)
     return true;
 }
 
-inline bool sameStack(const StackRecord& a, const StackRecord& b) { return &a == &b || holdsStack(a, b.colors, b.count); }
+inline bool sameStack(const StackRecord& a, const StackRecord& b)
+{
+    return &a == &b || holdsStack(a, b.colors, b.count);
+}
 
 // The records of a run, each with the number of sub-rows it stands for
 // (a record repeated by consecutive sub-rows is kept once).

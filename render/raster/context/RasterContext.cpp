@@ -182,7 +182,8 @@ void RasterContext::scalePointToSubsamples(SPOINT& point) const
 
 void RasterContext::unscalePoint(SPOINT& point) const
 {
-    int shift = m_settings.antialias == 2 ? 1 : m_settings.antialias == 4 ? 2 : m_settings.antialias == 8 ? 3 : m_settings.antialias == 16 ? 4 : 0;
+    const int32_t size = m_settings.antialias;
+    int shift = size == 2 ? 1 : size == 4 ? 2 : size == 8 ? 3 : size == 16 ? 4 : 0;
     point.x >>= shift;
     point.y >>= shift;
 }

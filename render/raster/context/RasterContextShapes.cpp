@@ -147,8 +147,9 @@ void RasterContext::addRectangles(const RasterRectangle* rects, int32_t n)
         RColor::buildCache(*colour, this);
         REdge& left = m_edges.rectangleEdges.emplace_back();
         REdge& right = m_edges.rectangleEdges.emplace_back();
-        setVertical(left, r.xmin * m_settings.antialias, r.ymin * m_settings.antialias, r.ymax * m_settings.antialias, colour.get(), 1);
-        setVertical(right, r.xmax * m_settings.antialias, r.ymin * m_settings.antialias, r.ymax * m_settings.antialias, colour.get(), -1);
+        const int32_t size = m_settings.antialias;
+        setVertical(left, r.xmin * size, r.ymin * size, r.ymax * size, colour.get(), 1);
+        setVertical(right, r.xmax * size, r.ymin * size, r.ymax * size, colour.get(), -1);
         left.next = &right;
         RColor* c = colour.get();
         m_edges.rectangleColors.push_back(std::move(colour));
@@ -263,9 +264,10 @@ bool RasterContext::hitTestEdges(REdge* edges, RColor* colors, const SPOINT& poi
 
 bool RasterContext::isBucketed(const REdge& edge) const
 {
-    if (m_target.clip.isEmpty() || !m_edges.buckets || edge.top() < m_target.clip.ymin || edge.top() > m_target.clip.ymax)
+    const SRECT& clip = m_target.clip;
+    if (clip.isEmpty() || !m_edges.buckets || edge.top() < clip.ymin || edge.top() > clip.ymax)
         return false;
-    for (const REdge* e = m_edges.buckets[edge.top() - m_target.clip.ymin]; e; e = e->bucketNext)
+    for (const REdge* e = m_edges.buckets[edge.top() - clip.ymin]; e; e = e->bucketNext)
         if (e == &edge)
             return true;
     return false;

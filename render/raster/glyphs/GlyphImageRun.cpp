@@ -88,7 +88,8 @@ GlyphImageRun* GlyphImageRun::copyForWorker(RasterContext& worker, const GlyphIm
     copy->settingsCapacity = run.settingsCapacity;
     copy->glyphContext = run.glyphContext;
     copy->activeCapacity = kInitialActive;
-    copy->active = static_cast<ActiveGlyphEntry*>(worker.tempPool().allocate(sizeof(ActiveGlyphEntry) * kInitialActive));
+    void* active = worker.tempPool().allocate(sizeof(ActiveGlyphEntry) * kInitialActive);
+    copy->active = static_cast<ActiveGlyphEntry*>(active);
     return copy;
 }
 

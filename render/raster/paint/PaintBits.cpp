@@ -63,7 +63,8 @@ void RasterContext::flush()
     // The clear of the first paint.
     if (m_schedule.clearOnce && m_schedule.clearCount == 0) {
         if (m_target.store && m_target.pixelBase && !m_target.pixelClip.isEmpty()) {
-            PixelRect r { m_target.pixelClip.xmin, m_target.pixelClip.xmax, m_target.pixelClip.ymin, m_target.pixelClip.ymax };
+            const SRECT& clip = m_target.pixelClip;
+            PixelRect r { clip.xmin, clip.xmax, clip.ymin, clip.ymax };
             m_target.store->clearRect(&r);
         }
         ++m_schedule.clearCount;
@@ -104,8 +105,9 @@ void RasterContext::paintBits()
         int64_t left = std::max<int64_t>(m_target.clip.xmin, roundDown(m_edges.pendingLeft, size));
         int64_t right = std::min<int64_t>(m_target.clip.xmax, roundUp(m_edges.pendingRight, size));
         int64_t pixels = std::max<int64_t>(0, (right - left) / size) * ((bottom - top) / size);
+        RasterHost* host = m_target.host;
         bool banded = int64_t(bottom) - top >= int64_t(kRowsPerProcessor) * processors && pixels > kBandingMinimumPixels
-            && (!m_target.host || m_target.host->multicoreRenderingEnabled()) && m_target.host && m_target.host->backgroundThreads();
+            && (!host || host->multicoreRenderingEnabled()) && host && host->backgroundThreads();
         if (banded)
             paintInBands(top, bottom);
         else
@@ -170,43 +172,31 @@ void RasterContext::forgetPaintCopies()
 
 void RasterContext::cloneForWorker(const RasterContext& main)
 {
-    m_settings.antialias = main.settings().antialias;
-    m_settings.dither = main.settings().dither;
-    m_settings.linearLight = main.settings().linearLight;
-    m_edges.layerCounter = main.edges().layerCounter;
-    m_settings.blendWithTarget = main.settings().blendWithTarget;
-    m_edges.hasPendingEdges = main.edges().hasPendingEdges;
-    m_edges.paintSkip = main.edges().paintSkip;
-    m_target.store = main.target().store;
-    m_target.clip = main.target().clip;
-    m_target.pixelClip = main.target().pixelClip;
-    m_target.globals = main.target().globals;
-    m_target.host = main.target().host;
-    if (!sharesBuckets)
-        delete[] m_edges.buckets;
-    m_edges.buckets = main.edges().buckets;
-    m_edges.bucketCount = main.edges().bucketCount;
-    bucketCapacity = main.bucketCapacity;
-    sharesBuckets = true;
-    m_settings.contentVersion = main.settings().contentVersion;
-    m_settings.colorsPerPixel = main.settings().colorsPerPixel;
-    m_target.bottomUp = main.target().bottomUp;
-    m_settings.layeredColorsPresent = main.settings().layeredColorsPresent;
-    m_target.pixelBase = main.target().pixelBase;
-    m_target.rowBytes = main.target().rowBytes;
-    m_target.pixelFormat = main.target().pixelFormat;
-    m_target.height = main.target().height;
-    m_target.rowXOffset = main.target().rowXOffset;
-    m_row.writer = main.row().writer;
-    m_row.reader = main.row().reader;
+    // The paint's settings (the quality flags among them are read only when
+    // colours are built, on the main context).
+    m_settings = main.m_settings;
+    floatStepping = main.floatStepping;
+    // The target and its rows.
+    m_target = main.m_target;
+    m_row.writer = main.m_row.writer;
+    m_row.reader = main.m_row.reader;
     underReader = main.underReader;
     m_mark = main.m_mark;
-    m_settings.followShownStacks = main.settings().followShownStacks;
-    floatStepping = main.floatStepping;
-    m_edges.pendingTop = main.edges().pendingTop;
-    m_edges.pendingBottom = main.edges().pendingBottom;
-    m_edges.pendingLeft = main.edges().pendingLeft;
-    m_edges.pendingRight = main.edges().pendingRight;
+    // The main's edge store, shared.
+    if (!sharesBuckets)
+        delete[] m_edges.buckets;
+    const RasterEdgeStore& edges = main.m_edges;
+    m_edges.buckets = edges.buckets;
+    m_edges.bucketCount = edges.bucketCount;
+    bucketCapacity = main.bucketCapacity;
+    sharesBuckets = true;
+    m_edges.layerCounter = edges.layerCounter;
+    m_edges.hasPendingEdges = edges.hasPendingEdges;
+    m_edges.paintSkip = edges.paintSkip;
+    m_edges.pendingTop = edges.pendingTop;
+    m_edges.pendingBottom = edges.pendingBottom;
+    m_edges.pendingLeft = edges.pendingLeft;
+    m_edges.pendingRight = edges.pendingRight;
     forgetActiveEdges();
     forgetActiveColors();
 }

@@ -69,7 +69,8 @@ RColor* RColor::cloneForWorker(RColor& source, RasterContext& worker)
         copy->seeThrough = 1;
     } else {
         copy->seeThrough = source.seeThrough;
-        copy->blendShaderInput = source.blendShaderInput ? source.blendShaderInput->forWorker(worker.workerIndex()) : nullptr;
+        BlendShaderInstance* input = source.blendShaderInput;
+        copy->blendShaderInput = input ? input->forWorker(worker.workerIndex()) : nullptr;
     }
     return copy;
 }

@@ -93,7 +93,8 @@ void readRow32(RasterContext& context, int32_t x0, int32_t x1, RPixel* out)
 {
     const uint8_t* row = context.row().pixels + intptr_t(x0) * 4;
     int32_t n = x1 - x0;
-    uint16_t alphaOr = context.settings().layeredColorsPresent && context.target().pixelFormat == kRasterFormat32Opaque ? 255 : 0;
+    const bool opaqueTarget = context.target().pixelFormat == kRasterFormat32Opaque;
+    uint16_t alphaOr = context.settings().layeredColorsPresent && opaqueTarget ? 255 : 0;
     int32_t i = 0;
     if (simdAvailable()) {
         const __m128i zero = _mm_setzero_si128();
