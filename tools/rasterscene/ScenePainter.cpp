@@ -339,7 +339,7 @@ private:
     {
         if (item.filled) {
             RColor* colour = newColour(item.paint);
-            PathEdges builder(m_edges, colour, item.rule, m_context.antialias);
+            PathEdges builder(m_edges, colour, item.rule, m_context.settings().antialias);
             buildEdges(item, builder);
             if (builder.first())
                 m_context.addShape(builder.first(), colour, 0, m_stack.count ? &m_stack : nullptr);
@@ -349,10 +349,10 @@ private:
             line.color = item.stroke.color;
             RColor* colour = newColour(line);
             EdgeDisplayState display;
-            display.antialias = m_context.antialias;
+            display.antialias = m_context.settings().antialias;
             uint16_t miter = uint16_t(std::clamp(std::lround(item.stroke.miterLimit * 256), 256L, 0xffffL));
-            Stroker stroker(m_strokeEdges, m_context.host, &display, item.stroke.flags, miter);
-            strokePath(item, stroker, colour, m_context.antialias);
+            Stroker stroker(m_strokeEdges, m_context.target().host, &display, item.stroke.flags, miter);
+            strokePath(item, stroker, colour, m_context.settings().antialias);
             if (stroker.edges())
                 m_context.addShape(stroker.edges(), colour, 0, m_stack.count ? &m_stack : nullptr);
         }

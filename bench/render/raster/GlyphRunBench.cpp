@@ -80,7 +80,7 @@ void Grey(benchmark::State& state)
     std::vector<RPixel> row(kSide);
     for (auto _ : state) {
         for (int32_t y = 0; y < kSide; ++y) {
-            context.currentRow = y;
+            context.selectRow(y);
             std::fill(row.begin(), row.end(), RPixel { 200, 180, 160, 255 });
             GlyphImageRun::compositeGreySpan(source, 0, kSide, row.data());
             benchmark::DoNotOptimize(row.data());

@@ -132,8 +132,8 @@ void drawCoreIntoStore(LockablePixelStore& store, SBitmapCore& core, const Bitma
     context.attachTarget(&store, &area, factor);
     context.setDirtyRects(&area, 1);
     context.resetEdges();
-    context.blendWithTarget = true;
-    context.qualityFlags = smoothing ? kQualitySmoothing : 0;
+    context.settings().blendWithTarget = true;
+    context.settings().qualityFlags = smoothing ? kQualitySmoothing : 0;
     RColor source {};
     RasterPool pool(1024);
     REdge* edges = nullptr;
@@ -257,8 +257,9 @@ int32_t drawDisplayObject(BitmapDataImpl& destination, DrawAccess* access, const
     }
     if (!changed.isEmpty()) {
         RasterContext context(&player->rasterHost(), &player->globals());
-        context.qualityFlags = factor == 1 ? 0 : (best ? kQualityBest | kQualitySmoothing : kQualitySmoothing);
-        context.linearLight = linear;
+        RasterSettings& settings = context.settings();
+        settings.qualityFlags = factor == 1 ? 0 : (best ? kQualityBest | kQualitySmoothing : kQualitySmoothing);
+        settings.linearLight = linear;
         RasterContextPainter painter(context);
         painter.attach(*store, clip, &clip, 1, factor);
         {

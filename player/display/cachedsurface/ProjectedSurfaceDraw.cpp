@@ -48,7 +48,7 @@ bool ProjectedSurfaceDraw::draw(CachedSurfaceLayout& layout, const Matrix44& vie
     TriangleBitmapData& d = triangleDataOf(*m_fill);
     d.style = 0x41;
     d.bitmap = &m_view;
-    d.antialias = uint8_t(target.antialias);
+    d.antialias = uint8_t(target.settings().antialias);
     d.transform = ColorTransform();
     d.map = map;
     m_fill->seeThrough = m_view.hasAlpha() ? 1 : 0;

@@ -153,7 +153,7 @@ void EdgeWalk::finishSource(RColor& source)
     // Sources are built for a context with a target; otherwise they only
     // record the context and are built when painted.
     if (RasterContext* context = m_build.context) {
-        if (m_build.hitTestOnly || !context->store)
+        if (m_build.hitTestOnly || !context->target().store)
             source.context = context;
         else
             RColor::buildCache(source, context);

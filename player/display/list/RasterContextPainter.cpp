@@ -16,7 +16,7 @@ void RasterContextPainter::attach(LockablePixelStore& store, const SRECT& bounds
     m_context.resetEdges();
     // The pass fills the background into the store itself: blends and
     // see-through colours composite over what is there.
-    m_context.blendWithTarget = true;
+    m_context.settings().blendWithTarget = true;
     FilterList::clear(m_layers);
 }
 
@@ -27,7 +27,7 @@ void RasterContextPainter::detach()
     FilterList::clear(m_layers);
 }
 
-int32_t RasterContextPainter::antialias() const { return m_context.antialias; }
+int32_t RasterContextPainter::antialias() const { return m_context.settings().antialias; }
 
 bool RasterContextPainter::intersectsDirtyRects(const SubsampleRect& rect) const
 {

@@ -174,7 +174,7 @@ void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, RC
     TextFields* fields = m_player ? m_player->displayTree().textFields : nullptr;
     RichEditView* edit = fields ? fields->richEditOf(*this) : nullptr;
     RasterContext* context = pass.raster.rasterContext();
-    if (!edit || (edit->flags() & RichEditView::kEmbeddedOutlines) || !context || !context->store)
+    if (!edit || (edit->flags() & RichEditView::kEmbeddedOutlines) || !context || !context->target().store)
         return;
     // A field with no text, border or background draws nothing: nothing is
     // painted early for it.
@@ -184,16 +184,16 @@ void SObject::renderDeviceText(RenderPass& pass, const TransformState& state, RC
     for (const SObject* n = this; n; n = n->parent())
         if (n->aux().cacheSurface)
             return;
-    const int32_t rects = std::max(context->dirtyCount, 1);
+    const int32_t rects = std::max(context->target().dirtyCount, 1);
     for (int32_t i = 0; i < rects; ++i) {
         TextCanvas canvas;
         canvas.hasStore = true;
-        canvas.store = context->store;
-        SRECT dirty = context->dirtyCount ? context->dirtyRects[i] : context->clip;
+        canvas.store = context->target().store;
+        SRECT dirty = context->target().dirtyCount ? context->target().dirtyRects[i] : context->target().clip;
         if (dirty.isEmpty())
             continue;
         SRECT::divideBySubsamples(dirty, pass.raster.antialias());
-        SRECT::intersect(canvas.clip, dirty, context->pixelClip);
+        SRECT::intersect(canvas.clip, dirty, context->target().pixelClip);
         if (canvas.clip.isEmpty())
             continue;
         TextDrawRequest request;

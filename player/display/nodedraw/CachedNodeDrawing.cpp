@@ -51,7 +51,7 @@ public:
             m_pass.emplace(*m_raster, m_outer.list, &m_drawer);
         }
         // Over the cleared (transparent) pixels, not over an opaque background.
-        context.blendWithTarget = true;
+        context.settings().blendWithTarget = true;
         TransformState state;
         state.matrix = matrix;
         state.colorTransform = ct;

@@ -179,7 +179,7 @@ RColor* newMaskColor(RasterContext* context, RColor*& list)
     c->context = context;
     c->next = list;
     list = c;
-    if (context && context->store)
+    if (context && context->target().store)
         RColor::buildCache(*c, context);
     return c;
 }

@@ -22,7 +22,7 @@ RColor* newSolidColor(NodeEdges& node, uint32_t argb, const ColorTransform* tran
     node.colors = c;
     RColor::setupSolid(*c, transform, int32_t((argb >> 16) & 0xff), int32_t((argb >> 8) & 0xff), int32_t(argb & 0xff),
         int32_t(argb >> 24));
-    if (node.context && node.context->store && !node.hitTestOnly)
+    if (node.context && node.context->target().store && !node.hitTestOnly)
         RColor::buildCache(*c, node.context);
     return c;
 }

@@ -113,8 +113,8 @@ SRECT textTargetPixels(const NodeDrawRequest& request)
 {
     if (!request.context)
         return SRECT { 0, 0, 0, 0 };
-    return request.context->store ? SRECT { 0, request.context->store->width(), 0, request.context->store->height() }
-                                  : request.context->pixelClip;
+    const RasterTarget& target = request.context->target();
+    return target.store ? SRECT { 0, target.store->width(), 0, target.store->height() } : target.pixelClip;
 }
 
 bool addTextBitmapRectangle(const NodeDrawRequest& request, SBitmapCore* bitmap, const MATRIX& place,

@@ -24,7 +24,7 @@ RColor* RenderPass::newClipSource()
     RColor* source = RColor::create(memory, false);
     RColor::setKind(*source, ColorKind::ClipMask);
     // The walk activates only edges whose colour is built.
-    if (RasterContext* context = raster.rasterContext(); context && context->store)
+    if (RasterContext* context = raster.rasterContext(); context && context->target().store)
         RColor::buildCache(*source, context);
     m_clipColours.emplace_back(source);
     return source;

@@ -67,14 +67,15 @@ void ShapeParser::setupColor(RColor& source, bool buildCache, const MATRIX* extr
         return;
     int32_t v = version();
     bool known = m_movie != nullptr;
-    bool floatForm = context->host && context->host->isVersion8Content();
+    bool floatForm = context->target().host && context->target().host->isVersion8Content();
     MATRIX device = m_matrix;
     if (!known || v < 7)
         context->unscaleMatrix(m_matrix, device);
 
     if (source.kind == ColorKind::Bitmap) {
         BitmapFillData& data = bitmapDataOf(source);
-        bool done = !extra && v >= 8 && computeBitmapFillMatrix(m_matrix, data.fillMatrix, context->antialias, data.inverse, true);
+        const int32_t size = context->settings().antialias;
+        bool done = !extra && v >= 8 && computeBitmapFillMatrix(m_matrix, data.fillMatrix, size, data.inverse, true);
         if (!done) {
             MATRIX f = data.fillMatrix;
             if (extra && mode == 0) {

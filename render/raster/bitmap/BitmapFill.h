@@ -74,7 +74,7 @@ struct BitmapFillData {
     bool clipped() const { return style & kClipped; }
 };
 
-// The context's quality flags (RasterContext::qualityFlags).
+// The context's quality flags (RasterSettings::qualityFlags).
 inline constexpr uint32_t kQualitySmoothing = 1;
 inline constexpr uint32_t kQualityBest = 4;
 

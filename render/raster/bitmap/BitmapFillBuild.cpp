@@ -37,7 +37,7 @@ SBitmapCore* halve(BitmapFillData& d, SBitmapCore* read, RasterContext& context)
         return read;
     MATRIX& m = d.walkInverse;
     int64_t l = int64_t(std::min({ norm(m.fx.a, m.fx.c), norm(m.fx.b, m.fx.d), norm(m.fx.a, m.fx.b), norm(m.fx.c, m.fx.d) }));
-    BitmapCache* cache = context.host ? context.host->bitmapCache() : nullptr;
+    BitmapCache* cache = context.target().host ? context.target().host->bitmapCache() : nullptr;
     while (l >= 0x20000 && cache) {
         SBitmapCore* half = read->makeNextLevel(cache);
         if (!half)
@@ -118,10 +118,10 @@ bool buildBitmap(RColor& source, RasterContext& context)
     d.direct = nullptr;
     d.sampling = 0;
     d.biasX = d.biasY = 0;
-    bool version8 = context.contentVersion >= 8;
+    bool version8 = context.settings().contentVersion >= 8;
     // From version 8 on samples are taken at pixel centres.
     if (version8) {
-        d.sampling = uint8_t(BitmapFillData::kCentreOffsets | (context.qualityFlags & kQualityBest));
+        d.sampling = uint8_t(BitmapFillData::kCentreOffsets | (context.settings().qualityFlags & kQualityBest));
         d.biasX = std::min({ f.a, f.c, 0 });
         d.biasY = std::min({ f.b, f.d, 0 });
     }
@@ -137,12 +137,12 @@ bool buildBitmap(RColor& source, RasterContext& context)
         d.sampling = 0;
         d.wide = wideNearestFetcher(6);
         if (!d.colorTable)
-            d.direct = directFetcher(context.pixelFormat, 6);
+            d.direct = directFetcher(context.target().pixelFormat, 6);
         growBiases();
     } else {
         // Other formats are smoothed when the quality and the fill allow it and
         // the matrix is more than a whole-pixel translation.
-        bool smooth = (context.qualityFlags & kQualitySmoothing) && !(d.style & BitmapFillData::kNotSmoothed)
+        bool smooth = (context.settings().qualityFlags & kQualitySmoothing) && !(d.style & BitmapFillData::kNotSmoothed)
             && (!nearIdentity(m) || (version8 && ((m.tx & 0xffff) || (m.ty & 0xffff))));
         if (smooth) {
             d.sampling |= BitmapFillData::kBilinear;
@@ -151,13 +151,13 @@ bool buildBitmap(RColor& source, RasterContext& context)
                 d.biasX -= nearest((65536.0 - norm(f.a, f.c)) * 0.5);
                 d.biasY -= nearest((65536.0 - norm(f.b, f.d)) * 0.5);
             }
-            if (context.pixelFormat != kRasterFormat16 && directBilinearFetcher(f.format)
-                && !(context.qualityFlags & kQualityBest) && !d.colorTable)
+            if (context.target().pixelFormat != kRasterFormat16 && directBilinearFetcher(f.format)
+                && !(context.settings().qualityFlags & kQualityBest) && !d.colorTable)
                 d.direct = directBilinearFetcher(f.format);
         } else {
             d.wide = wideNearestFetcher(f.format);
             if (!d.colorTable)
-                d.direct = directFetcher(context.pixelFormat, f.format);
+                d.direct = directFetcher(context.target().pixelFormat, f.format);
             growBiases();
         }
     }

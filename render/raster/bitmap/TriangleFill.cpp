@@ -26,7 +26,7 @@ bool generate(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
     const int32_t n = x1 - x0;
     if (f.height >= 2 && (f.format == 4 || f.format == 5)) {
         PerspectiveSpanState state;
-        perspectiveSpanStart(d.map, float(source.context->currentRow), float(x0), state);
+        perspectiveSpanStart(d.map, float(source.context->row().y), float(x0), state);
         bool repeat = perspectiveRepeats(d.map);
         if (f.format == 4)
             perspectiveSpan16(state, f.bits, f.rowBytes, n, out, repeat);
@@ -64,15 +64,16 @@ bool buildTriangleBitmap(RColor& source, RasterContext& context)
     d.context = &context;
     delete d.colorTable;
     d.colorTable = makeColorTable(context, d.transform, source.seeThrough != 0);
-    d.sampling = context.contentVersion >= 8
-        ? uint8_t(BitmapFillData::kCentreOffsets | (context.qualityFlags & kQualityBest))
+    const RasterSettings& settings = context.settings();
+    d.sampling = settings.contentVersion >= 8
+        ? uint8_t(BitmapFillData::kCentreOffsets | (settings.qualityFlags & kQualityBest))
         : 0;
     f.bestQuality = d.sampling & BitmapFillData::kBestQuality;
     d.direct = nullptr;
-    if (format == 6 || !(context.qualityFlags & kQualitySmoothing) || (d.style & BitmapFillData::kNotSmoothed)) {
+    if (format == 6 || !(settings.qualityFlags & kQualitySmoothing) || (d.style & BitmapFillData::kNotSmoothed)) {
         d.wide = wideNearestFetcher(format);
         if (!d.colorTable)
-            d.direct = directFetcher(context.pixelFormat, format);
+            d.direct = directFetcher(context.target().pixelFormat, format);
     } else {
         d.sampling |= BitmapFillData::kBilinear;
         d.wide = wideBilinearFetcher(format);
@@ -102,7 +103,7 @@ void triangleFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         if (generate(source, at, end, local))
-            c.rowWriter(c, at, end, local, opaque);
+            c.row().writer(c, at, end, local, opaque);
     }
 }
 

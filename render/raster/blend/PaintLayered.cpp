@@ -57,7 +57,7 @@ int32_t RasterContext::paintLayered(RColor* const* p, int32_t n, int32_t x0, int
         int32_t level = nextBlendLevel(stack, depth + 1);
         int32_t mode = level < stack.count ? int32_t(stack.modes[level]) : int32_t(kBlendNormal);
         BlendShaderInstance* shader = level < stack.count && mode == kBlendShader && stack.shaders[level]
-            ? stack.shaders[level]->forWorker(workerIndex)
+            ? stack.shaders[level]->forWorker(m_workerIndex)
             : nullptr;
         // Alpha and erase act only inside a group.
         if (depth < 0 && hasAlphaOrEraseFrom(stack, level)) {

@@ -35,7 +35,7 @@ bool buildColorTable(const RasterContext& context, const ColorTransform& transfo
 {
     const ColorTransform::Terms& t = transform.terms;
     bool alphaOnly = ColorTransform::isAlphaOnly(transform);
-    bool afterVersion6 = context.contentVersion > 6;
+    bool afterVersion6 = context.settings().contentVersion > 6;
     // No table.
     if (transform.kind == ColorTransform::kIdentity || (afterVersion6 && alphaOnly && t.aMul == 256))
         return false;

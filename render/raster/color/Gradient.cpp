@@ -85,7 +85,7 @@ void gradientPixelFixed(RColor& source, int32_t x)
 {
     const GradientData& d = dataOf(source);
     if (d.ramp)
-        source.color = RPixel::fromWord(d.ramp[gradientIndexFixed(d, x, source.context->currentRow)]);
+        source.color = RPixel::fromWord(d.ramp[gradientIndexFixed(d, x, source.context->row().y)]);
 }
 
 void gradientPixelFloat(RColor& source, int32_t x)
@@ -95,7 +95,7 @@ void gradientPixelFloat(RColor& source, int32_t x)
         gradientPixelFixed(source, x);
         return;
     }
-    source.color = gradientPixelFloatAt(d, x, source.context->currentRow);
+    source.color = gradientPixelFloatAt(d, x, source.context->row().y);
 }
 
 void gradientSpanPlain(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) { gradientRun(source, x0, x1, buffer); }
@@ -117,7 +117,7 @@ void gradientFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
         int32_t end = std::min(x1, at + kMaxSpan);
         if (!gradientRun(source, at, end, local))
             std::fill(local, local + (end - at), RPixel {});
-        c.rowWriter(c, at, end, local, opaque);
+        c.row().writer(c, at, end, local, opaque);
     }
 }
 
@@ -180,14 +180,14 @@ void buildGradient(RColor& source, RasterContext& context)
     source.span = source.seeThrough || source.layerStack ? gradientSpanLayered : gradientSpanPlain;
     source.pixel = gradientPixelFixed;
     // The ramp from the player's cache.
-    d.cache = context.host ? context.host->gradientRampCache() : nullptr;
+    d.cache = context.target().host ? context.target().host->gradientRampCache() : nullptr;
     d.ramp = d.cache ? d.cache->acquire(d) : nullptr;
     // The float ramp for the finer sizes.
-    if (context.antialias >= 5) {
+    if (context.settings().antialias >= 5) {
         if (!d.floatRamp)
             d.floatRamp = new float[GradientData::kRampEntries][4];
         buildGradientRampFloat(d.record, d.floatRamp, d.linearLight());
-        if (context.antialias >= 8)
+        if (context.settings().antialias >= 8)
             source.pixel = gradientPixelFloat;
     }
 }

@@ -29,10 +29,10 @@ namespace {
 void clearRowFill(RColor& source, int32_t x0, int32_t x1, bool)
 {
     RasterContext& c = *source.context;
-    if (c.pixelFormat == kRasterFormat16)
-        std::memset(c.rowPointer + intptr_t(x0) * 2, 0, size_t(x1 - x0) * 2);
+    if (c.target().pixelFormat == kRasterFormat16)
+        std::memset(c.row().pixels + intptr_t(x0) * 2, 0, size_t(x1 - x0) * 2);
     else
-        std::memset(c.rowPointer + intptr_t(x0) * 4, 0, size_t(x1 - x0) * 4);
+        std::memset(c.row().pixels + intptr_t(x0) * 4, 0, size_t(x1 - x0) * 4);
 }
 
 void zeroSpan(RColor&, int32_t x0, int32_t x1, RPixel* buffer) { std::fill(buffer, buffer + (x1 - x0), RPixel {}); }
@@ -93,13 +93,13 @@ void noopSpan(RColor&, int32_t, int32_t, RPixel*) { }
 
 void defaultPixel(RColor& source, int32_t x)
 {
-    if (source.kind != ColorKind::Clear || !source.context || !source.context->rowPointer)
+    if (source.kind != ColorKind::Clear || !source.context || !source.context->row().pixels)
         return;
     RasterContext& c = *source.context;
-    if (c.pixelFormat == kRasterFormat16)
-        std::memset(c.rowPointer + intptr_t(x) * 2, 0, 2);
+    if (c.target().pixelFormat == kRasterFormat16)
+        std::memset(c.row().pixels + intptr_t(x) * 2, 0, 2);
     else
-        std::memset(c.rowPointer + intptr_t(x) * 4, 0, 4);
+        std::memset(c.row().pixels + intptr_t(x) * 4, 0, 4);
 }
 
 RColor::RColor(bool noCopies)
@@ -162,7 +162,7 @@ void RColor::buildCache(RColor& source, RasterContext* context)
         return;
     // Nothing to paint into.
     source.context = context;
-    if (!context || !context->store) {
+    if (!context || !context->target().store) {
         installNoops(source);
         return;
     }
@@ -170,7 +170,7 @@ void RColor::buildCache(RColor& source, RasterContext* context)
     const RasterTables& tables = rasterInitTables();
     switch (source.kind) {
     case ColorKind::Solid:
-        source.fill = tables.solidFills[context->pixelFormat];
+        source.fill = tables.solidFills[context->target().pixelFormat];
         source.span = solidSpan;
         source.pixel = defaultPixel;
         if (!source.kindData)

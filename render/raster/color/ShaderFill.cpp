@@ -66,7 +66,7 @@ bool shaderFillSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
     const int32_t n = x1 - x0;
     // The shader point of the span's first pixel.
     int32_t px, py;
-    transformPointSaturated(d.inverse, int32_t(uint32_t(x0) << 16), int32_t(uint32_t(source.context->currentRow) << 16),
+    transformPointSaturated(d.inverse, int32_t(uint32_t(x0) << 16), int32_t(uint32_t(source.context->row().y) << 16),
         px, py);
     px += d.biasX;
     py += d.biasY;

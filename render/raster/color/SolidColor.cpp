@@ -36,7 +36,7 @@ void RColor::setupSolid(RColor& source, const ColorTransform* transform, int32_t
 void buildSolid(RColor& source, const RasterContext& context)
 {
     uint32_t v = source.color.toWord();
-    if (context.pixelFormat != kRasterFormat16) {
+    if (context.target().pixelFormat != kRasterFormat16) {
         std::memcpy(source.kindData, &v, 4);
         return;
     }
@@ -54,10 +54,10 @@ void buildSolid(RColor& source, const RasterContext& context)
 void solidFill16(RColor& source, int32_t x0, int32_t x1, bool)
 {
     RasterContext& c = *source.context;
-    const uint16_t* pattern = static_cast<const uint16_t*>(source.kindData) + (c.currentRow & 3) * 4;
-    uint16_t* row = reinterpret_cast<uint16_t*>(c.rowPointer);
+    const uint16_t* pattern = static_cast<const uint16_t*>(source.kindData) + (c.row().y & 3) * 4;
+    uint16_t* row = reinterpret_cast<uint16_t*>(c.row().pixels);
     for (int32_t x = x0; x < x1; ++x)
-        row[x] = pattern[(x + c.rowXOffset) & 3];
+        row[x] = pattern[(x + c.target().rowXOffset) & 3];
 }
 
 void solidFill32(RColor& source, int32_t x0, int32_t x1, bool opaque)
@@ -67,7 +67,7 @@ void solidFill32(RColor& source, int32_t x0, int32_t x1, bool opaque)
     std::memcpy(&v, source.kindData, 4);
     if (opaque)
         v |= 0xff000000u;
-    fillRow32(reinterpret_cast<uint32_t*>(c.rowPointer) + x0, x1 - x0, v);
+    fillRow32(reinterpret_cast<uint32_t*>(c.row().pixels) + x0, x1 - x0, v);
 }
 
 // See-through values of 2 and above are a layer level's blend mode: the

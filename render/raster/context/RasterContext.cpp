@@ -33,24 +33,24 @@ SRECT intersection(const SRECT& a, const SRECT& b)
 } // namespace
 
 RasterContext::RasterContext(RasterHost* owner, CTGlobals* processGlobals)
-    : globals(processGlobals)
-    , host(owner)
 {
+    m_target.globals = processGlobals;
+    m_target.host = owner;
     // The tables exist once per process before any context uses them.
     rasterInitTables();
     // The background: one even-odd pair of edges of the background colour.
-    for (REdge& e : backgroundEdges) {
+    for (REdge& e : m_edges.backgroundEdges) {
         e.rule = REdge::kRuleEvenOdd;
-        e.color1 = &background;
+        e.color1 = &m_edges.background;
         e.isLine = 1;
     }
-    backgroundEdges[0].next = &backgroundEdges[1];
+    m_edges.backgroundEdges[0].next = &m_edges.backgroundEdges[1];
 }
 
 RasterContext::~RasterContext()
 {
     if (!sharesBuckets)
-        delete[] buckets;
+        delete[] m_edges.buckets;
     for (RasterContext*& w : workers) {
         delete w;
         w = nullptr;
@@ -64,48 +64,48 @@ RasterContext* RasterContext::create(void* memory, RasterHost* owner, CTGlobals*
 
 void RasterContext::attachTarget(LockablePixelStore* target, const SRECT* clipRect, int32_t size)
 {
-    contentVersion = host ? host->contentVersion() : 0;
-    colorsPerPixel = contentVersion < 8 ? 12 : 24;
+    m_settings.contentVersion = m_target.host ? m_target.host->contentVersion() : 0;
+    m_settings.colorsPerPixel = m_settings.contentVersion < 8 ? 12 : 24;
     if (size)
-        antialias = size;
-    store = target;
-    pixelClip = SRECT {};
+        m_settings.antialias = size;
+    m_target.store = target;
+    m_target.pixelClip = SRECT {};
     displayInterface = false;
     if (target) {
         const RasterTables& tables = rasterInitTables();
-        bottomUp = target->isBottomUp();
-        height = target->height();
+        m_target.bottomUp = target->isBottomUp();
+        m_target.height = target->height();
         displayInterface = target->gpuCompositing() != nullptr;
-        pixelBase = displayInterface ? nullptr : target->getPixels();
-        rowBytes = target->getRowBytes();
-        rowXOffset = 0;
-        pixelFormat = target->format();
-        if (pixelFormat < kRasterFormat16 || pixelFormat > kRasterFormat32)
-            pixelFormat = kRasterFormat32;
-        rowWriter = tables.rowWriters[pixelFormat];
-        rowReader = tables.rowReaders[pixelFormat];
-        pixelClip = { 0, target->width(), 0, target->height() };
+        m_target.pixelBase = displayInterface ? nullptr : target->getPixels();
+        m_target.rowBytes = target->getRowBytes();
+        m_target.rowXOffset = 0;
+        m_target.pixelFormat = target->format();
+        if (m_target.pixelFormat < kRasterFormat16 || m_target.pixelFormat > kRasterFormat32)
+            m_target.pixelFormat = kRasterFormat32;
+        m_row.writer = tables.rowWriters[m_target.pixelFormat];
+        m_row.reader = tables.rowReaders[m_target.pixelFormat];
+        m_target.pixelClip = { 0, target->width(), 0, target->height() };
     } else {
-        pixelBase = nullptr;
+        m_target.pixelBase = nullptr;
     }
     if (clipRect)
-        pixelClip = intersection(pixelClip, *clipRect);
-    clip = pixelClip;
-    if (!clip.isEmpty())
-        SRECT::scale(clip, antialias);
-    dirtyCount = 1;
-    dirtyRects[0] = clip;
-    int64_t rows = int64_t(clip.ymax) - clip.ymin;
-    bucketCount = rows < 0 ? 0 : int32_t(std::min<int64_t>(rows + 1, INT32_MAX));
+        m_target.pixelClip = intersection(m_target.pixelClip, *clipRect);
+    m_target.clip = m_target.pixelClip;
+    if (!m_target.clip.isEmpty())
+        SRECT::scale(m_target.clip, m_settings.antialias);
+    m_target.dirtyCount = 1;
+    m_target.dirtyRects[0] = m_target.clip;
+    int64_t rows = int64_t(m_target.clip.ymax) - m_target.clip.ymin;
+    m_edges.bucketCount = rows < 0 ? 0 : int32_t(std::min<int64_t>(rows + 1, INT32_MAX));
 }
 
 void RasterContext::setDirtyRects(const SRECT* rects, int32_t n)
 {
-    dirtyCount = std::clamp(n, 0, kMaxDirtyRects);
-    for (int32_t i = 0; i < dirtyCount; ++i) {
-        dirtyRects[i] = rects[i];
-        if (!dirtyRects[i].isEmpty())
-            SRECT::scale(dirtyRects[i], antialias);
+    m_target.dirtyCount = std::clamp(n, 0, kMaxDirtyRects);
+    for (int32_t i = 0; i < m_target.dirtyCount; ++i) {
+        m_target.dirtyRects[i] = rects[i];
+        if (!m_target.dirtyRects[i].isEmpty())
+            SRECT::scale(m_target.dirtyRects[i], m_settings.antialias);
     }
 }
 
@@ -113,47 +113,46 @@ bool RasterContext::intersectsDirtyRects(const SRECT& r) const
 {
     if (r.isEmpty())
         return false;
-    for (int32_t i = 0; i < dirtyCount; ++i)
-        if (overlaps(r, dirtyRects[i]))
+    for (int32_t i = 0; i < m_target.dirtyCount; ++i)
+        if (overlaps(r, m_target.dirtyRects[i]))
             return true;
     return false;
 }
 
 void RasterContext::resetEdges()
 {
-    if (bucketCapacity < bucketCount) {
-        if (bucketCount > kMaxBuckets)
+    if (bucketCapacity < m_edges.bucketCount) {
+        if (m_edges.bucketCount > kMaxBuckets)
             VMPI_signalObjectTooLarge();
-        delete[] buckets;
-        buckets = nullptr;
-        buckets = new REdge*[size_t(bucketCount)];
-        bucketCapacity = bucketCount;
+        delete[] m_edges.buckets;
+        m_edges.buckets = nullptr;
+        m_edges.buckets = new REdge*[size_t(m_edges.bucketCount)];
+        bucketCapacity = m_edges.bucketCount;
     }
-    if (!buckets && bucketCount == 0) {
+    if (!m_edges.buckets && m_edges.bucketCount == 0) {
         // A context of no rows still has an (empty) bucket array, so that
         // shapes are taken and simply fall outside the clip.
-        buckets = new REdge*[1];
+        m_edges.buckets = new REdge*[1];
         bucketCapacity = 1;
     }
-    std::memset(buckets, 0, sizeof(REdge*) * size_t(bucketCapacity));
+    std::memset(m_edges.buckets, 0, sizeof(REdge*) * size_t(bucketCapacity));
     forgetActiveColors();
-    activeEdges = nullptr;
-    pendingTop = pendingLeft = INT32_MAX;
-    pendingBottom = pendingRight = 0;
-    layerCounter = 0;
-    hasPendingEdges = false;
-    paintSkip = true;
-    displayValue = 0;
-    std::memset(activeEdgeCounts, 0, sizeof(activeEdgeCounts));
+    forgetActiveEdges();
+    m_edges.pendingTop = m_edges.pendingLeft = INT32_MAX;
+    m_edges.pendingBottom = m_edges.pendingRight = 0;
+    m_edges.layerCounter = 0;
+    m_edges.hasPendingEdges = false;
+    m_edges.paintSkip = true;
+    m_schedule.displayValue = 0;
     antialiasShift = 0;
     // What the previous paint made for its rectangles is no longer linked.
-    clearEdges.clear();
-    rectangleEdges.clear();
-    rectangleColors.clear();
-    runPool.reset();
+    m_edges.clearEdges.clear();
+    m_edges.rectangleEdges.clear();
+    m_edges.rectangleColors.clear();
+    spans.release();
     recordPool.reset();
     activeEdgePool.reset();
-    tempPool.reset();
+    m_tempPool.reset();
 }
 
 void RasterContext::unscaleMatrix(const MATRIX& source, MATRIX& destination) const
@@ -164,46 +163,47 @@ void RasterContext::unscaleMatrix(const MATRIX& source, MATRIX& destination) con
 
 void RasterContext::unscaleMatrixInPlace(MATRIX& matrix) const
 {
-    if (antialias == 1)
+    if (m_settings.antialias == 1)
         return;
     MATRIX scale;
-    if (host && host->isVersion8Content())
-        MATRIX::setScaleFloat(float(1.0 / antialias), float(1.0 / antialias), scale);
+    if (m_target.host && m_target.host->isVersion8Content())
+        MATRIX::setScaleFloat(float(1.0 / m_settings.antialias), float(1.0 / m_settings.antialias), scale);
     else
-        MATRIX::setScaleFixed(0x10000 / antialias, 0x10000 / antialias, scale);
+        MATRIX::setScaleFixed(0x10000 / m_settings.antialias, 0x10000 / m_settings.antialias, scale);
     MATRIX first = matrix;
     MATRIX::concat(first, scale, matrix);
 }
 
 void RasterContext::scalePointToSubsamples(SPOINT& point) const
 {
-    point.x *= antialias;
-    point.y *= antialias;
+    point.x *= m_settings.antialias;
+    point.y *= m_settings.antialias;
 }
 
 void RasterContext::unscalePoint(SPOINT& point) const
 {
-    int shift = antialias == 2 ? 1 : antialias == 4 ? 2 : antialias == 8 ? 3 : antialias == 16 ? 4 : 0;
+    const int32_t size = m_settings.antialias;
+    int shift = size == 2 ? 1 : size == 4 ? 2 : size == 8 ? 3 : size == 16 ? 4 : 0;
     point.x >>= shift;
     point.y >>= shift;
 }
 
 bool RasterContext::setMark()
 {
-    bool wasClear = mark == 0;
-    mark = 1;
+    bool wasClear = m_mark == 0;
+    m_mark = 1;
     return wasClear;
 }
 
 void RasterContext::selectRow(int32_t pixelY)
 {
-    currentRow = pixelY;
-    if (!pixelBase) {
-        rowPointer = nullptr;
+    m_row.y = pixelY;
+    if (!m_target.pixelBase) {
+        m_row.pixels = nullptr;
         return;
     }
-    int32_t memoryRow = bottomUp ? height - 1 - pixelY : pixelY;
-    rowPointer = pixelBase + intptr_t(memoryRow) * rowBytes;
+    int32_t memoryRow = m_target.bottomUp ? m_target.height - 1 - pixelY : pixelY;
+    m_row.pixels = m_target.pixelBase + intptr_t(memoryRow) * m_target.rowBytes;
 }
 
 } // namespace coreplayer

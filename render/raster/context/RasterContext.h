@@ -22,12 +22,15 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterPool.h"
+#include "render/raster/context/SpanWriter.h"
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <deque>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace coreplayer {
@@ -38,9 +41,7 @@ class RasterContext;
 class RasterHost;
 struct ActiveEdge;
 struct FilterList;
-struct PixelRun;
 struct StackChange;
-struct StackRecord;
 
 // Target pixel formats.
 enum RasterFormat : int32_t {
@@ -57,9 +58,82 @@ struct RasterRectangle {
     SRECT pixels;
 };
 
+// The owner's settings of a paint.
+struct RasterSettings {
+    int32_t antialias = 2;
+    // Bit 0 permits bitmap smoothing, bit 2 asks for best-quality sampling.
+    uint32_t qualityFlags = 1;
+    bool dither = true;
+    bool linearLight = false;
+    bool blendWithTarget = false;    // also the destination-preserve flag of span writes
+    int32_t contentVersion = 0;
+    int32_t colorsPerPixel = 24;
+    bool layeredColorsPresent = false;
+    // Off, the anti-aliased walk reads the active colours at every span and,
+    // for what shows through a change, without the topmost hider: the
+    // reference the tests compare the following walk with (ShownStack.cpp).
+    bool followShownStacks = true;
+};
+
+// Where the compositor's rows go: the attached store and its clip.
+struct RasterTarget {
+    static constexpr int32_t kMaxDirtyRects = 3;
+
+    LockablePixelStore* store = nullptr;
+    SRECT clip;         // sub-samples
+    SRECT pixelClip;
+    CTGlobals* globals = nullptr;
+    RasterHost* host = nullptr;
+    int32_t dirtyCount = 0;
+    SRECT dirtyRects[kMaxDirtyRects];   // sub-samples
+    bool bottomUp = false;
+    uint8_t* pixelBase = nullptr;
+    int32_t rowBytes = 0;
+    int32_t pixelFormat = kRasterFormat32;
+    int32_t height = 0;
+    int32_t rowXOffset = 0;
+};
+
+// The row spans are written into, with the target format's writer and
+// reader.
+struct RasterRow {
+    RowWriter writer = nullptr;
+    RowReader reader = nullptr;
+    uint8_t* pixels = nullptr;   // pixel row y of the target
+    int32_t y = 0;
+};
+
+// The shapes waiting for the paint: edges bucketed by their top sub-sample
+// row, the rows and columns they reach, and the context's own colours.
+struct RasterEdgeStore {
+    REdge** buckets = nullptr;
+    int32_t bucketCount = 0;
+    int32_t pendingTop = INT32_MAX;
+    int32_t pendingBottom = 0;
+    int32_t pendingLeft = INT32_MAX;
+    int32_t pendingRight = 0;
+    int32_t layerCounter = 0;        // shape number << 16
+    bool hasPendingEdges = false;
+    bool paintSkip = true;
+    // Built-in colours and their edges.
+    RColor background;
+    REdge backgroundEdges[2];
+    std::unique_ptr<RColor> clearColor;
+    std::deque<REdge> clearEdges;         // deque: bucketed edges never move
+    std::vector<std::unique_ptr<RColor>> rectangleColors;
+    std::deque<REdge> rectangleEdges;
+};
+
+// The clears of the band scheduler.
+struct RasterSchedule {
+    int32_t clearCount = 0;
+    bool clearOnce = false;
+    uint32_t displayValue = 0;
+};
+
 class RasterContext {
 public:
-    static constexpr int32_t kMaxDirtyRects = 3;
+    static constexpr int32_t kMaxDirtyRects = RasterTarget::kMaxDirtyRects;
     static constexpr int32_t kMaxWorkers = 15;
     static constexpr int32_t kLayerStep = 0x10000;
     static constexpr int64_t kMaxBuckets = 0x3fffffff;
@@ -101,9 +175,9 @@ public:
 
     // True when the mark was clear.
     bool setMark();
-    void clearMark() { mark = 0; }
+    void clearMark() { m_mark = 0; }
 
-    // Points rowPointer at pixel row y of the target.
+    // Points the row at pixel row y of the target.
     void selectRow(int32_t pixelY);
     void setRow(int32_t pixelY) { selectRow(pixelY); }
     bool drawsThroughDisplay() const { return displayInterface; }
@@ -135,78 +209,36 @@ public:
     // The table of changes of the shown stack (StackChange.h).
     static constexpr int32_t kStackChangeTableSize = 4096;
 
-    // The fields the owners, the colour sources and the row procedures
-    // read and set; the walk's own state is private below.
-
-    // ---- Edge store: the shapes waiting for the paint
-    REdge** buckets = nullptr;
-    int32_t bucketCount = 0;
-    int32_t pendingTop = INT32_MAX;
-    int32_t pendingBottom = 0;
-    int32_t pendingLeft = INT32_MAX;
-    int32_t pendingRight = 0;
-    int32_t layerCounter = 0;        // shape number << 16
-    bool hasPendingEdges = false;
-    // Built-in colours and their edges.
-    RColor background;
-    REdge backgroundEdges[2];
-    std::unique_ptr<RColor> clearColor;
-    std::deque<REdge> clearEdges;         // deque: bucketed edges never move
-    std::vector<std::unique_ptr<RColor>> rectangleColors;
-    std::deque<REdge> rectangleEdges;
-
-    // ---- Settings
-    int32_t antialias = 2;
-    // Set by the owner: bit 0 permits bitmap smoothing, bit 2 asks for
-    // best-quality sampling.
-    uint32_t qualityFlags = 1;
-    bool dither = true;
-    bool linearLight = false;
-    bool blendWithTarget = false;    // also the destination-preserve flag of span writes
-    bool paintSkip = true;
-    int32_t contentVersion = 0;
-    int32_t colorsPerPixel = 24;
-    bool layeredColorsPresent = false;
-    // Off, the anti-aliased walk reads the active colours at every span and,
-    // for what shows through a change, without the topmost hider: the
-    // reference the tests compare the following walk with (ShownStack.cpp).
-    bool followShownStacks = true;
-
-    // ---- Target: where the compositor's rows go
-    LockablePixelStore* store = nullptr;
-    SRECT clip;         // sub-samples
-    SRECT pixelClip;
-    CTGlobals* globals = nullptr;
-    RasterHost* host = nullptr;
-    int32_t dirtyCount = 0;
-    SRECT dirtyRects[kMaxDirtyRects];
-    bool bottomUp = false;
-    uint8_t* pixelBase = nullptr;
-    int32_t rowBytes = 0;
-    int32_t pixelFormat = kRasterFormat32;
-    int32_t height = 0;
-    int32_t rowXOffset = 0;
-    // The span-writer seam: the current row's writer and reader, and the
-    // row they write (selectRow).
-    RowWriter rowWriter = nullptr;
-    RowReader rowReader = nullptr;
-    uint8_t* rowPointer = nullptr;
-    int32_t currentRow = 0;   // pixel row of rowPointer
-
-    // ---- Band scheduler, as the owners see it
-    int32_t clearCount = 0;
-    bool clearOnce = false;
-    uint32_t displayValue = 0;
-    int32_t workerIndex = -1;
-    uint8_t mark = 0;
+    // ---- The context's roles, as the owners, the colour sources and the
+    // row procedures see them; each role's fields are its own type.
+    // The owner's settings of the paint.
+    RasterSettings& settings() { return m_settings; }
+    const RasterSettings& settings() const { return m_settings; }
+    // The target (attachTarget).
+    const RasterTarget& target() const { return m_target; }
+    // The span-writer seam of the colour sources and the compositor: the
+    // row spans are written into (selectRow) and its writer and reader.
+    const RasterRow& row() const { return m_row; }
+    // The shapes waiting for the paint (addShape, resetEdges).
+    const RasterEdgeStore& edges() const { return m_edges; }
+    // The band scheduler's clears, as the owners see them.
+    RasterSchedule& schedule() { return m_schedule; }
+    const RasterSchedule& schedule() const { return m_schedule; }
+    // The worker slot this context paints for (-1: the main context).
+    int32_t workerIndex() const { return m_workerIndex; }
     // Scratch memory of the paint (colour sources' per-paint copies).
-    RasterPool tempPool;
+    RasterPool& tempPool() { return m_tempPool; }
 
 private:
     // ---- The walk (walk/)
     void activateEdges(int32_t y);
     void sortActiveEdges();
     void stepSubRow();
+    // The sub-row's loop over the active edges for one fill rule (kAnyRule:
+    // each edge's own).
+    static constexpr uint8_t kAnyRule = 0xff;
+    template<uint8_t Rule>
+    void walkSubRow(int32_t y);
     void paintRowAtPixelRate(bool applyRules, int32_t endRow);
     void toggleTwoColors(ActiveEdge& edge);
     void toggleColor(ActiveEdge& edge);
@@ -243,10 +275,17 @@ private:
     void activateBucketAt(int32_t bucketRow, int32_t y);
     void insertActiveEdge(ActiveEdge& edge);
     void removeActiveEdge(ActiveEdge& edge);
+    template<uint8_t Rule>
     void applyRule(ActiveEdge& edge);
     void clearActiveColors();
     // The active list empty, its kept top hider with it (the colours' own
     // links are the caller's).
+    void forgetActiveEdges()
+    {
+        activeEdges = nullptr;
+        std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
+        std::fill(std::begin(activeRuleCounts), std::end(activeRuleCounts), 0);
+    }
     void forgetActiveColors()
     {
         firstActiveColor = lastActiveColor = nullptr;
@@ -260,14 +299,7 @@ private:
     void startRuns();
     void forgetStackRecords();
     StackRecord* makeStackRecord(RColor* const* stack, int32_t n);
-    bool splitRun(PixelRun& run, int32_t x);
-    PixelRun* runAt(int32_t x);
     const StackRecord* stackRecordAt(const PixelRun& run, RColor* const* stack, int32_t n);
-    void recordSpan(PixelRun* run, int32_t x0, int32_t x1, const StackRecord& record);
-    // recordSpan's walk over the runs from 'run' (which starts at x0), with
-    // the vector flag's answer.
-    template<bool Vector>
-    void recordSpanRuns(PixelRun* run, int32_t x1, const StackRecord& record);
     // The visible colours, topmost first (at most stackLimit: the last is
     // the last one reached); returns how many.
     int32_t visibleStack(RColor** stack) const;
@@ -285,6 +317,16 @@ private:
     void compositePixelStacks();
     void paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1);
 
+    // ---- The roles' fields
+    RasterSettings m_settings;
+    RasterTarget m_target;
+    RasterRow m_row;
+    RasterEdgeStore m_edges;
+    RasterSchedule m_schedule;
+    int32_t m_workerIndex = -1;
+    uint8_t m_mark = 0;
+    RasterPool m_tempPool;
+
     // ---- Edge store
     int32_t bucketCapacity = 0;
     bool displayInterface = false;
@@ -293,7 +335,10 @@ private:
     ActiveEdge* activeEdges = nullptr;     // sorted by x
     bool needsResort = false;
     ActiveEdge* lastActivated = nullptr;     // insertion hint of one activation
-    int32_t activeEdgeCounts[4] = {};
+    // Active edges by row class (2 needs sub-samples, 1 pixel-aligned, 0 a
+    // mask) and by fill rule class (ruleClass).
+    int32_t activeEdgeCounts[3] = {};
+    int32_t activeRuleCounts[3] = {};
     RColor* firstActiveColor = nullptr;
     RColor* lastActiveColor = nullptr;
     // The first active colour that hides what lies below whatever the masks
@@ -318,9 +363,7 @@ private:
     uint32_t stackChangeBand = 0;
 
     // ---- Coverage runs: the anti-aliased record of one pixel row
-    PixelRun* runs = nullptr;
-    PixelRun* runCursor = nullptr;
-    RasterPool runPool;
+    SpanWriter spans;
     // The stack records of the band, found again by their colours so that
     // sub-rows and rows showing the same stack share one record. They live
     // in the record pool until the band ends or the pool outgrows

@@ -48,32 +48,32 @@ void setVertical(REdge& e, int32_t x, int32_t y0, int32_t y1, RColor* colour, in
 
 void RasterContext::addEdges(REdge* edges, bool forgetCopies)
 {
-    if (!edges || displayInterface || !buckets)
+    if (!edges || displayInterface || !m_edges.buckets)
         return;
     for (REdge* e = edges; e; e = e->next) {
         if (!e->color1) {
             // The shape is malformed: its content stops here and the
             // pending flags keep their values.
-            if (host)
-                host->abortContent();
+            if (m_target.host)
+                m_target.host->abortContent();
             return;
         }
         if (forgetCopies)
             forgetEdgeColours(*e);
-        if (e->top() > clip.ymax || e->bottom() <= clip.ymin)
+        if (e->top() > m_target.clip.ymax || e->bottom() <= m_target.clip.ymin)
             continue;
-        pendingTop = std::min(pendingTop, e->top());
-        pendingBottom = std::max(pendingBottom, e->bottom());
+        m_edges.pendingTop = std::min(m_edges.pendingTop, e->top());
+        m_edges.pendingBottom = std::max(m_edges.pendingBottom, e->bottom());
         for (const SPOINT* p : { &e->anchor1, &e->control, &e->anchor2 }) {
-            pendingLeft = std::min(pendingLeft, p->x);
-            pendingRight = std::max(pendingRight, p->x);
+            m_edges.pendingLeft = std::min(m_edges.pendingLeft, p->x);
+            m_edges.pendingRight = std::max(m_edges.pendingRight, p->x);
         }
-        int32_t row = std::max(0, e->top() - clip.ymin);
-        e->bucketNext = buckets[row];
-        buckets[row] = e;
+        int32_t row = std::max(0, e->top() - m_target.clip.ymin);
+        e->bucketNext = m_edges.buckets[row];
+        m_edges.buckets[row] = e;
     }
-    hasPendingEdges = true;
-    paintSkip = false;
+    m_edges.hasPendingEdges = true;
+    m_edges.paintSkip = false;
 }
 
 int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, FilterList* layerStack)
@@ -89,16 +89,16 @@ int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, F
     if (layerStack && layerStack->count == 0)
         layerStack = nullptr;
     // The shape number in the stack's slot at its current depth.
-    uint16_t shape = uint16_t(uint32_t(layerCounter) >> 16);
+    uint16_t shape = uint16_t(uint32_t(m_edges.layerCounter) >> 16);
     if (layerStack)
         layerStack->layerIds[layerStack->count - 1] = shape;
     // Layer orders and clip values.
     for (RColor* c = colors; c; c = c->next) {
-        c->layerOrder = layerCounter | (c->layerOrder & 0xffff);
+        c->layerOrder = m_edges.layerCounter | (c->layerOrder & 0xffff);
         c->clipValue = clipValue;
         c->insertionHint = nullptr;
         if (c->kind == ColorKind::SubpixelGlyphs)
-            layeredColorsPresent = true;
+            m_settings.layeredColorsPresent = true;
         if (c->kind == ColorKind::SubpixelGlyphs || c->kind == ColorKind::GreyGlyphs) {
             auto* run = static_cast<GlyphImageRun*>(c->kindData);
             if (!run->sorted)
@@ -109,7 +109,7 @@ int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, F
     // Each colour paints through its own copy of the stack; a group's
     //    later shapes number their own (normal) level on top of it.
     if (layerStack) {
-        layeredColorsPresent = true;
+        m_settings.layeredColorsPresent = true;
         if (layerStack->count <= FilterList::kMaxLevels - 1 && layerStack->modes[layerStack->count - 1] != kBlendNormal
             && layerStack->push(kBlendNormal, nullptr))
             layerStack->layerIds[layerStack->count - 1] = shape;
@@ -125,15 +125,15 @@ int RasterContext::addShape(REdge* edges, RColor* colors, uintptr_t clipValue, F
     for (RColor* c = colors; c; c = c->next)
         RColor::forgetWorkerCopies(*c);
     // The next shape number.
-    layerCounter += kLayerStep;
+    m_edges.layerCounter += kLayerStep;
     return 1;
 }
 
 void RasterContext::nextLayer(FilterList* layerStack)
 {
     if (layerStack && layerStack->count > 0)
-        layerStack->layerIds[layerStack->count - 1] = uint16_t(uint32_t(layerCounter) >> 16);
-    layerCounter += kLayerStep;
+        layerStack->layerIds[layerStack->count - 1] = uint16_t(uint32_t(m_edges.layerCounter) >> 16);
+    m_edges.layerCounter += kLayerStep;
 }
 
 void RasterContext::addRectangles(const RasterRectangle* rects, int32_t n)
@@ -145,21 +145,22 @@ void RasterContext::addRectangles(const RasterRectangle* rects, int32_t n)
         auto colour = std::make_unique<RColor>();
         RColor::setupSolid(*colour, nullptr, 0, 0, 0, 255);
         RColor::buildCache(*colour, this);
-        REdge& left = rectangleEdges.emplace_back();
-        REdge& right = rectangleEdges.emplace_back();
-        setVertical(left, r.xmin * antialias, r.ymin * antialias, r.ymax * antialias, colour.get(), 1);
-        setVertical(right, r.xmax * antialias, r.ymin * antialias, r.ymax * antialias, colour.get(), -1);
+        REdge& left = m_edges.rectangleEdges.emplace_back();
+        REdge& right = m_edges.rectangleEdges.emplace_back();
+        const int32_t size = m_settings.antialias;
+        setVertical(left, r.xmin * size, r.ymin * size, r.ymax * size, colour.get(), 1);
+        setVertical(right, r.xmax * size, r.ymin * size, r.ymax * size, colour.get(), -1);
         left.next = &right;
         RColor* c = colour.get();
-        rectangleColors.push_back(std::move(colour));
+        m_edges.rectangleColors.push_back(std::move(colour));
         addShape(&left, c, 0, nullptr);
     }
 }
 
 void RasterContext::setBackground(uint32_t colour, bool clear, const SRECT* rects, int32_t n)
 {
-    blendWithTarget = false;
-    background.layerOrder = 0;
+    m_settings.blendWithTarget = false;
+    m_edges.background.layerOrder = 0;
     auto apply = [&](RColor& c) {
         RColor::releaseCache(c);
         if (clear) {
@@ -173,42 +174,42 @@ void RasterContext::setBackground(uint32_t colour, bool clear, const SRECT* rect
         }
         RColor::buildCache(c, this);
     };
-    apply(background);
-    if (background.workerCopies)
+    apply(m_edges.background);
+    if (m_edges.background.workerCopies)
         for (int32_t i = 0; i < rasterWorkerCount(); ++i)
-            if (RColor* copy = background.workerCopies[i])
+            if (RColor* copy = m_edges.background.workerCopies[i])
                 apply(*copy);
-    int32_t top = clip.isEmpty() ? 0 : clip.ymin;
-    int32_t bottom = clip.isEmpty() ? 0 : clip.ymax;
-    backgroundEdges[0].anchor1 = { clip.xmin, top };
-    backgroundEdges[0].anchor2 = { clip.xmin, bottom };
-    backgroundEdges[0].control = { clip.xmin, (top + bottom) >> 1 };
-    backgroundEdges[1].anchor1 = { clip.xmax, top };
-    backgroundEdges[1].anchor2 = { clip.xmax, bottom };
-    backgroundEdges[1].control = { clip.xmax, (top + bottom) >> 1 };
-    addShape(&backgroundEdges[0], &background, 0, nullptr);
+    int32_t top = m_target.clip.isEmpty() ? 0 : m_target.clip.ymin;
+    int32_t bottom = m_target.clip.isEmpty() ? 0 : m_target.clip.ymax;
+    m_edges.backgroundEdges[0].anchor1 = { m_target.clip.xmin, top };
+    m_edges.backgroundEdges[0].anchor2 = { m_target.clip.xmin, bottom };
+    m_edges.backgroundEdges[0].control = { m_target.clip.xmin, (top + bottom) >> 1 };
+    m_edges.backgroundEdges[1].anchor1 = { m_target.clip.xmax, top };
+    m_edges.backgroundEdges[1].anchor2 = { m_target.clip.xmax, bottom };
+    m_edges.backgroundEdges[1].control = { m_target.clip.xmax, (top + bottom) >> 1 };
+    addShape(&m_edges.backgroundEdges[0], &m_edges.background, 0, nullptr);
     if (!clear)
         addClearRects(rects, n);
 }
 
 int RasterContext::addClearRects(const SRECT* rects, int32_t n)
 {
-    if (!clearColor) {
-        clearColor = std::make_unique<RColor>();
-        RColor::setKind(*clearColor, ColorKind::Clear);
+    if (!m_edges.clearColor) {
+        m_edges.clearColor = std::make_unique<RColor>();
+        RColor::setKind(*m_edges.clearColor, ColorKind::Clear);
     }
-    RColor::buildCache(*clearColor, this);
+    RColor::buildCache(*m_edges.clearColor, this);
     REdge* first = nullptr;
     REdge* last = nullptr;
     for (int32_t i = 0; i < n; ++i) {
         if (rects[i].isEmpty())
             continue;
         SRECT r = rects[i];
-        SRECT::scale(r, antialias);
-        REdge& left = clearEdges.emplace_back();
-        REdge& right = clearEdges.emplace_back();
-        setVertical(left, r.xmin, r.ymin, r.ymax, clearColor.get(), 1);
-        setVertical(right, r.xmax, r.ymin, r.ymax, clearColor.get(), -1);
+        SRECT::scale(r, m_settings.antialias);
+        REdge& left = m_edges.clearEdges.emplace_back();
+        REdge& right = m_edges.clearEdges.emplace_back();
+        setVertical(left, r.xmin, r.ymin, r.ymax, m_edges.clearColor.get(), 1);
+        setVertical(right, r.xmax, r.ymin, r.ymax, m_edges.clearColor.get(), -1);
         left.next = &right;
         if (last)
             last->next = &left;
@@ -218,14 +219,14 @@ int RasterContext::addClearRects(const SRECT* rects, int32_t n)
     }
     if (!first)
         return 0;
-    return addShape(first, clearColor.get(), 0, nullptr);
+    return addShape(first, m_edges.clearColor.get(), 0, nullptr);
 }
 
 void RasterContext::releaseBackgroundCaches()
 {
-    RColor::releaseCache(background);
-    if (clearColor)
-        RColor::releaseCache(*clearColor);
+    RColor::releaseCache(m_edges.background);
+    if (m_edges.clearColor)
+        RColor::releaseCache(*m_edges.clearColor);
 }
 
 bool RasterContext::hitTestEdges(REdge* edges, RColor* colors, const SPOINT& point)
@@ -263,9 +264,10 @@ bool RasterContext::hitTestEdges(REdge* edges, RColor* colors, const SPOINT& poi
 
 bool RasterContext::isBucketed(const REdge& edge) const
 {
-    if (clip.isEmpty() || !buckets || edge.top() < clip.ymin || edge.top() > clip.ymax)
+    const SRECT& clip = m_target.clip;
+    if (clip.isEmpty() || !m_edges.buckets || edge.top() < clip.ymin || edge.top() > clip.ymax)
         return false;
-    for (const REdge* e = buckets[edge.top() - clip.ymin]; e; e = e->bucketNext)
+    for (const REdge* e = m_edges.buckets[edge.top() - clip.ymin]; e; e = e->bucketNext)
         if (e == &edge)
             return true;
     return false;

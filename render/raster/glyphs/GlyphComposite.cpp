@@ -60,7 +60,7 @@ void scanSpan(RColor& source, int32_t x0, int32_t x1, Each each)
     if (x0 > GlyphImageRun::kMaxSpanStart)
         return;
     auto& run = *static_cast<GlyphImageRun*>(source.kindData);
-    int32_t y = source.context->currentRow;
+    int32_t y = source.context->row().y;
     if (y != run.currentRow)
         run.prepareRow(y);
     if (run.activeLength == 0)

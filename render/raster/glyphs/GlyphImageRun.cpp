@@ -74,7 +74,7 @@ GlyphImageRun::~GlyphImageRun()
 
 GlyphImageRun* GlyphImageRun::copyForWorker(RasterContext& worker, const GlyphImageRun& run)
 {
-    auto* copy = new (worker.tempPool.allocateUninitialized(sizeof(GlyphImageRun))) GlyphImageRun(Borrowed {});
+    auto* copy = new (worker.tempPool().allocateUninitialized(sizeof(GlyphImageRun))) GlyphImageRun(Borrowed {});
     copy->context = &worker;
     copy->ownerKey = run.ownerKey;
     copy->globals = run.globals;
@@ -88,7 +88,8 @@ GlyphImageRun* GlyphImageRun::copyForWorker(RasterContext& worker, const GlyphIm
     copy->settingsCapacity = run.settingsCapacity;
     copy->glyphContext = run.glyphContext;
     copy->activeCapacity = kInitialActive;
-    copy->active = static_cast<ActiveGlyphEntry*>(worker.tempPool.allocate(sizeof(ActiveGlyphEntry) * kInitialActive));
+    void* active = worker.tempPool().allocate(sizeof(ActiveGlyphEntry) * kInitialActive);
+    copy->active = static_cast<ActiveGlyphEntry*>(active);
     return copy;
 }
 
@@ -222,7 +223,7 @@ void GlyphImageRun::prepareRow(int32_t y)
             int32_t grown = activeCapacity * 2;
             if (context) {
                 // A worker's copy grows in the worker's pool.
-                void* memory = context->tempPool.allocate(sizeof(ActiveGlyphEntry) * size_t(grown));
+                void* memory = context->tempPool().allocate(sizeof(ActiveGlyphEntry) * size_t(grown));
                 auto* list = static_cast<ActiveGlyphEntry*>(memory);
                 std::copy(active, active + activeLength, list);
                 active = list;

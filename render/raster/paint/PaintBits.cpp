@@ -58,52 +58,54 @@ void rasterBandJob(void* data)
 void RasterContext::flush()
 {
     // A software target's format is read through its guard.
-    if (store && !(host && host->hasGpuContext()))
-        (void)store->format();
+    if (m_target.store && !(m_target.host && m_target.host->hasGpuContext()))
+        (void)m_target.store->format();
     // The clear of the first paint.
-    if (clearOnce && clearCount == 0) {
-        if (store && pixelBase && !pixelClip.isEmpty()) {
-            PixelRect r { pixelClip.xmin, pixelClip.xmax, pixelClip.ymin, pixelClip.ymax };
-            store->clearRect(&r);
+    if (m_schedule.clearOnce && m_schedule.clearCount == 0) {
+        if (m_target.store && m_target.pixelBase && !m_target.pixelClip.isEmpty()) {
+            const SRECT& clip = m_target.pixelClip;
+            PixelRect r { clip.xmin, clip.xmax, clip.ymin, clip.ymax };
+            m_target.store->clearRect(&r);
         }
-        ++clearCount;
+        ++m_schedule.clearCount;
     }
     // The paint.
-    if (!hasPendingEdges)
+    if (!m_edges.hasPendingEdges)
         return;
-    if (!paintSkip)
+    if (!m_edges.paintSkip)
         paintBits();
     resetEdges();
-    blendWithTarget = true;
+    m_settings.blendWithTarget = true;
 }
 
 void RasterContext::paintBits()
 {
     m_lastPaintWorkers = 0;
     // Nothing to paint into.
-    if (!pixelBase)
+    if (!m_target.pixelBase)
         return;
     // The telemetry span, closed on every exit.
-    PaintSpan span(host);
+    PaintSpan span(m_target.host);
     // What lies below see-through stacks.
-    if (blendWithTarget)
-        underReader = rowReader;
+    if (m_settings.blendWithTarget)
+        underReader = m_row.reader;
     else if (displayInterface)
         underReader = presetTransparent;
     else
         underReader = presetOpaqueWhite;
     // Stepping by floats for content after version 12.
-    floatStepping = contentVersion > 12;
+    floatStepping = m_settings.contentVersion > 12;
     // The rows.
-    int32_t size = antialias;
-    int32_t top = std::max(clip.ymin, roundDown(pendingTop, size));
-    int32_t bottom = std::min(clip.ymax, roundUp(pendingBottom, size));
+    int32_t size = m_settings.antialias;
+    int32_t top = std::max(m_target.clip.ymin, roundDown(m_edges.pendingTop, size));
+    int32_t bottom = std::min(m_target.clip.ymax, roundUp(m_edges.pendingBottom, size));
     if (bottom > top) {
         // Small paints stay on this thread.
         int32_t processors = platform::PlatformGetProcessorCount();
-        int64_t left = std::max<int64_t>(clip.xmin, roundDown(pendingLeft, size));
-        int64_t right = std::min<int64_t>(clip.xmax, roundUp(pendingRight, size));
+        int64_t left = std::max<int64_t>(m_target.clip.xmin, roundDown(m_edges.pendingLeft, size));
+        int64_t right = std::min<int64_t>(m_target.clip.xmax, roundUp(m_edges.pendingRight, size));
         int64_t pixels = std::max<int64_t>(0, (right - left) / size) * ((bottom - top) / size);
+        RasterHost* host = m_target.host;
         bool banded = int64_t(bottom) - top >= int64_t(kRowsPerProcessor) * processors && pixels > kBandingMinimumPixels
             && (!host || host->multicoreRenderingEnabled()) && host && host->backgroundThreads();
         if (banded)
@@ -112,15 +114,15 @@ void RasterContext::paintBits()
             renderBand(top, top, bottom);
     }
     // The pools of this paint.
-    runPool.reset();
+    spans.release();
     recordPool.reset();
     activeEdgePool.reset();
-    tempPool.reset();
+    m_tempPool.reset();
 }
 
 void RasterContext::paintInBands(int32_t top, int32_t bottom)
 {
-    platform::BackgroundThreadManager& pool = *host->backgroundThreads();
+    platform::BackgroundThreadManager& pool = *m_target.host->backgroundThreads();
     platform::BackgroundThread* taken[kMaxWorkers];
     int32_t wanted = std::min(kMaxWorkers, rasterWorkerCount());
     int32_t k = pool.acquireThreads(wanted, taken, false);
@@ -128,12 +130,12 @@ void RasterContext::paintInBands(int32_t top, int32_t bottom)
         renderBand(top, top, bottom);
         return;
     }
-    int32_t size = antialias;
+    int32_t size = m_settings.antialias;
     int32_t band = bandRows(bottom - top, size, k);
     for (int32_t i = 0; i < k; ++i) {
         if (!workers[i]) {
-            workers[i] = new RasterContext(host, globals);
-            workers[i]->workerIndex = i;
+            workers[i] = new RasterContext(m_target.host, m_target.globals);
+            workers[i]->m_workerIndex = i;
         }
         RasterContext& w = *workers[i];
         w.cloneForWorker(*this);
@@ -149,19 +151,19 @@ void RasterContext::paintInBands(int32_t top, int32_t bottom)
     // The workers' colour copies live in their pools: forget them first.
     forgetPaintCopies();
     for (int32_t i = 0; i < k; ++i) {
-        workers[i]->runPool.reset();
+        workers[i]->spans.release();
         workers[i]->recordPool.reset();
         workers[i]->activeEdgePool.reset();
-        workers[i]->tempPool.reset();
+        workers[i]->tempPool().reset();
     }
 }
 
 void RasterContext::forgetPaintCopies()
 {
-    if (!buckets)
+    if (!m_edges.buckets)
         return;
-    for (int32_t k = 0; k < bucketCount; ++k)
-        for (REdge* e = buckets[k]; e; e = e->bucketNext) {
+    for (int32_t k = 0; k < m_edges.bucketCount; ++k)
+        for (REdge* e = m_edges.buckets[k]; e; e = e->bucketNext) {
             RColor::forgetWorkerCopies(*e->color1);
             if (e->color2)
                 RColor::forgetWorkerCopies(*e->color2);
@@ -170,63 +172,50 @@ void RasterContext::forgetPaintCopies()
 
 void RasterContext::cloneForWorker(const RasterContext& main)
 {
-    antialias = main.antialias;
-    dither = main.dither;
-    linearLight = main.linearLight;
-    layerCounter = main.layerCounter;
-    blendWithTarget = main.blendWithTarget;
-    hasPendingEdges = main.hasPendingEdges;
-    paintSkip = main.paintSkip;
-    store = main.store;
-    clip = main.clip;
-    pixelClip = main.pixelClip;
-    globals = main.globals;
-    host = main.host;
+    // The paint's settings (the quality flags among them are read only when
+    // colours are built, on the main context).
+    m_settings = main.m_settings;
+    floatStepping = main.floatStepping;
+    // The target and its rows.
+    m_target = main.m_target;
+    m_row.writer = main.m_row.writer;
+    m_row.reader = main.m_row.reader;
+    underReader = main.underReader;
+    m_mark = main.m_mark;
+    // The main's edge store, shared.
     if (!sharesBuckets)
-        delete[] buckets;
-    buckets = main.buckets;
-    bucketCount = main.bucketCount;
+        delete[] m_edges.buckets;
+    const RasterEdgeStore& edges = main.m_edges;
+    m_edges.buckets = edges.buckets;
+    m_edges.bucketCount = edges.bucketCount;
     bucketCapacity = main.bucketCapacity;
     sharesBuckets = true;
-    contentVersion = main.contentVersion;
-    colorsPerPixel = main.colorsPerPixel;
-    bottomUp = main.bottomUp;
-    layeredColorsPresent = main.layeredColorsPresent;
-    pixelBase = main.pixelBase;
-    rowBytes = main.rowBytes;
-    pixelFormat = main.pixelFormat;
-    height = main.height;
-    rowXOffset = main.rowXOffset;
-    rowWriter = main.rowWriter;
-    rowReader = main.rowReader;
-    underReader = main.underReader;
-    mark = main.mark;
-    followShownStacks = main.followShownStacks;
-    floatStepping = main.floatStepping;
-    pendingTop = main.pendingTop;
-    pendingBottom = main.pendingBottom;
-    pendingLeft = main.pendingLeft;
-    pendingRight = main.pendingRight;
-    std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
+    m_edges.layerCounter = edges.layerCounter;
+    m_edges.hasPendingEdges = edges.hasPendingEdges;
+    m_edges.paintSkip = edges.paintSkip;
+    m_edges.pendingTop = edges.pendingTop;
+    m_edges.pendingBottom = edges.pendingBottom;
+    m_edges.pendingLeft = edges.pendingLeft;
+    m_edges.pendingRight = edges.pendingRight;
+    forgetActiveEdges();
     forgetActiveColors();
-    activeEdges = nullptr;
 }
 
 void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
 {
-    bool onMain = workerIndex < 0;
+    bool onMain = m_workerIndex < 0;
     // The sampler's pseudo-frame, on the main thread only.
-    if (onMain && host)
-        host->enterRenderFrame();
-    paintSize = antialias;
-    sizeShift = log2Size(antialias);
+    if (onMain && m_target.host)
+        m_target.host->enterRenderFrame();
+    paintSize = m_settings.antialias;
+    sizeShift = log2Size(m_settings.antialias);
     antialiasShift = sizeShift;
-    stackLimit = paintSize > 1 ? colorsPerPixel : 255;
-    activeEdges = nullptr;
-    std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
+    stackLimit = paintSize > 1 ? m_settings.colorsPerPixel : 255;
+    forgetActiveEdges();
     forgetActiveColors();
     // Records name colours of this paint only.
     forgetStackRecords();
+    spans.setVector(simdAvailable());
     // The edges that cross the band's first row.
     needsResort = true;
     for (int32_t row = a; row < b; ++row)
@@ -236,8 +225,8 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
     if (size == 1) {
         // Without anti-aliasing spans are painted directly.
         for (; y < c; ++y) {
-            if (onMain && host)
-                host->sampleCheck();
+            if (onMain && m_target.host)
+                m_target.host->sampleCheck();
             currentSubsampleRow = y;
             activateEdges(y);
             sortActiveEdges();
@@ -246,8 +235,8 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
     } else {
         // Pixel rows of 'size' sub-rows each.
         while (y < c) {
-            if (onMain && host)
-                host->sampleCheck();
+            if (onMain && m_target.host)
+                m_target.host->sampleCheck();
             currentSubsampleRow = y;
             activateEdges(y);
             if ((size == 2 || size == 4) && activeEdgeCounts[2] == 0) {
@@ -271,34 +260,32 @@ void RasterContext::renderBand(int32_t a, int32_t b, int32_t c)
             }
             setRow((y - size) >> sizeShift);
             resolveRuns();
-            runPool.rewind();
-            runs = runCursor = nullptr;
+            spans.endRow();
         }
     }
     // Done with the band.
-    activeEdges = nullptr;
-    std::fill(std::begin(activeEdgeCounts), std::end(activeEdgeCounts), 0);
-    if (onMain && host)
-        host->leaveRenderFrame();
+    forgetActiveEdges();
+    if (onMain && m_target.host)
+        m_target.host->leaveRenderFrame();
 }
 
 int32_t RasterContext::nextEdgeRow(int32_t y) const
 {
-    for (int64_t k = int64_t(y) - clip.ymin + 1; k < bucketCount; ++k)
-        if (buckets[k])
-            return int32_t(clip.ymin + k);
+    for (int64_t k = int64_t(y) - m_target.clip.ymin + 1; k < m_edges.bucketCount; ++k)
+        if (m_edges.buckets[k])
+            return int32_t(m_target.clip.ymin + k);
     return INT32_MAX;
 }
 
 void RasterContext::renderRowsAtPixelRate(int32_t y, int32_t end)
 {
     int32_t size = paintSize;
-    antialias = 1;
+    m_settings.antialias = 1;
     for (int32_t row = y; row < end; row += size) {
         setRow(row >> sizeShift);
         paintRowAtPixelRate(activeEdgeCounts[1] > 0, row + size);
     }
-    antialias = size;
+    m_settings.antialias = size;
 }
 
 } // namespace coreplayer

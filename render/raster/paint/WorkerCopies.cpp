@@ -34,7 +34,7 @@ RColor* RColor::forWorker(int32_t workerIndex)
 
 RColor* RColor::cloneForWorker(RColor& source, RasterContext& worker)
 {
-    void* memory = worker.tempPool.allocate(sizeof(RColor));
+    void* memory = worker.tempPool().allocate(sizeof(RColor));
     RColor* copy = new (memory) RColor(true);
     copy->isWorkerCopy = true;
     copy->layerOrder = source.layerOrder;
@@ -53,23 +53,24 @@ RColor* RColor::cloneForWorker(RColor& source, RasterContext& worker)
         // The record's lane coordinates change per run, so each worker has
         // its own, with the instance of its thread; the colour table is shared.
         const auto& own = *static_cast<const ShaderRecord*>(source.kindData);
-        auto* record = new (worker.tempPool.allocate(sizeof(ShaderRecord))) ShaderRecord(own);
-        record->shaderInstance = own.shaderInstance ? own.shaderInstance->forWorker(worker.workerIndex) : nullptr;
+        auto* record = new (worker.tempPool().allocate(sizeof(ShaderRecord))) ShaderRecord(own);
+        record->shaderInstance = own.shaderInstance ? own.shaderInstance->forWorker(worker.workerIndex()) : nullptr;
         copy->kindData = record;
     }
     copy->savedKind = source.savedKind;
     copy->clipValue = source.clipValue > 1
-        ? reinterpret_cast<uintptr_t>(reinterpret_cast<RColor*>(source.clipValue)->forWorker(worker.workerIndex))
+        ? reinterpret_cast<uintptr_t>(reinterpret_cast<RColor*>(source.clipValue)->forWorker(worker.workerIndex()))
         : source.clipValue;
     if (source.layerStack) {
-        void* stackMemory = worker.tempPool.allocate(sizeof(FilterList));
+        void* stackMemory = worker.tempPool().allocate(sizeof(FilterList));
         std::memcpy(stackMemory, static_cast<const void*>(source.layerStack), sizeof(FilterList));
         copy->layerStack = static_cast<FilterList*>(stackMemory);
         copy->layerStack->borrowed = true;
         copy->seeThrough = 1;
     } else {
         copy->seeThrough = source.seeThrough;
-        copy->blendShaderInput = source.blendShaderInput ? source.blendShaderInput->forWorker(worker.workerIndex) : nullptr;
+        BlendShaderInstance* input = source.blendShaderInput;
+        copy->blendShaderInput = input ? input->forWorker(worker.workerIndex()) : nullptr;
     }
     return copy;
 }

@@ -38,7 +38,7 @@ bool simdAvailableAfterTables()
 
 void writeRow32(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque)
 {
-    uint32_t* row = reinterpret_cast<uint32_t*>(context.rowPointer) + x0;
+    uint32_t* row = reinterpret_cast<uint32_t*>(context.row().pixels) + x0;
     int32_t n = x1 - x0;
     uint32_t orMask = opaque ? 0xff000000u : 0;
     int32_t i = 0;
@@ -59,14 +59,14 @@ void writeRow32(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pi
 
 void writeRow16(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool)
 {
-    uint16_t* row = reinterpret_cast<uint16_t*>(context.rowPointer) + x0;
+    uint16_t* row = reinterpret_cast<uint16_t*>(context.row().pixels) + x0;
     int32_t n = x1 - x0;
-    if (!context.dither) {
+    if (!context.settings().dither) {
         for (int32_t i = 0; i < n; ++i)
             row[i] = pack16(pixels[i].blue & 0xff, pixels[i].green & 0xff, pixels[i].red & 0xff);
         return;
     }
-    const uint8_t* m = kDitherMatrix[context.currentRow & 3];
+    const uint8_t* m = kDitherMatrix[context.row().y & 3];
     int32_t i = 0;
     // An odd run starts with one pixel: blue and red take M[r][c], green
     //    M[r][c + 1], c = n & 3.
@@ -91,9 +91,10 @@ void writeRow16(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pi
 
 void readRow32(RasterContext& context, int32_t x0, int32_t x1, RPixel* out)
 {
-    const uint8_t* row = context.rowPointer + intptr_t(x0) * 4;
+    const uint8_t* row = context.row().pixels + intptr_t(x0) * 4;
     int32_t n = x1 - x0;
-    uint16_t alphaOr = context.layeredColorsPresent && context.pixelFormat == kRasterFormat32Opaque ? 255 : 0;
+    const bool opaqueTarget = context.target().pixelFormat == kRasterFormat32Opaque;
+    uint16_t alphaOr = context.settings().layeredColorsPresent && opaqueTarget ? 255 : 0;
     int32_t i = 0;
     if (simdAvailable()) {
         const __m128i zero = _mm_setzero_si128();
@@ -114,7 +115,7 @@ void readRow32(RasterContext& context, int32_t x0, int32_t x1, RPixel* out)
 
 void readRow16(RasterContext& context, int32_t x0, int32_t x1, RPixel* out)
 {
-    const uint8_t* row = context.rowPointer + intptr_t(x0) * 2;
+    const uint8_t* row = context.row().pixels + intptr_t(x0) * 2;
     auto expand = [](uint32_t v) { return uint16_t(v ? v * 8 + 7 : 0); };
     for (int32_t i = 0; i < x1 - x0; ++i) {
         uint16_t v;
@@ -133,16 +134,16 @@ void compositeOver(const RPixel* source, RPixel* destination, int32_t n)
 
 void writeSpanPreservingTarget(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels)
 {
-    if (!context.blendWithTarget) {
-        context.rowWriter(context, x0, x1, pixels, false);
+    if (!context.settings().blendWithTarget) {
+        context.row().writer(context, x0, x1, pixels, false);
         return;
     }
     RPixel below[kMaxSpan];
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
-        context.rowReader(context, at, end, below);
+        context.row().reader(context, at, end, below);
         compositeOver(pixels + (at - x0), below, end - at);
-        context.rowWriter(context, at, end, below, false);
+        context.row().writer(context, at, end, below, false);
     }
 }
 

@@ -19,7 +19,7 @@ enum : int { PX, PY, FX, FY, SX, SY };
 // when a step was taken. The differences are stepped in locals and stored
 // once (the same operations in the same order).
 template<int Shift, typename T>
-bool stepTo(T (&step)[6], int32_t& steps, T limit)
+[[gnu::always_inline]] inline bool stepTo(T (&step)[6], int32_t& steps, T limit)
 {
     static_assert(std::is_integral_v<T> || Shift == 0, "the float form takes no shift");
     if (!(step[PY] < limit && steps > 0))

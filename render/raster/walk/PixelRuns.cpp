@@ -7,7 +7,7 @@
 #include "render/raster/context/StackChange.h"
 
 #include "render/raster/rows/RowProcs.h"
-#include "render/raster/walk/PixelRun.h"
+#include "render/raster/context/PixelRun.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,43 +28,31 @@ uint32_t stackHash(RColor* const* stack, int32_t n)
     return uint32_t((h * 0xff51afd7ed558ccdull) >> 40);
 }
 
-bool holdsStack(const StackRecord& r, RColor* const* stack, int32_t n)
-{
-    if (r.count != n)
-        return false;
-    for (int32_t i = 0; i < n; ++i)
-        if (r.colors[i] != stack[i])
-            return false;
-    return true;
-}
-
-bool sameStack(const StackRecord& a, const StackRecord& b) { return &a == &b || holdsStack(a, b.colors, b.count); }
-
 } // namespace
 
 void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
 {
-    if (rowWriter == writeRow32) {
+    if (m_row.writer == writeRow32) {
         // writeRow32's word for every pixel, stored at once.
         uint32_t word = value.toWord();
-        fillRow32(reinterpret_cast<uint32_t*>(rowPointer) + x0, x1 - x0, word);
+        fillRow32(reinterpret_cast<uint32_t*>(m_row.pixels) + x0, x1 - x0, word);
         return;
     }
     RPixel pixels[kMaxSpan];
     std::fill(pixels, pixels + std::min(x1 - x0, kMaxSpan), value);
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
-        rowWriter(*this, at, end, pixels, false);
+        m_row.writer(*this, at, end, pixels, false);
     }
 }
 
 // paintConstant of one pixel, inline for the resolver's partial pixels.
 [[gnu::always_inline]] inline void RasterContext::paintPixel(int32_t x, const RPixel& value)
 {
-    if (rowWriter == writeRow32)
-        reinterpret_cast<uint32_t*>(rowPointer)[x] = value.toWord();
+    if (m_row.writer == writeRow32)
+        reinterpret_cast<uint32_t*>(m_row.pixels)[x] = value.toWord();
     else
-        rowWriter(*this, x, x + 1, &value, false);
+        m_row.writer(*this, x, x + 1, &value, false);
 }
 
 void RasterContext::forgetStackRecords()
@@ -89,13 +77,7 @@ void RasterContext::startRuns()
     // The previous row is resolved: nothing refers to the records any more.
     if (recordBytes > kRecordPoolBytes)
         forgetStackRecords();
-    runs = nullptr;
-    void* memory = runPool.allocateUninitialized(sizeof(PixelRun));
-    if (!memory)
-        return;
-    runs = new (memory) PixelRun;
-    runs->x0 = clip.xmin;
-    runs->x1 = clip.xmax;
+    spans.startRow(m_target.clip.xmin, m_target.clip.xmax);
 }
 
 StackRecord* RasterContext::makeStackRecord(RColor* const* stack, int32_t n)
@@ -134,70 +116,11 @@ StackRecord* RasterContext::makeStackRecord(RColor* const* stack, int32_t n)
     return r;
 }
 
-bool RasterContext::splitRun(PixelRun& run, int32_t x)
-{
-    void* memory = runPool.allocateUninitialized(sizeof(PixelRun));
-    if (!memory)
-        return false;
-    // The halves share the record list from here on.
-    run.flags &= uint8_t(~PixelRun::kOwnsHead);
-    auto* second = new (memory) PixelRun(run);
-    second->x0 = x;
-    run.x1 = x;
-    run.next = second;
-    return true;
-}
-
 const StackRecord* RasterContext::stackRecordAt(const PixelRun& run, RColor* const* stack, int32_t n)
 {
     // A sub-row showing the run's first stack again (the common case) takes
     // that record without looking it up.
     return run.len && holdsStack(*run.first, stack, n) ? run.first : makeStackRecord(stack, n);
-}
-
-template<bool Vector>
-[[gnu::always_inline]] inline void RasterContext::recordSpanRuns(PixelRun* r, int32_t x1, const StackRecord& stackRecord)
-{
-    const StackRecord* record = &stackRecord;
-    while (r && r->x0 < x1) {
-        if (r->x1 > x1 && !splitRun(*r, x1))
-            return;
-        if (r->len == 0)
-            r->first = record;
-        else if (!sameStack(*r->first, *record))
-            r->flags |= PixelRun::kDiffers;
-        if (r->len < 255)
-            ++r->len;
-        if (record->flags & StackRecord::kSolidOnly) {
-            addLanesOnce(r->sum, record->solid, Vector);
-        } else if ((r->flags & PixelRun::kOwnsHead) && sameStack(*r->others->record, *record)) {
-            ++r->others->count;
-        } else {
-            void* memory = runPool.allocateUninitialized(sizeof(StackList));
-            if (!memory)
-                return;
-            r->others = new (memory) StackList { record, r->others, 1 };
-            r->flags |= PixelRun::kNotSolid | PixelRun::kOwnsHead;
-        }
-        if (record->flags & StackRecord::kSeeThrough)
-            r->flags |= PixelRun::kSeeThrough;
-        runCursor = r;
-        r = r->next;
-    }
-}
-
-void RasterContext::recordSpan(PixelRun* r, int32_t x0, int32_t x1, const StackRecord& stackRecord)
-{
-    if (r->x0 < x0) {
-        if (!splitRun(*r, x0))
-            return;
-        r = r->next;
-    }
-    // The vector flag asked once, and the loop made for each answer.
-    if (simdAvailable())
-        recordSpanRuns<true>(r, x1, stackRecord);
-    else
-        recordSpanRuns<false>(r, x1, stackRecord);
 }
 
 // ---- Resolution
@@ -241,7 +164,9 @@ void RasterContext::compositePixelStacks()
     pixelStackCount = 0;
 }
 
-void RasterContext::flushAccumulator()
+// Inline in resolveRuns: it runs before every run's whole pixels and at
+// every partial pixel.
+[[gnu::always_inline]] inline void RasterContext::flushAccumulator()
 {
     if (accumulatorX < 0)
         return;
@@ -252,9 +177,9 @@ void RasterContext::flushAccumulator()
         uint16_t(accumulator[2] >> shift), uint16_t(accumulator[3] >> shift) };
     int32_t x = accumulatorX;
     accumulatorX = -1;
-    if (value.alpha < 255 && blendWithTarget) {
+    if (value.alpha < 255 && m_settings.blendWithTarget) {
         RPixel target;
-        rowReader(*this, x, x + 1, &target);
+        m_row.reader(*this, x, x + 1, &target);
         compositeOver(&value, &target, 1);
         value = target;
     }
@@ -314,7 +239,7 @@ void RasterContext::paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1
         if (overTarget)
             writeSpanPreservingTarget(*this, at, end, pixels);
         else
-            rowWriter(*this, at, end, pixels, false);
+            m_row.writer(*this, at, end, pixels, false);
     }
 }
 
@@ -324,7 +249,7 @@ void RasterContext::resolveRuns()
     pixelStackCount = 0;
     int32_t size = paintSize;
     const bool vector = simdAvailable();
-    for (const PixelRun* r = runs; r; r = r->next) {
+    for (const PixelRun* r = spans.runs(); r; r = r->next) {
         if (r->len == 0 || r->x1 <= r->x0)
             continue;
         int32_t first = r->x0 >> sizeShift;

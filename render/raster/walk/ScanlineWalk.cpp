@@ -6,7 +6,7 @@
 #include "render/raster/context/StackChange.h"
 
 #include "render/raster/walk/EdgeStep.h"
-#include "render/raster/walk/PixelRun.h"
+#include "render/raster/context/PixelRun.h"
 
 #include <algorithm>
 
@@ -48,6 +48,13 @@ uint32_t changeSlot(const StackRecord* from, uintptr_t key)
     return uint32_t(h >> 52) & (RasterContext::kStackChangeTableSize - 1);
 }
 
+// The fill rule an edge applies: even-odd, non-zero, or (any other rule)
+// the toggling of both its colours.
+uint8_t ruleClass(uint8_t rule)
+{
+    return rule == REdge::kRuleEvenOdd || rule == REdge::kRuleNonZero ? rule : REdge::kRuleTwoColour;
+}
+
 bool sharesLayerOrder(const RColor& c)
 {
     return (c.activePrevious && c.activePrevious->layerOrder == c.layerOrder)
@@ -62,12 +69,12 @@ void RasterContext::activateEdges(int32_t y) { activateBucketAt(y, y); }
 
 void RasterContext::activateBucketAt(int32_t bucketRow, int32_t y)
 {
-    int64_t k = int64_t(bucketRow) - clip.ymin;
-    if (!buckets || k < 0 || k >= bucketCount)
+    int64_t k = int64_t(bucketRow) - m_target.clip.ymin;
+    if (!m_edges.buckets || k < 0 || k >= m_edges.bucketCount)
         return;
     lastActivated = nullptr;
     bool antialiased = paintSize > 1;
-    for (const REdge* e = buckets[k]; e; e = e->bucketNext) {
+    for (const REdge* e = m_edges.buckets[k]; e; e = e->bucketNext) {
         if (e->bottom() <= y || !e->color1->isBuilt())
             continue;
         void* memory = activeEdgePool.allocate(sizeof(ActiveEdge));
@@ -83,15 +90,16 @@ void RasterContext::activateBucketAt(int32_t bucketRow, int32_t y)
         } else {
             startActiveEdge(*e, y, floatStepping, antialiased, *a);
         }
-        a->color1 = e->color1->forWorker(workerIndex);
-        a->color2 = e->color2 ? e->color2->forWorker(workerIndex) : nullptr;
+        a->color1 = e->color1->forWorker(m_workerIndex);
+        a->color2 = e->color2 ? e->color2->forWorker(m_workerIndex) : nullptr;
         // The row class: 2 needs sub-samples, 1 is pixel-aligned, 0 a mask.
-        auto inside = [&](int32_t v) { return v > clip.ymin && v < clip.ymax; };
+        auto inside = [&](int32_t v) { return v > m_target.clip.ymin && v < m_target.clip.ymax; };
         bool aligned = e->isLine && e->anchor1.x == e->anchor2.x && isMultipleOf(e->anchor1.x, paintSize)
             && !(inside(e->top()) && !isMultipleOf(e->top(), paintSize))
             && !(inside(e->bottom()) && !isMultipleOf(e->bottom(), paintSize));
         a->rowClass = !aligned ? 2 : a->color1->kind == ColorKind::ClipMask ? 0 : 1;
         ++activeEdgeCounts[a->rowClass];
+        ++activeRuleCounts[ruleClass(a->rule)];
         insertActiveEdge(*a);
     }
 }
@@ -139,6 +147,7 @@ void RasterContext::removeActiveEdge(ActiveEdge& a)
     if (a.next)
         a.next->previous = a.previous;
     --activeEdgeCounts[a.rowClass];
+    --activeRuleCounts[ruleClass(a.rule)];
 }
 
 void RasterContext::sortActiveEdges()
@@ -181,7 +190,7 @@ void RasterContext::sortActiveEdges()
         return;
     }
     // Otherwise the next span reads the active colours.
-    if (!from || from->count >= stackLimit || maskedColorsActive > 0 || antialias == 1)
+    if (!from || from->count >= stackLimit || maskedColorsActive > 0 || m_settings.antialias == 1)
         return;
     if (leaving ? c.seeThrough == 0 : sharesLayerOrder(c))
         return;
@@ -195,25 +204,17 @@ void RasterContext::sortActiveEdges()
 
 // ---- Spans of the shown stack
 
-[[gnu::always_inline]] inline PixelRun* RasterContext::runAt(int32_t x)
-{
-    PixelRun* r = runCursor ? runCursor : runs;
-    while (r && r->x1 <= x)
-        r = r->next;
-    return r;
-}
-
 // Inline in enterColor and leaveColor: a span of a followed stack is only
 // recorded; the rest reads the active colours (emitReadSpan).
 [[gnu::always_inline]] inline void RasterContext::emitSpan(int32_t x)
 {
     int32_t x0 = previousSpanEnd;
     previousSpanEnd = x;
-    if (antialias != 1 && shownRecord) {
+    if (m_settings.antialias != 1 && shownRecord) {
         // Known from the changes since the active colours were last read.
         if (shownRecord->count)
-            if (PixelRun* r = runAt(x0))
-                recordSpan(r, x0, x, *shownRecord);
+            if (PixelRun* r = spans.runAt(x0))
+                spans.write(r, x0, x, *shownRecord);
         return;
     }
     emitReadSpan(x0, x);
@@ -230,17 +231,18 @@ void RasterContext::clearActiveColors()
         c = next;
     }
     forgetActiveColors();
-    shownRecord = followShownStacks ? emptyStack : nullptr;
+    shownRecord = m_settings.followShownStacks ? emptyStack : nullptr;
     maskedColorsActive = 0;
 }
 
-bool RasterContext::showsThrough(const RColor* stop) const
+// Inline in enterColor and leaveColor.
+[[gnu::always_inline]] inline bool RasterContext::showsThrough(const RColor* stop) const
 {
     // Without masks the colours that hide are the unmasked opaque ones, and
     // the list runs by falling layer order: what shows through at 'stop'
     // follows from where the topmost of them lies (equal orders are read).
     // The reading walk (followShownStacks off) reads every colour.
-    if (maskedColorsActive == 0 && followShownStacks) {
+    if (maskedColorsActive == 0 && m_settings.followShownStacks) {
         if (!topHider)
             return true;
         if (!stop)
@@ -275,7 +277,7 @@ void RasterContext::enterColor(RColor& c, int32_t x)
             next = next->activeNext;
         }
     }
-    int32_t end = std::clamp(x, clip.xmin, clip.xmax);
+    int32_t end = std::clamp(x, m_target.clip.xmin, m_target.clip.xmax);
     if (end > previousSpanEnd && (isClipMask(c) || showsThrough(after ? after->activeNext : firstActiveColor)))
         emitSpan(end);
     c.activePrevious = after;
@@ -300,7 +302,7 @@ void RasterContext::enterColor(RColor& c, int32_t x)
 
 void RasterContext::leaveColor(RColor& c, int32_t x)
 {
-    int32_t end = std::clamp(x, clip.xmin, clip.xmax);
+    int32_t end = std::clamp(x, m_target.clip.xmin, m_target.clip.xmax);
     if (end > previousSpanEnd && (isClipMask(c) || showsThrough(&c)))
         emitSpan(end);
     if (c.activePrevious)
@@ -350,10 +352,13 @@ void RasterContext::toggleTwoColors(ActiveEdge& a)
 
 void RasterContext::windColor(ActiveEdge& a) { setColorState(*a.color1, int8_t(a.color1->inState + a.direction), a.x); }
 
-// Inline in the sub-row's loop over the active edges.
+// Inline in the sub-row's loop over the active edges, which is made for
+// each rule that all its edges apply (no test of the rule per edge) and for
+// a mixture (kAnyRule).
+template<uint8_t Rule>
 [[gnu::always_inline]] inline void RasterContext::applyRule(ActiveEdge& a)
 {
-    switch (a.rule) {
+    switch (Rule == kAnyRule ? ruleClass(a.rule) : Rule) {
     case REdge::kRuleEvenOdd:
         toggleColor(a);
         break;
@@ -390,13 +395,13 @@ void RasterContext::emitReadSpan(int32_t x0, int32_t x)
     RColor* stack[256];
     int32_t n = visibleStack(stack);
     if (n == 0) {
-        if (antialias != 1)
+        if (m_settings.antialias != 1)
             showStack(emptyStack);
         return;
     }
-    if (antialias == 1) {
-        int32_t px0 = std::max(x0 >> antialiasShift, pixelClip.xmin);
-        int32_t px1 = std::min(x >> antialiasShift, pixelClip.xmax);
+    if (m_settings.antialias == 1) {
+        int32_t px0 = std::max(x0 >> antialiasShift, m_target.pixelClip.xmin);
+        int32_t px1 = std::min(x >> antialiasShift, m_target.pixelClip.xmax);
         if (px0 >= px1)
             return;
         if (n == 1 && stack[0]->seeThrough == 0)
@@ -405,35 +410,48 @@ void RasterContext::emitReadSpan(int32_t x0, int32_t x)
             paintSpanStack(px0, px1, stack, n);
         return;
     }
-    PixelRun* r = runAt(x0);
+    PixelRun* r = spans.runAt(x0);
     if (!r)
         return;
     const StackRecord* record = stackRecordAt(*r, stack, n);
     if (!record)
         return;
     showStack(record);
-    recordSpan(r, x0, x, *record);
+    spans.write(r, x0, x, *record);
 }
 
 void RasterContext::stepSubRow()
 {
     int32_t y = currentSubsampleRow;
-    if (antialias == 1) {
+    if (m_settings.antialias == 1) {
         setRow(y);
     } else {
         if (isMultipleOf(y, paintSize))
             startRuns();
-        runCursor = runs;
+        spans.startSubRow();
     }
     clearActiveColors();
-    previousSpanEnd = clip.xmin;
+    previousSpanEnd = m_target.clip.xmin;
+    int32_t edges = activeEdgeCounts[0] + activeEdgeCounts[1] + activeEdgeCounts[2];
+    if (activeRuleCounts[REdge::kRuleEvenOdd] == edges)
+        walkSubRow<REdge::kRuleEvenOdd>(y);
+    else if (activeRuleCounts[REdge::kRuleNonZero] == edges)
+        walkSubRow<REdge::kRuleNonZero>(y);
+    else
+        walkSubRow<kAnyRule>(y);
+    clearActiveColors();
+}
+
+template<uint8_t Rule>
+void RasterContext::walkSubRow(int32_t y)
+{
     // The list is in x order here; it needs sorting for the next sub-row
     // only where a stepped edge falls behind the one before it (the stable
     // sort of an ordered list leaves it as it is).
     int32_t previousX = INT32_MIN;
     for (ActiveEdge* a = activeEdges; a;) {
         ActiveEdge* next = a->next;
-        applyRule(*a);
+        applyRule<Rule>(*a);
         if (a->bottom <= y + 1) {
             removeActiveEdge(*a);
         } else {
@@ -444,16 +462,15 @@ void RasterContext::stepSubRow()
         }
         a = next;
     }
-    clearActiveColors();
 }
 
 void RasterContext::paintRowAtPixelRate(bool applyRules, int32_t endRow)
 {
     if (applyRules) {
         clearActiveColors();
-        previousSpanEnd = clip.xmin;
+        previousSpanEnd = m_target.clip.xmin;
         for (ActiveEdge* a = activeEdges; a; a = a->next)
-            applyRule(*a);
+            applyRule<kAnyRule>(*a);
         clearActiveColors();
     }
     for (ActiveEdge* a = activeEdges; a;) {

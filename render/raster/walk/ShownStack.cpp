@@ -20,7 +20,7 @@
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/StackChange.h"
 
-#include "render/raster/walk/PixelRun.h"
+#include "render/raster/context/PixelRun.h"
 
 namespace coreplayer {
 
@@ -38,7 +38,7 @@ void RasterContext::learnStackChange(StackChange& slot, const StackRecord* from,
 
 void RasterContext::showStack(const StackRecord* record)
 {
-    if (followShownStacks)
+    if (m_settings.followShownStacks)
         shownRecord = record;
 }
 

@@ -67,7 +67,7 @@ void RasterContext::paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         compositeStack(colors, n, at, end, pixels, false);
-        rowWriter(*this, at, end, pixels, false);
+        m_row.writer(*this, at, end, pixels, false);
     }
 }
 

@@ -167,7 +167,7 @@ public:
         m_context.setDirtyRects(rects, count);
     }
     void detach() override { ++detaches; }
-    int32_t antialias() const override { return m_context.antialias; }
+    int32_t antialias() const override { return m_context.settings().antialias; }
     bool intersectsDirtyRects(const SubsampleRect& rect) const override { return m_context.intersectsDirtyRects(rect.r); }
     bool addShape(REdge* edges, RColor* colors, uintptr_t clip, const BlendStack* blend) override
     {

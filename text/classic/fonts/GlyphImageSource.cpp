@@ -43,7 +43,7 @@ RColor* addGlyphImageSource(NodeEdges& node, const GlyphSourceRequest& request)
     target.antialias = request.antialias;
     target.version9Rules = request.version9Rules;
     addRectangleEdges(request.deviceBounds, identity, c, target, node.edges, nullptr, node.pool, nullptr);
-    if (node.context && node.context->store && !node.hitTestOnly)
+    if (node.context && node.context->target().store && !node.hitTestOnly)
         RColor::buildCache(*c, node.context);
     return c;
 }

@@ -177,7 +177,7 @@ void drawIntoStage(CachedSprite& s, LockablePixelStore& stageStore, RasterHost& 
     ASSERT_TRUE(stageStore.lock(nullptr, 0));
     context.attachTarget(&stageStore, &all, kAA);
     context.resetEdges();
-    context.blendWithTarget = true;
+    context.settings().blendWithTarget = true;
     if (asBitmapFill)
         EXPECT_TRUE(s.update.drawAsBitmapFill(context));
     else

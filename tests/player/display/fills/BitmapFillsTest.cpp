@@ -55,7 +55,7 @@ MATRIX paint(Target& t, SBitmapCore& bitmap, const MATRIX& matrix, PixelSnapping
     what.bitmap = &bitmap;
     what.snapping = snapping;
     RectangleTarget target;
-    target.antialias = rc.antialias;
+    target.antialias = rc.settings().antialias;
     EXPECT_TRUE(drawBitmapRectangle(what, matrix, target, floatPlayer, &rc, source, edges, pool));
     EXPECT_EQ(source.kind, ColorKind::Bitmap);
     const MATRIX inverse = bitmapDataOf(source).inverse;

@@ -95,7 +95,7 @@ TEST(RasterShaders, AShaderFillPaintsTheProgramAtTheFillCoordinatesOfPixelCentre
                            { 0x8000, 2, 9, 3 },  { 0x18000, 0, 13, 5 }, { 0x10000, 0, 64, 1 } };
     for (const Case& c : cases) {
         FillSource s(fill.get(), c.scale, c.scale);
-        s.target.context.currentRow = c.row;
+        s.target.context.selectRow(c.row);
         std::vector<RPixel> out(size_t(c.width));
         ASSERT_TRUE(shaderFillSpan(s.source, c.x0, c.x0 + c.width, out.data()));
         const double k = c.scale / 65536.0;
@@ -123,7 +123,7 @@ TEST(RasterShaders, EachWorkerOfAShaderFillComputesTheSameOnItsOwnThread)
         threads.emplace_back([&, w, own] {
             FillSource s(own, 0x10000, 0x10000);
             for (int32_t pass = 0; pass < 50; ++pass) {
-                s.target.context.currentRow = w;
+                s.target.context.selectRow(w);
                 shaderFillSpan(s.source, 1, 38, rows[size_t(w)].data());
             }
         });

@@ -73,7 +73,7 @@ struct Fill {
     {
         target.host.version = version;
         target.host.cache = cache;
-        target.context.contentVersion = version;
+        target.context.settings().contentVersion = version;
         setupBitmap(source, transform, &bitmap, MATRIX(), clipped, smoothed);
         bitmapDataOf(source).inverse = fixedInverse(inverse);
         RColor::buildCache(source, &target.context);
@@ -281,8 +281,8 @@ TEST(BitmapFill, SmoothingIsLeftOutWhereItWouldChangeNothing)
     };
     for (const Case& c : cases) {
         Target target(4, 4, kStoreArgb);
-        target.context.contentVersion = c.version;
-        target.context.qualityFlags = c.quality;
+        target.context.settings().contentVersion = c.version;
+        target.context.settings().qualityFlags = c.quality;
         RColor source;
         setupBitmap(source, nullptr, &bitmap, MATRIX(), false, c.smoothed);
         bitmapDataOf(source).inverse = fixedInverse(c.inverse);
@@ -498,7 +498,7 @@ TEST(BitmapFill, TheAreaSamplerAveragesTheFootprint)
     };
     for (const Case& c : cases) {
         Target target(4, 4, kStoreArgb);
-        target.context.qualityFlags = kQualitySmoothing | kQualityBest;
+        target.context.settings().qualityFlags = kQualitySmoothing | kQualityBest;
         RColor source;
         setupBitmap(source, nullptr, c.bitmap, MATRIX(), false, true);
         bitmapDataOf(source).inverse = fixedInverse({ c.step, 0, 0, c.step, 0, 0 });

@@ -55,7 +55,7 @@ struct Source {
     }
     std::vector<int32_t> entries(GradientSpanKernel kernel, int32_t x0, int32_t x1, int32_t y)
     {
-        context.currentRow = y;
+        context.selectRow(y);
         std::vector<RPixel> out(size_t(x1 - x0));
         EXPECT_TRUE(kernel(source, x0, x1, out.data()));
         std::vector<int32_t> n;
@@ -95,7 +95,7 @@ TEST(GradientSpans, FixedAndFloatKernelsWithExactStepsEqualThePerPixelMapping)
         for (int32_t x = x0; x < x1; ++x)
             ASSERT_EQ(fixed[size_t(x - x0)], gradientIndexFixed(d, x, y)) << round << " x " << x;
         std::vector<RPixel> smooth(size_t(x1 - x0));
-        s.context.currentRow = y;
+        s.context.selectRow(y);
         ASSERT_TRUE((linear ? linearGradientSpanSmooth : radialGradientSpanSmooth)(s.source, x0, x1, smooth.data()));
         for (int32_t x = x0; x < x1; ++x) {
             RPixel got = smooth[size_t(x - x0)], want = gradientPixelFloatAt(d, x, y);

@@ -71,7 +71,7 @@ TEST(ShaderFill, RunsAreHandedOverInWholeBlocksOfFourAndOnePartialBlock)
     for (const Case& c : cases) {
         RecordingShader shader;
         ShaderSource s(&shader);
-        s.target.context.currentRow = 3;
+        s.target.context.selectRow(3);
         std::vector<RPixel> out(size_t(c.length));
         ASSERT_TRUE(shaderFillSpan(s.source, 5, 5 + c.length, out.data()));
         ASSERT_EQ(shader.runs.size(), c.blocks.size()) << c.length;
@@ -101,7 +101,7 @@ TEST(ShaderFill, TheBiasKeepsLanesOnPixelCentresUnderAScale)
     ShaderSource s(&shader, 0x8000, 0x8000);
     EXPECT_EQ(static_cast<ShaderRecord*>(s.source.kindData)->biasX, -16384);
     EXPECT_EQ(static_cast<ShaderRecord*>(s.source.kindData)->biasY, -16384);
-    s.target.context.currentRow = 2;
+    s.target.context.selectRow(2);
     RPixel out[4];
     shaderFillSpan(s.source, 4, 8, out);
     ASSERT_EQ(shader.runs.size(), 1u);

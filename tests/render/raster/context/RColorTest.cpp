@@ -188,7 +188,7 @@ TEST(RowProcsTest, SixteenBitWriterDithersByRunParity)
     Target t(8, 4, kStoreRgb555);
     t.context.selectRow(0);
     RPixel grey[3] = { { 100, 100, 100, 255 }, { 100, 100, 100, 255 }, { 100, 100, 100, 255 } };
-    t.context.rowWriter(t.context, 0, 3, grey, true);
+    t.context.row().writer(t.context, 0, 3, grey, true);
     // n = 3, c = 3: blue and red + M[0][3] = 1, green + M[0][0] = 7.
     EXPECT_EQ(pixel16(t, 0, 0), uint16_t((101 >> 3) << 10 | (107 >> 3) << 5 | (101 >> 3)));
     // Then one pair with n = 2: M[0][2] = 5 and M[0][3] = 1.
@@ -197,11 +197,11 @@ TEST(RowProcsTest, SixteenBitWriterDithersByRunParity)
 
     RPixel white[1] = { { 255, 252, 250, 255 } };
     t.context.selectRow(2);
-    t.context.rowWriter(t.context, 4, 5, white, true);   // saturates at 255
+    t.context.row().writer(t.context, 4, 5, white, true);   // saturates at 255
     EXPECT_EQ(pixel16(t, 4, 2), uint16_t(31 << 10 | 31 << 5 | 31));
 
-    t.context.dither = false;
-    t.context.rowWriter(t.context, 5, 6, grey, true);
+    t.context.settings().dither = false;
+    t.context.row().writer(t.context, 5, 6, grey, true);
     EXPECT_EQ(pixel16(t, 5, 2), uint16_t(12 << 10 | 12 << 5 | 12));
 }
 
@@ -215,7 +215,7 @@ TEST(RowProcsTest, SixteenBitReaderExpandsFiveBitChannels)
     }
     t.context.selectRow(0);
     RPixel out[4];
-    t.context.rowReader(t.context, 0, 4, out);
+    t.context.row().reader(t.context, 0, 4, out);
     const uint16_t expanded[4] = { 0, 15, 103, 255 };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(out[i], (RPixel { expanded[i], expanded[3 - i], expanded[i], 255 })) << i;
@@ -229,18 +229,18 @@ TEST(RowProcsTest, ThirtyTwoBitRowsRoundTripAndForceAlphaOnOpaqueLayeredTargets)
         for (int i = 0; i < 19; ++i)
             in[i] = { uint16_t(i * 13 & 0xff), uint16_t(i * 7), uint16_t(255 - i), uint16_t(i * 11) };
         t.context.selectRow(1);
-        t.context.rowWriter(t.context, 1, 20, in, false);
+        t.context.row().writer(t.context, 1, 20, in, false);
         EXPECT_EQ(pixel32(t, 0, 1), 0u);
         EXPECT_EQ(pixel32(t, 3, 1), in[2].toWord());
         RPixel out[19];
-        t.context.rowReader(t.context, 1, 20, out);
+        t.context.row().reader(t.context, 1, 20, out);
         for (int i = 0; i < 19; ++i)
             ASSERT_EQ(out[i], in[i]) << i;
-        t.context.layeredColorsPresent = true;
-        t.context.rowReader(t.context, 1, 20, out);
+        t.context.settings().layeredColorsPresent = true;
+        t.context.row().reader(t.context, 1, 20, out);
         uint16_t expectAlpha = format == kStoreArgbOpaque ? 255 : in[12].alpha;
         EXPECT_EQ(out[12].alpha, expectAlpha);
-        t.context.rowWriter(t.context, 1, 20, in, true);
+        t.context.row().writer(t.context, 1, 20, in, true);
         EXPECT_EQ(pixel32(t, 9, 1) >> 24, 0xffu);
     }
 }
@@ -250,12 +250,12 @@ TEST(RowProcsTest, SpanWritesPreserveTheTargetOnlyWhenAsked)
     Target t(4, 1, kStoreArgb);
     t.context.selectRow(0);
     RPixel below[2] = { { 0, 0, 200, 200 }, { 0, 0, 200, 200 } };
-    t.context.rowWriter(t.context, 0, 2, below, false);
+    t.context.row().writer(t.context, 0, 2, below, false);
     RPixel half[2] = { { 64, 0, 0, 128 }, { 64, 0, 0, 128 } };
-    t.context.blendWithTarget = true;
+    t.context.settings().blendWithTarget = true;
     writeSpanPreservingTarget(t.context, 0, 1, half);
     EXPECT_EQ(pixel32(t, 0, 0), (RPixel { 64, 0, 100, 228 }).toWord());
-    t.context.blendWithTarget = false;
+    t.context.settings().blendWithTarget = false;
     writeSpanPreservingTarget(t.context, 1, 2, half);
     EXPECT_EQ(pixel32(t, 1, 0), half[1].toWord());
 }
@@ -280,14 +280,14 @@ TEST(ColorTableTest, AlphaOnlyTransformsGetAScaleTableAfterVersion6)
     halve.kind = ColorTransform::kMultiply;
     halve.terms.aMul = 128;
     ColorTable table;
-    t.context.contentVersion = 7;
+    t.context.settings().contentVersion = 7;
     ASSERT_TRUE(buildColorTable(t.context, halve, table, false));
     EXPECT_EQ(table.mode, ColorTable::kModeAlphaScale);
     RPixel p { 100, 50, 201, 255 };
     applyColorTable(table, &p, 1);
     EXPECT_EQ(p, (RPixel { 50, 25, 100, 127 }));
 
-    t.context.contentVersion = 6;
+    t.context.settings().contentVersion = 6;
     ASSERT_TRUE(buildColorTable(t.context, halve, table, false));
     EXPECT_EQ(table.mode, ColorTable::kModeUnpremultiplied);
     EXPECT_EQ(table.terms[3], 128);
@@ -297,9 +297,9 @@ TEST(ColorTableTest, AlphaOnlyTransformsGetAScaleTableAfterVersion6)
     EXPECT_FALSE(buildColorTable(t.context, none, table, false));
     ColorTransform unit;
     unit.kind = ColorTransform::kMultiply;
-    t.context.contentVersion = 9;
+    t.context.settings().contentVersion = 9;
     EXPECT_FALSE(buildColorTable(t.context, unit, table, false));
-    t.context.contentVersion = 6;
+    t.context.settings().contentVersion = 6;
     EXPECT_TRUE(buildColorTable(t.context, unit, table, true));
     EXPECT_EQ(table.mode, 1);   // the see-through flag
 }
@@ -307,7 +307,7 @@ TEST(ColorTableTest, AlphaOnlyTransformsGetAScaleTableAfterVersion6)
 TEST(ColorTableTest, UnpremultipliedModeMapsStraightChannels)
 {
     Target t(2, 2, kStoreArgb);
-    t.context.contentVersion = 10;
+    t.context.settings().contentVersion = 10;
     ColorTransform ct;
     ct.kind = ColorTransform::kMultiply | ColorTransform::kAdd;
     ct.terms.rMul = 128;

@@ -14,8 +14,8 @@ namespace {
 // Which bucket holds 'e', or -1.
 int bucketOf(const RasterContext& c, const REdge& e)
 {
-    for (int32_t row = 0; row < c.bucketCount; ++row)
-        for (const REdge* b = c.buckets[row]; b; b = b->bucketNext)
+    for (int32_t row = 0; row < c.edges().bucketCount; ++row)
+        for (const REdge* b = c.edges().buckets[row]; b; b = b->bucketNext)
             if (b == &e)
                 return row;
     return -1;
@@ -24,27 +24,27 @@ int bucketOf(const RasterContext& c, const REdge& e)
 TEST(RasterContextTest, AttachTargetScalesTheClipAndSizesTheBuckets)
 {
     Target t(10, 6, kStoreArgb, 4);
-    EXPECT_EQ(t.context.pixelClip, (SRECT { 0, 10, 0, 6 }));
-    EXPECT_EQ(t.context.clip, (SRECT { 0, 40, 0, 24 }));
-    EXPECT_EQ(t.context.bucketCount, 25);
-    EXPECT_EQ(t.context.dirtyCount, 1);
-    EXPECT_EQ(t.context.dirtyRects[0], t.context.clip);
-    EXPECT_EQ(t.context.colorsPerPixel, 24);
-    EXPECT_NE(t.context.pixelBase, nullptr);
+    EXPECT_EQ(t.context.target().pixelClip, (SRECT { 0, 10, 0, 6 }));
+    EXPECT_EQ(t.context.target().clip, (SRECT { 0, 40, 0, 24 }));
+    EXPECT_EQ(t.context.edges().bucketCount, 25);
+    EXPECT_EQ(t.context.target().dirtyCount, 1);
+    EXPECT_EQ(t.context.target().dirtyRects[0], t.context.target().clip);
+    EXPECT_EQ(t.context.settings().colorsPerPixel, 24);
+    EXPECT_NE(t.context.target().pixelBase, nullptr);
 
     SRECT inner { 2, 5, 1, 4 };
     t.host.version = 7;
     t.context.attachTarget(&t.store, &inner, 0);
-    EXPECT_EQ(t.context.clip, (SRECT { 8, 20, 4, 16 }));
-    EXPECT_EQ(t.context.bucketCount, 13);
-    EXPECT_EQ(t.context.colorsPerPixel, 12);
+    EXPECT_EQ(t.context.target().clip, (SRECT { 8, 20, 4, 16 }));
+    EXPECT_EQ(t.context.edges().bucketCount, 13);
+    EXPECT_EQ(t.context.settings().colorsPerPixel, 12);
 
     SRECT outside { 20, 30, 0, 6 };
     t.context.attachTarget(&t.store, &outside, 0);
-    EXPECT_TRUE(t.context.clip.isEmpty());
+    EXPECT_TRUE(t.context.target().clip.isEmpty());
 
     t.context.attachTarget(nullptr, nullptr, 0);
-    EXPECT_TRUE(t.context.clip.isEmpty());
+    EXPECT_TRUE(t.context.target().clip.isEmpty());
 }
 
 TEST(RasterContextTest, EdgesLandInTheBucketOfTheirTopRowRelativeToTheClip)
@@ -76,10 +76,10 @@ TEST(RasterContextTest, EdgesLandInTheBucketOfTheirTopRowRelativeToTheClip)
     EXPECT_EQ(t.context.addShape(&edges[0], &colour, 0, nullptr), 1);
     for (size_t i = 0; i < edges.size(); ++i)
         EXPECT_EQ(bucketOf(t.context, edges[i]), cases[i].bucket) << "edge " << cases[i].top << ".." << cases[i].bottom;
-    EXPECT_EQ(t.context.pendingTop, 0);
-    EXPECT_EQ(t.context.pendingBottom, 30);
-    EXPECT_TRUE(t.context.hasPendingEdges);
-    EXPECT_FALSE(t.context.paintSkip);
+    EXPECT_EQ(t.context.edges().pendingTop, 0);
+    EXPECT_EQ(t.context.edges().pendingBottom, 30);
+    EXPECT_TRUE(t.context.edges().hasPendingEdges);
+    EXPECT_FALSE(t.context.edges().paintSkip);
     EXPECT_TRUE(t.context.isBucketed(edges[4]));
     EXPECT_FALSE(t.context.isBucketed(edges[2]));   // its top lies above the clip
     EXPECT_FALSE(t.context.isBucketed(edges[6]));
@@ -96,10 +96,10 @@ TEST(RasterContextTest, PendingBoundsWidenByAllThreePointsOfAnEdge)
     REdge line = edge(4, 8, 6, 9, &colour);
     curve.next = &line;
     t.context.addShape(&curve, &colour, 0, nullptr);
-    EXPECT_EQ(t.context.pendingLeft, 4);
-    EXPECT_EQ(t.context.pendingRight, 30);
-    EXPECT_EQ(t.context.pendingTop, 5);
-    EXPECT_EQ(t.context.pendingBottom, 20);
+    EXPECT_EQ(t.context.edges().pendingLeft, 4);
+    EXPECT_EQ(t.context.edges().pendingRight, 30);
+    EXPECT_EQ(t.context.edges().pendingTop, 5);
+    EXPECT_EQ(t.context.edges().pendingBottom, 20);
 }
 
 TEST(RasterContextTest, AnEdgeWithoutColourAbortsTheContentAndStopsTheShape)
@@ -116,8 +116,8 @@ TEST(RasterContextTest, AnEdgeWithoutColourAbortsTheContentAndStopsTheShape)
     EXPECT_EQ(bucketOf(t.context, first), 1);
     EXPECT_EQ(bucketOf(t.context, after), -1);
     // The flags keep the values of the reset.
-    EXPECT_FALSE(t.context.hasPendingEdges);
-    EXPECT_TRUE(t.context.paintSkip);
+    EXPECT_FALSE(t.context.edges().hasPendingEdges);
+    EXPECT_TRUE(t.context.edges().paintSkip);
 }
 
 TEST(RasterContextTest, AStoreWithADisplayInterfaceTakesNoEdges)
@@ -128,15 +128,15 @@ TEST(RasterContextTest, AStoreWithADisplayInterfaceTakesNoEdges)
     RasterContext context(&host, nullptr);
     context.attachTarget(&store, nullptr, 1);
     context.resetEdges();
-    EXPECT_EQ(context.pixelBase, nullptr);
+    EXPECT_EQ(context.target().pixelBase, nullptr);
     RColor colour;
     RColor::setupSolid(colour, nullptr, 255, 0, 0, 255);
     REdge e = edge(1, 1, 1, 5, &colour);
     EXPECT_EQ(context.addShape(&e, &colour, 0, nullptr), 0);
     context.addEdges(&e, false);
     EXPECT_EQ(bucketOf(context, e), -1);
-    EXPECT_FALSE(context.hasPendingEdges);
-    EXPECT_EQ(context.layerCounter, 0);
+    EXPECT_FALSE(context.edges().hasPendingEdges);
+    EXPECT_EQ(context.edges().layerCounter, 0);
 }
 
 TEST(RasterContextTest, LayerOrdersTakeTheShapeNumberAndKeepTheirOwnOrder)
@@ -157,7 +157,7 @@ TEST(RasterContextTest, LayerOrdersTakeTheShapeNumberAndKeepTheirOwnOrder)
     EXPECT_EQ(a.layerOrder, 0x00020003);
     EXPECT_EQ(b.layerOrder, 0x00020007);
     EXPECT_EQ(a.clipValue, 1u);
-    EXPECT_EQ(t.context.layerCounter, 0x30000);
+    EXPECT_EQ(t.context.edges().layerCounter, 0x30000);
 }
 
 TEST(RasterContextTest, AShapeOfTransparentSolidsIsNotAdded)
@@ -167,13 +167,13 @@ TEST(RasterContextTest, AShapeOfTransparentSolidsIsNotAdded)
     clear1.next = &clear2;   // zero-filled solids: alpha 0
     REdge e = edge(1, 1, 1, 5, &clear1);
     EXPECT_EQ(t.context.addShape(&e, &clear1, 0, nullptr), 0);
-    EXPECT_EQ(t.context.layerCounter, 0);
+    EXPECT_EQ(t.context.edges().layerCounter, 0);
     EXPECT_EQ(bucketOf(t.context, e), -1);
 
     RColor::setupSolid(visible, nullptr, 0, 0, 0, 1);
     clear2.next = &visible;
     EXPECT_EQ(t.context.addShape(&e, &clear1, 0, nullptr), 1);
-    EXPECT_EQ(t.context.layerCounter, 0x10000);
+    EXPECT_EQ(t.context.edges().layerCounter, 0x10000);
 }
 
 TEST(RasterContextTest, DirtyRectanglesKeepThreeScaledAndTestOverlap)
@@ -181,8 +181,8 @@ TEST(RasterContextTest, DirtyRectanglesKeepThreeScaledAndTestOverlap)
     Target t(100, 100, kStoreArgb, 2);
     const SRECT rects[5] = { { 0, 10, 0, 10 }, { 20, 30, 20, 30 }, { 40, 50, 0, 5 }, { 60, 70, 60, 70 }, { 80, 90, 80, 90 } };
     t.context.setDirtyRects(rects, 5);
-    ASSERT_EQ(t.context.dirtyCount, 3);
-    EXPECT_EQ(t.context.dirtyRects[1], (SRECT { 40, 60, 40, 60 }));
+    ASSERT_EQ(t.context.target().dirtyCount, 3);
+    EXPECT_EQ(t.context.target().dirtyRects[1], (SRECT { 40, 60, 40, 60 }));
     struct Case {
         SRECT r;
         bool hit;
@@ -278,32 +278,32 @@ TEST(RasterContextTest, BackgroundIsTheFirstShapeAndSwitchesToClearAndBack)
 {
     Target t(8, 4, kStoreArgb, 2);
     t.context.setBackground(0xff336699u, false, nullptr, 0);
-    EXPECT_EQ(t.context.background.kind, ColorKind::Solid);
-    EXPECT_TRUE(t.context.background.isBuilt());
-    EXPECT_EQ(t.context.background.color, RPixel::fromWord(0xff336699u));
-    EXPECT_EQ(t.context.background.layerOrder, 0);
-    EXPECT_EQ(t.context.layerCounter, 0x10000);
-    EXPECT_EQ(t.context.backgroundEdges[0].anchor1, (SPOINT { 0, 0 }));
-    EXPECT_EQ(t.context.backgroundEdges[1].anchor2, (SPOINT { 16, 8 }));
-    EXPECT_EQ(bucketOf(t.context, t.context.backgroundEdges[0]), 0);
+    EXPECT_EQ(t.context.edges().background.kind, ColorKind::Solid);
+    EXPECT_TRUE(t.context.edges().background.isBuilt());
+    EXPECT_EQ(t.context.edges().background.color, RPixel::fromWord(0xff336699u));
+    EXPECT_EQ(t.context.edges().background.layerOrder, 0);
+    EXPECT_EQ(t.context.edges().layerCounter, 0x10000);
+    EXPECT_EQ(t.context.edges().backgroundEdges[0].anchor1, (SPOINT { 0, 0 }));
+    EXPECT_EQ(t.context.edges().backgroundEdges[1].anchor2, (SPOINT { 16, 8 }));
+    EXPECT_EQ(bucketOf(t.context, t.context.edges().backgroundEdges[0]), 0);
 
     t.context.resetEdges();
     t.context.setBackground(0, true, nullptr, 0);
-    EXPECT_EQ(t.context.background.kind, ColorKind::Clear);
-    EXPECT_EQ(t.context.background.savedKind, ColorKind::Solid);
-    EXPECT_EQ(t.context.layerCounter, 0x10000);   // a clear is not a transparent solid
+    EXPECT_EQ(t.context.edges().background.kind, ColorKind::Clear);
+    EXPECT_EQ(t.context.edges().background.savedKind, ColorKind::Solid);
+    EXPECT_EQ(t.context.edges().layerCounter, 0x10000);   // a clear is not a transparent solid
 
     t.context.resetEdges();
     const SRECT holes[2] = { SRECT {}, { 1, 3, 1, 2 } };
     t.context.setBackground(0xff000000u, false, holes, 2);
-    EXPECT_EQ(t.context.background.kind, ColorKind::Solid);
-    ASSERT_TRUE(t.context.clearColor);
-    EXPECT_EQ(t.context.clearColor->kind, ColorKind::Clear);
-    ASSERT_EQ(t.context.clearEdges.size(), 2u);
-    EXPECT_EQ(t.context.clearEdges[0].anchor1, (SPOINT { 2, 2 }));
-    EXPECT_EQ(t.context.clearEdges[1].anchor2, (SPOINT { 6, 4 }));
-    EXPECT_EQ(t.context.clearEdges[1].direction, -1);
-    EXPECT_EQ(t.context.layerCounter, 0x20000);
+    EXPECT_EQ(t.context.edges().background.kind, ColorKind::Solid);
+    ASSERT_TRUE(t.context.edges().clearColor);
+    EXPECT_EQ(t.context.edges().clearColor->kind, ColorKind::Clear);
+    ASSERT_EQ(t.context.edges().clearEdges.size(), 2u);
+    EXPECT_EQ(t.context.edges().clearEdges[0].anchor1, (SPOINT { 2, 2 }));
+    EXPECT_EQ(t.context.edges().clearEdges[1].anchor2, (SPOINT { 6, 4 }));
+    EXPECT_EQ(t.context.edges().clearEdges[1].direction, -1);
+    EXPECT_EQ(t.context.edges().layerCounter, 0x20000);
 }
 
 TEST(RasterContextTest, ClearAndFilledRectanglesEachMakeOneShape)
@@ -311,19 +311,19 @@ TEST(RasterContextTest, ClearAndFilledRectanglesEachMakeOneShape)
     Target t(8, 8, kStoreArgb, 2);
     const SRECT none[1] = { SRECT {} };
     EXPECT_EQ(t.context.addClearRects(none, 1), 0);
-    EXPECT_EQ(t.context.layerCounter, 0);
+    EXPECT_EQ(t.context.edges().layerCounter, 0);
 
     const RasterRectangle rects[2] = { { { 1, 4, 2, 6 } }, { SRECT {} } };
     t.context.addRectangles(rects, 2);
-    ASSERT_EQ(t.context.rectangleColors.size(), 1u);
-    const RColor& black = *t.context.rectangleColors[0];
+    ASSERT_EQ(t.context.edges().rectangleColors.size(), 1u);
+    const RColor& black = *t.context.edges().rectangleColors[0];
     EXPECT_EQ(black.color, (RPixel { 0, 0, 0, 255 }));
     EXPECT_TRUE(black.isBuilt());
-    ASSERT_EQ(t.context.rectangleEdges.size(), 2u);
-    EXPECT_EQ(t.context.rectangleEdges[0].anchor1, (SPOINT { 2, 4 }));
-    EXPECT_EQ(t.context.rectangleEdges[1].anchor1, (SPOINT { 8, 4 }));
-    EXPECT_EQ(bucketOf(t.context, t.context.rectangleEdges[1]), 4);
-    EXPECT_EQ(t.context.layerCounter, 0x10000);
+    ASSERT_EQ(t.context.edges().rectangleEdges.size(), 2u);
+    EXPECT_EQ(t.context.edges().rectangleEdges[0].anchor1, (SPOINT { 2, 4 }));
+    EXPECT_EQ(t.context.edges().rectangleEdges[1].anchor1, (SPOINT { 8, 4 }));
+    EXPECT_EQ(bucketOf(t.context, t.context.edges().rectangleEdges[1]), 4);
+    EXPECT_EQ(t.context.edges().layerCounter, 0x10000);
 }
 
 TEST(RasterContextTest, ResetEdgesEmptiesBucketsButKeepsClearState)
@@ -333,17 +333,17 @@ TEST(RasterContextTest, ResetEdgesEmptiesBucketsButKeepsClearState)
     RColor::setupSolid(colour, nullptr, 1, 2, 3, 255);
     REdge e = edge(1, 2, 1, 6, &colour);
     t.context.addShape(&e, &colour, 0, nullptr);
-    t.context.clearCount = 3;
-    t.context.clearOnce = true;
-    t.context.displayValue = 9;
+    t.context.schedule().clearCount = 3;
+    t.context.schedule().clearOnce = true;
+    t.context.schedule().displayValue = 9;
     t.context.resetEdges();
     EXPECT_EQ(bucketOf(t.context, e), -1);
-    EXPECT_EQ(t.context.layerCounter, 0);
-    EXPECT_EQ(t.context.pendingTop, INT32_MAX);
-    EXPECT_EQ(t.context.pendingRight, 0);
-    EXPECT_EQ(t.context.displayValue, 0u);
-    EXPECT_EQ(t.context.clearCount, 3);
-    EXPECT_TRUE(t.context.clearOnce);
+    EXPECT_EQ(t.context.edges().layerCounter, 0);
+    EXPECT_EQ(t.context.edges().pendingTop, INT32_MAX);
+    EXPECT_EQ(t.context.edges().pendingRight, 0);
+    EXPECT_EQ(t.context.schedule().displayValue, 0u);
+    EXPECT_EQ(t.context.schedule().clearCount, 3);
+    EXPECT_TRUE(t.context.schedule().clearOnce);
 }
 
 TEST(RasterContextTest, MarkReportsWhetherItWasClear)

@@ -93,7 +93,7 @@ TEST(GlyphRunRows, AWorkerCopySharesTheGlyphsAndKeepsItsOwnRowState)
     copySource.kind = ColorKind::GreyGlyphs;
     copySource.kindData = copy;
     copySource.context = &worker;
-    worker.currentRow = 5;
+    worker.selectRow(5);
     RPixel out[12];
     std::fill(out, out + 12, kWhite);
     GlyphImageRun::compositeGreySpan(copySource, 0, 12, out);
@@ -160,7 +160,7 @@ TEST(GlyphRunRows, ReleasingTheSourceReturnsImagesAndEmptiesTheRun)
     RColor::buildCache(source, &t.context);
     source.seeThrough = 1;
     run.sortForPainting();
-    t.context.currentRow = 0;
+    t.context.selectRow(0);
     RPixel out[2] = { kWhite, kWhite };
     source.span(source, 0, 2, out);
     EXPECT_EQ(out[0], kWhite);

@@ -118,7 +118,7 @@ struct RunSource {
     {
         if (!run().sorted)
             run().sortForPainting();
-        context.currentRow = y;
+        context.selectRow(y);
         std::vector<RPixel> out(size_t(x1 - x0), under);
         if (source.kind == ColorKind::GreyGlyphs)
             GlyphImageRun::compositeGreySpan(source, x0, x1, out.data());

@@ -96,7 +96,7 @@ TEST(GlyphRuns, GreySpansBlendTheirCoverageWithTheModeAndTheLevelTables)
         }
         s.run().addGlyph(placed(images.grey({ coverage }), 10, 4, c.colour), 0);
         s.run().sortForPainting();
-        s.context.currentRow = 4;
+        s.context.selectRow(4);
         std::vector<RPixel> out(coverage.size() + 2, RPixel::fromWord(below));
         greyGlyphSpan(s.source, 9, 9 + int32_t(out.size()), out.data());
         for (size_t x = 0; x < out.size(); ++x) {
@@ -154,11 +154,11 @@ TEST(GlyphRuns, PhasedSubpixelGlyphsShiftCoverageAndSpillIntoTheNextPixel)
         s.run().addGlyph(placed(image, 4, 0, kOpaqueBlack, 1, c.phase), 0);
         EXPECT_EQ(s.span(0, 4, 8, kWhite), c.columns4to7) << int(c.phase);
         // A span that starts at the spill pixel still receives it.
-        s.context.currentRow = 1;
+        s.context.selectRow(1);
         EXPECT_EQ(s.span(0, 6, 8, kWhite), std::vector<RPixel>(c.columns4to7.begin() + 2, c.columns4to7.end()))
             << int(c.phase);
         // A span that ends before the image's last column gets no spill.
-        s.context.currentRow = 1;
+        s.context.selectRow(1);
         EXPECT_EQ(s.span(0, 4, 7, kWhite)[2], c.columns4to7[2]) << int(c.phase);
     }
 }
@@ -195,7 +195,7 @@ TEST(GlyphRuns, SpanEndsDecideWhichGlyphsAreReached)
 uint32_t readPixel(const Target& t, int32_t x, int32_t y)
 {
     const uint8_t* row = t.store.getPixels() + size_t(y) * size_t(t.store.getRowBytes());
-    if (t.context.pixelFormat != kRasterFormat16) {
+    if (t.context.target().pixelFormat != kRasterFormat16) {
         uint32_t v;
         std::memcpy(&v, row + size_t(x) * 4, 4);
         return v;
@@ -241,7 +241,7 @@ TEST(GlyphRuns, RunsPaintAtTheirExactPixelsOnEveryTargetFormat)
     for (int32_t format : { kStoreRgb555, kStoreArgbOpaque, kStoreArgb }) {
         for (const Case& c : cases) {
             Target t(12, 6, format, 1);
-            t.context.dither = false;
+            t.context.settings().dither = false;
             uint8_t* pixels = t.store.getPixels();
             if (format != kStoreRgb555)
                 std::memset(pixels, 0xff, size_t(t.store.getRowBytes()) * 6);

@@ -146,8 +146,8 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
                 for (RPixel& p : in)
                     p = randomWide(r);
                 int32_t x0 = int32_t(r() % 8);
-                t.context.rowWriter(t.context, x0, x0 + n, in.data(), (r() & 1) != 0);
-                const uint8_t* row = t.context.rowPointer;
+                t.context.row().writer(t.context, x0, x0 + n, in.data(), (r() & 1) != 0);
+                const uint8_t* row = t.context.row().pixels;
                 return std::vector<uint8_t>(row, row + t.store.getRowBytes());
             } },
         { "rowReader", { kStoreArgbOpaque, kStoreArgb },
@@ -156,9 +156,9 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
                 for (int32_t i = 0; i < t.store.getRowBytes(); ++i)
                     t.store.getPixels()[i] = uint8_t(r());
                 t.context.selectRow(0);
-                t.context.layeredColorsPresent = (r() & 1) != 0;
+                t.context.settings().layeredColorsPresent = (r() & 1) != 0;
                 std::vector<RPixel> out(static_cast<size_t>(n));
-                t.context.rowReader(t.context, 3, 3 + n, out.data());
+                t.context.row().reader(t.context, 3, 3 + n, out.data());
                 return wideBytes(out);
             } },
     };

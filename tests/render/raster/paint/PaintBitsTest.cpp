@@ -89,15 +89,15 @@ TEST(PaintBits, FlushClearsOnceEvenWithoutPendingEdges)
 {
     Target t(8, 8, kStoreArgb, 2);
     std::memset(t.store.getPixels(), 0x5a, size_t(t.store.getRowBytes()) * 8);
-    t.context.clearOnce = true;
+    t.context.schedule().clearOnce = true;
     t.context.flush();
-    EXPECT_EQ(t.context.clearCount, 1);
+    EXPECT_EQ(t.context.schedule().clearCount, 1);
     EXPECT_EQ(t.store.getPixels()[0], 0);
     std::memset(t.store.getPixels(), 0x5a, size_t(t.store.getRowBytes()) * 8);
     t.context.flush();
-    EXPECT_EQ(t.context.clearCount, 1);
+    EXPECT_EQ(t.context.schedule().clearCount, 1);
     EXPECT_EQ(t.store.getPixels()[0], 0x5a);
-    EXPECT_FALSE(t.context.blendWithTarget);
+    EXPECT_FALSE(t.context.settings().blendWithTarget);
 }
 
 } // namespace coreplayer::testing

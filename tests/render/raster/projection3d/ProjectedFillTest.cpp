@@ -207,7 +207,7 @@ TEST(ProjectedFill, RandomQuadsEqualTheScalarWalkBitForBit)
             continue;
         ++quads;
         for (bool bilinear : { false, true }) {
-            target.context.qualityFlags = bilinear ? kQualitySmoothing : 0;
+            target.context.settings().qualityFlags = bilinear ? kQualitySmoothing : 0;
             RColor source;
             projectedSource(source, bitmap, map, target.context);
             ASSERT_NE(source.span, nullptr);

@@ -1,6 +1,6 @@
 // The runs' lane sums: the one-word form against the lane-by-lane one.
 
-#include "render/raster/walk/PixelRun.h"
+#include "render/raster/context/PixelRun.h"
 
 #include "render/raster/primitives/RasterFlags.h"
 #include "tests/render/raster/context/RasterTestSupport.h"

@@ -126,6 +126,52 @@ TEST(ScanlineWalk, EvenOddLeavesTheDoublyCoveredAreaEmpty)
     EXPECT_EQ(pixelAt(t, 16, 5), 0xff808080u);
 }
 
+// Each sub-row's edges are walked by the loop of the rule they all apply,
+// or by the loop that reads each edge's rule where the rules mix: rows with
+// even-odd edges only, non-zero edges only, both with a two-colour shape,
+// and even-odd edges alone again once the others have ended.
+TEST(ScanlineWalk, RowsOfOneRuleAndRowsMixingRulesEachApplyTheirEdgesRule)
+{
+    for (int32_t size : { 1, 4 }) {
+        Target t(60, 32, kStoreArgb, size);
+        Shapes s;
+        RColor* grey = s.solid(t, 0xff808080);
+        RColor* green = s.solid(t, 0xff00ff00);
+        RColor* blue = s.solid(t, 0xff0000ff);
+        // Anti-aliased, the sides lie one sub-sample right of the pixels'
+        // so that the rows take the sub-row walk.
+        const int32_t shift = size > 1 ? 1 : 0;
+        auto box = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, RColor* c, uint8_t rule) {
+            return s.rect(x0 * size + shift, y0 * size, x1 * size + shift, y1 * size, c, rule);
+        };
+        // Two overlapping boxes traced the same way round (pixel rows y0..y1).
+        auto pair = [&](int32_t x, int32_t y0, int32_t y1, RColor* c, uint8_t rule) {
+            REdge* first = box(x, y0, x + 12, y1, c, rule);
+            chain(first, box(x + 8, y0, x + 20, y1, c, rule));
+            return first;
+        };
+        t.context.addShape(pair(0, 0, 6, grey, REdge::kRuleEvenOdd), grey, 0, nullptr);
+        t.context.addShape(pair(0, 8, 14, green, REdge::kRuleNonZero), green, 0, nullptr);
+        t.context.addShape(pair(0, 16, 30, grey, REdge::kRuleEvenOdd), grey, 0, nullptr);
+        t.context.addShape(pair(24, 16, 22, green, REdge::kRuleNonZero), green, 0, nullptr);
+        t.context.addShape(box(48, 16, 56, 22, blue, REdge::kRuleTwoColour), blue, 0, nullptr);
+        t.context.flush();
+        struct Case {
+            int32_t x, y;
+            uint32_t pixel;
+        };
+        const Case cases[] = {
+            { 4, 3, 0xff808080u }, { 10, 3, 0u },            // even-odd alone
+            { 4, 11, 0xff00ff00u }, { 10, 11, 0xff00ff00u },  // non-zero alone
+            { 4, 19, 0xff808080u }, { 10, 19, 0u },          // mixed rows
+            { 28, 19, 0xff00ff00u }, { 34, 19, 0xff00ff00u }, { 52, 19, 0xff0000ffu },
+            { 10, 26, 0u }, { 16, 26, 0xff808080u }, { 34, 26, 0u },   // even-odd alone again
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(pixelAt(t, c.x, c.y), c.pixel) << "size " << size << " at " << c.x << "," << c.y;
+    }
+}
+
 TEST(ScanlineWalk, AMaskedColourPaintsOnlyInsideItsMask)
 {
     Target t(20, 10, kStoreArgb, 1);
@@ -180,7 +226,7 @@ TEST(ScanlineWalk, TheColourStackKeepsTheTop23AndTheLastOneReached)
         }
         // Over the (transparent) target, not over the opaque white that lies
         // below see-through stacks of a first paint.
-        t.context.blendWithTarget = true;
+        t.context.settings().blendWithTarget = true;
         t.context.flush();
         // The expected stack, topmost first, composited bottom up.
         std::vector<RColor*> stack;

@@ -134,7 +134,7 @@ struct Scene {
 std::vector<uint8_t> painted(uint32_t seed, int32_t size, bool follow)
 {
     Target t(kWidth, kHeight, kStoreArgb, size);
-    t.context.followShownStacks = follow;
+    t.context.settings().followShownStacks = follow;
     Scene scene(seed);
     scene.paint(t, size, 60);
     const uint8_t* p = t.store.getPixels();
@@ -174,7 +174,7 @@ TEST(ShownStack, AColourOfTheSameLayerOrderTakesItsPlaceFromTheWholeList)
     std::vector<uint8_t> pictures[2];
     for (bool follow : { true, false }) {
         Target t(16, 4, kStoreArgb, 4);
-        t.context.followShownStacks = follow;
+        t.context.settings().followShownStacks = follow;
         Scene s(1);
         RColor* under = s.solid(t, false);
         RColor* a = s.solid(t, true);

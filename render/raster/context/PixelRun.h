@@ -32,6 +32,22 @@ struct StackRecord {
     RColor* colors[1];   // 'count' entries
 };
 
+// Whether 'r' is the stack 'stack' (topmost first, n colours).
+inline bool holdsStack(const StackRecord& r, RColor* const* stack, int32_t n)
+{
+    if (r.count != n)
+        return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (r.colors[i] != stack[i])
+            return false;
+    return true;
+}
+
+inline bool sameStack(const StackRecord& a, const StackRecord& b)
+{
+    return &a == &b || holdsStack(a, b.colors, b.count);
+}
+
 // The records of a run, each with the number of sub-rows it stands for
 // (a record repeated by consecutive sub-rows is kept once).
 struct StackList {
