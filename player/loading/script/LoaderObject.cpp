@@ -75,6 +75,17 @@ bool endsWithMovieSuffix(const std::string& url)
 
 PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerToplevel*>(object->toplevel()); }
 
+// The state of a load of 'url' that asked for no policy file: what the
+// policy files loaded so far say (same-origin and privileged code: granted).
+PolicyState policyStateWithoutRequest(CorePlayer& player, SecurityContext* caller, const std::string& url)
+{
+    switch (player.checkURLRequestSecuritySync(caller, url)) {
+    case 1: return PolicyState::Granted;
+    case 4: return PolicyState::Refused;
+    default: return PolicyState::NoPolicyLoaded;
+    }
+}
+
 String* text(OxmCore* core, const char* s) { return core->strings().internStringLatin1(s); }
 
 }

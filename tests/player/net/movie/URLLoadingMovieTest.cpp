@@ -103,6 +103,8 @@ protected:
     {
         unsetenv("URLTEST_BASE");
         unsetenv("URLTEST_CASE");
+        unsetenv("URLTEST_CHILD");
+        unsetenv("URLTEST_ALLOW");
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -499,9 +501,38 @@ TEST_F(URLLoadingMovie, ALoadersContentIsReadAsThePolicyFilesOfItsOriginGrant)
     }
 }
 
+// A movie that remote content at BASE (the Python server as 127.0.0.1)
+// loads into a Loader from another host (the same server named
+// "localhost") runs in the context of its own URL: the Loader's content is
+// refused to the loading code (SecurityError 2193) until the loaded
+// movie's context allows every domain (the grant Security.allowDomain("*")
+// makes; the loaded copy makes it for its own URL's context, since its
+// compiled constructor runs as the root's code here), and the two are
+// never of the same domain. A movie of BASE itself is readable
+// and of the same domain. Before, every loaded movie read as the loading
+// code's own.
+TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
+{
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    setenv("URLTEST_FILE", (folder / "main.qvx").c_str(), 1);
+    setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
+    const std::vector<std::string> lines = run("moviecontent", server.url(""), server.url("/main.qvx"), 480);
+    unsetenv("URLTEST_FILE");
+    unsetenv("URLTEST_OTHER");
+    const std::vector<std::string> expected = {
+        "closed complete content=SecurityError #2193 sameDomain=false",
+        "opened complete content=ok sameDomain=false",
+        "same complete content=ok sameDomain=true",
+        "done",
+    };
+    EXPECT_EQ(lines, expected) << text;
+}
+
 // A load writes one receive span per block of its body and one close span
 // at its end, each carrying the load's id (the same one throughout): a
-// 69-byte image sent in pieces of 20 bytes.
+// 69-byte image sent in pieces of 20 bytes. With a sampler attached, each
+// block is delivered in the sampler's "[io]" pseudo-frame; the end is not.
 TEST_F(URLLoadingMovie, ALoadsBlocksAndItsEndAreTelemetrySpansCarryingItsId)
 {
     const std::string png = writeFile(folder / "red.png", std::vector<uint8_t>(std::begin(kRedPixel), std::end(kRedPixel)));
@@ -512,7 +543,7 @@ TEST_F(URLLoadingMovie, ALoadsBlocksAndItsEndAreTelemetrySpansCarryingItsId)
     unsetenv("URLTEST_FILE");
     std::string spans = "spans complete";
     for (size_t at = 0; at < sizeof kRedPixel; at += 20)
-        spans += " .network.loader.receive=#";
+        spans += " .network.loader.receive=# in [io]";
     spans += " .network.loader.close=#";
     EXPECT_EQ(lines, (std::vector<std::string> {spans, "done"})) << text;
 }

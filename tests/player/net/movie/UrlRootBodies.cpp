@@ -49,6 +49,7 @@
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/SendOnlyURLStream.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -69,6 +70,9 @@
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/telemetry/Telemetry.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/frames/CallStackEntry.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/exec/sampler/ProfilerSampler.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <algorithm>
@@ -143,6 +147,8 @@ constinit script::Literal kWidth {"width"};
 constinit script::Literal kBytes {"bytes"};
 constinit script::Literal kContent {"content"};
 constinit script::Literal kDraw {"draw"};
+constinit script::Literal kLoaderInfo {"loaderInfo"};
+constinit script::Literal kSameDomain {"sameDomain"};
 
 std::string env(const char* name)
 {
@@ -670,18 +676,25 @@ bool loaderPolicyCase() { return env("URLTEST_CASE") == "loaderpolicy"; }
 const char* const kPolicyLabels[] = {"plain", "redirected", "same", "checked", "again"};
 constexpr int kPolicySteps = int(std::size(kPolicyLabels));
 
-void loadWithPolicy(script::Env e, Atom self, int load)
+// A new Loader on the display list (so that its content gets its display
+// object) whose LoaderInfo's 'types' are heard, as load number 'load'.
+Atom listenedLoader(script::Env e, Atom self, int load, std::initializer_list<const char*> types)
 {
     const Atom l = newOf(e, ids::Loader::id);
-    // On the display list, so that the content gets its display object.
     script::callProperty(e, self, kAddChild, {l});
     const Atom info = script::getProperty(e, l, kContentLoaderInfo);
     const Atom heard = script::getProperty(e, self, kHeard);
-    for (const char* type : {"open", "complete", "ioError", "securityError"})
+    for (const char* type : types)
         listen(e, info, type, heard);
     script::setProperty(e, self, kCurrent, l);
     script::setProperty(e, self, kLoads, script::toAtom(e, int32_t(load)));
     script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
+    return l;
+}
+
+void loadWithPolicy(script::Env e, Atom self, int load)
+{
+    const Atom l = listenedLoader(e, self, load, {"open", "complete", "ioError", "securityError"});
     const std::string label = kPolicyLabels[load];
     const std::string url = label == "same"         ? piecesURL(env("URLTEST_BASE"), 100000)
                           : label == "redirected" ? redirectURL(piecesURL(env("URLTEST_OTHER"), 100000))
@@ -741,16 +754,77 @@ void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& ty
     log(e, "done");
 }
 
+// The "moviecontent" case: this movie loads itself into Loaders, from the
+// other host twice (the second time the loaded movie allows every domain)
+// and from BASE; each load's "complete" says whether the Loader's content
+// may be read and whether LoaderInfo.sameDomain holds. A loaded copy knows
+// itself by URLTEST_CHILD and only does what URLTEST_ALLOW asks.
+bool movieContentCase() { return env("URLTEST_CASE") == "moviecontent"; }
+
+const char* const kMovieContentLabels[] = {"closed", "opened", "same"};
+constexpr int kMovieContentSteps = int(std::size(kMovieContentLabels));
+
+void loadMovieContent(script::Env e, Atom self, int load)
+{
+    const Atom l = listenedLoader(e, self, load, {"complete", "ioError", "securityError"});
+    const std::string label = kMovieContentLabels[load];
+    setenv("URLTEST_CHILD", "1", 1);
+    setenv("URLTEST_ALLOW", label == "opened" ? "1" : "0", 1);
+    script::callProperty(e, l, kLoad, {request(e, piecesURL(env(label == "same" ? "URLTEST_BASE" : "URLTEST_OTHER"), 100000))});
+}
+
+void movieContentHeard(script::Env e, Atom self, Atom event, const std::string& type)
+{
+    const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
+    std::string line = std::string(kMovieContentLabels[load]) + " " + type;
+    if (type == "securityError" || type == "ioError")
+        line += " " + read(e, event, kErrorID);
+    if (type == "complete") {
+        const Atom loader = script::getProperty(e, self, kCurrent);
+        Atom shown = kNullObjectAtom;
+        const std::string content = attempt(e, [&] { shown = script::getProperty(e, loader, kContent); });
+        line += " content=" + (!content.empty() ? content : isNullOrUndefinedAtom(shown) ? std::string("null") : std::string("ok"));
+        line += " sameDomain=" + read(e, script::getProperty(e, loader, kContentLoaderInfo), kSameDomain);
+    }
+    log(e, line);
+    if (type != "complete" && type != "ioError")
+        return;
+    if (load + 1 < kMovieContentSteps) {
+        loadMovieContent(e, self, load + 1);
+        return;
+    }
+    unsetenv("URLTEST_CHILD");
+    unsetenv("URLTEST_ALLOW");
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
+    log(e, "done");
+}
+
 bool spansCase() { return env("URLTEST_CASE") == "spans"; }
 
-// Records the spans that carry a value, at their start.
+// Records the spans that carry a value, at their start, each with the
+// sampler's pseudo-frame it opened in ("" outside any).
 class SpanRecorder final : public qorex::Telemetry {
 public:
     bool isActive() const override { return true; }
     void writeText(const char*, const char*, int32_t) override { }
-    void beginSpanWithValue(const char* label, int64_t value) override { spans.emplace_back(label, value); }
+    void beginSpanWithValue(const char* label, int64_t value) override
+    {
+        const qorex::CallStackEntry* top = core ? core->callStackTop() : nullptr;
+        std::string frame;
+        if (top && !top->method() && top->label()) {
+            qorex::StringUtf8Copy name(top->label());
+            frame.assign(name.data(), size_t(name.length()));
+        }
+        spans.push_back({label, value, frame});
+    }
 
-    std::vector<std::pair<std::string, int64_t>> spans;
+    struct Span {
+        std::string label;
+        int64_t value;
+        std::string frame;
+    };
+    std::vector<Span> spans;
+    qorex::OxmCore* core = nullptr;
 };
 
 SpanRecorder& spanRecorder()
@@ -762,7 +836,10 @@ SpanRecorder& spanRecorder()
 void startSpans(script::Env e, Atom self)
 {
     spanRecorder().spans.clear();
+    spanRecorder().core = e.core();
     e.core()->setTelemetry(&spanRecorder());
+    // A sampler is attached, so the load's work runs in its pseudo-frames.
+    qorex::ProfilerSampler::makeFor(e.core());
     const Atom l = newOf(e, ids::Loader::id);
     const Atom info = script::getProperty(e, l, kContentLoaderInfo);
     const Atom heard = script::getProperty(e, self, kHeard);
@@ -778,8 +855,9 @@ void spansHeard(script::Env e, Atom self, const std::string& type)
     e.core()->setTelemetry(nullptr);
     std::string line = "spans " + type;
     const auto& spans = spanRecorder().spans;
-    for (const auto& [label, value] : spans)
-        line += " " + label + "=" + (value == spans.front().second ? std::string("#") : std::to_string(value));
+    for (const SpanRecorder::Span& span : spans)
+        line += " " + span.label + "=" + (span.value == spans.front().value ? std::string("#") : std::to_string(span.value))
+            + (span.frame.empty() ? "" : " in " + span.frame);
     log(e, line);
     script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
     log(e, "done");
@@ -791,6 +869,23 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(e, self, {});
     const Atom me = self->atom();
+    if (movieContentCase() && env("URLTEST_CHILD") == "1") {
+        // A compiled block's constructor runs as the root movie's code
+        // here, so the loaded movie's grant is made for the context of its
+        // own URL directly, through the security command that
+        // Security.allowDomain runs.
+        coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(e.core())->corePlayer();
+        const std::string url = read(e, script::getProperty(e, me, kLoaderInfo), kUrl);
+        if (env("URLTEST_ALLOW") == "1" && player) {
+            coreplayer::SecurityContext* own = player->securityContexts().contextForMovieURL(url, 13);
+            coreplayer::LegacySecurityCommand grant;
+            grant.command = 0;
+            grant.arguments.emplace_back("*");
+            coreplayer::SecurityContextScope scope(*player, own);
+            coreplayer::runLegacySecurityCommand(*player, grant);
+        }
+        return;
+    }
     listen(e, me, "enterFrame", script::getProperty(e, me, kFrame));
     if (soundsCase()) {
         startSound(e, me, 0);
@@ -806,6 +901,10 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
     }
     if (spansCase()) {
         startSpans(e, me);
+        return;
+    }
+    if (movieContentCase()) {
+        loadMovieContent(e, me, 0);
         return;
     }
     if (env("URLTEST_CASE") == "remote") {
@@ -843,6 +942,10 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     }
     if (spansCase()) {
         spansHeard(e, me, type);
+        return;
+    }
+    if (movieContentCase()) {
+        movieContentHeard(e, me, ev, type);
         return;
     }
     const bool remote = env("URLTEST_CASE") == "remote" || heldCase();
