@@ -726,19 +726,33 @@ std::string bytesRead(script::Env e, Atom bytes)
 // the caller may not read dispatches "securityError" first (logged by a
 // nested call); reading the Loader's content or drawing it throws. The load
 // ends with "complete" or "ioError".
+// The start of a Loader event's line: the load's label, the type and, for
+// an error, its id.
+std::string loaderEventLine(script::Env e, Atom event, const std::string& label, const std::string& type)
+{
+    std::string line = label + " " + type;
+    if (type == "securityError" || type == "ioError")
+        line += " " + read(e, event, kErrorID);
+    return line;
+}
+
+// What reading a Loader's content gave: "null", "ok" or the error raised.
+std::string contentRead(script::Env e, Atom loader)
+{
+    Atom shown = kNullObjectAtom;
+    const std::string content = attempt(e, [&] { shown = script::getProperty(e, loader, kContent); });
+    return !content.empty() ? content : isNullOrUndefinedAtom(shown) ? std::string("null") : std::string("ok");
+}
+
 void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& type)
 {
     const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
-    std::string line = std::string(kPolicyLabels[load]) + " " + type;
-    if (type == "securityError" || type == "ioError")
-        line += " " + read(e, event, kErrorID);
+    std::string line = loaderEventLine(e, event, kPolicyLabels[load], type);
     if (type == "complete") {
         const Atom loader = script::getProperty(e, self, kCurrent);
         const Atom info = script::getProperty(e, loader, kContentLoaderInfo);
         line += " bytes=" + bytesRead(e, script::getProperty(e, info, kBytes));
-        Atom shown = kNullObjectAtom;
-        const std::string content = attempt(e, [&] { shown = script::getProperty(e, loader, kContent); });
-        line += " content=" + (!content.empty() ? content : isNullOrUndefinedAtom(shown) ? std::string("null") : std::string("ok"));
+        line += " content=" + contentRead(e, loader);
         const Atom canvas = newOf(e, ids::BitmapData::id, {num(e, 4), num(e, 4)});
         const std::string drawn = attempt(e, [&] { script::callProperty(e, canvas, kDraw, {loader}); });
         line += " draw=" + (drawn.empty() ? std::string("ok") : drawn);
@@ -776,14 +790,10 @@ void loadMovieContent(script::Env e, Atom self, int load)
 void movieContentHeard(script::Env e, Atom self, Atom event, const std::string& type)
 {
     const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
-    std::string line = std::string(kMovieContentLabels[load]) + " " + type;
-    if (type == "securityError" || type == "ioError")
-        line += " " + read(e, event, kErrorID);
+    std::string line = loaderEventLine(e, event, kMovieContentLabels[load], type);
     if (type == "complete") {
         const Atom loader = script::getProperty(e, self, kCurrent);
-        Atom shown = kNullObjectAtom;
-        const std::string content = attempt(e, [&] { shown = script::getProperty(e, loader, kContent); });
-        line += " content=" + (!content.empty() ? content : isNullOrUndefinedAtom(shown) ? std::string("null") : std::string("ok"));
+        line += " content=" + contentRead(e, loader);
         line += " sameDomain=" + read(e, script::getProperty(e, loader, kContentLoaderInfo), kSameDomain);
     }
     log(e, line);
