@@ -11,6 +11,7 @@
 #include "player/core/intervals/IntervalMgr.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/LoadRequest.h"
+#include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -222,8 +223,7 @@ DomainEnv* LoaderObject::contentDomainEnv() const { return m_domain ? m_domain->
 
 DisplayObject* LoaderObject::contentFor(const char* member)
 {
-    // The content is there once its root node is (an image's node has no
-    // display object of its own here; it is still not to be reached).
+    // The content is there once its root node is.
     SObject* root = m_player ? m_player->displayNode() : nullptr;
     if (!root)
         return nullptr;
@@ -237,7 +237,13 @@ DisplayObject* LoaderObject::contentFor(const char* member)
                                     core()->strings().newStringUTF8(m_player->url().c_str()));
         }
     }
-    return m_state == kDecoding ? nullptr : DisplayObject::ofNode(root);
+    if (m_state == kDecoding)
+        return nullptr;
+    // An image's content is the Bitmap its root shows, not the root.
+    SObject* shown = root->firstChild();
+    if (m_player->isImageMovie() && shown && shown->characterType() == kCharBitmapNode)
+        return DisplayObject::ofNode(shown);
+    return DisplayObject::ofNode(root);
 }
 
 void LoaderObject::decidePolicyAgainFor(const std::string& responseURL)

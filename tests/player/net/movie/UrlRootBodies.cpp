@@ -34,6 +34,7 @@
 // there from BASE, from BASE itself, from the other host with
 // checkPolicyFile, and from there again without it; at each "complete" the
 // content's bytes, the Loader's content and a draw of the Loader are read.
+// "moviecontent" and "imagecontent": see their bodies below.
 // "spans" (content of BASE): a Loader load of URLTEST_FILE from BASE in
 // pieces of 20 bytes with a recording telemetry sink on the core; at its
 // end the valued spans the load wrote are logged in order, the first
@@ -146,6 +147,9 @@ constinit script::Literal kContentLoaderInfo {"contentLoaderInfo"};
 constinit script::Literal kWidth {"width"};
 constinit script::Literal kBytes {"bytes"};
 constinit script::Literal kContent {"content"};
+constinit script::Literal kBitmapData {"bitmapData"};
+constinit script::Literal kHeight {"height"};
+constinit script::Literal kGetPixel32 {"getPixel32"};
 constinit script::Literal kDraw {"draw"};
 constinit script::Literal kLoaderInfo {"loaderInfo"};
 constinit script::Literal kSameDomain {"sameDomain"};
@@ -736,12 +740,50 @@ std::string loaderEventLine(script::Env e, Atom event, const std::string& label,
     return line;
 }
 
-// What reading a Loader's content gave: "null", "ok" or the error raised.
+// The pixel of 'bitmapData' at (x, y) as AARRGGBB.
+std::string pixelAt(script::Env e, Atom bitmapData, int32_t x, int32_t y)
+{
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", script::toUint32(e, script::callProperty(e, bitmapData, kGetPixel32, {num(e, x), num(e, y)})));
+    return hex;
+}
+
+// What reading a Loader's content gave: "null", the error raised, or the
+// content's class; for a Bitmap also its bitmapData's size and its first
+// and last pixels.
 std::string contentRead(script::Env e, Atom loader)
 {
     Atom shown = kNullObjectAtom;
     const std::string content = attempt(e, [&] { shown = script::getProperty(e, loader, kContent); });
-    return !content.empty() ? content : isNullOrUndefinedAtom(shown) ? std::string("null") : std::string("ok");
+    if (!content.empty())
+        return content;
+    if (isNullOrUndefinedAtom(shown))
+        return "null";
+    String* name = e.toplevel()->toTraits(shown)->name();
+    const std::string type = name ? text(e, name->toAtom()) : std::string("?");
+    const Atom data = type == "Bitmap" ? script::getProperty(e, shown, kBitmapData) : kNullObjectAtom;
+    if (isNullOrUndefinedAtom(data))
+        return type;
+    const int32_t width = script::toInt32(e, script::getProperty(e, data, kWidth));
+    const int32_t height = script::toInt32(e, script::getProperty(e, data, kHeight));
+    return type + " " + std::to_string(width) + "x" + std::to_string(height) + " " + pixelAt(e, data, 0, 0) + " "
+        + pixelAt(e, data, width - 1, height - 1);
+}
+
+// After a Loader event of load number 'load' (of 'steps') was logged: at the
+// load's end the next load starts, or after the last one the case is done
+// (true then).
+bool nextLoadOrDone(script::Env e, Atom self, int load, int steps, const std::string& type, void (*start)(script::Env, Atom, int))
+{
+    if (type != "complete" && type != "ioError")
+        return false;
+    if (load + 1 < steps) {
+        start(e, self, load + 1);
+        return false;
+    }
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
+    log(e, "done");
+    return true;
 }
 
 void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& type)
@@ -758,14 +800,7 @@ void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& ty
         line += " draw=" + (drawn.empty() ? std::string("ok") : drawn);
     }
     log(e, line);
-    if (type != "complete" && type != "ioError")
-        return;
-    if (load + 1 < kPolicySteps) {
-        loadWithPolicy(e, self, load + 1);
-        return;
-    }
-    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
-    log(e, "done");
+    nextLoadOrDone(e, self, load, kPolicySteps, type, &loadWithPolicy);
 }
 
 // The "moviecontent" case: this movie loads itself into Loaders, from the
@@ -797,16 +832,39 @@ void movieContentHeard(script::Env e, Atom self, Atom event, const std::string& 
         line += " sameDomain=" + read(e, script::getProperty(e, loader, kContentLoaderInfo), kSameDomain);
     }
     log(e, line);
-    if (type != "complete" && type != "ioError")
-        return;
-    if (load + 1 < kMovieContentSteps) {
-        loadMovieContent(e, self, load + 1);
-        return;
+    if (nextLoadOrDone(e, self, load, kMovieContentSteps, type, &loadMovieContent)) {
+        unsetenv("URLTEST_CHILD");
+        unsetenv("URLTEST_ALLOW");
     }
-    unsetenv("URLTEST_CHILD");
-    unsetenv("URLTEST_ALLOW");
-    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
-    log(e, "done");
+}
+
+// The "imagecontent" case (application content): Loader loads of the PNG
+// file URLTEST_FILE by its file URL and of BASE's "tile.jpg"; each
+// "complete" gives the Loader's content and whether LoaderInfo.content is
+// that same object.
+bool imageContentCase() { return env("URLTEST_CASE") == "imagecontent"; }
+
+const char* const kImageLabels[] = {"png", "jpeg"};
+constexpr int kImageSteps = int(std::size(kImageLabels));
+
+void loadImage(script::Env e, Atom self, int load)
+{
+    const Atom l = listenedLoader(e, self, load, {"complete", "ioError", "securityError"});
+    script::callProperty(e, l, kLoad, {request(e, load == 0 ? "file://" + env("URLTEST_FILE") : env("URLTEST_BASE") + "/tile.jpg")});
+}
+
+void imageContentHeard(script::Env e, Atom self, Atom event, const std::string& type)
+{
+    const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
+    std::string line = loaderEventLine(e, event, kImageLabels[load], type);
+    if (type == "complete") {
+        const Atom loader = script::getProperty(e, self, kCurrent);
+        line += " content=" + contentRead(e, loader);
+        const Atom info = script::getProperty(e, script::getProperty(e, loader, kContentLoaderInfo), kContent);
+        line += std::string(" info=") + (info == script::getProperty(e, loader, kContent) ? "same" : "other");
+    }
+    log(e, line);
+    nextLoadOrDone(e, self, load, kImageSteps, type, &loadImage);
 }
 
 bool spansCase() { return env("URLTEST_CASE") == "spans"; }
@@ -917,6 +975,10 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
         loadMovieContent(e, me, 0);
         return;
     }
+    if (imageContentCase()) {
+        loadImage(e, me, 0);
+        return;
+    }
     if (env("URLTEST_CASE") == "remote") {
         startRemote(e, me, 0);
         return;
@@ -956,6 +1018,10 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     }
     if (movieContentCase()) {
         movieContentHeard(e, me, ev, type);
+        return;
+    }
+    if (imageContentCase()) {
+        imageContentHeard(e, me, ev, type);
         return;
     }
     const bool remote = env("URLTEST_CASE") == "remote" || heldCase();
