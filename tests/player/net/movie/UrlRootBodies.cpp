@@ -81,6 +81,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -726,10 +727,6 @@ std::string bytesRead(script::Env e, Atom bytes)
         + " image@" + (image.empty() || found == data + length ? std::string("none") : std::to_string(found - data));
 }
 
-// A Loader event of the "loaderpolicy" case. Reading the bytes of content
-// the caller may not read dispatches "securityError" first (logged by a
-// nested call); reading the Loader's content or drawing it throws. The load
-// ends with "complete" or "ioError".
 // The start of a Loader event's line: the load's label, the type and, for
 // an error, its id.
 std::string loaderEventLine(script::Env e, Atom event, const std::string& label, const std::string& type)
@@ -770,11 +767,18 @@ std::string contentRead(script::Env e, Atom loader)
         + pixelAt(e, data, width - 1, height - 1);
 }
 
-// After a Loader event of load number 'load' (of 'steps') was logged: at the
-// load's end the next load starts, or after the last one the case is done
-// (true then).
-bool nextLoadOrDone(script::Env e, Atom self, int load, int steps, const std::string& type, void (*start)(script::Env, Atom, int))
+// Logs a Loader event of load number 'load' of a case of 'steps' loads
+// named by 'labels'; a "complete" adds what 'complete' reads of the current
+// Loader. At the load's end the next load starts, or after the last one
+// the case is done (true then).
+bool loaderEventHeard(script::Env e, Atom self, Atom event, const std::string& type, const char* const* labels, int steps,
+                      void (*start)(script::Env, Atom, int), const std::function<std::string(Atom loader)>& complete)
 {
+    const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
+    std::string line = loaderEventLine(e, event, labels[load], type);
+    if (type == "complete")
+        line += complete(script::getProperty(e, self, kCurrent));
+    log(e, line);
     if (type != "complete" && type != "ioError")
         return false;
     if (load + 1 < steps) {
@@ -786,21 +790,20 @@ bool nextLoadOrDone(script::Env e, Atom self, int load, int steps, const std::st
     return true;
 }
 
+// A Loader event of the "loaderpolicy" case; at "complete" the bytes, the
+// content and a draw are read, in this order. Reading the bytes of content
+// the caller may not read dispatches "securityError" first (logged by a
+// nested call); reading the Loader's content or drawing it throws. The load
+// ends with "complete" or "ioError".
 void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& type)
 {
-    const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
-    std::string line = loaderEventLine(e, event, kPolicyLabels[load], type);
-    if (type == "complete") {
-        const Atom loader = script::getProperty(e, self, kCurrent);
-        const Atom info = script::getProperty(e, loader, kContentLoaderInfo);
-        line += " bytes=" + bytesRead(e, script::getProperty(e, info, kBytes));
-        line += " content=" + contentRead(e, loader);
+    loaderEventHeard(e, self, event, type, kPolicyLabels, kPolicySteps, &loadWithPolicy, [&](Atom loader) {
+        std::string read = " bytes=" + bytesRead(e, script::getProperty(e, script::getProperty(e, loader, kContentLoaderInfo), kBytes));
+        read += " content=" + contentRead(e, loader);
         const Atom canvas = newOf(e, ids::BitmapData::id, {num(e, 4), num(e, 4)});
         const std::string drawn = attempt(e, [&] { script::callProperty(e, canvas, kDraw, {loader}); });
-        line += " draw=" + (drawn.empty() ? std::string("ok") : drawn);
-    }
-    log(e, line);
-    nextLoadOrDone(e, self, load, kPolicySteps, type, &loadWithPolicy);
+        return read + " draw=" + (drawn.empty() ? std::string("ok") : drawn);
+    });
 }
 
 // The "moviecontent" case: this movie loads itself into Loaders, from the
@@ -824,15 +827,11 @@ void loadMovieContent(script::Env e, Atom self, int load)
 
 void movieContentHeard(script::Env e, Atom self, Atom event, const std::string& type)
 {
-    const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
-    std::string line = loaderEventLine(e, event, kMovieContentLabels[load], type);
-    if (type == "complete") {
-        const Atom loader = script::getProperty(e, self, kCurrent);
-        line += " content=" + contentRead(e, loader);
-        line += " sameDomain=" + read(e, script::getProperty(e, loader, kContentLoaderInfo), kSameDomain);
-    }
-    log(e, line);
-    if (nextLoadOrDone(e, self, load, kMovieContentSteps, type, &loadMovieContent)) {
+    const bool done = loaderEventHeard(e, self, event, type, kMovieContentLabels, kMovieContentSteps, &loadMovieContent, [&](Atom loader) {
+        const std::string content = " content=" + contentRead(e, loader);
+        return content + " sameDomain=" + read(e, script::getProperty(e, loader, kContentLoaderInfo), kSameDomain);
+    });
+    if (done) {
         unsetenv("URLTEST_CHILD");
         unsetenv("URLTEST_ALLOW");
     }
@@ -855,16 +854,11 @@ void loadImage(script::Env e, Atom self, int load)
 
 void imageContentHeard(script::Env e, Atom self, Atom event, const std::string& type)
 {
-    const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
-    std::string line = loaderEventLine(e, event, kImageLabels[load], type);
-    if (type == "complete") {
-        const Atom loader = script::getProperty(e, self, kCurrent);
-        line += " content=" + contentRead(e, loader);
+    loaderEventHeard(e, self, event, type, kImageLabels, kImageSteps, &loadImage, [&](Atom loader) {
+        const std::string content = " content=" + contentRead(e, loader);
         const Atom info = script::getProperty(e, script::getProperty(e, loader, kContentLoaderInfo), kContent);
-        line += std::string(" info=") + (info == script::getProperty(e, loader, kContent) ? "same" : "other");
-    }
-    log(e, line);
-    nextLoadOrDone(e, self, load, kImageSteps, type, &loadImage);
+        return content + " info=" + (info == script::getProperty(e, loader, kContent) ? "same" : "other");
+    });
 }
 
 bool spansCase() { return env("URLTEST_CASE") == "spans"; }
