@@ -457,8 +457,16 @@ int32_t AsyncFileStream::serve(platform::CTFileHandle& handle)
         }
         if (writesFile() && !m_readEnabled)
             post();
+        m_workerIdle = true;
         m_wakeup.wait(hold);
+        m_workerIdle = false;
     }
+}
+
+bool AsyncFileStream::workerAsleep()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_workerIdle || m_workerWaiting;
 }
 
 void AsyncFileStream::report(std::unique_lock<std::recursive_mutex>& hold, Report kind, int& unanswered)

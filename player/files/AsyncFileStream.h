@@ -78,6 +78,9 @@ public:
 
     // The delivery message's work.
     void deliver();
+    // The worker sleeps until woken: it has nothing to do (the read-ahead
+    // is met, no write is queued) or waits for its reports to be delivered.
+    bool workerAsleep();
 
 private:
     struct WriteChunk {
@@ -127,6 +130,7 @@ private:
     uint64_t m_readAhead = ~uint64_t(0);
     bool m_messagePending = false;
     bool m_workerWaiting = false;
+    bool m_workerIdle = false;
     bool m_released = false;
     bool m_abort = false;
     bool m_progressPending = false;

@@ -3,6 +3,7 @@
 #include "player/display/node/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/display/script/objects/QueuedActions.h"
+#include "player/display/script/objects/TimelineChildren.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -88,8 +89,13 @@ std::vector<std::string> SessionCodeSeams::constructWaiting(PlayerOxmCore& core)
 std::string SessionCodeSeams::construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core)
 {
     qorex::ClassClosure* cls = documentClass(movie);
-    if (!cls)
+    if (!cls) {
+        // A loaded image binds no class: its root is made as any placed
+        // clip of its kind, and makes the Bitmap of the image it shows.
+        if (movie.isImageMovie() && constructTimelineChild(core, root))
+            QueuedActions::announceConstructed(root);
         return {};
+    }
     // The root is parked for the document object's constructor to take.
     core.setPendingNode(root);
     qorex::ExceptionFrame frame(&core);

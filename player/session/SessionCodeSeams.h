@@ -43,7 +43,8 @@ private:
         SObject* root;
     };
     // The class name; empty when the movie has no document class or its
-    // constructor threw (reported as uncaught).
+    // constructor threw (reported as uncaught). A loaded image, which has
+    // none, still gets the root object of its kind.
     std::string construct(ScriptPlayer& movie, SObject* root, PlayerOxmCore& core);
 
     TraceSink m_trace;

@@ -1,7 +1,6 @@
 #include "shell/app/ContentVersion.h"
 
 #include "platform/files/CTFileManager.h"
-#include "platform/files/FileURL.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,14 +9,11 @@ namespace shell {
 
 bool readContentVersion(const platform::CTFileManager& files, const std::string& url, int32_t& version)
 {
+    // The bundle's files only: an "app-storage:" URL names none of them.
     if (url.compare(0, 4, "app:") != 0)
         return false;
-    std::string relative;
-    if (platform::fileURLToPath(url.substr(4), false, relative) != platform::URLPathStatus::Ok)
-        return false;
     std::string full;
-    if (!files.resolveWithin(files.bundleDirectory(), files.bundleDirectory() + "/" + relative, full,
-            platform::CTFileManager::FolderItself::Refused))
+    if (!files.applicationURLToPath(url, full))
         return false;
     auto file = files.openForReading(full);
     unsigned char header[4];

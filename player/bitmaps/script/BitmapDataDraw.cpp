@@ -30,7 +30,9 @@
 #include "vm/core/strings/StringCopies.h"
 
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace coreplayer {
 
@@ -68,8 +70,20 @@ public:
         }
         return {};
     }
-    // Asked right after ownerOf, for the owner it named.
+    // Asked right after ownerOf, for the owner it named. The drawer is the
+    // same throughout one draw, so each owner is decided once.
     int32_t checkAccess(const std::string& drawer, const std::string& owner) override
+    {
+        const auto key = std::make_pair(m_owner, owner);
+        if (auto known = m_decided.find(key); known != m_decided.end())
+            return known->second;
+        const int32_t access = decide(drawer, owner);
+        m_decided.emplace(key, access);
+        return access;
+    }
+
+private:
+    int32_t decide(const std::string& drawer, const std::string& owner) const
     {
         const UrlResolution a(drawer), b(owner);
         const bool same = urlScheme(a.url()) == urlScheme(b.url()) && a.getHost() == b.getHost()
@@ -81,10 +95,11 @@ public:
         return int32_t(SecurityViolation::Access);
     }
 
-private:
     CorePlayer* m_player;
     SecurityContext* m_drawer;
     const ScriptPlayer* m_owner = nullptr;
+    // Owner (the movie, when one owns the node, and its URL) to its access.
+    std::map<std::pair<const ScriptPlayer*, std::string>, int32_t> m_decided;
 };
 
 } // namespace

@@ -123,6 +123,7 @@ URLStream* CorePlayer::loadFile(const UrlResolution& url, LoadRequest&& load)
     static_cast<StreamRequest&>(*stream) = std::move(load);
     stream->contentVersion = version;
     stream->movie = m_url->movies ? m_url->movies->movieForStream(*stream) : nullptr;
+    stream->targets = m_url->targets;
     stream->setRequest();
     // A stream that cannot start (its failure reported) is released.
     if (!stream->provider().start()) {

@@ -12,6 +12,7 @@
 #include "player/core/requests/LevelNames.h"
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/LoadTargets.h"
+#include "player/core/requests/ObjectRefusal.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/requests/URLRequestParties.h"
 #include "player/core/security/CrossDomainRequest.h"
@@ -260,21 +261,8 @@ void CorePlayer::onURLRequestPermission(CrossDomainRequest& permission, bool all
         runURLRequest(*request, true, permission.context());
         return;
     }
-    if (URLRequestObject* object = request->scriptObject()) {
-        switch (object->kind()) {
-        case URLRequestObject::Kind::Xml:
-        case URLRequestObject::Kind::LoadVars:
-            if (object->callOnDataUndefined() && m_url->targets)
-                m_url->targets->doActions();
-            break;
-        case URLRequestObject::Kind::NetConnection:
-            if (versions::reportsProhibitedConnections(contentVersion()))
-                object->reportCallProhibited(permission.requesterURL(), permission.targetURL());
-            break;
-        case URLRequestObject::Kind::Variables:
-            break;
-        }
-    }
+    if (URLRequestObject* object = request->scriptObject())
+        tellObjectOfRefusal(*object, m_url->targets, contentVersion(), permission.requesterURL(), permission.targetURL());
     request->setScriptObject(nullptr);
 }
 

@@ -19,6 +19,8 @@ inline bool replacesQueuedRequestOfTarget(int32_t contentVersion) { return conte
 inline bool resolvesAgainstBasePath(int32_t contentVersion) { return contentVersion >= 6; }
 // A refused NetConnection request reports the prohibited call.
 inline bool reportsProhibitedConnections(int32_t contentVersion) { return contentVersion >= 7; }
+// A load refused for security on its way tells the object it was for.
+inline bool refusedLoadsTellTheirObject(int32_t contextVersion) { return contextVersion >= 7; }
 // A movie path not given as UTF-8 is in the system encoding.
 inline bool moviePathsInSystemEncoding(int32_t contentVersion) { return contentVersion >= 6; }
 // The stream-sound lead of a tick is corrected for the output's latency.

@@ -29,16 +29,21 @@ BundlePaths::BundlePaths(const platform::CTFileManager& files)
 
 BundlePaths::Mapping BundlePaths::bundlePath(const UrlResolution& url, std::string& path) const
 {
-    std::string decoded;
+    // An application URL is kept inside its folder by the file manager's
+    // rule, which names the folder itself too ("app:/"): that is no file.
     if (url.kind() == UrlKind::Application) {
-        if (!m_files.applicationURLToPath(url.url(), decoded))
+        std::string bundle;
+        if (!m_files.applicationURLToPath(url.url(), path)
+            || (m_files.resolve(m_files.bundleDirectory(), bundle) && path == bundle))
             return Mapping::Outside;
-    } else if (url.kind() == UrlKind::File && isLocalFileURL(url.url())) {
-        if (!URLToNativePath(m_files, url.url(), decoded, false, true) || decoded.find('\0') != std::string::npos)
-            return Mapping::Outside;
-    } else {
-        return Mapping::NotBundle;
+        return Mapping::Path;
     }
+    // A file URL is held to the bundle here.
+    if (url.kind() != UrlKind::File || !isLocalFileURL(url.url()))
+        return Mapping::NotBundle;
+    std::string decoded;
+    if (!URLToNativePath(m_files, url.url(), decoded, false, true) || decoded.find('\0') != std::string::npos)
+        return Mapping::Outside;
     if (!m_files.resolveWithin(m_files.bundleDirectory(), decoded, path, platform::CTFileManager::FolderItself::Refused))
         return Mapping::Outside;
     return Mapping::Path;

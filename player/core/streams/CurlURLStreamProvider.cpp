@@ -10,6 +10,7 @@
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlConversions.h"
 #include "player/entry/PlayerCoreLink.h"
+#include "player/entry/SamplerFrameScope.h"
 #include "vm/core/telemetry/Telemetry.h"
 
 #include <cerrno>
@@ -26,6 +27,8 @@ namespace {
 // carries the provider's id.
 constexpr const char* kReceiveSpan = ".network.loader.receive";
 constexpr const char* kCloseSpan = ".network.loader.close";
+// The sampler's pseudo-frame of a block's delivery.
+constexpr const char* kIOFrame = "[io]";
 
 // One loader event on its way to the main thread, addressed to the
 // provider by its id: the player drops it once the provider has gone or
@@ -273,6 +276,7 @@ void CurlURLStreamProvider::finish(bool completed)
 
 void CurlURLStreamProvider::deliver(const uint8_t* bytes, size_t length)
 {
+    const SamplerFrameScope io(m_player.oxmCore(), kIOFrame);
     const qorex::TelemetrySpan span(PlayerCoreLink::telemetryOf(m_player.oxmCore()), kReceiveSpan, id());
     m_callback.onData(bytes, length);
 }

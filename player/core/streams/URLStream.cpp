@@ -3,6 +3,8 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
+#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/requests/ObjectRefusal.h"
 #include "player/core/requests/URLRequestParties.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/core/services/ConsoleMessages.h"
@@ -98,6 +100,15 @@ void URLStream::onComplete()
     if (m_loaded == 0)
         m_player.onStreamProgress(*this, 0, 0);
     m_player.onStreamComplete(*this);
+}
+
+void URLStream::onSecurityMessage(const std::string& text)
+{
+    URLRequestObject* object = target.kind == LoadTarget::Kind::Object ? target.object : nullptr;
+    if (!object || !versions::refusedLoadsTellTheirObject(contentVersion))
+        return;
+    SecurityContext* context = loaderContext.context;
+    tellObjectOfRefusal(*object, targets, m_player.contentVersion(), context ? context->getRealURL() : std::string(), text);
 }
 
 void URLStream::onError() { m_player.onStreamFailed(*this); }

@@ -21,6 +21,7 @@
 
 namespace coreplayer {
 
+class LoadTargets;
 class StreamMovie;
 class URLRequestListener;
 
@@ -45,6 +46,8 @@ public:
     bool wantsNewMovie = false;
 
     StreamMovie* movie = nullptr;
+    // Runs the queued actions after an object heard of a refusal.
+    LoadTargets* targets = nullptr;
     // The status of the last HTTP response (0 for local loads and before any).
     int32_t httpStatus() const { return m_provider->httpStatus(); }
     // Whether the load's listener heard its start.
@@ -70,6 +73,11 @@ public:
     // content that may not read local files refuses a local URL.
     bool checkFinalURL(const std::string& url) override;
     void onData(const uint8_t* bytes, size_t length) override;
+    // A redirect refused for security (the refused URL): the object the
+    // load is for hears of it as of a refused request, for content of
+    // version 7 and above; movie targets only hear the failure (onError
+    // follows).
+    void onSecurityMessage(const std::string& text) override;
     void onComplete() override;
     // Also the manager's failure report (ASyncStreamCallback).
     void onError() override;

@@ -18,11 +18,12 @@ bool isApplicationURL(std::string_view url) { return startsWithNoCase(url, "app:
 
 std::optional<std::string> askApplicationURLs(const ApplicationURLs& rules, std::string_view url, const std::string& base)
 {
+    // Only the application's own URLs are copied for the rules.
     if (url.empty())
         return std::nullopt;
     if (url.find(':') == std::string_view::npos)
-        return rules.resolveAppURL(std::string(url), base);
-    return rules.canonicalizeAppURL(std::string(url));
+        return isApplicationURL(base) ? rules.resolveAppURL(std::string(url), base) : std::nullopt;
+    return isApplicationURL(url) ? rules.canonicalizeAppURL(std::string(url)) : std::nullopt;
 }
 
 } // namespace coreplayer

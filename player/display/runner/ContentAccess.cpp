@@ -9,23 +9,21 @@
 
 namespace coreplayer {
 
-PolicyState policyStateWithoutRequest(CorePlayer& player, SecurityContext* caller, const std::string& url)
+SecurityContext* contentSecurityContext(CorePlayer& player, const ScriptPlayer& content, int32_t callerVersion)
 {
-    switch (player.security().checkURLRequestSecuritySync(caller, url)) {
-    case 1: return PolicyState::Granted;
-    case 4: return PolicyState::Refused;
-    default: return PolicyState::NoPolicyLoaded;
-    }
+    SecurityContextTable& contexts = player.security().securityContexts();
+    // An image: the context its URL stands for (made on first use, URL only).
+    if (content.isImageMovie())
+        return contexts.getContextForURL(UrlResolution(content.url()), callerVersion);
+    // A movie: the context its code runs in.
+    return contexts.contextForMovieURL(content.url(), content.version());
 }
 
 int32_t contentAccess(CorePlayer& player, SecurityContext* caller, const ScriptPlayer& content)
 {
-    if (!content.isImageMovie())
-        return 1;
     if (!caller)
-        return 2;
-    // The context the content's URL stands for (made on first use, URL only).
-    SecurityContext* owner = player.security().securityContexts().getContextForURL(UrlResolution(content.url()), caller->contentVersion());
+        return content.isImageMovie() ? 2 : 1;
+    SecurityContext* owner = contentSecurityContext(player, content, caller->contentVersion());
     if (owner == caller)
         return 1;
     return caller->checkAccess(owner);

@@ -1,6 +1,9 @@
 #pragma once
-// Who may read what a content player loaded. Content that is not a movie
-// (an image) stands for its URL alone: code of another origin may read its
+// Who may read what a content player loaded. A movie's code runs in the
+// security context of its URL: code of another origin reaches the movie
+// only as far as the access rules let it (the movie's own
+// Security.allowDomain among them). Content that is not a movie (an
+// image) stands for its URL alone: code of another origin may read its
 // bytes, its display object or its pixels only as far as the policy files
 // of that origin grant the code's domain, and only those already loaded
 // count (a Loader's load with checkPolicyFile asks for them first).
@@ -19,15 +22,17 @@ class SecurityContext;
 // origin loaded when decided, refused.
 enum class PolicyState : int32_t { Undecided = 0, Granted = 1, NoPolicyLoaded = 3, Refused = 4 };
 
-// The state of a load of 'url' that asked for no policy file: what the
-// policy files loaded so far say (same-origin and privileged code: granted).
-PolicyState policyStateWithoutRequest(CorePlayer& player, SecurityContext* caller, const std::string& url);
+// The security context that stands for 'content': a movie's is the one
+// its code runs in (its own permissions, Security.allowDomain's included);
+// an image's is the one its URL alone stands for.
+SecurityContext* contentSecurityContext(CorePlayer& player, const ScriptPlayer& content, int32_t callerVersion);
 
 // 1 when code of 'caller' may read 'content'; otherwise the kind of the
-// refusal, as the access rules answer it: 3 no policy file of the
-// content's origin loaded, 4 none grants it, 5 local-with-network code
-// and local content, 2 no context. Movies answer 1: their code shares the
-// caller's realm.
+// refusal, as the access rules answer it: 2 denied (a movie of another
+// origin that allowed no domain of the caller's, an image without a
+// caller context), 3 no policy file of an image's origin loaded, 4 none
+// grants it, 5 local-with-network code and local content. Without a
+// caller context a movie answers 1.
 int32_t contentAccess(CorePlayer& player, SecurityContext* caller, const ScriptPlayer& content);
 
 } // namespace coreplayer

@@ -4,10 +4,15 @@
 #include "scriptblocks/player/ids/ApplicationDomainIds.h"
 #include "scriptblocks/player/ids/EventDispatcherIds.h"
 
+#include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptPlayerHandle.h"
 #include "player/events/helpers/EventHelpers.h"
+#include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/realm/PlayerCodeContext.h"
 #include "player/vm/realm/ScriptMovie.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
@@ -216,7 +221,20 @@ int32_t LoaderInfoObject::get_height()
 bool LoaderInfoObject::get_sameDomain()
 {
     requireInit(false);
-    return player() != nullptr;
+    ScriptPlayer* movie = player();
+    if (!movie)
+        return false;
+    // A movie no Loader loaded is in its own domain.
+    const PlayerCodeContext* origin = m_loader ? m_loader->origin() : nullptr;
+    const ScriptMovie* loaderMovie = origin ? origin->movie() : nullptr;
+    CorePlayer* core = toplevelOf(this)->playerCore()->corePlayer();
+    if (!loaderMovie || !core)
+        return true;
+    // The code that loaded it and the content: the security domains of
+    // their contexts.
+    SecurityContext* loading = core->security().securityContexts().contextForMovieURL(loaderMovie->url(), loaderMovie->version());
+    SecurityContext* content = loading ? contentSecurityContext(*core, *movie, loading->contentVersion()) : nullptr;
+    return content && loading->getSecurityDomain() == content->getSecurityDomain();
 }
 
 bool LoaderInfoObject::get_parentAllowsChild()

@@ -12,6 +12,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/requests/LoadRequest.h"
+#include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/node/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
@@ -75,6 +76,17 @@ bool endsWithMovieSuffix(const std::string& url)
 }
 
 PlayerToplevel* toplevelOf(OxmObject* object) { return static_cast<PlayerToplevel*>(object->toplevel()); }
+
+// The state of a load of 'url' that asked for no policy file: what the
+// policy files loaded so far say (same-origin and privileged code: granted).
+PolicyState policyStateWithoutRequest(CorePlayer& player, SecurityContext* caller, const std::string& url)
+{
+    switch (player.security().checkURLRequestSecuritySync(caller, url)) {
+    case 1: return PolicyState::Granted;
+    case 4: return PolicyState::Refused;
+    default: return PolicyState::NoPolicyLoaded;
+    }
+}
 
 String* text(OxmCore* core, const char* s) { return core->strings().internStringLatin1(s); }
 
@@ -212,8 +224,7 @@ DomainEnv* LoaderObject::contentDomainEnv() const { return m_domain ? m_domain->
 
 DisplayObject* LoaderObject::contentFor(const char* member)
 {
-    // The content is there once its root node is (an image's node has no
-    // display object of its own here; it is still not to be reached).
+    // The content is there once its root node is.
     SObject* root = m_player ? m_player->displayNode() : nullptr;
     if (!root)
         return nullptr;
@@ -227,7 +238,13 @@ DisplayObject* LoaderObject::contentFor(const char* member)
                                     core()->strings().newStringUTF8(m_player->url().c_str()));
         }
     }
-    return m_state == State::Decoding ? nullptr : DisplayObject::ofNode(root);
+    if (m_state == State::Decoding)
+        return nullptr;
+    // An image's content is the Bitmap its root shows, not the root.
+    SObject* shown = root->firstChild();
+    if (m_player->isImageMovie() && shown && shown->characterType() == kCharBitmapNode)
+        return DisplayObject::ofNode(shown);
+    return DisplayObject::ofNode(root);
 }
 
 void LoaderObject::decidePolicyAgainFor(const std::string& responseURL)

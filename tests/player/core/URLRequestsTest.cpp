@@ -45,7 +45,8 @@ protected:
         if (qnet::testing::NginxServer::available()) {
             server.emplace(std::filesystem::path(fixture.sandbox.sandbox.path("")) / "nginx",
                            "location = /hop { return 302 /one.qvx; }\n"
-                           "location = /climb { return 302 /sub/%2e%2e/one.qvx; }\n");
+                           "location = /climb { return 302 /sub/%2e%2e/one.qvx; }\n"
+                           "location = /away { return 302 http://127.0.0.3:$server_port/data.txt; }\n");
             ASSERT_NE(server->port(), 0u);
             base = server->url("/");
         } else {
@@ -523,6 +524,58 @@ TEST_F(URLRequests, TheMovieTakesItsFinalURLUnlessTheLoadsContextMayNotReachIt)
         EXPECT_EQ(debugger.messages, c.messages);
     }
     player->setDebuggerConnection(nullptr);
+}
+
+// A data load whose request carries a custom header and is redirected to
+// another origin is refused there (no policy file lets the content send the
+// header), before anything is sent to it: the object the load was for hears
+// of it as of a refused request (LoadVars its onData, a connection its
+// prohibited call), for content of version 7 and above, and the load fails.
+// Within the origin the redirect is followed.
+TEST_F(URLRequests, ARedirectRefusedForItsHeadersTellsTheLoadsObject)
+{
+    if (!server)
+        GTEST_SKIP() << kNoNginx;
+    serve("data.txt", "a=1");
+    const std::string away = "http://127.0.0.3:" + std::to_string(server->port()) + "/data.txt";
+    struct Case {
+        const char* path;
+        Kind kind;
+        int version;
+        int onDataCalls;
+        URLs prohibited;
+        std::string bytes, end;
+    };
+    const Case cases[] = {
+        {"away", Kind::LoadVars, 9, 1, {}, "", "failed 9"},
+        {"away", Kind::Xml, 7, 1, {}, "", "failed 7"},
+        {"away", Kind::NetConnection, 9, 0, {base + "movie.qvx " + away}, "", "failed 9"},
+        {"away", Kind::LoadVars, 6, 0, {}, "", "failed 6"},
+        {"data.txt", Kind::LoadVars, 9, 0, {}, "a=1", "complete 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.version));
+        SecurityContext* context = player->security().securityContexts().makeContext(base + "movie.qvx", SandboxType::Remote, c.version);
+        RecordingObject object(c.kind, context);
+        LoadRequest request;
+        request.url = base + c.path;
+        request.target = LoadTarget::ofObject(&object);
+        request.headers = "application/x-www-form-urlencoded\r\nX-Lab: 1";
+        request.flags = 0x80 | 0x4;
+        request.loaderContext = {context, 1};
+        const size_t logged = server->accessLog().size();
+        ASSERT_NE(player->loadIntoTarget(std::move(request)), nullptr);
+        settle();
+        EXPECT_EQ(object.onDataCalls, c.onDataCalls);
+        EXPECT_EQ(object.prohibited, c.prohibited);
+        RecordingMovie& movie = movies.last();
+        EXPECT_EQ(movie.bytes, c.bytes);
+        ASSERT_FALSE(movie.log.empty());
+        EXPECT_EQ(movie.log.back(), c.end);
+        // The refused redirect's target never heard a request.
+        EXPECT_EQ(server->accessLog().substr(logged).find("GET /data.txt") != std::string::npos, !c.bytes.empty())
+            << server->accessLog();
+    }
 }
 
 TEST(LevelNames, StrictAndLenientForms)

@@ -362,8 +362,13 @@ TEST(FileStreamScript, AsynchronousStreamsReportWhatTheirWorkerDid)
         Atom limited = run.bound.call("makeStream");
         run.set(limited, "readAhead", run.number(8192));
         run.call(limited, "openAsync", {run.make(run.docs + "/large.bin"), run.text("read")});
-        ASSERT_TRUE(run.serveUntil([&] { return run.numberOf(run.get(limited, "bytesAvailable")) >= 8192; }));
-        ::usleep(50000);
+        // Once the worker has gone to sleep it reads nothing more: what it
+        // holds then is what it stopped at.
+        auto* worker = dynamic_cast<AsyncFileStream*>(atomPointer<qorex::FileStreamObject>(limited)->stream());
+        ASSERT_NE(worker, nullptr);
+        ASSERT_TRUE(run.serveUntil([&] {
+            return run.numberOf(run.get(limited, "bytesAvailable")) >= 8192 && worker->workerAsleep();
+        }));
         run.bound.player()->serviceAsyncMessages(1000);
         EXPECT_EQ(run.numberOf(run.get(limited, "bytesAvailable")), 8192);
         run.call(limited, "readUTFBytes", {run.number(4000)});
@@ -383,8 +388,11 @@ TEST(FileStreamScript, AsynchronousStreamsReportWhatTheirWorkerDid)
         // A missing file: one ioError 3003 and no close.
         run.clearLog();
         Atom missing = run.openAsyncOn("missing.bin", "read", { "close", "ioError", "complete" });
-        ASSERT_TRUE(run.serveUntil([&] { return !run.events().empty(); }));
-        ::usleep(20000);
+        // The failed open ends the worker: once it is idle every report
+        // it made has been posted.
+        auto* failing = dynamic_cast<AsyncFileStream*>(atomPointer<qorex::FileStreamObject>(missing)->stream());
+        ASSERT_NE(failing, nullptr);
+        ASSERT_TRUE(run.serveUntil([&] { return !run.events().empty() && failing->idle(); }));
         run.serve();
         EXPECT_EQ(run.events(), std::vector<std::string>{ "ioError 3003" });
         Thrown gone = run.raisedBy([&] { run.get(missing, "position"); });

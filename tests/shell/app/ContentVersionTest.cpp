@@ -46,6 +46,9 @@ TEST(ContentVersion, TheCheckLowersThePlayersContentVersionOnly)
         { "app:/v31.qvx", 20, 54, true, 20 },          // the namespace allows less
         { "app:/v31.qvx", 53, 40, true, 40 },          // never raised
         { "app:/v%33%31.qvx", 53, 54, true, 51 },
+        { "app://localhost/v31.qvx", 53, 54, true, 51 },  // the file manager's rule for app URLs
+        { "APP:/v31.qvx", 53, 54, true, 53 },             // only "app:" as written
+        { "app:/", 53, 54, true, 53 },                    // the bundle folder is no movie
     };
     for (const Case& c : cases) {
         int32_t contentVersion = c.startVersion;

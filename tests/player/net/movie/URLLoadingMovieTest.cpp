@@ -28,6 +28,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <zlib.h>
+
 namespace coreplayer::test {
 namespace {
 
@@ -103,6 +105,8 @@ protected:
     {
         unsetenv("URLTEST_BASE");
         unsetenv("URLTEST_CASE");
+        unsetenv("URLTEST_CHILD");
+        unsetenv("URLTEST_ALLOW");
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -450,9 +454,10 @@ TEST_F(URLLoadingMovie, SendsAndLoaderLoadsCarryTheWholeRequest)
 // its pixels may be read; without it the policy files loaded so far
 // decide: none yet (2122), then the fetched one, granting or not (2123).
 // A load of BASE that a redirect takes to the other host is decided for
-// the host it ended at. BASE's own image is always readable. Before, every
-// load without checkPolicyFile read as granted, and the content and its
-// pixels were read whatever the policy said.
+// the host it ended at. BASE's own image is always readable, and readable
+// content is the image's Bitmap. Before, every load without
+// checkPolicyFile read as granted, and the content and its pixels were read
+// whatever the policy said; later a readable image's content read null.
 TEST_F(URLLoadingMovie, ALoadersContentIsReadAsThePolicyFilesOfItsOriginGrant)
 {
     const std::string png = writeFile(folder / "red.png", std::vector<uint8_t>(std::begin(kRedPixel), std::end(kRedPixel)));
@@ -461,10 +466,11 @@ TEST_F(URLLoadingMovie, ALoadersContentIsReadAsThePolicyFilesOfItsOriginGrant)
                                          label + " complete bytes=null content=SecurityError #" + id + " draw=SecurityError #" + id};
     };
     // Readable bytes are the image movie the PNG became: 131 bytes, the
-    // container's signature, the PNG's 69 bytes unchanged at 45. An image's
-    // content has no display object here: readable, it reads null.
+    // container's signature, the PNG's 69 bytes unchanged at 45. Readable
+    // content is the Bitmap of the one red pixel.
     const auto readable = [](const std::string& label) {
-        return std::vector<std::string> {label + " open", label + " complete bytes=131 XVQ image@45 content=null draw=ok"};
+        return std::vector<std::string> {label + " open",
+                                         label + " complete bytes=131 XVQ image@45 content=Bitmap 1x1 ffff0000 ffff0000 draw=ok"};
     };
     struct Case {
         const char* granted;
@@ -499,9 +505,109 @@ TEST_F(URLLoadingMovie, ALoadersContentIsReadAsThePolicyFilesOfItsOriginGrant)
     }
 }
 
+// A PNG of 'width' x 'height' 8-bit RGB pixels (rows of 'rgb').
+std::vector<uint8_t> pngOf(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb)
+{
+    std::vector<uint8_t> png {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    const auto chunk = [&](const char* type, const std::vector<uint8_t>& body) {
+        const uint32_t n = uint32_t(body.size());
+        png.insert(png.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+        std::vector<uint8_t> typed(type, type + 4);
+        typed.insert(typed.end(), body.begin(), body.end());
+        const uint32_t crc = uint32_t(crc32(0, typed.data(), uInt(typed.size())));
+        png.insert(png.end(), typed.begin(), typed.end());
+        png.insert(png.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    };
+    chunk("IHDR", {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width), uint8_t(height >> 24),
+                   uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height), 8, 2, 0, 0, 0});
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < height; ++y) {
+        rows.push_back(0);   // no filter
+        rows.insert(rows.end(), rgb.begin() + y * width * 3, rgb.begin() + (y + 1) * width * 3);
+    }
+    uLongf packed = compressBound(uLong(rows.size()));
+    std::vector<uint8_t> idat(packed);
+    EXPECT_EQ(compress(idat.data(), &packed, rows.data(), uLong(rows.size())), Z_OK);
+    idat.resize(packed);
+    chunk("IDAT", idat);
+    chunk("IEND", {});
+    return png;
+}
+
+// Loader loads by application content of a 3 x 2 PNG from its file URL
+// and of a 4 x 2 JPEG of one colour from nginx: each Loader's content
+// (and its LoaderInfo's, the same object) is a Bitmap whose bitmapData has
+// the image's size and pixels; the JPEG's colour is djpeg's decode of the
+// same file. Before, an image's content read null.
+TEST_F(URLLoadingMovie, ALoadedImagesContentIsABitmapOfItsPixels)
+{
+    if (!qnet::testing::NginxServer::available())
+        GTEST_SKIP() << "nginx is not installed";
+    qnet::testing::NginxServer server(folder / "nginx", "");
+    ASSERT_NE(server.port(), 0u);
+    // The player holds file URLs to its bundle folder.
+    std::filesystem::create_directories(folder / "sandbox" / "bundle");
+    const std::string png = writeFile(folder / "sandbox" / "bundle" / "six.png", pngOf(3, 2, {0xff, 0, 0, 0, 0xff, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 0, 0,
+                                                                       0x12, 0x34, 0x56}));
+    // The JPEG: cjpeg of a PPM; its pixel as djpeg decodes it.
+    std::string ppm = "P6\n4 2\n255\n";
+    for (int i = 0; i < 8; ++i)
+        ppm += "\x20\x80\xe0";
+    std::ofstream(folder / "tile.ppm", std::ios::binary) << ppm;
+    const std::string jpeg = (server.root() / "tile.jpg").string();
+    ASSERT_EQ(std::system(("cjpeg -quality 95 -outfile '" + jpeg + "' '" + (folder / "tile.ppm").string() + "'").c_str()), 0);
+    FILE* decoded = popen(("djpeg -pnm '" + jpeg + "'").c_str(), "r");
+    ASSERT_NE(decoded, nullptr);
+    std::string pnm;
+    for (int c; (c = std::fgetc(decoded)) != EOF;)
+        pnm += char(c);
+    ASSERT_EQ(pclose(decoded), 0);
+    ASSERT_EQ(pnm.rfind("P6\n4 2\n255\n", 0), 0u) << pnm.substr(0, 16);
+    char colour[9];
+    std::snprintf(colour, sizeof colour, "ff%02x%02x%02x", uint8_t(pnm[11]), uint8_t(pnm[12]), uint8_t(pnm[13]));
+    setenv("URLTEST_FILE", png.c_str(), 1);
+    const std::vector<std::string> lines = run("imagecontent", server.url(""), "app:/main.qvx");
+    unsetenv("URLTEST_FILE");
+    const std::vector<std::string> expected = {
+        "png complete content=Bitmap 3x2 ffff0000 ff123456 info=same",
+        "jpeg complete content=Bitmap 4x2 " + std::string(colour) + " " + colour + " info=same",
+        "done",
+    };
+    EXPECT_EQ(lines, expected) << text;
+}
+
+// A movie that remote content at BASE (the Python server as 127.0.0.1)
+// loads into a Loader from another host (the same server named
+// "localhost") runs in the context of its own URL: the Loader's content is
+// refused to the loading code (SecurityError 2193) until the loaded
+// movie's context allows every domain (the grant Security.allowDomain("*")
+// makes; the loaded copy makes it for its own URL's context, since its
+// compiled constructor runs as the root's code here), and the two are
+// never of the same domain. A movie of BASE itself is readable
+// and of the same domain. Before, every loaded movie read as the loading
+// code's own.
+TEST_F(URLLoadingMovie, AMovieOfAnotherOriginIsReadOnlyAsItAllows)
+{
+    qnet::testing::HttpTestServer server(HTTP_TEST_SERVER, folder / "server");
+    ASSERT_NE(server.port(), 0u);
+    setenv("URLTEST_FILE", (folder / "main.qvx").c_str(), 1);
+    setenv("URLTEST_OTHER", server.url("", "localhost").c_str(), 1);
+    const std::vector<std::string> lines = run("moviecontent", server.url(""), server.url("/main.qvx"), 480);
+    unsetenv("URLTEST_FILE");
+    unsetenv("URLTEST_OTHER");
+    const std::vector<std::string> expected = {
+        "closed complete content=SecurityError #2193 sameDomain=false",
+        "opened complete content=UrlRoot sameDomain=false",
+        "same complete content=UrlRoot sameDomain=true",
+        "done",
+    };
+    EXPECT_EQ(lines, expected) << text;
+}
+
 // A load writes one receive span per block of its body and one close span
 // at its end, each carrying the load's id (the same one throughout): a
-// 69-byte image sent in pieces of 20 bytes.
+// 69-byte image sent in pieces of 20 bytes. With a sampler attached, each
+// block is delivered in the sampler's "[io]" pseudo-frame; the end is not.
 TEST_F(URLLoadingMovie, ALoadsBlocksAndItsEndAreTelemetrySpansCarryingItsId)
 {
     const std::string png = writeFile(folder / "red.png", std::vector<uint8_t>(std::begin(kRedPixel), std::end(kRedPixel)));
@@ -512,7 +618,7 @@ TEST_F(URLLoadingMovie, ALoadsBlocksAndItsEndAreTelemetrySpansCarryingItsId)
     unsetenv("URLTEST_FILE");
     std::string spans = "spans complete";
     for (size_t at = 0; at < sizeof kRedPixel; at += 20)
-        spans += " .network.loader.receive=#";
+        spans += " .network.loader.receive=# in [io]";
     spans += " .network.loader.close=#";
     EXPECT_EQ(lines, (std::vector<std::string> {spans, "done"})) << text;
 }

@@ -34,6 +34,7 @@
 // there from BASE, from BASE itself, from the other host with
 // checkPolicyFile, and from there again without it; at each "complete" the
 // content's bytes, the Loader's content and a draw of the Loader are read.
+// "moviecontent" and "imagecontent": see their bodies below.
 // "spans" (content of BASE): a Loader load of URLTEST_FILE from BASE in
 // pieces of 20 bytes with a recording telemetry sink on the core; at its
 // end the valued spans the load wrote are logged in order, the first
@@ -49,6 +50,8 @@
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/core/security/PlayerSecurity.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/SendOnlyURLStream.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -69,6 +72,9 @@
 #include "vm/core/objects/OxmObject.h"
 #include "vm/core/telemetry/Telemetry.h"
 #include "vm/core/oxmcore/OxmCore.h"
+#include "vm/core/frames/CallStackEntry.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/exec/sampler/ProfilerSampler.h"
 #include "vm/exec/script/ScriptOps.h"
 
 #include <algorithm>
@@ -76,6 +82,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -142,7 +149,12 @@ constinit script::Literal kContentLoaderInfo {"contentLoaderInfo"};
 constinit script::Literal kWidth {"width"};
 constinit script::Literal kBytes {"bytes"};
 constinit script::Literal kContent {"content"};
+constinit script::Literal kBitmapData {"bitmapData"};
+constinit script::Literal kHeight {"height"};
+constinit script::Literal kGetPixel32 {"getPixel32"};
 constinit script::Literal kDraw {"draw"};
+constinit script::Literal kLoaderInfo {"loaderInfo"};
+constinit script::Literal kSameDomain {"sameDomain"};
 
 std::string env(const char* name)
 {
@@ -670,18 +682,25 @@ bool loaderPolicyCase() { return env("URLTEST_CASE") == "loaderpolicy"; }
 const char* const kPolicyLabels[] = {"plain", "redirected", "same", "checked", "again"};
 constexpr int kPolicySteps = int(std::size(kPolicyLabels));
 
-void loadWithPolicy(script::Env e, Atom self, int load)
+// A new Loader on the display list (so that its content gets its display
+// object) whose LoaderInfo's 'types' are heard, as load number 'load'.
+Atom listenedLoader(script::Env e, Atom self, int load, std::initializer_list<const char*> types)
 {
     const Atom l = newOf(e, ids::Loader::id);
-    // On the display list, so that the content gets its display object.
     script::callProperty(e, self, kAddChild, {l});
     const Atom info = script::getProperty(e, l, kContentLoaderInfo);
     const Atom heard = script::getProperty(e, self, kHeard);
-    for (const char* type : {"open", "complete", "ioError", "securityError"})
+    for (const char* type : types)
         listen(e, info, type, heard);
     script::setProperty(e, self, kCurrent, l);
     script::setProperty(e, self, kLoads, script::toAtom(e, int32_t(load)));
     script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(1)));
+    return l;
+}
+
+void loadWithPolicy(script::Env e, Atom self, int load)
+{
+    const Atom l = listenedLoader(e, self, load, {"open", "complete", "ioError", "securityError"});
     const std::string label = kPolicyLabels[load];
     const std::string url = label == "same"         ? piecesURL(env("URLTEST_BASE"), 100000)
                           : label == "redirected" ? redirectURL(piecesURL(env("URLTEST_OTHER"), 100000))
@@ -709,48 +728,166 @@ std::string bytesRead(script::Env e, Atom bytes)
         + " image@" + (image.empty() || found == data + length ? std::string("none") : std::to_string(found - data));
 }
 
-// A Loader event of the "loaderpolicy" case. Reading the bytes of content
+// The start of a Loader event's line: the load's label, the type and, for
+// an error, its id.
+std::string loaderEventLine(script::Env e, Atom event, const std::string& label, const std::string& type)
+{
+    std::string line = label + " " + type;
+    if (type == "securityError" || type == "ioError")
+        line += " " + read(e, event, kErrorID);
+    return line;
+}
+
+// The pixel of 'bitmapData' at (x, y) as AARRGGBB.
+std::string pixelAt(script::Env e, Atom bitmapData, int32_t x, int32_t y)
+{
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", script::toUint32(e, script::callProperty(e, bitmapData, kGetPixel32, {num(e, x), num(e, y)})));
+    return hex;
+}
+
+// What reading a Loader's content gave: "null", the error raised, or the
+// content's class; for a Bitmap also its bitmapData's size and its first
+// and last pixels.
+std::string contentRead(script::Env e, Atom loader)
+{
+    Atom shown = kNullObjectAtom;
+    const std::string content = attempt(e, [&] { shown = script::getProperty(e, loader, kContent); });
+    if (!content.empty())
+        return content;
+    if (isNullOrUndefinedAtom(shown))
+        return "null";
+    String* name = e.toplevel()->toTraits(shown)->name();
+    const std::string type = name ? text(e, name->toAtom()) : std::string("?");
+    const Atom data = type == "Bitmap" ? script::getProperty(e, shown, kBitmapData) : kNullObjectAtom;
+    if (isNullOrUndefinedAtom(data))
+        return type;
+    const int32_t width = script::toInt32(e, script::getProperty(e, data, kWidth));
+    const int32_t height = script::toInt32(e, script::getProperty(e, data, kHeight));
+    return type + " " + std::to_string(width) + "x" + std::to_string(height) + " " + pixelAt(e, data, 0, 0) + " "
+        + pixelAt(e, data, width - 1, height - 1);
+}
+
+// Logs a Loader event of load number 'load' of a case of 'steps' loads
+// named by 'labels'; a "complete" adds what 'complete' reads of the current
+// Loader. At the load's end the next load starts, or after the last one
+// the case is done (true then).
+bool loaderEventHeard(script::Env e, Atom self, Atom event, const std::string& type, const char* const* labels, int steps,
+                      void (*start)(script::Env, Atom, int), const std::function<std::string(Atom loader)>& complete)
+{
+    const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
+    std::string line = loaderEventLine(e, event, labels[load], type);
+    if (type == "complete")
+        line += complete(script::getProperty(e, self, kCurrent));
+    log(e, line);
+    if (type != "complete" && type != "ioError")
+        return false;
+    if (load + 1 < steps) {
+        start(e, self, load + 1);
+        return false;
+    }
+    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
+    log(e, "done");
+    return true;
+}
+
+// A Loader event of the "loaderpolicy" case; at "complete" the bytes, the
+// content and a draw are read, in this order. Reading the bytes of content
 // the caller may not read dispatches "securityError" first (logged by a
 // nested call); reading the Loader's content or drawing it throws. The load
 // ends with "complete" or "ioError".
 void policyLoadHeard(script::Env e, Atom self, Atom event, const std::string& type)
 {
-    const int load = script::toInt32(e, script::getProperty(e, self, kLoads));
-    std::string line = std::string(kPolicyLabels[load]) + " " + type;
-    if (type == "securityError" || type == "ioError")
-        line += " " + read(e, event, kErrorID);
-    if (type == "complete") {
-        const Atom loader = script::getProperty(e, self, kCurrent);
-        const Atom info = script::getProperty(e, loader, kContentLoaderInfo);
-        line += " bytes=" + bytesRead(e, script::getProperty(e, info, kBytes));
-        Atom shown = kNullObjectAtom;
-        const std::string content = attempt(e, [&] { shown = script::getProperty(e, loader, kContent); });
-        line += " content=" + (!content.empty() ? content : isNullOrUndefinedAtom(shown) ? std::string("null") : std::string("ok"));
+    loaderEventHeard(e, self, event, type, kPolicyLabels, kPolicySteps, &loadWithPolicy, [&](Atom loader) {
+        std::string read = " bytes=" + bytesRead(e, script::getProperty(e, script::getProperty(e, loader, kContentLoaderInfo), kBytes));
+        read += " content=" + contentRead(e, loader);
         const Atom canvas = newOf(e, ids::BitmapData::id, {num(e, 4), num(e, 4)});
         const std::string drawn = attempt(e, [&] { script::callProperty(e, canvas, kDraw, {loader}); });
-        line += " draw=" + (drawn.empty() ? std::string("ok") : drawn);
+        return read + " draw=" + (drawn.empty() ? std::string("ok") : drawn);
+    });
+}
+
+// The "moviecontent" case: this movie loads itself into Loaders, from the
+// other host twice (the second time the loaded movie allows every domain)
+// and from BASE; each load's "complete" says whether the Loader's content
+// may be read and whether LoaderInfo.sameDomain holds. A loaded copy knows
+// itself by URLTEST_CHILD and only does what URLTEST_ALLOW asks.
+bool movieContentCase() { return env("URLTEST_CASE") == "moviecontent"; }
+
+const char* const kMovieContentLabels[] = {"closed", "opened", "same"};
+constexpr int kMovieContentSteps = int(std::size(kMovieContentLabels));
+
+void loadMovieContent(script::Env e, Atom self, int load)
+{
+    const Atom l = listenedLoader(e, self, load, {"complete", "ioError", "securityError"});
+    const std::string label = kMovieContentLabels[load];
+    setenv("URLTEST_CHILD", "1", 1);
+    setenv("URLTEST_ALLOW", label == "opened" ? "1" : "0", 1);
+    script::callProperty(e, l, kLoad, {request(e, piecesURL(env(label == "same" ? "URLTEST_BASE" : "URLTEST_OTHER"), 100000))});
+}
+
+void movieContentHeard(script::Env e, Atom self, Atom event, const std::string& type)
+{
+    const bool done = loaderEventHeard(e, self, event, type, kMovieContentLabels, kMovieContentSteps, &loadMovieContent, [&](Atom loader) {
+        const std::string content = " content=" + contentRead(e, loader);
+        return content + " sameDomain=" + read(e, script::getProperty(e, loader, kContentLoaderInfo), kSameDomain);
+    });
+    if (done) {
+        unsetenv("URLTEST_CHILD");
+        unsetenv("URLTEST_ALLOW");
     }
-    log(e, line);
-    if (type != "complete" && type != "ioError")
-        return;
-    if (load + 1 < kPolicySteps) {
-        loadWithPolicy(e, self, load + 1);
-        return;
-    }
-    script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
-    log(e, "done");
+}
+
+// The "imagecontent" case (application content): Loader loads of the PNG
+// file URLTEST_FILE by its file URL and of BASE's "tile.jpg"; each
+// "complete" gives the Loader's content and whether LoaderInfo.content is
+// that same object.
+bool imageContentCase() { return env("URLTEST_CASE") == "imagecontent"; }
+
+const char* const kImageLabels[] = {"png", "jpeg"};
+constexpr int kImageSteps = int(std::size(kImageLabels));
+
+void loadImage(script::Env e, Atom self, int load)
+{
+    const Atom l = listenedLoader(e, self, load, {"complete", "ioError", "securityError"});
+    script::callProperty(e, l, kLoad, {request(e, load == 0 ? "file://" + env("URLTEST_FILE") : env("URLTEST_BASE") + "/tile.jpg")});
+}
+
+void imageContentHeard(script::Env e, Atom self, Atom event, const std::string& type)
+{
+    loaderEventHeard(e, self, event, type, kImageLabels, kImageSteps, &loadImage, [&](Atom loader) {
+        const std::string content = " content=" + contentRead(e, loader);
+        const Atom info = script::getProperty(e, script::getProperty(e, loader, kContentLoaderInfo), kContent);
+        return content + " info=" + (info == script::getProperty(e, loader, kContent) ? "same" : "other");
+    });
 }
 
 bool spansCase() { return env("URLTEST_CASE") == "spans"; }
 
-// Records the spans that carry a value, at their start.
+// Records the spans that carry a value, at their start, each with the
+// sampler's pseudo-frame it opened in ("" outside any).
 class SpanRecorder final : public qorex::Telemetry {
 public:
     bool isActive() const override { return true; }
     void writeText(const char*, const char*, int32_t) override { }
-    void beginSpanWithValue(const char* label, int64_t value) override { spans.emplace_back(label, value); }
+    void beginSpanWithValue(const char* label, int64_t value) override
+    {
+        const qorex::CallStackEntry* top = core ? core->callStackTop() : nullptr;
+        std::string frame;
+        if (top && !top->method() && top->label()) {
+            qorex::StringUtf8Copy name(top->label());
+            frame.assign(name.data(), size_t(name.length()));
+        }
+        spans.push_back({label, value, frame});
+    }
 
-    std::vector<std::pair<std::string, int64_t>> spans;
+    struct Span {
+        std::string label;
+        int64_t value;
+        std::string frame;
+    };
+    std::vector<Span> spans;
+    qorex::OxmCore* core = nullptr;
 };
 
 SpanRecorder& spanRecorder()
@@ -762,7 +899,10 @@ SpanRecorder& spanRecorder()
 void startSpans(script::Env e, Atom self)
 {
     spanRecorder().spans.clear();
+    spanRecorder().core = e.core();
     e.core()->setTelemetry(&spanRecorder());
+    // A sampler is attached, so the load's work runs in its pseudo-frames.
+    qorex::ProfilerSampler::makeFor(e.core());
     const Atom l = newOf(e, ids::Loader::id);
     const Atom info = script::getProperty(e, l, kContentLoaderInfo);
     const Atom heard = script::getProperty(e, self, kHeard);
@@ -778,8 +918,9 @@ void spansHeard(script::Env e, Atom self, const std::string& type)
     e.core()->setTelemetry(nullptr);
     std::string line = "spans " + type;
     const auto& spans = spanRecorder().spans;
-    for (const auto& [label, value] : spans)
-        line += " " + label + "=" + (value == spans.front().second ? std::string("#") : std::to_string(value));
+    for (const SpanRecorder::Span& span : spans)
+        line += " " + span.label + "=" + (span.value == spans.front().value ? std::string("#") : std::to_string(span.value))
+            + (span.frame.empty() ? "" : " in " + span.frame);
     log(e, line);
     script::setProperty(e, self, kWaiting, script::toAtom(e, int32_t(0)));
     log(e, "done");
@@ -791,6 +932,23 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
 {
     coreplayer::eventbodies::constructBase(e, self, {});
     const Atom me = self->atom();
+    if (movieContentCase() && env("URLTEST_CHILD") == "1") {
+        // A compiled block's constructor runs as the root movie's code
+        // here, so the loaded movie's grant is made for the context of its
+        // own URL directly, through the security command that
+        // Security.allowDomain runs.
+        coreplayer::CorePlayer* player = static_cast<coreplayer::PlayerOxmCore*>(e.core())->corePlayer();
+        const std::string url = read(e, script::getProperty(e, me, kLoaderInfo), kUrl);
+        if (env("URLTEST_ALLOW") == "1" && player) {
+            coreplayer::SecurityContext* own = player->security().securityContexts().contextForMovieURL(url, 13);
+            coreplayer::LegacySecurityCommand grant;
+            grant.command = 0;
+            grant.arguments.emplace_back("*");
+            coreplayer::SecurityContextScope scope(*player, own);
+            coreplayer::runLegacySecurityCommand(*player, grant);
+        }
+        return;
+    }
     listen(e, me, "enterFrame", script::getProperty(e, me, kFrame));
     if (soundsCase()) {
         startSound(e, me, 0);
@@ -806,6 +964,14 @@ void UrlRootBodies::instanceInit(script::Env e, OxmObject* self)
     }
     if (spansCase()) {
         startSpans(e, me);
+        return;
+    }
+    if (movieContentCase()) {
+        loadMovieContent(e, me, 0);
+        return;
+    }
+    if (imageContentCase()) {
+        loadImage(e, me, 0);
         return;
     }
     if (env("URLTEST_CASE") == "remote") {
@@ -843,6 +1009,14 @@ void UrlRootBodies::heard(script::Env e, OxmObject* self, OxmObject* event)
     }
     if (spansCase()) {
         spansHeard(e, me, type);
+        return;
+    }
+    if (movieContentCase()) {
+        movieContentHeard(e, me, ev, type);
+        return;
+    }
+    if (imageContentCase()) {
+        imageContentHeard(e, me, ev, type);
         return;
     }
     const bool remote = env("URLTEST_CASE") == "remote" || heldCase();

@@ -1,0 +1,27 @@
+#include "player/core/requests/ObjectRefusal.h"
+
+#include "player/core/player/PlayerVersionRules.h"
+#include "player/core/requests/LoadTargets.h"
+#include "player/core/requests/URLRequestParties.h"
+
+namespace coreplayer {
+
+void tellObjectOfRefusal(URLRequestObject& object, LoadTargets* targets, int32_t playerVersion,
+    std::string_view requesterURL, std::string_view targetURL)
+{
+    switch (object.kind()) {
+    case URLRequestObject::Kind::Xml:
+    case URLRequestObject::Kind::LoadVars:
+        if (object.callOnDataUndefined() && targets)
+            targets->doActions();
+        break;
+    case URLRequestObject::Kind::NetConnection:
+        if (versions::reportsProhibitedConnections(playerVersion))
+            object.reportCallProhibited(requesterURL, targetURL);
+        break;
+    case URLRequestObject::Kind::Variables:
+        break;
+    }
+}
+
+} // namespace coreplayer
