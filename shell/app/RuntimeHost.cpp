@@ -88,19 +88,16 @@ QVXPlayer::QVXPlayer(const Options& options, KKgc::GC* gc)
 
 QVXPlayer::~QVXPlayer()
 {
-    // A player that shut itself down is gone already; one torn down by
-    // teardownPlayer left the registry but still exists.
-    if (m_player && (m_tornDown || coreplayer::CorePlayer::isRegistered(m_player)))
+    // A player that shut itself down is gone already.
+    if (m_player && coreplayer::CorePlayer::isRegistered(m_player))
         delete m_player;
     m_player = nullptr;
 }
 
 void QVXPlayer::teardownPlayer()
 {
-    if (m_player && coreplayer::CorePlayer::isRegistered(m_player) && !m_player->isClosing()) {
+    if (m_player && coreplayer::CorePlayer::isRegistered(m_player) && !m_player->isClosing())
         m_player->teardown();
-        m_tornDown = true;
-    }
 }
 
 bool Runtime::checkContentVersion(const std::string& url, int32_t namespaceVersion)

@@ -108,8 +108,6 @@ public:
 private:
     KKgc::GC* m_gc;
     coreplayer::CTPlayer* m_player = nullptr;
-    // Torn down here: no longer registered, but not deleted either.
-    bool m_tornDown = false;
 };
 
 // What runtimeInitialise makes for the application, before any content
