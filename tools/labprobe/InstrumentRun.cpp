@@ -91,9 +91,8 @@ int runInstruments(const InstrumentRunOptions& options, FILE* out)
         std::fprintf(stderr, "labprobe: %s: %s\n", options.inputPath.c_str(), error.c_str());
         return 2;
     }
-    // Kept to the end of the process (see SceneSession).
-    SceneSession& session = *new SceneSession(options.moviePath, options.csvFolder, options.renderWorkers,
-                                              [out](std::string_view l) { std::fprintf(out, "%.*s\n", int(l.size()), l.data()); });
+    SceneSession& session = keepToTheEnd(std::make_unique<SceneSession>(options.moviePath, options.csvFolder, options.renderWorkers,
+                                              [out](std::string_view l) { std::fprintf(out, "%.*s\n", int(l.size()), l.data()); }));
     if (!session.error().empty()) {
         std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
         return 1;

@@ -93,6 +93,14 @@ std::string asLab(PlayerSession& session, Body&& body)
 
 } // namespace
 
+SceneSession& keepToTheEnd(std::unique_ptr<SceneSession> session)
+{
+    // Reached from static storage and never destroyed.
+    static std::vector<SceneSession*>* const kept = new std::vector<SceneSession*>;
+    kept->push_back(session.release());
+    return *kept->back();
+}
+
 struct SceneSession::Parts {
     qorex::ScopedCompiledBlock block {&ids::descriptor};
     std::unique_ptr<coreplayer::RunWorld> world;
@@ -354,8 +362,8 @@ int runScene(const SceneRunOptions& options, FILE* out)
         std::fprintf(stderr, "labprobe: %s: %s\n", options.scenePath.c_str(), error.c_str());
         return 2;
     }
-    // Kept to the end of the process (see SceneSession).
-    SceneSession& session = *new SceneSession(options.moviePath, options.csvFolder, options.renderWorkers, {}, options.collectorMode);
+    SceneSession& session = keepToTheEnd(
+        std::make_unique<SceneSession>(options.moviePath, options.csvFolder, options.renderWorkers, std::function<void(std::string_view)> {}, options.collectorMode));
     if (!session.error().empty()) {
         std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
         return 1;

@@ -123,6 +123,10 @@ private:
     std::string m_csvFolder;
 };
 
+// 'session' held to the end of the process (see SceneSession): a runner
+// makes its session through this, so that the session stays reachable.
+SceneSession& keepToTheEnd(std::unique_ptr<SceneSession> session);
+
 struct SceneRunOptions {
     std::string scenePath;     // the scene script
     std::string csvFolder;     // cdb.csv and rdb.csv

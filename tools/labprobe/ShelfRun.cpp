@@ -107,9 +107,8 @@ int runShelf(const ShelfRunOptions& options, FILE* out)
         std::fprintf(stderr, "labprobe: %s: %s\n", options.inputPath.c_str(), error.c_str());
         return 2;
     }
-    // Kept to the end of the process (see SceneSession).
-    SceneSession& session = *new SceneSession(options.moviePath, options.csvFolder, options.renderWorkers,
-                                              [out](std::string_view line) { std::fprintf(out, "%.*s\n", int(line.size()), line.data()); });
+    SceneSession& session = keepToTheEnd(std::make_unique<SceneSession>(options.moviePath, options.csvFolder, options.renderWorkers,
+                                              [out](std::string_view line) { std::fprintf(out, "%.*s\n", int(line.size()), line.data()); }));
     if (!session.error().empty()) {
         std::fprintf(stderr, "labprobe: %s\n", session.error().c_str());
         return 1;
