@@ -205,12 +205,13 @@ void CorePlayer::dropFinishedStreams()
 {
     if (m_url->sends)
         m_url->sends->dropFinished();
-    // Finished streams, and streams cancelled (no longer registered).
+    // Finished streams, and streams cancelled (no longer registered) unless
+    // they wait for a cross-domain answer.
     ASyncManager& manager = m_globals.asyncManager();
     auto& streams = m_url->streams;
     streams.erase(std::remove_if(streams.begin(), streams.end(),
                       [&](const std::unique_ptr<URLStream>& s) {
-                          return s->finished() || !manager.findActive(s->id());
+                          return s->finished() || (!manager.findActive(s->id()) && !s->awaitingPolicy());
                       }),
         streams.end());
 }

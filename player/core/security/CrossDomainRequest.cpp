@@ -22,6 +22,14 @@ CrossDomainRequest::CrossDomainRequest(CorePlayer& player, SecurityContext* cont
     targetLabel = m_targetURL;
 }
 
+std::unique_ptr<CrossDomainRequest> CrossDomainRequest::forLoad(CorePlayer& player, SecurityContext& context,
+    std::string targetURL, Completion completion)
+{
+    const DomainMatch match = context.usesExactRealm() ? DomainMatch::Exact : DomainMatch::NonExact;
+    return std::make_unique<CrossDomainRequest>(player, &context, context.getRealURL(), std::move(targetURL), match,
+        std::move(completion));
+}
+
 CrossDomainRequest::~CrossDomainRequest()
 {
     if (m_request) {

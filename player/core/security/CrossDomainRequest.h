@@ -32,6 +32,10 @@ public:
 
     CrossDomainRequest(CorePlayer& player, SecurityContext* context, std::string requesterURL,
         std::string targetURL, DomainMatch match, Completion completion);
+    // The question of a load of 'context': its real URL asks for
+    // 'targetURL', with the domain matching of its realm.
+    static std::unique_ptr<CrossDomainRequest> forLoad(CorePlayer& player, SecurityContext& context,
+        std::string targetURL, Completion completion);
     // Releases the owned request's listener and destroys it unless it is kept.
     ~CrossDomainRequest() override;
     CrossDomainRequest(const CrossDomainRequest&) = delete;

@@ -6,6 +6,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/streams/BundlePaths.h"
 #include "player/core/streams/URLStreamRules.h"
 #include "player/core/url/UrlConversions.h"
@@ -344,17 +345,17 @@ void CurlURLStreamProvider::handle(uint64_t transfer, platform::UrlLoadEvent& ev
 void CurlURLStreamProvider::redirectWithPolicyCheck(const UrlResolution& next)
 {
     SecurityContext* context = security()->context;
-    const DomainMatch match = context->usesExactRealm() ? DomainMatch::Exact : DomainMatch::NonExact;
     CorePlayer* player = &m_player;
     const int32_t id = this->id();
-    auto check = std::make_unique<CrossDomainRequest>(m_player, context, context->getRealURL(), next.url(), match,
-        [player, id, next](CrossDomainRequest&, bool allowed) {
+    auto check = CrossDomainRequest::forLoad(m_player, *context, next.url(),
+        [player, id, next, context](CrossDomainRequest&, bool allowed) {
             // A provider cancelled meanwhile is not found (nor one the
             // callback let go of while it heard the refusal).
             auto find = [player, id] { return dynamic_cast<CurlURLStreamProvider*>(player->globals().asyncManager().findActive(id)); };
             CurlURLStreamProvider* self = find();
             if (!self || self->m_ended)
                 return;
+            const SecurityContextScope scope(*player, context);
             if (allowed) {
                 self->setRequestURL(next);
                 self->restart(true);
@@ -364,8 +365,6 @@ void CurlURLStreamProvider::redirectWithPolicyCheck(const UrlResolution& next)
             if ((self = find()))
                 self->restart(false);
         });
-    check->requesterRealUrl = context->getRealURL();
-    check->targetLabel = next.url();
     check->needsHeaders = true;
     check->headerNames = customHeaderNames(requestHeaders());
     m_player.security().checkURLRequestSecurity(std::move(check));

@@ -165,15 +165,11 @@ void DownloadURLStream::requestPolicy(const std::string& url, bool forResponse)
     m_checkedURL = url;
     // Pending before the request goes: a decision may come at once.
     m_policyPending = true;
-    const DomainMatch match = requester->usesExactRealm() ? DomainMatch::Exact : DomainMatch::NonExact;
-    auto check = std::make_unique<CrossDomainRequest>(m_player, requester, requester->getRealURL(), url, match,
+    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player, *requester, url,
         [self = m_self, forResponse](CrossDomainRequest&, bool allowed) {
             if (DownloadURLStream* stream = *self)
                 stream->policyDecided(allowed, forResponse);
-        });
-    check->requesterRealUrl = requester->getRealURL();
-    check->targetLabel = url;
-    m_player.security().checkURLRequestSecurity(std::move(check));
+        }));
 }
 
 void DownloadURLStream::policyDecided(bool allowed, bool forResponse)

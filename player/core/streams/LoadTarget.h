@@ -42,7 +42,9 @@ struct LoadTarget {
 };
 
 // The loader context of a load: the requesting content's context and the
-// kind (1 data load with a cross-domain check, 2 movie load).
+// check kind: 1 (a data load) and 4 ask the cross-domain rules about the
+// final URL, 2 (a movie load) and 3 apply the sandbox rules to it; 2 and 4
+// also refuse redirects to script URLs.
 struct LoaderContext {
     SecurityContext* context = nullptr;
     int kind = 2;

@@ -1,16 +1,22 @@
 #include "player/core/streams/URLStream.h"
 #include "player/core/streams/AcceptedResponseURL.h"
 
+#include "player/core/CTGlobals.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/player/PlayerVersionRules.h"
 #include "player/core/requests/ObjectRefusal.h"
 #include "player/core/requests/URLRequestParties.h"
+#include "player/core/security/CrossDomainRequest.h"
+#include "player/core/security/LocalFileRule.h"
 #include "player/core/security/SecurityContext.h"
+#include "player/core/security/SecurityContextTable.h"
 #include "player/core/services/ConsoleMessages.h"
 #include "player/core/streams/StreamMovie.h"
+#include "player/core/streams/URLStreamRules.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace coreplayer {
 
@@ -39,6 +45,7 @@ URLStream::URLStream(CorePlayer& player)
 
 URLStream::~URLStream()
 {
+    *m_self = nullptr;
     m_provider->releaseRequest();
     m_provider.reset();
 }
@@ -80,21 +87,100 @@ bool URLStream::checkFinalURL(const std::string& responseURL)
         return false;
     const std::string& effective = *accepted;
     movie->setURL(effective);
-    if (!context || !readsLocalContent(UrlResolution(effective)) || mayReadLocalContent(*context))
+    if (!context)
         return true;
-    m_player.debuggerNotifyURL(effective, contextURL, ConsoleMessage::kLocalInbound);
+    const UrlResolution target(effective);
+    if (readsLocalContent(target) && !mayReadLocalContent(*context))
+        return refuseLocal(effective, contextURL);
+    switch (loaderContext.kind) {
+    case 1:
+    case 4:
+        requestPolicy(effective);
+        return !m_provider->cancelled();
+    case 2:
+    case 3:
+        if (refusesLocalFileResponse(url.kind(), target.kind(), context->getSandboxType(),
+                m_player.globals().readEnforceLocalSandboxes()))
+            return refuseLocal(effective, contextURL);
+        return !refusedAsRootElsewhere(target, m_player.rootResolution(), context->getUrlResolution());
+    default:
+        return true;
+    }
+}
+
+bool URLStream::refuseLocal(const std::string& url, const std::string& contextURL)
+{
+    m_player.debuggerNotifyURL(url, contextURL, ConsoleMessage::kLocalInbound);
     return false;
+}
+
+void URLStream::requestPolicy(const std::string& checked)
+{
+    // Pending before the question goes: the answer may come at once.
+    m_policy.pending = true;
+    m_policy.url = checked;
+    const uint32_t question = ++m_policy.question;
+    m_player.checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player, *loaderContext.context, checked,
+        [self = m_self, question](CrossDomainRequest&, bool allowed) {
+            if (URLStream* stream = *self)
+                stream->policyDecided(question, allowed);
+        }));
+}
+
+void URLStream::policyDecided(uint32_t question, bool allowed)
+{
+    if (!m_policy.pending || question != m_policy.question)
+        return;
+    m_policy.pending = false;
+    const std::string held = std::move(m_policy.held);
+    m_policy.held.clear();
+    const bool ended = std::exchange(m_policy.ended, false);
+    // A load cancelled meanwhile hears nothing more.
+    if (!ended && m_provider->cancelled())
+        return;
+    const SecurityContextScope scope(m_player, loaderContext.context);
+    if (!allowed) {
+        onSecurityMessage(m_policy.url);
+        // A transfer still running stops (and reports the failure).
+        if (ended)
+            onError();
+        else
+            m_provider->restart(false);
+        return;
+    }
+    if (!held.empty())
+        deliver(reinterpret_cast<const uint8_t*>(held.data()), held.size(), ended);
+    if (ended)
+        complete();
 }
 
 void URLStream::onData(const uint8_t* bytes, size_t length)
 {
+    if (m_policy.pending) {
+        m_policy.held.append(reinterpret_cast<const char*>(bytes), length);
+        return;
+    }
+    deliver(bytes, length, false);
+}
+
+void URLStream::deliver(const uint8_t* bytes, size_t length, bool transferEnded)
+{
     m_loaded += int64_t(length);
     m_player.onStreamData(*this, bytes, length);
-    if (!m_provider->cancelled())
+    if (transferEnded || !m_provider->cancelled())
         m_player.onStreamProgress(*this, m_loaded, std::max(m_expected, m_loaded));
 }
 
 void URLStream::onComplete()
+{
+    if (m_policy.pending) {
+        m_policy.ended = true;
+        return;
+    }
+    complete();
+}
+
+void URLStream::complete()
 {
     // An empty body still reports its progress once.
     if (m_loaded == 0)
@@ -111,7 +197,13 @@ void URLStream::onSecurityMessage(const std::string& text)
     tellObjectOfRefusal(*object, targets, m_player.contentVersion(), context ? context->getRealURL() : std::string(), text);
 }
 
-void URLStream::onError() { m_player.onStreamFailed(*this); }
+void URLStream::onError()
+{
+    // A failed transfer ends the wait: nothing held reaches the target.
+    m_policy.pending = false;
+    m_policy.held.clear();
+    m_player.onStreamFailed(*this);
+}
 
 bool URLStream::takeFailureReport()
 {

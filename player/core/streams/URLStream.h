@@ -70,14 +70,27 @@ public:
     // The movie's side of every response URL (and of a local load's URL):
     // the request's query stands for the response's; a ".." segment refuses
     // it (the debugger is told); the movie takes it as its URL; a load by
-    // content that may not read local files refuses a local URL.
+    // content that may not read local files refuses a local URL. Then, by
+    // the loader's check kind:
+    // - 1 and 4: the cross-domain rules (policy files included) are asked
+    //   whether the content may read the URL. The transfer goes on, but
+    //   what arrives is held until the answer: granted, the target gets
+    //   it (and the end, when it came meanwhile); refused, it is dropped,
+    //   the target hears onSecurityMessage (the URL) and then the failure.
+    // - 2 and 3: a file URL the local sandboxes keep from the content is
+    //   refused (the debugger is told), and so is a URL on another host
+    //   than the root movie at the root's own path, unless the content is
+    //   of the root's host.
     bool checkFinalURL(const std::string& url) override;
     void onData(const uint8_t* bytes, size_t length) override;
-    // A redirect refused for security (the refused URL): the object the
-    // load is for hears of it as of a refused request, for content of
-    // version 7 and above; movie targets only hear the failure (onError
-    // follows).
+    // A load refused for security (the refused URL), by the cross-domain
+    // rules or for a redirect's custom headers: the object the load is for
+    // hears of it as of a refused request, for content of version 7 and
+    // above; movie targets only hear the failure (onError follows).
     void onSecurityMessage(const std::string& text) override;
+    // Waiting for the cross-domain answer on its final URL: the player
+    // keeps the stream, also once its transfer has ended.
+    bool awaitingPolicy() const { return m_policy.pending; }
     void onComplete() override;
     // Also the manager's failure report (ASyncStreamCallback).
     void onError() override;
@@ -90,8 +103,27 @@ private:
         return target.kind == LoadTarget::Kind::Level && target.level == 0;
     }
 
+    // What a refused local URL does: the debugger hears of it; false.
+    bool refuseLocal(const std::string& url, const std::string& contextURL);
+    void requestPolicy(const std::string& url);
+    void policyDecided(uint32_t question, bool allowed);
+    // Data to the player; the progress follows unless the load was
+    // cancelled meanwhile ('transferEnded': held data of a finished one).
+    void deliver(const uint8_t* bytes, size_t length, bool transferEnded);
+    void complete();
+
     CorePlayer& m_player;
     std::unique_ptr<CurlURLStreamProvider> m_provider;
+    // The policy answer finds the stream through this, cleared when the
+    // stream goes.
+    std::shared_ptr<URLStream*> m_self = std::make_shared<URLStream*>(this);
+    struct PolicyWait {
+        bool pending = false;
+        uint32_t question = 0;   // the answer to an older question is stale
+        std::string url;
+        std::string held;
+        bool ended = false;      // the transfer completed meanwhile
+    } m_policy;
     int64_t m_expected = 0;
     int64_t m_loaded = 0;
     bool m_requestComplete = false;

@@ -1,5 +1,6 @@
 #include "player/core/streams/URLStreamRules.h"
 
+#include "player/core/url/UrlResolution.h"
 #include "player/core/url/UrlText.h"
 
 #include <algorithm>
@@ -159,6 +160,16 @@ std::vector<std::string> customHeaderNames(std::string_view headerText)
         at = end + 2;
     }
     return names;
+}
+
+bool refusedAsRootElsewhere(const UrlResolution& url, const UrlResolution& root, const UrlResolution& contextURL)
+{
+    if (url.kind() != UrlKind::Web || root.kind() != UrlKind::Web || root.path().empty())
+        return false;
+    const std::string& rootHost = root.getHost();
+    if (equalsNoCase(url.getHost(), rootHost) || !url.path().starts_with(root.path()))
+        return false;
+    return !equalsNoCase(contextURL.getHost(), rootHost);
 }
 
 } // namespace coreplayer

@@ -12,6 +12,8 @@
 
 namespace coreplayer {
 
+class UrlResolution;
+
 inline constexpr const char* kDefaultUserAgent = platform::kPlayerUserAgent;
 inline constexpr const char* kVersionHeader = platform::kPlayerVersionHeader;
 // The load flag of remoting calls (an AMF body).
@@ -71,6 +73,12 @@ std::string effectiveResponseURL(std::string_view responseURL, std::string_view 
 // wrapper prefixes) that ends with "script" or starts with "data" or
 // "didareruv".
 bool isRefusedRedirectScheme(std::string_view url);
+
+// The root rule of a movie load: a web URL on another host than the
+// player's root movie, at a path that starts with the root's own path, is
+// refused unless the requesting context ('contextURL') is of the root's
+// host.
+bool refusedAsRootElsewhere(const UrlResolution& url, const UrlResolution& root, const UrlResolution& contextURL);
 
 // The names of the custom headers in a request's header text: the lines
 // after the first (the content type), each up to its ':'.

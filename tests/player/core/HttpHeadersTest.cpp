@@ -3,6 +3,7 @@
 
 #include "player/core/requests/HttpHeaders.h"
 #include "player/core/streams/URLStreamRules.h"
+#include "player/core/url/UrlResolution.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,35 @@ TEST(URLStreamRules, StatusRules)
     EXPECT_TRUE(responseOpens(404, true, 9));
     EXPECT_FALSE(dataDelivered(404, false, 9));
     EXPECT_TRUE(dataDelivered(404, true, 9));
+}
+
+// A movie load at the root movie's path on another host is refused unless
+// the content is of the root's host; hosts compare without case, paths
+// with it.
+TEST(URLStreamRules, TheRootsPathOnAnotherHost)
+{
+    struct Case {
+        const char* url;
+        const char* root;
+        const char* context;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "http://b.example/game/main.qvx", "http://a.example/game/main.qvx", "http://c.example/m.qvx", true },
+        { "http://b.example/game/main.qvx?x=1", "http://a.example/game/main.qvx", "http://c.example/m.qvx", true },
+        { "https://b.example:8443/game/main.qvx", "http://a.example/game/main.qvx", "http://c.example/m.qvx", true },
+        { "http://b.example/game/main.qvx", "http://a.example/game/main.qvx", "http://A.example/other.qvx", false },
+        { "http://A.EXAMPLE/game/main.qvx", "http://a.example/game/main.qvx", "http://c.example/m.qvx", false },
+        { "http://b.example/game/other.qvx", "http://a.example/game/main.qvx", "http://c.example/m.qvx", false },
+        { "http://b.example/GAME/main.qvx", "http://a.example/game/main.qvx", "http://c.example/m.qvx", false },
+        { "file:///game/main.qvx", "http://a.example/game/main.qvx", "http://c.example/m.qvx", false },
+        { "http://b.example/game/main.qvx", "file:///game/main.qvx", "http://c.example/m.qvx", false },
+        { "http://b.example/game/main.qvx", "", "http://c.example/m.qvx", false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusedAsRootElsewhere(UrlResolution(c.url), UrlResolution(c.root), UrlResolution(c.context)), c.refused)
+            << c.url << " root " << c.root << " from " << c.context;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "player/core/requests/LoadRequest.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/core/security/SecurityContextTable.h"
+#include "player/policyfiles/PolicyFileManager.h"
 #include "tests/net/urlloading/NginxServer.h"
 #include "tests/player/core/PlayerTestSupport.h"
 #include "tests/player/core/URLTestSupport.h"
@@ -46,12 +47,19 @@ protected:
             server.emplace(std::filesystem::path(fixture.sandbox.sandbox.path("")) / "nginx",
                            "location = /hop { return 302 /one.qvx; }\n"
                            "location = /climb { return 302 /sub/%2e%2e/one.qvx; }\n"
-                           "location = /away { return 302 http://127.0.0.3:$server_port/data.txt; }\n");
+                           "location = /away { return 302 http://127.0.0.3:$server_port/data.txt; }\n"
+                           "location = /crossdomain.xml { types { } default_type text/x-cross-domain-policy; }\n");
             ASSERT_NE(server->port(), 0u);
             base = server->url("/");
         } else {
             base = "http://127.0.0.1:9/";
         }
+        freshPlayer();
+    }
+    // A new player (the old one goes), with the fixture's targets and movies.
+    void freshPlayer()
+    {
+        delete player;
         player = fixture.makePlayer();
         player->rootMovie().version = 9;
         player->setLoadTargets(&targets);
@@ -72,11 +80,16 @@ protected:
     }
     // Runs the player's passes until every stream has ended and gone
     // (bounded: the transfers run on the player's loader thread).
+    // With a policy-file manager, its fetches (queued URL requests) run too.
     void settle()
     {
         for (int waits = 0; player->activeStreamCount() > 0 && waits < 20000; ++waits) {
             player->tick();
             player->drainLoaderStreams(false);
+            if (PolicyFileDecider* policies = player->policyFileDecider()) {
+                player->DoURLRequests(false);
+                policies->tick();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(player->activeStreamCount(), 0u);
@@ -576,6 +589,153 @@ TEST_F(URLRequests, ARedirectRefusedForItsHeadersTellsTheLoadsObject)
         EXPECT_EQ(server->accessLog().substr(logged).find("GET /data.txt") != std::string::npos, !c.bytes.empty())
             << server->accessLog();
     }
+}
+
+// A data load (check kinds 1 and 4) asks the cross-domain rules about its
+// final URL; the transfer goes on meanwhile, but its target hears nothing
+// of the data until the answer. Here the policy file of the served origin
+// grants 127.0.0.2 alone: that content's loads arrive; 127.0.0.4's are
+// transferred and then refused: a movie target only fails, LoadVars hears
+// onData and a NetConnection its prohibited call (the refused URL) first.
+// Each case runs on a new player twice: first the policy file is fetched
+// only once the transfer has ended (what arrived is held), then the known
+// file answers at once, before any data.
+TEST_F(URLRequests, DataLoadsWaitForTheCrossDomainAnswerOnTheirFinalURL)
+{
+    if (!server)
+        GTEST_SKIP() << kNoNginx;
+    serve("data.txt", "a=1");
+    serve("crossdomain.xml", "<cross-domain-policy><allow-access-from domain=\"127.0.0.2\"/></cross-domain-policy>");
+    const URLs opened = {"context", "header"};
+    const URLs granted = {"context", "header", "data 3", "progress 3/3 final", "complete 9"};
+    const URLs refused = {"context", "header", "failed 9"};
+    struct Case {
+        const char* requester;
+        int checkKind;
+        std::optional<Kind> object;   // none: a movie load into level 1
+        URLs heard;
+        int onDataCalls;
+        bool prohibited;
+    };
+    const Case cases[] = {
+        {"127.0.0.2", 1, std::nullopt, granted, 0, false},
+        {"127.0.0.4", 1, std::nullopt, refused, 0, false},
+        {"127.0.0.2", 4, Kind::LoadVars, granted, 0, false},
+        {"127.0.0.4", 4, Kind::LoadVars, refused, 1, false},
+        {"127.0.0.4", 1, Kind::NetConnection, refused, 0, true},
+        {"127.0.0.2", 1, Kind::NetConnection, granted, 0, false},
+    };
+    for (const Case& c : cases) {
+        freshPlayer();
+        player->adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
+        SecurityContext* context = elsewhere(c.requester);
+        for (bool fileKnown : {false, true}) {
+            SCOPED_TRACE(std::string(c.requester) + " kind " + std::to_string(c.checkKind) + (fileKnown ? " known" : " fetched"));
+            std::optional<RecordingObject> object;
+            LoadRequest request;
+            request.url = base + "data.txt";
+            if (c.object) {
+                object.emplace(*c.object, context);
+                request.target = LoadTarget::ofObject(&*object);
+                request.flags = 0x80 | 0x4;
+            } else {
+                request.target = LoadTarget::ofLevel(1);
+            }
+            request.loaderContext = {context, c.checkKind};
+            const size_t logged = server->accessLog().size();
+            URLStream* stream = player->loadIntoTarget(std::move(request));
+            ASSERT_NE(stream, nullptr);
+            RecordingMovie& movie = movies.last();
+            if (!fileKnown) {
+                // Only the transfer's messages run (no queued request, so no
+                // policy fetch), until the transfer has ended.
+                for (int waits = 0; !stream->provider().cancelled() && waits < 20000; ++waits) {
+                    player->runAsyncMessages(10);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                ASSERT_TRUE(stream->provider().cancelled());
+                EXPECT_TRUE(stream->awaitingPolicy());
+                EXPECT_EQ(movie.log, opened);
+            }
+            settle();
+            EXPECT_EQ(movie.log, c.heard) << server->accessLog();
+            EXPECT_EQ(movie.bytes, c.heard == granted ? "a=1" : "");
+            if (object) {
+                EXPECT_EQ(object->onDataCalls, c.onDataCalls);
+                EXPECT_EQ(object->prohibited, c.prohibited ? URLs {context->getRealURL() + " " + base + "data.txt"} : URLs {});
+            }
+            // Granted or not, the load itself went on; the policy file was
+            // fetched for the first load only.
+            const std::string log = server->accessLog().substr(logged);
+            EXPECT_NE(log.find("GET /data.txt 200"), std::string::npos) << log;
+            EXPECT_EQ(log.find("GET /crossdomain.xml 200") != std::string::npos, !fileKnown) << log;
+        }
+    }
+}
+
+// Movie loads (check kinds 2 and 3) keep to the local sandboxes and to the
+// root movie's host: content outside the application, runtime and
+// local-trusted sandboxes may not load a file while local sandboxes are
+// enforced (the debugger hears of it), and a URL at the root movie's path
+// on another host ("localhost" for the root's 127.0.0.1) loads only for
+// content of the root's host.
+TEST_F(URLRequests, MovieLoadsKeepToTheLocalSandboxesAndToTheRootsHost)
+{
+    if (!server)
+        GTEST_SKIP() << kNoNginx;
+    serve("main.qvx", "root");
+    serve("one.qvx", "one");
+    fixture.sandbox.sandbox.write("bundle/local.qvx", "local");
+    LoaderContext application {&player->securityContexts().applicationContext(), 2};
+    player->loadMovie(base + "main.qvx", true, application, false, nullptr);
+    settle();
+    ASSERT_EQ(player->rootResolution().url(), base + "main.qvx");
+    ASSERT_EQ(movies.last().bytes, "root");
+
+    RecordingDebugger debugger;
+    player->setDebuggerConnection(&debugger);
+    const std::string bundle = "file://" + fixture.globals->fileManager().bundleDirectory();
+    const std::string fileURL = bundle + "/local.qvx";
+    SecurityContext* withFile = player->securityContexts().makeContext(bundle + "/a.qvx", SandboxType::LocalWithFile, 9);
+    SecurityContext* trusted = player->securityContexts().makeContext(bundle + "/b.qvx", SandboxType::LocalTrusted, 9);
+    SecurityContext* other = elsewhere("127.0.0.2");
+    const std::string impostor = "http://localhost:" + std::to_string(server->port()) + "/main.qvx";
+    const URLs fileRefused = {"IDS_CONSOLE_SANDBOX", "IDS_CONSOLE_NOT_PERMITTED " + fileURL + " " + withFile->getRealURL(),
+                              consoleMessageName(ConsoleMessage::kLocalInbound)};
+    struct Case {
+        std::string url;
+        SecurityContext* context;
+        int checkKind;
+        std::string bytes, end;
+        URLs messages;
+    };
+    const Case cases[] = {
+        {base + "one.qvx", other, 2, "one", "complete 9", {}},
+        {"http://localhost:" + std::to_string(server->port()) + "/one.qvx", other, 3, "one", "complete 9", {}},
+        {impostor, other, 2, "", "failed 9", {}},
+        {impostor, other, 3, "", "failed 9", {}},
+        {impostor, remote, 2, "root", "complete 9", {}},
+        {fileURL, withFile, 2, "", "failed 9", fileRefused},
+        {fileURL, withFile, 3, "", "failed 9", fileRefused},
+        {fileURL, trusted, 2, "local", "complete 9", {}},
+        {fileURL, application.context, 3, "local", "complete 9", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url + " kind " + std::to_string(c.checkKind) + " from " + c.context->getRealURL());
+        debugger.messages.clear();
+        LoadRequest request;
+        request.url = c.url;
+        request.target = LoadTarget::ofLevel(1);
+        request.loaderContext = {c.context, c.checkKind};
+        player->loadIntoTarget(std::move(request));
+        settle();
+        RecordingMovie& movie = movies.last();
+        EXPECT_EQ(movie.bytes, c.bytes);
+        ASSERT_FALSE(movie.log.empty());
+        EXPECT_EQ(movie.log.back(), c.end);
+        EXPECT_EQ(debugger.messages, c.messages);
+    }
+    player->setDebuggerConnection(nullptr);
 }
 
 TEST(LevelNames, StrictAndLenientForms)
