@@ -120,7 +120,7 @@ void URLStream::requestPolicy(const std::string& checked)
     m_policy.pending = true;
     m_policy.url = checked;
     const uint32_t question = ++m_policy.question;
-    m_player.checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player, *loaderContext.context, checked,
+    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player, *loaderContext.context, checked,
         [self = m_self, question](CrossDomainRequest&, bool allowed) {
             if (URLStream* stream = *self)
                 stream->policyDecided(question, allowed);

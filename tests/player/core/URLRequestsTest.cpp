@@ -86,7 +86,7 @@ protected:
         for (int waits = 0; player->activeStreamCount() > 0 && waits < 20000; ++waits) {
             player->tick();
             player->drainLoaderStreams(false);
-            if (PolicyFileDecider* policies = player->policyFileDecider()) {
+            if (PolicyFileDecider* policies = player->security().policyFileDecider()) {
                 player->DoURLRequests(false);
                 policies->tick();
             }
@@ -627,7 +627,7 @@ TEST_F(URLRequests, DataLoadsWaitForTheCrossDomainAnswerOnTheirFinalURL)
     };
     for (const Case& c : cases) {
         freshPlayer();
-        player->adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
+        player->security().adoptPolicyFileDecider(std::make_unique<PolicyFileManager>(*player, player->streamLoader()));
         SecurityContext* context = elsewhere(c.requester);
         for (bool fileKnown : {false, true}) {
             SCOPED_TRACE(std::string(c.requester) + " kind " + std::to_string(c.checkKind) + (fileKnown ? " known" : " fetched"));
@@ -686,7 +686,7 @@ TEST_F(URLRequests, MovieLoadsKeepToTheLocalSandboxesAndToTheRootsHost)
     serve("main.qvx", "root");
     serve("one.qvx", "one");
     fixture.sandbox.sandbox.write("bundle/local.qvx", "local");
-    LoaderContext application {&player->securityContexts().applicationContext(), 2};
+    LoaderContext application {&player->security().securityContexts().applicationContext(), 2};
     player->loadMovie(base + "main.qvx", true, application, false, nullptr);
     settle();
     ASSERT_EQ(player->rootResolution().url(), base + "main.qvx");
@@ -696,8 +696,8 @@ TEST_F(URLRequests, MovieLoadsKeepToTheLocalSandboxesAndToTheRootsHost)
     player->setDebuggerConnection(&debugger);
     const std::string bundle = "file://" + fixture.globals->fileManager().bundleDirectory();
     const std::string fileURL = bundle + "/local.qvx";
-    SecurityContext* withFile = player->securityContexts().makeContext(bundle + "/a.qvx", SandboxType::LocalWithFile, 9);
-    SecurityContext* trusted = player->securityContexts().makeContext(bundle + "/b.qvx", SandboxType::LocalTrusted, 9);
+    SecurityContext* withFile = player->security().securityContexts().makeContext(bundle + "/a.qvx", SandboxType::LocalWithFile, 9);
+    SecurityContext* trusted = player->security().securityContexts().makeContext(bundle + "/b.qvx", SandboxType::LocalTrusted, 9);
     SecurityContext* other = elsewhere("127.0.0.2");
     const std::string impostor = "http://localhost:" + std::to_string(server->port()) + "/main.qvx";
     const URLs fileRefused = {"IDS_CONSOLE_SANDBOX", "IDS_CONSOLE_NOT_PERMITTED " + fileURL + " " + withFile->getRealURL(),
