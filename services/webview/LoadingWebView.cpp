@@ -94,7 +94,7 @@ LoadingWebView::~LoadingWebView()
 {
     // No sink call after this; steps still queued find the object gone.
     m_loader.reset();
-    m_player.globals().asyncManager().remove(this);
+    leaveManager();
 }
 
 void LoadingWebView::release()

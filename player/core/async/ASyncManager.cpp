@@ -33,7 +33,13 @@ void ASyncObject::postMessage(NetworkASyncMessageImpl* message, CorePlayer* play
 
 ASyncManager::~ASyncManager()
 {
-    for (auto& [id, object] : m_objects) {
+    // Every object forgets the manager before an adopted one is deleted,
+    // so that no destructor reaches back into the table.
+    const auto objects = std::move(m_objects);
+    m_objects.clear();
+    for (const auto& [id, object] : objects)
+        object->m_manager = nullptr;
+    for (const auto& [id, object] : objects) {
         if (object->m_adopted)
             delete object;
     }
@@ -47,6 +53,7 @@ int32_t ASyncManager::registerObject(ASyncObject* object)
         m_nextId = 1;
     object->m_id = id;
     object->m_cancelled = false;
+    object->m_manager = this;
     m_objects[id] = object;
     return id;
 }
@@ -67,8 +74,16 @@ void ASyncManager::remove(ASyncObject* object)
 {
     std::lock_guard hold(m_lock);
     auto it = m_objects.find(object->m_id);
-    if (it != m_objects.end() && it->second == object)
+    if (it != m_objects.end() && it->second == object) {
         m_objects.erase(it);
+        object->m_manager = nullptr;
+    }
+}
+
+void ASyncObject::leaveManager()
+{
+    if (ASyncManager* manager = m_manager)
+        manager->remove(this);
 }
 
 ASyncObject* ASyncManager::lookup(int32_t id) const

@@ -39,6 +39,8 @@ public:
     virtual bool replacesLevelZero() const = 0;
 };
 
+class ASyncManager;
+
 class ASyncObject {
 public:
     explicit ASyncObject(CorePlayer* player) : m_player(player), m_hasPlayer(player != nullptr) { }
@@ -62,6 +64,10 @@ public:
 
     // Cancelled, then onCancel: no message runs for the object any more.
     void cancelAndRelease();
+    // Leaves the manager it was added to, when that manager is still there
+    // (a manager that goes first forgets its objects): for destructors,
+    // which may run in the collector's last collection after the manager.
+    void leaveManager();
     // Queues 'message' for this object on 'player' (the object's own when
     // null). A cancelled object, or one without a player, disposes of the
     // message at once. Any thread.
@@ -100,6 +106,8 @@ private:
     int32_t m_id = 0;
     bool m_finished = false;
     bool m_adopted = false;
+    // The manager that holds it; null before it is added and after it left.
+    ASyncManager* m_manager = nullptr;
     base::HiddenPointer m_scriptPlayer;
 };
 

@@ -117,7 +117,7 @@ BackgroundWorkManager::~BackgroundWorkManager()
     queued.clear();
     pthread_cond_destroy(&m_wakeCondition);
     pthread_mutex_destroy(&m_lock);
-    m_owner.globals().asyncManager().remove(this);
+    leaveManager();
 }
 
 void BackgroundWorkManager::start()

@@ -19,7 +19,7 @@ URLStreamProvider::URLStreamProvider(CorePlayer& player, Callback& callback)
 
 URLStreamProvider::~URLStreamProvider()
 {
-    m_player.globals().asyncManager().remove(this);
+    leaveManager();
 }
 
 void URLStreamProvider::setRequest(URLStreamRequest request)

@@ -37,7 +37,7 @@ BitmapDecodeJob::BitmapDecodeJob(std::unique_ptr<BitmapBuilder> builder, BitmapD
 BitmapDecodeJob::~BitmapDecodeJob()
 {
     releaseWorker();
-    m_owner.globals().asyncManager().remove(this);
+    leaveManager();
 }
 
 void BitmapDecodeJob::workerBody(void* data)

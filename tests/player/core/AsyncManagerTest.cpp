@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <new>
 #include <thread>
 
 namespace coreplayer {
@@ -45,6 +47,27 @@ TEST(AsyncManager, CancelledObjectsAreFoundOnlyAsCancelled)
     EXPECT_TRUE(a.idle()) << "objects start idle";
     manager.remove(&a);
     manager.remove(&b);
+}
+
+// An object leaves the manager it was added to, and only while that
+// manager is there: one that goes first (the process globals before the
+// collector's last collection finalizes the objects) forgets its objects,
+// so their destructors never reach its memory, here overwritten.
+TEST(AsyncManager, AnObjectLeavesItsManagerOnlyWhileTheManagerIsThere)
+{
+    alignas(ASyncManager) unsigned char storage[sizeof(ASyncManager)];
+    auto* manager = new (storage) ASyncManager;
+    CancelCounter kept(nullptr), left(nullptr), never(nullptr);
+    const int32_t keptId = manager->add(&kept), leftId = manager->add(&left);
+    left.leaveManager();
+    EXPECT_EQ(manager->findActive(leftId), nullptr);
+    EXPECT_EQ(manager->findActive(keptId), &kept);
+    left.leaveManager();
+    never.leaveManager();
+    manager->~ASyncManager();
+    std::memset(storage, 0xff, sizeof storage);
+    kept.leaveManager();
+    EXPECT_EQ(kept.id(), keptId);
 }
 
 TEST(AsyncManager, IteratorWalksOnePlayerAndAllowsReentry)
