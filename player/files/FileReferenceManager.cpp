@@ -415,16 +415,12 @@ void FileReferenceManager::startUpload(FileTransferRecord* record, const UploadS
         uploadPolicyDecided(id, true);
         return;
     }
-    const DomainMatch match = context->usesExactRealm() ? DomainMatch::Exact : DomainMatch::NonExact;
-    auto check = std::make_unique<CrossDomainRequest>(m_player, context, context->getRealURL(), setup.url, match,
+    m_player.security().checkURLRequestSecurity(CrossDomainRequest::forLoad(m_player, *context, setup.url,
         [self = std::weak_ptr<FileReferenceManager*>(m_self), id](CrossDomainRequest&, bool allowed) {
             auto manager = self.lock();
             if (manager && *manager)
                 (*manager)->uploadPolicyDecided(id, allowed);
-        });
-    check->requesterRealUrl = context->getRealURL();
-    check->targetLabel = setup.url;
-    m_player.security().checkURLRequestSecurity(std::move(check));
+        }));
 }
 
 void FileReferenceManager::uploadPolicyDecided(uint64_t id, bool allowed)

@@ -63,8 +63,6 @@ void ScriptStreamCallback::requestCrossDomainDecision(const std::string& url, co
             if (auto* self = provider ? dynamic_cast<ScriptStreamCallback*>(&provider->callback()) : nullptr)
                 answer(*self, allowed, request.needsHeaders);
         });
-    check->requesterRealUrl = securityContextURL(requester);
-    check->targetLabel = url;
     if (!headerNames.empty()) {
         check->needsData = !headersOnly;
         check->needsHeaders = true;
