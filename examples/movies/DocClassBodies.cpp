@@ -6,7 +6,7 @@
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 #include "scriptblocks/docclass/classes/DocClass.h"
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 

@@ -4,7 +4,7 @@
 #include "scriptblocks/docparts/DocpartsScriptBodies.h"
 #include "scriptblocks/docparts/classes/DocHolder.h"
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObjectNatives.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

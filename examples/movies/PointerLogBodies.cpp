@@ -9,7 +9,7 @@
 #include "scriptblocks/docclass/classes/PointerLog.h"
 #include "scriptblocks/docclass/DocclassScriptBodies.h"
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/event/EventObject.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

@@ -1,6 +1,6 @@
 #include "player/session/SessionCodeSeams.h"
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/display/script/objects/QueuedActions.h"
 #include "player/display/script/objects/TimelineChildren.h"

@@ -14,7 +14,7 @@
 #include "lab/shell/scene/SceneScript.h"
 #include "player/core/platform/CTPlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/script/stage/StageObject.h"
 #include "player/events/view/RecordingViewClient.h"

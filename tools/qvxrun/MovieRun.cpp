@@ -8,7 +8,7 @@
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/core/player/FileDialogAnswers.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/events/view/RecordingViewClient.h"
 #include "player/entry/PlayerEntryGuard.h"

@@ -8,7 +8,7 @@
 #include "player/core/streams/CurlURLStreamProvider.h"
 #include "player/policyfiles/PolicyFileManager.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "player/events/view/RecordingViewClient.h"

@@ -63,7 +63,7 @@ struct HitScene {
 
 void boundsWalk(SObject* node, const TransformState& parent, const SPOINT& point, int32_t& inside)
 {
-    const TransformState state = parent.concatenated(*node);
+    const TransformState state = concatenated(parent, *node);
     const SRECT b = node->getBounds(state.matrix);
     if (!b.isEmpty() && point.x >= b.xmin && point.x <= b.xmax && point.y >= b.ymin && point.y <= b.ymax)
         ++inside;

@@ -93,10 +93,10 @@ void BM_EdgeBuilding(benchmark::State& state)
     }
     d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
     const std::vector<SObject*> nodes = shapesOf(d);
-    const TransformState root = d.f.tree.list->rootState().concatenated(*nodes.front()->parent());
+    const TransformState root = concatenated(d.f.tree.list->rootState(), *nodes.front()->parent());
     std::vector<TransformState> states;
     for (SObject* n : nodes)
-        states.push_back(root.concatenated(*n));
+        states.push_back(concatenated(root, *n));
     double total = 0;
     size_t edges = 0;
     for (auto _ : state) {

@@ -3,7 +3,7 @@
 // test and the text extraction, against the anchor of reading the same
 // glyph entries as bare bit fields with the stream parser.
 
-#include "player/display/text/GlyphSelection.h"
+#include "player/display/list/GlyphSelection.h"
 #include "player/loading/parser/StreamParser.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tests/player/display/text/StaticTextMovies.h"

@@ -8,7 +8,7 @@
 #include "media/capture/CoreCamera.h"
 #include "platform/capture/PlatformCamera.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/renderpass/Units.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/video/camera/CameraInstance.h"

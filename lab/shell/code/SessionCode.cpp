@@ -1,7 +1,7 @@
 #include "lab/shell/code/SessionCode.h"
 
 #include "lab/shell/code/LabCode.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"
 #include "player/display/runner/TimelineSeams.h"

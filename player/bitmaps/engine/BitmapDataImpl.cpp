@@ -8,7 +8,7 @@
 #include "player/core/services/BitmapLimits.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/loading/bitmaps/BitmapBuilder.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/BitmapCacheItem.h"

@@ -5,7 +5,7 @@
 #include "player/display/fills/BitmapFills.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/RasterContextPainter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/renderpass/NodeDrawer.h"
 #include "player/display/renderpass/RenderPass.h"
 #include "player/display/renderpass/TransformState.h"

@@ -11,7 +11,7 @@
 #include "player/core/url/UrlSchemes.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/display/runner/ContentAccess.h"

@@ -7,7 +7,7 @@
 #include "player/bitmaps/script/SymbolCharacters.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/ScriptNodes.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/vm/messages/PlayerErrorIds.h"

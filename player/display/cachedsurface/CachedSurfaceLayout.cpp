@@ -1,7 +1,6 @@
 #include "player/display/cachedsurface/CachedSurfaceLayout.h"
 
 #include "player/display/surface/RenderSurface.h"
-#include "player/display/surface/Surface3D.h"
 #include "render/bitmaps/filters/FilterEffectList.h"
 
 #include <cstdlib>
@@ -94,10 +93,8 @@ void CachedSurfaceLayout::setBounds(const MATRIX& d, SRECT& b, int32_t aa, int32
         m_bounds = b;
     }
     offset(m_bounds, -d.tx, -d.ty);
-    if (p.reasons & Params::k3DTransform)
-        Surface3D::growBoundsByFilters(*this, float(aa), b);
-    else
-        growFilteredBounds(b, aa, contentVersion <= 8);
+    // A 3D surface's bounds grow by the filters alone, whatever the content version.
+    growFilteredBounds(b, aa, !(p.reasons & Params::k3DTransform) && contentVersion <= 8);
     m_matrix.tx = -m_bounds.xmin;
     m_matrix.ty = -m_bounds.ymin;
 }

@@ -1,7 +1,6 @@
 #include "player/display/character/ButtonRecords.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/VersionRules.h"
 
 #include <climits>
 

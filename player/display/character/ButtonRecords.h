@@ -13,6 +13,11 @@
 
 namespace coreplayer {
 
+namespace versions {
+// Button records carry filter lists and blend modes.
+inline bool buttonRecordsHaveEffects(int32_t movieVersion) { return movieVersion >= 8; }
+} // namespace versions
+
 class SCharacter;
 
 struct ButtonRecord {

@@ -2,7 +2,6 @@
 
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/fills/BitmapFills.h"
-#include "player/display/node/SObject.h"
 #include "render/raster/bitmap/BitmapFill.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/bitmap/TriangleFill.h"
@@ -299,7 +298,7 @@ void EdgeWalk::path(const Command& c)
     m_fill.leftColor = m_pathFill;
     m_fill.fillRule = entry.winding == 2 ? REdge::kRuleNonZero : REdge::kRuleEvenOdd;
     m_stroker.leftColor = m_pathLine;
-    const int32_t version = m_list.node() ? m_list.node()->movieVersion() : SObject::kNoTimelineVersion;
+    const int32_t version = m_list.owner() ? m_list.owner()->movieVersion() : DrawingListOwner::kNoTimelineVersion;
     buffer->buildPathEdges(entry, version, m_build.matrix, antialias(), m_strokeWidth, m_pathFill ? &m_fill : nullptr,
         m_strokeActive ? &m_stroker : nullptr, m_pen);
     m_fill.leftColor = m_fillSource;
@@ -558,7 +557,7 @@ void updateExactBounds(DrawingList& list)
     list.clearNeedsExactPass();
     DrawingBuild build;
     MATRIX::setIdentity(build.matrix, true);
-    build.strokeBoundsPass = list.node() && list.node()->movieVersion() <= 9;
+    build.strokeBoundsPass = list.owner() && list.owner()->movieVersion() <= 9;
     build.strokesOnly = true;
     DrawingShape shape;
     buildDrawingEdges(list, build, shape);

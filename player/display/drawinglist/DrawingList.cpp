@@ -2,9 +2,6 @@
 
 #include "base/FatalStop.h"
 #include "player/display/drawinglist/DrawingGpu.h"
-#include "player/display/node/SObject.h"
-#include "player/display/node/SObjectAuxiliaryData.h"
-#include "player/display/node/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/raster/primitives/CubicCurve.h"
 #include "render/raster/primitives/QuadCurve.h"
@@ -55,26 +52,26 @@ float twipsOf(double pixels)
 
 } // namespace
 
-DrawingList::DrawingList(SObject* node) : m_node(node)
+DrawingList::DrawingList(DrawingListOwner* owner) : m_owner(owner)
 {
     clear();
 }
 
 DrawingList::~DrawingList()
 {
-    m_node = nullptr;
+    m_owner = nullptr;
     clear();
 }
 
 int32_t DrawingList::movieVersion() const
 {
-    return m_node ? m_node->movieVersion() : SObject::kNoTimelineVersion;
+    return m_owner ? m_owner->movieVersion() : DrawingListOwner::kNoTimelineVersion;
 }
 
 GraphicsPathBuffer& DrawingList::ensurePathBuffer()
 {
     if (!m_pathBuffer)
-        m_pathBuffer = std::make_unique<GraphicsPathBuffer>(m_node ? m_node->collector() : nullptr);
+        m_pathBuffer = std::make_unique<GraphicsPathBuffer>(m_owner ? m_owner->collector() : nullptr);
     return *m_pathBuffer;
 }
 
@@ -115,12 +112,8 @@ ShaderDataRecord* DrawingList::shaderDataRecord(uint32_t index) const
 
 void DrawingList::notifyNode()
 {
-    if (!m_node)
-        return;
-    m_node->modify(SObject::kChanged);
-    m_node->freeCache();
-    if (m_node->is3DRendered())
-        m_node->aux().cacheSurface->setRepaint(true);
+    if (m_owner)
+        m_owner->drawingChanged();
 }
 
 void DrawingList::clear()
@@ -496,12 +489,12 @@ void DrawingList::drawTriangles(const double* vertices, int32_t vertexCount, con
 
 // ---- Copy
 
-std::unique_ptr<DrawingList> DrawingList::copy(const DrawingList& source, SObject* node)
+std::unique_ptr<DrawingList> DrawingList::copy(const DrawingList& source, DrawingListOwner* owner)
 {
-    auto list = std::make_unique<DrawingList>(node);
+    auto list = std::make_unique<DrawingList>(owner);
     if (source.m_pathBuffer)
         list->m_pathBuffer = std::make_unique<GraphicsPathBuffer>(*source.m_pathBuffer,
-            list->m_node ? list->m_node->collector() : nullptr);
+            list->m_owner ? list->m_owner->collector() : nullptr);
     uint32_t offset = 0;
     Command c;
     while (source.read(offset, c)) {
@@ -518,7 +511,7 @@ std::unique_ptr<DrawingList> DrawingList::copy(const DrawingList& source, SObjec
         case kBitmapFill: {
             const MATRIX* m = source.matrixRecord(c.word(Offset::kFillMatrix));
             BitmapDataRef* b = source.bitmapRecord(c.word(Offset::kBitmapRef));
-            std::unique_ptr<BitmapDataRef> bound = b ? b->bindTo(node) : nullptr;
+            std::unique_ptr<BitmapDataRef> bound = b ? b->bindTo(owner ? owner->ownerNode() : nullptr) : nullptr;
             if (!m || (b && !bound))
                 continue;
             c.setWord(Offset::kFillMatrix, list->addRecord(*m));

@@ -10,6 +10,7 @@
 // input that cannot be recorded (more than 16 stops, a ratio above 255).
 
 #include "player/display/drawinglist/DrawingCommands.h"
+#include "player/display/drawinglist/DrawingListOwner.h"
 #include "player/display/drawinglist/DrawingRecords.h"
 #include "render/raster/color/Gradient.h"
 #include "render/raster/primitives/Matrix.h"
@@ -25,7 +26,12 @@
 namespace coreplayer {
 
 class GpuPaths;
-class SObject;
+
+namespace versions {
+// Nodes keep bounds with and without strokes apart, and grow bounds by the
+// strokes under their matrix.
+inline bool separatesStrokeBounds(int32_t movieVersion) { return movieVersion >= 8; }
+} // namespace versions
 
 class DrawingList {
 public:
@@ -38,14 +44,14 @@ public:
     // Renderer modes whose converted paths are cached.
     static constexpr int32_t kGpuModes = 2;
 
-    // An empty list for 'node' (null only in tests of the list alone).
-    explicit DrawingList(SObject* node);
+    // An empty list for 'owner' (null only in tests of the list alone).
+    explicit DrawingList(DrawingListOwner* owner);
     ~DrawingList();
     DrawingList(const DrawingList&) = delete;
     DrawingList& operator=(const DrawingList&) = delete;
 
-    // The same commands bound to 'node', bounds computed for it.
-    static std::unique_ptr<DrawingList> copy(const DrawingList& source, SObject* node);
+    // The same commands bound to 'owner', bounds computed for it.
+    static std::unique_ptr<DrawingList> copy(const DrawingList& source, DrawingListOwner* owner);
 
     // Frees every owned record and empties the list, keeping the buffer.
     void clear();
@@ -96,7 +102,7 @@ public:
     static PathEntry pathEntry(const drawing::Command& path);
     static TrianglesEntry trianglesEntry(const drawing::Command& triangles);
     const GraphicsPathBuffer* pathBuffer() const { return m_pathBuffer.get(); }
-    SObject* node() const { return m_node; }
+    DrawingListOwner* owner() const { return m_owner; }
 
     // ---- State
     const SRECT& fillBounds() const { return m_fillBounds; }
@@ -143,7 +149,7 @@ private:
     void updateBounds(const drawing::Command& c);
     GraphicsPathBuffer& ensurePathBuffer();
 
-    SObject* m_node;
+    DrawingListOwner* m_owner;
     bool m_gpuCacheValid = false;
     std::unique_ptr<GpuPaths> m_gpuPaths[kGpuModes];
     std::unique_ptr<GraphicsPathBuffer> m_pathBuffer;

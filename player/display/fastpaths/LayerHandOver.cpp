@@ -1,7 +1,7 @@
 #include "player/display/fastpaths/LayerHandOver.h"
 
-#include "player/display/node/SObject.h"
-#include "player/display/node/SObjectAuxiliaryData.h"
+#include "player/display/list/SObject.h"
+#include "player/display/list/SObjectAuxiliaryData.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/bitmaps/core/GpuCompositing.h"
 

@@ -9,7 +9,7 @@
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/hooks/NodeScriptHooks.h"
-#include "player/display/text/TextFields.h"
+#include "player/display/hooks/TextFields.h"
 
 namespace coreplayer {
 

@@ -4,9 +4,9 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/NearHit.h"
 #include "player/display/list/PointerInputGate.h"
 #include "player/display/list/StageViewPort.h"
-#include "player/display/node/NearHit.h"
 #include "player/display/surface/RenderSurface.h"
 
 namespace coreplayer {

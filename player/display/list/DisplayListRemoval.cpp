@@ -6,8 +6,8 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/hooks/NodeEvents.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/NodeEvents.h"
+#include "player/display/list/SObject.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"

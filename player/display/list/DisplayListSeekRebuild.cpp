@@ -6,8 +6,8 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
-#include "player/display/node/VersionRules.h"
+#include "player/display/list/SObject.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/surface/RenderSurface.h"
 
 #include <algorithm>

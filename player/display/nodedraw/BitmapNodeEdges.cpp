@@ -5,7 +5,7 @@
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/drawinglist/DrawingRecords.h"
 #include "player/display/fills/BitmapFills.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/renderpass/Units.h"
 #include "player/display/runner/MovieCharacter.h"

@@ -5,7 +5,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/RasterContextPainter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/renderpass/RenderPass.h"
 #include "player/display/renderpass/RenderRaster.h"
 #include "player/display/renderpass/TransformState.h"
@@ -186,7 +186,7 @@ CachedNodeSurface* CachedNodeDrawing::updateMask(SObject* mask, RenderPass& pass
     CachedNodeSurface& s = slotOf(mask, record, player);
     const bool filtered = (record.options() & RenderSurface::kFiltersOption) && record.filters().count() > 0;
     s.stores.params.reasons = CachedSurfaceParams::kCacheAsBitmap | (filtered ? CachedSurfaceParams::kFilters : 0);
-    const TransformState placed = mask->parentChainState(false).concatenated(*mask);
+    const TransformState placed = concatenated(mask->parentChainState(false), *mask);
     SubsampleRect content = SubsampleRect::empty();
     if (!mask->contentDeviceBounds(placed, content) || content.isEmpty())
         return nullptr;
@@ -362,7 +362,7 @@ void CachedNodeDrawing::drawNested3D(SObject* node, const TransformState& state,
         if (!c->is3D() || (c->flags() & (SObject::kIsMask | SObject::kVisible)) != SObject::kVisible ||
             c->aux().clipDepth)
             continue;
-        const TransformState inner = state.concatenated(*c);
+        const TransformState inner = concatenated(state, *c);
         if (drawProjected(c, inner, pass, *c->aux().cacheSurface, target, player, targetContext, sink))
             c->setFlags(SObject::kRendered);
     }

@@ -2,7 +2,7 @@
 
 #include "player/display/drawinglist/DrawingEdges.h"
 #include "player/display/drawinglist/DrawingList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/raster/context/RasterHost.h"
 

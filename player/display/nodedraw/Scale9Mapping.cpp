@@ -1,7 +1,7 @@
 #include "player/display/nodedraw/Scale9Mapping.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "render/raster/primitives/FixedPoint.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/fills/BitmapFills.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/color/RColor.h"

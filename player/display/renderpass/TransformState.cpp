@@ -1,7 +1,5 @@
 #include "player/display/renderpass/TransformState.h"
 
-#include "player/display/node/SObject.h"
-
 #include <algorithm>
 
 namespace coreplayer {
@@ -72,13 +70,13 @@ TransformState TransformState::identity(bool floatForm)
     return s;
 }
 
-TransformState TransformState::concatenated(const SObject& node) const
+TransformState TransformState::concatenated(const MATRIX& ownMatrix, const ColorTransform& ownColour) const
 {
     TransformState s = *this;
-    MATRIX own = node.contentMatrix();
+    MATRIX own = ownMatrix;
     MATRIX parent = matrix;
     MATRIX::concat(own, parent, s.matrix);
-    s.colorTransform = concatColorTransforms(node.aux().colorTransform, colorTransform);
+    s.colorTransform = concatColorTransforms(ownColour, colorTransform);
     return s;
 }
 

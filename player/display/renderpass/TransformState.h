@@ -13,7 +13,6 @@
 namespace coreplayer {
 
 class BlendShaderInstance;
-class SObject;
 
 // One group that needs blending: its number in the render pass (the same
 // in every state copied from the one that pushed it), blend mode, the
@@ -59,8 +58,9 @@ struct TransformState {
 
     // Identity matrix in the player's form, identity colour, empty stack.
     static TransformState identity(bool floatForm);
-    // The node's matrix and colour transform applied before this state's.
-    TransformState concatenated(const SObject& node) const;
+    // A node's matrix and colour transform applied before this state's
+    // (the node's form: concatenated in SObject.h).
+    TransformState concatenated(const MATRIX& ownMatrix, const ColorTransform& ownColour) const;
 };
 
 } // namespace coreplayer

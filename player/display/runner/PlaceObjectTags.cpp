@@ -7,8 +7,8 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/SObject.h"
 #include "player/display/list/SpriteNesting.h"
-#include "player/display/node/SObject.h"
 #include "player/display/runner/PlaceObjectRecord.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TerminatedText.h"

@@ -6,7 +6,7 @@
 #include "gc/roots/GCRoot.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/LifeGuard.h"
 #include "player/display/runner/SceneData.h"
 #include "player/display/runner/ScriptPlayer.h"

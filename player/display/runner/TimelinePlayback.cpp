@@ -8,7 +8,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/LifeGuard.h"
 #include "player/display/runner/PlaceObjectRecord.h"
 #include "player/display/runner/LoaderCallbacks.h"

@@ -3,7 +3,7 @@
 #include "base/Saturating.h"
 #include "base/text/unicode/UnicodeConversion.h"
 #include "base/vmpi/VMPIAlloc.h"
-#include "player/display/text/GlyphSelection.h"
+#include "player/display/list/GlyphSelection.h"
 #include "player/display/text/TextSnapshot.h"
 
 #include <cmath>

@@ -1,14 +1,14 @@
 // The glyph walk of a static text node, glyph boxes, the glyph selection
 // table and the point test.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "render/raster/context/RasterHost.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
-#include "player/display/text/GlyphSelection.h"
+#include "player/display/list/GlyphSelection.h"
 #include "player/display/text/TextRecords.h"
 
 #include <cstdlib>

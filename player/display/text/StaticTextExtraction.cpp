@@ -1,7 +1,7 @@
 // What a static text says: its characters recovered from the fonts' code
 // tables, and the run information of its glyphs.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include "base/vmpi/VMPIAlloc.h"
 #include "base/text/charsets/SystemMultiByte.h"
@@ -10,7 +10,7 @@
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/text/FontCodeLookup.h"
-#include "player/display/text/GlyphSelection.h"
+#include "player/display/list/GlyphSelection.h"
 #include "player/display/text/TextRecords.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/TextFields.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
-#include "player/display/text/GlyphSelection.h"
-#include "player/display/text/TextFields.h"
+#include "player/display/list/GlyphSelection.h"
+#include "player/display/list/SObject.h"
 
 #include <algorithm>
 #include <climits>

@@ -9,7 +9,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayEventLists.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/listeners/EventListenerEntry.h"
 #include "player/events/listeners/EventListenerTables.h"

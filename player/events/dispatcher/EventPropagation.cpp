@@ -6,7 +6,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/event/EventObject.h"
 #include "player/vm/messages/PlayerErrorIds.h"

@@ -1,7 +1,7 @@
 #include "player/events/input/InputEventObjects.h"
 
 #include "base/Saturating.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "render/raster/primitives/Matrix.h"
 #include "vm/builtins/bytes/ByteArrayObject.h"

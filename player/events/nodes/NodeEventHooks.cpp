@@ -2,7 +2,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/hooks/ClipMemberPeer.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/renderpass/Units.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/display/list/DisplayList.h"

@@ -1,6 +1,6 @@
 #include "player/events/uncaught/UncaughtErrors.h"
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"

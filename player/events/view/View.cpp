@@ -6,7 +6,7 @@
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/context/DisplayContext.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/view/DisplayListInputHost.h"
 #include "player/events/view/ViewCursorTicker.h"
 #include "player/events/view/ViewFieldTicker.h"

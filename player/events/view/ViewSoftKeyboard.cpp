@@ -3,7 +3,7 @@
 // focus, and the Stage's softKeyboardRect kept to the keyboard's area.
 
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/events/view/View.h"

@@ -8,7 +8,7 @@
 #include "player/display/list/DisplayList.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/PlaceRecord.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/view/StageVideoSource.h"
 #include "player/events/view/View.h"

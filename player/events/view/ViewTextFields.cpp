@@ -8,9 +8,9 @@
 // drag scrolling on the player's clock.
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/hooks/TextFields.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
-#include "player/display/text/TextFields.h"
+#include "player/display/list/SObject.h"
 #include "player/events/pointer/PointerInput.h"
 #include "player/events/view/View.h"
 #include "player/events/view/ViewFieldTicker.h"

@@ -14,7 +14,7 @@
 #include "player/core/requests/LoadRequest.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/TimelineHost.h"
 #include "player/display/streams/ScriptPlayerStream.h"

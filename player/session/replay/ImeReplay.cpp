@@ -3,7 +3,7 @@
 #include "base/vmpi/VMPIAlloc.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/InteractiveObject.h"
 #include "player/display/script/ime/ImeBridge.h"
 #include "player/events/view/RecordingViewClient.h"

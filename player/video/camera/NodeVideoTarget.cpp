@@ -2,7 +2,7 @@
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "render/bitmaps/core/SBitmapCore.h"

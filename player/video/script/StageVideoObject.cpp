@@ -21,7 +21,7 @@
 #include "vm/exec/script/ScriptFactories.h"
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/video/camera/CameraInstance.h"
 #include "player/video/script/CameraNatives.h"

@@ -3,7 +3,7 @@
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/RunningMovie.h"
 #include "player/display/script/objects/ScriptNodes.h"
 #include "player/display/renderpass/Units.h"

@@ -5,7 +5,7 @@
 #include "player/display/list/DisplayList.h"
 #include "tests/player/display/RenderTestSupport.h"
 #include "player/display/list/DisplayListManager.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/surface/RenderSurface.h"
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "tests/gc/collector/CollectorTestSupport.h"

@@ -5,9 +5,9 @@
 
 #include "player/display/character/ButtonRecords.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/NearHit.h"
 #include "player/display/list/PointerInputGate.h"
 #include "player/display/list/StageViewPort.h"
-#include "player/display/node/NearHit.h"
 #include "player/display/surface/RenderSurface.h"
 #include "tests/player/display/RenderFixture.h"
 

@@ -6,7 +6,7 @@
 // dirty-rectangle test through a real RasterContext.
 
 #include "player/display/list/DisplayPainter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/renderpass/NodeDrawer.h"
 #include "player/display/renderpass/TransformState.h"
 #include "render/raster/color/RColor.h"

@@ -1,6 +1,6 @@
 #include "gc/roots/GCRoot.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "tests/gc/collector/CollectorTestSupport.h"

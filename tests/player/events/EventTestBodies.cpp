@@ -4,7 +4,7 @@
 #include "scriptblocks/eventtest/classes/TestDispatcher.h"
 
 #include "gc/collector/GC.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "vm/core/dispatch/DispatchTable.h"
 #include "vm/core/methodenv/MethodEnv.h"
 #include "vm/exec/script/ScriptPrototype.h"

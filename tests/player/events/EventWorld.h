@@ -8,7 +8,7 @@
 #include "tests/player/vm/core/TestBlockLoading.h"
 
 #include "gc/roots/GCRoot.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"
 #include "player/events/event/EventObject.h"
 #include "player/vm/realm/PlayerCodeContext.h"

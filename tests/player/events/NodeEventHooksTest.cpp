@@ -10,7 +10,7 @@
 #include "player/core/CTGlobals.h"
 #include "player/core/platform/TestPlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/nodes/NodeEventHooks.h"
 #include "tests/player/core/GlobalsFixture.h"
 

@@ -7,7 +7,7 @@
 #include "gc/barriers/GCWeakRef.h"
 #include "gc/rc/ZeroCountTable.h"
 #include "gc/roots/GCRoot.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "tests/gc/collector/CollectorTestSupport.h"
 #include "vm/core/classes/ClassClosure.h"
 #include "vm/core/objects/OxmObject.h"

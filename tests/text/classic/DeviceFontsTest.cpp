@@ -16,7 +16,7 @@
 #include "tests/render/raster/context/RasterTestSupport.h"
 #include "player/core/legacy/LegacyObjects.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/text/TextFields.h"
+#include "player/display/hooks/TextFields.h"
 #include "text/classic/view/FieldRegistry.h"
 
 #include <cairo-ft.h>

@@ -7,8 +7,8 @@
 #include "tests/text/classic/GlyphContextTestSupport.h"
 
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
-#include "player/display/node/SObjectAuxiliaryData.h"
+#include "player/display/list/SObject.h"
+#include "player/display/list/SObjectAuxiliaryData.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "render/raster/primitives/ColorTransform.h"

@@ -11,7 +11,7 @@
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/events/input/InputEventObjects.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

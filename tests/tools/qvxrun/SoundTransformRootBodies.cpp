@@ -9,7 +9,7 @@
 #include "scriptblocks/cliptest/CliptestScriptBodies.h"
 #include "tests/tools/qvxrun/ClipBodySupport.h"
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/events/bodies/EventBodySupport.h"
 #include "scriptblocks/player/ids/SoundTransformIds.h"

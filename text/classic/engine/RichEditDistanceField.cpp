@@ -6,7 +6,7 @@
 #include "text/classic/engine/FieldServices.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "text/classic/fonts/SSaffronRenderer.h"
 #include "text/classic/fonts/Saffron.h"

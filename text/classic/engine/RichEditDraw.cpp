@@ -7,7 +7,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/fonts/EDevice.h"
 #include "text/classic/fonts/SSaffronRenderer.h"

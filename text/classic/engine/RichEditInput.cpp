@@ -6,7 +6,7 @@
 #include "text/classic/engine/RichEdit.h"
 
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/engine/RestrictSet.h"
 #include "text/classic/engine/Utf8.h"

@@ -6,7 +6,7 @@
 
 #include "base/text/charsets/SystemCodePage.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "text/classic/engine/BreakRules.h"

@@ -12,7 +12,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/requests/URLRequest.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "text/classic/fonts/EDevice.h"
 
 #include <algorithm>

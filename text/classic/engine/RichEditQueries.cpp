@@ -8,7 +8,7 @@
 
 #include "base/Saturating.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "text/classic/engine/FieldVersions.h"
 #include "text/classic/fonts/EDevice.h"
 

@@ -1,7 +1,7 @@
 #include "text/classic/fonts/EDevice.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptThread.h"
 #include "text/classic/engine/EChar.h"

@@ -2,7 +2,7 @@
 
 #include "player/display/nodedraw/SoftwareNodeDrawer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "text/classic/engine/RichEdit.h"

@@ -9,7 +9,7 @@
 #include "player/core/player/CorePlayer.h"
 #include "player/core/security/SecurityContext.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

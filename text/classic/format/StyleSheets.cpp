@@ -7,7 +7,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "text/classic/engine/StyleSheetImpl.h"
 #include "text/classic/format/TextFormatRecord.h"
 

@@ -2,8 +2,8 @@
 
 #include "player/core/input/ZolvoKey.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
-#include "player/display/text/TextFields.h"
+#include "player/display/list/SObject.h"
+#include "player/display/hooks/TextFields.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/display/script/stage/StageObject.h"
 #include "player/events/dispatcher/EventDispatcherObject.h"

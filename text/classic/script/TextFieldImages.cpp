@@ -12,7 +12,7 @@
 #include "player/loading/script/LoaderNatives.h"
 #include "player/net/script/CallerContext.h"
 #include "player/net/script/URLRequestNatives.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

@@ -12,7 +12,7 @@
 #include "player/core/security/SecurityContextTable.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/ScriptNodes.h"
 #include "player/display/runner/MovieCharacter.h"
 #include "player/events/helpers/EventHelpers.h"

@@ -7,7 +7,7 @@
 
 #include "gc/containers/GCList.h"
 #include "gc/roots/GCRoot.h"
-#include "player/display/text/TextFields.h"
+#include "player/display/hooks/TextFields.h"
 #include "text/classic/engine/FieldServices.h"
 #include "text/classic/fonts/DeviceFonts.h"
 

@@ -8,7 +8,7 @@
 #include "text/engine/script/LineNatives.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/display/text/TextFields.h"
+#include "player/display/hooks/TextFields.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "text/engine/layout/buffer/GlyphBuffer.h"

@@ -6,8 +6,8 @@
 // may read past the bytes, crash or hang. The fonts: 1 DefineFont2 with
 // layout data, 2 DefineFont3, 3 DefineFont4 (a reverse code map), 4 a shape.
 
+#include "player/display/list/GlyphSelection.h"
 #include "player/display/text/FontCodeLookup.h"
-#include "player/display/text/GlyphSelection.h"
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tools/qvx/ShapeBodies.h"
 

@@ -23,7 +23,7 @@
 
 #include "player/events/bodies/EventBodySupport.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/contextmenu/EditMenu.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "vm/core/coreservices/CoreStrings.h"

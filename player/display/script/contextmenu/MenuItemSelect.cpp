@@ -1,7 +1,7 @@
 #include "player/display/script/contextmenu/MenuItemSelect.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/InteractiveObject.h"
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/event/EventObject.h"

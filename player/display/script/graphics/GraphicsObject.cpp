@@ -5,7 +5,7 @@
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/drawinglist/DrawingRecords.h"
 #include "player/display/script/graphics/GraphicsArguments.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

@@ -4,8 +4,8 @@
 #include "player/display/script/graphics/GraphicsObject.h"
 
 #include "player/display/drawinglist/DrawingList.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/graphics/GraphicsArguments.h"
-#include "player/display/node/SObject.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerToplevel.h"

@@ -13,7 +13,7 @@
 #include "player/display/drawinglist/DrawingCommands.h"
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/drawinglist/DrawingRecords.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
 #include "player/vm/toplevel/PlayerClassInstances.h"

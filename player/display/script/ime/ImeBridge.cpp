@@ -1,11 +1,11 @@
 #include "player/display/script/ime/ImeBridge.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/hooks/TextFields.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/InteractiveObject.h"
 #include "player/display/script/objects/TextInputClient.h"
-#include "player/display/text/TextFields.h"
 #include "player/events/dispatcher/DispatchPath.h"
 #include "player/events/event/EventObject.h"
 #include "player/events/helpers/EventHelpers.h"

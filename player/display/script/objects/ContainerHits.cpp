@@ -6,7 +6,7 @@
 
 #include "base/Saturating.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/vm/toplevel/PlayerToplevel.h"
 #include "scriptblocks/player/classes/Point.h"
 #include "vm/core/toplevel/ArrayOf.h"

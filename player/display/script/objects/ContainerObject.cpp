@@ -3,7 +3,7 @@
 #include "gc/roots/GCRoot.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/text/TextSnapshot.h"
 #include "player/display/script/text/TextSnapshotNatives.h"
 #include "player/display/timeline/NodeTimeline.h"

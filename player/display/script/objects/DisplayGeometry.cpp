@@ -1,8 +1,8 @@
 #include "player/display/script/objects/DisplayGeometry.h"
 
 #include "base/Saturating.h"
-#include "player/display/node/DisplayProperty.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/DisplayProperty.h"
+#include "player/display/list/SObject.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
 #include "render/raster/primitives/ColorTransform.h"

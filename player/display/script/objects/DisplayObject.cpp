@@ -4,7 +4,7 @@
 #include "gc/rc/DyingInSweep.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/ContainerObject.h"
 #include "player/display/runner/LoaderCallbacks.h"
 #include "player/display/runner/MovieLoaderInfo.h"

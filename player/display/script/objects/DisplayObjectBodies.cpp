@@ -11,7 +11,7 @@
 #include "scriptblocks/player/classes/Sprite.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/ScriptNodes.h"
 #include "player/events/bodies/EventBodySupport.h"
 

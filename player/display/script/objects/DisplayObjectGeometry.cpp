@@ -4,7 +4,7 @@
 
 #include "player/display/script/objects/DisplayObject.h"
 
-#include "player/display/node/DisplayProperty.h"
+#include "player/display/list/DisplayProperty.h"
 #include "player/display/script/objects/DisplayGeometry.h"
 
 namespace coreplayer {

@@ -5,10 +5,10 @@
 
 #include "base/Saturating.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/NodeProjection.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayGeometry.h"
 #include "player/display/script/objects/TransformValues.h"
-#include "player/display/surface/Surface3D.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/core/input/PointerInputHandler.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"
@@ -128,7 +128,7 @@ OxmObject* DisplayObject::local3DToGlobal(OxmObject* position)
     // target, then back through the stage matrix: stage pixels.
     const DisplayList* list = m_node->getDisplayList();
     float target[2];
-    if (!list || !Surface3D::projectFromNode(*m_node, x, y, target, z))
+    if (!list || !projectFromNode(*m_node, x, y, target, z))
         return newScriptPoint(top(), 0, 0);
     const MATRIX& s = list->stageMatrix();
     const double a = MATRIX::getA(s), b = MATRIX::getB(s), c = MATRIX::getC(s), d = MATRIX::getD(s);

@@ -10,7 +10,7 @@
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayGeometry.h"
 #include "player/display/script/objects/TransformObject.h"
 #include "player/display/script/objects/TransformValues.h"

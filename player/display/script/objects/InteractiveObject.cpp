@@ -2,7 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/events/helpers/EventHelpers.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"

@@ -2,7 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/runner/SceneData.h"
 #include "player/display/runner/ScriptPlayer.h"
 #include "player/display/runner/ScriptThread.h"

@@ -1,9 +1,9 @@
 #include "player/display/script/objects/QueuedActions.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/display/hooks/NodeEvents.h"
+#include "player/display/list/NodeEvents.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/display/script/objects/MovieClipObject.h"
 #include "player/display/script/objects/TimelineChildren.h"

@@ -6,7 +6,7 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
 #include "player/display/list/PlaceRecord.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/ContainerObject.h"
 #include "player/display/script/objects/ScriptNodes.h"
 #include "player/display/script/objects/TimelineChildren.h"

@@ -6,7 +6,7 @@
 #include "base/Saturating.h"
 #include "player/core/input/PointerInputHandler.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "scriptblocks/player/classes/Rectangle.h"
 
 namespace coreplayer {

@@ -1,7 +1,7 @@
 #include "player/display/script/objects/SpriteObject.h"
 
 #include "player/display/character/SCharacter.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/TimelineChildren.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/vm/messages/PlayerErrorIds.h"

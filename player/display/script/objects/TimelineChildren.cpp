@@ -1,6 +1,6 @@
 #include "player/display/script/objects/TimelineChildren.h"
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

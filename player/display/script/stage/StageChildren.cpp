@@ -1,7 +1,7 @@
 // The Stage's child operations that hand out or move a child: the running
 // code must reach the child.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/stage/StageObject.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/realm/PlayerCodeContext.h"

@@ -2,7 +2,7 @@
 
 #include "gc/collector/GC.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/display/script/stage/StageView.h"
 #include "player/vm/messages/PlayerErrorIds.h"

@@ -3,7 +3,7 @@
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/InteractiveObject.h"
 #include "player/display/script/objects/TransformValues.h"
 #include "player/display/script/stage/StageObject.h"

@@ -1,7 +1,7 @@
 #include "player/display/script/text/TextSnapshotNatives.h"
 
 #include "gc/collector/GC.h"
-#include "player/display/text/GlyphSelection.h"
+#include "player/display/list/GlyphSelection.h"
 #include "player/display/text/TextSnapshot.h"
 #include "player/vm/messages/PlayerErrorIds.h"
 #include "player/vm/toplevel/PlayerToplevel.h"

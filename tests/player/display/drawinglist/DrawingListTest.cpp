@@ -1,6 +1,6 @@
 #include "player/display/drawinglist/DrawingList.h"
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "tests/player/display/DisplayTreeTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "player/display/nodedraw/DrawingListContent.h"
 #include "player/display/drawinglist/DrawingList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "tests/player/display/nodedraw/StageScene.h"
 
 #include <gtest/gtest.h>

@@ -34,7 +34,7 @@ NodeShape drawNode(DrawFixture& d, SObject* node, bool hitTestOnly = false)
 {
     d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
     TransformState state = d.f.tree.list->rootState();
-    state = state.concatenated(*node->parent()).concatenated(*node);
+    state = concatenated(concatenated(state, *node->parent()), *node);
     return d.drawer.draw(node, state, d.painter, hitTestOnly);
 }
 

@@ -5,7 +5,7 @@
 // turned sprite.
 
 #include "player/display/list/DisplayList.h"
-#include "player/display/surface/Surface3D.h"
+#include "player/display/list/NodeProjection.h"
 #include "tests/player/display/nodedraw/TurnedSprites.h"
 
 namespace coreplayer::test {
@@ -69,7 +69,7 @@ TEST(ProjectedNodeHits, PlanePointsUnderStagePointsMatchGlmUnProject)
         for (double sy = 60; sy <= 240; sy += 15) {
             for (double sx = 90; sx <= 310; sx += 15) {
                 Float4 local;
-                ASSERT_TRUE(Surface3D::unprojectToNode(*s.sprite, float(sx * kAa), float(sy * kAa), local))
+                ASSERT_TRUE(unprojectToNode(*s.sprite, float(sx * kAa), float(sy * kAa), local))
                     << nameOf(t) << " at " << sx << "," << sy;
                 const glm::dvec2 expected = view.unproject(model, sx, sy);
                 EXPECT_NEAR(local.x, expected.x, 0.02) << nameOf(t) << " at " << sx << "," << sy;
@@ -77,7 +77,7 @@ TEST(ProjectedNodeHits, PlanePointsUnderStagePointsMatchGlmUnProject)
                 EXPECT_EQ(local.z, 0.0f);
                 // And forward again onto the same stage point.
                 float back[2];
-                ASSERT_TRUE(Surface3D::projectFromNode(*s.sprite, local.x, local.y, back));
+                ASSERT_TRUE(projectFromNode(*s.sprite, local.x, local.y, back));
                 EXPECT_NEAR(back[0], sx * kAa, 0.05) << nameOf(t);
                 EXPECT_NEAR(back[1], sy * kAa, 0.05) << nameOf(t);
                 ++checked;
@@ -96,8 +96,8 @@ TEST(ProjectedNodeHits, ARayThatMeetsThePlaneBehindTheEyeMissesIt)
     turn(s.sprite, {0, 90, 0});
     s.renderAll();
     Float4 local;
-    EXPECT_FALSE(Surface3D::unprojectToNode(*s.sprite, 300.0f * kAa, 150.0f * kAa, local));
-    EXPECT_TRUE(Surface3D::unprojectToNode(*s.sprite, 120.0f * kAa, 150.0f * kAa, local));
+    EXPECT_FALSE(unprojectToNode(*s.sprite, 300.0f * kAa, 150.0f * kAa, local));
+    EXPECT_TRUE(unprojectToNode(*s.sprite, 120.0f * kAa, 150.0f * kAa, local));
     EXPECT_EQ(s.d.f.tree.list->hitTestShapesAt({300 * 20, 150 * 20}), nullptr);
 }
 

@@ -135,7 +135,7 @@ TEST(Scale9Mapping, AChildShapeInheritsItsParentsMappingUnlessTheParentRotates)
     MATRIX::set(clip->matrix(), 0.5, 0, 0, 1.0, 0, 0);
 
     TransformState parent = TransformState::identity(false);
-    TransformState state = parent.concatenated(*clip).concatenated(*shape);
+    TransformState state = concatenated(concatenated(parent, *clip), *shape);
     Scale9Mapping own, inherited;
     const Scale9Mapping* m = SoftwareNodeDrawer::scale9For(*shape, state, own, inherited);
     ASSERT_NE(m, nullptr);
@@ -144,11 +144,11 @@ TEST(Scale9Mapping, AChildShapeInheritsItsParentsMappingUnlessTheParentRotates)
     EXPECT_EQ(out.x, 50);
     m->mapPoint({ 200, 0 }, out);
     EXPECT_EQ(out.x, 100);
-    EXPECT_EQ(SoftwareNodeDrawer::scale9For(*clip, parent.concatenated(*clip), own, inherited) == nullptr, false)
+    EXPECT_EQ(SoftwareNodeDrawer::scale9For(*clip, concatenated(parent, *clip), own, inherited) == nullptr, false)
         << "the sprite itself has the mapping for its drawing list";
 
     MATRIX::set(clip->matrix(), 0.0, 0.5, -0.5, 0.0, 0, 0);
-    state = parent.concatenated(*clip).concatenated(*shape);
+    state = concatenated(concatenated(parent, *clip), *shape);
     EXPECT_EQ(SoftwareNodeDrawer::scale9For(*shape, state, own, inherited), nullptr);
 }
 
@@ -165,7 +165,7 @@ std::vector<std::set<int32_t>> gridColumns(DrawFixture& d)
     SObject* node = d.root()->firstChild()->firstChild();
     node->setScale9Grid({ 60, 140, 60, 140 });
     d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
-    TransformState state = d.f.tree.list->rootState().concatenated(*node->parent()).concatenated(*node);
+    TransformState state = concatenated(concatenated(d.f.tree.list->rootState(), *node->parent()), *node);
     NodeShape s = d.drawer.draw(node, state, d.painter, false);
     std::map<const RColor*, std::set<int32_t>> xs;
     for (const REdge* e = s.edges; e; e = e->next) {
@@ -255,7 +255,7 @@ TEST(Scale9Mapping, AGradientFillIsRefittedToTheStretchedBounds)
         if (cases[i].grid)
             node->setScale9Grid({ 60, 140, 60, 140 });
         d.raster.attachTarget(d.context.getScreenSurface(), nullptr, DrawFixture::kAntialias);
-        TransformState state = d.f.tree.list->rootState().concatenated(*node->parent()).concatenated(*node);
+        TransformState state = concatenated(concatenated(d.f.tree.list->rootState(), *node->parent()), *node);
         NodeShape s = d.drawer.draw(node, state, d.painter, false);
         ASSERT_TRUE(s.edges);
         const RColor* gradient = nullptr;

@@ -5,7 +5,7 @@
 #include "tests/player/display/runner/RunnerTestSupport.h"
 
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tests/player/display/nodedraw/DrawTestSupport.h"
 #include "tests/player/display/text/StaticTextMovies.h"
 
-#include "player/display/text/GlyphSelection.h"
+#include "player/display/list/GlyphSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // a two-glyph font with layout data, texts built from runs, and the static
 // text nodes the timeline placed.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "tools/qvx/QvxWriter.h"
 
 #include <string>

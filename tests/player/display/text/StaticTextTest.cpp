@@ -7,8 +7,8 @@
 #include "tests/player/display/text/StaticTextMovies.h"
 
 #include "player/core/player/CorePlayer.h"
+#include "player/display/list/GlyphSelection.h"
 #include "player/display/text/FontCodeLookup.h"
-#include "player/display/text/GlyphSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include "tests/player/display/text/StaticTextMovies.h"
 
 #include "player/core/legacy/LegacyObjects.h"
+#include "player/display/hooks/TextFields.h"
+#include "player/display/list/GlyphSelection.h"
+#include "player/display/list/TextNodes.h"
 #include "player/display/renderpass/TransformState.h"
-#include "player/display/text/GlyphSelection.h"
 #include "player/display/text/LegacyTextSnapshot.h"
-#include "player/display/text/TextFields.h"
-#include "player/display/text/TextNodes.h"
 #include "player/display/text/TextSnapshot.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "tests/player/display/runner/RunnerTestSupport.h"
 #include "tests/player/display/text/StaticTextMovies.h"
 
-#include "player/display/text/GlyphSelection.h"
+#include "player/display/list/GlyphSelection.h"
 #include "player/display/text/TextSnapshot.h"
 #include "player/display/timeline/TimelineRegistry.h"
 

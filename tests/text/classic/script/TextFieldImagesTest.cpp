@@ -5,7 +5,7 @@
 // child services refuse; the placeholder box.
 
 #include "tests/text/classic/script/TextScriptRun.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayObject.h"
 #include "text/classic/engine/RichEdit.h"
 #include "text/classic/script/TextNatives.h"

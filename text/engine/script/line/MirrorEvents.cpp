@@ -6,7 +6,7 @@
 #include "text/engine/script/line/MirrorRegions.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/renderpass/Units.h"
 #include "player/events/EventNatives.h"
 #include "player/vm/oxmcore/PlayerOxmCore.h"

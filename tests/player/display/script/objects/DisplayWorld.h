@@ -7,7 +7,7 @@
 
 #include "gc/roots/GCRoot.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 #include "player/display/script/objects/DisplayNodeAnswers.h"
 #include "player/display/script/objects/SpriteObject.h"
 #include "player/events/nodes/NodeEventHooks.h"

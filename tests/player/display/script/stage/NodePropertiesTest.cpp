@@ -2,7 +2,7 @@
 // setters, the mask pairing, the focus-rectangle option and the legacy
 // display properties by index.
 
-#include "player/display/node/DisplayProperty.h"
+#include "player/display/list/DisplayProperty.h"
 #include "tests/player/display/DisplayTreeTestSupport.h"
 
 #include <gtest/gtest.h>

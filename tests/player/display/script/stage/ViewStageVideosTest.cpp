@@ -6,8 +6,8 @@
 
 #include "player/display/character/SCharacter.h"
 #include "player/display/context/SoftwareDisplayContext.h"
+#include "player/display/list/SObject.h"
 #include "player/display/nodedraw/SoftwareListDrawing.h"
-#include "player/display/node/SObject.h"
 #include "player/video/camera/CameraInstance.h"
 #include "player/video/plane/SoftwareVideoPlane.h"
 #include "player/video/script/StageVideoObject.h"

@@ -1,7 +1,7 @@
 // A node's scroll rectangle: its content draws moved by minus the scroll
 // position and clipped to the rectangle.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include "player/display/cachedsurface/SurfaceQuadEdges.h"
 #include "player/display/renderpass/RenderPass.h"

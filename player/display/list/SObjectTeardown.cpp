@@ -1,7 +1,7 @@
 // Tearing down a node's children: for an unload, for a delete (with a keep
 // list), and re-pointing a subtree at another display list.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"

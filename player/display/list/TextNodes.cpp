@@ -1,10 +1,10 @@
-#include "player/display/text/TextNodes.h"
+#include "player/display/list/TextNodes.h"
 
-#include "player/display/node/SObject.h"
+#include "player/display/hooks/TextFields.h"
+#include "player/display/list/SObject.h"
 #include "player/display/renderpass/RenderPass.h"
 #include "player/display/renderpass/RenderRaster.h"
 #include "player/display/renderpass/TransformState.h"
-#include "player/display/text/TextFields.h"
 
 namespace coreplayer {
 

@@ -7,17 +7,18 @@
 #include "player/display/character/SCharacter.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/NearHit.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/NearHit.h"
+#include "player/display/list/NodeProjection.h"
+#include "player/display/list/SObject.h"
 #include "player/display/renderpass/NodeDrawer.h"
 #include "player/display/renderpass/RenderRaster.h"
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/RenderSurface.h"
-#include "render/raster/projection3d/Projection3D.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/primitives/QuadCurve.h"
+#include "render/raster/projection3d/Projection3D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,12 +138,12 @@ bool enterProjectedSpace(const SObject& node, TransformState& state, SPOINT& poi
     SPOINT target = point;
     if (const SObject* outer = node.findAncestorWith3D()) {
         float t[2];
-        if (!Surface3D::projectFromNode(*outer, float(point.x) / float(aa), float(point.y) / float(aa), t) ||
+        if (!projectFromNode(*outer, float(point.x) / float(aa), float(point.y) / float(aa), t) ||
             !(std::fabs(t[0]) < 1e9f && std::fabs(t[1]) < 1e9f))
             return false;
         target = {int32_t(std::nearbyint(t[0])), int32_t(std::nearbyint(t[1]))};
     }
-    return node.aux().cacheSurface->surface3D()->hitPoint(node, aa, state.matrix, point, target);
+    return projectedHitPoint(node, *node.aux().cacheSurface->surface3D(), aa, state.matrix, point, target);
 }
 
 // The node's state under 'parent' and the point in its space for a hit
@@ -151,7 +152,7 @@ bool enterProjectedSpace(const SObject& node, TransformState& state, SPOINT& poi
 bool enterHitSpace(const SObject& node, const TransformState& parent, const SPOINT& devicePoint, TransformState& state,
                    SPOINT& point, NearHitRecord*& record)
 {
-    state = parent.concatenated(node);
+    state = concatenated(parent, node);
     point = devicePoint;
     if (!enterProjectedSpace(node, state, point) || !node.scrollWindowContains(state.matrix, point))
         return false;
@@ -211,7 +212,7 @@ bool SObject::fillContains(const TransformState& state, const SPOINT& point)
 
 SObject* SObject::hitTestMask(const TransformState& parent, const SPOINT& point, int mode, int32_t* winding)
 {
-    const TransformState state = parent.concatenated(*this);
+    const TransformState state = concatenated(parent, *this);
     if (winding) {
         addWinding(hitEdges(this, state).edges, point, *winding);
         for (SObject* c = m_firstChild; c; c = c->m_nextSibling)
@@ -444,7 +445,7 @@ bool SObject::hitTestButton(const TransformState& state, const SPOINT& point, Ne
         temporary->setCharacter(c, false);
         temporary->setDepth(r.relativeDepth + m_depth);
         temporary->matrix() = r.matrix;
-        const TransformState inner = state.concatenated(*temporary);
+        const TransformState inner = concatenated(state, *temporary);
         std::optional<NearPointProbe> probe;
         if (record)
             probe.emplace(record->probe());

@@ -1,9 +1,9 @@
-#include "player/display/node/DisplayProperty.h"
+#include "player/display/list/DisplayProperty.h"
 
 #include "base/fixedmath/FixedTrig.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include <cmath>
 

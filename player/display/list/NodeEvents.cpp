@@ -1,8 +1,8 @@
-#include "player/display/hooks/NodeEvents.h"
+#include "player/display/list/NodeEvents.h"
 
 #include "gc/containers/GCList.h"
 #include "player/core/player/CorePlayer.h"
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 namespace coreplayer {
 

@@ -1,15 +1,15 @@
 // The cached scale, rotation and axis angles against the matrix, the size
 // setters and the mask pairing of a node.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include "base/Saturating.h"
 #include "base/fixedmath/FixedTrig.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/TextFields.h"
 #include "player/display/surface/RenderSurface.h"
 #include "player/display/surface/Surface3D.h"
-#include "player/display/text/TextFields.h"
 
 #include <cmath>
 

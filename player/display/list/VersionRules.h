@@ -1,7 +1,9 @@
 #pragma once
 // The version rules of the display tree, by name. Movie versions are those
 // of a node's or a character's movie (SObject::movieVersion); content
-// versions are the player's (CorePlayer::contentVersion).
+// versions are the player's (CorePlayer::contentVersion). The button
+// records' rule is with the records (ButtonRecords.h), the stroke bounds'
+// with the drawing list (DrawingList.h).
 
 #include <cstdint>
 
@@ -19,17 +21,11 @@ inline bool marksConstructedAtPlacement(int32_t movieVersion) { return movieVers
 inline bool copiesPendingVariables(int32_t movieVersion) { return movieVersion <= 6; }
 // Edit texts bind their variable without a timeline of their own.
 inline bool bindsTextWithoutTimeline(int32_t movieVersion) { return movieVersion <= 5; }
-// Button records carry filter lists and blend modes.
-inline bool buttonRecordsHaveEffects(int32_t movieVersion) { return movieVersion >= 8; }
 // A seek rebuild keeps a node whose transform changed only when it is a
 // sprite (older movies), or a sprite, button, edit text or video.
 inline bool rebuildKeepsAllClipKinds(int32_t movieVersion) { return movieVersion >= 6; }
 // A node moved by script keeps its blend and cache options through a rebuild.
 inline bool rebuildSparesScriptMoved(int32_t movieVersion) { return movieVersion >= 9; }
-
-// Nodes keep bounds with and without strokes apart, and grow bounds by the
-// strokes under their matrix.
-inline bool separatesStrokeBounds(int32_t movieVersion) { return movieVersion >= 8; }
 
 // ---- Content versions ----
 // Placement applies the record's visibility and opaque background.

@@ -1,10 +1,10 @@
 // The tree queries and script's re-parenting of a display node.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include "player/core/player/CorePlayer.h"
-#include "player/display/hooks/NodeEvents.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/NodeEvents.h"
 #include "player/display/surface/RenderSurface.h"
 
 #include <algorithm>

@@ -4,21 +4,21 @@
 // carried down in the state, and nodes with a 3D surface drawn from it.
 // A content abort stops the walk after the current node.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
+#include "player/display/hooks/TextFields.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/TextNodes.h"
 #include "player/display/renderpass/NodeDrawer.h"
 #include "player/display/renderpass/RenderPass.h"
 #include "player/display/renderpass/RenderRaster.h"
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/CachedSurface.h"
 #include "player/display/surface/RenderSurface.h"
-#include "player/display/text/TextFields.h"
-#include "player/display/text/TextNodes.h"
-#include "render/raster/context/RasterContext.h"
 #include "render/raster/blend/BlendMode.h"
+#include "render/raster/context/RasterContext.h"
 
 namespace coreplayer {
 
@@ -107,7 +107,7 @@ void SObject::renderNode(RenderPass& pass, const TransformState& parent, RColor*
     const bool masksPixels = clipsByMask && pass.drawer && pass.drawer->masksWithPixels(this);
     if (clipsByMask && !masksPixels)
         pushMaskClip(pass, mask, clip, nullptr);
-    TransformState state = parent.concatenated(*this);
+    TransformState state = concatenated(parent, *this);
     RenderRaster& raster = pass.raster;
     // A node that keeps its pixels in its own surface (or a 3D node, drawn
     // projected) draws from it, inside its own blend layer and clipped like
@@ -275,7 +275,7 @@ SObject* SObject::updateClipBrackets(RenderPass& pass, const TransformState& sta
         if (!raster.intersectsDirtyRects(drawnBounds))
             return end;
         if (!pass.prePass) {
-            NodeShape shape = pass.shapeOf(this, state.concatenated(*this));
+            NodeShape shape = pass.shapeOf(this, concatenated(state, *this));
             if (!shape.colors || shape.colors->kind != ColorKind::ClipMask)
                 return m_nextSibling;
             m_flags |= kRendered;
@@ -325,7 +325,7 @@ void SObject::pushMaskClip(RenderPass& pass, SObject* mask, RColor*& clip, const
 void SObject::drawMaskEdges(RenderPass& pass, const TransformState& state, RColor* clipSource)
 {
     m_flags |= kRendered;
-    TransformState own = state.concatenated(*this);
+    TransformState own = concatenated(state, *this);
     if (is3DRendered())
         return;
     lendClipEdges(pass, pass.shapeOf(this, own).edges, clipSource);
@@ -358,7 +358,7 @@ bool SObject::subtreeDeviceBounds(const TransformState& state, SubsampleRect& ou
 {
     if (is3DRendered())
         return false;
-    return contentDeviceBounds(state.concatenated(*this), out);
+    return contentDeviceBounds(concatenated(state, *this), out);
 }
 
 bool SObject::contentDeviceBounds(const TransformState& own, SubsampleRect& out, bool skip3DChildren)

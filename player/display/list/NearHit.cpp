@@ -1,4 +1,4 @@
-#include "player/display/node/NearHit.h"
+#include "player/display/list/NearHit.h"
 
 #include "player/display/renderpass/Units.h"
 

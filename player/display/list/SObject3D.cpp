@@ -2,13 +2,13 @@
 // promotion of the nodes between 3D nodes to 3D containers, and the 4 × 4
 // matrices of the transform queries.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/surface/RenderSurface.h"
 #include "player/display/renderpass/TransformState.h"
+#include "player/display/surface/RenderSurface.h"
 #include "render/raster/projection3d/ProjectedQuad.h"
 #include "render/raster/projection3d/Projection3D.h"
 

@@ -2,7 +2,7 @@
 // rules, the bounds of buttons and sprites in their surface's device space,
 // and whether a sprite acts as a button.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/ButtonRecords.h"
@@ -10,10 +10,10 @@
 #include "player/display/drawinglist/DrawingEdges.h"
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/hooks/NodeScriptHooks.h"
+#include "player/display/hooks/TextFields.h"
 #include "player/display/list/DisplayList.h"
-#include "player/display/node/VersionRules.h"
-#include "player/display/text/GlyphSelection.h"
-#include "player/display/text/TextFields.h"
+#include "player/display/list/GlyphSelection.h"
+#include "player/display/list/VersionRules.h"
 #include "player/display/timeline/NodeTimeline.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // their top, and a cached surface that reports no change ends the walk
 // below its node.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include "player/core/player/CorePlayer.h"
 #include "player/display/list/DisplayList.h"

@@ -2,12 +2,13 @@
 // the transform state of a node's parent chain, and the mapping of points
 // between the stage and a node.
 
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
 #include "base/Saturating.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/NodeProjection.h"
 #include "player/display/renderpass/TransformState.h"
 #include "player/display/surface/CachedSurface.h"
 #include "player/display/surface/RenderSurface.h"
@@ -226,7 +227,7 @@ TwipsPoint SObject::localToGlobal(const TwipsPoint& local, bool device) const
         SPOINT onPlane;
         MATRIX::transformPoint(chain.below, local.p, onPlane);
         float target[2];
-        if (!Surface3D::projectFromNode(*chain.projected, float(onPlane.x) / 20.0f, float(onPlane.y) / 20.0f, target))
+        if (!projectFromNode(*chain.projected, float(onPlane.x) / 20.0f, float(onPlane.y) / 20.0f, target))
             return TwipsPoint(0, 0);
         if (device)
             return TwipsPoint(roundedTwips(target[0]), roundedTwips(target[1]));
@@ -253,7 +254,7 @@ TwipsPoint SObject::globalToLocal(const TwipsPoint& stage, bool device) const
         if (!device)
             toTarget(chain.stage, stage.p, target);
         Float4 local;
-        if (!Surface3D::unprojectToNode(*chain.projected, float(target[0]), float(target[1]), local))
+        if (!unprojectToNode(*chain.projected, float(target[0]), float(target[1]), local))
             return TwipsPoint(0, 0);
         out.p = {roundedTwips(double(local.x) * 20.0), roundedTwips(double(local.y) * 20.0)};
         return TwipsPoint(inverseApplied(chain.below, out.p, usesFloatMatrices()));
@@ -274,7 +275,7 @@ FloatPoint SObject::globalToLocalF(const FloatPoint& stage, bool device) const
             MATRIX::transformPointF(s, stage, target);
         }
         Float4 local;
-        if (!Surface3D::unprojectToNode(*chain.projected, target.x, target.y, local))
+        if (!unprojectToNode(*chain.projected, target.x, target.y, local))
             return FloatPoint {0, 0};
         return inverseAppliedF(chain.below, FloatPoint {local.x * 20.0f, local.y * 20.0f});
     }
@@ -369,6 +370,11 @@ PixelsRect SObject::pixelBounds()
     side(device.xmin, device.xmax, out.r.xmin, out.r.xmax);
     side(device.ymin, device.ymax, out.r.ymin, out.r.ymax);
     return out;
+}
+
+TransformState concatenated(const TransformState& parent, const SObject& node)
+{
+    return parent.concatenated(node.contentMatrix(), node.aux().colorTransform);
 }
 
 } // namespace coreplayer

@@ -16,7 +16,8 @@
 #include "gc/barriers/RCPtr.h"
 #include "gc/collector/GCObject.h"
 #include "gc/containers/GCList.h"
-#include "player/display/node/SObjectAuxiliaryData.h"
+#include "player/display/drawinglist/DrawingListOwner.h"
+#include "player/display/list/SObjectAuxiliaryData.h"
 #include "player/display/renderpass/Units.h"
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/SRect.h"
@@ -98,7 +99,7 @@ private:
     bool m_firstChild;
 };
 
-class SObject final : public KKgc::GCTraceableObject {
+class SObject final : public KKgc::GCTraceableObject, public DrawingListOwner {
 public:
     enum Flag : uint32_t {
         kChanged = 0x1,
@@ -140,7 +141,6 @@ public:
     static constexpr uint32_t kRebuildBits = kChanged | kChangedAlso | kBitmapChanged;
     static constexpr uint32_t kChangeBits = kRebuildBits | kChildChanged;
     static constexpr uint32_t kAllocFlags = KKgc::GC::kZero | KKgc::GC::kContainsPointers | KKgc::GC::kFinalize | KKgc::GC::kExactlyTraced;
-    static constexpr int32_t kNoTimelineVersion = 32;
     // Video children of a character with this flag are left out of the
     // child array of movies above version 12.
     static constexpr uint8_t kHiddenVideoFlag = 0x40;
@@ -211,7 +211,8 @@ public:
 
     // ---- Identity ----
     CorePlayer* player() const { return m_player; }
-    KKgc::GC* collector() const { return m_gc; }
+    KKgc::GC* collector() const override { return m_gc; }
+    SObject* ownerNode() override { return this; }
     uint32_t flags() const { return m_flags; }
     void setFlags(uint32_t bits) { m_flags |= bits; }
     void clearFlags(uint32_t bits) { m_flags &= ~bits; }
@@ -265,8 +266,9 @@ public:
     NodeScriptHooks* scriptHooks() const;
     // The timelines of the node's display list, else of its player; null without.
     TimelineRegistry* timelineRegistry() const;
-    // 32 without a timeline, else its movie's version (0 without a movie).
-    int32_t movieVersion() const;
+    // kNoTimelineVersion (32) without a timeline, else its movie's version
+    // (0 without a movie).
+    int32_t movieVersion() const override;
     bool released() const { return m_released; }
 
     // ---- Script peer ----
@@ -513,6 +515,9 @@ public:
     bool getStaticText(int32_t begin, int32_t end, const char16_t* separator, std::u16string& out, bool& hasBreaks);
 
     // ---- Caches and teardown ----
+    // The node's drawing list changed: marks the node changed, frees its
+    // cache and repaints its own 3D surface.
+    void drawingChanged() override;
     void freeCache();
     void freeCacheTree(bool alsoSurfaceStores);
     void release();
@@ -599,5 +604,9 @@ private:
     KKgc::GCWeakRef* m_weakPeer = nullptr;
     KKgc::RCPtr<KKgc::RCObject> m_placeMetadata;
 };
+
+// 'node''s content matrix and colour transform applied before 'parent''s:
+// the state the render walk carries into the node.
+TransformState concatenated(const TransformState& parent, const SObject& node);
 
 } // namespace coreplayer

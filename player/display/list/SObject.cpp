@@ -1,21 +1,21 @@
-#include "player/display/node/SObject.h"
+#include "player/display/list/SObject.h"
 
+#include "base/fixedmath/FixedTrig.h"
+#include "gc/barriers/GCWeakRef.h"
 #include "player/core/player/CorePlayer.h"
 #include "player/display/character/SCharacter.h"
 #include "player/display/drawinglist/DrawingList.h"
 #include "player/display/hooks/NodeScriptHooks.h"
 #include "player/display/list/DisplayList.h"
+#include "player/display/list/GlyphSelection.h"
 #include "player/display/renderpass/NodeDrawer.h"
 #include "player/display/surface/RenderSurface.h"
-#include "player/display/text/GlyphSelection.h"
-#include "render/raster/blend/BlendShader.h"
-#include "render/raster/projection3d/Projection3D.h"
 #include "player/display/timeline/NodeTimeline.h"
 #include "player/display/timeline/TimelineRegistry.h"
 #include "render/bitmaps/core/SBitmapCore.h"
+#include "render/raster/blend/BlendShader.h"
 #include "render/raster/primitives/FixedPoint.h"
-#include "base/fixedmath/FixedTrig.h"
-#include "gc/barriers/GCWeakRef.h"
+#include "render/raster/projection3d/Projection3D.h"
 #include "vm/core/objects/OxmObject.h"
 
 #include <algorithm>
@@ -288,6 +288,14 @@ DrawingList& SObject::ensureDrawingList()
     if (!m_aux->drawingList)
         privateAux().drawingList = new DrawingList(this);
     return *m_aux->drawingList;
+}
+
+void SObject::drawingChanged()
+{
+    modify(kChanged);
+    freeCache();
+    if (is3DRendered())
+        aux().cacheSurface->setRepaint(true);
 }
 
 void SObject::setDrawingList(std::unique_ptr<DrawingList> list)
