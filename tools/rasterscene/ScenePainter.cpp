@@ -10,8 +10,8 @@
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/RasterHost.h"
-#include "render/raster/context/RasterPool.h"
 #include "render/raster/primitives/QuadCurve.h"
+#include "render/raster/primitives/RasterPool.h"
 #include "render/raster/stroke/Stroker.h"
 
 #include <algorithm>

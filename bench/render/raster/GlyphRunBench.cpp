@@ -61,6 +61,7 @@ void Grey(benchmark::State& state)
     RColor source;
     RColor::setKind(source, ColorKind::GreyGlyphs);
     source.context = &context;
+    source.row = &context.row();
     auto& run = *static_cast<GlyphImageRun*>(source.kindData);
     int32_t i = 0;
     for (GlyphImage& image : g.images) {

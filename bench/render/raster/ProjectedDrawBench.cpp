@@ -13,7 +13,7 @@
 #include "render/raster/bitmap/TriangleFill.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/kernels/NeonOps.h"
+#include "render/raster/primitives/NeonOps.h"
 #include "render/raster/projection3d/ProjectedQuad.h"
 
 #include <benchmark/benchmark.h>

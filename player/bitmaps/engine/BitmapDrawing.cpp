@@ -18,8 +18,8 @@
 #include "render/raster/blend/FilterList.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/context/RasterPool.h"
 #include "render/raster/primitives/PixelOps.h"
+#include "render/raster/primitives/RasterPool.h"
 
 #include <cstring>
 #include <vector>

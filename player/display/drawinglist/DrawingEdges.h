@@ -6,11 +6,11 @@
 // measured through the drawing matrix. The result is owned by a
 // DrawingShape until the node frees its cache.
 
-#include "render/raster/context/RasterPool.h"
 #include "render/raster/edges/EdgeBuilder.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/primitives/Matrix.h"
 #include "render/raster/primitives/QuadCurve.h"
+#include "render/raster/primitives/RasterPool.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 #include "render/raster/bitmap/BitmapFill.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
-#include "render/raster/context/RasterPool.h"
 #include "render/raster/primitives/QuadCurve.h"
+#include "render/raster/primitives/RasterPool.h"
 #include "render/raster/stroke/Stroker.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 
 #include "player/display/nodedraw/CachedNodeDrawing.h"
 #include "player/display/renderpass/NodeDrawer.h"
-#include "render/raster/context/RasterPool.h"
+#include "render/raster/primitives/RasterPool.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,17 +5,18 @@
 // colour transform's table. The owner stores the fixed inverse (target
 // pixel (x * 65536, y * 65536) to bitmap 16.16) before the build.
 
-#include "render/raster/color/RPixel.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/RPixel.h"
 
 #include <cstdint>
 
 namespace coreplayer {
 
+class BitmapCache;
 class ExternalFrameSource;
 class RColor;
-class RasterContext;
+struct RasterSettings;
 class SBitmapCore;
 struct ColorTable;
 struct SBitmapCoreHandle;
@@ -68,13 +69,12 @@ struct BitmapFillData {
     BitmapFetchState fetch;
     int32_t biasX = 0;
     int32_t biasY = 0;
-    RasterContext* context = nullptr;
     SBitmapCore* locked = nullptr;   // the bitmap the build locked
 
     bool clipped() const { return style & kClipped; }
 };
 
-// The context's quality flags (RasterSettings::qualityFlags).
+// The quality flags of the paint (RasterSettings::qualityFlags).
 inline constexpr uint32_t kQualitySmoothing = 1;
 inline constexpr uint32_t kQualityBest = 4;
 
@@ -84,9 +84,11 @@ void setupBitmap(RColor& source, const ColorTransform* transform, SBitmapCore* b
     bool clipped, bool smoothed);
 BitmapFillData& bitmapDataOf(RColor& source);
 
-// The build of kind 1 (part of RColor::buildCache); false when the bitmap
-// cannot be used (the caller makes the source a solid and builds again).
-bool buildBitmap(RColor& source, RasterContext& context);
+// The build of kind 1 (part of RColor::buildCache) for a target of 'targetFormat'
+// (RasterFormat); half-size copies are made in 'cache' when there is one.
+// False when the bitmap cannot be used (the caller makes the source a solid
+// and builds again).
+bool buildBitmap(RColor& source, int32_t targetFormat, const RasterSettings& settings, BitmapCache* cache);
 void releaseBitmap(RColor& source);
 
 // Shared by the builds of kinds 1 and 6. Whether a bitmap can be painted:

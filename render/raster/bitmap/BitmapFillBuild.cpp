@@ -5,10 +5,9 @@
 #include "render/bitmaps/core/BitmapCacheItem.h"
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/bitmap/BitmapFillSpans.h"
-#include "render/raster/color/ColorTable.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/context/RasterContext.h"
-#include "render/raster/context/RasterHost.h"
+#include "render/raster/kernels/ColorTable.h"
+#include "render/raster/rows/RasterRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +29,13 @@ bool nearIdentity(const MATRIX& m)
 
 // Reads half-size copies while the fill shrinks the bitmap by two or
 // more in every direction.
-SBitmapCore* halve(BitmapFillData& d, SBitmapCore* read, RasterContext& context)
+SBitmapCore* halve(BitmapFillData& d, SBitmapCore* read, BitmapCache* cache)
 {
     int32_t format = read->format();
     if (format < 3 || format > 5)
         return read;
     MATRIX& m = d.walkInverse;
     int64_t l = int64_t(std::min({ norm(m.fx.a, m.fx.c), norm(m.fx.b, m.fx.d), norm(m.fx.a, m.fx.b), norm(m.fx.c, m.fx.d) }));
-    BitmapCache* cache = context.target().host ? context.target().host->bitmapCache() : nullptr;
     while (l >= 0x20000 && cache) {
         SBitmapCore* half = read->makeNextLevel(cache);
         if (!half)
@@ -88,7 +86,7 @@ void setupBitmap(RColor& source, const ColorTransform* transform, SBitmapCore* b
     }
 }
 
-bool buildBitmap(RColor& source, RasterContext& context)
+bool buildBitmap(RColor& source, int32_t targetFormat, const RasterSettings& settings, BitmapCache* cache)
 {
     BitmapFillData& d = bitmapDataOf(source);
     SBitmapCore* bitmap = d.bitmap;
@@ -99,7 +97,7 @@ bool buildBitmap(RColor& source, RasterContext& context)
     source.pixel = bitmapPixel;
     d.walkInverse = d.inverse;
     d.halvings = 0;
-    SBitmapCore* read = halve(d, bitmap, context);
+    SBitmapCore* read = halve(d, bitmap, cache);
     // A bitmap that cannot be locked for reading paints nothing.
     BitmapFetchState& f = d.fetch;
     if (!lockForFetch(source, read, !d.clipped(), f, d.locked, d.handle)) {
@@ -112,16 +110,15 @@ bool buildBitmap(RColor& source, RasterContext& context)
     f.b = m.fx.b;
     f.c = m.fx.c;
     f.d = m.fx.d;
-    d.context = &context;
     delete d.colorTable;
-    d.colorTable = makeColorTable(context, d.transform, source.seeThrough != 0);
+    d.colorTable = makeColorTable(settings.contentVersion, d.transform, source.seeThrough != 0);
     d.direct = nullptr;
     d.sampling = 0;
     d.biasX = d.biasY = 0;
-    bool version8 = context.settings().contentVersion >= 8;
+    bool version8 = settings.contentVersion >= 8;
     // From version 8 on samples are taken at pixel centres.
     if (version8) {
-        d.sampling = uint8_t(BitmapFillData::kCentreOffsets | (context.settings().qualityFlags & kQualityBest));
+        d.sampling = uint8_t(BitmapFillData::kCentreOffsets | (settings.qualityFlags & kQualityBest));
         d.biasX = std::min({ f.a, f.c, 0 });
         d.biasY = std::min({ f.b, f.d, 0 });
     }
@@ -137,12 +134,12 @@ bool buildBitmap(RColor& source, RasterContext& context)
         d.sampling = 0;
         d.wide = wideNearestFetcher(6);
         if (!d.colorTable)
-            d.direct = directFetcher(context.target().pixelFormat, 6);
+            d.direct = directFetcher(targetFormat, 6);
         growBiases();
     } else {
         // Other formats are smoothed when the quality and the fill allow it and
         // the matrix is more than a whole-pixel translation.
-        bool smooth = (context.settings().qualityFlags & kQualitySmoothing) && !(d.style & BitmapFillData::kNotSmoothed)
+        bool smooth = (settings.qualityFlags & kQualitySmoothing) && !(d.style & BitmapFillData::kNotSmoothed)
             && (!nearIdentity(m) || (version8 && ((m.tx & 0xffff) || (m.ty & 0xffff))));
         if (smooth) {
             d.sampling |= BitmapFillData::kBilinear;
@@ -151,13 +148,13 @@ bool buildBitmap(RColor& source, RasterContext& context)
                 d.biasX -= nearest((65536.0 - norm(f.a, f.c)) * 0.5);
                 d.biasY -= nearest((65536.0 - norm(f.b, f.d)) * 0.5);
             }
-            if (context.target().pixelFormat != kRasterFormat16 && directBilinearFetcher(f.format)
-                && !(context.settings().qualityFlags & kQualityBest) && !d.colorTable)
+            if (targetFormat != kRasterFormat16 && directBilinearFetcher(f.format)
+                && !(settings.qualityFlags & kQualityBest) && !d.colorTable)
                 d.direct = directBilinearFetcher(f.format);
         } else {
             d.wide = wideNearestFetcher(f.format);
             if (!d.colorTable)
-                d.direct = directFetcher(context.target().pixelFormat, f.format);
+                d.direct = directFetcher(targetFormat, f.format);
             growBiases();
         }
     }

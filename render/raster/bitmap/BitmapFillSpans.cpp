@@ -8,9 +8,8 @@
 #include "render/bitmaps/core/SBitmapCore.h"
 #include "render/raster/blend/BlendSpan.h"
 #include "render/raster/blend/FilterList.h"
-#include "render/raster/color/ColorTable.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/context/RasterContext.h"
+#include "render/raster/kernels/ColorTable.h"
 #include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
@@ -150,7 +149,7 @@ void walk(const BitmapFillData& d, int32_t x0, int32_t x1, int32_t row, Edge&& e
 void generate(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
 {
     const BitmapFillData& d = dataOf(source);
-    walk(d, x0, x1, source.context->row().y,
+    walk(d, x0, x1, source.row->y,
         [&](int32_t x, const RPixel& p) { out[x - x0] = p; },
         [&](int32_t x, int32_t m, int32_t& u, int32_t& v) {
             d.wide(d.fetch, u, v, m, out + (x - x0));
@@ -176,7 +175,7 @@ void bitmapSpanUnscaled(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
 {
     const BitmapFillData& d = dataOf(source);
     int32_t u, v;
-    startOf(d, x0, source.context->row().y, u, v);
+    startOf(d, x0, source.row->y, u, v);
     int32_t n = x1 - x0;
     if (source.seeThrough != 1 || u < 0 || v < 0 || (v >> 16) >= d.fetch.height || (u >> 16) + n > d.fetch.width) {
         bitmapSpanTransparent(source, x0, x1, buffer);
@@ -204,22 +203,22 @@ void bitmapSpanUnscaled(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
 void bitmapFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
 {
     const BitmapFillData& d = dataOf(source);
-    RasterContext& c = *source.context;
-    int32_t bytes = c.target().pixelFormat == kRasterFormat16 ? 2 : 4;
+    const RasterRow& row = *source.row;
+    int32_t bytes = row.format == kRasterFormat16 ? 2 : 4;
     int32_t chunk = d.fetch.format == 6 ? INT32_MAX : kMaxSpan;
-    walk(d, x0, x1, c.row().y,
-        [&](int32_t x, const RPixel& p) { c.row().writer(c, x, x + 1, &p, opaque); },
+    walk(d, x0, x1, row.y,
+        [&](int32_t x, const RPixel& p) { row.writer(row, x, x + 1, &p, opaque); },
         [&](int32_t x, int32_t m, int32_t& u, int32_t& v) {
             for (int32_t at = x; at < x + m;) {
                 int32_t count = std::min(x + m - at, d.direct ? chunk : kMaxSpan);
                 if (d.direct) {
-                    d.direct(d.fetch, u, v, count, c.row().pixels + intptr_t(at) * bytes);
+                    d.direct(d.fetch, u, v, count, row.pixels + intptr_t(at) * bytes);
                 } else {
                     RPixel local[kMaxSpan];
                     d.wide(d.fetch, u, v, count, local);
                     if (d.colorTable)
                         applyColorTable(*d.colorTable, local, count);
-                    c.row().writer(c, at, at + count, local, opaque);
+                    row.writer(row, at, at + count, local, opaque);
                 }
                 at += count;
             }
@@ -233,7 +232,7 @@ void bitmapPixel(RColor& source, int32_t x)
     if (w < 1 || h < 1)
         return;
     int32_t u, v;
-    startOf(d, x, source.context->row().y, u, v);
+    startOf(d, x, source.row->y, u, v);
     if (d.clipped()) {
         source.color = edgePixel(d, u, v);
         return;

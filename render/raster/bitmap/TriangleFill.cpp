@@ -1,9 +1,8 @@
 #include "render/raster/bitmap/TriangleFill.h"
 
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "render/raster/color/ColorTable.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/context/RasterContext.h"
+#include "render/raster/kernels/ColorTable.h"
 #include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
@@ -26,7 +25,7 @@ bool generate(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
     const int32_t n = x1 - x0;
     if (f.height >= 2 && (f.format == 4 || f.format == 5)) {
         PerspectiveSpanState state;
-        perspectiveSpanStart(d.map, float(source.context->row().y), float(x0), state);
+        perspectiveSpanStart(d.map, float(source.row->y), float(x0), state);
         bool repeat = perspectiveRepeats(d.map);
         if (f.format == 4)
             perspectiveSpan16(state, f.bits, f.rowBytes, n, out, repeat);
@@ -47,7 +46,7 @@ bool generate(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
 
 TriangleBitmapData& triangleDataOf(RColor& source) { return *static_cast<TriangleBitmapData*>(source.kindData); }
 
-bool buildTriangleBitmap(RColor& source, RasterContext& context)
+bool buildTriangleBitmap(RColor& source, int32_t targetFormat, const RasterSettings& settings)
 {
     TriangleBitmapData& d = triangleDataOf(source);
     SBitmapCore* bitmap = d.bitmap;
@@ -61,10 +60,8 @@ bool buildTriangleBitmap(RColor& source, RasterContext& context)
     if (!lockForFetch(source, bitmap, !(d.style & BitmapFillData::kClipped), f, d.locked, d.handle))
         return false;
     d.biasX = d.biasY = 0;
-    d.context = &context;
     delete d.colorTable;
-    d.colorTable = makeColorTable(context, d.transform, source.seeThrough != 0);
-    const RasterSettings& settings = context.settings();
+    d.colorTable = makeColorTable(settings.contentVersion, d.transform, source.seeThrough != 0);
     d.sampling = settings.contentVersion >= 8
         ? uint8_t(BitmapFillData::kCentreOffsets | (settings.qualityFlags & kQualityBest))
         : 0;
@@ -73,7 +70,7 @@ bool buildTriangleBitmap(RColor& source, RasterContext& context)
     if (format == 6 || !(settings.qualityFlags & kQualitySmoothing) || (d.style & BitmapFillData::kNotSmoothed)) {
         d.wide = wideNearestFetcher(format);
         if (!d.colorTable)
-            d.direct = directFetcher(context.target().pixelFormat, format);
+            d.direct = directFetcher(targetFormat, format);
     } else {
         d.sampling |= BitmapFillData::kBilinear;
         d.wide = wideBilinearFetcher(format);
@@ -98,12 +95,12 @@ void triangleSpanTransparent(RColor& source, int32_t x0, int32_t x1, RPixel* buf
 
 void triangleFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
 {
-    RasterContext& c = *source.context;
+    const RasterRow& row = *source.row;
     RPixel local[kMaxSpan];
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         if (generate(source, at, end, local))
-            c.row().writer(c, at, end, local, opaque);
+            row.writer(row, at, end, local, opaque);
     }
 }
 

@@ -23,7 +23,6 @@ struct TriangleBitmapData {
     BitmapFetchState fetch;
     int32_t biasX = 0;
     int32_t biasY = 0;
-    RasterContext* context = nullptr;
     TextureMap3D map;
     SBitmapCore* locked = nullptr;
 };
@@ -32,7 +31,7 @@ TriangleBitmapData& triangleDataOf(RColor& source);
 
 // The build of kind 6 (part of RColor::buildCache); false when the bitmap
 // cannot be used (the caller makes the source a solid of its colour).
-bool buildTriangleBitmap(RColor& source, RasterContext& context);
+bool buildTriangleBitmap(RColor& source, int32_t targetFormat, const RasterSettings& settings);
 void releaseTriangleBitmap(RColor& source);
 
 void triangleSpanOpaque(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);

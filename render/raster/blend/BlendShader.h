@@ -5,7 +5,7 @@
 // input) and the source (its foreground input), then a run of whole groups
 // of four and one of the remaining one to three pixels.
 
-#include "render/raster/color/RPixel.h"
+#include "render/raster/primitives/RPixel.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // destination. Every mode's formula keeps its intermediate values in 16 bits
 // for valid premultiplied input.
 
-#include "render/raster/color/RPixel.h"
+#include "render/raster/primitives/RPixel.h"
 
 #include <cstdint>
 

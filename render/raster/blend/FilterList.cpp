@@ -1,6 +1,6 @@
 #include "render/raster/blend/FilterList.h"
 
-#include "render/raster/color/ColorTable.h"
+#include "render/raster/kernels/ColorTable.h"
 #include "render/raster/primitives/ColorTransform.h"
 
 #include <algorithm>

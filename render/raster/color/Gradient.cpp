@@ -9,10 +9,9 @@
 #include "render/raster/color/GradientSpans.h"
 #include "render/raster/color/PointTransform.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/context/RasterContext.h"
-#include "render/raster/context/RasterHost.h"
 #include "render/raster/primitives/ColorTransform.h"
-#include "render/raster/kernels/NeonOps.h"
+#include "render/raster/primitives/NeonOps.h"
+#include "render/raster/rows/RasterRow.h"
 #include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
@@ -85,7 +84,7 @@ void gradientPixelFixed(RColor& source, int32_t x)
 {
     const GradientData& d = dataOf(source);
     if (d.ramp)
-        source.color = RPixel::fromWord(d.ramp[gradientIndexFixed(d, x, source.context->row().y)]);
+        source.color = RPixel::fromWord(d.ramp[gradientIndexFixed(d, x, source.row->y)]);
 }
 
 void gradientPixelFloat(RColor& source, int32_t x)
@@ -95,7 +94,7 @@ void gradientPixelFloat(RColor& source, int32_t x)
         gradientPixelFixed(source, x);
         return;
     }
-    source.color = gradientPixelFloatAt(d, x, source.context->row().y);
+    source.color = gradientPixelFloatAt(d, x, source.row->y);
 }
 
 void gradientSpanPlain(RColor& source, int32_t x0, int32_t x1, RPixel* buffer) { gradientRun(source, x0, x1, buffer); }
@@ -111,13 +110,13 @@ void gradientSpanLayered(RColor& source, int32_t x0, int32_t x1, RPixel* buffer)
 
 void gradientFill(RColor& source, int32_t x0, int32_t x1, bool opaque)
 {
-    RasterContext& c = *source.context;
+    const RasterRow& row = *source.row;
     RPixel local[kMaxSpan];
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         if (!gradientRun(source, at, end, local))
             std::fill(local, local + (end - at), RPixel {});
-        c.row().writer(c, at, end, local, opaque);
+        row.writer(row, at, end, local, opaque);
     }
 }
 
@@ -172,7 +171,7 @@ void setupGradient(RColor& source, const ColorTransform* transform, bool linear,
     }
 }
 
-void buildGradient(RColor& source, RasterContext& context)
+void buildGradient(RColor& source, const RasterSettings& settings, GradientRampCache* cache)
 {
     GradientData& d = dataOf(source);
     // The procedures.
@@ -180,14 +179,14 @@ void buildGradient(RColor& source, RasterContext& context)
     source.span = source.seeThrough || source.layerStack ? gradientSpanLayered : gradientSpanPlain;
     source.pixel = gradientPixelFixed;
     // The ramp from the player's cache.
-    d.cache = context.target().host ? context.target().host->gradientRampCache() : nullptr;
+    d.cache = cache;
     d.ramp = d.cache ? d.cache->acquire(d) : nullptr;
     // The float ramp for the finer sizes.
-    if (context.settings().antialias >= 5) {
+    if (settings.antialias >= 5) {
         if (!d.floatRamp)
             d.floatRamp = new float[GradientData::kRampEntries][4];
         buildGradientRampFloat(d.record, d.floatRamp, d.linearLight());
-        if (context.settings().antialias >= 8)
+        if (settings.antialias >= 8)
             source.pixel = gradientPixelFloat;
     }
 }

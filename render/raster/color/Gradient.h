@@ -5,8 +5,8 @@
 // fixed form and, for anti-alias sizes of 8 and above, a float form that
 // interpolates between entries with an 8x8 ordered dither.
 
-#include "render/raster/color/RPixel.h"
 #include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/RPixel.h"
 
 #include <cstdint>
 
@@ -14,7 +14,7 @@ namespace coreplayer {
 
 class GradientRampCache;
 class RColor;
-class RasterContext;
+struct RasterSettings;
 struct ColorTransform;
 
 // A gradient's colours: stop i at ratio i (0..255, the caller's order) with
@@ -73,8 +73,9 @@ int32_t gradientIndexFixed(const GradientData& data, int32_t x, int32_t y);
 // The float mapping's pixel at (x, y); the float ramp must exist.
 RPixel gradientPixelFloatAt(const GradientData& data, int32_t x, int32_t y);
 
-// The build of kind 2 (part of RColor::buildCache).
-void buildGradient(RColor& source, RasterContext& context);
+// The build of kind 2 (part of RColor::buildCache); the ramp comes from
+// 'cache' (none: the gradient paints nothing).
+void buildGradient(RColor& source, const RasterSettings& settings, GradientRampCache* cache);
 void releaseGradient(RColor& source);
 // The span procedure of the layered path.
 void useLayeredGradientSpan(RColor& source);

@@ -5,9 +5,9 @@
 #include "render/raster/color/GradientMath.h"
 #include "render/raster/color/PointTransform.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/context/RasterContext.h"
+#include "render/raster/primitives/NeonOps.h"
 #include "render/raster/primitives/SPoint.h"
-#include "render/raster/kernels/NeonOps.h"
+#include "render/raster/rows/RasterRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,7 +179,7 @@ bool linearGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* ou
     const GradientData& d = dataOf(source);
     if (!d.ramp)
         return false;
-    SPOINT p = firstPoint(d, x0, source.context->row().y);
+    SPOINT p = firstPoint(d, x0, source.row->y);
     int32_t sx = d.inverse.fx.a >> 8;   // 0 for a in 0..255: one colour
     int32_t count = x1 - x0;
     uint8_t spread = d.spread();
@@ -201,7 +201,7 @@ bool radialGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* ou
     const GradientData& d = dataOf(source);
     if (!d.ramp)
         return false;
-    SPOINT p = firstPoint(d, x0, source.context->row().y);
+    SPOINT p = firstPoint(d, x0, source.row->y);
     int32_t sx = d.inverse.fx.a >> 8, sy = d.inverse.fx.b >> 8;
     for (int32_t k = 0; k < x1 - x0; ++k) {
         int64_t u = stepped(p.x, sx, k) >> 14, v = stepped(p.y, sy, k) >> 14;
@@ -217,7 +217,7 @@ bool focalGradientSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out
     if (!d.ramp)
         return false;
     int32_t count = x1 - x0;
-    FocalSteps s = focalSteps(d, x0, source.context->row().y, focalRatio(d.focal));
+    FocalSteps s = focalSteps(d, x0, source.row->y, focalRatio(d.focal));
     uint8_t spread = d.spread();
     if (d.focal >= -127 && d.focal <= 127) {
         FocalEstimateSteps e { float(s.a), float(s.da), float(s.b), float(s.l), float(s.k) };
@@ -236,7 +236,7 @@ bool linearGradientSpanSmooth(const RColor& source, int32_t x0, int32_t x1, RPix
     const GradientData& d = dataOf(source);
     if (!d.floatRamp)
         return false;
-    int32_t y = source.context->row().y;
+    int32_t y = source.row->y;
     int32_t gx, gy;
     transformPointSaturated(d.inverse, int32_t(uint32_t(x0) << 8), int32_t(uint32_t(y) << 8), gx, gy);
     int32_t sx = d.inverse.fx.a >> 8;
@@ -252,7 +252,7 @@ bool radialGradientSpanSmooth(const RColor& source, int32_t x0, int32_t x1, RPix
     const GradientData& d = dataOf(source);
     if (!d.floatRamp)
         return false;
-    int32_t y = source.context->row().y;
+    int32_t y = source.row->y;
     double f = d.type == GradientData::kFocal ? focalRatio(d.focal) : 0.0;
     FocalSteps s = focalSteps(d, x0, y, f);
     for (int32_t k = 0; k < x1 - x0; ++k) {

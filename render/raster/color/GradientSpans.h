@@ -8,7 +8,7 @@
 // refined roots otherwise. Each returns false, writing nothing, when the
 // ramp it reads is missing.
 
-#include "render/raster/color/RPixel.h"
+#include "render/raster/primitives/RPixel.h"
 
 #include <cstdint>
 

@@ -2,15 +2,18 @@
 // A colour source: what one side of an edge paints with. The raster context
 // never looks inside a source; it calls the three procedures the source
 // carries, chosen by buildCache for the source's kind and the target's
-// pixel format:
-//  - fill (x0, x1, opaque): writes pixels x0..x1-1 of the context's current
-//    target row in the target format; only for a source that is not
-//    see-through and covers the whole run;
+// pixel format. The procedures see the context only through the source's
+// row (the span-writer seam, RasterRow.h):
+//  - fill (x0, x1, opaque): writes pixels x0..x1-1 of the row in its
+//    format; only for a source that is not see-through and covers the
+//    whole run;
 //  - span (x0, x1, buffer): composites the source over the wide pixels of
 //    'buffer' (what lies below);
-//  - pixel (x): the source's colour at (x, current row) into 'color'.
+//  - pixel (x): the source's colour at (x, the row's y) into 'color'.
 // Built (flags bit 7) means the procedures fit the context's target and
-// pixelKey is kNoPixel; building again is a no-op.
+// pixelKey is kNoPixel; building again is a no-op. The kinds' data and
+// builds are in their folders (color, bitmap, glyphs); what switches over
+// every kind is in context/ColorKinds.cpp.
 //
 // While the layer-stack path paints a level, seeThrough holds that level's
 // blend mode (2..15) and the span procedures blend with it.
@@ -18,9 +21,9 @@
 // Owners place sources in zero-filled memory: the constructor leaves
 // pixelKey, layerOrder and color as they are.
 
-#include "render/raster/color/RPixel.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/RPixel.h"
 #include "render/raster/primitives/SRect.h"
 
 #include <cstdint>
@@ -29,6 +32,7 @@ namespace coreplayer {
 
 class RasterContext;
 class RColor;
+struct RasterRow;
 struct FilterList;
 struct ColorTable;
 class BlendShaderInstance;
@@ -100,7 +104,10 @@ public:
     uint32_t pixelKey;
     int32_t layerOrder;
     RPixel color;
+    // The context the source was built for (or recorded by an owner that
+    // builds it later), and that context's row, which the procedures write.
     RasterContext* context = nullptr;
+    const RasterRow* row = nullptr;
     RColor* activeNext = nullptr;
     RColor* activePrevious = nullptr;
     RColor* insertionHint = nullptr;

@@ -1,9 +1,9 @@
 #include "render/raster/color/ShaderFill.h"
 
-#include "render/raster/color/ColorTable.h"
 #include "render/raster/color/PointTransform.h"
 #include "render/raster/color/RColor.h"
-#include "render/raster/context/RasterContext.h"
+#include "render/raster/kernels/ColorTable.h"
+#include "render/raster/rows/RasterRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +66,7 @@ bool shaderFillSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
     const int32_t n = x1 - x0;
     // The shader point of the span's first pixel.
     int32_t px, py;
-    transformPointSaturated(d.inverse, int32_t(uint32_t(x0) << 16), int32_t(uint32_t(source.context->row().y) << 16),
+    transformPointSaturated(d.inverse, int32_t(uint32_t(x0) << 16), int32_t(uint32_t(source.row->y) << 16),
         px, py);
     px += d.biasX;
     py += d.biasY;
@@ -99,14 +99,14 @@ bool shaderFillSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out)
     return true;
 }
 
-void buildShader(RColor& source, const RasterContext& context)
+void buildShader(RColor& source, const RasterSettings& settings)
 {
     ShaderRecord& d = recordOf(source);
     const MATRIX::Fixed& m = d.inverse.fx;
     d.biasX = centreBias(m.a, m.c);
     d.biasY = centreBias(m.b, m.d);
     delete d.colorTable;
-    d.colorTable = makeColorTable(context, d.colorTransform, source.seeThrough != 0);
+    d.colorTable = makeColorTable(settings.contentVersion, d.colorTransform, source.seeThrough != 0);
     source.fill = noopFill;
     source.span = shaderSpan;
     source.pixel = shaderPixel;

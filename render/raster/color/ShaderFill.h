@@ -5,16 +5,16 @@
 // rasteriser and implements the instance (render/bitmaps/shader); a fill
 // without an instance paints nothing.
 
-#include "render/raster/color/RPixel.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/RPixel.h"
 
 #include <cstdint>
 
 namespace coreplayer {
 
 class RColor;
-class RasterContext;
+struct RasterSettings;
 struct ColorTable;
 
 // One coordinate set of an instance: the per-pixel steps, 0 and 1, the
@@ -71,7 +71,7 @@ struct ShaderRecord {
 bool shaderFillSpan(const RColor& source, int32_t x0, int32_t x1, RPixel* out);
 
 // The build of kind 7 (part of RColor::buildCache) and its release.
-void buildShader(RColor& source, const RasterContext& context);
+void buildShader(RColor& source, const RasterSettings& settings);
 void releaseShader(RColor& source);
 void shaderSpan(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);
 void shaderPixel(RColor& source, int32_t x);

@@ -4,7 +4,6 @@
 
 #include "render/raster/blend/BlendSpan.h"
 #include "render/raster/blend/FilterList.h"
-#include "render/raster/context/RasterContext.h"
 #include "render/raster/kernels/SpanKernels.h"
 #include "render/raster/rows/RowProcs.h"
 
@@ -33,10 +32,19 @@ void RColor::setupSolid(RColor& source, const ColorTransform* transform, int32_t
     setKind(source, ColorKind::Solid);
 }
 
-void buildSolid(RColor& source, const RasterContext& context)
+void solidFill16(RColor& source, int32_t x0, int32_t x1, bool);
+void solidFill32(RColor& source, int32_t x0, int32_t x1, bool opaque);
+void solidSpan(RColor& source, int32_t x0, int32_t x1, RPixel* buffer);
+
+// The procedures for the row's format and the kind data (allocated by the
+// caller): a 4x4 pattern of 16-bit pixels or one 32-bit word.
+void buildSolid(RColor& source, const RasterRow& row)
 {
+    source.fill = row.format == kRasterFormat16 ? solidFill16 : solidFill32;
+    source.span = solidSpan;
+    source.pixel = defaultPixel;
     uint32_t v = source.color.toWord();
-    if (context.target().pixelFormat != kRasterFormat16) {
+    if (row.format != kRasterFormat16) {
         std::memcpy(source.kindData, &v, 4);
         return;
     }
@@ -53,21 +61,20 @@ void buildSolid(RColor& source, const RasterContext& context)
 
 void solidFill16(RColor& source, int32_t x0, int32_t x1, bool)
 {
-    RasterContext& c = *source.context;
-    const uint16_t* pattern = static_cast<const uint16_t*>(source.kindData) + (c.row().y & 3) * 4;
-    uint16_t* row = reinterpret_cast<uint16_t*>(c.row().pixels);
+    const RasterRow& target = *source.row;
+    const uint16_t* pattern = static_cast<const uint16_t*>(source.kindData) + (target.y & 3) * 4;
+    uint16_t* row = reinterpret_cast<uint16_t*>(target.pixels);
     for (int32_t x = x0; x < x1; ++x)
-        row[x] = pattern[(x + c.target().rowXOffset) & 3];
+        row[x] = pattern[(x + target.xOffset) & 3];
 }
 
 void solidFill32(RColor& source, int32_t x0, int32_t x1, bool opaque)
 {
-    RasterContext& c = *source.context;
     uint32_t v;
     std::memcpy(&v, source.kindData, 4);
     if (opaque)
         v |= 0xff000000u;
-    fillRow32(reinterpret_cast<uint32_t*>(c.row().pixels) + x0, x1 - x0, v);
+    fillRow32(reinterpret_cast<uint32_t*>(source.row->pixels) + x0, x1 - x0, v);
 }
 
 // See-through values of 2 and above are a layer level's blend mode: the

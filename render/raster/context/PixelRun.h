@@ -7,7 +7,7 @@
 // when the row is resolved. All of it comes from the run pool, reset after
 // each pixel row.
 
-#include "render/raster/color/RPixel.h"
+#include "render/raster/primitives/RPixel.h"
 #include "render/raster/primitives/RasterFlags.h"
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/RasterHost.h"
 #include "render/raster/context/StackChange.h"
+#include "render/raster/rows/RowProcs.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ RasterContext::RasterContext(RasterHost* owner, CTGlobals* processGlobals)
 {
     m_target.globals = processGlobals;
     m_target.host = owner;
+    m_row.settings = &m_settings;
     // The tables exist once per process before any context uses them.
     rasterInitTables();
     // The background: one even-odd pair of edges of the background colour.
@@ -72,18 +74,17 @@ void RasterContext::attachTarget(LockablePixelStore* target, const SRECT* clipRe
     m_target.pixelClip = SRECT {};
     displayInterface = false;
     if (target) {
-        const RasterTables& tables = rasterInitTables();
         m_target.bottomUp = target->isBottomUp();
         m_target.height = target->height();
         displayInterface = target->gpuCompositing() != nullptr;
         m_target.pixelBase = displayInterface ? nullptr : target->getPixels();
         m_target.rowBytes = target->getRowBytes();
-        m_target.rowXOffset = 0;
-        m_target.pixelFormat = target->format();
-        if (m_target.pixelFormat < kRasterFormat16 || m_target.pixelFormat > kRasterFormat32)
-            m_target.pixelFormat = kRasterFormat32;
-        m_row.writer = tables.rowWriters[m_target.pixelFormat];
-        m_row.reader = tables.rowReaders[m_target.pixelFormat];
+        m_row.xOffset = 0;
+        m_row.format = target->format();
+        if (m_row.format < kRasterFormat16 || m_row.format > kRasterFormat32)
+            m_row.format = kRasterFormat32;
+        m_row.writer = rowWriterFor(m_row.format);
+        m_row.reader = rowReaderFor(m_row.format);
         m_target.pixelClip = { 0, target->width(), 0, target->height() };
     } else {
         m_target.pixelBase = nullptr;

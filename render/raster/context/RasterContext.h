@@ -21,10 +21,12 @@
 
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/REdge.h"
-#include "render/raster/context/RasterPool.h"
 #include "render/raster/context/SpanWriter.h"
 #include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/RasterPool.h"
 #include "render/raster/primitives/SRect.h"
+#include "render/raster/rows/RasterRow.h"
+#include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,42 +39,14 @@ namespace coreplayer {
 
 class CTGlobals;
 class LockablePixelStore;
-class RasterContext;
 class RasterHost;
 struct ActiveEdge;
 struct FilterList;
 struct StackChange;
 
-// Target pixel formats.
-enum RasterFormat : int32_t {
-    kRasterFormat16 = 0,        // 5-5-5, blue in the low bits
-    kRasterFormat32Opaque = 1,  // 0xAARRGGBB, alpha 255
-    kRasterFormat32 = 2,        // 0xAARRGGBB premultiplied
-};
-
-using RowWriter = void (*)(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque);
-using RowReader = void (*)(RasterContext& context, int32_t x0, int32_t x1, RPixel* out);
-
 // A rectangle filled by addRectangles: pixel bounds.
 struct RasterRectangle {
     SRECT pixels;
-};
-
-// The owner's settings of a paint.
-struct RasterSettings {
-    int32_t antialias = 2;
-    // Bit 0 permits bitmap smoothing, bit 2 asks for best-quality sampling.
-    uint32_t qualityFlags = 1;
-    bool dither = true;
-    bool linearLight = false;
-    bool blendWithTarget = false;    // also the destination-preserve flag of span writes
-    int32_t contentVersion = 0;
-    int32_t colorsPerPixel = 24;
-    bool layeredColorsPresent = false;
-    // Off, the anti-aliased walk reads the active colours at every span and,
-    // for what shows through a change, without the topmost hider: the
-    // reference the tests compare the following walk with (ShownStack.cpp).
-    bool followShownStacks = true;
 };
 
 // Where the compositor's rows go: the attached store and its clip.
@@ -89,18 +63,7 @@ struct RasterTarget {
     bool bottomUp = false;
     uint8_t* pixelBase = nullptr;
     int32_t rowBytes = 0;
-    int32_t pixelFormat = kRasterFormat32;
     int32_t height = 0;
-    int32_t rowXOffset = 0;
-};
-
-// The row spans are written into, with the target format's writer and
-// reader.
-struct RasterRow {
-    RowWriter writer = nullptr;
-    RowReader reader = nullptr;
-    uint8_t* pixels = nullptr;   // pixel row y of the target
-    int32_t y = 0;
 };
 
 // The shapes waiting for the paint: edges bucketed by their top sub-sample
@@ -134,7 +97,7 @@ struct RasterSchedule {
 class RasterContext {
 public:
     static constexpr int32_t kMaxDirtyRects = RasterTarget::kMaxDirtyRects;
-    static constexpr int32_t kMaxWorkers = 15;
+    static constexpr int32_t kMaxWorkers = kMaxRasterWorkers;
     static constexpr int32_t kLayerStep = 0x10000;
     static constexpr int64_t kMaxBuckets = 0x3fffffff;
 
@@ -261,7 +224,7 @@ private:
     // instead of what the under-reader gives.
     void compositeStack(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* out, bool underTransparent);
 
-    // ---- Layers (blend/)
+    // ---- Layers (walk/PaintLayered.cpp)
     // Paints the bottom colours of 'colors' (topmost first) that share a
     // group at 'depth' (-1 outermost); returns how many remain unpainted.
     int32_t paintLayered(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* buffer, int32_t depth);

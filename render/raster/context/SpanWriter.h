@@ -8,7 +8,7 @@
 // pool, rewound after each pixel row.
 
 #include "render/raster/context/PixelRun.h"
-#include "render/raster/context/RasterPool.h"
+#include "render/raster/primitives/RasterPool.h"
 
 #include <cstdint>
 #include <new>

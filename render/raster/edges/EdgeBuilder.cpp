@@ -1,10 +1,10 @@
 #include "render/raster/edges/EdgeBuilder.h"
 
-#include "render/raster/context/RasterHost.h"
-#include "render/raster/context/RasterPool.h"
-#include "render/raster/context/REdge.h"
 #include "render/raster/color/RColor.h"
+#include "render/raster/context/REdge.h"
+#include "render/raster/context/RasterHost.h"
 #include "render/raster/primitives/FixedPoint.h"
+#include "render/raster/primitives/RasterPool.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,10 +1,10 @@
 // The two composite loops of glyph runs and the span scan they share.
 
 #include "render/raster/color/RColor.h"
-#include "render/raster/context/RasterContext.h"
 #include "render/raster/glyphs/GlyphImage.h"
 #include "render/raster/glyphs/GlyphImageRun.h"
 #include "render/raster/glyphs/GlyphTables.h"
+#include "render/raster/rows/RasterRow.h"
 
 #include <algorithm>
 
@@ -60,7 +60,7 @@ void scanSpan(RColor& source, int32_t x0, int32_t x1, Each each)
     if (x0 > GlyphImageRun::kMaxSpanStart)
         return;
     auto& run = *static_cast<GlyphImageRun*>(source.kindData);
-    int32_t y = source.context->row().y;
+    int32_t y = source.row->y;
     if (y != run.currentRow)
         run.prepareRow(y);
     if (run.activeLength == 0)

@@ -2,8 +2,8 @@
 
 #include "base/SpinLock.h"
 #include "base/vmpi/VMPIAlloc.h"
-#include "render/raster/context/RasterContext.h"
 #include "render/raster/glyphs/GlyphImage.h"
+#include "render/raster/primitives/RasterPool.h"
 
 #include <algorithm>
 #include <bit>
@@ -72,10 +72,10 @@ GlyphImageRun::~GlyphImageRun()
         releaseAll();
 }
 
-GlyphImageRun* GlyphImageRun::copyForWorker(RasterContext& worker, const GlyphImageRun& run)
+GlyphImageRun* GlyphImageRun::copyForWorker(RasterPool& pool, const GlyphImageRun& run)
 {
-    auto* copy = new (worker.tempPool().allocateUninitialized(sizeof(GlyphImageRun))) GlyphImageRun(Borrowed {});
-    copy->context = &worker;
+    auto* copy = new (pool.allocateUninitialized(sizeof(GlyphImageRun))) GlyphImageRun(Borrowed {});
+    copy->pool = &pool;
     copy->ownerKey = run.ownerKey;
     copy->globals = run.globals;
     copy->sorted = run.sorted;
@@ -88,7 +88,7 @@ GlyphImageRun* GlyphImageRun::copyForWorker(RasterContext& worker, const GlyphIm
     copy->settingsCapacity = run.settingsCapacity;
     copy->glyphContext = run.glyphContext;
     copy->activeCapacity = kInitialActive;
-    void* active = worker.tempPool().allocate(sizeof(ActiveGlyphEntry) * kInitialActive);
+    void* active = pool.allocate(sizeof(ActiveGlyphEntry) * kInitialActive);
     copy->active = static_cast<ActiveGlyphEntry*>(active);
     return copy;
 }
@@ -221,9 +221,9 @@ void GlyphImageRun::prepareRow(int32_t y)
         }
         if (activeLength + 1 >= activeCapacity) {
             int32_t grown = activeCapacity * 2;
-            if (context) {
+            if (pool) {
                 // A worker's copy grows in the worker's pool.
-                void* memory = context->tempPool().allocate(sizeof(ActiveGlyphEntry) * size_t(grown));
+                void* memory = pool->allocate(sizeof(ActiveGlyphEntry) * size_t(grown));
                 auto* list = static_cast<ActiveGlyphEntry*>(memory);
                 std::copy(active, active + activeLength, list);
                 active = list;

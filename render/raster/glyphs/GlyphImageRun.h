@@ -8,8 +8,8 @@
 // A band worker paints with its own copy (copyForWorker): it shares the
 // records, index and settings, and has its own row state.
 
-#include "render/raster/color/RPixel.h"
 #include "render/raster/primitives/Matrix.h"
+#include "render/raster/primitives/RPixel.h"
 
 #include <cstdint>
 
@@ -18,7 +18,7 @@ namespace coreplayer {
 class CTGlobals;
 class GlyphRasterContext;
 class RColor;
-class RasterContext;
+class RasterPool;
 struct GlyphImage;
 
 // What the glyph renderer needs to make a missing image; written by the
@@ -106,8 +106,9 @@ public:
     GlyphImageRun(const GlyphImageRun&) = delete;
     GlyphImageRun& operator=(const GlyphImageRun&) = delete;
 
-    // A band worker's copy, in the worker context's temporary pool.
-    static GlyphImageRun* copyForWorker(RasterContext& worker, const GlyphImageRun& run);
+    // A band worker's copy, in the worker context's temporary pool (its
+    // active list grows there too).
+    static GlyphImageRun* copyForWorker(RasterPool& pool, const GlyphImageRun& run);
 
     void reserve(int32_t n) { growRecords(count + n); }
     void growRecords(int32_t newCapacity);
@@ -116,7 +117,7 @@ public:
     void addOutlineGlyph(const OutlineGlyph& outline);
     void sortForPainting();
     void prepareRow(int32_t y);
-    // The glyphs of the source context's current row over columns x0..x1-1
+    // The glyphs of the source's row over columns x0..x1-1
     // into 'span' (element 0 is column x0).
     static void compositeSubpixelSpan(RColor& source, int32_t x0, int32_t x1, RPixel* span);
     static void compositeGreySpan(RColor& source, int32_t x0, int32_t x1, RPixel* span);
@@ -127,7 +128,7 @@ public:
     void releaseAll();
 
     // Field order as the rasteriser's data model gives it.
-    RasterContext* context = nullptr;   // a worker's, for a copy
+    RasterPool* pool = nullptr;   // a worker's, for a copy
     const void* ownerKey = nullptr;
     CTGlobals* globals = nullptr;
     uint8_t sorted = 0;

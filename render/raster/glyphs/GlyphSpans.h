@@ -4,7 +4,7 @@
 // below blend mode 2, and otherwise renders into a clear buffer that it
 // then blends.
 
-#include "render/raster/color/RPixel.h"
+#include "render/raster/primitives/RPixel.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 // vector form does: lane k of the first group is u + k du, each later group
 // adds 4 du to the previous one.
 
-#include "render/raster/kernels/NeonOps.h"
 #include "render/raster/kernels/SpanKernels.h"
+#include "render/raster/primitives/NeonOps.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // definition of the result) and a public entry that takes the vector path
 // where one is proven to give the same bits.
 
-#include "render/raster/color/RPixel.h"
+#include "render/raster/primitives/RPixel.h"
 
 #include <cstdint>
 

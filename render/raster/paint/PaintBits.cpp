@@ -14,8 +14,8 @@
 
 namespace coreplayer {
 
-void presetOpaqueWhite(RasterContext& context, int32_t x0, int32_t x1, RPixel* out);
-void presetTransparent(RasterContext& context, int32_t x0, int32_t x1, RPixel* out);
+void presetOpaqueWhite(const RasterRow& row, int32_t x0, int32_t x1, RPixel* out);
+void presetTransparent(const RasterRow& row, int32_t x0, int32_t x1, RPixel* out);
 
 namespace {
 
@@ -180,6 +180,8 @@ void RasterContext::cloneForWorker(const RasterContext& main)
     m_target = main.m_target;
     m_row.writer = main.m_row.writer;
     m_row.reader = main.m_row.reader;
+    m_row.format = main.m_row.format;
+    m_row.xOffset = main.m_row.xOffset;
     underReader = main.underReader;
     m_mark = main.m_mark;
     // The main's edge store, shared.

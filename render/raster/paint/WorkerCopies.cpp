@@ -45,10 +45,11 @@ RColor* RColor::cloneForWorker(RColor& source, RasterContext& worker)
     copy->pixel = source.pixel;
     copy->color = source.color;
     copy->context = &worker;
+    copy->row = &worker.row();
     copy->pixelKey = kNoPixel;
     copy->kindData = source.kindData;
     if (source.kind == ColorKind::SubpixelGlyphs || source.kind == ColorKind::GreyGlyphs)
-        copy->kindData = GlyphImageRun::copyForWorker(worker, *static_cast<GlyphImageRun*>(source.kindData));
+        copy->kindData = GlyphImageRun::copyForWorker(worker.tempPool(), *static_cast<GlyphImageRun*>(source.kindData));
     if (source.kind == ColorKind::Shader && source.kindData) {
         // The record's lane coordinates change per run, so each worker has
         // its own, with the instance of its thread; the colour table is shared.

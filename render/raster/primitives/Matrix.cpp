@@ -3,8 +3,8 @@
 #include "base/Saturating.h"
 #include "base/fixedmath/FixedTrig.h"
 #include "render/raster/primitives/FixedPoint.h"
+#include "render/raster/primitives/NeonOps.h"
 #include "render/raster/primitives/RasterFlags.h"
-#include "render/raster/kernels/NeonOps.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,7 @@
 #include "render/raster/rows/RowProcs.h"
 
-#include "render/raster/context/RasterContext.h"
-#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/kernels/SpanKernels.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/tables/RasterTables.h"
 
 #include <algorithm>
@@ -36,9 +35,9 @@ bool simdAvailableAfterTables()
     return simdAvailable();
 }
 
-void writeRow32(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque)
+void writeRow32(const RasterRow& target, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque)
 {
-    uint32_t* row = reinterpret_cast<uint32_t*>(context.row().pixels) + x0;
+    uint32_t* row = reinterpret_cast<uint32_t*>(target.pixels) + x0;
     int32_t n = x1 - x0;
     uint32_t orMask = opaque ? 0xff000000u : 0;
     int32_t i = 0;
@@ -57,16 +56,16 @@ void writeRow32(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pi
         row[i] = pixels[i].toWord() | orMask;
 }
 
-void writeRow16(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool)
+void writeRow16(const RasterRow& target, int32_t x0, int32_t x1, const RPixel* pixels, bool)
 {
-    uint16_t* row = reinterpret_cast<uint16_t*>(context.row().pixels) + x0;
+    uint16_t* row = reinterpret_cast<uint16_t*>(target.pixels) + x0;
     int32_t n = x1 - x0;
-    if (!context.settings().dither) {
+    if (!target.settings->dither) {
         for (int32_t i = 0; i < n; ++i)
             row[i] = pack16(pixels[i].blue & 0xff, pixels[i].green & 0xff, pixels[i].red & 0xff);
         return;
     }
-    const uint8_t* m = kDitherMatrix[context.row().y & 3];
+    const uint8_t* m = kDitherMatrix[target.y & 3];
     int32_t i = 0;
     // An odd run starts with one pixel: blue and red take M[r][c], green
     //    M[r][c + 1], c = n & 3.
@@ -89,12 +88,12 @@ void writeRow16(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pi
     }
 }
 
-void readRow32(RasterContext& context, int32_t x0, int32_t x1, RPixel* out)
+void readRow32(const RasterRow& target, int32_t x0, int32_t x1, RPixel* out)
 {
-    const uint8_t* row = context.row().pixels + intptr_t(x0) * 4;
+    const uint8_t* row = target.pixels + intptr_t(x0) * 4;
     int32_t n = x1 - x0;
-    const bool opaqueTarget = context.target().pixelFormat == kRasterFormat32Opaque;
-    uint16_t alphaOr = context.settings().layeredColorsPresent && opaqueTarget ? 255 : 0;
+    const bool opaqueTarget = target.format == kRasterFormat32Opaque;
+    uint16_t alphaOr = target.settings->layeredColorsPresent && opaqueTarget ? 255 : 0;
     int32_t i = 0;
     if (simdAvailable()) {
         const __m128i zero = _mm_setzero_si128();
@@ -113,9 +112,9 @@ void readRow32(RasterContext& context, int32_t x0, int32_t x1, RPixel* out)
     }
 }
 
-void readRow16(RasterContext& context, int32_t x0, int32_t x1, RPixel* out)
+void readRow16(const RasterRow& target, int32_t x0, int32_t x1, RPixel* out)
 {
-    const uint8_t* row = context.row().pixels + intptr_t(x0) * 2;
+    const uint8_t* row = target.pixels + intptr_t(x0) * 2;
     auto expand = [](uint32_t v) { return uint16_t(v ? v * 8 + 7 : 0); };
     for (int32_t i = 0; i < x1 - x0; ++i) {
         uint16_t v;
@@ -132,19 +131,23 @@ void compositeOver(const RPixel* source, RPixel* destination, int32_t n)
         compositeOverReference(source, destination, n);
 }
 
-void writeSpanPreservingTarget(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels)
+void writeSpanPreservingTarget(const RasterRow& row, int32_t x0, int32_t x1, const RPixel* pixels)
 {
-    if (!context.settings().blendWithTarget) {
-        context.row().writer(context, x0, x1, pixels, false);
+    if (!row.settings->blendWithTarget) {
+        row.writer(row, x0, x1, pixels, false);
         return;
     }
     RPixel below[kMaxSpan];
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
-        context.row().reader(context, at, end, below);
+        row.reader(row, at, end, below);
         compositeOver(pixels + (at - x0), below, end - at);
-        context.row().writer(context, at, end, below, false);
+        row.writer(row, at, end, below, false);
     }
 }
+
+RowWriter rowWriterFor(int32_t format) { return format == kRasterFormat16 ? writeRow16 : writeRow32; }
+
+RowReader rowReaderFor(int32_t format) { return format == kRasterFormat16 ? readRow16 : readRow32; }
 
 } // namespace coreplayer

@@ -1,9 +1,10 @@
 #pragma once
-// Moving wide pixels to and from the context's current target row, and the
-// one compositing rule of runs. x0..x1-1 are pixels of the row.
+// Moving wide pixels to and from a target row (RasterRow.h), and the one
+// compositing rule of runs. x0..x1-1 are pixels of the row.
 
-#include "render/raster/color/RPixel.h"
+#include "render/raster/primitives/RPixel.h"
 #include "render/raster/primitives/RasterFlags.h"
+#include "render/raster/rows/RasterRow.h"
 
 #include <cstdint>
 
@@ -12,8 +13,6 @@
 #endif
 
 namespace coreplayer {
-
-class RasterContext;
 
 // The vector flag once the tables that set it are built.
 bool simdAvailableAfterTables();
@@ -44,22 +43,25 @@ inline void fillRow32(uint32_t* dst, int32_t count, uint32_t value)
 
 // Each pixel becomes its word (RPixel::toWord), ORed with 0xff000000 when
 // 'opaque'.
-void writeRow32(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque);
+void writeRow32(const RasterRow& row, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque);
 // Channels to 5 bits, red << 10 | green << 5 | blue, with the ordered dither
-// of the context's current row when its dither flag is set.
-void writeRow16(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque);
+// of the row's y when the dither setting is on.
+void writeRow16(const RasterRow& row, int32_t x0, int32_t x1, const RPixel* pixels, bool opaque);
 // The four bytes as channels; alpha forced to 255 for an opaque-format
 // target that has layered colours.
-void readRow32(RasterContext& context, int32_t x0, int32_t x1, RPixel* out);
+void readRow32(const RasterRow& row, int32_t x0, int32_t x1, RPixel* out);
 // A 5-bit value v becomes 0 for 0, else 8v + 7; alpha 255.
-void readRow16(RasterContext& context, int32_t x0, int32_t x1, RPixel* out);
+void readRow16(const RasterRow& row, int32_t x0, int32_t x1, RPixel* out);
+// The writer and the reader of a target format.
+RowWriter rowWriterFor(int32_t format);
+RowReader rowReaderFor(int32_t format);
 
 // destination = source + ((destination * (256 - source alpha)) >> 8) per
 // channel, kept to 8 bits.
 void compositeOver(const RPixel* source, RPixel* destination, int32_t n);
-// With the context's destination-preserve flag: read, composite over, write;
-// otherwise write directly. Opaque flag 0 either way.
-void writeSpanPreservingTarget(RasterContext& context, int32_t x0, int32_t x1, const RPixel* pixels);
+// With the destination-preserve setting (blendWithTarget): read, composite
+// over, write; otherwise write directly. Opaque flag 0 either way.
+void writeSpanPreservingTarget(const RasterRow& row, int32_t x0, int32_t x1, const RPixel* pixels);
 
 // The ordered-dither matrix of 16-bit targets.
 extern const uint8_t kDitherMatrix[4][4];

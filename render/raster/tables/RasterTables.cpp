@@ -3,15 +3,12 @@
 #include "platform/threads/BackgroundJob.h"
 #include "platform/threads/ProcessorCount.h"
 #include "render/raster/primitives/RasterFlags.h"
-#include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
 #include <mutex>
 
 namespace coreplayer {
 
-void solidFill16(RColor& source, int32_t x0, int32_t x1, bool opaque);
-void solidFill32(RColor& source, int32_t x0, int32_t x1, bool opaque);
 void rasterBandJob(void* data);
 
 namespace {
@@ -22,7 +19,7 @@ std::once_flag g_once;
 void build(RasterTables& t)
 {
     // Worker count, then the vector flag (never cleared).
-    t.workerCount = std::min(platform::PlatformGetProcessorCount(), RasterContext::kMaxWorkers);
+    t.workerCount = std::min(platform::PlatformGetProcessorCount(), kMaxRasterWorkers);
     setSimdAvailable(true);
     // The arithmetic tables.
     t.unpremultiply[0] = 0;
@@ -34,13 +31,6 @@ void build(RasterTables& t)
         t.fixedReciprocal[i] = 0x1000000u / i;
         t.floatReciprocal[i] = 1.0f / float(i);
     }
-    // The procedures by target format.
-    t.rowWriters[0] = writeRow16;
-    t.rowWriters[1] = t.rowWriters[2] = writeRow32;
-    t.rowReaders[0] = readRow16;
-    t.rowReaders[1] = t.rowReaders[2] = readRow32;
-    t.solidFills[0] = solidFill16;
-    t.solidFills[1] = t.solidFills[2] = solidFill32;
     // The body of the background workers' band jobs.
     platform::setBackgroundJobBody(platform::BackgroundJobType::RasterBand, rasterBandJob);
     t.built = true;

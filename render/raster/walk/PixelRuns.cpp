@@ -6,8 +6,8 @@
 #include "render/raster/context/RasterContext.h"
 #include "render/raster/context/StackChange.h"
 
-#include "render/raster/rows/RowProcs.h"
 #include "render/raster/context/PixelRun.h"
+#include "render/raster/rows/RowProcs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,7 +42,7 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
     std::fill(pixels, pixels + std::min(x1 - x0, kMaxSpan), value);
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
-        m_row.writer(*this, at, end, pixels, false);
+        m_row.writer(m_row, at, end, pixels, false);
     }
 }
 
@@ -52,7 +52,7 @@ void RasterContext::paintConstant(int32_t x0, int32_t x1, const RPixel& value)
     if (m_row.writer == writeRow32)
         reinterpret_cast<uint32_t*>(m_row.pixels)[x] = value.toWord();
     else
-        m_row.writer(*this, x, x + 1, &value, false);
+        m_row.writer(m_row, x, x + 1, &value, false);
 }
 
 void RasterContext::forgetStackRecords()
@@ -179,7 +179,7 @@ void RasterContext::compositePixelStacks()
     accumulatorX = -1;
     if (value.alpha < 255 && m_settings.blendWithTarget) {
         RPixel target;
-        m_row.reader(*this, x, x + 1, &target);
+        m_row.reader(m_row, x, x + 1, &target);
         compositeOver(&value, &target, 1);
         value = target;
     }
@@ -237,9 +237,9 @@ void RasterContext::paintWholePixels(const PixelRun& run, int32_t x0, int32_t x1
                     uint16_t(sums[i][2] >> sizeShift), uint16_t(sums[i][3] >> sizeShift) };
         }
         if (overTarget)
-            writeSpanPreservingTarget(*this, at, end, pixels);
+            writeSpanPreservingTarget(m_row, at, end, pixels);
         else
-            m_row.writer(*this, at, end, pixels, false);
+            m_row.writer(m_row, at, end, pixels, false);
     }
 }
 

@@ -14,12 +14,12 @@ bool isPlainSolid(const RColor& c) { return c.kind == ColorKind::Solid && !c.lay
 
 } // namespace
 
-void presetOpaqueWhite(RasterContext&, int32_t x0, int32_t x1, RPixel* out)
+void presetOpaqueWhite(const RasterRow&, int32_t x0, int32_t x1, RPixel* out)
 {
     std::fill(out, out + (x1 - x0), RPixel { 255, 255, 255, 255 });
 }
 
-void presetTransparent(RasterContext&, int32_t x0, int32_t x1, RPixel* out) { std::fill(out, out + (x1 - x0), RPixel {}); }
+void presetTransparent(const RasterRow&, int32_t x0, int32_t x1, RPixel* out) { std::fill(out, out + (x1 - x0), RPixel {}); }
 
 void RasterContext::compositeStack(RColor* const* colors, int32_t n, int32_t x0, int32_t x1, RPixel* out,
     bool underTransparent)
@@ -28,9 +28,9 @@ void RasterContext::compositeStack(RColor* const* colors, int32_t n, int32_t x0,
     int32_t next = n - 1;   // the next colour to draw, bottom up
     if (bottom.seeThrough || bottom.layerStack || bottom.kind == ColorKind::SubpixelGlyphs) {
         if (underTransparent || bottom.kind == ColorKind::Clear)
-            presetTransparent(*this, x0, x1, out);
+            presetTransparent(m_row, x0, x1, out);
         else
-            (underReader ? underReader : presetOpaqueWhite)(*this, x0, x1, out);
+            (underReader ? underReader : presetOpaqueWhite)(m_row, x0, x1, out);
     } else if (isPlainSolid(bottom)) {
         RPixel value = bottom.color;
         for (next = n - 2; next >= 0 && isPlainSolid(*colors[next]); --next)
@@ -67,7 +67,7 @@ void RasterContext::paintSpanStack(int32_t x0, int32_t x1, RColor* const* colors
     for (int32_t at = x0; at < x1; at += kMaxSpan) {
         int32_t end = std::min(x1, at + kMaxSpan);
         compositeStack(colors, n, at, end, pixels, false);
-        m_row.writer(*this, at, end, pixels, false);
+        m_row.writer(m_row, at, end, pixels, false);
     }
 }
 

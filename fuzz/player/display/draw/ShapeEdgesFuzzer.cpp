@@ -5,6 +5,7 @@
 // build makes runs top to bottom with a colour source.
 
 #include "base/SpinLock.h"
+#include "fuzz/player/display/draw/ShapeEdgesFuzzStyles.h"
 #include "fuzz/support/FuzzRasterHost.h"
 #include "player/display/nodedraw/Scale9Mapping.h"
 #include "player/display/nodedraw/ShapeEdges.h"
@@ -12,9 +13,8 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/context/RasterPool.h"
 #include "render/raster/edges/EdgeBuilder.h"
-#include "fuzz/player/display/draw/ShapeEdgesFuzzStyles.h"
+#include "render/raster/primitives/RasterPool.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include "render/bitmaps/core/LockablePixelStore.h"
 #include "render/raster/context/REdge.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/context/RasterPool.h"
 #include "render/raster/edges/EdgeBuilder.h"
+#include "render/raster/primitives/RasterPool.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "render/raster/color/GradientSpans.h"
 #include "render/raster/color/RColor.h"
 #include "render/raster/context/RasterContext.h"
-#include "render/raster/kernels/NeonOps.h"
+#include "render/raster/primitives/NeonOps.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,7 @@ struct Source {
         data().ramp = ramp;
         data().floatRamp = floatRamp;
         source.context = &context;
+        source.row = &context.row();
     }
     ~Source()
     {

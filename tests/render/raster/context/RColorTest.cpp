@@ -1,4 +1,4 @@
-#include "render/raster/color/ColorTable.h"
+#include "render/raster/kernels/ColorTable.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/rows/RowProcs.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
@@ -188,7 +188,7 @@ TEST(RowProcsTest, SixteenBitWriterDithersByRunParity)
     Target t(8, 4, kStoreRgb555);
     t.context.selectRow(0);
     RPixel grey[3] = { { 100, 100, 100, 255 }, { 100, 100, 100, 255 }, { 100, 100, 100, 255 } };
-    t.context.row().writer(t.context, 0, 3, grey, true);
+    t.context.row().writer(t.context.row(), 0, 3, grey, true);
     // n = 3, c = 3: blue and red + M[0][3] = 1, green + M[0][0] = 7.
     EXPECT_EQ(pixel16(t, 0, 0), uint16_t((101 >> 3) << 10 | (107 >> 3) << 5 | (101 >> 3)));
     // Then one pair with n = 2: M[0][2] = 5 and M[0][3] = 1.
@@ -197,11 +197,11 @@ TEST(RowProcsTest, SixteenBitWriterDithersByRunParity)
 
     RPixel white[1] = { { 255, 252, 250, 255 } };
     t.context.selectRow(2);
-    t.context.row().writer(t.context, 4, 5, white, true);   // saturates at 255
+    t.context.row().writer(t.context.row(), 4, 5, white, true);   // saturates at 255
     EXPECT_EQ(pixel16(t, 4, 2), uint16_t(31 << 10 | 31 << 5 | 31));
 
     t.context.settings().dither = false;
-    t.context.row().writer(t.context, 5, 6, grey, true);
+    t.context.row().writer(t.context.row(), 5, 6, grey, true);
     EXPECT_EQ(pixel16(t, 5, 2), uint16_t(12 << 10 | 12 << 5 | 12));
 }
 
@@ -215,7 +215,7 @@ TEST(RowProcsTest, SixteenBitReaderExpandsFiveBitChannels)
     }
     t.context.selectRow(0);
     RPixel out[4];
-    t.context.row().reader(t.context, 0, 4, out);
+    t.context.row().reader(t.context.row(), 0, 4, out);
     const uint16_t expanded[4] = { 0, 15, 103, 255 };
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(out[i], (RPixel { expanded[i], expanded[3 - i], expanded[i], 255 })) << i;
@@ -229,18 +229,18 @@ TEST(RowProcsTest, ThirtyTwoBitRowsRoundTripAndForceAlphaOnOpaqueLayeredTargets)
         for (int i = 0; i < 19; ++i)
             in[i] = { uint16_t(i * 13 & 0xff), uint16_t(i * 7), uint16_t(255 - i), uint16_t(i * 11) };
         t.context.selectRow(1);
-        t.context.row().writer(t.context, 1, 20, in, false);
+        t.context.row().writer(t.context.row(), 1, 20, in, false);
         EXPECT_EQ(pixel32(t, 0, 1), 0u);
         EXPECT_EQ(pixel32(t, 3, 1), in[2].toWord());
         RPixel out[19];
-        t.context.row().reader(t.context, 1, 20, out);
+        t.context.row().reader(t.context.row(), 1, 20, out);
         for (int i = 0; i < 19; ++i)
             ASSERT_EQ(out[i], in[i]) << i;
         t.context.settings().layeredColorsPresent = true;
-        t.context.row().reader(t.context, 1, 20, out);
+        t.context.row().reader(t.context.row(), 1, 20, out);
         uint16_t expectAlpha = format == kStoreArgbOpaque ? 255 : in[12].alpha;
         EXPECT_EQ(out[12].alpha, expectAlpha);
-        t.context.row().writer(t.context, 1, 20, in, true);
+        t.context.row().writer(t.context.row(), 1, 20, in, true);
         EXPECT_EQ(pixel32(t, 9, 1) >> 24, 0xffu);
     }
 }
@@ -250,14 +250,56 @@ TEST(RowProcsTest, SpanWritesPreserveTheTargetOnlyWhenAsked)
     Target t(4, 1, kStoreArgb);
     t.context.selectRow(0);
     RPixel below[2] = { { 0, 0, 200, 200 }, { 0, 0, 200, 200 } };
-    t.context.row().writer(t.context, 0, 2, below, false);
+    t.context.row().writer(t.context.row(), 0, 2, below, false);
     RPixel half[2] = { { 64, 0, 0, 128 }, { 64, 0, 0, 128 } };
     t.context.settings().blendWithTarget = true;
-    writeSpanPreservingTarget(t.context, 0, 1, half);
+    writeSpanPreservingTarget(t.context.row(), 0, 1, half);
     EXPECT_EQ(pixel32(t, 0, 0), (RPixel { 64, 0, 100, 228 }).toWord());
     t.context.settings().blendWithTarget = false;
-    writeSpanPreservingTarget(t.context, 1, 2, half);
+    writeSpanPreservingTarget(t.context.row(), 1, 2, half);
     EXPECT_EQ(pixel32(t, 1, 0), half[1].toWord());
+}
+
+// The row procedures need only the row: one over plain memory, with its
+// format's writer and reader and the paint's settings, writes and reads
+// each format's bytes.
+TEST(RowProcsTest, ARowOverPlainMemoryWritesAndReadsByItsFormat)
+{
+    struct Case {
+        int32_t format;
+        bool layered;
+        uint8_t bytes[8];     // two pixels as the writer stores them
+        RPixel readBack[2];
+    };
+    const RPixel in[2] = { { 16, 40, 200, 200 }, { 255, 0, 8, 255 } };
+    const Case cases[] = {
+        // 5-5-5, undithered: red << 10 | green << 5 | blue, read as 8v + 7.
+        { kRasterFormat16, false, { 0xa2, 0x64, 0x1f, 0x04 }, { { 23, 47, 207, 255 }, { 255, 0, 15, 255 } } },
+        { kRasterFormat32, false, { 16, 40, 200, 200, 255, 0, 8, 255 }, { in[0], in[1] } },
+        { kRasterFormat32, true, { 16, 40, 200, 200, 255, 0, 8, 255 }, { in[0], in[1] } },
+        // An opaque-format target forces alpha when layered colours read it.
+        { kRasterFormat32Opaque, true, { 16, 40, 200, 200, 255, 0, 8, 255 }, { { 16, 40, 200, 255 }, in[1] } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "format " << c.format << " layered " << c.layered);
+        RasterSettings settings;
+        settings.dither = false;
+        settings.layeredColorsPresent = c.layered;
+        uint8_t memory[8] = {};
+        RasterRow row;
+        row.writer = rowWriterFor(c.format);
+        row.reader = rowReaderFor(c.format);
+        row.pixels = memory;
+        row.format = c.format;
+        row.settings = &settings;
+        row.writer(row, 0, 2, in, false);
+        const size_t written = c.format == kRasterFormat16 ? 4 : 8;
+        EXPECT_EQ(std::memcmp(memory, c.bytes, written), 0);
+        RPixel out[2];
+        row.reader(row, 0, 2, out);
+        EXPECT_EQ(out[0], c.readBack[0]);
+        EXPECT_EQ(out[1], c.readBack[1]);
+    }
 }
 
 TEST(ColorTableTest, ChannelMapsClampBelowZeroAndAbove255)
@@ -281,26 +323,26 @@ TEST(ColorTableTest, AlphaOnlyTransformsGetAScaleTableAfterVersion6)
     halve.terms.aMul = 128;
     ColorTable table;
     t.context.settings().contentVersion = 7;
-    ASSERT_TRUE(buildColorTable(t.context, halve, table, false));
+    ASSERT_TRUE(buildColorTable(t.context.settings().contentVersion, halve, table, false));
     EXPECT_EQ(table.mode, ColorTable::kModeAlphaScale);
     RPixel p { 100, 50, 201, 255 };
     applyColorTable(table, &p, 1);
     EXPECT_EQ(p, (RPixel { 50, 25, 100, 127 }));
 
     t.context.settings().contentVersion = 6;
-    ASSERT_TRUE(buildColorTable(t.context, halve, table, false));
+    ASSERT_TRUE(buildColorTable(t.context.settings().contentVersion, halve, table, false));
     EXPECT_EQ(table.mode, ColorTable::kModeUnpremultiplied);
     EXPECT_EQ(table.terms[3], 128);
     EXPECT_EQ(table.alphaMap[255], 127);
 
     ColorTransform none;
-    EXPECT_FALSE(buildColorTable(t.context, none, table, false));
+    EXPECT_FALSE(buildColorTable(t.context.settings().contentVersion, none, table, false));
     ColorTransform unit;
     unit.kind = ColorTransform::kMultiply;
     t.context.settings().contentVersion = 9;
-    EXPECT_FALSE(buildColorTable(t.context, unit, table, false));
+    EXPECT_FALSE(buildColorTable(t.context.settings().contentVersion, unit, table, false));
     t.context.settings().contentVersion = 6;
-    EXPECT_TRUE(buildColorTable(t.context, unit, table, true));
+    EXPECT_TRUE(buildColorTable(t.context.settings().contentVersion, unit, table, true));
     EXPECT_EQ(table.mode, 1);   // the see-through flag
 }
 
@@ -313,7 +355,7 @@ TEST(ColorTableTest, UnpremultipliedModeMapsStraightChannels)
     ct.terms.rMul = 128;
     ct.terms.gAdd = 10;
     ColorTable table;
-    ASSERT_TRUE(buildColorTable(t.context, ct, table, false));
+    ASSERT_TRUE(buildColorTable(t.context.settings().contentVersion, ct, table, false));
     EXPECT_EQ(table.mode, ColorTable::kModePlain);
     table.mode = ColorTable::kModeUnpremultiplied;
 

@@ -86,13 +86,14 @@ TEST(GlyphRunRows, AWorkerCopySharesTheGlyphsAndKeepsItsOwnRowState)
         s.run().addGlyph(placed(dot, i, 5, kRed), 0);
     EXPECT_TRUE(painted(s, 5, 3));
     RasterContext worker(nullptr, nullptr);
-    GlyphImageRun* copy = GlyphImageRun::copyForWorker(worker, s.run());
+    GlyphImageRun* copy = GlyphImageRun::copyForWorker(worker.tempPool(), s.run());
     EXPECT_EQ(copy->records, s.run().records);
     EXPECT_EQ(copy->currentRow, GlyphImageRun::kNoRow);
     RColor copySource(true);
     copySource.kind = ColorKind::GreyGlyphs;
     copySource.kindData = copy;
     copySource.context = &worker;
+    copySource.row = &worker.row();
     worker.selectRow(5);
     RPixel out[12];
     std::fill(out, out + 12, kWhite);

@@ -110,6 +110,7 @@ struct RunSource {
     {
         RColor::setKind(source, kind);
         source.context = &context;
+        source.row = &context.row();
         source.seeThrough = 1;
     }
     GlyphImageRun& run() { return *static_cast<GlyphImageRun*>(source.kindData); }

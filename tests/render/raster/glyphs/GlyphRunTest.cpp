@@ -195,7 +195,7 @@ TEST(GlyphRuns, SpanEndsDecideWhichGlyphsAreReached)
 uint32_t readPixel(const Target& t, int32_t x, int32_t y)
 {
     const uint8_t* row = t.store.getPixels() + size_t(y) * size_t(t.store.getRowBytes());
-    if (t.context.target().pixelFormat != kRasterFormat16) {
+    if (t.context.row().format != kRasterFormat16) {
         uint32_t v;
         std::memcpy(&v, row + size_t(x) * 4, 4);
         return v;

@@ -1,7 +1,7 @@
 // The scalar equivalents against the vector unit's own results, recorded by
 // tools/neonprobe/make-table.sh in data/neon-oracle.txt.
 
-#include "render/raster/kernels/NeonOps.h"
+#include "render/raster/primitives/NeonOps.h"
 
 #include <gtest/gtest.h>
 

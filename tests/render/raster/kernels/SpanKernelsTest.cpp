@@ -1,5 +1,5 @@
-#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/kernels/SpanKernels.h"
+#include "render/raster/primitives/RasterFlags.h"
 #include "render/raster/rows/RowProcs.h"
 #include "render/raster/tables/RasterTables.h"
 #include "tests/render/raster/context/RasterTestSupport.h"
@@ -146,7 +146,7 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
                 for (RPixel& p : in)
                     p = randomWide(r);
                 int32_t x0 = int32_t(r() % 8);
-                t.context.row().writer(t.context, x0, x0 + n, in.data(), (r() & 1) != 0);
+                t.context.row().writer(t.context.row(), x0, x0 + n, in.data(), (r() & 1) != 0);
                 const uint8_t* row = t.context.row().pixels;
                 return std::vector<uint8_t>(row, row + t.store.getRowBytes());
             } },
@@ -158,7 +158,7 @@ TEST(SpanKernelsTest, FastPathsEqualTheirReferencesOnRandomSpans)
                 t.context.selectRow(0);
                 t.context.settings().layeredColorsPresent = (r() & 1) != 0;
                 std::vector<RPixel> out(static_cast<size_t>(n));
-                t.context.row().reader(t.context, 3, 3 + n, out.data());
+                t.context.row().reader(t.context.row(), 3, 3 + n, out.data());
                 return wideBytes(out);
             } },
     };

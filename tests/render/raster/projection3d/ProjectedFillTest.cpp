@@ -8,7 +8,7 @@
 #include "tests/render/raster/context/RasterTestSupport.h"
 
 #include "render/bitmaps/core/SBitmapCore.h"
-#include "render/raster/kernels/NeonOps.h"
+#include "render/raster/primitives/NeonOps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 // with their direction, short enough for the walk; horizontal pieces make no
 // edge; content up to version 12 keeps edges within 16-bit coordinates.
 
-#include "render/raster/context/RasterHost.h"
-#include "render/raster/context/RasterPool.h"
 #include "render/raster/context/REdge.h"
+#include "render/raster/context/RasterHost.h"
 #include "render/raster/edges/EdgeBuilder.h"
+#include "render/raster/primitives/RasterPool.h"
 
 #include <gtest/gtest.h>
 

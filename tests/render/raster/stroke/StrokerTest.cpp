@@ -4,8 +4,8 @@
 // by rasterscene's painter, which feeds the stroker one stroke per sub-path.
 
 #include "render/raster/color/RColor.h"
-#include "render/raster/context/RasterPool.h"
 #include "render/raster/context/REdge.h"
+#include "render/raster/primitives/RasterPool.h"
 #include "render/raster/stroke/Stroker.h"
 #include "tools/rasterscene/ScenePainter.h"
 

@@ -4,13 +4,12 @@
 // and premultiplied again after; 3 only the alpha multiplier is used and
 // scales all four channels.
 
-#include "render/raster/color/RPixel.h"
+#include "render/raster/primitives/RPixel.h"
 
 #include <cstdint>
 
 namespace coreplayer {
 
-class RasterContext;
 struct ColorTransform;
 
 struct ColorTable {
@@ -31,11 +30,12 @@ struct ColorTable {
 // (negative) or 255.
 void buildChannelMap(int32_t multiplier, int32_t add, uint8_t* map);
 // False (no table needed; 'out' untouched) for an identity transform, or
-// for an alpha-only one with multiplier 256 under content after version 6.
-bool buildColorTable(const RasterContext& context, const ColorTransform& transform, ColorTable& out, bool seeThrough);
+// for an alpha-only one with multiplier 256 under content after version 6
+// ('contentVersion': the movie version whose rules apply).
+bool buildColorTable(int32_t contentVersion, const ColorTransform& transform, ColorTable& out, bool seeThrough);
 void applyColorTable(const ColorTable& table, RPixel* pixels, int32_t n);
 // The table of 'transform' (heap), or null when none applies.
-ColorTable* makeColorTable(const RasterContext& context, const ColorTransform& transform, bool seeThrough);
+ColorTable* makeColorTable(int32_t contentVersion, const ColorTransform& transform, bool seeThrough);
 // The table of a layer level: mode 1, or mode 3 with the alpha multiplier
 // when the transform is alpha-only (no content-version rule here).
 void buildLevelColorTable(const ColorTransform& transform, ColorTable& out);

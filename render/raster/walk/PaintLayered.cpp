@@ -6,8 +6,8 @@
 #include "render/raster/blend/BlendShader.h"
 #include "render/raster/blend/BlendSpan.h"
 #include "render/raster/blend/FilterList.h"
-#include "render/raster/color/ColorTable.h"
 #include "render/raster/context/RasterContext.h"
+#include "render/raster/kernels/ColorTable.h"
 
 #include <algorithm>
 

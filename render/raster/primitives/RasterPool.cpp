@@ -1,4 +1,4 @@
-#include "render/raster/context/RasterPool.h"
+#include "render/raster/primitives/RasterPool.h"
 
 #include <algorithm>
 #include <cstdlib>

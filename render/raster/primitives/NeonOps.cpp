@@ -1,4 +1,4 @@
-#include "render/raster/kernels/NeonOps.h"
+#include "render/raster/primitives/NeonOps.h"
 
 namespace coreplayer::neon {
 

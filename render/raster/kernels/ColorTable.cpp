@@ -1,6 +1,5 @@
-#include "render/raster/color/ColorTable.h"
+#include "render/raster/kernels/ColorTable.h"
 
-#include "render/raster/context/RasterContext.h"
 #include "render/raster/primitives/ColorTransform.h"
 #include "render/raster/tables/RasterTables.h"
 
@@ -31,11 +30,11 @@ void fillTermsAndMaps(const ColorTransform& transform, ColorTable& out)
 
 } // namespace
 
-bool buildColorTable(const RasterContext& context, const ColorTransform& transform, ColorTable& out, bool seeThrough)
+bool buildColorTable(int32_t contentVersion, const ColorTransform& transform, ColorTable& out, bool seeThrough)
 {
     const ColorTransform::Terms& t = transform.terms;
     bool alphaOnly = ColorTransform::isAlphaOnly(transform);
-    bool afterVersion6 = context.settings().contentVersion > 6;
+    bool afterVersion6 = contentVersion > 6;
     // No table.
     if (transform.kind == ColorTransform::kIdentity || (afterVersion6 && alphaOnly && t.aMul == 256))
         return false;
@@ -102,10 +101,10 @@ void applyColorTable(const ColorTable& table, RPixel* pixels, int32_t n)
     }
 }
 
-ColorTable* makeColorTable(const RasterContext& context, const ColorTransform& transform, bool seeThrough)
+ColorTable* makeColorTable(int32_t contentVersion, const ColorTransform& transform, bool seeThrough)
 {
     auto* table = new ColorTable;
-    if (buildColorTable(context, transform, *table, seeThrough))
+    if (buildColorTable(contentVersion, transform, *table, seeThrough))
         return table;
     delete table;
     return nullptr;
