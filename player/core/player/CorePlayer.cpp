@@ -24,7 +24,7 @@
 #include "player/core/PlayerList.h"
 #include "player/entry/PlayerEntryGuard.h"
 #include "player/core/player/PlayerRasterHost.h"
-#include "player/core/player/PlayerURLState.h"
+#include "player/core/requests/PlayerRequests.h"
 #include "player/core/security/CrossDomainRequest.h"
 #include "player/core/security/PlayerSecurity.h"
 #include "player/core/security/SecurityContextTable.h"
@@ -58,7 +58,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_levels(std::make_unique<MovieLevels>(*this))
     , m_framePacing(std::make_unique<FramePacing>())
     , m_scriptTime(std::make_unique<ScriptTime>(*this))
-    , m_url(std::make_unique<PlayerURLState>(globals.fileManager()))
+    , m_requests(std::make_unique<PlayerRequests>(*this))
     , m_security(std::make_unique<PlayerSecurity>(*this))
     , m_threadList(std::make_unique<ThreadList>())
     , m_sharedObjects(std::make_unique<storage::SharedObjectList>(globals.fileManager()))
@@ -175,18 +175,15 @@ void CorePlayer::teardown()
             // Microphone instances hold roots and legacy objects.
             if (m_microphones)
                 m_microphones->clear();
-            DoURLRequests(true);
+            m_requests->DoURLRequests(true);
             m_broadcastHooks = nullptr;
             m_intervals.reset();
             // Asynchronous work for the player; the queue lock is still alive here.
             m_backgroundWork->close();
             m_globals.asyncManager().cancelObjectsOf(this);
             pruneAsyncMessages();
-            while (!m_url->streams.empty())
-                releaseStream(m_url->streams.back().get());
             // Sends root their callers' contexts.
-            if (m_url->sends)
-                m_url->sends->clear();
+            m_requests->releaseAllStreams();
             // Its files are roots of the collector, its fetches objects of the
             // manager (cancelled above).
             m_security->dropOwnedPolicyFileDecider();
@@ -274,7 +271,7 @@ CorePlayer::~CorePlayer()
         CorePlayer::teardown();
     stopSounds();
     // The transfer thread posts no more once it has ended.
-    m_url->streamLoader.reset();
+    m_requests->endStreamLoader();
     // Messages that arrived after the prune; then the lock they were queued under.
     {
         KKgc::PlatformCriticalSectionLock hold(*m_queueLock);
