@@ -2,7 +2,7 @@
 
 #include "gc/heap/GCHeap.h"
 #include "player/core/clock/FrameClock.h"
-#include "player/core/GlobalsSettings.h"
+#include "player/core/config/GlobalsSettings.h"
 #include "player/core/movie/RootMovie.h"
 
 #include <algorithm>
