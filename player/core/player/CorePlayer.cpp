@@ -55,7 +55,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_rampCache(std::make_unique<GradientRampCache>())
     , m_rasterHost(std::make_unique<PlayerRasterHost>(*this))
     , m_parent(parent)
-    , m_levels(std::make_unique<MovieLevels>(*this))
+    , m_levels(std::make_unique<MovieLevels>(m_rootMovie, [this] { resetPlayer(true); }))
     , m_framePacing(std::make_unique<FramePacing>())
     , m_scriptTime(std::make_unique<ScriptTime>(*this))
     , m_requests(std::make_unique<PlayerRequests>(*this))

@@ -194,7 +194,9 @@ void CorePlayer::reportMetrics(int kind)
 {
     if (kind != 1)
         return;
-    logCategoryMessage(kLogStats, "%s", m_framePacing->metricsLine(contentVersion(), m_rootMovie).c_str());
+    MetricsMovie movie { contentVersion(), m_rootMovie.vmContent, m_rootMovie.width, m_rootMovie.height,
+        m_rootMovie.frameRate, m_rootMovie.url };
+    logCategoryMessage(kLogStats, "%s", m_framePacing->metricsLine(movie).c_str());
 }
 
 void CorePlayer::adaptRenderQuality()
