@@ -255,7 +255,7 @@ PlatformDragManager* CorePlayer::dragManager()
         if (m_platformObjects)
             m_dragManager = m_platformObjects->createDragManager(*this);
         if (!m_dragManager)
-            m_dragManager = std::make_unique<PlatformDragManager>(m_gc, this);
+            m_dragManager = std::make_unique<PlatformDragManager>(m_gc, [this] { return m_oxmCore; });
     }
     return m_closing || m_contentAborted ? nullptr : m_dragManager.get();
 }
