@@ -35,6 +35,23 @@
 
 namespace coreplayer {
 
+namespace {
+
+// What the player's script time asks of it.
+class PlayerScriptTimeHost final : public ScriptTime::Host {
+public:
+    explicit PlayerScriptTimeHost(CorePlayer& player) : m_player(player) { }
+    void stopPlayTimer() override { m_player.stopPlayTimer(); }
+    void restartPlayTimer() override { m_player.restartPlayTimer(); }
+    int32_t defaultTimeoutMs() override { return m_player.defaultScriptTimeoutMs(); }
+    int32_t administratorTimeoutMs() const override { return m_player.globals().settings().scriptStuckTimeoutMs; }
+
+private:
+    CorePlayer& m_player;
+};
+
+} // namespace
+
 // Forwards the collector's reap and sweep calls to the player.
 class CorePlayerHooks final : public KKgc::GCCallback {
 public:
@@ -57,7 +74,7 @@ CorePlayer::CorePlayer(CTGlobals& globals, KKgc::GC* gc, CorePlayer* parent, boo
     , m_parent(parent)
     , m_levels(std::make_unique<MovieLevels>(m_rootMovie, [this] { resetPlayer(true); }))
     , m_framePacing(std::make_unique<FramePacing>())
-    , m_scriptTime(std::make_unique<ScriptTime>(*this))
+    , m_scriptTime(std::make_unique<ScriptTime>(std::make_unique<PlayerScriptTimeHost>(*this)))
     , m_requests(std::make_unique<PlayerRequests>(*this))
     , m_security(std::make_unique<PlayerSecurity>(*this))
     , m_threadList(std::make_unique<ThreadList>())
