@@ -33,6 +33,8 @@
 #include "render/bitmaps/core/BitmapCache.h"
 #include "render/raster/color/GradientRampCache.h"
 
+#include <optional>
+
 namespace coreplayer {
 
 namespace {
@@ -48,6 +50,25 @@ public:
 
 private:
     CorePlayer& m_player;
+};
+
+// What the player's interval manager and timers ask of it.
+class PlayerIntervalHost final : public IntervalMgr::Host {
+public:
+    explicit PlayerIntervalHost(CorePlayer& player) : m_player(player) { }
+    KKgc::GC* gc() const override { return m_player.gc(); }
+    double frameInterval() const override { return m_player.rootMovie().frameInterval(); }
+    bool limitFramerate() const override { return m_player.limitFramerate(); }
+    int64_t nowMs() const override { return m_player.clock().nowMs(); }
+    double nextFrameTime() const override { return m_player.framePacing().nextFrameTime(); }
+    int contentVersion() const override { return m_player.contentVersion(); }
+    void beginPass() override { m_running.emplace(m_player); }
+    void endPass() override { m_running.reset(); }
+    void checkContentAborted() override { m_player.checkContentAborted(); }
+
+private:
+    CorePlayer& m_player;
+    std::optional<CorePlayer::RunningTimersScope> m_running;
 };
 
 } // namespace
@@ -124,7 +145,7 @@ void CorePlayer::constructInsideGuard()
     m_capabilities = m_legacy->makeObject();
     m_microphones = std::make_unique<MicrophoneInstanceManager>(*this);
     if (m_gc)
-        m_intervals = std::make_unique<IntervalMgr>(*this);
+        m_intervals = std::make_unique<IntervalMgr>(std::make_unique<PlayerIntervalHost>(*this));
     storeVersionVariable();
 }
 
